@@ -1,0 +1,40 @@
+# Every dependency is found the ordinary way, so a machine that already has them needs none of our scripts.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(absl REQUIRED)
+find_package(Freetype REQUIRED)
+pkg_check_modules(xxhash REQUIRED IMPORTED_TARGET libxxhash)
+pkg_check_modules(zstd REQUIRED IMPORTED_TARGET libzstd)
+
+# Debian's mbedTLS ships no CMake package.
+find_path(MBEDTLS_INCLUDE_DIR mbedtls/sha1.h REQUIRED)
+find_library(MBEDCRYPTO_LIBRARY mbedcrypto REQUIRED)
+add_library(sablon_mbedcrypto INTERFACE)
+target_include_directories(sablon_mbedcrypto SYSTEM INTERFACE ${MBEDTLS_INCLUDE_DIR})
+target_link_libraries(sablon_mbedcrypto INTERFACE ${MBEDCRYPTO_LIBRARY})
+add_library(MbedTLS::mbedcrypto ALIAS sablon_mbedcrypto)
+
+if(SABLON_WITH_RENDERER)
+  find_package(SDL3 REQUIRED CONFIG)
+  find_package(Dawn REQUIRED CONFIG)
+  # Dear ImGui is compiled into each deliverable that uses it, from the folder that setup fills.
+  set(SABLON_IMGUI_DIR "$ENV{SABLON_IMGUI_DIR}" CACHE PATH "Dear ImGui 1.92 source folder")
+  if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h")
+    message(FATAL_ERROR "Dear ImGui 1.92 sources not found; set SABLON_IMGUI_DIR or run scripts/setup.")
+  endif()
+  add_library(sablon_imgui STATIC
+    ${SABLON_IMGUI_DIR}/imgui.cpp ${SABLON_IMGUI_DIR}/imgui_draw.cpp ${SABLON_IMGUI_DIR}/imgui_tables.cpp
+    ${SABLON_IMGUI_DIR}/imgui_widgets.cpp ${SABLON_IMGUI_DIR}/imgui_demo.cpp
+    ${SABLON_IMGUI_DIR}/backends/imgui_impl_sdl3.cpp ${SABLON_IMGUI_DIR}/backends/imgui_impl_wgpu.cpp
+    ${SABLON_IMGUI_DIR}/misc/freetype/imgui_freetype.cpp)
+  target_include_directories(sablon_imgui SYSTEM PUBLIC ${SABLON_IMGUI_DIR} ${SABLON_IMGUI_DIR}/backends)
+  target_compile_definitions(sablon_imgui PUBLIC IMGUI_IMPL_WEBGPU_BACKEND_DAWN IMGUI_ENABLE_FREETYPE)
+  target_link_libraries(sablon_imgui PUBLIC SDL3::SDL3 dawn::webgpu_dawn Freetype::Freetype)
+  set_target_properties(sablon_imgui PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endif()

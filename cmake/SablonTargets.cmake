@@ -1,0 +1,85 @@
+# One CMake target per source folder. A folder's sources are found by pattern, so adding a file to an
+# area touches no build file; subfolders that carry their own CMakeLists.txt are targets of their own.
+
+set(SABLON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 reports false positives for these on ordinary std::array and span code.
+  list(APPEND SABLON_WARNINGS -Wno-stringop-overflow -Wno-array-bounds -Wno-maybe-uninitialized)
+endif()
+
+function(sablon_collect_sources out dir)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.hpp)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS nested)
+    get_filename_component(sub ${list_file} DIRECTORY)
+    list(FILTER all EXCLUDE REGEX "^${sub}/")
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+function(sablon_apply_flags target)
+  target_compile_options(${target} PRIVATE ${SABLON_WARNINGS} -ffp-contract=off)
+endfunction()
+
+# sablon_library(NAME DEPS ... [EXCLUDE file ...]): a static library made of this folder's sources.
+function(sablon_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  sablon_collect_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FILTER sources INCLUDE REGEX "\\.(c|cpp)$")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    sablon_apply_flags(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# Embeds every .wgsl file of the folder as a string constant in a generated header named after the file.
+function(sablon_embed_shaders target)
+  file(GLOB_RECURSE shaders CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.wgsl)
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
+  foreach(shader IN LISTS shaders)
+    get_filename_component(stem ${shader} NAME_WE)
+    set(header ${out_dir}/${stem}_wgsl.hpp)
+    add_custom_command(OUTPUT ${header}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${shader} -DOUTPUT=${header} -DNAME=${stem} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+      DEPENDS ${shader} ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake)
+    list(APPEND headers ${header})
+  endforeach()
+  if(headers)
+    target_sources(${target} PRIVATE ${headers})
+    target_include_directories(${target} PUBLIC ${out_dir})
+  endif()
+endfunction()
+
+# sablon_test(NAME LIBS ... [LABELS ...]): one GoogleTest binary of this folder's *_test.cpp files.
+function(sablon_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  sablon_collect_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} sablon_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  sablon_apply_flags(${name})
+  target_compile_definitions(${name} PRIVATE SABLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# Adds every immediate subfolder of the current folder that holds a CMakeLists.txt.
+function(sablon_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

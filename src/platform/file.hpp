@@ -1,0 +1,73 @@
+// Files: handles that close themselves, the opening modes that guard against links and races, whole-file
+// reads and the durable replace on which the atomic small-file store sits. Errors are std::error_code.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "base/types.hpp"
+
+namespace sablon::platform {
+
+enum class OpenMode {
+  Read,             // existing file, read only
+  ReadWrite,        // existing file
+  CreateExclusive,  // new file, read and write; fails when anything is at the path
+  CreateOrTruncate, // new or emptied file, read and write
+};
+
+struct OpenOptions {
+  OpenMode mode = OpenMode::Read;
+  bool follow_links = false;  // a link as the last component is refused unless this is set
+};
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static std::optional<File> open(const std::filesystem::path& path, OpenOptions options, std::error_code& error);
+
+  bool is_open() const { return handle_ >= 0; }
+  // Reads or writes at an absolute offset; returns the bytes moved (short only at the end of a file).
+  std::size_t read_at(u64 offset, std::span<u8> out, std::error_code& error) const;
+  std::size_t write_at(u64 offset, std::span<const u8> data, std::error_code& error);
+  std::optional<u64> size(std::error_code& error) const;
+  bool truncate(u64 size, std::error_code& error);
+  // Commits the file's data to the disk.
+  bool sync(std::error_code& error);
+  // Takes an advisory lock for the life of the handle; false when another holder has it.
+  bool try_lock_exclusive(std::error_code& error);
+  bool try_lock_shared(std::error_code& error);
+  // Closes and reports whether the close succeeded (a full disk may show only here).
+  bool close(std::error_code& error);
+
+  int native_handle() const { return handle_; }
+
+ private:
+  explicit File(int handle) : handle_(handle) {}
+  int handle_ = -1;
+};
+
+// The whole content of a regular file, refusing links as the last component.
+std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error,
+                                         u64 max_size = u64{1} << 32);
+
+// Writes `data` to a new temporary file beside `target`, commits it to the disk and renames it over the
+// target, then commits the folder, so that the target holds its old or its new content.
+bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error);
+
+// Renames `from` to `to`, replacing a file at `to`; one step on one file system.
+bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
+// True when the path itself (not its target) is a symbolic link.
+bool is_link(const std::filesystem::path& path);
+
+}  // namespace sablon::platform

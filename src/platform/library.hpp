@@ -1,0 +1,36 @@
+// Run-time loading of a shared library by path, and lookup of its exports by name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace sablon::platform {
+
+class SharedLibrary {
+ public:
+  SharedLibrary() = default;
+  ~SharedLibrary();
+  SharedLibrary(SharedLibrary&& other) noexcept;
+  SharedLibrary& operator=(SharedLibrary&& other) noexcept;
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+  // Loads the library at `path`; its own folder is searched for the libraries it needs (the library is
+  // expected to carry an $ORIGIN run path, as ours does). On failure `error` holds the loader's sentence.
+  static SharedLibrary open(const std::filesystem::path& path, std::string& error);
+
+  void* symbol(const char* name) const;
+  explicit operator bool() const { return handle_ != nullptr; }
+  // Unloads now; the destructor does the same.
+  void close();
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// The folder that holds the running executable.
+std::filesystem::path executable_folder();
+// The folder that holds the shared object containing `address` (an address of one of its functions).
+std::filesystem::path module_folder(const void* address);
+
+}  // namespace sablon::platform

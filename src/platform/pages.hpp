@@ -1,0 +1,42 @@
+// Virtual memory: reserved regions with per-page protection, for guest memory and watched output.
+#pragma once
+
+#include <cstddef>
+#include <system_error>
+
+#include "base/types.hpp"
+
+namespace sablon::platform {
+
+enum class Protection { None, Read, ReadWrite };
+
+std::size_t page_size();
+
+// A block of zero-filled pages, released on destruction.
+class PageRegion {
+ public:
+  PageRegion() = default;
+  ~PageRegion();
+  PageRegion(PageRegion&& other) noexcept;
+  PageRegion& operator=(PageRegion&& other) noexcept;
+  PageRegion(const PageRegion&) = delete;
+  PageRegion& operator=(const PageRegion&) = delete;
+
+  // Maps `size` bytes (rounded up to whole pages) with the given protection.
+  static PageRegion allocate(std::size_t size, Protection protection, std::error_code& error);
+
+  // Changes the protection of the pages covering [offset, offset + size) within the region.
+  bool protect(std::size_t offset, std::size_t size, Protection protection, std::error_code& error);
+  // Gives the pages back to the system and maps fresh zero pages in their place.
+  bool discard(std::size_t offset, std::size_t size, std::error_code& error);
+
+  u8* data() const { return base_; }
+  std::size_t size() const { return size_; }
+  explicit operator bool() const { return base_ != nullptr; }
+
+ private:
+  u8* base_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace sablon::platform

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/atomic_file_store.hpp"
+#include "platform/file.hpp"
+#include "platform/pages.hpp"
+
+namespace sablon::platform {
+namespace {
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("sablon-platform-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string text_of(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(TempFolder, ExclusiveCreateRefusesAnExistingFileAndNoFollowRefusesLinks) {
+  std::error_code error;
+  auto created = File::open(folder_ / "a", {.mode = OpenMode::CreateExclusive}, error);
+  ASSERT_TRUE(created) << error.message();
+  EXPECT_FALSE(File::open(folder_ / "a", {.mode = OpenMode::CreateExclusive}, error));
+  EXPECT_EQ(error, std::errc::file_exists);
+
+  std::filesystem::create_symlink(folder_ / "a", folder_ / "link");
+  EXPECT_TRUE(is_link(folder_ / "link"));
+  EXPECT_FALSE(File::open(folder_ / "link", {.mode = OpenMode::Read}, error));
+  EXPECT_TRUE(File::open(folder_ / "link", {.mode = OpenMode::Read, .follow_links = true}, error));
+  EXPECT_FALSE(File::open(folder_, {.mode = OpenMode::Read}, error)) << "a folder is not a file";
+}
+
+TEST_F(TempFolder, ReadsAndWritesAtOffsets) {
+  std::error_code error;
+  auto file = File::open(folder_ / "f", {.mode = OpenMode::CreateOrTruncate}, error);
+  ASSERT_TRUE(file);
+  const std::string text = "hello world";
+  EXPECT_EQ(file->write_at(4, std::span(reinterpret_cast<const u8*>(text.data()), text.size()), error), text.size());
+  EXPECT_EQ(file->size(error), 15u);
+  std::array<u8, 32> back{};
+  EXPECT_EQ(file->read_at(10, back, error), 5u) << "short only at the end";
+  EXPECT_EQ(std::string(back.begin(), back.begin() + 5), "world");
+  EXPECT_TRUE(file->close(error));
+}
+
+TEST_F(TempFolder, AtomicStoreReplacesWholeAndRefusesBadArguments) {
+  const auto target = folder_ / "diagnostics.cfg";
+  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), "1\n", 2));
+  EXPECT_EQ(text_of(target), "1\n");
+  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), "0\n", 2));
+  EXPECT_EQ(text_of(target), "0\n");
+  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), nullptr, 0));
+  EXPECT_EQ(text_of(target), "");
+
+  EXPECT_FALSE(trelk_atomic_file_store("", "x", 1));
+  EXPECT_FALSE(trelk_atomic_file_store(nullptr, "x", 1));
+  EXPECT_FALSE(trelk_atomic_file_store(target.c_str(), nullptr, 1));
+  const auto missing = folder_ / "no-such-folder" / "f";
+  EXPECT_FALSE(trelk_atomic_file_store(missing.c_str(), "x", 1));
+  // Nothing but the target is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+}
+
+TEST(PageRegion, ProtectsAndDiscardsPages) {
+  std::error_code error;
+  auto region = PageRegion::allocate(3 * page_size(), Protection::ReadWrite, error);
+  ASSERT_TRUE(region) << error.message();
+  region.data()[page_size()] = 42;
+  EXPECT_TRUE(region.protect(page_size(), 1, Protection::Read, error));
+  EXPECT_EQ(region.data()[page_size()], 42);
+  EXPECT_TRUE(region.protect(0, region.size(), Protection::ReadWrite, error));
+  EXPECT_TRUE(region.discard(page_size(), page_size(), error));
+  EXPECT_EQ(region.data()[page_size()], 0) << "discarded pages read as zero";
+  EXPECT_FALSE(region.protect(region.size(), 1, Protection::Read, error));
+}
+
+}  // namespace
+}  // namespace sablon::platform
