@@ -21,7 +21,8 @@ u64 monotonic_ns() { return read_clock(CLOCK_MONOTONIC); }
 u64 thread_cpu_ns() { return read_clock(CLOCK_THREAD_CPUTIME_ID); }
 
 void sleep_until_ns(u64 deadline_ns) {
-  timespec until{static_cast<time_t>(deadline_ns / 1'000'000'000ull), static_cast<long>(deadline_ns % 1'000'000'000ull)};
+  timespec until{static_cast<time_t>(deadline_ns / 1'000'000'000ull),
+                 static_cast<long>(deadline_ns % 1'000'000'000ull)};
   while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }

@@ -50,7 +50,7 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     error = last_error();
     return std::nullopt;
   }
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory) : last_error();
     ::close(fd);
@@ -96,7 +96,7 @@ std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code
 }
 
 std::optional<u64> File::size(std::error_code& error) const {
-  struct stat info {};
+  struct stat info{};
   if (::fstat(handle_, &info) != 0) {
     error = last_error();
     return std::nullopt;
@@ -183,7 +183,7 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 bool is_link(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
@@ -204,7 +204,8 @@ bool durable_replace(const std::filesystem::path& target, std::span<const u8> da
     return false;
   };
   std::error_code step;
-  if (file->write_at(0, data, step) != data.size() || step) return fail(step ? step : std::make_error_code(std::errc::io_error));
+  if (file->write_at(0, data, step) != data.size() || step)
+    return fail(step ? step : std::make_error_code(std::errc::io_error));
   if (!file->sync(step)) return fail(step);
   if (!file->close(step)) return fail(step);
   if (!rename_replace(temporary, target, step)) return fail(step);

@@ -13,10 +13,10 @@
 namespace sablon::platform {
 
 enum class OpenMode {
-  Read,             // existing file, read only
-  ReadWrite,        // existing file
-  CreateExclusive,  // new file, read and write; fails when anything is at the path
-  CreateOrTruncate, // new or emptied file, read and write
+  Read,              // existing file, read only
+  ReadWrite,         // existing file
+  CreateExclusive,   // new file, read and write; fails when anything is at the path
+  CreateOrTruncate,  // new or emptied file, read and write
 };
 
 struct OpenOptions {
