@@ -12,10 +12,10 @@ namespace sablon::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
+  explicit TempFolder(const std::string& tag = "a") {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     path_ = std::filesystem::temp_directory_path() /
-            (std::string("sablon-") + info->test_suite_name() + "-" + info->name());
+            (std::string("sablon-") + info->test_suite_name() + "-" + info->name() + "-" + tag);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
