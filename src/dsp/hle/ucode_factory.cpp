@@ -7,6 +7,7 @@
 #include "dsp/hle/card_gba.hpp"
 #include "dsp/hle/rom_ucode.hpp"
 #include "dsp/hle/ucode.hpp"
+#include "dsp/hle/zelda.hpp"
 #include "dsp/log.hpp"
 
 namespace DSP::HLE {
@@ -52,8 +53,10 @@ std::unique_ptr<UCodeInterface> UCodeFactory(u32 crc, DSPHLE* dsphle, bool) {
       LogInfo("CRC {:08x}: ASnd chosen (Homebrew)", crc);
       return std::make_unique<ASndUCode>(dsphle, crc);
     case kNoMicrocode: return nullptr;
-    default: throw std::runtime_error("Unsupported DSP HLE microcode");
+    default: break;
   }
+  if (UCODE_FLAGS.contains(crc)) return std::make_unique<ZeldaUCode>(dsphle, crc);
+  throw std::runtime_error("Unsupported DSP HLE microcode");
 }
 
 }  // namespace DSP::HLE
