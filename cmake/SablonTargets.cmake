@@ -1,10 +1,10 @@
 # One CMake target per source folder. A folder's sources are found by pattern, so adding a file to an
 # area touches no build file; subfolders that carry their own CMakeLists.txt are targets of their own.
 
-set(SABLON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+set(SABLON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wnon-virtual-dtor -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false positives for these on ordinary std::array and span code.
-  list(APPEND SABLON_WARNINGS -Wno-stringop-overflow -Wno-array-bounds -Wno-maybe-uninitialized)
+  list(APPEND SABLON_WARNINGS -Wshadow=local -Wno-stringop-overflow -Wno-array-bounds -Wno-maybe-uninitialized)
 endif()
 
 function(sablon_collect_sources out dir)
