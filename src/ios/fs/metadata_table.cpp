@@ -1,0 +1,211 @@
+// The metadata table: construction of the file system, host paths of NAND paths, entry lookup, the
+// permission rule, and fst.bin (32-byte records, depth first, parent before children, big-endian).
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "base/big_endian.hpp"
+#include "ios/fs/host_file_system.hpp"
+#include "ios/fs/path_rules.hpp"
+#include "platform/folder.hpp"
+
+namespace sablon::nand {
+
+namespace {
+
+constexpr std::size_t kRecordSize = 32;
+constexpr std::size_t kRecordNameSize = 12;
+
+void encode_entry(const FstEntry& entry, std::vector<u8>& out) {
+  const std::size_t at = out.size();
+  out.resize(at + kRecordSize, 0);
+  BigEndianWriter record{std::span(out).subspan(at, kRecordSize)};
+  std::array<u8, kRecordNameSize> name{};
+  std::copy_n(entry.name.begin(), std::min(entry.name.size(), kRecordNameSize), name.begin());
+  record.bytes(name);
+  record.u32(entry.data.uid);
+  record.u16(entry.data.gid);
+  record.u8(entry.data.is_file ? 1 : 0);
+  record.u8(entry.data.modes.owner);
+  record.u8(entry.data.modes.group);
+  record.u8(entry.data.modes.other);
+  record.u8(entry.data.attribute);
+  record.fill(0, 5);
+  record.u32(static_cast<u32>(entry.children.size()));
+  for (const auto& child : entry.children) encode_entry(*child, out);
+}
+
+// Reads one record and its descendants; false when a record is cut short or lies too deep.
+bool decode_entry(BigEndianReader& in, u32 depth, FstEntry& entry) {
+  if (depth > kMaxFstDepth) return false;
+  const auto name = in.bytes(kRecordNameSize);
+  const u32 uid = in.u32();
+  const u16 gid = in.u16();
+  const u8 is_file = in.u8();
+  const u8 owner = in.u8(), group = in.u8(), other = in.u8();
+  const u8 attribute = in.u8();
+  in.skip(5);
+  const u32 child_count = in.u32();
+  if (!in.ok()) return false;
+  std::size_t name_length = 0;
+  while (name_length < kRecordNameSize && name[name_length] != 0) ++name_length;
+  entry.name.assign(reinterpret_cast<const char*>(name.data()), name_length);
+  entry.data =
+      Metadata{.uid = uid, .gid = gid, .attribute = attribute, .modes = {owner, group, other}, .is_file = is_file != 0};
+  // Each child needs a whole record, so a count beyond what remains fails before anything is allocated.
+  if (child_count > in.remaining() / kRecordSize) return false;
+  entry.children.reserve(child_count);
+  for (u32 i = 0; i < child_count; ++i) {
+    auto child = std::make_unique<FstEntry>();
+    if (!decode_entry(in, depth + 1, *child)) return false;
+    entry.children.push_back(std::move(child));
+  }
+  return true;
+}
+
+void report(const std::string& text) { std::fprintf(stderr, "IOS FS: %s\n", text.c_str()); }
+
+}  // namespace
+
+bool FstEntry::CheckPermission(u32 uid, u16 gid, Mode requested) const {
+  if (uid == 0) return true;
+  Mode granted = data.modes.other;
+  if (uid == data.uid) {
+    granted = data.modes.owner;
+  } else if (gid == data.gid) {
+    granted = data.modes.group;
+  }
+  return (requested & ~granted & 0xFF) == 0;
+}
+
+HostFileSystem::HostFileSystem(std::string root_path, std::vector<NandRedirect> redirects)
+    : root_path_(std::move(root_path)), redirects_(std::move(redirects)) {
+  while (!root_path_.empty() && root_path_.back() == '/') root_path_.pop_back();
+  host::CreateFullPath(root_path_ + "/");
+  ResetFst();
+  LoadFst();
+}
+
+HostFileSystem::~HostFileSystem() = default;
+
+void HostFileSystem::SetNandRedirects(std::vector<NandRedirect> redirects) { redirects_ = std::move(redirects); }
+
+HostFilename HostFileSystem::BuildFilename(const std::string& path) const {
+  for (const auto& redirect : redirects_) {
+    const std::string& source = redirect.source_path;
+    if (path.compare(0, source.size(), source) != 0) continue;
+    if (path.size() != source.size() && path[source.size()] != '/') continue;
+    return {redirect.target_path + EscapePath(path.substr(source.size())), true};
+  }
+  if (!path.empty() && path.front() == '/') return {root_path_ + EscapePath(path), false};
+  return {root_path_, false};
+}
+
+FstEntry* HostFileSystem::GetFstEntryForPath(const std::string& path) {
+  if (path == "/") return &root_entry_;
+  if (!IsValidNonRootPath(path)) return nullptr;
+  const HostFilename host = BuildFilename(path);
+  const auto kind = platform::entry_kind(host::Utf8Path(host.host_path), true);
+  // Nothing there, a failed query, or a host object that is neither file nor folder: no entry.
+  if (kind != platform::EntryKind::File && kind != platform::EntryKind::Directory) return nullptr;
+  FstEntry* entry = host.redirected ? &redirect_root_ : &root_entry_;
+  std::size_t start = 1;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    const std::string_view component =
+        std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    FstEntry* next = nullptr;
+    for (const auto& child : entry->children) {
+      if (child->name == component) {
+        next = child.get();
+        break;
+      }
+    }
+    if (!next) {
+      auto created = std::make_unique<FstEntry>();
+      created->name = std::string(component);
+      created->data.modes = {kModeReadWrite, kModeReadWrite, kModeReadWrite};
+      next = created.get();
+      entry->children.push_back(std::move(created));
+    }
+    entry = next;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  entry->data.is_file = kind == platform::EntryKind::File;
+  if (entry->data.is_file && !entry->children.empty()) {
+    report(fmt::format("{} is a file but also has children; clearing children", path));
+    entry->children.clear();
+  }
+  return entry;
+}
+
+bool HostFileSystem::IsFileOpened(const std::string& path) const {
+  for (const Handle& handle : handles_) {
+    if (handle.in_use && handle.nand_path == path) return true;
+  }
+  return false;
+}
+
+bool HostFileSystem::IsDirectoryInUse(const std::string& path) const {
+  for (const Handle& handle : handles_) {
+    if (!handle.in_use || handle.nand_path.compare(0, path.size(), path) != 0) continue;
+    if (handle.nand_path.size() == path.size() || handle.nand_path[path.size()] == '/') return true;
+  }
+  return false;
+}
+
+void HostFileSystem::ResetFst() {
+  root_entry_.name = "/";
+  root_entry_.data = Metadata{.modes = {kModeNone, kModeRead, kModeRead}};
+  root_entry_.children.clear();
+}
+
+void HostFileSystem::LoadFst() {
+  std::error_code error;
+  const auto bytes = platform::read_file(host::Utf8Path(GetFstFilePath()), error);
+  if (!bytes) return;
+  BigEndianReader in{*bytes};
+  FstEntry loaded;
+  if (!decode_entry(in, 0, loaded)) {
+    report("Failed to parse FST: at least one of the entries was invalid");
+    return;
+  }
+  root_entry_ = std::move(loaded);
+}
+
+void HostFileSystem::SaveFst() {
+  std::vector<u8> records;
+  encode_entry(root_entry_, records);
+  const auto target = host::Utf8Path(GetFstFilePath());
+  const auto temporary = host::Utf8Path(GetFstFilePath() + ".tmp");
+  std::error_code error;
+  // A regular temporary left by an interrupted save is simply overwritten; a link there is refused.
+  auto file = platform::File::open(temporary, {.mode = platform::OpenMode::CreateOrTruncate}, error);
+  const auto abandon = [&](const char* message) {
+    file.reset();
+    std::error_code ignored;
+    if (platform::entry_kind(temporary, false) == platform::EntryKind::File)
+      std::filesystem::remove(temporary, ignored);
+    throw std::runtime_error(message);
+  };
+  if (!file) throw std::runtime_error("IOS_FS: Failed to write new FST");
+  if (file->write_at(0, records, error) != records.size() || error || !file->sync(error) || !file->close(error))
+    abandon("IOS_FS: Failed to write new FST");
+  if (!platform::rename_replace(temporary, target, error)) abandon("IOS_FS: Failed to rename temporary FST file");
+  platform::sync_folder(target.parent_path(), error);
+}
+
+ResultCode HostFileSystem::Format(u32 uid) {
+  if (uid != 0 || root_path_.empty()) return ResultCode::NoAccess;
+  const std::string host_root = BuildFilename("/").host_path;
+  if (!host::DeleteDirRecursively(host_root) || !host::CreateDir(host_root)) return ResultCode::HostFailure;
+  ResetFst();
+  SaveFst();
+  for (Handle& handle : handles_) handle = Handle{};
+  return ResultCode::Ok;
+}
+
+}  // namespace sablon::nand

@@ -1,0 +1,33 @@
+// Folders: what kind of entry a path names, listing a folder without following links, and committing a
+// folder's entries (a rename or create inside it) to the disk.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/types.hpp"
+
+namespace sablon::platform {
+
+enum class EntryKind { Missing, File, Directory, Link, Other };
+
+// The kind of the entry at `path`; with `follow_links` a link reports what it points to (Missing when it
+// dangles). A failed query other than "not found" reports Other.
+EntryKind entry_kind(const std::filesystem::path& path, bool follow_links);
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind;  // of the entry itself; links are not followed
+  u64 size;        // bytes, for a regular file
+};
+
+// The entries of a folder in the order the host enumerates them ("." and ".." excluded).
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& path, std::error_code& error);
+
+// Commits the folder's own entries to the disk.
+bool sync_folder(const std::filesystem::path& path, std::error_code& error);
+
+}  // namespace sablon::platform
