@@ -20,8 +20,11 @@ struct View {
 
 // In the order the check tries them.
 constexpr std::array kViews{
-    View{0x80000000, 0, false},           View{0xC0000000, 0, false},          View{0x00000000, 0, false},
-    View{0x90000000, kMem2Physical, true}, View{0xD0000000, kMem2Physical, true},
+    View{0x80000000, 0, false},
+    View{0xC0000000, 0, false},
+    View{0x00000000, 0, false},
+    View{0x90000000, kMem2Physical, true},
+    View{0xD0000000, kMem2Physical, true},
 };
 
 }  // namespace

@@ -110,8 +110,8 @@ bool wii_ios_native_configure_peripherals(WiiIosNativeState* instance, const sab
                                           char* message, u32 capacity);
 bool wii_ios_native_configure_peripherals_commit(WiiIosNativeState* instance,
                                                  const sablon::ios::WiiPeripheralsConfig* config,
-                                                 sablon::ios::WiiPeripheralsCommit commit, void* context,
-                                                 char* message, u32 capacity);
+                                                 sablon::ios::WiiPeripheralsCommit commit, void* context, char* message,
+                                                 u32 capacity);
 bool wii_ios_native_get_peripherals(WiiIosNativeState* instance, sablon::ios::WiiPeripheralsConfig* config);
 bool wii_ios_native_flush_peripherals(WiiIosNativeState* instance, char* message, u32 capacity);
 bool wii_ios_native_eject_peripheral(WiiIosNativeState* instance, u32 slot, char* message, u32 capacity);

@@ -83,8 +83,8 @@ Answer open_bluetooth(const RequestContext& context) {
   if (state.bluetooth) return Answer::Answered;
   const WiiBluetoothStore store{state.file_system, wii_fs_bt_read, wii_fs_bt_write};
   if (state.bluetooth_factory) {
-    state.bluetooth = state.bluetooth_factory(context.guest.cpu(), state.gpio_output,
-                                              state.file_system ? &store : nullptr);
+    state.bluetooth =
+        state.bluetooth_factory(context.guest.cpu(), state.gpio_output, state.file_system ? &store : nullptr);
   }
   if (!state.bluetooth) {
     std::fprintf(stderr, "native IOS Bluetooth controller could not be created\n");
@@ -114,7 +114,8 @@ Answer open(const RequestContext& context) {
     return Answer::Unsupported;
   }
   if (is_usb_storage(kind) && !usb_device_present(state, kind)) return answered(state, kIosNoDevice);
-  if (ios_trace()) std::fprintf(stderr, "IOS open device=%u path=%.*s\n", kind, static_cast<int>(path.size()), path.data());
+  if (ios_trace())
+    std::fprintf(stderr, "IOS open device=%u path=%.*s\n", kind, static_cast<int>(path.size()), path.data());
   if (kind != kKindWireless && request.mode() > kMaxOpenMode) return answered(state, kIosInvalid);
 
   state.result = kIosNoDescriptor;
@@ -207,10 +208,9 @@ Answer close(const RequestContext& context) {
 Answer network_submission(const RequestContext& context, bool wireless) {
   WiiIosNativeState& state = context.state;
   if (!wireless && !ensure_network(state)) return answered(state, kIosNoMemory);
-  const u32 handled = wireless
-                          ? wii_network_wireless_submit(state.network, context.guest.cpu(), context.request.address,
-                                                        &state.result)
-                          : wii_network_submit(state.network, context.guest.cpu(), context.request.address, &state.result);
+  const u32 handled =
+      wireless ? wii_network_wireless_submit(state.network, context.guest.cpu(), context.request.address, &state.result)
+               : wii_network_submit(state.network, context.guest.cpu(), context.request.address, &state.result);
   if (handled == kNetworkNotHandled) {
     std::fprintf(stderr, "native IOS unsupported IP command=%u operation=%u\n", context.request.command,
                  context.request.number());
@@ -313,7 +313,7 @@ Answer execute(WiiIosNativeState& state, CPUState* cpu) {
   const RequestContext context{state, guest, request, *record};
   if (ios_trace()) trace_request(context);
   const u32 descriptor = request.descriptor;
-  const u8 kind = descriptor < kIosDescriptors ? state.device_kinds[descriptor] : kKindFree;
+  const u8 kind = descriptor < kIosDescriptors ? state.device_kinds[descriptor] : u8{kKindFree};
   switch (request.command) {
     case kIosOpen: return open(context);
     case kIosClose: return close(context);

@@ -1,5 +1,6 @@
 // "/dev/di": the guest's drive requests, carried out on the machine's DVD interface. Commands with a
 // transfer run with the drive's own timing and are completed by the executor; disc reads complete at once.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>

@@ -62,8 +62,8 @@ Answer kd_time_ioctl(const RequestContext& context) {
   switch (args.number()) {
     case kGetUtc:
     case kGetTimeDifference: {
-      if (!aligned(args.out()) || args.in_length() != 0 || args.out_length() < 12 || !args.out_usable(args.out_length()) ||
-          !state.utc_valid || now < state.utc_base_cycle) {
+      if (!aligned(args.out()) || args.in_length() != 0 || args.out_length() < 12 ||
+          !args.out_usable(args.out_length()) || !state.utc_valid || now < state.utc_base_cycle) {
         return result(state, kIosInvalid);
       }
       u64 value = utc_now(state, now);
@@ -78,8 +78,8 @@ Answer kd_time_ioctl(const RequestContext& context) {
       return result(state, 0);
     }
     case kSetUtc:
-      if (args.in_length() < 12 || !args.in_usable(args.in_length()) || !aligned(args.out()) ||
-          args.out_length() < 4 || !args.out_usable(args.out_length())) {
+      if (args.in_length() < 12 || !args.in_usable(args.in_length()) || !aligned(args.out()) || args.out_length() < 4 ||
+          !args.out_usable(args.out_length())) {
         return result(state, kIosInvalid);
       }
       if (args.in_word(2) != 0) {

@@ -52,8 +52,8 @@ Answer video_dimming(const RequestContext& context) {
     accepted = block.changed && block.changed(block.context, dimmed);
   }
   if (!accepted) {
-    std::fprintf(stderr, "native IOS unsupported video control set=%08x/%08x/%08x keep=%08x/%08x/%08x\n", set[0], set[1],
-                 set[2], keep[0], keep[1], keep[2]);
+    std::fprintf(stderr, "native IOS unsupported video control set=%08x/%08x/%08x keep=%08x/%08x/%08x\n", set[0],
+                 set[1], set[2], keep[0], keep[1], keep[2]);
     return Answer::Unsupported;
   }
   u32 kept_mask = 0;

@@ -40,9 +40,9 @@ bool Image::flush() {
 
 std::string canonical_image_path(std::string_view path) {
   std::error_code error;
-  const fs::path canonical = fs::canonical(fs::u8path(path), error);
+  const fs::path canonical = fs::canonical(fs::path(std::string(path)), error);
   if (error) return {};
-  return canonical.u8string();
+  return canonical.string();
 }
 
 ImageRef open_image(std::string_view path, bool read_only, std::span<const ImageRef> attached,
@@ -51,7 +51,7 @@ ImageRef open_image(std::string_view path, bool read_only, std::span<const Image
     message = "Choose an image file.";
     return nullptr;
   }
-  const fs::path named = fs::u8path(path);
+  const fs::path named = fs::path(std::string(path));
   std::error_code error;
   const fs::file_status link_status = fs::symlink_status(named, error);
   if (!error && link_status.type() == fs::file_type::not_found) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "ios/storage/sd_capacity.hpp"
 #include "ios/storage/storage_devices.hpp"
@@ -154,8 +155,8 @@ void wii_peripherals_get(const WiiPeripherals* p, WiiPeripheralsConfig* config) 
   config->sd_read_only = read_only(p->sd_image);
 }
 
-bool wii_peripherals_configure_commit(WiiPeripherals* p, const WiiPeripheralsConfig* config, WiiPeripheralsCommit commit,
-                                      void* context, char* message, u32 capacity) {
+bool wii_peripherals_configure_commit(WiiPeripherals* p, const WiiPeripheralsConfig* config,
+                                      WiiPeripheralsCommit commit, void* context, char* message, u32 capacity) {
   if (!p || !config) {
     copy_message("Peripheral configuration is unavailable.", message, capacity);
     return false;

@@ -112,8 +112,8 @@ WiiPeripherals* wii_peripherals_create();
 void wii_peripherals_destroy(WiiPeripherals* p);
 void wii_peripherals_defaults(WiiPeripheralsConfig* config);
 void wii_peripherals_get(const WiiPeripherals* p, WiiPeripheralsConfig* config);
-bool wii_peripherals_configure_commit(WiiPeripherals* p, const WiiPeripheralsConfig* config, WiiPeripheralsCommit commit,
-                                      void* context, char* message, u32 capacity);
+bool wii_peripherals_configure_commit(WiiPeripherals* p, const WiiPeripheralsConfig* config,
+                                      WiiPeripheralsCommit commit, void* context, char* message, u32 capacity);
 bool wii_peripherals_configure(WiiPeripherals* p, const WiiPeripheralsConfig* config, char* message, u32 capacity);
 bool wii_peripherals_flush(WiiPeripherals* p, char* message, u32 capacity);
 bool wii_peripherals_eject(WiiPeripherals* p, u32 slot, char* message, u32 capacity);

@@ -37,10 +37,10 @@ std::optional<std::array<u8, 16>> sd_capacity_response(u64 size) {
   if (size % 512 != 0 || !sd_size_acceptable(size)) return std::nullopt;
   // c[0] holds CSD bits 127..120, c[14] bits 15..8.
   std::array<u8, 15> c{};
-  c[1] = 0x0E;  // TAAC
-  c[3] = 0x32;  // TRAN_SPEED
-  c[4] = 0x1B;  // CCC 0x1B5 ...
-  c[5] = 0x59;  // ... and READ_BL_LEN 9
+  c[1] = 0x0E;   // TAAC
+  c[3] = 0x32;   // TRAN_SPEED
+  c[4] = 0x1B;   // CCC 0x1B5 ...
+  c[5] = 0x59;   // ... and READ_BL_LEN 9
   c[10] = 0x7F;  // ERASE_BLK_EN, SECTOR_SIZE 0x7F ...
   c[11] = 0x80;
   c[12] = 0x0A;  // R2W_FACTOR 2, WRITE_BL_LEN 9

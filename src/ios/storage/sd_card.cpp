@@ -2,6 +2,7 @@
 // requests, and the SD memory-card commands that read and write 512-byte blocks of the attached image.
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "base/big_endian.hpp"
 #include "base/checked_range.hpp"

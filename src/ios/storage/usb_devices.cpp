@@ -25,8 +25,8 @@ constexpr u8 kBulkOutEndpoint = 0x02;
 constexpr u64 kCyclesPerIdleUnit = 2'916'000;
 
 constexpr std::array<u8, 18> device_descriptor(u8 product_low) {
-  return {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x09, 0x12, product_low, 0x57, 0x00, 0x01, 0x00, 0x00, 0x00,
-          0x01};
+  return {0x12, 0x01,        0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x09,
+          0x12, product_low, 0x57, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
 }
 
 constexpr std::array<u8, 34> kKeyboardConfiguration{
@@ -180,16 +180,16 @@ bool has_sizes(const IosVectors& v, std::initializer_list<u32> sizes) {
   return true;
 }
 
-int serve_root(WiiPeripherals& p, GuestMemory& guest, const StorageRequest& request, const IosVectors& v,
-               s32& result) {
+int serve_root(WiiPeripherals& p, GuestMemory& guest, const StorageRequest& request, const IosVectors& v, s32& result) {
   const u32 in = request.in_count();
   const u32 io = request.io_count();
   if (request.number() == kInsertionHook) {
     if (in != 1 || io != 0 || v[0].size != 1) return 1;
     const u8 filter = bytes_of(guest, v[0])[0];
-    return wait(p, request,
-                {.number = WaitingRequest::InsertionHook, .generation = attach_snapshot(p, filter), .class_filter = filter},
-                result);
+    return wait(
+        p, request,
+        {.number = WaitingRequest::InsertionHook, .generation = attach_snapshot(p, filter), .class_filter = filter},
+        result);
   }
   if (request.number() != kDeviceList || in != 2 || io != 2 || v[0].size != 1 || v[1].size != 1 || v[2].size == 0) {
     return 1;
@@ -221,8 +221,8 @@ int serve_port_ioctl(WiiPeripherals& p, const StorageRequest& request, u32 port_
   const bool empty = port.kind == UsbPortKind::Empty;
   switch (request.number()) {
     case kRemovalHook:
-      return wait(p, request, {.number = WaitingRequest::RemovalHook, .port = port_index, .generation = port.generation},
-                  result);
+      return wait(p, request,
+                  {.number = WaitingRequest::RemovalHook, .port = port_index, .generation = port.generation}, result);
     case kSuspend:
     case kResume: result = empty ? kStorageNoDevice : kStorageOk; return 1;
     case kResetDevice:
@@ -283,7 +283,8 @@ int serve_usb(WiiPeripherals& p, GuestMemory& guest, const StorageRequest& reque
   if (request.descriptor >= kPeripheralDescriptors) return 1;
   const u32 port_index = kind - kKindUsbPort1;
   if (kind != kKindUsbRoot) {
-    if (p.open_kind[request.descriptor] != kind || p.open_generation[request.descriptor] != p.ports[port_index].generation) {
+    if (p.open_kind[request.descriptor] != kind ||
+        p.open_generation[request.descriptor] != p.ports[port_index].generation) {
       result = kStorageNoDevice;
       return 1;
     }

@@ -30,7 +30,7 @@ u32 messages_for(const WiiKeyboardQueue& queue, const u8* report,
                  std::array<std::array<u8, kKeyboardMessageSize>, 2>& out) {
   auto message = [&](u32 index, u32 type) {
     out[index] = {};
-    store_be32(out[index].data(), type);
+    sablon::store_be32(out[index].data(), type);
     if (type == kKeyboardKeyEvent) {
       out[index][8] = report[1];
       std::copy(report + 2, report + 8, out[index].begin() + 10);

@@ -103,7 +103,8 @@ int keyboard_deliver(WiiIosNativeState& state, GuestMemory& guest, u32& message,
     if (!record) return -1;
     const IosRequest pending = IosRequest::parse(*record, read);
     outcome = kIosInvalid;
-    if (!closed && pending.out_length() >= kKeyboardMessageSize && guest.buffer(pending.out_address(), pending.out_length())) {
+    if (!closed && pending.out_length() >= kKeyboardMessageSize &&
+        guest.buffer(pending.out_address(), pending.out_length())) {
       guest.store(pending.out_address(), event);
       outcome = 0;
     }
