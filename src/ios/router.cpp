@@ -60,11 +60,6 @@ u8 kind_of(const WiiIosNativeState& state, std::string_view path) {
 
 bool is_usb_storage(u8 kind) { return kind >= kKindUsbHost && kind <= kKindUsbDevice2; }
 
-Answer answered(WiiIosNativeState& state, s32 result) {
-  state.result = result;
-  return Answer::Answered;
-}
-
 // USB devices open only while their port holds something; the host root always.
 bool usb_device_present(WiiIosNativeState& state, u8 kind) {
   RequestLock lock;

@@ -55,6 +55,12 @@ inline constexpr s32 kIosEsInvalid = -1017;
 
 Answer execute(WiiIosNativeState& state, CPUState* cpu);
 
+// Stores the request's result and answers Answered.
+inline Answer answered(WiiIosNativeState& state, s32 result) {
+  state.result = result;
+  return Answer::Answered;
+}
+
 // Everything a handler gets about one request.
 struct RequestContext {
   WiiIosNativeState& state;

@@ -18,11 +18,6 @@ constexpr u32 kMaxDirectoryNames = 330382099;
 
 enum FsIoctlv : u32 { kReadDirectory = 4, kDirectoryUsage = 12 };
 
-Answer result(WiiIosNativeState& state, s32 value) {
-  state.result = value;
-  return Answer::Answered;
-}
-
 // Stores again what a service wrote into guest memory through its host pointer.
 void restore(GuestMemory& guest, u32 address, u64 length) {
   if (length == 0) return;
@@ -39,7 +34,7 @@ Answer fs_ioctl(const RequestContext& context, u8 kind) {
   const IoctlArgs args{context};
   if ((args.in_length() != 0 && !args.in_usable(args.in_length())) ||
       (args.out_length() != 0 && !args.out_usable(args.out_length()))) {
-    return result(state, kIosFsInvalid);
+    return answered(state, kIosFsInvalid);
   }
   const s32 handle = kind == kKindNandFile ? state.file_handles[context.request.descriptor] : -1;
   s32 outcome = kIosFsInvalid;
@@ -51,7 +46,7 @@ Answer fs_ioctl(const RequestContext& context, u8 kind) {
     return Answer::Unsupported;
   }
   if (outcome == 0) restore(context.guest, args.out(), std::min(args.out_length(), kFsIoctlOutputLimit));
-  return result(state, outcome);
+  return answered(state, outcome);
 }
 
 Answer directory_usage(const RequestContext& context) {
@@ -59,7 +54,7 @@ Answer directory_usage(const RequestContext& context) {
   const IoctlvArgs v{context, 1, 2};
   if (!v.ok() || v[0].size != kNandPathSize || v[1].size != 4 || v[2].size != 4 || !v.usable(0, kNandPathSize) ||
       !v.usable(1, 4) || !v.usable(2, 4)) {
-    return result(state, kIosFsInvalid);
+    return answered(state, kIosFsInvalid);
   }
   u32 first = 0;
   u32 second = 0;
@@ -68,29 +63,29 @@ Answer directory_usage(const RequestContext& context) {
     v.store_word(1, 0, first);
     v.store_word(2, 0, second);
   }
-  return result(state, outcome);
+  return answered(state, outcome);
 }
 
 Answer read_directory(const RequestContext& context) {
   WiiIosNativeState& state = context.state;
   const u32 n = context.request.in_count();
-  if ((n != 1 && n != 2) || context.request.io_count() != n) return result(state, kIosFsInvalid);
+  if ((n != 1 && n != 2) || context.request.io_count() != n) return answered(state, kIosFsInvalid);
   const IoctlvArgs v{context, n, n};
   const u32 last = 2 * n - 1;
   if (!v.ok() || v[0].size != kNandPathSize || !v.usable(0, kNandPathSize) || v[last].size != 4 || !v.usable(last, 4)) {
-    return result(state, kIosFsInvalid);
+    return answered(state, kIosFsInvalid);
   }
   const u8* path = v.bytes(0, kNandPathSize).data();
   u32 count = 0;
   if (n == 1) {
     const s32 outcome = wii_fs_read_directory(state.file_system, path, nullptr, 0, &count);
     if (outcome == 0) v.store_word(last, 0, count);
-    return result(state, outcome);
+    return answered(state, outcome);
   }
-  if (v[1].size != 4 || !v.usable(1, 4)) return result(state, kIosFsInvalid);
+  if (v[1].size != 4 || !v.usable(1, 4)) return answered(state, kIosFsInvalid);
   const u32 maximum = v.word(1);
   if (maximum > kMaxDirectoryNames || v[2].size != kNameSize * maximum || !v.usable(2, v[2].size)) {
-    return result(state, kIosFsInvalid);
+    return answered(state, kIosFsInvalid);
   }
   u8* names = v[2].size == 0 ? nullptr : v.bytes(2, v[2].size).data();
   const s32 outcome = wii_fs_read_directory(state.file_system, path, names, maximum, &count);
@@ -98,20 +93,20 @@ Answer read_directory(const RequestContext& context) {
     restore(context.guest, v[2].address, u64{std::min(count, maximum)} * kNameSize);
     v.store_word(3, 0, count);
   }
-  return result(state, outcome);
+  return answered(state, outcome);
 }
 
 Answer file_transfer(const RequestContext& context) {
   WiiIosNativeState& state = context.state;
   const IosRequest& request = context.request;
   const u32 length = request.length();
-  if (length != 0 && !context.guest.buffer(request.buffer(), length)) return result(state, kIosFsInvalid);
+  if (length != 0 && !context.guest.buffer(request.buffer(), length)) return answered(state, kIosFsInvalid);
   u8* buffer = host_or_null(context.guest, request.buffer(), length);
   const u32 handle = static_cast<u32>(state.file_handles[request.descriptor]);
-  if (request.command == kIosWrite) return result(state, wii_fs_write(state.file_system, handle, buffer, length));
+  if (request.command == kIosWrite) return answered(state, wii_fs_write(state.file_system, handle, buffer, length));
   const s32 outcome = wii_fs_read(state.file_system, handle, buffer, length);
   if (outcome > 0) restore(context.guest, request.buffer(), std::min<u32>(static_cast<u32>(outcome), length));
-  return result(state, outcome);
+  return answered(state, outcome);
 }
 
 }  // namespace
@@ -133,8 +128,8 @@ Answer fs_request(const RequestContext& context, u8 kind) {
       return file_transfer(context);
     case kIosSeek:
       if (kind != kKindNandFile) return unsupported(context);
-      return result(state, wii_fs_seek(state.file_system, static_cast<u32>(state.file_handles[request.descriptor]),
-                                       static_cast<u32>(request.offset()), static_cast<u32>(request.whence())));
+      return answered(state, wii_fs_seek(state.file_system, static_cast<u32>(state.file_handles[request.descriptor]),
+                                         static_cast<u32>(request.offset()), static_cast<u32>(request.whence())));
     default: return unsupported(context);
   }
 }

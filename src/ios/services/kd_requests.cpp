@@ -30,11 +30,6 @@ enum KdRequestIoctl : u32 {
 constexpr s32 kKdNotConnected = -39;
 constexpr s32 kKdBusy = -3;
 
-Answer result(WiiIosNativeState& state, s32 value) {
-  state.result = value;
-  return Answer::Answered;
-}
-
 u64 utc_now(const WiiIosNativeState& state, u64 now) {
   return state.utc_seconds + (now - state.utc_base_cycle) / kCyclesPerSecond;
 }
@@ -43,14 +38,14 @@ Answer scheduler_step(const IoctlArgs& args, WiiIosNativeState& state, bool susp
   if (suspend) {
     if (state.scheduler_counter == 0x7FFFFFFF) {
       args.store_out(0, static_cast<u32>(kKdBusy));
-      return result(state, 0);
+      return answered(state, 0);
     }
     ++state.scheduler_counter;
   } else if (state.scheduler_counter > 0) {
     --state.scheduler_counter;
   }
   args.store_out(0, static_cast<u32>(state.scheduler_counter));
-  return result(state, 0);
+  return answered(state, 0);
 }
 
 }  // namespace
@@ -64,23 +59,23 @@ Answer kd_time_ioctl(const RequestContext& context) {
     case kGetTimeDifference: {
       if (!aligned(args.out()) || args.in_length() != 0 || args.out_length() < 12 ||
           !args.out_usable(args.out_length()) || !state.utc_valid || now < state.utc_base_cycle) {
-        return result(state, kIosInvalid);
+        return answered(state, kIosInvalid);
       }
       u64 value = utc_now(state, now);
       if (args.number() == kGetTimeDifference) {
-        if (!state.rtc_set || now < state.rtc_set_cycle) return result(state, kIosInvalid);
+        if (!state.rtc_set || now < state.rtc_set_cycle) return answered(state, kIosInvalid);
         const u32 rtc = static_cast<u32>(state.rtc_counter + (now - state.rtc_set_cycle) / kCyclesPerSecond);
         value -= rtc;
       }
       args.store_out(0, 0);
       args.store_out(4, static_cast<u32>(value >> 32));
       args.store_out(8, static_cast<u32>(value));
-      return result(state, 0);
+      return answered(state, 0);
     }
     case kSetUtc:
       if (args.in_length() < 12 || !args.in_usable(args.in_length()) || !aligned(args.out()) || args.out_length() < 4 ||
           !args.out_usable(args.out_length())) {
-        return result(state, kIosInvalid);
+        return answered(state, kIosInvalid);
       }
       if (args.in_word(2) != 0) {
         std::fprintf(stderr, "native IOS unsupported network time set with reserved word %08x\n", args.in_word(2));
@@ -90,11 +85,11 @@ Answer kd_time_ioctl(const RequestContext& context) {
       state.utc_base_cycle = now;
       state.utc_valid = true;
       args.store_out(0, 0);
-      return result(state, 0);
+      return answered(state, 0);
     case kSetRtc:
       if (!aligned(args.in()) || args.in_length() < 8 || !args.in_usable(8) || !aligned(args.out()) ||
           args.out_length() < 4 || !args.out_usable(4)) {
-        return result(state, kIosInvalid);
+        return answered(state, kIosInvalid);
       }
       if (args.in_word(1) != 0) {
         std::fprintf(stderr, "native IOS unsupported RTC set with reserved word %08x\n", args.in_word(1));
@@ -104,7 +99,7 @@ Answer kd_time_ioctl(const RequestContext& context) {
       state.rtc_set_cycle = now;
       state.rtc_set = true;
       args.store_out(0, 0);
-      return result(state, 0);
+      return answered(state, 0);
     default: return unsupported(context);
   }
 }
@@ -122,39 +117,39 @@ Answer kd_request_ioctl(const RequestContext& context) {
     case kExecuteTrigger:
     case kExecuteTriggerFor:
     case kNotifyTrigger:
-      if (!output(4) || args.in_length() != 0) return result(state, kIosInvalid);
+      if (!output(4) || args.in_length() != 0) return answered(state, kIosInvalid);
       args.store_out(0, static_cast<u32>(kKdNotConnected));
-      return result(state, 0);
+      return answered(state, 0);
     case kGetScheduleState:
-      if (!output(16) || args.in_length() != 0) return result(state, kIosInvalid);
+      if (!output(16) || args.in_length() != 0) return answered(state, kIosInvalid);
       context.guest.store_zero(args.out(), std::min<u32>(args.out_length(), 256));
-      return result(state, 0);
+      return answered(state, 0);
     case kSuspendScheduler:
     case kResumeScheduler:
-      if (!output(32) || args.in_length() != 0) return result(state, kIosInvalid);
+      if (!output(32) || args.in_length() != 0) return answered(state, kIosInvalid);
       return scheduler_step(args, state, args.number() == kSuspendScheduler);
     case kSuspendSchedulerWord:
-      if (!output(4) || !input(4)) return result(state, kIosInvalid);
+      if (!output(4) || !input(4)) return answered(state, kIosInvalid);
       if (args.in_word(0) != 0) {
         std::fprintf(stderr, "native IOS unsupported scheduler suspension word %08x\n", args.in_word(0));
         return Answer::Unsupported;
       }
       return scheduler_step(args, state, true);
     case kShutdown:
-      if (!input(4) || (args.out_length() != 0 && !output(0))) return result(state, kIosInvalid);
+      if (!input(4) || (args.out_length() != 0 && !output(0))) return answered(state, kIosInvalid);
       state.shutdown_value = args.in_word(0);
       state.shutdown_requested = true;
-      return result(state, 0);
+      return answered(state, 0);
     case kQueryServer:
       if (!aligned(args.in()) || args.in_length() < 4 || !args.in_usable(4) || !aligned(args.out()) ||
           args.out_length() < 4 || !args.out_usable(4)) {
-        return result(state, kIosInvalid);
+        return answered(state, kIosInvalid);
       }
       args.store_out(0, static_cast<u32>(args.in_word(0) < 2 ? kKdNotConnected : kKdBusy));
-      return result(state, 0);
+      return answered(state, 0);
     case kGenerateUserId: {
       if (!aligned(args.out()) || args.in_length() != 0 || args.out_length() < 32 || !args.out_usable(32)) {
-        return result(state, kIosInvalid);
+        return answered(state, kIosInvalid);
       }
       u64 id = 0;
       u32 value = 0;
@@ -165,7 +160,7 @@ Answer kd_request_ioctl(const RequestContext& context) {
         args.store_out(8, static_cast<u32>(id));
         args.store_out(12, value);
       }
-      return result(state, 0);
+      return answered(state, 0);
     }
     default: return unsupported(context);
   }

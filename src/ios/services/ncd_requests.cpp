@@ -36,11 +36,6 @@ enum NcdIoctlv : u32 {
 constexpr s32 kNcdBusy = -4;
 constexpr s32 kNcdWrongLock = -3;
 
-Answer result(WiiIosNativeState& state, s32 value) {
-  state.result = value;
-  return Answer::Answered;
-}
-
 bool at_least(const IoctlvArgs& v, u32 i, u32 size) { return v[i].size >= size && v.usable(i, v[i].size); }
 
 u32 link_status(WiiIosNativeState& state, const std::array<u8, kConfigSize>& config) {
@@ -75,7 +70,7 @@ Answer ncd_ioctlv(const RequestContext& context) {
   switch (number) {
     case kLockWirelessDriver: {
       const IoctlvArgs v{context, 0, 1};
-      if (!v.ok() || !at_least(v, 0, 8)) return result(state, kIosInvalid);
+      if (!v.ok() || !at_least(v, 0, 8)) return answered(state, kIosInvalid);
       s32 status = kNcdBusy;
       if (state.network_lock_id == 0) {
         u32 id = (state.network_last_lock_id + 1) & 0x7FFFFFFF;
@@ -85,11 +80,11 @@ Answer ncd_ioctlv(const RequestContext& context) {
         status = 0;
       }
       v.store_word(0, 0, static_cast<u32>(status));
-      return result(state, 0);
+      return answered(state, 0);
     }
     case kUnlockWirelessDriver: {
       const IoctlvArgs v{context, 1, 1};
-      if (!v.ok() || !at_least(v, 0, 4) || !at_least(v, 1, 4)) return result(state, kIosInvalid);
+      if (!v.ok() || !at_least(v, 0, 4) || !at_least(v, 1, 4)) return answered(state, kIosInvalid);
       s32 status = kNcdWrongLock;
       const u32 id = v.word(0);
       if (id != 0 && id == state.network_lock_id) {
@@ -97,63 +92,63 @@ Answer ncd_ioctlv(const RequestContext& context) {
         status = 0;
       }
       v.store_word(1, 0, static_cast<u32>(status));
-      return result(state, 0);
+      return answered(state, 0);
     }
     case kLinkStatus: {
       const IoctlvArgs v{context, 0, 1};
-      if (!v.ok() || !at_least(v, 0, 8)) return result(state, kIosInvalid);
+      if (!v.ok() || !at_least(v, 0, 8)) return answered(state, kIosInvalid);
       std::array<u8, kConfigSize> config{};
       if (state.network_config_cached) {
         config = state.network_config;
       } else if (state.file_system) {
         const s32 r = wii_fs_network_config(state.file_system, config.data());
-        if (r != 0) return result(state, r);
+        if (r != 0) return answered(state, r);
       }
       v.store_word(0, 0, 0);
       v.store_word(0, 4, link_status(state, config));
-      return result(state, 0);
+      return answered(state, 0);
     }
     case kReadConfig:
     case kReadConfigFresh: {
       const IoctlvArgs v{context, 0, 2};
       const u32 minimum = number == kReadConfig ? 8 : 32;
       if (!v.ok() || v[0].size != kConfigSize || !v.usable(0, kConfigSize) || !at_least(v, 1, minimum)) {
-        return result(state, kIosInvalid);
+        return answered(state, kIosInvalid);
       }
       if (number == kReadConfigFresh || !state.network_config_cached) {
         const s32 r = wii_fs_network_config(state.file_system, state.network_config.data());
-        if (r != 0) return result(state, r);
+        if (r != 0) return answered(state, r);
         state.network_config_cached = true;
       }
       context.guest.store(v[0].address, state.network_config);
       v.store_word(1, 0, 0);
       if (number == kReadConfig) v.store_word(1, 4, 0);
-      return result(state, 0);
+      return answered(state, 0);
     }
     case kWriteConfig:
     case kWriteConfigStored: {
       const IoctlvArgs v{context, 1, 1};
       if (!v.ok() || v[0].size != kConfigSize || !v.usable(0, kConfigSize) || !at_least(v, 1, 4)) {
-        return result(state, kIosInvalid);
+        return answered(state, kIosInvalid);
       }
       const auto data = v.bytes(0, kConfigSize);
       if (number == kWriteConfigStored) {
         const s32 r = wii_fs_network_config_write(state.file_system, data.data());
-        if (r != 0) return result(state, r);
+        if (r != 0) return answered(state, r);
       }
       std::copy(data.begin(), data.end(), state.network_config.begin());
       state.network_config_cached = true;
       v.store_word(1, 0, 0);
-      return result(state, 0);
+      return answered(state, 0);
     }
     default: {  // kMacAddress
       const IoctlvArgs v{context, 0, 2};
-      if (!v.ok() || !at_least(v, 0, 4) || !at_least(v, 1, 6)) return result(state, kIosInvalid);
+      if (!v.ok() || !at_least(v, 0, 4) || !at_least(v, 1, 6)) return answered(state, kIosInvalid);
       std::array<u8, 6> mac{};
-      if (!wii_fs_network_mac(state.file_system, mac.data())) return result(state, kIosInternal);
+      if (!wii_fs_network_mac(state.file_system, mac.data())) return answered(state, kIosInternal);
       context.guest.store(v[1].address, mac);
       v.store_word(0, 0, 0);
-      return result(state, 0);
+      return answered(state, 0);
     }
   }
 }

@@ -16,11 +16,6 @@ constexpr u32 kUnregisterEvent = 0x41;
 constexpr u32 kEventInsertion = 1;
 constexpr u32 kEventRemoval = 2;
 
-Answer result(WiiIosNativeState& state, s32 value) {
-  state.result = value;
-  return Answer::Answered;
-}
-
 }  // namespace
 
 Answer sd_event_ioctl(const RequestContext& context) {
@@ -28,33 +23,33 @@ Answer sd_event_ioctl(const RequestContext& context) {
   const IoctlArgs args{context};
   if (args.in_length() < kSdEventRecordSize || !args.in_usable(args.in_length()) ||
       (args.out_length() != 0 && !args.out_usable(args.out_length()))) {
-    return result(state, kIosInvalid);
+    return answered(state, kIosInvalid);
   }
   const u32 command = args.in_word(0);
   const u32 event = args.in_word(3);
   if (ios_trace()) std::fprintf(stderr, "SDIO command=%02x event=%u\n", command, event);
   if (command == kRegisterEvent) {
-    if (event != kEventInsertion && event != kEventRemoval) return result(state, kIosInvalid);
-    if (state.sd_event_message != 0) return result(state, kIosAlreadyRegistered);
+    if (event != kEventInsertion && event != kEventRemoval) return answered(state, kIosInvalid);
+    if (state.sd_event_message != 0) return answered(state, kIosAlreadyRegistered);
     bool present = false;
     {
       RequestLock lock;
       WiiIosHostState* record = find_or_create_host_record(&state);
-      if (!record) return result(state, kIosNoMemory);
+      if (!record) return answered(state, kIosNoMemory);
       record->sd_event_kind = event;
       present = wii_peripherals_sd_present(record->peripherals);
     }
-    if ((event == kEventInsertion) == present) return result(state, static_cast<s32>(event));
+    if ((event == kEventInsertion) == present) return answered(state, static_cast<s32>(event));
     state.sd_event_message = context.request.address;
     state.sd_event_descriptor = context.request.descriptor;
     return Answer::Kept;
   }
   if (command == kUnregisterEvent) {
     if (state.sd_event_message == 0 || state.sd_event_descriptor != context.request.descriptor) {
-      return result(state, kIosInvalid);
+      return answered(state, kIosInvalid);
     }
     state.sd_event_cancel = true;
-    return result(state, 0);
+    return answered(state, 0);
   }
   return peripheral_submission(context, kKindSd);
 }

@@ -22,17 +22,12 @@ constexpr u32 kDimmingDimmedValue = 0x92;
 constexpr u32 kGpioLedBit = 0x20;
 constexpr u32 kMaxLedMode = 2;
 
-Answer result(WiiIosNativeState& state, s32 value) {
-  state.result = value;
-  return Answer::Answered;
-}
-
 Answer video_dimming(const RequestContext& context) {
   WiiIosNativeState& state = context.state;
   const IoctlArgs args{context};
   if (!aligned(args.in()) || args.in_length() < kStmRecordSize || !args.in_usable(kStmRecordSize) ||
       !aligned(args.out()) || args.out_length() < kStmRecordSize || !args.out_usable(kStmRecordSize)) {
-    return result(state, kIosInvalid);
+    return answered(state, kIosInvalid);
   }
   WiiVideoDimming& block = *state.video_dimming;
   u32 set[3];
@@ -63,7 +58,7 @@ Answer video_dimming(const RequestContext& context) {
     if (keep[i] != 0xFFFFFFFF) kept_mask |= 1u << i;
   }
   args.store_out(12, kept_mask);
-  return result(state, 0);
+  return answered(state, 0);
 }
 
 Answer led_mode(const RequestContext& context) {
@@ -71,13 +66,13 @@ Answer led_mode(const RequestContext& context) {
   const IoctlArgs args{context};
   if (args.in_length() != kStmRecordSize || !args.in_usable(kStmRecordSize) || args.out_length() != kStmRecordSize ||
       !args.out_usable(kStmRecordSize)) {
-    return result(state, kIosInvalid);
+    return answered(state, kIosInvalid);
   }
   const u32 mode = args.in_word(0);
-  if (mode > kMaxLedMode) return result(state, kIosInvalid);
+  if (mode > kMaxLedMode) return answered(state, kIosInvalid);
   state.led_mode = mode;
   if (mode == 0 && state.gpio_output) *state.gpio_output &= ~kGpioLedBit;
-  return result(state, 0);
+  return answered(state, 0);
 }
 
 }  // namespace
@@ -102,9 +97,9 @@ Answer stm_immediate_ioctl(const RequestContext& context) {
 Answer stm_event_hook_ioctl(const RequestContext& context) {
   WiiIosNativeState& state = context.state;
   if (context.request.number() != kRegisterEventHook) return unsupported(context);
-  if (state.event_hook_registered) return result(state, kIosAlreadyRegistered);
+  if (state.event_hook_registered) return answered(state, kIosAlreadyRegistered);
   const IoctlArgs args{context};
-  if (args.out_length() < 4 || !args.out_usable(4)) return result(state, kIosInvalid);
+  if (args.out_length() < 4 || !args.out_usable(4)) return answered(state, kIosInvalid);
   state.event_hook_message = context.request.address;
   state.event_hook_output = args.out();
   state.event_hook_descriptor = context.request.descriptor;

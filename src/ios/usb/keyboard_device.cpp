@@ -12,11 +12,6 @@ namespace {
 
 constexpr u32 kRequestRecordSize = 32;
 
-Answer result(WiiIosNativeState& state, s32 value) {
-  state.result = value;
-  return Answer::Answered;
-}
-
 }  // namespace
 
 int keyboard_flush(WiiIosHostState& record) {
@@ -61,20 +56,20 @@ Answer keyboard_request(const RequestContext& context) {
     case kIosIoctl: {
       const IoctlArgs args{context};
       if (args.out_length() < kKeyboardMessageSize || !args.out_usable(args.out_length())) {
-        return result(state, kIosInvalid);
+        return answered(state, kIosInvalid);
       }
       u32& pending = state.keyboard_reads[request.descriptor];
-      if (pending != 0) return result(state, kIosAlreadyRegistered);
+      if (pending != 0) return answered(state, kIosAlreadyRegistered);
       pending = request.address;
       return Answer::Kept;
     }
     case kIosWrite: {
       const u32 length = request.length();
       const auto data = context.guest.buffer(request.buffer(), length);
-      if ((length != 5 && length != 8) || !data || load_be32(data->data()) != 0) return result(state, kIosInvalid);
-      return result(state, 0);
+      if ((length != 5 && length != 8) || !data || load_be32(data->data()) != 0) return answered(state, kIosInvalid);
+      return answered(state, 0);
     }
-    default: return result(state, kIosInvalid);
+    default: return answered(state, kIosInvalid);
   }
 }
 
