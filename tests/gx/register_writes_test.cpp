@@ -202,8 +202,8 @@ TEST_F(RegisterWritesTest, PartialViewportWriteChangesNothingButFlushes) {
   EXPECT_FLOAT_EQ(g_gxState.logicalViewport.top, 0);
   EXPECT_FLOAT_EQ(g_gxState.logicalViewport.width, 640);
   EXPECT_FLOAT_EQ(g_gxState.logicalViewport.height, 480);
-  EXPECT_FLOAT_EQ(g_gxState.logicalViewport.nearZ, 0);
-  EXPECT_FLOAT_EQ(g_gxState.logicalViewport.farZ, 1);
+  EXPECT_FLOAT_EQ(g_gxState.logicalViewport.znear, 0);
+  EXPECT_FLOAT_EQ(g_gxState.logicalViewport.zfar, 1);
 }
 
 TEST_F(RegisterWritesTest, MatrixLoadsStayWithinTheirRows) {

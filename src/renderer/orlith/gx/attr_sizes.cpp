@@ -2,7 +2,7 @@
 
 #include "renderer/orlith/gx/enum_format.hpp"
 #include "renderer/orlith/gx/enums.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 
 namespace orlith::gx {
 namespace {

@@ -7,7 +7,7 @@
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/frame_sink.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 #include "renderer/orlith/gx/tex_buffer_size.hpp"
 
 namespace orlith::gx::fifo {

@@ -5,7 +5,7 @@
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 
 namespace orlith::gx::fifo {
 
@@ -55,7 +55,7 @@ std::string hex_dump(std::span<const u8> stream, std::size_t first, std::size_t 
 }
 
 [[noreturn]] void unknown_opcode(std::span<const u8> stream, std::size_t position, StreamSource source) {
-  if (kFifoLog.admits(LogLevel::Error)) {
+  if (log_level_admits(kOrlithLogError)) {
     const std::size_t first = position >= 16 ? position - 16 : 0;
     const std::size_t last = std::min(stream.size(), position + 17) - 1;
     kFifoLog.error("  hex dump (pos {}-{}):{}", first, last, hex_dump(stream, first, last, position));

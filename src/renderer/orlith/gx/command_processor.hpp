@@ -89,8 +89,8 @@ struct RetailRaster {
   Mat4x4 projection{};
   bool projectionValid = false;
   bool dirty = true;
-  ViewportRect rasterViewport;
-  ScissorRect rasterScissor;
+  webgpu::Viewport rasterViewport{0, 0, 640, 480, 0, 1};
+  gfx::ClipRect rasterScissor{0, 0, 640, 480};
   f32 viewScale = 1;
   f32 viewAnchorX = 0;
   f32 viewAnchorY = 0;
@@ -116,12 +116,12 @@ namespace orlith::gx {
 
 u32 logical_fb_width();
 u32 logical_fb_height();
-ViewportRect map_logical_viewport(const ViewportRect& viewport);
-ScissorRect map_logical_scissor(const ScissorRect& scissor);
-void set_logical_viewport(const ViewportRect& viewport);
-void set_render_viewport(const ViewportRect& viewport);
-void set_logical_scissor(const ScissorRect& scissor);
-void set_render_scissor(const ScissorRect& scissor);
+webgpu::Viewport map_logical_viewport(const webgpu::Viewport& viewport);
+gfx::ClipRect map_logical_scissor(const gfx::ClipRect& scissor);
+void set_logical_viewport(const webgpu::Viewport& viewport);
+void set_render_viewport(const webgpu::Viewport& viewport);
+void set_logical_scissor(const gfx::ClipRect& scissor);
+void set_render_scissor(const gfx::ClipRect& scissor);
 
 }  // namespace orlith::gx
 

@@ -3,7 +3,7 @@
 #include "base/bit_field.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 
 namespace orlith::gx::fifo {
 namespace {

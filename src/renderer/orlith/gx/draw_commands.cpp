@@ -4,7 +4,7 @@
 
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/frame_sink.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 
 namespace orlith::gx::fifo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 
 namespace orlith::gx::fifo {
 namespace detail {

@@ -49,8 +49,8 @@ class FrameSink {
   // The recording pass.
   virtual RenderTargetSize render_target_size() { return {}; }
   virtual bool is_offscreen() { return false; }
-  virtual void set_viewport(const ViewportRect& viewport) { (void)viewport; }
-  virtual void set_scissor(const ScissorRect& scissor) { (void)scissor; }
+  virtual void set_viewport(const webgpu::Viewport& viewport) { (void)viewport; }
+  virtual void set_scissor(const gfx::ClipRect& scissor) { (void)scissor; }
   virtual bool staging_has_capacity(u64 vertex_bytes, u64 index_bytes, u64 uniform_bytes, u64 storage_bytes) {
     (void)vertex_bytes;
     (void)index_bytes;

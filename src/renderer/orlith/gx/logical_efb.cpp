@@ -43,14 +43,14 @@ u32 logical_fb_height() {
   return sink.is_offscreen() ? sink.render_target_size().height : kLogicalHeight;
 }
 
-ViewportRect map_logical_viewport(const ViewportRect& viewport) {
+webgpu::Viewport map_logical_viewport(const webgpu::Viewport& viewport) {
   const Scale scale = mapping();
   if (scale.identity) return viewport;
   return {viewport.left * scale.x,   viewport.top * scale.y, viewport.width * scale.x,
-          viewport.height * scale.y, viewport.nearZ,         viewport.farZ};
+          viewport.height * scale.y, viewport.znear,         viewport.zfar};
 }
 
-ScissorRect map_logical_scissor(const ScissorRect& scissor) {
+gfx::ClipRect map_logical_scissor(const gfx::ClipRect& scissor) {
   const Scale scale = mapping();
   if (scale.identity) return scissor;
   const f32 width = static_cast<f32>(scale.target.width);
@@ -64,22 +64,22 @@ ScissorRect map_logical_scissor(const ScissorRect& scissor) {
   return {left, top, right - left, bottom - top};
 }
 
-void set_logical_viewport(const ViewportRect& viewport) {
+void set_logical_viewport(const webgpu::Viewport& viewport) {
   g_gxState.logicalViewport = viewport;
   set_render_viewport(map_logical_viewport(viewport));
 }
 
-void set_render_viewport(const ViewportRect& viewport) {
+void set_render_viewport(const webgpu::Viewport& viewport) {
   g_gxState.renderViewport = viewport;
   frame_sink().set_viewport(viewport);
 }
 
-void set_logical_scissor(const ScissorRect& scissor) {
+void set_logical_scissor(const gfx::ClipRect& scissor) {
   g_gxState.logicalScissor = scissor;
   set_render_scissor(map_logical_scissor(scissor));
 }
 
-void set_render_scissor(const ScissorRect& scissor) {
+void set_render_scissor(const gfx::ClipRect& scissor) {
   g_gxState.renderScissor = scissor;
   frame_sink().set_scissor(scissor);
 }

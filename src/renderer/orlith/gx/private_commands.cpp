@@ -9,7 +9,7 @@
 #include "base/big_endian.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/frame_sink.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 
 namespace orlith::gx::fifo {
 namespace {
@@ -174,13 +174,13 @@ u64 handle_orlith(std::span<const u8> payload) {
   }
   switch (id) {
     case kRenderViewport: {
-      ViewportRect v{in.f32(), in.f32(), in.f32(), in.f32(), in.f32(), in.f32()};
+      webgpu::Viewport v{in.f32(), in.f32(), in.f32(), in.f32(), in.f32(), in.f32()};
       check(in);
       set_render_viewport(v);
       break;
     }
     case kRenderScissor: {
-      ScissorRect r{in.s32(), in.s32(), in.s32(), in.s32()};
+      gfx::ClipRect r{in.s32(), in.s32(), in.s32(), in.s32()};
       check(in);
       set_render_scissor(r);
       break;

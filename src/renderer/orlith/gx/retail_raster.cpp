@@ -78,7 +78,7 @@ void machine_raster() {
   if (!raster.viewportValid || !raster.projectionValid) return;
   GXState& s = g_gxState;
   if (!raster.dirty) {
-    if (!(s.logicalViewport == raster.rasterViewport)) set_logical_viewport(raster.rasterViewport);
+    if (!same_viewport(s.logicalViewport, raster.rasterViewport)) set_logical_viewport(raster.rasterViewport);
     if (!(s.logicalScissor == raster.rasterScissor)) set_logical_scissor(raster.rasterScissor);
     return;
   }
@@ -106,10 +106,10 @@ void machine_raster() {
   const s32 x1 = std::min(std::max(br.x + 1 - window.x, x0), kEfbWidth);
   const s32 y0 = std::clamp(tl.y - window.y, 0, kFrameHeight);
   const s32 y1 = std::min(std::max(br.y + 1 - window.y, y0), kFrameHeight);
-  set_logical_scissor(ScissorRect{x0, y0, x1 - x0, y1 - y0});
+  set_logical_scissor(gfx::ClipRect{x0, y0, x1 - x0, y1 - y0});
   constexpr f32 kDepthMax = 16777215.0f;
-  set_logical_viewport(ViewportRect{0, 0, 640, 480, std::clamp(oz - sz, 0.0f, kDepthMax) / kDepthMax,
-                                    std::clamp(oz, 0.0f, kDepthMax) / kDepthMax});
+  set_logical_viewport(webgpu::Viewport{0, 0, 640, 480, std::clamp(oz - sz, 0.0f, kDepthMax) / kDepthMax,
+                                        std::clamp(oz, 0.0f, kDepthMax) / kDepthMax});
   s.stateDirty = true;
   raster.rasterViewport = s.logicalViewport;
   raster.rasterScissor = s.logicalScissor;

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "base/types.hpp"
+#include "renderer/orlith/frame/range.hpp"
+#include "renderer/orlith/gpu/viewport.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/records.hpp"
 
@@ -72,18 +74,12 @@ struct IndTexMatrix {
   u8 scaleBits = 0;
 };
 
-// Where bytes were placed in a staging area of the recording frame; size 0 means none.
-struct StagingRange {
-  u32 offset = 0;
-  u32 size = 0;
-};
-
 struct VertexArray {
   const u8* data = nullptr;
   u32 size = 0;  // bytes reachable from data
   u8 stride = 0;
   bool littleEndian = true;
-  StagingRange cachedRange;
+  gfx::Range cachedRange;
 };
 
 struct EfbCopyState {
@@ -93,17 +89,6 @@ struct EfbCopyState {
   bool copyRequested = false;
   u8* dstHost = nullptr;
   u32 dstAddress = 0xFFFFFFFF;
-};
-
-// A viewport in pixels of the logical EFB or of the render target.
-struct ViewportRect {
-  f32 left = 0, top = 0, width = 640, height = 480, nearZ = 0, farZ = 1;
-  bool operator==(const ViewportRect&) const = default;
-};
-
-struct ScissorRect {
-  s32 x = 0, y = 0, width = 640, height = 480;
-  bool operator==(const ScissorRect&) const = default;
 };
 
 inline constexpr u32 kBpMaskRegister = 0xFE;
@@ -148,10 +133,10 @@ struct GXState {
   std::array<u8, 8> mapTlutBound{};
   std::array<u16, 8> mapTlutTmem{};
   std::array<u32, 8> mapTlutFormat{};
-  ViewportRect logicalViewport;
-  ViewportRect renderViewport;
-  ScissorRect logicalScissor;
-  ScissorRect renderScissor;
+  webgpu::Viewport logicalViewport{0, 0, 640, 480, 0, 1};
+  webgpu::Viewport renderViewport{0, 0, 640, 480, 0, 1};
+  gfx::ClipRect logicalScissor{0, 0, 640, 480};
+  gfx::ClipRect renderScissor{0, 0, 640, 480};
   std::array<Mat3x4, 10> texMtxs{};
   std::array<Mat3x4, 20> postTexMtxs{};
   std::array<TexGenConfig, 8> texGens{};
@@ -190,6 +175,11 @@ struct GXState {
 };
 
 extern GXState g_gxState;
+
+inline bool same_viewport(const webgpu::Viewport& a, const webgpu::Viewport& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height && a.znear == b.znear &&
+         a.zfar == b.zfar;
+}
 
 // Puts every field back to its default; for the start of a new session and for tests.
 void reset_gx_state();

@@ -157,9 +157,9 @@ void apply_viewport(const u8* values) {
   raster.viewportValid = true;
   raster.dirty = true;
   const auto [sx, sy, sz, ox, oy, oz] = raster.viewport;
-  set_logical_viewport(ViewportRect{ox - kHardwareOrigin - sx, oy - kHardwareOrigin + sy, 2 * sx, -2 * sy,
-                                    std::clamp(oz - sz, 0.0f, kDepthMax) / kDepthMax,
-                                    std::clamp(oz, 0.0f, kDepthMax) / kDepthMax});
+  set_logical_viewport(webgpu::Viewport{ox - kHardwareOrigin - sx, oy - kHardwareOrigin + sy, 2 * sx, -2 * sy,
+                                        std::clamp(oz - sz, 0.0f, kDepthMax) / kDepthMax,
+                                        std::clamp(oz, 0.0f, kDepthMax) / kDepthMax});
 }
 
 void apply_projection(const u8* values) {

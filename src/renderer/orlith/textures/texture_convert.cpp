@@ -2,21 +2,29 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/gx/enum_format.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 #include "renderer/orlith/textures/texel_decode.hpp"
 #include "renderer/orlith/textures/texture_formats.hpp"
 
 namespace orlith::gfx {
 namespace {
 
-constexpr gx::LogModule kLog{"orlith::gfx"};
+constexpr Module kLog{"orlith::gfx"};
 constexpr u32 kMaxCheckedLevels = 10;
 constexpr f32 kArbitraryMipThreshold = 15.0f;
 
-void convert_linear(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> in, std::vector<u8>& out) {
+void zero_fill(orlith::ByteBuffer& buffer, u64 bytes) {
+  buffer.extend(static_cast<std::size_t>(bytes));
+  if (bytes != 0) std::memset(buffer.data(), 0, static_cast<std::size_t>(bytes));
+}
+
+std::span<u8> whole(orlith::ByteBuffer& buffer) { return {buffer.data(), buffer.size()}; }
+
+void convert_linear(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> in, std::span<u8> out) {
   if (format == GX_TF_BC1_PC) {
     u64 read = 0;
     u64 written = 0;
@@ -24,7 +32,7 @@ void convert_linear(u32 format, u32 width, u32 height, u32 mips, std::span<const
       const u32 w = level_extent(width, level);
       const u32 h = level_extent(height, level);
       const auto rest = read < in.size() ? in.subspan(static_cast<std::size_t>(read)) : std::span<const u8>{};
-      read += decode_bc1_level(w, h, rest, std::span<u8>{out}.subspan(static_cast<std::size_t>(written))).consumed;
+      read += decode_bc1_level(w, h, rest, out.subspan(static_cast<std::size_t>(written))).consumed;
       written += u64{w} * h * 4;
     }
     return;
@@ -60,6 +68,12 @@ std::vector<u8> reduce(std::span<const u8> src, u32 w, u32 h, u32 out_w, u32 out
 }
 
 }  // namespace
+
+ConvertedTexture empty_converted_texture() {
+  ConvertedTexture result;
+  result.mips = 1;
+  return result;
+}
 
 u64 chain_texels(u32 width, u32 height, u32 mips) {
   u64 total = 0;
@@ -97,7 +111,7 @@ bool arb_mip_check(u32 width, u32 height, u32 mips, std::span<const u8> chain) {
 
 ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> input,
                                  const TextureCaps& caps) {
-  ConvertedTexture result;
+  ConvertedTexture result = empty_converted_texture();
   result.width = width;
   result.height = height;
   result.mips = mips;
@@ -118,9 +132,9 @@ ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, st
   const TexelOutput output = linear ? TexelOutput::Rgba8 : tiled_output(format);
   const u32 bpp = output_bytes_per_texel(output);
   result.format = output == TexelOutput::Rgba8 ? wgpu::TextureFormat::RGBA8Unorm : wgpu::TextureFormat::R16Sint;
-  result.data.assign(chain_texels(width, height, mips) * bpp, 0);
+  zero_fill(result.data, chain_texels(width, height, mips) * bpp);
   if (linear) {
-    convert_linear(format, width, height, mips, input, result.data);
+    convert_linear(format, width, height, mips, input, whole(result.data));
     return result;
   }
   u64 read = 0;
@@ -130,11 +144,10 @@ ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, st
     const u32 h = level_extent(height, level);
     const auto rest = read < input.size() ? input.subspan(static_cast<std::size_t>(read)) : std::span<const u8>{};
     read +=
-        decode_tiled_level(format, w, h, rest, std::span<u8>{result.data}.subspan(static_cast<std::size_t>(written)))
-            .consumed;
+        decode_tiled_level(format, w, h, rest, whole(result.data).subspan(static_cast<std::size_t>(written))).consumed;
     written += u64{w} * h * bpp;
   }
-  if (output == TexelOutput::Rgba8) result.hasArbitraryMips = arb_mip_check(width, height, mips, result.data);
+  if (output == TexelOutput::Rgba8) result.hasArbitraryMips = arb_mip_check(width, height, mips, whole(result.data));
   return result;
 }
 
@@ -147,11 +160,11 @@ u32 tlut_texture_format(u32 tlut_format) {
 
 ConvertedTexture convert_tlut(u32 entry_format, u32 count, std::span<const u8> entries) {
   if (entry_format < 3 || entry_format > 5) kLog.fatal("convert_tlut: unsupported tlut format {}", entry_format);
-  ConvertedTexture result;
+  ConvertedTexture result = empty_converted_texture();
   result.format = wgpu::TextureFormat::RGBA8Unorm;
   result.width = count;
   result.height = 1;
-  result.data.assign(u64{count} * 4, 0);
+  zero_fill(result.data, u64{count} * 4);
   const u32 present = static_cast<u32>(std::min<u64>(count, entries.size() / 2));
   for (u32 i = 0; i < present; ++i) {
     decode_entry16(entry_format, sablon::load_be16(entries.data() + 2 * i), result.data.data() + 4 * i);
@@ -162,22 +175,22 @@ ConvertedTexture convert_tlut(u32 entry_format, u32 count, std::span<const u8> e
 ConvertedTexture convert_texture_palette(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> indexes,
                                          u32 tlut_format, u16 entry_count, std::span<const u8> palette) {
   const ConvertedTexture index_chain = convert_texture(format, width, height, mips, indexes, TextureCaps{});
-  if (index_chain.data.empty()) return {};
+  if (index_chain.data.empty()) return empty_converted_texture();
   const ConvertedTexture colors = convert_tlut(tlut_texture_format(tlut_format), entry_count, palette);
-  if (colors.data.empty()) return {};
-  ConvertedTexture result;
+  if (colors.data.empty()) return empty_converted_texture();
+  ConvertedTexture result = empty_converted_texture();
   result.format = wgpu::TextureFormat::RGBA8Unorm;
   result.width = width;
   result.height = height;
   result.mips = mips;
   const u64 texels = index_chain.data.size() / 2;
-  result.data.assign(texels * 4, 0);
+  zero_fill(result.data, texels * 4);
   for (u64 t = 0; t < texels; ++t) {
     u16 index;
     std::memcpy(&index, index_chain.data.data() + 2 * t, 2);
     if (index < entry_count) std::memcpy(result.data.data() + 4 * t, colors.data.data() + 4 * u64{index}, 4);
   }
-  result.hasArbitraryMips = arb_mip_check(width, height, mips, result.data);
+  result.hasArbitraryMips = arb_mip_check(width, height, mips, whole(result.data));
   return result;
 }
 

@@ -6,30 +6,22 @@
 #include <webgpu/webgpu_cpp.h>
 
 #include <span>
-#include <vector>
 
 #include "base/types.hpp"
+#include "renderer/orlith/textures/texture_ref.hpp"
 
 namespace orlith::gfx {
 
 // A length of all ones means the caller does not know how many bytes are readable.
 inline constexpr u32 kUnknownLength = 0xFFFFFFFF;
 
-struct ConvertedTexture {
-  wgpu::TextureFormat format = wgpu::TextureFormat::Undefined;
-  u32 width = 0;
-  u32 height = 0;
-  u32 mips = 1;
-  std::vector<u8> data;  // empty: upload the input unchanged
-  bool hasArbitraryMips = false;
-};
-
 struct TextureCaps {
   bool componentSwizzle = false;
   bool bcTextures = false;
 };
 
-// Texels that no input covers stay zero; nothing past `input` is read.
+// An empty `data` means the caller uploads its input unchanged. Texels that no input covers stay zero;
+// nothing past `input` is read.
 ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> input,
                                  const TextureCaps& caps);
 
@@ -41,7 +33,10 @@ ConvertedTexture convert_tlut(u32 entry_format, u32 count, std::span<const u8> e
 ConvertedTexture convert_texture_palette(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> indexes,
                                          u32 tlut_format, u16 entry_count, std::span<const u8> palette);
 
-// Bytes of the whole converted chain for a texel size.
+// The record of a conversion with nothing to expand.
+ConvertedTexture empty_converted_texture();
+
+// Texels of a whole chain of levels.
 u64 chain_texels(u32 width, u32 height, u32 mips);
 
 }  // namespace orlith::gfx

@@ -5,7 +5,7 @@
 
 #include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/gx/api/gx_mirror.hpp"
-#include "renderer/orlith/gx/log.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 
 using namespace orlith::gx::api;
 
