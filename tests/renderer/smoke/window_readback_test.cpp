@@ -134,6 +134,8 @@ class WindowReadback : public ::testing::Test {
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     ASSERT_TRUE(SDL_SetWindowPosition(window_, window_x_, window_y_)) << SDL_GetError();
     ASSERT_TRUE(SDL_SyncWindow(window_));
+    // A window manager may place it elsewhere; the screen is read where the window really is.
+    ASSERT_TRUE(SDL_GetWindowPosition(window_, &window_x_, &window_y_)) << SDL_GetError();
 
     const SDL_PropertiesID properties = SDL_GetWindowProperties(window_);
     void* display = SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr);
