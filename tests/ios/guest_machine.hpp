@@ -112,9 +112,9 @@ class GuestMachine {
   }
 
   // Rings and awaits one request; its result.
-  s32 call(u32 at = kRecord) {
+  s32 call(u32 at = kRecord, u64 limit = 1'000'000) {
     EXPECT_TRUE(ring(at));
-    return await(at).result;
+    return await(at, 100, limit).result;
   }
   s32 open(std::string_view path, u32 mode = 0) {
     put_text(kScratch + 0xF000, path);
