@@ -23,6 +23,16 @@ constexpr u32 kSource = kScratch + 0x3100;
 // Every reading of the device's clock moves it on by a millisecond, so each service pass may run.
 u64 advancing_clock(void* context) { return *static_cast<u64*>(context) += 1'000'000; }
 
+// A host stream socket listening on the loopback interface, and where.
+std::pair<platform::Socket, Ipv4Endpoint> loopback_listener() {
+  platform::NetError error;
+  auto listener = platform::Socket::create(platform::SocketType::Stream, 0, false, error);
+  EXPECT_EQ(listener->bind({kIpv4Loopback, 0}), platform::NetError::None);
+  EXPECT_EQ(listener->listen(1), platform::NetError::None);
+  const Ipv4Endpoint at = *listener->local_endpoint(error);
+  return {std::move(*listener), at};
+}
+
 class Network : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,16 +100,13 @@ class Network : public ::testing::Test {
 };
 
 TEST_F(Network, TcpEchoesWithARealLoopbackPeer) {
+  auto [listener, server] = loopback_listener();
   platform::NetError error;
-  auto listener = platform::Socket::create(platform::SocketType::Stream, 0, false, error);
-  ASSERT_EQ(listener->bind({kIpv4Loopback, 0}), platform::NetError::None);
-  ASSERT_EQ(listener->listen(1), platform::NetError::None);
-  const Ipv4Endpoint server = *listener->local_endpoint(error);
 
   const s32 socket = create(1);
   ASSERT_GE(socket, 0);
   EXPECT_EQ(connect(socket, server), 0);  // one pending request until the connection is up
-  auto peer = listener->accept(error);
+  auto peer = listener.accept(error);
   ASSERT_TRUE(peer);
 
   EXPECT_EQ(send(socket, "ping over tcp"), 13);
@@ -124,11 +131,7 @@ TEST_F(Network, TcpEchoesWithARealLoopbackPeer) {
 }
 
 TEST_F(Network, NonBlockingSocketsAndTheDontWaitFlagGiveWouldBlockAtOnce) {
-  platform::NetError error;
-  auto listener = platform::Socket::create(platform::SocketType::Stream, 0, false, error);
-  ASSERT_EQ(listener->bind({kIpv4Loopback, 0}), platform::NetError::None);
-  ASSERT_EQ(listener->listen(1), platform::NetError::None);
-  const Ipv4Endpoint server = *listener->local_endpoint(error);
+  auto [listener, server] = loopback_listener();
   const s32 socket = create(1);
   EXPECT_EQ(ioctl(5, {static_cast<u32>(socket), 4, 4}), 0);
   EXPECT_EQ(ioctl(5, {static_cast<u32>(socket), 3, 0}), 4);
@@ -178,11 +181,7 @@ TEST_F(Network, ClosingASocketCancelsItsPendingReceive) {
   ASSERT_EQ(bind(socket, {kIpv4Loopback, 0}), 0);
   receive_record(socket, 0, kRecord + 0x40);
   ASSERT_TRUE(m_.ring(kRecord + 0x40));
-  for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(m_.service());
-    if (m_.ipc.y_bits & kIpcBit2) wii_ipc_write(&m_.ipc, kIpcPpcControl, 0x02, m_.cpu.cycles);
-    m_.cpu.cycles += 1000;
-  }
+  m_.run_steps(100, 1000);
   EXPECT_EQ(m_.get32(kRecord + 0x40), 7u);  // still waiting
   EXPECT_EQ(ioctl(3, {static_cast<u32>(socket)}, 0, kRecord + 0x80), 0);
   EXPECT_EQ(m_.get32(kRecord + 0x40), 8u);
@@ -274,11 +273,7 @@ TEST_F(Network, AWaitingReceiveTimesOutAfterThirtySecondsAndTheInFlightListIsBou
     receive_record(socket, 0, kRecord + 0x40 * (i + 1));
     ASSERT_TRUE(m_.ring(kRecord + 0x40 * (i + 1)));
   }
-  for (int i = 0; i < 24 * 3; ++i) {
-    m_.cpu.cycles += 7000;
-    ASSERT_TRUE(m_.service());
-    if (m_.ipc.y_bits & kIpcBit2) wii_ipc_write(&m_.ipc, kIpcPpcControl, 0x02, m_.cpu.cycles);
-  }
+  m_.run_steps(24 * 3, 7000);
   receive_record(socket, 0, kRecord);
   EXPECT_EQ(m_.call(), -2);
   clock_ += 29'999'999'999;  // not yet

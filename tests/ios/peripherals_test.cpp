@@ -157,22 +157,14 @@ TEST_F(SdEvents, RemovalWaitsForTheCardToGoAndASwappedCardCountsAsRemoved) {
   // Removal waits; swapping the card for another completes it with 2.
   event(fd, 0x40, 2);
   ASSERT_TRUE(m_.ring(kRecord + 0x40));
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_TRUE(m_.service());
-    if (m_.ipc.y_bits & kIpcBit2) wii_ipc_write(&m_.ipc, kIpcPpcControl, 0x02, m_.cpu.cycles);
-    m_.cpu.cycles += 100;
-  }
+  m_.run_steps(300, 100);
   EXPECT_EQ(m_.get32(kRecord + 0x40), 6u);  // not replied
   EXPECT_EQ(configure(sd(second)), "");
   EXPECT_EQ(m_.await(kRecord + 0x40).result, 2);
   // With the new card in place, a new removal event waits again until an eject.
   event(fd, 0x40, 2);
   ASSERT_TRUE(m_.ring(kRecord + 0x40));
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_TRUE(m_.service());
-    if (m_.ipc.y_bits & kIpcBit2) wii_ipc_write(&m_.ipc, kIpcPpcControl, 0x02, m_.cpu.cycles);
-    m_.cpu.cycles += 100;
-  }
+  m_.run_steps(300, 100);
   EXPECT_EQ(m_.get32(kRecord + 0x40), 6u);
   char message[128];
   ASSERT_TRUE(wii_ios_native_eject_peripheral(&m_.ios, 2, message, sizeof message));
