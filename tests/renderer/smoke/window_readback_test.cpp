@@ -18,6 +18,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -314,9 +315,10 @@ class WindowReadback : public ::testing::Test {
 
 // Grabs the window's area of the X server's root window with ImageMagick, as raw RGB.
 std::vector<Rgba> grab_screen_area(int left, int top) {
-  const auto path =
-      std::filesystem::temp_directory_path() /
-      ("gpu-smoke-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".rgb");
+  // Tests run side by side, so the name must differ between processes.
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("gpu-smoke-" + std::to_string(std::random_device{}()) + "-" +
+                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".rgb");
   const std::string command = "import -window root -crop " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                               "+" + std::to_string(left) + "+" + std::to_string(top) +
                               " +repage -depth 8 rgb:" + path.string();
