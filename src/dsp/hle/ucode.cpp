@@ -1,0 +1,70 @@
+#include "dsp/hle/ucode.hpp"
+
+#include "dsp/emulator_services.hpp"
+#include "dsp/hash.hpp"
+#include "dsp/hle/dsp_hle.hpp"
+#include "dsp/hle/mail_handler.hpp"
+#include "dsp/log.hpp"
+#include "dsp/settings.hpp"
+
+namespace DSP::HLE {
+
+UCodeInterface::UCodeInterface(DSPHLE* dsphle, u32 crc)
+    : m_mail_handler(dsphle->AccessMailHandler()), m_dsphle(dsphle), m_crc(crc) {}
+
+bool UCodeInterface::NeedsResumeMail() {
+  const bool needed = m_needs_resume_mail;
+  m_needs_resume_mail = false;
+  return needed;
+}
+
+u32 ChecksumUploadedCode(std::span<const u8> code) {
+  const u32 crc = Common::HashEctor(code);
+  // Dumping uploaded code is a setting that is never on in this program.
+  (void)Config::Get(Config::MAIN_DUMP_UCODE);
+  return crc;
+}
+
+void UCodeInterface::PrepareBootUCode(u32 mail) {
+  switch (m_next_ucode_steps) {
+    case 0: m_next_ucode.download_address = mail; break;
+    case 1: m_next_ucode.download_size = static_cast<u16>(mail); break;
+    case 2: m_next_ucode.download_dram_address = static_cast<u16>(mail); break;
+    case 3: m_next_ucode.code_address = mail; break;
+    case 4: m_next_ucode.code_size = static_cast<u16>(mail); break;
+    case 5: m_next_ucode.code_destination = static_cast<u16>(mail); break;
+    case 6: m_next_ucode.code_start = static_cast<u16>(mail); break;
+    case 7: m_next_ucode.upload_address = mail; break;
+    case 8: m_next_ucode.upload_size = static_cast<u16>(mail); break;
+    case 9: m_next_ucode.upload_dram_address = static_cast<u16>(mail); break;
+    default: break;
+  }
+  ++m_next_ucode_steps;
+  if (m_next_ucode_steps < 10) return;
+
+  m_next_ucode_steps = 0;
+  m_needs_resume_mail = true;
+  m_upload_setup_in_progress = false;
+
+  const auto code =
+      Core::System::GetInstance().GetMemory().GetSpanForRange(m_next_ucode.code_address, m_next_ucode.code_size);
+  const u32 crc = ChecksumUploadedCode(code);
+  if (m_next_ucode.download_size != 0) LogWarning("Trying to boot new ucode with DRAM download - not implemented");
+  if (m_next_ucode.upload_size != 0) LogWarning("Trying to boot new ucode with DRAM upload - not implemented");
+  m_dsphle->SwapUCode(crc);
+}
+
+void UCodeInterface::RequestInterruptWhileMailWaits() {
+  if (m_mail_handler.HasPending()) {
+    Core::System::GetInstance().GetDSP().GenerateDSPInterruptFromDSPEmu(DSPInterruptType::INT_DSP);
+  }
+}
+
+void UCodeInterface::DoStateShared(PointerWrap& p) {
+  p.Do(m_upload_setup_in_progress);
+  p.Do(m_next_ucode);
+  p.Do(m_next_ucode_steps);
+  p.Do(m_needs_resume_mail);
+}
+
+}  // namespace DSP::HLE

@@ -1,0 +1,180 @@
+// The state of one guest PowerPC 750CL processor. Every translated page, runtime function, device model,
+// IOS service and native layer takes a pointer to it. The driver creates one per running title and owns
+// it; cpu_init gives it guest memory, cpu_reset puts it in its power-on state, cpu_free releases it.
+#pragma once
+
+#include <array>
+
+#include "base/types.hpp"
+
+struct WiiMachine;
+struct CPUState;
+
+// One floating-point register: the paired-single unit keeps two doubles, ps0 being the ordinary FPR.
+struct GcnFpr {
+  f64 ps0;
+  f64 ps1;
+};
+
+// Device access for the hardware register windows (0x0C00xxxx, 0x0D00xxxx and their 0xCC/0xCD mirrors).
+// `width` is 1, 2, 4 or 8 bytes; values are in host order. A hook answers false when nothing backs the
+// address, which makes the access unmapped.
+using GcnDeviceReadHook = bool (*)(void* context, CPUState* cpu, u32 address, u32 width, u64* value);
+using GcnDeviceWriteHook = bool (*)(void* context, CPUState* cpu, u32 address, u32 width, u64 value);
+// Called by translated pages for an instruction word they hand back to the runtime; the default runs it
+// on the interpreter. The PC holds the instruction's address.
+using GcnFallbackHandler = void (*)(CPUState* cpu, u32 instruction);
+// Called for the host-call instruction (primary opcode 1, which this processor leaves unused). Returns
+// true when it handled the call; false makes the word an illegal instruction.
+using GcnHostCallHandler = bool (*)(CPUState* cpu, u32 instruction);
+
+// Bits of the pending-exception word. The high 32 bits carry the program exception's reason (its SRR1
+// bits). Translated code and the slice loop stop once the word is non-zero.
+inline constexpr u64 kGcnPendingProgram = 0x1;
+inline constexpr u64 kGcnPendingDsi = 0x2;
+inline constexpr u64 kGcnPendingAlignment = 0x4;
+inline constexpr u64 kGcnPendingSystemCall = 0x8;
+inline constexpr u64 kGcnPendingFpUnavailable = 0x40;
+inline constexpr u64 kGcnPendingDecrementer = 0x80;
+inline constexpr u64 kGcnPendingExternal = 0x100;
+inline constexpr u64 kGcnPendingReasonMask = 0xFFFFFFFF00000000ull;
+
+// Program exception reasons, as they appear in SRR1 and in the pending word's high half.
+inline constexpr u32 kGcnProgramFloatingPoint = 0x00100000;
+inline constexpr u32 kGcnProgramIllegal = 0x00080000;
+inline constexpr u32 kGcnProgramPrivileged = 0x00040000;
+inline constexpr u32 kGcnProgramTrap = 0x00020000;
+
+// Machine state register bits.
+inline constexpr u32 kMsrPow = 1u << 18;
+inline constexpr u32 kMsrIle = 1u << 16;
+inline constexpr u32 kMsrEe = 1u << 15;
+inline constexpr u32 kMsrPr = 1u << 14;
+inline constexpr u32 kMsrFp = 1u << 13;
+inline constexpr u32 kMsrMe = 1u << 12;
+inline constexpr u32 kMsrFe0 = 1u << 11;
+inline constexpr u32 kMsrSe = 1u << 10;
+inline constexpr u32 kMsrBe = 1u << 9;
+inline constexpr u32 kMsrFe1 = 1u << 8;
+inline constexpr u32 kMsrIp = 1u << 6;
+inline constexpr u32 kMsrIr = 1u << 5;
+inline constexpr u32 kMsrDr = 1u << 4;
+inline constexpr u32 kMsrPm = 1u << 2;
+inline constexpr u32 kMsrRi = 1u << 1;
+inline constexpr u32 kMsrLe = 1u << 0;
+
+// Guest memory sizes and windows.
+inline constexpr u32 kGcnMem1Size = 24u << 20;
+inline constexpr u32 kGcnMem2Size = 64u << 20;
+inline constexpr u32 kGcnLockedCacheBase = 0xE0000000;
+inline constexpr u32 kGcnLockedCacheSize = 256u << 10;
+inline constexpr u32 kGcnRomWindowBase = 0xFFF00000;
+inline constexpr u32 kGcnRomWindowSize = 1u << 20;
+inline constexpr u32 kGcnPageSize = 0x1000;
+inline constexpr u32 kGcnPageShift = 12;
+
+// Guest time: the core runs at 729 MHz and the time base and decrementer step once every 12 cycles.
+inline constexpr u64 kGcnCpuHz = 729'000'000;
+inline constexpr u64 kGcnCyclesPerTimeBaseTick = 12;
+
+namespace sablon::runtime {
+struct Memory;
+struct Dispatch;
+}  // namespace sablon::runtime
+
+struct CPUState {
+  u32 gpr[32];
+  GcnFpr fpr[32];
+  // PC and LR sit side by side; a call stores both at once.
+  u32 pc;
+  u32 lr;
+  u32 ctr;
+  u32 cr;
+  u32 xer;
+  u32 fpscr;
+  u32 msr;
+  u32 srr0;
+  u32 srr1;
+  u32 dar;
+  u32 dsisr;
+  u32 ear;
+  u32 hid2;
+  u32 sr[16];
+  u32 gqr[8];
+  // The other special-purpose registers, by SPR number. The named fields above are the only copy of
+  // their registers; ppc_mfspr and ppc_mtspr route those numbers to them.
+  u32 spr[1024];
+
+  // The time base is time_base_offset + cycles / 12; the decrementer counts down at the same rate from
+  // its value at decrementer_cycle.
+  u64 time_base_offset;
+  u32 decrementer_value;
+  u64 decrementer_cycle;
+  // An expired decrementer waiting for MSR[EE]; the external interrupt line the machine drives.
+  u8 decrementer_latched;
+  u8 external_interrupt;
+
+  u64 pending_exceptions;
+  u32 reserve_address;  // 32-byte line of the last lwarx
+  u8 reserve_valid;
+
+  // Guest time in cycles and the slice deadline (0 = none). Setting the deadline to the current cycle
+  // ends the running slice at once.
+  u64 cycles;
+  u64 deadline;
+  // The stop request: set by a failing native hook or device; ends the run.
+  u8 halt;
+  // Ends the current slice only (the loop returns to the driver, which may go on).
+  u8 yield;
+
+  GcnDeviceReadHook device_read;
+  GcnDeviceWriteHook device_write;
+  void* device_context;
+  GcnFallbackHandler fallback;
+  GcnHostCallHandler host_call;
+  WiiMachine* machine;
+
+  u8* mem1;
+  u32 mem1_size;
+  u8* mem2;
+  u32 mem2_size;
+  u8* locked_cache;
+  // Optional ROM window at 0xFFF00000 (read-only for the guest); null when not set.
+  const u8* rom;
+  u32 rom_size;
+
+  // Fast decode of the RAM windows by the top four address bits: the host address of the window's
+  // first byte, its size (0 where the segment holds no RAM) and the code marks of its pages (non-zero
+  // marks send a store down the slow path, which reports it to code invalidation).
+  u8* window_base[16];
+  u32 window_size[16];
+  u8* window_code[16];
+
+  // Host execution frames active for this processor, and whether one recorded a bus error.
+  u32 host_frame_depth;
+  u8 host_bus_error;
+
+  // Owned by the runtime; null until cpu_init.
+  sablon::runtime::Memory* memory;
+  sablon::runtime::Dispatch* dispatch;
+};
+
+// Gives the state zeroed registers, MEM1 and MEM2 of the given sizes (at most 24 MiB and 64 MiB; 0 for
+// MEM2 leaves it out) and the locked cache, then resets it. False when memory cannot be had.
+bool cpu_init(CPUState* cpu, u32 mem1_size, u32 mem2_size);
+// Power-on register state: registers zero, MSR with only the exception prefix (IP) set, PC at the reset
+// vector 0xFFF00100, cycles, deadline, time base and flags zero. Guest memory keeps its contents.
+void cpu_reset(CPUState* cpu);
+// Releases everything cpu_init took; the state is zeroed afterwards and may be initialised again.
+void cpu_free(CPUState* cpu);
+
+// Condition register field helpers (field 0 is the most significant nibble).
+inline u32 gcn_cr_field(const CPUState* cpu, u32 field) { return (cpu->cr >> (28 - 4 * field)) & 0xF; }
+inline void gcn_set_cr_field(CPUState* cpu, u32 field, u32 value) {
+  const u32 shift = 28 - 4 * field;
+  cpu->cr = (cpu->cr & ~(0xFu << shift)) | ((value & 0xF) << shift);
+}
+
+inline constexpr u32 kXerSo = 1u << 31;
+inline constexpr u32 kXerOv = 1u << 30;
+inline constexpr u32 kXerCa = 1u << 29;

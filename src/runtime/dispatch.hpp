@@ -1,0 +1,87 @@
+// Dispatch of translated pages. A module (the generated registry) lists guest code pages and, for each,
+// variants: the FNV-1a-64 of the 4096 page bytes a function was generated from, and that function. The
+// dispatcher binds a page to the variant whose hash equals the hash of the page's current bytes, calls it
+// with the PC inside the page, and re-hashes the page after any reported change. A page whose bytes match
+// no variant is not hashed again until it changes; its instructions run on the interpreter.
+//
+// Each page also has a flag byte naming the native-layer dispatchers to offer every instruction of the
+// page to, in bit order, before it runs.
+#pragma once
+
+#include "runtime/cpu_state.hpp"
+
+using GcnPageFunction = void (*)(CPUState* cpu);
+
+// The generated registry's rows.
+struct GcnOverlayPage {
+  u32 page_start;
+  u32 page_end;
+  u32 first_variant;
+  u32 variant_count;
+};
+struct GcnOverlayVariant {
+  u64 hash;
+  GcnPageFunction function;
+};
+static_assert(sizeof(GcnOverlayPage) == 16 && sizeof(GcnOverlayVariant) == 16);
+
+struct GcnOverlayModule {
+  const GcnOverlayPage* pages;
+  u32 page_count;
+  const GcnOverlayVariant* variants;
+  u32 variant_count;
+};
+
+// Installs a module for this processor (null removes it). Every page starts unbound. False, with nothing
+// installed, when a row is malformed (a page not 4 KiB long or not in RAM, variants out of range).
+bool gcn_overlay_module_bind(CPUState* cpu, const GcnOverlayModule* module);
+
+// Page-flag bits and their dispatchers (game mods, game DLC, game renderer, System Menu pictures and
+// text). A dispatcher returns non-zero when it handled the instruction (execution goes on at the PC).
+inline constexpr u8 kGcnPageFlagGameMods = 1 << 0;
+inline constexpr u8 kGcnPageFlagGameDlc = 1 << 1;
+inline constexpr u8 kGcnPageFlagGameRenderer = 1 << 2;
+inline constexpr u8 kGcnPageFlagMenuPicture = 1 << 3;
+using GcnPageHook = u32 (*)(CPUState* cpu, u32 pc);
+void gcn_native_page_hook_set(CPUState* cpu, u8 flag, GcnPageHook hook);
+void gcn_native_page_flags_set(CPUState* cpu, u32 address, u8 flags);
+u8 gcn_native_page_flags(const CPUState* cpu, u32 address);
+
+// One dispatch step at the PC: runs the flagged hooks of its page, then the page's bound translation.
+// False when the page has no matching translation (nothing was run; the caller interprets).
+bool wii_native_call(CPUState* cpu);
+
+// Why a run of guest code ended.
+enum class GcnRunEnd : u8 {
+  kDeadline,   // the cycle count reached the deadline
+  kHalt,       // the stop request is set
+  kException,  // the pending-exception word is non-zero (already taken; the caller clears the word)
+  kStopPc,     // the PC reached the stop address
+  kYield,      // the yield flag was set (it is cleared)
+  kFault,      // a guest data fault unwound the run (its DSI has been taken)
+};
+
+// Runs guest code in a guest execution frame, translated pages first and the interpreter for the rest,
+// until the deadline (0 = none), the stop request, a pending exception, the yield flag or `stop_pc`
+// (~0u = none).
+GcnRunEnd gcn_run(CPUState* cpu, u32 stop_pc);
+
+// Counters of the dispatcher.
+struct GcnDispatchStats {
+  u64 native_calls;
+  u64 binds;
+  u64 misses;        // pages whose bytes matched no variant
+  u64 interpreted;   // instructions run on the interpreter by gcn_run
+  u64 hook_handled;  // instructions taken over by page-flag dispatchers
+};
+GcnDispatchStats gcn_dispatch_stats(const CPUState* cpu);
+
+// Guest instructions retired by translated code.
+extern u64 gcn_native_retired_instructions;
+inline void gcn_native_note_instruction() { ++gcn_native_retired_instructions; }
+
+namespace sablon::runtime {
+void dispatch_create(CPUState* cpu);
+void dispatch_reset(CPUState* cpu);
+void dispatch_destroy(CPUState* cpu);
+}  // namespace sablon::runtime

@@ -1,0 +1,19 @@
+// The interpreter: runs guest instructions one at a time, for every instruction of the 750CL, from the
+// same instruction semantics that translated pages are made of.
+#pragma once
+
+#include "runtime/cpu_state.hpp"
+
+// Interprets the instruction at the PC and charges one cycle. A word that decodes to no instruction
+// raises a program exception with reason 0x80000 (illegal instruction).
+void gcn_interpreter_step(CPUState* cpu);
+
+// Interprets until the deadline (0 = none), the stop request, a pending exception, the yield flag, the
+// PC leaving [range_start, range_end) or reaching `stop_pc`. Returns the number of instructions run.
+u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc);
+
+// The default fallback handler of translated pages: interprets `instruction` at the PC.
+void gcn_interpreter_fallback(CPUState* cpu, u32 instruction);
+
+// Instructions retired by the interpreter.
+extern u64 gcn_interpreter_retired_instructions;

@@ -1,0 +1,63 @@
+// Guest memory access from instruction semantics: RAM on the inline fast path, everything else through
+// the accessors, after the environment has brought the state's PC and cycle count up to date.
+#pragma once
+
+#include "base/big_endian.hpp"
+#include "runtime/guest_access.hpp"
+#include "runtime/isa/env.hpp"
+
+namespace sablon::isa {
+
+template <typename E>
+[[gnu::always_inline]] inline u8 read8(const E& e, u32 ea) {
+  if (const u8* p = runtime::fast_window(e.s, ea, 1)) return *p;
+  e.sync();
+  return mem_read8_cia(e.s, ea, e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline u16 read16(const E& e, u32 ea) {
+  if (const u8* p = runtime::fast_window(e.s, ea, 2)) return load_be16(p);
+  e.sync();
+  return mem_read16_cia(e.s, ea, e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
+  if (const u8* p = runtime::fast_window(e.s, ea, 4)) return load_be32(p);
+  e.sync();
+  return mem_read32_cia(e.s, ea, e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
+  if (const u8* p = runtime::fast_window(e.s, ea, 8)) return load_be64(p);
+  e.sync();
+  return mem_read64_cia(e.s, ea, e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline void write8(const E& e, u32 ea, u8 v) {
+  if (u8* p = runtime::fast_store_window(e.s, ea, 1)) {
+    *p = v;
+    return;
+  }
+  e.sync();
+  mem_write8_cia(e.s, ea, v, e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline void write16(const E& e, u32 ea, u16 v) {
+  if (u8* p = runtime::fast_store_window(e.s, ea, 2)) return store_be16(p, v);
+  e.sync();
+  mem_write16_cia(e.s, ea, v, e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline void write32(const E& e, u32 ea, u32 v) {
+  if (u8* p = runtime::fast_store_window(e.s, ea, 4)) return store_be32(p, v);
+  e.sync();
+  mem_write32_cia(e.s, ea, v, e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline void write64(const E& e, u32 ea, u64 v) {
+  if (u8* p = runtime::fast_store_window(e.s, ea, 8)) return store_be64(p, v);
+  e.sync();
+  mem_write64_cia(e.s, ea, v, e.cia);
+}
+
+}  // namespace sablon::isa

@@ -1,0 +1,107 @@
+// Branches and condition-register logic.
+#pragma once
+
+#include "runtime/isa/common.hpp"
+
+namespace sablon::isa {
+
+inline constexpr u32 kBoIgnoreCondition = 0x10;
+inline constexpr u32 kBoConditionTrue = 0x08;
+inline constexpr u32 kBoKeepCtr = 0x04;
+inline constexpr u32 kBoCtrZero = 0x02;
+
+// Decrements CTR when BO asks and answers whether the branch is taken.
+[[gnu::always_inline]] inline bool branch_taken(CPUState* s, u32 i) {
+  const u32 options = bo(i);
+  bool ctr_ok = true;
+  if ((options & kBoKeepCtr) == 0) {
+    s->ctr -= 1;
+    ctr_ok = (s->ctr == 0) == ((options & kBoCtrZero) != 0);
+  }
+  const bool cond_ok = (options & kBoIgnoreCondition) || cr_bit(s, bi(i)) == ((options & kBoConditionTrue) != 0);
+  return ctr_ok && cond_ok;
+}
+
+SABLON_SEMANTICS(op_b) {
+  const u32 target = (aa(i) ? 0 : e.cia) + li(i);
+  if (lk(i)) e.s->lr = e.cia + 4;
+  return target;
+}
+SABLON_SEMANTICS(op_bc) {
+  const u32 target = branch_taken(e.s, i) ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
+  if (lk(i)) e.s->lr = e.cia + 4;
+  return target;
+}
+SABLON_SEMANTICS(op_bclr) {
+  const u32 target = branch_taken(e.s, i) ? (e.s->lr & ~3u) : e.cia + 4;
+  if (lk(i)) e.s->lr = e.cia + 4;
+  return target;
+}
+// bcctr never decrements CTR (that form is invalid); it tests the condition only.
+SABLON_SEMANTICS(op_bcctr) {
+  CPUState* s = e.s;
+  const u32 options = bo(i);
+  const bool taken = (options & kBoIgnoreCondition) || cr_bit(s, bi(i)) == ((options & kBoConditionTrue) != 0);
+  const u32 target = taken ? (s->ctr & ~3u) : e.cia + 4;
+  if (lk(i)) s->lr = e.cia + 4;
+  return target;
+}
+
+template <typename E, typename F>
+[[gnu::always_inline]] inline u32 cr_logic(const E& e, u32 i, F f) {
+  CPUState* s = e.s;
+  const bool value = f(cr_bit(s, crba(i)), cr_bit(s, crbb(i)));
+  const u32 bit = 1u << (31 - crbd(i));
+  s->cr = value ? (s->cr | bit) : (s->cr & ~bit);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_crand) {
+  return cr_logic(e, i, [](bool a, bool b) { return a && b; });
+}
+SABLON_SEMANTICS(op_crandc) {
+  return cr_logic(e, i, [](bool a, bool b) { return a && !b; });
+}
+SABLON_SEMANTICS(op_creqv) {
+  return cr_logic(e, i, [](bool a, bool b) { return a == b; });
+}
+SABLON_SEMANTICS(op_crnand) {
+  return cr_logic(e, i, [](bool a, bool b) { return !(a && b); });
+}
+SABLON_SEMANTICS(op_crnor) {
+  return cr_logic(e, i, [](bool a, bool b) { return !(a || b); });
+}
+SABLON_SEMANTICS(op_cror) {
+  return cr_logic(e, i, [](bool a, bool b) { return a || b; });
+}
+SABLON_SEMANTICS(op_crorc) {
+  return cr_logic(e, i, [](bool a, bool b) { return a || !b; });
+}
+SABLON_SEMANTICS(op_crxor) {
+  return cr_logic(e, i, [](bool a, bool b) { return a != b; });
+}
+
+SABLON_SEMANTICS(op_mcrf) {
+  gcn_set_cr_field(e.s, crfd(i), gcn_cr_field(e.s, crfs(i)));
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_mcrxr) {
+  CPUState* s = e.s;
+  gcn_set_cr_field(s, crfd(i), s->xer >> 28);
+  s->xer &= 0x0FFFFFFF;
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_mfcr) {
+  e.s->gpr[rd(i)] = e.s->cr;
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_mtcrf) {
+  CPUState* s = e.s;
+  u32 mask = 0;
+  for (u32 field = 0; field < 8; ++field) {
+    if (crm(i) & (0x80u >> field)) mask |= 0xF0000000u >> (4 * field);
+  }
+  s->cr = (s->cr & ~mask) | (s->gpr[rs(i)] & mask);
+  return next(e.cia);
+}
+
+}  // namespace sablon::isa

@@ -1,0 +1,63 @@
+// Shared pieces of the instruction semantics: the definition form, condition-register and XER updates,
+// and the exceptions an instruction can raise.
+#pragma once
+
+#include "runtime/cpu_state.hpp"
+#include "runtime/exceptions.hpp"
+#include "runtime/isa/env.hpp"
+#include "runtime/isa/fields.hpp"
+
+// One instruction's meaning: a function of the environment and the instruction word, returning the
+// address of the next instruction (the vector when it raised an exception).
+#define SABLON_SEMANTICS(name) \
+  template <typename E>        \
+  [[gnu::always_inline]] inline u32 name([[maybe_unused]] const E& e, [[maybe_unused]] u32 i)
+
+namespace sablon::isa {
+
+inline constexpr u32 kCrLt = 8;
+inline constexpr u32 kCrGt = 4;
+inline constexpr u32 kCrEq = 2;
+inline constexpr u32 kCrSo = 1;
+
+[[gnu::always_inline]] inline u32 next(u32 cia) { return cia + 4; }
+
+[[gnu::always_inline]] inline void set_cr0(CPUState* s, u32 value) {
+  const s32 v = static_cast<s32>(value);
+  const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | ((s->xer >> 31) & 1);
+  s->cr = (s->cr & 0x0FFFFFFF) | (field << 28);
+}
+
+[[gnu::always_inline]] inline void set_carry(CPUState* s, bool carry) {
+  s->xer = carry ? (s->xer | kXerCa) : (s->xer & ~kXerCa);
+}
+
+[[gnu::always_inline]] inline void set_overflow(CPUState* s, bool overflow) {
+  s->xer = overflow ? (s->xer | kXerOv | kXerSo) : (s->xer & ~kXerOv);
+}
+
+[[gnu::always_inline]] inline bool carry_in(const CPUState* s) { return (s->xer & kXerCa) != 0; }
+
+[[gnu::always_inline]] inline bool cr_bit(const CPUState* s, u32 bit) { return ((s->cr >> (31 - bit)) & 1) != 0; }
+
+template <typename E>
+u32 raise_program(const E& e, u32 reason) {
+  e.sync();
+  gcn_raise_program(e.s, e.cia, reason);
+  return e.s->pc;
+}
+
+template <typename E>
+u32 illegal(const E& e) {
+  return raise_program(e, kGcnProgramIllegal);
+}
+
+// True (after raising the exception) when a supervisor-only instruction runs in user mode.
+template <typename E>
+bool refuse_privileged(const E& e) {
+  if ((e.s->msr & kMsrPr) == 0) return false;
+  raise_program(e, kGcnProgramPrivileged);
+  return true;
+}
+
+}  // namespace sablon::isa

@@ -1,0 +1,18 @@
+// What an instruction's meaning needs of where it runs. Every instruction is written once, as a template
+// over an environment that names the processor state and the instruction's address, and that brings the
+// state's PC and cycle count up to date before anything outside the instruction can look at them (a
+// device access, an SPR move, an exception). The interpreter keeps the state current anyway; a translated
+// page keeps its cycle count in a local and stores it only on those slow paths.
+#pragma once
+
+#include "runtime/cpu_state.hpp"
+
+namespace sablon::isa {
+
+struct InterpreterEnv {
+  CPUState* s;
+  u32 cia;
+  void sync() const {}
+};
+
+}  // namespace sablon::isa

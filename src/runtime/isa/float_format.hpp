@@ -1,0 +1,49 @@
+// Conversions between the single and double formats as the load and store instructions do them: bit
+// for bit, without rounding and without quieting signalling NaNs.
+#pragma once
+
+#include <bit>
+
+#include "base/types.hpp"
+
+namespace sablon::isa {
+
+// A single-precision bit pattern widened to double (lfs, psq_l of floats).
+constexpr u64 single_to_double_bits(u32 w) {
+  const u64 sign = u64{w >> 31} << 63;
+  const u32 exponent = (w >> 23) & 0xFF;
+  u64 fraction = w & 0x7FFFFF;
+  if (exponent == 0xFF) return sign | (u64{0x7FF} << 52) | (fraction << 29);
+  if (exponent != 0) return sign | (u64{exponent - 127 + 1023} << 52) | (fraction << 29);
+  if (fraction == 0) return sign;
+  // Denormal single: normalise.
+  s32 e = 1 - 127;
+  while ((fraction & 0x800000) == 0) {
+    fraction <<= 1;
+    e -= 1;
+  }
+  fraction &= 0x7FFFFF;
+  return sign | (u64{static_cast<u32>(e + 1023)} << 52) | (fraction << 29);
+}
+
+// A double bit pattern narrowed to single as stfs does: exponents in the single range (and infinities
+// and NaNs) keep their top bits, smaller ones denormalise, truncating in both cases.
+constexpr u32 double_to_single_bits(u64 d) {
+  const u32 exponent = static_cast<u32>((d >> 52) & 0x7FF);
+  if (exponent > 896 || (d & 0x7FFFFFFFFFFFFFFFull) == 0) {
+    return static_cast<u32>(((d >> 32) & 0xC0000000u) | ((d >> 29) & 0x3FFFFFFFu));
+  }
+  if (exponent >= 874) {
+    u64 fraction = (d & 0x000FFFFFFFFFFFFFull) | 0x0010000000000000ull;
+    fraction >>= (897 - exponent);
+    return static_cast<u32>(((d >> 32) & 0x80000000u) | ((fraction >> 29) & 0x007FFFFFu));
+  }
+  // Below the smallest single denormal the architecture leaves the result undefined; this keeps the sign
+  // and the top bits, as for the normal range.
+  return static_cast<u32>(((d >> 32) & 0xC0000000u) | ((d >> 29) & 0x3FFFFFFFu));
+}
+
+inline f64 single_to_double(u32 w) { return std::bit_cast<f64>(single_to_double_bits(w)); }
+inline u32 double_to_single(f64 v) { return double_to_single_bits(std::bit_cast<u64>(v)); }
+
+}  // namespace sablon::isa

@@ -1,0 +1,283 @@
+// Integer arithmetic, logic, rotates, shifts and compares.
+#pragma once
+
+#include <bit>
+
+#include "runtime/isa/common.hpp"
+
+namespace sablon::isa {
+
+// rD = a + b + carry, with the carry out and signed overflow.
+struct Sum {
+  u32 value;
+  bool carry;
+  bool overflow;
+};
+[[gnu::always_inline]] inline Sum add_with_carry(u32 a, u32 b, bool c) {
+  const u64 wide = u64{a} + b + (c ? 1 : 0);
+  const u32 value = static_cast<u32>(wide);
+  return {value, (wide >> 32) != 0, ((~(a ^ b) & (a ^ value)) >> 31) != 0};
+}
+
+// The XO-form adds and subtracts share one shape: rD = x + y + carry-in, then CA, OV and CR0 as asked.
+template <typename E>
+[[gnu::always_inline]] inline u32 xo_sum(const E& e, u32 i, u32 x, u32 y, bool c, bool writes_carry) {
+  CPUState* s = e.s;
+  const Sum r = add_with_carry(x, y, c);
+  s->gpr[rd(i)] = r.value;
+  if (writes_carry) set_carry(s, r.carry);
+  if (oe(i)) set_overflow(s, r.overflow);
+  if (rc(i)) set_cr0(s, r.value);
+  return next(e.cia);
+}
+
+SABLON_SEMANTICS(op_add) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], false, false); }
+SABLON_SEMANTICS(op_addc) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], false, true); }
+SABLON_SEMANTICS(op_adde) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], carry_in(e.s), true); }
+SABLON_SEMANTICS(op_addme) { return xo_sum(e, i, e.s->gpr[ra(i)], 0xFFFFFFFF, carry_in(e.s), true); }
+SABLON_SEMANTICS(op_addze) { return xo_sum(e, i, e.s->gpr[ra(i)], 0, carry_in(e.s), true); }
+SABLON_SEMANTICS(op_subf) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], true, false); }
+SABLON_SEMANTICS(op_subfc) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], true, true); }
+SABLON_SEMANTICS(op_subfe) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], carry_in(e.s), true); }
+SABLON_SEMANTICS(op_subfme) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0xFFFFFFFF, carry_in(e.s), true); }
+SABLON_SEMANTICS(op_subfze) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0, carry_in(e.s), true); }
+SABLON_SEMANTICS(op_neg) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0, true, false); }
+
+SABLON_SEMANTICS(op_addi) {
+  e.s->gpr[rd(i)] = (ra(i) ? e.s->gpr[ra(i)] : 0) + simm(i);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_addis) {
+  e.s->gpr[rd(i)] = (ra(i) ? e.s->gpr[ra(i)] : 0) + (uimm(i) << 16);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_addic) {
+  const Sum r = add_with_carry(e.s->gpr[ra(i)], simm(i), false);
+  e.s->gpr[rd(i)] = r.value;
+  set_carry(e.s, r.carry);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_addic_rc) {
+  const Sum r = add_with_carry(e.s->gpr[ra(i)], simm(i), false);
+  e.s->gpr[rd(i)] = r.value;
+  set_carry(e.s, r.carry);
+  set_cr0(e.s, r.value);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_subfic) {
+  const Sum r = add_with_carry(~e.s->gpr[ra(i)], simm(i), true);
+  e.s->gpr[rd(i)] = r.value;
+  set_carry(e.s, r.carry);
+  return next(e.cia);
+}
+
+SABLON_SEMANTICS(op_mulli) {
+  e.s->gpr[rd(i)] = static_cast<u32>(static_cast<s32>(e.s->gpr[ra(i)]) * static_cast<s64>(static_cast<s32>(simm(i))));
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_mullw) {
+  CPUState* s = e.s;
+  const s64 product = s64{static_cast<s32>(s->gpr[ra(i)])} * static_cast<s32>(s->gpr[rb(i)]);
+  const u32 value = static_cast<u32>(product);
+  s->gpr[rd(i)] = value;
+  if (oe(i)) set_overflow(s, product != s64{static_cast<s32>(value)});
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_mulhw) {
+  CPUState* s = e.s;
+  const s64 product = s64{static_cast<s32>(s->gpr[ra(i)])} * static_cast<s32>(s->gpr[rb(i)]);
+  s->gpr[rd(i)] = static_cast<u32>(static_cast<u64>(product) >> 32);
+  if (rc(i)) set_cr0(s, s->gpr[rd(i)]);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_mulhwu) {
+  CPUState* s = e.s;
+  const u64 product = u64{s->gpr[ra(i)]} * s->gpr[rb(i)];
+  s->gpr[rd(i)] = static_cast<u32>(product >> 32);
+  if (rc(i)) set_cr0(s, s->gpr[rd(i)]);
+  return next(e.cia);
+}
+// Division by zero and 0x80000000 / -1 leave rD undefined in the architecture; this model answers -1
+// for a negative dividend and 0 otherwise.
+SABLON_SEMANTICS(op_divw) {
+  CPUState* s = e.s;
+  const s32 a = static_cast<s32>(s->gpr[ra(i)]);
+  const s32 b = static_cast<s32>(s->gpr[rb(i)]);
+  const bool undefined = b == 0 || (a == INT32_MIN && b == -1);
+  const u32 value = undefined ? (a < 0 ? 0xFFFFFFFFu : 0u) : static_cast<u32>(a / b);
+  s->gpr[rd(i)] = value;
+  if (oe(i)) set_overflow(s, undefined);
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_divwu) {
+  CPUState* s = e.s;
+  const u32 a = s->gpr[ra(i)];
+  const u32 b = s->gpr[rb(i)];
+  const u32 value = b == 0 ? 0u : a / b;
+  s->gpr[rd(i)] = value;
+  if (oe(i)) set_overflow(s, b == 0);
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+
+// X-form logic: rA = f(rS, rB), CR0 on Rc.
+template <typename E, typename F>
+[[gnu::always_inline]] inline u32 logic(const E& e, u32 i, F f) {
+  CPUState* s = e.s;
+  const u32 value = f(s->gpr[rs(i)], s->gpr[rb(i)]);
+  s->gpr[ra(i)] = value;
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_and) {
+  return logic(e, i, [](u32 a, u32 b) { return a & b; });
+}
+SABLON_SEMANTICS(op_andc) {
+  return logic(e, i, [](u32 a, u32 b) { return a & ~b; });
+}
+SABLON_SEMANTICS(op_or) {
+  return logic(e, i, [](u32 a, u32 b) { return a | b; });
+}
+SABLON_SEMANTICS(op_orc) {
+  return logic(e, i, [](u32 a, u32 b) { return a | ~b; });
+}
+SABLON_SEMANTICS(op_xor) {
+  return logic(e, i, [](u32 a, u32 b) { return a ^ b; });
+}
+SABLON_SEMANTICS(op_nand) {
+  return logic(e, i, [](u32 a, u32 b) { return ~(a & b); });
+}
+SABLON_SEMANTICS(op_nor) {
+  return logic(e, i, [](u32 a, u32 b) { return ~(a | b); });
+}
+SABLON_SEMANTICS(op_eqv) {
+  return logic(e, i, [](u32 a, u32 b) { return ~(a ^ b); });
+}
+SABLON_SEMANTICS(op_slw) {
+  return logic(e, i, [](u32 a, u32 b) { return (b & 0x20) ? 0u : a << (b & 31); });
+}
+SABLON_SEMANTICS(op_srw) {
+  return logic(e, i, [](u32 a, u32 b) { return (b & 0x20) ? 0u : a >> (b & 31); });
+}
+SABLON_SEMANTICS(op_cntlzw) {
+  return logic(e, i, [](u32 a, u32) { return static_cast<u32>(std::countl_zero(a)); });
+}
+SABLON_SEMANTICS(op_extsb) {
+  return logic(e, i, [](u32 a, u32) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(a))); });
+}
+SABLON_SEMANTICS(op_extsh) {
+  return logic(e, i, [](u32 a, u32) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(a))); });
+}
+
+// Algebraic right shifts set CA when a negative value loses one bits.
+[[gnu::always_inline]] inline u32 shift_right_algebraic(CPUState* s, u32 value, u32 amount) {
+  const s32 v = static_cast<s32>(value);
+  if (amount >= 32) {
+    set_carry(s, v < 0);
+    return v < 0 ? 0xFFFFFFFFu : 0u;
+  }
+  const u32 result = static_cast<u32>(v >> amount);
+  set_carry(s, v < 0 && amount != 0 && (value & ((1u << amount) - 1)) != 0);
+  return result;
+}
+SABLON_SEMANTICS(op_sraw) {
+  CPUState* s = e.s;
+  const u32 b = s->gpr[rb(i)];
+  const u32 value = shift_right_algebraic(s, s->gpr[rs(i)], (b & 0x20) ? 32 : (b & 31));
+  s->gpr[ra(i)] = value;
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_srawi) {
+  CPUState* s = e.s;
+  const u32 value = shift_right_algebraic(s, s->gpr[rs(i)], sh(i));
+  s->gpr[ra(i)] = value;
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+
+// D-form logic with an unsigned immediate; the andi. forms always set CR0.
+SABLON_SEMANTICS(op_ori) {
+  e.s->gpr[ra(i)] = e.s->gpr[rs(i)] | uimm(i);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_oris) {
+  e.s->gpr[ra(i)] = e.s->gpr[rs(i)] | (uimm(i) << 16);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_xori) {
+  e.s->gpr[ra(i)] = e.s->gpr[rs(i)] ^ uimm(i);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_xoris) {
+  e.s->gpr[ra(i)] = e.s->gpr[rs(i)] ^ (uimm(i) << 16);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_andi_rc) {
+  const u32 value = e.s->gpr[rs(i)] & uimm(i);
+  e.s->gpr[ra(i)] = value;
+  set_cr0(e.s, value);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_andis_rc) {
+  const u32 value = e.s->gpr[rs(i)] & (uimm(i) << 16);
+  e.s->gpr[ra(i)] = value;
+  set_cr0(e.s, value);
+  return next(e.cia);
+}
+
+SABLON_SEMANTICS(op_rlwimi) {
+  CPUState* s = e.s;
+  const u32 mask = rotate_mask(mb(i), me(i));
+  const u32 value = (std::rotl(s->gpr[rs(i)], static_cast<int>(sh(i))) & mask) | (s->gpr[ra(i)] & ~mask);
+  s->gpr[ra(i)] = value;
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_rlwinm) {
+  CPUState* s = e.s;
+  const u32 value = std::rotl(s->gpr[rs(i)], static_cast<int>(sh(i))) & rotate_mask(mb(i), me(i));
+  s->gpr[ra(i)] = value;
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_rlwnm) {
+  CPUState* s = e.s;
+  const u32 value = std::rotl(s->gpr[rs(i)], static_cast<int>(s->gpr[rb(i)] & 31)) & rotate_mask(mb(i), me(i));
+  s->gpr[ra(i)] = value;
+  if (rc(i)) set_cr0(s, value);
+  return next(e.cia);
+}
+
+[[gnu::always_inline]] inline void compare(CPUState* s, u32 field, bool less, bool greater) {
+  const u32 bits = (less ? kCrLt : greater ? kCrGt : kCrEq) | ((s->xer >> 31) & 1);
+  gcn_set_cr_field(s, field, bits);
+}
+SABLON_SEMANTICS(op_cmp) {
+  const s32 a = static_cast<s32>(e.s->gpr[ra(i)]);
+  const s32 b = static_cast<s32>(e.s->gpr[rb(i)]);
+  compare(e.s, crfd(i), a<b, a> b);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_cmpl) {
+  const u32 a = e.s->gpr[ra(i)];
+  const u32 b = e.s->gpr[rb(i)];
+  compare(e.s, crfd(i), a<b, a> b);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_cmpi) {
+  const s32 a = static_cast<s32>(e.s->gpr[ra(i)]);
+  const s32 b = static_cast<s32>(simm(i));
+  compare(e.s, crfd(i), a<b, a> b);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_cmpli) {
+  const u32 a = e.s->gpr[ra(i)];
+  const u32 b = uimm(i);
+  compare(e.s, crfd(i), a<b, a> b);
+  return next(e.cia);
+}
+
+}  // namespace sablon::isa

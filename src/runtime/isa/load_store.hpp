@@ -1,0 +1,263 @@
+// Integer and floating-point loads and stores in every addressing form, with update, byte-reversed,
+// multiple, string and reservation forms.
+#pragma once
+
+#include <bit>
+
+#include "runtime/isa/access.hpp"
+#include "runtime/isa/common.hpp"
+#include "runtime/isa/float_format.hpp"
+#include "runtime/native_code.hpp"
+
+namespace sablon::isa {
+
+[[gnu::always_inline]] inline u32 ea_d(const CPUState* s, u32 i) { return (ra(i) ? s->gpr[ra(i)] : 0) + simm(i); }
+[[gnu::always_inline]] inline u32 ea_x(const CPUState* s, u32 i) { return (ra(i) ? s->gpr[ra(i)] : 0) + s->gpr[rb(i)]; }
+[[gnu::always_inline]] inline u32 ea_du(const CPUState* s, u32 i) { return s->gpr[ra(i)] + simm(i); }
+[[gnu::always_inline]] inline u32 ea_xu(const CPUState* s, u32 i) { return s->gpr[ra(i)] + s->gpr[rb(i)]; }
+
+enum class Form { kD, kDU, kX, kXU };
+template <Form F>
+[[gnu::always_inline]] inline u32 effective(const CPUState* s, u32 i) {
+  if constexpr (F == Form::kD) return ea_d(s, i);
+  if constexpr (F == Form::kDU) return ea_du(s, i);
+  if constexpr (F == Form::kX) return ea_x(s, i);
+  return ea_xu(s, i);
+}
+template <Form F>
+constexpr bool kUpdates = F == Form::kDU || F == Form::kXU;
+
+// Integer loads: rD = extend(memory); update forms write the address to rA afterwards.
+template <Form F, u32 Width, bool Algebraic, typename E>
+[[gnu::always_inline]] inline u32 load_integer(const E& e, u32 i) {
+  CPUState* s = e.s;
+  const u32 ea = effective<F>(s, i);
+  u32 value;
+  if constexpr (Width == 1) {
+    value = read8(e, ea);
+  } else if constexpr (Width == 2) {
+    const u16 half = read16(e, ea);
+    value = Algebraic ? static_cast<u32>(static_cast<s32>(static_cast<s16>(half))) : half;
+  } else {
+    value = read32(e, ea);
+  }
+  s->gpr[rd(i)] = value;
+  if constexpr (kUpdates<F>) s->gpr[ra(i)] = ea;
+  return next(e.cia);
+}
+
+template <Form F, u32 Width, typename E>
+[[gnu::always_inline]] inline u32 store_integer(const E& e, u32 i) {
+  CPUState* s = e.s;
+  const u32 ea = effective<F>(s, i);
+  const u32 value = s->gpr[rs(i)];
+  if constexpr (Width == 1) write8(e, ea, static_cast<u8>(value));
+  if constexpr (Width == 2) write16(e, ea, static_cast<u16>(value));
+  if constexpr (Width == 4) write32(e, ea, value);
+  if constexpr (kUpdates<F>) s->gpr[ra(i)] = ea;
+  return next(e.cia);
+}
+
+SABLON_SEMANTICS(op_lwz) { return load_integer<Form::kD, 4, false>(e, i); }
+SABLON_SEMANTICS(op_lwzu) { return load_integer<Form::kDU, 4, false>(e, i); }
+SABLON_SEMANTICS(op_lwzx) { return load_integer<Form::kX, 4, false>(e, i); }
+SABLON_SEMANTICS(op_lwzux) { return load_integer<Form::kXU, 4, false>(e, i); }
+SABLON_SEMANTICS(op_lbz) { return load_integer<Form::kD, 1, false>(e, i); }
+SABLON_SEMANTICS(op_lbzu) { return load_integer<Form::kDU, 1, false>(e, i); }
+SABLON_SEMANTICS(op_lbzx) { return load_integer<Form::kX, 1, false>(e, i); }
+SABLON_SEMANTICS(op_lbzux) { return load_integer<Form::kXU, 1, false>(e, i); }
+SABLON_SEMANTICS(op_lhz) { return load_integer<Form::kD, 2, false>(e, i); }
+SABLON_SEMANTICS(op_lhzu) { return load_integer<Form::kDU, 2, false>(e, i); }
+SABLON_SEMANTICS(op_lhzx) { return load_integer<Form::kX, 2, false>(e, i); }
+SABLON_SEMANTICS(op_lhzux) { return load_integer<Form::kXU, 2, false>(e, i); }
+SABLON_SEMANTICS(op_lha) { return load_integer<Form::kD, 2, true>(e, i); }
+SABLON_SEMANTICS(op_lhau) { return load_integer<Form::kDU, 2, true>(e, i); }
+SABLON_SEMANTICS(op_lhax) { return load_integer<Form::kX, 2, true>(e, i); }
+SABLON_SEMANTICS(op_lhaux) { return load_integer<Form::kXU, 2, true>(e, i); }
+SABLON_SEMANTICS(op_stw) { return store_integer<Form::kD, 4>(e, i); }
+SABLON_SEMANTICS(op_stwu) { return store_integer<Form::kDU, 4>(e, i); }
+SABLON_SEMANTICS(op_stwx) { return store_integer<Form::kX, 4>(e, i); }
+SABLON_SEMANTICS(op_stwux) { return store_integer<Form::kXU, 4>(e, i); }
+SABLON_SEMANTICS(op_stb) { return store_integer<Form::kD, 1>(e, i); }
+SABLON_SEMANTICS(op_stbu) { return store_integer<Form::kDU, 1>(e, i); }
+SABLON_SEMANTICS(op_stbx) { return store_integer<Form::kX, 1>(e, i); }
+SABLON_SEMANTICS(op_stbux) { return store_integer<Form::kXU, 1>(e, i); }
+SABLON_SEMANTICS(op_sth) { return store_integer<Form::kD, 2>(e, i); }
+SABLON_SEMANTICS(op_sthu) { return store_integer<Form::kDU, 2>(e, i); }
+SABLON_SEMANTICS(op_sthx) { return store_integer<Form::kX, 2>(e, i); }
+SABLON_SEMANTICS(op_sthux) { return store_integer<Form::kXU, 2>(e, i); }
+
+SABLON_SEMANTICS(op_lwbrx) {
+  e.s->gpr[rd(i)] = __builtin_bswap32(read32(e, ea_x(e.s, i)));
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_lhbrx) {
+  e.s->gpr[rd(i)] = __builtin_bswap16(read16(e, ea_x(e.s, i)));
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_stwbrx) {
+  write32(e, ea_x(e.s, i), __builtin_bswap32(e.s->gpr[rs(i)]));
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_sthbrx) {
+  write16(e, ea_x(e.s, i), __builtin_bswap16(static_cast<u16>(e.s->gpr[rs(i)])));
+  return next(e.cia);
+}
+
+template <typename E>
+u32 alignment(const E& e, u32 ea, u32 i) {
+  e.sync();
+  gcn_raise_alignment(e.s, e.cia, ea, i);
+  return e.s->pc;
+}
+
+// lmw and stmw need a word-aligned address on this processor.
+SABLON_SEMANTICS(op_lmw) {
+  CPUState* s = e.s;
+  u32 ea = ea_d(s, i);
+  if (ea & 3) return alignment(e, ea, i);
+  for (u32 r = rd(i); r < 32; ++r, ea += 4) s->gpr[r] = read32(e, ea);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_stmw) {
+  CPUState* s = e.s;
+  u32 ea = ea_d(s, i);
+  if (ea & 3) return alignment(e, ea, i);
+  for (u32 r = rs(i); r < 32; ++r, ea += 4) write32(e, ea, s->gpr[r]);
+  return next(e.cia);
+}
+
+// String loads fill registers from rD on, four bytes each, wrapping from r31 to r0; the last register's
+// unfilled low bytes become zero.
+template <typename E>
+[[gnu::always_inline]] inline u32 load_string(const E& e, u32 i, u32 ea, u32 count) {
+  CPUState* s = e.s;
+  u32 r = rd(i);
+  for (u32 n = 0; n < count; ++n) {
+    const u32 shift = 24 - 8 * (n & 3);
+    if ((n & 3) == 0) s->gpr[r] = 0;
+    s->gpr[r] |= u32{read8(e, ea + n)} << shift;
+    if ((n & 3) == 3) r = (r + 1) & 31;
+  }
+  return next(e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 store_string(const E& e, u32 i, u32 ea, u32 count) {
+  CPUState* s = e.s;
+  u32 r = rs(i);
+  for (u32 n = 0; n < count; ++n) {
+    write8(e, ea + n, static_cast<u8>(s->gpr[r] >> (24 - 8 * (n & 3))));
+    if ((n & 3) == 3) r = (r + 1) & 31;
+  }
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_lswi) { return load_string(e, i, ra(i) ? e.s->gpr[ra(i)] : 0, nb(i) == 0 ? 32 : nb(i)); }
+SABLON_SEMANTICS(op_lswx) { return load_string(e, i, ea_x(e.s, i), e.s->xer & 0x7F); }
+SABLON_SEMANTICS(op_stswi) { return store_string(e, i, ra(i) ? e.s->gpr[ra(i)] : 0, nb(i) == 0 ? 32 : nb(i)); }
+SABLON_SEMANTICS(op_stswx) { return store_string(e, i, ea_x(e.s, i), e.s->xer & 0x7F); }
+
+SABLON_SEMANTICS(op_lwarx) {
+  CPUState* s = e.s;
+  const u32 ea = ea_x(s, i);
+  if (ea & 3) return alignment(e, ea, i);
+  const u32 value = read32(e, ea);
+  s->gpr[rd(i)] = value;
+  s->reserve_address = ea & ~31u;
+  s->reserve_valid = 1;
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_stwcx_rc) {
+  CPUState* s = e.s;
+  const u32 ea = ea_x(s, i);
+  if (ea & 3) return alignment(e, ea, i);
+  const bool reserved = s->reserve_valid && s->reserve_address == (ea & ~31u);
+  s->reserve_valid = 0;
+  if (reserved) write32(e, ea, s->gpr[rs(i)]);
+  s->cr = (s->cr & 0x0FFFFFFF) | (((reserved ? kCrEq : 0) | ((s->xer >> 31) & 1)) << 28);
+  return next(e.cia);
+}
+
+// External control: a DSI unless EAR enables it, then an ordinary word access.
+inline constexpr u32 kEarEnable = 0x80000000;
+template <typename E>
+u32 external_control_refused(const E& e, u32 ea, bool store) {
+  e.sync();
+  gcn_raise_dsi(e.s, e.cia, ea, store);
+  e.s->dsisr = 0x00100000 | (store ? 0x02000000 : 0);
+  return e.s->pc;
+}
+SABLON_SEMANTICS(op_eciwx) {
+  const u32 ea = ea_x(e.s, i);
+  if ((e.s->ear & kEarEnable) == 0) return external_control_refused(e, ea, false);
+  if (ea & 3) return alignment(e, ea, i);
+  e.s->gpr[rd(i)] = read32(e, ea);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_ecowx) {
+  const u32 ea = ea_x(e.s, i);
+  if ((e.s->ear & kEarEnable) == 0) return external_control_refused(e, ea, true);
+  if (ea & 3) return alignment(e, ea, i);
+  write32(e, ea, e.s->gpr[rs(i)]);
+  return next(e.cia);
+}
+
+// Floating-point loads and stores. Single loads fill both halves of the paired register.
+template <typename E>
+[[gnu::always_inline]] inline bool fp_unavailable(const E& e) {
+  if (e.s->msr & kMsrFp) return false;
+  e.sync();
+  gcn_raise_fp_unavailable(e.s, e.cia);
+  return true;
+}
+
+template <Form F, bool Double, typename E>
+[[gnu::always_inline]] inline u32 load_float(const E& e, u32 i) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 ea = effective<F>(s, i);
+  GcnFpr& fr = s->fpr[rd(i)];
+  if constexpr (Double) {
+    fr.ps0 = std::bit_cast<f64>(read64(e, ea));
+  } else {
+    fr.ps0 = fr.ps1 = single_to_double(read32(e, ea));
+  }
+  if constexpr (kUpdates<F>) s->gpr[ra(i)] = ea;
+  return next(e.cia);
+}
+template <Form F, bool Double, typename E>
+[[gnu::always_inline]] inline u32 store_float(const E& e, u32 i) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 ea = effective<F>(s, i);
+  const f64 value = s->fpr[rs(i)].ps0;
+  if constexpr (Double) {
+    write64(e, ea, std::bit_cast<u64>(value));
+  } else {
+    write32(e, ea, double_to_single(value));
+  }
+  if constexpr (kUpdates<F>) s->gpr[ra(i)] = ea;
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_lfs) { return load_float<Form::kD, false>(e, i); }
+SABLON_SEMANTICS(op_lfsu) { return load_float<Form::kDU, false>(e, i); }
+SABLON_SEMANTICS(op_lfsx) { return load_float<Form::kX, false>(e, i); }
+SABLON_SEMANTICS(op_lfsux) { return load_float<Form::kXU, false>(e, i); }
+SABLON_SEMANTICS(op_lfd) { return load_float<Form::kD, true>(e, i); }
+SABLON_SEMANTICS(op_lfdu) { return load_float<Form::kDU, true>(e, i); }
+SABLON_SEMANTICS(op_lfdx) { return load_float<Form::kX, true>(e, i); }
+SABLON_SEMANTICS(op_lfdux) { return load_float<Form::kXU, true>(e, i); }
+SABLON_SEMANTICS(op_stfs) { return store_float<Form::kD, false>(e, i); }
+SABLON_SEMANTICS(op_stfsu) { return store_float<Form::kDU, false>(e, i); }
+SABLON_SEMANTICS(op_stfsx) { return store_float<Form::kX, false>(e, i); }
+SABLON_SEMANTICS(op_stfsux) { return store_float<Form::kXU, false>(e, i); }
+SABLON_SEMANTICS(op_stfd) { return store_float<Form::kD, true>(e, i); }
+SABLON_SEMANTICS(op_stfdu) { return store_float<Form::kDU, true>(e, i); }
+SABLON_SEMANTICS(op_stfdx) { return store_float<Form::kX, true>(e, i); }
+SABLON_SEMANTICS(op_stfdux) { return store_float<Form::kXU, true>(e, i); }
+SABLON_SEMANTICS(op_stfiwx) {
+  if (fp_unavailable(e)) return e.s->pc;
+  write32(e, ea_x(e.s, i), static_cast<u32>(std::bit_cast<u64>(e.s->fpr[rs(i)].ps0)));
+  return next(e.cia);
+}
+
+}  // namespace sablon::isa

@@ -1,0 +1,66 @@
+#include "runtime/isa/table.hpp"
+
+#include <array>
+
+#include "runtime/isa/semantics.hpp"
+#include "runtime/isa/table_rows.hpp"
+
+namespace sablon::isa {
+namespace {
+
+#define SABLON_TABLE_ROW(mnemonic, function, primary, extended, mask, flags) \
+  Instruction{mnemonic, #function, primary, extended, mask, static_cast<u16>(flags), &function<InterpreterEnv>},
+
+constexpr Instruction kInstructions[] = {SABLON_INTEGER_ROWS(SABLON_TABLE_ROW) SABLON_BRANCH_ROWS(
+    SABLON_TABLE_ROW) SABLON_SYSTEM_ROWS(SABLON_TABLE_ROW) SABLON_LOAD_STORE_ROWS(SABLON_TABLE_ROW)};
+
+#undef SABLON_TABLE_ROW
+
+constexpr u32 kExtendedPrimaries[] = {4, 19, 31, 59, 63};
+constexpr u16 kNone = 0xFFFF;
+constexpr u16 kExtendedBase = 0xF000;
+
+struct Decoder {
+  std::array<u16, 64> primary{};
+  std::array<std::array<u16, 1024>, std::size(kExtendedPrimaries)> extended{};
+
+  Decoder() {
+    primary.fill(kNone);
+    for (auto& table : extended) table.fill(kNone);
+    for (u16 t = 0; t < std::size(kExtendedPrimaries); ++t) {
+      primary[kExtendedPrimaries[t]] = static_cast<u16>(kExtendedBase + t);
+    }
+    for (u16 row = 0; row < std::size(kInstructions); ++row) {
+      const Instruction& in = kInstructions[row];
+      if (primary[in.primary] == kNone) {
+        primary[in.primary] = row;
+        continue;
+      }
+      if (primary[in.primary] < kExtendedBase) continue;
+      auto& table = extended[primary[in.primary] - kExtendedBase];
+      for (u32 index = 0; index < 1024; ++index) {
+        // More specific rows win over the A-form rows that share their low bits.
+        if ((index & in.extended_mask) != in.extended) continue;
+        if (table[index] == kNone || kInstructions[table[index]].extended_mask < in.extended_mask) table[index] = row;
+      }
+    }
+  }
+};
+
+const Decoder& decoder() {
+  static const Decoder instance;
+  return instance;
+}
+
+}  // namespace
+
+std::span<const Instruction> instructions() { return kInstructions; }
+
+const Instruction* decode(u32 word) {
+  const Decoder& d = decoder();
+  u16 row = d.primary[word >> 26];
+  if (row >= kExtendedBase && row != kNone) row = d.extended[row - kExtendedBase][(word >> 1) & 0x3FF];
+  return row == kNone ? nullptr : &kInstructions[row];
+}
+
+}  // namespace sablon::isa

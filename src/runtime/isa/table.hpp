@@ -1,0 +1,42 @@
+// The instruction table: one row per instruction of the 750CL, naming its encoding, its semantics
+// function (by name for the page generator, and as the interpreter's entry) and what the page generator
+// must know of its control flow. The decoder, the interpreter, the page generator and the tests all read
+// this one table.
+#pragma once
+
+#include <span>
+
+#include "runtime/cpu_state.hpp"
+#include "runtime/isa/env.hpp"
+
+namespace sablon::isa {
+
+using InterpreterFunction = u32 (*)(const InterpreterEnv& e, u32 i);
+
+enum InstructionFlag : u16 {
+  kBranch = 1 << 0,     // may change control flow; the result is the next PC
+  kRaises = 1 << 1,     // may raise an exception (the pending word must be tested after it)
+  kEndsBlock = 1 << 2,  // control goes back to the dispatcher after it (context or code may change)
+  kFloat = 1 << 3,      // needs MSR[FP]
+  kPaired = 1 << 4,     // needs HID2[PSE]
+  kQuantised = 1 << 5,  // needs HID2[LSQE] as well
+  kMemory = 1 << 6,     // reaches guest memory
+  kLinks = 1 << 7,      // a branch that may set LR
+};
+
+struct Instruction {
+  const char* mnemonic;
+  const char* semantics;  // the name of the function in namespace sablon::isa
+  u8 primary;
+  u16 extended;       // bits 1-10 of the word (the 10-bit extended opcode with the OE bit at 0x200)
+  u16 extended_mask;  // which of those bits select the instruction (0 for primary-only encodings)
+  u16 flags;
+  InterpreterFunction run;
+};
+
+std::span<const Instruction> instructions();
+
+// The row of an instruction word, or null when it decodes to no instruction.
+const Instruction* decode(u32 word);
+
+}  // namespace sablon::isa

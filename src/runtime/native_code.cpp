@@ -1,0 +1,139 @@
+#include "runtime/native_code.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "runtime/cpu_state.hpp"
+
+namespace sablon::runtime {
+namespace {
+
+struct WatchedRange {
+  u32 first;  // physical, inclusive
+  u32 last;   // physical, inclusive
+};
+
+// Process-wide: the marks are shared by every processor's fast store path.
+struct NativeCodeState {
+  std::array<u8, kCodeMarkPages> marks{};
+  std::vector<WatchedRange> watched;
+  std::vector<GcnCodeListener> listeners;
+  std::vector<CodeInvalidationClient> clients;
+};
+
+NativeCodeState& state() {
+  static NativeCodeState instance;
+  return instance;
+}
+
+// The physical form of a RAM address in any mirror, or ~0u; the map is fixed, so no processor is needed.
+u32 physical_of(u32 address) {
+  const u32 segment = address >> 28;
+  const u32 offset = address & 0x0FFFFFFF;
+  switch (segment) {
+    case 0x0:
+    case 0x8:
+    case 0xC: return offset < kGcnMem1Size ? offset : ~0u;
+    case 0x1:
+    case 0x9:
+    case 0xD: return offset < kGcnMem2Size ? 0x10000000 | offset : ~0u;
+    case 0xE: return offset < kGcnLockedCacheSize ? kGcnLockedCacheBase | offset : ~0u;
+    default: return ~0u;
+  }
+}
+
+u32 block_end(u32 physical) {
+  if (physical < kGcnMem1Size) return kGcnMem1Size - 1;
+  if (physical >= kGcnLockedCacheBase) return kGcnLockedCacheBase + kGcnLockedCacheSize - 1;
+  return 0x10000000 + kGcnMem2Size - 1;
+}
+
+u32 cached_form(u32 physical) {
+  if (physical >= kGcnLockedCacheBase) return physical;
+  return physical | 0x80000000;
+}
+
+void recompute_watch_marks(u32 first_mark, u32 last_mark) {
+  NativeCodeState& s = state();
+  for (u32 m = first_mark; m <= last_mark; ++m) s.marks[m] &= static_cast<u8>(~kCodeMarkWatched);
+  for (const WatchedRange& r : s.watched) {
+    const u32 a = std::max(code_mark_index(r.first), first_mark);
+    const u32 b = std::min(code_mark_index(r.last), last_mark);
+    for (u32 m = a; m <= b && a <= b; ++m) s.marks[m] |= kCodeMarkWatched;
+  }
+}
+
+void changed(u32 address, u32 length) {
+  if (length == 0) return;
+  const u32 first = physical_of(address);
+  if (first == ~0u) return;
+  const u32 last = std::min<u64>(u64{first} + length - 1, block_end(first));
+  NativeCodeState& s = state();
+  const u32 first_mark = code_mark_index(first);
+  const u32 last_mark = code_mark_index(last);
+  bool any_mark = false;
+  bool any_watched = false;
+  for (u32 m = first_mark; m <= last_mark; ++m) {
+    any_mark |= s.marks[m] != 0;
+    any_watched |= (s.marks[m] & kCodeMarkWatched) != 0;
+  }
+  if (!any_mark) return;
+  for (u32 m = first_mark; m <= last_mark; ++m) s.marks[m] &= static_cast<u8>(~kCodeMarkBound);
+  // Copies: a client or listener may add or remove others while it is told.
+  const std::vector<CodeInvalidationClient> clients = s.clients;
+  for (const CodeInvalidationClient& client : clients) client.pages_changed(client.context, first_mark, last_mark);
+  if (!any_watched) return;
+  const auto met = [&](const WatchedRange& r) { return r.first <= last && first <= r.last; };
+  if (std::none_of(s.watched.begin(), s.watched.end(), met)) return;
+  std::erase_if(s.watched, met);
+  recompute_watch_marks(first_mark, last_mark);
+  const std::vector<GcnCodeListener> listeners = s.listeners;
+  for (GcnCodeListener listener : listeners) listener(cached_form(first), last - first + 1);
+}
+
+}  // namespace
+
+u8* code_marks() { return state().marks.data(); }
+
+u32 code_mark_index(u32 physical) {
+  if (physical >= kGcnLockedCacheBase) return kCodeMarkLockedPage + ((physical - kGcnLockedCacheBase) >> kGcnPageShift);
+  return physical >> kGcnPageShift;
+}
+
+void add_invalidation_client(const CodeInvalidationClient& client) { state().clients.push_back(client); }
+
+void remove_invalidation_client(void* context) {
+  std::erase_if(state().clients, [&](const CodeInvalidationClient& c) { return c.context == context; });
+}
+
+void reset_native_code() {
+  NativeCodeState& s = state();
+  s.marks.fill(0);
+  s.watched.clear();
+  s.listeners.clear();
+  s.clients.clear();
+}
+
+}  // namespace sablon::runtime
+
+using namespace sablon::runtime;
+
+void gcn_native_code_watch(u32 address, u32 length) {
+  if (length == 0) return;
+  const u32 first = physical_of(address);
+  if (first == ~0u) return;
+  const u32 last = std::min<u64>(u64{first} + length - 1, block_end(first));
+  state().watched.push_back({first, last});
+  for (u32 m = code_mark_index(first); m <= code_mark_index(last); ++m) state().marks[m] |= kCodeMarkWatched;
+}
+
+void gcn_native_code_invalidate(u32 address, u32 length) { changed(address, length); }
+void gcn_native_code_content_dirty(u32 address, u32 length) { changed(address, length); }
+
+void gcn_native_code_add_listener(GcnCodeListener listener) {
+  auto& listeners = state().listeners;
+  if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+}
+
+void gcn_native_code_remove_listener(GcnCodeListener listener) { std::erase(state().listeners, listener); }

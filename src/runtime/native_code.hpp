@@ -1,0 +1,50 @@
+// Code watch and invalidation. The runtime keeps a mark per guest page of RAM: pages whose translation
+// is bound (or whose bytes matched no translation) and pages holding ranges that a native layer watches.
+// Stores into marked pages leave the fast path and are reported here, as are DMA and cache operations
+// that change guest memory. Bound pages concerned are re-hashed before their next use, and listeners
+// (the native layers) hear of every changed range that meets a watched one, after which the watch ends.
+//
+// Guest addresses may be given in any mirror; listeners receive the cached-mirror form (0x8.../0x9...,
+// or 0xE... for the locked cache). The state is process-wide and belongs to the thread running guests.
+#pragma once
+
+#include "base/types.hpp"
+
+// Marks [address, address + length) as code whose writes must be seen.
+void gcn_native_code_watch(u32 address, u32 length);
+// Reports a guest write into code pages.
+void gcn_native_code_invalidate(u32 address, u32 length);
+// Reports DMA or a cache operation that changed guest memory.
+void gcn_native_code_content_dirty(u32 address, u32 length);
+
+// A native layer's notice of changed watched code.
+using GcnCodeListener = void (*)(u32 address, u32 length);
+void gcn_native_code_add_listener(GcnCodeListener listener);
+void gcn_native_code_remove_listener(GcnCodeListener listener);
+
+namespace sablon::runtime {
+
+// Page mark bits.
+inline constexpr u8 kCodeMarkBound = 1 << 0;    // the dispatcher has checked this page's bytes
+inline constexpr u8 kCodeMarkWatched = 1 << 1;  // a watched range lies on the page
+
+// Marks are indexed by physical page: MEM1 from 0, MEM2 from 0x10000, the locked cache from 0x14000.
+inline constexpr u32 kCodeMarkMem2Page = 0x10000;
+inline constexpr u32 kCodeMarkLockedPage = 0x14000;
+inline constexpr u32 kCodeMarkPages = kCodeMarkLockedPage + 64;
+u8* code_marks();
+// Mark index of a physical RAM address (as gcn_mem_physical gives it).
+u32 code_mark_index(u32 physical);
+
+// A dispatcher that hears of changed pages (by mark index) so that it can unbind them.
+struct CodeInvalidationClient {
+  void (*pages_changed)(void* context, u32 first_mark, u32 last_mark);
+  void* context;
+};
+void add_invalidation_client(const CodeInvalidationClient& client);
+void remove_invalidation_client(void* context);
+
+// Forgets every watch, mark, listener and client (tests, and a title hand-off).
+void reset_native_code();
+
+}  // namespace sablon::runtime

@@ -1,0 +1,101 @@
+#include "diagnostics/mmio_trace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "diagnostics/diagnostic_rings.hpp"
+#include "temp_folder.hpp"
+
+namespace {
+
+using sablon::testing::read_text;
+using sablon::testing::TempFolder;
+
+u64 le(const std::string& bytes, std::size_t offset, int width) {
+  u64 value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<u8>(bytes[offset + i]);
+  return value;
+}
+
+class MmioTrace : public ::testing::Test {
+ protected:
+  ~MmioTrace() override {
+    gcn_trace_close();
+    unsetenv("GCN_TRACE_OUT");
+    unsetenv("GCN_TRACE_MAX");
+  }
+  TempFolder folder;
+};
+
+TEST_F(MmioTrace, WritesTheHeaderAndOneRecordPerAccessUpToTheCap) {
+  const std::string path = folder.file("trace.bin");
+  setenv("GCN_TRACE_OUT", path.c_str(), 1);
+  setenv("GCN_TRACE_MAX", "0x10", 1);
+  ::testing::internal::CaptureStderr();
+  gcn_trace_init();
+  ASSERT_TRUE(gcn_trace_active());
+  gcn_trace_mmio(0x80001234, 0xCC006C04, 0xDEADBEEF, 8, true);
+  gcn_trace_mmio(0x80001238, 0xCC007000, 0x12345678, 4, false);
+  for (int i = 2; i < 17; ++i) gcn_trace_mmio(0, 0xCC000000, 0, 2, false);
+  EXPECT_FALSE(gcn_trace_active());
+  const std::string messages = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(messages,
+            "gcn trace: writing RUNTIME trace to " + path + "\ngcn trace: record cap 16 reached; stopping trace\n");
+
+  const std::string bytes = read_text(path);
+  ASSERT_EQ(bytes.size(), 32u + 16 * 204);
+  EXPECT_EQ(bytes.substr(0, 4), "GCNT");
+  EXPECT_EQ(le(bytes, 4, 2), 1u);
+  EXPECT_EQ(le(bytes, 6, 2), 32u);
+  EXPECT_EQ(le(bytes, 8, 4), 204u);
+  const std::size_t r0 = 32, r1 = 32 + 204;
+  EXPECT_EQ(le(bytes, r0, 2), 3u);
+  EXPECT_EQ(le(bytes, r0 + 2, 2), 204u);
+  EXPECT_EQ(le(bytes, r0 + 8, 8), 0u);
+  EXPECT_EQ(le(bytes, r0 + 24, 4), 0x80001234u);
+  EXPECT_EQ(le(bytes, r0 + 28, 4), 0xCC006C04u);
+  EXPECT_EQ(le(bytes, r0 + 32, 4), 0xDEADBEEFu);
+  EXPECT_EQ(le(bytes, r0 + 36, 1), 8u);
+  EXPECT_EQ(le(bytes, r0 + 37, 1), 1u);
+  EXPECT_EQ(le(bytes, r0 + 38, 1), 9u);
+  EXPECT_EQ(le(bytes, r1 + 8, 8), 1u);
+  EXPECT_EQ(le(bytes, r1 + 32, 4), 0u);  // loads carry no value
+  EXPECT_EQ(le(bytes, r1 + 38, 1), 0xFFu);
+}
+
+TEST_F(MmioTrace, StaysOffQuietlyWithoutAPath) {
+  setenv("GCN_TRACE_OUT", "", 1);
+  ::testing::internal::CaptureStderr();
+  gcn_trace_init();
+  EXPECT_FALSE(gcn_trace_active());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(MmioTrace, AFailedRecordWriteTurnsTracingOffWithOneLine) {
+  setenv("GCN_TRACE_OUT", "/dev/full", 1);
+  setenv("GCN_TRACE_MAX", "1000000", 1);
+  ::testing::internal::CaptureStderr();
+  gcn_trace_init();
+  for (int i = 0; i < 1000 && gcn_trace_active(); ++i) gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
+  EXPECT_FALSE(gcn_trace_active());
+  const std::string messages = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("gcn trace: record write failed (tracing disabled)\n"), std::string::npos) << messages;
+}
+
+TEST(DiagnosticRings, AnswerDisabledAndKeepOnlyThePublishCounter) {
+  char buffer[64];
+  EXPECT_EQ(gcn_ring_event_json(buffer, 64), 41);
+  EXPECT_STREQ(buffer, "{\"enabled\":false,\"entries\":[],\"count\":0}\n");
+  EXPECT_EQ(gcn_ring_event_json(buffer, 41), -1);
+  EXPECT_EQ(std::string(buffer).size(), 40u);
+  buffer[0] = 'x';
+  EXPECT_EQ(gcn_ring_fifo_json(buffer, 0), -1);
+  EXPECT_EQ(buffer[0], 'x');
+  gcn_ring_xfb_pub_set(10);
+  EXPECT_EQ(gcn_ring_xfb_pub_advance(), 11u);
+  EXPECT_EQ(gcn_ring_xfb_pub_count(), 11u);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "runtime/dispatch.hpp"
+
+#include <span>
+
+#include "base/big_endian.hpp"
+#include "base/fnv1a.hpp"
+#include "guest_fixture.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+
+namespace sablon::testing {
+namespace {
+
+constexpr u32 kPage = 0x80010000;
+int g_calls = 0;
+
+// Stands in for a translation: retires the instruction at the PC as a no-op.
+void fake_page(CPUState* cpu) {
+  ++g_calls;
+  cpu->pc += 4;
+  cpu->cycles += 1;
+}
+
+class Dispatch : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    g_calls = 0;
+    u32 available = 0;
+    page = gcn_mem_resolve(&cpu, kPage, &available);
+    for (u32 w = 0; w < 1024; ++w) store_be32(page + 4 * w, 0x60000000);  // nop
+    rows[0] = {kPage, kPage + kGcnPageSize, 0, 1};
+    variants[0] = {fnv1a64(std::span<const u8>(page, kGcnPageSize)), fake_page};
+    module = {rows, 1, variants, 1};
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+    cpu.pc = kPage;
+  }
+
+  u8* page = nullptr;
+  GcnOverlayPage rows[1]{};
+  GcnOverlayVariant variants[1]{};
+  GcnOverlayModule module{};
+};
+
+TEST_F(Dispatch, BindsByContentAndUnbindsOnAStoreUntilTheBytesReturn) {
+  EXPECT_TRUE(wii_native_call(&cpu));
+  EXPECT_EQ(g_calls, 1);
+  mem_write32_legacy(&cpu, kPage + 0x800, 0x38600001);  // the guest changes its code
+  cpu.pc = kPage;
+  EXPECT_FALSE(wii_native_call(&cpu)) << "re-hashed, no variant matches";
+  EXPECT_FALSE(wii_native_call(&cpu));
+  mem_write32_legacy(&cpu, kPage + 0x800, 0x60000000);
+  EXPECT_TRUE(wii_native_call(&cpu)) << "the original bytes bind again";
+  EXPECT_EQ(g_calls, 2);
+  const GcnDispatchStats stats = gcn_dispatch_stats(&cpu);
+  EXPECT_EQ(stats.binds, 2u);
+  EXPECT_EQ(stats.misses, 1u);
+}
+
+TEST_F(Dispatch, ReportedDmaUnbindsToo) {
+  EXPECT_TRUE(wii_native_call(&cpu));
+  page[0x10] = 0xFF;  // behind the runtime's back, then reported
+  gcn_native_code_content_dirty(0x00010010, 1);
+  EXPECT_FALSE(wii_native_call(&cpu));
+}
+
+TEST_F(Dispatch, MalformedModulesAreRefused) {
+  GcnOverlayPage bad[] = {{kPage + 4, kPage + 4 + kGcnPageSize, 0, 1}};
+  GcnOverlayModule misaligned{bad, 1, variants, 1};
+  EXPECT_FALSE(gcn_overlay_module_bind(&cpu, &misaligned));
+  GcnOverlayPage beyond[] = {{kPage, kPage + kGcnPageSize, 1, 1}};
+  GcnOverlayModule past_variants{beyond, 1, variants, 1};
+  EXPECT_FALSE(gcn_overlay_module_bind(&cpu, &past_variants));
+  EXPECT_TRUE(wii_native_call(&cpu)) << "the installed module stays";
+}
+
+u32 g_hook_pcs[4];
+int g_hook_count = 0;
+u32 hook(CPUState* cpu, u32 pc) {
+  if (g_hook_count < 4) g_hook_pcs[g_hook_count] = pc;
+  ++g_hook_count;
+  if (pc == kPage + 8) {
+    cpu->pc = pc + 8;  // takes over two instructions
+    return 1;
+  }
+  return 0;
+}
+
+TEST_F(Dispatch, FlaggedPagesOfferEveryInstructionToTheirHooks) {
+  g_hook_count = 0;
+  gcn_native_page_hook_set(&cpu, kGcnPageFlagMenuPicture, hook);
+  gcn_native_page_flags_set(&cpu, kPage, kGcnPageFlagMenuPicture);
+  EXPECT_EQ(gcn_native_page_flags(&cpu, 0x00010000), kGcnPageFlagMenuPicture);
+  for (int step = 0; step < 3; ++step) ASSERT_TRUE(wii_native_call(&cpu));
+  EXPECT_EQ(g_calls, 0) << "the page function is not used on a flagged page";
+  ASSERT_EQ(g_hook_count, 3);
+  EXPECT_EQ(g_hook_pcs[0], kPage);
+  EXPECT_EQ(g_hook_pcs[1], kPage + 4);
+  EXPECT_EQ(g_hook_pcs[2], kPage + 8);
+  EXPECT_EQ(cpu.pc, kPage + 16);
+  EXPECT_EQ(cpu.cycles, 2u) << "two interpreted nops; the hook charged nothing";
+}
+
+}  // namespace
+}  // namespace sablon::testing

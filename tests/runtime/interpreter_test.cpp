@@ -1,0 +1,163 @@
+#include "runtime/interpreter.hpp"
+
+#include "guest_fixture.hpp"
+#include "runtime/dispatch.hpp"
+#include "runtime/isa/table.hpp"
+#include "runtime/memory.hpp"
+
+namespace sablon::testing {
+namespace {
+
+using Interpreter = GuestTest;
+
+TEST_F(Interpreter, LoopsBranchesAndCountsOneCycleAnInstruction) {
+  run_program(R"(
+    li 3, 0
+    li 4, 10
+    mtctr 4
+  1:
+    add 3, 3, 4
+    addi 4, 4, -1
+    bdnz 1b
+    mflr 5
+    bl 2f
+  2:
+    mflr 6
+  )");
+  EXPECT_EQ(cpu.gpr[3], 55u);
+  EXPECT_EQ(cpu.gpr[6], 0x80003020u);
+  EXPECT_EQ(cpu.ctr, 0u);
+  EXPECT_EQ(cpu.cycles, 3u + 3 * 10 + 3);
+}
+
+TEST_F(Interpreter, CarriesOverflowAndRecordForms) {
+  run_program(R"(
+    lis 3, 0x7fff
+    ori 3, 3, 0xffff
+    li 4, 1
+    addo. 5, 3, 4
+    mfxer 6
+    mfcr 7
+    li 8, -1
+    addc 9, 8, 4
+    adde 10, 4, 4
+    subfic 11, 4, 0
+    srawi 12, 8, 4
+    mfxer 13
+    li 14, -8
+    srawi 15, 14, 2
+    mfxer 16
+  )");
+  EXPECT_EQ(cpu.gpr[5], 0x80000000u);
+  EXPECT_EQ(cpu.gpr[6], kXerSo | kXerOv);
+  EXPECT_EQ(cpu.gpr[7] >> 28, 0x9u) << "LT and SO";
+  EXPECT_EQ(cpu.gpr[9], 0u);
+  EXPECT_EQ(cpu.gpr[10], 3u) << "1 + 1 + carry";
+  EXPECT_EQ(cpu.gpr[11], 0xFFFFFFFFu);
+  EXPECT_EQ(cpu.gpr[12], 0xFFFFFFFFu);
+  EXPECT_EQ(cpu.gpr[13] & kXerCa, kXerCa) << "ones shifted out of a negative value";
+  EXPECT_EQ(cpu.gpr[15], 0xFFFFFFFEu);
+  EXPECT_EQ(cpu.gpr[16] & kXerCa, 0u) << "only zeros shifted out";
+}
+
+TEST_F(Interpreter, RotatesMasksAndCompares) {
+  run_program(R"(
+    lis 3, 0x1234
+    ori 3, 3, 0x5678
+    rlwinm 4, 3, 8, 24, 31
+    rlwinm 5, 3, 0, 28, 3
+    li 6, 0
+    rlwimi 6, 3, 16, 0, 15
+    cntlzw 7, 4
+    cmpwi 1, 4, 0x12
+    cmplw 2, 3, 4
+    mfcr 8
+  )");
+  EXPECT_EQ(cpu.gpr[4], 0x12u);
+  EXPECT_EQ(cpu.gpr[5], 0x10000008u);
+  EXPECT_EQ(cpu.gpr[6], 0x56780000u);
+  EXPECT_EQ(cpu.gpr[7], 27u);
+  EXPECT_EQ((cpu.gpr[8] >> 20) & 0xFF, 0x24u) << "cr1 EQ, cr2 GT";
+}
+
+TEST_F(Interpreter, LoadsAndStoresInEveryForm) {
+  run_program(R"(
+    lis 3, 0x8000
+    ori 3, 3, 0x8000
+    lis 4, 0x8899
+    ori 4, 4, 0xaabb
+    stw 4, 0(3)
+    lhz 5, 2(3)
+    lha 6, 0(3)
+    lbzu 7, 1(3)
+    stwbrx 4, 0, 3
+    lwz 8, -1(3)
+    li 9, 4
+    lwzux 10, 3, 9
+    lmw 29, -5(3)
+    stmw 29, 0x100(3)
+    lwz 11, 0x108(3)
+  )");
+  EXPECT_EQ(cpu.gpr[5], 0xAABBu);
+  EXPECT_EQ(cpu.gpr[6], 0xFFFF8899u);
+  EXPECT_EQ(cpu.gpr[7], 0x99u);
+  EXPECT_EQ(cpu.gpr[8], 0x88BBAA99u);
+  EXPECT_EQ(cpu.gpr[3], 0x80008005u);
+  EXPECT_EQ(cpu.gpr[29], 0x88BBAA99u);
+  EXPECT_EQ(cpu.gpr[11], cpu.gpr[31]);
+}
+
+TEST_F(Interpreter, ReservationsSucceedOnceAndFailAfterAStore) {
+  run_program(R"(
+    lis 3, 0x8000
+    ori 3, 3, 0x9000
+    li 4, 5
+    lwarx 5, 0, 3
+    stwcx. 4, 0, 3
+    mfcr 6
+    stwcx. 4, 0, 3
+    mfcr 7
+    lwarx 5, 0, 3
+    stw 4, 4(3)
+    stwcx. 4, 0, 3
+    mfcr 8
+  )");
+  EXPECT_EQ(cpu.gpr[6] >> 28, 0x2u);
+  EXPECT_EQ(cpu.gpr[7] >> 28, 0x0u);
+  EXPECT_EQ(cpu.gpr[8] >> 28, 0x0u) << "a store to the line ended the reservation";
+}
+
+TEST_F(Interpreter, SystemCallAndTrapTakeTheirVectors) {
+  run_program("  li 3, 1\n  sc\n  li 3, 2\n");
+  EXPECT_EQ(cpu.gpr[3], 1u);
+  EXPECT_EQ(cpu.pc, 0xC00u);
+  EXPECT_EQ(cpu.srr0, 0x80003008u);
+  cpu.msr = kMsrFp;
+  run_program("  li 3, 4\n  twgei 3, 4\n");
+  EXPECT_EQ(cpu.pc, 0x700u);
+  EXPECT_EQ(cpu.srr1 & 0xFFFF0000u, kGcnProgramTrap);
+}
+
+TEST_F(Interpreter, FloatingPointNeedsTheUnit) {
+  cpu.msr = 0;
+  std::vector<u8> code = assemble("  lfd 1, 0(3)\n");
+  load(0x80003000, code);
+  gcn_interpreter_step(&cpu);
+  EXPECT_EQ(cpu.pending_exceptions, kGcnPendingFpUnavailable);
+  EXPECT_EQ(cpu.pc, 0x800u);
+}
+
+TEST_F(Interpreter, EveryTableRowDecodesToItself) {
+  for (const isa::Instruction& in : isa::instructions()) {
+    const u32 word = (u32{in.primary} << 26) | (u32{in.extended} << 1);
+    const isa::Instruction* decoded = isa::decode(word);
+    ASSERT_NE(decoded, nullptr) << in.mnemonic;
+    // Rows that share a semantics function (the cache hints) decode to the first of them.
+    EXPECT_STREQ(decoded->semantics, in.semantics) << in.mnemonic;
+  }
+  EXPECT_EQ(isa::decode(0), nullptr);
+  EXPECT_EQ(isa::decode(0x7C000002), nullptr) << "primary 31, extended 1";
+}
+
+}  // namespace
+}  // namespace sablon::testing

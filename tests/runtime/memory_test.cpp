@@ -1,0 +1,143 @@
+#include "runtime/memory.hpp"
+
+#include <array>
+
+#include "guest_fixture.hpp"
+#include "runtime/execution_frames.hpp"
+
+namespace sablon::testing {
+namespace {
+
+using GuestMemory = GuestTest;
+
+TEST_F(GuestMemory, MirrorsReachTheSameBytes) {
+  struct Case {
+    u32 write_at;
+    std::array<u32, 2> read_at;
+  };
+  const Case cases[] = {
+      {0x80001234, {0x00001234, 0xC0001234}},
+      {0xD3FFFFF0, {0x13FFFFF0, 0x93FFFFF0}},
+      {0x017FFFFC, {0x817FFFFC, 0xC17FFFFC}},
+  };
+  for (const Case& c : cases) {
+    mem_write32_legacy(&cpu, c.write_at, c.write_at ^ 0x5A5A5A5A);
+    for (u32 mirror : c.read_at)
+      EXPECT_EQ(mem_read32_legacy(&cpu, mirror), c.write_at ^ 0x5A5A5A5A) << std::hex << mirror;
+  }
+  mem_write64_legacy(&cpu, 0xE0000008, 0x0102030405060708ull);
+  EXPECT_EQ(mem_read16_legacy(&cpu, 0xE000000E), 0x0708);
+  u32 available = 0;
+  const u8* p = gcn_mem_resolve(&cpu, 0xE0000008, &available);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], 0x01) << "guest bytes are big-endian behind the pointer";
+  EXPECT_EQ(available, kGcnLockedCacheSize - 8);
+}
+
+TEST_F(GuestMemory, ResolveCountsToTheEndOfTheBlockAndRefusesHoles) {
+  const std::pair<u32, u32> cases[] = {
+      {0x817FFFFF, 1},
+      {0x80000000, kGcnMem1Size},
+      {0x10000010, kGcnMem2Size - 0x10},
+      {0x01800000, 0},
+      {0x14000000, 0},
+      {0xE0040000, 0},
+      {0xCC003000, 0},
+      {0xFFF00000, 0},
+      {0x20000000, 0},
+  };
+  for (auto [address, expected] : cases) {
+    u32 available = 12345;
+    const u8* p = gcn_mem_resolve(&cpu, address, &available);
+    EXPECT_EQ(available, expected) << std::hex << address;
+    EXPECT_EQ(p != nullptr, expected != 0) << std::hex << address;
+  }
+}
+
+TEST_F(GuestMemory, SmallerMem1ShrinksEveryView) {
+  CPUState small{};
+  ASSERT_TRUE(cpu_init(&small, 16u << 20, 0));
+  u32 available = 0;
+  EXPECT_EQ(gcn_mem_resolve(&small, 0x81000000, &available), nullptr);
+  EXPECT_EQ(gcn_mem_resolve(&small, 0x90000000, &available), nullptr) << "no MEM2 at all";
+  EXPECT_NE(gcn_mem_resolve(&small, 0xC0FFFFFF, &available), nullptr);
+  cpu_free(&small);
+  EXPECT_FALSE(cpu_init(&small, kGcnMem1Size + 1, 0));
+}
+
+struct DeviceLog {
+  u32 address = 0;
+  u32 width = 0;
+  u64 value = 0;
+  int reads = 0;
+  int writes = 0;
+};
+
+bool device_read(void* context, CPUState*, u32 address, u32 width, u64* value) {
+  auto* log = static_cast<DeviceLog*>(context);
+  ++log->reads;
+  log->address = address;
+  log->width = width;
+  if ((address & 0xFFFF) == 0xDEAD) return false;
+  *value = 0x1122334455667788ull;
+  return true;
+}
+
+bool device_write(void* context, CPUState*, u32 address, u32 width, u64 value) {
+  auto* log = static_cast<DeviceLog*>(context);
+  ++log->writes;
+  log->address = address;
+  log->width = width;
+  log->value = value;
+  return (address & 0xFFFF) != 0xDEAD;
+}
+
+TEST_F(GuestMemory, HardwareWindowsGoToTheDeviceHooks) {
+  DeviceLog log;
+  cpu.device_context = &log;
+  cpu.device_read = device_read;
+  cpu.device_write = device_write;
+  mem_write16_legacy(&cpu, 0xCC002000, 0xBEEF);
+  EXPECT_EQ(log.address, 0xCC002000u);
+  EXPECT_EQ(log.width, 2u);
+  EXPECT_EQ(log.value, 0xBEEFu);
+  EXPECT_EQ(mem_read32_legacy(&cpu, 0x0D006000), 0x55667788u) << "the hook's value is cut to the width";
+  EXPECT_EQ(log.width, 4u);
+  EXPECT_EQ(mem_read8_legacy(&cpu, 0xCD00DEAD), 0u) << "an unhandled register reads as 0";
+  EXPECT_EQ(log.reads, 2);
+  // RAM never reaches the hooks.
+  mem_write32_legacy(&cpu, 0xC0000000, 1);
+  EXPECT_EQ(log.writes, 1);
+}
+
+TEST_F(GuestMemory, RomWindowIsReadOnly) {
+  std::array<u8, 8> rom = {1, 2, 3, 4, 5, 6, 7, 8};
+  gcn_mem_set_rom(&cpu, rom.data(), rom.size());
+  EXPECT_EQ(mem_read32_legacy(&cpu, 0xFFF00004), 0x05060708u);
+  EXPECT_EQ(mem_read32_legacy(&cpu, 0xFFF00008), 0u) << "past the image";
+  bool clean = wii_host_execute(
+      &cpu, [](void* frame) { mem_write8_legacy(static_cast<CPUState*>(frame), 0xFFF00000, 9); }, &cpu);
+  EXPECT_FALSE(clean) << "a store to ROM is a bus error";
+  EXPECT_EQ(rom[0], 1);
+}
+
+TEST_F(GuestMemory, AccessesStraddlingTheEndOfMem1KeepTheBackedBytes) {
+  mem_write16_legacy(&cpu, 0x817FFFFE, 0xABCD);
+  EXPECT_EQ(mem_read32_legacy(&cpu, 0x817FFFFE), 0xABCD0000u);
+  const bool clean = wii_host_execute(
+      &cpu, [](void* frame) { mem_write32_legacy(static_cast<CPUState*>(frame), 0x817FFFFE, 0x11223344); }, &cpu);
+  EXPECT_FALSE(clean);
+  EXPECT_EQ(mem_read16_legacy(&cpu, 0x817FFFFE), 0x1122);
+}
+
+TEST_F(GuestMemory, StoresClearAReservationOnTheirLineOnly) {
+  cpu.reserve_address = 0x80001000;
+  cpu.reserve_valid = 1;
+  mem_write32_legacy(&cpu, 0x80001020, 1);
+  EXPECT_EQ(cpu.reserve_valid, 1);
+  mem_write8_legacy(&cpu, 0x0000101F, 1);
+  EXPECT_EQ(cpu.reserve_valid, 0) << "the physical view of the same line";
+}
+
+}  // namespace
+}  // namespace sablon::testing
