@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -53,8 +54,10 @@ Inspection inspect(const std::filesystem::path& library) {
   Inspection result;
   const std::string text = library.string();
   if (text.find('\'') != std::string::npos || !std::filesystem::exists(library)) return result;
+  // Tests run side by side, so the name must differ between processes.
   const auto listing = std::filesystem::temp_directory_path() /
-                       ("exports-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                       ("exports-" + std::to_string(std::random_device{}()) + "-" +
+                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   const std::string command = "nm -D --defined-only '" + text + "' > '" + listing.string() + "' 2>&1";
   result.ran = std::system(command.c_str()) == 0;
   std::ifstream file(listing);

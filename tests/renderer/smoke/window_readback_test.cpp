@@ -18,6 +18,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,8 @@ class WindowReadback : public ::testing::Test {
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     ASSERT_TRUE(SDL_SetWindowPosition(window_, window_x_, window_y_)) << SDL_GetError();
     ASSERT_TRUE(SDL_SyncWindow(window_));
+    // A window manager may place it elsewhere; the screen is read where the window really is.
+    ASSERT_TRUE(SDL_GetWindowPosition(window_, &window_x_, &window_y_)) << SDL_GetError();
 
     const SDL_PropertiesID properties = SDL_GetWindowProperties(window_);
     void* display = SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr);
@@ -312,9 +315,10 @@ class WindowReadback : public ::testing::Test {
 
 // Grabs the window's area of the X server's root window with ImageMagick, as raw RGB.
 std::vector<Rgba> grab_screen_area(int left, int top) {
-  const auto path =
-      std::filesystem::temp_directory_path() /
-      ("gpu-smoke-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".rgb");
+  // Tests run side by side, so the name must differ between processes.
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("gpu-smoke-" + std::to_string(std::random_device{}()) + "-" +
+                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".rgb");
   const std::string command = "import -window root -crop " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                               "+" + std::to_string(left) + "+" + std::to_string(top) +
                               " +repage -depth 8 rgb:" + path.string();
