@@ -1,0 +1,405 @@
+#include "dsp/hle/ax_voice.hpp"
+
+#include <algorithm>
+
+#include "dsp/emulator_services.hpp"
+
+namespace DSP::HLE {
+namespace {
+
+constexpr ChannelWords kGameCubeChannels[] = {
+    {kMainLeft, 9, 41},  {kMainRight, 11, 44}, {kMainSurround, 23, 47},
+    {kAuxALeft, 13, 42}, {kAuxARight, 15, 45}, {kAuxASurround, 25, 48},
+    {kAuxBLeft, 17, 43}, {kAuxBRight, 19, 46}, {kAuxBSurround, 21, 49},
+};
+
+constexpr ChannelWords kWiiChannels[] = {
+    {kMainLeft, 10, 41},     {kMainRight, 12, 45},    {kMainSurround, 26, 49}, {kAuxALeft, 14, 42},
+    {kAuxARight, 16, 46},    {kAuxASurround, 28, 50}, {kAuxBLeft, 18, 43},     {kAuxBRight, 20, 47},
+    {kAuxBSurround, 30, 51}, {kAuxCLeft, 22, 44},     {kAuxCRight, 24, 48},    {kAuxCSurround, 32, 52},
+};
+
+// Remote outputs j = 0..7 (remote j/2, main for even j): volume pairs in buffer order, tails all mains
+// first.
+constexpr ChannelWords kRemoteChannels[] = {
+    {kRemote0Main, 114, 130}, {kRemote0Aux, 116, 134}, {kRemote1Main, 118, 131}, {kRemote1Aux, 120, 135},
+    {kRemote2Main, 122, 132}, {kRemote2Aux, 124, 136}, {kRemote3Main, 126, 133}, {kRemote3Aux, 128, 137},
+};
+
+constexpr s32 Clamp16(s64 value) { return static_cast<s32>(std::clamp<s64>(value, -32768, 32767)); }
+// The DSP's 32-bit intermediate sums wrap.
+constexpr s32 Wrap32(s64 value) { return static_cast<s32>(static_cast<u32>(static_cast<u64>(value))); }
+
+constexpr u32 kRemoteStep = 0x55555;  // 16.16: 5.333 input samples per remote sample
+
+// A four-entry history ring, oldest first.
+struct History {
+  std::array<s16, 4> h;
+  void push(s16 sample) {
+    h[0] = h[1];
+    h[1] = h[2];
+    h[2] = h[3];
+    h[3] = sample;
+  }
+};
+
+s16 Polyphase(const History& ring, const s16* row) {
+  const s64 s = s64{row[0]} * ring.h[0] + s64{row[1]} * ring.h[1] + s64{row[2]} * ring.h[2] + s64{row[3]} * ring.h[3];
+  if (s < -0x40000000) return -32768;
+  return static_cast<s16>(std::min<s64>(s >> 15, 32767));
+}
+
+s16 Linear(const History& ring, u32 fraction) {
+  const u32 f = fraction & 0xFFFF;
+  if (f == 0) return ring.h[0];
+  return static_cast<s16>(Wrap32(s64{ring.h[0]} * (0x10000 - f) + s64{ring.h[1]} * f) >> 16);
+}
+
+enum class Resampler { Polyphase, Linear, None };
+
+// Produces `out.size()` samples from `next()` starting at fraction `p` with step `step`.
+template <typename Next>
+void Resample(Resampler kind, History& ring, u32& p, u32 step, const s16* coefficient_rows, std::span<s16> out,
+              Next&& next) {
+  for (s16& sample : out) {
+    if (kind == Resampler::None) {
+      ring.push(next());
+      sample = ring.h[3];
+      continue;
+    }
+    p += step;
+    while (p >= 0x10000) {
+      ring.push(next());
+      p -= 0x10000;
+    }
+    sample = kind == Resampler::Polyphase ? Polyphase(ring, coefficient_rows + (p >> 9) * 4) : Linear(ring, p);
+  }
+}
+
+void OnePole(std::span<s16> samples, u16& state, u16 input_coef, u16 feedback_coef) {
+  s16 y = static_cast<s16>(state);
+  for (s16& sample : samples) {
+    y = static_cast<s16>(Clamp16(Wrap32(s64{sample} * input_coef + s64{y} * static_cast<s16>(feedback_coef)) >> 15));
+    sample = y;
+  }
+  state = static_cast<u16>(y);
+}
+
+// words: x1, x2, y1, y2, b0, b1, b2, a1, a2.
+void Biquad(std::span<s16> samples, u16* words) {
+  s16 x1 = static_cast<s16>(words[0]), x2 = static_cast<s16>(words[1]);
+  s16 y1 = static_cast<s16>(words[2]), y2 = static_cast<s16>(words[3]);
+  const s32 b0 = static_cast<s16>(words[4]), b1 = static_cast<s16>(words[5]), b2 = static_cast<s16>(words[6]);
+  const s32 a1 = static_cast<s16>(words[7]), a2 = static_cast<s16>(words[8]);
+  for (s16& sample : samples) {
+    const s16 x = sample;
+    const s64 s = s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a1 * y1} + s64{a2 * y2};
+    const s64 rounding = (s >> 14) & 1;
+    const s16 y = static_cast<s16>(Clamp16((4 * s + 0x7FFF + rounding) >> 16));
+    sample = y;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+  }
+  words[0] = static_cast<u16>(x1);
+  words[1] = static_cast<u16>(x2);
+  words[2] = static_cast<u16>(y1);
+  words[3] = static_cast<u16>(y2);
+}
+
+void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16& tail, bool ramp) {
+  u16 volume = volume_pair[0];
+  const u16 delta = ramp ? volume_pair[1] : 0;
+  s32 last = 0;
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    last = Clamp16((s32{samples[k]} * s32{volume}) >> 15);
+    buffer[k] = static_cast<s32>(static_cast<u32>(buffer[k]) + static_cast<u32>(last));
+    volume = static_cast<u16>(volume + delta);
+  }
+  tail = static_cast<u16>(last);
+  volume_pair[0] = volume;
+}
+
+void RemotePath(BlockWords pb, const AXBuffers& buffers, std::span<s16> samples, const ResamplingTable* coefficients,
+                bool new_filter) {
+  namespace w = wii_words;
+  const int count = samples.size() == 96 ? 18 : 6;
+  if (new_filter && pb[w::kRemoteFilter] != 0) {
+    u16* words = &pb[w::kRemoteFilterWords];
+    if (pb[w::kRemoteFilter] == 2) {
+      Biquad(samples, words);
+    } else {
+      OnePole(samples, words[0], words[1], words[2]);
+    }
+  }
+
+  std::array<s16, 18> remote{};
+  History ring{};
+  for (int i = 0; i < 4; ++i) ring.h[i] = static_cast<s16>(pb[w::kRemoteHistory + i]);
+  u32 p = pb[w::kRemoteFraction];
+  std::size_t read = 0;
+  const auto next = [&]() -> s16 { return read < samples.size() ? samples[read++] : 0; };
+  Resample(coefficients != nullptr ? Resampler::Polyphase : Resampler::Linear, ring, p, kRemoteStep,
+           coefficients != nullptr ? coefficients->data() : nullptr, std::span{remote.data(), std::size_t(count)},
+           next);
+  pb[w::kRemoteFraction] = static_cast<u16>(p);
+  for (int i = 0; i < 4; ++i) pb[w::kRemoteHistory + i] = static_cast<u16>(ring.h[i]);
+
+  const u16 flags = pb[w::kRemoteMixFlags];
+  for (int j = 0; j < kRemoteBuffers; ++j) {
+    const u16 pair = (flags >> (2 * j)) & 3;
+    if (pair == 0) continue;
+    const auto& channel = kRemoteChannels[j];
+    MixChannel(std::span{remote.data(), std::size_t(count)}, buffers[channel.buffer], &pb[channel.volume],
+               pb[channel.tail], (pair & 2) != 0);
+  }
+}
+
+}  // namespace
+
+const VoiceLayout kGameCubeVoice{.word_count = 122,
+                                 .resampler = 4,
+                                 .coefficient_set = 5,
+                                 .active = 7,
+                                 .streaming = 8,
+                                 .envelope_volume = 50,
+                                 .envelope_delta = 51,
+                                 .loop_flag = 55,
+                                 .sample_format = 56,
+                                 .loop_address = 57,
+                                 .end_address = 59,
+                                 .current_address = 61,
+                                 .adpcm_coefficients = 63,
+                                 .gain = 79,
+                                 .pred_scale = 80,
+                                 .history1 = 81,
+                                 .history2 = 82,
+                                 .ratio = 83,
+                                 .position_fraction = 85,
+                                 .resampler_history = 86,
+                                 .loop_pred_scale = 90,
+                                 .loop_history1 = 91,
+                                 .loop_history2 = 92,
+                                 .lpf_on = 93,
+                                 .lpf_state = 94,
+                                 .lpf_input_coef = 95,
+                                 .lpf_feedback_coef = 96,
+                                 .loop_count = 97,
+                                 .channels = kGameCubeChannels,
+                                 .wii = false};
+
+const VoiceLayout kWiiVoice{.word_count = 155,
+                            .resampler = 4,
+                            .coefficient_set = 5,
+                            .active = 8,
+                            .streaming = 9,
+                            .envelope_volume = 58,
+                            .envelope_delta = 59,
+                            .loop_flag = 60,
+                            .sample_format = 61,
+                            .loop_address = 62,
+                            .end_address = 64,
+                            .current_address = 66,
+                            .adpcm_coefficients = 68,
+                            .gain = 84,
+                            .pred_scale = 85,
+                            .history1 = 86,
+                            .history2 = 87,
+                            .ratio = 88,
+                            .position_fraction = 90,
+                            .resampler_history = 91,
+                            .loop_pred_scale = 95,
+                            .loop_history1 = 96,
+                            .loop_history2 = 97,
+                            .lpf_on = 98,
+                            .lpf_state = 99,
+                            .lpf_input_coef = 100,
+                            .lpf_feedback_coef = 101,
+                            .loop_count = 0,
+                            .channels = kWiiChannels,
+                            .wii = true};
+
+void HLEAccelerator::Bind(BlockWords pb) {
+  m_pb = pb;
+  m_line_address = 0xFFFFFFFF;
+  m_line = {};
+  const VoiceLayout& l = m_layout;
+  SetStartAddress(Read32(pb, l.loop_address));
+  SetEndAddress(Read32(pb, l.end_address));
+  SetCurrentAddress(Read32(pb, l.current_address));
+  SetSampleFormat(pb[l.sample_format]);
+  SetYn1(static_cast<s16>(pb[l.history1]));
+  SetYn2(static_cast<s16>(pb[l.history2]));
+  SetGain(static_cast<s16>(pb[l.gain]));
+  SetPredScale(pb[l.pred_scale]);
+}
+
+void HLEAccelerator::Store() {
+  const VoiceLayout& l = m_layout;
+  Write32(m_pb, l.current_address, GetCurrentAddress());
+  m_pb[l.history1] = static_cast<u16>(GetYn1());
+  m_pb[l.history2] = static_cast<u16>(GetYn2());
+  m_pb[l.pred_scale] = GetPredScale();
+}
+
+void HLEAccelerator::OnSampleReadEndException() {
+  const VoiceLayout& l = m_layout;
+  if (m_pb[l.loop_flag] == 0) {
+    m_pb[l.active] = 0;
+    return;
+  }
+  SetPredScale(m_pb[l.loop_pred_scale]);
+  if (m_pb[l.streaming] == 1) {
+    SetYn1(GetYn1());
+    SetYn2(GetYn2());
+    if (l.loop_count != 0) ++m_pb[l.loop_count];
+  } else {
+    SetYn1(static_cast<s16>(m_pb[l.loop_history1]));
+    SetYn2(static_cast<s16>(m_pb[l.loop_history2]));
+  }
+}
+
+u8 HLEAccelerator::ReadMemory(u32 address) {
+  if (!m_layout.wii) return m_dsp.ReadARAM(address);
+  const u32 line = address & ~31u;
+  if (line != m_line_address) {
+    m_line = Core::System::GetInstance().GetMemory().GetReadSpan(line, 32);
+    m_line_address = m_line.empty() ? 0xFFFFFFFF : line;
+    if (m_line.empty()) return 0;
+  }
+  return m_line[address & 31];
+}
+
+void HLEAccelerator::WriteMemory(u32 address, u8 value) {
+  m_line_address = 0xFFFFFFFF;
+  m_dsp.WriteARAM(value, address);
+}
+
+void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                     const ResamplingTable* coefficients) {
+  Accelerator::Coefficients adpcm;
+  for (int i = 0; i < 16; ++i) adpcm[i] = static_cast<s16>(pb[l.adpcm_coefficients + i]);
+  const auto next = [&] { return accelerator.ReadSample(adpcm.data()); };
+
+  History ring{};
+  for (int i = 0; i < 4; ++i) ring.h[i] = static_cast<s16>(pb[l.resampler_history + i]);
+  u32 p = pb[l.position_fraction];
+  const u16 set = pb[l.coefficient_set];
+
+  Resampler kind = Resampler::None;
+  const s16* rows = nullptr;
+  if (pb[l.resampler] == 0) {
+    // A coefficient set past the four in the table is resampled linearly, as without a table.
+    if (coefficients != nullptr && set < 4) {
+      kind = Resampler::Polyphase;
+      rows = coefficients->data() + set * 512;
+    } else {
+      kind = Resampler::Linear;
+    }
+  } else if (pb[l.resampler] == 1) {
+    kind = Resampler::Linear;
+  }
+  Resample(kind, ring, p, Read32(pb, l.ratio), rows, out, next);
+  pb[l.position_fraction] = static_cast<u16>(p);
+  for (int i = 0; i < 4; ++i) pb[l.resampler_history + i] = static_cast<u16>(ring.h[i]);
+}
+
+void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& buffers, int count, AXMixControl mix,
+                  const ResamplingTable* coefficients, bool new_filter) {
+  const VoiceLayout& l = accelerator.layout();
+  if (pb[l.active] != 1) return;
+
+  std::array<s16, 96> working{};
+  const std::span samples{working.data(), static_cast<std::size_t>(count)};
+  accelerator.Bind(pb);
+  GetInputSamples(accelerator, pb, l, samples, coefficients);
+  accelerator.Store();
+
+  const u16 volume = pb[l.envelope_volume];
+  const u16 delta = pb[l.envelope_delta];
+  for (int k = 0; k < count; ++k) {
+    const u16 v = static_cast<u16>(volume + k * delta);
+    samples[k] = static_cast<s16>(Clamp16((s32{samples[k]} * s32{v}) >> 15));
+  }
+  pb[l.envelope_volume] = static_cast<u16>(volume + count * delta);
+
+  if (pb[l.lpf_on] != 0) OnePole(samples, pb[l.lpf_state], pb[l.lpf_input_coef], pb[l.lpf_feedback_coef]);
+  if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) {
+    // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
+    Biquad(samples, &pb[wii_words::kBiquadX1]);
+  }
+
+  for (const ChannelWords& channel : l.channels) {
+    if (!(mix & MixBit(channel.buffer))) continue;
+    MixChannel(samples, buffers[channel.buffer], &pb[channel.volume], pb[channel.tail],
+               (mix & RampBit(channel.buffer)) != 0);
+  }
+
+  if (l.wii && pb[wii_words::kRemoteOn] != 0) RemotePath(pb, buffers, samples, coefficients, new_filter);
+}
+
+AXMixControl ConvertMixerControlGameCube(u16 guest, bool old_layout) {
+  AXMixControl out = 0;
+  if (old_layout) {
+    if (guest & 0x10) {
+      out = (guest & 0x6) ? 0x5 : (guest & 0x1) ? 0x5545 : 0x5005;
+    } else {
+      static constexpr AXMixControl kByLowBits[8] = {0x5, 0x145, 0x5005, 0x5145, 0x15, 0x555, 0x15015, 0x15555};
+      out = kByLowBits[guest & 7];
+    }
+    if (guest & 0x8) out |= 0xAAAAAA;
+    return out;
+  }
+  static constexpr AXMixControl kByBit[14] = {0x1,   0x4,   0x10,   0x2A,   0x40,   0x100,   0x280,
+                                              0x400, 0x800, 0x1000, 0x4000, 0xA000, 0x10000, 0x20000};
+  for (int bit = 0; bit < 14; ++bit) {
+    if (guest & (1u << bit)) out |= kByBit[bit];
+  }
+  return out;
+}
+
+AXMixControl ConvertMixerControlWii(u32 guest) {
+  struct Row {
+    u32 guest;
+    AXMixControl adds;
+  };
+  static constexpr Row kRows[] = {
+      {0x1, 0x1},
+      {0x2, 0x4},
+      {0x4, 0xF},
+      {0x8, 0x10},
+      {0x10, 0x30},
+      {0x10000, 0x40},
+      {0x20000, 0x100},
+      {0x40000, 0x3C0},
+      {0x80000, 0x400},
+      {0x100000, 0xC00},
+      {0x200000, 0x1000},
+      {0x400000, 0x4000},
+      {0x800000, 0xF000},
+      {0x1000000, 0x10000},
+      {0x2000000, 0x30000},
+      {0x4000000, 0x40000},
+      {0x8000000, 0x100000},
+      {0x10000000, 0x3C0000},
+      {0x20000000, 0x400000},
+      {0x40000000, 0xC00000},
+  };
+  AXMixControl out = 0;
+  for (const Row& row : kRows) {
+    if (guest & row.guest) out |= row.adds;
+  }
+  return out;
+}
+
+void ApplyUpdates(BlockWords pb, std::span<const u16> pairs, u32 first, u32 last) {
+  const u32 available = static_cast<u32>(pairs.size() / 2);
+  last = std::min(last, available);
+  for (u32 i = first; i < last; ++i) {
+    const u16 index = pairs[2 * i];
+    if (index < pb.size()) pb[index] = pairs[2 * i + 1];
+  }
+}
+
+}  // namespace DSP::HLE

@@ -1,0 +1,197 @@
+#include "renderer/orlith/textures/texture_convert.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/big_endian.hpp"
+#include "renderer/orlith/gx/enum_format.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
+#include "renderer/orlith/textures/texel_decode.hpp"
+#include "renderer/orlith/textures/texture_formats.hpp"
+
+namespace orlith::gfx {
+namespace {
+
+constexpr Module kLog{"orlith::gfx"};
+constexpr u32 kMaxCheckedLevels = 10;
+constexpr f32 kArbitraryMipThreshold = 15.0f;
+
+void zero_fill(orlith::ByteBuffer& buffer, u64 bytes) {
+  buffer.extend(static_cast<std::size_t>(bytes));
+  if (bytes != 0) std::memset(buffer.data(), 0, static_cast<std::size_t>(bytes));
+}
+
+std::span<u8> whole(orlith::ByteBuffer& buffer) { return {buffer.data(), buffer.size()}; }
+
+void convert_linear(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> in, std::span<u8> out) {
+  if (format == GX_TF_BC1_PC) {
+    u64 read = 0;
+    u64 written = 0;
+    for (u32 level = 0; level < mips; ++level) {
+      const u32 w = level_extent(width, level);
+      const u32 h = level_extent(height, level);
+      const auto rest = read < in.size() ? in.subspan(static_cast<std::size_t>(read)) : std::span<const u8>{};
+      read += decode_bc1_level(w, h, rest, out.subspan(static_cast<std::size_t>(written))).consumed;
+      written += u64{w} * h * 4;
+    }
+    return;
+  }
+  const u32 in_bpp = format == GX_TF_R8_PC ? 1 : 2;
+  const u64 texels = std::min<u64>(chain_texels(width, height, mips), in.size() / in_bpp);
+  for (u64 t = 0; t < texels; ++t) {
+    const u8 i = in[t * in_bpp];
+    const u8 a = in_bpp == 1 ? i : in[t * in_bpp + 1];
+    u8* dst = out.data() + 4 * t;
+    dst[0] = dst[1] = dst[2] = i;
+    dst[3] = a;
+  }
+}
+
+// One level reduced to the size of the next: each output texel averages a 2 x 2 footprint, edges clamped.
+std::vector<u8> reduce(std::span<const u8> src, u32 w, u32 h, u32 out_w, u32 out_h) {
+  std::vector<u8> out(u64{out_w} * out_h * 4);
+  for (u32 y = 0; y < out_h; ++y) {
+    const u32 y0 = std::min(2 * y, h - 1);
+    const u32 y1 = std::min(2 * y + 1, h - 1);
+    for (u32 x = 0; x < out_w; ++x) {
+      const u32 x0 = std::min(2 * x, w - 1);
+      const u32 x1 = std::min(2 * x + 1, w - 1);
+      for (u32 c = 0; c < 4; ++c) {
+        const u32 sum = src[(u64{y0} * w + x0) * 4 + c] + src[(u64{y0} * w + x1) * 4 + c] +
+                        src[(u64{y1} * w + x0) * 4 + c] + src[(u64{y1} * w + x1) * 4 + c];
+        out[(u64{y} * out_w + x) * 4 + c] = static_cast<u8>((sum + 2) >> 2);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ConvertedTexture empty_converted_texture() {
+  ConvertedTexture result;
+  result.mips = 1;
+  return result;
+}
+
+u64 chain_texels(u32 width, u32 height, u32 mips) {
+  u64 total = 0;
+  for (u32 level = 0; level < std::max(mips, 1u); ++level) {
+    total += u64{level_extent(width, level)} * level_extent(height, level);
+  }
+  return total;
+}
+
+bool arb_mip_check(u32 width, u32 height, u32 mips, std::span<const u8> chain) {
+  if (mips < 2) return false;
+  const u32 levels = std::min(mips, kMaxCheckedLevels);
+  f32 total = 0;
+  u64 offset = u64{width} * height * 4;
+  std::vector<u8> reduced(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(offset));
+  u32 w = width;
+  u32 h = height;
+  for (u32 level = 1; level < levels; ++level) {
+    const u32 lw = level_extent(width, level);
+    const u32 lh = level_extent(height, level);
+    reduced = reduce(reduced, w, h, lw, lh);
+    const u64 bytes = u64{lw} * lh * 4;
+    f64 squares = 0;
+    for (u64 i = 0; i < bytes; ++i) {
+      const f64 d = static_cast<f64>(reduced[i]) - static_cast<f64>(chain[offset + i]);
+      squares += d * d;
+    }
+    total += static_cast<f32>(std::sqrt(squares / static_cast<f64>(bytes)) / 2.56);
+    offset += bytes;
+    w = lw;
+    h = lh;
+  }
+  return total / static_cast<f32>(levels - 1) > kArbitraryMipThreshold;
+}
+
+ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> input,
+                                 const TextureCaps& caps) {
+  ConvertedTexture result = empty_converted_texture();
+  result.width = width;
+  result.height = height;
+  result.mips = mips;
+  if (format == GX_TF_RGBA8_PC) {
+    result.format = wgpu::TextureFormat::RGBA8Unorm;
+    return result;
+  }
+  if (caps.componentSwizzle && (format == GX_TF_R8_PC || format == GX_TF_RG8_PC)) {
+    result.format = format == GX_TF_R8_PC ? wgpu::TextureFormat::R8Unorm : wgpu::TextureFormat::RG8Unorm;
+    return result;
+  }
+  if (caps.bcTextures && format == GX_TF_BC1_PC) {
+    result.format = wgpu::TextureFormat::BC1RGBAUnorm;
+    return result;
+  }
+  const bool linear = format == GX_TF_R8_PC || format == GX_TF_RG8_PC || format == GX_TF_BC1_PC;
+  if (!linear && !is_tiled_format(format)) kLog.fatal("convert_texture: unknown texture format {}", format);
+  const TexelOutput output = linear ? TexelOutput::Rgba8 : tiled_output(format);
+  const u32 bpp = output_bytes_per_texel(output);
+  result.format = output == TexelOutput::Rgba8 ? wgpu::TextureFormat::RGBA8Unorm : wgpu::TextureFormat::R16Sint;
+  zero_fill(result.data, chain_texels(width, height, mips) * bpp);
+  if (linear) {
+    convert_linear(format, width, height, mips, input, whole(result.data));
+    return result;
+  }
+  u64 read = 0;
+  u64 written = 0;
+  for (u32 level = 0; level < mips; ++level) {
+    const u32 w = level_extent(width, level);
+    const u32 h = level_extent(height, level);
+    const auto rest = read < input.size() ? input.subspan(static_cast<std::size_t>(read)) : std::span<const u8>{};
+    read +=
+        decode_tiled_level(format, w, h, rest, whole(result.data).subspan(static_cast<std::size_t>(written))).consumed;
+    written += u64{w} * h * bpp;
+  }
+  if (output == TexelOutput::Rgba8) result.hasArbitraryMips = arb_mip_check(width, height, mips, whole(result.data));
+  return result;
+}
+
+u32 tlut_texture_format(u32 tlut_format) {
+  if (tlut_format > GX_TL_RGB5A3) {
+    kLog.fatal("tlut_texture_format: unsupported tlut format {}", static_cast<GXTlutFmt>(tlut_format));
+  }
+  return tlut_format + 3;
+}
+
+ConvertedTexture convert_tlut(u32 entry_format, u32 count, std::span<const u8> entries) {
+  if (entry_format < 3 || entry_format > 5) kLog.fatal("convert_tlut: unsupported tlut format {}", entry_format);
+  ConvertedTexture result = empty_converted_texture();
+  result.format = wgpu::TextureFormat::RGBA8Unorm;
+  result.width = count;
+  result.height = 1;
+  zero_fill(result.data, u64{count} * 4);
+  const u32 present = static_cast<u32>(std::min<u64>(count, entries.size() / 2));
+  for (u32 i = 0; i < present; ++i) {
+    decode_entry16(entry_format, sablon::load_be16(entries.data() + 2 * i), result.data.data() + 4 * i);
+  }
+  return result;
+}
+
+ConvertedTexture convert_texture_palette(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> indexes,
+                                         u32 tlut_format, u16 entry_count, std::span<const u8> palette) {
+  const ConvertedTexture index_chain = convert_texture(format, width, height, mips, indexes, TextureCaps{});
+  if (index_chain.data.empty()) return empty_converted_texture();
+  const ConvertedTexture colors = convert_tlut(tlut_texture_format(tlut_format), entry_count, palette);
+  if (colors.data.empty()) return empty_converted_texture();
+  ConvertedTexture result = empty_converted_texture();
+  result.format = wgpu::TextureFormat::RGBA8Unorm;
+  result.width = width;
+  result.height = height;
+  result.mips = mips;
+  const u64 texels = index_chain.data.size() / 2;
+  zero_fill(result.data, texels * 4);
+  for (u64 t = 0; t < texels; ++t) {
+    u16 index;
+    std::memcpy(&index, index_chain.data.data() + 2 * t, 2);
+    if (index < entry_count) std::memcpy(result.data.data() + 4 * t, colors.data.data() + 4 * u64{index}, 4);
+  }
+  result.hasArbitraryMips = arb_mip_check(width, height, mips, whole(result.data));
+  return result;
+}
+
+}  // namespace orlith::gfx

@@ -1,0 +1,58 @@
+#include "renderer/orlith/textures/texture_decode.hpp"
+
+#include <cstring>
+
+#include "base/big_endian.hpp"
+#include "renderer/orlith/textures/texel_decode.hpp"
+
+namespace gxnative::gxcore {
+namespace {
+
+using orlith::gfx::decode_tiled_level;
+
+bool is_color_format(u32 format) { return format <= 6 || format == 14; }
+
+// No GPU texture is larger than this; a level beyond it is refused before anything is allocated.
+constexpr u64 kMaxLevelTexels = u64{16384} * 16384;
+
+bool level_fits(u32 width, u32 height) { return width != 0 && height != 0 && u64{width} * height <= kMaxLevelTexels; }
+
+}  // namespace
+
+bool is_ci_format(u32 format) { return format >= 8 && format <= 10; }
+
+std::vector<u8> decode_texture(u32 format, u32 width, u32 height, const u8* data, u64 readable) {
+  if (!level_fits(width, height) || data == nullptr || !is_color_format(format)) return {};
+  std::vector<u8> out(u64{width} * height * 4, 0);
+  const auto decoded = decode_tiled_level(format, width, height, {data, static_cast<std::size_t>(readable)}, out);
+  if (!decoded.complete) return {};
+  return out;
+}
+
+std::vector<u8> decode_tlut(u32 tlut_format, u32 count, const u8* data, u64 readable) {
+  if (count == 0 || data == nullptr || readable < u64{count} * 2 || tlut_format > 2) return {};
+  std::vector<u8> out(u64{count} * 4);
+  for (u32 i = 0; i < count; ++i)
+    orlith::gfx::decode_entry16(tlut_format + 3, sablon::load_be16(data + 2 * i), &out[4 * i]);
+  return out;
+}
+
+std::vector<u8> decode_ci(u32 format, u32 width, u32 height, const u8* data, u64 readable, u32 tlut_format, u32 count,
+                          const u8* palette, u64 palette_readable) {
+  if (!level_fits(width, height) || data == nullptr || !is_ci_format(format)) return {};
+  std::vector<u8> indexes(u64{width} * height * 2, 0);
+  if (!decode_tiled_level(format, width, height, {data, static_cast<std::size_t>(readable)}, indexes).complete) {
+    return {};
+  }
+  const std::vector<u8> colors = decode_tlut(tlut_format, count, palette, palette_readable);
+  if (colors.empty()) return {};
+  std::vector<u8> out(u64{width} * height * 4, 0);
+  for (u64 t = 0; t < u64{width} * height; ++t) {
+    u16 index;
+    std::memcpy(&index, &indexes[2 * t], 2);
+    if (index < count) std::memcpy(&out[4 * t], &colors[4 * u64{index}], 4);
+  }
+  return out;
+}
+
+}  // namespace gxnative::gxcore

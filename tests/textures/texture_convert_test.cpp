@@ -1,0 +1,249 @@
+#include "renderer/orlith/textures/texture_convert.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "renderer/orlith/textures/texture_decode.hpp"
+
+namespace {
+
+using orlith::gfx::convert_texture;
+using orlith::gfx::TextureCaps;
+using Rgba = std::array<u8, 4>;
+
+// A second, per-texel model of the GX layouts: where texel (x, y) of a level lives and what it means.
+struct Layout {
+  u32 block_w, block_h, block_bytes;
+};
+
+Layout layout_of(u32 format) {
+  switch (format) {
+    case 0:
+    case 8:
+    case 14: return {8, 8, 32};
+    case 1:
+    case 2:
+    case 9: return {8, 4, 32};
+    case 6: return {4, 4, 64};
+    default: return {4, 4, 32};
+  }
+}
+
+u8 e4(u32 v) { return static_cast<u8>(v * 17); }
+// Narrow fields widen by repeating their top bits below them.
+u8 e5(u32 v) { return static_cast<u8>((v << 3) | (v >> 2)); }
+u8 e6(u32 v) { return static_cast<u8>((v << 2) | (v >> 4)); }
+u8 e3(u32 v) { return static_cast<u8>((v << 5) | (v << 2) | (v >> 1)); }
+
+Rgba color16(u32 layout, u16 w) {
+  if (layout == 3) return {static_cast<u8>(w), static_cast<u8>(w), static_cast<u8>(w), static_cast<u8>(w >> 8)};
+  if (layout == 4) return {e5(w >> 11), e6((w >> 5) & 63), e5(w & 31), 255};
+  if (w & 0x8000) return {e5((w >> 10) & 31), e5((w >> 5) & 31), e5(w & 31), 255};
+  return {e4((w >> 8) & 15), e4((w >> 4) & 15), e4(w & 15), e3((w >> 12) & 7)};
+}
+
+// The texel's colour (or, for palette formats, its index in the first channel) from the raw bytes.
+std::array<u32, 4> reference_texel(u32 format, const u8* level, u32 width, u32 x, u32 y) {
+  const Layout l = layout_of(format);
+  const u32 blocks_x = (width + l.block_w - 1) / l.block_w;
+  const u8* block = level + (u64{y / l.block_h} * blocks_x + x / l.block_w) * l.block_bytes;
+  const u32 k = (y % l.block_h) * l.block_w + x % l.block_w;
+  auto be16 = [](const u8* p) { return static_cast<u16>(p[0] << 8 | p[1]); };
+  auto nibble = [&](u32 i) { return (block[i / 2] >> ((i & 1) ? 0 : 4)) & 15u; };
+  switch (format) {
+    case 0: {
+      const u8 i = e4(nibble(k));
+      return {i, i, i, i};
+    }
+    case 1: return {block[k], block[k], block[k], block[k]};
+    case 2: return {e4(block[k] & 15), e4(block[k] & 15), e4(block[k] & 15), e4(block[k] >> 4)};
+    case 3:
+    case 4:
+    case 5: {
+      const Rgba c = color16(format, be16(block + 2 * k));
+      return {c[0], c[1], c[2], c[3]};
+    }
+    case 6: return {block[2 * k + 1], block[32 + 2 * k], block[33 + 2 * k], block[2 * k]};
+    case 8: return {nibble(k), 0, 0, 0};
+    case 9: return {block[k], 0, 0, 0};
+    case 10: return {be16(block + 2 * k) & 0x3FFFu, 0, 0, 0};
+    case 14: {
+      const u8* sub = block + 8 * (((y % 8) / 4) * 2 + (x % 8) / 4);
+      const u16 c0 = be16(sub), c1 = be16(sub + 2);
+      const u32 index = (sub[4 + y % 4] >> (6 - 2 * (x % 4))) & 3;
+      const Rgba a = color16(4, c0), b = color16(4, c1);
+      std::array<u32, 4> out{};
+      for (int ch = 0; ch < 3; ++ch) {
+        const u32 values[4] = {a[ch], b[ch], c1 < c0 ? (5u * a[ch] + 3u * b[ch]) / 8 : (a[ch] + b[ch]) / 2u,
+                               c1 < c0 ? (3u * a[ch] + 5u * b[ch]) / 8 : (a[ch] + b[ch]) / 2u};
+        out[ch] = values[index];
+      }
+      out[3] = index == 3 && !(c1 < c0) ? 0 : 255;
+      return out;
+    }
+    default: return {};
+  }
+}
+
+u64 level_bytes(u32 format, u32 w, u32 h) {
+  const Layout l = layout_of(format);
+  return u64{(w + l.block_w - 1) / l.block_w} * ((h + l.block_h - 1) / l.block_h) * l.block_bytes;
+}
+
+std::vector<u8> random_bytes(std::size_t n, u32 seed) {
+  std::mt19937 rng(seed);
+  std::vector<u8> out(n);
+  for (auto& b : out) b = static_cast<u8>(rng());
+  return out;
+}
+
+TEST(TextureConvert, EveryTiledFormatAgreesWithThePerTexelModelAtOddSizesWithMips) {
+  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u}) {
+    for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 3}, {1, 1, 1}, {9, 17, 5}, {64, 8, 2}}) {
+      u64 total = 0;
+      for (u32 m = 0; m < mips; ++m) total += level_bytes(format, std::max(1u, width >> m), std::max(1u, height >> m));
+      const auto input = random_bytes(total, format * 1000 + width);
+      const auto converted = convert_texture(format, width, height, mips, input, TextureCaps{});
+      const bool index = format >= 8 && format <= 10;
+      ASSERT_EQ(converted.format, index ? wgpu::TextureFormat::R16Sint : wgpu::TextureFormat::RGBA8Unorm);
+      const u32 bpp = index ? 2 : 4;
+      u64 in_offset = 0, out_offset = 0;
+      for (u32 m = 0; m < mips; ++m) {
+        const u32 w = std::max(1u, width >> m), h = std::max(1u, height >> m);
+        for (u32 y = 0; y < h; ++y) {
+          for (u32 x = 0; x < w; ++x) {
+            const auto expected = reference_texel(format, input.data() + in_offset, w, x, y);
+            const u8* got = converted.data.data() + out_offset + (u64{y} * w + x) * bpp;
+            if (index) {
+              u16 value;
+              std::memcpy(&value, got, 2);
+              ASSERT_EQ(value, expected[0]) << format << " level " << m << " at " << x << "," << y;
+            } else {
+              for (int c = 0; c < 4; ++c) {
+                ASSERT_EQ(got[c], expected[c]) << format << " level " << m << " at " << x << "," << y << " ch " << c;
+              }
+            }
+          }
+        }
+        in_offset += level_bytes(format, w, h);
+        out_offset += u64{w} * h * bpp;
+      }
+    }
+  }
+}
+
+TEST(TextureConvert, Rgb5a3Words) {
+  const std::pair<u16, Rgba> cases[] = {
+      {0x3000, {0, 0, 0, 109}}, {0x7FFF, {255, 255, 255, 255}}, {0x0000, {0, 0, 0, 0}},
+      {0x8000, {0, 0, 0, 255}}, {0xFC1F, {255, 0, 255, 255}},
+  };
+  for (auto [word, expected] : cases) {
+    std::vector<u8> block(32, 0);
+    block[0] = static_cast<u8>(word >> 8);
+    block[1] = static_cast<u8>(word);
+    const auto out = convert_texture(5, 1, 1, 1, block, TextureCaps{});
+    EXPECT_EQ((Rgba{out.data.data()[0], out.data.data()[1], out.data.data()[2], out.data.data()[3]}), expected) << word;
+  }
+}
+
+TEST(TextureConvert, ShortInputIsNeverReadPastAndLeavesItsTexelsZero) {
+  // An 8 x 8 I8 texture is two 32-byte blocks; give the first block and half a row of the second.
+  std::vector<u8> input(36, 0x7F);
+  const auto out = convert_texture(1, 8, 8, 1, input, TextureCaps{});
+  EXPECT_EQ(out.data.data()[0], 0x7F);
+  EXPECT_EQ(out.data.data()[(4 * 8) * 4], 0);  // row 4 comes from the missing block
+  const auto none = convert_texture(6, 4, 4, 2, {}, TextureCaps{});
+  for (std::size_t i = 0; i < none.data.size(); ++i) ASSERT_EQ(none.data.data()[i], 0);
+}
+
+TEST(TextureConvert, HostFormatsPassThroughWhenTheDeviceSamplesThem) {
+  const TextureCaps all{true, true};
+  EXPECT_EQ(convert_texture(70, 4, 4, 1, {}, all).format, wgpu::TextureFormat::RGBA8Unorm);
+  EXPECT_TRUE(convert_texture(70, 4, 4, 1, {}, all).data.empty());
+  EXPECT_EQ(convert_texture(65, 4, 4, 1, {}, all).format, wgpu::TextureFormat::R8Unorm);
+  EXPECT_EQ(convert_texture(78, 4, 4, 1, {}, all).format, wgpu::TextureFormat::BC1RGBAUnorm);
+  const u8 rg[] = {0x40, 0x80};
+  const auto expanded = convert_texture(67, 1, 1, 1, rg, TextureCaps{});
+  EXPECT_EQ((Rgba{expanded.data.data()[0], expanded.data.data()[1], expanded.data.data()[2], expanded.data.data()[3]}),
+            (Rgba{0x40, 0x40, 0x40, 0x80}));
+  // A three-colour BC1 block (colour 0 <= colour 1) makes index 3 transparent black.
+  const u8 bc1[] = {0x00, 0xF8, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF};
+  const auto decoded = convert_texture(78, 4, 4, 1, bc1, TextureCaps{});
+  EXPECT_EQ((Rgba{decoded.data.data()[0], decoded.data.data()[1], decoded.data.data()[2], decoded.data.data()[3]}),
+            (Rgba{0, 0, 0, 0}));
+}
+
+TEST(TextureConvert, ArbitraryMipVerdict) {
+  // 4 x 4 RGBA8 in three levels whose smaller levels are exact 2 x 2 averages: not arbitrary.
+  std::vector<u8> chain(16 * 4 + 4 * 4 + 4, 0);
+  for (u32 i = 0; i < 64; ++i) chain[i] = static_cast<u8>(i * 3);
+  const auto l1 = [&](u32 x, u32 y, u32 c) {
+    u32 sum = 0;
+    for (u32 dy = 0; dy < 2; ++dy)
+      for (u32 dx = 0; dx < 2; ++dx) sum += chain[((2 * y + dy) * 4 + 2 * x + dx) * 4 + c];
+    return static_cast<u8>((sum + 2) >> 2);
+  };
+  for (u32 y = 0; y < 2; ++y)
+    for (u32 x = 0; x < 2; ++x)
+      for (u32 c = 0; c < 4; ++c) chain[64 + (y * 2 + x) * 4 + c] = l1(x, y, c);
+  for (u32 c = 0; c < 4; ++c) {
+    chain[80 + c] = static_cast<u8>((chain[64 + c] + chain[68 + c] + chain[72 + c] + chain[76 + c] + 2) >> 2);
+  }
+  EXPECT_FALSE(orlith::gfx::arb_mip_check(4, 4, 3, chain));
+  std::vector<u8> flipped(chain.size(), 255);
+  std::fill(flipped.begin(), flipped.begin() + 64, 0);
+  EXPECT_TRUE(orlith::gfx::arb_mip_check(4, 4, 3, flipped));
+  EXPECT_FALSE(orlith::gfx::arb_mip_check(4, 4, 1, flipped));
+}
+
+TEST(TlutConvert, EntriesAndPaletteExpansion) {
+  const u8 entries[] = {0x30, 0x00, 0x80, 0xFF, 0xF8, 0x00};
+  auto first = [](const orlith::gfx::ConvertedTexture& t, u32 i) {
+    const u8* p = t.data.data() + 4 * i;
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(first(orlith::gfx::convert_tlut(5, 1, entries), 0), (Rgba{0, 0, 0, 109}));
+  EXPECT_EQ(first(orlith::gfx::convert_tlut(3, 1, std::span{entries}.subspan(2)), 0), (Rgba{255, 255, 255, 128}));
+  EXPECT_EQ(first(orlith::gfx::convert_tlut(4, 1, std::span{entries}.subspan(4)), 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(orlith::gfx::tlut_texture_format(2), 5u);
+
+  // C8 indexes 0-255 through a 16-entry palette: only the first sixteen take colours.
+  std::vector<u8> indexes(16 * 16);
+  for (u32 i = 0; i < indexes.size(); ++i) indexes[i] = static_cast<u8>(i);
+  std::vector<u8> palette(32);
+  for (u32 i = 0; i < 16; ++i) palette[2 * i + 1] = static_cast<u8>(i + 1), palette[2 * i] = 0xFF;  // IA8
+  const auto expanded = orlith::gfx::convert_texture_palette(9, 16, 16, 1, indexes, 0, 16, palette);
+  ASSERT_EQ(expanded.format, wgpu::TextureFormat::RGBA8Unorm);
+  // Texel (1, 0) holds index 1 (first block, first row).
+  EXPECT_EQ(first(expanded, 1), (Rgba{2, 2, 2, 255}));
+  // Texel (0, 4) is the first texel of the third block in memory (index 128... of the second block row).
+  EXPECT_EQ(first(expanded, 4 * 16), (Rgba{0, 0, 0, 0}));
+  EXPECT_TRUE(orlith::gfx::convert_texture_palette(9, 16, 16, 1, indexes, 0, 0, palette).data.empty());
+}
+
+TEST(NativeTextureDecode, RefusesInputShorterThanTheRowsItNeeds) {
+  using namespace gxnative::gxcore;
+  const auto bytes = random_bytes(64, 7);
+  EXPECT_TRUE(decode_texture(6, 4, 4, bytes.data(), 63).empty());
+  EXPECT_EQ(decode_texture(6, 4, 4, bytes.data(), 64).size(), 64u);
+  EXPECT_EQ(decode_texture(1, 5, 3, bytes.data(), 24).size(), 60u);
+  EXPECT_TRUE(decode_texture(1, 5, 3, bytes.data(), 23).empty());
+  EXPECT_TRUE(decode_texture(14, 4, 4, bytes.data(), 31).empty());
+  EXPECT_EQ(decode_texture(14, 4, 4, bytes.data(), 32).size(), 64u);
+  EXPECT_TRUE(decode_texture(65, 4, 4, bytes.data(), 64).empty());
+  EXPECT_TRUE(decode_texture(1, 0, 4, bytes.data(), 64).empty());
+  EXPECT_TRUE(decode_tlut(0, 16, bytes.data(), 31).empty());
+  EXPECT_EQ(decode_tlut(0, 16, bytes.data(), 32).size(), 64u);
+  // Index 200 through a 16-entry palette is transparent black.
+  std::vector<u8> ci(32, 200);
+  const auto decoded = decode_ci(9, 8, 4, ci.data(), ci.size(), 0, 16, bytes.data(), 32);
+  ASSERT_EQ(decoded.size(), 128u);
+  EXPECT_EQ(decoded[3], 0);
+  EXPECT_TRUE(is_ci_format(10) && !is_ci_format(11));
+}
+
+}  // namespace
