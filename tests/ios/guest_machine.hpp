@@ -111,10 +111,20 @@ class GuestMachine {
     return reply;
   }
 
+  // Runs `steps` service steps `interval` cycles apart, the guest clearing acknowledges but leaving any
+  // reply in place.
+  void run_steps(int steps, u64 interval) {
+    for (int i = 0; i < steps; ++i) {
+      cpu.cycles += interval;
+      EXPECT_TRUE(service());
+      if (ipc.y_bits & kIpcBit2) wii_ipc_write(&ipc, kIpcPpcControl, 0x02, cpu.cycles);
+    }
+  }
+
   // Rings and awaits one request; its result.
-  s32 call(u32 at = kRecord) {
+  s32 call(u32 at = kRecord, u64 limit = 1'000'000) {
     EXPECT_TRUE(ring(at));
-    return await(at).result;
+    return await(at, 100, limit).result;
   }
   s32 open(std::string_view path, u32 mode = 0) {
     put_text(kScratch + 0xF000, path);

@@ -54,7 +54,7 @@ ImageRef open_image(std::string_view path, bool read_only, std::span<const Image
   const fs::path named = fs::path(std::string(path));
   std::error_code error;
   const fs::file_status link_status = fs::symlink_status(named, error);
-  if (!error && link_status.type() == fs::file_type::not_found) {
+  if (link_status.type() == fs::file_type::not_found) {
     message = "The image file does not exist.";
     return nullptr;
   }
