@@ -115,10 +115,7 @@ struct C14X2 {
   static constexpr u32 kRowBytes = 8;
   static void texel(const u8* src, u32 c, u8* dst) { store_index(dst + 2 * c, load_be16(src + 2 * c) & 0x3FFF); }
 };
-struct RGBA8 {
-  static constexpr u32 kWidth = 4;
-  static constexpr u32 kRowBytes = 8;
-};
+struct RGBA8 {};
 
 // Walks the padded grid of blocks of one level, row by row inside each block.
 template <typename Format>
