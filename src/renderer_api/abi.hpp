@@ -34,7 +34,7 @@ static_assert(sizeof(bool) == 1, "callbacks return a one-byte bool");
 
 namespace sablon::renderer_api {
 
-// The size of a table whose last slot is k - 1.
+// The size of a table of `slots` slots.
 constexpr std::size_t table_size(std::size_t slots) { return 8 + 8 * slots; }
 
 // A record whose layout is part of the interface: its size is `bytes` once the alignment padding the

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "ios/bluetooth/bluetooth.hpp"
+#include "ios/bluetooth/bluetooth_controller.hpp"
 #include "ios/bluetooth/bluetooth_emu_device.hpp"
+#include "ios/guest_machine.hpp"
 #include "runtime/cpu_state.hpp"
 #include "runtime/memory.hpp"
 
@@ -59,6 +61,9 @@ struct CapturedPacket {
   Bytes bytes;
 };
 
+// Long enough for a request rung in now, its events and their re-armed reads to have gone through.
+inline constexpr u64 kSettle = 400000;
+
 class BluetoothHost {
  public:
   static constexpr u32 kRequests = 0x80010000;  // IOS request records, 0x100 apart
@@ -66,13 +71,24 @@ class BluetoothHost {
   static constexpr u32 kEventRead = 0;
   static constexpr u32 kAclRead = 1;
 
-  explicit BluetoothHost(const WiiBluetoothStore* store = nullptr) {
-    EXPECT_TRUE(cpu_init(&cpu, 24u << 20, 64u << 20));
-    controller = wii_bluetooth_create(&cpu, &gpio, store);
+  // How requests reach the controller: handed to it directly, or rung in through the IPC registers and
+  // taken, acknowledged and replied by the IOS executor.
+  enum class Transport { Direct, Ipc };
+
+  explicit BluetoothHost(const WiiBluetoothStore* store = nullptr, Transport transport = Transport::Direct)
+      : transport_(transport) {
+    if (transport == Transport::Direct) {
+      controller = wii_bluetooth_create(&cpu, &gpio, store);
+      return;
+    }
+    machine_.ios.bluetooth_factory = kWiiBluetoothFactory;
+    machine_.ios.gpio_output = &gpio;
+    descriptor_ = machine_.open("/dev/usb/oh1/57e/305");
+    EXPECT_GE(descriptor_, 0);
+    controller = wii_bluetooth_of(machine_.ios.bluetooth.get());
   }
   ~BluetoothHost() {
-    wii_bluetooth_destroy(controller);
-    cpu_free(&cpu);
+    if (transport_ == Transport::Direct) wii_bluetooth_destroy(controller);
   }
   BluetoothHost(const BluetoothHost&) = delete;
 
@@ -94,6 +110,7 @@ class BluetoothHost {
     const u32 data = kBuffers + slot * 0x1000;
     poke(record, Bytes(32, 0));
     poke32(record + 0x00, 7);
+    poke32(record + 0x08, static_cast<u32>(descriptor_));
     poke32(record + 0x0C, request);
     poke32(record + 0x10, static_cast<u32>(inputs.size()));
     poke32(record + 0x14, 1);
@@ -116,7 +133,7 @@ class BluetoothHost {
     const u32 record = prepare(2 + (next_command_++ % 8), 0,
                                {{0x20}, {0x00}, le16(0), le16(0), le16(static_cast<u16>(packet.size())), {0x00}},
                                packet, static_cast<u32>(packet.size()));
-    return wii_bluetooth_submit(controller, record);
+    return submit(record);
   }
   bool hci(u16 opcode, const Bytes& parameters = {}) {
     return command(cat({le16(opcode), {static_cast<u8>(parameters.size())}, parameters}));
@@ -145,6 +162,20 @@ class BluetoothHost {
   // Services the controller as the executor does, for `cycles` guest cycles, re-arming both reads.
   bool run(u64 cycles) {
     const u64 end = cpu.cycles + cycles;
+    if (transport_ == Transport::Ipc) {
+      while (cpu.cycles < end) {
+        if (!machine_.service()) return false;
+        auto& ipc = machine_.ipc;
+        if (ipc.y_bits & kIpcBit2) wii_ipc_write(&ipc, kIpcPpcControl, 0x02, cpu.cycles);
+        if (ipc.y_bits & kIpcBit1) {
+          const u32 record = ipc.arm_message;
+          wii_ipc_write(&ipc, kIpcPpcControl, 0x04, cpu.cycles);
+          take_completion(record, static_cast<s32>(mem_read32_legacy(&cpu, record + 4)));
+        }
+        cpu.cycles += 500;
+      }
+      return true;
+    }
     while (cpu.cycles < end) {
       for (;;) {
         u32 record = 0;
@@ -199,7 +230,8 @@ class BluetoothHost {
     std::fclose(file);
   }
 
-  CPUState cpu{};
+  sablon::ios::testing::GuestMachine machine_;
+  CPUState& cpu = machine_.cpu;
   u32 gpio = 0x100;  // sensor bar lit
   WiiBluetooth* controller = nullptr;
   std::deque<Bytes> events;
@@ -229,6 +261,13 @@ class BluetoothHost {
       }
     }
   }
+  bool submit(u32 record) {
+    if (transport_ == Transport::Direct) return wii_bluetooth_submit(controller, record);
+    return machine_.ring(record);
+  }
+
+  Transport transport_;
+  s32 descriptor_ = 0;
   u32 next_command_ = 0;
   u32 next_acl_ = 0;
 };

@@ -39,7 +39,7 @@ Paired pair_slot(BluetoothHost& host, GuestStack& guest, u32 slot) {
   const WiiBluetoothInput input = present_remote();
   EXPECT_TRUE(wii_bluetooth_set_input_indexed(host.controller, slot, &input));
   host.events.clear();
-  EXPECT_TRUE(host.run(20000));
+  EXPECT_TRUE(host.run(kSettle));
   const auto sync = host.next_event(0xFF);
   EXPECT_TRUE(sync) << "slot " << slot;
   if (sync) {
@@ -53,7 +53,7 @@ Paired pair_slot(BluetoothHost& host, GuestStack& guest, u32 slot) {
   EXPECT_EQ(paired.handle, 0x0100 + slot);
   EXPECT_EQ(guest.authenticate(paired.handle, paired.address, std::nullopt, &paired.key), 0x00);
   EXPECT_TRUE(host.hci(0x0C11, cat({{1}, paired.address, paired.key})));
-  EXPECT_TRUE(host.run(20000));
+  EXPECT_TRUE(host.run(kSettle));
   const u16 sdp = guest.open_channel(paired.handle, 0x0001, kSdpCid);
   const Bytes record = guest.read_hid_record(paired.handle, sdp, kSdpCid);
   EXPECT_EQ(record.size(), 463u);
@@ -62,17 +62,24 @@ Paired pair_slot(BluetoothHost& host, GuestStack& guest, u32 slot) {
   return paired;
 }
 
-TEST(FourRemotes, PairConnectAndReportInEveryModeThroughTheUsbMessages) {
+class FourRemotesThrough : public ::testing::TestWithParam<BluetoothHost::Transport> {};
+
+INSTANTIATE_TEST_SUITE_P(Transports, FourRemotesThrough,
+                         ::testing::Values(BluetoothHost::Transport::Direct, BluetoothHost::Transport::Ipc));
+
+TEST_P(FourRemotesThrough, PairConnectAndReportInEveryMode) {
   MemoryStore store;
   const WiiBluetoothStore persistence = store.store();
-  BluetoothHost host{&persistence};
+  BluetoothHost host{&persistence, GetParam()};
   ASSERT_NE(host.controller, nullptr);
   GuestStack guest{host};
   guest.start();
   std::vector<Paired> remotes;
   for (u32 slot = 0; slot < 4; ++slot) remotes.push_back(pair_slot(host, guest, slot));
-  EXPECT_EQ(store.record.size(), 9u + 39 * 4);  // every remote's key, both sides
-  EXPECT_EQ(store.record[8], 4);
+  if (GetParam() == BluetoothHost::Transport::Direct) {
+    EXPECT_EQ(store.record.size(), 9u + 39 * 4);  // every remote's key, both sides
+    EXPECT_EQ(store.record[8], 4);
+  }
 
   // Every data reporting mode on every remote: buttons, accelerometer, IR dots and the Nunchuk.
   for (u32 slot = 0; slot < 4; ++slot) {
@@ -184,7 +191,7 @@ TEST(FourRemotes, TheStoredKeyAuthenticatesAfterARestart) {
   const auto request = host.next_event(0x04);
   ASSERT_TRUE(request);
   ASSERT_TRUE(host.hci(0x0409, cat({Bytes(request->begin() + 2, request->begin() + 8), {0x00}})));
-  ASSERT_TRUE(host.run(20000));
+  ASSERT_TRUE(host.run(kSettle));
   ASSERT_TRUE(host.next_event(0x12));  // role change before the connection completes
   const auto complete = host.next_event(0x03);
   ASSERT_TRUE(complete);
@@ -211,16 +218,16 @@ TEST(FourRemotes, UnpluggingARemoteAtAnyPointDoesNotEndTheRun) {
     ASSERT_TRUE(wii_bluetooth_pair_remote(host.controller, 0));
     const WiiBluetoothInput input = present_remote();
     ASSERT_TRUE(wii_bluetooth_set_input_indexed(host.controller, 0, &input));
-    ASSERT_TRUE(host.run(20000));
+    ASSERT_TRUE(host.run(kSettle));
     maybe_unplug();
     ASSERT_TRUE(host.hci(0x0401, {0x33, 0x8B, 0x9E, 0x30, 0x00}));
-    ASSERT_TRUE(host.run(20000));
+    ASSERT_TRUE(host.run(kSettle));
     maybe_unplug();
     ASSERT_TRUE(host.hci(0x0405, cat({{0x02, 0x53, 0x42, 0x4C, 0x4E, 0x00}, Bytes(7, 0)})));
-    ASSERT_TRUE(host.run(20000));
+    ASSERT_TRUE(host.run(kSettle));
     maybe_unplug();
     ASSERT_TRUE(host.hci(0x0411, le16(0x0100)));
-    ASSERT_TRUE(host.run(20000));
+    ASSERT_TRUE(host.run(kSettle));
     maybe_unplug();
     ASSERT_TRUE(host.hci(0x040C, {0x02, 0x53, 0x42, 0x4C, 0x4E, 0x00}));
     maybe_unplug();
@@ -231,10 +238,10 @@ TEST(FourRemotes, UnpluggingARemoteAtAnyPointDoesNotEndTheRun) {
     ASSERT_TRUE(host.run(4 * 3645000ull)) << unplug_after;
     // A later authentication starts afresh even though the link ended mid-exchange.
     ASSERT_TRUE(wii_bluetooth_set_input_indexed(host.controller, 0, &input));
-    ASSERT_TRUE(host.run(20000));
+    ASSERT_TRUE(host.run(kSettle));
     ASSERT_TRUE(host.hci(0x0405, cat({{0x02, 0x53, 0x42, 0x4C, 0x4E, 0x00}, Bytes(7, 0)})));
     ASSERT_TRUE(host.hci(0x0411, le16(0x0100)));
-    ASSERT_TRUE(host.run(20000)) << unplug_after;
+    ASSERT_TRUE(host.run(kSettle)) << unplug_after;
   }
 }
 

@@ -1,10 +1,13 @@
 #include <stdexcept>
 
+#include "dsp/hle/aesnd.hpp"
+#include "dsp/hle/asnd.hpp"
 #include "dsp/hle/ax.hpp"
 #include "dsp/hle/ax_wii.hpp"
 #include "dsp/hle/card_gba.hpp"
 #include "dsp/hle/rom_ucode.hpp"
 #include "dsp/hle/ucode.hpp"
+#include "dsp/hle/zelda.hpp"
 #include "dsp/log.hpp"
 
 namespace DSP::HLE {
@@ -29,9 +32,31 @@ std::unique_ptr<UCodeInterface> UCodeFactory(u32 crc, DSPHLE* dsphle, bool) {
     case 0xADBC06BD:
     case 0xD9C4BF34:
     case 0xFA450138: LogInfo("CRC {:08x}: Wii - AXWii chosen", crc); return std::make_unique<AXWiiUCode>(dsphle, crc);
+    case 0x002E5E41:
+    case 0x008366AF:
+    case 0x078066AB:
+    case 0x2E5E4100:
+    case 0x5AD4D933:
+    case 0x84C680A9:
+    case 0xA02A6131:
+      LogInfo("CRC {:08x}: AESnd chosen (Homebrew)", crc);
+      return std::make_unique<AESndUCode>(dsphle, crc);
+    case 0x373A950E:
+    case 0x5DBF8BF1:
+    case 0x614DD145:
+    case 0x8D69A19B:
+    case 0xA81582E2:
+    case 0xBAD876EF:
+    case 0xCC2FD441:
+    case 0xDBBEEB61:
+    case 0xFA9C576F:
+      LogInfo("CRC {:08x}: ASnd chosen (Homebrew)", crc);
+      return std::make_unique<ASndUCode>(dsphle, crc);
     case kNoMicrocode: return nullptr;
-    default: throw std::runtime_error("Unsupported DSP HLE microcode");
+    default: break;
   }
+  if (UCODE_FLAGS.contains(crc)) return std::make_unique<ZeldaUCode>(dsphle, crc);
+  throw std::runtime_error("Unsupported DSP HLE microcode");
 }
 
 }  // namespace DSP::HLE

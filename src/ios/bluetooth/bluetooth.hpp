@@ -4,7 +4,7 @@
 
 #include "base/types.hpp"
 #include "diagnostics/wii_bluetooth_input.hpp"
-#include "ios/bluetooth/bluetooth_store.hpp"
+#include "ios/bluetooth_port.hpp"
 
 struct CPUState;
 

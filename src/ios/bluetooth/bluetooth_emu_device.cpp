@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "diagnostics/input_recorder.hpp"
-#include "ios/bluetooth/bluetooth_trace.hpp"
-#include "runtime/memory.hpp"
+#include "ios/trace.hpp"
+#include "runtime/cpu_state.hpp"
 
 namespace IOS::HLE {
 namespace {
@@ -21,9 +21,6 @@ constexpr u8 kAclOutEndpoint = 0x02;
 constexpr u8 kHciCommandRequestType = 0x20;
 constexpr u32 kAclHeader = 4;
 constexpr u16 kBoundaryFlagComplete = 2;
-
-constexpr u32 kMem1View = 0x01800000;
-constexpr u32 kMem2View = 0x04000000;
 
 u32 be32(const u8* p) { return u32{p[0]} << 24 | u32{p[1]} << 16 | u32{p[2]} << 8 | p[3]; }
 u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
@@ -43,6 +40,7 @@ SQueuedEvent::SQueuedEvent(u32 event_size, u16 handle) : size(event_size), conne
 
 BluetoothEmuDevice::BluetoothEmuDevice(CPUState* cpu, const u32* gpio_output, const WiiBluetoothStore* store)
     : cpu_(cpu),
+      guest_(cpu),
       gpio_output_(gpio_output),
       event_storage_(std::make_unique<FixedQueue<SQueuedEvent, 256>>()),
       events_(*event_storage_),
@@ -62,23 +60,15 @@ BluetoothEmuDevice::~BluetoothEmuDevice() {
 }
 
 std::span<const u8> BluetoothEmuDevice::ResolveGuestBuffer(u32 address, u64 length) const {
-  const auto inside = [&](u32 base, u32 view, u32 size) {
-    const u32 offset = address - base;
-    return address >= base && offset < view && offset < size;
-  };
-  const bool ram = inside(0x00000000, kMem1View, cpu_->mem1_size) || inside(0x80000000, kMem1View, cpu_->mem1_size) ||
-                   inside(0xC0000000, kMem1View, cpu_->mem1_size) || inside(0x10000000, kMem2View, cpu_->mem2_size) ||
-                   inside(0x90000000, kMem2View, cpu_->mem2_size) || inside(0xD0000000, kMem2View, cpu_->mem2_size);
-  if (!ram) fail("Bluetooth buffer is not RAM");
-  u32 available = 0;
-  const u8* host = gcn_mem_resolve(cpu_, address, &available);
-  if (!host || available < length) fail("Bluetooth buffer range");
-  return {host, static_cast<std::size_t>(length)};
+  if (!guest_.accepts(address)) fail("Bluetooth buffer is not RAM");
+  const auto bytes = guest_.buffer(address, length);
+  if (!bytes) fail("Bluetooth buffer range");
+  return *bytes;
 }
 
 void BluetoothEmuDevice::WriteGuest(u32 address, const u8* bytes, u32 size) {
-  // Byte by byte through the processor's store path, so that translated code over them is invalidated.
-  for (u32 i = 0; i < size; ++i) mem_write8_cia(cpu_, address + i, bytes[i], cpu_->pc);
+  // Through the processor's store path, so that translated code over the bytes is invalidated.
+  guest_.store(address, {bytes, size});
 }
 
 void BluetoothEmuDevice::QueueCompletion(u32 request_address, s32 result) {
@@ -101,7 +91,7 @@ void BluetoothEmuDevice::Submit(u32 request_address) {
     if (vectors[i].length != 0) ResolveGuestBuffer(vectors[i].address, vectors[i].length);
   }
   const Vector& io = vectors[inputs];
-  if (sablon::ios::bluetooth_trace_enabled()) {
+  if (sablon::ios::ios_trace()) {
     std::fprintf(stderr, "Bluetooth USB operation=%u inputs=%u outputs=%u\n", usb_request, inputs, 1u);
   }
   const auto byte_at = [&](u32 v, u64 size) { return ResolveGuestBuffer(vectors[v].address, size); };
@@ -266,8 +256,7 @@ void BluetoothEmuDevice::SetInput(u32 index, const WiiBluetoothInput& input) {
     endpoint.SetSource(nullptr);
     if (pairing_requested_[index]) sync_armed_[index] = 0;
   }
-  if (sablon::ios::bluetooth_trace_enabled() &&
-      (had_source != endpoint.IsSourceValid() || was_pairing != endpoint.IsPairing())) {
+  if (sablon::ios::ios_trace() && (had_source != endpoint.IsSourceValid() || was_pairing != endpoint.IsPairing())) {
     std::fprintf(stderr,
                  "Bluetooth input transition remote=%u cycles=%llu present=%u pair=%u source_valid=%u connected=%u\n",
                  index, static_cast<unsigned long long>(cpu_->cycles), unsigned{input.present},

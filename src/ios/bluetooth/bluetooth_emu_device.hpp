@@ -16,10 +16,11 @@
 
 #include "base/types.hpp"
 #include "diagnostics/wii_bluetooth_input.hpp"
-#include "ios/bluetooth/bluetooth_store.hpp"
 #include "ios/bluetooth/fixed_queue.hpp"
 #include "ios/bluetooth/native_remote.hpp"
 #include "ios/bluetooth/wiimote_device.hpp"
+#include "ios/bluetooth_port.hpp"
+#include "ios/guest_memory.hpp"
 
 struct CPUState;
 
@@ -236,6 +237,7 @@ class BluetoothEmuDevice final : public WiimoteHost {
   std::map<BdAddress, std::array<u8, 16>> stored_link_keys_;
   WiiBluetoothStore store_{};
   CPUState* cpu_;
+  sablon::ios::GuestMemory guest_;
   FixedQueue<Completion, kMaxCompletions> completions_;
   const u32* gpio_output_;
   std::array<std::unique_ptr<WiimoteCommon::NativeRemote>, kRemoteSlots> remotes_;

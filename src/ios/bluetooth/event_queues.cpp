@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "ios/bluetooth/bluetooth_emu_device.hpp"
-#include "ios/bluetooth/bluetooth_trace.hpp"
+#include "ios/trace.hpp"
 #include "runtime/cpu_state.hpp"
 
 namespace IOS::HLE {
@@ -38,7 +38,7 @@ void BluetoothEmuDevice::DeliverEvent(const SQueuedEvent& event, const char* pat
   ResolveGuestBuffer(read.data_address, event.size);
   WriteGuest(read.data_address, event.data.data(), event.size);
   QueueCompletion(read.request_address, static_cast<s32>(event.size));
-  if (sablon::ios::bluetooth_trace_enabled() && is_sync_event(event)) {
+  if (sablon::ios::ios_trace() && is_sync_event(event)) {
     std::fprintf(stderr, "Bluetooth vendor Sync delivered path=%s cycles=%llu event=%02x subtype=%02x size=%u\n", path,
                  static_cast<unsigned long long>(cpu_->cycles), unsigned{event.data[0]}, unsigned{event.data[2]},
                  event.size);
@@ -48,7 +48,7 @@ void BluetoothEmuDevice::DeliverEvent(const SQueuedEvent& event, const char* pat
 
 void BluetoothEmuDevice::AddEventToQueue(const SQueuedEvent& event) {
   if (events_.full()) fail("Bluetooth event queue overflow");
-  if (sablon::ios::bluetooth_trace_enabled() && is_sync_event(event)) {
+  if (sablon::ios::ios_trace() && is_sync_event(event)) {
     std::fprintf(
         stderr,
         "Bluetooth vendor Sync queued cycles=%llu event=%02x subtype=%02x size=%u hci_read=%u scan_enable=%02x\n",

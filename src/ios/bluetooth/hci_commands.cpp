@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "ios/bluetooth/bluetooth_emu_device.hpp"
-#include "ios/bluetooth/bluetooth_trace.hpp"
+#include "ios/trace.hpp"
 #include "runtime/cpu_state.hpp"
 
 namespace IOS::HLE {
@@ -113,7 +113,7 @@ void BluetoothEmuDevice::ValidateCommand(const USB::V0Message& message) {
   const u16 opcode = le16(command.data());
   const u8 length = command[2];
   const u8* p = command.data() + 3;
-  if (sablon::ios::bluetooth_trace_enabled()) {
+  if (sablon::ios::ios_trace()) {
     std::fprintf(stderr, "Bluetooth HCI opcode=%04x parameters=%u\n", opcode, unsigned{length});
   }
   const CommandRule* rule = find_rule(opcode);
@@ -255,7 +255,7 @@ void BluetoothEmuDevice::CommandWritePageScanType(u32) { SendStatusComplete(0x0C
 
 void BluetoothEmuDevice::CommandWriteScanEnable(u32 p) {
   scan_enable_ = ResolveGuestBuffer(p, 1)[0];
-  if (sablon::ios::bluetooth_trace_enabled()) {
+  if (sablon::ios::ios_trace()) {
     std::fprintf(stderr, "Bluetooth HCI WRITE_SCAN_ENABLE cycles=%llu value=%02x\n",
                  static_cast<unsigned long long>(cpu_->cycles), unsigned{scan_enable_});
   }

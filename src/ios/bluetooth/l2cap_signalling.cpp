@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "ios/bluetooth/bluetooth_trace.hpp"
 #include "ios/bluetooth/wiimote_device.hpp"
+#include "ios/trace.hpp"
 
 namespace IOS::HLE {
 namespace {
@@ -127,7 +127,7 @@ void WiimoteDevice::ReceiveConnectionResponse(u8, const u8* data, u16 length) {
   const u16 source = le16(data + 2);
   const u16 result = le16(data + 4);
   const u16 status = le16(data + 6);
-  if (sablon::ios::bluetooth_trace_enabled()) {
+  if (sablon::ios::ios_trace()) {
     std::fprintf(stderr, "L2CAP connection response cid=%04x remote=%04x result=%04x status=%04x\n", source,
                  destination, result, status);
   }

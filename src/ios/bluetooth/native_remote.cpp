@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "ios/bluetooth/bluetooth_trace.hpp"
+#include "ios/trace.hpp"
 
 namespace WiimoteCommon {
 namespace {
@@ -110,7 +110,7 @@ void NativeRemote::InterruptDataOutput(const u8* report, u32 size) {
       if (size < 3) fail("Truncated Wiimote report-mode request");
       const u8 mode = report[2];
       if (mode < kReportCoreButtons || mode > kReportLastDataMode) fail("Unimplemented Wiimote input mode");
-      if (sablon::ios::bluetooth_trace_enabled()) {
+      if (sablon::ios::ios_trace()) {
         std::fprintf(stderr, "Wiimote remote=%u report-mode=%02x nunchuk=%u\n", unsigned{remote_index_}, unsigned{mode},
                      unsigned{host_input_.extension});
       }
@@ -146,7 +146,7 @@ void NativeRemote::InterruptDataOutput(const u8* report, u32 size) {
       const u32 count = flags >> 3;
       if (count > 20 || size < count + 2) fail("Malformed Wiimote speaker data");
       const unsigned divisor = speaker_[3] | unsigned{speaker_[4]} << 8;
-      if (sablon::ios::bluetooth_trace_enabled()) {
+      if (sablon::ios::ios_trace()) {
         std::fprintf(stderr, "Wiimote speaker remote=%u bytes=%u enabled=%u muted=%u divisor=%u\n",
                      unsigned{remote_index_}, count, unsigned{speaker_enabled_}, unsigned{speaker_muted_}, divisor);
       }

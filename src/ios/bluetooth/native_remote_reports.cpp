@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "ios/bluetooth/bluetooth_trace.hpp"
 #include "ios/bluetooth/native_remote.hpp"
+#include "ios/trace.hpp"
 
 namespace WiimoteCommon {
 namespace {
@@ -127,7 +127,7 @@ void NativeRemote::RefreshNunchukBytes() {
 u8 NativeRemote::ReadNunchuk(u16 address, u8* out, u32 size) {
   if (u32{address} + size > extension_.size()) return kMemoryOutOfRange;
   const bool encrypted = extension_[kEncryptionSwitch] == kEncryptionOn;
-  if (sablon::ios::bluetooth_trace_enabled() && address > 0x1F) {
+  if (sablon::ios::ios_trace() && address > 0x1F) {
     std::fprintf(stderr, "Nunchuk remote=%u read=%04x size=%u encrypted=%u\n", unsigned{remote_index_},
                  unsigned{address}, size, encrypted ? 1u : 0u);
   }
