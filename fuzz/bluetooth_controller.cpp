@@ -69,18 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (op % 6) {
       case 0: {  // an HCI command
         const u8 wlength[2] = {length, 0};
-        ok = wii_bluetooth_submit(controller, request(cpu, 0, {{0x20}, {0x00}, {0, 0}, {0, 0}, {wlength[0], wlength[1]}}, bytes, length));
+        ok = wii_bluetooth_submit(
+            controller, request(cpu, 0, {{0x20}, {0x00}, {0, 0}, {0, 0}, {wlength[0], wlength[1]}}, bytes, length));
         break;
       }
       case 1:  // an ACL write
         ok = wii_bluetooth_submit(controller, request(cpu, 1, {{0x02}, {0x00, length}}, bytes, length));
         break;
-      case 2:
-        ok = wii_bluetooth_submit(controller, request(cpu, 2, {{0x81}, {0x01, 0x00}}, nullptr, 256));
-        break;
-      case 3:
-        ok = wii_bluetooth_submit(controller, request(cpu, 1, {{0x82}, {0x01, 0x00}}, nullptr, 256));
-        break;
+      case 2: ok = wii_bluetooth_submit(controller, request(cpu, 2, {{0x81}, {0x01, 0x00}}, nullptr, 256)); break;
+      case 3: ok = wii_bluetooth_submit(controller, request(cpu, 1, {{0x82}, {0x01, 0x00}}, nullptr, 256)); break;
       case 4: {  // host input for a remote
         WiiBluetoothInput input;
         const u8 b0 = length > 0 ? bytes[0] : 0;

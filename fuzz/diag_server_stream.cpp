@@ -11,9 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DiagServer* s = diag_server_create(0);
     diag_server_protocol(s, 64, 4096, [](void*, DiagServer*, const char*) {}, nullptr);
     diag_server_register(
-        s, "echo", [](void*, DiagServer* target, const char* arguments) { diag_server_reply(target, arguments); }, nullptr);
-    diag_server_register(s, "bye", [](void*, DiagServer* target, const char*) { diag_server_close_after_reply(target); },
-                         nullptr);
+        s, "echo", [](void*, DiagServer* target, const char* arguments) { diag_server_reply(target, arguments); },
+        nullptr);
+    diag_server_register(
+        s, "bye", [](void*, DiagServer* target, const char*) { diag_server_close_after_reply(target); }, nullptr);
     return s;
   }();
   if (!server) return 0;

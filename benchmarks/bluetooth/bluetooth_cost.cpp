@@ -61,8 +61,14 @@ class Guest {
   }
   bool acl(u16 handle, u16 channel, const Bytes& payload) {
     const u16 l2 = static_cast<u16>(payload.size() + 4);
-    Bytes packet = {static_cast<u8>(handle), static_cast<u8>((handle >> 8) | 0x20), static_cast<u8>(l2), 0,
-                    static_cast<u8>(payload.size()), 0, static_cast<u8>(channel), static_cast<u8>(channel >> 8)};
+    Bytes packet = {static_cast<u8>(handle),
+                    static_cast<u8>((handle >> 8) | 0x20),
+                    static_cast<u8>(l2),
+                    0,
+                    static_cast<u8>(payload.size()),
+                    0,
+                    static_cast<u8>(channel),
+                    static_cast<u8>(channel >> 8)};
     packet.insert(packet.end(), payload.begin(), payload.end());
     return submit(kCommandRecord + 0x2000, 1, {{0x02}, {0x00, static_cast<u8>(packet.size())}}, packet,
                   static_cast<u32>(packet.size()));
@@ -126,9 +132,9 @@ class Guest {
       if (!run_until(cpu.cycles + 4 * 3645000ull)) return false;
       if (!acl(handle, 1, {0x05, 0x04, 6, 0, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00})) return false;
       // IR camera on for basic objects, then continuous mode 0x37.
-      for (const Bytes& report : {Bytes{0xA2, 0x13, 0x04}, Bytes{0xA2, 0x1A, 0x04},
-                                  Bytes{0xA2, 0x16, 0x04, 0xB0, 0x00, 0x30, 1, 0x08},
-                                  Bytes{0xA2, 0x16, 0x04, 0xB0, 0x00, 0x33, 1, 0x01}, Bytes{0xA2, 0x12, 0x04, 0x37}}) {
+      for (const Bytes& report :
+           {Bytes{0xA2, 0x13, 0x04}, Bytes{0xA2, 0x1A, 0x04}, Bytes{0xA2, 0x16, 0x04, 0xB0, 0x00, 0x30, 1, 0x08},
+            Bytes{0xA2, 0x16, 0x04, 0xB0, 0x00, 0x33, 1, 0x01}, Bytes{0xA2, 0x12, 0x04, 0x37}}) {
         if (!acl(handle, 0x40, report)) return false;
       }
       if (!run_until(cpu.cycles + 100000)) return false;
@@ -188,7 +194,8 @@ int main(int argc, char** argv) {
     input.buttons = static_cast<u16>(i & 0x1F);
     wii_diagnostics_input(1'000'000 + i * 12'000'000, static_cast<unsigned>(i & 3), &input);
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - record_start).count() / static_cast<double>(samples);
+  const double ns =
+      std::chrono::duration<double, std::nano>(Clock::now() - record_start).count() / static_cast<double>(samples);
   wii_diagnostics_end();
   std::filesystem::remove_all(folder);
   bench("Recording one changed input sample (ns; ratio = target/measured)", ns, 2000.0, 2000.0 / ns);

@@ -361,3 +361,33 @@ TEST_F(Controller, StoredLinkKeysAreWrittenReadAndDeleted) {
 
 }  // namespace
 }  // namespace sablon::testing
+
+namespace sablon::testing {
+namespace {
+
+TEST_F(Controller, FourRemotesLinkedOneAfterAnotherAllReport) {
+  for (u8 slot = 0; slot < 4; ++slot) {
+    connect(slot);
+    const u16 handle = static_cast<u16>(0x0100 + slot);
+    // The guest's interrupt channel 0x41 is the endpoint's 0x40; both sides configure it.
+    ASSERT_TRUE(host.acl(handle, 1, cat({{0x02, 0x01}, le16(4), le16(0x0013), le16(0x0041)})));
+    ASSERT_TRUE(host.acl(handle, 1, cat({{0x04, 0x02}, le16(4), le16(0x0040), le16(0)})));
+    ASSERT_TRUE(host.run(4 * 3645000ull));
+    ASSERT_TRUE(host.acl(handle, 1, cat({{0x05, 0x04}, le16(6), le16(0x0040), le16(0), le16(0)})));
+    ASSERT_TRUE(host.acl(handle, 0x40, {0xA2, 0x12, 0x04, 0x31}));
+    ASSERT_TRUE(host.run(100000));
+  }
+  host.acl_in.clear();
+  ASSERT_TRUE(host.run(20 * 3645000ull));
+  std::array<int, 4> reports{};
+  for (const Bytes& packet : host.acl_in) {
+    const auto frame = parse_acl(packet);
+    if (frame && frame->channel == 0x41 && frame->payload.size() > 1 && frame->payload[1] == 0x31) {
+      ++reports[frame->handle - 0x0100];
+    }
+  }
+  for (u8 slot = 0; slot < 4; ++slot) EXPECT_GE(reports[slot], 18) << int{slot};  // one every 5 ms each
+}
+
+}  // namespace
+}  // namespace sablon::testing

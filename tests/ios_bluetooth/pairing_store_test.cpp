@@ -73,8 +73,9 @@ TEST(PairingStore, LoadsKeysIntoEndpointsAndTheStoredTable) {
   BluetoothHost host{&persistence};
   ASSERT_NE(host.controller, nullptr);
   EXPECT_TRUE(host.controller->Endpoint(1).link_key_valid);
-  EXPECT_EQ(host.controller->Endpoint(1).link_key, (std::array<u8, 16>{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                                                        0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}));
+  EXPECT_EQ(host.controller->Endpoint(1).link_key,
+            (std::array<u8, 16>{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                0x11, 0x11}));
   EXPECT_FALSE(host.controller->Endpoint(3).link_key_valid);  // flags 2 only fill the table
   EXPECT_EQ(host.controller->StoredLinkKeys().size(), 2u);
   // Pairing the first remote is for a console with no pairing at all.
@@ -127,7 +128,8 @@ TEST(PairingStore, SyncIsSentOnceForAPendingPairingAndAgainAfterAReset) {
   EXPECT_TRUE(host.next_event(0xFF));
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(wii_bluetooth_pair_remote(host.controller, 4));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Bluetooth Remote pairing: Invalid virtual Remote pairing index\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Bluetooth Remote pairing: Invalid virtual Remote pairing index\n");
   ASSERT_TRUE(wii_bluetooth_press_sync(host.controller));  // queued whether or not anything pairs
 }
 
