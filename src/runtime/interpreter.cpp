@@ -2,7 +2,6 @@
 
 #include "runtime/isa/semantics.hpp"
 #include "runtime/isa/table.hpp"
-#include "runtime/spr.hpp"
 
 u64 gcn_interpreter_retired_instructions = 0;
 
@@ -10,7 +9,7 @@ namespace {
 
 using namespace sablon;
 
-// Runs one decoded instruction at the PC, with the unit checks its row asks for.
+// Runs one instruction at the PC.
 [[gnu::always_inline]] inline void execute(CPUState* cpu, u32 word) {
   const isa::InterpreterEnv env{cpu, cpu->pc};
   const isa::Instruction* in = isa::decode(word);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,7 +104,9 @@ struct SoxStat {
 // Runs `sox ... stat` on mono samples at `rate`; fails the test when sox is missing.
 inline SoxStat sox_stat(const std::vector<s16>& samples, int rate) {
   const auto dir = std::filesystem::temp_directory_path();
-  const auto stem = dir / ("sablon_dsp_" + std::to_string(std::rand()));
+  // Tests run as parallel processes: the name must differ between them, not only within one.
+  static std::random_device entropy;
+  const auto stem = dir / ("sablon_dsp_" + std::to_string(entropy()) + "_" + std::to_string(entropy()));
   const auto raw = stem.string() + ".raw";
   const auto report = stem.string() + ".txt";
   {

@@ -143,6 +143,18 @@ TEST_F(CommandStreamTest, GuestDisplayListCannotCarryPrivateCommands) {
   EXPECT_EQ(g_gxState.arrays[GX_VA_POS].data, nullptr);
 }
 
+TEST_F(CommandStreamTest, UnknownOpcodesInsideAGuestDisplayListFail) {
+  feed(position_only_layout().span());
+  for (u8 opcode : {0x18, 0x58, 0x70, 0x88, 0xC0, 0xE0, 0xFF}) {
+    const u8 list[] = {opcode, 0, 3, 0, 0, 0, 0, 0, 0};
+    memory.write(0x3000, list);
+    GxStream s;
+    s.call_display_list(0x3000, sizeof list);
+    EXPECT_THROW(feed(s.span()), std::runtime_error) << int{opcode};
+  }
+  EXPECT_TRUE(sink.draws.empty());
+}
+
 TEST_F(CommandStreamTest, TruncatedCommandsInsideAGuestDisplayListFail) {
   GxStream xf;
   xf.u8(0x10).u32(0x000F0000);  // sixteen values announced, none present

@@ -155,6 +155,7 @@ TEST_F(Interpreter, EveryTableRowDecodesToItself) {
     // Rows that share a semantics function (the cache hints) decode to the first of them.
     EXPECT_STREQ(decoded->semantics, in.semantics) << in.mnemonic;
   }
+  EXPECT_EQ(isa::instructions().size(), 223u) << "every instruction of the 750CL, and the host call";
   EXPECT_EQ(isa::decode(0), nullptr);
   EXPECT_EQ(isa::decode(0x7C000002), nullptr) << "primary 31, extended 1";
 }

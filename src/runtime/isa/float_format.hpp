@@ -33,14 +33,13 @@ constexpr u32 double_to_single_bits(u64 d) {
   if (exponent > 896 || (d & 0x7FFFFFFFFFFFFFFFull) == 0) {
     return static_cast<u32>(((d >> 32) & 0xC0000000u) | ((d >> 29) & 0x3FFFFFFFu));
   }
-  if (exponent >= 874) {
-    u64 fraction = (d & 0x000FFFFFFFFFFFFFull) | 0x0010000000000000ull;
-    fraction >>= (897 - exponent);
-    return static_cast<u32>(((d >> 32) & 0x80000000u) | ((fraction >> 29) & 0x007FFFFFu));
-  }
-  // Below the smallest single denormal the architecture leaves the result undefined; this keeps the sign
-  // and the top bits, as for the normal range.
-  return static_cast<u32>(((d >> 32) & 0xC0000000u) | ((d >> 29) & 0x3FFFFFFFu));
+  // Below the smallest single denormal the architecture leaves the result undefined; denormalising on
+  // down gives the signed zero.
+  const u32 sign = static_cast<u32>(d >> 32) & 0x80000000u;
+  if (exponent < 874) return sign;
+  u64 fraction = (d & 0x000FFFFFFFFFFFFFull) | 0x0010000000000000ull;
+  fraction >>= (897 - exponent);
+  return sign | static_cast<u32>((fraction >> 29) & 0x007FFFFFu);
 }
 
 inline f64 single_to_double(u32 w) { return std::bit_cast<f64>(single_to_double_bits(w)); }

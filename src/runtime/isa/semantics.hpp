@@ -2,6 +2,8 @@
 #pragma once
 
 #include "runtime/isa/branch.hpp"
+#include "runtime/isa/float.hpp"
 #include "runtime/isa/integer.hpp"
 #include "runtime/isa/load_store.hpp"
+#include "runtime/isa/paired.hpp"
 #include "runtime/isa/system.hpp"

@@ -11,8 +11,16 @@ namespace {
 #define SABLON_TABLE_ROW(mnemonic, function, primary, extended, mask, flags) \
   Instruction{mnemonic, #function, primary, extended, mask, static_cast<u16>(flags), &function<InterpreterEnv>},
 
-constexpr Instruction kInstructions[] = {SABLON_INTEGER_ROWS(SABLON_TABLE_ROW) SABLON_BRANCH_ROWS(
-    SABLON_TABLE_ROW) SABLON_SYSTEM_ROWS(SABLON_TABLE_ROW) SABLON_LOAD_STORE_ROWS(SABLON_TABLE_ROW)};
+// clang-format off
+constexpr Instruction kInstructions[] = {
+    SABLON_INTEGER_ROWS(SABLON_TABLE_ROW)
+    SABLON_BRANCH_ROWS(SABLON_TABLE_ROW)
+    SABLON_SYSTEM_ROWS(SABLON_TABLE_ROW)
+    SABLON_LOAD_STORE_ROWS(SABLON_TABLE_ROW)
+    SABLON_FLOAT_ROWS(SABLON_TABLE_ROW)
+    SABLON_PAIRED_ROWS(SABLON_TABLE_ROW)
+};
+// clang-format on
 
 #undef SABLON_TABLE_ROW
 

@@ -162,3 +162,80 @@
   ROW("stfd", op_stfd, 54, 0, 0, kFloat | kRaises | kMemory)                  \
   ROW("stfdu", op_stfdu, 55, 0, 0, kFloat | kRaises | kMemory)
 // clang-format on
+
+// clang-format off
+#define SABLON_FLOAT_ROWS(ROW)                                                \
+  ROW("fdivs", op_fdivs, 59, 18, 0x1F, kFloat | kRaises)                      \
+  ROW("fsubs", op_fsubs, 59, 20, 0x1F, kFloat | kRaises)                      \
+  ROW("fadds", op_fadds, 59, 21, 0x1F, kFloat | kRaises)                      \
+  ROW("fres", op_fres, 59, 24, 0x1F, kFloat | kRaises)                        \
+  ROW("fmuls", op_fmuls, 59, 25, 0x1F, kFloat | kRaises)                      \
+  ROW("fmsubs", op_fmsubs, 59, 28, 0x1F, kFloat | kRaises)                    \
+  ROW("fmadds", op_fmadds, 59, 29, 0x1F, kFloat | kRaises)                    \
+  ROW("fnmsubs", op_fnmsubs, 59, 30, 0x1F, kFloat | kRaises)                  \
+  ROW("fnmadds", op_fnmadds, 59, 31, 0x1F, kFloat | kRaises)                  \
+  ROW("fdiv", op_fdiv, 63, 18, 0x1F, kFloat | kRaises)                        \
+  ROW("fsub", op_fsub, 63, 20, 0x1F, kFloat | kRaises)                        \
+  ROW("fadd", op_fadd, 63, 21, 0x1F, kFloat | kRaises)                        \
+  ROW("fsel", op_fsel, 63, 23, 0x1F, kFloat | kRaises)                        \
+  ROW("fmul", op_fmul, 63, 25, 0x1F, kFloat | kRaises)                        \
+  ROW("frsqrte", op_frsqrte, 63, 26, 0x1F, kFloat | kRaises)                  \
+  ROW("fmsub", op_fmsub, 63, 28, 0x1F, kFloat | kRaises)                      \
+  ROW("fmadd", op_fmadd, 63, 29, 0x1F, kFloat | kRaises)                      \
+  ROW("fnmsub", op_fnmsub, 63, 30, 0x1F, kFloat | kRaises)                    \
+  ROW("fnmadd", op_fnmadd, 63, 31, 0x1F, kFloat | kRaises)                    \
+  ROW("fcmpu", op_fcmpu, 63, 0, 0x3FF, kFloat | kRaises)                      \
+  ROW("frsp", op_frsp, 63, 12, 0x3FF, kFloat | kRaises)                       \
+  ROW("fctiw", op_fctiw, 63, 14, 0x3FF, kFloat | kRaises)                     \
+  ROW("fctiwz", op_fctiwz, 63, 15, 0x3FF, kFloat | kRaises)                   \
+  ROW("fcmpo", op_fcmpo, 63, 32, 0x3FF, kFloat | kRaises)                     \
+  ROW("mtfsb1", op_mtfsb1, 63, 38, 0x3FF, kFloat | kRaises)                   \
+  ROW("fneg", op_fneg, 63, 40, 0x3FF, kFloat | kRaises)                       \
+  ROW("mcrfs", op_mcrfs, 63, 64, 0x3FF, kFloat | kRaises)                     \
+  ROW("mtfsb0", op_mtfsb0, 63, 70, 0x3FF, kFloat | kRaises)                   \
+  ROW("fmr", op_fmr, 63, 72, 0x3FF, kFloat | kRaises)                         \
+  ROW("mtfsfi", op_mtfsfi, 63, 134, 0x3FF, kFloat | kRaises)                  \
+  ROW("fnabs", op_fnabs, 63, 136, 0x3FF, kFloat | kRaises)                    \
+  ROW("fabs", op_fabs, 63, 264, 0x3FF, kFloat | kRaises)                      \
+  ROW("mffs", op_mffs, 63, 583, 0x3FF, kFloat | kRaises)                      \
+  ROW("mtfsf", op_mtfsf, 63, 711, 0x3FF, kFloat | kRaises)
+
+#define SABLON_PAIRED_ROWS(ROW)                                               \
+  ROW("ps_cmpu0", op_ps_cmpu0, 4, 0, 0x3FF, kFloat | kPaired | kRaises)       \
+  ROW("ps_cmpo0", op_ps_cmpo0, 4, 32, 0x3FF, kFloat | kPaired | kRaises)      \
+  ROW("ps_neg", op_ps_neg, 4, 40, 0x3FF, kFloat | kPaired | kRaises)          \
+  ROW("ps_cmpu1", op_ps_cmpu1, 4, 64, 0x3FF, kFloat | kPaired | kRaises)      \
+  ROW("ps_mr", op_ps_mr, 4, 72, 0x3FF, kFloat | kPaired | kRaises)            \
+  ROW("ps_cmpo1", op_ps_cmpo1, 4, 96, 0x3FF, kFloat | kPaired | kRaises)      \
+  ROW("ps_nabs", op_ps_nabs, 4, 136, 0x3FF, kFloat | kPaired | kRaises)       \
+  ROW("ps_abs", op_ps_abs, 4, 264, 0x3FF, kFloat | kPaired | kRaises)         \
+  ROW("ps_merge00", op_ps_merge00, 4, 528, 0x3FF, kFloat | kPaired | kRaises) \
+  ROW("ps_merge01", op_ps_merge01, 4, 560, 0x3FF, kFloat | kPaired | kRaises) \
+  ROW("ps_merge10", op_ps_merge10, 4, 592, 0x3FF, kFloat | kPaired | kRaises) \
+  ROW("ps_merge11", op_ps_merge11, 4, 624, 0x3FF, kFloat | kPaired | kRaises) \
+  ROW("ps_sum0", op_ps_sum0, 4, 10, 0x1F, kFloat | kPaired | kRaises)         \
+  ROW("ps_sum1", op_ps_sum1, 4, 11, 0x1F, kFloat | kPaired | kRaises)         \
+  ROW("ps_muls0", op_ps_muls0, 4, 12, 0x1F, kFloat | kPaired | kRaises)       \
+  ROW("ps_muls1", op_ps_muls1, 4, 13, 0x1F, kFloat | kPaired | kRaises)       \
+  ROW("ps_madds0", op_ps_madds0, 4, 14, 0x1F, kFloat | kPaired | kRaises)     \
+  ROW("ps_madds1", op_ps_madds1, 4, 15, 0x1F, kFloat | kPaired | kRaises)     \
+  ROW("ps_div", op_ps_div, 4, 18, 0x1F, kFloat | kPaired | kRaises)           \
+  ROW("ps_sub", op_ps_sub, 4, 20, 0x1F, kFloat | kPaired | kRaises)           \
+  ROW("ps_add", op_ps_add, 4, 21, 0x1F, kFloat | kPaired | kRaises)           \
+  ROW("ps_sel", op_ps_sel, 4, 23, 0x1F, kFloat | kPaired | kRaises)           \
+  ROW("ps_res", op_ps_res, 4, 24, 0x1F, kFloat | kPaired | kRaises)           \
+  ROW("ps_mul", op_ps_mul, 4, 25, 0x1F, kFloat | kPaired | kRaises)           \
+  ROW("ps_rsqrte", op_ps_rsqrte, 4, 26, 0x1F, kFloat | kPaired | kRaises)     \
+  ROW("ps_msub", op_ps_msub, 4, 28, 0x1F, kFloat | kPaired | kRaises)         \
+  ROW("ps_madd", op_ps_madd, 4, 29, 0x1F, kFloat | kPaired | kRaises)         \
+  ROW("ps_nmsub", op_ps_nmsub, 4, 30, 0x1F, kFloat | kPaired | kRaises)       \
+  ROW("ps_nmadd", op_ps_nmadd, 4, 31, 0x1F, kFloat | kPaired | kRaises)       \
+  ROW("psq_lx", op_psq_lx, 4, 6, 0x3F, kFloat | kPaired | kQuantised | kRaises | kMemory)   \
+  ROW("psq_stx", op_psq_stx, 4, 7, 0x3F, kFloat | kPaired | kQuantised | kRaises | kMemory) \
+  ROW("psq_lux", op_psq_lux, 4, 38, 0x3F, kFloat | kPaired | kQuantised | kRaises | kMemory) \
+  ROW("psq_stux", op_psq_stux, 4, 39, 0x3F, kFloat | kPaired | kQuantised | kRaises | kMemory) \
+  ROW("psq_l", op_psq_l, 56, 0, 0, kFloat | kPaired | kQuantised | kRaises | kMemory)       \
+  ROW("psq_lu", op_psq_lu, 57, 0, 0, kFloat | kPaired | kQuantised | kRaises | kMemory)     \
+  ROW("psq_st", op_psq_st, 60, 0, 0, kFloat | kPaired | kQuantised | kRaises | kMemory)     \
+  ROW("psq_stu", op_psq_stu, 61, 0, 0, kFloat | kPaired | kQuantised | kRaises | kMemory)
+// clang-format on

@@ -1,0 +1,202 @@
+// Floating-point arithmetic, rounding, conversion, compare, move and FPSCR instructions.
+#pragma once
+
+#include <bit>
+
+#include "runtime/fpu.hpp"
+#include "runtime/isa/common.hpp"
+#include "runtime/isa/load_store.hpp"
+
+namespace sablon::isa {
+
+using runtime::fpu::Op;
+
+// CR1 takes FX, FEX, VX and OX on the record forms.
+[[gnu::always_inline]] inline void set_cr1(CPUState* s) { s->cr = (s->cr & 0xF0FFFFFF) | ((s->fpscr >> 28) << 24); }
+
+// Ends an FPSCR-changing instruction: summaries, the enabled exception, CR1.
+template <typename E>
+[[gnu::always_inline]] inline u32 fp_done(const E& e, u32 i, u32 before) {
+  if (runtime::fpu::finish(e.s, before)) return raise_program(e, kGcnProgramFloatingPoint);
+  if (rc(i)) set_cr1(e.s);
+  return next(e.cia);
+}
+
+// frD = a op b (products a * c), in double or single precision. Single results fill both halves.
+template <Op O, bool Single, typename E>
+[[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i, f64 a, f64 b, f64 c) {
+  CPUState* s = e.s;
+  const u32 before = s->fpscr;
+  const runtime::fpu::Result r = runtime::fpu::arithmetic(s, O, a, b, c, Single);
+  if (r.write) {
+    s->fpr[rd(i)].ps0 = r.value;
+    if constexpr (Single) s->fpr[rd(i)].ps1 = r.value;
+    runtime::fpu::set_result_class(s, r.value, Single);
+  }
+  return fp_done(e, i, before);
+}
+
+#define SABLON_FP_ARITHMETIC(name, op, single, a, b, c)                               \
+  SABLON_SEMANTICS(name) {                                                            \
+    if (fp_unavailable(e)) return e.s->pc;                                            \
+    const GcnFpr* f = e.s->fpr;                                                       \
+    return fp_arithmetic<op, single>(e, i, f[ra(i)].a, f[rb(i)].b, f[rc_field(i)].c); \
+  }
+
+SABLON_FP_ARITHMETIC(op_fadd, Op::kAdd, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fsub, Op::kSub, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fmul, Op::kMul, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fdiv, Op::kDiv, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fmadd, Op::kMulAdd, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fmsub, Op::kMulSub, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fnmadd, Op::kNegMulAdd, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fnmsub, Op::kNegMulSub, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_frsqrte, Op::kRsqrt, false, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fadds, Op::kAdd, true, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fsubs, Op::kSub, true, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fdivs, Op::kDiv, true, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fres, Op::kReciprocal, true, ps0, ps0, ps0)
+
+// Single-precision products round frC's mantissa to 24 bits first.
+#define SABLON_FP_PRODUCT_SINGLE(name, op)                                                   \
+  SABLON_SEMANTICS(name) {                                                                   \
+    if (fp_unavailable(e)) return e.s->pc;                                                   \
+    const GcnFpr* f = e.s->fpr;                                                              \
+    return fp_arithmetic<op, true>(e, i, f[ra(i)].ps0, f[rb(i)].ps0,                         \
+                                   runtime::fpu::round_product_operand(f[rc_field(i)].ps0)); \
+  }
+SABLON_FP_PRODUCT_SINGLE(op_fmuls, Op::kMul)
+SABLON_FP_PRODUCT_SINGLE(op_fmadds, Op::kMulAdd)
+SABLON_FP_PRODUCT_SINGLE(op_fmsubs, Op::kMulSub)
+SABLON_FP_PRODUCT_SINGLE(op_fnmadds, Op::kNegMulAdd)
+SABLON_FP_PRODUCT_SINGLE(op_fnmsubs, Op::kNegMulSub)
+
+#undef SABLON_FP_ARITHMETIC
+#undef SABLON_FP_PRODUCT_SINGLE
+
+SABLON_SEMANTICS(op_frsp) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 before = s->fpscr;
+  const runtime::fpu::Result r = runtime::fpu::round_to_single(s, s->fpr[rb(i)].ps0);
+  if (r.write) {
+    s->fpr[rd(i)].ps0 = r.value;
+    runtime::fpu::set_result_class(s, r.value, true);
+  }
+  return fp_done(e, i, before);
+}
+
+template <bool TowardZero, typename E>
+[[gnu::always_inline]] inline u32 convert_to_integer(const E& e, u32 i) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 before = s->fpscr;
+  const runtime::fpu::Result r = runtime::fpu::to_integer(s, s->fpr[rb(i)].ps0, TowardZero);
+  if (r.write) {
+    s->fpr[rd(i)].ps0 = r.value;
+  }
+  // FPRF is undefined here and keeps its value.
+  return fp_done(e, i, before);
+}
+SABLON_SEMANTICS(op_fctiw) { return convert_to_integer<false>(e, i); }
+SABLON_SEMANTICS(op_fctiwz) { return convert_to_integer<true>(e, i); }
+
+template <bool Ordered, typename E>
+[[gnu::always_inline]] inline u32 fp_compare(const E& e, u32 i) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 before = s->fpscr;
+  gcn_set_cr_field(s, crfd(i), runtime::fpu::compare(s, s->fpr[ra(i)].ps0, s->fpr[rb(i)].ps0, Ordered));
+  if (runtime::fpu::finish(s, before)) return raise_program(e, kGcnProgramFloatingPoint);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_fcmpu) { return fp_compare<false>(e, i); }
+SABLON_SEMANTICS(op_fcmpo) { return fp_compare<true>(e, i); }
+
+// Moves work on the bits and leave the FPSCR alone (the record forms copy it to CR1).
+inline constexpr u64 kSignBit = 1ull << 63;
+template <typename E, typename F>
+[[gnu::always_inline]] inline u32 fp_move(const E& e, u32 i, F f) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  s->fpr[rd(i)].ps0 = std::bit_cast<f64>(f(std::bit_cast<u64>(s->fpr[rb(i)].ps0)));
+  if (rc(i)) set_cr1(s);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_fmr) {
+  return fp_move(e, i, [](u64 b) { return b; });
+}
+SABLON_SEMANTICS(op_fneg) {
+  return fp_move(e, i, [](u64 b) { return b ^ kSignBit; });
+}
+SABLON_SEMANTICS(op_fabs) {
+  return fp_move(e, i, [](u64 b) { return b & ~kSignBit; });
+}
+SABLON_SEMANTICS(op_fnabs) {
+  return fp_move(e, i, [](u64 b) { return b | kSignBit; });
+}
+
+SABLON_SEMANTICS(op_fsel) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  const f64 a = s->fpr[ra(i)].ps0;
+  s->fpr[rd(i)].ps0 = a >= 0.0 ? s->fpr[rc_field(i)].ps0 : s->fpr[rb(i)].ps0;
+  if (rc(i)) set_cr1(s);
+  return next(e.cia);
+}
+
+// FPSCR moves. FEX and VX are summaries and cannot be written directly.
+inline constexpr u32 kFpscrSummaries = kFpscrFex | kFpscrVx;
+template <typename E>
+[[gnu::always_inline]] inline u32 fpscr_write(const E& e, u32 i, u32 mask, u32 value) {
+  CPUState* s = e.s;
+  const u32 before = s->fpscr;
+  const u32 writable = mask & ~kFpscrSummaries;
+  s->fpscr = (s->fpscr & ~writable) | (value & writable);
+  // Setting an exception bit sets FX as well; FX itself may be written either way.
+  if (runtime::fpu::finish(s, before)) return raise_program(e, kGcnProgramFloatingPoint);
+  if (rc(i)) set_cr1(s);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_mtfsf) {
+  if (fp_unavailable(e)) return e.s->pc;
+  u32 mask = 0;
+  for (u32 field = 0; field < 8; ++field) {
+    if (fm(i) & (0x80u >> field)) mask |= 0xF0000000u >> (4 * field);
+  }
+  return fpscr_write(e, i, mask, static_cast<u32>(std::bit_cast<u64>(e.s->fpr[rb(i)].ps0)));
+}
+SABLON_SEMANTICS(op_mtfsfi) {
+  if (fp_unavailable(e)) return e.s->pc;
+  const u32 shift = 28 - 4 * crfd(i);
+  return fpscr_write(e, i, 0xFu << shift, ((i >> 12) & 0xF) << shift);
+}
+SABLON_SEMANTICS(op_mtfsb0) {
+  if (fp_unavailable(e)) return e.s->pc;
+  return fpscr_write(e, i, 1u << (31 - crbd(i)), 0);
+}
+SABLON_SEMANTICS(op_mtfsb1) {
+  if (fp_unavailable(e)) return e.s->pc;
+  const u32 bit = 1u << (31 - crbd(i));
+  return fpscr_write(e, i, bit, bit);
+}
+SABLON_SEMANTICS(op_mffs) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  s->fpr[rd(i)].ps0 = std::bit_cast<f64>(u64{s->fpscr});
+  if (rc(i)) set_cr1(s);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_mcrfs) {
+  if (fp_unavailable(e)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 shift = 28 - 4 * crfs(i);
+  gcn_set_cr_field(s, crfd(i), s->fpscr >> shift);
+  constexpr u32 kClearable = kFpscrFx | kFpscrOx | kFpscrUx | kFpscrZx | kFpscrXx | kFpscrVxAll;
+  const u32 before = s->fpscr;
+  s->fpscr &= ~(kClearable & (0xFu << shift));
+  runtime::fpu::finish(s, before);
+  return next(e.cia);
+}
+
+}  // namespace sablon::isa

@@ -1,0 +1,229 @@
+// Paired singles: two single-precision lanes per register (ps0, ps1), and the quantised loads and stores
+// that convert between them and scaled 8- and 16-bit integers as the GQR of the instruction says.
+#pragma once
+
+#include <bit>
+#include <cmath>
+
+#include "runtime/fpu.hpp"
+#include "runtime/isa/access.hpp"
+#include "runtime/isa/common.hpp"
+#include "runtime/isa/float.hpp"
+#include "runtime/spr.hpp"
+
+namespace sablon::isa {
+
+// Paired-single instructions need HID2[PSE] (and HID2[LSQE] for the quantised moves) besides MSR[FP].
+template <typename E>
+[[gnu::always_inline]] inline bool paired_refused(const E& e, bool quantised) {
+  if (fp_unavailable(e)) return true;
+  const u32 hid2 = e.s->hid2;
+  if ((hid2 & kHid2Pse) && (!quantised || (hid2 & kHid2Lsqe))) return false;
+  illegal(e);
+  return true;
+}
+
+// Both lanes computed first, then written, so that frD may name a source.
+template <Op O, typename E>
+[[gnu::always_inline]] inline u32 ps_arithmetic(const E& e, u32 i, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
+  CPUState* s = e.s;
+  const u32 before = s->fpscr;
+  const runtime::fpu::Result r0 = runtime::fpu::arithmetic(s, O, a0, b0, c0, true);
+  const u32 rounding0 = s->fpscr & (kFpscrFi | kFpscrFr);
+  const runtime::fpu::Result r1 = runtime::fpu::arithmetic(s, O, a1, b1, c1, true);
+  s->fpscr |= rounding0;
+  if (r0.write && r1.write) {
+    s->fpr[rd(i)].ps0 = r0.value;
+    s->fpr[rd(i)].ps1 = r1.value;
+    runtime::fpu::set_result_class(s, r0.value, true);
+  }
+  return fp_done(e, i, before);
+}
+
+[[gnu::always_inline]] inline f64 rounded(f64 c) { return runtime::fpu::round_product_operand(c); }
+
+#define SABLON_PS(name, op, a0, b0, c0, a1, b1, c1)                                                    \
+  SABLON_SEMANTICS(name) {                                                                             \
+    if (paired_refused(e, false)) return e.s->pc;                                                      \
+    [[maybe_unused]] const GcnFpr a = e.s->fpr[ra(i)], b = e.s->fpr[rb(i)], c = e.s->fpr[rc_field(i)]; \
+    return ps_arithmetic<op>(e, i, a0, b0, c0, a1, b1, c1);                                            \
+  }
+SABLON_PS(op_ps_add, Op::kAdd, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
+SABLON_PS(op_ps_sub, Op::kSub, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
+SABLON_PS(op_ps_div, Op::kDiv, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
+SABLON_PS(op_ps_mul, Op::kMul, a.ps0, 0, rounded(c.ps0), a.ps1, 0, rounded(c.ps1))
+SABLON_PS(op_ps_muls0, Op::kMul, a.ps0, 0, rounded(c.ps0), a.ps1, 0, rounded(c.ps0))
+SABLON_PS(op_ps_muls1, Op::kMul, a.ps0, 0, rounded(c.ps1), a.ps1, 0, rounded(c.ps1))
+SABLON_PS(op_ps_madd, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
+SABLON_PS(op_ps_madds0, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps0))
+SABLON_PS(op_ps_madds1, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps1), a.ps1, b.ps1, rounded(c.ps1))
+SABLON_PS(op_ps_msub, Op::kMulSub, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
+SABLON_PS(op_ps_nmadd, Op::kNegMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
+SABLON_PS(op_ps_nmsub, Op::kNegMulSub, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
+SABLON_PS(op_ps_res, Op::kReciprocal, 0, b.ps0, 0, 0, b.ps1, 0)
+SABLON_PS(op_ps_rsqrte, Op::kRsqrt, 0, b.ps0, 0, 0, b.ps1, 0)
+#undef SABLON_PS
+
+// ps_sum0: frD = (a0 + b1, c1); ps_sum1: frD = (c0, a0 + b1). The lane that is copied keeps its value.
+template <bool Upper, typename E>
+[[gnu::always_inline]] inline u32 ps_sum(const E& e, u32 i) {
+  if (paired_refused(e, false)) return e.s->pc;
+  CPUState* s = e.s;
+  const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)], c = s->fpr[rc_field(i)];
+  const u32 before = s->fpscr;
+  const runtime::fpu::Result r = runtime::fpu::arithmetic(s, Op::kAdd, a.ps0, b.ps1, 0, true);
+  if (r.write) {
+    s->fpr[rd(i)].ps0 = Upper ? c.ps0 : r.value;
+    s->fpr[rd(i)].ps1 = Upper ? r.value : c.ps1;
+    runtime::fpu::set_result_class(s, r.value, true);
+  }
+  return fp_done(e, i, before);
+}
+SABLON_SEMANTICS(op_ps_sum0) { return ps_sum<false>(e, i); }
+SABLON_SEMANTICS(op_ps_sum1) { return ps_sum<true>(e, i); }
+
+SABLON_SEMANTICS(op_ps_sel) {
+  if (paired_refused(e, false)) return e.s->pc;
+  CPUState* s = e.s;
+  const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)], c = s->fpr[rc_field(i)];
+  s->fpr[rd(i)] = {a.ps0 >= 0.0 ? c.ps0 : b.ps0, a.ps1 >= 0.0 ? c.ps1 : b.ps1};
+  if (rc(i)) set_cr1(s);
+  return next(e.cia);
+}
+
+template <typename E, typename F>
+[[gnu::always_inline]] inline u32 ps_move(const E& e, u32 i, F f) {
+  if (paired_refused(e, false)) return e.s->pc;
+  CPUState* s = e.s;
+  const GcnFpr b = s->fpr[rb(i)];
+  s->fpr[rd(i)] = {std::bit_cast<f64>(f(std::bit_cast<u64>(b.ps0))), std::bit_cast<f64>(f(std::bit_cast<u64>(b.ps1)))};
+  if (rc(i)) set_cr1(s);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_ps_mr) {
+  return ps_move(e, i, [](u64 v) { return v; });
+}
+SABLON_SEMANTICS(op_ps_neg) {
+  return ps_move(e, i, [](u64 v) { return v ^ kSignBit; });
+}
+SABLON_SEMANTICS(op_ps_abs) {
+  return ps_move(e, i, [](u64 v) { return v & ~kSignBit; });
+}
+SABLON_SEMANTICS(op_ps_nabs) {
+  return ps_move(e, i, [](u64 v) { return v | kSignBit; });
+}
+
+template <bool UpperA, bool UpperB, typename E>
+[[gnu::always_inline]] inline u32 ps_merge(const E& e, u32 i) {
+  if (paired_refused(e, false)) return e.s->pc;
+  CPUState* s = e.s;
+  const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)];
+  s->fpr[rd(i)] = {UpperA ? a.ps1 : a.ps0, UpperB ? b.ps1 : b.ps0};
+  if (rc(i)) set_cr1(s);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_ps_merge00) { return ps_merge<false, false>(e, i); }
+SABLON_SEMANTICS(op_ps_merge01) { return ps_merge<false, true>(e, i); }
+SABLON_SEMANTICS(op_ps_merge10) { return ps_merge<true, false>(e, i); }
+SABLON_SEMANTICS(op_ps_merge11) { return ps_merge<true, true>(e, i); }
+
+template <bool Ordered, bool Upper, typename E>
+[[gnu::always_inline]] inline u32 ps_compare(const E& e, u32 i) {
+  if (paired_refused(e, false)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 before = s->fpscr;
+  const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)];
+  gcn_set_cr_field(s, crfd(i), runtime::fpu::compare(s, Upper ? a.ps1 : a.ps0, Upper ? b.ps1 : b.ps0, Ordered));
+  if (runtime::fpu::finish(s, before)) return raise_program(e, kGcnProgramFloatingPoint);
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_ps_cmpu0) { return ps_compare<false, false>(e, i); }
+SABLON_SEMANTICS(op_ps_cmpo0) { return ps_compare<true, false>(e, i); }
+SABLON_SEMANTICS(op_ps_cmpu1) { return ps_compare<false, true>(e, i); }
+SABLON_SEMANTICS(op_ps_cmpo1) { return ps_compare<true, true>(e, i); }
+
+// GQR fields: the load half in the upper 16 bits, the store half in the lower.
+enum QuantType : u32 { kQuantFloat = 0, kQuantU8 = 4, kQuantU16 = 5, kQuantS8 = 6, kQuantS16 = 7 };
+[[gnu::always_inline]] inline u32 quant_size(u32 type) {
+  return type == kQuantU8 || type == kQuantS8 ? 1 : type == kQuantU16 || type == kQuantS16 ? 2 : 4;
+}
+[[gnu::always_inline]] inline s32 quant_scale(u32 field) { return static_cast<s32>(field << 26) >> 26; }
+
+// A loaded lane: integers are divided by 2^scale (the scale field is signed); floats load as lfs does.
+[[gnu::always_inline]] inline f64 dequantise(u32 raw, u32 type, s32 scale) {
+  f32 value;
+  switch (type) {
+    case kQuantU8: value = static_cast<f32>(static_cast<u8>(raw)); break;
+    case kQuantU16: value = static_cast<f32>(static_cast<u16>(raw)); break;
+    case kQuantS8: value = static_cast<f32>(static_cast<s8>(raw)); break;
+    case kQuantS16: value = static_cast<f32>(static_cast<s16>(raw)); break;
+    default: return single_to_double(raw);
+  }
+  return static_cast<f64>(value * std::ldexp(1.0f, -scale));
+}
+
+// A stored lane: integers are multiplied by 2^scale, cut toward zero and clamped to their range.
+[[gnu::always_inline]] inline u32 quantise(f64 lane, u32 type, s32 scale) {
+  if (type != kQuantU8 && type != kQuantU16 && type != kQuantS8 && type != kQuantS16) return double_to_single(lane);
+  const f64 scaled = static_cast<f64>(static_cast<f32>(lane) * std::ldexp(1.0f, scale));
+  const f64 low = type == kQuantS8 ? -128.0 : type == kQuantS16 ? -32768.0 : 0.0;
+  const f64 high = type == kQuantU8 ? 255.0 : type == kQuantU16 ? 65535.0 : type == kQuantS8 ? 127.0 : 32767.0;
+  const f64 clamped = std::isnan(scaled) ? 0.0 : std::fmax(low, std::fmin(high, scaled));
+  return static_cast<u32>(static_cast<s32>(clamped));
+}
+
+template <typename E>
+[[gnu::always_inline]] inline u32 read_quantity(const E& e, u32 ea, u32 size) {
+  return size == 1 ? read8(e, ea) : size == 2 ? read16(e, ea) : read32(e, ea);
+}
+template <typename E>
+[[gnu::always_inline]] inline void write_quantity(const E& e, u32 ea, u32 size, u32 v) {
+  if (size == 1) write8(e, ea, static_cast<u8>(v));
+  if (size == 2) write16(e, ea, static_cast<u16>(v));
+  if (size == 4) write32(e, ea, v);
+}
+
+template <bool Indexed, bool Update, typename E>
+[[gnu::always_inline]] inline u32 psq_load(const E& e, u32 i) {
+  if (paired_refused(e, true)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 base = (ra(i) || Update) ? s->gpr[ra(i)] : 0;
+  const u32 ea = base + (Indexed ? s->gpr[rb(i)] : psq_d(i));
+  const u32 gqr = s->gqr[Indexed ? psq_ix(i) : psq_i(i)];
+  const bool single_lane = (Indexed ? psq_wx(i) : psq_w(i)) != 0;
+  const u32 type = (gqr >> 16) & 7;
+  const s32 scale = quant_scale((gqr >> 24) & 0x3F);
+  const u32 size = quant_size(type);
+  const f64 lane0 = dequantise(read_quantity(e, ea, size), type, scale);
+  const f64 lane1 = single_lane ? 1.0 : dequantise(read_quantity(e, ea + size, size), type, scale);
+  s->fpr[rd(i)] = {lane0, lane1};
+  if constexpr (Update) s->gpr[ra(i)] = ea;
+  return next(e.cia);
+}
+template <bool Indexed, bool Update, typename E>
+[[gnu::always_inline]] inline u32 psq_store(const E& e, u32 i) {
+  if (paired_refused(e, true)) return e.s->pc;
+  CPUState* s = e.s;
+  const u32 base = (ra(i) || Update) ? s->gpr[ra(i)] : 0;
+  const u32 ea = base + (Indexed ? s->gpr[rb(i)] : psq_d(i));
+  const u32 gqr = s->gqr[Indexed ? psq_ix(i) : psq_i(i)];
+  const bool single_lane = (Indexed ? psq_wx(i) : psq_w(i)) != 0;
+  const u32 type = gqr & 7;
+  const s32 scale = quant_scale((gqr >> 8) & 0x3F);
+  const u32 size = quant_size(type);
+  const GcnFpr value = s->fpr[rs(i)];
+  write_quantity(e, ea, size, quantise(value.ps0, type, scale));
+  if (!single_lane) write_quantity(e, ea + size, size, quantise(value.ps1, type, scale));
+  if constexpr (Update) s->gpr[ra(i)] = ea;
+  return next(e.cia);
+}
+SABLON_SEMANTICS(op_psq_l) { return psq_load<false, false>(e, i); }
+SABLON_SEMANTICS(op_psq_lu) { return psq_load<false, true>(e, i); }
+SABLON_SEMANTICS(op_psq_lx) { return psq_load<true, false>(e, i); }
+SABLON_SEMANTICS(op_psq_lux) { return psq_load<true, true>(e, i); }
+SABLON_SEMANTICS(op_psq_st) { return psq_store<false, false>(e, i); }
+SABLON_SEMANTICS(op_psq_stu) { return psq_store<false, true>(e, i); }
+SABLON_SEMANTICS(op_psq_stx) { return psq_store<true, false>(e, i); }
+SABLON_SEMANTICS(op_psq_stux) { return psq_store<true, true>(e, i); }
+
+}  // namespace sablon::isa

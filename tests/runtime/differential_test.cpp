@@ -1,0 +1,148 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <tuple>
+
+#include "base/big_endian.hpp"
+#include "guest_fixture.hpp"
+#include "random_program.hpp"
+#include "runtime/dispatch.hpp"
+#include "runtime/fpu.hpp"
+#include "runtime/memory.hpp"
+
+namespace sablon::testing {
+namespace {
+
+// Runs the program on the interpreter, serving its two system calls (write and exit) as Linux would.
+std::vector<u8> run_here(CPUState& cpu, const std::vector<u8>& image) {
+  cpu_reset(&cpu);
+  u32 available = 0;
+  u8* base = gcn_mem_resolve(&cpu, kProgramBase, &available);
+  std::copy(image.begin(), image.end(), base);
+  cpu.pc = kProgramBase;
+  cpu.msr = kMsrFp | kMsrPr;
+  std::vector<u8> output;
+  for (int calls = 0; calls < 100000; ++calls) {
+    const GcnRunEnd end = gcn_run(&cpu, ~0u);
+    if (end != GcnRunEnd::kException || cpu.pc != 0xC00) {
+      ADD_FAILURE() << "the program stopped at " << std::hex << cpu.pc << " (srr0 " << cpu.srr0 << ")";
+      break;
+    }
+    cpu.pending_exceptions = 0;
+    cpu.msr = cpu.srr1 & 0xFFFF;
+    cpu.pc = cpu.srr0;
+    if (cpu.gpr[0] == 1) break;
+    const u8* bytes = gcn_mem_resolve(&cpu, cpu.gpr[4], &available);
+    output.insert(output.end(), bytes, bytes + cpu.gpr[5]);
+    cpu.gpr[3] = cpu.gpr[5];
+  }
+  return output;
+}
+
+std::vector<u8> run_reference(const std::string& elf, const std::string& directory) {
+  const std::string out = directory + "/reference.out";
+  const std::string command = "qemu-ppc -cpu 750cl '" + elf + "' > '" + out + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "qemu-ppc (from scripts/setup) failed";
+  std::ifstream in(out, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The reference model never reports a rounding that increased the magnitude (FR), and sets FX whenever
+// an exception occurs, where the architecture sets it only when a sticky bit goes from 0 to 1. Both are
+// checked against hand-worked values in the floating-point tests instead.
+constexpr u32 kFpscrCompared = ~(kFpscrFr | kFpscrFx);
+constexpr u32 kCrFieldOneFx = 0x08000000;  // the record forms copy FX there
+
+void compare_records(const std::vector<u8>& ours, const std::vector<u8>& reference, const std::string& source) {
+  ASSERT_EQ(ours.size(), reference.size());
+  const u32 stride = kStateRecordSize + kBufferSize;
+  for (u32 k = 0; k * stride < ours.size(); ++k) {
+    const u8* a = ours.data() + k * stride;
+    const u8* b = reference.data() + k * stride;
+    std::string differences;
+    char line[160];
+    for (u32 r = 0; r < 32; ++r) {
+      if (r == 1) continue;
+      if (load_be32(a + 4 * r) != load_be32(b + 4 * r)) {
+        std::snprintf(line, sizeof line, " r%u %08x/%08x", r, load_be32(a + 4 * r), load_be32(b + 4 * r));
+        differences += line;
+      }
+    }
+    for (u32 f = 0; f < 32; ++f) {
+      if (load_be64(a + 128 + 8 * f) != load_be64(b + 128 + 8 * f)) {
+        std::snprintf(line, sizeof line, " f%u %016llx/%016llx", f,
+                      static_cast<unsigned long long>(load_be64(a + 128 + 8 * f)),
+                      static_cast<unsigned long long>(load_be64(b + 128 + 8 * f)));
+        differences += line;
+      }
+    }
+    const std::tuple<const char*, u32, u32> words[] = {{"cr", 384, ~kCrFieldOneFx}, {"xer", 388, ~0u}};
+    for (auto [name, offset, mask] : words) {
+      if ((load_be32(a + offset) ^ load_be32(b + offset)) & mask) {
+        std::snprintf(line, sizeof line, " %s %08x/%08x", name, load_be32(a + offset), load_be32(b + offset));
+        differences += line;
+      }
+    }
+    // FPRF is undefined after fctiw and fctiwz, and the two models leave different values there.
+    const std::string marker = "record" + std::to_string(k) + "@l\n";
+    const auto start = source.find("lwz 31,124(1)\n", source.find(marker));
+    const auto end = source.find("addis 1,1,1", start);
+    const std::string sequence = source.substr(start, end - start);
+    const u32 compared = kFpscrCompared & (sequence.find("fctiw") == std::string::npos ? ~0u : ~kFpscrFprf);
+    const u32 fa = load_be32(a + 396) & compared;
+    const u32 fb = load_be32(b + 396) & compared;
+    if (fa != fb) {
+      std::snprintf(line, sizeof line, " fpscr %08x/%08x", fa, fb);
+      differences += line;
+    }
+    for (u32 m = 0; m < kBufferSize; m += 4) {
+      if (load_be32(a + kStateRecordSize + m) != load_be32(b + kStateRecordSize + m)) {
+        std::snprintf(line, sizeof line, " mem+%u %08x/%08x", m, load_be32(a + kStateRecordSize + m),
+                      load_be32(b + kStateRecordSize + m));
+        differences += line;
+      }
+    }
+    if (!differences.empty()) {
+      ADD_FAILURE() << "sequence " << k << " (ours/reference):" << differences << "\n" << sequence;
+    }
+  }
+}
+
+class Differential : public GuestTest {
+ protected:
+  void check(const RandomProgramOptions& options, u32 seed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sablon-differential-" + std::to_string(seed) + "-" +
+                                                      std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::create_directories(dir);
+    std::mt19937 random(seed);
+    const std::string source = random_program(random, options);
+    std::string elf;
+    std::vector<u8> image;
+    ASSERT_TRUE(build_program(source, dir.string(), elf, image)) << "the cross tools (from scripts/setup) failed";
+    const std::vector<u8> reference = run_reference(elf, dir.string());
+    const std::vector<u8> ours = run_here(cpu, image);
+    compare_records(ours, reference, source);
+    fs::remove_all(dir);
+  }
+};
+
+TEST_F(Differential, IntegerSequencesAgreeWithTheReference) {
+  for (u32 seed : {1u, 2u, 3u})
+    check({.sequences = 64, .length = 32, .integer = true, .floating = false, .memory = true}, seed);
+}
+
+TEST_F(Differential, FloatingPointSequencesAgreeWithTheReference) {
+  for (u32 seed : {11u, 12u, 13u})
+    check({.sequences = 64, .length = 24, .integer = false, .floating = true, .memory = true}, seed);
+}
+
+TEST_F(Differential, MixedSequencesAgreeWithTheReference) {
+  for (u32 seed : {21u, 22u}) check({.sequences = 64, .length = 32}, seed);
+}
+
+}  // namespace
+}  // namespace sablon::testing

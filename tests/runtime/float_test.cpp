@@ -1,0 +1,130 @@
+#include <bit>
+
+#include "guest_fixture.hpp"
+#include "runtime/fpu.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/spr.hpp"
+
+namespace sablon::testing {
+namespace {
+
+// Hand-worked cases where this processor differs from the reference model, or that the random
+// comparison leaves out.
+class FloatingPoint : public GuestTest {
+ protected:
+  void put(u32 address, u64 bits) { mem_write64_legacy(&cpu, address, bits); }
+  u64 f(u32 r) const { return std::bit_cast<u64>(cpu.fpr[r].ps0); }
+  u64 f1(u32 r) const { return std::bit_cast<u64>(cpu.fpr[r].ps1); }
+};
+
+TEST_F(FloatingPoint, SingleProductsRoundFrcTo24BitsFirst) {
+  put(0x80007000, 0x3FF0000000000000);  // 1
+  put(0x80007008, 0x3FF0000010400000);  // 1 + 2^-24 + 2^-30
+  run_program("  lis 3,0x8000\n  lfd 1,0x7000(3)\n  lfd 2,0x7008(3)\n  fmuls 3,1,2\n  fmul 4,1,2\n  frsp 4,4\n");
+  // frC becomes 1 + 2^-24, a tie that rounds to even: 1. Unrounded, the product rounds up to 1 + 2^-23.
+  EXPECT_EQ(f(3), 0x3FF0000000000000u);
+  EXPECT_EQ(f1(3), 0x3FF0000000000000u) << "single results fill both halves";
+  EXPECT_EQ(f(4), 0x3FF0000020000000u);
+}
+
+TEST_F(FloatingPoint, NegatedFusedResultsRoundBeforeTheNegation) {
+  put(0x80007000, 0x3FF0000000000000);  // 1
+  put(0x80007008, 0x3FF0000000000001);  // 1 + 2^-52
+  put(0x80007010, 0x3CA0000000000000);  // 2^-53
+  run_program(
+      "  lis 3,0x8000\n  lfd 1,0x7000(3)\n  lfd 2,0x7008(3)\n  lfd 3,0x7010(3)\n  mtfsfi 7,2\n"
+      "  fnmadd 4,1,2,3\n  fmadd 5,1,2,3\n");
+  // 1 + 2^-52 + 2^-53 rounds up to 1 + 2^-51; the negation follows.
+  EXPECT_EQ(f(5), 0x3FF0000000000002u);
+  EXPECT_EQ(f(4), 0xBFF0000000000002u);
+}
+
+TEST_F(FloatingPoint, FractionRoundedAndTheStickySummary) {
+  put(0x80007000, 0x3FF0000000000000);  // 1
+  put(0x80007008, 0x3CA8000000000000);  // 1.5 * 2^-53: rounds 1 up
+  put(0x80007010, 0x3C90000000000000);  // 2^-54: rounds 1 down
+  run_program(
+      "  lis 3,0x8000\n  lfd 1,0x7000(3)\n  lfd 2,0x7008(3)\n  lfd 3,0x7010(3)\n"
+      "  fadd 4,1,2\n  mffs 10\n  fadd 5,1,3\n  mffs 11\n  mtfsb0 0\n  fadd 6,1,3\n  mffs 12\n");
+  const auto fpscr = [&](u32 r) { return static_cast<u32>(f(r)); };
+  EXPECT_EQ(f(4), 0x3FF0000000000001u);
+  EXPECT_EQ(fpscr(10) & (kFpscrFr | kFpscrFi | kFpscrXx | kFpscrFx), kFpscrFr | kFpscrFi | kFpscrXx | kFpscrFx);
+  EXPECT_EQ(fpscr(11) & (kFpscrFr | kFpscrFi), kFpscrFi);
+  EXPECT_EQ(fpscr(12) & (kFpscrFx | kFpscrXx), kFpscrXx) << "XX was already set: FX stays clear";
+  EXPECT_EQ(fpscr(12) & kFpscrFprf, 0x4000u) << "positive normal";
+}
+
+TEST_F(FloatingPoint, ComparesAndTheirInvalidCases) {
+  put(0x80007000, 0x3FF0000000000000);
+  put(0x80007008, 0x7FF8000000000000);  // quiet NaN
+  put(0x80007010, 0x4000000000000000);
+  run_program(
+      "  lis 3,0x8000\n  lfd 1,0x7000(3)\n  lfd 2,0x7008(3)\n  lfd 3,0x7010(3)\n"
+      "  fcmpu 1,1,3\n  fcmpu 2,1,2\n  mffs 10\n  fcmpo 3,1,2\n  mffs 11\n");
+  EXPECT_EQ(gcn_cr_field(&cpu, 1), 0x8u);
+  EXPECT_EQ(gcn_cr_field(&cpu, 2), 0x1u);
+  EXPECT_EQ(static_cast<u32>(f(10)) & kFpscrVxVc, 0u) << "unordered compares of quiet NaNs are quiet";
+  EXPECT_EQ(static_cast<u32>(f(11)) & (kFpscrVxVc | kFpscrVx | kFpscrFx), kFpscrVxVc | kFpscrVx | kFpscrFx);
+  EXPECT_EQ((static_cast<u32>(f(11)) & kFpscrFpcc) >> 12, 1u);
+}
+
+TEST_F(FloatingPoint, EnabledInvalidOperationKeepsTheTargetAndTraps) {
+  put(0x80007000, 0x0000000000000000);
+  cpu.msr = kMsrFp | kMsrFe0 | kMsrFe1;
+  run_program("  lis 3,0x8000\n  lfd 1,0x7000(3)\n  fmr 4,1\n  mtfsb1 24\n  fdiv 4,1,1\n  li 5,1\n");
+  EXPECT_EQ(f(4), 0u) << "0/0 with VE set leaves frD";
+  EXPECT_EQ(cpu.pc, 0x700u);
+  EXPECT_EQ(cpu.srr0, 0x80003010u);
+  EXPECT_EQ(cpu.srr1 & 0xFFFF0000u, kGcnProgramFloatingPoint);
+  EXPECT_EQ(cpu.fpscr & (kFpscrVxZdz | kFpscrFex), kFpscrVxZdz | kFpscrFex);
+}
+
+TEST_F(FloatingPoint, PairedSinglesComputeBothLanes) {
+  cpu.hid2 = kHid2Pse | kHid2Lsqe;
+  mem_write32_legacy(&cpu, 0x80008000, 0x3F800000);  // 1
+  mem_write32_legacy(&cpu, 0x80008004, 0x40000000);  // 2
+  mem_write32_legacy(&cpu, 0x80008008, 0x3F000000);  // 0.5
+  mem_write32_legacy(&cpu, 0x8000800C, 0x3E800000);  // 0.25
+  run_program(
+      "  lis 3,0x8000\n  ori 3,3,0x8000\n  psq_l 1,0(3),0,0\n  psq_l 2,8(3),0,0\n"
+      "  ps_add 3,1,2\n  ps_merge10 4,1,2\n  ps_sum0 5,1,2,2\n  ps_madds1 6,1,2,2\n  ps_neg 7,1\n");
+  EXPECT_EQ(cpu.fpr[3].ps0, 1.5);
+  EXPECT_EQ(cpu.fpr[3].ps1, 2.25);
+  EXPECT_EQ(cpu.fpr[4].ps0, 2.0);
+  EXPECT_EQ(cpu.fpr[4].ps1, 0.5);
+  EXPECT_EQ(cpu.fpr[5].ps0, 1.25) << "1 + 0.25";
+  EXPECT_EQ(cpu.fpr[5].ps1, 0.25);
+  EXPECT_EQ(cpu.fpr[6].ps0, 1.0 * 0.25 + 0.5);
+  EXPECT_EQ(cpu.fpr[6].ps1, 2.0 * 0.25 + 0.25);
+  EXPECT_EQ(cpu.fpr[7].ps1, -2.0);
+}
+
+TEST_F(FloatingPoint, QuantisedLoadsAndStoresScaleAndClamp) {
+  cpu.hid2 = kHid2Pse | kHid2Lsqe;
+  // GQR1: loads signed 16-bit scaled by 2^-8; stores unsigned 8-bit scaled by 2^1.
+  cpu.gqr[1] = (8u << 24) | (7u << 16) | (1u << 8) | 4u;
+  mem_write32_legacy(&cpu, 0x80008000, 0x0100FF00);  // 256, -256
+  cpu.fpr[2] = {1.5, 200.0};
+  cpu.fpr[3] = {-1.0, 0.0};
+  run_program(
+      "  lis 3,0x8000\n  ori 3,3,0x8000\n  psq_l 1,0(3),0,1\n  psq_st 2,16(3),0,1\n  psq_st 3,18(3),1,1\n"
+      "  psq_l 4,0(3),1,1\n");
+  EXPECT_EQ(cpu.fpr[1].ps0, 1.0);
+  EXPECT_EQ(cpu.fpr[1].ps1, -1.0);
+  EXPECT_EQ(mem_read16_legacy(&cpu, 0x80008010), 0x03FFu) << "3, and 400 clamped to 255";
+  EXPECT_EQ(mem_read16_legacy(&cpu, 0x80008012), 0x0000u) << "only lane 0, clamped to 0";
+  EXPECT_EQ(cpu.fpr[4].ps1, 1.0) << "a one-lane load sets lane 1 to 1";
+}
+
+TEST_F(FloatingPoint, PairedSinglesNeedTheirEnableBits) {
+  cpu.hid2 = 0;
+  run_program("  ps_add 1,2,3\n");
+  EXPECT_EQ(cpu.pc, 0x700u);
+  cpu.hid2 = kHid2Pse;
+  cpu.msr = kMsrFp;
+  run_program("  psq_l 1,0(3),0,0\n");
+  EXPECT_EQ(cpu.pc, 0x700u) << "quantised moves need LSQE too";
+}
+
+}  // namespace
+}  // namespace sablon::testing

@@ -1,0 +1,245 @@
+#include "random_program.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace sablon::testing {
+namespace {
+
+constexpr std::array<u32, 12> kEdgeWords = {0,          1,          0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0x80000001,
+                                            0x0000FFFF, 0x00010000, 0xFFFF8000, 0x00007FFF, 31,         32};
+constexpr std::array<u64, 24> kEdgeDoubles = {
+    0x0000000000000000, 0x8000000000000000, 0x3FF0000000000000, 0xBFF0000000000000, 0x7FF0000000000000,
+    0xFFF0000000000000, 0x7FF8000000000000, 0x7FF4000000000001, 0xFFFC000000000123, 0x0000000000000001,
+    0x800FFFFFFFFFFFFF, 0x0010000000000000, 0x7FEFFFFFFFFFFFFF, 0x3FF8000000000000, 0x3FB999999999999A,
+    0x4008000000000000, 0x3810000000000000, 0x380FFFFFE0000000, 0x47EFFFFFE0000000, 0x47EFFFFFF0000000,
+    0x3E70000000000000, 0x41DFFFFFFFC00000, 0xC1E0000000000000, 0x3FEFFFFFFFFFFFFF};
+
+struct Generator {
+  std::mt19937& random;
+  const RandomProgramOptions& options;
+  std::ostringstream out;
+
+  u32 below(u32 n) { return std::uniform_int_distribution<u32>(0, n - 1)(random); }
+  bool coin() { return below(2) == 0; }
+  u32 word() { return below(3) == 0 ? static_cast<u32>(random()) : kEdgeWords[below(kEdgeWords.size())]; }
+  u64 fp_bits() {
+    if (below(4) == 0) return (u64{static_cast<u32>(random())} << 32) | static_cast<u32>(random());
+    if (below(4) == 0) {  // a single-precision value
+      const u32 single = static_cast<u32>(random());
+      return (u64{single >> 31} << 63) | (u64{((single >> 23) & 0xFF) - 127 + 1023} << 52) |
+             (u64{single & 0x7FFFFF} << 29);
+    }
+    return kEdgeDoubles[below(kEdgeDoubles.size())];
+  }
+  // Registers the sequences may write: r1 holds the record pointer, r30 the memory buffer.
+  u32 gpr() {
+    const u32 r = below(30);
+    return r == 1 ? 31 : r;
+  }
+  u32 fpr() { return below(32); }
+  std::string dot() { return coin() ? "." : ""; }
+
+  void integer_instruction() {
+    static constexpr const char* kXo[] = {"add", "addc", "adde", "subf", "subfc", "subfe", "mullw"};
+    static constexpr const char* kXoUnary[] = {"addme", "addze", "subfme", "subfze", "neg"};
+    static constexpr const char* kX[] = {"and", "andc", "or", "orc", "xor", "nand", "nor", "eqv", "slw", "srw", "sraw"};
+    static constexpr const char* kXUnary[] = {"cntlzw", "extsb", "extsh"};
+    static constexpr const char* kImmediate[] = {"addi", "addis", "addic", "addic.", "subfic", "mulli"};
+    static constexpr const char* kLogicalImmediate[] = {"ori", "oris", "xori", "xoris", "andi.", "andis."};
+    static constexpr const char* kCr[] = {"crand", "crandc", "creqv", "crnand", "crnor", "cror", "crorc", "crxor"};
+    switch (below(13)) {
+      case 0:
+        out << kXo[below(std::size(kXo))] << (coin() ? "o" : "") << dot() << " " << gpr() << "," << gpr() << ","
+            << gpr();
+        break;
+      case 1:
+        out << kXoUnary[below(std::size(kXoUnary))] << (coin() ? "o" : "") << dot() << " " << gpr() << "," << gpr();
+        break;
+      case 2: out << kX[below(std::size(kX))] << dot() << " " << gpr() << "," << gpr() << "," << gpr(); break;
+      case 3: out << kXUnary[below(std::size(kXUnary))] << dot() << " " << gpr() << "," << gpr(); break;
+      case 4: {
+        const char* op = kImmediate[below(std::size(kImmediate))];
+        const u32 d = gpr();
+        const u32 a = gpr();
+        out << op << " " << d << "," << (std::string(op).rfind("addi", 0) == 0 && a == 0 ? 3 : a) << ","
+            << static_cast<s32>(static_cast<s16>(word()));
+        break;
+      }
+      case 5:
+        out << kLogicalImmediate[below(std::size(kLogicalImmediate))] << " " << gpr() << "," << gpr() << ","
+            << (word() & 0xFFFF);
+        break;
+      case 6:
+        out << (coin() ? "rlwinm" : "rlwimi") << dot() << " " << gpr() << "," << gpr() << "," << below(32) << ","
+            << below(32) << "," << below(32);
+        break;
+      case 7:
+        out << "rlwnm" << dot() << " " << gpr() << "," << gpr() << "," << gpr() << "," << below(32) << "," << below(32);
+        break;
+      case 8: out << "srawi" << dot() << " " << gpr() << "," << gpr() << "," << below(32); break;
+      case 9:
+        if (coin()) {
+          out << (coin() ? "cmpw " : "cmplw ") << below(8) << "," << gpr() << "," << gpr();
+        } else {
+          out << (coin() ? "cmpwi " : "cmplwi ") << below(8) << "," << gpr() << ","
+              << (coin() ? static_cast<s32>(static_cast<s16>(word())) : static_cast<s32>(word() & 0x7FFF));
+        }
+        break;
+      case 10: out << kCr[below(std::size(kCr))] << " " << below(32) << "," << below(32) << "," << below(32); break;
+      case 11: {
+        // Division with a positive non-zero divisor; the undefined cases are checked by hand elsewhere.
+        const u32 b = gpr();
+        out << "rlwinm " << b << "," << b << ",0,1,31\n  ori " << b << "," << b << ",1\n  "
+            << (coin() ? "divw" : "divwu") << (coin() ? "o" : "") << dot() << " " << gpr() << "," << gpr() << "," << b;
+        break;
+      }
+      default:
+        switch (below(5)) {
+          case 0: out << "mcrf " << below(8) << "," << below(8); break;
+          case 1: out << "mfcr " << gpr(); break;
+          case 2: out << "mtcrf " << below(256) << "," << gpr(); break;
+          case 3: out << "mcrxr " << below(8); break;
+          default:
+            out << "mulhw" << (coin() ? "u" : "") << dot() << " " << gpr() << "," << gpr() << "," << gpr();
+            break;
+        }
+    }
+  }
+
+  void float_instruction() {
+    static constexpr const char* kThree[] = {"fadd", "fsub", "fdiv", "fadds", "fsubs", "fdivs"};
+    // fnmadd and fnmsub are left out: the reference negates before rounding, where this processor
+    // negates the rounded fmadd result; they are checked by hand.
+    static constexpr const char* kFused[] = {"fmadd", "fmsub"};
+    static constexpr const char* kUnary[] = {"frsp", "fctiw", "fctiwz", "fmr", "fneg", "fabs", "fnabs"};
+    switch (below(9)) {
+      case 0:
+      case 1: out << kThree[below(std::size(kThree))] << dot() << " " << fpr() << "," << fpr() << "," << fpr(); break;
+      case 2: out << "fmul" << dot() << " " << fpr() << "," << fpr() << "," << fpr(); break;
+      case 3:
+        out << kFused[below(std::size(kFused))] << dot() << " " << fpr() << "," << fpr() << "," << fpr() << ","
+            << fpr();
+        break;
+      case 4: out << kUnary[below(std::size(kUnary))] << dot() << " " << fpr() << "," << fpr(); break;
+      // fcmpu and fcmpo are left out: the reference clears FI in them, which the architecture leaves alone.
+      case 5: out << "fadd" << dot() << " " << fpr() << "," << fpr() << "," << fpr(); break;
+      case 6: out << "fsel" << dot() << " " << fpr() << "," << fpr() << "," << fpr() << "," << fpr(); break;
+      case 7:
+        // mffs and mcrfs of fields 0 and 3 would show FX and FR (see the comparison).
+        switch (below(3)) {
+          case 0: out << "mtfsfi 7," << below(4); break;
+          case 1: {
+            constexpr u32 kFields[] = {1, 2, 4, 5, 6};
+            out << "mcrfs " << below(8) << "," << kFields[below(5)];
+            break;
+          }
+          default: out << (coin() ? "mtfsb0 " : "mtfsb1 ") << (30 + below(2)); break;
+        }
+        break;
+      default: out << "fmadd" << " " << fpr() << "," << fpr() << "," << fpr() << "," << fpr(); break;
+    }
+  }
+
+  void memory_instruction() {
+    static constexpr const char* kWord[] = {"lwz", "stw", "lfs", "stfs"};
+    static constexpr const char* kHalf[] = {"lhz", "lha", "sth"};
+    static constexpr const char* kByte[] = {"lbz", "stb"};
+    const u32 kind = below(5);
+    if (kind == 0) {
+      const char* op = kWord[below(std::size(kWord))];
+      const bool fp = op[1] == 'f' || op[2] == 'f';
+      out << op << " " << (fp ? fpr() : gpr()) << "," << (below(62) * 4) << "(30)";
+    } else if (kind == 1) {
+      out << (coin() ? "lfd " : "stfd ") << fpr() << "," << (below(31) * 8) << "(30)";
+    } else if (kind == 2) {
+      out << kHalf[below(std::size(kHalf))] << " " << gpr() << "," << (below(127) * 2) << "(30)";
+    } else if (kind == 3) {
+      out << kByte[below(std::size(kByte))] << " " << gpr() << "," << below(256) << "(30)";
+    } else {
+      out << "li 31," << (below(62) * 4) << "\n  stfiwx " << fpr() << ",30,31";
+    }
+  }
+
+  void sequence(u32 index) {
+    out << "  lis 1,record" << index << "@ha\n  addi 1,1,record" << index << "@l\n";
+    out << "  lfd 0,392(1)\n  mtfsf 0xff,0\n  lwz 0,384(1)\n  mtcrf 0xff,0\n  lwz 0,388(1)\n  mtxer 0\n";
+    for (u32 f = 0; f < 32; ++f) out << "  lfd " << f << "," << (128 + 8 * f) << "(1)\n";
+    for (u32 r = 0; r < 32; ++r) {
+      if (r != 1) out << "  lwz " << r << "," << (4 * r) << "(1)\n";
+    }
+    for (u32 n = 0; n < options.length; ++n) {
+      out << "  ";
+      const u32 pick = below(10);
+      if (options.memory && pick < 2) {
+        memory_instruction();
+      } else if (options.floating && (pick < 6 || !options.integer)) {
+        float_instruction();
+      } else {
+        integer_instruction();
+      }
+      out << "\n";
+    }
+    out << "  addis 1,1,1\n";  // the output record lies 64 KiB after the input
+    for (u32 r = 0; r < 32; ++r) {
+      if (r != 1) out << "  stw " << r << "," << (4 * r) << "(1)\n";
+    }
+    for (u32 f = 0; f < 32; ++f) out << "  stfd " << f << "," << (128 + 8 * f) << "(1)\n";
+    out << "  mfcr 0\n  stw 0,384(1)\n  mfxer 0\n  stw 0,388(1)\n  mffs 0\n  stfd 0,392(1)\n";
+    out << "  li 0,4\n  li 3,1\n  mr 4,1\n  li 5," << kStateRecordSize << "\n  sc\n";
+    out << "  li 0,4\n  li 3,1\n  mr 4,30\n  li 5," << kBufferSize << "\n  sc\n";
+  }
+
+  void record(u32 index) {
+    out << "  .balign 8\nrecord" << index << ":\n";
+    for (u32 r = 0; r < 32; ++r) {
+      if (r == 30) {
+        out << "  .long buffer" << index << "\n";
+      } else {
+        out << "  .long " << word() << "\n";
+      }
+    }
+    for (u32 f = 0; f < 32; ++f) out << "  .quad " << fp_bits() << "\n";
+    // CR, XER (its defined bits), then the FPSCR as the low word of a double: a rounding mode only.
+    out << "  .long " << word() << "\n  .long " << (word() & 0xE000007F) << "\n  .long 0\n  .long " << below(4) << "\n";
+  }
+};
+
+}  // namespace
+
+std::string random_program(std::mt19937& random, const RandomProgramOptions& options) {
+  Generator g{random, options, {}};
+  g.out << "  .text\n  .globl _start\n_start:\n";
+  for (u32 k = 0; k < options.sequences; ++k) g.sequence(k);
+  g.out << "  li 0,1\n  li 3,0\n  sc\n";
+  g.out << "  .data\n";
+  for (u32 k = 0; k < options.sequences; ++k) g.record(k);
+  g.out << "  .space 65536\n";  // the output records, 64 KiB after the inputs
+  for (u32 k = 0; k < options.sequences; ++k) {
+    g.out << "buffer" << k << ":\n";
+    for (u32 w = 0; w < kBufferSize / 4; ++w) g.out << "  .long " << g.word() << "\n";
+  }
+  return g.out.str();
+}
+
+bool build_program(const std::string& source, const std::string& directory, std::string& elf, std::vector<u8>& image) {
+  {
+    std::ofstream(directory + "/program.s") << source;
+    std::ofstream(directory + "/program.ld")
+        << "ENTRY(_start)\nSECTIONS {\n  . = 0x10000000;\n  .text : { *(.text) }\n  .data : { *(.data) }\n}\n";
+  }
+  elf = directory + "/program.elf";
+  const std::string command = "powerpc-linux-gnu-as -many -o '" + directory + "/program.o' '" + directory +
+                              "/program.s' && powerpc-linux-gnu-ld -static -T '" + directory + "/program.ld' -o '" +
+                              elf + "' '" + directory + "/program.o' && powerpc-linux-gnu-objcopy -O binary '" + elf +
+                              "' '" + directory + "/program.bin'";
+  if (std::system(command.c_str()) != 0) return false;
+  std::ifstream in(directory + "/program.bin", std::ios::binary);
+  image.assign(std::istreambuf_iterator<char>(in), {});
+  return !image.empty();
+}
+
+}  // namespace sablon::testing

@@ -1,0 +1,34 @@
+// Random PowerPC instruction sequences over edge values, wrapped in a small Linux program that loads
+// each sequence's starting state, runs it and writes the resulting state to standard output. The same
+// program runs under the reference emulator and on our interpreter, so both sides start from the same
+// bytes.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/types.hpp"
+
+namespace sablon::testing {
+
+struct RandomProgramOptions {
+  u32 sequences = 64;
+  u32 length = 24;
+  bool integer = true;
+  bool floating = true;
+  bool memory = true;
+};
+
+// The assembly of the whole program; its output is, per sequence, a record of the final registers
+// (`kStateRecordSize` bytes) followed by the 256-byte memory buffer.
+std::string random_program(std::mt19937& random, const RandomProgramOptions& options);
+
+inline constexpr u32 kStateRecordSize = 32 * 4 + 32 * 8 + 4 + 4 + 8;
+inline constexpr u32 kBufferSize = 256;
+inline constexpr u32 kProgramBase = 0x10000000;
+
+// Links the program at kProgramBase; returns the ELF path and fills `image` with its flat bytes.
+bool build_program(const std::string& source, const std::string& directory, std::string& elf, std::vector<u8>& image);
+
+}  // namespace sablon::testing
