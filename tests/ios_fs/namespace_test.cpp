@@ -327,3 +327,45 @@ TEST(NandIoctl, MalformedRequestsAndUnhandledNumbers) {
 
 }  // namespace
 }  // namespace sablon::testing
+
+namespace sablon::testing {
+namespace {
+
+TEST(NandFormat, OnlyTheRootIdentityEmptiesTheProfile) {
+  TemporaryFolder folder("format");
+  ProfileBuilder profile(folder.path());
+  profile.text("/shared2/file", "x");
+  nand::HostFileSystem system(folder.path().generic_string(), {});
+  ASSERT_EQ(system.CreateDirectory(0, 0, "/d", 0, kOpen), ResultCode::Ok);
+  auto handle = system.OpenFile(0, 0, "/shared2/file", 3);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(system.Format(5), ResultCode::NoAccess);
+  EXPECT_TRUE(fs::exists(profile.host("/shared2/file")));
+  ASSERT_EQ(system.Format(0), ResultCode::Ok);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1) << "only the fresh table is left";
+  EXPECT_EQ(profile.read("/fst.bin").size(), 32u);
+  EXPECT_FALSE(system.GetFileStatus(*handle->fd())) << "every handle was released";
+  handle->Release();
+}
+
+TEST(NandTrace, TracesOpensListingsAndAttributeChangesWhenAsked) {
+  TemporaryFolder folder("trace");
+  ProfileBuilder(folder.path());
+  auto nand = mount(folder.path(), 0x1000, 1);
+  ::setenv("SABLON_IOS_TRACE", "", 1);
+  ::testing::internal::CaptureStderr();
+  wii_fs_open(nand.get(), "/tmp/none", 1);
+  list(nand.get(), "/tmp");
+  create_file(nand.get(), "/tmp/f", 3, 1, 0);
+  const std::string traced = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("SABLON_IOS_TRACE");
+  EXPECT_NE(traced.find("NAND open mode=1 path=/tmp/none\n"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("NAND readdir path=/tmp maximum=0 listing=0\n"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("NAND attributes op=9 uid=4096 gid=1 path=/tmp/f modes=3/1/0\n"), std::string::npos) << traced;
+  ::testing::internal::CaptureStderr();
+  wii_fs_open(nand.get(), "/tmp/none", 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace sablon::testing
