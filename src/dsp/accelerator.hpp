@@ -34,6 +34,10 @@ class Accelerator {
   using Coefficients = std::array<s16, 16>;
 
   s16 ReadSample(const s16* coefficients);
+  // `count` reads in a row, the same as calling ReadSample that many times.
+  void ReadSamples(const s16* coefficients, s16* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = ReadSample(coefficients);
+  }
   u16 ReadRaw();
   void WriteRaw(u16 value);
   u16 GetCurrentSample();
@@ -105,7 +109,7 @@ class Accelerator {
 
 // Sample reads are the voice engines' inner loop, so they are defined here for inlining.
 
-inline u16 Accelerator::GetCurrentSample() {
+[[gnu::always_inline]] inline u16 Accelerator::GetCurrentSample() {
   const u32 address = m_current_address;
   switch (m_sample_format & kSizeMask) {
     case kSize4Bit: {
@@ -121,7 +125,7 @@ inline u16 Accelerator::GetCurrentSample() {
   }
 }
 
-inline s16 Accelerator::ReadSample(const s16* coefficients) {
+[[gnu::always_inline]] inline s16 Accelerator::ReadSample(const s16* coefficients) {
   if (m_reads_stopped) return 0;
   if (m_sample_format & kUnknownBits) {
     ReportUnknownBits();

@@ -319,7 +319,38 @@ void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayo
   } else if (pb[l.resampler] == 1) {
     kind = Resampler::Linear;
   }
-  Resample(kind, ring, p, Read32(pb, l.ratio), rows, out, next);
+  const u32 step = Read32(pb, l.ratio);
+  // The reads a call makes depend only on the start fraction and the step, so in the usual case they
+  // are made in one run and the resampler works from the buffer.
+  const u64 reads = kind == Resampler::None ? out.size() : (u64{p} + u64{step} * out.size()) >> 16;
+  constexpr std::size_t kMaxBatch = 1024;
+  if (reads > kMaxBatch) {
+    Resample(kind, ring, p, step, rows, out, next);
+  } else {
+    std::array<s16, 4 + kMaxBatch> input;
+    std::copy(ring.h.begin(), ring.h.end(), input.begin());
+    accelerator.ReadSamples(adpcm.data(), input.data() + 4, static_cast<std::size_t>(reads));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      if (kind == Resampler::None) {
+        out[k] = input[4 + k];
+        continue;
+      }
+      const u64 position = u64{p} + u64{step} * (k + 1);
+      const s16* h = &input[position >> 16];
+      const u32 fraction = static_cast<u32>(position & 0xFFFF);
+      if (kind == Resampler::Polyphase) {
+        const s16* row = rows + (fraction >> 9) * 4;
+        const s64 sum = s64{row[0]} * h[0] + s64{row[1]} * h[1] + s64{row[2]} * h[2] + s64{row[3]} * h[3];
+        out[k] = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
+      } else {
+        out[k] = fraction == 0
+                     ? h[0]
+                     : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16);
+      }
+    }
+    std::copy_n(&input[reads], 4, ring.h.begin());
+    if (kind != Resampler::None) p = static_cast<u32>((u64{p} + u64{step} * out.size()) & 0xFFFF);
+  }
   pb[l.position_fraction] = static_cast<u16>(p);
   for (int i = 0; i < 4; ++i) pb[l.resampler_history + i] = static_cast<u16>(ring.h[i]);
 }
