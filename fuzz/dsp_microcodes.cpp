@@ -8,19 +8,6 @@
 #include "dsp_selectors.hpp"
 #include "support/dsp_host.hpp"
 
-namespace {
-
-std::vector<u8> capture(GcnDspEngine* engine) {
-  u8* block = nullptr;
-  u32 size = 0;
-  if (!gcn_dsp_engine_capture(engine, &block, &size)) return {};
-  std::vector<u8> out(block, block + size);
-  std::free(block);
-  return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
   if (size < 3) return 0;
   Common::SetOutputSink([](std::string_view) {});
@@ -53,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
     }
   }
   if (host.failed()) return 0;
-  const auto first = capture(host.engine);
+  const auto first = host.snapshot();
   if (first.empty()) std::abort();
   if (gcn_dsp_engine_restore(host.engine, first.data(), static_cast<u32>(first.size())) != 1) std::abort();
-  if (capture(host.engine) != first) std::abort();
+  if (host.snapshot() != first) std::abort();
   return 0;
 }

@@ -6,19 +6,6 @@
 #include "dsp_selectors.hpp"
 #include "support/dsp_host.hpp"
 
-namespace {
-
-std::vector<u8> capture(GcnDspEngine* engine) {
-  u8* block = nullptr;
-  u32 size = 0;
-  if (!gcn_dsp_engine_capture(engine, &block, &size)) return {};
-  std::vector<u8> out(block, block + size);
-  std::free(block);
-  return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
   if (size < 2) return 0;
   Common::SetOutputSink([](std::string_view) {});
@@ -32,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
   std::memcpy(block.data(), &header, 8);
   std::memcpy(block.data() + 8, data + 1, size - 1);
 
-  const auto before = capture(host.engine);
+  const auto before = host.snapshot();
   if (gcn_dsp_engine_restore(host.engine, block.data(), static_cast<u32>(block.size())) == 0) {
-    if (host.failed() || capture(host.engine) != before) std::abort();
+    if (host.failed() || host.snapshot() != before) std::abort();
     return 0;
   }
   // Whatever was loaded keeps answering: a few mails and runs, then a round trip.
@@ -44,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
     host.read_mail();
   }
   if (host.failed()) return 0;
-  const auto after = capture(host.engine);
+  const auto after = host.snapshot();
   if (after.empty() || gcn_dsp_engine_restore(host.engine, after.data(), static_cast<u32>(after.size())) != 1 ||
-      capture(host.engine) != after) {
+      host.snapshot() != after) {
     std::abort();
   }
   return 0;

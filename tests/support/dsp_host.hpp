@@ -143,6 +143,15 @@ class DspHost {
     while (mail_waiting()) out.push_back(read_mail());
     return out;
   }
+  // The engine's snapshot; empty when it refused.
+  std::vector<u8> snapshot() {
+    u8* block = nullptr;
+    u32 size = 0;
+    if (!gcn_dsp_engine_capture(engine, &block, &size)) return {};
+    std::vector<u8> out(block, block + size);
+    std::free(block);
+    return out;
+  }
   bool run() { return gcn_dsp_engine_run(engine, 1000); }
   bool failed() {
     GcnDspEngineStats stats;
