@@ -168,6 +168,7 @@ class EsRequest {
       wii_es_release_launch(&state_.launch);
       state_.launch = launch;
       state_.launch_pending = true;
+      state_.result = 0;  // accepted: no refusal to report
       context_.guest.end_slice();
       return Answer::LaunchAccepted;
     });
