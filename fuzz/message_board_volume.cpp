@@ -1,11 +1,12 @@
 // Damaged message-board containers: the input overlays the start of an empty container (header, FAT,
 // root folder, first clusters). The installer must refuse it, leaving the bytes alone, or produce an
 // image that passes every check again.
+#include "native/menu/message_board_volume.hpp"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "native/menu/menu_welcome.hpp"
-#include "native/menu/message_board_volume.hpp"
 #include "support/nand_profile.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

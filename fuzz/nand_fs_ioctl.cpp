@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s32 result = 0;
     u32 count = 0, clusters = 0;
     std::array<u8, 64> path{};
-    std::memcpy(path.data(), in.data(), std::min<std::size_t>(in.size(), 64));
+    if (!in.empty()) std::memcpy(path.data(), in.data(), std::min<std::size_t>(in.size(), 64));
     switch (op & 15) {
       case 0: {
         std::string text(path.begin(), std::find(path.begin(), path.end(), 0));

@@ -58,6 +58,15 @@ struct ChunkFeeder {
   }
 };
 
+// One draw of `count` twelve-byte vertices.
+std::vector<u8> large_draw_stream(u16 count) {
+  std::vector<u8> s;
+  put8(s, 0x90);
+  put16(s, count);
+  for (u32 v = 0; v < 3u * count; ++v) put32(s, 0x3F800000u);
+  return s;
+}
+
 double frame_ms(const std::vector<u8>& stream, ChunkFeeder& feeder) {
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t offset = 0; offset < stream.size(); offset += 32) {
@@ -92,5 +101,18 @@ int main(int argc, char** argv) {
                         fmt::format("{:.3f} ms", best), "under 8.35 ms (ratio >1 is better)", kHalfField / best);
   sablon::bench::report("heap allocations per warm frame", fmt::format("{}", allocations / frames), "0",
                         allocations == 0 ? 1.0 : 0.0);
+
+  // Large draws arriving in 32-byte chunks: a draw that waits for its bytes is not decoded again for every
+  // chunk, so twice the bytes cost twice the time.
+  const std::vector<u8> half = large_draw_stream(0x7FFF);
+  const std::vector<u8> full = large_draw_stream(0xFFFF);
+  ChunkFeeder large_feeder(full.size() + 64);
+  double half_ms = 1e9, full_ms = 1e9;
+  for (int r = 0; r < (brief ? 1 : 5); ++r) {
+    half_ms = std::min(half_ms, frame_ms(half, large_feeder));
+    full_ms = std::min(full_ms, frame_ms(full, large_feeder));
+  }
+  sablon::bench::report("786 KB draw in 32-byte chunks, against twice a 393 KB one", fmt::format("{:.3f} ms", full_ms),
+                        fmt::format("linear: 2 x {:.3f} ms (ratio about 1)", half_ms), 2 * half_ms / full_ms);
   return 0;
 }

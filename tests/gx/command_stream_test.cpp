@@ -330,6 +330,24 @@ TEST_F(CommandStreamTest, ZeroStrideArrayStillCoversOneElement) {
   EXPECT_EQ(sink.draws[0].extents[GX_VA_POS], 12u);
 }
 
+TEST_F(CommandStreamTest, NewSessionAfterAFailedChunkStartsClean) {
+  feed(position_only_layout().span());
+  GxStream s;
+  s.draw(0x90, 0, 3);
+  triangle_vertices(s, 3).u8(0xC0);  // an unsupported opcode after a batched draw
+  EXPECT_THROW(morvik_orlith_retail_process(s.bytes().data(), static_cast<u32>(s.size())), std::runtime_error);
+  morvik_orlith_retail_reset();
+  morvik_orlith_retail_finish();
+  EXPECT_TRUE(sink.draws.empty());
+  feed(position_only_layout().span());
+  GxStream next;
+  next.draw(0x90, 0, 3);
+  triangle_vertices(next, 3, 5);
+  feed(next.span());
+  ASSERT_EQ(sink.draws.size(), 1u);
+  EXPECT_EQ(sink.draws[0].vertexCount, 3u);
+}
+
 TEST_F(CommandStreamTest, RetailResetForgetsGuestArrayPointers) {
   GxStream s;
   s.array_base(0, 0x100).array_stride(0, 12);

@@ -320,3 +320,42 @@ TEST(ReplacementNames, NamesCarrySizeHashesAndFormat) {
 }
 
 }  // namespace
+
+#include "renderer/orlith/textures/pack_names.hpp"
+
+namespace {
+
+using orlith::texture::parse_pack_file_name;
+using orlith::texture::TextureSourceKey;
+
+TEST(PackNames, EveryAcceptedShapeGivesItsKey) {
+  const std::pair<const char*, TextureSourceKey> cases[] = {
+      {"tex1_64x32_00000000000000ab_5.dds", {0xab, 0, 64, 32, 5, false}},
+      {"tex1_64x32_m_00000000000000ab_5.PNG", {0xab, 0, 64, 32, 5, false}},
+      {"tex1_16x16_00000000000000a1_00000000000000c4_9.dds", {0xa1, 0xc4, 16, 16, 9, true}},
+      {"tex1_16x16_m_00000000000000a1_$_9.png", {0xa1, 0xFFFFFFFFFFFFFFFE, 16, 16, 9, true}},
+      {"tex1_32x32_$_14_arb.dds", {0xFFFFFFFFFFFFFFFF, 0, 32, 32, 14, false}},
+      {"tex1_32x32_m_00000000000000cd_14_arb.dds", {0xcd, 0, 32, 32, 14, false}},
+  };
+  for (const auto& [name, key] : cases) {
+    const auto parsed = parse_pack_file_name(name);
+    ASSERT_TRUE(parsed.has_value()) << name;
+    EXPECT_EQ(*parsed, key) << name;
+  }
+}
+
+TEST(PackNames, NamesBreakingARuleAreNotPackNames) {
+  for (const char* name :
+       {"tex1_64x32_ab_5.jpg", "tex2_64x32_ab_5.dds", "tex1_64_ab_5.dds", "tex1_64x32_ab.dds", "tex1_64x32_zz_5.dds",
+        "tex1_64x32_ab_-5.dds", "tex1_64x32_a_b_c_d_5.dds", "tex1_.dds", "tex1_64x32_ab_5",
+        "tex1_64x4294967296_ab_5.dds", "tex1_64x32_ab_$_arb.dds", "tex1_64x32__5.dds"}) {
+    EXPECT_FALSE(parse_pack_file_name(name).has_value()) << name;
+  }
+  EXPECT_TRUE(orlith::texture::is_mip_level_stem("tex1_4x4_00000000000000ff_6_mip1"));
+  EXPECT_FALSE(orlith::texture::is_mip_level_stem("tex1_4x4_00000000000000ff_6_mip"));
+  EXPECT_FALSE(orlith::texture::is_mip_level_stem("mip1"));
+  // Seventeen hex digits keep the value of the last sixteen.
+  EXPECT_EQ(orlith::texture::parse_hex("10000000000000001"), 1u);
+}
+
+}  // namespace

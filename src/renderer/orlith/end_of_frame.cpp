@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
@@ -191,6 +192,7 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
   webgpu::g_queue.Submit(1, &commands);
   webgpu::gpu_prof::after_submit();
   if (encoded && webgpu::g_surface) {
+    gfx::efb_readback::after_surface_submit(surface_texture.texture);
     bool presented = false;
     if (window::is_presentable()) {
       const Clock::time_point start = Clock::now();

@@ -4,6 +4,7 @@
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
+#include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/render_worker.hpp"
 #include "renderer/orlith/frame/staging.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -133,7 +134,7 @@ void shutdown() {
   for (auto& state : s_mappingStates) state.store(kMappingIdle);
 }
 
-void after_submit() {}
+void after_submit() { efb_readback::after_submit(); }
 
 void note_render_overload() {
   if (const auto note = neighbours().interp_note_overload) note("a drawable came late");
