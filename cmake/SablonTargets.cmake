@@ -79,7 +79,11 @@ function(sablon_test name)
     # data still points to would then look like leaks. Linking it keeps it resident for the whole run.
     target_link_libraries(${name} PRIVATE -Wl,--no-as-needed X11::X11 -Wl,--as-needed)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # Labels go on the folder, which holds this one test program: a list survives there intact.
+  if(ARG_LABELS)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+  endif()
 endfunction()
 
 # Adds every immediate subfolder of the current folder that holds a CMakeLists.txt.

@@ -13,7 +13,9 @@ constexpr u32 kKeyA = 4;
 
 std::array<u8, 8> report_of(const std::vector<u32>& pressed, u32 length = 256, bool typing = false) {
   std::vector<u8> state(length, 0);
-  for (u32 code : pressed) state[code] = 1;
+  for (u32 code : pressed) {
+    if (code < length) state[code] = 1;  // keys past a short state array are simply not held
+  }
   wii_keyboard_host_begin(typing);
   wii_keyboard_host_keys(state.data(), length, true);
   std::array<u8, 8> report{};

@@ -131,6 +131,37 @@ TEST(NandTree, CreateRefusesBadNamesDepthAndPresentEntries) {
   EXPECT_EQ(create_file(nand.get(), "/nothere/x"), -106);
 }
 
+TEST(NandTree, OverlongNamesAreStoredButNeverListed) {
+  TemporaryFolder folder("long");
+  ProfileBuilder profile(folder.path());
+  nand::HostFileSystem system(folder.path().generic_string(), {});
+  ASSERT_EQ(system.CreateDirectory(0, 0, "/d", 0, kOpen), ResultCode::Ok);
+  // Paths are limited, names are not: the host holds the file, the table keeps 12 bytes of its name.
+  ASSERT_EQ(system.CreateFile(0, 0, "/d/thirteen_byte", 0, Modes{1, 1, 1}), ResultCode::Ok);
+  EXPECT_TRUE(fs::exists(profile.host("/d/thirteen_byte")));
+  EXPECT_TRUE(system.ReadDirectory(0, 0, "/d")->empty());
+  const auto table = profile.read("/fst.bin");
+  EXPECT_EQ(std::string(table.end() - 32, table.end() - 20), "thirteen_byt");
+  nand::HostFileSystem reloaded(folder.path().generic_string(), {});
+  EXPECT_EQ(reloaded.GetMetadata(0, 0, "/d/thirteen_byte")->modes, kOpen) << "the cut entry no longer matches";
+}
+
+TEST(NandTree, OwnersChangeOnlyWhileAFileIsEmpty) {
+  TemporaryFolder folder("owner");
+  ProfileBuilder profile(folder.path());
+  nand::HostFileSystem system(folder.path().generic_string(), {});
+  ASSERT_EQ(system.CreateDirectory(0, 0, "/d", 0, kOpen), ResultCode::Ok);
+  ASSERT_EQ(system.CreateFile(0, 0, "/d/f", 0, kOpen), ResultCode::Ok);
+  EXPECT_EQ(system.SetMetadata(0, "/d/f", 0x1000, 1, 0, kOpen), ResultCode::Ok);
+  EXPECT_EQ(system.SetMetadata(0, "/d", 0x1000, 1, 0, kOpen), ResultCode::Ok);
+  profile.file("/d/f", pattern(3));
+  EXPECT_EQ(system.SetMetadata(0, "/d/f", 0x2000, 1, 0, kOpen), ResultCode::HasData);
+  EXPECT_EQ(system.SetMetadata(0x1000, "/d/f", 0x1000, 2, 5, Modes{3, 0, 0}), ResultCode::Ok) << "the owner may";
+  EXPECT_EQ(system.SetMetadata(0x1001, "/d/f", 0x1001, 2, 5, Modes{3, 0, 0}), ResultCode::NoAccess);
+  EXPECT_EQ(system.GetMetadata(0, 0, "/d/f")->size, 3u);
+  EXPECT_EQ(system.ReadDirectory(0x1001, 9, "/d/f").code(), ResultCode::NoAccess) << "read is tested first";
+}
+
 TEST(NandTree, ATableDeeperThanEightLevelsSurvivesARemount) {
   TemporaryFolder folder("deep");
   ProfileBuilder(folder.path());

@@ -149,7 +149,8 @@ TEST_F(FrameTest, StagingPushesAlignAsTheirAreasRequire) {
   ASSERT_GE(alignment, 64u);  // the device's minimum, raised to 64 at least
   gfx::push_uniform(bytes.data(), 100);
   EXPECT_EQ(gfx::push_uniform(bytes.data(), 16).offset, (100 + alignment - 1) / alignment * alignment);
-  EXPECT_EQ(gfx::push_texture_data(bytes.data(), 300, 3), (gfx::Range{0, 1536}));
+  const std::array<std::uint8_t, 3 * 300> rows{};
+  EXPECT_EQ(gfx::push_texture_data(rows.data(), 300, 3), (gfx::Range{0, 1536}));
   gfx::finish();
   gfx::end_frame(submit_only);
   gfx::gpu_synchronize();

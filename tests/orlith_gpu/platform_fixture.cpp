@@ -75,6 +75,8 @@ void PlatformTest::SetUp() {
 
 void PlatformTest::TearDown() { orlith_shutdown(); }
 
+std::string PlatformTest::cache_folder() { return g_cacheFolder; }
+
 void PlatformTest::present_frame() {
   orlith_update();
   ASSERT_TRUE(orlith_begin_frame());

@@ -39,6 +39,7 @@ class PlatformTest : public ::testing::Test {
   // Records and presents one frame whose EFB is cleared to clear_color.
   void present_frame();
   void present_frames(int count);
+  static std::string cache_folder();
 
   OrlithStartInfo info_{};
 };

@@ -6,6 +6,7 @@
 #include <zstd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -40,6 +41,7 @@ std::mutex cache_mutex;
 bool cache_broken = false;
 std::vector<KeyHash> cache_keys_used;
 std::vector<std::uint8_t> compress_buffer;
+std::atomic<std::uint64_t> hits{0};
 
 void check(int result) {
   if (result != SQLITE_OK) Log.error("SQLite operation failed: {}", sqlite3_errmsg(db));
@@ -180,6 +182,7 @@ std::size_t read_row(void* buffer, std::size_t bufferSize, const KeyHash& key) {
     std::memcpy(buffer, blob, size);
   }
   cache_keys_used.push_back(key);
+  hits.fetch_add(1, std::memory_order_relaxed);
   return size;
 }
 
@@ -324,6 +327,8 @@ void cache_prune() {
     Log.warn("Failed to checkpoint dawn cache WAL: {}", sqlite3_errmsg(db));
   }
 }
+
+std::uint64_t cache_hits() { return hits.load(std::memory_order_relaxed); }
 
 void cache_shutdown() {
   compress_buffer.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 struct sqlite3;
 
@@ -22,5 +23,7 @@ void store_to_cache(const void* key, std::size_t keySize, const void* value, std
 // Deletes every entry this run did not touch, then compacts.
 void cache_prune();
 void cache_shutdown();
+// Loads that found and copied a stored value since the process started.
+std::uint64_t cache_hits();
 
 }  // namespace orlith::webgpu

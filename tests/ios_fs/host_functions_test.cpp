@@ -38,8 +38,8 @@ TEST(HostScan, CountsEntriesBelowEachFolder) {
   EXPECT_THROW(host::Utf8Path("bad\xff"), std::system_error);
 }
 
-TEST(HostHelpers, ReportOutcomesAsTheirNamesSay) {
-  TemporaryFolder folder("helpers");
+TEST(HostFileFunctions, ReportOutcomesAsTheirNamesSay) {
+  TemporaryFolder folder("host-functions");
   const std::string dir = (folder.path() / "d").generic_string();
   EXPECT_TRUE(host::CreateDir(dir));
   EXPECT_FALSE(host::CreateDir(dir));
@@ -56,8 +56,8 @@ TEST(HostHelpers, ReportOutcomesAsTheirNamesSay) {
   EXPECT_EQ(host::GetSize(dir + "/f"), 3u);
 }
 
-TEST(NandCreateHelpers, FullPathAndCreateAndOpen) {
-  TemporaryFolder folder("create-helpers");
+TEST(NandCreateShortcuts, FullPathAndCreateAndOpen) {
+  TemporaryFolder folder("create-shortcuts");
   ProfileBuilder profile(folder.path());
   HostFileSystem system(folder.path().generic_string(), {});
   ASSERT_EQ(system.CreateFullPath(0, 0, "/a/b/c", 0, kOpen), ResultCode::Ok);
