@@ -21,33 +21,6 @@ using wgpu::TextureFormat;
 constexpr Module kLog{"orlith::gfx"};
 constexpr u32 kMaxLevels = 16;
 
-struct FormatRow {
-  TextureFormat format;
-  TextureFormatInfo info;
-};
-
-constexpr FormatRow kFormats[] = {
-    {TextureFormat::R8Unorm, {1, 1, 1, false}},          {TextureFormat::R16Sint, {1, 1, 2, false}},
-    {TextureFormat::RG8Unorm, {1, 1, 2, false}},         {TextureFormat::R32Float, {1, 1, 4, false}},
-    {TextureFormat::RGBA8Unorm, {1, 1, 4, false}},       {TextureFormat::BGRA8Unorm, {1, 1, 4, false}},
-    {TextureFormat::BC1RGBAUnorm, {4, 4, 8, true}},      {TextureFormat::BC3RGBAUnorm, {4, 4, 16, true}},
-    {TextureFormat::BC5RGUnorm, {4, 4, 16, true}},       {TextureFormat::BC7RGBAUnorm, {4, 4, 16, true}},
-    {TextureFormat::ASTC4x4Unorm, {4, 4, 16, true}},     {TextureFormat::ASTC4x4UnormSrgb, {4, 4, 16, true}},
-    {TextureFormat::ASTC5x4Unorm, {5, 4, 16, true}},     {TextureFormat::ASTC5x4UnormSrgb, {5, 4, 16, true}},
-    {TextureFormat::ASTC5x5Unorm, {5, 5, 16, true}},     {TextureFormat::ASTC5x5UnormSrgb, {5, 5, 16, true}},
-    {TextureFormat::ASTC6x5Unorm, {6, 5, 16, true}},     {TextureFormat::ASTC6x5UnormSrgb, {6, 5, 16, true}},
-    {TextureFormat::ASTC6x6Unorm, {6, 6, 16, true}},     {TextureFormat::ASTC6x6UnormSrgb, {6, 6, 16, true}},
-    {TextureFormat::ASTC8x5Unorm, {8, 5, 16, true}},     {TextureFormat::ASTC8x5UnormSrgb, {8, 5, 16, true}},
-    {TextureFormat::ASTC8x6Unorm, {8, 6, 16, true}},     {TextureFormat::ASTC8x6UnormSrgb, {8, 6, 16, true}},
-    {TextureFormat::ASTC8x8Unorm, {8, 8, 16, true}},     {TextureFormat::ASTC8x8UnormSrgb, {8, 8, 16, true}},
-    {TextureFormat::ASTC10x5Unorm, {10, 5, 16, true}},   {TextureFormat::ASTC10x5UnormSrgb, {10, 5, 16, true}},
-    {TextureFormat::ASTC10x6Unorm, {10, 6, 16, true}},   {TextureFormat::ASTC10x6UnormSrgb, {10, 6, 16, true}},
-    {TextureFormat::ASTC10x8Unorm, {10, 8, 16, true}},   {TextureFormat::ASTC10x8UnormSrgb, {10, 8, 16, true}},
-    {TextureFormat::ASTC10x10Unorm, {10, 10, 16, true}}, {TextureFormat::ASTC10x10UnormSrgb, {10, 10, 16, true}},
-    {TextureFormat::ASTC12x10Unorm, {12, 10, 16, true}}, {TextureFormat::ASTC12x10UnormSrgb, {12, 10, 16, true}},
-    {TextureFormat::ASTC12x12Unorm, {12, 12, 16, true}}, {TextureFormat::ASTC12x12UnormSrgb, {12, 12, 16, true}},
-};
-
 u32 extent(u32 size, u32 level) { return std::max(level < 32 ? size >> level : 0, 1u); }
 u32 round_up(u32 value, u32 multiple) { return (value + multiple - 1) / multiple * multiple; }
 
@@ -138,29 +111,6 @@ void upload_contents(TextureRef& texture, ArrayRef<u8> data, bool tlut, const ch
 }
 
 }  // namespace
-
-TextureFormatInfo format_info(TextureFormat format) {
-  for (const FormatRow& row : kFormats) {
-    if (row.format == format) return row.info;
-  }
-  kLog.fatal("unimplemented texture format {}", static_cast<u32>(format));
-}
-
-u64 calc_texture_size(TextureFormat format, u32 width, u32 height, u32 mips) {
-  const TextureFormatInfo info = format_info(format);
-  u64 total = 0;
-  for (u32 level = 0; level < mips; ++level) {
-    total += u64{(extent(width, level) + info.blockWidth - 1u) / info.blockWidth} *
-             ((extent(height, level) + info.blockHeight - 1u) / info.blockHeight) * info.blockSize;
-  }
-  return total;
-}
-
-bool is_block_aligned(TextureFormat format, u32 width, u32 height) {
-  const TextureFormatInfo info = format_info(format);
-  if (width == 0 || height == 0) return false;
-  return width % info.blockWidth == 0 && height % info.blockHeight == 0;
-}
 
 TextureFormat gpu_format_for(u32 gx_format) {
   if (gx_format >= GX_TF_C4 && gx_format <= GX_TF_C14X2) return TextureFormat::R16Sint;

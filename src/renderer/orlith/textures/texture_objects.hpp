@@ -1,5 +1,5 @@
 // GPU textures made for GX data: sampled, static (with their first upload), render targets and conversion
-// targets; the rewrite of a texture's contents; and the table of GPU formats the renderer knows.
+// targets, and the rewrite of a texture's contents.
 #pragma once
 
 #include <webgpu/webgpu_cpp.h>
@@ -8,20 +8,10 @@
 
 #include "base/types.hpp"
 #include "renderer/orlith/frame/range.hpp"
+#include "renderer/orlith/textures/texture_format.hpp"
 #include "renderer/orlith/textures/texture_ref.hpp"
 
 namespace orlith::gfx {
-
-struct TextureFormatInfo {
-  u8 blockWidth;
-  u8 blockHeight;
-  u8 blockSize;
-  bool compressed;
-};
-
-TextureFormatInfo format_info(wgpu::TextureFormat format);
-u64 calc_texture_size(wgpu::TextureFormat format, u32 width, u32 height, u32 mips);
-bool is_block_aligned(wgpu::TextureFormat format, u32 width, u32 height);
 
 // The GPU format a texture made for a GX format id gets on this device.
 wgpu::TextureFormat gpu_format_for(u32 gx_format);
