@@ -157,11 +157,16 @@ TEST(FourRemotes, TheWholeExchangeDissectsWithoutMalformedPackets) {
   const std::string path = (std::filesystem::temp_directory_path() / "sablon-four-remotes.pcap").string();
   host.write_capture(path);
   const std::string text = dissect(path);
-  std::filesystem::remove(path);
+  if (!std::getenv("SABLON_KEEP_CAPTURE")) std::filesystem::remove(path);
   ASSERT_NE(text.find("Bluetooth HCI Command"), std::string::npos) << "tshark is needed (scripts/setup installs it)\n"
                                                                    << text.substr(0, 400);
-  for (const char* expected : {"Bluetooth HCI Event", "Bluetooth L2CAP Protocol", "Bluetooth SDP Protocol",
-                               "Service Attribute Response", "Human Interface Device"}) {
+  // tshark reassembles the HID record from its four fragments and decodes every attribute.
+  for (const char* expected :
+       {"Bluetooth HCI Event", "Bluetooth L2CAP Protocol", "Bluetooth SDP Protocol",
+        "Service Record Handle (0x0), value = 0x00010000", "Protocol Descriptor List (0x4), value = L2CAP:17 -> HIDP",
+        "Additional Protocol Descriptor Lists (0xd), value = [L2CAP:19 -> HIDP]",
+        "(HID) Descriptor List (0x206), value = Report", "(HID) Supervision Timeout (0x20c), value = 3200",
+        "(HID) BootDevice (0x20e), value = false"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   for (const char* refused : {"Malformed", "Expert Info (Error", "Expert Info (Warning"}) {
