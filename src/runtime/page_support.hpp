@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/dispatch.hpp"
+#include "runtime/interpreter.hpp"
 #include "runtime/isa/semantics.hpp"
 #include "runtime/native_chain.hpp"
 
@@ -44,6 +45,12 @@ struct PageEnv {
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
   s->fallback(s, word);
+}
+
+// An entry at a word that starts no block: the interpreter runs that one instruction (a byte offset that
+// is not a word's runs nothing).
+[[gnu::noinline]] inline void page_enter_mid_block(CPUState* s, u32 offset) {
+  if ((offset & 3) == 0) gcn_interpreter_step(s);
 }
 
 }  // namespace sablon::runtime

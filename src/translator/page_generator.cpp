@@ -214,12 +214,30 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("[[maybe_unused]] const u64 c0 = c;");
   em.line("u64 r = 0;");
   em.line("[[maybe_unused]] u32 n;");
+  // Blocks start at the page start, after every instruction that may leave the function, at in-page
+  // branch targets and at hook sites. Only block starts are entered through the table; an entry in the
+  // middle of a block (rare: a return into a page whose call was interpreted, an exception return)
+  // runs one instruction on the interpreter, which charges and counts exactly as the block would.
+  std::vector<bool> starts(kWords, false);
+  starts[0] = true;
+  for (u32 k = 0; k < kWords; ++k) {
+    const Word& w = em.words[k];
+    const bool plain = w.row != nullptr && (w.row->flags & (isa::kBranch | isa::kEndsBlock)) == 0;
+    if (!plain && k + 1 < kWords) starts[k + 1] = true;
+    if (em.branched_to[k]) starts[k] = true;
+    if (const HookSite* h = site_at(sites, page + 4 * k)) {
+      starts[k] = true;
+      if (h->kind == SiteKind::kSkipTo && em.in_page(h->target)) starts[em.index_of(h->target)] = true;
+    }
+  }
   em.line("switch (offset) {");
-  for (u32 k = 0; k < kWords; ++k) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
-  em.line("  default: return;  // not a word boundary");
+  for (u32 k = 0; k < kWords; ++k) {
+    if (starts[k]) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
+  }
+  em.line("  default: page_enter_mid_block(s, offset); return;");
   em.line("}");
   for (u32 k = 0; k < kWords; ++k) {
-    em.out += fmt::format("w{}:\n", k);
+    if (starts[k]) em.out += fmt::format("w{}:\n", k);
     const HookSite* h = site_at(sites, page + 4 * k);
     if (h != nullptr && em.site(k, *h)) continue;
     em.instruction(k);
