@@ -23,6 +23,7 @@ add_library(MbedTLS::mbedcrypto ALIAS sablon_mbedcrypto)
 if(SABLON_WITH_RENDERER)
   find_package(SDL3 REQUIRED CONFIG)
   find_package(Dawn REQUIRED CONFIG)
+  find_package(X11 REQUIRED)
   # Dear ImGui is compiled into each deliverable that uses it, from the folder that setup fills.
   set(SABLON_IMGUI_DIR "$ENV{SABLON_IMGUI_DIR}" CACHE PATH "Dear ImGui 1.92 source folder")
   if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h")

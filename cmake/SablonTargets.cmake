@@ -5,6 +5,9 @@ set(SABLON_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wnon-virtual-dtor -Wno-mis
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false positives for these on ordinary std::array and span code.
   list(APPEND SABLON_WARNINGS -Wshadow=local -Wno-stringop-overflow -Wno-array-bounds -Wno-maybe-uninitialized)
+else()
+  # Named constants that document a register's bits are kept even when no code reads them yet.
+  list(APPEND SABLON_WARNINGS -Wno-unused-const-variable)
 endif()
 
 function(sablon_collect_sources out dir)
@@ -71,7 +74,16 @@ function(sablon_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} sablon_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   sablon_apply_flags(${name})
   target_compile_definitions(${name} PRIVATE SABLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}")
+  if("gpu" IN_LIST ARG_LABELS AND TARGET X11::X11)
+    # SDL loads Xlib with its video subsystem and unloads it on quit; caches that only Xlib's own static
+    # data still points to would then look like leaks. Linking it keeps it resident for the whole run.
+    target_link_libraries(${name} PRIVATE -Wl,--no-as-needed X11::X11 -Wl,--as-needed)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # Labels go on the folder, which holds this one test program: a list survives there intact.
+  if(ARG_LABELS)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+  endif()
 endfunction()
 
 # Adds every immediate subfolder of the current folder that holds a CMakeLists.txt.

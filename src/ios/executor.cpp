@@ -195,6 +195,7 @@ class Step {
       reply(message, kEventReplyCommand, kSdEventCancelled);
       return true;
     }
+    if (state_.sd_event_message == 0) return false;
     u32 kind = 0;
     bool present = false;
     bool swapped = false;
@@ -208,7 +209,6 @@ class Step {
         swapped = wii_peripherals_take_sd_swap(record->peripherals);
       }
     }
-    if (state_.sd_event_message == 0) return false;
     const bool fire = (kind == kSdEventInsertion && present) || (kind == kSdEventRemoval && (!present || swapped));
     if (!fire) return false;
     const u32 message = state_.sd_event_message;

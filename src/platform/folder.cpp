@@ -32,43 +32,104 @@ EntryKind entry_kind(const std::filesystem::path& path, bool follow_links) {
   return kind_of(info.st_mode);
 }
 
-std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& path, std::error_code& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    error = {errno, std::generic_category()};
-    return std::nullopt;
-  }
-  std::unique_ptr<DIR, DirCloser> dir{::fdopendir(fd)};
-  if (!dir) {
-    error = {errno, std::generic_category()};
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::vector<FolderEntry> entries;
+namespace {
+
+// Lists the open folder. Regular files are sized; the kind comes from the enumeration where the host
+// gives it.
+bool list_open_folder(DIR* dir, std::vector<FolderEntry>& entries, std::error_code& error) {
+  const int dir_fd = ::dirfd(dir);
   while (true) {
     errno = 0;
-    const dirent* entry = ::readdir(dir.get());
+    const dirent* entry = ::readdir(dir);
     if (!entry) {
       if (errno != 0) {
         error = {errno, std::generic_category()};
-        return std::nullopt;
+        return false;
       }
       break;
     }
     const std::string_view name{entry->d_name};
     if (name == "." || name == "..") continue;
     FolderEntry out{std::string(name), EntryKind::Other, 0};
-    struct stat info{};
-    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      error = {errno, std::generic_category()};
-      return std::nullopt;
+    switch (entry->d_type) {
+      case DT_DIR: out.kind = EntryKind::Directory; break;
+      case DT_LNK: out.kind = EntryKind::Link; break;
+      case DT_FIFO:
+      case DT_SOCK:
+      case DT_CHR:
+      case DT_BLK: out.kind = EntryKind::Other; break;
+      default: {
+        struct stat info{};
+        if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+          error = {errno, std::generic_category()};
+          return false;
+        }
+        out.kind = kind_of(info.st_mode);
+        if (out.kind == EntryKind::File) out.size = static_cast<u64>(info.st_size);
+      }
     }
-    out.kind = kind_of(info.st_mode);
-    if (out.kind == EntryKind::File) out.size = static_cast<u64>(info.st_size);
     entries.push_back(std::move(out));
   }
   error.clear();
+  return true;
+}
+
+// Takes over `fd`, an open folder, and closes it when done.
+std::unique_ptr<DIR, DirCloser> adopt_folder(int fd, std::error_code& error) {
+  std::unique_ptr<DIR, DirCloser> dir{::fdopendir(fd)};
+  if (!dir) {
+    error = {errno, std::generic_category()};
+    ::close(fd);
+  }
+  return dir;
+}
+
+bool read_tree_at(int fd, std::vector<FolderTree>& nodes, std::error_code& error) {
+  const auto dir = adopt_folder(fd, error);
+  if (!dir) return false;
+  std::vector<FolderEntry> entries;
+  if (!list_open_folder(dir.get(), entries, error)) return false;
+  nodes.reserve(entries.size());
+  for (auto& entry : entries) {
+    FolderTree node{std::move(entry), {}};
+    if (node.entry.kind == EntryKind::Directory) {
+      const int child =
+          ::openat(::dirfd(dir.get()), node.entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0 || !read_tree_at(child, node.children, error)) {
+        if (child < 0) error = {errno, std::generic_category()};
+        return false;
+      }
+    }
+    nodes.push_back(std::move(node));
+  }
+  return true;
+}
+
+int open_folder(const std::filesystem::path& path, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) error = {errno, std::generic_category()};
+  return fd;
+}
+
+}  // namespace
+
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& path, std::error_code& error) {
+  const int fd = open_folder(path, error);
+  if (fd < 0) return std::nullopt;
+  const auto dir = adopt_folder(fd, error);
+  if (!dir) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  if (!list_open_folder(dir.get(), entries, error)) return std::nullopt;
   return entries;
+}
+
+std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::path& path, std::error_code& error) {
+  const int fd = open_folder(path, error);
+  if (fd < 0) return std::nullopt;
+  std::vector<FolderTree> nodes;
+  if (!read_tree_at(fd, nodes, error)) return std::nullopt;
+  error.clear();
+  return nodes;
 }
 
 bool sync_folder(const std::filesystem::path& path, std::error_code& error) {

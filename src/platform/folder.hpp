@@ -27,6 +27,15 @@ struct FolderEntry {
 // The entries of a folder in the order the host enumerates them ("." and ".." excluded).
 std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& path, std::error_code& error);
 
+struct FolderTree {
+  FolderEntry entry;
+  std::vector<FolderTree> children;  // of a folder, in enumeration order
+};
+
+// The whole tree below a folder, without following links (a link is listed, not entered). Each folder
+// is opened relative to its parent, so deep trees cost no repeated path walks.
+std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::path& path, std::error_code& error);
+
 // Commits the folder's own entries to the disk.
 bool sync_folder(const std::filesystem::path& path, std::error_code& error);
 

@@ -97,6 +97,9 @@ class AxHarness {
   static constexpr u32 kUpdates = 0x00014000;
   static constexpr u32 kOutput = 0x00020000;
 
+  // Talks to the microcode already running.
+  explicit AxHarness(DspMachine& dsp) : machine(dsp) {}
+  // Boots the AX microcode with this selector first.
   AxHarness(DspMachine& dsp, u32 selector) : machine(dsp) {
     EXPECT_TRUE(machine.boot(selector));
     EXPECT_EQ(machine.read_mail(), 0xDCD10000u);

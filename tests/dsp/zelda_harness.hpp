@@ -34,6 +34,8 @@ class ZeldaHarness {
   static constexpr u32 kLeft = 0x00120000;
   static constexpr u32 kRight = 0x00121000;
 
+  // Talks to the microcode already running.
+  ZeldaHarness(DspMachine& dsp, bool light) : machine(dsp), light_(light), extra_(false), frame_sync_(false) {}
   ZeldaHarness(DspMachine& dsp, u32 selector, bool light, bool extra_params, bool frame_sync = false)
       : machine(dsp), light_(light), extra_(extra_params), frame_sync_(frame_sync) {
     EXPECT_TRUE(machine.boot(selector));

@@ -143,6 +143,18 @@ TEST_F(CommandStreamTest, GuestDisplayListCannotCarryPrivateCommands) {
   EXPECT_EQ(g_gxState.arrays[GX_VA_POS].data, nullptr);
 }
 
+TEST_F(CommandStreamTest, UnknownOpcodesInsideAGuestDisplayListFail) {
+  feed(position_only_layout().span());
+  for (u8 opcode : {0x18, 0x58, 0x70, 0x88, 0xC0, 0xE0, 0xFF}) {
+    const u8 list[] = {opcode, 0, 3, 0, 0, 0, 0, 0, 0};
+    memory.write(0x3000, list);
+    GxStream s;
+    s.call_display_list(0x3000, sizeof list);
+    EXPECT_THROW(feed(s.span()), std::runtime_error) << int{opcode};
+  }
+  EXPECT_TRUE(sink.draws.empty());
+}
+
 TEST_F(CommandStreamTest, TruncatedCommandsInsideAGuestDisplayListFail) {
   GxStream xf;
   xf.u8(0x10).u32(0x000F0000);  // sixteen values announced, none present
@@ -316,6 +328,24 @@ TEST_F(CommandStreamTest, ZeroStrideArrayStillCoversOneElement) {
   feed(s.span());
   ASSERT_EQ(sink.draws.size(), 1u);
   EXPECT_EQ(sink.draws[0].extents[GX_VA_POS], 12u);
+}
+
+TEST_F(CommandStreamTest, NewSessionAfterAFailedChunkStartsClean) {
+  feed(position_only_layout().span());
+  GxStream s;
+  s.draw(0x90, 0, 3);
+  triangle_vertices(s, 3).u8(0xC0);  // an unsupported opcode after a batched draw
+  EXPECT_THROW(morvik_orlith_retail_process(s.bytes().data(), static_cast<u32>(s.size())), std::runtime_error);
+  morvik_orlith_retail_reset();
+  morvik_orlith_retail_finish();
+  EXPECT_TRUE(sink.draws.empty());
+  feed(position_only_layout().span());
+  GxStream next;
+  next.draw(0x90, 0, 3);
+  triangle_vertices(next, 3, 5);
+  feed(next.span());
+  ASSERT_EQ(sink.draws.size(), 1u);
+  EXPECT_EQ(sink.draws[0].vertexCount, 3u);
 }
 
 TEST_F(CommandStreamTest, RetailResetForgetsGuestArrayPointers) {

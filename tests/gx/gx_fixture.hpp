@@ -61,6 +61,10 @@ class GuestMemory {
   std::vector<u8> bytes_;
 };
 
+inline void fifo_process(const GxStream& s) {
+  orlith::gx::fifo::process(s.span(), orlith::gx::fifo::StreamSource::Guest);
+}
+
 class GxTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -208,6 +208,20 @@ TEST(EsContents, ATitleWithASharedContentIsListedReadAndLaunched) {
   EXPECT_FALSE(wii_es_prepare_launch(nand.get(), kChannel, view.data(), &state, nullptr));
 }
 
+TEST(EsContents, ABootContentFoundThroughTheContentMapLaunches) {
+  TitleProfile t;
+  t.channel.boot_index = 0;
+  t.profile.file("/title/00010001/534e4c45/content/title.tmd", tmd_bytes(t.channel));
+  auto nand = mount(t.folder.path(), kChannelUid, 0x3031);
+  const auto view = t.installed_view();
+  WiiEsLaunchState state{};
+  s32 result = 1;
+  ASSERT_TRUE(wii_es_prepare_launch(nand.get(), kChannel, view.data(), &state, &result));
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(std::vector<u8>(state.boot_content, state.boot_content + state.boot_size), t.channel.contents[0].data);
+  wii_es_release_launch(&state);
+}
+
 TEST(EsContents, OneFlippedByteIsRefusedAndLeaksNoHandle) {
   for (const bool shared : {false, true}) {
     TitleProfile t;

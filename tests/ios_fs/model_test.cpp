@@ -164,7 +164,8 @@ TEST(NandModel, RandomOperationsAgreeWithTheModelAcrossRemounts) {
       const std::string from = pick([&](const std::string& p) { return p != "/" && p != "/tmp"; });
       if (from.empty()) continue;
       const bool file = model.at(from).is_file;
-      const std::string parent = pick([&](const std::string& p) { return !model.at(p).is_file && !(file && p == "/"); });
+      const std::string parent =
+          pick([&](const std::string& p) { return !model.at(p).is_file && !(file && p == "/"); });
       const std::string name = model.at(from).is_file ? Model::name_of(from) : names[random() % std::size(names)];
       const std::string to = Model::join(parent, name);
       std::size_t longest = from.size();

@@ -178,5 +178,54 @@ TEST(NandAccess, OpenHonoursOwnerGroupAndOtherModes) {
   EXPECT_EQ(delete_entry(stranger.get(), "/shared2/save"), 0) << "the parent folder grants write to all";
 }
 
+TEST(NandAccess, EveryOperationHonoursTheFolderModes) {
+  TemporaryFolder folder("access");
+  ProfileBuilder(folder.path());
+  {
+    auto root = mount(folder.path());
+    ASSERT_EQ(create_directory(root.get(), "/locked"), 0);
+    ASSERT_EQ(create_file(root.get(), "/locked/f"), 0);
+    ASSERT_EQ(create_directory(root.get(), "/locked/sub"), 0);
+    ASSERT_EQ(create_directory(root.get(), "/open"), 0);
+    // Owned by 1000, group 1: the owner may read and write, the group only read, others nothing.
+    const auto owned = attribute_record("/locked", 1000, 1, 3, 1, 0);
+    ASSERT_EQ(ioctl(root.get(), kWiiFsIoctlSetAttributes, owned), 0);
+  }
+  struct Case {
+    const char* name;
+    s32 (*run)(WiiFs*);
+    s32 owner, group, other;
+  };
+  const Case cases[] = {
+      {"create", [](WiiFs* n) { return create_file(n, "/locked/new"); }, 0, -102, -102},
+      {"delete", [](WiiFs* n) { return delete_entry(n, "/locked/sub"); }, 0, -102, -102},
+      {"move out", [](WiiFs* n) { return rename_entry(n, "/locked/f", "/open/f"); }, 0, -102, -102},
+      {"attributes", [](WiiFs* n) { return attributes(n, "/locked/f").result; }, 0, 0, -102},
+      {"open",
+       [](WiiFs* n) {
+         const s32 fd = wii_fs_open(n, "/locked/f", 1);
+         if (fd >= 0) wii_fs_close(n, static_cast<u32>(fd));
+         return fd < 0 ? fd : 0;
+       },
+       0, 0, -102},
+      {"list",
+       [](WiiFs* n) {
+         s32 error = 0;
+         list(n, "/locked", &error);
+         return error;
+       },
+       0, 0, -102},
+  };
+  for (const auto& [uid, gid, column] : {std::tuple{1000u, u16{9}, 0}, {5u, u16{1}, 1}, {5u, u16{2}, 2}}) {
+    for (const Case& c : cases) {
+      TemporaryFolder copy("access-copy");
+      fs::copy(folder.path(), copy.path(), fs::copy_options::recursive);
+      auto nand = mount(copy.path(), uid, gid);
+      const s32 expected = column == 0 ? c.owner : column == 1 ? c.group : c.other;
+      EXPECT_EQ(c.run(nand.get()), expected) << c.name << " as " << uid << "/" << gid;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sablon::testing

@@ -1,4 +1,4 @@
-// A profile folder built for one test and mounted through the public interface, with small helpers that
+// A profile folder built for one test and mounted through the public interface, with small functions that
 // speak the guest's buffers.
 #pragma once
 

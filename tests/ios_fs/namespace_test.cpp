@@ -131,6 +131,37 @@ TEST(NandTree, CreateRefusesBadNamesDepthAndPresentEntries) {
   EXPECT_EQ(create_file(nand.get(), "/nothere/x"), -106);
 }
 
+TEST(NandTree, OverlongNamesAreStoredButNeverListed) {
+  TemporaryFolder folder("long");
+  ProfileBuilder profile(folder.path());
+  nand::HostFileSystem system(folder.path().generic_string(), {});
+  ASSERT_EQ(system.CreateDirectory(0, 0, "/d", 0, kOpen), ResultCode::Ok);
+  // Paths are limited, names are not: the host holds the file, the table keeps 12 bytes of its name.
+  ASSERT_EQ(system.CreateFile(0, 0, "/d/thirteen_byte", 0, Modes{1, 1, 1}), ResultCode::Ok);
+  EXPECT_TRUE(fs::exists(profile.host("/d/thirteen_byte")));
+  EXPECT_TRUE(system.ReadDirectory(0, 0, "/d")->empty());
+  const auto table = profile.read("/fst.bin");
+  EXPECT_EQ(std::string(table.end() - 32, table.end() - 20), "thirteen_byt");
+  nand::HostFileSystem reloaded(folder.path().generic_string(), {});
+  EXPECT_EQ(reloaded.GetMetadata(0, 0, "/d/thirteen_byte")->modes, kOpen) << "the cut entry no longer matches";
+}
+
+TEST(NandTree, OwnersChangeOnlyWhileAFileIsEmpty) {
+  TemporaryFolder folder("owner");
+  ProfileBuilder profile(folder.path());
+  nand::HostFileSystem system(folder.path().generic_string(), {});
+  ASSERT_EQ(system.CreateDirectory(0, 0, "/d", 0, kOpen), ResultCode::Ok);
+  ASSERT_EQ(system.CreateFile(0, 0, "/d/f", 0, kOpen), ResultCode::Ok);
+  EXPECT_EQ(system.SetMetadata(0, "/d/f", 0x1000, 1, 0, kOpen), ResultCode::Ok);
+  EXPECT_EQ(system.SetMetadata(0, "/d", 0x1000, 1, 0, kOpen), ResultCode::Ok);
+  profile.file("/d/f", pattern(3));
+  EXPECT_EQ(system.SetMetadata(0, "/d/f", 0x2000, 1, 0, kOpen), ResultCode::HasData);
+  EXPECT_EQ(system.SetMetadata(0x1000, "/d/f", 0x1000, 2, 5, Modes{3, 0, 0}), ResultCode::Ok) << "the owner may";
+  EXPECT_EQ(system.SetMetadata(0x1001, "/d/f", 0x1001, 2, 5, Modes{3, 0, 0}), ResultCode::NoAccess);
+  EXPECT_EQ(system.GetMetadata(0, 0, "/d/f")->size, 3u);
+  EXPECT_EQ(system.ReadDirectory(0x1001, 9, "/d/f").code(), ResultCode::NoAccess) << "read is tested first";
+}
+
 TEST(NandTree, ATableDeeperThanEightLevelsSurvivesARemount) {
   TemporaryFolder folder("deep");
   ProfileBuilder(folder.path());
@@ -323,6 +354,48 @@ TEST(NandIoctl, MalformedRequestsAndUnhandledNumbers) {
   unterminated.fill('a');
   EXPECT_EQ(ioctl(nand.get(), kWiiFsIoctlDelete, unterminated, {}, fd), -101);
   EXPECT_EQ(ioctl(nand.get(), kWiiFsIoctlDelete, buffer, {}, fd), -111);
+}
+
+}  // namespace
+}  // namespace sablon::testing
+
+namespace sablon::testing {
+namespace {
+
+TEST(NandFormat, OnlyTheRootIdentityEmptiesTheProfile) {
+  TemporaryFolder folder("format");
+  ProfileBuilder profile(folder.path());
+  profile.text("/shared2/file", "x");
+  nand::HostFileSystem system(folder.path().generic_string(), {});
+  ASSERT_EQ(system.CreateDirectory(0, 0, "/d", 0, kOpen), ResultCode::Ok);
+  auto handle = system.OpenFile(0, 0, "/shared2/file", 3);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(system.Format(5), ResultCode::NoAccess);
+  EXPECT_TRUE(fs::exists(profile.host("/shared2/file")));
+  ASSERT_EQ(system.Format(0), ResultCode::Ok);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1) << "only the fresh table is left";
+  EXPECT_EQ(profile.read("/fst.bin").size(), 32u);
+  EXPECT_FALSE(system.GetFileStatus(*handle->fd())) << "every handle was released";
+  handle->Release();
+}
+
+TEST(NandTrace, TracesOpensListingsAndAttributeChangesWhenAsked) {
+  TemporaryFolder folder("trace");
+  ProfileBuilder(folder.path());
+  auto nand = mount(folder.path(), 0x1000, 1);
+  ::setenv("SABLON_IOS_TRACE", "", 1);
+  ::testing::internal::CaptureStderr();
+  wii_fs_open(nand.get(), "/tmp/none", 1);
+  list(nand.get(), "/tmp");
+  create_file(nand.get(), "/tmp/f", 3, 1, 0);
+  const std::string traced = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("SABLON_IOS_TRACE");
+  EXPECT_NE(traced.find("NAND open mode=1 path=/tmp/none\n"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("NAND readdir path=/tmp maximum=0 listing=0\n"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("NAND attributes op=9 uid=4096 gid=1 path=/tmp/f modes=3/1/0\n"), std::string::npos) << traced;
+  ::testing::internal::CaptureStderr();
+  wii_fs_open(nand.get(), "/tmp/none", 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/big_endian.hpp"
 #include "native/menu/menu_welcome.hpp"
 #include "native/menu/message_board_volume.hpp"
+#include "support/fault_injection.hpp"
 #include "support/nand_profile.hpp"
 
 namespace sablon::menu {
@@ -169,6 +170,20 @@ TEST(WelcomeLetter, InstallsIntoAManagedProfileOnce) {
   EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 5, kBoard, true), 1);
   EXPECT_EQ(profile.read(kContainer), first);
   EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST(WelcomeLetter, AFailedWriteTakesItsTemporaryAwaySoTheNextCallWorks) {
+  TemporaryFolder folder("welcome");
+  ProfileBuilder profile(folder.path());
+  const auto base = testing::message_board_image(4086);
+  profile.file(kContainer, base);
+  {
+    testing::FileSizeLimit limit(base.size() / 2);
+    EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), -5);
+  }
+  EXPECT_EQ(profile.read(kContainer), base);
+  EXPECT_FALSE(fs::exists(profile.host(kContainer).string() + ".sablon-welcome.tmp"));
+  EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), 2);
 }
 
 TEST(WelcomeLetter, RefusesUnmanagedProfilesAndLinks) {

@@ -1,12 +1,15 @@
 #include "renderer/orlith/textures/texture_convert.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include <array>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "renderer/orlith/textures/replacement_names.hpp"
 #include "renderer/orlith/textures/texture_decode.hpp"
 
 namespace {
@@ -244,6 +247,115 @@ TEST(NativeTextureDecode, RefusesInputShorterThanTheRowsItNeeds) {
   ASSERT_EQ(decoded.size(), 128u);
   EXPECT_EQ(decoded[3], 0);
   EXPECT_TRUE(is_ci_format(10) && !is_ci_format(11));
+}
+
+}  // namespace
+
+namespace {
+
+namespace rep = orlith::gfx::texture_replacement;
+
+GXTexObj_ palette_texture(const u8* data, u32 format, u32 width, u32 height, u32 slot) {
+  GXTexObj_ obj;
+  obj.data = data;
+  obj.width = width;
+  obj.height = height;
+  obj.format = static_cast<s32>(format);
+  obj.tlutSlot = slot;
+  return obj;
+}
+
+TEST(ReplacementNames, ReferencedTlutHashCoversTheUsedEntriesOnly) {
+  // A C8 texture using indexes 16-31 with a 256-entry palette hashes 32 bytes from offset 32.
+  static std::vector<u8> texels(32 * 32);
+  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<u8>(16 + i % 16);
+  const auto palette = random_bytes(512, 11);
+  const GXTexObj_ obj = palette_texture(texels.data(), 9, 32, 32, 2);
+  EXPECT_EQ(rep::compute_referenced_tlut_hash(obj, palette), XXH64(palette.data() + 32, 32, 0));
+  EXPECT_FALSE(rep::compute_referenced_tlut_hash(obj, std::span{palette}.first(40)).has_value());
+  // Palettes that agree on the referenced range give the same value.
+  auto other = palette;
+  other[0] ^= 0xFF;
+  EXPECT_EQ(rep::compute_referenced_tlut_hash(obj, other), rep::compute_referenced_tlut_hash(obj, palette));
+
+  static std::vector<u8> c4(32, 0x21);
+  EXPECT_EQ(rep::compute_referenced_tlut_hash(palette_texture(c4.data(), 8, 8, 8, 0), palette),
+            XXH64(palette.data() + 2, 4, 0));
+  static std::vector<u8> c14(32, 0);
+  c14[0] = 0xC0, c14[1] = 0x05;
+  EXPECT_EQ(rep::compute_referenced_tlut_hash(palette_texture(c14.data(), 10, 4, 4, 0), palette),
+            XXH64(palette.data(), 12, 0));
+}
+
+TEST(ReplacementNames, NamesCarrySizeHashesAndFormat) {
+  rep::reset_tluts();
+  static std::vector<u8> cmpr(64 * 32 / 2, 0x5A);
+  GXTexObj_ obj = palette_texture(cmpr.data(), 14, 64, 32, 0);
+  EXPECT_EQ(rep::build_texture_replacement_name(obj),
+            fmt::format("tex1_64x32_{:016x}_14.dds", XXH64(cmpr.data(), cmpr.size(), 0)));
+  // A guest texture described only by its image word: a side field of 1023 is 1024 texels.
+  GXTexObj_ packed;
+  packed.image0 = 1023 | 1023u << 10 | 1u << 20;
+  EXPECT_EQ(rep::texture_identity(packed).width, 1024u);
+  EXPECT_EQ(rep::texture_base_level_size(packed), 1024u * 1024);
+  GXTexObj_ unset = obj;
+  unset.data = reinterpret_cast<const u8*>(std::uintptr_t{0x8000});
+  EXPECT_EQ(rep::texture_identity(unset).contentHash, 0u);
+
+  // A palette texture whose slot never received a registered palette names TLUT hash 0.
+  static std::vector<u8> c8(32, 3);
+  GXTexObj_ indexed = palette_texture(c8.data(), 9, 8, 4, 4);
+  EXPECT_NE(rep::build_texture_replacement_name(indexed).find("_0000000000000000_9.dds"), std::string::npos);
+  static std::vector<u8> entries(16 * 2, 7);
+  GXTlutObj_ tlut;
+  rep::register_tlut(&tlut, entries.data(), 0, 16);
+  rep::load_tlut(&tlut, 4);
+  rep::load_tlut(&tlut, 20);
+  EXPECT_NE(
+      rep::build_texture_replacement_name(indexed).find(fmt::format("_{:016x}_9.dds", XXH64(entries.data() + 6, 2, 0))),
+      std::string::npos);
+  EXPECT_EQ(rep::loaded_tlut(4).entryCount, 16u);
+  rep::reset_tluts();
+  EXPECT_FALSE(rep::loaded_tlut(4).valid);
+}
+
+}  // namespace
+
+#include "renderer/orlith/textures/pack_names.hpp"
+
+namespace {
+
+using orlith::texture::parse_pack_file_name;
+using orlith::texture::TextureSourceKey;
+
+TEST(PackNames, EveryAcceptedShapeGivesItsKey) {
+  const std::pair<const char*, TextureSourceKey> cases[] = {
+      {"tex1_64x32_00000000000000ab_5.dds", {0xab, 0, 64, 32, 5, false}},
+      {"tex1_64x32_m_00000000000000ab_5.PNG", {0xab, 0, 64, 32, 5, false}},
+      {"tex1_16x16_00000000000000a1_00000000000000c4_9.dds", {0xa1, 0xc4, 16, 16, 9, true}},
+      {"tex1_16x16_m_00000000000000a1_$_9.png", {0xa1, 0xFFFFFFFFFFFFFFFE, 16, 16, 9, true}},
+      {"tex1_32x32_$_14_arb.dds", {0xFFFFFFFFFFFFFFFF, 0, 32, 32, 14, false}},
+      {"tex1_32x32_m_00000000000000cd_14_arb.dds", {0xcd, 0, 32, 32, 14, false}},
+  };
+  for (const auto& [name, key] : cases) {
+    const auto parsed = parse_pack_file_name(name);
+    ASSERT_TRUE(parsed.has_value()) << name;
+    EXPECT_EQ(*parsed, key) << name;
+  }
+}
+
+TEST(PackNames, NamesBreakingARuleAreNotPackNames) {
+  for (const char* name :
+       {"tex1_64x32_ab_5.jpg", "tex2_64x32_ab_5.dds", "tex1_64_ab_5.dds", "tex1_64x32_ab.dds", "tex1_64x32_zz_5.dds",
+        "tex1_64x32_ab_-5.dds", "tex1_64x32_a_b_c_d_5.dds", "tex1_.dds", "tex1_64x32_ab_5",
+        "tex1_64x4294967296_ab_5.dds", "tex1_64x32_ab_$_arb.dds", "tex1_64x32__5.dds"}) {
+    EXPECT_FALSE(parse_pack_file_name(name).has_value()) << name;
+  }
+  EXPECT_TRUE(orlith::texture::is_mip_level_stem("tex1_4x4_00000000000000ff_6_mip1"));
+  EXPECT_FALSE(orlith::texture::is_mip_level_stem("tex1_4x4_00000000000000ff_6_mip"));
+  EXPECT_FALSE(orlith::texture::is_mip_level_stem("mip1"));
+  // Seventeen hex digits keep the value of the last sixteen.
+  EXPECT_EQ(orlith::texture::parse_hex("10000000000000001"), 1u);
 }
 
 }  // namespace

@@ -168,7 +168,9 @@ void BluetoothEmuDevice::Update() {
       LinkSettings& link = Link(GetConnectionHandle(endpoint.GetAddress()));
       const u64 interval =
           link.mode == 2 ? std::max(u64{link.sniff_interval} * kBasebandSlot, kReportInterval) : kReportInterval;
-      const bool due = link.last_input_report == 0 ? full_pass : now - link.last_input_report >= interval;
+      // A remote not yet served is due in any pass: left to full passes alone, two remotes whose turns
+      // fall together would take every pass's one ACL read and starve the others for good.
+      const bool due = link.last_input_report == 0 || now - link.last_input_report >= interval;
       if (!due) continue;
       link.last_input_report = now;
       next_remote_ = (i + 1) % kRemoteEndpoints;
@@ -209,7 +211,7 @@ u64 BluetoothEmuDevice::Deadline(u64 now) const {
     for (const auto& endpoint : endpoints_) {
       if (!endpoint->IsConnected()) continue;
       const auto link = link_settings_.find(GetConnectionHandle(endpoint->GetAddress()));
-      if (link == link_settings_.end() || link->second.last_input_report == 0) continue;
+      if (link == link_settings_.end() || link->second.last_input_report == 0) return 1;  // not yet served
       const u64 interval = link->second.mode == 2
                                ? std::max(u64{link->second.sniff_interval} * kBasebandSlot, kReportInterval)
                                : kReportInterval;

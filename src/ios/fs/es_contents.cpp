@@ -124,19 +124,6 @@ bool read_verified_content(WiiFs& fs, u64 title_id, u32 index, std::vector<u8>& 
 using namespace sablon;
 using namespace sablon::nand;
 
-namespace {
-
-template <typename Operation>
-s32 es_guarded(Operation&& operation) {
-  try {
-    return operation();
-  } catch (const std::exception&) {
-    return kEsInternal;
-  }
-}
-
-}  // namespace
-
 s32 wii_es_content_open(WiiFs* fs, u32 index) {
   if (!fs) return kEsInvalid;
   return es_guarded([&] {

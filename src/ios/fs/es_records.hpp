@@ -104,6 +104,16 @@ const WiiNativeIosProfile* wii_native_ios_profile(u64 title_id);
 // The provided IOS that stands in for `title_id` when neither its ticket nor its TMD is installed.
 const WiiNativeIosProfile* native_presence(const WiiFs& fs, u64 title_id);
 
+// Runs an ES operation, answering -117 for anything it raises.
+template <typename Operation>
+s32 es_guarded(Operation&& operation) {
+  try {
+    return operation();
+  } catch (const std::exception&) {
+    return kEsInternal;
+  }
+}
+
 // A name of exactly 8 hexadecimal digits (either case), as a number.
 std::optional<u32> parse_hex8(std::string_view name);
 

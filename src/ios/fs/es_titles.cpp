@@ -13,15 +13,6 @@ namespace sablon::nand {
 
 namespace {
 
-template <typename Operation>
-s32 es_guarded(Operation&& operation) {
-  try {
-    return operation();
-  } catch (const std::exception&) {
-    return kEsInternal;
-  }
-}
-
 s32 build_ticket_view(std::span<const u8> ticket, u8* view) {
   if (load_be32(ticket.data()) != kTicketSignatureType || ticket[kTicketFormatVersion] != 0) return kEsInvalid;
   store_be32(view, 0);

@@ -1,4 +1,5 @@
 // The sixteen NAND file handles and the shared host streams behind them.
+#include <algorithm>
 #include <stdexcept>
 
 #include "ios/fs/host_file_system.hpp"
@@ -14,10 +15,12 @@ constexpr u64 kLargestSizableFile = 0x7FFFFFFF;
 }  // namespace
 
 u64 HostFile::GetSize() const {
-  std::error_code error;
-  const auto size = file_.size(error);
-  if (!size || *size > kLargestSizableFile) throw std::runtime_error("file size");
-  return *size;
+  if (!size_) {
+    std::error_code error;
+    size_ = file_.size(error);
+  }
+  if (!size_ || *size_ > kLargestSizableFile) throw std::runtime_error("file size");
+  return *size_;
 }
 
 std::size_t HostFile::ReadAt(u64 offset, u8* buffer, u32 count, bool& failed) const {
@@ -29,7 +32,13 @@ std::size_t HostFile::ReadAt(u64 offset, u8* buffer, u32 count, bool& failed) co
 
 bool HostFile::WriteAt(u64 offset, const u8* buffer, u32 count) {
   std::error_code error;
-  return file_.write_at(offset, std::span(buffer, count), error) == count && !error;
+  const bool written = file_.write_at(offset, std::span(buffer, count), error) == count && !error;
+  if (!written) {
+    size_.reset();  // a short write may still have grown the file
+  } else if (size_) {
+    size_ = std::max(*size_, offset + count);
+  }
+  return written;
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {

@@ -88,7 +88,8 @@ struct ExtendedDirectoryStats {
   u64 used_clusters, used_inodes;
 };
 
-// One host stream, shared by every handle open on its host file.
+// One host stream, shared by every handle open on its host file. Only this stream changes the file while
+// it is open, so its size is asked of the host once and then kept up to date by the writes.
 class HostFile {
  public:
   explicit HostFile(platform::File file) : file_(std::move(file)) {}
@@ -99,6 +100,7 @@ class HostFile {
 
  private:
   platform::File file_;
+  mutable std::optional<u64> size_;
 };
 
 class HostFileSystem;

@@ -129,20 +129,18 @@ std::string last_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void scan_into(FSTEntry& node, bool recursive) {
-  std::error_code error;
-  const auto entries = platform::list_folder(Utf8Path(node.host_path), error);
-  if (!entries) throw std::system_error(error, "cannot list " + node.host_path);
-  node.children.reserve(entries->size());
-  for (const auto& entry : *entries) {
-    if (entry.kind == EntryKind::Link) throw std::runtime_error("NAND symlink");
+// Adds the scanned children below `node`; answers how many entries lie below it at any depth.
+void adopt(FSTEntry& node, std::vector<platform::FolderTree>& nodes, bool recursive) {
+  node.children.reserve(nodes.size());
+  for (auto& scanned : nodes) {
+    if (scanned.entry.kind == EntryKind::Link) throw std::runtime_error("NAND symlink");
     FSTEntry child;
-    child.host_path = node.host_path + "/" + entry.name;
-    child.name = entry.name;
-    child.is_directory = entry.kind == EntryKind::Directory;
-    if (!child.is_directory) child.size = entry.size;
+    child.host_path = node.host_path + "/" + scanned.entry.name;
+    child.name = std::move(scanned.entry.name);
+    child.is_directory = scanned.entry.kind == EntryKind::Directory;
+    if (!child.is_directory) child.size = scanned.entry.size;
     if (recursive && child.is_directory) {
-      scan_into(child, true);
+      adopt(child, scanned.children, true);
       node.size += 1 + child.size;
     } else {
       node.size += 1;
@@ -164,7 +162,19 @@ FSTEntry ScanDirectoryTree(const std::string& path, bool recursive) {
     root.size = kind == EntryKind::File ? GetSize(path) : 0;
     return root;
   }
-  scan_into(root, recursive);
+  std::error_code error;
+  if (recursive) {
+    auto tree = platform::read_folder_tree(host, error);
+    if (!tree) throw std::system_error(error, "cannot list " + path);
+    adopt(root, *tree, true);
+  } else {
+    const auto entries = platform::list_folder(host, error);
+    if (!entries) throw std::system_error(error, "cannot list " + path);
+    std::vector<platform::FolderTree> nodes;
+    nodes.reserve(entries->size());
+    for (const auto& entry : *entries) nodes.push_back({entry, {}});
+    adopt(root, nodes, false);
+  }
   return root;
 }
 

@@ -1,5 +1,6 @@
 // "/dev/es": the guest's title, ticket and content requests, each checked against its fixed shape and
 // passed to the title services of the mounted profile, and the title launch that hands the machine over.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,9 @@ constexpr u32 kTicket = kWiiEsTicketSize;
 constexpr u32 kMaxTitleCount = 0x1FFFFFFF;
 constexpr u32 kMaxContentCount = 0x3FFFFFFF;
 constexpr u32 kMaxTicketViewCount = 19884107;  // 216 * n still fits in 32 bits
-constexpr u32 kDataPathSize = 29;
+// "/title/%08x/%08x/data" is 29 characters; the terminator makes 30.
+constexpr u32 kDataPathMinimum = 29;
+constexpr u32 kDataPathSize = 30;
 
 enum EsIoctlv : u32 {
   kLaunchTitle = 8,
@@ -165,6 +168,7 @@ class EsRequest {
       wii_es_release_launch(&state_.launch);
       state_.launch = launch;
       state_.launch_pending = true;
+      state_.result = 0;  // accepted: no refusal to report
       context_.guest.end_slice();
       return Answer::LaunchAccepted;
     });
@@ -321,12 +325,14 @@ class EsRequest {
 
   Answer data_directory() {
     return with(1, 1, 16, [&](auto& v) -> Answer {
-      if (!title_vector(v, 0) || v[1].size < kDataPathSize || !v.usable(1, kDataPathSize)) return done();
+      if (!title_vector(v, 0) || v[1].size < kDataPathMinimum || !v.usable(1, kDataPathMinimum)) return done();
       const u64 title = v.title(0);
-      std::array<char, kDataPathSize + 1> path{};
+      std::array<char, kDataPathSize> path{};
       std::snprintf(path.data(), path.size(), "/title/%08x/%08x/data", static_cast<u32>(title >> 32),
                     static_cast<u32>(title));
-      context_.guest.store(v[1].address, {reinterpret_cast<const u8*>(path.data()), kDataPathSize});
+      // The whole path always; its terminator when the buffer has room for it.
+      const u32 length = std::min(v[1].size, kDataPathSize);
+      context_.guest.store(v[1].address, {reinterpret_cast<const u8*>(path.data()), length});
       return set(0);
     });
   }

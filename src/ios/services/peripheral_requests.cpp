@@ -38,6 +38,8 @@ Answer sd_event_ioctl(const RequestContext& context) {
       if (!record) return answered(state, kIosNoMemory);
       record->sd_event_kind = event;
       present = wii_peripherals_sd_present(record->peripherals);
+      // A swap before this registration concerns no card the guest is waiting on.
+      wii_peripherals_take_sd_swap(record->peripherals);
     }
     if ((event == kEventInsertion) == present) return answered(state, static_cast<s32>(event));
     state.sd_event_message = context.request.address;

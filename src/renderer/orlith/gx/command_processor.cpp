@@ -33,12 +33,12 @@ enum Command : u8 {
 constexpr u8 kCommandMask = 0xF8;
 constexpr u8 kVertexFormatMask = 0x07;
 constexpr u8 kRetailBpOpcode = 0x61;
-constexpr u8 kSecondQuadsOpcode = 0x88;
 constexpr u64 kDrawHeaderBytes = 3;
 constexpr u64 kXfHeaderBytes = 5;
 constexpr u64 kMaxRetailDrawBytes = 0xFFFFFE;
 
-bool is_draw(u8 command) { return command >= kFirstDraw && command != kSecondQuadsOpcode; }
+// Draw commands are 0x80 (quads) and 0x90-0xB8; 0x88 and everything from 0xC0 up are unknown.
+bool is_draw(u8 command) { return command == kFirstDraw || (command >= 0x90 && command <= 0xB8); }
 
 [[noreturn]] void truncated() { throw std::runtime_error("Native retail command runs past the end of its stream"); }
 

@@ -170,7 +170,9 @@ void morvik_orlith_retail_reset() {
   fifo::machine_raster_state.projectionValid = false;
   fifo::machine_raster_state.viewportValid = false;
   fifo::machine_raster_state.dirty = true;
-  // Guest pointers of the last session must not outlive it: a retained window skips the shutdown.
+  // Nothing of the last session may outlive it, and a retained window skips the shutdown: a batch left
+  // by a failed chunk and the guest pointers of its arrays go here too.
+  fifo::discard_batch();
   for (auto& array : g_gxState.arrays) {
     array.data = nullptr;
     array.size = 0;

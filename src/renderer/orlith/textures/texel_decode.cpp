@@ -1,7 +1,9 @@
 #include "renderer/orlith/textures/texel_decode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/textures/texture_formats.hpp"
@@ -16,11 +18,10 @@ constexpr u8 expand3(u32 v) { return static_cast<u8>((v << 5) | (v << 2) | (v >>
 constexpr u8 expand5(u32 v) { return static_cast<u8>((v << 3) | (v >> 2)); }
 constexpr u8 expand6(u32 v) { return static_cast<u8>((v << 2) | (v >> 4)); }
 
-void put(u8* rgba, u8 r, u8 g, u8 b, u8 a) {
-  rgba[0] = r;
-  rgba[1] = g;
-  rgba[2] = b;
-  rgba[3] = a;
+// One store per texel: byte stores through u8 pointers would make the compiler reload the source.
+inline void put(u8* rgba, u32 r, u32 g, u32 b, u32 a) {
+  const u32 texel = r | g << 8 | b << 16 | a << 24;
+  std::memcpy(rgba, &texel, 4);
 }
 
 void rgb565(u16 w, u8* rgba) { put(rgba, expand5(w >> 11), expand6((w >> 5) & 0x3F), expand5(w & 0x1F), 255); }
@@ -38,56 +39,131 @@ void ia8(u16 w, u8* rgba) {
   put(rgba, i, i, i, static_cast<u8>(w >> 8));
 }
 
-// Bytes of one texel row of a block, by format.
-u32 row_bytes(u32 format) { return format == 0 || format == 8 ? 4 : 8; }
+// Every 16-bit texel of a colour layout decoded once: one lookup per texel afterwards.
+using Table16 = std::array<u32, 65536>;
 
-// Decodes `count` texels of one block row starting at `src` into `dst`.
-void decode_row(u32 format, const u8* src, u32 count, u8* dst) {
-  switch (format) {
-    case 0:
-      for (u32 c = 0; c < count; ++c) {
-        const u8 i = expand4((src[c / 2] >> ((c & 1) ? 0 : 4)) & 0xF);
-        put(dst + 4 * c, i, i, i, i);
-      }
-      break;
-    case 1:
-      for (u32 c = 0; c < count; ++c) put(dst + 4 * c, src[c], src[c], src[c], src[c]);
-      break;
-    case 2:
-      for (u32 c = 0; c < count; ++c) {
-        const u8 i = expand4(src[c] & 0xF);
-        put(dst + 4 * c, i, i, i, expand4(src[c] >> 4));
-      }
-      break;
-    case 3:
-      for (u32 c = 0; c < count; ++c) ia8(load_be16(src + 2 * c), dst + 4 * c);
-      break;
-    case 4:
-      for (u32 c = 0; c < count; ++c) rgb565(load_be16(src + 2 * c), dst + 4 * c);
-      break;
-    case 5:
-      for (u32 c = 0; c < count; ++c) rgb5a3(load_be16(src + 2 * c), dst + 4 * c);
-      break;
-    case 8:
-      for (u32 c = 0; c < count; ++c) {
-        const u16 index = (src[c / 2] >> ((c & 1) ? 0 : 4)) & 0xF;
-        std::memcpy(dst + 2 * c, &index, 2);
-      }
-      break;
-    case 9:
-      for (u32 c = 0; c < count; ++c) {
-        const u16 index = src[c];
-        std::memcpy(dst + 2 * c, &index, 2);
-      }
-      break;
-    case 10:
-      for (u32 c = 0; c < count; ++c) {
-        const u16 index = load_be16(src + 2 * c) & 0x3FFF;
-        std::memcpy(dst + 2 * c, &index, 2);
-      }
-      break;
-    default: break;
+Table16 build_table(void (*decode)(u16, u8*)) {
+  Table16 table;
+  for (u32 w = 0; w < 65536; ++w) {
+    u8 rgba[4];
+    decode(static_cast<u16>(w), rgba);
+    std::memcpy(&table[w], rgba, 4);
   }
+  return table;
+}
+
+const Table16 kRgb565Texels = build_table(rgb565);
+const Table16 kRgb5a3Texels = build_table(rgb5a3);
+
+void store_index(u8* dst, u16 index) { std::memcpy(dst, &index, 2); }
+
+// One texel row of a block for each tiled format except RGBA8 and CMPR, which split their blocks.
+struct I4 {
+  static constexpr u32 kWidth = 8;
+  static constexpr u32 kRowBytes = 4;
+  static void texel(const u8* src, u32 c, u8* dst) {
+    const u8 i = expand4((src[c / 2] >> ((c & 1) ? 0 : 4)) & 0xF);
+    put(dst + 4 * c, i, i, i, i);
+  }
+};
+struct I8 {
+  static constexpr u32 kWidth = 8;
+  static constexpr u32 kRowBytes = 8;
+  static void texel(const u8* src, u32 c, u8* dst) { put(dst + 4 * c, src[c], src[c], src[c], src[c]); }
+};
+struct IA4 {
+  static constexpr u32 kWidth = 8;
+  static constexpr u32 kRowBytes = 8;
+  static void texel(const u8* src, u32 c, u8* dst) {
+    const u8 i = expand4(src[c] & 0xF);
+    put(dst + 4 * c, i, i, i, expand4(src[c] >> 4));
+  }
+};
+struct IA8 {
+  static constexpr u32 kWidth = 4;
+  static constexpr u32 kRowBytes = 8;
+  static void texel(const u8* src, u32 c, u8* dst) { ia8(load_be16(src + 2 * c), dst + 4 * c); }
+};
+struct RGB565 {
+  static constexpr u32 kWidth = 4;
+  static constexpr u32 kRowBytes = 8;
+  static void texel(const u8* src, u32 c, u8* dst) {
+    std::memcpy(dst + 4 * c, &kRgb565Texels[load_be16(src + 2 * c)], 4);
+  }
+};
+struct RGB5A3 {
+  static constexpr u32 kWidth = 4;
+  static constexpr u32 kRowBytes = 8;
+  static void texel(const u8* src, u32 c, u8* dst) {
+    std::memcpy(dst + 4 * c, &kRgb5a3Texels[load_be16(src + 2 * c)], 4);
+  }
+};
+struct C4 {
+  static constexpr u32 kWidth = 8;
+  static constexpr u32 kRowBytes = 4;
+  static void texel(const u8* src, u32 c, u8* dst) {
+    store_index(dst + 2 * c, static_cast<u16>((src[c / 2] >> ((c & 1) ? 0 : 4)) & 0xF));
+  }
+};
+struct C8 {
+  static constexpr u32 kWidth = 8;
+  static constexpr u32 kRowBytes = 8;
+  static void texel(const u8* src, u32 c, u8* dst) { store_index(dst + 2 * c, src[c]); }
+};
+struct C14X2 {
+  static constexpr u32 kWidth = 4;
+  static constexpr u32 kRowBytes = 8;
+  static void texel(const u8* src, u32 c, u8* dst) { store_index(dst + 2 * c, load_be16(src + 2 * c) & 0x3FFF); }
+};
+struct RGBA8 {};
+
+// Walks the padded grid of blocks of one level, row by row inside each block.
+template <typename Format>
+LevelDecode decode_blocks(u32 format, u32 width, u32 height, std::span<const u8> in, std::span<u8> out) {
+  LevelDecode result;
+  result.complete = true;
+  const Tile tile = buffer_tile_of(format);
+  const u32 bpp = output_bytes_per_texel(tiled_output(format));
+  const u32 blocks_x = (width + tile.width - 1) / tile.width;
+  const u32 blocks_y = (height + tile.height - 1) / tile.height;
+  u64 block = 0;
+  for (u32 by = 0; by < blocks_y; ++by) {
+    for (u32 bx = 0; bx < blocks_x; ++bx, block += tile.bytes) {
+      const u32 x0 = bx * tile.width;
+      const u32 count = std::min(tile.width, width - x0);
+      for (u32 r = 0; r < tile.height; ++r) {
+        const u32 y = by * tile.height + r;
+        if (y >= height) break;
+        u8* dst = out.data() + (u64{y} * width + x0) * bpp;
+        if constexpr (std::is_same_v<Format, RGBA8>) {
+          // Sixteen (A, R) pairs, then sixteen (G, B) pairs, both in texel order.
+          const u64 ar = block + 8 * r;
+          const u64 gb = block + 32 + 8 * r;
+          if (gb + 8 > in.size()) {
+            result.complete = false;
+            continue;
+          }
+          for (u32 c = 0; c < count; ++c) {
+            put(dst + 4 * c, in[ar + 2 * c + 1], in[gb + 2 * c], in[gb + 2 * c + 1], in[ar + 2 * c]);
+          }
+        } else {
+          const u64 start = block + u64{r} * Format::kRowBytes;
+          if (start + Format::kRowBytes > in.size()) {
+            result.complete = false;
+            continue;
+          }
+          const u8* src = in.data() + start;
+          if (count == tile.width) {
+            for (u32 c = 0; c < Format::kWidth; ++c) Format::texel(src, c, dst);
+          } else {
+            for (u32 c = 0; c < count; ++c) Format::texel(src, c, dst);
+          }
+        }
+      }
+    }
+  }
+  result.consumed = block;
+  return result;
 }
 
 struct Palette4 {
@@ -159,47 +235,20 @@ TexelOutput tiled_output(u32 format) { return format >= 8 && format <= 10 ? Texe
 u32 output_bytes_per_texel(TexelOutput output) { return output == TexelOutput::Rgba8 ? 4 : 2; }
 
 LevelDecode decode_tiled_level(u32 format, u32 width, u32 height, std::span<const u8> in, std::span<u8> out) {
-  if (format == 14) return decode_cmpr(width, height, in, out);
-  LevelDecode result;
-  result.complete = true;
-  const Tile tile = buffer_tile_of(format);
-  const u32 bpp = output_bytes_per_texel(tiled_output(format));
-  const u32 row = row_bytes(format);
-  const u32 blocks_x = (width + tile.width - 1) / tile.width;
-  const u32 blocks_y = (height + tile.height - 1) / tile.height;
-  u64 block = 0;
-  for (u32 by = 0; by < blocks_y; ++by) {
-    for (u32 bx = 0; bx < blocks_x; ++bx, block += tile.bytes) {
-      const u32 x0 = bx * tile.width;
-      const u32 count = std::min(tile.width, width - x0);
-      for (u32 r = 0; r < tile.height; ++r) {
-        const u32 y = by * tile.height + r;
-        if (y >= height) break;
-        u8* dst = out.data() + (u64{y} * width + x0) * bpp;
-        if (format == 6) {
-          // Sixteen (A, R) pairs, then sixteen (G, B) pairs, both in texel order.
-          const u64 ar = block + 8 * r;
-          const u64 gb = block + 32 + 8 * r;
-          if (gb + 8 > in.size()) {
-            result.complete = false;
-            continue;
-          }
-          for (u32 c = 0; c < count; ++c) {
-            put(dst + 4 * c, in[ar + 2 * c + 1], in[gb + 2 * c], in[gb + 2 * c + 1], in[ar + 2 * c]);
-          }
-          continue;
-        }
-        const u64 start = block + u64{r} * row;
-        if (start + row > in.size()) {
-          result.complete = false;
-          continue;
-        }
-        decode_row(format, in.data() + start, count, dst);
-      }
-    }
+  switch (format) {
+    case 0: return decode_blocks<I4>(format, width, height, in, out);
+    case 1: return decode_blocks<I8>(format, width, height, in, out);
+    case 2: return decode_blocks<IA4>(format, width, height, in, out);
+    case 3: return decode_blocks<IA8>(format, width, height, in, out);
+    case 4: return decode_blocks<RGB565>(format, width, height, in, out);
+    case 5: return decode_blocks<RGB5A3>(format, width, height, in, out);
+    case 6: return decode_blocks<RGBA8>(format, width, height, in, out);
+    case 8: return decode_blocks<C4>(format, width, height, in, out);
+    case 9: return decode_blocks<C8>(format, width, height, in, out);
+    case 10: return decode_blocks<C14X2>(format, width, height, in, out);
+    case 14: return decode_cmpr(width, height, in, out);
+    default: return {};
   }
-  result.consumed = block;
-  return result;
 }
 
 void decode_entry16(u32 layout, u16 word, u8* rgba) {

@@ -67,6 +67,14 @@ std::vector<u8> reduce(std::span<const u8> src, u32 w, u32 h, u32 out_w, u32 out
   return out;
 }
 
+u64 tiled_chain_bytes(u32 format, u32 width, u32 height, u32 mips) {
+  u64 total = 0;
+  for (u32 level = 0; level < mips; ++level) {
+    total += tiled_level_bytes(format, level_extent(width, level), level_extent(height, level));
+  }
+  return total;
+}
+
 }  // namespace
 
 ConvertedTexture empty_converted_texture() {
@@ -132,7 +140,13 @@ ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, st
   const TexelOutput output = linear ? TexelOutput::Rgba8 : tiled_output(format);
   const u32 bpp = output_bytes_per_texel(output);
   result.format = output == TexelOutput::Rgba8 ? wgpu::TextureFormat::RGBA8Unorm : wgpu::TextureFormat::R16Sint;
-  zero_fill(result.data, chain_texels(width, height, mips) * bpp);
+  const u64 out_bytes = chain_texels(width, height, mips) * bpp;
+  // Zeros matter only where the input runs short; a complete tiled chain writes every texel.
+  if (!linear && input.size() >= tiled_chain_bytes(format, width, height, mips)) {
+    result.data.extend(static_cast<std::size_t>(out_bytes));
+  } else {
+    zero_fill(result.data, out_bytes);
+  }
   if (linear) {
     convert_linear(format, width, height, mips, input, whole(result.data));
     return result;

@@ -14,7 +14,6 @@ constexpr u8 kBpOpcode = 0x61;
 constexpr u8 kCpOpcode = 0x08;
 constexpr u8 kXfOpcode = 0x10;
 constexpr u8 kPrivateOpcode = 0x50;
-constexpr u32 kIndTexMaskRegister = 0x0F;
 
 GXDrawDoneCallback DrawDoneCB = nullptr;
 

@@ -8,6 +8,7 @@
 #include "renderer/orlith/gx/api/gx_mirror.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
 #include "renderer/orlith/gx/log_modules.hpp"
+#include "renderer/orlith/textures/replacement_names.hpp"
 
 using namespace orlith::gx::api;
 
@@ -119,6 +120,7 @@ void GXInitTlutObj(GXTlutObj_* tlut, u64 data, u32 format, u16 entries) {
   if (sNextTlutObjId == 0) orlith::gx::kGxLog.fatal("tlutObj ID overflow");
   tlut->id = sNextTlutObjId++;
   tlut->generation = 1;
+  orlith::gfx::texture_replacement::register_tlut(tlut, tlut->data, format, entries);
 }
 
 void GXInitTlutObjData(GXTlutObj_* tlut, u64 data) {
@@ -160,6 +162,7 @@ void GXLoadTlut(const GXTlutObj_* tlut, u32 name) {
   write_bp(tlut->loadReg);
   write_bp(0x65000000u | (((name & 0xFFF003FFu) | (static_cast<u32>(tlut->numEntries) - 1) << 10) & 0xFFFFFF));
   __GXFlushTextureState();
+  orlith::gfx::texture_replacement::load_tlut(tlut, name);
   namespace fifo = orlith::gx::fifo;
   write_private(kPrivateLoadTlut);
   fifo::write_u8(static_cast<u8>(name));

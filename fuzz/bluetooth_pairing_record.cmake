@@ -1,0 +1,1 @@
+sablon_fuzz_target(bluetooth_pairing_record LIBS sablon_ios)

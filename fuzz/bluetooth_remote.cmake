@@ -1,0 +1,1 @@
+sablon_fuzz_target(bluetooth_remote LIBS sablon_ios)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(diag_server_stream LIBS sablon_diagnostics)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(gx_decoder LIBS morvik_orlith)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(ios_router LIBS sablon_ios sablon_runtime sablon_test_support)

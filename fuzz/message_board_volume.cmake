@@ -1,0 +1,1 @@
+sablon_fuzz_target(message_board_volume LIBS sablon_native sablon_ios_fs sablon_test_support)

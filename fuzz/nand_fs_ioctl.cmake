@@ -1,0 +1,1 @@
+sablon_fuzz_target(nand_fs_ioctl LIBS sablon_ios_fs sablon_test_support)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(nand_profile_files LIBS sablon_ios_fs sablon_native sablon_test_support)

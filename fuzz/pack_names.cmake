@@ -1,0 +1,1 @@
+sablon_fuzz_target(pack_names LIBS morvik_orlith)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(texture_image_files LIBS morvik_orlith)

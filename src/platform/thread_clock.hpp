@@ -1,0 +1,21 @@
+// CPU-time clocks of other threads: a thread takes a handle to its own clock, and any thread can read the
+// processor time that thread has used so far.
+#pragma once
+
+#include <optional>
+
+#include "base/types.hpp"
+
+namespace sablon::platform {
+
+struct ThreadClock {
+  s64 id;  // the system's clock id of the thread
+};
+
+// The calling thread's CPU-time clock, or nothing when the system refuses one.
+std::optional<ThreadClock> current_thread_clock();
+// User plus system time of the clock's thread in nanoseconds; nothing once the thread is gone or the clock
+// cannot be read.
+std::optional<u64> thread_clock_ns(ThreadClock clock);
+
+}  // namespace sablon::platform

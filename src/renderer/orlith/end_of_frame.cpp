@@ -1,0 +1,230 @@
+#include "renderer/orlith/end_of_frame.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/gpu/gpu_profiler.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+#include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/gpu/wgpu_names.hpp"
+#include "renderer/orlith/start_config.hpp"
+#include "renderer/orlith/window/window.hpp"
+
+namespace orlith {
+
+namespace {
+
+constexpr Module Log{"orlith"};
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kSlowNs = std::chrono::nanoseconds{29'999'999};
+constexpr auto kOverloadNs = std::chrono::nanoseconds{19'999'999};
+constexpr int kMaxRetries = 2;
+constexpr std::uint32_t kLostWaitPeriod = 60;
+constexpr std::uint32_t kMaxLostReconfigures = 30;
+constexpr std::uint64_t kRetryLogPeriod = 50;
+
+// Render worker only.
+std::uint64_t g_acquireRetries = 0;
+std::uint64_t g_acquireRecovered = 0;
+std::uint32_t g_configuresAtAcquire = 0;
+std::uint32_t g_lostWaits = 0;
+std::uint32_t g_lostReconfigures = 0;
+std::int64_t g_lostAtConfigure = -1;
+std::int64_t g_suboptimalAtConfigure = -1;
+
+bool usable(wgpu::SurfaceGetCurrentTextureStatus status) {
+  return status == wgpu::SurfaceGetCurrentTextureStatus::SuccessOptimal ||
+         status == wgpu::SurfaceGetCurrentTextureStatus::SuccessSuboptimal;
+}
+
+void push_refresh() { window::push_custom_event(window::CustomEvent::SurfaceRefresh); }
+
+// A released surface comes back only through a refresh: ask for one.
+void release_and_refresh() {
+  webgpu::release_surface();
+  push_refresh();
+}
+
+std::uint32_t clamp_edge(double value, std::uint32_t limit) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<std::uint32_t>(std::clamp(value, 0.0, static_cast<double>(limit)));
+}
+
+void act_on_status(wgpu::SurfaceGetCurrentTextureStatus status) {
+  using S = wgpu::SurfaceGetCurrentTextureStatus;
+  const std::uint32_t configures = webgpu::g_surfaceConfigures.load();
+  switch (status) {
+    case S::SuccessSuboptimal:
+    case S::Outdated:
+      Log.info("Surface texture is {}, reconfiguring swapchain", webgpu::wgpu_name(status));
+      push_refresh();
+      break;
+    case S::Timeout: Log.warn("Surface texture acquisition timed out"); break;
+    case S::Lost:
+      if (static_cast<std::int64_t>(configures) == g_lostAtConfigure) {
+        if (++g_lostWaits % kLostWaitPeriod == 0) push_refresh();
+      } else {
+        g_lostWaits = 0;
+        if (g_lostReconfigures >= kMaxLostReconfigures) {
+          Log.warn("Surface texture is still {} after {} reconfigures, releasing surface", "Lost", g_lostReconfigures);
+          g_lostAtConfigure = -1;
+          g_lostReconfigures = 0;
+          release_and_refresh();
+        } else {
+          ++g_lostReconfigures;
+          Log.warn("Surface texture is {}, reconfiguring swapchain ({} in a row)", "Lost", g_lostReconfigures);
+          g_lostAtConfigure = configures;
+          push_refresh();
+        }
+      }
+      break;
+    case S::Error:
+      Log.warn("Surface texture is {}, dropping surface", "Error");
+      webgpu::g_surface = nullptr;
+      push_refresh();
+      break;
+    default:
+      if (window::is_presentable()) {
+        Log.error("Failed to get surface texture: {}", webgpu::wgpu_name(status));
+      } else {
+        release_and_refresh();
+      }
+      break;
+  }
+}
+
+void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder) {
+  using S = wgpu::SurfaceGetCurrentTextureStatus;
+  const bool suppressed = g_presentSuppressed.load(std::memory_order_relaxed);
+  const bool occluded = window::is_occluded();
+  wgpu::SurfaceTexture surface_texture{};
+  surface_texture.status = S::Error;
+  wgpu::TextureView surface_view;
+  bool encoded = false;
+  if (!suppressed && occluded) Log.info("Skipping present; window not presentable");
+  if (!suppressed && !occluded) {
+    if (!window::is_presentable() || !webgpu::g_surface) {
+      Log.info("Skipping present; window not presentable");
+    } else {
+      webgpu::follow_surface_size();
+      const wgpu::SurfaceConfiguration& config = webgpu::g_graphicsConfig.surfaceConfiguration;
+      const webgpu::TextureWithSampler& source = *webgpu::present_source();
+      const webgpu::Viewport viewport =
+          webgpu::calculate_present_viewport(config.width, config.height, source.size.width, source.size.height);
+      const Clock::time_point start = Clock::now();
+      webgpu::g_surface.GetCurrentTexture(&surface_texture);
+      int retries = 0;
+      while ((surface_texture.status == S::Outdated || surface_texture.status == S::Lost) && retries < kMaxRetries) {
+        ++retries;
+        surface_texture = wgpu::SurfaceTexture{};
+        webgpu::g_surface.GetCurrentTexture(&surface_texture);
+        ++g_acquireRetries;
+        if (usable(surface_texture.status) && ++g_acquireRecovered % kRetryLogPeriod == 1) {
+          Log.info("Surface texture acquired on a retry ({} of {} retries)", g_acquireRecovered, g_acquireRetries);
+        }
+      }
+      const auto took = Clock::now() - start;
+      if (took > kSlowNs) {
+        std::fprintf(stderr, "[render-slow] acquire-drawable ms=%lld\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+      }
+      const std::uint32_t configures = webgpu::g_surfaceConfigures.load();
+      if (configures != g_configuresAtAcquire) {
+        g_configuresAtAcquire = configures;
+      } else if (took > kOverloadNs && retries == 0) {
+        gfx::note_render_overload();
+      }
+      if (usable(surface_texture.status)) {
+        g_lostAtConfigure = -1;
+        g_lostReconfigures = 0;
+        g_lostWaits = 0;
+        surface_view = surface_texture.texture.CreateView();
+      }
+      if (!surface_view) {
+        Log.info("Skipping present; window not presentable");
+      } else {
+        const webgpu::TextureWithSampler* resampled = webgpu::resample_present_source(encoder, viewport);
+        const wgpu::BindGroup group = webgpu::create_copy_bind_group(*resampled);
+        const wgpu::RenderPassColorAttachment blit_attachment{.view = surface_view,
+                                                              .loadOp = wgpu::LoadOp::Clear,
+                                                              .storeOp = wgpu::StoreOp::Store,
+                                                              .clearValue = {0, 0, 0, 0}};
+        const wgpu::RenderPassDescriptor blit{.label = "EFB copy render pass",
+                                              .colorAttachmentCount = 1,
+                                              .colorAttachments = &blit_attachment,
+                                              .timestampWrites = webgpu::gpu_prof::pass_writes("Present blit")};
+        {
+          const wgpu::RenderPassEncoder pass = encoder.BeginRenderPass(&blit);
+          pass.SetPipeline(webgpu::g_CopyPipeline);
+          pass.SetBindGroup(0, group);
+          pass.SetViewport(viewport.left, viewport.top, viewport.width, viewport.height, viewport.znear, viewport.zfar);
+          const std::uint32_t x0 = clamp_edge(std::floor(viewport.left), config.width);
+          const std::uint32_t y0 = clamp_edge(std::floor(viewport.top), config.height);
+          const std::uint32_t x1 = clamp_edge(std::ceil(viewport.left + viewport.width), config.width);
+          const std::uint32_t y1 = clamp_edge(std::ceil(viewport.top + viewport.height), config.height);
+          pass.SetScissorRect(x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0);
+          pass.Draw(3);
+          pass.End();
+        }
+        const wgpu::RenderPassColorAttachment overlay_attachment{
+            .view = surface_view, .loadOp = wgpu::LoadOp::Load, .storeOp = wgpu::StoreOp::Store};
+        const wgpu::RenderPassDescriptor overlay_pass{.label = "ImGui render pass",
+                                                      .colorAttachmentCount = 1,
+                                                      .colorAttachments = &overlay_attachment,
+                                                      .timestampWrites = webgpu::gpu_prof::pass_writes("ImGui")};
+        {
+          const wgpu::RenderPassEncoder pass = encoder.BeginRenderPass(&overlay_pass);
+          pass.SetViewport(0, 0, static_cast<float>(config.width), static_cast<float>(config.height), 0, 1);
+          imgui::render(pass, overlay);
+          pass.End();
+        }
+        encoded = true;
+      }
+    }
+  }
+  webgpu::gpu_prof::frame_end(encoder);
+  const wgpu::CommandBufferDescriptor buffer{.label = "Redraw command buffer"};
+  const wgpu::CommandBuffer commands = encoder.Finish(&buffer);
+  webgpu::g_queue.Submit(1, &commands);
+  webgpu::gpu_prof::after_submit();
+  if (encoded && webgpu::g_surface) {
+    gfx::efb_readback::after_surface_submit(surface_texture.texture);
+    bool presented = false;
+    if (window::is_presentable()) {
+      const Clock::time_point start = Clock::now();
+      presented = webgpu::g_surface.Present() == wgpu::Status::Success;
+      const auto took = Clock::now() - start;
+      if (took > kSlowNs) {
+        std::fprintf(stderr, "[render-slow] present ms=%lld\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+      }
+    }
+    if (presented) {
+      gfx::after_present();
+      const std::uint32_t configures = webgpu::g_surfaceConfigures.load();
+      if (surface_texture.status == S::SuccessSuboptimal &&
+          static_cast<std::int64_t>(configures) != g_suboptimalAtConfigure) {
+        g_suboptimalAtConfigure = configures;
+        push_refresh();
+      }
+    } else {
+      Log.warn("Surface present failed");
+      release_and_refresh();
+    }
+  } else if (webgpu::g_surface && !suppressed && !occluded) {
+    act_on_status(surface_texture.status);
+  }
+  gfx::after_submit();
+}
+
+}  // namespace
+
+gfx::EndFrameCallback make_end_of_frame_closure(imgui::DrawData overlay) {
+  return [overlay = std::move(overlay)](wgpu::CommandEncoder& encoder) { present_image(overlay, encoder); };
+}
+
+}  // namespace orlith

@@ -1,0 +1,60 @@
+#include "renderer/orlith/system_info.hpp"
+
+#include <cpuid.h>
+
+#include <array>
+#include <cstring>
+
+#include "platform/system_facts.hpp"
+#include "renderer/orlith/logger.hpp"
+
+namespace orlith {
+
+namespace {
+
+constexpr Module Log{"orlith::system_info"};
+constexpr std::uint32_t kFirstBrandLeaf = 0x80000002;
+constexpr std::uint32_t kLastBrandLeaf = 0x80000004;
+
+std::string trim_blanks(std::string text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+std::string brand_string() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid_max(0x80000000, nullptr) <= 0x80000003) return {};
+  std::array<char, 49> brand{};
+  for (std::uint32_t leaf = kFirstBrandLeaf; leaf <= kLastBrandLeaf; ++leaf) {
+    __get_cpuid(leaf, &a, &b, &c, &d);
+    const unsigned words[4] = {a, b, c, d};
+    std::memcpy(brand.data() + 16 * (leaf - kFirstBrandLeaf), words, 16);
+  }
+  return trim_blanks(std::string(brand.data()));
+}
+
+}  // namespace
+
+std::string GetCpuTopology() {
+  const auto topology = sablon::platform::cpu_topology();
+  if (!topology) return "Unknown";
+  return fmt::format("{} cores, {} threads", topology->cores, topology->threads);
+}
+
+void log_system_information() {
+  std::string model = brand_string();
+  if (model.empty()) model = sablon::platform::cpu_model_name().value_or("Unknown");
+  Log.info("CPU model: {}", model);
+  if (const auto memory = sablon::platform::physical_memory_bytes()) Log.info("Memory: {} MiB", *memory / 1048576);
+  Log.info("Architecture: x86_64");
+  if (const auto os = sablon::platform::os_description()) {
+    Log.info("OS: {}", *os);
+  } else {
+    Log.error("uname failed");
+    Log.info("OS: {}", "Unknown");
+  }
+  Log.info("CPU cores: {}", GetCpuTopology());
+}
+
+}  // namespace orlith

@@ -1,0 +1,160 @@
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "platform_fixture.hpp"
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/pipeline_registry.hpp"
+#include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/frame/recording.hpp"
+#include "renderer/orlith/frame/staging.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+#include "renderer/orlith/gpu/surface.hpp"
+
+namespace orlith_test {
+namespace {
+
+namespace gfx = orlith::gfx;
+
+struct Rgba {
+  std::uint8_t r, g, b, a;
+  bool operator==(const Rgba&) const = default;
+};
+
+std::uint8_t to_byte(float value) { return static_cast<std::uint8_t>(std::lround(value * 255.0f)); }
+
+Rgba to_rgba(const std::array<float, 4>& c) { return {to_byte(c[0]), to_byte(c[1]), to_byte(c[2]), to_byte(c[3])}; }
+
+// A present callback of the library's kind: submit the frame, present nothing.
+void submit_only(wgpu::CommandEncoder& encoder) {
+  const wgpu::CommandBuffer commands = encoder.Finish();
+  orlith::webgpu::g_queue.Submit(1, &commands);
+  gfx::after_submit();
+}
+
+std::vector<Rgba> read_efb() {
+  gfx::gpu_synchronize();
+  const orlith::webgpu::TextureWithSampler& efb = *orlith::webgpu::present_source();
+  const std::vector<std::uint8_t> bytes = gfx::read_texture_rgba8(efb.texture, efb.size, efb.format);
+  std::vector<Rgba> pixels(bytes.size() / 4);
+  std::memcpy(pixels.data(), bytes.data(), bytes.size());
+  return pixels;
+}
+
+void wait_for_pipelines() {
+  for (int i = 0; i < 500 && gfx::queuedPipelines.load() != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds{10});
+  }
+  gfx::gpu_synchronize();
+}
+
+class FrameTest : public PlatformTest {};
+
+TEST_F(FrameTest, PartialClearsWriteOnlyTheirChannels) {
+  const std::array<float, 4> first{0.2f, 0.4f, 0.6f, 0.8f};
+  const std::array<float, 4> second{1.0f, 0.0f, 1.0f, 0.0f};
+  struct Case {
+    bool colour, alpha;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+    clear_color = first;
+    // A clear whose pipeline still compiles is skipped; the second frame finds it built.
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_TRUE(gfx::begin_frame(false));
+      gfx::resolve_pass(nullptr, {0, 0, 640, 528}, c.colour, c.alpha, false, second, 0, gfx::kGxTfRgba8);
+      gfx::finish();
+      gfx::end_frame(submit_only);
+      wait_for_pipelines();
+    }
+    const Rgba a = to_rgba(first), b = to_rgba(second);
+    // The second pass clears by its load operation only when both are set; else a clear draw masks channels.
+    const Rgba expected{c.colour ? b.r : a.r, c.colour ? b.g : a.g, c.colour ? b.b : a.b, c.alpha ? b.a : a.a};
+    const std::vector<Rgba> efb = read_efb();
+    ASSERT_EQ(efb.size(), 640u * 528u);
+    EXPECT_EQ(efb[0], expected) << c.colour << c.alpha;
+    EXPECT_EQ(efb[528 * 640 - 1], expected) << c.colour << c.alpha;
+  }
+}
+
+TEST_F(FrameTest, ResolveCopiesTheRectangleIntoATexture) {
+  clear_color = {0, 0.5f, 1, 1};
+  auto target = std::make_shared<gfx::TextureRef>();
+  const wgpu::TextureDescriptor descriptor{
+      .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
+      .size = {64, 32, 1},
+      .format = orlith::webgpu::g_graphicsConfig.surfaceConfiguration.format};
+  target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
+  target->size = {64, 32, 1};
+  target->format = descriptor.format;
+  ASSERT_TRUE(gfx::begin_frame(false));
+  // The copy is taken before the next pass clears the EFB to black.
+  gfx::resolve_pass(target, {100, 50, 64, 32}, true, true, true, {0, 0, 0, 1}, 1, gfx::kGxTfRgba8);
+  gfx::finish();
+  gfx::end_frame(submit_only);
+  gfx::gpu_synchronize();
+  const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
+  ASSERT_EQ(copy.size(), 64u * 32u * 4u);
+  for (std::size_t i = 0; i < copy.size(); i += 4) {
+    ASSERT_EQ((Rgba{copy[i], copy[i + 1], copy[i + 2], copy[i + 3]}), (Rgba{0, 128, 255, 255})) << i;
+  }
+  EXPECT_EQ(read_efb()[0], (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(FrameTest, ASegmentedFrameEqualsTheUnsegmentedOne) {
+  const auto record = [](bool segment) {
+    clear_color = {0.25f, 0.5f, 0.75f, 1};
+    EXPECT_TRUE(gfx::begin_frame(false));
+    const std::vector<std::uint8_t> block(0x100000);
+    // Fill the uniform area until one more draw would not fit, as a draw path does before it segments.
+    while (segment && gfx::staging_has_capacity(0, 0, 0x100000, 0, 0)) gfx::push_uniform(block.data(), 0x100000);
+    if (segment) {
+      EXPECT_TRUE(gfx::segment_frame());
+      EXPECT_TRUE(gfx::staging_has_capacity(0, 0, 0x100000, 0, 0));
+    }
+    gfx::resolve_pass(nullptr, {0, 0, 640, 528}, true, false, false, {1, 1, 0, 0}, 0, gfx::kGxTfRgba8);
+    gfx::finish();
+    gfx::end_frame(submit_only);
+    return read_efb();
+  };
+  record(false);
+  wait_for_pipelines();
+  const std::vector<Rgba> plain = record(false);
+  const std::vector<Rgba> segmented = record(true);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain[0], (Rgba{255, 255, 0, 255}));
+  EXPECT_TRUE(plain == segmented);
+}
+
+TEST_F(FrameTest, EndingOrSegmentingWithNothingRecordingDoesNothing) {
+  EXPECT_EQ(gfx::current_frame_id(), 0u);
+  gfx::end_frame(submit_only);  // the stop after a refused frame
+  EXPECT_FALSE(gfx::segment_frame());
+  EXPECT_EQ(gfx::push_uniform("x", 1), gfx::Range{});
+  EXPECT_FALSE(gfx::staging_has_capacity(0, 0, 0, 0, 0));
+  ASSERT_TRUE(gfx::begin_frame(false));
+  EXPECT_NE(gfx::current_frame_id(), 0u);
+  gfx::finish();
+  gfx::end_frame(submit_only);
+  gfx::gpu_synchronize();
+}
+
+TEST_F(FrameTest, StagingPushesAlignAsTheirAreasRequire) {
+  ASSERT_TRUE(gfx::begin_frame(false));
+  const std::array<std::uint8_t, 300> bytes{};
+  EXPECT_EQ(gfx::push_verts_strided(bytes.data(), 10, 12).offset, 0u);
+  EXPECT_EQ(gfx::push_verts_strided(bytes.data(), 12, 12).offset, 12u);
+  EXPECT_EQ(gfx::next_vertex_offset(12), 24u);
+  const std::uint32_t alignment = gfx::align_uniform(1);
+  ASSERT_GE(alignment, 64u);  // the device's minimum, raised to 64 at least
+  gfx::push_uniform(bytes.data(), 100);
+  EXPECT_EQ(gfx::push_uniform(bytes.data(), 16).offset, (100 + alignment - 1) / alignment * alignment);
+  const std::array<std::uint8_t, 3 * 300> rows{};
+  EXPECT_EQ(gfx::push_texture_data(rows.data(), 300, 3), (gfx::Range{0, 1536}));
+  gfx::finish();
+  gfx::end_frame(submit_only);
+  gfx::gpu_synchronize();
+}
+
+}  // namespace
+}  // namespace orlith_test

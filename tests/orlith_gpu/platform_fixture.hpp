@@ -1,0 +1,47 @@
+// Starts the renderer platform in a real window on the software Vulkan driver, with the frame core's GX
+// neighbour reduced to a clear colour the test chooses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/platform.hpp"
+
+namespace orlith_test {
+
+struct Pixel {
+  std::uint8_t r, g, b;
+  bool operator==(const Pixel&) const = default;
+};
+
+struct Screenshot {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<Pixel> pixels;
+  Pixel at(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Captures the window's current contents with an outside tool, as a person would see them.
+Screenshot capture_window(SDL_Window* window);
+
+class PlatformTest : public ::testing::Test {
+ public:
+  static std::array<float, 4> clear_color;
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Records and presents one frame whose EFB is cleared to clear_color.
+  void present_frame();
+  void present_frames(int count);
+  static std::string cache_folder();
+
+  OrlithStartInfo info_{};
+};
+
+}  // namespace orlith_test

@@ -1,0 +1,85 @@
+#include <SDL3/SDL.h>
+
+#include <thread>
+
+#include "platform_fixture.hpp"
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+#include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/window/window.hpp"
+
+namespace orlith_test {
+namespace {
+
+// The EFB (640 x 528) fitted into the window keeps its aspect: bars left and right, or above and below.
+struct Fit {
+  std::uint32_t x, y, width, height;
+};
+
+Fit expected_fit(std::uint32_t width, std::uint32_t height) {
+  const auto h = static_cast<std::uint32_t>(std::lround(width * 528.0 / 640.0));
+  if (h < height) return {0, (height - h) / 2, width, h};
+  const auto w = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::lround(height * 640.0 / 528.0)), width);
+  return {(width - w) / 2, 0, w, height};
+}
+
+void expect_colour_inside_bars(const Screenshot& shot, Pixel colour) {
+  ASSERT_GT(shot.width, 0u);
+  const Fit fit = expected_fit(shot.width, shot.height);
+  const Pixel black{0, 0, 0};
+  const std::uint32_t mid_y = fit.y + fit.height / 2;
+  const std::uint32_t mid_x = fit.x + fit.width / 2;
+  EXPECT_EQ(shot.at(mid_x, mid_y), colour);
+  EXPECT_EQ(shot.at(fit.x, mid_y), colour);
+  EXPECT_EQ(shot.at(fit.x + fit.width - 1, mid_y), colour);
+  EXPECT_EQ(shot.at(mid_x, fit.y), colour);
+  EXPECT_EQ(shot.at(mid_x, fit.y + fit.height - 1), colour);
+  if (fit.x > 0) {
+    EXPECT_EQ(shot.at(fit.x - 1, mid_y), black);
+    EXPECT_EQ(shot.at(0, mid_y), black);
+    EXPECT_EQ(shot.at(fit.x + fit.width, mid_y), black);
+  }
+  if (fit.y > 0) {
+    EXPECT_EQ(shot.at(mid_x, fit.y - 1), black);
+    EXPECT_EQ(shot.at(mid_x, fit.y + fit.height), black);
+  }
+}
+
+TEST_F(PlatformTest, ClearedFramePresentsItsColourInsideExactBarsAlsoAfterAResize) {
+  clear_color = {1, 0, 0, 1};
+  present_frames(3);
+  expect_colour_inside_bars(capture_window(info_.window), Pixel{255, 0, 0});
+
+  SDL_SetWindowSize(info_.window, 1000, 500);
+  SDL_SyncWindow(info_.window);
+  clear_color = {0, 0, 1, 1};
+  for (int i = 0; i < 20; ++i) {
+    present_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  }
+  orlith::gfx::gpu_synchronize();
+  const Screenshot shot = capture_window(info_.window);
+  EXPECT_EQ(shot.width, 1000u);
+  EXPECT_EQ(orlith::webgpu::g_graphicsConfig.surfaceConfiguration.width, 1000u);
+  expect_colour_inside_bars(shot, Pixel{0, 0, 255});
+}
+
+TEST_F(PlatformTest, AReleasedSurfacePresentsAgain) {
+  clear_color = {0, 1, 0, 1};
+  present_frames(2);
+  orlith::webgpu::release_surface();
+  EXPECT_FALSE(orlith::webgpu::g_surface);
+  // A frame presented without a surface asks for it back through the event loop.
+  present_frames(3);
+  EXPECT_TRUE(orlith::webgpu::g_surface);
+  expect_colour_inside_bars(capture_window(info_.window), Pixel{0, 255, 0});
+}
+
+TEST_F(PlatformTest, PresentsAreCountedForTheFrameRate) {
+  present_frames(10);
+  EXPECT_GT(orlith::gfx::calculate_fps(), 0.0f);
+  EXPECT_GT(orlith::gfx::calculate_game_fps(), 0.0f);
+}
+
+}  // namespace
+}  // namespace orlith_test

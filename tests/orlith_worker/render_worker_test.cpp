@@ -1,0 +1,113 @@
+#include "renderer/orlith/frame/render_worker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "renderer/orlith/frame/frame_slot_pool.hpp"
+#include "renderer/orlith/frame/thread_cpu.hpp"
+
+namespace worker = orlith::gfx::render_worker;
+
+namespace {
+
+class RenderWorker : public ::testing::Test {
+ protected:
+  void SetUp() override { worker::initialize(); }
+  void TearDown() override { worker::shutdown(); }
+};
+
+TEST_F(RenderWorker, RunsItemsInQueueOrderAndNestedEnqueuesRunInline) {
+  std::vector<int> order;          // touched only on the worker until synchronize returns
+  for (int i = 0; i < 300; ++i) {  // more than the queue holds: the producer blocks instead of failing
+    worker::enqueue_encode_pass(1, static_cast<std::uint32_t>(i), [&order, i] {
+      order.push_back(i);
+      if (i == 5) {
+        worker::enqueue_work([&order] { order.push_back(-1); });
+        worker::synchronize();  // returns at once on the worker
+      }
+    });
+  }
+  worker::synchronize();
+  ASSERT_EQ(order.size(), 301u);
+  EXPECT_EQ(order[5], 5);
+  EXPECT_EQ(order[6], -1);
+  EXPECT_EQ(order[7], 6);
+  EXPECT_EQ(order.back(), 299);
+  EXPECT_TRUE(worker::is_idle());
+}
+
+TEST_F(RenderWorker, PauseRunsItsWorkOnTheWorkerAndHoldsEverythingBehindIt) {
+  std::atomic<bool> ran_on_worker{false};
+  std::atomic<int> after{0};
+  {
+    worker::Pause pause{[&] { ran_on_worker = worker::is_worker_thread(); }};
+    EXPECT_TRUE(ran_on_worker);
+    worker::enqueue_work([&] { after = 1; });
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+    EXPECT_EQ(after.load(), 0);
+    EXPECT_FALSE(worker::is_idle());
+  }
+  worker::synchronize();
+  EXPECT_EQ(after.load(), 1);
+}
+
+TEST_F(RenderWorker, ShutdownRunsWhatWasQueuedAndTheStoppedWorkerRunsOnTheCaller) {
+  std::atomic<int> count{0};
+  for (int i = 0; i < 10; ++i) {
+    worker::enqueue_work([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds{1});
+      ++count;
+    });
+  }
+  worker::shutdown();
+  EXPECT_EQ(count.load(), 10);
+  const auto caller = std::this_thread::get_id();
+  std::thread::id ran_on;
+  worker::enqueue_work([&] { ran_on = std::this_thread::get_id(); });
+  EXPECT_EQ(ran_on, caller);
+  bool pause_ran = false;
+  {
+    worker::Pause pause{[&] { pause_ran = true; }};
+  }
+  EXPECT_FALSE(pause_ran);
+  worker::synchronize();
+  worker::initialize();  // a fresh start after a stop works again
+  worker::enqueue_work([&] { ++count; });
+  worker::synchronize();
+  EXPECT_EQ(count.load(), 11);
+}
+
+TEST_F(RenderWorker, RegistersItsThreadForCpuAccounting) {
+  worker::enqueue_work([] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds{30};
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  });
+  worker::synchronize();
+  EXPECT_GE(orlith::gfx::thread_cpu::cpu_us(orlith::gfx::thread_cpu::RenderThread), 20'000u);
+  EXPECT_EQ(orlith::gfx::thread_cpu::cpu_us(3), 0u);
+}
+
+TEST(FrameSlotPool, HandsOutLowestFirstAndIgnoresForeignSlots) {
+  worker::FrameSlotPool pool{2};
+  EXPECT_EQ(pool.acquire(), 0u);
+  EXPECT_EQ(pool.try_acquire(), 1u);
+  EXPECT_FALSE(pool.try_acquire().has_value());
+  pool.release(7);
+  EXPECT_EQ(pool.free_count(), 0u);
+  std::thread releaser{[&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    pool.release(1);
+  }};
+  EXPECT_EQ(pool.acquire(), 1u);  // blocks until the other thread gives the slot back
+  releaser.join();
+  pool.reset();
+  EXPECT_EQ(pool.free_count(), 2u);
+}
+
+}  // namespace
