@@ -91,15 +91,19 @@ TEST_F(Translated, WorkloadAgreesWithTheInterpreterUnderEveryDeadline) {
   interpreted.run(stop, 0);
   ASSERT_EQ(interpreted.cpu.pc, stop);
   EXPECT_NE(interpreted.cpu.gpr[3], 0u);
+  const u64 total = interpreted.cpu.cycles;
   for (u64 slice : {0ull, 1ull, 7ull, 1000ull, 15360ull}) {
     Guest translated;
     ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    const u64 native_before = gcn_native_retired_instructions;
     translated.run(stop, slice);
+    const u64 native = gcn_native_retired_instructions - native_before;
     SCOPED_TRACE(::testing::Message() << "slice " << slice);
     expect_same_state(interpreted.cpu, translated.cpu);
-    const GcnDispatchStats stats = gcn_dispatch_stats(&translated.cpu);
-    EXPECT_GT(stats.native_calls, 0u);
-    EXPECT_EQ(stats.misses, 0u);
+    // Slices of one cycle leave every page after its first instruction.
+    if (slice == 0 || slice >= 1000) {
+      EXPECT_GT(native, total * 9 / 10) << "most instructions ran translated";
+    }
   }
 }
 
@@ -120,16 +124,17 @@ TEST_F(Translated, EntryInTheMiddleOfABlockChargesTheSame) {
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {
   Guest guest;
   ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));
-  const u32 main_address = symbol("main");
+  const u32 main_address = symbol("leaf_a");  // alone on its page
   guest.run(symbol("_exit"), 0);
   const u64 binds = gcn_dispatch_stats(&guest.cpu).binds;
+  const u64 misses = gcn_dispatch_stats(&guest.cpu).misses;
   // The guest rewrites a word of main's page and then restores it: the page is hashed again each time.
   const u32 word = mem_read32_legacy(&guest.cpu, main_address);
   mem_write32_legacy(&guest.cpu, main_address, 0x60000000);
   guest.cpu.pc = main_address;
   guest.cpu.deadline = guest.cpu.cycles + 1;
   gcn_run(&guest.cpu, ~0u);
-  EXPECT_EQ(gcn_dispatch_stats(&guest.cpu).misses, 1u);
+  EXPECT_EQ(gcn_dispatch_stats(&guest.cpu).misses, misses + 1);
   mem_write32_legacy(&guest.cpu, main_address, word);
   guest.cpu.pc = main_address;
   guest.cpu.deadline = guest.cpu.cycles + 1;

@@ -2,8 +2,9 @@
    call-heavy code spread over pages, and single-precision arithmetic. */
 #include "guest.h"
 
-volatile u32 results[8];
-static u8 buffer[8192];
+/* Data on pages of its own, so that its stores do not keep unbinding code pages. */
+volatile u32 results[8] __attribute__((aligned(4096)));
+static u8 buffer[8192] __attribute__((aligned(4096)));
 static u8 packed[9000];
 
 static u32 fnv1a(const u8* p, u32 n) {
