@@ -9,7 +9,7 @@ set(SABLON_GUEST_DIR ${CMAKE_BINARY_DIR}/guest)
 set(SABLON_GUEST_KIT ${PROJECT_SOURCE_DIR}/guest)
 set(SABLON_GUEST_FLAGS -mcpu=750 -mbig-endian -mhard-float -fno-pic -msdata=none -mno-sdata -ffreestanding -fno-builtin
     -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-stack-protector -nostdlib -O2 -Wa,-mbroadway
-    -Wl,--build-id=none -Wl,--no-warn-rwx-segments -I${SABLON_GUEST_KIT})
+    -no-pie -Wl,--build-id=none -Wl,--no-warn-rwx-segments -I${SABLON_GUEST_KIT})
 
 function(sablon_guest_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;FLAGS" ${ARGN})

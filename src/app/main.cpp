@@ -1,11 +1,21 @@
 // sablon-native: runs a Wii program on this machine.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+#include "app/game_run.hpp"
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc < 2) {
-    std::fputs("usage: sablon-native ORIGINAL-DOL MAX-CYCLES MEM1-OUTPUT STOP-PC\n", stderr);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const char* window = std::getenv("SABLON_WINDOW");
+  const bool window_run = window && std::string{window} == "1";
+  const sablon::app::ParseResult parsed = sablon::app::parse_game_run(arguments, window_run);
+  if (!parsed.args) {
+    if (!arguments.empty()) std::fprintf(stderr, "sablon-native: %s\n", parsed.error.c_str());
+    std::fprintf(stderr, "%s\n", sablon::app::kUsage);
     return 2;
   }
-  return 2;
+  return sablon::app::run_game(*parsed.args);
 }

@@ -1,7 +1,8 @@
-/* A guest program with code, initialised data, constants and BSS, for checking the kit's output. */
+/* A guest program with code, initialised data, constants and BSS, for checking the kit's output. The table is
+   volatile so that the compiler keeps it in memory instead of folding the sum. */
 #include "guest.h"
 
-static u32 table[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
+static volatile u32 table[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
 static const char greeting[] = "sablon";
 static u32 scratch[64];
 

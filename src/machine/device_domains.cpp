@@ -1,0 +1,114 @@
+#include "machine/device_domains.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "machine/machine.hpp"
+#include "runtime/exceptions.hpp"
+
+namespace sablon::machine {
+namespace {
+
+// Cycles from now until `due`, at least 1.
+u64 until(u64 due, u64 now) { return due > now ? due - now : 1; }
+
+u64 ios_deadline(WiiMachine* machine, u64 now) {
+  u64 ahead = kMaxDeadlineAhead;
+  const WiiIpcState& ipc = machine->ipc;
+  WiiIosNativeState& ios = machine->ios;
+  const bool ready = wii_ipc_ready(&ipc);
+  if (ipc.pending) ahead = std::min(ahead, until(ipc.due_cycle, now));
+  if (ready) {
+    if (ios.request_state != IosRequestState::Idle) {
+      ahead = std::min(ahead, until(ios.due_cycle, now));
+    } else {
+      const u64 request = wii_ios_native_request_deadline(&ios, now);
+      if (request == ~u64{0}) {
+        if (ipc.x_bits & kIpcBit1) ahead = 1;
+      } else {
+        ahead = std::min(ahead, std::max<u64>(request, 1));
+      }
+    }
+    if (ios.bluetooth) ahead = std::min(ahead, std::max<u64>(ios.bluetooth->deadline(now), 1));
+  }
+  return now + ahead;
+}
+
+bool ios_service(WiiMachine* machine, u64 now) {
+  CPUState* cpu = machine->cpu;
+  if (!wii_ios_native_tick(&machine->ios, &machine->ipc, cpu)) return false;
+  wii_ipc_tick(&machine->ipc, now);
+  gcn_pi_set_interrupt(machine, kPiCauseIpc, wii_ipc_ppc_interrupt(&machine->ipc));
+  return true;
+}
+
+u64 video_deadline(WiiMachine* machine, u64) { return gcn_vi_deadline(&machine->vi); }
+
+bool video_service(WiiMachine* machine, u64 now) {
+  gcn_vi_tick(machine, now);
+  return true;
+}
+
+u64 time_base_deadline(WiiMachine* machine, u64) {
+  const u64 due = gcn_decrementer_deadline(machine->cpu);
+  return due == 0 ? ~u64{0} : due;
+}
+
+bool time_base_service(WiiMachine* machine, u64) {
+  gcn_decrementer_update(machine->cpu);
+  return true;
+}
+
+u64 idle_deadline(WiiMachine*, u64) { return ~u64{0}; }
+bool idle_service(WiiMachine*, u64) { return true; }
+
+struct DomainRow {
+  u64 (*deadline)(WiiMachine* machine, u64 now);
+  bool (*service)(WiiMachine* machine, u64 now);
+};
+
+// In service order, one row per domain.
+constexpr std::array<DomainRow, kDomainCount> kDomains = {{
+    {idle_deadline, idle_service},            // audio: joined by the DSP interface
+    {idle_deadline, idle_service},            // GPU FIFO: joined by the command processor
+    {ios_deadline, ios_service},              // DI, IOS and IPC
+    {video_deadline, video_service},          // video fields
+    {time_base_deadline, time_base_service},  // decrementer and time base
+}};
+
+}  // namespace
+
+u64 domains_deadline(WiiMachine* machine, u64 now) {
+  u64 earliest = now + kMaxDeadlineAhead;
+  for (u32 i = 0; i < kDomainCount; ++i) {
+    const u64 due = std::max(kDomains[i].deadline(machine, now), now + 1);
+    machine->domains.due[i] = due;
+    earliest = std::min(earliest, due);
+  }
+  return earliest;
+}
+
+bool domains_service(WiiMachine* machine, u64 now) {
+  for (u32 i = 0; i < kDomainCount; ++i) {
+    if (machine->domains.due[i] > now) continue;
+    ++machine->domains.services[i];
+    if (!kDomains[i].service(machine, now)) {
+      std::fprintf(stderr, "device domain %08x failed at cycle=%llu pc=%08x\n", 1u << i,
+                   static_cast<unsigned long long>(now), machine->cpu->pc);
+      return false;
+    }
+  }
+  return true;
+}
+
+void domains_need_service_by(WiiMachine* machine, u64 cycle) {
+  CPUState* cpu = machine->cpu;
+  if (!cpu) return;
+  for (u32 i = 0; i < kDomainCount; ++i) {
+    // Only the DI/IOS/IPC domain is re-planned mid-slice; the others keep their own clocks.
+    if (i == static_cast<u32>(Domain::kDiIosIpc)) machine->domains.due[i] = std::min(machine->domains.due[i], cycle);
+  }
+  if (cpu->deadline == 0 || cpu->deadline > cycle) cpu->deadline = std::max(cycle, cpu->cycles);
+}
+
+}  // namespace sablon::machine

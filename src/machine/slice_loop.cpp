@@ -1,0 +1,43 @@
+#include "machine/slice_loop.hpp"
+
+#include <algorithm>
+
+#include "machine/machine.hpp"
+#include "runtime/dispatch.hpp"
+#include "runtime/exceptions.hpp"
+
+namespace sablon::machine {
+
+RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, AfterTick after_tick, void* context) {
+  CPUState* cpu = machine->cpu;
+  for (;;) {
+    if (cpu->halt) return RunEnd::kHalt;
+    if (cpu->cycles >= limits.max_cycles) return RunEnd::kCycleLimit;
+    if (cpu->pc == limits.stop_pc) return RunEnd::kStopPc;
+    const u64 now = cpu->cycles;
+    cpu->deadline = std::min(domains_deadline(machine, now), limits.max_cycles);
+    // Exceptions are taken when raised; the pending word only ends the slice, so it is cleared here.
+    gcn_check_interrupts(cpu);
+    cpu->pending_exceptions = 0;
+    const GcnRunEnd end = gcn_run(cpu, limits.stop_pc);
+    if (!domains_service(machine, cpu->cycles)) {
+      cpu->halt = 1;  // a failed device ends the run as a stop request does
+      return RunEnd::kDomainFailed;
+    }
+    if (end == GcnRunEnd::kStopPc) return RunEnd::kStopPc;
+    if (after_tick && after_tick(context, machine)) return RunEnd::kHandOff;
+  }
+}
+
+const char* run_end_name(RunEnd end) {
+  switch (end) {
+    case RunEnd::kStopPc: return "stop-pc";
+    case RunEnd::kCycleLimit: return "cycle-limit";
+    case RunEnd::kHalt: return "halt";
+    case RunEnd::kDomainFailed: return "device-failure";
+    case RunEnd::kHandOff: return "hand-off";
+  }
+  return "unknown";
+}
+
+}  // namespace sablon::machine

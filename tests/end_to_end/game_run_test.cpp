@@ -1,0 +1,108 @@
+// The real program, on guest programs of our own: it runs them to their stop address, leaves their MEM1
+// as the guest left it, reports one statistics line, and refuses bad input with one sentence and status 2.
+#include <gtest/gtest.h>
+
+#include "program_runner.hpp"
+#include "support/nand_profile.hpp"
+
+namespace sablon::end_to_end {
+namespace {
+
+using sablon::testing::TemporaryFolder;
+
+TEST(GameRun, RunsAProgramToItsStopAddressAndDumpsMem1) {
+  TemporaryFolder folder("game-run");
+  const auto symbols = guest_symbols("kit_sample");
+  const auto dump_path = folder.path() / "mem1.bin";
+  for (const std::string& stop : {hex(symbols.at("_exit")), "0x" + hex(symbols.at("_exit"))}) {
+    const auto run = run_program({guest_dol("kit_sample"), "100000", dump_path.string(), stop});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"reason\":\"stop-pc\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"pc\":\"" + hex(symbols.at("_exit")) + "\""), std::string::npos) << run.out;
+    const auto dump = read_dump(dump_path);
+    EXPECT_EQ(dump.size(), 24u << 20);
+    // sum of the table 0xAAAAAAAA, plus 63, plus 's'.
+    EXPECT_EQ(dump_word(dump, symbols.at("guest_exit_code")), 0xAAAAAAAAu + 63 + 's');
+    EXPECT_EQ(dump_word(dump, 0x80000020), 0x0D15EA5Eu) << "the boot globals are there";
+    EXPECT_EQ(dump_word(dump, 0x80003140) >> 16, 37u) << "the default IOS";
+  }
+}
+
+TEST(GameRun, StopsAtTheCycleLimitAndReportsIt) {
+  const auto run = run_program({guest_dol("kit_sample"), "100", "-", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"reason\":\"cycle-limit\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"cycles\":100,"), std::string::npos) << run.out;
+}
+
+TEST(GameRun, AnIosRequestTravelsThroughTheIpcRegistersWithTheConsolesTiming) {
+  TemporaryFolder folder("game-run-ipc");
+  const auto symbols = guest_symbols("e2e_ipc_roundtrip");
+  const auto dump_path = folder.path() / "mem1.bin";
+  const auto run = run_program({guest_dol("e2e_ipc_roundtrip"), "10000000", dump_path.string(),
+                                hex(symbols.at("_exit")), "--ios-profile", "80"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto dump = read_dump(dump_path);
+  EXPECT_EQ(static_cast<s32>(dump_word(dump, symbols.at("guest_exit_code"))), 0) << "the first descriptor";
+  EXPECT_EQ(dump_word(dump, symbols.at("reply_marker")), 8u);
+  EXPECT_EQ(dump_word(dump, symbols.at("reply_address_matches")), 1u);
+  // Acknowledged no earlier than 6000 cycles after the doorbell and replied 6000 after that, in time-base
+  // ticks of 12 cycles; each step seen no more than one domain deadline late.
+  const u32 ticks = dump_word(dump, symbols.at("round_trip_ticks"));
+  EXPECT_GE(ticks, 12000u / 12);
+  EXPECT_LE(ticks, (12000u + 2 * 15360 + 2 * 1200) / 12);
+  EXPECT_NE(run.out.find("\"ios_replies\":1"), std::string::npos) << run.out;
+  EXPECT_EQ(dump_word(dump, 0x80003140) >> 16, 80u);
+}
+
+TEST(GameRun, AFailedDeviceEndsTheRunWithTheStopStatus) {
+  // A request that no device serves ends the run; the guest never sees the reply.
+  const auto symbols = guest_symbols("e2e_unknown_device");
+  const auto run = run_program({guest_dol("e2e_unknown_device"), "10000000", "-", hex(symbols.at("_exit"))});
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.err.find("device domain 00000004 failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("\"reason\":\"device-failure\""), std::string::npos) << run.out;
+}
+
+TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
+  TemporaryFolder folder("game-run-bad");
+  const auto truncated = folder.path() / "short.dol";
+  {
+    std::ofstream out(truncated, std::ios::binary);
+    out << std::string(100, '\0');
+  }
+  const auto kept = folder.path() / "kept.bin";
+  {
+    std::ofstream out(kept, std::ios::binary);
+    out << "keep";
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {{}, "usage: sablon-native"},
+      {{"a.dol", "0", "-", "0"}, "MAX-CYCLES must be"},
+      {{(folder.path() / "missing.dol").string(), "10", "-", "0"}, "cannot read the program"},
+      {{truncated.string(), "10", "-", "0"}, "short.dol is truncated"},
+      {{guest_dol("kit_sample"), "10", "-", "0", (folder.path() / "nand").string(), "1", "1"},
+       "cannot mount the NAND profile"},
+  };
+  for (const Case& c : cases) {
+    const auto run = run_program(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.sentence;
+    EXPECT_NE(run.err.find(c.sentence), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "no statistics for a run that never started";
+  }
+
+  // A dump that cannot be written fails the run, after it ran, and harms nothing.
+  const auto run =
+      run_program({guest_dol("kit_sample"), "10", (folder.path() / "no" / "such" / "mem1.bin").string(), "0"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot write the MEM1 dump to"), std::string::npos) << run.err;
+  std::error_code error;
+  EXPECT_EQ(platform::read_file(kept, error).value_or(std::vector<u8>{}).size(), 4u);
+}
+
+}  // namespace
+}  // namespace sablon::end_to_end

@@ -1,0 +1,59 @@
+// Runs sablon-native on a guest program of our own, with the program's symbols at hand for naming the
+// stop address and reading what the guest left in its MEM1 dump.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/big_endian.hpp"
+#include "platform/file.hpp"
+#include "platform/process.hpp"
+
+namespace sablon::end_to_end {
+
+inline std::map<std::string, u32> guest_symbols(const std::string& program) {
+  std::map<std::string, u32> symbols;
+  std::ifstream in(std::string(SABLON_GUEST_DIR) + "/" + program + ".sym");
+  std::string address, name;
+  while (in >> address >> name) symbols[name] = static_cast<u32>(std::stoul(address, nullptr, 16));
+  return symbols;
+}
+
+inline std::string guest_dol(const std::string& program) {
+  return std::string(SABLON_GUEST_DIR) + "/" + program + ".dol";
+}
+
+inline platform::ProcessResult run_program(const std::vector<std::string>& arguments,
+                                           const platform::ProcessOptions& options = {}) {
+  std::error_code error;
+  auto result = platform::run_process(SABLON_PROGRAM, arguments, options, error);
+  EXPECT_TRUE(result) << error.message();
+  return result.value_or(platform::ProcessResult{});
+}
+
+// A big-endian word of a MEM1 dump at a cached guest address.
+inline u32 dump_word(const std::vector<u8>& dump, u32 address) {
+  const u32 offset = address & 0x01FFFFFF;
+  EXPECT_LE(offset + 4, dump.size());
+  return offset + 4 <= dump.size() ? load_be32(&dump[offset]) : 0;
+}
+
+inline std::vector<u8> read_dump(const std::filesystem::path& path) {
+  std::error_code error;
+  auto bytes = platform::read_file(path, error);
+  EXPECT_TRUE(bytes) << path << ": " << error.message();
+  return bytes.value_or(std::vector<u8>{});
+}
+
+inline std::string hex(u32 value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+}  // namespace sablon::end_to_end
