@@ -430,3 +430,51 @@ TEST_F(Router, EsAndFileSystemRequestsCheckTheirShapes) {
 
 }  // namespace
 }  // namespace sablon::ios::testing
+
+namespace sablon::ios::testing {
+namespace {
+
+TEST_F(Router, TheEventHookIsRepliedWhenReleasedAndVideoDimmingAsksTheMachine) {
+  const u32 hook = static_cast<u32>(m_.open("/dev/stm/eventhook"));
+  const u32 stm = static_cast<u32>(m_.open("/dev/stm/immediate"));
+  m_.put32(kScratch + 0x40, 0xAAAAAAAA);
+  m_.record(kRecord + 0x40, 6, hook, {0x1000, 0, 0, kScratch + 0x40, 4});
+  ASSERT_TRUE(m_.ring(kRecord + 0x40));
+  m_.run_steps(200, 100);
+  EXPECT_EQ(m_.ioctl(hook, 0x1000, 0, 0, kScratch + 0x40, 4), -2);
+  EXPECT_EQ(m_.get32(kRecord + 0x40), 6u);
+  EXPECT_EQ(m_.ioctl(stm, 0x3002, 0, 0, 0, 0), 0);
+  EXPECT_EQ(m_.get32(kRecord + 0x40), 8u);  // replied before the release itself
+  EXPECT_EQ(m_.get32(kScratch + 0x40), 0u);
+  EXPECT_EQ(m_.ioctl(stm, 0x3002, 0, 0, 0, 0), -6);
+
+  struct Consent {
+    int calls = 0;
+    bool last = false;
+  } consent;
+  WiiVideoDimming block{{0x12, 7, 9},
+                        [](void* context, bool dimmed) {
+                          auto* c = static_cast<Consent*>(context);
+                          ++c->calls;
+                          c->last = dimmed;
+                          return true;
+                        },
+                        &consent};
+  m_.ios.video_dimming = &block;
+  const u32 in = kScratch + 0x100;
+  const u32 out = kScratch + 0x200;
+  const std::array<u32, 8> dim{0x92, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0};
+  for (u32 i = 0; i < 8; ++i) m_.put32(in + 4 * i, dim[i]);
+  EXPECT_EQ(m_.ioctl(stm, 0x5001, in, 32, out, 32), 0);
+  EXPECT_EQ(block.words[0], 0x92u);
+  EXPECT_EQ(consent.calls, 1);
+  EXPECT_TRUE(consent.last);
+  EXPECT_EQ(m_.get(out, 16), (std::vector<u8>{0, 0, 0, 0x12, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0, 1}));
+  // A change that touches the other words is not one this machine offers: the run ends.
+  m_.put32(in + 4, 8);  // word 1 would become 15
+  m_.record(kRecord, 6, stm, {0x5001, in, 32, out, 32});
+  EXPECT_TRUE(m_.step_fails());
+}
+
+}  // namespace
+}  // namespace sablon::ios::testing
