@@ -5,6 +5,7 @@
 #include "guest_machine.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
+#include "platform/socket.hpp"
 #include "support/nand_profile.hpp"
 
 namespace sablon::ios::testing {
@@ -334,6 +335,42 @@ TEST_F(Router, StmAndNetworkTimeRequestsFollowTheirArgumentRules) {
   m_.vectors(kScratch + 0x100, {{kScratch + 0x60, 4}, {kScratch + 0x70, 4}});
   EXPECT_EQ(m_.ioctlv(ncd, 2, 1, 1, kScratch + 0x100), 0);
   EXPECT_EQ(static_cast<s32>(m_.get32(kScratch + 0x70)), -3);
+}
+
+}  // namespace
+}  // namespace sablon::ios::testing
+
+namespace sablon::ios::testing {
+namespace {
+
+TEST_F(Router, LinkStatusFollowsTheSelectedConnectionAndTheHostsLink) {
+  mount();
+  const u32 ncd = static_cast<u32>(m_.open("/dev/net/ncd/manage"));
+  const bool online = platform::host_interface().address != 0;
+  const u32 config = 0x90000000;
+  auto link_status = [&](u8 selector, u8 flags, std::string_view ssid, u8 encryption) {
+    std::vector<u8> bytes(7004, 0);
+    bytes[4] = selector;
+    bytes[8] = flags;
+    std::copy(ssid.begin(), ssid.end(), bytes.begin() + 8 + 1988);
+    bytes[8 + 2021] = encryption;
+    m_.put(config, bytes);
+    m_.vectors(kScratch + 0x100, {{config, 7004}, {kScratch + 0x40, 4}});
+    EXPECT_EQ(m_.ioctlv(ncd, 6, 1, 1, kScratch + 0x100), 0);  // stored in the profile and cached
+    m_.vectors(kScratch + 0x100, {{kScratch + 0x50, 8}});
+    EXPECT_EQ(m_.ioctlv(ncd, 7, 0, 1, kScratch + 0x100), 0);
+    return m_.get32(kScratch + 0x54);
+  };
+  EXPECT_EQ(link_status(1, 0x80, "sablon", 6), online ? 5u : 4u);
+  EXPECT_EQ(link_status(1, 0x80, "sablon", 4), 4u);  // not our network's encryption
+  EXPECT_EQ(link_status(1, 0x80, "other!", 6), 4u);
+  EXPECT_EQ(link_status(1, 0x00, "sablon", 6), 4u);  // not in use
+  EXPECT_EQ(link_status(2, 0x81, "", 0), online ? 3u : 2u);
+  EXPECT_EQ(link_status(3, 0x81, "", 0), 2u);
+  // What was written reads back, from the profile's file through a fresh read.
+  m_.vectors(kScratch + 0x100, {{config + 0x2000, 7004}, {kScratch + 0x60, 32}});
+  EXPECT_EQ(m_.ioctlv(ncd, 5, 0, 2, kScratch + 0x100), 0);
+  EXPECT_EQ(m_.host(config + 0x2000)[4], 3);
 }
 
 }  // namespace
