@@ -447,6 +447,15 @@ TEST_F(Router, TheEventHookIsRepliedWhenReleasedAndVideoDimmingAsksTheMachine) {
   EXPECT_EQ(m_.get32(kRecord + 0x40), 8u);  // replied before the release itself
   EXPECT_EQ(m_.get32(kScratch + 0x40), 0u);
   EXPECT_EQ(m_.ioctl(stm, 0x3002, 0, 0, 0, 0), -6);
+  // An event from the machine fires a registered hook with its code; codes outside 0x20800 do not.
+  m_.record(kRecord + 0x40, 6, hook, {0x1000, 0, 0, kScratch + 0x40, 4});
+  ASSERT_TRUE(m_.ring(kRecord + 0x40));
+  m_.run_steps(200, 100);
+  EXPECT_FALSE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x1));
+  EXPECT_TRUE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x800));
+  EXPECT_FALSE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x800));  // already fired
+  EXPECT_EQ(m_.await(kRecord + 0x40).result, 0);
+  EXPECT_EQ(m_.get32(kScratch + 0x40), 0x800u);
 
   struct Consent {
     int calls = 0;
