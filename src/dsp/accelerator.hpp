@@ -35,9 +35,7 @@ class Accelerator {
 
   s16 ReadSample(const s16* coefficients);
   // `count` reads in a row, the same as calling ReadSample that many times.
-  void ReadSamples(const s16* coefficients, s16* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = ReadSample(coefficients);
-  }
+  void ReadSamples(const s16* coefficients, s16* out, std::size_t count);
   u16 ReadRaw();
   void WriteRaw(u16 value);
   u16 GetCurrentSample();
@@ -86,6 +84,10 @@ class Accelerator {
     const u32 offset = address - m_direct_base;
     return offset < m_direct.size() ? m_direct[offset] : ReadMemory(address);
   }
+
+  // Decodes ADPCM samples in the middle of frames held in direct memory, up to the next sample that needs
+  // the general path (a frame header, the end of the buffer, memory outside the view); returns how many.
+  std::size_t DecodeAdpcmRun(const s16* coefficients, s16* out, std::size_t count);
 
   void ReportBadFormat() const;
   void ReportUnknownBits() const;
@@ -182,6 +184,48 @@ class Accelerator {
   }
   m_current_address = next & kCurrentAddressMask;
   return static_cast<s16>(sample);
+}
+
+inline std::size_t Accelerator::DecodeAdpcmRun(const s16* coefficients, s16* out, std::size_t count) {
+  u32 address = m_current_address;
+  s32 yn1 = m_yn1, yn2 = m_yn2;
+  const int predictor = (m_pred_scale >> 4) & 7;
+  const s64 c1 = coefficients[predictor * 2];
+  const s64 c2 = coefficients[predictor * 2 + 1];
+  const int scale = m_pred_scale & 0xF;
+  std::size_t n = 0;
+  while (n < count) {
+    const u32 next = address + 1;
+    if ((next & 0xF) == 0 || address == m_end_address) break;
+    const u32 offset = (address >> 1) - m_direct_base;
+    if (offset >= m_direct.size()) break;
+    const u8 byte = m_direct[offset];
+    const u8 nibble_bits = (address & 1) ? (byte & 0xF) : (byte >> 4);
+    const s32 nibble = static_cast<s32>(static_cast<s8>(static_cast<u8>(nibble_bits << 4))) >> 4;
+    const s32 predicted = static_cast<s32>(c1 * yn1 + c2 * yn2 + 1024);
+    const s32 sample =
+        std::clamp((predicted >> 11) + static_cast<s32>(static_cast<u32>(nibble) << scale), -32767, 32767);
+    yn2 = yn1;
+    yn1 = sample;
+    out[n++] = static_cast<s16>(sample);
+    address = next & kCurrentAddressMask;
+  }
+  m_current_address = address;
+  m_yn1 = static_cast<s16>(yn1);
+  m_yn2 = static_cast<s16>(yn2);
+  return n;
+}
+
+inline void Accelerator::ReadSamples(const s16* coefficients, s16* out, std::size_t count) {
+  const bool plain_adpcm = (m_sample_format & (kSizeMask | kDecodingMask | kUnknownBits)) == 0;
+  std::size_t i = 0;
+  while (i < count) {
+    if (plain_adpcm && !m_reads_stopped) {
+      i += DecodeAdpcmRun(coefficients, out + i, count - i);
+      if (i == count) break;
+    }
+    out[i++] = ReadSample(coefficients);
+  }
 }
 
 }  // namespace DSP

@@ -106,6 +106,8 @@ struct Emitter {
 
   void branch(u32 k) {
     const Word& w = words[k];
+    // A conditional branch without link that is not taken goes on with the next word of the page.
+    const bool may_fall = !w.unconditional && !isa::lk(w.bits) && k + 1 < kWords;
     if (w.static_target) {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
@@ -117,10 +119,10 @@ struct Emitter {
       } else {
         line(test + "{ page_exit(s, n, c, c0, r); return; }");
       }
-    } else if (!w.unconditional && k + 1 < kWords && !isa::lk(w.bits)) {
+      if (may_fall) return;
+    } else if (may_fall) {
       line(fmt::format("if (n == 0x{:08X}u) goto w{};", w.address + 4, k + 1));
     }
-    if (w.falls_through && !w.unconditional && k + 1 < kWords) return;
     line("page_exit(s, n, c, c0, r);");
     line("return;");
   }
