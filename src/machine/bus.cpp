@@ -35,6 +35,9 @@ void unmapped_write(WiiMachine* m, u32 offset, u32) {
   m->unmapped.note(kDevice, kBase + offset, true, m->cpu->pc);
 }
 
+u32 di_read(WiiMachine* m, u32 offset) { return gcn_di_read(&m->di, m->cpu, kDiStatus + offset); }
+void di_write(WiiMachine* m, u32 offset, u32 value) { gcn_di_write(&m->di, m->cpu, kDiStatus + offset, value); }
+
 u32 hollywood_read(WiiMachine* m, u32 offset) {
   if (offset == kHollywoodGpioOutput) return m->gpio_output;
   return m->hollywood[(offset / 4) % kHollywoodRegisterWords];
@@ -54,6 +57,8 @@ constexpr std::array kBlocks = {
     Block{0x0C003000, 0x100, Width::k32, gcn_pi_read, gcn_pi_write},
     Block{0x0C004000, 0x80, Width::k16, unmapped_read<UnmappedDevice::kMi, 0x0C004000>,
           unmapped_write<UnmappedDevice::kMi, 0x0C004000>},
+    Block{0x0C006000, 0x40, Width::k32, di_read, di_write},
+    Block{0x0D006000, 0x40, Width::k32, di_read, di_write},
     Block{0x0C006400, 0x100, Width::k32, unmapped_read<UnmappedDevice::kSi, 0x0C006400>,
           unmapped_write<UnmappedDevice::kSi, 0x0C006400>},
     Block{0x0D006400, 0x100, Width::k32, unmapped_read<UnmappedDevice::kSi, 0x0D006400>,

@@ -14,6 +14,7 @@ u64 until(u64 due, u64 now) { return due > now ? due - now : 1; }
 
 u64 ios_deadline(WiiMachine* machine, u64 now) {
   u64 ahead = kMaxDeadlineAhead;
+  if (machine->di.busy()) ahead = std::min(ahead, until(machine->di.deadline(), now));
   const WiiIpcState& ipc = machine->ipc;
   WiiIosNativeState& ios = machine->ios;
   const bool ready = wii_ipc_ready(&ipc);
@@ -36,6 +37,7 @@ u64 ios_deadline(WiiMachine* machine, u64 now) {
 
 bool ios_service(WiiMachine* machine, u64 now) {
   CPUState* cpu = machine->cpu;
+  machine->di.tick(cpu, now);
   if (!wii_ios_native_tick(&machine->ios, &machine->ipc, cpu)) return false;
   wii_ipc_tick(&machine->ipc, now);
   gcn_pi_set_interrupt(machine, kPiCauseIpc, wii_ipc_ppc_interrupt(&machine->ipc));

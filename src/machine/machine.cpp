@@ -11,7 +11,9 @@ void wii_machine_init(WiiMachine* machine, CPUState* cpu) {
   wii_ios_native_init(&machine->ios);
   machine->ios.gpio_output = &machine->gpio_output;
   machine->ios.video_dimming = &machine->video_dimming;
-  machine->ios.di = machine->drive;
+  machine->di.reset_drive(false);
+  machine->di.set_disc(machine->disc);
+  machine->ios.di = &machine->di;
   machine->ios.disc = machine->disc;
   machine->ios.bluetooth_factory = kWiiBluetoothFactory;
   machine->domains = {};

@@ -12,6 +12,7 @@
 #include "ios/ipc.hpp"
 #include "ios/machine_ports.hpp"
 #include "machine/device_domains.hpp"
+#include "machine/di.hpp"
 #include "machine/pi.hpp"
 #include "machine/unmapped_devices.hpp"
 #include "machine/vi.hpp"
@@ -32,7 +33,8 @@ struct WiiMachine {
   u32 gpio_output = 0;
   std::array<u32, kHollywoodRegisterWords> hollywood{};
   WiiVideoDimming video_dimming{};
-  WiiDrive* drive = nullptr;
+  GcnDiState di{this};
+  // The open disc image of the run, or null; set before wii_machine_init.
   WiiDisc* disc = nullptr;
   sablon::machine::DeviceDomains domains;
   sablon::machine::UnmappedDevices unmapped;
