@@ -35,6 +35,11 @@ void unmapped_write(WiiMachine* m, u32 offset, u32) {
   m->unmapped.note(kDevice, kBase + offset, true, m->cpu->pc);
 }
 
+u32 cp_read(WiiMachine* m, u32 offset) { return gcn_cp_read(m, offset); }
+void cp_write(WiiMachine* m, u32 offset, u32 value) { gcn_cp_write(m, offset, static_cast<u16>(value)); }
+u32 pe_read(WiiMachine* m, u32 offset) { return gcn_pe_read(m, offset); }
+void pe_write(WiiMachine* m, u32 offset, u32 value) { gcn_pe_write(m, offset, static_cast<u16>(value)); }
+
 u32 di_read(WiiMachine* m, u32 offset) { return gcn_di_read(&m->di, m->cpu, kDiStatus + offset); }
 void di_write(WiiMachine* m, u32 offset, u32 value) { gcn_di_write(&m->di, m->cpu, kDiStatus + offset, value); }
 
@@ -53,6 +58,8 @@ void hollywood_write(WiiMachine* m, u32 offset, u32 value) {
 constexpr u32 kIpcBase = 0x0D000000;
 
 constexpr std::array kBlocks = {
+    Block{0x0C000000, kCpRegisterBytes, Width::k16, cp_read, cp_write},
+    Block{0x0C001000, kPeRegisterBytes, Width::k16, pe_read, pe_write},
     Block{0x0C002000, kViRegisterBytes, Width::k16, vi_read, vi_write},
     Block{0x0C003000, 0x100, Width::k32, gcn_pi_read, gcn_pi_write},
     Block{0x0C004000, 0x80, Width::k16, unmapped_read<UnmappedDevice::kMi, 0x0C004000>,
@@ -146,7 +153,7 @@ bool ipc_write(WiiMachine* m, u32 offset, u32 width, u64 value) {
     }
     needed = std::min(needed, now + kIosRequestDelay);
   }
-  sablon::machine::domains_need_service_by(m, needed);
+  sablon::machine::domains_need_service_by(m, sablon::machine::Domain::kDiIosIpc, needed);
   return true;
 }
 
@@ -171,6 +178,10 @@ bool wii_machine_mapped_write(void* context, CPUState*, u32 address, u32 width, 
   const u32 physical = physical_of(address);
   if (physical - kIpcBase < kIpcWindowBytes) return ipc_write(machine, physical - kIpcBase, width, value);
   if (physical - 0x0D800000 < kIpcWindowBytes) return ipc_write(machine, physical - 0x0D800000, width, value);
+  if (physical - kGatherPipeBase < kGatherPipeBytes) {
+    gcn_gp_cpu_write(machine, address, value, width);
+    return true;
+  }
   u32 offset = 0;
   const Block* block = find_block(physical, offset);
   return block && block_write(machine, *block, offset, width, value);

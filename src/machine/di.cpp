@@ -75,7 +75,7 @@ void GcnDiState::start(CPUState* cpu) {
   busy_ = true;
   const bool dma = control_ & kDiControlDma;
   done_cycle_ = cpu->cycles + kDriveCommandCycles + (dma ? kDriveCyclesPerByte * dma_length_ : 0);
-  sablon::machine::domains_need_service_by(machine_, done_cycle_);
+  sablon::machine::domains_need_service_by(machine_, sablon::machine::Domain::kDiIosIpc, done_cycle_);
 }
 
 void GcnDiState::tick(CPUState* cpu, u64 now) {

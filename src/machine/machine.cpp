@@ -7,6 +7,12 @@ void wii_machine_init(WiiMachine* machine, CPUState* cpu) {
   machine->pi.cause.store(0);
   machine->pi.mask = 0;
   gcn_vi_init(&machine->vi, cpu->cycles);
+  machine->cp = GcnCpState{};
+  machine->gp = GcnGpState{};
+  machine->gp.machine = machine;
+  machine->pe = GcnPeState{};
+  machine->graphics_owner.clear();
+  machine->gather_forwarded = false;
   wii_ipc_init(&machine->ipc);
   wii_ios_native_init(&machine->ios);
   machine->ios.gpio_output = &machine->gpio_output;

@@ -6,13 +6,17 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "base/types.hpp"
 #include "ios/ios_native.hpp"
 #include "ios/ipc.hpp"
 #include "ios/machine_ports.hpp"
+#include "machine/cp.hpp"
 #include "machine/device_domains.hpp"
 #include "machine/di.hpp"
+#include "machine/gp.hpp"
+#include "machine/pe.hpp"
 #include "machine/pi.hpp"
 #include "machine/unmapped_devices.hpp"
 #include "machine/vi.hpp"
@@ -36,6 +40,18 @@ struct WiiMachine {
   GcnDiState di{this};
   // The open disc image of the run, or null; set before wii_machine_init.
   WiiDisc* disc = nullptr;
+  GcnCpState cp;
+  GcnGpState gp;
+  GcnPeState pe;
+  // The GPU's side of the FIFO: each 32-byte chunk as it is taken (the renderer's FIFO entry); false is a
+  // renderer failure, which fails the GPU domain. Null drops the chunks.
+  bool (*fifo_sink)(void* context, const u8* chunk) = nullptr;
+  void* fifo_sink_context = nullptr;
+  // A native layer's first look at each CPU gather write; non-zero takes the write.
+  int (*gather_hook)(WiiMachine* machine, CPUState* cpu, u32 address, u64 value, u32 width) = nullptr;
+  std::string graphics_owner;
+  bool gather_forwarded = false;
+  u64 rejected_gather_writes = 0;
   sablon::machine::DeviceDomains domains;
   sablon::machine::UnmappedDevices unmapped;
   // Set while the processor runs an instruction on the interpreter.
