@@ -86,7 +86,7 @@ int run_game(const GameRunArgs& args) {
   machine::enter_program(cpu.get(), dol->entry);
 
   auto wii = std::make_unique<WiiMachine>();
-  wii_machine_init(wii.get(), cpu.get());
+  if (!wii_machine_init(wii.get(), cpu.get())) return start_failure("cannot reserve the DSP's 16 MiB of auxiliary RAM.");
   wii->ios.file_system = fs.get();
 
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};

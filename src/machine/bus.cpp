@@ -40,6 +40,9 @@ void cp_write(WiiMachine* m, u32 offset, u32 value) { gcn_cp_write(m, offset, st
 u32 pe_read(WiiMachine* m, u32 offset) { return gcn_pe_read(m, offset); }
 void pe_write(WiiMachine* m, u32 offset, u32 value) { gcn_pe_write(m, offset, static_cast<u16>(value)); }
 
+u32 dsp_read(WiiMachine* m, u32 offset) { return gcn_dsp_read(m, offset); }
+void dsp_write(WiiMachine* m, u32 offset, u32 value) { gcn_dsp_write(m, offset, static_cast<u16>(value)); }
+
 u32 di_read(WiiMachine* m, u32 offset) { return gcn_di_read(&m->di, m->cpu, kDiStatus + offset); }
 void di_write(WiiMachine* m, u32 offset, u32 value) { gcn_di_write(&m->di, m->cpu, kDiStatus + offset, value); }
 
@@ -64,6 +67,7 @@ constexpr std::array kBlocks = {
     Block{0x0C003000, 0x100, Width::k32, gcn_pi_read, gcn_pi_write},
     Block{0x0C004000, 0x80, Width::k16, unmapped_read<UnmappedDevice::kMi, 0x0C004000>,
           unmapped_write<UnmappedDevice::kMi, 0x0C004000>},
+    Block{0x0C005000, kDspRegisterBytes, Width::k16, dsp_read, dsp_write},
     Block{0x0C006000, 0x40, Width::k32, di_read, di_write},
     Block{0x0D006000, 0x40, Width::k32, di_read, di_write},
     Block{0x0C006400, 0x100, Width::k32, unmapped_read<UnmappedDevice::kSi, 0x0C006400>,
@@ -72,6 +76,8 @@ constexpr std::array kBlocks = {
           unmapped_write<UnmappedDevice::kSi, 0x0D006400>},
     Block{0x0C006800, 0x80, Width::k32, unmapped_read<UnmappedDevice::kExi, 0x0C006800>,
           unmapped_write<UnmappedDevice::kExi, 0x0C006800>},
+    Block{0x0C006C00, kAiRegisterBytes, Width::k32, gcn_ai_read, gcn_ai_write},
+    Block{0x0D006C00, kAiRegisterBytes, Width::k32, gcn_ai_read, gcn_ai_write},
     Block{0x0D006800, 0x80, Width::k32, unmapped_read<UnmappedDevice::kExi, 0x0D006800>,
           unmapped_write<UnmappedDevice::kExi, 0x0D006800>},
     // The IPC window at the start of each Hollywood view is decoded before these.

@@ -81,8 +81,14 @@ bool gpu_service(WiiMachine* machine, u64) {
   return true;
 }
 
-u64 idle_deadline(WiiMachine*, u64) { return ~u64{0}; }
-bool idle_service(WiiMachine*, u64) { return true; }
+u64 audio_deadline(WiiMachine* machine, u64 now) {
+  return std::min(gcn_dsp_deadline(machine, now), gcn_ai_deadline(machine, now));
+}
+
+bool audio_service(WiiMachine* machine, u64 now) {
+  gcn_ai_tick(machine, now);
+  return gcn_dsp_tick(machine, now);
+}
 
 struct DomainRow {
   u64 (*deadline)(WiiMachine* machine, u64 now);
@@ -91,7 +97,7 @@ struct DomainRow {
 
 // In service order, one row per domain.
 constexpr std::array<DomainRow, kDomainCount> kDomains = {{
-    {idle_deadline, idle_service},            // audio: joined by the DSP interface
+    {audio_deadline, audio_service},          // audio: DSP, audio DMA and the audio interface
     {gpu_deadline, gpu_service},              // GPU FIFO
     {ios_deadline, ios_service},              // DI, IOS and IPC
     {video_deadline, video_service},          // video fields

@@ -12,9 +12,11 @@
 #include "ios/ios_native.hpp"
 #include "ios/ipc.hpp"
 #include "ios/machine_ports.hpp"
+#include "machine/ai.hpp"
 #include "machine/cp.hpp"
 #include "machine/device_domains.hpp"
 #include "machine/di.hpp"
+#include "machine/dsp.hpp"
 #include "machine/gp.hpp"
 #include "machine/pe.hpp"
 #include "machine/pi.hpp"
@@ -40,6 +42,8 @@ struct WiiMachine {
   GcnDiState di{this};
   // The open disc image of the run, or null; set before wii_machine_init.
   WiiDisc* disc = nullptr;
+  GcnDspState dsp;
+  GcnAiState ai;
   GcnCpState cp;
   GcnGpState gp;
   GcnPeState pe;
@@ -59,8 +63,9 @@ struct WiiMachine {
 };
 
 // Initialises every device block for `cpu` at its current cycle and installs the bus decode as the
-// processor's device hooks. The executor is given the GPIO word, the drive and the dimming block.
-void wii_machine_init(WiiMachine* machine, CPUState* cpu);
+// processor's device hooks. The executor is given the GPIO word, the drive and the dimming block. False
+// when the auxiliary RAM cannot be had.
+bool wii_machine_init(WiiMachine* machine, CPUState* cpu);
 // Releases what the devices hold (the IOS executor with its devices) and detaches from the processor.
 void wii_machine_destroy(WiiMachine* machine);
 
