@@ -4,7 +4,9 @@
 // words). Where the bytes live and what happens at the end of a buffer belong to the derived class.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 #include "base/types.hpp"
 #include "dsp/pointer_wrap.hpp"
@@ -32,6 +34,8 @@ class Accelerator {
   using Coefficients = std::array<s16, 16>;
 
   s16 ReadSample(const s16* coefficients);
+  // `count` reads in a row, the same as calling ReadSample that many times.
+  void ReadSamples(const s16* coefficients, s16* out, std::size_t count);
   u16 ReadRaw();
   void WriteRaw(u16 value);
   u16 GetCurrentSample();
@@ -70,6 +74,25 @@ class Accelerator {
   virtual u8 ReadMemory(u32 address) = 0;
   virtual void WriteMemory(u32 address, u8 value) = 0;
 
+  // A derived class may offer a view of memory that ReadMemory would return byte for byte; bytes inside it
+  // are read without the virtual call.
+  void SetDirectMemory(std::span<const u8> bytes, u32 base) {
+    m_direct = bytes;
+    m_direct_base = base;
+  }
+  u8 ReadByte(u32 address) {
+    const u32 offset = address - m_direct_base;
+    return offset < m_direct.size() ? m_direct[offset] : ReadMemory(address);
+  }
+
+  // Decodes ADPCM samples in the middle of frames held in direct memory, up to the next sample that needs
+  // the general path (a frame header, the end of the buffer, memory outside the view); returns how many.
+  std::size_t DecodeAdpcmRun(const s16* coefficients, s16* out, std::size_t count);
+
+  void ReportBadFormat() const;
+  void ReportUnknownBits() const;
+  void ReportBadGainMode() const;
+
   u32 m_start_address = 0;
   u32 m_end_address = 0;
   u32 m_current_address = 0;
@@ -80,6 +103,129 @@ class Accelerator {
   u16 m_pred_scale = 0;
   u16 m_input = 0;
   bool m_reads_stopped = false;
+
+ private:
+  std::span<const u8> m_direct;
+  u32 m_direct_base = 0;
 };
+
+// Sample reads are the voice engines' inner loop, so they are defined here for inlining.
+
+[[gnu::always_inline]] inline u16 Accelerator::GetCurrentSample() {
+  const u32 address = m_current_address;
+  switch (m_sample_format & kSizeMask) {
+    case kSize4Bit: {
+      const u8 byte = ReadByte(address >> 1);
+      return (address & 1) ? (byte & 0xF) : (byte >> 4);
+    }
+    case kSize8Bit: return ReadMemory(address);
+    case kSize16Bit: {
+      const u32 byte_address = address * 2;
+      return static_cast<u16>((ReadByte(byte_address) << 8) | ReadByte(byte_address + 1));
+    }
+    default: ReportBadFormat(); return 0;
+  }
+}
+
+[[gnu::always_inline]] inline s16 Accelerator::ReadSample(const s16* coefficients) {
+  if (m_reads_stopped) return 0;
+  if (m_sample_format & kUnknownBits) {
+    ReportUnknownBits();
+  }
+
+  const int predictor = (m_pred_scale >> 4) & 7;
+  const s32 c1 = coefficients[predictor * 2];
+  const s32 c2 = coefficients[predictor * 2 + 1];
+  const u16 value = (m_sample_format & kFromInputRegister) ? m_input : GetCurrentSample();
+
+  const u32 address = m_current_address;
+  u32 next = address + 1;
+  u32 step = 2;
+  s32 sample;
+  if ((m_sample_format & kDecodingMask) == 0) {
+    const s32 nibble = static_cast<s32>(static_cast<s8>(static_cast<u8>(value << 4))) >> 4;
+    const int scale = m_pred_scale & 0xF;
+    // The shift of a negative nibble is done on its bit pattern, as the hardware does.
+    const s32 scaled = static_cast<s32>(static_cast<u32>(nibble) << scale);
+    // The predictor sum is 32-bit on the hardware and wraps there.
+    const s32 predicted = static_cast<s32>(static_cast<s64>(m_yn1) * c1 + static_cast<s64>(m_yn2) * c2 + 1024);
+    sample = (predicted >> 11) + scaled;
+    sample = std::clamp(sample, -32767, 32767);
+    m_yn2 = m_yn1;
+    m_yn1 = static_cast<s16>(sample);
+
+    if ((m_end_address & 0xF) == 0 && next == m_end_address) {
+      next = m_start_address + 1;
+    } else if ((m_end_address & 0xF) == 1 && next == m_end_address - 1) {
+      next = m_start_address;
+    } else if ((next & 0xF) == 0) {
+      m_pred_scale = ReadByte(next >> 1);
+      next += 2;
+      step = 4;
+    }
+  } else {
+    const int mode = (m_sample_format & kGainShiftMask) >> 4;
+    if (mode == 3) ReportBadGainMode();
+    constexpr int kGainShift[4] = {11, 0, 16, 0};
+    const int shift = kGainShift[mode];
+    const s32 raw = static_cast<s16>(value);
+    const s64 sum = static_cast<s64>((m_yn2 * c2) >> shift) + ((m_yn1 * c1) >> shift) + ((raw * m_gain) >> shift);
+    sample = static_cast<s16>(sum);
+    m_yn2 = m_yn1;
+    m_yn1 = static_cast<s16>(sample);
+    if ((m_sample_format & kDecodingMask) == kHoldAddress) next = address;
+  }
+
+  if (next == m_end_address + step - 1) {
+    m_reads_stopped = true;
+    m_current_address = m_start_address;
+    OnSampleReadEndException();
+    next = m_current_address;
+  }
+  m_current_address = next & kCurrentAddressMask;
+  return static_cast<s16>(sample);
+}
+
+inline std::size_t Accelerator::DecodeAdpcmRun(const s16* coefficients, s16* out, std::size_t count) {
+  u32 address = m_current_address;
+  s32 yn1 = m_yn1, yn2 = m_yn2;
+  const int predictor = (m_pred_scale >> 4) & 7;
+  const s64 c1 = coefficients[predictor * 2];
+  const s64 c2 = coefficients[predictor * 2 + 1];
+  const int scale = m_pred_scale & 0xF;
+  std::size_t n = 0;
+  while (n < count) {
+    const u32 next = address + 1;
+    if ((next & 0xF) == 0 || address == m_end_address) break;
+    const u32 offset = (address >> 1) - m_direct_base;
+    if (offset >= m_direct.size()) break;
+    const u8 byte = m_direct[offset];
+    const u8 nibble_bits = (address & 1) ? (byte & 0xF) : (byte >> 4);
+    const s32 nibble = static_cast<s32>(static_cast<s8>(static_cast<u8>(nibble_bits << 4))) >> 4;
+    const s32 predicted = static_cast<s32>(c1 * yn1 + c2 * yn2 + 1024);
+    const s32 sample =
+        std::clamp((predicted >> 11) + static_cast<s32>(static_cast<u32>(nibble) << scale), -32767, 32767);
+    yn2 = yn1;
+    yn1 = sample;
+    out[n++] = static_cast<s16>(sample);
+    address = next & kCurrentAddressMask;
+  }
+  m_current_address = address;
+  m_yn1 = static_cast<s16>(yn1);
+  m_yn2 = static_cast<s16>(yn2);
+  return n;
+}
+
+inline void Accelerator::ReadSamples(const s16* coefficients, s16* out, std::size_t count) {
+  const bool plain_adpcm = (m_sample_format & (kSizeMask | kDecodingMask | kUnknownBits)) == 0;
+  std::size_t i = 0;
+  while (i < count) {
+    if (plain_adpcm && !m_reads_stopped) {
+      i += DecodeAdpcmRun(coefficients, out + i, count - i);
+      if (i == count) break;
+    }
+    out[i++] = ReadSample(coefficients);
+  }
+}
 
 }  // namespace DSP

@@ -111,7 +111,8 @@ class Step {
     return true;
   }
 
-  void reply(u32 message, u32 command, s32 result) {
+  // Always true: the step that writes a reply ends with it.
+  bool reply(u32 message, u32 command, s32 result) {
     if (ios_trace()) std::fprintf(stderr, "IOS reply message=%08x command=%u result=%d\n", message, command, result);
     guest_.store32(message + kIosResultOffset, static_cast<u32>(result));
     guest_.store32(message + kIosReplyCommandOffset, command);
@@ -120,19 +121,20 @@ class Step {
     wii_ipc_write(&ipc_, kIpcArmMessage, message, now);
     wii_ipc_write(&ipc_, kIpcArmControl, kArmControlReply, now);
     ++state_.replies;
+    return true;
   }
 
   bool complete_devices(u64 now) {
     if (state_.bluetooth) {
       std::optional<WiiBluetoothCompletion> done;
       if (!state_.bluetooth->poll(guest_.cpu(), done)) return false;
-      if (done) return reply(done->message, kBluetoothReplyCommand, done->result), true;
+      if (done) return reply(done->message, kBluetoothReplyCommand, done->result);
     }
     u32 message = 0;
     u32 command = 0;
     s32 result = 0;
     if (state_.network && wii_network_poll(state_.network, guest_.cpu(), &message, &command, &result)) {
-      return reply(message, command, result), true;
+      return reply(message, command, result);
     }
     bool peripheral_done = false;
     {
@@ -141,10 +143,10 @@ class Step {
       peripheral_done = record && record->peripherals &&
                         wii_peripherals_poll(record->peripherals, guest_.cpu(), &message, &command, &result);
     }
-    if (peripheral_done) return reply(message, command, result), true;
+    if (peripheral_done) return reply(message, command, result);
     const int keyboard = keyboard_deliver(state_, guest_, message, result);
     if (keyboard < 0) return false;
-    if (keyboard > 0) return reply(message, kEventReplyCommand, result), true;
+    if (keyboard > 0) return reply(message, kEventReplyCommand, result);
     if (state_.di_in_flight != DiInFlight::None) {
       const auto drive = complete_drive();
       if (!drive) return false;
@@ -153,7 +155,7 @@ class Step {
     if (state_.event_hook_registered && state_.event_hook_fired) {
       state_.event_hook_registered = false;
       state_.event_hook_fired = false;
-      return reply(state_.event_hook_message, kEventReplyCommand, 0), true;
+      return reply(state_.event_hook_message, kEventReplyCommand, 0);
     }
     if (complete_sd_event()) return true;
     if (state_.request_state == IosRequestState::Executed && now >= state_.due_cycle) {
@@ -170,8 +172,7 @@ class Step {
     if (state_.di_in_flight == DiInFlight::CoverWait) {
       if (di->read_register(guest_.cpu(), kDiCover) & kDiCoverOpen) return false;
       state_.di_in_flight = DiInFlight::None;
-      reply(state_.di_message, kEventReplyCommand, 4);
-      return true;
+      return reply(state_.di_message, kEventReplyCommand, 4);
     }
     if (di->busy()) return false;
     const u32 status = di->read_register(guest_.cpu(), kDiStatus);
@@ -183,8 +184,7 @@ class Step {
     di->write_register(guest_.cpu(), kDiStatus, kDiStatusClearInterrupts);
     di->write_register(guest_.cpu(), kDiCover, 0);
     state_.di_in_flight = DiInFlight::None;
-    reply(state_.di_message, kEventReplyCommand, result);
-    return true;
+    return reply(state_.di_message, kEventReplyCommand, result);
   }
 
   bool complete_sd_event() {
@@ -192,8 +192,7 @@ class Step {
       const u32 message = state_.sd_event_message;
       state_.sd_event_message = 0;
       state_.sd_event_cancel = false;
-      reply(message, kEventReplyCommand, kSdEventCancelled);
-      return true;
+      return reply(message, kEventReplyCommand, kSdEventCancelled);
     }
     if (state_.sd_event_message == 0) return false;
     u32 kind = 0;
@@ -213,8 +212,7 @@ class Step {
     if (!fire) return false;
     const u32 message = state_.sd_event_message;
     state_.sd_event_message = 0;
-    reply(message, kEventReplyCommand, static_cast<s32>(kind));
-    return true;
+    return reply(message, kEventReplyCommand, static_cast<s32>(kind));
   }
 
   WiiIosNativeState& state_;

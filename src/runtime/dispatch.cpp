@@ -194,10 +194,14 @@ bool must_stop(CPUState* cpu, RunRequest& request) {
 void run_work(CPUState* cpu, void* context) {
   auto& request = *static_cast<RunRequest*>(context);
   Dispatch& d = *cpu->dispatch;
+  const u32 stop_page = request.stop_pc & ~(kGcnPageSize - 1);
   while (!must_stop(cpu, request)) {
     const u32 pc_before = cpu->pc;
     const u64 cycles_before = cpu->cycles;
-    if (wii_native_call(cpu) &&
+    // The page holding the stop address runs on the interpreter, which sees every instruction's address;
+    // a translation could branch to it and go on without returning.
+    const bool stop_page_here = request.stop_pc != ~0u && (pc_before & ~(kGcnPageSize - 1)) == stop_page;
+    if (!stop_page_here && wii_native_call(cpu) &&
         (cpu->pc != pc_before || cpu->cycles != cycles_before || cpu->pending_exceptions || cpu->halt || cpu->yield)) {
       continue;
     }

@@ -10,13 +10,19 @@ class MemoryAccelerator final : public DSP::Accelerator {
  public:
   std::vector<u8> memory = std::vector<u8>(256, 0);
   int sample_ends = 0;
+  bool loops = false;
+  // Offers the memory as a direct view, which batched reads use.
+  void ShareMemory() { SetDirectMemory(memory, 0); }
   int raw_read_ends = 0;
   int raw_writes = 0;
 
  protected:
   void OnRawReadEndException() override { ++raw_read_ends; }
   void OnRawWriteEndException() override { ++raw_writes; }
-  void OnSampleReadEndException() override { ++sample_ends; }
+  void OnSampleReadEndException() override {
+    ++sample_ends;
+    if (loops) SetYn2(GetYn2());
+  }
   u8 ReadMemory(u32 address) override { return memory[address % memory.size()]; }
   void WriteMemory(u32 address, u8 value) override { memory[address % memory.size()] = value; }
 };
@@ -186,6 +192,42 @@ TEST(DspAccelerator, ReadsAndWritesRawWords) {
   EXPECT_EQ(acc.memory[7], 0x34);
   EXPECT_EQ(acc.GetCurrentAddress(), 0x80000004u);
   EXPECT_EQ(acc.raw_writes, 1);
+}
+
+TEST(DspAccelerator, BatchedAdpcmReadsMatchSingleReadsThroughHeadersAndLoops) {
+  std::vector<u8> data(4096);
+  u32 seed = 12345;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    seed = seed * 1664525 + 1013904223;
+    data[i] = (i % 8 == 0) ? static_cast<u8>((seed >> 24) & 0x7F) : static_cast<u8>(seed >> 24);
+  }
+  DSP::Accelerator::Coefficients table{};
+  for (int i = 0; i < 16; ++i) table[i] = static_cast<s16>(i % 2 ? -900 - 40 * i : 2500 + 100 * i);
+  // End addresses in the middle of a frame and on both header positions.
+  for (const u32 end : {0x1F37u, 0x1F40u, 0x1F41u}) {
+    MemoryAccelerator single, batched;
+    for (auto* acc : {&single, &batched}) {
+      acc->memory = data;
+      acc->loops = true;
+      acc->SetSampleFormat(0);
+      acc->SetStartAddress(0x1D02);
+      acc->SetEndAddress(end);
+      acc->SetCurrentAddress(0x1E02);
+      acc->SetPredScale(data[0x1E02 / 2 - 1]);
+    }
+    batched.ShareMemory();
+    std::vector<s16> expected(3000), got(3000);
+    for (auto& sample : expected) sample = single.ReadSample(table.data());
+    for (std::size_t i = 0; i < got.size(); i += 97) {
+      batched.ReadSamples(table.data(), got.data() + i, std::min<std::size_t>(97, got.size() - i));
+    }
+    EXPECT_EQ(got, expected) << std::hex << end;
+    EXPECT_EQ(batched.GetCurrentAddress(), single.GetCurrentAddress());
+    EXPECT_EQ(batched.sample_ends, single.sample_ends);
+    if (end == 0x1F37) {
+      EXPECT_GT(single.sample_ends, 3);  // the header ends wrap without the hook
+    }
+  }
 }
 
 TEST(DspAccelerator, SnapshotKeepsRegistersButNotGainOrInput) {

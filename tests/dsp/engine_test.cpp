@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "dsp/emulator_services.hpp"
 #include "dsp_machine.hpp"
 
 namespace {
@@ -173,6 +174,42 @@ TEST(DspEngine, RestoreRefusesMalformedHeadersWithoutTouchingTheDsp) {
   EXPECT_FALSE(machine.failed());
   EXPECT_EQ(machine.read_mail(), 0xDCD10000u);  // the greeting is still waiting
   std::free(block);
+}
+
+}  // namespace
+
+namespace {
+
+using dsp_test::DspMachine;
+
+TEST(DspEngine, InterruptsRequestedDuringARunReachTheHostOnce) {
+  DspMachine machine{false};
+  ASSERT_TRUE(machine.boot(0x3389A79E));  // the AX greeting requests one
+  EXPECT_EQ(machine.read_mail(), 0xDCD10000u);
+  machine.put16(0x10000, 15);
+  machine.mails({0xBABE0001, 0x10000});  // the list's done mail requests another
+  EXPECT_EQ(machine.interrupts, 0);
+  ASSERT_TRUE(machine.run());
+  EXPECT_EQ(machine.interrupts, 1);
+  ASSERT_TRUE(machine.run());
+  EXPECT_EQ(machine.interrupts, 1);
+}
+
+TEST(DspEngine, ResetBitReturnsARunningMicrocodeToTheRom) {
+  DspMachine machine{false};
+  ASSERT_TRUE(machine.boot(0x3389A79E));
+  ASSERT_TRUE(gcn_dsp_engine_write_control(machine.engine, 0x0801));  // reset, init kept
+  EXPECT_EQ(machine.drain(), std::vector<u32>{0x8071FEEDu});
+  u16 control = 0;
+  ASSERT_TRUE(gcn_dsp_engine_read_control(machine.engine, &control));
+  EXPECT_EQ(control, 0x0800);
+}
+
+TEST(DspEngine, ClockRatesFollowTheConsole) {
+  for (const bool wii : {false, true}) {
+    DspMachine machine{wii};
+    EXPECT_EQ(Core::System::GetInstance().GetSystemTimers().GetTicksPerSecond(), wii ? 729000000u : 486000000u);
+  }
 }
 
 }  // namespace

@@ -205,15 +205,6 @@ std::vector<Stream> all_streams() {
           asnd_stream()};
 }
 
-std::vector<u8> capture(DspMachine& machine) {
-  u8* block = nullptr;
-  u32 size = 0;
-  EXPECT_TRUE(gcn_dsp_engine_capture(machine.engine, &block, &size));
-  std::vector<u8> out(block, block + size);
-  std::free(block);
-  return out;
-}
-
 // Guest memory the streams use, so that a test can put it back with the DSP.
 struct GuestCopy {
   explicit GuestCopy(DspMachine& m)
@@ -232,7 +223,7 @@ TEST_P(FamilyState, ARestoredSnapshotReplaysTheStreamExactly) {
   DspMachine machine{stream.wii};
   stream.start(machine);
   for (int i = 0; i < 7; ++i) stream.frame(machine);
-  const auto snapshot = capture(machine);
+  const auto snapshot = machine.snapshot();
   const GuestCopy guest{machine};
   std::vector<std::vector<u8>> first;
   for (int i = 0; i < 9; ++i) first.push_back(stream.frame(machine));
@@ -247,7 +238,7 @@ TEST_P(FamilyState, ADamagedSnapshotChangesNothing) {
   DspMachine machine{stream.wii};
   stream.start(machine);
   for (int i = 0; i < 3; ++i) stream.frame(machine);
-  const auto good = capture(machine);
+  const auto good = machine.snapshot();
   const std::size_t payload = good.size() - 8;
   const auto with_length = [](std::vector<u8> block) {
     const u32 length = static_cast<u32>(block.size() - 8);
@@ -276,9 +267,9 @@ TEST_P(FamilyState, ADamagedSnapshotChangesNothing) {
     EXPECT_EQ(gcn_dsp_engine_restore(machine.engine, block.data(), static_cast<u32>(block.size())), 0)
         << stream.name << " case " << i;
     EXPECT_FALSE(machine.failed()) << stream.name << " case " << i;
-    EXPECT_EQ(capture(machine), good) << stream.name << " case " << i;
+    EXPECT_EQ(machine.snapshot(), good) << stream.name << " case " << i;
   }
-  EXPECT_EQ(capture(machine), good);
+  EXPECT_EQ(machine.snapshot(), good);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, FamilyState, ::testing::Range(0, 6),

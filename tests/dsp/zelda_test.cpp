@@ -201,3 +201,59 @@ TEST_P(ZeldaSound, LoopingAfcPlaysASecondAtPitchAndLevelWithoutClicks) {
 INSTANTIATE_TEST_SUITE_P(BothProtocols, ZeldaSound, ::testing::Values(kPlain, kLight, kWiiDac, kFrameSync));
 
 }  // namespace
+
+namespace {
+
+using namespace dsp_test;
+
+TEST(ZeldaRenderer, PositionalMixingAtFullLeftFrontFeedsOnlyTheLeftBuffers) {
+  DspMachine machine{false};
+  ZeldaHarness zelda{machine, 0x86840740, false, false};
+  // Sine table: entry 0x7F full scale, entry 0 silent.
+  machine.put16(ZeldaHarness::kTables + 1024 + 2 * 0x7F, 0x7FFF);
+  machine.put16(ZeldaHarness::kTables + 1024, 0);
+  zelda.configure(16);
+  for (int i = 0; i < 80; ++i) sablon::store_be16(machine.aram.get() + 0x1000 + 2 * i, 8000);
+  ZeldaVoice voice;
+  voice.words[ZeldaWords::active] = 1;
+  voice.words[ZeldaWords::source] = 16;
+  voice.words[ZeldaWords::ratio] = 0x1000;
+  voice.words[ZeldaWords::restart] = 1;
+  voice.set32(ZeldaWords::base, 0x1000);
+  voice.set32(ZeldaWords::end, 80);
+  voice.words[ZeldaWords::pan_mode] = 1;
+  voice.words[ZeldaWords::pan_position] = 0x0000;
+  voice.words[ZeldaWords::pan_current] = 0x7FFF;
+  voice.words[ZeldaWords::pan_target] = 0x7FFF;
+  zelda.put_voice(0, voice);
+  zelda.render(1, 16);
+  // q0 = (32767 * 32767) >> 16 = 16383; volume = (16383 * 32767) >> 16 = 8191; (8191 * 7999) >> 16 = 999.
+  for (int k = 0; k < 80; ++k) {
+    ASSERT_EQ(zelda.left(k), k < 3 ? 0 : 999) << k;
+    ASSERT_EQ(zelda.right(k), 0) << k;
+  }
+}
+
+TEST(ZeldaRenderer, ChannelVolumesRampToTheirTargetAndReleaseHalves) {
+  for (const bool release : {false, true}) {
+    DspMachine machine{false};
+    ZeldaHarness zelda{machine, 0x86840740, false, false};
+    zelda.configure(16);
+    ZeldaVoice voice;
+    voice.words[ZeldaWords::active] = 1;
+    voice.words[ZeldaWords::hold_last] = 1;  // a constant input of last_sample
+    voice.words[ZeldaWords::last_sample] = 0x4000;
+    voice.words[ZeldaWords::release] = release ? 1 : 0;
+    voice.channel(0, 0x0D00, 0x4000, 0x2000);
+    zelda.put_voice(0, voice);
+    zelda.render(1, 16);
+    // step = -(0x2000 * 65536) / 80 = -6710886; the gain falls from 0.25 and ends at 0x2000.
+    EXPECT_EQ(zelda.voice_word(0, ZeldaWords::channels + 2), 0x2000);
+    EXPECT_EQ(zelda.left(0), (0x4000 * 0x4000) >> 16);
+    s32 volume = 0x4000 * 65536;
+    for (int k = 0; k < 79; ++k) volume -= 6710886;
+    EXPECT_EQ(zelda.left(79), static_cast<s16>(((volume >> 16) * 0x4000) >> 16));
+  }
+}
+
+}  // namespace

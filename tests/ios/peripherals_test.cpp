@@ -193,3 +193,44 @@ TEST_F(SdEvents, UnregisteringCancelsTheWaitingEvent) {
 
 }  // namespace
 }  // namespace sablon::ios::testing
+
+namespace sablon::ios::testing {
+namespace {
+
+TEST_F(Peripherals, HooksWakeOnTheAttachmentsTheyWatch) {
+  const std::string disk = make("disk.img", 1 << 20);
+  const u32 root = static_cast<u32>(m_.open("/dev/usb/oh0"));
+  const u32 port1 = static_cast<u32>(m_.open("/dev/usb/oh0/1209/5740"));
+  // Insertion hook for mass storage only; removal hook on port 1.
+  m_.host(kScratch)[0] = 8;
+  m_.vectors(kTable, {{kScratch, 1}});
+  m_.record(kRecord + 0x40, 7, root, {28, 1, 0, kTable});
+  ASSERT_TRUE(m_.ring(kRecord + 0x40));
+  m_.record(kRecord + 0x80, 6, port1, {26, 0, 0, 0, 0});
+  ASSERT_TRUE(m_.ring(kRecord + 0x80));
+  m_.run_steps(100, 1000);
+  m_.record(kRecord, 6, port1, {26, 0, 0, 0, 0});
+  EXPECT_EQ(m_.call(), -2);  // one waiting request per descriptor
+
+  // A keyboard moves to port 2: the removal hook of port 1 wakes, the mass-storage hook does not.
+  EXPECT_EQ(configure({0, nullptr, 0, 1, nullptr, 0, nullptr, 0}), "");
+  m_.run_steps(20, 1000);
+  EXPECT_EQ(m_.get32(kRecord + 0x80), 8u);
+  EXPECT_EQ(m_.get32(kRecord + 0x84), 0u);
+  EXPECT_EQ(m_.get32(kRecord + 0x40), 7u);
+  m_.record(kRecord, 6, port1, {5, 0, 0, 0, 0});
+  EXPECT_EQ(m_.call(), -6);  // opened before the change
+
+  EXPECT_EQ(configure({2, disk.c_str(), 0, 1, nullptr, 0, nullptr, 0}), "");
+  EXPECT_EQ(m_.await(kRecord + 0x40).result, 0);
+  // Closing a descriptor with a waiting request completes it with -4.
+  m_.record(kRecord + 0x40, 7, root, {28, 1, 0, kTable});
+  ASSERT_TRUE(m_.ring(kRecord + 0x40));
+  m_.run_steps(20, 1000);
+  EXPECT_EQ(m_.close(root), 0);
+  EXPECT_EQ(m_.get32(kRecord + 0x40), 8u);
+  EXPECT_EQ(static_cast<s32>(m_.get32(kRecord + 0x44)), -4);
+}
+
+}  // namespace
+}  // namespace sablon::ios::testing

@@ -5,6 +5,7 @@
 #include "guest_machine.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
+#include "platform/socket.hpp"
 #include "support/nand_profile.hpp"
 
 namespace sablon::ios::testing {
@@ -334,6 +335,154 @@ TEST_F(Router, StmAndNetworkTimeRequestsFollowTheirArgumentRules) {
   m_.vectors(kScratch + 0x100, {{kScratch + 0x60, 4}, {kScratch + 0x70, 4}});
   EXPECT_EQ(m_.ioctlv(ncd, 2, 1, 1, kScratch + 0x100), 0);
   EXPECT_EQ(static_cast<s32>(m_.get32(kScratch + 0x70)), -3);
+}
+
+}  // namespace
+}  // namespace sablon::ios::testing
+
+namespace sablon::ios::testing {
+namespace {
+
+TEST_F(Router, LinkStatusFollowsTheSelectedConnectionAndTheHostsLink) {
+  mount();
+  const u32 ncd = static_cast<u32>(m_.open("/dev/net/ncd/manage"));
+  const bool online = platform::host_interface().address != 0;
+  const u32 config = 0x90000000;
+  auto link_status = [&](u8 selector, u8 flags, std::string_view ssid, u8 encryption) {
+    std::vector<u8> bytes(7004, 0);
+    bytes[4] = selector;
+    bytes[8] = flags;
+    std::copy(ssid.begin(), ssid.end(), bytes.begin() + 8 + 1988);
+    bytes[8 + 2021] = encryption;
+    m_.put(config, bytes);
+    m_.vectors(kScratch + 0x100, {{config, 7004}, {kScratch + 0x40, 4}});
+    EXPECT_EQ(m_.ioctlv(ncd, 6, 1, 1, kScratch + 0x100), 0);  // stored in the profile and cached
+    m_.vectors(kScratch + 0x100, {{kScratch + 0x50, 8}});
+    EXPECT_EQ(m_.ioctlv(ncd, 7, 0, 1, kScratch + 0x100), 0);
+    return m_.get32(kScratch + 0x54);
+  };
+  EXPECT_EQ(link_status(1, 0x80, "sablon", 6), online ? 5u : 4u);
+  EXPECT_EQ(link_status(1, 0x80, "sablon", 4), 4u);  // not our network's encryption
+  EXPECT_EQ(link_status(1, 0x80, "other!", 6), 4u);
+  EXPECT_EQ(link_status(1, 0x00, "sablon", 6), 4u);  // not in use
+  EXPECT_EQ(link_status(2, 0x81, "", 0), online ? 3u : 2u);
+  EXPECT_EQ(link_status(3, 0x81, "", 0), 2u);
+  // What was written reads back, from the profile's file through a fresh read.
+  m_.vectors(kScratch + 0x100, {{config + 0x2000, 7004}, {kScratch + 0x60, 32}});
+  EXPECT_EQ(m_.ioctlv(ncd, 5, 0, 2, kScratch + 0x100), 0);
+  EXPECT_EQ(m_.host(config + 0x2000)[4], 3);
+}
+
+}  // namespace
+}  // namespace sablon::ios::testing
+
+namespace sablon::ios::testing {
+namespace {
+
+TEST_F(Router, EsAndFileSystemRequestsCheckTheirShapes) {
+  mount();
+  const u32 es = static_cast<u32>(m_.open("/dev/es"));
+  const u32 fs = static_cast<u32>(m_.open("/dev/fs"));
+  const u32 table = kScratch + 0x100;
+  const u32 title = kScratch;
+  const u32 word = kScratch + 0x10;
+  const u32 big = 0x90000000;
+  store_be64(m_.host(title), kChannel);
+  struct Case {
+    const char* what;
+    u32 descriptor;
+    u32 number;
+    u32 word_value;
+    std::vector<std::pair<u32, u32>> in;
+    std::vector<std::pair<u32, u32>> io;
+    s32 expected;
+  };
+  const std::vector<Case> cases = {
+      {"views count above the 32-bit limit", es, 19, 19884108, {{title, 8}, {word, 4}}, {{big, 0}}, -1017},
+      {"TMD size word differs from the buffer", es, 21, 100, {{title, 8}, {word, 4}}, {{big, 99}}, -1017},
+      {"a 675-byte ticket", es, 27, 0, {{big, 675}}, {{big + 0x1000, 216}}, -1017},
+      {"an empty ticket builds the view of the installed one", es, 27, 0, {{big, 0}}, {{big + 0x1000, 216}}, 0},
+      {"titles with a zero count and no buffer", es, 15, 0, {{word, 4}}, {{big, 0}}, 0},
+      {"directory listing with one input and two outputs", fs, 4, 0, {{big, 64}}, {{word, 4}, {word, 4}}, -101},
+  };
+  for (const Case& c : cases) {
+    m_.put32(word, c.word_value);
+    std::vector<std::pair<u32, u32>> all = c.in;
+    all.insert(all.end(), c.io.begin(), c.io.end());
+    u32 offset = 0;
+    for (auto [address, size] : all) {
+      m_.put32(table + offset, address);
+      m_.put32(table + offset + 4, size);
+      offset += 8;
+    }
+    EXPECT_EQ(m_.ioctlv(c.descriptor, c.number, static_cast<u32>(c.in.size()), static_cast<u32>(c.io.size()), table),
+              c.expected)
+        << c.what;
+  }
+  // An ioctl with a 100-byte output gets back only the 74 bytes the file system may write.
+  std::memset(m_.host(big), 0, 200);
+  std::memcpy(m_.host(big), "/shared2", 8);
+  std::memset(m_.host(big + 0x100), 0xEE, 100);
+  EXPECT_EQ(m_.ioctl(fs, 6, big, 64, big + 0x100, 100), 0);  // attributes of /shared2
+  EXPECT_EQ(m_.host(big + 0x100 + 74)[0], 0xEE);
+  EXPECT_NE(m_.get(big + 0x100 + 6, 8), std::vector<u8>(8, 0xEE));
+}
+
+}  // namespace
+}  // namespace sablon::ios::testing
+
+namespace sablon::ios::testing {
+namespace {
+
+TEST_F(Router, TheEventHookIsRepliedWhenReleasedAndVideoDimmingAsksTheMachine) {
+  const u32 hook = static_cast<u32>(m_.open("/dev/stm/eventhook"));
+  const u32 stm = static_cast<u32>(m_.open("/dev/stm/immediate"));
+  m_.put32(kScratch + 0x40, 0xAAAAAAAA);
+  m_.record(kRecord + 0x40, 6, hook, {0x1000, 0, 0, kScratch + 0x40, 4});
+  ASSERT_TRUE(m_.ring(kRecord + 0x40));
+  m_.run_steps(200, 100);
+  EXPECT_EQ(m_.ioctl(hook, 0x1000, 0, 0, kScratch + 0x40, 4), -2);
+  EXPECT_EQ(m_.get32(kRecord + 0x40), 6u);
+  EXPECT_EQ(m_.ioctl(stm, 0x3002, 0, 0, 0, 0), 0);
+  EXPECT_EQ(m_.get32(kRecord + 0x40), 8u);  // replied before the release itself
+  EXPECT_EQ(m_.get32(kScratch + 0x40), 0u);
+  EXPECT_EQ(m_.ioctl(stm, 0x3002, 0, 0, 0, 0), -6);
+  // An event from the machine fires a registered hook with its code; codes outside 0x20800 do not.
+  m_.record(kRecord + 0x40, 6, hook, {0x1000, 0, 0, kScratch + 0x40, 4});
+  ASSERT_TRUE(m_.ring(kRecord + 0x40));
+  m_.run_steps(200, 100);
+  EXPECT_FALSE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x1));
+  EXPECT_TRUE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x800));
+  EXPECT_FALSE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x800));  // already fired
+  EXPECT_EQ(m_.await(kRecord + 0x40).result, 0);
+  EXPECT_EQ(m_.get32(kScratch + 0x40), 0x800u);
+
+  struct Consent {
+    int calls = 0;
+    bool last = false;
+  } consent;
+  WiiVideoDimming block{{0x12, 7, 9},
+                        [](void* context, bool dimmed) {
+                          auto* c = static_cast<Consent*>(context);
+                          ++c->calls;
+                          c->last = dimmed;
+                          return true;
+                        },
+                        &consent};
+  m_.ios.video_dimming = &block;
+  const u32 in = kScratch + 0x100;
+  const u32 out = kScratch + 0x200;
+  const std::array<u32, 8> dim{0x92, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0};
+  for (u32 i = 0; i < 8; ++i) m_.put32(in + 4 * i, dim[i]);
+  EXPECT_EQ(m_.ioctl(stm, 0x5001, in, 32, out, 32), 0);
+  EXPECT_EQ(block.words[0], 0x92u);
+  EXPECT_EQ(consent.calls, 1);
+  EXPECT_TRUE(consent.last);
+  EXPECT_EQ(m_.get(out, 16), (std::vector<u8>{0, 0, 0, 0x12, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0, 1}));
+  // A change that touches the other words is not one this machine offers: the run ends.
+  m_.put32(in + 4, 8);  // word 1 would become 15
+  m_.record(kRecord, 6, stm, {0x5001, in, 32, out, 32});
+  EXPECT_TRUE(m_.step_fails());
 }
 
 }  // namespace

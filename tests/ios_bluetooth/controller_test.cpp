@@ -391,3 +391,45 @@ TEST_F(Controller, FourRemotesLinkedOneAfterAnotherAllReport) {
 
 }  // namespace
 }  // namespace sablon::testing
+
+namespace sablon::testing {
+namespace {
+
+TEST_F(Controller, LaysOutConnectionAndRemoteInformationEvents) {
+  host.events.clear();
+  connect(1);
+  EXPECT_EQ(host.next_event(0x0F), (Bytes{0x0F, 0x04, 0x00, 0x01, 0x05, 0x04}));
+  EXPECT_EQ(host.next_event(0x03), cat({{0x03, 0x0B, 0x00, 0x01, 0x01}, remote_address(1), {0x01, 0x00}}));
+  ASSERT_TRUE(host.hci(0x041F, le16(0x0102)));
+  ASSERT_TRUE(host.hci(0x041D, le16(0x0100)));
+  ASSERT_TRUE(host.hci(0x041B, le16(0x0101)));
+  ASSERT_TRUE(host.hci(0x0419, cat({remote_address(4), Bytes(4, 0)})));
+  ASSERT_TRUE(host.run(kSettle));
+  EXPECT_EQ(host.next_event(0x1C), (Bytes{0x1C, 0x05, 0x00, 0x02, 0x01, 0x18, 0x38}));
+  EXPECT_EQ(host.next_event(0x0C), (Bytes{0x0C, 0x08, 0x00, 0x00, 0x01, 0x02, 0x0F, 0x00, 0x29, 0x02}));
+  EXPECT_EQ(host.next_event(0x0B),
+            (Bytes{0x0B, 0x0B, 0x00, 0x01, 0x01, 0xBC, 0x02, 0x04, 0x38, 0x08, 0x00, 0x00, 0x00}));
+  const auto name = host.next_event(0x07);
+  ASSERT_TRUE(name);
+  ASSERT_EQ(name->size(), 257u);
+  const std::string wbc = "Nintendo RVL-WBC-01";
+  EXPECT_EQ(std::string(name->begin() + 9, name->begin() + 9 + static_cast<long>(wbc.size())), wbc);
+  EXPECT_TRUE(std::all_of(name->begin() + 9 + static_cast<long>(wbc.size()), name->end(), [](u8 b) { return b == 0; }));
+}
+
+TEST_F(Controller, CloseDropsTransfersButKeepsRemotesAndKeys) {
+  connect(0);
+  ASSERT_TRUE(host.hci(0x0C11, cat({{1}, remote_address(0), Bytes(16, 7)})));
+  ASSERT_TRUE(host.hci(0x0C17));  // its events wait: the event read was just used
+  wii_bluetooth_close(host.controller);
+  EXPECT_FALSE(device().EventReadPending());
+  EXPECT_FALSE(device().AclReadPending());
+  EXPECT_EQ(device().QueuedEvents(), 0u);
+  EXPECT_EQ(device().ScanEnable(), 0);
+  EXPECT_TRUE(device().Endpoint(0).IsSourceValid());
+  EXPECT_EQ(device().StoredLinkKeys().size(), 1u);
+  EXPECT_GT(device().PendingCompletions(), 0u);  // already queued completions are still handed out
+}
+
+}  // namespace
+}  // namespace sablon::testing

@@ -6,9 +6,21 @@
 #include <string>
 
 #include "guest_stack.hpp"
+#include "ios/fs/wii_side_files.hpp"
+#include "ios_fs/mounted_profile.hpp"
 
 namespace sablon::testing {
 namespace {
+
+std::string read_side_file(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return {};
+  std::string bytes;
+  char buffer[512];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, file)) bytes.append(buffer, got);
+  std::fclose(file);
+  return bytes;
+}
 
 constexpr u16 kSdpCid = 0x0040, kControlCid = 0x0041, kInterruptCid = 0x0042;
 
@@ -157,11 +169,16 @@ TEST(FourRemotes, TheWholeExchangeDissectsWithoutMalformedPackets) {
   const std::string path = (std::filesystem::temp_directory_path() / "sablon-four-remotes.pcap").string();
   host.write_capture(path);
   const std::string text = dissect(path);
-  std::filesystem::remove(path);
+  if (!std::getenv("SABLON_KEEP_CAPTURE")) std::filesystem::remove(path);
   ASSERT_NE(text.find("Bluetooth HCI Command"), std::string::npos) << "tshark is needed (scripts/setup installs it)\n"
                                                                    << text.substr(0, 400);
-  for (const char* expected : {"Bluetooth HCI Event", "Bluetooth L2CAP Protocol", "Bluetooth SDP Protocol",
-                               "Service Attribute Response", "Human Interface Device"}) {
+  // tshark reassembles the HID record from its four fragments and decodes every attribute.
+  for (const char* expected :
+       {"Bluetooth HCI Event", "Bluetooth L2CAP Protocol", "Bluetooth SDP Protocol",
+        "Service Record Handle (0x0), value = 0x00010000", "Protocol Descriptor List (0x4), value = L2CAP:17 -> HIDP",
+        "Additional Protocol Descriptor Lists (0xd), value = [L2CAP:19 -> HIDP]",
+        "(HID) Descriptor List (0x206), value = Report", "(HID) Supervision Timeout (0x20c), value = 3200",
+        "(HID) BootDevice (0x20e), value = false"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   for (const char* refused : {"Malformed", "Expert Info (Error", "Expert Info (Warning"}) {
@@ -171,8 +188,12 @@ TEST(FourRemotes, TheWholeExchangeDissectsWithoutMalformedPackets) {
 }
 
 TEST(FourRemotes, TheStoredKeyAuthenticatesAfterARestart) {
-  MemoryStore store;
-  const WiiBluetoothStore persistence = store.store();
+  // The pairing lives in the profile's side file, through the file system's own accessors.
+  TemporaryFolder folder{"bluetooth-restart"};
+  ProfileBuilder profile{folder.path()};
+  MountedFs nand = mount(folder.path());
+  ASSERT_TRUE(nand);
+  const WiiBluetoothStore persistence{nand.get(), wii_fs_bt_read, wii_fs_bt_write};
   Paired first;
   {
     BluetoothHost host{&persistence};
@@ -180,6 +201,10 @@ TEST(FourRemotes, TheStoredKeyAuthenticatesAfterARestart) {
     guest.start();
     first = pair_slot(host, guest, 0);
   }
+  const std::string side = read_side_file(folder.path() / ".sablon-bluetooth");
+  ASSERT_EQ(side.size(), 9u + 39);
+  EXPECT_EQ(side.substr(0, 9), std::string("WIIBT001\x01", 9));
+  EXPECT_EQ(static_cast<u8>(side[15]), 3);  // both the remote's key and the guest's stored copy
   BluetoothHost host{&persistence};
   ASSERT_NE(host.controller, nullptr);
   GuestStack guest{host};

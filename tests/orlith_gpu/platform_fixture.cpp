@@ -20,7 +20,7 @@ namespace {
 std::string g_cacheFolder;
 
 orlith::gfx::GxFrameState test_gx_state() {
-  return orlith::gfx::GxFrameState{.clearColor = PlatformTest::clear_color, .clearDepth = 0xFFFFFF};
+  return orlith::gfx::GxFrameState{.clearColor = PlatformTest::clear_color, .clearDepth = 0x800000};
 }
 
 std::string make_cache_folder() {

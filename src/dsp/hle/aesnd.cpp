@@ -55,14 +55,8 @@ void AESndUCode::HandleMail(u32 mail) {
     LogInfo("AESndUCode - Parameter block is at {:08x}", mail);
     return;
   }
-  if ((mail & 0xFFFF0000) == kTaskPrefix) {
-    if (mail == kTaskNewMicrocode) {
-      m_upload_setup_in_progress = true;
-    } else if (mail == kTaskReset) {
-      m_dsphle->SetUCode(kRomSelector);
-    } else {
-      LogWarning("AESndUCode - unknown 0xcdd1 command: {:08x}", mail);
-    }
+  if (const TaskMail task = HandleUploadOrReset(mail); task != TaskMail::NotTask) {
+    if (task == TaskMail::Unknown) LogWarning("AESndUCode - unknown 0xcdd1 command: {:08x}", mail);
     return;
   }
   switch (mail) {

@@ -87,14 +87,8 @@ void ASndUCode::HandleMail(u32 mail) {
     LogInfo("ASndUCode - Voice data is at {:08x}", mail);
     return;
   }
-  if ((mail & 0xFFFF0000) == kTaskPrefix) {
-    if (mail == kTaskNewMicrocode) {
-      m_upload_setup_in_progress = true;
-    } else if (mail == kTaskReset) {
-      m_dsphle->SetUCode(kRomSelector);
-    } else {
-      LogWarning("ASndUCode - unknown 0xcdd1 command: {:08x}", mail);
-    }
+  if (const TaskMail task = HandleUploadOrReset(mail); task != TaskMail::NotTask) {
+    if (task == TaskMail::Unknown) LogWarning("ASndUCode - unknown 0xcdd1 command: {:08x}", mail);
     return;
   }
   switch (mail & 0xFFFF) {

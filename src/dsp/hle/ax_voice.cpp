@@ -108,17 +108,33 @@ void Biquad(std::span<s16> samples, u16* words) {
   words[3] = static_cast<u16>(y2);
 }
 
-void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16& tail, bool ramp) {
-  u16 volume = volume_pair[0];
-  const u16 delta = ramp ? volume_pair[1] : 0;
+// Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample. The
+// sample count is fixed per instantiation so that the loop can be vectorised.
+template <int N>
+s32 MixFixed(const s16* samples, s32* buffer, u16 volume, u16 delta) {
   s32 last = 0;
-  for (std::size_t k = 0; k < samples.size(); ++k) {
-    last = Clamp16((s32{samples[k]} * s32{volume}) >> 15);
+  for (int k = 0; k < N; ++k) {
+    const s32 v = static_cast<u16>(volume + k * delta);
+    last = Clamp16((s32{samples[k]} * v) >> 15);
     buffer[k] = static_cast<s32>(static_cast<u32>(buffer[k]) + static_cast<u32>(last));
-    volume = static_cast<u16>(volume + delta);
+  }
+  return last;
+}
+
+void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16& tail, bool ramp) {
+  const u16 volume = volume_pair[0];
+  const u16 delta = ramp ? volume_pair[1] : 0;
+  const int n = static_cast<int>(samples.size());
+  s32 last;
+  switch (n) {
+    case 96: last = MixFixed<96>(samples.data(), buffer, volume, delta); break;
+    case 32: last = MixFixed<32>(samples.data(), buffer, volume, delta); break;
+    case 18: last = MixFixed<18>(samples.data(), buffer, volume, delta); break;
+    case 6: last = MixFixed<6>(samples.data(), buffer, volume, delta); break;
+    default: last = 0; break;
   }
   tail = static_cast<u16>(last);
-  volume_pair[0] = volume;
+  volume_pair[0] = static_cast<u16>(volume + n * delta);
 }
 
 void RemotePath(BlockWords pb, const AXBuffers& buffers, std::span<s16> samples, const ResamplingTable* coefficients,
@@ -222,8 +238,12 @@ const VoiceLayout kWiiVoice{.word_count = 155,
 
 void HLEAccelerator::Bind(BlockWords pb) {
   m_pb = pb;
-  m_line_address = 0xFFFFFFFF;
-  m_line = {};
+  if (m_layout.wii) {
+    SetDirectMemory({}, 0);
+  } else if (m_dsp.GetARAMPtr() != nullptr) {
+    // ARAM addresses below its size read straight; others wrap, through ReadMemory.
+    SetDirectMemory({m_dsp.GetARAMPtr(), m_dsp.GetARAMSize()}, 0);
+  }
   const VoiceLayout& l = m_layout;
   SetStartAddress(Read32(pb, l.loop_address));
   SetEndAddress(Read32(pb, l.end_address));
@@ -262,17 +282,16 @@ void HLEAccelerator::OnSampleReadEndException() {
 
 u8 HLEAccelerator::ReadMemory(u32 address) {
   if (!m_layout.wii) return m_dsp.ReadARAM(address);
+  // Guest memory is taken a 32-byte line at a time; the line then reads directly.
   const u32 line = address & ~31u;
-  if (line != m_line_address) {
-    m_line = Core::System::GetInstance().GetMemory().GetReadSpan(line, 32);
-    m_line_address = m_line.empty() ? 0xFFFFFFFF : line;
-    if (m_line.empty()) return 0;
-  }
-  return m_line[address & 31];
+  const auto bytes = Core::System::GetInstance().GetMemory().GetReadSpan(line, 32);
+  if (bytes.empty()) return 0;
+  SetDirectMemory(bytes, line);
+  return bytes[address & 31];
 }
 
 void HLEAccelerator::WriteMemory(u32 address, u8 value) {
-  m_line_address = 0xFFFFFFFF;
+  if (m_layout.wii) SetDirectMemory({}, 0);
   m_dsp.WriteARAM(value, address);
 }
 
@@ -300,7 +319,38 @@ void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayo
   } else if (pb[l.resampler] == 1) {
     kind = Resampler::Linear;
   }
-  Resample(kind, ring, p, Read32(pb, l.ratio), rows, out, next);
+  const u32 step = Read32(pb, l.ratio);
+  // The reads a call makes depend only on the start fraction and the step, so in the usual case they
+  // are made in one run and the resampler works from the buffer.
+  const u64 reads = kind == Resampler::None ? out.size() : (u64{p} + u64{step} * out.size()) >> 16;
+  constexpr std::size_t kMaxBatch = 1024;
+  if (reads > kMaxBatch) {
+    Resample(kind, ring, p, step, rows, out, next);
+  } else {
+    std::array<s16, 4 + kMaxBatch> input;
+    std::copy(ring.h.begin(), ring.h.end(), input.begin());
+    accelerator.ReadSamples(adpcm.data(), input.data() + 4, static_cast<std::size_t>(reads));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      if (kind == Resampler::None) {
+        out[k] = input[4 + k];
+        continue;
+      }
+      const u64 position = u64{p} + u64{step} * (k + 1);
+      const s16* h = &input[position >> 16];
+      const u32 fraction = static_cast<u32>(position & 0xFFFF);
+      if (kind == Resampler::Polyphase) {
+        const s16* row = rows + (fraction >> 9) * 4;
+        const s64 sum = s64{row[0]} * h[0] + s64{row[1]} * h[1] + s64{row[2]} * h[2] + s64{row[3]} * h[3];
+        out[k] = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
+      } else {
+        out[k] = fraction == 0
+                     ? h[0]
+                     : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16);
+      }
+    }
+    std::copy_n(&input[reads], 4, ring.h.begin());
+    if (kind != Resampler::None) p = static_cast<u32>((u64{p} + u64{step} * out.size()) & 0xFFFF);
+  }
   pb[l.position_fraction] = static_cast<u16>(p);
   for (int i = 0; i < 4; ++i) pb[l.resampler_history + i] = static_cast<u16>(ring.h[i]);
 }

@@ -113,9 +113,6 @@ class HLEAccelerator final : public Accelerator {
   DSP::DSPManager& m_dsp;
   const VoiceLayout& m_layout;
   BlockWords m_pb;
-  // Guest memory is reached a 32-byte line at a time while a voice plays.
-  u32 m_line_address = 0xFFFFFFFF;
-  std::span<const u8> m_line;
 };
 
 // 2048 coefficients: four sets of 128 rows of four taps.

@@ -54,6 +54,18 @@ void UCodeInterface::PrepareBootUCode(u32 mail) {
   m_dsphle->SwapUCode(crc);
 }
 
+UCodeInterface::TaskMail UCodeInterface::HandleUploadOrReset(u32 mail) {
+  if ((mail & 0xFFFF0000) != kTaskPrefix) return TaskMail::NotTask;
+  if (mail == kTaskNewMicrocode) {
+    m_upload_setup_in_progress = true;
+  } else if (mail == kTaskReset) {
+    m_dsphle->SetUCode(kRomSelector);
+  } else {
+    return TaskMail::Unknown;
+  }
+  return TaskMail::Handled;
+}
+
 void UCodeInterface::RequestInterruptWhileMailWaits() {
   if (m_mail_handler.HasPending()) {
     Core::System::GetInstance().GetDSP().GenerateDSPInterruptFromDSPEmu(DSPInterruptType::INT_DSP);

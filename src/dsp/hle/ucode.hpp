@@ -55,6 +55,10 @@ class UCodeInterface {
   // the caller must not touch this object afterwards.
   void PrepareBootUCode(u32 mail);
   void DoStateShared(PointerWrap& p);
+  // The 0xCDD1 task mails of the microcodes that take only an upload (0xCDD10001) or a return to the ROM
+  // (0xCDD10002). After Handled the object may have been replaced; Unknown is for the caller to report.
+  enum class TaskMail { NotTask, Handled, Unknown };
+  TaskMail HandleUploadOrReset(u32 mail);
   // The homebrew and single-job microcodes keep the interrupt line raised while a mail waits.
   void RequestInterruptWhileMailWaits();
 

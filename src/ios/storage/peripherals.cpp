@@ -258,7 +258,8 @@ int wii_peripherals_submit(WiiPeripherals* p, CPUState* cpu, const u8* request, 
   const StorageRequest parsed = StorageRequest::parse({request, 32}, request_address);
   try {
     return kind == kKindSdSlot ? serve_sd(*p, guest, parsed, *result) : serve_usb(*p, guest, parsed, kind, *result);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    // Memory for a transfer's staging could not be had: a host failure, the image stays attached.
     *result = -5;
     return 1;
   }

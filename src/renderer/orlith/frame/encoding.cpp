@@ -5,6 +5,7 @@
 
 #include "renderer/orlith/effects/clear.hpp"
 #include "renderer/orlith/effects/post_fx.hpp"
+#include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
@@ -196,6 +197,8 @@ void resolve(const wgpu::CommandEncoder& encoder, const RenderPass& pass) {
                       static_cast<std::uint32_t>(rect.height) != target.size.height;
   const Neighbours& n = neighbours();
   const bool convert = n.copy_needs_conversion != nullptr && n.copy_needs_conversion(pass.resolveFormat);
+  // A depth copy the conversion pass cannot make (no core features) is not a colour copy: encode nothing.
+  if (depth && !scaled && !convert) return;
   if (scaled || convert) {
     const CopyConversion request{pass.resolveFormat, depth ? pass.depthCopyView : pass.colorCopyView,
                                  pass.resolveUniform, pass.resolveTarget, scaled};
@@ -409,6 +412,10 @@ void render(const wgpu::CommandEncoder& encoder, FramePacket& packet, RenderPass
     machineEncodingScale = 1;
   }
 
+  const auto interpolating = neighbours().interp_encoding_interpolated;
+  if (pass.depthSnapshot && !(interpolating != nullptr && interpolating())) {
+    depth_peek::encode_frame_snapshot(encoder, pass.depthCopyView, pass.size, pass.sampleCount);
+  }
   if (pass.resolveTarget) resolve(encoder, pass);
 }
 

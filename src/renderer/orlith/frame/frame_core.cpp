@@ -1,6 +1,7 @@
 #include "renderer/orlith/frame/frame_core.hpp"
 
 #include "renderer/orlith/effects/post_fx.hpp"
+#include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
@@ -79,6 +80,7 @@ void initialize() {
   clear_present_statistics();
   render_worker::set_idle_hook(deferred_present_tick);
   render_worker::initialize();
+  depth_peek::initialize();
   post_fx::initialize();
   if (const auto init = neighbours().textures_initialize) init();
   webgpu::g_device.GetLimits(&g_cachedLimits);
@@ -111,6 +113,7 @@ void shutdown() {
   g_processEventsQueued.store(false);
   clear_present_statistics();
   shutdown_pipeline_cache();
+  depth_peek::shutdown();
   post_fx::shutdown();
   if (n.textures_shutdown != nullptr) n.textures_shutdown();
   if (n.gx_shutdown != nullptr) n.gx_shutdown();
@@ -134,7 +137,10 @@ void shutdown() {
   for (auto& state : s_mappingStates) state.store(kMappingIdle);
 }
 
-void after_submit() { efb_readback::after_submit(); }
+void after_submit() {
+  depth_peek::after_submit();
+  efb_readback::after_submit();
+}
 
 void note_render_overload() {
   if (const auto note = neighbours().interp_note_overload) note("a drawable came late");

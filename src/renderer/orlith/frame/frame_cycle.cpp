@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
@@ -93,6 +94,7 @@ bool begin_frame(bool continues) {
   packet.frameId = g_nextFrameId++;
   packet.stagingSlot = staging_slot;
   packet.continues = continues;
+  if (!continues) color_peek_reset();
 
   g_recordingFrameSlot = frame_slot;
   g_recordingFrame = &packet;

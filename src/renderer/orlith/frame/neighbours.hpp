@@ -50,6 +50,8 @@ struct Neighbours {
   void (*gx_clear_array_ranges)() = nullptr;  // the next packet stages the vertex arrays again
   wgpu::BindGroup (*gx_empty_texture_bind_group)() = nullptr;
   void (*gx_fifo_drain)() = nullptr;
+  // The frame-buffer size of the last VI configuration; 640 x 480 before any.
+  std::array<std::uint32_t, 2> (*vi_configured_fb_size)() = nullptr;
   // Builds a GX-path pipeline from a stored configuration of kGxPipelineConfigSize bytes.
   wgpu::RenderPipeline (*gx_create_pipeline)(const void* config) = nullptr;
   // Texture conversions.

@@ -1,14 +1,18 @@
 #include "renderer/orlith/frame/readback.hpp"
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 
+#include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
+#include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/render_worker.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
@@ -263,6 +267,86 @@ void orlith_pump_framebuffer_readback() {
   } else {
     orlith::gfx::enqueue_process_events();
   }
+}
+
+}  // extern "C"
+
+namespace orlith::gfx {
+
+namespace {
+
+struct ColorPeek {
+  bool ready = false;
+  bool attempted = false;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::array<float, 2> mapOffset{0, 0};
+  std::array<float, 2> mapScale{1, 1};
+  std::vector<std::uint8_t> pixels;
+};
+
+// Recording thread only.
+ColorPeek g_colorPeek;
+
+bool capture_color_peek() {
+  g_colorPeek.attempted = true;
+  if (g_recordingFrame != nullptr && !segment_frame()) {
+    Log.warn("Colour peek: submitting the EFB failed");
+    return false;
+  }
+  const webgpu::TextureWithSampler& efb =
+      webgpu::g_graphicsConfig.msaaSamples > 1 ? webgpu::g_frameBufferResolved : webgpu::g_frameBuffer;
+  if (!efb.texture || efb.size.width == 0 || efb.size.height == 0) {
+    Log.warn("Colour peek: there is no EFB colour target");
+    return false;
+  }
+  std::vector<std::uint8_t> pixels = read_texture_rgba8(efb.texture, efb.size, efb.format);
+  if (pixels.size() != static_cast<std::size_t>(efb.size.width) * efb.size.height * 4) {
+    Log.warn("Colour peek: the EFB readback failed");
+    return false;
+  }
+  g_colorPeek.pixels = std::move(pixels);
+  g_colorPeek.width = efb.size.width;
+  g_colorPeek.height = efb.size.height;
+  g_colorPeek.mapOffset = {0, 0};
+  g_colorPeek.mapScale = {1, 1};
+  // The logical frame buffer is stretched onto the target on each axis (mapping mode 1).
+  const auto fb_size = neighbours().vi_configured_fb_size;
+  const std::array<std::uint32_t, 2> fb = fb_size != nullptr ? fb_size() : std::array<std::uint32_t, 2>{640, 480};
+  if (fb[0] != 0 && fb[1] != 0) {
+    g_colorPeek.mapScale = {static_cast<float>(efb.size.width) / static_cast<float>(fb[0]),
+                            static_cast<float>(efb.size.height) / static_cast<float>(fb[1])};
+  }
+  g_colorPeek.ready = true;
+  Log.info("Colour peek captured the EFB at {}x{}", efb.size.width, efb.size.height);
+  return true;
+}
+
+}  // namespace
+
+void color_peek_reset() { g_colorPeek = ColorPeek{}; }
+
+}  // namespace orlith::gfx
+
+extern "C" {
+
+bool orlith_color_peek_ready() { return orlith::gfx::g_colorPeek.ready || orlith::gfx::g_colorPeek.attempted; }
+
+bool orlith_peek_argb(std::uint16_t x, std::uint16_t y, std::uint32_t* out) {
+  using orlith::gfx::g_colorPeek;
+  if (!g_colorPeek.ready) {
+    if (g_colorPeek.attempted || !orlith::gfx::capture_color_peek()) return false;
+  }
+  if (g_colorPeek.mapScale[0] <= 0 || g_colorPeek.mapScale[1] <= 0) return false;
+  const float px = std::floor((static_cast<float>(x) + 0.5f) * g_colorPeek.mapScale[0] + g_colorPeek.mapOffset[0]);
+  const float py = std::floor((static_cast<float>(y) + 0.5f) * g_colorPeek.mapScale[1] + g_colorPeek.mapOffset[1]);
+  if (px < 0 || py < 0 || px >= static_cast<float>(g_colorPeek.width) || py >= static_cast<float>(g_colorPeek.height)) {
+    return false;
+  }
+  const std::size_t at = (static_cast<std::size_t>(py) * g_colorPeek.width + static_cast<std::size_t>(px)) * 4;
+  const std::uint8_t* p = g_colorPeek.pixels.data() + at;
+  if (out != nullptr) *out = std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  return true;
 }
 
 }  // extern "C"

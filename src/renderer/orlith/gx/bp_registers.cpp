@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "renderer/orlith/gx/command_processor.hpp"
+#include "renderer/orlith/gx/draw_data.hpp"
 #include "renderer/orlith/gx/frame_sink.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
 #include "renderer/orlith/gx/log_modules.hpp"

@@ -154,7 +154,7 @@ inline constexpr u32 kTexGenSrcNone = 21;
 inline constexpr u32 kCullNone = 0;
 inline constexpr u32 kCullFront = 1;
 inline constexpr u32 kCullBack = 2;
-inline constexpr u32 kCullAll = 3;
+// Cull mode 3 (all faces) is kCullAll of the recorded draw record.
 
 // Number of components of an attribute with a given count, and bytes per component for a type. Both
 // end the process on a pair no vertex format can carry: callers pass only values read from fields of

@@ -75,8 +75,6 @@ class FrameSink {
     (void)height;
   }
   virtual void end_offscreen() {}
-  virtual void evict_texture_object(u32 id) { (void)id; }
-  virtual void evict_tlut_object(u32 id) { (void)id; }
   virtual void evict_copy_texture(const u8* destination) { (void)destination; }
 };
 

@@ -10,6 +10,7 @@
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/frame_sink.hpp"
 #include "renderer/orlith/gx/log_modules.hpp"
+#include "renderer/orlith/gx/texture_cache.hpp"
 
 namespace orlith::gx::fifo {
 namespace {
@@ -193,13 +194,13 @@ u64 handle_orlith(std::span<const u8> payload) {
     case kEvictTexture: {
       const u32 object = in.u32();
       check(in);
-      sink.evict_texture_object(object);
+      evict_texture_object(object);
       break;
     }
     case kEvictTlut: {
       const u32 object = in.u32();
       check(in);
-      sink.evict_tlut_object(object);
+      evict_tlut_object(object);
       break;
     }
     case kEvictCopy: {

@@ -1,0 +1,10 @@
+/* The same workloads as a Linux program for the reference emulator: workload and rounds from the
+   command line, the result as the exit status's source on standard output. */
+#include <stdio.h>
+#include <stdlib.h>
+unsigned int run_workload(unsigned int which, unsigned int rounds);
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  printf("%08x\n", run_workload((unsigned)atoi(argv[1]), (unsigned)atoi(argv[2])));
+  return 0;
+}

@@ -1,0 +1,146 @@
+// Speed of guest code: the same compiled workloads translated, interpreted, and under the reference
+// emulator in the same run. Prints BENCH lines: figure, measured, target, ratio (>1 is better).
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.hpp"
+#include "runtime/dispatch.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+#include "runtime/overlay_module.hpp"
+#include "translator/dol_file.hpp"
+
+namespace {
+
+using namespace sablon;
+
+std::vector<u8> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+u32 symbol(const std::string& name) {
+  std::ifstream in(std::string(SABLON_GUEST_DIR) + "/bench_workloads.sym");
+  std::string address, label;
+  while (in >> address >> label) {
+    if (label == name) return static_cast<u32>(std::stoul(address, nullptr, 16));
+  }
+  std::fprintf(stderr, "bench_guest_code: no symbol %s\n", name.c_str());
+  std::exit(1);
+}
+
+struct Run {
+  double seconds;
+  u64 cycles;
+  u32 result;
+};
+
+Run run_guest(const translator::DolImage& dol, u32 which, u32 rounds, bool translated) {
+  runtime::reset_native_code();
+  CPUState cpu{};
+  cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size);
+  for (const translator::DolSection& s : dol.sections) {
+    u32 available = 0;
+    std::memcpy(gcn_mem_resolve(&cpu, s.address, &available), dol.file.data() + s.offset, s.size);
+  }
+  const u32 io = symbol("bench_io");
+  mem_write32_legacy(&cpu, io, which);
+  mem_write32_legacy(&cpu, io + 4, rounds);
+  cpu.host_call = [](CPUState* guest, u32) {
+    guest->halt = 1;
+    return true;
+  };
+  if (translated) gcn_overlay_module_bind(&cpu, sablon_overlay_module());
+  cpu.pc = dol.entry;
+  cpu.msr = 0;
+  const u64 start = platform::monotonic_ns();
+  // Slices as the machine's main loop gives them: device deadlines at most 15360 cycles ahead.
+  while (true) {
+    cpu.deadline = cpu.cycles + 15360;
+    const GcnRunEnd end = gcn_run(&cpu, ~0u);
+    if (end != GcnRunEnd::kDeadline) {
+      if (end != GcnRunEnd::kHalt) std::fprintf(stderr, "bench_guest_code: the workload stopped at %08x\n", cpu.pc);
+      break;
+    }
+  }
+  const double seconds = static_cast<double>(platform::monotonic_ns() - start) * 1e-9;
+  const Run run{seconds, cpu.cycles, mem_read32_legacy(&cpu, io + 8)};
+  cpu_free(&cpu);
+  return run;
+}
+
+double time_reference(u32 which, u32 rounds, u32& result) {
+  const std::string out = std::string(SABLON_REFERENCE_PROGRAM) + ".out";
+  const std::string command =
+      fmt::format("qemu-ppc -cpu 750cl '{}' {} {} > '{}'", SABLON_REFERENCE_PROGRAM, which, rounds, out);
+  const u64 start = platform::monotonic_ns();
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "bench_guest_code: qemu-ppc (from scripts/setup) failed\n");
+    std::exit(1);
+  }
+  const double seconds = static_cast<double>(platform::monotonic_ns() - start) * 1e-9;
+  std::ifstream in(out);
+  std::string text;
+  in >> text;
+  result = static_cast<u32>(std::stoul(text, nullptr, 16));
+  return seconds;
+}
+
+void bench(std::string_view figure, double measured, double target) {
+  std::printf("BENCH\t%.*s\t%.2f\t%.2f\t%.2f\n", static_cast<int>(figure.size()), figure.data(), measured, target,
+              measured / target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool brief = argc > 1 && std::string_view(argv[1]) == "--brief";
+  std::string error;
+  const auto dol = translator::read_dol(read_file(std::string(SABLON_GUEST_DIR) + "/bench_workloads.dol"), error);
+  if (!dol) {
+    std::fprintf(stderr, "bench_guest_code: %s\n", error.c_str());
+    return 1;
+  }
+  struct Workload {
+    const char* name;
+    u32 which;
+    u32 rounds;
+    double target;  // speed over the reference emulator
+  };
+  const Workload workloads[] = {{"hashing", 0, 6, 1.0},
+                                {"compression", 1, 6, 1.0},
+                                {"calls across pages", 2, 6, 1.0},
+                                {"single-precision maths", 3, 6, 4.0}};
+  u32 reference_startup_result = 0;
+  const double startup = time_reference(2, 0, reference_startup_result);  // process start alone
+  u64 translated_cycles = 0;
+  double translated_seconds = 0;
+  for (const Workload& w : workloads) {
+    const u32 rounds = brief ? 1 : w.rounds;
+    const Run native = run_guest(*dol, w.which, rounds, true);
+    const Run interpreted = run_guest(*dol, w.which, rounds, false);
+    u32 reference_result = 0;
+    const double reference = std::max(time_reference(w.which, rounds, reference_result) - startup, 1e-6);
+    if (native.result != reference_result || interpreted.result != reference_result ||
+        native.cycles != interpreted.cycles) {
+      std::fprintf(stderr, "bench_guest_code: %s disagrees: translated %08x, interpreted %08x, reference %08x\n",
+                   w.name, native.result, interpreted.result, reference_result);
+      return 1;
+    }
+    translated_cycles += native.cycles;
+    translated_seconds += native.seconds;
+    bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference / native.seconds, w.target);
+    bench(fmt::format("interpreted {}: guest instructions per second (M)", w.name),
+          static_cast<double>(interpreted.cycles) / interpreted.seconds * 1e-6, 100.0);
+  }
+  bench("translated: guest cycles per second over twice the console's 729 M (M)",
+        static_cast<double>(translated_cycles) / translated_seconds * 1e-6, 1458.0);
+  return 0;
+}

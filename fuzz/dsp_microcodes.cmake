@@ -1,0 +1,1 @@
+sablon_fuzz_target(dsp_microcodes LIBS sablon_dsp)

@@ -1,0 +1,4 @@
+#include "runtime/overlay_module.hpp"
+
+// Built when no translated pages are: a generated registry replaces this file.
+const GcnOverlayModule* sablon_overlay_module() { return nullptr; }

@@ -1,0 +1,56 @@
+// What translated pages are made of: the instruction semantics, the environment in which they run inside
+// a page (the cycle count kept in a local, stored with the PC only on slow paths), and the page exits.
+#pragma once
+
+#include "runtime/dispatch.hpp"
+#include "runtime/interpreter.hpp"
+#include "runtime/isa/semantics.hpp"
+#include "runtime/native_chain.hpp"
+
+namespace sablon::runtime {
+
+struct PageEnv {
+  CPUState* s;
+  u32 cia;
+  u64 cycles;  // before this instruction
+  [[gnu::always_inline]] void sync() const {
+    s->cycles = cycles;
+    s->pc = cia;
+  }
+};
+
+// Leaves the page at `pc`: stores it with the cycle count, adds the retired instructions and takes the
+// chain step when the count advanced since entry.
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 entry_cycles, u64 retired) {
+  s->pc = pc;
+  s->cycles = cycles;
+  gcn_native_retired_instructions += retired;
+  if (cycles != entry_cycles) qz_native_chain_next(s);
+}
+
+// Leaves after an exception was taken (the PC is the vector): no chain step.
+[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired) {
+  s->cycles = cycles;
+  gcn_native_retired_instructions += retired;
+}
+
+// Whether an in-page branch back may go on inside the function.
+[[gnu::always_inline]] inline bool page_may_continue(const CPUState* s, u64 cycles) {
+  return (s->deadline == 0 || cycles < s->deadline) && !s->halt && !s->yield;
+}
+
+// Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.
+[[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired) {
+  s->pc = cia;
+  s->cycles = cycles;
+  gcn_native_retired_instructions += retired;
+  s->fallback(s, word);
+}
+
+// An entry at a word that starts no block: the interpreter runs that one instruction (a byte offset that
+// is not a word's runs nothing).
+[[gnu::noinline]] inline void page_enter_mid_block(CPUState* s, u32 offset) {
+  if ((offset & 3) == 0) gcn_interpreter_step(s);
+}
+
+}  // namespace sablon::runtime

@@ -1,0 +1,295 @@
+#include "translator/page_generator.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "base/big_endian.hpp"
+#include "base/fnv1a.hpp"
+#include "runtime/cpu_state.hpp"
+#include "runtime/isa/fields.hpp"
+#include "runtime/isa/table.hpp"
+
+namespace sablon::translator {
+namespace {
+
+constexpr u32 kWords = kGcnPageSize / 4;
+
+struct Word {
+  u32 address;
+  u32 bits;
+  const isa::Instruction* row;
+  std::optional<u32> static_target;  // b and bc
+  bool unconditional = false;        // the branch is always taken
+  bool falls_through = true;         // control may go on to the next word inside the function
+};
+
+bool is(const isa::Instruction* row, const char* semantics) {
+  return row != nullptr && std::string_view(row->semantics) == semantics;
+}
+
+Word analyse(u32 address, u32 bits) {
+  Word w{address, bits, isa::decode(bits)};
+  if (w.row == nullptr) {
+    w.falls_through = false;
+    return w;
+  }
+  const u16 flags = w.row->flags;
+  if (is(w.row, "op_b")) {
+    w.static_target = (isa::aa(bits) ? 0 : address) + isa::li(bits);
+    w.unconditional = true;
+  } else if (is(w.row, "op_bc")) {
+    w.static_target = (isa::aa(bits) ? 0 : address) + isa::bd(bits);
+    w.unconditional = (isa::bo(bits) & 0x14) == 0x14;
+  } else if (flags & isa::kBranch) {
+    w.unconditional = (isa::bo(bits) & 0x14) == 0x14;
+  }
+  // Calls leave the page (the return comes back through the dispatcher), as do unconditional branches
+  // out of it, dynamic branches and the instructions after which the dispatcher must look again.
+  if ((flags & isa::kEndsBlock) || ((flags & isa::kBranch) && (w.unconditional || isa::lk(bits)))) {
+    w.falls_through = false;
+  }
+  return w;
+}
+
+const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
+  for (const HookSite& site : sites) {
+    if (site.address == address) return &site;
+  }
+  return nullptr;
+}
+
+struct Emitter {
+  u32 page = 0;
+  std::vector<Word> words;
+  std::vector<bool> branched_to = std::vector<bool>(kWords, false);
+  std::string out;
+
+  bool in_page(u32 target) const { return target - page < kGcnPageSize && (target & 3) == 0; }
+  u32 index_of(u32 address) const { return (address - page) / 4; }
+
+  void line(std::string_view text) {
+    out += "  ";
+    out += text;
+    out += '\n';
+  }
+
+  // The instruction itself, and its exits.
+  void instruction(u32 k) {
+    const Word& w = words[k];
+    if (w.row == nullptr) {
+      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, r);", w.address, w.bits));
+      line("return;");
+      return;
+    }
+    const u16 flags = w.row->flags;
+    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
+                     w.bits));
+    line("c += 1;");
+    line("++r;");
+    if (flags & (isa::kRaises | isa::kEndsBlock | isa::kBranch)) {
+      if (flags & (isa::kRaises | isa::kEndsBlock)) {
+        line("if (s->pending_exceptions) { page_exception_exit(s, c, r); return; }");
+      }
+    }
+    if (flags & isa::kBranch) {
+      branch(k);
+    } else if (flags & isa::kEndsBlock) {
+      line("page_exit(s, n, c, c0, r);");
+      line("return;");
+    } else if (k + 1 == kWords) {
+      line(fmt::format("page_exit(s, 0x{:08X}u, c, c0, r);", page + kGcnPageSize));
+      line("return;");
+    }
+  }
+
+  void branch(u32 k) {
+    const Word& w = words[k];
+    // A conditional branch without link that is not taken goes on with the next word of the page.
+    const bool may_fall = !w.unconditional && !isa::lk(w.bits) && k + 1 < kWords;
+    if (w.static_target) {
+      const u32 target = *w.static_target;
+      const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
+      if (in_page(target) && target <= w.address) {
+        line(test + fmt::format("{{ if (page_may_continue(s, c)) goto w{}; page_exit(s, n, c, c0, r); return; }}",
+                                index_of(target)));
+      } else if (in_page(target)) {
+        line(test + fmt::format("goto w{};", index_of(target)));
+      } else {
+        line(test + "{ page_exit(s, n, c, c0, r); return; }");
+      }
+      if (may_fall) return;
+    } else if (may_fall) {
+      line(fmt::format("if (n == 0x{:08X}u) goto w{};", w.address + 4, k + 1));
+    }
+    line("page_exit(s, n, c, c0, r);");
+    line("return;");
+  }
+
+  // A hook site's code around or in place of the instruction. Returns true when it emitted the
+  // instruction itself.
+  bool site(u32 k, const HookSite& h) {
+    const Word& w = words[k];
+    const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
+    switch (h.kind) {
+      case SiteKind::kGate:
+        if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
+        line(fmt::format("if ({}(s, 0x{:08X}u) != 0) {{ gcn_native_retired_instructions += r; return; }}", h.hook,
+                         w.address));
+        line("c = s->cycles;");
+        return false;
+      case SiteKind::kMarker: line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address)); return false;
+      case SiteKind::kSkipTo:
+        line(fmt::format("if (({}(s) & 0xFF) != 0) goto w{};", h.hook, index_of(h.target)));
+        return false;
+      case SiteKind::kSetR31: line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook)); return false;
+      case SiteKind::kValueBefore:
+        line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,
+                         h.a, h.b));
+        return false;
+      case SiteKind::kValueInPlace:
+      case SiteKind::kRadiusAdd:
+      case SiteKind::kRadiusCompare: {
+        std::string value;
+        if (h.kind == SiteKind::kValueInPlace) {
+          const std::string second = h.constant_argument ? fmt::format("0x{:08X}u", static_cast<u32>(h.constant))
+                                                         : fmt::format("s->gpr[{}]", h.b);
+          value = fmt::format("s->gpr[{}] = {}(s, s->gpr[{}], {});", h.d, h.hook, h.a, second);
+        } else if (h.kind == SiteKind::kRadiusAdd) {
+          value =
+              fmt::format("s->gpr[{}] = s->gpr[{}] + {}() + 0x{:X}u;", h.d, h.a, h.hook, static_cast<u32>(h.constant));
+        } else {
+          value = fmt::format(
+              "{{ const u32 bound = 2 * {}() + 0x{:X}u; const u32 v = s->gpr[{}]; compare(s, 0, v < bound, v > bound); "
+              "}}",
+              h.hook, static_cast<u32>(h.constant), h.a);
+        }
+        line("if (wii_zarn_value_hooks_bound(s)) {");
+        line("  " + value);
+        line("  c += 1;");
+        line("  ++r;");
+        line("} else {");
+        instruction(k);
+        line("}");
+        if (k + 1 == kWords) {
+          line(fmt::format("page_exit(s, 0x{:08X}u, c, c0, r);", page + kGcnPageSize));
+          line("return;");
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+std::string header_comment(u32 page, u64 hash) {
+  return fmt::format("// Generated from the guest page at 0x{:08X} (FNV-1a-64 {:016X}); not to be edited.\n", page,
+                     hash);
+}
+
+}  // namespace
+
+std::string page_function_name(u32 page, u64 hash) { return fmt::format("func_{:08X}_h{:016X}", page, hash); }
+
+GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites) {
+  const u64 hash = fnv1a64(bytes.first(kGcnPageSize));
+  Emitter em;
+  em.page = page;
+  for (u32 k = 0; k < kWords; ++k) em.words.push_back(analyse(page + 4 * k, load_be32(bytes.data() + 4 * k)));
+  for (const Word& w : em.words) {
+    if (w.static_target && em.in_page(*w.static_target)) em.branched_to[em.index_of(*w.static_target)] = true;
+  }
+  const std::string name = page_function_name(page, hash);
+  bool hooked = false;
+  for (const HookSite& h : sites) hooked |= h.address - page < kGcnPageSize;
+
+  em.out = header_comment(page, hash);
+  em.out += "#include \"runtime/page_support.hpp\"\n";
+  if (hooked) em.out += "#include \"runtime/native_hooks.hpp\"\n";
+  em.out += "\nusing namespace sablon::isa;\nusing sablon::runtime::PageEnv;\nusing namespace sablon::runtime;\n\n";
+  em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
+  em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
+  em.line(fmt::format("const u32 offset = s->pc - 0x{:08X}u;", page));
+  em.line("if (offset > 0xFFCu) return;");
+  em.line("u64 c = s->cycles;");
+  em.line("[[maybe_unused]] const u64 c0 = c;");
+  em.line("u64 r = 0;");
+  em.line("[[maybe_unused]] u32 n;");
+  // Blocks start at the page start, after every instruction that may leave the function, at in-page
+  // branch targets and at hook sites. Only block starts are entered through the table; an entry in the
+  // middle of a block (rare: a return into a page whose call was interpreted, an exception return)
+  // runs one instruction on the interpreter, which charges and counts exactly as the block would.
+  std::vector<bool> starts(kWords, false);
+  starts[0] = true;
+  for (u32 k = 0; k < kWords; ++k) {
+    const Word& w = em.words[k];
+    const bool plain = w.row != nullptr && (w.row->flags & (isa::kBranch | isa::kEndsBlock)) == 0;
+    if (!plain && k + 1 < kWords) starts[k + 1] = true;
+    if (em.branched_to[k]) starts[k] = true;
+    if (const HookSite* h = site_at(sites, page + 4 * k)) {
+      starts[k] = true;
+      if (h->kind == SiteKind::kSkipTo && em.in_page(h->target)) starts[em.index_of(h->target)] = true;
+    }
+  }
+  em.line("switch (offset) {");
+  for (u32 k = 0; k < kWords; ++k) {
+    if (starts[k]) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
+  }
+  em.line("  default: page_enter_mid_block(s, offset); return;");
+  em.line("}");
+  for (u32 k = 0; k < kWords; ++k) {
+    if (starts[k]) em.out += fmt::format("w{}:\n", k);
+    const HookSite* h = site_at(sites, page + 4 * k);
+    if (h != nullptr && em.site(k, *h)) continue;
+    em.instruction(k);
+  }
+  em.out += "}\n";
+  return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(em.out)};
+}
+
+GeneratedPage generate_zero_page(u32 page) {
+  const std::vector<u8> zeros(kGcnPageSize, 0);
+  const u64 hash = fnv1a64(std::span<const u8>(zeros));
+  const std::string name = page_function_name(page, hash);
+  std::string out = header_comment(page, hash);
+  out += "#include \"runtime/page_support.hpp\"\n\n";
+  out += fmt::format("void {}(CPUState* s);\n", name);
+  out += fmt::format(
+      "// 1024 zero words: one cycle each from the entry word to the page end, then the next page.\n"
+      "void {0}(CPUState* s) {{\n"
+      "  const u32 offset = s->pc - 0x{1:08X}u;\n"
+      "  if (offset > 0xFFCu || (offset & 3) != 0) return;\n"
+      "  const u64 before = s->cycles;\n"
+      "  const u64 after = before + (1024 - offset / 4);\n"
+      "  s->pc = 0x{2:08X}u;\n"
+      "  s->cycles = after;\n"
+      "  if (after <= before) return;\n"
+      "  qz_native_chain_next(s);\n"
+      "}}\n",
+      name, page, page + kGcnPageSize);
+  return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(out)};
+}
+
+std::string generate_registry(std::span<const GeneratedPage> pages) {
+  std::vector<const GeneratedPage*> sorted;
+  for (const GeneratedPage& p : pages) sorted.push_back(&p);
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->page < b->page; });
+  std::string out = "// Generated registry of the translated pages; not to be edited.\n";
+  out += "#include \"runtime/overlay_module.hpp\"\n\n";
+  for (const GeneratedPage* p : sorted) out += fmt::format("void {}(CPUState* s);\n", p->function);
+  out += "\nnamespace {\n\nconst GcnOverlayPage s_overlay_pages[] = {\n";
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    out += fmt::format("    {{0x{:08X}u, 0x{:08X}u, {}u, 1u}},\n", sorted[i]->page, sorted[i]->page + kGcnPageSize, i);
+  }
+  out += "};\n\nconst GcnOverlayVariant s_overlay_variants[] = {\n";
+  for (const GeneratedPage* p : sorted) out += fmt::format("    {{0x{:016X}ull, {}}},\n", p->hash, p->function);
+  out += fmt::format(
+      "}};\n\n}}  // namespace\n\nconst GcnOverlayModule* sablon_overlay_module() {{\n"
+      "  static const GcnOverlayModule module{{s_overlay_pages, {0}u, s_overlay_variants, {0}u}};\n"
+      "  return &module;\n}}\n",
+      sorted.size());
+  return out;
+}
+
+}  // namespace sablon::translator

@@ -1,0 +1,33 @@
+// The page generator: one C++ function per 4 KiB guest code page, in the page form the dispatcher calls
+// (entry at any word through a table of byte offsets, one cycle a word, exits that store the PC and the
+// cycle count and then take the chain step), made of the same instruction semantics the interpreter runs.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/types.hpp"
+#include "translator/hook_sites.hpp"
+
+namespace sablon::translator {
+
+struct GeneratedPage {
+  u32 page;
+  u64 hash;
+  std::string function;  // func_<PAGE>_h<HASH>
+  std::string file;      // overlay_<PAGE>_h<HASH>.cpp
+  std::string source;
+};
+
+std::string page_function_name(u32 page, u64 hash);
+
+// The page at `page` from its 4096 bytes, with the hook sites that fall on it.
+GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites);
+// The zero-filled form: the page is taken as 1024 zero words that charge one cycle each and move the PC
+// to the next page.
+GeneratedPage generate_zero_page(u32 page);
+// The registry file naming every page and its one variant, and the module accessor.
+std::string generate_registry(std::span<const GeneratedPage> pages);
+
+}  // namespace sablon::translator

@@ -1,0 +1,53 @@
+// sablon-translate PROGRAM.dol OUT-DIR [--hooks menu|game]: writes one page file per 4 KiB code page of
+// the program, and the page registry, into OUT-DIR.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "translator/translate.hpp"
+
+namespace {
+
+constexpr const char* kUsage = "usage: sablon-translate PROGRAM.dol OUT-DIR [--hooks menu|game]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace sablon::translator;
+  if (argc != 3 && argc != 5) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  HookSet hooks = HookSet::kNone;
+  if (argc == 5) {
+    const std::string_view flag = argv[3];
+    const std::string_view set = argv[4];
+    if (flag != "--hooks" || (set != "menu" && set != "game")) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    hooks = set == "menu" ? HookSet::kMenu : HookSet::kGame;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "sablon-translate: %s cannot be read.\n", argv[1]);
+    return 1;
+  }
+  const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::string error;
+  const std::optional<DolImage> dol = read_dol(bytes, error);
+  if (!dol) {
+    std::fprintf(stderr, "sablon-translate: %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  const TranslateResult result = translate_program(*dol, hooks, argv[2], [](u32 done, u32 total) {
+    std::fprintf(stderr, "sablon-translate: %u of %u pages written\n", done, total);
+  });
+  if (!result.ok) {
+    std::fprintf(stderr, "sablon-translate: %s\n", result.error.c_str());
+    return 1;
+  }
+  return 0;
+}

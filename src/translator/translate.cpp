@@ -1,0 +1,83 @@
+#include "translator/translate.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "runtime/cpu_state.hpp"
+#include "translator/page_generator.hpp"
+
+namespace sablon::translator {
+namespace {
+
+bool write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+TranslateResult translate_program(const DolImage& dol, HookSet hooks, const std::filesystem::path& out,
+                                  const std::function<void(u32, u32)>& progress) {
+  namespace fs = std::filesystem;
+  TranslateResult result;
+  std::error_code error;
+  fs::create_directories(out, error);
+  if (error) {
+    result.error = "The output folder " + out.string() + " cannot be made: " + error.message() + ".";
+    return result;
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(out, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("overlay_", 0) == 0 && entry.path().extension() == ".cpp") fs::remove(entry.path(), error);
+  }
+  const std::span<const HookSite> sites = hook_sites(hooks);
+  std::vector<u32> pages = dol.code_pages();
+  std::vector<u32> zero_pages;
+  if (hooks == HookSet::kMenu) {
+    for (u32 k = 0; k < kMenuZeroPagesCount; ++k) {
+      const u32 page = kMenuZeroPagesFirst + k * kGcnPageSize;
+      if (std::find(pages.begin(), pages.end(), page) == pages.end()) zero_pages.push_back(page);
+    }
+  }
+  const u32 total = static_cast<u32>(pages.size() + zero_pages.size());
+  std::vector<GeneratedPage> generated;
+  for (u32 page : pages) {
+    GeneratedPage g = generate_page(page, dol.loaded_bytes(page, kGcnPageSize), sites);
+    if (!write_text(out / g.file, g.source)) {
+      result.error = "The page file " + (out / g.file).string() + " cannot be written.";
+      return result;
+    }
+    g.source.clear();
+    generated.push_back(std::move(g));
+    if (progress && (generated.size() % 64 == 0)) progress(static_cast<u32>(generated.size()), total);
+  }
+  for (u32 page : zero_pages) {
+    GeneratedPage g = generate_zero_page(page);
+    if (!write_text(out / g.file, g.source)) {
+      result.error = "The page file " + (out / g.file).string() + " cannot be written.";
+      return result;
+    }
+    g.source.clear();
+    generated.push_back(std::move(g));
+  }
+  if (!write_text(out / "overlay_registry.cpp", generate_registry(generated))) {
+    result.error = "The registry file in " + out.string() + " cannot be written.";
+    return result;
+  }
+  // One file that includes them all, for builds that want a single source of known name.
+  std::string all = "// Every translated page and the registry, in one translation unit.\n";
+  for (const GeneratedPage& g : generated) all += "#include \"" + g.file + "\"\n";
+  all += "#include \"overlay_registry.cpp\"\n";
+  if (!write_text(out / "overlay_all.cpp", all)) {
+    result.error = "The page list in " + out.string() + " cannot be written.";
+    return result;
+  }
+  if (progress) progress(total, total);
+  result.ok = true;
+  result.pages = total;
+  return result;
+}
+
+}  // namespace sablon::translator

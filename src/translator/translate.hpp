@@ -1,0 +1,26 @@
+// Translating a whole program: every code page of a DOL (and, for the System Menu, its zero-filled
+// pages) into page files and a registry in one folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "translator/dol_file.hpp"
+#include "translator/hook_sites.hpp"
+
+namespace sablon::translator {
+
+struct TranslateResult {
+  bool ok = false;
+  std::string error;  // one sentence when not ok
+  u32 pages = 0;
+};
+
+// Writes <out>/overlay_*.cpp, <out>/overlay_registry.cpp and <out>/overlay_all.cpp (which includes the
+// others), replacing the page files of an earlier run.
+// `progress` hears (done, total) now and then.
+TranslateResult translate_program(const DolImage& dol, HookSet hooks, const std::filesystem::path& out,
+                                  const std::function<void(u32, u32)>& progress = {});
+
+}  // namespace sablon::translator

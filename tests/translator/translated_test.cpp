@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "runtime/dispatch.hpp"
+#include "runtime/interpreter.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+#include "runtime/overlay_module.hpp"
+#include "translator/dol_file.hpp"
+
+namespace sablon::testing {
+namespace {
+
+std::vector<u8> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+u32 symbol(const std::string& name) {
+  std::ifstream in(std::string(SABLON_GUEST_DIR) + "/translator_workload.sym");
+  std::string address, label;
+  while (in >> address >> label) {
+    if (label == name) return static_cast<u32>(std::stoul(address, nullptr, 16));
+  }
+  ADD_FAILURE() << "no symbol " << name;
+  return 0;
+}
+
+// A processor with the workload loaded, as the boot code would leave it.
+struct Guest {
+  CPUState cpu{};
+  Guest() {
+    EXPECT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
+    std::string error;
+    const auto dol = translator::read_dol(read_file(std::string(SABLON_GUEST_DIR) + "/translator_workload.dol"), error);
+    EXPECT_TRUE(dol) << error;
+    for (const translator::DolSection& s : dol->sections) {
+      u32 available = 0;
+      u8* p = gcn_mem_resolve(&cpu, s.address, &available);
+      std::memcpy(p, dol->file.data() + s.offset, s.size);
+    }
+    cpu.pc = dol->entry;
+    cpu.msr = 0;
+  }
+  ~Guest() { cpu_free(&cpu); }
+
+  // Runs to `stop` in slices of `slice` cycles (0: one slice without a deadline).
+  void run(u32 stop, u64 slice) {
+    for (int guard = 0; guard < 10'000'000; ++guard) {
+      cpu.deadline = slice == 0 ? 0 : cpu.cycles + slice;
+      const GcnRunEnd end = gcn_run(&cpu, stop);
+      if (end == GcnRunEnd::kStopPc || end == GcnRunEnd::kFault || end == GcnRunEnd::kHalt) return;
+      if (end == GcnRunEnd::kException) return;
+    }
+    ADD_FAILURE() << "the workload did not finish";
+  }
+};
+
+void expect_same_state(const CPUState& a, const CPUState& b) {
+  for (u32 r = 0; r < 32; ++r) EXPECT_EQ(a.gpr[r], b.gpr[r]) << "r" << r;
+  for (u32 f = 0; f < 32; ++f) {
+    EXPECT_EQ(std::memcmp(&a.fpr[f], &b.fpr[f], sizeof(GcnFpr)), 0) << "f" << f;
+  }
+  EXPECT_EQ(a.pc, b.pc);
+  EXPECT_EQ(a.lr, b.lr);
+  EXPECT_EQ(a.ctr, b.ctr);
+  EXPECT_EQ(a.cr, b.cr);
+  EXPECT_EQ(a.xer, b.xer);
+  EXPECT_EQ(a.fpscr, b.fpscr);
+  EXPECT_EQ(a.msr, b.msr);
+  EXPECT_EQ(a.srr0, b.srr0);
+  EXPECT_EQ(a.cycles, b.cycles);
+  EXPECT_EQ(a.pending_exceptions, b.pending_exceptions);
+  EXPECT_EQ(std::memcmp(a.mem1, b.mem1, kGcnMem1Size), 0) << "MEM1";
+}
+
+class Translated : public ::testing::Test {
+ protected:
+  void SetUp() override { runtime::reset_native_code(); }
+  void TearDown() override { runtime::reset_native_code(); }
+};
+
+TEST_F(Translated, WorkloadAgreesWithTheInterpreterUnderEveryDeadline) {
+  ASSERT_NE(sablon_overlay_module(), nullptr);
+  const u32 stop = symbol("_exit");
+  Guest interpreted;
+  interpreted.run(stop, 0);
+  ASSERT_EQ(interpreted.cpu.pc, stop);
+  EXPECT_NE(interpreted.cpu.gpr[3], 0u);
+  const u64 total = interpreted.cpu.cycles;
+  for (u64 slice : {0ull, 1ull, 7ull, 1000ull, 15360ull}) {
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    const u64 native_before = gcn_native_retired_instructions;
+    translated.run(stop, slice);
+    const u64 native = gcn_native_retired_instructions - native_before;
+    SCOPED_TRACE(::testing::Message() << "slice " << slice);
+    expect_same_state(interpreted.cpu, translated.cpu);
+    // Slices of one cycle leave every page after its first instruction.
+    if (slice == 0 || slice >= 1000) {
+      EXPECT_GT(native, total * 9 / 10) << "most instructions ran translated";
+    }
+  }
+}
+
+TEST_F(Translated, EntryInTheMiddleOfABlockChargesTheSame) {
+  const u32 stop = symbol("_exit");
+  Guest interpreted;
+  interpreted.run(stop, 0);
+  for (u32 first : {1u, 5u, 37u, 1001u}) {
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    for (u32 k = 0; k < first; ++k) gcn_interpreter_step(&translated.cpu);
+    translated.run(stop, 0);
+    SCOPED_TRACE(::testing::Message() << "interpreted first " << first);
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+}
+
+TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {
+  Guest guest;
+  ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));
+  const u32 main_address = symbol("leaf_a");  // alone on its page
+  guest.run(symbol("_exit"), 0);
+  const u64 binds = gcn_dispatch_stats(&guest.cpu).binds;
+  const u64 misses = gcn_dispatch_stats(&guest.cpu).misses;
+  // The guest rewrites a word of main's page and then restores it: the page is hashed again each time.
+  const u32 word = mem_read32_legacy(&guest.cpu, main_address);
+  mem_write32_legacy(&guest.cpu, main_address, 0x60000000);
+  guest.cpu.pc = main_address;
+  guest.cpu.deadline = guest.cpu.cycles + 1;
+  gcn_run(&guest.cpu, ~0u);
+  EXPECT_EQ(gcn_dispatch_stats(&guest.cpu).misses, misses + 1);
+  mem_write32_legacy(&guest.cpu, main_address, word);
+  guest.cpu.pc = main_address;
+  guest.cpu.deadline = guest.cpu.cycles + 1;
+  gcn_run(&guest.cpu, ~0u);
+  EXPECT_EQ(gcn_dispatch_stats(&guest.cpu).binds, binds + 1);
+}
+
+}  // namespace
+}  // namespace sablon::testing

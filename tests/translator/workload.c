@@ -1,0 +1,72 @@
+/* Guest workloads that translated and interpreted runs must agree on: hashing, a small compressor,
+   call-heavy code spread over pages, and single-precision arithmetic. */
+#include "guest.h"
+
+/* Data on pages of its own, so that its stores do not keep unbinding code pages. */
+volatile u32 results[8] __attribute__((aligned(4096)));
+static u8 buffer[8192] __attribute__((aligned(4096)));
+static u8 packed[9000];
+
+static u32 fnv1a(const u8* p, u32 n) {
+  u32 h = 2166136261u;
+  for (u32 i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+/* Run-length packing with literal runs. */
+static u32 pack(const u8* in, u32 n, u8* out) {
+  u32 o = 0;
+  for (u32 i = 0; i < n;) {
+    u32 run = 1;
+    while (i + run < n && in[i + run] == in[i] && run < 127) ++run;
+    if (run >= 3) {
+      out[o++] = (u8)(0x80 | run);
+      out[o++] = in[i];
+      i += run;
+    } else {
+      u32 start = i, len = 0;
+      while (i < n && len < 127 && !(i + 2 < n && in[i] == in[i + 1] && in[i] == in[i + 2])) ++i, ++len;
+      out[o++] = (u8)len;
+      for (u32 k = 0; k < len; ++k) out[o++] = in[start + k];
+    }
+  }
+  return o;
+}
+
+__attribute__((noinline, aligned(4096))) static u32 leaf_a(u32 x) { return x * 3 + 1; }
+__attribute__((noinline, aligned(4096))) static u32 leaf_b(u32 x) { return (x >> 1) ^ 0x5A5A; }
+__attribute__((noinline)) static u32 walk(u32 depth, u32 x) {
+  if (depth == 0) return x;
+  return walk(depth - 1, (x & 1) ? leaf_a(x) : leaf_b(x)) + depth;
+}
+
+static float dot(const float* a, const float* b, u32 n) {
+  float s = 0.0f;
+  for (u32 i = 0; i < n; ++i) s += a[i] * b[i];
+  return s;
+}
+
+int main(void) {
+  u32 seed = 12345;
+  for (u32 i = 0; i < sizeof buffer; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    buffer[i] = (seed >> 16) & 0xFF;
+    if ((i & 255) < 64) buffer[i] = (u8)(i >> 8);
+  }
+  results[0] = fnv1a(buffer, sizeof buffer);
+  results[1] = pack(buffer, sizeof buffer, packed);
+  results[2] = fnv1a(packed, results[1]);
+  results[3] = walk(200, 7);
+  float a[64], b[64];
+  for (u32 i = 0; i < 64; ++i) {
+    a[i] = (float)i * 0.37f - 3.0f;
+    b[i] = 1.0f / ((float)i + 0.5f);
+  }
+  float d = dot(a, b, 64);
+  union {
+    float f;
+    u32 u;
+  } bits = {d};
+  results[4] = bits.u;
+  return (int)(results[0] ^ results[2] ^ results[3] ^ results[4]);
+}
