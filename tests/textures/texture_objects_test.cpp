@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "null_device.hpp"
 #include "renderer/orlith/gx/pipeline_state.hpp"
 #include "renderer/orlith/textures/texture_convert.hpp"
+#include "support/null_device.hpp"
 
 namespace sablon::test {
 namespace {
@@ -36,7 +36,7 @@ TEST(TextureFormats, LevelCountsStopAtTheFullChain) {
 
 class TextureObjectsTest : public ::testing::Test {
  protected:
-  NullDevice gpu;
+  NullDevice& gpu = null_device();
 };
 
 TEST_F(TextureObjectsTest, TexturesForGuestDescriptionsAreValid) {
