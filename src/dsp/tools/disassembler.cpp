@@ -10,6 +10,7 @@ namespace {
 constexpr u16 kAddressMask = 0x7FFF;
 constexpr std::size_t kMaxWords = 0xFFFF;
 constexpr u16 kSixBitMask = 0x003F;
+constexpr std::size_t kColumnWidth = 12;
 
 // The extension template of `word`, when its main template carries one.
 const DSPOPCTemplate* extension_of(const DSPOPCTemplate& main, u16 word) {
@@ -105,7 +106,12 @@ bool DSPDisassembler::DisassembleOpcode(const u16* words, std::size_t count, u16
   std::string column = opc.mnemonic;
   if (ext != nullptr) column = fmt::format("{}{}{}", column, settings_.extension_separator, ext->mnemonic);
   if (settings_.lowercase_mnemonics) Common::ToLower(column);
-  dest += settings_.use_tabs ? fmt::format("{}\t", column) : fmt::format("{:<12}", column);
+  // A column of twelve or more characters still ends in a space, so that the assembler can read the line back.
+  if (settings_.use_tabs) {
+    dest += fmt::format("{}\t", column);
+  } else {
+    dest += column.size() < kColumnWidth ? fmt::format("{:<12}", column) : column + ' ';
+  }
 
   if (opc.operand_count > 0) dest += DisassembleParameters(opc, op1, op2);
   if (ext != nullptr) {
