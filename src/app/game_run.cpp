@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/host_audio.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "machine/boot.hpp"
+#include "machine/disc.hpp"
 #include "machine/dol.hpp"
 #include "machine/machine.hpp"
 #include "machine/slice_loop.hpp"
@@ -54,6 +56,25 @@ void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::R
   std::fflush(stdout);
 }
 
+constexpr u32 kDspRomBytes = 8192;
+constexpr u32 kDspCoefBytes = 4096;
+constexpr u32 kCommonKeyBytes = 16;
+
+// A small file that must have exactly `size` bytes; `what` names it in the sentence.
+std::optional<std::vector<u8>> read_exact(const std::string& path, u32 size, const char* what, std::string& sentence) {
+  std::error_code error;
+  auto bytes = platform::read_file(path, error, u64{size} + 1);
+  if (!bytes) {
+    sentence = fmt::format("cannot read the {} {}: {}.", what, path, error.message());
+    return std::nullopt;
+  }
+  if (bytes->size() != size) {
+    sentence = fmt::format("the {} {} must be {} bytes, not {}.", what, path, size, bytes->size());
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 int run_game(const GameRunArgs& args) {
@@ -76,6 +97,25 @@ int run_game(const GameRunArgs& args) {
     }
   }
 
+  std::vector<u8> dsp_rom, dsp_coef;
+  if (args.dsp && args.dsp->first != kDspHle) {
+    std::string sentence;
+    auto rom = read_exact(args.dsp->first, kDspRomBytes, "DSP ROM image", sentence);
+    if (!rom) return start_failure(sentence);
+    auto coef = read_exact(args.dsp->second, kDspCoefBytes, "DSP coefficient image", sentence);
+    if (!coef) return start_failure(sentence);
+    dsp_rom = std::move(*rom);
+    dsp_coef = std::move(*coef);
+  }
+
+  std::unique_ptr<machine::DiscImage> disc;
+  if (args.disc) {
+    std::string sentence;
+    if (!read_exact(args.disc->common_key, kCommonKeyBytes, "common key", sentence)) return start_failure(sentence);
+    disc = machine::DiscImage::open(args.disc->image, reason);
+    if (!disc) return start_failure(fmt::format("the disc image {} {}.", args.disc->image, reason));
+  }
+
   CpuHandle cpu{new CPUState{}};
   if (!cpu_init(cpu.get(), kGcnMem1Size, kGcnMem2Size)) {
     return start_failure("cannot reserve the guest's 24 MiB MEM1 and 64 MiB MEM2.");
@@ -86,8 +126,22 @@ int run_game(const GameRunArgs& args) {
   machine::enter_program(cpu.get(), dol->entry);
 
   auto wii = std::make_unique<WiiMachine>();
-  wii_machine_init(wii.get(), cpu.get());
+  wii->disc = disc.get();
+  if (!wii_machine_init(wii.get(), cpu.get()))
+    return start_failure("cannot reserve the DSP's 16 MiB of auxiliary RAM.");
   wii->ios.file_system = fs.get();
+
+  std::unique_ptr<HostAudio> audio;
+  if (args.dsp) {
+    if (!gcn_dsp_start(wii.get(), dsp_rom.empty() ? nullptr : dsp_rom.data(), static_cast<u32>(dsp_rom.size()),
+                       dsp_coef.empty() ? nullptr : dsp_coef.data(), static_cast<u32>(dsp_coef.size()))) {
+      wii_machine_destroy(wii.get());
+      return start_failure("the DSP engine did not start.");
+    }
+    audio = std::make_unique<HostAudio>(HostAudioSettings::from_environment());
+    wii->dsp.sink = HostAudio::sink;
+    wii->dsp.sink_context = audio.get();
+  }
 
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
   const machine::RunEnd end = machine::run_slices(wii.get(), limits, nullptr, nullptr);
@@ -101,9 +155,15 @@ int run_game(const GameRunArgs& args) {
     }
   }
   print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started);
+  if (audio) {
+    wii->dsp.sink = nullptr;
+    if (!audio->stop() && status == 0) status = 2;
+  }
+  gcn_dsp_stop(wii.get());
   wii_machine_destroy(wii.get());
-  wii.reset();
   fs.reset();
+  wii.reset();
+  disc.reset();
   cpu.reset();
   return status;
 }

@@ -35,6 +35,17 @@ void unmapped_write(WiiMachine* m, u32 offset, u32) {
   m->unmapped.note(kDevice, kBase + offset, true, m->cpu->pc);
 }
 
+u32 cp_read(WiiMachine* m, u32 offset) { return gcn_cp_read(m, offset); }
+void cp_write(WiiMachine* m, u32 offset, u32 value) { gcn_cp_write(m, offset, static_cast<u16>(value)); }
+u32 pe_read(WiiMachine* m, u32 offset) { return gcn_pe_read(m, offset); }
+void pe_write(WiiMachine* m, u32 offset, u32 value) { gcn_pe_write(m, offset, static_cast<u16>(value)); }
+
+u32 dsp_read(WiiMachine* m, u32 offset) { return gcn_dsp_read(m, offset); }
+void dsp_write(WiiMachine* m, u32 offset, u32 value) { gcn_dsp_write(m, offset, static_cast<u16>(value)); }
+
+u32 di_read(WiiMachine* m, u32 offset) { return gcn_di_read(&m->di, m->cpu, kDiStatus + offset); }
+void di_write(WiiMachine* m, u32 offset, u32 value) { gcn_di_write(&m->di, m->cpu, kDiStatus + offset, value); }
+
 u32 hollywood_read(WiiMachine* m, u32 offset) {
   if (offset == kHollywoodGpioOutput) return m->gpio_output;
   return m->hollywood[(offset / 4) % kHollywoodRegisterWords];
@@ -50,16 +61,23 @@ void hollywood_write(WiiMachine* m, u32 offset, u32 value) {
 constexpr u32 kIpcBase = 0x0D000000;
 
 constexpr std::array kBlocks = {
+    Block{0x0C000000, kCpRegisterBytes, Width::k16, cp_read, cp_write},
+    Block{0x0C001000, kPeRegisterBytes, Width::k16, pe_read, pe_write},
     Block{0x0C002000, kViRegisterBytes, Width::k16, vi_read, vi_write},
     Block{0x0C003000, 0x100, Width::k32, gcn_pi_read, gcn_pi_write},
     Block{0x0C004000, 0x80, Width::k16, unmapped_read<UnmappedDevice::kMi, 0x0C004000>,
           unmapped_write<UnmappedDevice::kMi, 0x0C004000>},
+    Block{0x0C005000, kDspRegisterBytes, Width::k16, dsp_read, dsp_write},
+    Block{0x0C006000, 0x40, Width::k32, di_read, di_write},
+    Block{0x0D006000, 0x40, Width::k32, di_read, di_write},
     Block{0x0C006400, 0x100, Width::k32, unmapped_read<UnmappedDevice::kSi, 0x0C006400>,
           unmapped_write<UnmappedDevice::kSi, 0x0C006400>},
     Block{0x0D006400, 0x100, Width::k32, unmapped_read<UnmappedDevice::kSi, 0x0D006400>,
           unmapped_write<UnmappedDevice::kSi, 0x0D006400>},
     Block{0x0C006800, 0x80, Width::k32, unmapped_read<UnmappedDevice::kExi, 0x0C006800>,
           unmapped_write<UnmappedDevice::kExi, 0x0C006800>},
+    Block{0x0C006C00, kAiRegisterBytes, Width::k32, gcn_ai_read, gcn_ai_write},
+    Block{0x0D006C00, kAiRegisterBytes, Width::k32, gcn_ai_read, gcn_ai_write},
     Block{0x0D006800, 0x80, Width::k32, unmapped_read<UnmappedDevice::kExi, 0x0D006800>,
           unmapped_write<UnmappedDevice::kExi, 0x0D006800>},
     // The IPC window at the start of each Hollywood view is decoded before these.
@@ -141,7 +159,7 @@ bool ipc_write(WiiMachine* m, u32 offset, u32 width, u64 value) {
     }
     needed = std::min(needed, now + kIosRequestDelay);
   }
-  sablon::machine::domains_need_service_by(m, needed);
+  sablon::machine::domains_need_service_by(m, sablon::machine::Domain::kDiIosIpc, needed);
   return true;
 }
 
@@ -166,6 +184,10 @@ bool wii_machine_mapped_write(void* context, CPUState*, u32 address, u32 width, 
   const u32 physical = physical_of(address);
   if (physical - kIpcBase < kIpcWindowBytes) return ipc_write(machine, physical - kIpcBase, width, value);
   if (physical - 0x0D800000 < kIpcWindowBytes) return ipc_write(machine, physical - 0x0D800000, width, value);
+  if (physical - kGatherPipeBase < kGatherPipeBytes) {
+    gcn_gp_cpu_write(machine, address, value, width);
+    return true;
+  }
   u32 offset = 0;
   const Block* block = find_block(physical, offset);
   return block && block_write(machine, *block, offset, width, value);

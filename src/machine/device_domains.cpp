@@ -5,6 +5,7 @@
 
 #include "machine/machine.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/memory.hpp"
 
 namespace sablon::machine {
 namespace {
@@ -14,6 +15,7 @@ u64 until(u64 due, u64 now) { return due > now ? due - now : 1; }
 
 u64 ios_deadline(WiiMachine* machine, u64 now) {
   u64 ahead = kMaxDeadlineAhead;
+  if (machine->di.busy()) ahead = std::min(ahead, until(machine->di.deadline(), now));
   const WiiIpcState& ipc = machine->ipc;
   WiiIosNativeState& ios = machine->ios;
   const bool ready = wii_ipc_ready(&ipc);
@@ -36,6 +38,7 @@ u64 ios_deadline(WiiMachine* machine, u64 now) {
 
 bool ios_service(WiiMachine* machine, u64 now) {
   CPUState* cpu = machine->cpu;
+  machine->di.tick(cpu, now);
   if (!wii_ios_native_tick(&machine->ios, &machine->ipc, cpu)) return false;
   wii_ipc_tick(&machine->ipc, now);
   gcn_pi_set_interrupt(machine, kPiCauseIpc, wii_ipc_ppc_interrupt(&machine->ipc));
@@ -59,8 +62,33 @@ bool time_base_service(WiiMachine* machine, u64) {
   return true;
 }
 
-u64 idle_deadline(WiiMachine*, u64) { return ~u64{0}; }
-bool idle_service(WiiMachine*, u64) { return true; }
+// The GPU takes every chunk the FIFO holds, at most one FIFO's worth per service.
+constexpr u32 kMaxChunksPerService = 0x10000;
+
+u64 gpu_deadline(WiiMachine* machine, u64 now) { return gcn_cp_chunk_ready(&machine->cp) ? now + 1 : ~u64{0}; }
+
+bool gpu_service(WiiMachine* machine, u64) {
+  GcnCpState& cp = machine->cp;
+  for (u32 taken = 0; taken < kMaxChunksPerService && gcn_cp_chunk_ready(&cp); ++taken) {
+    u32 available = 0;
+    const u8* chunk = gcn_mem_resolve(machine->cpu, cp.read_pointer, &available);
+    if (machine->fifo_sink && chunk && available >= kFifoChunk &&
+        !machine->fifo_sink(machine->fifo_sink_context, chunk)) {
+      return false;
+    }
+    gcn_cp_gpu_consume_chunk(machine);
+  }
+  return true;
+}
+
+u64 audio_deadline(WiiMachine* machine, u64 now) {
+  return std::min(gcn_dsp_deadline(machine, now), gcn_ai_deadline(machine, now));
+}
+
+bool audio_service(WiiMachine* machine, u64 now) {
+  gcn_ai_tick(machine, now);
+  return gcn_dsp_tick(machine, now);
+}
 
 struct DomainRow {
   u64 (*deadline)(WiiMachine* machine, u64 now);
@@ -69,8 +97,8 @@ struct DomainRow {
 
 // In service order, one row per domain.
 constexpr std::array<DomainRow, kDomainCount> kDomains = {{
-    {idle_deadline, idle_service},            // audio: joined by the DSP interface
-    {idle_deadline, idle_service},            // GPU FIFO: joined by the command processor
+    {audio_deadline, audio_service},          // audio: DSP, audio DMA and the audio interface
+    {gpu_deadline, gpu_service},              // GPU FIFO
     {ios_deadline, ios_service},              // DI, IOS and IPC
     {video_deadline, video_service},          // video fields
     {time_base_deadline, time_base_service},  // decrementer and time base
@@ -101,13 +129,11 @@ bool domains_service(WiiMachine* machine, u64 now) {
   return true;
 }
 
-void domains_need_service_by(WiiMachine* machine, u64 cycle) {
+void domains_need_service_by(WiiMachine* machine, Domain domain, u64 cycle) {
   CPUState* cpu = machine->cpu;
   if (!cpu) return;
-  for (u32 i = 0; i < kDomainCount; ++i) {
-    // Only the DI/IOS/IPC domain is re-planned mid-slice; the others keep their own clocks.
-    if (i == static_cast<u32>(Domain::kDiIosIpc)) machine->domains.due[i] = std::min(machine->domains.due[i], cycle);
-  }
+  u64& due = machine->domains.due[static_cast<u32>(domain)];
+  due = std::min(due, cycle);
   if (cpu->deadline == 0 || cpu->deadline > cycle) cpu->deadline = std::max(cycle, cpu->cycles);
 }
 

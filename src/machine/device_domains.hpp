@@ -29,7 +29,8 @@ u64 domains_deadline(WiiMachine* machine, u64 now);
 // Services every domain due at `now`. False when one failed ("device domain ... failed" is written),
 // which ends the run.
 bool domains_service(WiiMachine* machine, u64 now);
-// Brings the running slice's end forward to `cycle` when a device needs service sooner than planned.
-void domains_need_service_by(WiiMachine* machine, u64 cycle);
+// Brings the domain's service, and the running slice's end, forward to `cycle` when a device needs it
+// sooner than planned.
+void domains_need_service_by(WiiMachine* machine, Domain domain, u64 cycle);
 
 }  // namespace sablon::machine

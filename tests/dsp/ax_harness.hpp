@@ -125,6 +125,25 @@ class AxHarness {
     return mails;
   }
 
+  // The usual GameCube frame: zero the buffers, mix the block list at kBlocks, output.
+  static CommandList gamecube_frame(u32 output = kOutput) {
+    return CommandList{}
+        .op(0)
+        .address(kSetup)
+        .op(2)
+        .address(kBlocks)
+        .op(3)
+        .op(14)
+        .address(kSurround)
+        .address(output)
+        .op(15);
+  }
+  // Runs it and returns the frame's 160 stereo samples as bytes.
+  std::vector<u8> play_gamecube_frame() {
+    run_list(gamecube_frame());
+    return {machine.guest(kOutput), machine.guest(kOutput) + 640};
+  }
+
   DspMachine& machine;
 };
 

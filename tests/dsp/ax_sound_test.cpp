@@ -15,19 +15,6 @@ constexpr u32 kAx = 0x3389A79E;
 constexpr u32 kAdpcmBase = 0x40000;  // ARAM byte address
 constexpr int kFrames = 200;         // one second of 5 ms frames
 
-CommandList frame_list(u32 output) {
-  return CommandList{}
-      .op(0)
-      .address(AxHarness::kSetup)
-      .op(2)
-      .address(AxHarness::kBlocks)
-      .op(3)
-      .op(14)
-      .address(AxHarness::kSurround)
-      .address(output)
-      .op(15);
-}
-
 // A looping ADPCM sine of exactly `periods` periods of 64 samples (500 Hz at 32 kHz).
 Adpcm looping_sine(int periods, double amplitude) {
   const int count = 64 * periods;  // a whole number of frames when periods is a multiple of 7
@@ -41,7 +28,7 @@ Adpcm looping_sine(int periods, double amplitude) {
 std::vector<u8> play(AxHarness& ax, int frames) {
   std::vector<u8> out;
   for (int f = 0; f < frames; ++f) {
-    ax.run_list(frame_list(AxHarness::kOutput));
+    ax.run_list(AxHarness::gamecube_frame(AxHarness::kOutput));
     const u8* frame = ax.machine.guest(AxHarness::kOutput);
     out.insert(out.end(), frame, frame + 640);
   }

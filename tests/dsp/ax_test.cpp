@@ -14,20 +14,6 @@ constexpr u32 kAx = 0x3389A79E;
 constexpr u32 kAxOldLayout = 0x4E8A8B21;
 constexpr u32 kSamplesAt = 0x2000;  // ARAM word address of PCM data
 
-// One frame's list: zero the buffers, mix the block list, output.
-CommandList frame_list(u32 output) {
-  return CommandList{}
-      .op(0)
-      .address(AxHarness::kSetup)
-      .op(2)
-      .address(AxHarness::kBlocks)
-      .op(3)
-      .op(14)
-      .address(AxHarness::kSurround)
-      .address(output)
-      .op(15);
-}
-
 void put_pcm(DspMachine& machine, u32 word_address, const std::vector<s16>& samples) {
   for (std::size_t i = 0; i < samples.size(); ++i) {
     sablon::store_be16(machine.aram.get() + 2 * (word_address + i), static_cast<u16>(samples[i]));
@@ -51,7 +37,7 @@ TEST(AxMicrocode, AHandWorkedPcmVoiceReachesTheLeftAndHalfTheRight) {
   block.volume(DSP::HLE::kMainRight, 0x4000);
   ax.put_block(AxHarness::kBlocks, block);
 
-  ax.run_list(frame_list(AxHarness::kOutput));
+  ax.run_list(AxHarness::gamecube_frame(AxHarness::kOutput));
   const auto frames = output_frame(machine, AxHarness::kOutput);
   const auto right = channel(frames, 0), left = channel(frames, 1);
   for (int k = 0; k < 160; ++k) {
@@ -64,7 +50,7 @@ TEST(AxMicrocode, AHandWorkedPcmVoiceReachesTheLeftAndHalfTheRight) {
   EXPECT_EQ(after.words[kGameCubeVoice.active], 1);
 
   // The next frame plays the last 40 samples, then the voice stops itself and is silent.
-  ax.run_list(frame_list(AxHarness::kOutput + 640));
+  ax.run_list(AxHarness::gamecube_frame(AxHarness::kOutput + 640));
   const auto next = channel(output_frame(machine, AxHarness::kOutput + 640), 1);
   for (int k = 0; k < 40; ++k) ASSERT_EQ(next[k], samples[160 + k]) << k;
   for (int k = 40; k < 160; ++k) ASSERT_EQ(next[k], 0) << k;
@@ -83,7 +69,7 @@ TEST(AxMicrocode, LinearResamplingAtUnityLagsThreeSamples) {
   block.words[6] = 0x0001;
   block.volume(DSP::HLE::kMainLeft, 0x8000);
   ax.put_block(AxHarness::kBlocks, block);
-  ax.run_list(frame_list(AxHarness::kOutput));
+  ax.run_list(AxHarness::gamecube_frame(AxHarness::kOutput));
   const auto left = channel(output_frame(machine, AxHarness::kOutput), 1);
   for (int k = 0; k < 160; ++k) ASSERT_EQ(left[k], k < 3 ? 0 : samples[k - 3]) << k;
 }
@@ -261,7 +247,7 @@ TEST(AxMicrocode, UpdatesApplyPerMillisecondAndIgnoreBadIndices) {
   ax.put_block(AxHarness::kBlocks, block);
   const u16 volume_word = 9;
   machine.put_words(AxHarness::kUpdates, {0xFFFF, 0x1234, volume_word, 0x4000, volume_word, 0x0000});
-  ax.run_list(frame_list(AxHarness::kOutput));
+  ax.run_list(AxHarness::gamecube_frame(AxHarness::kOutput));
   const auto left = channel(output_frame(machine, AxHarness::kOutput), 1);
   EXPECT_EQ(left[63], 1000);
   EXPECT_EQ(left[64], 500);  // the third millisecond plays at half volume
@@ -278,7 +264,7 @@ TEST(AxMicrocode, ACyclicBlockListEndsItsWalkAndTheListGoesOn) {
   std::vector<u16> setup(27, 0);
   setup[1] = 55;
   machine.put_words(AxHarness::kSetup, setup);
-  ax.run_list(frame_list(AxHarness::kOutput));
+  ax.run_list(AxHarness::gamecube_frame(AxHarness::kOutput));
   EXPECT_TRUE(output.contains("walks more than 4096 blocks"));
   EXPECT_EQ(machine.gets16(AxHarness::kOutput + 2), 55);
 }
@@ -299,7 +285,7 @@ TEST(AxMicrocode, OldLayoutBlocksLackTheFilterWords) {
   guest[93] = 0xBEEF;
   machine.put_words(AxHarness::kBlocks, guest);
   machine.put16(AxHarness::kBlocks + 236, 0x5A5A);  // just past the block: never written
-  ax.run_list(frame_list(AxHarness::kOutput));
+  ax.run_list(AxHarness::gamecube_frame(AxHarness::kOutput));
   EXPECT_EQ(machine.gets16(AxHarness::kOutput), 2000);
   EXPECT_EQ(machine.get16(AxHarness::kBlocks + 186), 0xBEEF);
   EXPECT_EQ(machine.get16(AxHarness::kBlocks + 236), 0x5A5A);

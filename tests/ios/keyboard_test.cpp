@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "guest_machine.hpp"
 
 namespace sablon::ios::testing {
@@ -200,6 +203,33 @@ TEST_F(GuestKeyboard, DeviceListAndDescriptorsDescribeBothPorts) {
   m_.vectors(kScratch + 0x500, {{setup, 1}, {setup + 4, 2}, {kScratch + 0x400, 8}});
   m_.record(kRecord, 7, port, {1, 2, 1, kScratch + 0x500});
   EXPECT_TRUE(m_.step_fails());
+}
+
+}  // namespace
+}  // namespace sablon::ios::testing
+
+namespace sablon::ios::testing {
+namespace {
+
+// The renderer tick hands host reports in from its own thread while the machine's step delivers them.
+TEST_F(GuestKeyboard, ReportsFromAnotherThreadReachPendingReadsWithoutRaces) {
+  const u32 fd = static_cast<u32>(m_.open("/dev/usb/kbd"));
+  std::atomic<bool> stop{false};
+  std::thread renderer([&] {
+    for (u8 key = 4; !stop.load(); key = static_cast<u8>(key == 40 ? 4 : key + 1)) {
+      const std::array<u8, 8> report{1, 0, key, 0, 0, 0, 0, 0};
+      EXPECT_GE(wii_ios_native_keyboard_input(&m_.ios, report.data()), 0);
+      std::this_thread::yield();
+    }
+  });
+  int events = 0;
+  for (int i = 0; i < 50; ++i) {
+    read(fd, kRecord + 0x40);
+    if (m_.await(kRecord + 0x40, 100, 100'000'000).result == 0) ++events;
+  }
+  stop = true;
+  renderer.join();
+  EXPECT_EQ(events, 50);
 }
 
 }  // namespace

@@ -255,11 +255,17 @@ TEST_F(Router, ABusyDriveHoldsTheQueueUntilItIsFree) {
   drive.busy_ = true;
   m_.record(kRecord, 6, di, {0x71, in, 32, kScratch + 0x100, 64});
   ASSERT_TRUE(m_.ring(kRecord));
+  // A request rung behind it waits too.
+  m_.put_text(kScratch + 0x800, "/dev/stm/immediate");
+  m_.record(kRecord + 0x40, 1, 0, {kScratch + 0x800, 0});
+  ASSERT_TRUE(m_.ring(kRecord + 0x40));
   m_.run_steps(300, 100);
   EXPECT_EQ(m_.ipc.y_bits, 0);  // never acknowledged
   EXPECT_EQ(m_.ios.request_state, IosRequestState::Taken);
+  EXPECT_EQ(m_.get32(kRecord + 0x40), 1u);
   drive.busy_ = false;
   EXPECT_EQ(m_.await(kRecord).result, 1);
+  EXPECT_GE(m_.await(kRecord + 0x40).result, 0);
   EXPECT_EQ(m_.host(kScratch + 0x100)[0], 0x40);
   EXPECT_EQ(m_.host(kScratch + 0x100)[63], 0x7F);
   // An input of 31 bytes is invalid whatever the number; a misaligned output too.
@@ -447,6 +453,15 @@ TEST_F(Router, TheEventHookIsRepliedWhenReleasedAndVideoDimmingAsksTheMachine) {
   EXPECT_EQ(m_.get32(kRecord + 0x40), 8u);  // replied before the release itself
   EXPECT_EQ(m_.get32(kScratch + 0x40), 0u);
   EXPECT_EQ(m_.ioctl(stm, 0x3002, 0, 0, 0, 0), -6);
+  // An event from the machine fires a registered hook with its code; codes outside 0x20800 do not.
+  m_.record(kRecord + 0x40, 6, hook, {0x1000, 0, 0, kScratch + 0x40, 4});
+  ASSERT_TRUE(m_.ring(kRecord + 0x40));
+  m_.run_steps(200, 100);
+  EXPECT_FALSE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x1));
+  EXPECT_TRUE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x800));
+  EXPECT_FALSE(wii_ios_native_stm_event(&m_.ios, &m_.cpu, 0x800));  // already fired
+  EXPECT_EQ(m_.await(kRecord + 0x40).result, 0);
+  EXPECT_EQ(m_.get32(kScratch + 0x40), 0x800u);
 
   struct Consent {
     int calls = 0;

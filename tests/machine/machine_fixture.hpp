@@ -16,7 +16,7 @@ class MachineFixture : public ::testing::Test {
   MachineFixture() : cpu_(std::make_unique<CPUState>()), machine_(std::make_unique<WiiMachine>()) {
     EXPECT_TRUE(cpu_init(cpu_.get(), 24u << 20, 64u << 20));
     cpu_->pc = 0x80004000;
-    wii_machine_init(machine_.get(), cpu_.get());
+    EXPECT_TRUE(wii_machine_init(machine_.get(), cpu_.get()));
   }
   ~MachineFixture() override {
     wii_machine_destroy(machine_.get());

@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "null_device.hpp"
 #include "renderer/orlith/gx/pipeline_state.hpp"
 #include "renderer/orlith/textures/texture_convert.hpp"
+#include "support/null_device.hpp"
 
 namespace sablon::test {
 namespace {

@@ -12,5 +12,8 @@ bool any_enabled();
 void encode(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& sceneColor,
             const wgpu::TextureView& sceneDepth, const wgpu::Extent3D& size, wgpu::TextureFormat colorFormat,
             const wgpu::TextureView& targetColor, const wgpu::TextureView& resolveView, std::uint32_t sampleCount);
+void encode_bloom(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& sceneColor, const wgpu::Extent3D& size,
+                  wgpu::TextureFormat colorFormat, const wgpu::TextureView& targetColor,
+                  const wgpu::TextureView& resolveView, std::uint32_t sampleCount);
 
 }  // namespace orlith::gfx::post_fx

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -44,6 +45,24 @@ class FrameSink {
     (void)data;
     (void)size;
     return 0;
+  }
+  // A texture the session keeps for that guest range (a retained EFB copy), or empty.
+  virtual gfx::TextureHandle retail_owned(const u8* data, u32 size, u32 width, u32 height, u32 format, u32 levels) {
+    (void)data, (void)size, (void)width, (void)height, (void)format, (void)levels;
+    return {};
+  }
+  // Brings host-retained data of the range up to date in guest memory before it is read.
+  virtual void retail_observe(const u8* data, u32 size) { (void)data, (void)size; }
+  // A stable identity and content generation for guest texels; false when the session gives none.
+  virtual bool retail_texture(const u8* data, u32 size, u32 width, u32 height, u32 format, u32 levels, u32* id,
+                              u32* generation) {
+    (void)data, (void)size, (void)width, (void)height, (void)format, (void)levels, (void)id, (void)generation;
+    return false;
+  }
+  // The registered replacement of a texture object (with the palette it samples through), if any.
+  virtual std::optional<gfx::TextureHandle> find_replacement(const GXTexObj_& obj, const GXTlutObj_* tlut) {
+    (void)obj, (void)tlut;
+    return std::nullopt;
   }
 
   // The recording pass.

@@ -3,6 +3,8 @@
 // draw recording, texture resolution and EFB copies read it.
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
+
 #include <array>
 
 #include "base/types.hpp"
@@ -10,6 +12,7 @@
 #include "renderer/orlith/gpu/viewport.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/records.hpp"
+#include "renderer/orlith/textures/texture_ref.hpp"
 
 namespace orlith::gx {
 
@@ -91,6 +94,13 @@ struct EfbCopyState {
   u32 dstAddress = 0xFFFFFFFF;
 };
 
+// A texture map's bound GPU texture and the texture object it was resolved from, with `format` replaced
+// by the format the bound texture really has.
+struct TextureBind {
+  gfx::TextureHandle texture;
+  GXTexObj_ texObj;
+};
+
 inline constexpr u32 kBpMaskRegister = 0xFE;
 inline constexpr u32 kFullBpMask = 0xFFFFFF;
 inline constexpr u32 kXfRegisterBase = 0x1000;
@@ -127,6 +137,7 @@ struct GXState {
   std::array<ColorChannelState, 4> colorChannelStates{};
   std::array<LightState, 8> lights{};
   std::array<TevStage, 16> tevStages{};
+  std::array<TextureBind, 8> boundTextures{};
   std::array<GXTexObj_, 8> texObjs{};
   std::array<GXTlutObj_, 20> tlutObjs{};
   std::array<GXTlutObj_, 1024> tmemTluts{};
@@ -150,6 +161,12 @@ struct GXState {
   std::array<IndTexMatrix, 3> indTexMtxs{};
   std::array<VertexArray, kAttrCount> arrays{};
   EfbCopyState efbCopy;
+  // The latest EFB-copy texture made at each destination, with the number of copies made into it.
+  struct CopyTextureRef {
+    gfx::TextureHandle texture;
+    u32 count = 0;
+  };
+  absl::flat_hash_map<const u8*, CopyTextureRef> copyTexturesByPointer;
   bool depthCompare = true;
   bool depthUpdate = true;
   bool colorUpdate = true;

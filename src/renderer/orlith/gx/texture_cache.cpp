@@ -30,7 +30,8 @@ void do_clear_static_texture_cache() {
   for (auto& [id, entry] : s_tlutObjectCaches) entry.dependents.clear();
 }
 
-void store_cached_texture(const GXTexObj_& obj, gfx::TextureHandle texture, u32 tlut_id, u32 tlut_generation) {
+void store_cached_texture(const GXTexObj_& obj, gfx::TextureHandle texture, u32 tlut_id, u32 tlut_generation,
+                          u32 tlut_format) {
   if (obj.id == 0) return;
   CachedTextureEntry& entry = s_textureObjectCaches[obj.id];
   if (entry.tlutId != tlut_id) clear_texture_dependency(obj.id, entry.tlutId);
@@ -38,6 +39,7 @@ void store_cached_texture(const GXTexObj_& obj, gfx::TextureHandle texture, u32 
   entry.generation = obj.generation;
   entry.tlutId = tlut_id;
   entry.tlutGeneration = tlut_generation;
+  entry.tlutFormat = tlut_format;
   if (tlut_id != 0) s_tlutObjectCaches[tlut_id].dependents.insert(obj.id);
 }
 

@@ -19,6 +19,7 @@ struct CachedTextureEntry {
   u32 generation = 0;
   u32 tlutId = 0;
   u32 tlutGeneration = 0;
+  u32 tlutFormat = 0;  // the palette layout the texels were expanded through
 };
 
 struct DynamicPaletteKey {
@@ -43,6 +44,7 @@ struct DynamicPaletteEntry {
 struct TlutObjectCache {
   gfx::TextureHandle texture;
   u32 generation = 0;
+  u32 format = 0;  // the layout `texture` was uploaded in
   absl::flat_hash_map<DynamicPaletteKey, DynamicPaletteEntry> dynamicPalettes;
   absl::flat_hash_set<u32> dependents;
 };
@@ -56,7 +58,8 @@ void clear_static_texture_cache();
 bool take_static_texture_cache_clear();
 void do_clear_static_texture_cache();
 
-void store_cached_texture(const GXTexObj_& obj, gfx::TextureHandle texture, u32 tlut_id, u32 tlut_generation);
+void store_cached_texture(const GXTexObj_& obj, gfx::TextureHandle texture, u32 tlut_id, u32 tlut_generation,
+                          u32 tlut_format = 0);
 void clear_texture_dependency(u32 texture_id, u32 tlut_id);
 void evict_texture_object(u32 id);
 void evict_tlut_object(u32 id);

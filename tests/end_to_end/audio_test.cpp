@@ -1,0 +1,57 @@
+// The real program's audio road: a guest's audio DMA reaches the host audio capture at its rate and pitch,
+// and a machine without an audio device runs silently after one warning.
+#include <gtest/gtest.h>
+
+#include "program_runner.hpp"
+#include "support/nand_profile.hpp"
+
+namespace sablon::end_to_end {
+namespace {
+
+struct Wav {
+  u32 rate = 0;
+  u16 channels = 0;
+  std::vector<s16> left;
+};
+
+Wav read_wav(const std::vector<u8>& file) {
+  Wav wav;
+  if (file.size() < 44 || std::string(file.begin(), file.begin() + 4) != "RIFF") return wav;
+  const auto le16 = [&](std::size_t at) { return static_cast<u16>(file[at] | file[at + 1] << 8); };
+  wav.channels = le16(22);
+  wav.rate = le16(24) | u32{le16(26)} << 16;
+  for (std::size_t at = 44; at + 4 <= file.size(); at += 4) wav.left.push_back(static_cast<s16>(le16(at)));
+  return wav;
+}
+
+TEST(HostAudio, TheGuestsAudioDmaIsCapturedAtItsRateAndPitch) {
+  sablon::testing::TemporaryFolder folder("audio-capture");
+  const auto capture = folder.path() / "tone.wav";
+  platform::ProcessOptions options;
+  options.environment = {{"GCN_AUDIO", "0"}, {"GCN_AUDIO_CAPTURE", capture.string()}};
+  // A tenth of a second of guest time.
+  const auto run = run_program({guest_dol("e2e_audio_tone"), "72900000", "-", "0", "@hle", "@hle"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Wav wav = read_wav(read_dump(capture));
+  EXPECT_EQ(wav.rate, 32000u);
+  EXPECT_EQ(wav.channels, 2u);
+  // 3200 frames, less what was still due when the run ended.
+  EXPECT_GE(wav.left.size(), 3190u);
+  EXPECT_LE(wav.left.size(), 3200u);
+  u32 rising_edges = 0;
+  for (std::size_t i = 1; i < wav.left.size(); ++i) rising_edges += wav.left[i - 1] < 0 && wav.left[i] > 0;
+  // 1 kHz over 0.1 s.
+  EXPECT_NEAR(rising_edges, 100u, 1u);
+  EXPECT_EQ(wav.left.front(), 8000);
+}
+
+TEST(HostAudio, WithoutAnAudioDeviceTheRunIsSilentAfterAWarning) {
+  platform::ProcessOptions options;
+  options.environment = {{"SDL_AUDIO_DRIVER", "none-such"}};
+  const auto run = run_program({guest_dol("e2e_audio_tone"), "1000000", "-", "0", "@hle", "@hle"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("the run is silent"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace sablon::end_to_end
