@@ -5,7 +5,6 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
-#include <optional>
 
 #include "runtime/exceptions.hpp"
 
@@ -156,17 +155,17 @@ bool ordinary(f64 x) {
 }
 bool fits_single(f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; }
 
-std::optional<Result> fast_arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
+bool fast_arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single, f64& out) {
   constexpr u32 kSlowBits = kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
-  if ((cpu->fpscr & kSlowBits) != 0) return std::nullopt;
+  if ((cpu->fpscr & kSlowBits) != 0) return false;
   const bool product = is_product(op);
   const bool fused_op = product && op != Op::kMul;
-  if (op == Op::kReciprocal || op == Op::kRsqrt) return std::nullopt;
-  if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (product && !ordinary(c))) return std::nullopt;
+  if (op == Op::kReciprocal || op == Op::kRsqrt) return false;
+  if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (product && !ordinary(c))) return false;
   if (single && (!fits_single(a) || (op != Op::kMul && !fits_single(b)) || (product && !fits_single(c)))) {
-    return std::nullopt;
+    return false;
   }
-  if (fused_op && !single) return std::nullopt;
+  if (fused_op && !single) return false;
   f64 value;
   // The exact result lies beyond `value` away from zero when `away` > 0, toward zero when < 0.
   int away = 0;
@@ -185,11 +184,20 @@ std::optional<Result> fast_arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c,
     }
     case Op::kMul:
       value = a * c;
-      away = direction(value, fused(a, c, -value, 0));
+      // Two singles multiply exactly in double.
+      away = single ? 0 : direction(value, fused(a, c, -value, 0));
       break;
     case Op::kDiv: {
-      if (b == 0) return std::nullopt;
+      if (b == 0) return false;
       value = a / b;
+      if (single) {
+        // A single-sized quotient times a single divisor is exact in double: the quotient is exact
+        // when that product is the dividend, and above the true quotient when its magnitude is larger.
+        const f64 back = value * b;
+        away = back == a ? 0 : (std::fabs(back) > std::fabs(a) ? -1 : 1);
+        if (!fits_single(value)) away = 0;  // the rounding to single below decides alone
+        break;
+      }
       // The residue a - value * b is exact; the quotient's error has its sign times b's.
       const f64 residue = fused(-value, b, a, 0);
       away = direction(value, std::signbit(b) ? -residue : residue);
@@ -203,7 +211,7 @@ std::optional<Result> fast_arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c,
       const f64 sum = exact_product + y;
       const f64 z = sum - exact_product;
       const f64 residue = (exact_product - (sum - z)) + (y - z);
-      if (sum == 0 && residue != 0) return std::nullopt;
+      if (sum == 0 && residue != 0) return false;
       value = sum;
       away = direction(sum, residue);
       if (away != 0 && (bits_of(sum) & 1) == 0) {
@@ -216,10 +224,10 @@ std::optional<Result> fast_arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c,
   f64 result = value;
   const f64 magnitude = std::fabs(single ? static_cast<f64>(static_cast<f32>(value)) : value);
   if (magnitude != 0 && (magnitude < (single ? 0x1p-125 : 0x1p-1000) || magnitude > (single ? 0x1p126 : 0x1p1000))) {
-    return std::nullopt;
+    return false;
   }
   if (single) result = static_cast<f64>(static_cast<f32>(value));
-  if (result == 0 && (value != 0 || away != 0)) return std::nullopt;
+  if (result == 0 && (value != 0 || away != 0)) return false;
   u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
   if (result != value || away != 0) {
     fpscr |= kFpscrFi | kFpscrXx;
@@ -229,13 +237,14 @@ std::optional<Result> fast_arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c,
   }
   cpu->fpscr = fpscr;
   if (negates(op)) result = -result;
-  return Result{result, true};
+  out = result;
+  return true;
 }
 
 }  // namespace
 
 Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
-  if (const std::optional<Result> quick = fast_arithmetic(cpu, op, a, b, c, single)) return *quick;
+  if (f64 quick; fast_arithmetic(cpu, op, a, b, c, single, quick)) return {quick, true};
   u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
   const u32 mode = fpscr & kFpscrRn;
   // NaN operands, in the architecture's order of preference: frA, frB, frC.
