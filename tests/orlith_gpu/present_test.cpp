@@ -5,6 +5,8 @@
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/render_worker.hpp"
+#include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/overlay/imgui.hpp"
@@ -101,6 +103,31 @@ TEST_F(PlatformTest, AnOverlayFrameLeftOpenIsClosedByTheNextOne) {
   orlith_set_fps_overlay(false);
   orlith::gfx::gpu_synchronize();
   EXPECT_TRUE(orlith::imgui::freeze().get() == nullptr);  // nothing is left open
+}
+
+}  // namespace
+}  // namespace orlith_test
+
+namespace orlith_test {
+namespace {
+
+TEST_F(PlatformTest, AProfilerFrameNeverEndedDoesNotStopLaterFramesFromBeingMeasured) {
+  TearDown();
+  ::setenv("TAZEL_ORLITH_GPU_PROF", "1", 1);
+  SetUp();
+  ::unsetenv("TAZEL_ORLITH_GPU_PROF");
+  namespace prof = orlith::webgpu::gpu_prof;
+  ASSERT_TRUE(prof::enabled()) << "the software driver offers timestamp queries";
+  orlith::gfx::gpu_synchronize();
+  orlith::gfx::render_worker::enqueue_work([] {
+    const wgpu::CommandEncoder abandoned = orlith::webgpu::g_device.CreateCommandEncoder();
+    prof::frame_begin(abandoned);  // begun, never ended
+    const wgpu::CommandEncoder next = orlith::webgpu::g_device.CreateCommandEncoder();
+    prof::frame_begin(next);
+    EXPECT_NE(prof::pass_writes("measured"), nullptr);
+    prof::frame_end(next);
+  });
+  orlith::gfx::gpu_synchronize();
 }
 
 }  // namespace

@@ -330,20 +330,24 @@ void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayo
     std::array<s16, 4 + kMaxBatch> input;
     std::copy(ring.h.begin(), ring.h.end(), input.begin());
     accelerator.ReadSamples(adpcm.data(), input.data() + 4, static_cast<std::size_t>(reads));
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      if (kind == Resampler::None) {
-        out[k] = input[4 + k];
-        continue;
+    u64 position = p;
+    if (kind == Resampler::None) {
+      std::copy_n(&input[4], out.size(), out.begin());
+    } else if (kind == Resampler::Polyphase) {
+      for (s16& sample : out) {
+        position += step;
+        const s16* h = &input[position >> 16];
+        const s16* row = rows + ((position & 0xFFFF) >> 9) * 4;
+        // Each product fits 32 bits; their sum needs more.
+        const s64 sum = s64{row[0] * h[0]} + s64{row[1] * h[1]} + s64{row[2] * h[2]} + s64{row[3] * h[3]};
+        sample = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
       }
-      const u64 position = u64{p} + u64{step} * (k + 1);
-      const s16* h = &input[position >> 16];
-      const u32 fraction = static_cast<u32>(position & 0xFFFF);
-      if (kind == Resampler::Polyphase) {
-        const s16* row = rows + (fraction >> 9) * 4;
-        const s64 sum = s64{row[0]} * h[0] + s64{row[1]} * h[1] + s64{row[2]} * h[2] + s64{row[3]} * h[3];
-        out[k] = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
-      } else {
-        out[k] = fraction == 0
+    } else {
+      for (s16& sample : out) {
+        position += step;
+        const s16* h = &input[position >> 16];
+        const u32 fraction = static_cast<u32>(position & 0xFFFF);
+        sample = fraction == 0
                      ? h[0]
                      : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16);
       }
