@@ -3,17 +3,22 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "app/field_tick.hpp"
 #include "app/host_audio.hpp"
+#include "diagnostics/input_recorder.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "machine/boot.hpp"
 #include "machine/disc.hpp"
 #include "machine/dol.hpp"
+#include "machine/gx_session.hpp"
 #include "machine/machine.hpp"
 #include "machine/slice_loop.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
+#include "platform/signals.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/native_code.hpp"
@@ -54,6 +59,12 @@ void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::R
       static_cast<unsigned long long>(dispatch.misses), static_cast<unsigned long long>(machine->vi.fields),
       static_cast<unsigned long long>(machine->ios.replies), static_cast<unsigned long long>(wall_ns / 1'000'000));
   std::fflush(stdout);
+}
+
+std::optional<std::string> environment_text(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text) return std::nullopt;
+  return std::string{text};
 }
 
 constexpr u32 kDspRomBytes = 8192;
@@ -143,9 +154,28 @@ int run_game(const GameRunArgs& args) {
     wii->dsp.sink_context = audio.get();
   }
 
+  std::unique_ptr<machine::GxSession> gx;
+  if (args.gx) {
+    machine::GxStartOptions options{args.gx->library, args.gx->data_dir, args.gx->cache_dir,
+                                    environment_text("SABLON_WINDOW_TITLE").value_or(args.dol),
+                                    environment_text("MORVIK_RENDER_HIDDEN") == "1"};
+    std::string gx_error;
+    gx = machine::GxSession::start(options, wii.get(), gx_error);
+    if (!gx) {
+      gcn_dsp_stop(wii.get());
+      wii_machine_destroy(wii.get());
+      return start_failure(gx_error + ".");
+    }
+  }
+  wii_diagnostics_begin(args.dol.c_str());
+  platform::install_interrupt_handler();
+
+  FieldTick field_tick(wii.get(), gx.get(), !environment_text("SABLON_UNPACED"));
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
-  const machine::RunEnd end = machine::run_slices(wii.get(), limits, nullptr, nullptr);
+  const machine::RunEnd end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
   int status = cpu->halt ? 1 : 0;
+  // The renderer writes its output back before memory is dumped.
+  if (gx && !gx->drain()) std::fputs("sablon-native: the renderer could not finish its work\n", stderr);
 
   if (args.mem1_output) {
     if (!platform::durable_replace(*args.mem1_output, {cpu->mem1, cpu->mem1_size}, error)) {
@@ -154,6 +184,7 @@ int run_game(const GameRunArgs& args) {
       status = 2;
     }
   }
+  wii_diagnostics_end();
   print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started);
   if (audio) {
     wii->dsp.sink = nullptr;
@@ -162,6 +193,8 @@ int run_game(const GameRunArgs& args) {
   gcn_dsp_stop(wii.get());
   wii_machine_destroy(wii.get());
   fs.reset();
+  if (gx) gx->stop();
+  gx.reset();
   wii.reset();
   disc.reset();
   cpu.reset();

@@ -137,6 +137,15 @@ void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16
   volume_pair[0] = static_cast<u16>(volume + n * delta);
 }
 
+// The volume envelope: the sample count is fixed per instantiation so that the loop can be vectorised.
+template <int N>
+void ApplyEnvelope(s16* samples, u16 volume, u16 delta) {
+  for (int k = 0; k < N; ++k) {
+    const s32 v = static_cast<u16>(volume + k * delta);
+    samples[k] = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
+  }
+}
+
 void RemotePath(BlockWords pb, const AXBuffers& buffers, std::span<s16> samples, const ResamplingTable* coefficients,
                 bool new_filter) {
   namespace w = wii_words;
@@ -372,9 +381,10 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
 
   const u16 volume = pb[l.envelope_volume];
   const u16 delta = pb[l.envelope_delta];
-  for (int k = 0; k < count; ++k) {
-    const u16 v = static_cast<u16>(volume + k * delta);
-    samples[k] = static_cast<s16>(Clamp16((s32{samples[k]} * s32{v}) >> 15));
+  if (count == 96) {
+    ApplyEnvelope<96>(working.data(), volume, delta);
+  } else {
+    ApplyEnvelope<32>(working.data(), volume, delta);
   }
   pb[l.envelope_volume] = static_cast<u16>(volume + count * delta);
 
