@@ -242,6 +242,16 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       if (h->kind == SiteKind::kSkipTo && em.in_page(h->target)) starts[em.index_of(h->target)] = true;
     }
   }
+  // A word that decodes to nothing is entered on the interpreter too (which raises the illegal
+  // instruction), and is translated only where the word before it runs on into it.
+  std::vector<bool> fallen_into(kWords, false);
+  for (u32 k = 0; k < kWords; ++k) {
+    if (em.words[k].row != nullptr) continue;
+    const bool follows_plain =
+        k > 0 && em.words[k - 1].row != nullptr && (em.words[k - 1].flags & (isa::kBranch | isa::kEndsBlock)) == 0;
+    fallen_into[k] = follows_plain;
+    starts[k] = false;
+  }
   em.line("switch (offset) {");
   for (u32 k = 0; k < kWords; ++k) {
     if (starts[k]) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
@@ -249,6 +259,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("  default: page_enter_mid_block(s, offset); return;");
   em.line("}");
   for (u32 k = 0; k < kWords; ++k) {
+    if (em.words[k].row == nullptr && !fallen_into[k]) continue;
     if (starts[k]) em.out += fmt::format("w{}:\n", k);
     const HookSite* h = site_at(sites, page + 4 * k);
     if (h != nullptr && em.site(k, *h)) continue;
