@@ -120,10 +120,11 @@ int main(int argc, char** argv) {
                                 {"single-precision maths", 3, 6, 4.0}};
   u64 translated_cycles = 0;
   double translated_seconds = 0;
+  const u32 reference_rounds = brief ? 4 : 100;
   for (const Workload& w : workloads) {
     const u32 rounds = brief ? 1 : w.rounds;
     // The fastest of a few runs, on a machine others share; the reference's start-up is taken out by
-    // timing it at one round and at 1 + `rounds` rounds.
+    // timing it at one round and at many more.
     Run native{1e9, 0, 0};
     Run interpreted{1e9, 0, 0};
     double reference = 1e9;
@@ -133,12 +134,14 @@ int main(int argc, char** argv) {
       const Run i = run_guest(*dol, w.which, rounds, false);
       if (n.seconds < native.seconds) native = n;
       if (i.seconds < interpreted.seconds) interpreted = i;
+      // The reference runs many more rounds, so that its start-up and the machine's noise stay small
+      // next to the work; its time is scaled back to `rounds`.
       u32 one_round_result = 0;
-      const double longer = time_reference(w.which, rounds + 1, reference_result);
+      const double longer = time_reference(w.which, reference_rounds + 1, reference_result);
       const double shorter = time_reference(w.which, 1, one_round_result);
-      reference = std::min(reference, std::max(longer - shorter, 1e-6));
+      reference = std::min(reference, std::max(longer - shorter, 1e-6) * rounds / reference_rounds);
     }
-    const Run check = run_guest(*dol, w.which, rounds + 1, true);
+    const Run check = run_guest(*dol, w.which, reference_rounds + 1, true);
     if (check.result != reference_result || native.cycles != interpreted.cycles ||
         native.result != interpreted.result) {
       std::fprintf(stderr, "bench_guest_code: %s disagrees: translated %08x, interpreted %08x, reference %08x\n",
