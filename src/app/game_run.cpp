@@ -215,6 +215,8 @@ int run_game(const GameRunArgs& args) {
       return start_failure(gx_error + ".");
     }
   }
+  // Input recordings go to the user folder's diagnostics folder when the user switched them on there.
+  if (const auto user = environment_text("SABLON_USER_DIR")) wii_diagnostics_configure(user->c_str());
   wii_diagnostics_begin(args.dol.c_str());
   platform::install_interrupt_handler();
 

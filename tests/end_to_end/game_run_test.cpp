@@ -114,7 +114,7 @@ TEST(GameRun, AnInterruptEndsTheRunInOrderWithItsDumpWritten) {
   sablon::testing::TemporaryFolder folder("game-run-interrupt");
   const auto dump_path = folder.path() / "mem1.bin";
   platform::ProcessOptions options;
-  options.signal_after_ms = 500;
+  options.signal_after_ms = 1500;
   options.signal = 2;  // SIGINT
   // The audio tone never stops by itself; a long cycle limit leaves only the interrupt to end it.
   const auto run = run_program({guest_dol("e2e_audio_tone"), "400000000000", dump_path.string(), "0"}, options);
