@@ -14,10 +14,16 @@ namespace sablon::app {
 
 FieldTick::FieldTick(WiiMachine* machine, machine::GxSession* session, bool paced)
     : machine_(machine), session_(session), paced_(paced && session) {
-  machine->vi.field_end = field_ended;
-  machine->vi.field_end_context = this;
+  attach(machine);
   const u64 field_cycles = gcn_vi_cycles_per_line(&machine->vi) * gcn_vi_lines_per_frame(&machine->vi) / 2;
   pacer_.start(platform::monotonic_ns(), field_cycles * 1'000'000'000 / kGcnCpuHz);
+}
+
+void FieldTick::attach(WiiMachine* machine) {
+  machine_ = machine;
+  machine->vi.field_end = field_ended;
+  machine->vi.field_end_context = this;
+  field_pending_ = false;
 }
 
 void FieldTick::field_ended(void* context, WiiMachine*) { static_cast<FieldTick*>(context)->field_pending_ = true; }
@@ -25,6 +31,7 @@ void FieldTick::field_ended(void* context, WiiMachine*) { static_cast<FieldTick*
 std::optional<machine::RunEnd> FieldTick::after_tick(void* context, WiiMachine*) {
   auto* self = static_cast<FieldTick*>(context);
   if (platform::interrupt_requested()) return machine::RunEnd::kInterrupted;
+  if (self->machine_->ios.launch_pending) return machine::RunEnd::kHandOff;
   if (!self->field_pending_) return std::nullopt;
   self->field_pending_ = false;
   return self->run();

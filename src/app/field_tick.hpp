@@ -22,6 +22,8 @@ class FieldTick {
   static std::optional<machine::RunEnd> after_tick(void* context, WiiMachine* machine);
 
   u64 fields() const { return fields_; }
+  // Follows the machine after a title hand-off.
+  void attach(WiiMachine* machine);
 
  private:
   static void field_ended(void* context, WiiMachine* machine);

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/field_tick.hpp"
 #include "app/host_audio.hpp"
 #include "diagnostics/input_recorder.hpp"
+#include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "machine/boot.hpp"
 #include "machine/disc.hpp"
@@ -18,6 +20,7 @@
 #include "machine/slice_loop.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
+#include "platform/resources.hpp"
 #include "platform/signals.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
@@ -47,17 +50,21 @@ struct FsDeleter {
 };
 using FsHandle = std::unique_ptr<WiiFs, FsDeleter>;
 
-void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::RunEnd end, int status, u64 wall_ns) {
+void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::RunEnd end, int status, u64 wall_ns,
+                      u64 boot_ns) {
   const GcnDispatchStats dispatch = gcn_dispatch_stats(cpu);
   std::printf(
       "{\"sablon_run\":\"end\",\"reason\":\"%s\",\"status\":%d,\"cycles\":%llu,\"pc\":\"%08x\","
       "\"translated_instructions\":%llu,\"interpreted_instructions\":%llu,\"page_binds\":%llu,"
-      "\"page_misses\":%llu,\"fields\":%llu,\"ios_replies\":%llu,\"wall_ms\":%llu}\n",
+      "\"page_misses\":%llu,\"fields\":%llu,\"ios_replies\":%llu,\"audio_blocks\":%llu,\"boot_us\":%llu,"
+      "\"wall_ms\":%llu,\"peak_memory_mib\":%llu}\n",
       machine::run_end_name(end), status, static_cast<unsigned long long>(cpu->cycles), cpu->pc,
       static_cast<unsigned long long>(gcn_native_retired_instructions),
       static_cast<unsigned long long>(dispatch.interpreted), static_cast<unsigned long long>(dispatch.binds),
       static_cast<unsigned long long>(dispatch.misses), static_cast<unsigned long long>(machine->vi.fields),
-      static_cast<unsigned long long>(machine->ios.replies), static_cast<unsigned long long>(wall_ns / 1'000'000));
+      static_cast<unsigned long long>(machine->ios.replies), static_cast<unsigned long long>(machine->dsp.audio_blocks),
+      static_cast<unsigned long long>(boot_ns / 1000), static_cast<unsigned long long>(wall_ns / 1'000'000),
+      static_cast<unsigned long long>(platform::peak_resident_bytes() >> 20));
   std::fflush(stdout);
 }
 
@@ -86,6 +93,55 @@ std::optional<std::vector<u8>> read_exact(const std::string& path, u32 size, con
   return bytes;
 }
 
+bool validate_launch(void*, const WiiEsLaunchState* launch) {
+  if (!launch || !launch->boot_content) return false;
+  std::string reason;
+  if (!machine::parse_dol({launch->boot_content, launch->boot_size}, {kGcnMem1Size, kGcnMem2Size}, reason)) {
+    std::fprintf(stderr, "sablon-native: the launch of title %016llx is refused: its program %s.\n",
+                 static_cast<unsigned long long>(launch->title_id), reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+struct DspImages {
+  std::vector<u8> rom;
+  std::vector<u8> coef;
+};
+
+// Puts a title's program into fresh memory and brings the machine up around it. False with `sentence`
+// when the machine or its DSP cannot start.
+bool boot_title(CPUState* cpu, WiiMachine* wii, const machine::DolImage& dol, std::span<const u8> file, u32 ios,
+                WiiFs* fs, const DspImages* dsp, std::string& sentence) {
+  sablon::runtime::reset_native_code();
+  machine::write_ios_low_memory(cpu, ios);
+  machine::load_dol(cpu, dol, file);
+  machine::enter_program(cpu, dol.entry);
+  if (!wii_machine_init(wii, cpu)) {
+    sentence = "cannot reserve the DSP's 16 MiB of auxiliary RAM.";
+    return false;
+  }
+  wii->ios.file_system = fs;
+  wii->ios.launch_validator = validate_launch;
+  wii->ios.launch_validator_context = wii;
+  if (dsp && !gcn_dsp_start(wii, dsp->rom.empty() ? nullptr : dsp->rom.data(), static_cast<u32>(dsp->rom.size()),
+                            dsp->coef.empty() ? nullptr : dsp->coef.data(), static_cast<u32>(dsp->coef.size()))) {
+    wii_machine_destroy(wii);
+    sentence = "the DSP engine did not start.";
+    return false;
+  }
+  return true;
+}
+
+// The IOS a launched title asks for, when it is one of the profiles; otherwise the current one.
+u32 launch_ios(const WiiEsLaunchState& launch, u32 current) {
+  const u64 ios = launch.ios_title_id & 0xFFFFFFFF;
+  for (const u32 profile : machine::kIosProfiles) {
+    if ((launch.ios_title_id >> 32) == 1 && ios == profile) return profile;
+  }
+  return current;
+}
+
 }  // namespace
 
 int run_game(const GameRunArgs& args) {
@@ -108,15 +164,15 @@ int run_game(const GameRunArgs& args) {
     }
   }
 
-  std::vector<u8> dsp_rom, dsp_coef;
+  DspImages dsp_images;
   if (args.dsp && args.dsp->first != kDspHle) {
     std::string sentence;
     auto rom = read_exact(args.dsp->first, kDspRomBytes, "DSP ROM image", sentence);
     if (!rom) return start_failure(sentence);
     auto coef = read_exact(args.dsp->second, kDspCoefBytes, "DSP coefficient image", sentence);
     if (!coef) return start_failure(sentence);
-    dsp_rom = std::move(*rom);
-    dsp_coef = std::move(*coef);
+    dsp_images.rom = std::move(*rom);
+    dsp_images.coef = std::move(*coef);
   }
 
   std::unique_ptr<machine::DiscImage> disc;
@@ -131,24 +187,16 @@ int run_game(const GameRunArgs& args) {
   if (!cpu_init(cpu.get(), kGcnMem1Size, kGcnMem2Size)) {
     return start_failure("cannot reserve the guest's 24 MiB MEM1 and 64 MiB MEM2.");
   }
-  sablon::runtime::reset_native_code();
-  machine::write_ios_low_memory(cpu.get(), args.ios_profile);
-  machine::load_dol(cpu.get(), *dol, *dol_file);
-  machine::enter_program(cpu.get(), dol->entry);
-
   auto wii = std::make_unique<WiiMachine>();
   wii->disc = disc.get();
-  if (!wii_machine_init(wii.get(), cpu.get()))
-    return start_failure("cannot reserve the DSP's 16 MiB of auxiliary RAM.");
-  wii->ios.file_system = fs.get();
+  const DspImages* dsp = args.dsp ? &dsp_images : nullptr;
+  std::string sentence;
+  if (!boot_title(cpu.get(), wii.get(), *dol, *dol_file, args.ios_profile, fs.get(), dsp, sentence)) {
+    return start_failure(sentence);
+  }
 
   std::unique_ptr<HostAudio> audio;
   if (args.dsp) {
-    if (!gcn_dsp_start(wii.get(), dsp_rom.empty() ? nullptr : dsp_rom.data(), static_cast<u32>(dsp_rom.size()),
-                       dsp_coef.empty() ? nullptr : dsp_coef.data(), static_cast<u32>(dsp_coef.size()))) {
-      wii_machine_destroy(wii.get());
-      return start_failure("the DSP engine did not start.");
-    }
     audio = std::make_unique<HostAudio>(HostAudioSettings::from_environment());
     wii->dsp.sink = HostAudio::sink;
     wii->dsp.sink_context = audio.get();
@@ -171,8 +219,39 @@ int run_game(const GameRunArgs& args) {
   platform::install_interrupt_handler();
 
   FieldTick field_tick(wii.get(), gx.get(), !environment_text("SABLON_UNPACED"));
+  // Up to the first guest instruction.
+  const u64 boot_ns = platform::monotonic_ns() - started;
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
-  const machine::RunEnd end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
+  machine::RunEnd end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
+  u32 ios = args.ios_profile;
+  while (end == machine::RunEnd::kHandOff && wii->ios.launch_pending) {
+    // The launched title replaces this one in the same process; the renderer and its window stay.
+    const WiiEsLaunchState& launch = wii->ios.launch;
+    const std::vector<u8> program(launch.boot_content, launch.boot_content + launch.boot_size);
+    const u64 title = launch.title_id;
+    ios = launch_ios(launch, ios);
+    std::printf("{\"sablon_launch\":\"title\",\"title\":\"%016llx\",\"ios\":%u,\"cycles\":%llu}\n",
+                static_cast<unsigned long long>(title), ios, static_cast<unsigned long long>(cpu->cycles));
+    std::fflush(stdout);
+    const auto next = machine::parse_dol(program, {kGcnMem1Size, kGcnMem2Size}, reason);
+    gcn_dsp_stop(wii.get());
+    wii_machine_destroy(wii.get());
+    const u64 cycles = cpu->cycles;
+    std::memset(cpu->mem1, 0, cpu->mem1_size);
+    std::memset(cpu->mem2, 0, cpu->mem2_size);
+    cpu_reset(cpu.get());
+    // Guest time runs on across the hand-off, so that the cycle limit covers the whole run.
+    cpu->cycles = cycles;
+    if (!next || !boot_title(cpu.get(), wii.get(), *next, program, ios, fs.get(), dsp, sentence)) {
+      std::fprintf(stderr, "sablon-native: the hand-off to title %016llx failed: %s\n",
+                   static_cast<unsigned long long>(title), next ? sentence.c_str() : reason.c_str());
+      cpu->halt = 1;
+      break;
+    }
+    if (gx) gx->attach(wii.get());
+    field_tick.attach(wii.get());
+    end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
+  }
   int status = cpu->halt ? 1 : 0;
   // The renderer writes its output back before memory is dumped.
   if (gx && !gx->drain()) std::fputs("sablon-native: the renderer could not finish its work\n", stderr);
@@ -185,7 +264,7 @@ int run_game(const GameRunArgs& args) {
     }
   }
   wii_diagnostics_end();
-  print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started);
+  print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started, boot_ns);
   if (audio) {
     wii->dsp.sink = nullptr;
     if (!audio->stop() && status == 0) status = 2;

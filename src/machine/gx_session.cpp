@@ -114,10 +114,14 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   config.locate = gx_locate;
   if (!t.main->start(&config)) return fail(fmt::format("{} refused to start its session", options.library));
   session->started_ = true;
-  session->machine_ = machine;
-  machine->fifo_sink = chunk_to_renderer;
-  machine->fifo_sink_context = &session->tables_;
+  session->attach(machine);
   return session;
+}
+
+void GxSession::attach(WiiMachine* machine) {
+  machine_ = machine;
+  machine->fifo_sink = chunk_to_renderer;
+  machine->fifo_sink_context = &tables_;
 }
 
 GxSession::~GxSession() { stop(); }

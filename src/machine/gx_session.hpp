@@ -68,6 +68,8 @@ class GxSession {
 
   // The renderer tick at the end of a field: service, present the frame buffer, status.
   GxTickResult tick();
+  // Feeds the renderer from this machine's FIFO from now on (after a title hand-off).
+  void attach(WiiMachine* machine);
   // Finishes queued GX work (before the MEM1 dump, so that copies are in memory).
   bool drain();
   // Stops the session and unloads the library; the machine's FIFO goes nowhere afterwards.

@@ -1,4 +1,5 @@
 #include <bit>
+#include <random>
 
 #include "guest_fixture.hpp"
 #include "runtime/fpu.hpp"
@@ -124,6 +125,34 @@ TEST_F(FloatingPoint, PairedSinglesNeedTheirEnableBits) {
   cpu.msr = kMsrFp;
   run_program("  psq_l 1,0(3),0,0\n");
   EXPECT_EQ(cpu.pc, 0x700u) << "quantised moves need LSQE too";
+}
+
+}  // namespace
+}  // namespace sablon::testing
+
+namespace sablon::testing {
+namespace {
+
+// The quick path for ordinary operands must give what the general path gives; the general path is
+// forced by the non-IEEE bit, which changes nothing for results in the normal range.
+TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
+  using runtime::fpu::Op;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> operand(-1000.0f, 1000.0f);
+  const Op ops[] = {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv, Op::kMulAdd, Op::kMulSub, Op::kNegMulAdd, Op::kNegMulSub};
+  for (int n = 0; n < 20000; ++n) {
+    const Op op = ops[n % std::size(ops)];
+    const bool single = (n / std::size(ops)) % 2 == 0;
+    f64 a = operand(random), b = operand(random), c = operand(random);
+    if (!single) a *= 1.0000001, b *= 0.9999999;
+    CPUState quick{};
+    CPUState general{};
+    general.fpscr = kFpscrNi;
+    const auto r1 = runtime::fpu::arithmetic(&quick, op, a, b, c, single);
+    const auto r2 = runtime::fpu::arithmetic(&general, op, a, b, c, single);
+    ASSERT_EQ(std::bit_cast<u64>(r1.value), std::bit_cast<u64>(r2.value)) << n;
+    ASSERT_EQ(quick.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx), general.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx)) << n;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -59,11 +58,6 @@ class FrameSink {
     (void)data, (void)size, (void)width, (void)height, (void)format, (void)levels, (void)id, (void)generation;
     return false;
   }
-  // The registered replacement of a texture object (with the palette it samples through), if any.
-  virtual std::optional<gfx::TextureHandle> find_replacement(const GXTexObj_& obj, const GXTlutObj_* tlut) {
-    (void)obj, (void)tlut;
-    return std::nullopt;
-  }
 
   // The recording pass.
   virtual RenderTargetSize render_target_size() { return {}; }
@@ -94,7 +88,6 @@ class FrameSink {
     (void)height;
   }
   virtual void end_offscreen() {}
-  virtual void evict_copy_texture(const u8* destination) { (void)destination; }
 };
 
 // The installed sink, or one that does nothing. Installing null restores the latter.

@@ -8,6 +8,7 @@
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
+#include "renderer/orlith/gx/efb_copy.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
 #include "renderer/orlith/gx/pipeline_state.hpp"
 #include "renderer/orlith/gx/state.hpp"
@@ -153,7 +154,7 @@ void shutdown() {
   g_gxState.texObjs.fill(GXTexObj_{});
   g_gxState.tlutObjs.fill(GXTlutObj_{});
   g_gxState.tmemTluts.fill(GXTlutObj_{});
-  g_gxState.copyTexturesByPointer.clear();
+  clear_copy_texture_cache();
   // A chunk that failed mid-batch must not reach the next session.
   fifo::discard_batch();
 }
