@@ -1,8 +1,11 @@
 #include "platform/folder_watch.hpp"
 
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -17,6 +20,26 @@ constexpr u32 kNoticeMask =
 constexpr u32 kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // Notices after which nothing kept can be trusted.
 constexpr u32 kLostTrack = IN_Q_OVERFLOW | IN_UNMOUNT;
+
+// File systems whose every change passes through this machine's kernel, and so is noticed. A network or
+// user-space file system can change without a notice; its trees are walked every time.
+constexpr std::array<u64, 9> kNoticedFileSystems = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // xfs
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+    0xF2F52010,  // f2fs
+    0x2FC12FC1,  // zfs
+    0xCA451A4E,  // bcachefs
+    0x3153464A,  // jfs
+    0x794C7630,  // overlay, whose layers may not be changed beneath it
+};
+
+bool changes_are_noticed(const std::filesystem::path& root) {
+  struct statfs facts{};
+  if (::statfs(root.c_str(), &facts) != 0) return false;
+  return std::ranges::find(kNoticedFileSystems, static_cast<u64>(facts.f_type)) != kNoticedFileSystems.end();
+}
 
 }  // namespace
 
@@ -193,6 +216,10 @@ std::optional<std::vector<FolderTree>> FolderWatch::read(std::string_view relati
   const std::filesystem::path wanted = relative.empty() ? root_ : root_ / relative;
   if (refused_) return read_folder_tree(wanted, error);
   if (notices_ < 0) {
+    if (!changes_are_noticed(root_)) {
+      stop_watching();
+      return read_folder_tree(wanted, error);
+    }
     notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notices_ < 0) {
       stop_watching();

@@ -1,6 +1,7 @@
 // A folder tree read once and then kept current through the host's change notices, so that asking for it
 // again costs only the folders that changed since. Whatever changes the tree, this program or another,
-// is seen on the next read; where the host cannot deliver notices the tree is read afresh every time.
+// is seen on the next read; where the host cannot deliver notices, or its file system may change without
+// them (a network or user-space one), the tree is read afresh every time.
 #pragma once
 
 #include <filesystem>
