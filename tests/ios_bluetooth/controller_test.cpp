@@ -360,16 +360,30 @@ TEST_F(Controller, PooledAclDataKeepsItsArrivalOrder) {
 }
 
 TEST_F(Controller, ALinkLostMidAuthenticationStartsTheNextOneAfresh) {
-  connect(0);
-  ASSERT_TRUE(host.hci(0x0411, le16(0x0100)));
-  ASSERT_TRUE(host.run(kSettle));
-  ASSERT_TRUE(host.hci(0x0406, cat({le16(0x0100), {0x13}})));
-  ASSERT_TRUE(host.run(kSettle));
-  connect(0);
-  host.events.clear();
-  EXPECT_TRUE(host.hci(0x0411, le16(0x0100)));
-  ASSERT_TRUE(host.run(kSettle));
-  EXPECT_TRUE(host.next_event(0x17));
+  // The guest ends the link, or the remote goes away and ends it itself.
+  const std::function<bool()> ways_to_end[] = {
+      [&] { return host.hci(0x0406, cat({le16(0x0100), {0x13}})); },
+      [&] {
+        const WiiBluetoothInput gone;
+        return wii_bluetooth_set_input_indexed(host.controller, 0, &gone);
+      },
+  };
+  for (const auto& end_link : ways_to_end) {
+    connect(0);
+    ASSERT_TRUE(host.hci(0x0411, le16(0x0100)));
+    ASSERT_TRUE(host.run(kSettle));
+    ASSERT_TRUE(end_link());
+    ASSERT_TRUE(host.run(kSettle));
+    connect(0);
+    host.events.clear();
+    EXPECT_TRUE(host.hci(0x0411, le16(0x0100)));
+    ASSERT_TRUE(host.run(kSettle));
+    EXPECT_TRUE(host.next_event(0x17));
+    // Finish the exchange (no key, then no PIN) for the next round.
+    ASSERT_TRUE(host.hci(0x040C, remote_address(0)));
+    ASSERT_TRUE(host.hci(0x040E, remote_address(0)));
+    ASSERT_TRUE(host.run(kSettle));
+  }
 }
 
 TEST_F(Controller, SniffModePacesReportsAndLinkSettingsSurviveADisconnect) {
