@@ -62,6 +62,14 @@ function(sablon_embed_shaders target)
   endif()
 endfunction()
 
+# SDL loads Xlib with its video subsystem and unloads it on quit; caches that only Xlib's own static data
+# still points to would then look like leaks. Test and benchmark programs link it to keep it resident.
+function(sablon_keep_xlib_resident target)
+  if(TARGET X11::X11)
+    target_link_libraries(${target} PRIVATE -Wl,--no-as-needed X11::X11 -Wl,--as-needed)
+  endif()
+endfunction()
+
 # sablon_test(NAME LIBS ... [LABELS ...]): one GoogleTest binary of this folder's *_test.cpp files.
 function(sablon_test name)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
@@ -74,11 +82,7 @@ function(sablon_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} sablon_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   sablon_apply_flags(${name})
   target_compile_definitions(${name} PRIVATE SABLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if("gpu" IN_LIST ARG_LABELS AND TARGET X11::X11)
-    # SDL loads Xlib with its video subsystem and unloads it on quit; caches that only Xlib's own static
-    # data still points to would then look like leaks. Linking it keeps it resident for the whole run.
-    target_link_libraries(${name} PRIVATE -Wl,--no-as-needed X11::X11 -Wl,--as-needed)
-  endif()
+  sablon_keep_xlib_resident(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
   # Labels go on the folder, which holds this one test program: a list survives there intact.
   if(ARG_LABELS)

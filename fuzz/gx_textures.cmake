@@ -1,1 +1,1 @@
-sablon_fuzz_target(gx_textures LIBS morvik_orlith)
+sablon_fuzz_target(gx_textures LIBS morvik_gxcore morvik_orlith morvik_gxcore)

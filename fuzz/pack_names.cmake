@@ -1,1 +1,1 @@
-sablon_fuzz_target(pack_names LIBS morvik_orlith)
+sablon_fuzz_target(pack_names LIBS morvik_gxcore morvik_orlith morvik_gxcore)

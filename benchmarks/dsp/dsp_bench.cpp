@@ -190,5 +190,5 @@ int main(int argc, char** argv) {
     bench::report("AX: 96 filtered polyphase ADPCM voices, times real time",
                   fmt::format("{:.0f} us per 5 ms frame ({:.1f}x)", ns / 1000, ratio), ">= 20x", ratio / 20);
   }
-  return 0;
+  return status;
 }

@@ -3,17 +3,24 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "app/field_tick.hpp"
 #include "app/host_audio.hpp"
+#include "diagnostics/input_recorder.hpp"
+#include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "machine/boot.hpp"
 #include "machine/disc.hpp"
 #include "machine/dol.hpp"
+#include "machine/gx_session.hpp"
 #include "machine/machine.hpp"
 #include "machine/slice_loop.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
+#include "platform/signals.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/native_code.hpp"
@@ -56,6 +63,12 @@ void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::R
   std::fflush(stdout);
 }
 
+std::optional<std::string> environment_text(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text) return std::nullopt;
+  return std::string{text};
+}
+
 constexpr u32 kDspRomBytes = 8192;
 constexpr u32 kDspCoefBytes = 4096;
 constexpr u32 kCommonKeyBytes = 16;
@@ -73,6 +86,55 @@ std::optional<std::vector<u8>> read_exact(const std::string& path, u32 size, con
     return std::nullopt;
   }
   return bytes;
+}
+
+bool validate_launch(void*, const WiiEsLaunchState* launch) {
+  if (!launch || !launch->boot_content) return false;
+  std::string reason;
+  if (!machine::parse_dol({launch->boot_content, launch->boot_size}, {kGcnMem1Size, kGcnMem2Size}, reason)) {
+    std::fprintf(stderr, "sablon-native: the launch of title %016llx is refused: its program %s.\n",
+                 static_cast<unsigned long long>(launch->title_id), reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+struct DspImages {
+  std::vector<u8> rom;
+  std::vector<u8> coef;
+};
+
+// Puts a title's program into fresh memory and brings the machine up around it. False with `sentence`
+// when the machine or its DSP cannot start.
+bool boot_title(CPUState* cpu, WiiMachine* wii, const machine::DolImage& dol, std::span<const u8> file, u32 ios,
+                WiiFs* fs, const DspImages* dsp, std::string& sentence) {
+  sablon::runtime::reset_native_code();
+  machine::write_ios_low_memory(cpu, ios);
+  machine::load_dol(cpu, dol, file);
+  machine::enter_program(cpu, dol.entry);
+  if (!wii_machine_init(wii, cpu)) {
+    sentence = "cannot reserve the DSP's 16 MiB of auxiliary RAM.";
+    return false;
+  }
+  wii->ios.file_system = fs;
+  wii->ios.launch_validator = validate_launch;
+  wii->ios.launch_validator_context = wii;
+  if (dsp && !gcn_dsp_start(wii, dsp->rom.empty() ? nullptr : dsp->rom.data(), static_cast<u32>(dsp->rom.size()),
+                            dsp->coef.empty() ? nullptr : dsp->coef.data(), static_cast<u32>(dsp->coef.size()))) {
+    wii_machine_destroy(wii);
+    sentence = "the DSP engine did not start.";
+    return false;
+  }
+  return true;
+}
+
+// The IOS a launched title asks for, when it is one of the profiles; otherwise the current one.
+u32 launch_ios(const WiiEsLaunchState& launch, u32 current) {
+  const u64 ios = launch.ios_title_id & 0xFFFFFFFF;
+  for (const u32 profile : machine::kIosProfiles) {
+    if ((launch.ios_title_id >> 32) == 1 && ios == profile) return profile;
+  }
+  return current;
 }
 
 }  // namespace
@@ -97,15 +159,15 @@ int run_game(const GameRunArgs& args) {
     }
   }
 
-  std::vector<u8> dsp_rom, dsp_coef;
+  DspImages dsp_images;
   if (args.dsp && args.dsp->first != kDspHle) {
     std::string sentence;
     auto rom = read_exact(args.dsp->first, kDspRomBytes, "DSP ROM image", sentence);
     if (!rom) return start_failure(sentence);
     auto coef = read_exact(args.dsp->second, kDspCoefBytes, "DSP coefficient image", sentence);
     if (!coef) return start_failure(sentence);
-    dsp_rom = std::move(*rom);
-    dsp_coef = std::move(*coef);
+    dsp_images.rom = std::move(*rom);
+    dsp_images.coef = std::move(*coef);
   }
 
   std::unique_ptr<machine::DiscImage> disc;
@@ -120,32 +182,72 @@ int run_game(const GameRunArgs& args) {
   if (!cpu_init(cpu.get(), kGcnMem1Size, kGcnMem2Size)) {
     return start_failure("cannot reserve the guest's 24 MiB MEM1 and 64 MiB MEM2.");
   }
-  sablon::runtime::reset_native_code();
-  machine::write_ios_low_memory(cpu.get(), args.ios_profile);
-  machine::load_dol(cpu.get(), *dol, *dol_file);
-  machine::enter_program(cpu.get(), dol->entry);
-
   auto wii = std::make_unique<WiiMachine>();
   wii->disc = disc.get();
-  if (!wii_machine_init(wii.get(), cpu.get()))
-    return start_failure("cannot reserve the DSP's 16 MiB of auxiliary RAM.");
-  wii->ios.file_system = fs.get();
+  const DspImages* dsp = args.dsp ? &dsp_images : nullptr;
+  std::string sentence;
+  if (!boot_title(cpu.get(), wii.get(), *dol, *dol_file, args.ios_profile, fs.get(), dsp, sentence)) {
+    return start_failure(sentence);
+  }
 
   std::unique_ptr<HostAudio> audio;
   if (args.dsp) {
-    if (!gcn_dsp_start(wii.get(), dsp_rom.empty() ? nullptr : dsp_rom.data(), static_cast<u32>(dsp_rom.size()),
-                       dsp_coef.empty() ? nullptr : dsp_coef.data(), static_cast<u32>(dsp_coef.size()))) {
-      wii_machine_destroy(wii.get());
-      return start_failure("the DSP engine did not start.");
-    }
     audio = std::make_unique<HostAudio>(HostAudioSettings::from_environment());
     wii->dsp.sink = HostAudio::sink;
     wii->dsp.sink_context = audio.get();
   }
 
+  std::unique_ptr<machine::GxSession> gx;
+  if (args.gx) {
+    machine::GxStartOptions options{args.gx->library, args.gx->data_dir, args.gx->cache_dir,
+                                    environment_text("SABLON_WINDOW_TITLE").value_or(args.dol),
+                                    environment_text("MORVIK_RENDER_HIDDEN") == "1"};
+    std::string gx_error;
+    gx = machine::GxSession::start(options, wii.get(), gx_error);
+    if (!gx) {
+      gcn_dsp_stop(wii.get());
+      wii_machine_destroy(wii.get());
+      return start_failure(gx_error + ".");
+    }
+  }
+  wii_diagnostics_begin(args.dol.c_str());
+  platform::install_interrupt_handler();
+
+  FieldTick field_tick(wii.get(), gx.get(), !environment_text("SABLON_UNPACED"));
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
-  const machine::RunEnd end = machine::run_slices(wii.get(), limits, nullptr, nullptr);
+  machine::RunEnd end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
+  u32 ios = args.ios_profile;
+  while (end == machine::RunEnd::kHandOff && wii->ios.launch_pending) {
+    // The launched title replaces this one in the same process; the renderer and its window stay.
+    const WiiEsLaunchState& launch = wii->ios.launch;
+    const std::vector<u8> program(launch.boot_content, launch.boot_content + launch.boot_size);
+    const u64 title = launch.title_id;
+    ios = launch_ios(launch, ios);
+    std::printf("{\"sablon_launch\":\"title\",\"title\":\"%016llx\",\"ios\":%u,\"cycles\":%llu}\n",
+                static_cast<unsigned long long>(title), ios, static_cast<unsigned long long>(cpu->cycles));
+    std::fflush(stdout);
+    const auto next = machine::parse_dol(program, {kGcnMem1Size, kGcnMem2Size}, reason);
+    gcn_dsp_stop(wii.get());
+    wii_machine_destroy(wii.get());
+    const u64 cycles = cpu->cycles;
+    std::memset(cpu->mem1, 0, cpu->mem1_size);
+    std::memset(cpu->mem2, 0, cpu->mem2_size);
+    cpu_reset(cpu.get());
+    // Guest time runs on across the hand-off, so that the cycle limit covers the whole run.
+    cpu->cycles = cycles;
+    if (!next || !boot_title(cpu.get(), wii.get(), *next, program, ios, fs.get(), dsp, sentence)) {
+      std::fprintf(stderr, "sablon-native: the hand-off to title %016llx failed: %s\n",
+                   static_cast<unsigned long long>(title), next ? sentence.c_str() : reason.c_str());
+      cpu->halt = 1;
+      break;
+    }
+    if (gx) gx->attach(wii.get());
+    field_tick.attach(wii.get());
+    end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
+  }
   int status = cpu->halt ? 1 : 0;
+  // The renderer writes its output back before memory is dumped.
+  if (gx && !gx->drain()) std::fputs("sablon-native: the renderer could not finish its work\n", stderr);
 
   if (args.mem1_output) {
     if (!platform::durable_replace(*args.mem1_output, {cpu->mem1, cpu->mem1_size}, error)) {
@@ -154,6 +256,7 @@ int run_game(const GameRunArgs& args) {
       status = 2;
     }
   }
+  wii_diagnostics_end();
   print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started);
   if (audio) {
     wii->dsp.sink = nullptr;
@@ -162,6 +265,8 @@ int run_game(const GameRunArgs& args) {
   gcn_dsp_stop(wii.get());
   wii_machine_destroy(wii.get());
   fs.reset();
+  if (gx) gx->stop();
+  gx.reset();
   wii.reset();
   disc.reset();
   cpu.reset();

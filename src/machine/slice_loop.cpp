@@ -25,7 +25,9 @@ RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, AfterTick afte
       return RunEnd::kDomainFailed;
     }
     if (end == GcnRunEnd::kStopPc) return RunEnd::kStopPc;
-    if (after_tick && after_tick(context, machine)) return RunEnd::kHandOff;
+    if (after_tick) {
+      if (const auto ended = after_tick(context, machine)) return *ended;
+    }
   }
 }
 
@@ -36,6 +38,9 @@ const char* run_end_name(RunEnd end) {
     case RunEnd::kHalt: return "halt";
     case RunEnd::kDomainFailed: return "device-failure";
     case RunEnd::kHandOff: return "hand-off";
+    case RunEnd::kWindowClosed: return "window-closed";
+    case RunEnd::kRendererFailed: return "renderer-failed";
+    case RunEnd::kInterrupted: return "interrupted";
   }
   return "unknown";
 }

@@ -3,6 +3,8 @@
 // request, an exception or the stop address, and then services the timing domains that fell due.
 #pragma once
 
+#include <optional>
+
 #include "base/types.hpp"
 
 struct CPUState;
@@ -16,6 +18,9 @@ enum class RunEnd : u8 {
   kHalt,          // the processor's stop request was set
   kDomainFailed,  // a timing domain failed (already reported)
   kHandOff,       // the guest asked for another title or for the launcher; the driver decides
+  kWindowClosed,  // the renderer's window was closed
+  kRendererFailed,
+  kInterrupted,  // the host asked the run to end (SIGINT)
 };
 
 struct SliceLimits {
@@ -23,8 +28,8 @@ struct SliceLimits {
   u32 stop_pc;  // ~0u: none
 };
 
-// Called after each service of the timing domains; true ends the run with kHandOff.
-using AfterTick = bool (*)(void* context, WiiMachine* machine);
+// Called after each service of the timing domains; a value ends the run with that reason.
+using AfterTick = std::optional<RunEnd> (*)(void* context, WiiMachine* machine);
 
 RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, AfterTick after_tick, void* context);
 

@@ -6,6 +6,7 @@
 
 #include "dsp/emulator_services.hpp"
 #include "dsp_machine.hpp"
+#include "platform/environment.hpp"
 
 namespace {
 
@@ -210,6 +211,27 @@ TEST(DspEngine, ClockRatesFollowTheConsole) {
     DspMachine machine{wii};
     EXPECT_EQ(Core::System::GetInstance().GetSystemTimers().GetTicksPerSecond(), wii ? 729000000u : 486000000u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DspEngine, TheTraceBudgetBoundsTheTraceLines) {
+  ASSERT_TRUE(sablon::platform::set_environment_variable("FERRANT_DSP_HLE_TRACE", "2"));
+  dsp_test::CapturedOutput output;
+  {
+    dsp_test::DspMachine machine{false};
+    machine.start();
+    machine.mails({0x11110000, 0x22220000, 0x33330000});
+  }
+  ASSERT_TRUE(sablon::platform::set_environment_variable("FERRANT_DSP_HLE_TRACE", std::nullopt));
+  std::vector<std::string> traced;
+  for (const auto& line : output.lines) {
+    if (line.starts_with("[dsp-hle] ")) traced.push_back(line);
+  }
+  // The first two events: the CPU reading the ROM's greeting, then its first mail.
+  EXPECT_EQ(traced, (std::vector<std::string>{"[dsp-hle] dsp->cpu 8071feed", "[dsp-hle] cpu->dsp 11110000"}));
 }
 
 }  // namespace

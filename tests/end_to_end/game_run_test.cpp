@@ -106,3 +106,22 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
 
 }  // namespace
 }  // namespace sablon::end_to_end
+
+namespace sablon::end_to_end {
+namespace {
+
+TEST(GameRun, AnInterruptEndsTheRunInOrderWithItsDumpWritten) {
+  sablon::testing::TemporaryFolder folder("game-run-interrupt");
+  const auto dump_path = folder.path() / "mem1.bin";
+  platform::ProcessOptions options;
+  options.signal_after_ms = 500;
+  options.signal = 2;  // SIGINT
+  // The audio tone never stops by itself; a long cycle limit leaves only the interrupt to end it.
+  const auto run = run_program({guest_dol("e2e_audio_tone"), "400000000000", dump_path.string(), "0"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"reason\":\"interrupted\""), std::string::npos) << run.out;
+  EXPECT_EQ(read_dump(dump_path).size(), 24u << 20);
+}
+
+}  // namespace
+}  // namespace sablon::end_to_end

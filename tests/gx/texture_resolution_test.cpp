@@ -57,7 +57,7 @@ class TextureResolutionTest : public GxTest {
     return info;
   }
 
-  NullDevice gpu;
+  NullDevice& gpu = null_device();
   IdentitySink identity;
 };
 

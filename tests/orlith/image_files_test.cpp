@@ -122,7 +122,7 @@ std::vector<std::uint8_t> make_dds(const DdsSpec& s) {
   h.caps2 = s.caps2;
   std::vector<std::uint8_t> file(sizeof h + s.extended.size() * 4 + s.data, 0x5A);
   std::memcpy(file.data(), &h, sizeof h);
-  std::memcpy(file.data() + sizeof h, s.extended.data(), s.extended.size() * 4);
+  if (!s.extended.empty()) std::memcpy(file.data() + sizeof h, s.extended.data(), s.extended.size() * 4);
   return file;
 }
 

@@ -100,6 +100,33 @@ TEST_F(PipelineCacheTest, ASecondRunHitsBothCachesAndBrokenFilesStillRender) {
   sqlite3_close(holder);
 }
 
+// A seed database beside the library is merged row by row; rows that do not fit are skipped.
+TEST_F(PipelineCacheTest, TheBundledSeedIsMergedIntoTheCache) {
+  TearDown();
+  const std::string seed = cache_folder() + "/seed";
+  std::filesystem::create_directories(seed);
+  std::filesystem::remove(cache_folder() + "/pipeline_cache.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((seed + "/initial_pipeline_cache.db").c_str(), &db), SQLITE_OK);
+  // A clear configuration of 4 samples (version 2, sample count 4, all three writes), and one whose size lies.
+  const char* sql =
+      "CREATE TABLE orlith_schema(value INTEGER); INSERT INTO orlith_schema VALUES (1);"
+      "CREATE TABLE pipeline_cache (type INTEGER NOT NULL, hash INTEGER NOT NULL, config_version INTEGER NOT NULL,"
+      " config_size INTEGER NOT NULL, config BLOB NOT NULL, first_frame_used INTEGER NOT NULL,"
+      " PRIMARY KEY (type, hash));"
+      "INSERT INTO pipeline_cache VALUES (0, 77, 2, 12, x'020000000400000001010100', 0);"
+      "INSERT INTO pipeline_cache VALUES (0, 78, 2, 12, x'0200000004000000010101', 0);";
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  seed_dir = seed;
+  SetUp();
+  seed_dir.clear();
+  wait_until_built();
+  EXPECT_EQ(count_rows(cache_folder() + "/pipeline_cache.db", "pipeline_cache"), 1);
+  EXPECT_GE(gfx::createdPipelines.load(), 1u) << "the seeded pipeline is built at start";
+  std::filesystem::remove_all(seed);
+}
+
 TEST_F(PipelineCacheTest, AFailedBuildIsReadyButCannotBeBound) {
   struct Config {
     std::uint32_t version = 2;

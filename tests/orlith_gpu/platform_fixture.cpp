@@ -14,6 +14,7 @@
 namespace orlith_test {
 
 std::array<float, 4> PlatformTest::clear_color{0, 0, 0, 1};
+std::string PlatformTest::seed_dir;
 
 namespace {
 
@@ -64,6 +65,7 @@ void PlatformTest::SetUp() {
   config.appName = "OrlithTest";
   config.configDir = g_cacheFolder.c_str();
   config.cacheDir = g_cacheFolder.c_str();
+  config.seedDir = seed_dir.empty() ? nullptr : seed_dir.c_str();
   config.backend = kOrlithBackendVulkan;
   config.windowPosX = 0;
   config.windowPosY = 0;

@@ -32,6 +32,7 @@ Screenshot capture_window(SDL_Window* window);
 class PlatformTest : public ::testing::Test {
  public:
   static std::array<float, 4> clear_color;
+  static std::string seed_dir;  // empty: the executable's folder
 
  protected:
   void SetUp() override;

@@ -1,11 +1,15 @@
 #include <SDL3/SDL.h>
+#include <imgui.h>
 
 #include <thread>
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/render_worker.hpp"
+#include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/overlay/imgui.hpp"
 #include "renderer/orlith/window/window.hpp"
 
 namespace orlith_test {
@@ -79,6 +83,51 @@ TEST_F(PlatformTest, PresentsAreCountedForTheFrameRate) {
   present_frames(10);
   EXPECT_GT(orlith::gfx::calculate_fps(), 0.0f);
   EXPECT_GT(orlith::gfx::calculate_game_fps(), 0.0f);
+}
+
+}  // namespace
+}  // namespace orlith_test
+
+namespace orlith_test {
+namespace {
+
+TEST_F(PlatformTest, AnOverlayFrameLeftOpenIsClosedByTheNextOne) {
+  const OrlithWindowSize size = orlith::window::get_window_size();
+  orlith::imgui::new_frame(size);  // a frame whose recording was refused: never frozen
+  const int frames = ImGui::GetFrameCount();
+  orlith::imgui::new_frame(size);
+  EXPECT_EQ(ImGui::GetFrameCount(), frames + 1);
+  ASSERT_TRUE(orlith::gfx::begin_frame(false));
+  orlith_set_fps_overlay(true);
+  orlith_end_frame();  // draws the overlay into the open frame and presents it
+  orlith_set_fps_overlay(false);
+  orlith::gfx::gpu_synchronize();
+  EXPECT_TRUE(orlith::imgui::freeze().get() == nullptr);  // nothing is left open
+}
+
+}  // namespace
+}  // namespace orlith_test
+
+namespace orlith_test {
+namespace {
+
+TEST_F(PlatformTest, AProfilerFrameNeverEndedDoesNotStopLaterFramesFromBeingMeasured) {
+  TearDown();
+  ::setenv("TAZEL_ORLITH_GPU_PROF", "1", 1);
+  SetUp();
+  ::unsetenv("TAZEL_ORLITH_GPU_PROF");
+  namespace prof = orlith::webgpu::gpu_prof;
+  ASSERT_TRUE(prof::enabled()) << "the software driver offers timestamp queries";
+  orlith::gfx::gpu_synchronize();
+  orlith::gfx::render_worker::enqueue_work([] {
+    const wgpu::CommandEncoder abandoned = orlith::webgpu::g_device.CreateCommandEncoder();
+    prof::frame_begin(abandoned);  // begun, never ended
+    const wgpu::CommandEncoder next = orlith::webgpu::g_device.CreateCommandEncoder();
+    prof::frame_begin(next);
+    EXPECT_NE(prof::pass_writes("measured"), nullptr);
+    prof::frame_end(next);
+  });
+  orlith::gfx::gpu_synchronize();
 }
 
 }  // namespace

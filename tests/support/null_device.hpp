@@ -65,4 +65,11 @@ class NullDevice {
   std::vector<std::string> errors_;
 };
 
+// One device for the whole test program: the renderer's bind-group and sampler caches are process-wide
+// and would hand a later device objects of an earlier one.
+inline NullDevice& null_device() {
+  static NullDevice device;
+  return device;
+}
+
 }  // namespace sablon::test

@@ -36,7 +36,7 @@ TEST(TextureFormats, LevelCountsStopAtTheFullChain) {
 
 class TextureObjectsTest : public ::testing::Test {
  protected:
-  NullDevice gpu;
+  NullDevice& gpu = null_device();
 };
 
 TEST_F(TextureObjectsTest, TexturesForGuestDescriptionsAreValid) {

@@ -137,6 +137,15 @@ void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16
   volume_pair[0] = static_cast<u16>(volume + n * delta);
 }
 
+// The volume envelope: the sample count is fixed per instantiation so that the loop can be vectorised.
+template <int N>
+void ApplyEnvelope(s16* samples, u16 volume, u16 delta) {
+  for (int k = 0; k < N; ++k) {
+    const s32 v = static_cast<u16>(volume + k * delta);
+    samples[k] = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
+  }
+}
+
 void RemotePath(BlockWords pb, const AXBuffers& buffers, std::span<s16> samples, const ResamplingTable* coefficients,
                 bool new_filter) {
   namespace w = wii_words;
@@ -330,20 +339,24 @@ void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayo
     std::array<s16, 4 + kMaxBatch> input;
     std::copy(ring.h.begin(), ring.h.end(), input.begin());
     accelerator.ReadSamples(adpcm.data(), input.data() + 4, static_cast<std::size_t>(reads));
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      if (kind == Resampler::None) {
-        out[k] = input[4 + k];
-        continue;
+    u64 position = p;
+    if (kind == Resampler::None) {
+      std::copy_n(&input[4], out.size(), out.begin());
+    } else if (kind == Resampler::Polyphase) {
+      for (s16& sample : out) {
+        position += step;
+        const s16* h = &input[position >> 16];
+        const s16* row = rows + ((position & 0xFFFF) >> 9) * 4;
+        // Each product fits 32 bits; their sum needs more.
+        const s64 sum = s64{row[0] * h[0]} + s64{row[1] * h[1]} + s64{row[2] * h[2]} + s64{row[3] * h[3]};
+        sample = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
       }
-      const u64 position = u64{p} + u64{step} * (k + 1);
-      const s16* h = &input[position >> 16];
-      const u32 fraction = static_cast<u32>(position & 0xFFFF);
-      if (kind == Resampler::Polyphase) {
-        const s16* row = rows + (fraction >> 9) * 4;
-        const s64 sum = s64{row[0]} * h[0] + s64{row[1]} * h[1] + s64{row[2]} * h[2] + s64{row[3]} * h[3];
-        out[k] = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
-      } else {
-        out[k] = fraction == 0
+    } else {
+      for (s16& sample : out) {
+        position += step;
+        const s16* h = &input[position >> 16];
+        const u32 fraction = static_cast<u32>(position & 0xFFFF);
+        sample = fraction == 0
                      ? h[0]
                      : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16);
       }
@@ -368,9 +381,10 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
 
   const u16 volume = pb[l.envelope_volume];
   const u16 delta = pb[l.envelope_delta];
-  for (int k = 0; k < count; ++k) {
-    const u16 v = static_cast<u16>(volume + k * delta);
-    samples[k] = static_cast<s16>(Clamp16((s32{samples[k]} * s32{v}) >> 15));
+  if (count == 96) {
+    ApplyEnvelope<96>(working.data(), volume, delta);
+  } else {
+    ApplyEnvelope<32>(working.data(), volume, delta);
   }
   pb[l.envelope_volume] = static_cast<u16>(volume + count * delta);
 

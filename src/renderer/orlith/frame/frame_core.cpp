@@ -3,6 +3,7 @@
 #include "renderer/orlith/effects/post_fx.hpp"
 #include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
+#include "renderer/orlith/frame/interp_staging.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/frame/readback.hpp"
@@ -110,6 +111,7 @@ void shutdown() {
   render_worker::synchronize();
   render_worker::shutdown();
   reset_presentation_state();
+  shutdown_interp_staging();
   g_processEventsQueued.store(false);
   clear_present_statistics();
   shutdown_pipeline_cache();

@@ -49,4 +49,9 @@ std::uint32_t current_frame();
 std::uint64_t recording_frame_slot();
 std::uint64_t current_frame_id();
 
+namespace testing {
+// Presentation's clock, in nanoseconds; null restores the steady clock.
+void set_present_clock(std::int64_t (*clock)());
+}  // namespace testing
+
 }  // namespace orlith::gfx

@@ -4,6 +4,7 @@
 #include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
+#include "renderer/orlith/frame/interp_staging.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/frame/recording.hpp"
@@ -95,6 +96,14 @@ bool begin_frame(bool continues) {
   packet.stagingSlot = staging_slot;
   packet.continues = continues;
   if (!continues) color_peek_reset();
+  reset_interp_slot(frame_slot);
+  const Neighbours& n = neighbours();
+  const bool interpolating = n.interp_enabled != nullptr && n.interp_enabled() &&
+                             !(n.interp_frame_skipped != nullptr && n.interp_frame_skipped());
+  if (!continues && interpolating) {
+    claim_interp_staging(frame_slot,
+                         n.interp_frame_steps != nullptr ? static_cast<std::uint32_t>(n.interp_frame_steps()) : 1);
+  }
 
   g_recordingFrameSlot = frame_slot;
   g_recordingFrame = &packet;
@@ -122,7 +131,6 @@ bool begin_frame(bool continues) {
       webgpu::Viewport{0, 0, static_cast<float>(pass.size.width), static_cast<float>(pass.size.height), 0, 1};
   const auto full_scissor =
       ClipRect{0, 0, static_cast<std::int32_t>(pass.size.width), static_cast<std::int32_t>(pass.size.height)};
-  const Neighbours& n = neighbours();
   g_cachedViewport = n.gx_current_viewport != nullptr && n.gx_map_logical_viewport != nullptr
                          ? n.gx_map_logical_viewport(n.gx_current_viewport())
                          : full_viewport;
@@ -172,8 +180,9 @@ void end_frame(EndFrameCallback callback) {
   packet.storageBytes = static_cast<std::uint32_t>(packet.storage.size());
   packet.textureDataBytes = static_cast<std::uint32_t>(packet.textureData.size());
   packet.endsGameFrame = !g_segmentEnding;
-  // In-between frames also need in-between staging, which this build's frame core does not claim.
-  packet.interpolate = false;
+  packet.interpolate = packet.endsGameFrame && !packet.continues && interp_slot_usable(g_recordingFrameSlot) &&
+                       n.interp_frame_verdict != nullptr && n.interp_frame_verdict();
+  g_interpUniformOverflows = 0;
   packet.interpSteps = n.interp_frame_steps != nullptr ? static_cast<std::uint32_t>(n.interp_frame_steps()) : 1;
   packet.gameFrameNumber = n.interp_game_frame_number != nullptr ? n.interp_game_frame_number() : 0;
 
@@ -190,6 +199,7 @@ void end_frame(EndFrameCallback callback) {
     s_mappingStates[staging_slot].store(kMappingIdle);
     wgpu::CommandEncoder encoder = std::move(g_framePackets[frame_slot].encoder);
     present_frame(frame_slot, encoder, callback);
+    release_interp_staging(frame_slot);
     g_frameSlots.release(frame_slot);
     evict_bind_groups();
     map_staging_buffer(staging_slot, true);

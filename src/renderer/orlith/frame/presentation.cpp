@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
+#include "renderer/orlith/frame/interp_staging.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -35,9 +38,14 @@ struct DeferredPresent {
   bool scanout = false;
 };
 
-std::int64_t now_ns() {
+std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
+
+// Tests drive presentation time; everything else reads the steady clock.
+std::int64_t (*g_clock)() = steady_ns;
+
+std::int64_t now_ns() { return g_clock(); }
 
 // Worker state.
 std::deque<DeferredPresent> g_deferredPresents;
@@ -143,6 +151,119 @@ void present_held(wgpu::CommandEncoder& encoder, const Callback& callback, std::
   g_lastDue = 0;
 }
 
+std::array<std::array<webgpu::TextureWithSampler, 8>, 2> g_heldSteps;
+std::int32_t g_heldSet = 0;
+
+bool steady_clock_on() {
+  static const bool on = [] {
+    const char* value = std::getenv("TAZEL_ORLITH_PRESENT_CLOCK");
+    return !(value != nullptr && value[0] == '0');
+  }();
+  return on;
+}
+
+void copy_present_source_into(const wgpu::CommandEncoder& encoder, webgpu::TextureWithSampler& target) {
+  const webgpu::TextureWithSampler& source = *webgpu::present_source();
+  ensure_held_texture(target, source);
+  const wgpu::TexelCopyTextureInfo from{.texture = source.texture};
+  const wgpu::TexelCopyTextureInfo to{.texture = target.texture};
+  const wgpu::Extent3D extent{source.size.width, source.size.height, 1};
+  encoder.CopyTextureToTexture(&from, &to, &extent);
+}
+
+void submit_encoder(wgpu::CommandEncoder& encoder, const char* label) {
+  webgpu::gpu_prof::frame_end(encoder);
+  const wgpu::CommandBufferDescriptor descriptor{.label = label};
+  const wgpu::CommandBuffer commands = encoder.Finish(&descriptor);
+  webgpu::g_queue.Submit(1, &commands);
+  webgpu::gpu_prof::after_submit();
+  after_submit();
+}
+
+// Encodes every operation of the packet again as an in-between frame.
+void encode_in_between(FramePacket& packet, const wgpu::CommandEncoder& encoder) {
+  const Neighbours& n = neighbours();
+  if (n.interp_set_encoding_interpolated != nullptr) n.interp_set_encoding_interpolated(true);
+  for (std::size_t i = 0; i < packet.ops.size(); ++i) {
+    FrameOp& op = packet.ops[i];
+    if (op.type == FrameOpType::Pass && op.pass != nullptr) {
+      render(encoder, packet, *op.pass, op.index);
+    } else if (op.copy != nullptr) {
+      encoder.CopyTextureToTexture(&op.copy->src, &op.copy->dst, &op.copy->size);
+    }
+  }
+  if (n.interp_set_encoding_interpolated != nullptr) n.interp_set_encoding_interpolated(false);
+}
+
+std::int64_t clamp_delay(std::int64_t delay, std::int64_t minimum) {
+  return std::min(std::max(delay, minimum), kMaxDelayNs);
+}
+
+void run_deferred_present();
+
+void flush_presents_from(const webgpu::TextureWithSampler* first, const webgpu::TextureWithSampler* last) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < g_deferredPresents.size(); ++i) {
+    const webgpu::TextureWithSampler* source = g_deferredPresents[i].source;
+    if (source >= first && source <= last) count = i + 1;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    DeferredPresent entry = std::move(g_deferredPresents.front());
+    g_deferredPresents.pop_front();
+    present_deferred(entry);
+  }
+}
+
+void present_steps(FramePacket& packet, std::uint64_t slot, wgpu::CommandEncoder& encoder, const Callback& callback,
+                   std::int32_t steps) {
+  g_heldSet = 1 - g_heldSet;
+  auto& set = g_heldSteps[static_cast<std::size_t>(g_heldSet)];
+  flush_presents_from(&set[0], &set[7]);
+  copy_present_source_into(encoder, set[7]);
+  submit_encoder(encoder, "Real frame command buffer");
+  deferred_present_tick();
+  upload_interp_data(slot);
+  g_replayFrameSlot = slot;
+  const std::int64_t n = std::clamp(steps, 1, 7);
+  const std::int64_t interval = clamp_delay(g_gameFramePeriodNs / (n + 1), kMinDelayPerStepNs);
+  std::int64_t base = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    g_replayStep = static_cast<std::uint32_t>(i);
+    const wgpu::CommandEncoderDescriptor descriptor{.label = "In-between frame encoder"};
+    wgpu::CommandEncoder step = webgpu::g_device.CreateCommandEncoder(&descriptor);
+    encode_in_between(packet, step);
+    copy_present_source_into(step, set[static_cast<std::size_t>(i)]);
+    submit_encoder(step, "In-between frame command buffer");
+    if (i == 0) {
+      const std::int64_t now = now_ns();
+      base = g_lastDue == 0 ? now : std::clamp(g_lastDue + interval, now, now + interval);
+    }
+    defer_present(base + i * interval, &set[static_cast<std::size_t>(i)], callback, packet.gameFrameNumber,
+                  static_cast<std::int32_t>(i));
+    deferred_present_tick();
+  }
+  g_replayStep = 0;
+  g_lastDue = base + n * interval;
+  defer_present(g_lastDue, &set[7], callback, packet.gameFrameNumber, -1);
+  deferred_present_tick();
+}
+
+void present_with_in_between(FramePacket& packet, std::uint64_t slot, wgpu::CommandEncoder& encoder,
+                             const Callback& callback) {
+  copy_present_source_into(encoder, g_heldFrame);
+  submit_encoder(encoder, "Real frame command buffer");
+  upload_interp_data(slot);
+  const wgpu::CommandEncoderDescriptor descriptor{.label = "In-between frame encoder"};
+  wgpu::CommandEncoder between = webgpu::g_device.CreateCommandEncoder(&descriptor);
+  g_replayFrameSlot = slot;
+  g_replayStep = 0;
+  encode_in_between(packet, between);
+  callback(between);
+  const std::int64_t delay = clamp_delay(g_gameFramePeriodNs / 2, kMinDelayPerStepNs);
+  defer_present(now_ns() + delay, &g_heldFrame, callback, packet.gameFrameNumber, -1);
+  g_lastDue = 0;
+}
+
 void run_deferred_present() {
   while (!g_deferredPresents.empty()) {
     DeferredPresent entry = std::move(g_deferredPresents.front());
@@ -189,6 +310,7 @@ void present_frame(std::uint64_t frameSlot, wgpu::CommandEncoder& encoder, const
     g_lastGameFrameEnd = now;
   }
   const auto interp_enabled = neighbours().interp_enabled;
+  const bool in_between = observable && !scanout && slow && callback && packet.interpolate;
   const bool held = observable && !scanout && slow && callback && !packet.interpolate && interp_enabled != nullptr &&
                     interp_enabled();
   g_stats.drawCalls = packet.drawCount;
@@ -198,6 +320,16 @@ void present_frame(std::uint64_t frameSlot, wgpu::CommandEncoder& encoder, const
   g_stats.indexBytes = packet.indexBytes;
   g_stats.storageBytes = packet.storageBytes;
   g_stats.textureDataBytes = packet.textureDataBytes;
+  if (in_between) {
+    if (steps >= 2 || steady_clock_on()) {
+      present_steps(packet, frameSlot, encoder, callback, steps);
+    } else {
+      run_deferred_present();
+      present_with_in_between(packet, frameSlot, encoder, callback);
+    }
+    packet = FramePacket{};
+    return;
+  }
   packet = FramePacket{};
 
   if (!observable) {
@@ -233,6 +365,7 @@ float calculate_game_fps() { return rate(g_gameFrameTimes); }
 
 void reset_presentation_state() {
   g_deferredPresents.clear();
+  for (auto& set : g_heldSteps) set.fill(webgpu::TextureWithSampler{});
   g_heldFrame = webgpu::TextureWithSampler{};
   g_heldShown = false;
   g_lastDue = 0;
@@ -245,6 +378,10 @@ void clear_present_statistics() {
   g_presentTimes.clear();
   g_gameFrameTimes.clear();
 }
+
+namespace testing {
+void set_present_clock(std::int64_t (*clock)()) { g_clock = clock != nullptr ? clock : steady_ns; }
+}  // namespace testing
 
 }  // namespace orlith::gfx
 

@@ -203,8 +203,10 @@ void worker_main() {
                        static_cast<unsigned long long>(item->frameId), item->passIndex);
         }
       }
-      finish_item(*item);
+      // The item stops counting as pending before its waiter wakes, so that a caller of synchronize
+      // sees the worker idle once it returns.
       g_pendingItems.fetch_sub(1, std::memory_order_acq_rel);
+      finish_item(*item);
       if (item->type == ItemType::Shutdown) break;
     }
   }

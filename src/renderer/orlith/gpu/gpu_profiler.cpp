@@ -208,7 +208,10 @@ bool enabled() { return g_enabled; }
 void frame_begin(const wgpu::CommandEncoder& encoder) {
   if (!g_enabled) return;
   Slot& slot = g_slots[g_recordSlot];
-  if (slot.state.load() != kFree) {
+  // A slot still recording belongs to a frame begun but never ended (every session start makes one):
+  // it is taken over rather than left blocking every later frame.
+  const std::uint8_t state = slot.state.load();
+  if (state != kFree && state != kRecording) {
     g_frameActive = false;
     return;
   }

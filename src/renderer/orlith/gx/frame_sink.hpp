@@ -94,7 +94,6 @@ class FrameSink {
     (void)height;
   }
   virtual void end_offscreen() {}
-  virtual void evict_copy_texture(const u8* destination) { (void)destination; }
 };
 
 // The installed sink, or one that does nothing. Installing null restores the latter.

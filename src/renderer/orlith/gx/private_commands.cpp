@@ -8,6 +8,7 @@
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
+#include "renderer/orlith/gx/efb_copy.hpp"
 #include "renderer/orlith/gx/frame_sink.hpp"
 #include "renderer/orlith/gx/log_modules.hpp"
 #include "renderer/orlith/gx/texture_cache.hpp"
@@ -206,7 +207,7 @@ u64 handle_orlith(std::span<const u8> payload) {
     case kEvictCopy: {
       const u64 pointer = in.u64();
       check(in);
-      sink.evict_copy_texture(host_pointer<const u8>(pointer));
+      evict_copy_texture(host_pointer<const u8>(pointer));
       break;
     }
     case kCopySource:

@@ -166,7 +166,19 @@ struct GXState {
     gfx::TextureHandle texture;
     u32 count = 0;
   };
+  struct CopyTextureKey {
+    const u8* destination = nullptr;
+    u32 width = 0;
+    u32 height = 0;
+    u32 format = 0;
+    bool operator==(const CopyTextureKey&) const = default;
+    template <typename H>
+    friend H AbslHashValue(H h, const CopyTextureKey& k) {
+      return H::combine(std::move(h), k.destination, k.width, k.height, k.format);
+    }
+  };
   absl::flat_hash_map<const u8*, CopyTextureRef> copyTexturesByPointer;
+  absl::flat_hash_map<CopyTextureKey, CopyTextureRef> copyTextures;
   bool depthCompare = true;
   bool depthUpdate = true;
   bool colorUpdate = true;

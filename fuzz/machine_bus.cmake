@@ -1,0 +1,1 @@
+sablon_fuzz_target(machine_bus LIBS sablon_machine sablon_runtime)

@@ -1,0 +1,77 @@
+#include "app/field_tick.hpp"
+
+#include <SDL3/SDL.h>
+
+#include "app/remote_input.hpp"
+#include "diagnostics/input_recorder.hpp"
+#include "ios/bluetooth/bluetooth_controller.hpp"
+#include "ios/usb/keyboard.hpp"
+#include "machine/machine.hpp"
+#include "platform/clock.hpp"
+#include "platform/signals.hpp"
+
+namespace sablon::app {
+
+FieldTick::FieldTick(WiiMachine* machine, machine::GxSession* session, bool paced)
+    : machine_(machine), session_(session), paced_(paced && session) {
+  attach(machine);
+  const u64 field_cycles = gcn_vi_cycles_per_line(&machine->vi) * gcn_vi_lines_per_frame(&machine->vi) / 2;
+  pacer_.start(platform::monotonic_ns(), field_cycles * 1'000'000'000 / kGcnCpuHz);
+}
+
+void FieldTick::attach(WiiMachine* machine) {
+  machine_ = machine;
+  machine->vi.field_end = field_ended;
+  machine->vi.field_end_context = this;
+  field_pending_ = false;
+}
+
+void FieldTick::field_ended(void* context, WiiMachine*) { static_cast<FieldTick*>(context)->field_pending_ = true; }
+
+std::optional<machine::RunEnd> FieldTick::after_tick(void* context, WiiMachine*) {
+  auto* self = static_cast<FieldTick*>(context);
+  if (platform::interrupt_requested()) return machine::RunEnd::kInterrupted;
+  if (self->machine_->ios.launch_pending) return machine::RunEnd::kHandOff;
+  if (!self->field_pending_) return std::nullopt;
+  self->field_pending_ = false;
+  return self->run();
+}
+
+std::optional<machine::RunEnd> FieldTick::run() {
+  ++fields_;
+  if (session_) {
+    const machine::GxTickResult tick = session_->tick();
+    if (tick.failed) return machine::RunEnd::kRendererFailed;
+    if (tick.close_requested) return machine::RunEnd::kWindowClosed;
+    feed_input(tick.status);
+  }
+  if (paced_) platform::sleep_until_ns(pacer_.field_ended(platform::monotonic_ns()));
+  return std::nullopt;
+}
+
+void FieldTick::feed_input(const MorvikNativeGxStatus& status) {
+  WiiIosNativeState* ios = &machine_->ios;
+  // Host keys become the USB keyboard's report; the window's keyboard state is SDL's, shared with the
+  // renderer.
+  wii_keyboard_host_begin(false);
+  int count = 0;
+  const bool* keys = SDL_GetKeyboardState(&count);
+  if (keys && count > 0) {
+    u8 state[512] = {};
+    const int usable = count < 512 ? count : 512;
+    for (int i = 0; i < usable; ++i) state[i] = keys[i] ? 1 : 0;
+    wii_keyboard_host_keys(state, static_cast<u32>(usable), true);
+  }
+  u8 report[8] = {};
+  wii_keyboard_host_end(true, report);
+  wii_ios_native_keyboard_input(ios, report);
+
+  WiiBluetoothInput input = remote_input_from_status(status);
+  wii_home_menu_mod_filter(ios, &input);
+  if (WiiBluetooth* controller = wii_bluetooth_of(ios->bluetooth.get())) {
+    wii_bluetooth_set_input_indexed(controller, 0, &input);
+  }
+  wii_diagnostics_input(machine_->cpu->cycles, 0, &input);
+}
+
+}  // namespace sablon::app

@@ -1,0 +1,167 @@
+#include "machine/gx_session.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/machine.hpp"
+#include "renderer_api/table_exports.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+
+namespace sablon::machine {
+namespace {
+
+constexpr u32 kPhysicalMask = 0x1FFFFFFF;
+constexpr u32 kMem2Physical = 0x10000000;
+// The frame buffer presented when the guest has programmed no picture size.
+constexpr u32 kDefaultXfbWidth = 640;
+constexpr u32 kDefaultXfbHeight = 480;
+constexpr u32 kActiveLinesShift = 4;
+constexpr u32 kActiveLinesMask = 0x3FF;
+
+WiiMachine* machine_of(void* host) { return static_cast<WiiMachine*>(host); }
+
+bool chunk_to_renderer(void* context, const u8* chunk) {
+  const auto* session = static_cast<const GxTables*>(context);
+  return session->main->fifo(chunk, kFifoChunk) != 0;
+}
+
+}  // namespace
+
+bool gx_resolve(void* host, u32 address, u32 size, MorvikNativeGxResolvedRange* out) {
+  CPUState* cpu = machine_of(host)->cpu;
+  const u32 physical = address & kPhysicalMask;
+  u32 available = 0;
+  u8* at_physical = gcn_mem_resolve(cpu, physical, &available);
+  if (!at_physical || available < size || !out) return false;
+  u32 mirror_available = 0;
+  if (gcn_mem_resolve(cpu, address, &mirror_available) != at_physical) return false;
+  out->pointer = at_physical;
+  out->offset = physical;
+  out->available = available;
+  return true;
+}
+
+bool gx_locate(void* host, const void* pointer, u32 length, u32* offset) {
+  const CPUState* cpu = machine_of(host)->cpu;
+  const auto* p = static_cast<const u8*>(pointer);
+  const auto inside = [&](const u8* base, u32 size, u32 physical_base) {
+    if (!base || p < base || p >= base + size || u64(p - base) + length > size) return false;
+    if (offset) *offset = physical_base + static_cast<u32>(p - base);
+    return true;
+  };
+  return inside(cpu->mem1, cpu->mem1_size, 0) || inside(cpu->mem2, cpu->mem2_size, kMem2Physical);
+}
+
+bool gx_write_copy(void* host, u32 address, const u8* bytes, u32 size, u32, u32, u32, u32) {
+  MorvikNativeGxResolvedRange range{};
+  if (!bytes || !gx_resolve(host, address, size, &range)) return false;
+  std::memcpy(const_cast<u8*>(range.pointer), bytes, size);
+  gcn_native_code_content_dirty(0x80000000 | range.offset, size);
+  return true;
+}
+
+void gx_bp_write(void* host, u32 reg, u32 value) { gcn_pe_bp_write(machine_of(host), reg, value); }
+
+std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMachine* machine, std::string& error) {
+  const auto fail = [&error](std::string reason) {
+    error = "native GX start failed: " + std::move(reason);
+    return nullptr;
+  };
+  if (options.library == kSoftwareRenderer) return fail("the software renderer is not offered");
+  std::unique_ptr<GxSession> session(new GxSession());
+  std::string load_error;
+  session->library_ = platform::SharedLibrary::open(options.library, load_error);
+  if (!session->library_) return fail(fmt::format("cannot load {}: {}", options.library, load_error));
+
+  const auto lookup = [&library = session->library_](const char* name) { return library.symbol(name); };
+  GxTables& t = session->tables_;
+  using renderer_api::request_table;
+  t.main = request_table<MorvikNativeGxApi>(lookup);
+  t.render = request_table<GcWiiNativeRenderApi>(lookup);
+  t.gui = request_table<GcWiiNativeGuiApi>(lookup);
+  t.frame = request_table<GcWiiNativeFrameApi>(lookup);
+  if (!t.main || !t.main->start || !t.main->fifo || !t.main->status || !t.main->stop || !t.main->present) {
+    return fail(fmt::format("{} has no usable main table at version {}", options.library, kMorvikNativeGxApiVersion));
+  }
+  if (!t.render || !t.gui || !t.frame) {
+    return fail(fmt::format("{} lacks its {} table", options.library, !t.render ? "render" : !t.gui ? "gui" : "frame"));
+  }
+  // Each optional table only switches its feature off when it is missing.
+  t.session = request_table<GcWiiNativeSessionApi>(lookup);
+  t.display = request_table<GcWiiNativeDisplayApi>(lookup);
+  t.video = request_table<GcWiiNativeVideoApi>(lookup);
+  t.resolution = request_table<GcWiiNativeResolutionApi>(lookup);
+  t.presentation = request_table<GcWiiNativePresentationApi>(lookup);
+  t.gui_layers = request_table<GcWiiNativeGuiLayersApi>(lookup);
+  t.gui_mask = request_table<GcWiiNativeGuiMaskApi>(lookup);
+  t.gui_effects = request_table<GcWiiNativeGuiEffectsApi>(lookup);
+  t.gui_program = request_table<GcWiiNativeGuiProgramApi>(lookup);
+  t.capture = request_table<GcWiiNativeCaptureApi>(lookup);
+
+  MorvikNativeGxConfig config{};
+  config.version = kMorvikNativeGxConfigVersion;
+  config.title = options.title.c_str();
+  config.data_dir = options.data_dir.c_str();
+  config.cache_dir = options.cache_dir.c_str();
+  config.hidden = options.hidden ? 1 : 0;
+  config.host = machine;
+  config.bp_write = gx_bp_write;
+  config.write_copy = gx_write_copy;
+  config.resolve = gx_resolve;
+  config.locate = gx_locate;
+  if (!t.main->start(&config)) return fail(fmt::format("{} refused to start its session", options.library));
+  session->started_ = true;
+  session->attach(machine);
+  return session;
+}
+
+void GxSession::attach(WiiMachine* machine) {
+  machine_ = machine;
+  machine->fifo_sink = chunk_to_renderer;
+  machine->fifo_sink_context = &tables_;
+}
+
+GxSession::~GxSession() { stop(); }
+
+GxTickResult GxSession::tick() {
+  GxTickResult result;
+  if (!started_) return result;
+  const MorvikNativeGxApi* api = tables_.main;
+  if (api->service && !api->service()) result.failed = true;
+
+  const GcnViState& vi = machine_->vi;
+  const u32 lines = (vi.registers[kViVerticalTiming / 2] >> kActiveLinesShift) & kActiveLinesMask;
+  const bool interlaced = !(vi.registers[kViDisplayConfig / 2] & kViNonInterlaced);
+  const u32 height = lines == 0 ? kDefaultXfbHeight : lines * (interlaced ? 2 : 1);
+  const u32 width = kDefaultXfbWidth;
+  const u32 stride = 2 * width;
+  MorvikNativeGxResolvedRange xfb{};
+  const u32 address = gcn_vi_xfb_address(&vi);
+  if (address != 0 && gx_resolve(machine_, address, stride * height, &xfb)) {
+    if (api->present(xfb.pointer, width, height, stride)) ++presents_;
+  }
+
+  api->status(&result.status);
+  result.failed = result.failed || result.status.failed != 0;
+  result.close_requested = result.status.close_requested != 0;
+  return result;
+}
+
+bool GxSession::drain() { return !started_ || !tables_.main->drain || tables_.main->drain() != 0; }
+
+void GxSession::stop() {
+  if (!started_) return;
+  started_ = false;
+  if (machine_->fifo_sink_context == &tables_) {
+    machine_->fifo_sink = nullptr;
+    machine_->fifo_sink_context = nullptr;
+  }
+  tables_.main->stop();
+  tables_ = {};
+  library_.close();
+}
+
+}  // namespace sablon::machine

@@ -1,0 +1,98 @@
+// The host side of the renderer library: loads it by path, takes its tables, starts its session with the
+// callbacks through which it reaches guest memory and raises the pixel engine's events, feeds it the GPU
+// FIFO's chunks, and once per video field presents the frame buffer and reads its status (failure, window
+// close, the first player's pad and pointer). Renderer-owned guest output stays off.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/types.hpp"
+#include "platform/library.hpp"
+#include "renderer_api/frame_api.hpp"
+#include "renderer_api/gui_api.hpp"
+#include "renderer_api/native_gx_api.hpp"
+#include "renderer_api/presentation_api.hpp"
+#include "renderer_api/render_api.hpp"
+#include "renderer_api/session_api.hpp"
+
+struct WiiMachine;
+
+namespace sablon::machine {
+
+// LIB given as this refuses the renderer without loading anything.
+inline constexpr const char* kSoftwareRenderer = "software";
+
+struct GxStartOptions {
+  std::string library;
+  std::string data_dir;
+  std::string cache_dir;
+  std::string title;
+  bool hidden = false;
+};
+
+// The optional tables the library offers; null where it has none.
+struct GxTables {
+  const MorvikNativeGxApi* main = nullptr;
+  const GcWiiNativeRenderApi* render = nullptr;
+  const GcWiiNativeGuiApi* gui = nullptr;
+  const GcWiiNativeFrameApi* frame = nullptr;
+  const GcWiiNativeSessionApi* session = nullptr;
+  const GcWiiNativeDisplayApi* display = nullptr;
+  const GcWiiNativeVideoApi* video = nullptr;
+  const GcWiiNativeResolutionApi* resolution = nullptr;
+  const GcWiiNativePresentationApi* presentation = nullptr;
+  const GcWiiNativeGuiLayersApi* gui_layers = nullptr;
+  const GcWiiNativeGuiMaskApi* gui_mask = nullptr;
+  const GcWiiNativeGuiEffectsApi* gui_effects = nullptr;
+  const GcWiiNativeGuiProgramApi* gui_program = nullptr;
+  const GcWiiNativeCaptureApi* capture = nullptr;
+};
+
+// What one field's status told the driver.
+struct GxTickResult {
+  bool failed = false;           // the renderer failed: the run ends
+  bool close_requested = false;  // the window was closed: the run ends
+  MorvikNativeGxStatus status{};
+};
+
+class GxSession {
+ public:
+  // Loads and starts the renderer for the machine; null with `error` ("native GX start failed: ...") when
+  // it cannot. The machine's FIFO then goes to the renderer.
+  static std::unique_ptr<GxSession> start(const GxStartOptions& options, WiiMachine* machine, std::string& error);
+  ~GxSession();
+  GxSession(const GxSession&) = delete;
+  GxSession& operator=(const GxSession&) = delete;
+
+  // The renderer tick at the end of a field: service, present the frame buffer, status.
+  GxTickResult tick();
+  // Feeds the renderer from this machine's FIFO from now on (after a title hand-off).
+  void attach(WiiMachine* machine);
+  // Finishes queued GX work (before the MEM1 dump, so that copies are in memory).
+  bool drain();
+  // Stops the session and unloads the library; the machine's FIFO goes nowhere afterwards.
+  void stop();
+
+  const GxTables& tables() const { return tables_; }
+  u64 presents() const { return presents_; }
+
+ private:
+  GxSession() = default;
+
+  platform::SharedLibrary library_;
+  GxTables tables_;
+  WiiMachine* machine_ = nullptr;
+  bool started_ = false;
+  u64 presents_ = 0;
+};
+
+// The renderer's callbacks, also used by tests: resolve a guest range to host memory, and back.
+bool gx_resolve(void* host, u32 address, u32 size, MorvikNativeGxResolvedRange* out);
+bool gx_locate(void* host, const void* pointer, u32 length, u32* offset);
+bool gx_write_copy(void* host, u32 address, const u8* bytes, u32 size, u32 flags, u32 width, u32 rows,
+                   u32 bytes_per_row);
+void gx_bp_write(void* host, u32 reg, u32 value);
+
+}  // namespace sablon::machine

@@ -1,0 +1,12 @@
+// The process environment: setting and removing variables (reading them is std::getenv).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace sablon::platform {
+
+// Sets `name` to `value`, or removes it when there is no value; false when the system refused.
+bool set_environment_variable(const std::string& name, const std::optional<std::string>& value);
+
+}  // namespace sablon::platform

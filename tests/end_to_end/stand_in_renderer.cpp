@@ -1,0 +1,99 @@
+// A renderer library of the smallest kind, built only for tests of the program's host side: it exports
+// the main, render, gui and frame tables, keeps a log of what the host asked of it in a file named by
+// STAND_IN_RENDERER_LOG, raises the pixel engine's finish event for every BP write of register 0x45 with 2
+// it finds at the start of a FIFO chunk, and asks for the window to close after STAND_IN_RENDERER_CLOSE_AFTER
+// presents. Built with STAND_IN_WITHOUT_GUI it lacks the gui table.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "renderer_api/frame_api.hpp"
+#include "renderer_api/gui_api.hpp"
+#include "renderer_api/native_gx_api.hpp"
+#include "renderer_api/render_api.hpp"
+
+namespace {
+
+MorvikNativeGxConfig g_config{};
+std::string g_data_dir;
+unsigned long long g_fifo_bytes = 0;
+unsigned long long g_presents = 0;
+unsigned long long g_close_after = 0;
+std::FILE* g_log = nullptr;
+
+void note(const std::string& line) {
+  if (!g_log) return;
+  std::fprintf(g_log, "%s\n", line.c_str());
+  std::fflush(g_log);
+}
+
+u32 start(const MorvikNativeGxConfig* config) {
+  if (const char* path = std::getenv("STAND_IN_RENDERER_LOG")) g_log = std::fopen(path, "w");
+  if (const char* after = std::getenv("STAND_IN_RENDERER_CLOSE_AFTER"))
+    g_close_after = std::strtoull(after, nullptr, 10);
+  if (!config || config->version != kMorvikNativeGxConfigVersion || !config->bp_write || !config->resolve) return 0;
+  g_config = *config;
+  g_data_dir = config->data_dir ? config->data_dir : "";
+  note("start data=" + g_data_dir + " hidden=" + std::to_string(config->hidden));
+  return std::getenv("STAND_IN_RENDERER_REFUSE") ? 0 : 1;
+}
+
+u32 fifo(const u8* bytes, u32 size) {
+  g_fifo_bytes += size;
+  // 0x61 is the BP load command: a register byte, then a 24-bit value.
+  if (size >= 5 && bytes[0] == 0x61) {
+    const u32 value = (u32{bytes[2]} << 16) | (u32{bytes[3]} << 8) | bytes[4];
+    g_config.bp_write(g_config.host, bytes[1], value);
+    note("bp " + std::to_string(bytes[1]) + " " + std::to_string(value));
+  }
+  return 1;
+}
+
+u32 drain() { return 1; }
+
+void status(MorvikNativeGxStatus* out) {
+  out->fifo_bytes = g_fifo_bytes;
+  out->presents = g_presents;
+  out->close_requested = g_close_after != 0 && g_presents >= g_close_after;
+}
+
+u32 present(const u8* xfb, u32 width, u32 height, u32 stride) {
+  ++g_presents;
+  char line[96];
+  std::snprintf(line, sizeof line, "present %ux%u stride=%u first=%02x%02x%02x%02x", width, height, stride, xfb[0],
+                xfb[1], xfb[2], xfb[3]);
+  note(line);
+  return 1;
+}
+
+u32 service() { return 1; }
+
+void stop() {
+  note("stop fifo_bytes=" + std::to_string(g_fifo_bytes));
+  if (g_log) std::fclose(g_log);
+  g_log = nullptr;
+}
+
+constexpr MorvikNativeGxApi kMain = {
+    kMorvikNativeGxApiVersion,      0,       start,   fifo,    drain,   status, nullptr, stop, present, service,
+    {0x02, 0x03, 0, 0, 0, 0, 0, 0}, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr GcWiiNativeRenderApi kRender = {kGcWiiNativeRenderApiVersion, 0, nullptr, nullptr, nullptr, nullptr};
+constexpr GcWiiNativeGuiApi kGui = {kGcWiiNativeGuiApiVersion, 0, nullptr};
+constexpr GcWiiNativeFrameApi kFrame = {kGcWiiNativeFrameApiVersion, 0, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+MORVIK_NATIVE_GX_EXPORT const MorvikNativeGxApi* morvik_native_gx_get_api(u32 version) {
+  return version == kMorvikNativeGxApiVersion ? &kMain : nullptr;
+}
+MORVIK_NATIVE_GX_EXPORT const GcWiiNativeRenderApi* gc_wii_native_render_get_api(u32 version) {
+  return version == kGcWiiNativeRenderApiVersion ? &kRender : nullptr;
+}
+#ifndef STAND_IN_WITHOUT_GUI
+MORVIK_NATIVE_GX_EXPORT const GcWiiNativeGuiApi* gc_wii_native_gui_get_api(u32 version) {
+  return version == kGcWiiNativeGuiApiVersion ? &kGui : nullptr;
+}
+#endif
+MORVIK_NATIVE_GX_EXPORT const GcWiiNativeFrameApi* gc_wii_native_frame_get_api(u32 version) {
+  return version == kGcWiiNativeFrameApiVersion ? &kFrame : nullptr;
+}

@@ -1,0 +1,87 @@
+#include "renderer/orlith/gx/gpu_objects.hpp"
+
+#include "gx_fixture.hpp"
+#include "renderer/orlith/frame/caches.hpp"
+#include "renderer/orlith/frame/frame_state.hpp"
+#include "renderer/orlith/textures/texture_objects.hpp"
+#include "support/null_device.hpp"
+
+namespace sablon::test {
+namespace {
+
+namespace gx = orlith::gx;
+
+class GpuObjectsTest : public GxTest {
+ protected:
+  void SetUp() override {
+    GxTest::SetUp();
+    ASSERT_TRUE(gpu.ready());
+    // The frame core's two layouts, as its start makes them: storage buffers and one dynamic uniform block.
+    wgpu::BindGroupLayoutEntry storage[2]{};
+    for (u32 i = 0; i < 2; ++i) {
+      storage[i].binding = i;
+      storage[i].visibility = wgpu::ShaderStage::Vertex;
+      storage[i].buffer.type = wgpu::BufferBindingType::ReadOnlyStorage;
+    }
+    wgpu::BindGroupLayoutDescriptor statics;
+    statics.entryCount = 2;
+    statics.entries = storage;
+    orlith::gfx::g_staticBindGroupLayout = gpu.device().CreateBindGroupLayout(&statics);
+    wgpu::BindGroupLayoutEntry uniform{};
+    uniform.binding = 0;
+    uniform.visibility = wgpu::ShaderStage::Vertex | wgpu::ShaderStage::Fragment;
+    uniform.buffer.type = wgpu::BufferBindingType::Uniform;
+    uniform.buffer.hasDynamicOffset = true;
+    wgpu::BindGroupLayoutDescriptor uniforms;
+    uniforms.entryCount = 1;
+    uniforms.entries = &uniform;
+    orlith::gfx::g_uniformBindGroupLayout = gpu.device().CreateBindGroupLayout(&uniforms);
+    gx::initialize();
+  }
+  void TearDown() override {
+    gx::shutdown();
+    orlith::gfx::g_staticBindGroupLayout = nullptr;
+    orlith::gfx::g_uniformBindGroupLayout = nullptr;
+    GxTest::TearDown();
+  }
+  NullDevice& gpu = null_device();
+};
+
+TEST_F(GpuObjectsTest, SharedObjectsAreMadeAndMadeAgainAfterShutdown) {
+  EXPECT_TRUE(gx::sTextureBindGroupLayout && gx::sEmptySampler && gx::sEmptyTextureView &&
+              gx::g_emptyTextureBindGroup && gx::sPipelineLayout);
+  gx::shutdown();
+  EXPECT_FALSE(gx::sPipelineLayout || gx::g_emptyTextureBindGroup || gx::sTextureBindGroupLayout);
+  gx::initialize();
+  EXPECT_TRUE(gx::g_emptyTextureBindGroup && gx::sPipelineLayout);
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
+TEST_F(GpuObjectsTest, TextureBindGroupsBindWhatIsSampledAndDeduplicate) {
+  gx::ShaderInfo nothing;
+  EXPECT_EQ(gx::build_bind_groups(nothing), 0u);
+  gx::ShaderInfo map3;
+  map3.sampledTextures = 1u << 3;
+  const u64 empty_slot = gx::build_bind_groups(map3);
+  EXPECT_NE(empty_slot, 0u);
+  EXPECT_TRUE(orlith::gfx::find_bind_group(empty_slot));
+  orlith::gx::g_gxState.boundTextures[3].texture = orlith::gfx::new_dynamic_texture_2d(16, 16, 1, GX_TF_RGBA8, "bound");
+  const u64 bound = gx::build_bind_groups(map3);
+  EXPECT_NE(bound, empty_slot);
+  EXPECT_EQ(gx::build_bind_groups(map3), bound);
+  const auto errors = gpu.take_errors();
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+TEST_F(GpuObjectsTest, FrameEntriesAreInstalled) {
+  orlith::gfx::Neighbours entries;
+  gx::install_frame_entries(entries);
+  EXPECT_TRUE(entries.gx_initialize && entries.gx_render && entries.gx_frame_state && entries.gx_fifo_drain &&
+              entries.vi_configured_fb_size && entries.gx_empty_texture_bind_group);
+  orlith::gx::g_gxState.clearDepth = 0x123456;
+  EXPECT_EQ(entries.gx_frame_state().clearDepth, 0x123456u);
+  EXPECT_EQ(entries.gx_empty_texture_bind_group().Get(), gx::g_emptyTextureBindGroup.Get());
+}
+
+}  // namespace
+}  // namespace sablon::test

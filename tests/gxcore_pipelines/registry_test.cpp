@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "renderer/gxcore/pipelines/registry_state.hpp"
+#include "renderer/gxcore/pipelines/stored_config_check.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+#include "renderer/orlith/start_config.hpp"
+
+namespace {
+
+namespace gfx = orlith::gfx;
+
+struct Config {
+  std::uint32_t version = 2;
+  std::uint32_t id = 0;
+  std::uint32_t pad[1] = {};
+};
+
+// The registry without a device: builders are counted and return no pipeline.
+class Registry : public ::testing::Test {
+ protected:
+  void start(wgpu::BackendType backend) {
+    saved_ = orlith::g_config;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("orlith-registry-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder_);
+    folder_text_ = folder_.string();
+    orlith::g_config.cacheDir = folder_text_.c_str();
+    orlith::g_config.seedDir = folder_text_.c_str();
+    orlith::g_config.logLevel = kOrlithLogError;
+    orlith::webgpu::g_backendType = static_cast<std::uint32_t>(backend);
+    gfx::initialize_pipeline_cache();
+  }
+  void TearDown() override {
+    gfx::shutdown_pipeline_cache();
+    orlith::webgpu::g_backendType = 0;
+    orlith::g_config = saved_;
+    std::filesystem::remove_all(folder_);
+  }
+  std::uint64_t request(std::uint32_t id, gfx::PipelinePriority priority = gfx::PipelinePriority::Normal) {
+    const Config config{.id = id};
+    // Kind 2 is stored by no loader, so the fake builders never come back from the cache file.
+    return gfx::find_pipeline_impl(
+        static_cast<gfx::ShaderType>(2), {reinterpret_cast<const std::uint8_t*>(&config), sizeof config},
+        [this] {
+          ++builds_;
+          return wgpu::RenderPipeline{};
+        },
+        priority, std::nullopt, nullptr);
+  }
+  bool built(std::uint64_t handle) {
+    wgpu::RenderPipeline pipeline;
+    return gfx::get_pipeline(handle, pipeline);
+  }
+
+  std::atomic<int> builds_{0};
+  OrlithStartConfig saved_{};
+  std::filesystem::path folder_;
+  std::string folder_text_;
+};
+
+TEST_F(Registry, InlineModeBuildsFivePerFrameAndTheRestAtTheNextFrameEnds) {
+  start(wgpu::BackendType::WebGPU);  // this backend gives no compile threads
+  ASSERT_FALSE(gfx::g_hasPipelineThread);
+  gfx::begin_pipeline_frame();
+  for (std::uint32_t id = 0; id < 13; ++id) request(id);
+  EXPECT_EQ(builds_.load(), 5);  // built during their requests while the frame's budget lasts
+  EXPECT_EQ(gfx::queuedPipelines.load(), 8u);
+  gfx::end_pipeline_frame();
+  EXPECT_EQ(builds_.load(), 5);  // the budget is spent for this frame
+  gfx::begin_pipeline_frame();
+  gfx::end_pipeline_frame();
+  EXPECT_EQ(builds_.load(), 10);
+  gfx::begin_pipeline_frame();
+  gfx::end_pipeline_frame();
+  EXPECT_EQ(builds_.load(), 13);
+  EXPECT_EQ(gfx::queuedPipelines.load(), 0u);
+}
+
+TEST_F(Registry, SameConfigurationIsOneHandleAndOneBuildUntilTheStop) {
+  start(wgpu::BackendType::WebGPU);
+  gfx::begin_pipeline_frame();
+  const std::uint64_t first = request(7);
+  EXPECT_EQ(request(7), first);
+  EXPECT_EQ(request(8) == first, false);
+  EXPECT_EQ(request(7), first);
+  EXPECT_EQ(builds_.load(), 2);
+  EXPECT_TRUE(built(first));
+  const std::uint32_t generation = gfx::pipeline_cache_generation();
+  gfx::shutdown_pipeline_cache();
+  EXPECT_NE(gfx::pipeline_cache_generation(), generation);
+  EXPECT_FALSE(built(first));
+  gfx::initialize_pipeline_cache();
+  gfx::begin_pipeline_frame();
+  // The handle remembered before the stop does not short-cut this first request.
+  EXPECT_EQ(request(7), first);
+  EXPECT_TRUE(built(first));
+  EXPECT_EQ(builds_.load(), 3);
+}
+
+TEST_F(Registry, CompileThreadsBuildQueuedEntriesAndUrgentRequestsWait) {
+  start(wgpu::BackendType::Vulkan);
+  ASSERT_TRUE(gfx::g_hasPipelineThread);
+  EXPECT_EQ(gfx::compile_thread_count(), 1u);  // no device lock
+  const std::uint64_t normal = request(1);
+  const std::uint64_t urgent = request(2, gfx::PipelinePriority::Urgent);
+  EXPECT_TRUE(built(urgent));  // the caller waited for it
+  for (int i = 0; i < 200 && !built(normal); ++i) std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  EXPECT_TRUE(built(normal));
+  EXPECT_TRUE(gfx::pipeline_ready(normal));
+  EXPECT_EQ(builds_.load(), 2);
+}
+
+TEST(StoredNativeConfigs, RowsOutsideTheGeneratorsRangesAreRefused) {
+  gfx::gxcore::PipelineConfig config;
+  config.pipeline_key.shader.num_tev_stages = 1;
+  EXPECT_TRUE(gfx::native_config_in_range(config));
+  struct Case {
+    const char* what;
+    void (*spoil)(gfx::gxcore::PipelineConfig&);
+  };
+  const Case cases[] = {
+      {"variant 3", [](gfx::gxcore::PipelineConfig& c) { c.variant = 3; }},
+      {"sample count 3", [](gfx::gxcore::PipelineConfig& c) { c.sample_count = 3; }},
+      {"17 stages", [](gfx::gxcore::PipelineConfig& c) { c.pipeline_key.shader.num_tev_stages = 17; }},
+      {"9 texgens", [](gfx::gxcore::PipelineConfig& c) { c.pipeline_key.shader.num_tex_gens = 9; }},
+      {"5 indirect stages", [](gfx::gxcore::PipelineConfig& c) { c.pipeline_key.shader.num_ind_stages = 5; }},
+      {"colour input 16", [](gfx::gxcore::PipelineConfig& c) { c.pipeline_key.shader.tev_stages[0].cc_a = 16; }},
+      {"konst 32", [](gfx::gxcore::PipelineConfig& c) { c.pipeline_key.shader.tev_stages[0].ksel_kc = 32; }},
+      {"swap 4", [](gfx::gxcore::PipelineConfig& c) { c.pipeline_key.shader.tev_stages[0].tex_swap[2] = 4; }},
+      {"emboss source beyond the texgens",
+       [](gfx::gxcore::PipelineConfig& c) {
+         c.pipeline_key.shader.num_tex_gens = 1;
+         c.pipeline_key.shader.tex_gens[0].texgentype = 1;
+         c.pipeline_key.shader.tex_gens[0].embosssourceshift = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    gfx::gxcore::PipelineConfig spoiled = config;
+    c.spoil(spoiled);
+    EXPECT_FALSE(gfx::native_config_in_range(spoiled)) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform_fixture.hpp"
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/frame/render_worker.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+#include "renderer/orlith/gpu/surface.hpp"
+
+namespace orlith_test {
+namespace {
+
+namespace gfx = orlith::gfx;
+
+std::atomic<std::int64_t> g_now{1'000'000'000};
+std::atomic<bool> g_encodingInterpolated{false};
+
+struct Shown {
+  const orlith::webgpu::TextureWithSampler* source;
+  std::int64_t at;
+};
+std::mutex g_shownMutex;
+std::vector<Shown> g_shown;
+
+void present(wgpu::CommandEncoder& encoder) {
+  const wgpu::CommandBuffer commands = encoder.Finish();
+  orlith::webgpu::g_queue.Submit(1, &commands);
+  std::lock_guard lock{g_shownMutex};
+  g_shown.push_back({orlith::webgpu::present_source(), g_now.load()});
+}
+
+class InBetweenTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    gfx::gpu_synchronize();
+    gfx::Neighbours n = gfx::neighbours();
+    n.interp_enabled = [] { return true; };
+    n.interp_frame_skipped = [] { return false; };
+    n.interp_frame_steps = [] { return 3; };
+    n.interp_frame_verdict = [] { return true; };
+    n.interp_set_encoding_interpolated = [](bool on) { g_encodingInterpolated = on; };
+    n.interp_encoding_interpolated = [] { return g_encodingInterpolated.load(); };
+    gfx::install_neighbours(n);
+    gfx::testing::set_present_clock([] { return g_now.load(); });
+  }
+  void TearDown() override {
+    gfx::gpu_synchronize();
+    gfx::testing::set_present_clock(nullptr);
+    PlatformTest::TearDown();
+  }
+  void game_frame() {
+    ASSERT_TRUE(gfx::begin_frame(false));
+    gfx::finish();
+    gfx::end_frame(present);
+    gfx::gpu_synchronize();
+  }
+  // Lets the worker's idle tick see each moment of driven time.
+  void advance(std::int64_t ns, std::int64_t step) {
+    for (std::int64_t t = 0; t < ns; t += step) {
+      g_now += step;
+      std::this_thread::sleep_for(std::chrono::milliseconds{3});
+    }
+    gfx::gpu_synchronize();
+  }
+};
+
+TEST_F(InBetweenTest, InBetweenFramesArePresentedInOrderAndEvenlySpaced) {
+  constexpr std::int64_t kPeriod = 33'000'000;
+  constexpr std::int64_t kStep = 250'000;
+  game_frame();  // the first game frame has no period yet: presented plainly
+  g_now += kPeriod;
+  {
+    std::lock_guard lock{g_shownMutex};
+    ASSERT_EQ(g_shown.size(), 1u);
+    g_shown.clear();
+  }
+  game_frame();
+  advance(kPeriod, kStep);
+  std::lock_guard lock{g_shownMutex};
+  ASSERT_EQ(g_shown.size(), 4u) << "three in-between frames and the real one";
+  // Each present shows its own held texture, the real frame's last.
+  for (std::size_t i = 0; i < g_shown.size(); ++i) {
+    for (std::size_t j = i + 1; j < g_shown.size(); ++j) EXPECT_NE(g_shown[i].source, g_shown[j].source);
+  }
+  const std::int64_t interval = kPeriod / 4;
+  for (std::size_t i = 1; i < g_shown.size(); ++i) {
+    EXPECT_NEAR(static_cast<double>(g_shown[i].at - g_shown[i - 1].at), static_cast<double>(interval),
+                static_cast<double>(kStep))
+        << i;
+  }
+}
+
+}  // namespace
+}  // namespace orlith_test
