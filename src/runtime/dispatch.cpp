@@ -81,9 +81,14 @@ bool run_page_hooks(CPUState* cpu, Dispatch& d, u8 flags) {
   return false;
 }
 
+// The code-mark index of a RAM address, from the state's window table.
 u32 mark_of(const CPUState* cpu, u32 address) {
-  const u32 physical = gcn_mem_physical(cpu, address);
-  return physical == ~0u ? ~0u : code_mark_index(physical);
+  static constexpr u32 kBase[16] = {
+      0, kCodeMarkMem2Page, 0, 0, 0, 0, 0, 0, 0, kCodeMarkMem2Page, 0, 0, 0, kCodeMarkMem2Page, kCodeMarkLockedPage, 0};
+  const u32 segment = address >> 28;
+  const u32 offset = address & 0x0FFFFFFF;
+  if (offset >= cpu->window_size[segment]) return ~0u;
+  return kBase[segment] + (offset >> kGcnPageShift);
 }
 
 }  // namespace
