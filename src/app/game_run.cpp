@@ -162,6 +162,14 @@ int run_game(const GameRunArgs& args) {
           "cannot mount the NAND profile {}: it is not a managed profile folder, holds a link, or cannot be set up.",
           args.nand->profile));
     }
+    // The title the run acts as: the one whose user id and group the profile was mounted with.
+    u64 boot_title = 0;
+    if (wii_fs_boot_title(fs.get(), &boot_title)) {
+      std::printf("{\"sablon_boot\":\"title\",\"title\":\"%016llx\"}\n", static_cast<unsigned long long>(boot_title));
+    } else {
+      std::printf("{\"sablon_boot\":\"title\",\"title\":null}\n");
+    }
+    std::fflush(stdout);
   }
 
   DspImages dsp_images;
@@ -215,6 +223,8 @@ int run_game(const GameRunArgs& args) {
       return start_failure(gx_error + ".");
     }
   }
+  // Input recordings go to the user folder's diagnostics folder when the user switched them on there.
+  if (const auto user = environment_text("SABLON_USER_DIR")) wii_diagnostics_configure(user->c_str());
   wii_diagnostics_begin(args.dol.c_str());
   platform::install_interrupt_handler();
 

@@ -165,3 +165,10 @@ void GxSession::stop() {
 }
 
 }  // namespace sablon::machine
+
+int wii_gx_output_complete(void*, const GcWiiNativeFrameApi* frame) {
+  if (!frame || frame->version != kGcWiiNativeFrameApiVersion || !frame->native_frame_complete) return 0;
+  return frame->native_frame_complete(0, 0) != 0 ? 1 : 0;
+}
+
+u32 wii_gx_output_allocation_alignment(void*) { return 32; }
