@@ -118,20 +118,34 @@ int main(int argc, char** argv) {
                                 {"compression", 1, 6, 1.0},
                                 {"calls across pages", 2, 6, 1.0},
                                 {"single-precision maths", 3, 6, 4.0}};
-  u32 reference_startup_result = 0;
-  const double startup = time_reference(2, 0, reference_startup_result);  // process start alone
   u64 translated_cycles = 0;
   double translated_seconds = 0;
+  const u32 reference_rounds = brief ? 4 : 100;
   for (const Workload& w : workloads) {
     const u32 rounds = brief ? 1 : w.rounds;
-    const Run native = run_guest(*dol, w.which, rounds, true);
-    const Run interpreted = run_guest(*dol, w.which, rounds, false);
+    // The fastest of a few runs, on a machine others share; the reference's start-up is taken out by
+    // timing it at one round and at many more.
+    Run native{1e9, 0, 0};
+    Run interpreted{1e9, 0, 0};
+    double reference = 1e9;
     u32 reference_result = 0;
-    const double reference = std::max(time_reference(w.which, rounds, reference_result) - startup, 1e-6);
-    if (native.result != reference_result || interpreted.result != reference_result ||
-        native.cycles != interpreted.cycles) {
+    for (int attempt = 0; attempt < (brief ? 1 : 3); ++attempt) {
+      const Run n = run_guest(*dol, w.which, rounds, true);
+      const Run i = run_guest(*dol, w.which, rounds, false);
+      if (n.seconds < native.seconds) native = n;
+      if (i.seconds < interpreted.seconds) interpreted = i;
+      // The reference runs many more rounds, so that its start-up and the machine's noise stay small
+      // next to the work; its time is scaled back to `rounds`.
+      u32 one_round_result = 0;
+      const double longer = time_reference(w.which, reference_rounds + 1, reference_result);
+      const double shorter = time_reference(w.which, 1, one_round_result);
+      reference = std::min(reference, std::max(longer - shorter, 1e-6) * rounds / reference_rounds);
+    }
+    const Run check = run_guest(*dol, w.which, reference_rounds + 1, true);
+    if (check.result != reference_result || native.cycles != interpreted.cycles ||
+        native.result != interpreted.result) {
       std::fprintf(stderr, "bench_guest_code: %s disagrees: translated %08x, interpreted %08x, reference %08x\n",
-                   w.name, native.result, interpreted.result, reference_result);
+                   w.name, check.result, interpreted.result, reference_result);
       return 1;
     }
     translated_cycles += native.cycles;

@@ -13,6 +13,7 @@
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "machine/boot.hpp"
+#include "machine/control.hpp"
 #include "machine/disc.hpp"
 #include "machine/dol.hpp"
 #include "machine/gx_session.hpp"
@@ -20,6 +21,7 @@
 #include "machine/slice_loop.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
+#include "platform/resources.hpp"
 #include "platform/signals.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
@@ -49,17 +51,21 @@ struct FsDeleter {
 };
 using FsHandle = std::unique_ptr<WiiFs, FsDeleter>;
 
-void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::RunEnd end, int status, u64 wall_ns) {
+void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::RunEnd end, int status, u64 wall_ns,
+                      u64 boot_ns) {
   const GcnDispatchStats dispatch = gcn_dispatch_stats(cpu);
   std::printf(
       "{\"sablon_run\":\"end\",\"reason\":\"%s\",\"status\":%d,\"cycles\":%llu,\"pc\":\"%08x\","
       "\"translated_instructions\":%llu,\"interpreted_instructions\":%llu,\"page_binds\":%llu,"
-      "\"page_misses\":%llu,\"fields\":%llu,\"ios_replies\":%llu,\"wall_ms\":%llu}\n",
+      "\"page_misses\":%llu,\"fields\":%llu,\"ios_replies\":%llu,\"audio_blocks\":%llu,\"boot_us\":%llu,"
+      "\"wall_ms\":%llu,\"peak_memory_mib\":%llu}\n",
       machine::run_end_name(end), status, static_cast<unsigned long long>(cpu->cycles), cpu->pc,
       static_cast<unsigned long long>(gcn_native_retired_instructions),
       static_cast<unsigned long long>(dispatch.interpreted), static_cast<unsigned long long>(dispatch.binds),
       static_cast<unsigned long long>(dispatch.misses), static_cast<unsigned long long>(machine->vi.fields),
-      static_cast<unsigned long long>(machine->ios.replies), static_cast<unsigned long long>(wall_ns / 1'000'000));
+      static_cast<unsigned long long>(machine->ios.replies), static_cast<unsigned long long>(machine->dsp.audio_blocks),
+      static_cast<unsigned long long>(boot_ns / 1000), static_cast<unsigned long long>(wall_ns / 1'000'000),
+      static_cast<unsigned long long>(platform::peak_resident_bytes() >> 20));
   std::fflush(stdout);
 }
 
@@ -157,6 +163,14 @@ int run_game(const GameRunArgs& args) {
           "cannot mount the NAND profile {}: it is not a managed profile folder, holds a link, or cannot be set up.",
           args.nand->profile));
     }
+    // The title the run acts as: the one whose user id and group the profile was mounted with.
+    u64 boot_title = 0;
+    if (wii_fs_boot_title(fs.get(), &boot_title)) {
+      std::printf("{\"sablon_boot\":\"title\",\"title\":\"%016llx\"}\n", static_cast<unsigned long long>(boot_title));
+    } else {
+      std::printf("{\"sablon_boot\":\"title\",\"title\":null}\n");
+    }
+    std::fflush(stdout);
   }
 
   DspImages dsp_images;
@@ -210,10 +224,16 @@ int run_game(const GameRunArgs& args) {
       return start_failure(gx_error + ".");
     }
   }
+  // Input recordings go to the user folder's diagnostics folder when the user switched them on there.
+  if (const auto user = environment_text("SABLON_USER_DIR")) wii_diagnostics_configure(user->c_str());
   wii_diagnostics_begin(args.dol.c_str());
   platform::install_interrupt_handler();
 
+  WiiControl* control = wii_control_start();
   FieldTick field_tick(wii.get(), gx.get(), !environment_text("SABLON_UNPACED"));
+  field_tick.set_control(control);
+  // Up to the first guest instruction.
+  const u64 boot_ns = platform::monotonic_ns() - started;
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
   machine::RunEnd end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
   u32 ios = args.ios_profile;
@@ -256,8 +276,9 @@ int run_game(const GameRunArgs& args) {
       status = 2;
     }
   }
+  wii_control_stop(control);
   wii_diagnostics_end();
-  print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started);
+  print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started, boot_ns);
   if (audio) {
     wii->dsp.sink = nullptr;
     if (!audio->stop() && status == 0) status = 2;

@@ -75,6 +75,20 @@ bool Get(Info<bool>& info) {
 namespace File {
 std::filesystem::path GetUserPath(int) { return {}; }
 std::filesystem::path GetSysDirectory() { return {}; }
-bool ReadFileToString(const std::filesystem::path&, std::string&) { return false; }
-bool WriteStringToFile(const std::filesystem::path&, std::string_view) { return false; }
+namespace {
+FileServices& services() {
+  static FileServices installed;
+  return installed;
+}
+}  // namespace
+
+void SetFileServices(FileServices replacement) { services() = std::move(replacement); }
+
+bool ReadFileToString(const std::filesystem::path& path, std::string& out) {
+  return services().read ? services().read(path, out) : false;
+}
+
+bool WriteStringToFile(const std::filesystem::path& path, std::string_view text) {
+  return services().write ? services().write(path, text) : false;
+}
 }  // namespace File

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,4 +51,12 @@ std::filesystem::path GetUserPath(int index);
 std::filesystem::path GetSysDirectory();
 bool ReadFileToString(const std::filesystem::path& path, std::string& out);
 bool WriteStringToFile(const std::filesystem::path& path, std::string_view text);
+
+// What stands behind the two file operations. The program installs nothing, so both fail; tests put real
+// files behind them. An empty function keeps its operation failing.
+struct FileServices {
+  std::function<bool(const std::filesystem::path&, std::string&)> read;
+  std::function<bool(const std::filesystem::path&, std::string_view)> write;
+};
+void SetFileServices(FileServices services);
 }  // namespace File

@@ -47,7 +47,8 @@ inline constexpr u32 kAudioBlockFrames = 8;  // stereo 16-bit frames
 inline constexpr u32 kAramBytes = 16u << 20;
 // The engine is run at least this often (one millisecond of guest time).
 inline constexpr u64 kDspRunInterval = 729'000;
-inline constexpr u64 kDspPendingGap = 600;
+// While an update is pending (a mail waits for either side) the engine runs at most this often.
+inline constexpr u64 kDspPendingGap = 15360;
 
 // Where audio DMA blocks go: `frames` stereo frames of big-endian 16-bit samples at `rate` Hz.
 using GcnAudioSink = void (*)(void* context, const u8* frames, u32 frame_count, u32 rate);

@@ -9,28 +9,18 @@ namespace {
 
 using namespace sablon;
 
-// Runs one instruction at the PC.
+// Runs one instruction word at the PC and charges its cycle. Each instruction checks its own unit
+// (FP, paired singles) and privilege.
 [[gnu::always_inline]] inline void execute(CPUState* cpu, u32 word) {
   const isa::InterpreterEnv env{cpu, cpu->pc};
   const isa::Instruction* in = isa::decode(word);
-  u32 next_pc;
-  if (in == nullptr) {
-    next_pc = isa::illegal(env);
-  } else if ((in->flags & isa::kPaired) &&
-             ((cpu->hid2 & kHid2Pse) == 0 || ((in->flags & isa::kQuantised) && (cpu->hid2 & kHid2Lsqe) == 0))) {
-    next_pc = isa::illegal(env);
-  } else if ((in->flags & isa::kFloat) && (cpu->msr & kMsrFp) == 0) {
-    gcn_raise_fp_unavailable(cpu, env.cia);
-    next_pc = cpu->pc;
-  } else {
-    next_pc = in->run(env, word);
-  }
-  cpu->pc = next_pc;
+  cpu->pc = in == nullptr ? isa::illegal(env) : in->run(env, word);
   cpu->cycles += 1;
-  ++gcn_interpreter_retired_instructions;
 }
 
-u32 fetch(CPUState* cpu) {
+[[gnu::always_inline]] inline u32 fetch(CPUState* cpu) {
+  // A misaligned PC cannot be fetched: it runs as the illegal word 0.
+  if (cpu->pc & 3) return 0;
   if (const u8* p = runtime::fast_window(cpu, cpu->pc, 4)) return load_be32(p);
   return mem_read32_cia(cpu, cpu->pc, cpu->pc);
 }
@@ -38,26 +28,29 @@ u32 fetch(CPUState* cpu) {
 }  // namespace
 
 void gcn_interpreter_step(CPUState* cpu) {
-  if (cpu->pc & 3) {
-    // A misaligned PC cannot be fetched: run it as the illegal instruction it cannot be.
-    execute(cpu, 0);
-    return;
-  }
   execute(cpu, fetch(cpu));
+  ++gcn_interpreter_retired_instructions;
 }
 
-void gcn_interpreter_fallback(CPUState* cpu, u32 instruction) { execute(cpu, instruction); }
+void gcn_interpreter_fallback(CPUState* cpu, u32 instruction) {
+  execute(cpu, instruction);
+  ++gcn_interpreter_retired_instructions;
+}
 
 u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc) {
   u64 count = 0;
   const u64 deadline = cpu->deadline;
+  const u64 limit = deadline == 0 ? ~u64{0} : deadline;
+  const u32 span = range_end - range_start;
   while (true) {
-    gcn_interpreter_step(cpu);
+    execute(cpu, fetch(cpu));
     ++count;
-    if (cpu->pending_exceptions | cpu->halt | cpu->yield) break;
-    if ((cpu->deadline != 0 && cpu->cycles >= cpu->deadline) || deadline != cpu->deadline) break;
+    if ((cpu->pending_exceptions | cpu->halt | cpu->yield) != 0) break;
+    // A device or hook may have moved the deadline (to now, to end the slice at once).
+    if (cpu->cycles >= limit || cpu->deadline != deadline) break;
     const u32 pc = cpu->pc;
-    if (pc == stop_pc || pc - range_start >= range_end - range_start) break;
+    if (pc == stop_pc || pc - range_start >= span) break;
   }
+  gcn_interpreter_retired_instructions += count;
   return count;
 }

@@ -20,17 +20,22 @@ NativeChainState* bound_state(const CPUState* cpu) {
 
 }  // namespace
 
+u32 gcn_native_chain_bindings = 0;
+
 void qz_native_chain_bind(CPUState* cpu, NativeChainState* state) {
   for (Binding& b : g_bindings) {
     if (b.cpu == cpu) b = {state ? cpu : nullptr, state};
   }
-  if (state == nullptr || bound_state(cpu) != nullptr) return;
-  for (Binding& b : g_bindings) {
-    if (b.cpu == nullptr) {
-      b = {cpu, state};
-      return;
+  if (state != nullptr && bound_state(cpu) == nullptr) {
+    for (Binding& b : g_bindings) {
+      if (b.cpu == nullptr) {
+        b = {cpu, state};
+        break;
+      }
     }
   }
+  gcn_native_chain_bindings = 0;
+  for (const Binding& b : g_bindings) gcn_native_chain_bindings += b.cpu != nullptr;
 }
 
 void qz_native_chain_next(CPUState* cpu) {

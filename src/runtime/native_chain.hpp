@@ -23,5 +23,7 @@ inline constexpr u32 kChainMaximumDepth = 7;
 inline constexpr u32 kChainSlotsPerView = 0x1800;
 
 void qz_native_chain_bind(CPUState* cpu, NativeChainState* state);
+// How many processors have a chain state bound; pages skip the chain step's call while it is 0.
+extern u32 gcn_native_chain_bindings;
 // The state's PC and cycle count are already stored.
 void qz_native_chain_next(CPUState* cpu);

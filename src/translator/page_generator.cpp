@@ -20,6 +20,7 @@ struct Word {
   u32 address;
   u32 bits;
   const isa::Instruction* row;
+  u16 flags = 0;                     // the row's, or none for moves without side effects
   std::optional<u32> static_target;  // b and bc
   bool unconditional = false;        // the branch is always taken
   bool falls_through = true;         // control may go on to the next word inside the function
@@ -29,13 +30,22 @@ bool is(const isa::Instruction* row, const char* semantics) {
   return row != nullptr && std::string_view(row->semantics) == semantics;
 }
 
+// Moves to LR, CTR and XER have no side effects; every other SPR move sends control back to the
+// dispatcher, since it may change the deadline, the paired-single unit or the time base.
+bool plain_spr_move(const Word& w) {
+  if (!is(w.row, "op_mtspr")) return false;
+  const u32 spr = isa::spr_number(w.bits);
+  return spr == 1 || spr == 8 || spr == 9;
+}
+
 Word analyse(u32 address, u32 bits) {
   Word w{address, bits, isa::decode(bits)};
   if (w.row == nullptr) {
     w.falls_through = false;
     return w;
   }
-  const u16 flags = w.row->flags;
+  w.flags = plain_spr_move(w) ? 0 : w.row->flags;
+  const u16 flags = w.flags;
   if (is(w.row, "op_b")) {
     w.static_target = (isa::aa(bits) ? 0 : address) + isa::li(bits);
     w.unconditional = true;
@@ -83,7 +93,7 @@ struct Emitter {
       line("return;");
       return;
     }
-    const u16 flags = w.row->flags;
+    const u16 flags = w.flags;
     line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
                      w.bits));
     line("c += 1;");
@@ -224,13 +234,23 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   starts[0] = true;
   for (u32 k = 0; k < kWords; ++k) {
     const Word& w = em.words[k];
-    const bool plain = w.row != nullptr && (w.row->flags & (isa::kBranch | isa::kEndsBlock)) == 0;
+    const bool plain = w.row != nullptr && (w.flags & (isa::kBranch | isa::kEndsBlock)) == 0;
     if (!plain && k + 1 < kWords) starts[k + 1] = true;
     if (em.branched_to[k]) starts[k] = true;
     if (const HookSite* h = site_at(sites, page + 4 * k)) {
       starts[k] = true;
       if (h->kind == SiteKind::kSkipTo && em.in_page(h->target)) starts[em.index_of(h->target)] = true;
     }
+  }
+  // A word that decodes to nothing is entered on the interpreter too (which raises the illegal
+  // instruction), and is translated only where the word before it runs on into it.
+  std::vector<bool> fallen_into(kWords, false);
+  for (u32 k = 0; k < kWords; ++k) {
+    if (em.words[k].row != nullptr) continue;
+    const bool follows_plain =
+        k > 0 && em.words[k - 1].row != nullptr && (em.words[k - 1].flags & (isa::kBranch | isa::kEndsBlock)) == 0;
+    fallen_into[k] = follows_plain;
+    starts[k] = false;
   }
   em.line("switch (offset) {");
   for (u32 k = 0; k < kWords; ++k) {
@@ -239,6 +259,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("  default: page_enter_mid_block(s, offset); return;");
   em.line("}");
   for (u32 k = 0; k < kWords; ++k) {
+    if (em.words[k].row == nullptr && !fallen_into[k]) continue;
     if (starts[k]) em.out += fmt::format("w{}:\n", k);
     const HookSite* h = site_at(sites, page + 4 * k);
     if (h != nullptr && em.site(k, *h)) continue;

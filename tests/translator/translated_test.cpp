@@ -73,6 +73,9 @@ void expect_same_state(const CPUState& a, const CPUState& b) {
   EXPECT_EQ(a.fpscr, b.fpscr);
   EXPECT_EQ(a.msr, b.msr);
   EXPECT_EQ(a.srr0, b.srr0);
+  EXPECT_EQ(a.srr1, b.srr1);
+  EXPECT_EQ(a.dar, b.dar);
+  EXPECT_EQ(a.dsisr, b.dsisr);
   EXPECT_EQ(a.cycles, b.cycles);
   EXPECT_EQ(a.pending_exceptions, b.pending_exceptions);
   EXPECT_EQ(std::memcmp(a.mem1, b.mem1, kGcnMem1Size), 0) << "MEM1";
@@ -140,6 +143,32 @@ TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {
   guest.cpu.deadline = guest.cpu.cycles + 1;
   gcn_run(&guest.cpu, ~0u);
   EXPECT_EQ(gcn_dispatch_stats(&guest.cpu).binds, binds + 1);
+}
+
+}  // namespace
+}  // namespace sablon::testing
+
+namespace sablon::testing {
+namespace {
+
+TEST_F(Translated, AGuestDataFaultInsideAPageLeavesTheSameStateAsInterpreted) {
+  const u32 main_address = symbol("main");
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (Guest* g : {&interpreted, &translated}) {
+    while (g->cpu.pc != main_address) gcn_interpreter_step(&g->cpu);
+    g->cpu.gpr[1] = 0x30000010;  // a stack pointer that nothing backs: main's first store faults
+    g->cpu.deadline = g->cpu.cycles + 5000;
+  }
+  // The interpreter's run: no translations bound, so every instruction is interpreted.
+  EXPECT_EQ(gcn_run(&interpreted.cpu, ~0u), GcnRunEnd::kFault);
+  EXPECT_EQ(gcn_run(&translated.cpu, ~0u), GcnRunEnd::kFault);
+  EXPECT_EQ(translated.cpu.pc, 0x300u);
+  EXPECT_EQ(translated.cpu.dar >> 28, 0x2u) << "below the stack pointer";
+  EXPECT_EQ(translated.cpu.srr0, main_address);
+  EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+  expect_same_state(interpreted.cpu, translated.cpu);
 }
 
 }  // namespace

@@ -28,47 +28,55 @@ constexpr u32 kExtendedPrimaries[] = {4, 19, 31, 59, 63};
 constexpr u16 kNone = 0xFFFF;
 constexpr u16 kExtendedBase = 0xF000;
 
+// Built at compile time: a row per primary opcode, and for the primaries with extended opcodes a row
+// per value of bits 1-10. More specific rows win over the A-form rows that share their low bits.
 struct Decoder {
   std::array<u16, 64> primary{};
   std::array<std::array<u16, 1024>, std::size(kExtendedPrimaries)> extended{};
-
-  Decoder() {
-    primary.fill(kNone);
-    for (auto& table : extended) table.fill(kNone);
-    for (u16 t = 0; t < std::size(kExtendedPrimaries); ++t) {
-      primary[kExtendedPrimaries[t]] = static_cast<u16>(kExtendedBase + t);
-    }
-    for (u16 row = 0; row < std::size(kInstructions); ++row) {
-      const Instruction& in = kInstructions[row];
-      if (primary[in.primary] == kNone) {
-        primary[in.primary] = row;
-        continue;
-      }
-      if (primary[in.primary] < kExtendedBase) continue;
-      auto& table = extended[primary[in.primary] - kExtendedBase];
-      for (u32 index = 0; index < 1024; ++index) {
-        // More specific rows win over the A-form rows that share their low bits.
-        if ((index & in.extended_mask) != in.extended) continue;
-        if (table[index] == kNone || kInstructions[table[index]].extended_mask < in.extended_mask) table[index] = row;
-      }
-    }
-  }
 };
 
-const Decoder& decoder() {
-  static const Decoder instance;
-  return instance;
+constexpr Decoder make_decoder() {
+  Decoder d;
+  for (u16& entry : d.primary) entry = kNone;
+  for (auto& table : d.extended) {
+    for (u16& entry : table) entry = kNone;
+  }
+  for (u16 t = 0; t < std::size(kExtendedPrimaries); ++t) d.primary[kExtendedPrimaries[t]] = kExtendedBase + t;
+  for (u16 row = 0; row < std::size(kInstructions); ++row) {
+    const Instruction& in = kInstructions[row];
+    if (d.primary[in.primary] == kNone) {
+      d.primary[in.primary] = row;
+      continue;
+    }
+    if (d.primary[in.primary] < kExtendedBase) continue;
+    auto& table = d.extended[d.primary[in.primary] - kExtendedBase];
+    for (u32 index = 0; index < 1024; ++index) {
+      if ((index & in.extended_mask) != in.extended) continue;
+      if (table[index] == kNone || kInstructions[table[index]].extended_mask < in.extended_mask) table[index] = row;
+    }
+  }
+  return d;
 }
+
+constexpr Decoder kDecoder = make_decoder();
+static_assert(kExtendedBase == detail::kExtendedBase && kNone == detail::kNone);
+static_assert(sizeof(kDecoder.extended) == sizeof(detail::DecodeTables::extended));
 
 }  // namespace
 
-std::span<const Instruction> instructions() { return kInstructions; }
-
-const Instruction* decode(u32 word) {
-  const Decoder& d = decoder();
-  u16 row = d.primary[word >> 26];
-  if (row >= kExtendedBase && row != kNone) row = d.extended[row - kExtendedBase][(word >> 1) & 0x3FF];
-  return row == kNone ? nullptr : &kInstructions[row];
+namespace detail {
+constexpr DecodeTables make_tables() {
+  DecodeTables t{};
+  for (u32 p = 0; p < 64; ++p) t.primary[p] = kDecoder.primary[p];
+  for (u32 e = 0; e < std::size(kExtendedPrimaries); ++e) {
+    for (u32 k = 0; k < 1024; ++k) t.extended[e][k] = kDecoder.extended[e][k];
+  }
+  return t;
 }
+constinit const DecodeTables kDecodeTables = make_tables();
+const Instruction* const kRows = kInstructions;
+}  // namespace detail
+
+std::span<const Instruction> instructions() { return kInstructions; }
 
 }  // namespace sablon::isa

@@ -89,6 +89,8 @@ void pipeline_worker() {
     lock.lock();
     g_pipelines.try_emplace(entry.hash, CompiledPipeline{std::move(pipeline), entry.first_frame});
     g_pendingPipelines.erase(entry.hash);
+    const bool report_cached = !g_cacheLoadReported && g_pendingPipelines.empty();
+    if (report_cached) g_cacheLoadReported = true;
     bool notify_queue = false;
     if (uber && state_of(v) != kUberBuilt) {
       g_uberShaderState[static_cast<std::size_t>(v)] = kUberBuilt;
@@ -98,6 +100,12 @@ void pipeline_worker() {
     if (notify_queue) g_pipelineQueueCv.notify_all();
     if (!g_hasPipelineThread) ++g_pipelinesPerFrame;
     finish_build_bookkeeping();
+    if (report_cached) {
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_cacheLoadStart).count();
+      std::fprintf(stderr, "[pipelines] the %zu cached pipelines were compiled %.0f ms after start (%zu threads)\n",
+                   g_cacheLoadCount, ms, g_pipelineThreads.size());
+    }
   }
 }
 

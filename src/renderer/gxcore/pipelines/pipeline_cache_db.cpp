@@ -19,6 +19,9 @@
 namespace orlith::gfx {
 
 std::atomic<bool> g_cachePrunePending{false};
+std::size_t g_cacheLoadCount = 0;
+std::chrono::steady_clock::time_point g_cacheLoadStart;
+bool g_cacheLoadReported = true;
 
 namespace {
 
@@ -50,10 +53,6 @@ std::mutex g_pipelineCacheWriterMutex;
 std::condition_variable g_pipelineCacheWriterCv;
 std::thread g_pipelineCacheWriterThread;
 bool g_pipelineCacheWriterStop = false;
-
-std::size_t g_cacheLoadCount = 0;
-std::chrono::steady_clock::time_point g_cacheLoadStart;
-bool g_cacheLoadReported = true;
 
 const char* db_error() { return g_pipelineCacheDb != nullptr ? sqlite3_errmsg(g_pipelineCacheDb) : ""; }
 
@@ -381,8 +380,11 @@ void initialize_pipeline_cache() {
   g_pipelineThreadEnd.store(false);
   g_cachePrunePending.store(false);
   start_compile_threads();
-  g_cacheLoadReported = true;
-  g_cacheLoadStart = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock{g_pipelineMutex};
+    g_cacheLoadReported = true;
+    g_cacheLoadStart = std::chrono::steady_clock::now();
+  }
   if (prepare_pipeline_cache_db()) {
     static constexpr std::pair<const char*, std::pair<int, std::uint32_t>> kPrunes[] = {
         {"Failed to prune clear pipeline cache rows: {}", {0, clear::kConfigVersion}},

@@ -6,6 +6,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -53,6 +54,10 @@ extern std::atomic<std::uint64_t> g_uberDraws;
 extern std::array<std::int8_t, 2> g_uberShaderState;
 extern std::array<bool, 2> g_uberShaderKnown;
 extern bool g_cacheQueued;
+// The report of the stored pipelines built at start (locked).
+extern std::size_t g_cacheLoadCount;
+extern std::chrono::steady_clock::time_point g_cacheLoadStart;
+extern bool g_cacheLoadReported;
 
 std::uint64_t find_pipeline_impl(ShaderType type, std::span<const std::uint8_t> config, PipelineBuilder&& builder,
                                  PipelinePriority priority, std::optional<std::uint32_t> frame, bool* newEntry);

@@ -1,0 +1,9 @@
+ORG 0x20
+SEGMENT "DATA"
+CW 1
+SEGMENT "CODE"
+/* block
+ comment */ BLOOPI #4, END
+  MULX $AX0.L, $AX1.H
+END: NOP
+WARNPC 0x40

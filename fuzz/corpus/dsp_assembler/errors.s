@@ -1,0 +1,5 @@
+LSL $ACC0, #32
+INCLUDE "x"
+CW 5/0
+CW (1+
+XORR'LS $AC0.M, $AX0.H : $AX0.L, $AC0.M

@@ -1,0 +1,5 @@
+LOOP: LRI $AR0, #0x10
+  ADDR'MV $ACC0, $AX0.L : $AX0.H, $AC1.L
+  JMP LOOP
+X: EQU (3+4)*2
+  CW X-1

@@ -1,0 +1,1 @@
+sablon_fuzz_target(dsp_assembler LIBS sablon_dsp)

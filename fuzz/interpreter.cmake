@@ -1,0 +1,1 @@
+sablon_fuzz_target(interpreter LIBS sablon_runtime)

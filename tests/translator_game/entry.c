@@ -1,0 +1,2 @@
+/* A program that only carries the game pages. */
+int main(void) { return 0; }

@@ -1,0 +1,31 @@
+# Code at the game's value and marker sites, so that the page generator's game sites fall on it.
+	.section .game_skip, "ax"
+# 0x8002B4D0: the skip site at 0x8002B4D8 continues at 0x8002B6A0.
+	li	3, 0
+	li	4, 0
+	li	3, 1
+	li	4, 1
+	.rept	112
+	nop
+	.endr
+	li	5, 9
+	blr
+	.section .game_frozen, "ax"
+# 0x80089F8C: the instruction at 0x80089F90 tests the low byte of r31.
+	li	31, 0
+	rlwinm.	0, 31, 0, 24, 31
+	blr
+	.section .game_spawn, "ax"
+# 0x8006DBB8: r0 = r3 + 0x7FFF, in place of which the bird spawn hook answers.
+	addi	0, 3, 0x7FFF
+	blr
+	.section .game_radius, "ax"
+# 0x800EA758: an addition and an unsigned comparison that take the radius.
+	add	0, 3, 9
+	cmplw	0, 9
+	blr
+	.section .game_marker, "ax"
+# 0x8009DE38: the marker at 0x8009DE3C is reached by in-page flow.
+	li	6, 3
+	blr
+	.section .note.GNU-stack, "", @progbits

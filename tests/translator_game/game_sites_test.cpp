@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/dispatch.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+#include "runtime/native_hooks.hpp"
+#include "runtime/overlay_module.hpp"
+
+// The game layer as this test binds it.
+namespace {
+struct GameLayer {
+  bool bound = false;
+  u8 skip = 0;
+  u8 frozen = 0;
+  u32 spawn_x = 0;
+  u32 radius = 0;
+  std::vector<std::pair<u32, u64>> markers;  // PC and cycles the marker saw
+  std::vector<u32> spawn_arguments;
+};
+GameLayer g_layer;
+}  // namespace
+
+u32 wii_menu_frame_entry(CPUState*, u32) { return 0; }
+u32 wii_menu_grid_entry(CPUState*, u32) { return 0; }
+u32 wii_menu_text_hook_call(CPUState*, u32) { return 0; }
+u32 wii_zarn_renderer_hook_call(CPUState*, u32) { return 0; }
+void wii_zarn_renderer_frame_marker(CPUState* cpu, u32) { g_layer.markers.emplace_back(cpu->pc, cpu->cycles); }
+u8 wii_zarn_mods_skip_remote_warning(CPUState*) { return g_layer.skip; }
+u8 wii_zarn_mods_stage_frozen(CPUState*) { return g_layer.frozen; }
+bool wii_zarn_value_hooks_bound(CPUState*) { return g_layer.bound; }
+u32 wii_zarn_renderer_bird_spawn_x(CPUState*, u32 position, u32 offset) {
+  g_layer.spawn_arguments = {position, offset};
+  return g_layer.spawn_x;
+}
+u32 wii_zarn_renderer_bird_cull_distance(CPUState*, u32, u32 r3) { return r3; }
+u32 wii_zarn_renderer_spawn_radius() { return g_layer.radius; }
+u32 wii_zarn_renderer_spawn_lower(CPUState*, u32, u32) { return 0; }
+u32 wii_zarn_renderer_spawn_upper(CPUState*, u32, u32) { return 0; }
+
+namespace sablon::testing {
+namespace {
+
+class GameSites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime::reset_native_code();
+    ASSERT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
+    g_layer = {};
+    cpu.lr = 0x80004444;
+  }
+  void TearDown() override { cpu_free(&cpu); }
+
+  // Runs the page holding `pc` from there.
+  void enter(u32 pc, u64 cycles = 0) {
+    const GcnOverlayModule* m = sablon_overlay_module();
+    for (u32 i = 0; i < m->page_count; ++i) {
+      if (pc - m->pages[i].page_start < 0x1000) {
+        cpu.pc = pc;
+        cpu.cycles = cycles;
+        m->variants[m->pages[i].first_variant].function(&cpu);
+        return;
+      }
+    }
+    FAIL() << "no page for " << std::hex << pc;
+  }
+  CPUState cpu{};
+};
+
+TEST_F(GameSites, SkipSiteContinuesPastTheWarningUncharged) {
+  enter(0x8002B4D0);
+  EXPECT_EQ(cpu.gpr[3], 1u);
+  EXPECT_EQ(cpu.gpr[5], 9u);
+  EXPECT_EQ(cpu.cycles, 4u + 112 + 2);
+  g_layer.skip = 1;
+  cpu.gpr[3] = cpu.gpr[4] = cpu.gpr[5] = 0;
+  enter(0x8002B4D0);
+  EXPECT_EQ(cpu.gpr[3], 0u) << "0x8002B4D8 neither ran";
+  EXPECT_EQ(cpu.gpr[4], 0u) << "nor did what follows it";
+  EXPECT_EQ(cpu.gpr[5], 9u);
+  EXPECT_EQ(cpu.cycles, 2u + 2) << "the skipped instructions are not charged";
+  EXPECT_EQ(cpu.pc, 0x80004444u);
+}
+
+TEST_F(GameSites, FrozenStageSetsR31BeforeItsTest) {
+  enter(0x80089F8C);
+  EXPECT_EQ(gcn_cr_field(&cpu, 0), 0x2u) << "r31 is 0: EQ";
+  g_layer.frozen = 1;
+  enter(0x80089F8C);
+  EXPECT_EQ(cpu.gpr[31], 1u);
+  EXPECT_EQ(gcn_cr_field(&cpu, 0), 0x4u) << "r31 is 1: GT";
+  EXPECT_EQ(cpu.cycles, 3u) << "the site is part of its instruction";
+}
+
+TEST_F(GameSites, ValueSitesRunTheGuestInstructionUntilTheLayerIsBound) {
+  cpu.gpr[3] = 0x100;
+  enter(0x8006DBB8);
+  EXPECT_EQ(cpu.gpr[0], 0x100u + 0x7FFF) << "unbound: the guest's own addition";
+  EXPECT_TRUE(g_layer.spawn_arguments.empty());
+  g_layer.bound = true;
+  g_layer.spawn_x = 0x1234;
+  enter(0x8006DBB8);
+  EXPECT_EQ(cpu.gpr[0], 0x1234u);
+  EXPECT_EQ(g_layer.spawn_arguments, (std::vector<u32>{0x100, 0x7FFF}));
+  EXPECT_EQ(cpu.cycles, 2u);
+}
+
+TEST_F(GameSites, RadiusSitesAddAndCompareWithTheRadius) {
+  g_layer.bound = true;
+  g_layer.radius = 10;
+  cpu.gpr[3] = 25;  // r0 = 25 + 10 = 35, compared with 2 * 10 = 20: greater
+  enter(0x800EA758);
+  EXPECT_EQ(cpu.gpr[0], 35u);
+  EXPECT_EQ(gcn_cr_field(&cpu, 0), 0x4u);
+  cpu.gpr[3] = 5;  // 15 against 20: less
+  enter(0x800EA758);
+  EXPECT_EQ(gcn_cr_field(&cpu, 0), 0x8u);
+}
+
+TEST_F(GameSites, MarkerSeesTheStateOfTheLastStore) {
+  enter(0x8009DE38, 40);
+  ASSERT_EQ(g_layer.markers.size(), 1u);
+  EXPECT_EQ(g_layer.markers[0], std::make_pair(0x8009DE38u, u64{40})) << "nothing is stored for a marker";
+  EXPECT_EQ(cpu.gpr[6], 3u);
+  EXPECT_EQ(cpu.pc, 0x80004444u) << "the hooked return still runs";
+}
+
+}  // namespace
+}  // namespace sablon::testing

@@ -1,0 +1,2 @@
+/* A program that only carries the menu pages. */
+int main(void) { return 0; }

@@ -1,0 +1,18 @@
+# Code at two of the System Menu's hook sites, so that the page generator's menu sites fall on it.
+	.section .menu_frame_page, "ax"
+# 0x81548000: a routine ending at 0x8154800C, then the hooked routine at 0x81548010.
+	li	3, 1
+	li	4, 2
+	addi	3, 3, 5
+	blr
+	li	5, 7
+	li	6, 8
+	blr
+	.section .menu_transition_page, "ax"
+# 0x8133DE70: the sites 0x8133DE74 and 0x8133DE78 follow one another.
+	li	7, 1
+	addi	7, 7, 1
+	addi	7, 7, 2
+	addi	7, 7, 4
+	blr
+	.section .note.GNU-stack, "", @progbits

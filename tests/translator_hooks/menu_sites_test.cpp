@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <span>
+#include <vector>
+
+#include "base/big_endian.hpp"
+#include "runtime/dispatch.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+#include "runtime/native_hooks.hpp"
+#include "runtime/overlay_module.hpp"
+
+// The layers' hooks, bound by this test: each records its calls and answers as the test asks.
+namespace {
+struct HookLog {
+  std::vector<std::pair<u32, u64>> calls;  // PC and cycles seen
+  u32 answer = 0;
+  u64 added_cycles = 0;
+};
+HookLog g_frame;
+}  // namespace
+
+u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
+  g_frame.calls.emplace_back(cpu->pc == pc ? pc : ~0u, cpu->cycles);
+  cpu->cycles += g_frame.added_cycles;
+  return g_frame.answer;
+}
+u32 wii_menu_grid_entry(CPUState*, u32) { return 0; }
+u32 wii_menu_text_hook_call(CPUState*, u32) { return 0; }
+u32 wii_zarn_renderer_hook_call(CPUState*, u32) { return 0; }
+void wii_zarn_renderer_frame_marker(CPUState*, u32) {}
+u8 wii_zarn_mods_skip_remote_warning(CPUState*) { return 0; }
+u8 wii_zarn_mods_stage_frozen(CPUState*) { return 0; }
+bool wii_zarn_value_hooks_bound(CPUState*) { return false; }
+u32 wii_zarn_renderer_bird_spawn_x(CPUState*, u32, u32) { return 0; }
+u32 wii_zarn_renderer_bird_cull_distance(CPUState*, u32, u32) { return 0; }
+u32 wii_zarn_renderer_spawn_radius() { return 0; }
+u32 wii_zarn_renderer_spawn_lower(CPUState*, u32, u32) { return 0; }
+u32 wii_zarn_renderer_spawn_upper(CPUState*, u32, u32) { return 0; }
+
+namespace sablon::testing {
+namespace {
+
+constexpr u64 kZeroPageHash = 0xB93A0C83CE3B6325ull;
+
+GcnPageFunction function_for(u32 page) {
+  const GcnOverlayModule* m = sablon_overlay_module();
+  for (u32 i = 0; i < m->page_count; ++i) {
+    if (m->pages[i].page_start == page) return m->variants[m->pages[i].first_variant].function;
+  }
+  return nullptr;
+}
+
+class MenuSites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime::reset_native_code();
+    ASSERT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
+    g_frame = {};
+  }
+  void TearDown() override { cpu_free(&cpu); }
+  CPUState cpu{};
+};
+
+TEST_F(MenuSites, ZeroPagesChargeToThePageEndAndMoveOn) {
+  const GcnPageFunction page = function_for(0x81699000);
+  ASSERT_NE(page, nullptr);
+  const std::pair<u32, u64> entries[] = {{0x81699000, 1024}, {0x81699FFC, 1}, {0x81699800, 512}};
+  for (auto [pc, charge] : entries) {
+    cpu.pc = pc;
+    cpu.cycles = 100;
+    cpu.deadline = 0;
+    page(&cpu);
+    EXPECT_EQ(cpu.pc, 0x8169A000u) << std::hex << pc;
+    EXPECT_EQ(cpu.cycles, 100 + charge) << std::hex << pc;
+  }
+  for (u32 pc : {0x81699002u, 0x8169A000u, 0x81698FFCu}) {
+    cpu.pc = pc;
+    cpu.cycles = 5;
+    page(&cpu);
+    EXPECT_EQ(cpu.pc, pc);
+    EXPECT_EQ(cpu.cycles, 5u);
+  }
+  cpu.pc = 0x81699000;
+  cpu.cycles = 50;
+  cpu.deadline = 10;  // already past
+  cpu.pending_exceptions = kGcnPendingDecrementer;
+  page(&cpu);
+  EXPECT_EQ(cpu.cycles, 50u + 1024) << "charged whatever the deadline and pending exceptions";
+}
+
+TEST_F(MenuSites, TheRegistryHoldsSeventyDistinctZeroPages) {
+  const GcnOverlayModule* m = sablon_overlay_module();
+  std::set<GcnPageFunction> functions;
+  u32 rows = 0;
+  for (u32 i = 0; i < m->page_count; ++i) {
+    const GcnOverlayPage& p = m->pages[i];
+    if (p.page_start < 0x81699000 || p.page_start > 0x816DE000) continue;
+    ++rows;
+    EXPECT_EQ(p.page_end, p.page_start + 0x1000);
+    EXPECT_EQ(p.variant_count, 1u);
+    EXPECT_EQ(m->variants[p.first_variant].hash, kZeroPageHash);
+    functions.insert(m->variants[p.first_variant].function);
+  }
+  EXPECT_EQ(rows, 70u);
+  EXPECT_EQ(functions.size(), 70u);
+  // Zero bytes bind to it through the dispatcher: the page is all zero in fresh memory.
+  ASSERT_TRUE(gcn_overlay_module_bind(&cpu, m));
+  cpu.pc = 0x816DE000;
+  EXPECT_TRUE(wii_native_call(&cpu));
+  EXPECT_EQ(cpu.pc, 0x816DF000u);
+}
+
+class FrameSite : public MenuSites {
+ protected:
+  void SetUp() override {
+    MenuSites::SetUp();
+    // The program's bytes, as its DOL loads them.
+    const u32 words[] = {0x38600001, 0x38800002, 0x38630005, 0x4E800020, 0x38A00007, 0x38C00008, 0x4E800020};
+    for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x81548000 + 4 * k, words[k]);
+    const u32 transition[] = {0x38E00001, 0x38E70001, 0x38E70002, 0x38E70004, 0x4E800020};
+    for (u32 k = 0; k < 5; ++k) mem_write32_legacy(&cpu, 0x8133DE70 + 4 * k, transition[k]);
+    cpu.lr = 0x80004444;
+  }
+};
+
+TEST_F(FrameSite, EntryOnlySiteLetsTheRoutineRunWhenTheHookDeclines) {
+  const GcnPageFunction page = function_for(0x81548000);
+  cpu.pc = 0x81548010;
+  cpu.cycles = 10;
+  page(&cpu);
+  ASSERT_EQ(g_frame.calls.size(), 1u);
+  EXPECT_EQ(g_frame.calls[0], std::make_pair(0x81548010u, u64{10}));
+  EXPECT_EQ(cpu.gpr[5], 7u);
+  EXPECT_EQ(cpu.gpr[6], 8u);
+  EXPECT_EQ(cpu.pc, 0x80004444u);
+  EXPECT_EQ(cpu.cycles, 13u);
+}
+
+TEST_F(FrameSite, ANonZeroAnswerReturnsAtOnceWithNothingChanged) {
+  g_frame.answer = 1;
+  const GcnPageFunction page = function_for(0x81548000);
+  cpu.pc = 0x81548010;
+  cpu.cycles = 10;
+  page(&cpu);
+  EXPECT_EQ(cpu.pc, 0x81548010u);
+  EXPECT_EQ(cpu.cycles, 10u);
+  EXPECT_EQ(cpu.gpr[5], 0u);
+}
+
+TEST_F(FrameSite, OtherEntriesNeverCallTheHook) {
+  const GcnPageFunction page = function_for(0x81548000);
+  for (u32 pc : {0x8154800Cu, 0x81548014u, 0x81548000u}) {
+    cpu.pc = pc;
+    page(&cpu);
+  }
+  EXPECT_TRUE(g_frame.calls.empty());
+}
+
+TEST_F(FrameSite, StoredFormSitesSeeTheirAddressAndTheCyclesSoFar) {
+  g_frame.added_cycles = 100;  // a hook that declines after charging cycles of its own
+  const GcnPageFunction page = function_for(0x8133D000);
+  ASSERT_NE(page, nullptr);
+  cpu.pc = 0x8133DE70;
+  cpu.cycles = 0;
+  page(&cpu);
+  ASSERT_EQ(g_frame.calls.size(), 2u);
+  EXPECT_EQ(g_frame.calls[0], std::make_pair(0x8133DE74u, u64{1}));
+  EXPECT_EQ(g_frame.calls[1], std::make_pair(0x8133DE78u, u64{1 + 100 + 1}));
+  EXPECT_EQ(cpu.gpr[7], 8u);
+  EXPECT_EQ(cpu.cycles, 5u + 200) << "cycles added by declining hooks stay charged";
+}
+
+}  // namespace
+}  // namespace sablon::testing
