@@ -13,6 +13,7 @@
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "machine/boot.hpp"
+#include "machine/control.hpp"
 #include "machine/disc.hpp"
 #include "machine/dol.hpp"
 #include "machine/gx_session.hpp"
@@ -228,7 +229,9 @@ int run_game(const GameRunArgs& args) {
   wii_diagnostics_begin(args.dol.c_str());
   platform::install_interrupt_handler();
 
+  WiiControl* control = wii_control_start();
   FieldTick field_tick(wii.get(), gx.get(), !environment_text("SABLON_UNPACED"));
+  field_tick.set_control(control);
   // Up to the first guest instruction.
   const u64 boot_ns = platform::monotonic_ns() - started;
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
@@ -273,6 +276,7 @@ int run_game(const GameRunArgs& args) {
       status = 2;
     }
   }
+  wii_control_stop(control);
   wii_diagnostics_end();
   print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started, boot_ns);
   if (audio) {

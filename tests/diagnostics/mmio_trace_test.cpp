@@ -80,8 +80,28 @@ TEST_F(MmioTrace, AFailedRecordWriteTurnsTracingOffWithOneLine) {
   gcn_trace_init();
   for (int i = 0; i < 1000 && gcn_trace_active(); ++i) gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
   EXPECT_FALSE(gcn_trace_active());
-  const std::string messages = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(messages.find("gcn trace: record write failed (tracing disabled)\n"), std::string::npos) << messages;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "gcn trace: writing RUNTIME trace to /dev/full\ngcn trace: record write failed (tracing disabled)\n");
+}
+
+TEST_F(MmioTrace, RecordsLostWhenTheFileClosesAreReported) {
+  // A few records stay in the stream's buffer until the file closes, at the cap or at the end.
+  setenv("GCN_TRACE_OUT", "/dev/full", 1);
+  setenv("GCN_TRACE_MAX", "2", 1);
+  ::testing::internal::CaptureStderr();
+  gcn_trace_init();
+  for (int i = 0; i < 3; ++i) gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "gcn trace: writing RUNTIME trace to /dev/full\ngcn trace: record cap 2 reached; stopping trace\n"
+            "gcn trace: record write failed (tracing disabled)\n");
+  setenv("GCN_TRACE_MAX", "100", 1);
+  ::testing::internal::CaptureStderr();
+  gcn_trace_init();
+  gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
+  gcn_trace_close();
+  EXPECT_FALSE(gcn_trace_active());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "gcn trace: writing RUNTIME trace to /dev/full\ngcn trace: record write failed (tracing disabled)\n");
 }
 
 TEST(DiagnosticRings, AnswerDisabledAndKeepOnlyThePublishCounter) {

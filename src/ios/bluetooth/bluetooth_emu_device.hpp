@@ -148,6 +148,8 @@ class BluetoothEmuDevice final : public WiimoteHost {
   u8 ScanEnable() const { return scan_enable_; }
   u32 CompletedPackets(std::size_t n) const { return completed_packets_[n]; }
   CPUState* Cpu() const { return cpu_; }
+  // The processor whose cycle count stamps the input recording.
+  const CPUState* RecordingCpu() const { return recording_cpu_; }
 
  private:
   friend class ACLPool;

@@ -11,6 +11,7 @@
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/texture_cache.hpp"
 #include "renderer/orlith/logger.hpp"
+#include "renderer/orlith/textures/pack_loader.hpp"
 #include "renderer/orlith/textures/replacement_names.hpp"
 #include "renderer/orlith/textures/texture_format.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
@@ -32,6 +33,7 @@ struct ReplacementKeyHash {
 
 constexpr u64 kCacheBudget = u64{1} << 32;
 constexpr u32 kKindMemory = 0;
+constexpr u32 kKindFile = 1;
 
 struct ReplacementEntry {
   u64 id = 0;
@@ -41,6 +43,7 @@ struct ReplacementEntry {
   ArrayRef<u8> data;
   u32 width = 0, height = 0, mipCount = 0, format = 0;
   std::string name;
+  std::filesystem::path path;
 };
 
 struct SelectedCache {
@@ -111,11 +114,18 @@ std::optional<gfx::TextureHandle> find_replacement_for_key_locked(const Replacem
   }
   erase_cache_locked(key);
   if (s_failedIds.contains(entry->id)) return std::nullopt;
-  // Only memory entries exist: files come from the pack loader, which nothing runs.
   const auto fail = [&]() -> std::optional<gfx::TextureHandle> {
     s_failedIds.insert(entry->id);
     return std::nullopt;
   };
+  if (entry->kind == kKindFile) {
+    const auto converted = load_file_replacement(entry->path);
+    if (!converted) return fail();
+    gfx::TextureHandle texture = gfx::new_converted_texture(*converted, entry->name.c_str());
+    if (!texture || !texture->texture) return std::nullopt;
+    texture->isReplacement = true;
+    return insert_cache_locked(key, *entry, std::move(texture));
+  }
   if (entry->data.size == 0 || entry->width == 0 || entry->height == 0 || entry->mipCount == 0) return fail();
   const wgpu::TextureFormat format = block_check_format(entry->format);
   const std::string label = entry->name.empty() ? fmt::format("TextureReplacement {}", entry->id) : entry->name;
@@ -194,6 +204,25 @@ ReplacementRegistration register_replacement(ReplacementKey key, RawTextureRepla
   erase_cache_locked(key);
   gx::clear_static_texture_cache();
   return {entry.id, std::move(key)};
+}
+
+ReplacementRegistration register_file_replacement(const TextureSourceKey& key, const std::filesystem::path& path,
+                                                  std::string name, ReplacementOptions options) {
+  std::lock_guard lock(s_registryMutex);
+  ReplacementEntry entry;
+  entry.id = s_nextRegistrationId++;
+  entry.priority = options.priority;
+  entry.sequence = s_nextSequence++;
+  entry.kind = kKindFile;
+  entry.mipCount = 1;
+  entry.name = std::move(name);
+  entry.path = path;
+  const ReplacementKey registry_key{key};
+  s_entriesByKey[registry_key].push_back(std::move(entry));
+  ++s_sourceEntryCount;
+  erase_cache_locked(registry_key);
+  gx::clear_static_texture_cache();
+  return {s_nextRegistrationId - 1, registry_key};
 }
 
 void unregister_replacement(const ReplacementRegistration& registration) {

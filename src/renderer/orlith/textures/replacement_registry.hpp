@@ -3,6 +3,7 @@
 // from them, kept within a 4 GiB budget with least-recently-used eviction.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,6 +56,10 @@ void unregister_replacements(std::span<const ReplacementRegistration> registrati
 void unregister_replacements(const ReplacementGroup& group);
 void unregister_replacements(const ReplacementKey& key);
 void clear_replacements();
+
+// Registers one image file of a replacement pack; its image is read when the replacement is first used.
+ReplacementRegistration register_file_replacement(const TextureSourceKey& key, const std::filesystem::path& path,
+                                                  std::string name, ReplacementOptions options);
 
 // Bytes of GPU memory the built replacement textures hold.
 u64 replacement_cache_bytes();
