@@ -19,11 +19,19 @@ constexpr u16 kCoefAddressMask = 0x07FF;
 constexpr u16 kHardwareBase = 0xF000;
 constexpr u16 kStackIndexMask = kStackDepth - 1;
 
+PageAllocator g_page_allocator = nullptr;
+
+void* allocate_pages(std::size_t bytes) {
+  return g_page_allocator != nullptr ? g_page_allocator(bytes) : Common::AllocateMemoryPages(bytes);
+}
+
 std::span<const u8> bytes_of(const u16* words, std::size_t count) {
   return {reinterpret_cast<const u8*>(words), count * 2};
 }
 
 }  // namespace
+
+void SetPageAllocator(PageAllocator allocator) { g_page_allocator = allocator; }
 
 SDSP::SDSP(DSPCore& owner) : core(owner) {}
 
@@ -42,10 +50,10 @@ bool SDSP::Initialize(const DSPInitOptions& options) {
   accelerator = std::make_unique<LLEAccelerator>(*this);
 
   FreeMemoryPages();
-  irom = static_cast<u16*>(Common::AllocateMemoryPages(kMemoryBytes));
-  iram = static_cast<u16*>(Common::AllocateMemoryPages(kMemoryBytes));
-  dram = static_cast<u16*>(Common::AllocateMemoryPages(kMemoryBytes));
-  coef = static_cast<u16*>(Common::AllocateMemoryPages(kCoefBytes));
+  irom = static_cast<u16*>(allocate_pages(kMemoryBytes));
+  iram = static_cast<u16*>(allocate_pages(kMemoryBytes));
+  dram = static_cast<u16*>(allocate_pages(kMemoryBytes));
+  coef = static_cast<u16*>(allocate_pages(kCoefBytes));
   if (irom == nullptr || iram == nullptr || dram == nullptr || coef == nullptr) {
     FreeMemoryPages();
     return false;

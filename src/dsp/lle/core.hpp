@@ -101,6 +101,10 @@ struct DSPInitOptions {
 class DSPCore;
 class SDSP;
 
+// How Initialize gets its page-granular memories; tests put a failing allocator in. Null restores the default.
+using PageAllocator = void* (*)(std::size_t bytes);
+void SetPageAllocator(PageAllocator allocator);
+
 class LLEAccelerator final : public Accelerator {
  public:
   explicit LLEAccelerator(SDSP& dsp) : dsp_(dsp) {}
