@@ -237,18 +237,15 @@ u16 SDSP::ReadIMEMFallback(u16 address) const {
   return 0;
 }
 
-u16 SDSP::ReadDMEM(u16 address) {
-  if (address < kMemoryWords) return dram[address];
+u16 SDSP::ReadDMEMOutside(u16 address) {
   if (address < kCoefBase + kMemoryWords) return coef[address & kCoefAddressMask];
   if (address >= kHardwareBase) return ReadIFX(address);
   LogError("{:04x} DSP ERROR: Read from UNKNOWN ({:04x}) memory", pc, address);
   return 0;
 }
 
-void SDSP::WriteDMEM(u16 address, u16 value) {
-  if (address < kMemoryWords) {
-    dram[address] = value;
-  } else if (address >= kHardwareBase) {
+void SDSP::WriteDMEMOutside(u16 address, u16 value) {
+  if (address >= kHardwareBase) {
     WriteIFX(address, value);
   } else {
     LogError("{:04x} DSP ERROR: Write to UNKNOWN ({:04x}) memory", pc, address);

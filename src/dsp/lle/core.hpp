@@ -149,8 +149,14 @@ class SDSP {
     return ReadIMEMFallback(address);
   }
   u16 ReadIMEMFallback(u16 address) const;
-  u16 ReadDMEM(u16 address);
-  void WriteDMEM(u16 address, u16 value);
+  u16 ReadDMEM(u16 address) { return address < kMemoryWords ? dram[address] : ReadDMEMOutside(address); }
+  void WriteDMEM(u16 address, u16 value) {
+    if (address < kMemoryWords) {
+      dram[address] = value;
+    } else {
+      WriteDMEMOutside(address, value);
+    }
+  }
   void SkipInstruction();
 
   // Hardware registers and mailboxes.
@@ -190,6 +196,8 @@ class SDSP {
   static constexpr int kDspMailbox = 1;
 
  private:
+  u16 ReadDMEMOutside(u16 address);
+  void WriteDMEMOutside(u16 address, u16 value);
   void DoDMA();
   void DMAIntoMemory(u16* memory, u16 dsp_byte_address, u32 main_address, u32 length);
   void StartDMA(u16 length);
