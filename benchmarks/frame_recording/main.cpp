@@ -11,6 +11,7 @@
 #include <fstream>
 #include <new>
 
+#include "allocations.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/frame/staging.hpp"
@@ -21,7 +22,6 @@
 namespace {
 
 // Counted per thread: the render worker and the driver allocate on their own threads meanwhile.
-thread_local std::uint64_t g_allocations = 0;
 
 void submit_only(wgpu::CommandEncoder& encoder) {
   const wgpu::CommandBuffer commands = encoder.Finish();
@@ -48,7 +48,7 @@ double record_frame(std::uint64_t& allocations) {
   namespace gfx = orlith::gfx;
   if (!gfx::begin_frame(false)) std::abort();
   std::array<std::uint8_t, 64> uniform{};
-  const std::uint64_t before = g_allocations;
+  const std::uint64_t before = sablon::bench::allocations_on_this_thread();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kDraws; ++i) {
     uniform[0] = static_cast<std::uint8_t>(i);
@@ -59,21 +59,13 @@ double record_frame(std::uint64_t& allocations) {
     gfx::push_draw_command(draw);
   }
   const auto took = std::chrono::steady_clock::now() - start;
-  allocations += g_allocations - before;
+  allocations += sablon::bench::allocations_on_this_thread() - before;
   gfx::finish();
   gfx::end_frame(submit_only);
   return std::chrono::duration<double, std::nano>(took).count();
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* memory = std::malloc(size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);

@@ -7,13 +7,12 @@
 #include <new>
 #include <vector>
 
+#include "allocations.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/state.hpp"
 #include "report.hpp"
 
 namespace {
-
-std::atomic<u64> g_allocations{0};
 
 void put8(std::vector<u8>& out, u8 v) { out.push_back(v); }
 void put16(std::vector<u8>& out, u16 v) {
@@ -77,14 +76,6 @@ double frame_ms(const std::vector<u8>& stream, ChunkFeeder& feeder) {
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
   const std::vector<u8> stream = frame_stream(2000);
@@ -93,9 +84,9 @@ int main(int argc, char** argv) {
   for (int warm = 0; warm < 3; ++warm) frame_ms(stream, feeder);
   const int frames = brief ? 5 : 200;
   double best = 1e9;
-  const u64 before = g_allocations.load();
+  const u64 before = sablon::bench::allocations_total();
   for (int f = 0; f < frames; ++f) best = std::min(best, frame_ms(stream, feeder));
-  const u64 allocations = g_allocations.load() - before;
+  const u64 allocations = sablon::bench::allocations_total() - before;
   constexpr double kHalfField = 16.7 / 2;
   sablon::bench::report("2000 draws with state changes in 32-byte chunks (decode, draws not recorded)",
                         fmt::format("{:.3f} ms", best), "under 8.35 ms (ratio >1 is better)", kHalfField / best);

@@ -1,7 +1,6 @@
 // Speed of the IOS executor: the idle service step, which the DI/IOS/IPC domain runs some 47,000 times a
 // guest second, against its 200 ns budget (and its allocations, which must be none); and a 16 MiB SD image
 // read into guest memory against a plain positioned read plus copy of the same bytes in the same run.
-#include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "allocations.hpp"
 #include "base/big_endian.hpp"
 #include "ios/ios_native.hpp"
 #include "ios/ipc.hpp"
@@ -22,19 +22,7 @@
 #include "runtime/memory.hpp"
 #include "support/nand_profile.hpp"
 
-namespace {
-
-std::atomic<u64> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc{};
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+namespace {}  // namespace
 
 namespace {
 
@@ -110,7 +98,7 @@ int main(int argc, char** argv) {
   // peripherals exist, as in a running game).
   const int steps = brief ? 20'000 : 2'000'000;
   for (int i = 0; i < 1000; ++i) wii_ios_native_tick(&ios, &ipc, &cpu);  // warm
-  const u64 allocations_before = g_allocations.load();
+  const u64 allocations_before = sablon::bench::allocations_total();
   const double idle_ns = best_ns(brief ? 3 : 10,
                                  [&] {
                                    for (int i = 0; i < steps; ++i) {
@@ -119,7 +107,7 @@ int main(int argc, char** argv) {
                                    }
                                  }) /
                          steps;
-  const u64 allocations = g_allocations.load() - allocations_before;
+  const u64 allocations = sablon::bench::allocations_total() - allocations_before;
   bench::report("idle IOS service step", fmt::format("{:.1f} ns, {} allocations", idle_ns, allocations), "< 200 ns",
                 200.0 / idle_ns);
 

@@ -8,6 +8,7 @@
 #include "machine/device_domains.hpp"
 #include "machine/machine.hpp"
 #include "platform/clock.hpp"
+#include "platform/resources.hpp"
 #include "report.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/memory.hpp"
@@ -46,6 +47,19 @@ int main(int argc, char** argv) {
   sablon::bench::report("machine outside guest code, idle guest with every device (share of real time)",
                         fmt::format("{:.2f}% ({} slices, {} audio blocks)", 100 * share, slices, blocks), "< 5%",
                         0.05 / share);
+
+  // Memory over many fields: the peak after a warm-up against the peak at the end.
+  const u64 fields = brief ? 200 : 10'000;
+  const u64 warm = sablon::platform::peak_resident_bytes();
+  const u64 start_fields = machine->vi.fields;
+  while (machine->vi.fields - start_fields < fields) {
+    cpu->cycles = sablon::machine::domains_deadline(machine.get(), cpu->cycles);
+    if (!sablon::machine::domains_service(machine.get(), cpu->cycles)) return 1;
+    cpu->pending_exceptions = 0;
+  }
+  const u64 grown = sablon::platform::peak_resident_bytes() - warm;
+  sablon::bench::report(fmt::format("machine memory growth over {} fields", fields), fmt::format("{} KiB", grown >> 10),
+                        "0 KiB (flat)", grown == 0 ? 1.0 : 0.0);
   gcn_dsp_stop(machine.get());
   wii_machine_destroy(machine.get());
   cpu_free(cpu.get());

@@ -83,9 +83,19 @@ int main(int argc, char** argv) {
                 kFieldNs / usage_ns);
   std::error_code walk_error;
   const double walk_ns = best_ns(rounds, [&] { (void)platform::read_folder_tree(folder.path(), walk_error); });
-  // The host's own walk of the tree bounds the usage figure from below.
+  // Usage reads the tree kept current by the host's change notices; a bare walk is what it would cost without.
   bench::report("usage of / against a bare walk of its host tree", fmt::format("{:.2f}x walk", usage_ns / walk_ns),
-                "1x walk", walk_ns / usage_ns);
+                "<= 1x walk", walk_ns / usage_ns);
+  // After a write the grown file's folder alone is read again.
+  const s32 grown = wii_fs_open(nand, deepest.c_str(), 2);
+  const std::array<u8, 1> one{7};
+  const double changed_ns = best_ns(rounds, [&] {
+    wii_fs_write(nand, static_cast<u32>(grown), one.data(), 1);
+    wii_fs_directory_usage(nand, root.data(), &clusters, &inodes);
+  });
+  wii_fs_close(nand, static_cast<u32>(grown));
+  bench::report("write one byte, then usage of /", fmt::format("{:.3f} ms", changed_ns / 1e6), "< 16.7 ms",
+                kFieldNs / changed_ns);
 
   // Reads of 16 KiB pieces through a NAND descriptor, against positioned reads of the same host file.
   constexpr u32 kPiece = 16384;

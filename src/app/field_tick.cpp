@@ -6,6 +6,7 @@
 #include "diagnostics/input_recorder.hpp"
 #include "ios/bluetooth/bluetooth_controller.hpp"
 #include "ios/usb/keyboard.hpp"
+#include "machine/control.hpp"
 #include "machine/machine.hpp"
 #include "platform/clock.hpp"
 #include "platform/signals.hpp"
@@ -30,6 +31,7 @@ void FieldTick::field_ended(void* context, WiiMachine*) { static_cast<FieldTick*
 
 std::optional<machine::RunEnd> FieldTick::after_tick(void* context, WiiMachine*) {
   auto* self = static_cast<FieldTick*>(context);
+  wii_control_poll(self->control_, self->machine_->cpu);
   if (platform::interrupt_requested()) return machine::RunEnd::kInterrupted;
   if (self->machine_->ios.launch_pending) return machine::RunEnd::kHandOff;
   if (!self->field_pending_) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "machine/pacing.hpp"
 #include "machine/slice_loop.hpp"
 
+struct WiiControl;
 struct WiiMachine;
 
 namespace sablon::app {
@@ -22,6 +23,8 @@ class FieldTick {
   static std::optional<machine::RunEnd> after_tick(void* context, WiiMachine* machine);
 
   u64 fields() const { return fields_; }
+  // The control channel polled after every machine tick (null: none).
+  void set_control(WiiControl* control) { control_ = control; }
   // Follows the machine after a title hand-off.
   void attach(WiiMachine* machine);
 
@@ -34,6 +37,7 @@ class FieldTick {
   machine::GxSession* session_;
   bool paced_;
   machine::FieldPacer pacer_;
+  WiiControl* control_ = nullptr;
   bool field_pending_ = false;
   u64 fields_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "machine/boot.hpp"
+#include "machine/control.hpp"
 #include "machine/disc.hpp"
 #include "machine/dol.hpp"
 #include "machine/gx_session.hpp"
@@ -162,6 +163,14 @@ int run_game(const GameRunArgs& args) {
           "cannot mount the NAND profile {}: it is not a managed profile folder, holds a link, or cannot be set up.",
           args.nand->profile));
     }
+    // The title the run acts as: the one whose user id and group the profile was mounted with.
+    u64 boot_title = 0;
+    if (wii_fs_boot_title(fs.get(), &boot_title)) {
+      std::printf("{\"sablon_boot\":\"title\",\"title\":\"%016llx\"}\n", static_cast<unsigned long long>(boot_title));
+    } else {
+      std::printf("{\"sablon_boot\":\"title\",\"title\":null}\n");
+    }
+    std::fflush(stdout);
   }
 
   DspImages dsp_images;
@@ -195,13 +204,6 @@ int run_game(const GameRunArgs& args) {
     return start_failure(sentence);
   }
 
-  std::unique_ptr<HostAudio> audio;
-  if (args.dsp) {
-    audio = std::make_unique<HostAudio>(HostAudioSettings::from_environment());
-    wii->dsp.sink = HostAudio::sink;
-    wii->dsp.sink_context = audio.get();
-  }
-
   std::unique_ptr<machine::GxSession> gx;
   if (args.gx) {
     machine::GxStartOptions options{args.gx->library, args.gx->data_dir, args.gx->cache_dir,
@@ -215,10 +217,21 @@ int run_game(const GameRunArgs& args) {
       return start_failure(gx_error + ".");
     }
   }
+  std::unique_ptr<HostAudio> audio;
+  if (args.dsp) {
+    audio = std::make_unique<HostAudio>(HostAudioSettings::from_environment());
+    wii->dsp.sink = HostAudio::sink;
+    wii->dsp.sink_context = audio.get();
+  }
+
+  // Input recordings go to the user folder's diagnostics folder when the user switched them on there.
+  if (const auto user = environment_text("SABLON_USER_DIR")) wii_diagnostics_configure(user->c_str());
   wii_diagnostics_begin(args.dol.c_str());
   platform::install_interrupt_handler();
 
+  WiiControl* control = wii_control_start();
   FieldTick field_tick(wii.get(), gx.get(), !environment_text("SABLON_UNPACED"));
+  field_tick.set_control(control);
   // Up to the first guest instruction.
   const u64 boot_ns = platform::monotonic_ns() - started;
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
@@ -263,6 +276,7 @@ int run_game(const GameRunArgs& args) {
       status = 2;
     }
   }
+  wii_control_stop(control);
   wii_diagnostics_end();
   print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started, boot_ns);
   if (audio) {

@@ -47,9 +47,13 @@ void put_le(u8* out, u64 value, int width) {
   for (int i = 0; i < width; ++i) out[i] = static_cast<u8>(value >> (8 * i));
 }
 
-void close_trace() {
+constexpr const char* kRecordWriteFailed = "gcn trace: record write failed (tracing disabled)\n";
+
+// Closing writes out the buffered records; when that fails they are lost, which is reported unless the
+// caller has already reported the failure that made it close.
+void close_trace(bool report_lost_records) {
   TraceState& t = trace();
-  if (t.file) std::fclose(t.file);
+  if (t.file && std::fclose(t.file) != 0 && report_lost_records) std::fputs(kRecordWriteFailed, stderr);
   t.file = nullptr;
 }
 
@@ -70,7 +74,7 @@ void gcn_trace_init() {
   const char* path = std::getenv("GCN_TRACE_OUT");
   if (!path || *path == '\0') return;
   TraceState& t = trace();
-  close_trace();
+  close_trace(true);
   if (const char* max = std::getenv("GCN_TRACE_MAX"); max && *max != '\0') {
     char* end = nullptr;
     const unsigned long long cap = std::strtoull(max, &end, 0);
@@ -87,7 +91,7 @@ void gcn_trace_init() {
   put_le(&header[8], kTraceRecordSize, 4);
   if (std::fwrite(header.data(), 1, header.size(), t.file) != header.size()) {
     std::fprintf(stderr, "gcn trace: header write failed\n");
-    close_trace();
+    close_trace(false);
     return;
   }
   t.sequence = 0;
@@ -101,7 +105,7 @@ void gcn_trace_mmio(u32 pc, u32 address, u32 value, u32 size, bool store) {
   if (!t.file) return;
   if (t.sequence >= t.cap) {
     std::fprintf(stderr, "gcn trace: record cap %" PRIu64 " reached; stopping trace\n", t.cap);
-    close_trace();
+    close_trace(true);
     return;
   }
   std::array<u8, kTraceRecordSize> record{};
@@ -117,9 +121,9 @@ void gcn_trace_mmio(u32 pc, u32 address, u32 value, u32 size, bool store) {
   ++t.sequence;
   // A short write would leave a torn record in the middle of the file: stop tracing instead.
   if (std::fwrite(record.data(), 1, record.size(), t.file) != record.size()) {
-    std::fprintf(stderr, "gcn trace: record write failed (tracing disabled)\n");
-    close_trace();
+    std::fputs(kRecordWriteFailed, stderr);
+    close_trace(false);
   }
 }
 
-void gcn_trace_close() { close_trace(); }
+void gcn_trace_close() { close_trace(true); }

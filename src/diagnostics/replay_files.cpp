@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf8.hpp"
+
 namespace trelk::diagnostics {
 namespace {
 
@@ -50,9 +52,22 @@ Probe probe(const std::string& name) {
 
 }  // namespace
 
-std::FILE* replay_file_open(const char* utf8_path, const char* mode) { return std::fopen(utf8_path, mode); }
+// Paths are UTF-8 text; one that is not cannot name a file, as a failed wide-character conversion would not.
+std::FILE* replay_file_open(const char* utf8_path, const char* mode) {
+  if (!sablon::is_valid_utf8(utf8_path)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return std::fopen(utf8_path, mode);
+}
 
-int replay_file_remove(const char* utf8_path) { return std::remove(utf8_path); }
+int replay_file_remove(const char* utf8_path) {
+  if (!sablon::is_valid_utf8(utf8_path)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return std::remove(utf8_path);
+}
 
 bool rotate_recordings(const std::string& main_path) {
   for (int slot = 2; slot >= 0; --slot) {

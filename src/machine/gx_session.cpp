@@ -136,7 +136,8 @@ GxTickResult GxSession::tick() {
   const u32 lines = (vi.registers[kViVerticalTiming / 2] >> kActiveLinesShift) & kActiveLinesMask;
   const bool interlaced = !(vi.registers[kViDisplayConfig / 2] & kViNonInterlaced);
   const u32 height = lines == 0 ? kDefaultXfbHeight : lines * (interlaced ? 2 : 1);
-  const u32 width = kDefaultXfbWidth;
+  const u32 reads_per_line = (vi.registers[kViPictureConfig / 2] >> 8) & 0x7F;
+  const u32 width = reads_per_line == 0 ? kDefaultXfbWidth : reads_per_line * 16;
   const u32 stride = 2 * width;
   MorvikNativeGxResolvedRange xfb{};
   const u32 address = gcn_vi_xfb_address(&vi);
@@ -165,3 +166,10 @@ void GxSession::stop() {
 }
 
 }  // namespace sablon::machine
+
+int wii_gx_output_complete(void*, const GcWiiNativeFrameApi* frame) {
+  if (!frame || frame->version != kGcWiiNativeFrameApiVersion || !frame->native_frame_complete) return 0;
+  return frame->native_frame_complete(0, 0) != 0 ? 1 : 0;
+}
+
+u32 wii_gx_output_allocation_alignment(void*) { return 32; }

@@ -18,6 +18,7 @@ inline constexpr u32 kViTopFieldRight = 0x20;
 inline constexpr u32 kViBottomFieldLeft = 0x24;
 inline constexpr u32 kViBottomFieldRight = 0x28;
 inline constexpr u32 kViBeamVertical = 0x2C;
+inline constexpr u32 kViPictureConfig = 0x48;  // bits 8-14: reads per line, in 16-pixel units
 inline constexpr u32 kViBeamHorizontal = 0x2E;
 inline constexpr u32 kViDisplayInterrupt0 = 0x30;  // four 32-bit registers
 inline constexpr u32 kViDisplayInterrupts = 4;

@@ -36,7 +36,7 @@ namespace {
 
 // Lists the open folder. Regular files are sized; the kind comes from the enumeration where the host
 // gives it.
-bool list_open_folder(DIR* dir, std::vector<FolderEntry>& entries, std::error_code& error) {
+bool list_entries(DIR* dir, std::vector<FolderEntry>& entries, std::error_code& error) {
   const int dir_fd = ::dirfd(dir);
   while (true) {
     errno = 0;
@@ -65,7 +65,10 @@ bool list_open_folder(DIR* dir, std::vector<FolderEntry>& entries, std::error_co
           return false;
         }
         out.kind = kind_of(info.st_mode);
-        if (out.kind == EntryKind::File) out.size = static_cast<u64>(info.st_size);
+        if (out.kind == EntryKind::File) {
+          out.size = static_cast<u64>(info.st_size);
+          out.links = static_cast<u64>(info.st_nlink);
+        }
       }
     }
     entries.push_back(std::move(out));
@@ -88,7 +91,7 @@ bool read_tree_at(int fd, std::vector<FolderTree>& nodes, std::error_code& error
   const auto dir = adopt_folder(fd, error);
   if (!dir) return false;
   std::vector<FolderEntry> entries;
-  if (!list_open_folder(dir.get(), entries, error)) return false;
+  if (!list_entries(dir.get(), entries, error)) return false;
   nodes.reserve(entries.size());
   for (auto& entry : entries) {
     FolderTree node{std::move(entry), {}};
@@ -119,7 +122,7 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
   const auto dir = adopt_folder(fd, error);
   if (!dir) return std::nullopt;
   std::vector<FolderEntry> entries;
-  if (!list_open_folder(dir.get(), entries, error)) return std::nullopt;
+  if (!list_entries(dir.get(), entries, error)) return std::nullopt;
   return entries;
 }
 
@@ -130,6 +133,35 @@ std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::p
   if (!read_tree_at(fd, nodes, error)) return std::nullopt;
   error.clear();
   return nodes;
+}
+
+int open_folder_at(int at, const std::filesystem::path& name, std::error_code& error) {
+  const int fd =
+      ::openat(at == kNoFolder ? AT_FDCWD : at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = {errno, std::generic_category()};
+    return kNoFolder;
+  }
+  return fd;
+}
+
+void close_folder(int folder) {
+  if (folder >= 0) ::close(folder);
+}
+
+std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_code& error) {
+  const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    error = {errno, std::generic_category()};
+    return std::nullopt;
+  }
+  // The copy shares the position of `folder`; list from the start whatever was read before.
+  ::lseek(copy, 0, SEEK_SET);
+  const auto dir = adopt_folder(copy, error);
+  if (!dir) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  if (!list_entries(dir.get(), entries, error)) return std::nullopt;
+  return entries;
 }
 
 bool sync_folder(const std::filesystem::path& path, std::error_code& error) {

@@ -22,6 +22,7 @@ struct FolderEntry {
   std::string name;
   EntryKind kind;  // of the entry itself; links are not followed
   u64 size;        // bytes, for a regular file
+  u64 links = 1;   // names of a regular file, this one included
 };
 
 // The entries of a folder in the order the host enumerates them ("." and ".." excluded).
@@ -35,6 +36,14 @@ struct FolderTree {
 // The whole tree below a folder, without following links (a link is listed, not entered). Each folder
 // is opened relative to its parent, so deep trees cost no repeated path walks.
 std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::path& path, std::error_code& error);
+
+// An open folder, named relative to the open folder `at` (or a path when `at` is kNoFolder); links are
+// not followed. Answers kNoFolder on failure. Close it with close_folder.
+inline constexpr int kNoFolder = -1;
+int open_folder_at(int at, const std::filesystem::path& name, std::error_code& error);
+void close_folder(int folder);
+// The entries of an open folder, which stays open.
+std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_code& error);
 
 // Commits the folder's own entries to the disk.
 bool sync_folder(const std::filesystem::path& path, std::error_code& error);

@@ -200,15 +200,30 @@ void run_work(CPUState* cpu, void* context) {
   auto& request = *static_cast<RunRequest*>(context);
   Dispatch& d = *cpu->dispatch;
   const u32 stop_page = request.stop_pc & ~(kGcnPageSize - 1);
+  const bool has_stop = request.stop_pc != ~0u;
+  GcnPageFunction* const bound = d.bound.data();
+  const u8* const flags = d.flags.data();
   while (!must_stop(cpu, request)) {
     const u32 pc_before = cpu->pc;
     const u64 cycles_before = cpu->cycles;
     // The page holding the stop address runs on the interpreter, which sees every instruction's address;
     // a translation could branch to it and go on without returning.
-    const bool stop_page_here = request.stop_pc != ~0u && (pc_before & ~(kGcnPageSize - 1)) == stop_page;
-    if (!stop_page_here && wii_native_call(cpu) &&
-        (cpu->pc != pc_before || cpu->cycles != cycles_before || cpu->pending_exceptions || cpu->halt || cpu->yield)) {
-      continue;
+    if (!has_stop || (pc_before & ~(kGcnPageSize - 1)) != stop_page) {
+      // The common case first: a bound page without hooks.
+      const u32 mark = mark_of(cpu, pc_before);
+      GcnPageFunction function = mark != ~0u && flags[mark] == 0 ? bound[mark] : nullptr;
+      bool ran = false;
+      if (function != nullptr) {
+        ++d.stats.native_calls;
+        function(cpu);
+        ran = true;
+      } else {
+        ran = wii_native_call(cpu);
+      }
+      if (ran && (cpu->pc != pc_before || cpu->cycles != cycles_before || cpu->pending_exceptions || cpu->halt ||
+                  cpu->yield)) {
+        continue;
+      }
     }
     // No translation here (or a page that returned without running anything): interpret the rest of
     // this page.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "diagnostics/diagnostic_rings.hpp"
 #include "temp_folder.hpp"
 
 namespace {
@@ -80,22 +79,28 @@ TEST_F(MmioTrace, AFailedRecordWriteTurnsTracingOffWithOneLine) {
   gcn_trace_init();
   for (int i = 0; i < 1000 && gcn_trace_active(); ++i) gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
   EXPECT_FALSE(gcn_trace_active());
-  const std::string messages = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(messages.find("gcn trace: record write failed (tracing disabled)\n"), std::string::npos) << messages;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "gcn trace: writing RUNTIME trace to /dev/full\ngcn trace: record write failed (tracing disabled)\n");
 }
 
-TEST(DiagnosticRings, AnswerDisabledAndKeepOnlyThePublishCounter) {
-  char buffer[64];
-  EXPECT_EQ(gcn_ring_event_json(buffer, 64), 41);
-  EXPECT_STREQ(buffer, "{\"enabled\":false,\"entries\":[],\"count\":0}\n");
-  EXPECT_EQ(gcn_ring_event_json(buffer, 41), -1);
-  EXPECT_EQ(std::string(buffer).size(), 40u);
-  buffer[0] = 'x';
-  EXPECT_EQ(gcn_ring_fifo_json(buffer, 0), -1);
-  EXPECT_EQ(buffer[0], 'x');
-  gcn_ring_xfb_pub_set(10);
-  EXPECT_EQ(gcn_ring_xfb_pub_advance(), 11u);
-  EXPECT_EQ(gcn_ring_xfb_pub_count(), 11u);
+TEST_F(MmioTrace, RecordsLostWhenTheFileClosesAreReported) {
+  // A few records stay in the stream's buffer until the file closes, at the cap or at the end.
+  setenv("GCN_TRACE_OUT", "/dev/full", 1);
+  setenv("GCN_TRACE_MAX", "2", 1);
+  ::testing::internal::CaptureStderr();
+  gcn_trace_init();
+  for (int i = 0; i < 3; ++i) gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "gcn trace: writing RUNTIME trace to /dev/full\ngcn trace: record cap 2 reached; stopping trace\n"
+            "gcn trace: record write failed (tracing disabled)\n");
+  setenv("GCN_TRACE_MAX", "100", 1);
+  ::testing::internal::CaptureStderr();
+  gcn_trace_init();
+  gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
+  gcn_trace_close();
+  EXPECT_FALSE(gcn_trace_active());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "gcn trace: writing RUNTIME trace to /dev/full\ngcn trace: record write failed (tracing disabled)\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <future>
@@ -204,6 +205,24 @@ TEST(ReplayWriter, RemovesFilesAndTreatsAMissingOneAsRemoved) {
   EXPECT_TRUE(writer->remove(folder.file("never-was")));
   EXPECT_EQ(writer->shutdown(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(folder.file("old")));
+}
+
+TEST(ReplayWriter, APathThatIsNotUtf8NamesNoFile) {
+  TempFolder folder;
+  const std::string bad = folder.file("\xC3\x28");  // a lead byte without its continuation
+  write_text(bad, "kept");
+  errno = 0;
+  EXPECT_EQ(replay_file_open(bad.c_str(), "wb"), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  errno = 0;
+  EXPECT_EQ(replay_file_remove(bad.c_str()), -1);
+  EXPECT_EQ(errno, EINVAL);
+  // Through the worker the refused delete is a failed record, not a missing file.
+  auto writer = ReplayWriter::create(Format::Input);
+  ASSERT_TRUE(writer);
+  EXPECT_TRUE(writer->remove(bad));
+  EXPECT_STREQ(writer->shutdown(), "replay file write failed");
+  EXPECT_EQ(read_text(bad), "kept");
 }
 
 TEST(ReplayWriter, BeginMakesTheSidecarCopiesAndWrites) {

@@ -76,6 +76,16 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
     std::ofstream out(kept, std::ios::binary);
     out << "keep";
   }
+  const auto blank = folder.path() / "blank.iso";
+  {
+    std::ofstream out(blank, std::ios::binary);
+    out << std::string(0x1000, '\0');
+  }
+  const auto key = folder.path() / "key.bin";
+  {
+    std::ofstream out(key, std::ios::binary);
+    out << std::string(16, '\x2A');
+  }
   struct Case {
     std::vector<std::string> arguments;
     std::string sentence;
@@ -87,6 +97,12 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
       {{truncated.string(), "10", "-", "0"}, "short.dol is truncated"},
       {{guest_dol("kit_sample"), "10", "-", "0", (folder.path() / "nand").string(), "1", "1"},
        "cannot mount the NAND profile"},
+      {{guest_dol("kit_sample"), "10", "-", "0", truncated.string(), kept.string()}, "DSP ROM image"},
+      {{guest_dol("kit_sample"), "10", "-", "0", "--disc", truncated.string(), kept.string()},
+       "common key " + kept.string() + " must be 16 bytes, not 4"},
+      {{guest_dol("kit_sample"), "10", "-", "0", "--disc", truncated.string(), key.string()},
+       "disc image " + truncated.string() + " is too short"},
+      {{guest_dol("kit_sample"), "10", "-", "0", "--disc", blank.string(), key.string()}, "is not a Wii disc image"},
   };
   for (const Case& c : cases) {
     const auto run = run_program(c.arguments);
@@ -114,7 +130,7 @@ TEST(GameRun, AnInterruptEndsTheRunInOrderWithItsDumpWritten) {
   sablon::testing::TemporaryFolder folder("game-run-interrupt");
   const auto dump_path = folder.path() / "mem1.bin";
   platform::ProcessOptions options;
-  options.signal_after_ms = 500;
+  options.signal_after_ms = 1500;
   options.signal = 2;  // SIGINT
   // The audio tone never stops by itself; a long cycle limit leaves only the interrupt to end it.
   const auto run = run_program({guest_dol("e2e_audio_tone"), "400000000000", dump_path.string(), "0"}, options);

@@ -28,6 +28,7 @@ TEST(TitleHandOff, AnEsLaunchBootsTheLaunchedTitleInTheSameRun) {
   const auto run = run_program({guest_dol("e2e_launch_title"), "50000000", dump_path.string(), "0",
                                 (folder.path() / "nand").string(), "0x1000", "0x3031"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("{\"sablon_boot\":\"title\",\"title\":\"0001000153424c4e\"}"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("{\"sablon_launch\":\"title\",\"title\":\"0001000153424c4e\",\"ios\":80"), std::string::npos)
       << run.out << run.err;
   const auto dump = read_dump(dump_path);

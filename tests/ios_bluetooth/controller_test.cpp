@@ -274,6 +274,56 @@ TEST_F(Controller, ACommandRacingAnUnplugGetsItsUsualAnswerWithStatusTwo) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Bluetooth stopped: Unsupported Bluetooth operation\n");
 }
 
+TEST_F(Controller, EveryLinkCommandRacingAnUnplugAnswersOnceAndChangesNoLinkSetting) {
+  connect(1);
+  ASSERT_TRUE(host.hci(0x080D, cat({le16(0x0101), le16(0x0004)})));  // sniff allowed
+  ASSERT_TRUE(host.hci(0x0C37, cat({le16(0x0101), le16(0x1234)})));
+  const WiiBluetoothInput gone;
+  ASSERT_TRUE(wii_bluetooth_set_input_indexed(host.controller, 1, &gone));
+  ASSERT_TRUE(host.run(kSettle));
+  const Bytes address = remote_address(1);
+  const Bytes cs_prefix = {0x0F, 0x04, 0x02, 0x01};  // Command Status, status 0x02
+  const Bytes cc_handle = {0x0E, 0x06, 0x01};        // then opcode, 02, handle
+  const Bytes cc_value = {0x0E, 0x08, 0x01};         // then opcode, 02, handle, value 0
+  const Bytes cc_address = {0x0E, 0x0A, 0x01};       // then opcode, 02, address
+  const Bytes pin = cat({address, {6}, {0x02, 0x53, 0x42, 0x4C, 0x4E, 0xC0}, Bytes(10, 0)});
+  struct Case {
+    u16 opcode;
+    Bytes parameters;
+    Bytes answer;
+  };
+  const Case cases[] = {
+      {0x0411, le16(0x0101), cat({cs_prefix, {0x11, 0x04}})},
+      {0x040F, cat({le16(0x0101), le16(0xCC18)}), cat({cs_prefix, {0x0F, 0x04}})},
+      {0x0803, cat({le16(0x0101), le16(0x25), le16(0x24), le16(1), le16(0)}), cat({cs_prefix, {0x03, 0x08}})},
+      {0x080D, cat({le16(0x0101), le16(0x0005)}), cat({cc_handle, {0x0D, 0x08, 0x02, 0x01, 0x01}})},
+      {0x0C37, cat({le16(0x0101), le16(0x0BAD)}), cat({cc_handle, {0x37, 0x0C, 0x02, 0x01, 0x01}})},
+      {0x080C, le16(0x0101), cat({cc_value, {0x0C, 0x08, 0x02, 0x01, 0x01, 0x00, 0x00}})},
+      {0x0C36, le16(0x0101), cat({cc_value, {0x36, 0x0C, 0x02, 0x01, 0x01, 0x00, 0x00}})},
+      {0x040B, cat({address, Bytes(16, 0x5A)}), cat({cc_address, {0x0B, 0x04, 0x02}, address})},
+      {0x040C, address, cat({cc_address, {0x0C, 0x04, 0x02}, address})},
+      {0x040D, pin, cat({cc_address, {0x0D, 0x04, 0x02}, address})},
+      {0x040E, address, cat({cc_address, {0x0E, 0x04, 0x02}, address})},
+  };
+  for (const Case& c : cases) {
+    host.events.clear();
+    EXPECT_TRUE(host.hci(c.opcode, c.parameters)) << std::hex << c.opcode;
+    ASSERT_TRUE(host.run(kSettle));
+    EXPECT_EQ(host.events, std::deque<Bytes>{c.answer}) << std::hex << c.opcode;
+  }
+  EXPECT_FALSE(device().Endpoint(1).link_key_valid);  // the PIN reply paired nothing
+  // Back again, the link is as it was before the unplug: no exchange under way, the old settings.
+  connect(1);
+  host.events.clear();
+  ASSERT_TRUE(host.hci(0x080C, le16(0x0101)));
+  ASSERT_TRUE(host.hci(0x0C36, le16(0x0101)));
+  ASSERT_TRUE(host.hci(0x0411, le16(0x0101)));
+  ASSERT_TRUE(host.run(kSettle));
+  EXPECT_EQ(complete(0x080C), (Bytes{0x00, 0x01, 0x01, 0x04, 0x00}));
+  EXPECT_EQ(complete(0x0C36), (Bytes{0x00, 0x01, 0x01, 0x34, 0x12}));
+  EXPECT_TRUE(host.next_event(0x17));  // a fresh Link Key Request, not an overlapping exchange
+}
+
 TEST_F(Controller, AnAclWriteRacingAnUnplugIsDroppedAndCompletes) {
   connect(2);
   WiiBluetoothInput gone;
@@ -310,16 +360,30 @@ TEST_F(Controller, PooledAclDataKeepsItsArrivalOrder) {
 }
 
 TEST_F(Controller, ALinkLostMidAuthenticationStartsTheNextOneAfresh) {
-  connect(0);
-  ASSERT_TRUE(host.hci(0x0411, le16(0x0100)));
-  ASSERT_TRUE(host.run(kSettle));
-  ASSERT_TRUE(host.hci(0x0406, cat({le16(0x0100), {0x13}})));
-  ASSERT_TRUE(host.run(kSettle));
-  connect(0);
-  host.events.clear();
-  EXPECT_TRUE(host.hci(0x0411, le16(0x0100)));
-  ASSERT_TRUE(host.run(kSettle));
-  EXPECT_TRUE(host.next_event(0x17));
+  // The guest ends the link, or the remote goes away and ends it itself.
+  const std::function<bool()> ways_to_end[] = {
+      [&] { return host.hci(0x0406, cat({le16(0x0100), {0x13}})); },
+      [&] {
+        const WiiBluetoothInput gone;
+        return wii_bluetooth_set_input_indexed(host.controller, 0, &gone);
+      },
+  };
+  for (const auto& end_link : ways_to_end) {
+    connect(0);
+    ASSERT_TRUE(host.hci(0x0411, le16(0x0100)));
+    ASSERT_TRUE(host.run(kSettle));
+    ASSERT_TRUE(end_link());
+    ASSERT_TRUE(host.run(kSettle));
+    connect(0);
+    host.events.clear();
+    EXPECT_TRUE(host.hci(0x0411, le16(0x0100)));
+    ASSERT_TRUE(host.run(kSettle));
+    EXPECT_TRUE(host.next_event(0x17));
+    // Finish the exchange (no key, then no PIN) for the next round.
+    ASSERT_TRUE(host.hci(0x040C, remote_address(0)));
+    ASSERT_TRUE(host.hci(0x040E, remote_address(0)));
+    ASSERT_TRUE(host.run(kSettle));
+  }
 }
 
 TEST_F(Controller, SniffModePacesReportsAndLinkSettingsSurviveADisconnect) {
@@ -415,6 +479,26 @@ TEST_F(Controller, LaysOutConnectionAndRemoteInformationEvents) {
   const std::string wbc = "Nintendo RVL-WBC-01";
   EXPECT_EQ(std::string(name->begin() + 9, name->begin() + 9 + static_cast<long>(wbc.size())), wbc);
   EXPECT_TRUE(std::all_of(name->begin() + 9 + static_cast<long>(wbc.size()), name->end(), [](u8 b) { return b == 0; }));
+}
+
+TEST_F(Controller, TheSpareLookupsCountersAndBuildersWork) {
+  EXPECT_EQ(device().AccessWiimoteByIndex(4), &device().Endpoint(4));
+  EXPECT_EQ(device().AccessWiimoteByIndex(5), nullptr);
+  EXPECT_EQ(BluetoothEmuDevice::GetWiimoteNumberFromConnectionHandle(0x0203), 3u);
+  device().IncDataPacket(0x0102);
+  device().IncDataPacket(0x0002);  // only the low byte counts
+  EXPECT_EQ(device().CompletedPackets(2), 2u);
+  EXPECT_THROW(device().IncDataPacket(0x0105), std::runtime_error);
+
+  const Bytes key0(16, 0xA0), key1(16, 0xB1);
+  std::copy(key0.begin(), key0.end(), device().Endpoint(0).link_key.begin());
+  std::copy(key1.begin(), key1.end(), device().Endpoint(1).link_key.begin());
+  host.events.clear();
+  EXPECT_TRUE(device().SendEventLinkKeyNotification(2));
+  EXPECT_TRUE(device().SendEventInquiryComplete(3));
+  ASSERT_TRUE(host.run(kSettle));
+  EXPECT_EQ(host.next_event(0x15), cat({{0x15, 0x2D, 0x02}, remote_address(0), key0, remote_address(1), key1}));
+  EXPECT_EQ(host.next_event(0x01), (Bytes{0x01, 0x02, 0x00, 0x03}));
 }
 
 TEST_F(Controller, CloseDropsTransfersButKeepsRemotesAndKeys) {

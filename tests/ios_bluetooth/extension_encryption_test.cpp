@@ -78,6 +78,50 @@ TEST(ExtensionEncryption, UsesTheBoxesOfTheMatchingRowOrTheFallback) {
   }
 }
 
+u8 rotr8(u8 v, unsigned n) { return static_cast<u8>((v >> (n & 7)) | (v << ((8 - (n & 7)) & 7))); }
+u8 rotl8(u8 v, unsigned n) { return static_cast<u8>((v << (n & 7)) | (v >> ((8 - (n & 7)) & 7))); }
+
+TEST(ExtensionEncryption, GeneratesKeyBytesByEachGeneratorsOwnFormula) {
+  const KeyRand rands[] = {{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0x01, 0x23},
+                           {0xFF, 0x00, 0x7F, 0x80, 0x01, 0xFE, 0x55, 0xAA, 0x33, 0xCC}};
+  for (const KeyRand& rand : rands) {
+    for (int row = 0; row < 7; ++row) {
+      // First party: ((r XOR t[p]) rotated right by t[q] mod 8, minus t[s]) XOR t[u].
+      {
+        const KeyGenTables& tables = first_party_tables();
+        u8 t[10];
+        for (int i = 0; i < 10; ++i) t[i] = tables.keygen_sbox[rand[i]];
+        const KeyBytes& r = tables.answers[row];
+        const KeyBytes expected = {
+            static_cast<u8>(static_cast<u8>(rotr8(r[0] ^ t[5], t[2]) - t[9]) ^ t[4]),
+            static_cast<u8>(static_cast<u8>(rotr8(r[1] ^ t[1], t[0]) - t[5]) ^ t[7]),
+            static_cast<u8>(static_cast<u8>(rotr8(r[2] ^ t[6], t[8]) - t[2]) ^ t[0]),
+            static_cast<u8>(static_cast<u8>(rotr8(r[3] ^ t[4], t[7]) - t[3]) ^ t[2]),
+            static_cast<u8>(static_cast<u8>(rotr8(r[4] ^ t[1], t[6]) - t[3]) ^ t[4]),
+            static_cast<u8>(static_cast<u8>(rotr8(r[5] ^ t[7], t[8]) - t[5]) ^ t[9]),
+        };
+        EXPECT_EQ(KeyGen1stParty{}.GenerateKeyData(rand, row), expected) << "first party, row " << row;
+      }
+      // Third party: t[u] XOR (t[s] + ((r XOR t[p]) rotated left by t[q] mod 8)).
+      {
+        const KeyGenTables& tables = third_party_tables();
+        u8 t[10];
+        for (int i = 0; i < 10; ++i) t[i] = tables.keygen_sbox[rand[i]];
+        const KeyBytes& r = tables.answers[row];
+        const KeyBytes expected = {
+            static_cast<u8>(t[7] ^ static_cast<u8>(t[6] + rotl8(r[0] ^ t[0], t[1]))),
+            static_cast<u8>(t[1] ^ static_cast<u8>(t[3] + rotl8(r[1] ^ t[4], t[2]))),
+            static_cast<u8>(t[5] ^ static_cast<u8>(t[4] + rotl8(r[2] ^ t[2], t[8]))),
+            static_cast<u8>(t[0] ^ static_cast<u8>(t[7] + rotl8(r[3] ^ t[6], t[9]))),
+            static_cast<u8>(t[1] ^ static_cast<u8>(t[8] + rotl8(r[4] ^ t[5], t[4]))),
+            static_cast<u8>(t[5] ^ static_cast<u8>(t[8] + rotl8(r[5] ^ t[9], t[3]))),
+        };
+        EXPECT_EQ(KeyGen3rdParty{}.GenerateKeyData(rand, row), expected) << "third party, row " << row;
+      }
+    }
+  }
+}
+
 TEST(ExtensionEncryption, SelectsKeyBytesFromBothBoxesByTheFixedPattern) {
   SubstitutionBox a{}, b{};
   for (int i = 0; i < 256; ++i) {

@@ -107,6 +107,12 @@ TEST(NandTree, FreshProfileUsageAndClusterRounding) {
             (std::array<u32, 7>{16384, 31680, 0, 0, 768, 6141, 2}));
   profile.file("/tmp/a", pattern(16385)).file("/tmp/b", {}).file("/tmp/c", pattern(16384));
   EXPECT_EQ(usage(nand.get(), "/tmp"), (Usage{3, 4}));
+  // Figures follow the host tree even when something else changes it between two questions.
+  EXPECT_EQ(usage(nand.get(), "/"), (Usage{3, 5}));
+  profile.file("/tmp/b", pattern(40000)).folder("/tmp/d/e");
+  std::filesystem::remove(profile.host("/tmp/c"));
+  EXPECT_EQ(usage(nand.get(), "/"), (Usage{5, 6}));
+  EXPECT_EQ(usage(nand.get(), "/tmp"), (Usage{5, 5}));
 }
 
 TEST(NandTree, CreateRefusesBadNamesDepthAndPresentEntries) {

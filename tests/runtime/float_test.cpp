@@ -80,6 +80,22 @@ TEST_F(FloatingPoint, EnabledInvalidOperationKeepsTheTargetAndTraps) {
   EXPECT_EQ(cpu.fpscr & (kFpscrVxZdz | kFpscrFex), kFpscrVxZdz | kFpscrFex);
 }
 
+TEST_F(FloatingPoint, EstimatesAreWithinTheArchitecturesBoundsAndFlagZero) {
+  // This model answers the correctly rounded value, well within the 1/4096 (fres) and 1/32 (frsqrte)
+  // relative error the architecture allows; the 750CL's own estimate tables are not reproduced.
+  put(0x80007000, 0x4008000000000000);  // 3
+  put(0x80007008, 0x0000000000000000);  // +0
+  run_program(
+      "  lis 3,0x8000\n  lfd 1,0x7000(3)\n  lfd 2,0x7008(3)\n  fres 4,1\n  frsqrte 5,1\n  mffs 10\n"
+      "  fres 6,2\n  mffs 11\n");
+  EXPECT_NEAR(cpu.fpr[4].ps0, 1.0 / 3.0, 1.0 / 3.0 / 4096);
+  EXPECT_EQ(cpu.fpr[4].ps0, static_cast<f64>(1.0f / 3.0f));
+  EXPECT_NEAR(cpu.fpr[5].ps0, 0.5773502691896258, 0.5773502691896258 / 32);
+  EXPECT_EQ(static_cast<u32>(f(10)) & kFpscrZx, 0u);
+  EXPECT_EQ(f(6), 0x7FF0000000000000u) << "1/+0 is +infinity";
+  EXPECT_EQ(static_cast<u32>(f(11)) & (kFpscrZx | kFpscrFx), kFpscrZx | kFpscrFx);
+}
+
 TEST_F(FloatingPoint, PairedSinglesComputeBothLanes) {
   cpu.hid2 = kHid2Pse | kHid2Lsqe;
   mem_write32_legacy(&cpu, 0x80008000, 0x3F800000);  // 1

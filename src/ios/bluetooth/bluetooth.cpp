@@ -61,7 +61,7 @@ u64 wii_bluetooth_deadline(const WiiBluetooth* controller, u64 now) {
 bool wii_bluetooth_set_input_indexed(WiiBluetooth* controller, u32 index, const WiiBluetoothInput* input) {
   if (!controller || !input) return false;
   if (!guarded("Bluetooth input: %s\n", [&] { controller->SetInput(index, *input); })) return false;
-  wii_diagnostics_input(controller->Cpu()->cycles, index, input);
+  wii_diagnostics_input(controller->RecordingCpu()->cycles, index, input);
   return true;
 }
 

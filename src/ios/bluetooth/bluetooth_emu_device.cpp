@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "diagnostics/input_recorder.hpp"
+#include "ios/bluetooth/wire_fields.hpp"
 #include "ios/trace.hpp"
 #include "runtime/cpu_state.hpp"
 
@@ -22,10 +23,10 @@ constexpr u8 kHciCommandRequestType = 0x20;
 constexpr u32 kAclHeader = 4;
 constexpr u16 kBoundaryFlagComplete = 2;
 
-u32 be32(const u8* p) { return u32{p[0]} << 24 | u32{p[1]} << 16 | u32{p[2]} << 8 | p[3]; }
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+using wire::be32;
+using wire::le16;
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+using wire::fail;
 
 struct Vector {
   u32 address;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ios/bluetooth/bluetooth_emu_device.hpp"
+#include "ios/bluetooth/wire_fields.hpp"
 #include "ios/trace.hpp"
 #include "runtime/cpu_state.hpp"
 
@@ -19,7 +20,7 @@ bool is_sync_event(const SQueuedEvent& event) {
   return event.size > 2 && event.data[0] == 0xFF && event.data[2] == 0x08;
 }
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+using wire::fail;
 
 // The ACL packet header: handle with the complete-packet boundary flag, then the length.
 void put_acl_header(u8* out, u16 handle, u16 size) {

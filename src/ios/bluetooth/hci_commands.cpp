@@ -5,15 +5,16 @@
 #include <stdexcept>
 
 #include "ios/bluetooth/bluetooth_emu_device.hpp"
+#include "ios/bluetooth/wire_fields.hpp"
 #include "ios/trace.hpp"
 #include "runtime/cpu_state.hpp"
 
 namespace IOS::HLE {
 namespace {
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+using wire::fail;
 
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+using wire::le16;
 
 // What validation asks of an opcode: its exact parameter length (or a rule of its own), and whether the
 // parameters are kept in the configuration store.

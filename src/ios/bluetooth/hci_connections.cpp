@@ -5,6 +5,7 @@
 
 #include "ios/bluetooth/bluetooth_emu_device.hpp"
 #include "ios/bluetooth/hci_event_writer.hpp"
+#include "ios/bluetooth/wire_fields.hpp"
 #include "platform/random.hpp"
 
 namespace IOS::HLE {
@@ -24,9 +25,9 @@ constexpr u16 kMaxLinkPolicy = 0x000F;
 constexpr u8 kSniffMode = 2;
 constexpr u8 kPinLength = 6;
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+using wire::fail;
 
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+using wire::le16;
 
 BdAddress address_at(std::span<const u8> p) {
   BdAddress address;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ios/bluetooth/wiimote_device.hpp"
+#include "ios/bluetooth/wire_fields.hpp"
 #include "ios/trace.hpp"
 
 namespace IOS::HLE {
@@ -26,13 +27,10 @@ constexpr u16 kResultPending = 1;
 constexpr u16 kResultNoResources = 4;
 constexpr u32 kMaxConfigurationResponse = 1024;
 
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
-void put16(u8* p, u16 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-}
+using wire::le16;
+using wire::put_le16;
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+using wire::fail;
 
 }  // namespace
 
@@ -40,7 +38,7 @@ void WiimoteDevice::SendCommandToACL(u8 identifier, u8 code, u16 length, const u
   std::array<u8, 4 + kMaxConfigurationResponse> command;
   command[0] = code;
   command[1] = identifier;
-  put16(&command[2], length);
+  put_le16(&command[2], length);
   std::copy(data, data + length, command.begin() + 4);
   SendFrame(kSignallingChannel, command.data(), 4u + length);
 }
@@ -50,27 +48,27 @@ void WiimoteDevice::SendConnectionRequest(u16 psm) {
   const u16 id = GenerateChannelID();
   channels_[id] = SChannel{0, psm, 0, 0};
   u8 data[4];
-  put16(&data[0], psm);
-  put16(&data[2], id);
+  put_le16(&data[0], psm);
+  put_le16(&data[2], id);
   SendCommandToACL(0x02, kConnectionRequest, sizeof data, data);
 }
 
 void WiimoteDevice::SendConfigurationRequest(u16 destination, u16 mtu, u16 flush_timeout) {
   u8 data[12];
   u16 length = 0;
-  put16(&data[0], destination);
-  put16(&data[2], 0);
+  put_le16(&data[0], destination);
+  put_le16(&data[2], 0);
   length = 4;
   if (mtu != kDefaultMtu) {
     data[length] = kOptionMtu;
     data[length + 1] = 2;
-    put16(&data[length + 2], mtu);
+    put_le16(&data[length + 2], mtu);
     length += 4;
   }
   if (flush_timeout != kNoFlushTimeout) {
     data[length] = kOptionFlushTimeout;
     data[length + 1] = 2;
-    put16(&data[length + 2], flush_timeout);
+    put_le16(&data[length + 2], flush_timeout);
     length += 4;
   }
   SendCommandToACL(0x04, kConfigurationRequest, length, data);
@@ -114,10 +112,10 @@ void WiimoteDevice::ReceiveConnectionReq(u8 identifier, const u8* data) {
     result = kResultSuccess;
   }
   u8 response[8];
-  put16(&response[0], destination);
-  put16(&response[2], source);
-  put16(&response[4], result);
-  put16(&response[6], 0);
+  put_le16(&response[0], destination);
+  put_le16(&response[2], source);
+  put_le16(&response[4], result);
+  put_le16(&response[6], 0);
   SendCommandToACL(identifier, kConnectionResponse, sizeof response, response);
 }
 
@@ -150,7 +148,7 @@ void WiimoteDevice::ReceiveConfigurationReq(u8 identifier, const u8* data, u16 l
   const auto channel = channels_.find(destination);
   if (channel == channels_.end()) fail("Bluetooth assertion: DoesChannelExist(command_config_req->dcid)");
   std::array<u8, kMaxConfigurationResponse> response{};
-  put16(&response[0], channel->second.remote_cid);
+  put_le16(&response[0], channel->second.remote_cid);
   u32 response_length = 6;  // id, flags 0, result 0
   u16 mtu = kDefaultMtu;
   u32 offset = 4;
@@ -189,8 +187,8 @@ void WiimoteDevice::ReceiveDisconnectionReq(u8 identifier, const u8* data) {
   const u16 source = le16(data + 2);
   if (!channels_.erase(destination)) fail("Bluetooth assertion: DoesChannelExist(command_disconnection_req->dcid)");
   u8 response[4];
-  put16(&response[0], destination);
-  put16(&response[2], source);
+  put_le16(&response[0], destination);
+  put_le16(&response[2], source);
   SendCommandToACL(identifier, kDisconnectionResponse, sizeof response, response);
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ios/bluetooth/wire_fields.hpp"
 #include "ios/trace.hpp"
 
 namespace WiimoteCommon {
@@ -26,7 +27,7 @@ constexpr u8 kFlagContinuous = 0x04;
 
 constexpr u8 space_of(u8 flags) { return (flags >> 2) & 3; }
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+using IOS::HLE::wire::fail;
 
 }  // namespace
 

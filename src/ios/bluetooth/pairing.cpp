@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ios/bluetooth/bluetooth_emu_device.hpp"
+#include "ios/bluetooth/wire_fields.hpp"
 
 namespace IOS::HLE {
 namespace {
@@ -17,7 +18,7 @@ constexpr u32 kRecordCapacity = 512;
 constexpr u8 kEntryEndpointKey = 0x01;  // the endpoint's own link key follows
 constexpr u8 kEntryStoredKey = 0x02;    // a stored link-key table entry follows
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+using wire::fail;
 
 // The configuration store after every reset: the write opcode and the parameters it holds.
 struct ConfigurationDefault {

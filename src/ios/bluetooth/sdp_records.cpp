@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ios/bluetooth/wiimote_device.hpp"
+#include "ios/bluetooth/wire_fields.hpp"
 
 namespace IOS::HLE {
 namespace {
@@ -188,10 +189,10 @@ const Fragments& fragments() {
   return stored;
 }
 
-u16 be16(const u8* p) { return static_cast<u16>(p[0] << 8 | p[1]); }
-u32 be32(const u8* p) { return u32{p[0]} << 24 | u32{p[1]} << 16 | u32{p[2]} << 8 | p[3]; }
+using wire::be16;
+using wire::be32;
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+using wire::fail;
 
 }  // namespace
 

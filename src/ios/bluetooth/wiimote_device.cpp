@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "ios/bluetooth/wire_fields.hpp"
+
 namespace IOS::HLE {
 namespace {
 
@@ -10,7 +12,7 @@ constexpr u8 kHidDataOutput = 0xA2;       // interrupt channel
 constexpr u8 kHidHandshakeSuccessful = 0x00;
 constexpr u32 kL2capHeader = 4;
 
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+using wire::le16;
 
 }  // namespace
 

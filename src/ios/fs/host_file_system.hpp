@@ -200,6 +200,8 @@ class HostFileSystem {
   std::array<Handle, kHandleCount> handles_;
   FstEntry redirect_root_;
   std::vector<NandRedirect> redirects_;
+  // The host tree as the usage figures read it, kept current by the host's change notices.
+  std::optional<platform::FolderWatch> usage_watch_;
 };
 
 }  // namespace sablon::nand

@@ -149,9 +149,21 @@ void adopt(FSTEntry& node, std::vector<platform::FolderTree>& nodes, bool recurs
   }
 }
 
+// The part of `path` below `root`: true with the rest ('/'-separated, empty for the root itself).
+bool lies_below(const std::string& path, const std::string& root, std::string_view& rest) {
+  if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
+  if (path.size() == root.size()) {
+    rest = {};
+    return true;
+  }
+  if (path[root.size()] != '/') return false;
+  rest = std::string_view(path).substr(root.size() + 1);
+  return true;
+}
+
 }  // namespace
 
-FSTEntry ScanDirectoryTree(const std::string& path, bool recursive) {
+FSTEntry ScanDirectoryTree(const std::string& path, bool recursive, platform::FolderWatch* watch) {
   FSTEntry root;
   root.host_path = path;
   root.name = last_component(path);
@@ -164,7 +176,9 @@ FSTEntry ScanDirectoryTree(const std::string& path, bool recursive) {
   }
   std::error_code error;
   if (recursive) {
-    auto tree = platform::read_folder_tree(host, error);
+    std::string_view below;
+    auto tree = watch && lies_below(path, watch->root().string(), below) ? watch->read(below, error)
+                                                                         : platform::read_folder_tree(host, error);
     if (!tree) throw std::system_error(error, "cannot list " + path);
     adopt(root, *tree, true);
   } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "platform/folder_watch.hpp"
 
 namespace sablon::nand::host {
 
@@ -45,7 +46,8 @@ struct FSTEntry {
   std::vector<FSTEntry> children;
 };
 
-// Raises "NAND symlink" at any link, and std::system_error when a folder cannot be listed.
-FSTEntry ScanDirectoryTree(const std::string& path, bool recursive);
+// Raises "NAND symlink" at any link, and std::system_error when a folder cannot be listed. A recursive
+// scan of a folder inside the root of `watch` is read from the watch, which is kept current by the host.
+FSTEntry ScanDirectoryTree(const std::string& path, bool recursive, platform::FolderWatch* watch = nullptr);
 
 }  // namespace sablon::nand::host

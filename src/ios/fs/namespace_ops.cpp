@@ -285,7 +285,7 @@ Result<ExtendedDirectoryStats> HostFileSystem::GetExtendedDirectoryStats(const s
   const auto kind = kind_at(host_path);
   if (kind == platform::EntryKind::Missing || kind == platform::EntryKind::Other) return ResultCode::Missing;
   if (kind != platform::EntryKind::Directory) return ResultCode::BadArgument;
-  host::FSTEntry scan = host::ScanDirectoryTree(host_path, true);
+  host::FSTEntry scan = host::ScanDirectoryTree(host_path, true, &*usage_watch_);
   FixupDirectoryEntries(scan, path == "/");
   return ExtendedDirectoryStats{ComputeUsedClusters(scan), scan.size + 1};
 }

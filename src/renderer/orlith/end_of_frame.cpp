@@ -9,6 +9,7 @@
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/gpu/wgpu_names.hpp"
+#include "renderer/orlith/present_trace.hpp"
 #include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/window/window.hpp"
 
@@ -115,13 +116,18 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
       const webgpu::TextureWithSampler& source = *webgpu::present_source();
       const webgpu::Viewport viewport =
           webgpu::calculate_present_viewport(config.width, config.height, source.size.width, source.size.height);
+      namespace trace = morvik::present_trace;
       const Clock::time_point start = Clock::now();
+      trace::record_render(trace::kAcquireBegins);
       webgpu::g_surface.GetCurrentTexture(&surface_texture);
+      trace::record_render(trace::kAcquireEnds);
       int retries = 0;
       while ((surface_texture.status == S::Outdated || surface_texture.status == S::Lost) && retries < kMaxRetries) {
         ++retries;
         surface_texture = wgpu::SurfaceTexture{};
+        trace::record_render(trace::kAcquireBegins);
         webgpu::g_surface.GetCurrentTexture(&surface_texture);
+        trace::record_render(trace::kAcquireEnds);
         ++g_acquireRetries;
         if (usable(surface_texture.status) && ++g_acquireRecovered % kRetryLogPeriod == 1) {
           Log.info("Surface texture acquired on a retry ({} of {} retries)", g_acquireRecovered, g_acquireRetries);
@@ -188,15 +194,20 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
   }
   webgpu::gpu_prof::frame_end(encoder);
   const wgpu::CommandBufferDescriptor buffer{.label = "Redraw command buffer"};
+  morvik::present_trace::record_render(morvik::present_trace::kFinishBegins);
   const wgpu::CommandBuffer commands = encoder.Finish(&buffer);
+  morvik::present_trace::record_render(morvik::present_trace::kFinishEnds);
   webgpu::g_queue.Submit(1, &commands);
+  morvik::present_trace::record_render(morvik::present_trace::kSubmitted);
   webgpu::gpu_prof::after_submit();
   if (encoded && webgpu::g_surface) {
     gfx::efb_readback::after_surface_submit(surface_texture.texture);
     bool presented = false;
     if (window::is_presentable()) {
       const Clock::time_point start = Clock::now();
+      morvik::present_trace::record_render(morvik::present_trace::kPresentBegins);
       presented = webgpu::g_surface.Present() == wgpu::Status::Success;
+      morvik::present_trace::record_render(morvik::present_trace::kPresentEnds);
       const auto took = Clock::now() - start;
       if (took > kSlowNs) {
         std::fprintf(stderr, "[render-slow] present ms=%lld\n",

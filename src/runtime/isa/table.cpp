@@ -59,16 +59,24 @@ constexpr Decoder make_decoder() {
 }
 
 constexpr Decoder kDecoder = make_decoder();
+static_assert(kExtendedBase == detail::kExtendedBase && kNone == detail::kNone);
+static_assert(sizeof(kDecoder.extended) == sizeof(detail::DecodeTables::extended));
 
 }  // namespace
 
-std::span<const Instruction> instructions() { return kInstructions; }
-
-const Instruction* decode(u32 word) {
-  const Decoder& d = kDecoder;
-  u16 row = d.primary[word >> 26];
-  if (row >= kExtendedBase && row != kNone) row = d.extended[row - kExtendedBase][(word >> 1) & 0x3FF];
-  return row == kNone ? nullptr : &kInstructions[row];
+namespace detail {
+constexpr DecodeTables make_tables() {
+  DecodeTables t{};
+  for (u32 p = 0; p < 64; ++p) t.primary[p] = kDecoder.primary[p];
+  for (u32 e = 0; e < std::size(kExtendedPrimaries); ++e) {
+    for (u32 k = 0; k < 1024; ++k) t.extended[e][k] = kDecoder.extended[e][k];
+  }
+  return t;
 }
+constinit const DecodeTables kDecodeTables = make_tables();
+const Instruction* const kRows = kInstructions;
+}  // namespace detail
+
+std::span<const Instruction> instructions() { return kInstructions; }
 
 }  // namespace sablon::isa

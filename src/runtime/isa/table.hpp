@@ -36,7 +36,25 @@ struct Instruction {
 
 std::span<const Instruction> instructions();
 
+namespace detail {
+// The decoder's tables: a row per primary opcode, or a reference to a table of rows by bits 1-10.
+inline constexpr u16 kNone = 0xFFFF;
+inline constexpr u16 kExtendedBase = 0xF000;
+struct DecodeTables {
+  u16 primary[64];
+  u16 extended[5][1024];
+};
+extern const DecodeTables kDecodeTables;
+extern const Instruction* const kRows;
+}  // namespace detail
+
 // The row of an instruction word, or null when it decodes to no instruction.
-const Instruction* decode(u32 word);
+inline const Instruction* decode(u32 word) {
+  u16 row = detail::kDecodeTables.primary[word >> 26];
+  if (row >= detail::kExtendedBase && row != detail::kNone) {
+    row = detail::kDecodeTables.extended[row - detail::kExtendedBase][(word >> 1) & 0x3FF];
+  }
+  return row == detail::kNone ? nullptr : &detail::kRows[row];
+}
 
 }  // namespace sablon::isa

@@ -9,9 +9,11 @@
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/interp_staging.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/present_trace.hpp"
 
 namespace orlith::gfx {
 
@@ -46,6 +48,12 @@ std::int64_t steady_ns() {
 std::int64_t (*g_clock)() = steady_ns;
 
 std::int64_t now_ns() { return g_clock(); }
+
+// Set at load when TAZEL_ORLITH_PRESENT_LOG begins with "1".
+const bool g_presentLog = [] {
+  const char* value = std::getenv("TAZEL_ORLITH_PRESENT_LOG");
+  return value != nullptr && value[0] == '1';
+}();
 
 // Worker state.
 std::deque<DeferredPresent> g_deferredPresents;
@@ -86,13 +94,31 @@ float rate(std::deque<std::int64_t>& times) {
   return span > 0 ? static_cast<float>(static_cast<double>(times.size() - 1) / span) : 0;
 }
 
-void present_deferred(DeferredPresent& entry) {
-  if (entry.expires != 0 && now_ns() > entry.expires) return;
+void log_present(const char* reason, std::uint64_t frame, std::int32_t step, std::int64_t due) {
+  if (!g_presentLog) return;
+  const std::int64_t now = now_ns();
+  morvik::present_trace::text("[present] {} frame={} step={} t={:.2f} late={:.2f}\n", reason, frame, step,
+                              static_cast<double>(now) / 1e6, due != 0 ? static_cast<double>(now - due) / 1e6 : 0.0);
+}
+
+void present_deferred(DeferredPresent& entry, const char* reason) {
+  namespace trace = morvik::present_trace;
+  if (entry.expires != 0 && now_ns() > entry.expires) {
+    log_present("dropped-generated", entry.frame, entry.step, entry.due);
+    return;
+  }
   if (entry.scanout) webgpu::set_fixed_present_aspect(entry.aspectWidth, entry.aspectHeight);
+  trace::record_render(trace::kDeferredPresentBegins, entry.frame, entry.step);
+  log_present(reason, entry.frame, entry.step, entry.due);
   webgpu::set_present_source_override(entry.source);
+  trace::record_render(trace::kSourceOverrideSet, entry.frame);
   const wgpu::CommandEncoderDescriptor descriptor{.label = "Held frame present encoder"};
   wgpu::CommandEncoder encoder = webgpu::g_device.CreateCommandEncoder(&descriptor);
+  trace::record_render(trace::kPresentEncoderCreated, entry.frame);
+  const std::int64_t started = now_ns();
   entry.presentCallback(encoder);
+  trace::record_render(trace::kPresentCallbackReturned, entry.frame);
+  if (g_presentLog) trace::text("[present-took] {:.2f}\n", static_cast<double>(now_ns() - started) / 1e6);
   webgpu::set_present_source_override(nullptr);
   g_heldShown = entry.source == &g_heldFrame;
 }
@@ -210,7 +236,7 @@ void flush_presents_from(const webgpu::TextureWithSampler* first, const webgpu::
   for (std::size_t i = 0; i < count; ++i) {
     DeferredPresent entry = std::move(g_deferredPresents.front());
     g_deferredPresents.pop_front();
-    present_deferred(entry);
+    present_deferred(entry, "flushed");
   }
 }
 
@@ -229,11 +255,16 @@ void present_steps(FramePacket& packet, std::uint64_t slot, wgpu::CommandEncoder
   std::int64_t base = 0;
   for (std::int64_t i = 0; i < n; ++i) {
     g_replayStep = static_cast<std::uint32_t>(i);
+    const std::int64_t step_start = now_ns();
     const wgpu::CommandEncoderDescriptor descriptor{.label = "In-between frame encoder"};
     wgpu::CommandEncoder step = webgpu::g_device.CreateCommandEncoder(&descriptor);
     encode_in_between(packet, step);
     copy_present_source_into(step, set[static_cast<std::size_t>(i)]);
     submit_encoder(step, "In-between frame command buffer");
+    if (g_presentLog) {
+      morvik::present_trace::text("[encode-took] step={} {:.2f}\n", i,
+                                  static_cast<double>(now_ns() - step_start) / 1e6);
+    }
     if (i == 0) {
       const std::int64_t now = now_ns();
       base = g_lastDue == 0 ? now : std::clamp(g_lastDue + interval, now, now + interval);
@@ -258,6 +289,7 @@ void present_with_in_between(FramePacket& packet, std::uint64_t slot, wgpu::Comm
   g_replayFrameSlot = slot;
   g_replayStep = 0;
   encode_in_between(packet, between);
+  log_present("in-between", packet.gameFrameNumber, 0, 0);
   callback(between);
   const std::int64_t delay = clamp_delay(g_gameFramePeriodNs / 2, kMinDelayPerStepNs);
   defer_present(now_ns() + delay, &g_heldFrame, callback, packet.gameFrameNumber, -1);
@@ -268,7 +300,7 @@ void run_deferred_present() {
   while (!g_deferredPresents.empty()) {
     DeferredPresent entry = std::move(g_deferredPresents.front());
     g_deferredPresents.pop_front();
-    present_deferred(entry);
+    present_deferred(entry, "flushed");
   }
 }
 
@@ -278,7 +310,7 @@ void deferred_present_tick() {
   while (!g_deferredPresents.empty() && g_deferredPresents.front().due <= now_ns()) {
     DeferredPresent entry = std::move(g_deferredPresents.front());
     g_deferredPresents.pop_front();
-    present_deferred(entry);
+    present_deferred(entry, "due");
   }
 }
 
@@ -352,8 +384,10 @@ void present_frame(std::uint64_t frameSlot, wgpu::CommandEncoder& encoder, const
 }
 
 void after_present() {
-  g_shownFrames.fetch_add(1);
+  const std::uint64_t shown = g_shownFrames.fetch_add(1) + 1;
+  morvik::present_trace::record_render(morvik::present_trace::kSurfacePresented, shown);
   const std::int64_t now = now_ns();
+  if (g_presentLog) morvik::present_trace::text("[display-timing] present={} us={}\n", shown, now / 1000);
   std::lock_guard lock{g_presentStatsMutex};
   g_presentTimes.push_back(now);
   prune(g_presentTimes, now);
@@ -386,6 +420,11 @@ void set_present_clock(std::int64_t (*clock)()) { g_clock = clock != nullptr ? c
 }  // namespace orlith::gfx
 
 extern "C" {
+const void* orlith_get_stats() {
+  orlith::gfx::g_stats.queuedPipelines = orlith::gfx::queuedPipelines.load(std::memory_order_relaxed);
+  orlith::gfx::g_stats.createdPipelines = orlith::gfx::createdPipelines.load(std::memory_order_relaxed);
+  return &orlith::gfx::g_stats;
+}
 float orlith_get_fps() { return orlith::gfx::calculate_fps(); }
 std::uint64_t orlith_get_shown_frames() { return orlith::gfx::g_shownFrames.load(); }
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -58,11 +57,6 @@ class FrameSink {
                               u32* generation) {
     (void)data, (void)size, (void)width, (void)height, (void)format, (void)levels, (void)id, (void)generation;
     return false;
-  }
-  // The registered replacement of a texture object (with the palette it samples through), if any.
-  virtual std::optional<gfx::TextureHandle> find_replacement(const GXTexObj_& obj, const GXTlutObj_* tlut) {
-    (void)obj, (void)tlut;
-    return std::nullopt;
   }
 
   // The recording pass.

@@ -10,6 +10,7 @@
 #include "renderer/orlith/gx/guest_address.hpp"
 #include "renderer/orlith/gx/state.hpp"
 #include "renderer/orlith/gx/texture_cache.hpp"
+#include "renderer/orlith/textures/replacement_registry.hpp"
 #include "renderer/orlith/textures/texture_convert.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
 
@@ -89,7 +90,7 @@ void resolve_direct(u32 map, const GXTexObj_& t) {
     }
   }
   gfx::TextureHandle x;
-  if (auto replacement = sink.find_replacement(u, nullptr)) {
+  if (auto replacement = gfx::texture_replacement::find_replacement(u)) {
     x = std::move(*replacement);
   } else {
     x = gfx::new_static_texture_2d(g.width, g.height, g.levels, g.format, {u.data, g.bytes}, false,
@@ -161,7 +162,7 @@ void resolve_static_palette(u32 map, const GXTexObj_& t, const GXTlutObj_& p) {
     }
   }
   gfx::TextureHandle x;
-  if (auto replacement = sink.find_replacement(u, &p)) {
+  if (auto replacement = gfx::texture_replacement::find_replacement(u, p)) {
     x = std::move(*replacement);
   } else {
     const gfx::ConvertedTexture colors = gfx::convert_texture_palette(

@@ -169,4 +169,14 @@ TextureHandle new_conv_texture(u32 width, u32 height, u32 gx_format, const char*
 
 void write_texture(TextureRef& texture, ArrayRef<u8> data) { upload_contents(texture, data, false, nullptr); }
 
+TextureHandle new_converted_texture(const ConvertedTexture& data, const char* label) {
+  const u32 mips = clamp_mip_count(data.width, data.height, data.mips);
+  TextureHandle texture =
+      make_texture(data.width, data.height, mips, kNoGxFormat, data.format,
+                   wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding, false, label, false);
+  texture->hasArbitraryMips = data.hasArbitraryMips;
+  upload_contents(*texture, {data.data.data(), data.data.size()}, false, label);
+  return texture;
+}
+
 }  // namespace orlith::gfx

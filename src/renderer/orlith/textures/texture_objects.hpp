@@ -26,6 +26,8 @@ TextureHandle new_static_texture_2d(u32 width, u32 height, u32 mips, u32 gx_form
 TextureHandle new_render_texture(u32 width, u32 height, u32 gx_format, const char* label);
 TextureHandle new_conv_texture(u32 width, u32 height, u32 gx_format, const char* label);
 void write_texture(TextureRef& texture, ArrayRef<u8> data);
+// A sampled texture holding converted data as it stands (its GPU format, size and levels).
+TextureHandle new_converted_texture(const ConvertedTexture& data, const char* label);
 
 // One level of an upload: where its bytes lie in the source and the copy that takes them.
 struct LevelUpload {

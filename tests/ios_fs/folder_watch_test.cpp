@@ -1,0 +1,144 @@
+// The watched folder tree answers what a fresh walk of the host answers, whatever changed the tree in
+// between and however it changed.
+#include "platform/folder_watch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/nand_profile.hpp"
+
+namespace sablon {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::EntryKind;
+using platform::FolderTree;
+
+// One line per entry, "path kind size", sorted: the tree without the host's enumeration order.
+void flatten(const std::vector<FolderTree>& nodes, const std::string& above, std::vector<std::string>& lines) {
+  for (const auto& node : nodes) {
+    const std::string path = above + "/" + node.entry.name;
+    lines.push_back(path + " " + std::to_string(static_cast<int>(node.entry.kind)) + " " +
+                    std::to_string(node.entry.size));
+    flatten(node.children, path, lines);
+  }
+}
+
+std::vector<std::string> lines_of(const std::vector<FolderTree>& nodes) {
+  std::vector<std::string> lines;
+  flatten(nodes, "", lines);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+void write_file(const fs::path& path, std::size_t bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << std::string(bytes, 'x');
+}
+
+struct Change {
+  const char* what;
+  std::function<void(const fs::path&)> make;
+};
+
+TEST(FolderWatch, EveryReadAgreesWithAFreshWalkAfterOutsideChanges) {
+  testing::TemporaryFolder folder("folder-watch");
+  const fs::path& root = folder.path();
+  fs::create_directories(root / "title/a/content");
+  fs::create_directories(root / "title/b/data");
+  fs::create_directories(root / "shared2");
+  write_file(root / "title/a/content/title.tmd", 600);
+  write_file(root / "title/b/data/save.bin", 10);
+
+  const Change changes[] = {
+      {"a file grows", [](const fs::path& r) { write_file(r / "title/a/content/title.tmd", 20000); }},
+      {"a file is emptied", [](const fs::path& r) { fs::resize_file(r / "title/b/data/save.bin", 0); }},
+      {"a deep folder appears", [](const fs::path& r) { fs::create_directories(r / "title/c/d/e/f"); }},
+      {"a file appears deep down", [](const fs::path& r) { write_file(r / "title/c/d/e/f/g.bin", 5); }},
+      {"a folder moves to another parent", [](const fs::path& r) { fs::rename(r / "title/c/d", r / "shared2/d"); }},
+      {"a file inside the moved folder grows", [](const fs::path& r) { write_file(r / "shared2/d/e/f/g.bin", 7); }},
+      {"a folder is swapped for another of its name",
+       [](const fs::path& r) {
+         fs::create_directories(r / "spare/x");
+         write_file(r / "spare/x/y", 3);
+         fs::remove_all(r / "title/a");
+         fs::rename(r / "spare", r / "title/a");
+       }},
+      {"a folder becomes a file",
+       [](const fs::path& r) {
+         fs::remove_all(r / "title/b");
+         write_file(r / "title/b", 42);
+       }},
+      {"a folder tree is removed", [](const fs::path& r) { fs::remove_all(r / "shared2"); }},
+      {"a file is replaced by a rename",
+       [](const fs::path& r) {
+         write_file(r / "title/b.new", 9);
+         fs::rename(r / "title/b.new", r / "title/b");
+       }},
+  };
+  platform::FolderWatch watch(root);
+  std::error_code error;
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    ASSERT_TRUE(watch.read("", error)) << error.message();
+    change.make(root);
+    const auto watched = watch.read("", error);
+    ASSERT_TRUE(watched) << error.message();
+    const auto walked = platform::read_folder_tree(root, error);
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(lines_of(*watched), lines_of(*walked));
+  }
+  EXPECT_TRUE(watch.watching());
+}
+
+TEST(FolderWatch, ReadsAFolderBelowTheRootAndFailsLikeTheWalkWhereThereIsNone) {
+  testing::TemporaryFolder folder("folder-watch-below");
+  const fs::path& root = folder.path();
+  fs::create_directories(root / "title/a");
+  write_file(root / "title/a/one", 16385);
+  write_file(root / "top", 1);
+  platform::FolderWatch watch(root);
+  std::error_code error;
+  const auto below = watch.read("title", error);
+  ASSERT_TRUE(below);
+  EXPECT_EQ(lines_of(*below), (std::vector<std::string>{"/a 2 0", "/a/one 1 16385"}));
+  EXPECT_FALSE(watch.read("title/none", error));
+  EXPECT_FALSE(watch.read("top", error));
+  EXPECT_TRUE(error);
+}
+
+TEST(FolderWatch, SeesAFileGrowThroughANameOutsideTheTree) {
+  testing::TemporaryFolder folder("folder-watch-link");
+  const fs::path root = folder.path() / "tree";
+  fs::create_directories(root / "data");
+  write_file(folder.path() / "outside", 4);
+  fs::create_hard_link(folder.path() / "outside", root / "data/inside");
+  platform::FolderWatch watch(root);
+  std::error_code error;
+  ASSERT_TRUE(watch.read("", error));
+  write_file(folder.path() / "outside", 16380);
+  const auto watched = watch.read("", error);
+  ASSERT_TRUE(watched);
+  EXPECT_EQ(lines_of(*watched), (std::vector<std::string>{"/data 2 0", "/data/inside 1 16384"}));
+}
+
+TEST(FolderWatch, ALinkInTheTreeIsListedNotEntered) {
+  testing::TemporaryFolder folder("folder-watch-symlink");
+  const fs::path& root = folder.path();
+  fs::create_directories(root / "real/inner");
+  platform::FolderWatch watch(root);
+  std::error_code error;
+  ASSERT_TRUE(watch.read("", error));
+  fs::create_directory_symlink(root / "real", root / "alias");
+  const auto watched = watch.read("", error);
+  ASSERT_TRUE(watched);
+  EXPECT_EQ(lines_of(*watched), (std::vector<std::string>{"/alias 3 0", "/real 2 0", "/real/inner 2 0"}));
+}
+
+}  // namespace
+}  // namespace sablon

@@ -1,0 +1,52 @@
+#include "renderer/orlith/present_trace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace trace = morvik::present_trace;
+
+TEST(PresentTrace, RecordsOnlyWhileAllocatedAndWritesOneLinePerRecordOldestFirst) {
+  trace::record_render(trace::kAcquireBegins);  // off: costs a test and records nothing
+  EXPECT_EQ(trace::render.count.load(), 0u);
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("orlith-trace-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  ::setenv("MORVIK_GX_HITCH_TRACE", path.c_str(), 1);
+  ::setenv("TAZEL_ORLITH_PRESENT_LOG", "1", 1);
+  trace::allocate_from_environment();
+  ::unsetenv("MORVIK_GX_HITCH_TRACE");
+  ::unsetenv("TAZEL_ORLITH_PRESENT_LOG");
+  trace::record_render(trace::kAcquireBegins, 7, -2);
+  trace::record_render(trace::kPresentEnds, 8, 3);
+  trace::text("[present] {} frame={}\n", "due", 8);
+  trace::text("{}\n", std::string(300, 'x'));  // cut, still ending in a newline
+  ASSERT_NE(trace::text_lines, nullptr);
+  EXPECT_EQ(std::string(trace::text_lines[1]).size(), trace::kTextLineBytes - 1);
+  EXPECT_EQ(trace::text_lines[1][trace::kTextLineBytes - 2], '\n');
+  ::testing::internal::CaptureStderr();
+  trace::write_and_free();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, 23), "[present] due frame=8\nx");
+  std::ifstream file{path};
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string header, first, second;
+  std::getline(text, header);
+  std::getline(text, first);
+  std::getline(text, second);
+  EXPECT_EQ(header, "lane,thread,event,ns,cycles,frame,detail");
+  EXPECT_TRUE(first.starts_with("render,")) << first;
+  EXPECT_NE(first.find(",6,"), std::string::npos) << first;
+  EXPECT_TRUE(first.ends_with(",7,-2")) << first;
+  EXPECT_TRUE(second.ends_with(",8,3")) << second;
+  EXPECT_EQ(trace::render.records, nullptr);
+  std::filesystem::remove(path);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include <filesystem>
+#include <vector>
+
+#include "platform_fixture.hpp"
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/recording.hpp"
+#include "renderer/orlith/frame/staging.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+
+namespace orlith_test {
+namespace {
+
+namespace gfx = orlith::gfx;
+
+void submit(wgpu::CommandEncoder& encoder) {
+  const wgpu::CommandBuffer commands = encoder.Finish();
+  orlith::webgpu::g_queue.Submit(1, &commands);
+}
+
+std::size_t thread_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+TEST_F(PlatformTest, StoppingWithFramesInFlightAndStartingAgainLeavesNoThreadBehind) {
+  present_frames(1);
+  const std::size_t threads = thread_count();
+  for (int round = 0; round < 3; ++round) {
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_TRUE(gfx::begin_frame(false));
+      gfx::finish();
+      gfx::end_frame(submit);  // still queued when the stop begins
+    }
+    TearDown();
+    SetUp();
+    present_frames(1);
+  }
+  EXPECT_EQ(thread_count(), threads);
+}
+
+TEST_F(PlatformTest, AResolveWithoutUniformRoomContinuesTheFrameInANewSegment) {
+  ASSERT_TRUE(gfx::begin_frame(false));
+  const std::vector<std::uint8_t> block(0x10000);
+  while (gfx::staging_has_capacity(0, 0, 0x10000, 0, 0)) gfx::push_uniform(block.data(), block.size());
+  while (gfx::staging_has_capacity(0, 0, 16, 0, 0)) gfx::push_uniform(block.data(), 16);
+  const std::uint64_t before = gfx::current_frame_id();
+  gfx::resolve_pass(nullptr, {0, 0, 640, 528}, false, false, false, {0, 0, 0, 0}, 0, gfx::kGxTfRgba8);
+  EXPECT_NE(gfx::current_frame_id(), before) << "the frame went on in a fresh packet";
+  EXPECT_TRUE(gfx::staging_has_capacity(0, 0, 0x10000, 0, 0));
+  gfx::finish();
+  gfx::end_frame(submit);
+  gfx::gpu_synchronize();
+}
+
+}  // namespace
+}  // namespace orlith_test
