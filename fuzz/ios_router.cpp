@@ -15,6 +15,7 @@
 #include "ios/fs/wii_fs.hpp"
 #include "ios/ios_native.hpp"
 #include "ios/ipc.hpp"
+#include "ios/router.hpp"
 #include "runtime/cpu_state.hpp"
 #include "runtime/memory.hpp"
 #include "support/nand_profile.hpp"
@@ -83,8 +84,13 @@ struct World {
 
   // Requests that would reach other hosts: outgoing connections, datagrams and name lookups.
   bool reaches_out(u32 command, u32 descriptor, u32 number) const {
-    if (descriptor >= kIosDescriptors || ios.device_kinds[descriptor] != 12) return false;
-    return (command == 6 && (number == 4 || number == 17 || number == 21)) || (command == 7 && number == 13);
+    constexpr u32 kConnect = 4;
+    constexpr u32 kHostByName = 17;
+    constexpr u32 kAddressFromText = 21;
+    constexpr u32 kSend = 13;
+    if (descriptor >= kIosDescriptors || ios.device_kinds[descriptor] != ios::kKindSocket) return false;
+    return (command == ios::kIosIoctl && (number == kConnect || number == kHostByName || number == kAddressFromText)) ||
+           (command == ios::kIosIoctlv && number == kSend);
   }
 
   void run(std::span<const u8> record, std::span<const u8> payload) {

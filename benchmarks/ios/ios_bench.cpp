@@ -1,7 +1,6 @@
 // Speed of the IOS executor: the idle service step, which the DI/IOS/IPC domain runs some 47,000 times a
 // guest second, against its 200 ns budget (and its allocations, which must be none); and a 16 MiB SD image
 // read into guest memory against a plain positioned read plus copy of the same bytes in the same run.
-#include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>

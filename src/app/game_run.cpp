@@ -204,13 +204,6 @@ int run_game(const GameRunArgs& args) {
     return start_failure(sentence);
   }
 
-  std::unique_ptr<HostAudio> audio;
-  if (args.dsp) {
-    audio = std::make_unique<HostAudio>(HostAudioSettings::from_environment());
-    wii->dsp.sink = HostAudio::sink;
-    wii->dsp.sink_context = audio.get();
-  }
-
   std::unique_ptr<machine::GxSession> gx;
   if (args.gx) {
     machine::GxStartOptions options{args.gx->library, args.gx->data_dir, args.gx->cache_dir,
@@ -224,6 +217,13 @@ int run_game(const GameRunArgs& args) {
       return start_failure(gx_error + ".");
     }
   }
+  std::unique_ptr<HostAudio> audio;
+  if (args.dsp) {
+    audio = std::make_unique<HostAudio>(HostAudioSettings::from_environment());
+    wii->dsp.sink = HostAudio::sink;
+    wii->dsp.sink_context = audio.get();
+  }
+
   // Input recordings go to the user folder's diagnostics folder when the user switched them on there.
   if (const auto user = environment_text("SABLON_USER_DIR")) wii_diagnostics_configure(user->c_str());
   wii_diagnostics_begin(args.dol.c_str());

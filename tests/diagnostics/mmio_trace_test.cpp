@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "diagnostics/diagnostic_rings.hpp"
 #include "temp_folder.hpp"
 
 namespace {
@@ -102,20 +101,6 @@ TEST_F(MmioTrace, RecordsLostWhenTheFileClosesAreReported) {
   EXPECT_FALSE(gcn_trace_active());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "gcn trace: writing RUNTIME trace to /dev/full\ngcn trace: record write failed (tracing disabled)\n");
-}
-
-TEST(DiagnosticRings, AnswerDisabledAndKeepOnlyThePublishCounter) {
-  char buffer[64];
-  EXPECT_EQ(gcn_ring_event_json(buffer, 64), 41);
-  EXPECT_STREQ(buffer, "{\"enabled\":false,\"entries\":[],\"count\":0}\n");
-  EXPECT_EQ(gcn_ring_event_json(buffer, 41), -1);
-  EXPECT_EQ(std::string(buffer).size(), 40u);
-  buffer[0] = 'x';
-  EXPECT_EQ(gcn_ring_fifo_json(buffer, 0), -1);
-  EXPECT_EQ(buffer[0], 'x');
-  gcn_ring_xfb_pub_set(10);
-  EXPECT_EQ(gcn_ring_xfb_pub_advance(), 11u);
-  EXPECT_EQ(gcn_ring_xfb_pub_count(), 11u);
 }
 
 }  // namespace

@@ -55,6 +55,23 @@ TEST(GameRun, AnIosRequestTravelsThroughTheIpcRegistersWithTheConsolesTiming) {
   EXPECT_EQ(dump_word(dump, 0x80003140) >> 16, 80u);
 }
 
+TEST(GameRun, DisplayInterruptsReachTheGuestsExternalInterruptHandler) {
+  TemporaryFolder folder("game-run-interrupts");
+  const auto symbols = guest_symbols("e2e_vi_interrupts");
+  const auto dump_path = folder.path() / "mem1.bin";
+  // Three frames of 525 lines and a little more.
+  const auto run = run_program(
+      {guest_dol("e2e_vi_interrupts"), std::to_string(4 * 525 * 46332), dump_path.string(), hex(symbols.at("_exit"))});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"reason\":\"stop-pc\""), std::string::npos) << run.out;
+  const auto dump = read_dump(dump_path);
+  EXPECT_EQ(dump_word(dump, symbols.at("guest_exit_code")), 3u);
+  // The third interrupt came at line 100 of the third frame; the program looked soon after.
+  const u32 line = dump_word(dump, symbols.at("line_when_done"));
+  EXPECT_GE(line, 100u);
+  EXPECT_LE(line, 102u);
+}
+
 TEST(GameRun, AFailedDeviceEndsTheRunWithTheStopStatus) {
   // A request that no device serves ends the run; the guest never sees the reply.
   const auto symbols = guest_symbols("e2e_unknown_device");

@@ -1,5 +1,5 @@
 /* Finds the ticket of title 00010001/53424C4E through ES and launches it, as a menu does. */
-#include "ios_call.h"
+#include "ios.h"
 
 #define ES_LAUNCH_TITLE 0x08
 #define ES_TICKET_VIEW_COUNT 0x12

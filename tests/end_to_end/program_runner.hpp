@@ -56,4 +56,21 @@ inline std::string hex(u32 value) {
   return text;
 }
 
+// A 16-bit stereo WAV file as the host audio capture writes it: its rate and its left channel.
+struct Wav {
+  u32 rate = 0;
+  u16 channels = 0;
+  std::vector<s16> left;
+};
+
+inline Wav read_wav(const std::vector<u8>& file) {
+  Wav wav;
+  if (file.size() < 44 || std::string(file.begin(), file.begin() + 4) != "RIFF") return wav;
+  const auto le16 = [&](std::size_t at) { return static_cast<u16>(file[at] | file[at + 1] << 8); };
+  wav.channels = le16(22);
+  wav.rate = le16(24) | u32{le16(26)} << 16;
+  for (std::size_t at = 44; at + 4 <= file.size(); at += 4) wav.left.push_back(static_cast<s16>(le16(at)));
+  return wav;
+}
+
 }  // namespace sablon::end_to_end

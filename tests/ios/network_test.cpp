@@ -225,6 +225,67 @@ TEST_F(Network, SocketSlotsRunOutAfterTwentyFour) {
   EXPECT_EQ(create(2), 0);
 }
 
+TEST_F(Network, InterfaceOptionsDescribeTheHostInTheGuestsLayout) {
+  const platform::InterfaceInfo host = platform::host_interface();
+  // Runs option `number` at `level` with an io 0 of `size` bytes (pre-filled with EE) and io 1 for the length.
+  auto option = [&](u32 level, u32 number, u32 size) {
+    m_.put32(kIn, level);
+    m_.put32(kIn + 4, number);
+    std::memset(m_.host(kOut), 0xEE, 16);
+    std::memset(m_.host(kSource), 0xEE, 4);
+    m_.vectors(kTable, {{kIn, 8}, {kOut, size}, {kSource, 4}});
+    m_.record(kRecord, 7, fd_, {28, 1, 2, kTable});
+    return m_.call();
+  };
+  EXPECT_EQ(option(0xFFFF, 0x4003, 12), -51);
+  EXPECT_EQ(option(0xFFFE, 0x9999, 12), -63);
+  EXPECT_EQ(option(0xFFFE, 0x4003, 8), -28);
+  EXPECT_EQ(load_be32(m_.host(kSource)), 0xEEEEEEEEu);  // nothing written
+
+  ASSERT_EQ(option(0xFFFE, 0x4003, 16), 0);
+  EXPECT_EQ(load_be32(m_.host(kOut)), host.address);
+  EXPECT_EQ(load_be32(m_.host(kOut + 4)), host.netmask);
+  EXPECT_EQ(load_be32(m_.host(kOut + 8)), host.address != 0 ? (host.address | ~host.netmask) : 0u);
+  EXPECT_EQ(load_be32(m_.host(kOut + 12)), 0xEEEEEEEEu);
+  EXPECT_EQ(load_be32(m_.host(kSource)), 12u);
+
+  ASSERT_EQ(option(0xFFFE, 0x1005, 4), 0);
+  EXPECT_EQ(load_be32(m_.host(kOut)), host.address != 0 ? 1u : 0u);
+  ASSERT_EQ(option(0xFFFE, 0x1004, 8), 0);  // the MAC: six zero bytes without a profile
+  EXPECT_EQ(m_.get(kOut, 8), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0xEE, 0xEE}));
+  EXPECT_EQ(load_be32(m_.host(kSource)), 6u);
+
+  if (host.dns[0] == 0) {
+    EXPECT_EQ(option(0xFFFE, 0xB003, 8), -38);
+    EXPECT_EQ(load_be32(m_.host(kOut)), 0xEEEEEEEEu);
+    EXPECT_EQ(load_be32(m_.host(kSource)), 0xEEEEEEEEu);
+  } else {
+    ASSERT_EQ(option(0xFFFE, 0xB003, 8), 0);
+    EXPECT_EQ(load_be32(m_.host(kOut)), host.dns[0]);
+    EXPECT_EQ(load_be32(m_.host(kOut + 4)), host.dns[1]);
+    EXPECT_EQ(load_be32(m_.host(kSource)), 8u);
+  }
+}
+
+TEST_F(Network, BuffersAreTakenUpTo64KiBAndOutputsAreCheckedWhenTheyArePublished) {
+  const s32 socket = create(2);
+  ASSERT_EQ(bind(socket, {kIpv4Loopback, 0}), 0);
+  auto receive = [&](u32 size) {
+    m_.put32(kOptions, static_cast<u32>(socket));
+    m_.put32(kOptions + 4, 0x4);  // do not wait
+    m_.vectors(kTable, {{kOptions, 8}, {kData, size}});
+    m_.record(kRecord, 7, fd_, {12, 1, 1, kTable});
+    return m_.call();
+  };
+  EXPECT_EQ(receive(0x10000), -6);  // taken, and nothing to receive
+  EXPECT_EQ(receive(0x10001), -4);
+  // An empty output outside guest memory passes the submission but not the publication.
+  m_.record(kRecord, 6, fd_, {16, 0, 0, 0x70000000, 0});
+  EXPECT_EQ(m_.call(), -4);
+  m_.record(kRecord, 6, fd_, {16, 0, 0, kOut, 0});
+  EXPECT_EQ(m_.call(), static_cast<s32>(platform::host_interface().address));
+}
+
 TEST_F(Network, TheWirelessDeviceFindsTheAccessPointWhenTheHostHasAnAddress) {
   const bool online = platform::host_interface().address != 0;
   const s32 wireless = m_.open("/dev/net/wd/command", 0x10003);

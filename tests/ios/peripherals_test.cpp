@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "guest_machine.hpp"
 #include "support/nand_profile.hpp"
@@ -84,16 +83,40 @@ TEST_F(Peripherals, ImagesAreCheckedWithTheirUserFacingMessages) {
   EXPECT_EQ(std::string(current().sd_path), std::filesystem::canonical(good).string());
 }
 
+// A file that nobody can open for writing while this lives. Permission bits do not stop the superuser;
+// the immutable attribute does.
+class UnwritableFile {
+ public:
+  explicit UnwritableFile(std::filesystem::path path) : path_(std::move(path)) {
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    if (!opens_for_writing()) return;
+    const ToolRun made = run_tool("chattr +i " + testing::quoted(path_));
+    immutable_ = made.status == 0;
+    EXPECT_TRUE(immutable_) << "chattr (e2fsprogs) is needed to keep the superuser from writing: " << made.output;
+  }
+  ~UnwritableFile() {
+    if (immutable_) run_tool("chattr -i " + testing::quoted(path_));
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+  }
+  UnwritableFile(const UnwritableFile&) = delete;
+  UnwritableFile& operator=(const UnwritableFile&) = delete;
+
+  bool opens_for_writing() const { return std::ofstream(path_, std::ios::binary | std::ios::app).is_open(); }
+
+ private:
+  std::filesystem::path path_;
+  bool immutable_ = false;
+};
+
 TEST_F(Peripherals, AttachedImagesAreSharedAndReopenedOnlyWithTheAccessTheyHave) {
   const std::string path = make("card.img", 1 << 20);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-  const bool root = ::geteuid() == 0;  // root opens read-only files for writing all the same
-  EXPECT_EQ(configure(sd(path, true)), "");
-  if (!root) {
+  {
+    const UnwritableFile unwritable{path};
+    ASSERT_FALSE(unwritable.opens_for_writing());
+    EXPECT_EQ(configure(sd(path, true)), "");
     EXPECT_EQ(configure(sd(path, false)), "This image cannot be reopened for writing while attached; eject it first.");
+    EXPECT_TRUE(current().sd_read_only);
   }
-  EXPECT_TRUE(current().sd_read_only);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   char message[128];
   ASSERT_TRUE(wii_ios_native_eject_peripheral(&m_.ios, 2, message, sizeof message));
   EXPECT_EQ(current().sd_path, nullptr);

@@ -130,7 +130,9 @@ TEST_F(Router, UnknownPathsAndUnservedRequestsEndTheRun) {
     m.record(kRecord, 1, 0, {kScratch, 0});
     EXPECT_TRUE(m.step_fails());
   }
-  for (const std::string& path : {std::string("/dev/unknown"), std::string(64, 'a')}) {
+  // A NAND path of 64 characters has no NUL within the 64 bytes the router reads, though one follows.
+  const std::string long_nand_path = "/shared2/" + std::string(55, 'a');
+  for (const std::string& path : {std::string("/dev/unknown"), long_nand_path}) {
     GuestMachine m;
     m.ios.file_system = profile_.fs;
     std::memset(m.host(kScratch), 'a', 80);
@@ -139,6 +141,12 @@ TEST_F(Router, UnknownPathsAndUnservedRequestsEndTheRun) {
     m.host(kScratch + 80)[0] = 0;
     m.record(kRecord, 1, 0, {kScratch, 0});
     EXPECT_TRUE(m.step_fails()) << path;
+  }
+  {
+    // One character shorter, the NUL falls inside: a NAND file that does not exist, answered, not fatal.
+    GuestMachine m;
+    m.ios.file_system = profile_.fs;
+    EXPECT_LT(m.open(long_nand_path.substr(0, 63)), 0);
   }
   mount();
   const s32 es = m_.open("/dev/es");

@@ -197,6 +197,39 @@ TEST(SdCard, RegistersKeepOneSlotPerOffsetWithClockAndResetRules) {
   EXPECT_EQ(m.ioctl(card.fd(), 7, kCommandRecord, 36, kResponse, 3), -4);
 }
 
+// Up to 2 GiB a card is addressed in bytes, above it in blocks, and it says which in its conditions.
+TEST(SdCard, CardsAbove2GiBAddressBlocksAndSaySo) {
+  sablon::testing::TemporaryFolder folder{"sd-capacity"};
+  struct Case {
+    u64 size;
+    u32 conditions;
+    u32 status;
+  };
+  for (const Case& c :
+       {Case{u64{2} << 30, 0x80FF8000, 0x00010001}, Case{(u64{2} << 30) + (512 << 10), 0xC0FF8000, 0x00110001}}) {
+    const auto image = folder.path() / ("card-" + std::to_string(c.size) + ".img");
+    EXPECT_EQ(run_tool("truncate -s " + std::to_string(c.size) + " " + quoted(image)).status, 0);
+    // A marked sector just below 2 GiB: block 0x3FFFFF, byte offset 0x7FFFFE00.
+    constexpr u64 kMarked = 0x7FFFFE00;
+    {
+      std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(static_cast<std::streamoff>(kMarked));
+      file.write("marked sector", 13);
+    }
+    GuestMachine m;
+    attach_sd(m, image, false);
+    SdCard card{m};
+    card.initialise();
+    EXPECT_EQ(m.ioctl(card.fd(), 12, 0, 0, kResponse, 4), 0);
+    EXPECT_EQ(m.get32(kResponse), c.conditions) << c.size;
+    EXPECT_EQ(m.ioctl(card.fd(), 11, 0, 0, kResponse, 4), 0);
+    EXPECT_EQ(m.get32(kResponse), c.status) << c.size;
+    const bool blocks = c.conditions == 0xC0FF8000;
+    ASSERT_EQ(card.command(17, blocks ? static_cast<u32>(kMarked / kSector) : static_cast<u32>(kMarked), 1, kData), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.host(kData)), 13), "marked sector") << c.size;
+  }
+}
+
 TEST(SdCard, CapacityRegisterStatesTheImageSize) {
   // 1 MiB: class 0, C_SIZE 511.
   const std::array<u8, 16> one_mib{0x80, 0x0A, 0x40, 0x00, 0x7F, 0xC0, 0x00, 0x7F,

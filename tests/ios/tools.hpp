@@ -2,13 +2,13 @@
 // returns its exit status and standard output. A missing tool fails the test that needs it.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/types.hpp"
+#include "platform/process.hpp"
 
 namespace sablon::ios::testing {
 
@@ -17,14 +17,17 @@ struct ToolRun {
   std::string output;
 };
 
+// The command line runs under the shell, so pipes and redirections work; standard error joins the output.
 inline ToolRun run_tool(const std::string& command) {
   ToolRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char chunk[4096];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) run.output.append(chunk, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::error_code error;
+  const auto result = platform::run_process("/bin/sh", {"-c", command + " 2>&1"}, {}, error);
+  if (!result) {
+    run.output = "could not run the shell: " + error.message();
+    return run;
+  }
+  run.status = result->status;
+  run.output = result->out;
   return run;
 }
 

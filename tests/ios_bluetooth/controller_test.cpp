@@ -481,6 +481,26 @@ TEST_F(Controller, LaysOutConnectionAndRemoteInformationEvents) {
   EXPECT_TRUE(std::all_of(name->begin() + 9 + static_cast<long>(wbc.size()), name->end(), [](u8 b) { return b == 0; }));
 }
 
+TEST_F(Controller, TheSpareLookupsCountersAndBuildersWork) {
+  EXPECT_EQ(device().AccessWiimoteByIndex(4), &device().Endpoint(4));
+  EXPECT_EQ(device().AccessWiimoteByIndex(5), nullptr);
+  EXPECT_EQ(BluetoothEmuDevice::GetWiimoteNumberFromConnectionHandle(0x0203), 3u);
+  device().IncDataPacket(0x0102);
+  device().IncDataPacket(0x0002);  // only the low byte counts
+  EXPECT_EQ(device().CompletedPackets(2), 2u);
+  EXPECT_THROW(device().IncDataPacket(0x0105), std::runtime_error);
+
+  const Bytes key0(16, 0xA0), key1(16, 0xB1);
+  std::copy(key0.begin(), key0.end(), device().Endpoint(0).link_key.begin());
+  std::copy(key1.begin(), key1.end(), device().Endpoint(1).link_key.begin());
+  host.events.clear();
+  EXPECT_TRUE(device().SendEventLinkKeyNotification(2));
+  EXPECT_TRUE(device().SendEventInquiryComplete(3));
+  ASSERT_TRUE(host.run(kSettle));
+  EXPECT_EQ(host.next_event(0x15), cat({{0x15, 0x2D, 0x02}, remote_address(0), key0, remote_address(1), key1}));
+  EXPECT_EQ(host.next_event(0x01), (Bytes{0x01, 0x02, 0x00, 0x03}));
+}
+
 TEST_F(Controller, CloseDropsTransfersButKeepsRemotesAndKeys) {
   connect(0);
   ASSERT_TRUE(host.hci(0x0C11, cat({{1}, remote_address(0), Bytes(16, 7)})));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -233,6 +234,80 @@ TEST_F(Endpoint, ButtonsWakeAnUnlinkedRemoteOnlyOutsidePairingAndAfterTheTimer) 
   EXPECT_EQ(device.GetBasebandState(), WiimoteDevice::BasebandState::LinkRequested);
   device.SetPairing(true);  // withdraws the request
   EXPECT_EQ(device.GetBasebandState(), WiimoteDevice::BasebandState::Unlinked);
+}
+
+// A source that only counts the link events it is told about.
+struct CountingRemote final : WiimoteCommon::HIDWiimote {
+  void EventLinked() override { ++linked; }
+  void EventUnlinked() override { ++unlinked; }
+  void PrepareInput(WiimoteEmu::DesiredWiimoteState*, SensorBarState) override {}
+  void Update(const WiimoteEmu::DesiredWiimoteState&) override {}
+  void InterruptDataOutput(const u8*, u32) override {}
+  u16 GetCurrentlyPressedButtons() override { return 0; }
+  int linked = 0;
+  int unlinked = 0;
+};
+
+TEST_F(Endpoint, TheSpareLinkControlsFollowTheirTable) {
+  using State = WiimoteDevice::BasebandState;
+  CountingRemote source;
+  device.SetPairing(true);
+  device.SetSource(&source);  // in pairing mode the remote does not ask for a link itself
+  EXPECT_EQ(device.GetBasebandState(), State::Unlinked);
+  EXPECT_TRUE(device.IsPageScanEnabled());
+  device.Activate(true);
+  EXPECT_EQ(device.GetBasebandState(), State::LinkRequested);
+  device.SetBasebandState(State::Linked);
+  EXPECT_EQ(source.linked, 1);
+  EXPECT_FALSE(device.IsPageScanEnabled());
+
+  // Asking for a channel sends one connection request; asking again while it is open sends nothing.
+  EXPECT_FALSE(device.LinkChannel(0x0011));
+  EXPECT_EQ(host.frames.back(), frame(0x0001, command(0x02, 0x02, cat({le(0x0011), le(0x0040)}))));
+  EXPECT_FALSE(device.LinkChannel(0x0011));
+  EXPECT_EQ(host.frames.size(), 1u);
+
+  // The state alone changes: the channel stays, the source hears of the link going and coming.
+  device.SetBasebandState(State::Unlinked);
+  EXPECT_EQ(source.unlinked, 1);
+  EXPECT_EQ(device.Channels().size(), 1u);
+  device.SetBasebandState(State::Linked);
+  EXPECT_EQ(source.linked, 2);
+  device.SetBasebandState(State::Linked);  // no change of link, no event
+  EXPECT_EQ(source.linked, 2);
+
+  // Switching the remote off drops the link and tells the controller.
+  device.Activate(false);
+  EXPECT_EQ(device.GetBasebandState(), State::Unlinked);
+  EXPECT_EQ(source.unlinked, 2);
+  EXPECT_TRUE(device.Channels().empty());
+  EXPECT_EQ(host.disconnects, 1);
+  device.Activate(false);  // not linked: nothing more
+  EXPECT_EQ(host.disconnects, 1);
+}
+
+TEST_F(Endpoint, KeepsTheDeviceIdRecordInOneFragmentThatNoRequestReaches) {
+  u32 size = 0;
+  const u8* fragment = GetAttribPacket(0x00010001, 0, size);
+  ASSERT_NE(fragment, nullptr);
+  ASSERT_EQ(size, 98u);
+  // Parameter length 96, 93 attribute bytes (a sequence of 90), and no continuation.
+  EXPECT_EQ(Bytes(fragment, fragment + 7), (Bytes{0x00, 0x60, 0x00, 0x5D, 0x36, 0x00, 0x5A}));
+  EXPECT_EQ(fragment[97], 0x00);
+  // Its first attribute is its own handle, and the vendor id sits where the encodings put it.
+  EXPECT_EQ(Bytes(fragment + 7, fragment + 15), (Bytes{0x09, 0x00, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x01}));
+  const Bytes vendor = {0x09, 0x02, 0x01, 0x09, 0x05, 0x7E};
+  EXPECT_NE(std::search(fragment, fragment + size, vendor.begin(), vendor.end()), fragment + size);
+  try {
+    GetAttribPacket(0x00010001, 0x0076, size);
+    ADD_FAILURE() << "a continuation into the Device ID record";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Bluetooth assertion: cont == 0x00");
+  }
+  size = 7;
+  EXPECT_EQ(GetAttribPacket(0x00010000, 0x0010, size), nullptr);
+  EXPECT_EQ(GetAttribPacket(0x00010002, 0, size), nullptr);
+  EXPECT_EQ(size, 7u);  // untouched
 }
 
 TEST_F(Endpoint, RefusesLinksWithoutASource) {

@@ -237,6 +237,25 @@ TEST_F(Remote, AcknowledgesSwitchesOnlyWhenAskedButMemoryWritesAlways) {
   EXPECT_EQ(take(), (Bytes{0x22, 0x00, 0x00, 0x16, 0x08}));
 }
 
+TEST_F(Remote, TheDirectReadFollowsTheMemoryMapOfTheReadReplies) {
+  u8 out[10] = {};
+  EXPECT_EQ(remote.Read(0, 0, 0x0016, out, 10), 0);
+  EXPECT_EQ(Bytes(out, out + 10), (Bytes{0x80, 0x80, 0x80, 0x00, 0x9A, 0x9A, 0x9A, 0x00, 0x00, 0xA3}));
+  EXPECT_EQ(remote.Read(0, 0, 0x16FC, out, 8), 8);          // past the EEPROM
+  EXPECT_EQ(remote.Read(3, 0, 0x0000, out, 1), 6);          // no such space
+  EXPECT_EQ(remote.Read(1, 0xA0 >> 1, 0x0000, out, 1), 8);  // block 0xA0
+  EXPECT_EQ(remote.Read(1, 0xB0 >> 1, 0x0000, out, 1), 7);  // camera off
+  EXPECT_EQ(remote.Read(2, 0xA4 >> 1, 0x00FA, out, 6), 7);  // no extension
+  EXPECT_EQ(remote.Read(1, 0xC0 >> 1, 0x0000, out, 1), 7);  // nothing there
+  const u8 speaker[3] = {0x11, 0x22, 0x33};
+  ASSERT_EQ(remote.Write(1, 0xA2 >> 1, 0x00FF, speaker, 3), 0);  // wraps into registers 0 and 1
+  EXPECT_EQ(remote.Read(1, 0xA2 >> 1, 0x00FE, out, 4), 0);
+  EXPECT_EQ(Bytes(out, out + 4), (Bytes{0x00, 0x11, 0x22, 0x33}));
+  with_nunchuk();
+  EXPECT_EQ(remote.Read(2, 0xA4 >> 1, 0x00FA, out, 6), 0);
+  EXPECT_EQ(Bytes(out, out + 6), (Bytes{0x00, 0x00, 0xA4, 0x20, 0x00, 0x00}));
+}
+
 TEST_F(Remote, RefusesASecondReadWhileOneIsPending) {
   output({0x17, 0x00, 0x00, 0x00, 0x00, 0x00, 32});
   take();

@@ -154,6 +154,12 @@ TEST_F(FrameTest, StagingPushesAlignAsTheirAreasRequire) {
   gfx::finish();
   gfx::end_frame(submit_only);
   gfx::gpu_synchronize();
+  // The frame's statistics: draws, merged draws, then staged vertex, uniform, index, storage and texel bytes.
+  const auto* stats = static_cast<const std::uint32_t*>(orlith_get_stats());
+  EXPECT_EQ(stats[2], 0u);
+  EXPECT_EQ(stats[4], 24u);
+  EXPECT_EQ(stats[5], gfx::align_uniform(100) + 16 + gfx::kUniformBindingWindow);  // finish keeps a binding window
+  EXPECT_EQ(stats[8], 1536u);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 namespace sablon::testing {
 namespace {
 
-// Runs the program on the interpreter, serving its two system calls (write and exit) as Linux would.
 std::vector<u8> run_here(CPUState& cpu, const std::vector<u8>& image) {
   cpu_reset(&cpu);
   u32 available = 0;
@@ -24,22 +23,7 @@ std::vector<u8> run_here(CPUState& cpu, const std::vector<u8>& image) {
   std::copy(image.begin(), image.end(), base);
   cpu.pc = kProgramBase;
   cpu.msr = kMsrFp | kMsrPr;
-  std::vector<u8> output;
-  for (int calls = 0; calls < 100000; ++calls) {
-    const GcnRunEnd end = gcn_run(&cpu, ~0u);
-    if (end != GcnRunEnd::kException || cpu.pc != 0xC00) {
-      ADD_FAILURE() << "the program stopped at " << std::hex << cpu.pc << " (srr0 " << cpu.srr0 << ")";
-      break;
-    }
-    cpu.pending_exceptions = 0;
-    cpu.msr = cpu.srr1 & 0xFFFF;
-    cpu.pc = cpu.srr0;
-    if (cpu.gpr[0] == 1) break;
-    const u8* bytes = gcn_mem_resolve(&cpu, cpu.gpr[4], &available);
-    output.insert(output.end(), bytes, bytes + cpu.gpr[5]);
-    cpu.gpr[3] = cpu.gpr[5];
-  }
-  return output;
+  return run_linux_program(cpu);
 }
 
 std::vector<u8> run_reference(const std::string& elf, const std::string& directory) {

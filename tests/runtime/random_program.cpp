@@ -1,10 +1,15 @@
 #include "random_program.hpp"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "runtime/dispatch.hpp"
+#include "runtime/memory.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -225,11 +230,12 @@ std::string random_program(std::mt19937& random, const RandomProgramOptions& opt
   return g.out.str();
 }
 
-bool build_program(const std::string& source, const std::string& directory, std::string& elf, std::vector<u8>& image) {
+bool build_program(const std::string& source, const std::string& directory, std::string& elf, std::vector<u8>& image,
+                   u32 base) {
   {
     std::ofstream(directory + "/program.s") << source;
     std::ofstream(directory + "/program.ld")
-        << "ENTRY(_start)\nSECTIONS {\n  . = 0x10000000;\n  .text : { *(.text) }\n  .data : { *(.data) }\n}\n";
+        << "ENTRY(_start)\nSECTIONS {\n  . = " << base << ";\n  .text : { *(.text) }\n  .data : { *(.data) }\n}\n";
   }
   elf = directory + "/program.elf";
   const std::string command = "powerpc-linux-gnu-as -many -o '" + directory + "/program.o' '" + directory +
@@ -240,6 +246,30 @@ bool build_program(const std::string& source, const std::string& directory, std:
   std::ifstream in(directory + "/program.bin", std::ios::binary);
   image.assign(std::istreambuf_iterator<char>(in), {});
   return !image.empty();
+}
+
+}  // namespace sablon::testing
+
+namespace sablon::testing {
+
+std::vector<u8> run_linux_program(CPUState& cpu) {
+  std::vector<u8> output;
+  for (int calls = 0; calls < 100000; ++calls) {
+    const GcnRunEnd end = gcn_run(&cpu, ~0u);
+    if (end != GcnRunEnd::kException || cpu.pc != 0xC00) {
+      ADD_FAILURE() << "the program stopped at " << std::hex << cpu.pc << " (srr0 " << cpu.srr0 << ")";
+      break;
+    }
+    cpu.pending_exceptions = 0;
+    cpu.msr = cpu.srr1 & 0xFFFF;
+    cpu.pc = cpu.srr0;
+    if (cpu.gpr[0] == 1) break;
+    u32 available = 0;
+    const u8* bytes = gcn_mem_resolve(&cpu, cpu.gpr[4], &available);
+    output.insert(output.end(), bytes, bytes + cpu.gpr[5]);
+    cpu.gpr[3] = cpu.gpr[5];
+  }
+  return output;
 }
 
 }  // namespace sablon::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "runtime/cpu_state.hpp"
 
 namespace sablon::testing {
 
@@ -28,7 +29,12 @@ inline constexpr u32 kStateRecordSize = 32 * 4 + 32 * 8 + 4 + 4 + 8;
 inline constexpr u32 kBufferSize = 256;
 inline constexpr u32 kProgramBase = 0x10000000;
 
-// Links the program at kProgramBase; returns the ELF path and fills `image` with its flat bytes.
-bool build_program(const std::string& source, const std::string& directory, std::string& elf, std::vector<u8>& image);
+// Links the program at `base`; returns the ELF path and fills `image` with its flat bytes.
+bool build_program(const std::string& source, const std::string& directory, std::string& elf, std::vector<u8>& image,
+                   u32 base = kProgramBase);
+
+// Runs a program that the processor already holds from its PC, serving its write and exit system calls
+// as Linux would; returns what it wrote. Stops with a test failure at anything else.
+std::vector<u8> run_linux_program(CPUState& cpu);
 
 }  // namespace sablon::testing

@@ -134,6 +134,9 @@ class BluetoothEmuDevice final : public WiimoteHost {
   void AddEventToQueue(const SQueuedEvent& event);
   void SendToDevice(u16 handle, const u8* frame, u32 size);
   void IncDataPacket(u16 handle);
+  // Event builders that nothing in the system calls on its own.
+  bool SendEventInquiryComplete(u8 responses);
+  bool SendEventLinkKeyNotification(u8 keys);
 
   // Read-only views for inspection.
   const WiimoteDevice& Endpoint(std::size_t n) const { return *endpoints_[n]; }
@@ -213,7 +216,6 @@ class BluetoothEmuDevice final : public WiimoteHost {
   void CommandDeleteStoredLinkKey(u32 p);
 
   // HCI event builders.
-  bool SendEventInquiryComplete(u8 responses);
   bool SendEventInquiryResponse();
   bool SendEventConnectionComplete(const BdAddress& address, u8 status);
   bool SendEventRequestConnection(const WiimoteDevice& device);
@@ -229,7 +231,6 @@ class BluetoothEmuDevice final : public WiimoteHost {
   bool SendEventRoleChange(const BdAddress& address, bool master);
   bool SendEventNumberOfCompletedPackets();
   bool SendEventModeChange(u16 handle, u8 mode, u16 interval);
-  bool SendEventLinkKeyNotification(u8 keys);
   bool SendEventRequestLinkKey(const BdAddress& address);
   bool SendEventReadClockOffsetComplete(u16 handle);
   bool SendEventConPacketTypeChange(u16 handle, u16 packet_type);

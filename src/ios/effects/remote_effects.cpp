@@ -55,7 +55,8 @@ int qn_axis_u8(int value, int dead_zone_percent, int mode) {
     return std::clamp(value / 256 + kCentre, 0, 255);
   }
   if (percent == 100) return kCentre;
-  const int magnitude = std::min(value >= 0 ? value : -value, kAxisMax);
+  // Compared before negating: the most negative int has no positive counterpart.
+  const int magnitude = value >= 0 ? std::min(value, kAxisMax) : (value < -kAxisMax ? kAxisMax : -value);
   if (magnitude <= dead) return kCentre;
   const int scaled = (magnitude - dead) * 127 / (kAxisMax - dead);
   return value >= 0 ? kCentre + scaled : 127 - scaled;

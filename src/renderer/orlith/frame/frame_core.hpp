@@ -55,3 +55,11 @@ void set_present_clock(std::int64_t (*clock)());
 }  // namespace testing
 
 }  // namespace orlith::gfx
+
+extern "C" {
+// The statistics of the last frame that reached the worker: nine 32-bit counters, pipelines queued and created,
+// draws, merged draws, then the staged bytes of vertices, uniforms, indices, storage and texture data.
+const void* orlith_get_stats();
+float orlith_get_fps();
+std::uint64_t orlith_get_shown_frames();
+}

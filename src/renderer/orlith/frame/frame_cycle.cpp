@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "renderer/orlith/frame/depth_peek.hpp"
@@ -13,6 +14,7 @@
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/present_trace.hpp"
 
 namespace orlith::gfx {
 
@@ -50,6 +52,50 @@ std::uint32_t acquire_slot(render_worker::FrameSlotPool& pool) {
     if (render_worker::is_idle()) enqueue_process_events();
     std::this_thread::sleep_for(kSlotPoll);
   }
+}
+
+// The frame's in-between data: a present-log line, and info lines while interpolation traces or dumps it.
+void log_in_between_data(const FramePacket& packet, const Neighbours& n) {
+  static const bool present_log = [] {
+    const char* value = std::getenv("TAZEL_ORLITH_PRESENT_LOG");
+    return value != nullptr && value[0] == '1';
+  }();
+  const std::uint64_t frame = n.interp_game_frame_number != nullptr ? n.interp_game_frame_number() : 0;
+  const std::uint64_t constants = interp_uniform_used(g_recordingFrameSlot);
+  const std::uint64_t vertices = interp_vertex_used(g_recordingFrameSlot);
+  if (present_log) {
+    morvik::present_trace::text(
+        "[native-gx:orlith::gfx] In-between data for game frame {}: {} bytes of constants and {} of vertices, {} "
+        "blocks did not fit; frame uniforms {} bytes, vertices {}, indices {}, draws {} ({} merged)\n",
+        frame, constants, vertices, g_interpUniformOverflows, packet.uniformBytes, packet.vertBytes, packet.indexBytes,
+        packet.drawCount, packet.mergedDrawCount);
+  }
+  const bool tracing = n.interp_tracing != nullptr && n.interp_tracing();
+  const bool dumping = packet.interpolate && n.interp_dump_frame != nullptr && n.interp_dump_frame(frame);
+  if (tracing || dumping) {
+    Log.info(
+        "In-between data for game frame {}: {} bytes of constants and {} of vertices, {} blocks did not fit; frame "
+        "uniforms {} bytes, vertices {}, indices {}, draws {} ({} merged)",
+        frame, constants, vertices, g_interpUniformOverflows, packet.uniformBytes, packet.vertBytes, packet.indexBytes,
+        packet.drawCount, packet.mergedDrawCount);
+  }
+  if (!tracing) return;
+  for (std::size_t i = 0; i < packet.passes.size(); ++i) {
+    const RenderPass& pass = packet.passes[i];
+    std::size_t native = 0, blended = 0;
+    for (const Command& command : pass.commands) {
+      if (command.type != CommandType::Draw || command.data.draw.type != ShaderType::Native) continue;
+      ++native;
+      const gxcore::DrawData& draw = command.data.draw.native;
+      blended += draw.interpJob >= 0 || draw.interpUniform.size != 0 ? 1 : 0;
+    }
+    Log.info(
+        "  pass {} '{}': commands={} gxcore_draws={} blended={} observable={} offscreen={} resolve={} clear={} "
+        "load={}",
+        i, pass.name, pass.commands.size(), native, blended, pass.observable, pass.offscreen,
+        pass.resolveTarget ? 1 : 0, pass.clearColorFlag, pass.colorLoadOp);
+  }
+  Log.info("  ops={} texture_copies={}", packet.ops.size(), packet.textureCopies.size());
 }
 
 }  // namespace
@@ -182,6 +228,7 @@ void end_frame(EndFrameCallback callback) {
   packet.endsGameFrame = !g_segmentEnding;
   packet.interpolate = packet.endsGameFrame && !packet.continues && interp_slot_usable(g_recordingFrameSlot) &&
                        n.interp_frame_verdict != nullptr && n.interp_frame_verdict();
+  log_in_between_data(packet, n);
   g_interpUniformOverflows = 0;
   packet.interpSteps = n.interp_frame_steps != nullptr ? static_cast<std::uint32_t>(n.interp_frame_steps()) : 1;
   packet.gameFrameNumber = n.interp_game_frame_number != nullptr ? n.interp_game_frame_number() : 0;

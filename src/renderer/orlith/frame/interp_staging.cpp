@@ -249,6 +249,9 @@ void release_interp_staging(std::uint64_t frameSlot) {
       });
 }
 
+std::uint64_t interp_uniform_used(std::uint64_t slot) { return g_interpSlots[slot].uniformUsed; }
+std::uint64_t interp_vertex_used(std::uint64_t slot) { return g_interpSlots[slot].vertexUsed; }
+
 void shutdown_interp_staging() {
   g_interpUniformBindGroup = nullptr;
   g_interpUniformBuffer = nullptr;

@@ -25,5 +25,8 @@ std::uint8_t* interp_uniform_bytes(std::uint64_t slot, const Range& range);
 void upload_interp_data(std::uint64_t frameSlot);
 void release_interp_staging(std::uint64_t frameSlot);
 void shutdown_interp_staging();
+// Bytes of blended constants and vertices written for the slot's frame.
+std::uint64_t interp_uniform_used(std::uint64_t slot);
+std::uint64_t interp_vertex_used(std::uint64_t slot);
 
 }  // namespace orlith::gfx

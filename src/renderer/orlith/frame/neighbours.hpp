@@ -77,6 +77,8 @@ struct Neighbours {
   void (*interp_set_encoding_interpolated)(bool) = nullptr;
   bool (*interp_encoding_interpolated)() = nullptr;
   void (*interp_totals)(OrlithFrameInterpTotals*) = nullptr;
+  bool (*interp_tracing)() = nullptr;
+  bool (*interp_dump_frame)(std::uint64_t frame) = nullptr;
 };
 
 // Installed while the frame core is down.

@@ -9,6 +9,7 @@
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/interp_staging.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
@@ -419,6 +420,11 @@ void set_present_clock(std::int64_t (*clock)()) { g_clock = clock != nullptr ? c
 }  // namespace orlith::gfx
 
 extern "C" {
+const void* orlith_get_stats() {
+  orlith::gfx::g_stats.queuedPipelines = orlith::gfx::queuedPipelines.load(std::memory_order_relaxed);
+  orlith::gfx::g_stats.createdPipelines = orlith::gfx::createdPipelines.load(std::memory_order_relaxed);
+  return &orlith::gfx::g_stats;
+}
 float orlith_get_fps() { return orlith::gfx::calculate_fps(); }
 std::uint64_t orlith_get_shown_frames() { return orlith::gfx::g_shownFrames.load(); }
 }
