@@ -160,6 +160,24 @@ TEST(EsSetUid, HandsOutTheNextUserIdOnlyToTheMenu) {
   }
 }
 
+TEST(EsSetUid, NeverHandsOutTheInvalidUserId) {
+  TitleProfile t;
+  TitleSpec other;
+  other.title_id = 0x0001000148414141;
+  t.profile.title(other);
+  t.profile.file("/sys/uid.sys", {});
+  t.profile.uid(kMenu, kMenuUid).uid(kChannel, 0xFFFFFFFE);
+  auto nand = mount(t.folder.path(), kMenuUid, 1);
+  const auto before = t.profile.read("/sys/uid.sys");
+  ASSERT_EQ(before.size(), 24u);
+  const u32 current = wii_fs_uid(nand.get());
+  EXPECT_EQ(wii_es_set_uid(nand.get(), kMenuUid, other.title_id), -1009);
+  EXPECT_EQ(t.profile.read("/sys/uid.sys"), before);
+  EXPECT_EQ(wii_fs_uid(nand.get()), current);
+  EXPECT_EQ(wii_es_set_uid(nand.get(), kMenuUid, kChannel), 0) << "a title already listed still gets its id";
+  EXPECT_EQ(wii_fs_uid(nand.get()), 0xFFFFFFFEu);
+}
+
 TEST(EsContents, ATitleWithASharedContentIsListedReadAndLaunched) {
   TitleProfile t;
   auto nand = mount(t.folder.path(), kChannelUid, 0x3031);

@@ -54,6 +54,7 @@ TEST(HostFileFunctions, ReportOutcomesAsTheirNamesSay) {
   EXPECT_FALSE(host::CopyRegularFile(dir + "/g", dir + "/f")) << "an existing target is left alone";
   EXPECT_TRUE(host::Rename(dir + "/g", dir + "/f"));
   EXPECT_EQ(host::GetSize(dir + "/f"), 3u);
+  EXPECT_EQ(host::GetTempFilenameForAtomicWrite("x/fst.bin"), "x/fst.bin.tmp");
 }
 
 TEST(NandCreateShortcuts, FullPathAndCreateAndOpen) {

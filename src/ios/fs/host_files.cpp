@@ -122,6 +122,8 @@ u64 GetSize(const std::string& path) {
   return error ? 0 : size;
 }
 
+std::string GetTempFilenameForAtomicWrite(const std::string& path) { return path + ".tmp"; }
+
 namespace {
 
 std::string last_component(const std::string& path) {
