@@ -70,6 +70,10 @@ TEST(EsTitles, TmdViewAndBootTitle) {
   EXPECT_EQ(boot, kChannel);
   auto wrong_group = mount(t.folder.path(), kChannelUid, 0x9999);
   EXPECT_FALSE(wii_fs_boot_title(wrong_group.get(), &boot));
+  t.profile.uid(0x0001000148414141, kChannelUid);
+  boot = 0;
+  EXPECT_FALSE(wii_fs_boot_title(nand.get(), &boot)) << "two titles carry the profile's user id";
+  EXPECT_EQ(boot, 0u);
   EXPECT_EQ(wii_es_tmd_view(nand.get(), 0x0001000100000099, nullptr, 0, &size), -106);
 }
 
