@@ -1,37 +1,256 @@
-// The adapter's low-level side. The instruction-level core is not part of this build yet, so a low-level
-// adapter cannot be brought up: initialize refuses, and every operation answers as for a core that was
-// never initialised.
+// The adapter's low-level side: brings the instruction-level core up from a boot ROM and a coefficient
+// image, runs it in batches and gives the CPU its control register, mailboxes and hardware registers.
+// FERRANT_TRACE_DSP_LLE prints what the core does on standard error, every kind of line capped.
+#include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "dsp/hle_backend.hpp"
+#include "dsp/lle/host.hpp"
+#include "dsp/lle/instruction_table.hpp"
+#include "dsp/lle/interpreter.hpp"
 #include "dsp/lle/lle_state.hpp"
+#include "platform/file.hpp"
 
 namespace ferrant::dsp {
+namespace {
+
+constexpr std::size_t kRomBytes = 8192;
+constexpr std::size_t kCoefBytes = 4096;
+constexpr s32 kDefaultBatch = 128;
+constexpr s32 kMaxBatch = 4096;
+constexpr u16 kControlExternalInt = 0x0002;
+constexpr u16 kControlHalt = 0x0004;
+constexpr u16 kControlInit = 0x0800;
+constexpr u16 kDSCR = 0xC9, kDSBL = 0xCB, kDSPA = 0xCD, kDSMAH = 0xCE, kDSMAL = 0xCF;
+constexpr u16 kDsblMask = 0x7FFF;
+constexpr u16 kImemFromMain = 2;
+
+s32 g_batch_limit = kDefaultBatch;
+
+struct Trace {
+  bool enabled = false;
+  u32 lines = 0;
+  u32 runs = 0;
+  u32 mailbox = 0;
+  u32 external = 0;
+  u32 mail_reads = 0;
+  u32 dma_ifx = 0;
+  u32 dma_state = 0;
+  u32 mailbox_state = 0;
+};
+Trace g_trace;
+
+template <typename... Args>
+void trace_line(u32& counter, u32 cap, const char* format, Args... args) {
+  if (!g_trace.enabled || counter >= cap) return;
+  ++counter;
+  std::fprintf(stderr, format, args...);
+}
+// The shared cap of the general lines.
+template <typename... Args>
+void trace(const char* format, Args... args) {
+  trace_line(g_trace.lines, 256, format, args...);
+}
+
+// Anything that cannot be read comes back empty; the sizes are checked by the caller.
+std::vector<u8> read_file(const char* path) {
+  std::error_code error;
+  auto bytes = sablon::platform::read_file(path, error, kRomBytes + 1);
+  return bytes ? std::move(*bytes) : std::vector<u8>{};
+}
+
+template <std::size_t N>
+void big_endian_words(const std::vector<u8>& bytes, std::array<u16, N>& words) {
+  for (std::size_t i = 0; i < N; ++i) words[i] = static_cast<u16>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+}
+
+void read_batch_setting() {
+  const char* text = std::getenv("FERRANT_DSP_BATCH");
+  if (text == nullptr) return;
+  const std::string_view view(text);
+  long value = 0;
+  bool ok = !view.empty() && view.size() <= 5;
+  for (const char c : view) {
+    if (c < '0' || c > '9') ok = false;
+    value = value * 10 + (c - '0');
+  }
+  if (ok && value >= 1 && value <= kMaxBatch) {
+    g_batch_limit = static_cast<s32>(value);
+    std::fprintf(stderr, "[dsp-lle] batch limit=%d\n", g_batch_limit);
+  } else {
+    std::fprintf(stderr, "[dsp-lle] ignoring FERRANT_DSP_BATCH=\"%s\"\n", text);
+  }
+}
+
+}  // namespace
 
 Adapter::Adapter() : lle(std::make_unique<LleState>()) {}
 
-Adapter::~Adapter() = default;
-
-bool Adapter::initialize(const char*, const char*, HostCallbacks callbacks) {
-  shutdown();
-  lle->callbacks = std::move(callbacks);
-  return false;
-}
+Adapter::~Adapter() { shutdown(); }
 
 void Adapter::shutdown() {
+  if (!lle->initialized) return;
+  lle->core.Shutdown();
+  DSP::Host::SetActiveHost(nullptr);
   lle->initialized = false;
   lle->running = false;
 }
 
-s32 Adapter::run_cycles(s32) { return 0; }
-void Adapter::write_control(u16) {}
-u16 Adapter::read_control() { return 0; }
-void Adapter::write_cpu_mailbox(u32) {}
-u32 Adapter::peek_cpu_mailbox() { return 0; }
-u32 Adapter::peek_dsp_mailbox() { return 0; }
-u16 Adapter::read_dsp_mailbox_low() { return 0; }
-void Adapter::write_ifx(u16, u16) {}
-u16 Adapter::read_ifx(u16) { return 0; }
+bool Adapter::initialize(const char* rom_path, const char* coef_path, HostCallbacks callbacks) {
+  shutdown();
+  g_trace = Trace{};
+  g_trace.enabled = std::getenv("FERRANT_TRACE_DSP_LLE") != nullptr;
+  read_batch_setting();
+  lle->running = false;
+  lle->callbacks = std::move(callbacks);
+  const HostCallbacks& host = lle->callbacks;
+  if (!host.read_memory || !host.write_memory || !host.read_aram || !host.write_aram) return false;
+
+  const std::vector<u8> rom = read_file(rom_path);
+  const std::vector<u8> coef = read_file(coef_path);
+  if (rom.size() != kRomBytes || coef.size() != kCoefBytes) return false;
+
+  DSP::DSPInitOptions options;
+  big_endian_words(rom, options.irom_contents);
+  big_endian_words(coef, options.coef_contents);
+  options.core_type = 0;
+  options.capture_logger = std::make_unique<DSP::DefaultDSPCaptureLogger>();
+  DSP::InitInstructionTable();
+
+  DSP::Host::SetActiveHost(&lle->callbacks);
+  lle->initialized = lle->core.Initialize(std::move(options));
+  if (!lle->initialized) {
+    DSP::Host::SetActiveHost(nullptr);
+    return false;
+  }
+  lle->core.Reset();
+  return true;
+}
+
+s32 Adapter::run_cycles(s32 cycles) {
+  if (!lle->initialized || !lle->running) return 0;
+  DSP::SDSP& dsp = lle->core.dsp;
+  auto& interpreter = lle->core.GetInterpreter();
+  trace_line(g_trace.runs, 8, "[dsp-lle-trace] run cycles=%d pc=0x%04X control=0x%04X\n", cycles, dsp.pc,
+             interpreter.ReadControlRegister());
+  while (cycles > 0) {
+    if ((dsp.control & kControlExternalInt) != 0) {
+      lle->core.CheckExternalInterrupt();
+      lle->core.CheckExceptions();
+    }
+    if (!g_trace.enabled) {
+      const s32 n = std::min(cycles, g_batch_limit);
+      if (g_batch_limit == 8 && n == 8) {
+        for (int i = 0; i < 8 && (dsp.control & kControlHalt) == 0; ++i) interpreter.Step();
+      } else {
+        lle->core.RunCycles(n);
+      }
+      cycles -= n;
+      continue;
+    }
+    const u16 pc_before = dsp.pc;
+    const u32 cpu_before = dsp.PeekMailbox(DSP::SDSP::kCpuMailbox);
+    const u32 dsp_before = dsp.PeekMailbox(DSP::SDSP::kDspMailbox);
+    const std::array<u16, 4> dma_before{dsp.ifx[kDSCR], dsp.ifx[kDSPA], dsp.ifx[kDSMAH], dsp.ifx[kDSMAL]};
+    lle->core.RunCycles(1);
+    cycles -= 1;
+    const std::array<u16, 4> dma_after{dsp.ifx[kDSCR], dsp.ifx[kDSPA], dsp.ifx[kDSMAH], dsp.ifx[kDSMAL]};
+    if (dma_before != dma_after) {
+      trace_line(g_trace.dma_state, 48,
+                 "[dsp-lle-trace] dma-state pc=0x%04X->0x%04X dscr=0x%04X->0x%04X dspa=0x%04X->0x%04X "
+                 "ext=0x%04X%04X->0x%04X%04X\n",
+                 pc_before, dsp.pc, dma_before[0], dma_after[0], dma_before[1], dma_after[1], dma_before[2],
+                 dma_before[3], dma_after[2], dma_after[3]);
+    }
+    const u32 cpu_after = dsp.PeekMailbox(DSP::SDSP::kCpuMailbox);
+    const u32 dsp_after = dsp.PeekMailbox(DSP::SDSP::kDspMailbox);
+    if (cpu_before != cpu_after || dsp_before != dsp_after) {
+      trace_line(g_trace.mailbox_state, 128,
+                 "[dsp-lle-trace] mailbox-state cpu=0x%08X->0x%08X dsp=0x%08X->0x%08X pc=0x%04X\n", cpu_before,
+                 cpu_after, dsp_before, dsp_after, dsp.pc);
+    }
+  }
+  return cycles;
+}
+
+void Adapter::write_control(u16 value) {
+  if (!lle->initialized) return;
+  DSP::SDSP& dsp = lle->core.dsp;
+  auto& interpreter = lle->core.GetInterpreter();
+  const u16 old = interpreter.ReadControlRegister();
+  trace("[dsp-lle-trace] control old=0x%04X new=0x%04X pc=0x%04X\n", old, value, dsp.pc);
+  // Releasing INIT starts the DSP at its ROM; code reaches IRAM only through the DSP's own DMA.
+  if ((old & kControlInit) != 0 && (value & kControlInit) == 0) {
+    lle->running = true;
+    dsp.control &= static_cast<u16>(~kControlInit);
+  }
+  interpreter.WriteControlRegister(value);
+  if ((value & kControlExternalInt) != 0) {
+    if ((dsp.control & kControlExternalInt) != 0) {
+      lle->core.CheckExternalInterrupt();
+      lle->core.CheckExceptions();
+    }
+    trace_line(g_trace.external, 8, "[dsp-lle-trace] external-int value=0x%04X cpu=0x%08X dsp=0x%08X pc=0x%04X\n",
+               value, dsp.PeekMailbox(DSP::SDSP::kCpuMailbox), dsp.PeekMailbox(DSP::SDSP::kDspMailbox), dsp.pc);
+  }
+}
+
+u16 Adapter::read_control() { return lle->initialized ? lle->core.GetInterpreter().ReadControlRegister() : 0; }
+
+void Adapter::write_cpu_mailbox(u32 value) {
+  if (!lle->initialized) return;
+  DSP::SDSP& dsp = lle->core.dsp;
+  trace_line(g_trace.mailbox, 128, "[dsp-lle-trace] cpu-mailbox value=0x%08X pc=0x%04X control=0x%04X\n", value, dsp.pc,
+             dsp.control);
+  trace("[dsp-lle-trace] cpu-mailbox value=0x%08X pc=0x%04X\n", value, dsp.pc);
+  dsp.WriteMailboxHigh(DSP::SDSP::kCpuMailbox, static_cast<u16>(value >> 16));
+  dsp.WriteMailboxLow(DSP::SDSP::kCpuMailbox, static_cast<u16>(value));
+}
+
+u32 Adapter::peek_cpu_mailbox() { return lle->initialized ? lle->core.dsp.PeekMailbox(DSP::SDSP::kCpuMailbox) : 0; }
+u32 Adapter::peek_dsp_mailbox() { return lle->initialized ? lle->core.dsp.PeekMailbox(DSP::SDSP::kDspMailbox) : 0; }
+
+u16 Adapter::read_dsp_mailbox_low() {
+  if (!lle->initialized) return 0;
+  DSP::SDSP& dsp = lle->core.dsp;
+  const u32 before = dsp.PeekMailbox(DSP::SDSP::kDspMailbox);
+  const u16 value = dsp.ReadMailboxLow(DSP::SDSP::kDspMailbox);
+  if ((before & 0x80000000u) != 0) {
+    trace_line(g_trace.mail_reads, 16,
+               "[dsp-lle-trace] dsp-mail-read-low value=0x%04X mailbox=0x%08X->0x%08X pc=0x%04X\n", value, before,
+               dsp.PeekMailbox(DSP::SDSP::kDspMailbox), dsp.pc);
+  }
+  return value;
+}
+
+void Adapter::write_ifx(u16 address, u16 value) {
+  if (!lle->initialized) return;
+  DSP::SDSP& dsp = lle->core.dsp;
+  const u8 reg = static_cast<u8>(address);
+  const u16 written = reg == kDSBL ? static_cast<u16>(value & kDsblMask) : value;
+  const u32 ext = u32{dsp.ifx[kDSMAH]} << 16 | dsp.ifx[kDSMAL];
+  const u16 dscr = dsp.ifx[kDSCR];
+  if (reg == kDSCR || reg == kDSBL || reg == kDSPA || reg == kDSMAH || reg == kDSMAL) {
+    trace_line(g_trace.dma_ifx, 64,
+               "[dsp-lle-trace] dma-ifx address=0x%02X value=0x%04X ext=0x%08X dsp=0x%04X ctl=0x%04X pc=0x%04X "
+               "written=0x%04X\n",
+               reg, value, ext, dsp.ifx[kDSPA], dscr, dsp.pc, written);
+    trace("[dsp-lle-trace] ifx=0x%02X value=0x%04X ext=0x%08X dsp=0x%04X ctl=0x%04X pc=0x%04X\n", reg, value, ext,
+          dsp.ifx[kDSPA], dscr, dsp.pc);
+  }
+  dsp.WriteIFX(address, written);
+  if (reg == kDSBL && written != 0 && dscr == kImemFromMain) {
+    const HostCallbacks& host = lle->callbacks;
+    lle->running = host.read_memory(ext) != 0 || host.read_memory(ext + 1) != 0;
+    if (!lle->running) std::fprintf(stderr, "[dsp-lle] DSP IMEM DMA source empty at 0x%08X\n", ext);
+  }
+}
+
+u16 Adapter::read_ifx(u16 address) { return lle->initialized ? lle->core.dsp.ReadIFX(address) : 0; }
 
 }  // namespace ferrant::dsp
 

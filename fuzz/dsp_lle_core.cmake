@@ -1,0 +1,1 @@
+sablon_fuzz_target(dsp_lle_core LIBS sablon_dsp sablon_test_support)

@@ -1,0 +1,13 @@
+// The instruction handlers, found for each template of the instruction table.
+#pragma once
+
+#include "dsp/lle/instruction_table.hpp"
+#include "dsp/lle/interpreter.hpp"
+
+namespace DSP::Interpreter {
+
+// The handler of a main template; the raw-word template runs as a no-operation.
+Handler MainHandlerFor(const DSPOPCTemplate& opc);
+Handler ExtensionHandlerFor(const DSPOPCTemplate& opc);
+
+}  // namespace DSP::Interpreter

@@ -1,0 +1,307 @@
+#include "dsp/lle/core.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsp/lle/interpreter.hpp"
+#include "dsp/lle/lle_state.hpp"
+#include "dsp/memory_pages.hpp"
+#include "support/dsp_lle_harness.hpp"
+
+namespace {
+
+using dsp_lle_test::Console;
+
+constexpr s64 kTop40 = s64{1} << 39;
+constexpr u64 kMask40 = (u64{1} << 40) - 1;
+
+s64 wrap40(s64 v) { return static_cast<s64>(static_cast<u64>(v) << 24) >> 24; }
+
+// A core with our ROM, code placed straight into IRAM and run from 0.
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<u16> rom{0x0021};
+    ASSERT_TRUE(console.start(rom));
+    ferrant_dsp_adapter_write_control(console.adapter, 0);
+  }
+  DSP::DSPCore& core() { return console.adapter->lle->core; }
+  DSP::SDSP& dsp() { return core().dsp; }
+  DSP::Interpreter::Interpreter& interpreter() { return core().GetInterpreter(); }
+  void load(const std::string& text) {
+    const std::vector<u16> code = dsp_lle_test::assemble(text);
+    ASSERT_FALSE(code.empty()) << text;
+    dsp().UnprotectInstructionMemory();
+    std::copy(code.begin(), code.end(), dsp().iram);
+    dsp().ProtectInstructionMemory();
+    dsp().analyzer.Analyze(dsp());
+    dsp().pc = 0;
+    dsp().control &= static_cast<u16>(~DSP::CONTROL_HALT);
+  }
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) interpreter().Step();
+  }
+  Console console;
+};
+
+struct Flags {
+  bool carry, overflow, zero, sign, above, top_equal;
+};
+Flags flags_of(u16 sr) {
+  return {(sr & DSP::SR_CARRY) != 0, (sr & DSP::SR_OVERFLOW) != 0,  (sr & DSP::SR_ZERO) != 0,
+          (sr & DSP::SR_SIGN) != 0,  (sr & DSP::SR_ABOVE_S32) != 0, (sr & DSP::SR_TOP_BITS_EQUAL) != 0};
+}
+// The expected flags of a 40-bit result, from plain wide arithmetic.
+Flags model_flags(s64 result, bool carry, bool overflow) {
+  return {carry,
+          overflow,
+          result == 0,
+          result < 0,
+          result != static_cast<s32>(result),
+          ((result >> 31) & 1) == ((result >> 30) & 1)};
+}
+void expect_flags(const Flags& got, const Flags& want, const std::string& what) {
+  EXPECT_EQ(got.carry, want.carry) << what;
+  EXPECT_EQ(got.overflow, want.overflow) << what;
+  EXPECT_EQ(got.zero, want.zero) << what;
+  EXPECT_EQ(got.sign, want.sign) << what;
+  EXPECT_EQ(got.above, want.above) << what;
+  EXPECT_EQ(got.top_equal, want.top_equal) << what;
+}
+
+TEST_F(CoreTest, FortyBitArithmeticAgreesWithAWideIntegerModel) {
+  std::vector<s64> values{0,
+                          1,
+                          -1,
+                          2,
+                          kTop40 - 1,
+                          -kTop40,
+                          kTop40 - 2,
+                          -kTop40 + 1,
+                          0x7FFFFFFF,
+                          -0x80000000LL,
+                          0x80000000LL,
+                          0x3FFFFFFF,
+                          0x40000000,
+                          0xFFFFFFFFLL,
+                          0x10000,
+                          -0x10000};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 200; ++i) values.push_back(wrap40(static_cast<s64>(random())));
+
+  for (const s64 a : values) {
+    for (const s64 b : values) {
+      const u64 ua = static_cast<u64>(a) & kMask40;
+      const u64 ub = static_cast<u64>(b) & kMask40;
+      const s64 wide_sum = a + b;  // 40-bit operands: exact in 64 bits
+      const s64 wide_difference = a - b;
+      const s64 sum = wrap40(static_cast<s64>(ua + ub));
+      const s64 difference = wrap40(static_cast<s64>(ua - ub));
+      const auto out_of_range = [](s64 v) { return v < -kTop40 || v >= kTop40; };
+      const std::string what = std::to_string(a) + " and " + std::to_string(b);
+
+      interpreter().SetLongAcc(0, a);
+      interpreter().SetLongAcc(1, b);
+      interpreter().ExecuteInstruction(0x4C00);  // ADD $ACC0, $ACC1
+      EXPECT_EQ(interpreter().GetLongAcc(0), sum) << what;
+      expect_flags(flags_of(dsp().regs.sr), model_flags(sum, ((ua + ub) >> 40) != 0, out_of_range(wide_sum)),
+                   "add " + what);
+
+      interpreter().SetLongAcc(0, a);
+      interpreter().ExecuteInstruction(0x5C00);  // SUB $ACC0, $ACC1
+      EXPECT_EQ(interpreter().GetLongAcc(0), difference) << what;
+      expect_flags(flags_of(dsp().regs.sr), model_flags(difference, ua >= ub, out_of_range(wide_difference)),
+                   "sub " + what);
+
+      interpreter().SetLongAcc(0, a);
+      interpreter().ExecuteInstruction(0x8200);  // CMP: the flags of the subtraction, no change
+      EXPECT_EQ(interpreter().GetLongAcc(0), a);
+      expect_flags(flags_of(dsp().regs.sr), model_flags(difference, ua >= ub, out_of_range(wide_difference)),
+                   "cmp " + what);
+    }
+    interpreter().SetLongAcc(0, a);
+    interpreter().ExecuteInstruction(0x7C00);  // NEG $ACC0
+    const s64 negated = wrap40(static_cast<s64>(0 - (static_cast<u64>(a) & kMask40)));
+    EXPECT_EQ(interpreter().GetLongAcc(0), negated) << a;
+    expect_flags(flags_of(dsp().regs.sr), model_flags(negated, a == 0, a == -kTop40), "neg " + std::to_string(a));
+  }
+}
+
+TEST_F(CoreTest, RegistersAndStatusEdges) {
+  interpreter().OpWriteRegister(16, 0x0080);  // AC0.H takes a sign-extended byte
+  EXPECT_LT(interpreter().GetLongAcc(0), 0);
+  interpreter().OpWriteRegister(19, 0xFFFF);
+  EXPECT_EQ(dsp().regs.sr, 0xFEFF);
+  dsp().regs.sr = DSP::SR_MID_SATURATE;
+  interpreter().SetLongAcc(0, 0x0080000000LL);
+  EXPECT_EQ(interpreter().OpReadRegister(30), 0x7FFF);
+  dsp().regs.sr = 0;
+  EXPECT_EQ(interpreter().OpReadRegister(30), 0x8000);
+
+  dsp().regs.sr = DSP::SR_MUL_UNSIGNED | DSP::SR_MUL_NO_SHIFT;
+  EXPECT_EQ(interpreter().Multiply(0xFFFF, 0xFFFF, 1), static_cast<s32>(0xFFFE0001u));
+
+  dsp().regs.wr[0] = 0x000F;
+  dsp().regs.ar[0] = 0x100F;
+  EXPECT_EQ(interpreter().IncrementAddressRegister(0), 0x1000);
+  dsp().regs.ar[0] = 0x1000;
+  EXPECT_EQ(interpreter().DecrementAddressRegister(0), 0x100F);
+}
+
+TEST_F(CoreTest, StacksWrapAndExceptionsKeepTheirOrder) {
+  for (u16 v = 1; v <= 33; ++v) dsp().StoreStack(DSP::kCallStack, v);
+  // 32 saved entries and the top: the 33rd push overwrote the oldest entry (the value before the first).
+  for (u16 v = 33; v >= 1; --v) EXPECT_EQ(dsp().PopStack(DSP::kCallStack), v);
+  EXPECT_EQ(dsp().PopStack(DSP::kCallStack), 32);  // and round again
+
+  dsp().regs.sr = DSP::SR_EXT_INT_ENABLE;
+  dsp().pc = 0x0040;
+  dsp().SetException(DSP::ExceptionType::AcceleratorRawReadEnd);
+  EXPECT_FALSE(dsp().CheckExceptions());  // interrupts off: stays pending
+  dsp().SetException(DSP::ExceptionType::ExternalInterrupt);
+  EXPECT_TRUE(dsp().CheckExceptions());
+  EXPECT_EQ(dsp().pc, 0x000E);
+  EXPECT_EQ(dsp().regs.sr & DSP::SR_EXT_INT_ENABLE, 0);
+  EXPECT_EQ(dsp().pending_exceptions, 1u << 3);
+}
+
+TEST_F(CoreTest, MemoryMapAndDmaStayInsideTheMemories) {
+  EXPECT_EQ(dsp().ReadDMEM(0x1800), dsp().coef[0]);
+  dsp().WriteDMEM(0x1000, 0x1234);
+  EXPECT_EQ(dsp().coef[0], 0);
+  dsp().WriteIFX(0xFFCD, 0x0077);
+  EXPECT_EQ(dsp().ReadDMEM(0xF0CD), 0x0077);
+
+  // A transfer that runs past the end of data memory wraps to its start.
+  std::vector<u16> words(32);
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<u16>(0xA000 + i);
+  console.put(0x3000, words);
+  dsp().WriteDMEM(0xFFCE, 0x0000);
+  dsp().WriteDMEM(0xFFCF, 0x3000);
+  dsp().WriteDMEM(0xFFCD, 0x0FF8);
+  dsp().WriteDMEM(0xFFC9, 0x0000);
+  dsp().WriteDMEM(0xFFCB, 64);
+  EXPECT_EQ(dsp().dram[0x0FF8], 0xA000);
+  EXPECT_EQ(dsp().dram[0x0FFF], 0xA007);
+  EXPECT_EQ(dsp().dram[0x0000], 0xA008);
+  EXPECT_EQ(dsp().dram[0x0017], 0xA01F);
+  EXPECT_EQ(dsp().ReadDMEM(0xFFCB), 0);
+}
+
+TEST(DspLowLevelCoreDeathTest, AnOversizeDmaStopsTheProcessWithAFailure) {
+  EXPECT_EXIT(
+      {
+        Console console;
+        if (!console.start(std::vector<u16>{0x0021})) std::exit(3);
+        DSP::SDSP& dsp = console.adapter->lle->core.dsp;
+        dsp.WriteDMEM(0xFFCB, 0x4001);
+      },
+      ::testing::ExitedWithCode(1), "DMA ERROR");
+}
+
+TEST_F(CoreTest, LoopsRunTheirBodyTheGivenNumberOfTimes) {
+  load("LOOPI #3\nINC $ACC0\nLOOPI #0\nINC $ACC1\nHALT");
+  ferrant_dsp_adapter_run_cycles(console.adapter, 100);
+  EXPECT_EQ(interpreter().GetLongAcc(0), 3);
+  EXPECT_EQ(interpreter().GetLongAcc(1), 0);
+  EXPECT_NE(dsp().control & DSP::CONTROL_HALT, 0);
+}
+
+TEST_F(CoreTest, ExtensionsSeeTheValuesBeforeTheMainInstruction) {
+  // LS stores AC0.M through AR3 first, then loads through AR0 = AR3: the load sees the stored word.
+  load("LRI $AR0, #0x20\nLRI $AR3, #0x20\nLRI $AC0.M, #0x1234\nNX'LS : $AX0.L, $AC0.M\nHALT");
+  ferrant_dsp_adapter_run_cycles(console.adapter, 100);
+  EXPECT_EQ(interpreter().GetAXLow(0), 0x1234);
+  EXPECT_EQ(dsp().regs.ar[0], 0x21);
+  EXPECT_EQ(dsp().regs.ar[3], 0x21);
+
+  // MV'd AX0.H holds the old AC1.L; the main instruction wrote AC1 after the extension read it.
+  load("LRI $AC1.L, #5\nINC'MV $ACC1 : $AX0.H, $AC1.L\nHALT");
+  ferrant_dsp_adapter_run_cycles(console.adapter, 100);
+  EXPECT_EQ(interpreter().GetAXHigh(0), 5);
+  EXPECT_EQ(interpreter().GetAccLow(1), 6);
+}
+
+TEST(DspLowLevelCore, SavedMidLoopAndRestoredInAFreshCoreReachesTheSameEnd) {
+  const std::vector<u16> rom = dsp_lle_test::assemble(dsp_lle_test::kBootRom);
+  const std::vector<u16> microcode = dsp_lle_test::assemble(dsp_lle_test::kFilterMicrocode);
+  std::vector<u16> x(20), c{0x4000, 0x2000, 0xE000, 0x0100};
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<u16>(i * 0x1111 + 0x0101);
+
+  const auto run_to_end = [&](Console& console, bool stop_in_loop, std::vector<u8>* snapshot) {
+    console.put(dsp_lle_test::kMicrocodeAddress, microcode);
+    console.put(dsp_lle_test::kBlockAddress, x);
+    console.put(dsp_lle_test::kBlockAddress + 0x80, c);
+    ferrant_dsp_adapter_write_control(console.adapter, 0);
+    ferrant_dsp_adapter_write_cpu_mailbox(console.adapter, dsp_lle_test::kMicrocodeAddress);
+    ferrant_dsp_adapter_run_cycles(console.adapter, 2000);
+    ferrant_dsp_adapter_write_cpu_mailbox(console.adapter, dsp_lle_test::kBlockAddress);
+    DSP::DSPCore& core = console.adapter->lle->core;
+    if (stop_in_loop) {
+      while (core.dsp.regs.st[DSP::kLoopCounterStack] != 9) core.GetInterpreter().Step();
+      PointerWrap measure = PointerWrap::measurer();
+      core.DoState(measure);
+      snapshot->resize(measure.position());
+      PointerWrap writer = PointerWrap::writer(*snapshot);
+      core.DoState(writer);
+      return;
+    }
+    ferrant_dsp_adapter_run_cycles(console.adapter, 5000);
+  };
+
+  Console straight;
+  ASSERT_TRUE(straight.start(std::span(rom).subspan(0x8000)));
+  run_to_end(straight, false, nullptr);
+  const std::vector<u16> expected = straight.get(dsp_lle_test::kBlockAddress + 0x100, 32);
+
+  std::vector<u8> snapshot;
+  {
+    Console first;
+    ASSERT_TRUE(first.start(std::span(rom).subspan(0x8000)));
+    run_to_end(first, true, &snapshot);
+  }
+  Console second;
+  ASSERT_TRUE(second.start(std::span(rom).subspan(0x8000)));
+  ferrant_dsp_adapter_write_control(second.adapter, 0);
+  PointerWrap reader = PointerWrap::reader(snapshot);
+  second.adapter->lle->core.DoState(reader);
+  ASSERT_TRUE(reader.IsReadMode());
+  ferrant_dsp_adapter_run_cycles(second.adapter, 5000);
+  EXPECT_EQ(second.get(dsp_lle_test::kBlockAddress + 0x100, 32), expected);
+  EXPECT_EQ(second.interrupts, 1);
+}
+
+TEST_F(CoreTest, LoadedStackPositionsStayInsideTheStacks) {
+  PointerWrap measure = PointerWrap::measurer();
+  core().DoState(measure);
+  std::vector<u8> blob(measure.position());
+  PointerWrap writer = PointerWrap::writer(blob);
+  core().DoState(writer);
+  constexpr std::size_t kStackIndexOffset = 72 + 2 + 2 + 8;
+  for (std::size_t i = 0; i < 4; ++i) blob[kStackIndexOffset + i] = static_cast<u8>(0xE0 + i);
+  PointerWrap reader = PointerWrap::reader(blob);
+  core().DoState(reader);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(dsp().stack_index[i], i);
+  dsp().PopStack(DSP::kCallStack);
+  EXPECT_EQ(dsp().stack_index[0], 31);
+}
+
+TEST(DspLowLevelCore, AFailedAllocationLeavesNoMemoryBehind) {
+  static int calls = 0;
+  calls = 0;
+  DSP::SetPageAllocator(
+      [](std::size_t bytes) -> void* { return ++calls == 3 ? nullptr : Common::AllocateMemoryPages(bytes); });
+  DSP::DSPCore core;
+  DSP::DSPInitOptions options;
+  EXPECT_FALSE(core.Initialize(std::move(options)));
+  DSP::SetPageAllocator(nullptr);
+  EXPECT_EQ(core.dsp.irom, nullptr);
+  EXPECT_EQ(core.dsp.iram, nullptr);
+  EXPECT_EQ(core.dsp.dram, nullptr);
+  EXPECT_EQ(core.dsp.coef, nullptr);
+}
+
+}  // namespace
