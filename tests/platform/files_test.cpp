@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,17 +7,24 @@
 #include "platform/atomic_file_store.hpp"
 #include "platform/file.hpp"
 #include "platform/pages.hpp"
+#include "platform/random.hpp"
 #include "support/fault_injection.hpp"
 
 namespace sablon::platform {
 namespace {
 
+std::string hex_digits(u8 byte) { return {"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]}; }
+
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ =
-        std::filesystem::temp_directory_path() / ("sablon-platform-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A random part keeps test programs that run at once out of each other's folders.
+    u8 noise[4];
+    fill_random(noise);
+    std::string tag;
+    for (const u8 byte : noise) tag += hex_digits(byte);
+    folder_ = std::filesystem::temp_directory_path() /
+              ("sablon-platform-" + tag + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
