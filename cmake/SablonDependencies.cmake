@@ -29,6 +29,12 @@ if(SABLON_WITH_RENDERER)
   if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h")
     message(FATAL_ERROR "Dear ImGui 1.92 sources not found; set SABLON_IMGUI_DIR or run scripts/setup.")
   endif()
+  # The back ends rely on the font atlas that grows on demand, which came with 1.92.
+  file(STRINGS "${SABLON_IMGUI_DIR}/imgui.h" imgui_version_line REGEX "^#define IMGUI_VERSION +\"")
+  string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" imgui_version "${imgui_version_line}")
+  if(NOT imgui_version MATCHES "^1\\.92(\\.|$)")
+    message(FATAL_ERROR "${SABLON_IMGUI_DIR} holds Dear ImGui '${imgui_version}'; Sablon needs a 1.92 release.")
+  endif()
   add_library(sablon_imgui STATIC
     ${SABLON_IMGUI_DIR}/imgui.cpp ${SABLON_IMGUI_DIR}/imgui_draw.cpp ${SABLON_IMGUI_DIR}/imgui_tables.cpp
     ${SABLON_IMGUI_DIR}/imgui_widgets.cpp ${SABLON_IMGUI_DIR}/imgui_demo.cpp

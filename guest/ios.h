@@ -35,7 +35,6 @@ static inline s32 ios_send(int wait_reply) {
   return (s32)ios_record[1];
 }
 
-
 /* `inputs` vectors in, then `outputs` vectors out, from ios_vectors. */
 static inline s32 ios_ioctlv(s32 fd, u32 number, u32 inputs, u32 outputs, int wait_reply) {
   for (int i = 0; i < 8; ++i) ios_record[i] = 0;

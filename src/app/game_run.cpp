@@ -125,6 +125,8 @@ bool boot_title(CPUState* cpu, WiiMachine* wii, const machine::DolImage& dol, st
   wii->ios.file_system = fs;
   wii->ios.launch_validator = validate_launch;
   wii->ios.launch_validator_context = wii;
+  // Only a standalone game package watches for the guest's return to the System Menu; a direct run is none.
+  wii_host_session_bind(nullptr);
   if (dsp && !gcn_dsp_start(wii, dsp->rom.empty() ? nullptr : dsp->rom.data(), static_cast<u32>(dsp->rom.size()),
                             dsp->coef.empty() ? nullptr : dsp->coef.data(), static_cast<u32>(dsp->coef.size()))) {
     wii_machine_destroy(wii);

@@ -16,7 +16,20 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+thread_local std::optional<ReplaceStep> t_replace_fault;
+
+// The injected failure of `step`, if one is set for this thread.
+bool injected(ReplaceStep step, std::error_code& error) {
+  if (t_replace_fault != step) return false;
+  error = std::make_error_code(std::errc::io_error);
+  return true;
+}
+
 }  // namespace
+
+ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_fault) { t_replace_fault = step; }
+
+ScopedReplaceFault::~ScopedReplaceFault() { t_replace_fault = previous_; }
 
 File::~File() {
   if (handle_ >= 0) ::close(handle_);
@@ -204,11 +217,16 @@ bool durable_replace(const std::filesystem::path& target, std::span<const u8> da
     return false;
   };
   std::error_code step;
+  if (injected(ReplaceStep::Write, step)) {
+    // A failing disk may take part of the data before it refuses the rest.
+    file->write_at(0, data.first(data.size() / 2), step);
+    return fail(std::make_error_code(std::errc::io_error));
+  }
   if (file->write_at(0, data, step) != data.size() || step)
     return fail(step ? step : std::make_error_code(std::errc::io_error));
-  if (!file->sync(step)) return fail(step);
-  if (!file->close(step)) return fail(step);
-  if (!rename_replace(temporary, target, step)) return fail(step);
+  if (injected(ReplaceStep::Commit, step) || !file->sync(step)) return fail(step);
+  if (!file->close(step) || injected(ReplaceStep::Close, step)) return fail(step);
+  if (injected(ReplaceStep::Rename, step) || !rename_replace(temporary, target, step)) return fail(step);
   // Commit the rename itself.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -61,8 +61,25 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
                                          u64 max_size = u64{1} << 32);
 
 // Writes `data` to a new temporary file beside `target`, commits it to the disk and renames it over the
-// target, then commits the folder, so that the target holds its old or its new content.
+// target, then commits the folder, so that the target holds its old or its new content. When a step fails
+// the temporary is deleted and the target left as it was.
 bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error);
+
+// The steps of a durable replace that can fail on a real disk.
+enum class ReplaceStep : u8 { Write, Commit, Close, Rename };
+
+// While it lives, the durable replaces of this thread fail at `step` with an I/O error, as a full or failing
+// disk would make them: the way for tests to reach each failure path.
+class ScopedReplaceFault {
+ public:
+  explicit ScopedReplaceFault(ReplaceStep step);
+  ~ScopedReplaceFault();
+  ScopedReplaceFault(const ScopedReplaceFault&) = delete;
+  ScopedReplaceFault& operator=(const ScopedReplaceFault&) = delete;
+
+ private:
+  std::optional<ReplaceStep> previous_;
+};
 
 // Renames `from` to `to`, replacing a file at `to`; one step on one file system.
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);

@@ -44,6 +44,17 @@ TEST(Demo, CountsItsStartsInNandAndPlaysItsTune) {
   const auto saved = profile.read("/title/00010001/53424c4e/data/starts");
   ASSERT_EQ(saved.size(), 4u);
   EXPECT_EQ(load_be32(saved.data()), 2u);
+
+  // A third start, ended by an interrupt while the tune plays: the run ends in order and the count holds.
+  options.signal_after_ms = 1500;
+  options.signal = 2;  // SIGINT
+  const auto interrupted = run_program({guest_dol("demo"), "400000000000", dump_path.string(), "0", "@hle", "@hle",
+                                        (folder.path() / "nand").string(), "0x1000", "0x3031"},
+                                       options);
+  EXPECT_EQ(interrupted.status, 0) << interrupted.err;
+  EXPECT_NE(interrupted.out.find("\"reason\":\"interrupted\""), std::string::npos) << interrupted.out;
+  EXPECT_EQ(dump_word(read_dump(dump_path), symbols.at("demo_starts")), 3u);
+  EXPECT_EQ(load_be32(profile.read("/title/00010001/53424c4e/data/starts").data()), 3u);
 }
 
 }  // namespace

@@ -1,51 +1,14 @@
 #include "renderer/orlith/gx/gpu_objects.hpp"
 
-#include "gx_fixture.hpp"
-#include "renderer/orlith/frame/caches.hpp"
-#include "renderer/orlith/frame/frame_state.hpp"
+#include "gpu_fixture.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
-#include "support/null_device.hpp"
 
 namespace sablon::test {
 namespace {
 
 namespace gx = orlith::gx;
 
-class GpuObjectsTest : public GxTest {
- protected:
-  void SetUp() override {
-    GxTest::SetUp();
-    ASSERT_TRUE(gpu.ready());
-    // The frame core's two layouts, as its start makes them: storage buffers and one dynamic uniform block.
-    wgpu::BindGroupLayoutEntry storage[2]{};
-    for (u32 i = 0; i < 2; ++i) {
-      storage[i].binding = i;
-      storage[i].visibility = wgpu::ShaderStage::Vertex;
-      storage[i].buffer.type = wgpu::BufferBindingType::ReadOnlyStorage;
-    }
-    wgpu::BindGroupLayoutDescriptor statics;
-    statics.entryCount = 2;
-    statics.entries = storage;
-    orlith::gfx::g_staticBindGroupLayout = gpu.device().CreateBindGroupLayout(&statics);
-    wgpu::BindGroupLayoutEntry uniform{};
-    uniform.binding = 0;
-    uniform.visibility = wgpu::ShaderStage::Vertex | wgpu::ShaderStage::Fragment;
-    uniform.buffer.type = wgpu::BufferBindingType::Uniform;
-    uniform.buffer.hasDynamicOffset = true;
-    wgpu::BindGroupLayoutDescriptor uniforms;
-    uniforms.entryCount = 1;
-    uniforms.entries = &uniform;
-    orlith::gfx::g_uniformBindGroupLayout = gpu.device().CreateBindGroupLayout(&uniforms);
-    gx::initialize();
-  }
-  void TearDown() override {
-    gx::shutdown();
-    orlith::gfx::g_staticBindGroupLayout = nullptr;
-    orlith::gfx::g_uniformBindGroupLayout = nullptr;
-    GxTest::TearDown();
-  }
-  NullDevice& gpu = null_device();
-};
+using GpuObjectsTest = GxGpuTest;
 
 TEST_F(GpuObjectsTest, SharedObjectsAreMadeAndMadeAgainAfterShutdown) {
   EXPECT_TRUE(gx::sTextureBindGroupLayout && gx::sEmptySampler && gx::sEmptyTextureView &&

@@ -70,6 +70,10 @@ TEST(EsTitles, TmdViewAndBootTitle) {
   EXPECT_EQ(boot, kChannel);
   auto wrong_group = mount(t.folder.path(), kChannelUid, 0x9999);
   EXPECT_FALSE(wii_fs_boot_title(wrong_group.get(), &boot));
+  t.profile.uid(0x0001000148414141, kChannelUid);
+  boot = 0;
+  EXPECT_FALSE(wii_fs_boot_title(nand.get(), &boot)) << "two titles carry the profile's user id";
+  EXPECT_EQ(boot, 0u);
   EXPECT_EQ(wii_es_tmd_view(nand.get(), 0x0001000100000099, nullptr, 0, &size), -106);
 }
 
@@ -158,6 +162,24 @@ TEST(EsSetUid, HandsOutTheNextUserIdOnlyToTheMenu) {
     t.profile.file("/sys/uid.sys", database);
     EXPECT_EQ(wii_es_set_uid(nand.get(), kMenuUid, kChannel), expected) << database.size();
   }
+}
+
+TEST(EsSetUid, NeverHandsOutTheInvalidUserId) {
+  TitleProfile t;
+  TitleSpec other;
+  other.title_id = 0x0001000148414141;
+  t.profile.title(other);
+  t.profile.file("/sys/uid.sys", {});
+  t.profile.uid(kMenu, kMenuUid).uid(kChannel, 0xFFFFFFFE);
+  auto nand = mount(t.folder.path(), kMenuUid, 1);
+  const auto before = t.profile.read("/sys/uid.sys");
+  ASSERT_EQ(before.size(), 24u);
+  const u32 current = wii_fs_uid(nand.get());
+  EXPECT_EQ(wii_es_set_uid(nand.get(), kMenuUid, other.title_id), -1009);
+  EXPECT_EQ(t.profile.read("/sys/uid.sys"), before);
+  EXPECT_EQ(wii_fs_uid(nand.get()), current);
+  EXPECT_EQ(wii_es_set_uid(nand.get(), kMenuUid, kChannel), 0) << "a title already listed still gets its id";
+  EXPECT_EQ(wii_fs_uid(nand.get()), 0xFFFFFFFEu);
 }
 
 TEST(EsContents, ATitleWithASharedContentIsListedReadAndLaunched) {

@@ -54,6 +54,10 @@ TEST(HostFileFunctions, ReportOutcomesAsTheirNamesSay) {
   EXPECT_FALSE(host::CopyRegularFile(dir + "/g", dir + "/f")) << "an existing target is left alone";
   EXPECT_TRUE(host::Rename(dir + "/g", dir + "/f"));
   EXPECT_EQ(host::GetSize(dir + "/f"), 3u);
+  EXPECT_EQ(host::GetTempFilenameForAtomicWrite("x/fst.bin"), "x/fst.bin.tmp");
+  EXPECT_TRUE(host::Exists(dir + "/f"));
+  EXPECT_FALSE(host::Exists(dir + "/missing"));
+  EXPECT_FALSE(host::Exists(dir + "/" + std::string(300, 'n'))) << "a status the host cannot read";
 }
 
 TEST(NandCreateShortcuts, FullPathAndCreateAndOpen) {

@@ -208,6 +208,33 @@ TEST(MessageBoardVolume, AddRefusesAFullRootAndAHoleAfterTheFreeSlot) {
   }
 }
 
+TEST(MessageBoardVolume, ALongNameIsMeasuredOnlyOnceThereIsRoomForIt) {
+  const auto refusal_of_add = [](Volume& volume, const char* long_name) {
+    try {
+      volume.add(kRootCluster, name("CDB~1.CON"), {1, 2, 3, 4}, false, long_name);
+      return 0;
+    } catch (const Refusal& refusal) {
+      return static_cast<int>(refusal.result);
+    }
+  };
+  const auto base = message_board_image(4086);
+  Volume roomy(base.data(), base.size());
+  EXPECT_EQ(refusal_of_add(roomy, "thirteen.char"), -2);
+  Volume full(base.data(), base.size());
+  for (int i = 0; i < 128; ++i) full.add(kRootCluster, name("F" + digits(i, 3)), {}, false, nullptr);
+  EXPECT_EQ(refusal_of_add(full, "thirteen.char"), -4) << "no free slot comes before the name's length";
+  Volume fits(base.data(), base.size());
+  EXPECT_EQ(refusal_of_add(fits, "twelve.chars"), 0);
+  Entry found;
+  ASSERT_TRUE(fits.find(kRootCluster, name("CDB~1.CON"), found));
+  EXPECT_EQ(found.offset, kRoot + 32) << "the long-name part takes the slot before the entry";
+  EXPECT_EQ(fits.image[kRoot], 0x41);
+  EXPECT_EQ(fits.image[kRoot + 1], 't');
+  EXPECT_EQ(fits.image[kRoot + 28], 's') << "the twelfth character sits in the twelfth unit";
+  EXPECT_EQ(fits.image[kRoot + 30], 0) << "and the thirteenth unit ends the name";
+  EXPECT_EQ(fits.image[kRoot + 31], 0);
+}
+
 TEST(MessageBoardVolume, ShortNamesAndDigits) {
   const auto text = [](const ShortName& n) { return std::string(n.begin(), n.end()); };
   EXPECT_EQ(text(name("SABLON.WEL")), "SABLON  WEL");

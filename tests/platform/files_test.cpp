@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,16 +7,24 @@
 #include "platform/atomic_file_store.hpp"
 #include "platform/file.hpp"
 #include "platform/pages.hpp"
+#include "platform/random.hpp"
+#include "support/fault_injection.hpp"
 
 namespace sablon::platform {
 namespace {
 
+std::string hex_digits(u8 byte) { return {"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]}; }
+
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ =
-        std::filesystem::temp_directory_path() / ("sablon-platform-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A random part keeps test programs that run at once out of each other's folders.
+    u8 noise[4];
+    fill_random(noise);
+    std::string tag;
+    for (const u8 byte : noise) tag += hex_digits(byte);
+    folder_ = std::filesystem::temp_directory_path() /
+              ("sablon-platform-" + tag + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
@@ -60,18 +67,68 @@ TEST_F(TempFolder, AtomicStoreReplacesWholeAndRefusesBadArguments) {
   const auto target = folder_ / "diagnostics.cfg";
   EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), "1\n", 2));
   EXPECT_EQ(text_of(target), "1\n");
-  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), "0\n", 2));
-  EXPECT_EQ(text_of(target), "0\n");
   EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), nullptr, 0));
   EXPECT_EQ(text_of(target), "");
+  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), "0\n", 2));
+  EXPECT_EQ(text_of(target), "0\n");
 
-  EXPECT_FALSE(trelk_atomic_file_store("", "x", 1));
-  EXPECT_FALSE(trelk_atomic_file_store(nullptr, "x", 1));
-  EXPECT_FALSE(trelk_atomic_file_store(target.c_str(), nullptr, 1));
   const auto missing = folder_ / "no-such-folder" / "f";
-  EXPECT_FALSE(trelk_atomic_file_store(missing.c_str(), "x", 1));
+  const auto no_file_name = folder_.string() + "/";
+  const struct {
+    const char* path;
+    const void* data;
+    u64 length;
+  } refused[] = {
+      {"", "x", 1},
+      {nullptr, "x", 1},
+      {target.c_str(), nullptr, 1},
+      {missing.c_str(), "x", 1},
+      {no_file_name.c_str(), "x", 1},
+      {"/", "x", 1},
+  };
+  for (const auto& args : refused) {
+    EXPECT_FALSE(trelk_atomic_file_store(args.path, args.data, args.length)) << (args.path ? args.path : "(null)");
+  }
+  EXPECT_EQ(text_of(target), "0\n");
   // Nothing but the target is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+}
+
+TEST_F(TempFolder, AtomicStoreThatFailsAtAnyStepLeavesTheTargetAndNoTemporary) {
+  const auto target = folder_ / "diagnostics.cfg";
+  ASSERT_TRUE(trelk_atomic_file_store(target.c_str(), "0\n", 2));
+  const std::string replacement(64 * 1024, '1');
+  for (const ReplaceStep step : {ReplaceStep::Write, ReplaceStep::Commit, ReplaceStep::Close, ReplaceStep::Rename}) {
+    {
+      ScopedReplaceFault fault{step};
+      EXPECT_FALSE(trelk_atomic_file_store(target.c_str(), replacement.data(), replacement.size()))
+          << static_cast<int>(step);
+    }
+    EXPECT_EQ(text_of(target), "0\n") << static_cast<int>(step);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << static_cast<int>(step);
+  }
+  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), replacement.data(), replacement.size()))
+      << "the fault ends with its scope";
+  EXPECT_EQ(text_of(target), replacement);
+}
+
+TEST_F(TempFolder, AtomicStoreRefusedByTheDiskLeavesTheTargetAndNoTemporary) {
+  const auto target = folder_ / "settings";
+  ASSERT_TRUE(trelk_atomic_file_store(target.c_str(), "old", 3));
+  {
+    // The temporary may not grow past 4 KiB, as on a full disk.
+    sablon::testing::FileSizeLimit limit{4096};
+    const std::string big(64 * 1024, 'n');
+    EXPECT_FALSE(trelk_atomic_file_store(target.c_str(), big.data(), big.size()));
+  }
+  EXPECT_EQ(text_of(target), "old");
+
+  // A folder at the target's path cannot be replaced by a file.
+  const auto folder_target = folder_ / "taken";
+  std::filesystem::create_directories(folder_target / "inside");
+  EXPECT_FALSE(trelk_atomic_file_store(folder_target.c_str(), "x", 1));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_target / "inside"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2) << "settings and taken only";
 }
 
 TEST(PageRegion, ProtectsAndDiscardsPages) {

@@ -6,6 +6,7 @@
 #include "dsp/hle/mail_handler.hpp"
 #include "dsp/log.hpp"
 #include "dsp/settings.hpp"
+#include "dsp/tools/code_util.hpp"
 
 namespace DSP::HLE {
 
@@ -21,7 +22,7 @@ bool UCodeInterface::NeedsResumeMail() {
 u32 ChecksumUploadedCode(std::span<const u8> code) {
   const u32 crc = Common::HashEctor(code);
   // Dumping uploaded code is a setting that is never on in this program.
-  (void)Config::Get(Config::MAIN_DUMP_UCODE);
+  if (Config::Get(Config::MAIN_DUMP_UCODE)) DSP::DumpDSPCode(code.data(), code.size(), crc);
   return crc;
 }
 

@@ -10,6 +10,9 @@ namespace DSP::Interpreter {
 namespace {
 
 std::array<DecodedOp, 0x10000> s_decoded_ops{};
+// Main handlers by template row, and last the one for words no template matches.
+std::array<Handler, kMainTemplateCount + 1> s_main_handlers{};
+std::array<Handler, kExtensionTemplateCount> s_extension_handlers{};
 bool s_tables_initialized = false;
 
 constexpr int kTestedSteps = 8;
@@ -17,38 +20,37 @@ constexpr int kUntestedSteps = 200;
 constexpr u32 kInitCodeAddress = 0x81000000;
 constexpr u32 kInitCodeBytes = 0x1000;
 constexpr u64 kInitCodeTicks = 130;
+constexpr u8 kUnknownRow = kMainTemplateCount;
 
 }  // namespace
 
 void InitInstructionTables() {
   if (s_tables_initialized) return;
   DSP::InitInstructionTable();
-  // Handlers per template row first, so that the word loop is plain table reads.
-  std::array<Handler, kMainTemplateCount> main{};
-  std::array<Handler, kExtensionTemplateCount> extension{};
-  for (std::size_t row = 0; row < main.size(); ++row) main[row] = MainHandlerFor(DSP::s_opcodes[row]);
-  for (std::size_t row = 0; row < extension.size(); ++row)
-    extension[row] = ExtensionHandlerFor(DSP::s_opcodes_ext[row]);
-  const Handler unknown = MainHandlerFor(DSP::cw);
+  for (std::size_t row = 0; row < kMainTemplateCount; ++row) s_main_handlers[row] = MainHandlerFor(DSP::s_opcodes[row]);
+  s_main_handlers[kUnknownRow] = MainHandlerFor(DSP::cw);
+  for (std::size_t row = 0; row < kExtensionTemplateCount; ++row) {
+    s_extension_handlers[row] = ExtensionHandlerFor(DSP::s_opcodes_ext[row]);
+  }
   for (u32 w = 0; w < 0x10000; ++w) {
     const u16 word = static_cast<u16>(w);
     const DSPOPCTemplate* opc = GetOpTemplate(word);
-    const Handler handler = opc == &DSP::cw ? unknown : main[static_cast<std::size_t>(opc - DSP::s_opcodes.data())];
-    const auto ext_row = static_cast<std::size_t>(GetExtOpTemplate(word) - DSP::s_opcodes_ext.data());
-    s_decoded_ops[w] = {handler, extension[ext_row], opc->extended};
+    const u8 main = opc == &DSP::cw ? kUnknownRow : static_cast<u8>(opc - DSP::s_opcodes.data());
+    const u8 extension = static_cast<u8>(GetExtOpTemplate(word) - DSP::s_opcodes_ext.data());
+    s_decoded_ops[w] = {main, extension, opc->extended};
   }
   s_tables_initialized = true;
 }
 
-Handler GetOp(u16 word) { return s_decoded_ops[word].main; }
-Handler GetExtOp(u16 word) { return s_decoded_ops[word].extension; }
+Handler GetOp(u16 word) { return s_main_handlers[s_decoded_ops[word].main]; }
+Handler GetExtOp(u16 word) { return s_extension_handlers[s_decoded_ops[word].extension]; }
 
 Interpreter::Interpreter(DSPCore& owner) : core(owner), state(owner.dsp) { InitInstructionTables(); }
 
 void Interpreter::ExecuteInstruction(u16 word) {
-  const DecodedOp& op = s_decoded_ops[word];
-  if (op.extended) op.extension(*this, word);
-  op.main(*this, word);
+  const DecodedOp op = s_decoded_ops[word];
+  if (op.extended) s_extension_handlers[op.extension](*this, word);
+  s_main_handlers[op.main](*this, word);
   if (op.extended) ApplyWriteBackLog();
 }
 
@@ -61,13 +63,13 @@ void Interpreter::ExecuteInstruction(u16 word) {
   }
   state.step_count += 1;
   const u16 word = state.FetchInstruction(state.pc++);
-  const DecodedOp& op = s_decoded_ops[word];
+  const DecodedOp op = s_decoded_ops[word];
   if (op.extended) {
-    op.extension(*this, word);
-    op.main(*this, word);
+    s_extension_handlers[op.extension](*this, word);
+    s_main_handlers[op.main](*this, word);
     ApplyWriteBackLog();
   } else {
-    op.main(*this, word);
+    s_main_handlers[op.main](*this, word);
   }
   if (state.analyzer.IsLoopEnd(static_cast<u16>(state.pc - 1))) HandleLoop();
 }

@@ -15,9 +15,11 @@ namespace DSP::Interpreter {
 class Interpreter;
 using Handler = void (*)(Interpreter&, u16 word);
 
+// One instruction word decoded: the rows of its main and extension handlers. Four bytes, so that the
+// table for all 65,536 words is small to build and to keep in cache.
 struct DecodedOp {
-  Handler main;
-  Handler extension;
+  u8 main;
+  u8 extension;
   bool extended;
 };
 
@@ -81,6 +83,7 @@ class Interpreter {
   void WriteToBackLog(int slot, int reg, u16 value) {
     backlog_value_[slot] = value;
     backlog_reg_[slot] = reg;
+    backlog_used_ = slot + 1;  // extensions fill the slots in order from 0
   }
   void ApplyWriteBackLog();
 
@@ -94,6 +97,7 @@ class Interpreter {
   static constexpr int kBacklogSlots = 5;
   std::array<u16, kBacklogSlots> backlog_value_{};
   std::array<int, kBacklogSlots> backlog_reg_{-1, -1, -1, -1, -1};
+  int backlog_used_ = 0;
 };
 
 // The shared operations run for nearly every instruction, so they are defined here for inlining.
@@ -277,10 +281,11 @@ inline void Interpreter::OpWriteRegister(int reg, u16 value) {
 }
 
 inline void Interpreter::ApplyWriteBackLog() {
-  for (int slot = 0; slot < kBacklogSlots && backlog_reg_[slot] != -1; ++slot) {
+  for (int slot = 0; slot < backlog_used_; ++slot) {
     OpWriteRegister(backlog_reg_[slot], backlog_value_[slot]);
     backlog_reg_[slot] = -1;
   }
+  backlog_used_ = 0;
 }
 
 }  // namespace DSP::Interpreter

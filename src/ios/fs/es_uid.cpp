@@ -43,6 +43,9 @@ s32 set_uid(WiiFs& fs, u32 caller_uid, u64 title_id) {
     fs.gid = group;
     return 0;
   }
+  // Past the largest valid user id the database is full; an appended 0xFFFFFFFF would make every later
+  // SetUID refuse the whole file.
+  if (next_free == kInvalidUserId) return kEsUidDatabase;
   auto handle = fs.fs.OpenFile(0, 0, kUidDatabasePath, kModeReadWrite);
   if (!handle) return kEsUidDatabase;
   if (!handle->Seek(0, SeekMode::End)) return kEsUidDatabase;

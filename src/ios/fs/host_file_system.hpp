@@ -12,26 +12,12 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "ios/fs/file_system.hpp"
 #include "ios/fs/host_files.hpp"
 #include "ios/fs/result_code.hpp"
 #include "platform/file.hpp"
 
 namespace sablon::nand {
-
-using Mode = u8;
-inline constexpr Mode kModeNone = 0;
-inline constexpr Mode kModeRead = 1;
-inline constexpr Mode kModeWrite = 2;
-inline constexpr Mode kModeReadWrite = 3;
-
-struct Modes {
-  Mode owner = kModeNone;
-  Mode group = kModeNone;
-  Mode other = kModeNone;
-  bool operator==(const Modes&) const = default;
-};
-
-enum class SeekMode : u32 { Set = 0, Current = 1, End = 2 };
 
 inline constexpr u32 kHandleCount = 16;
 inline constexpr u32 kClusterSize = 16384;
@@ -43,16 +29,6 @@ inline constexpr u32 kMaxDirectoryDepth = 8;
 // The deepest entry a 64-byte path can name; the loader accepts the table down to here.
 inline constexpr u32 kMaxFstDepth = 32;
 
-struct Metadata {
-  u32 uid = 0;
-  u16 gid = 0;
-  u8 attribute = 0;
-  Modes modes;
-  bool is_file = false;
-  u32 size = 0;
-  u16 entry_index = 0;
-};
-
 struct FstEntry {
   std::string name;
   Metadata data;
@@ -63,29 +39,9 @@ struct FstEntry {
   bool CheckPermission(u32 uid, u16 gid, Mode requested) const;
 };
 
-struct NandRedirect {
-  std::string source_path;
-  std::string target_path;
-};
-
 struct HostFilename {
   std::string host_path;
   bool redirected = false;
-};
-
-struct FileStatus {
-  u32 offset = 0;
-  u32 size = 0;
-};
-
-struct NandStats {
-  u32 cluster_size, free_clusters, used_clusters, bad_clusters, reserved_clusters, free_inodes, used_inodes;
-};
-struct DirectoryStats {
-  u32 used_clusters, used_inodes;
-};
-struct ExtendedDirectoryStats {
-  u64 used_clusters, used_inodes;
 };
 
 // One host stream, shared by every handle open on its host file. Only this stream changes the file while
@@ -103,66 +59,35 @@ class HostFile {
   mutable std::optional<u64> size_;
 };
 
-class HostFileSystem;
-
-// Owns one descriptor of a file system and closes it when destroyed, unless released.
-class FileHandle {
- public:
-  FileHandle(HostFileSystem* fs, u32 fd) : fs_(fs), fd_(fd) {}
-  FileHandle(FileHandle&& other) noexcept : fs_(other.fs_), fd_(other.fd_) { other.fd_.reset(); }
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle();
-
-  // Gives the descriptor to the caller; raises on an empty handle.
-  u32 Release();
-  std::optional<u32> fd() const { return fd_; }
-  Result<u32> Seek(u32 offset, SeekMode mode) const;
-  Result<FileStatus> GetStatus() const;
-  // The whole count or PartialRead.
-  Result<u64> Read(u8* buffer, u64 count) const;
-  Result<u32> Write(const u8* buffer, u32 count) const;
-
- private:
-  HostFileSystem* fs_;
-  std::optional<u32> fd_;
-};
-
-class HostFileSystem {
+class HostFileSystem final : public FileSystem {
  public:
   HostFileSystem(std::string root_path, std::vector<NandRedirect> redirects);
-  ~HostFileSystem();
+  ~HostFileSystem() override;
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-  ResultCode Format(u32 uid);
-  void SetNandRedirects(std::vector<NandRedirect> redirects);
+  ResultCode Format(u32 uid) override;
+  void SetNandRedirects(std::vector<NandRedirect> redirects) override;
 
   // Open files. OpenFile checks no permission; the caller does.
-  Result<FileHandle> OpenFile(u32 uid, u16 gid, const std::string& path, Mode mode);
-  ResultCode Close(u32 fd);
-  Result<u32> ReadBytesFromFile(u32 fd, u8* buffer, u32 count);
-  Result<u32> WriteBytesToFile(u32 fd, const u8* buffer, u32 count);
-  Result<u32> SeekFile(u32 fd, u32 offset, SeekMode mode);
-  Result<FileStatus> GetFileStatus(u32 fd);
+  Result<FileHandle> OpenFile(u32 uid, u16 gid, const std::string& path, Mode mode) override;
+  ResultCode Close(u32 fd) override;
+  Result<u32> ReadBytesFromFile(u32 fd, u8* buffer, u32 count) override;
+  Result<u32> WriteBytesToFile(u32 fd, const u8* buffer, u32 count) override;
+  Result<u32> SeekFile(u32 fd, u32 offset, SeekMode mode) override;
+  Result<FileStatus> GetFileStatus(u32 fd) override;
 
   // The namespace.
-  ResultCode CreateFile(u32 uid, u16 gid, const std::string& path, u8 attribute, Modes modes);
-  ResultCode CreateDirectory(u32 uid, u16 gid, const std::string& path, u8 attribute, Modes modes);
-  ResultCode Delete(u32 uid, u16 gid, const std::string& path);
-  ResultCode Rename(u32 uid, u16 gid, const std::string& old_path, const std::string& new_path);
-  Result<std::vector<std::string>> ReadDirectory(u32 uid, u16 gid, const std::string& path);
-  Result<Metadata> GetMetadata(u32 uid, u16 gid, const std::string& path);
-  ResultCode SetMetadata(u32 caller_uid, const std::string& path, u32 uid, u16 gid, u8 attribute, Modes modes);
-  Result<NandStats> GetNandStats();
-  Result<DirectoryStats> GetDirectoryStats(const std::string& path);
-  Result<ExtendedDirectoryStats> GetExtendedDirectoryStats(const std::string& path);
-
-  // Creates the missing folders before the last '/' of `path`.
-  ResultCode CreateFullPath(u32 uid, u16 gid, const std::string& path, u8 attribute, Modes modes);
-  // Opens for reading and writing, creating the file first when the open fails.
-  Result<FileHandle> CreateAndOpenFile(u32 uid, u16 gid, const std::string& path, Modes modes);
+  ResultCode CreateFile(u32 uid, u16 gid, const std::string& path, u8 attribute, Modes modes) override;
+  ResultCode CreateDirectory(u32 uid, u16 gid, const std::string& path, u8 attribute, Modes modes) override;
+  ResultCode Delete(u32 uid, u16 gid, const std::string& path) override;
+  ResultCode Rename(u32 uid, u16 gid, const std::string& old_path, const std::string& new_path) override;
+  Result<std::vector<std::string>> ReadDirectory(u32 uid, u16 gid, const std::string& path) override;
+  Result<Metadata> GetMetadata(u32 uid, u16 gid, const std::string& path) override;
+  ResultCode SetMetadata(u32 caller_uid, const std::string& path, u32 uid, u16 gid, u8 attribute, Modes modes) override;
+  Result<NandStats> GetNandStats() override;
+  Result<DirectoryStats> GetDirectoryStats(const std::string& path) override;
+  Result<ExtendedDirectoryStats> GetExtendedDirectoryStats(const std::string& path) override;
 
   HostFilename BuildFilename(const std::string& path) const;
   std::string GetFstFilePath() const { return root_path_ + "/fst.bin"; }

@@ -57,7 +57,13 @@ fs::path Utf8Path(std::string_view path) {
   return fs::path(path);
 }
 
-bool Exists(const std::string& path) { return platform::entry_kind(Utf8Path(path), true) != EntryKind::Missing; }
+// A status that cannot be read (a name too long, a folder that may not be searched) is not "exists".
+bool Exists(const std::string& path) {
+  const EntryKind kind = platform::entry_kind(Utf8Path(path), true);
+  if (kind != EntryKind::Other) return kind != EntryKind::Missing;
+  std::error_code error;
+  return fs::exists(Utf8Path(path), error) && !error;
+}
 bool IsFile(const std::string& path) { return platform::entry_kind(Utf8Path(path), true) == EntryKind::File; }
 bool IsDirectory(const std::string& path) { return platform::entry_kind(Utf8Path(path), true) == EntryKind::Directory; }
 bool IsLink(const std::string& path) { return platform::entry_kind(Utf8Path(path), false) == EntryKind::Link; }
@@ -121,6 +127,8 @@ u64 GetSize(const std::string& path) {
   const u64 size = fs::file_size(host, error);
   return error ? 0 : size;
 }
+
+std::string GetTempFilenameForAtomicWrite(const std::string& path) { return path + ".tmp"; }
 
 namespace {
 

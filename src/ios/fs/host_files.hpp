@@ -36,6 +36,8 @@ bool Rename(const std::string& from, const std::string& to);
 bool CopyRegularFile(const std::string& from, const std::string& to);
 // Size of a file in bytes; 0 on any error.
 u64 GetSize(const std::string& path);
+// Where a whole-file write goes before it is renamed over `path`: the same name with ".tmp" appended.
+std::string GetTempFilenameForAtomicWrite(const std::string& path);
 
 struct FSTEntry {
   bool is_directory = false;

@@ -181,7 +181,7 @@ void HostFileSystem::SaveFst() {
   std::vector<u8> records;
   encode_entry(root_entry_, records);
   const auto target = host::Utf8Path(GetFstFilePath());
-  const auto temporary = host::Utf8Path(GetFstFilePath() + ".tmp");
+  const auto temporary = host::Utf8Path(host::GetTempFilenameForAtomicWrite(GetFstFilePath()));
   std::error_code error;
   // A regular temporary left by an interrupted save is simply overwritten; a link there is refused.
   auto file = platform::File::open(temporary, {.mode = platform::OpenMode::CreateOrTruncate}, error);

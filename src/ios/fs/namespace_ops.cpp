@@ -306,7 +306,7 @@ Result<NandStats> HostFileSystem::GetNandStats() {
                    kReservedClusters, kTotalInodes - inodes,      inodes};
 }
 
-ResultCode HostFileSystem::CreateFullPath(u32 uid, u16 gid, const std::string& path, u8 attribute, Modes modes) {
+ResultCode FileSystem::CreateFullPath(u32 uid, u16 gid, const std::string& path, u8 attribute, Modes modes) {
   std::size_t p = 1;
   while (p < path.size()) {
     const std::size_t slash = path.find('/', p);
@@ -325,7 +325,7 @@ ResultCode HostFileSystem::CreateFullPath(u32 uid, u16 gid, const std::string& p
   return ResultCode::Ok;
 }
 
-Result<FileHandle> HostFileSystem::CreateAndOpenFile(u32 uid, u16 gid, const std::string& path, Modes modes) {
+Result<FileHandle> FileSystem::CreateAndOpenFile(u32 uid, u16 gid, const std::string& path, Modes modes) {
   if (auto opened = OpenFile(uid, gid, path, kModeReadWrite)) return opened;
   if (const ResultCode made = CreateFile(uid, gid, path, 0, modes); made != ResultCode::Ok) return made;
   return OpenFile(uid, gid, path, kModeReadWrite);

@@ -303,8 +303,6 @@ Entry Volume::add(u16 directory_cluster, const ShortName& short_name, const std:
                   const char* long_name) {
   Entry existing;
   require(!find(directory_cluster, short_name, existing));
-  const std::string_view long_text = long_name ? std::string_view(long_name) : std::string_view();
-  require(long_text.size() <= kMaxWrittenLongName);
 
   const auto offsets = slots(directory_cluster);
   const auto free_slot =
@@ -347,6 +345,9 @@ Entry Volume::add(u16 directory_cluster, const ShortName& short_name, const std:
   }
 
   if (long_name) {
+    // Checked only now: a full folder or volume answers as such even for a name that is too long.
+    const std::string_view long_text(long_name);
+    require(long_text.size() <= kMaxWrittenLongName);
     std::fill_n(image.begin() + part_at + 1, kSlotSize - 1, u8{0xFF});
     image[part_at] = 0x41;
     image[part_at + kAttributes] = kLongNamePart;

@@ -32,9 +32,7 @@ constexpr std::uint64_t kRetryLogPeriod = 50;
 std::uint64_t g_acquireRetries = 0;
 std::uint64_t g_acquireRecovered = 0;
 std::uint32_t g_configuresAtAcquire = 0;
-std::uint32_t g_lostWaits = 0;
-std::uint32_t g_lostReconfigures = 0;
-std::int64_t g_lostAtConfigure = -1;
+LostSurfaceRule g_lostRule;
 std::int64_t g_suboptimalAtConfigure = -1;
 
 bool usable(wgpu::SurfaceGetCurrentTextureStatus status) {
@@ -66,21 +64,10 @@ void act_on_status(wgpu::SurfaceGetCurrentTextureStatus status) {
       break;
     case S::Timeout: Log.warn("Surface texture acquisition timed out"); break;
     case S::Lost:
-      if (static_cast<std::int64_t>(configures) == g_lostAtConfigure) {
-        if (++g_lostWaits % kLostWaitPeriod == 0) push_refresh();
-      } else {
-        g_lostWaits = 0;
-        if (g_lostReconfigures >= kMaxLostReconfigures) {
-          Log.warn("Surface texture is still {} after {} reconfigures, releasing surface", "Lost", g_lostReconfigures);
-          g_lostAtConfigure = -1;
-          g_lostReconfigures = 0;
-          release_and_refresh();
-        } else {
-          ++g_lostReconfigures;
-          Log.warn("Surface texture is {}, reconfiguring swapchain ({} in a row)", "Lost", g_lostReconfigures);
-          g_lostAtConfigure = configures;
-          push_refresh();
-        }
+      switch (g_lostRule.on_lost(configures)) {
+        case LostSurfaceRule::Action::Refresh: push_refresh(); break;
+        case LostSurfaceRule::Action::Release: release_and_refresh(); break;
+        case LostSurfaceRule::Action::None: break;
       }
       break;
     case S::Error:
@@ -145,9 +132,7 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
         gfx::note_render_overload();
       }
       if (usable(surface_texture.status)) {
-        g_lostAtConfigure = -1;
-        g_lostReconfigures = 0;
-        g_lostWaits = 0;
+        g_lostRule.on_acquired();
         surface_view = surface_texture.texture.CreateView();
       }
       if (!surface_view) {
@@ -233,6 +218,29 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
 }
 
 }  // namespace
+
+LostSurfaceRule::Action LostSurfaceRule::on_lost(std::uint32_t configures) {
+  if (static_cast<std::int64_t>(configures) == atConfigure_) {
+    return ++waits_ % kLostWaitPeriod == 0 ? Action::Refresh : Action::None;
+  }
+  waits_ = 0;
+  if (reconfigures_ >= kMaxLostReconfigures) {
+    Log.warn("Surface texture is still {} after {} reconfigures, releasing surface", "Lost", reconfigures_);
+    atConfigure_ = -1;
+    reconfigures_ = 0;
+    return Action::Release;
+  }
+  ++reconfigures_;
+  Log.warn("Surface texture is {}, reconfiguring swapchain ({} in a row)", "Lost", reconfigures_);
+  atConfigure_ = configures;
+  return Action::Refresh;
+}
+
+void LostSurfaceRule::on_acquired() {
+  atConfigure_ = -1;
+  reconfigures_ = 0;
+  waits_ = 0;
+}
 
 gfx::EndFrameCallback make_end_of_frame_closure(imgui::DrawData overlay) {
   return [overlay = std::move(overlay)](wgpu::CommandEncoder& encoder) { present_image(overlay, encoder); };

@@ -10,4 +10,20 @@ namespace orlith {
 
 gfx::EndFrameCallback make_end_of_frame_closure(imgui::DrawData overlay);
 
+// What to do about a Lost surface: reconfigure it at most once per surface configuration, ask again every 60th
+// Lost frame while no reconfiguration happens, and release it after 30 reconfigurations in a row that ended Lost.
+class LostSurfaceRule {
+ public:
+  enum class Action { None, Refresh, Release };
+
+  // configures: the device layer's count of surface configurations so far.
+  Action on_lost(std::uint32_t configures);
+  void on_acquired();
+
+ private:
+  std::uint32_t waits_ = 0;
+  std::uint32_t reconfigures_ = 0;
+  std::int64_t atConfigure_ = -1;
+};
+
 }  // namespace orlith

@@ -305,3 +305,73 @@ TEST(DspLowLevelCore, AFailedAllocationLeavesNoMemoryBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two frames of DSP-ADPCM decoded the plain way: a header byte (predictor, scale) and fourteen nibbles.
+std::vector<u16> reference_adpcm(const std::vector<u8>& frames, const std::array<s16, 16>& coefficients) {
+  std::vector<u16> out;
+  s32 yn1 = 0, yn2 = 0;
+  for (std::size_t frame = 0; frame + 8 <= frames.size(); frame += 8) {
+    const int predictor = frames[frame] >> 4;
+    const int scale = frames[frame] & 0xF;
+    for (int i = 0; i < 14; ++i) {
+      const u8 byte = frames[frame + 1 + i / 2];
+      int nibble = i % 2 == 0 ? byte >> 4 : byte & 0xF;
+      if (nibble >= 8) nibble -= 16;
+      const s32 predicted = (coefficients[predictor * 2] * yn1 + coefficients[predictor * 2 + 1] * yn2 + 1024) >> 11;
+      const s32 sample = std::clamp(predicted + nibble * (1 << scale), -32767, 32767);
+      yn2 = yn1;
+      yn1 = sample;
+      out.push_back(static_cast<u16>(sample));
+    }
+  }
+  return out;
+}
+
+TEST_F(CoreTest, DecodesAdpcmThroughTheAcceleratorAndTakesTheEndException) {
+  const std::vector<u8> frames{0x13, 0x17, 0x2F, 0x80, 0x7E, 0x45, 0x9C, 0x01,
+                               0x25, 0xF0, 0x0F, 0x73, 0x3B, 0xC4, 0x88, 0x21};
+  std::copy(frames.begin(), frames.end(), console.aram.begin());
+  std::array<s16, 16> coefficients{};
+  coefficients[2] = 0x0800;
+  coefficients[3] = static_cast<s16>(0xFC00);
+  coefficients[4] = 0x1000;
+  coefficients[5] = static_cast<s16>(0xF800);
+
+  load(R"(
+        JMP MAIN
+        ORG 0x000A              ; the accelerator's sample-end exception
+        IAR $AR1
+        RTI
+MAIN:   SI @FORMAT, #0          ; 4-bit ADPCM
+        SI @COEF_A1_1, #0x0800
+        SI @COEF_A2_1, #0xFC00
+        SI @COEF_A1_2, #0x1000
+        SI @COEF_A2_2, #0xF800
+        SI @ACSAH, #0
+        SI @ACSAL, #2
+        SI @ACEAH, #0
+        SI @ACEAL, #31
+        SI @ACCAH, #0
+        SI @ACCAL, #2
+        SI @PRED_SCALE, #0x13
+        SI @YN1, #0
+        SI @YN2, #0
+        LRI $AR0, #0x0100
+        LRI $AR1, #0
+        BLOOPI #29, LAST
+        LR $AC0.M, @ACDSAMP
+LAST:   SRRI @$AR0, $AC0.M
+        HALT
+)");
+  ferrant_dsp_adapter_run_cycles(console.adapter, 1000);
+  ASSERT_NE(dsp().control & DSP::CONTROL_HALT, 0);
+  std::vector<u16> decoded(dsp().dram + 0x100, dsp().dram + 0x100 + 28);
+  EXPECT_EQ(decoded, reference_adpcm(frames, coefficients));
+  EXPECT_EQ(dsp().dram[0x100 + 28], 0);  // reads stop at the end of the buffer
+  EXPECT_EQ(dsp().regs.ar[1], 1);        // the exception was taken once
+  EXPECT_EQ(dsp().pending_exceptions, 0);
+}
+
+}  // namespace

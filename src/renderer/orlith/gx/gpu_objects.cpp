@@ -10,6 +10,7 @@
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/efb_copy.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
+#include "renderer/orlith/gx/pipeline.hpp"
 #include "renderer/orlith/gx/pipeline_state.hpp"
 #include "renderer/orlith/gx/state.hpp"
 #include "renderer/orlith/gx/texture_cache.hpp"
@@ -180,6 +181,7 @@ u64 build_bind_groups(const ShaderInfo& info) {
 
 void install_frame_entries(gfx::Neighbours& n) {
   n.gx_initialize = &initialize;
+  n.gx_create_pipeline = &create_stored_pipeline;
   n.gx_shutdown = &shutdown;
   n.gx_render = &render;
   n.gx_frame_state = &frame_state;

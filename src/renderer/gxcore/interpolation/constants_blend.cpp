@@ -1,0 +1,114 @@
+// The blend of a whole vertex-shader constants record for one in-between step.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "renderer/gxcore/interpolation/matrix_math.hpp"
+
+namespace orlith::gfx::frame_interp {
+
+namespace {
+
+using gxnative::gxcore::Vec4f;
+using gxnative::gxcore::Vec4i;
+
+// A texture matrix whose translation moved by more than this wrapped around a scroll.
+constexpr double kScrollWrap = 0.5;
+constexpr int kMemoryPositionGroups = 10;
+constexpr int kFirstTextureRow = 30;
+constexpr int kFirstFurtherRow = 60;
+constexpr int kMemoryRows = 64;
+constexpr int kNormalMatrixFloats = 30 * 4;  // ten normal matrices; the eight further floats follow
+
+float lerp(float from, float to, double t) {
+  return static_cast<float>(double{from} + (double{to} - double{from}) * t);
+}
+
+void lerp_rows(const Vec4f* from, const Vec4f* to, int rows, double t, Vec4f* out) {
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < 4; ++c) out[r][c] = lerp(from[r][c], to[r][c], t);
+  }
+}
+
+// Integers are blended and rounded half away from zero; a weight outside 0..1 can extrapolate past the
+// integer range, which saturates instead of overflowing.
+std::int32_t lerp_int(std::int32_t from, std::int32_t to, double t) {
+  const double a = from, b = to;
+  const double v = std::round(a + (b - a) * t);
+  if (!(v == v)) return to;
+  return static_cast<std::int32_t>(std::clamp(v, double{std::numeric_limits<std::int32_t>::min()},
+                                              double{std::numeric_limits<std::int32_t>::max()}));
+}
+
+void lerp_ints(const Vec4i& from, const Vec4i& to, double t, Vec4i& out) {
+  for (int c = 0; c < 4; ++c) out[c] = lerp_int(from[c], to[c], t);
+}
+
+// Blends a 3x4 matrix by elements, then redoes its linear part as a turn when the two differ enough for an
+// element blend to shrink it visibly.
+void blend_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t, Vec4f* out_rows) {
+  const Mat34f from = load34(from_rows), to = load34(to_rows);
+  Mat34f out;
+  for (int i = 0; i < 12; ++i) out[i] = lerp(from[i], to[i], t);
+  double s = 0, d = 0;
+  for (int i : kLinear) {
+    s += double{from[i]} * double{from[i]} + double{to[i]} * double{to[i]};
+    d += (double{to[i]} - double{from[i]}) * (double{to[i]} - double{from[i]});
+  }
+  if (6 * d > 0.136 * s && s > 1e-12) blend_turn(from, to, t, out);
+  store34(out, out_rows);
+}
+
+// Texture matrices scroll; a translation that jumped by more than the wrap limit keeps the current matrix.
+void blend_texture_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t, Vec4f* out_rows) {
+  const Mat34f from = load34(from_rows), to = load34(to_rows);
+  for (int i : kTranslation) {
+    if (!(std::abs(double{to[i]} - double{from[i]}) <= kScrollWrap)) return;
+  }
+  lerp_rows(from_rows, to_rows, 3, t, out_rows);
+}
+
+}  // namespace
+
+void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float weight, VertexShaderConstants& out,
+           std::uint64_t rows) {
+  const double t = weight;
+  out = to;
+  blend_matrix(&from.posnormalmatrix[0], &to.posnormalmatrix[0], t, &out.posnormalmatrix[0]);
+  blend_matrix(&from.posnormalmatrix[3], &to.posnormalmatrix[3], t, &out.posnormalmatrix[3]);
+  lerp_rows(from.projection.data(), to.projection.data(), 4, t, out.projection.data());
+  for (int m = 0; m < 8; ++m) {
+    blend_texture_matrix(&from.texmatrices[3 * m], &to.texmatrices[3 * m], t, &out.texmatrices[3 * m]);
+  }
+
+  const bool beyond_positions = (rows >> kFirstTextureRow) != 0;
+  for (int g = 0; g < kMemoryPositionGroups; ++g) {
+    const std::uint64_t group_rows = std::uint64_t{7} << (3 * g);
+    if (!beyond_positions && (rows & group_rows) == 0) continue;
+    blend_matrix(&from.transformmatrices[3 * g], &to.transformmatrices[3 * g], t, &out.transformmatrices[3 * g]);
+    blend_matrix(&from.normalmatrices[3 * g], &to.normalmatrices[3 * g], t, &out.normalmatrices[3 * g]);
+  }
+  for (int r = kFirstTextureRow; r < kFirstFurtherRow; r += 3) {
+    blend_texture_matrix(&from.transformmatrices[r], &to.transformmatrices[r], t, &out.transformmatrices[r]);
+  }
+  lerp_rows(&from.transformmatrices[kFirstFurtherRow], &to.transformmatrices[kFirstFurtherRow],
+            kMemoryRows - kFirstFurtherRow, t, &out.transformmatrices[kFirstFurtherRow]);
+  if (beyond_positions) {
+    const int further_row = kNormalMatrixFloats / 4;
+    lerp_rows(&from.normalmatrices[further_row], &to.normalmatrices[further_row], 2, t,
+              &out.normalmatrices[further_row]);
+  }
+
+  for (std::size_t l = 0; l < out.lights.size(); ++l) {
+    lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
+    lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
+    lerp_ints(from.lights[l].color, to.lights[l].color, t, out.lights[l].color);
+  }
+  for (std::size_t m = 0; m < out.materials.size(); ++m)
+    lerp_ints(from.materials[m], to.materials[m], t, out.materials[m]);
+}
+
+}  // namespace orlith::gfx::frame_interp

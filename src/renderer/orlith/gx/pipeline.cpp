@@ -1,0 +1,116 @@
+#include "renderer/orlith/gx/pipeline.hpp"
+
+#include <xxhash.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "renderer/orlith/frame/pipeline_registry.hpp"
+#include "renderer/orlith/frame/recording.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+#include "renderer/orlith/gx/gpu_objects.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
+#include "renderer/orlith/gx/pipeline_state.hpp"
+#include "renderer/orlith/gx/shader/shader_module.hpp"
+
+namespace orlith::gx {
+namespace {
+
+// The recording thread asks for the same key draw after draw; the last answer saves building a builder.
+struct LastPipeline {
+  bool valid = false;
+  u32 generation = 0;
+  u64 handle = 0;
+  PipelineConfig config;
+};
+thread_local LastPipeline t_last;
+
+}  // namespace
+
+wgpu::RenderPipeline build_pipeline(const PipelineConfig& config, std::span<const wgpu::VertexBufferLayout> buffers,
+                                    const wgpu::ShaderModule& module, std::string_view label) {
+  const DepthState depth = depth_state(config, webgpu::g_hasCoreFeatures);
+  const wgpu::StencilFaceState stencil_face{};
+  wgpu::DepthStencilState depth_stencil;
+  depth_stencil.format = webgpu::g_graphicsConfig.depthFormat;
+  depth_stencil.depthWriteEnabled = depth.writes ? wgpu::OptionalBool::True : wgpu::OptionalBool::False;
+  depth_stencil.depthCompare = depth.compare;
+  depth_stencil.stencilFront = stencil_face;
+  depth_stencil.stencilBack = stencil_face;
+  depth_stencil.stencilReadMask = 0xFFFFFFFF;
+  depth_stencil.stencilWriteMask = 0xFFFFFFFF;
+  depth_stencil.depthBias = depth.bias;
+  depth_stencil.depthBiasSlopeScale = depth.slopeScale;
+  depth_stencil.depthBiasClamp = depth.clamp;
+
+  const wgpu::BlendState blend = blend_state(config);
+  wgpu::ColorTargetState target;
+  target.format = webgpu::g_graphicsConfig.surfaceConfiguration.format;
+  target.blend = &blend;
+  target.writeMask = color_write_mask(config);
+
+  wgpu::FragmentState fragment;
+  fragment.module = module;
+  fragment.entryPoint = "fs_main";
+  fragment.targetCount = 1;
+  fragment.targets = &target;
+
+  wgpu::RenderPipelineDescriptor descriptor;
+  descriptor.label = wgpu::StringView{label.data(), label.size()};
+  descriptor.layout = sPipelineLayout;
+  descriptor.vertex.module = module;
+  descriptor.vertex.entryPoint = "vs_main";
+  descriptor.vertex.bufferCount = buffers.size();
+  descriptor.vertex.buffers = buffers.data();
+  // Lines and points arrive expanded to triangles by the vertex stage.
+  descriptor.primitive.topology = wgpu::PrimitiveTopology::TriangleList;
+  descriptor.primitive.frontFace = wgpu::FrontFace::CW;
+  descriptor.primitive.cullMode = cull_mode(config.cullMode);
+  descriptor.depthStencil = &depth_stencil;
+  descriptor.multisample.count = config.sampleCount;
+  descriptor.multisample.mask = 0xFFFFFFFF;
+  descriptor.fragment = &fragment;
+  return webgpu::g_device.CreateRenderPipeline(&descriptor);
+}
+
+wgpu::RenderPipeline create_pipeline(const PipelineConfig& config) {
+  wgpu::ShaderModule module;
+  try {
+    module = build_shader(config.shaderConfig);
+  } catch (const ShaderKeyError& refusal) {
+    kShaderLog.error("{}", refusal.what());
+    return {};
+  }
+  const std::string label = fmt::format("GX Pipeline {:x} shader {:x}", XXH3_64bits_withSeed(&config, sizeof config, 1),
+                                        XXH3_64bits_withSeed(&config.shaderConfig, sizeof config.shaderConfig, 0));
+  return build_pipeline(config, {}, module, label);
+}
+
+wgpu::RenderPipeline create_stored_pipeline(const void* bytes) {
+  PipelineConfig config;
+  std::memcpy(&config, bytes, sizeof config);
+  if (config.version != kPipelineConfigVersion || !pipeline_config_in_range(config)) return {};
+  return create_pipeline(config);
+}
+
+}  // namespace orlith::gx
+
+namespace orlith::gfx {
+
+template <>
+std::uint64_t pipeline_ref<gx::PipelineConfig>(const gx::PipelineConfig& config) {
+  gx::LastPipeline& last = gx::t_last;
+  const u32 generation = pipeline_cache_generation();
+  if (last.valid && last.generation == generation && std::memcmp(&last.config, &config, sizeof config) == 0) {
+    return last.handle;
+  }
+  auto owned = std::make_shared<const gx::PipelineConfig>(config);
+  last.handle = find_pipeline(ShaderType::Gx, config, [owned] { return gx::create_pipeline(*owned); });
+  last.config = config;
+  last.generation = generation;
+  last.valid = true;
+  return last.handle;
+}
+
+}  // namespace orlith::gfx
