@@ -15,8 +15,8 @@ class SharedLibrary {
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-  // Loads the library at `path`; its own folder is searched for the libraries it needs (the library is
-  // expected to carry an $ORIGIN run path, as ours does). On failure `error` holds the loader's sentence.
+  // Loads the library at `path` and binds all its symbols now; the libraries it needs are found through
+  // its own run path and the system's search. On failure `error` holds the loader's sentence.
   static SharedLibrary open(const std::filesystem::path& path, std::string& error);
 
   void* symbol(const char* name) const;

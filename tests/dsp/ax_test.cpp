@@ -233,7 +233,7 @@ TEST(AxMicrocode, MixerControlOfTheOldLayoutSelectsWholeGroups) {
   EXPECT_EQ(ConvertMixerControlGameCube(0x0841, false), 0x1u | 0x280u | 0xA000u);
 }
 
-TEST(AxMicrocode, UpdatesApplyPerMillisecondAndIgnoreBadIndices) {
+TEST(AxMicrocode, UpdatesApplyPerMillisecondAndIgnoreBadIndicesAndExtraPairs) {
   DspMachine machine{false};
   AxHarness ax{machine, kAx};
   std::vector<s16> samples(400, 1000);
@@ -242,16 +242,20 @@ TEST(AxMicrocode, UpdatesApplyPerMillisecondAndIgnoreBadIndices) {
   block.pcm16(kSamplesAt, kSamplesAt + 399, false);
   block.words[6] = 0x0001;
   block.volume(DSP::HLE::kMainLeft, 0x8000);
-  block.words[34 + 2] = 2;  // two updates before the third millisecond
+  block.words[34 + 2] = 2;       // two updates before the third millisecond
+  block.words[34 + 4] = 0xFFFF;  // the last millisecond takes the other 30 of the 32 pairs, and no more
   block.set32(39, AxHarness::kUpdates);
   ax.put_block(AxHarness::kBlocks, block);
   const u16 volume_word = 9;
   machine.put_words(AxHarness::kUpdates, {0xFFFF, 0x1234, volume_word, 0x4000, volume_word, 0x0000});
+  machine.put_words(AxHarness::kUpdates + 32 * 4, {volume_word, 0x8000});  // a 33rd pair
   ax.run_list(AxHarness::gamecube_frame(AxHarness::kOutput));
   const auto left = channel(output_frame(machine, AxHarness::kOutput), 1);
   EXPECT_EQ(left[63], 1000);
   EXPECT_EQ(left[64], 500);  // the third millisecond plays at half volume
-  EXPECT_EQ(left[159], 500);
+  EXPECT_EQ(left[127], 500);
+  EXPECT_EQ(left[128], 0);  // the third pair silenced the fifth; the 33rd was not read
+  EXPECT_EQ(left[159], 0);
 }
 
 TEST(AxMicrocode, ACyclicBlockListEndsItsWalkAndTheListGoesOn) {

@@ -4,6 +4,7 @@
 
 #include "gpu_fixture.hpp"
 #include "random_shader_key.hpp"
+#include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gx/shader/shader_module.hpp"
 
 namespace sablon::test {
@@ -84,6 +85,18 @@ TEST_F(PipelineTest, StoredKeysOutsideTheBuildersRangeAreNotCompiled) {
   damaged.version = gx::kPipelineConfigVersion - 1;
   EXPECT_FALSE(static_cast<bool>(gx::create_stored_pipeline(&damaged)));
   EXPECT_TRUE(gpu.take_errors().empty());
+}
+
+TEST_F(PipelineTest, RecordingAKeyWithAReservedValueFailsTheSession) {
+  gx::PipelineConfig config = gx::default_pipeline_config();
+  config.sampleCount = 1;
+  config.shaderConfig.attrs[GX_VA_POS] = {.type = GX_DIRECT, .count = 3, .compType = GX_F32};
+  config.shaderConfig.vertexStride = 12;
+  EXPECT_NE(orlith::gfx::pipeline_ref(config), 0u);
+  config.shaderConfig.fogType = 9;
+  EXPECT_THROW(orlith::gfx::pipeline_ref(config), std::runtime_error);
+  // Refused every time, not only the first.
+  EXPECT_THROW(orlith::gfx::pipeline_ref(config), std::runtime_error);
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ class NullDevice {
                                                }),
                       UINT64_MAX);
     wgpu::DeviceDescriptor device_desc;
+    // Dual-source blending where the adapter offers it, so that modules declaring it validate too.
+    static const wgpu::FeatureName kDualSource[] = {wgpu::FeatureName::DualSourceBlending};
+    if (adapter && adapter.HasFeature(wgpu::FeatureName::DualSourceBlending)) {
+      device_desc.requiredFeatureCount = 1;
+      device_desc.requiredFeatures = kDualSource;
+    }
     device_desc.SetUncapturedErrorCallback(
         [](const wgpu::Device&, wgpu::ErrorType, wgpu::StringView message, std::vector<std::string>* errors) {
           errors->emplace_back(message.data, message.length);
@@ -53,6 +59,7 @@ class NullDevice {
 
   bool ready() const { return static_cast<bool>(device_); }
   const wgpu::Device& device() const { return device_; }
+  const wgpu::Instance& instance() const { return instance_; }
   // Validation errors reported since the last call.
   std::vector<std::string> take_errors() {
     instance_.ProcessEvents();

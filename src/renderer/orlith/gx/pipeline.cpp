@@ -1,5 +1,6 @@
 #include "renderer/orlith/gx/pipeline.hpp"
 
+#include <absl/container/flat_hash_set.h>
 #include <xxhash.h>
 
 #include <cstring>
@@ -25,6 +26,17 @@ struct LastPipeline {
   PipelineConfig config;
 };
 thread_local LastPipeline t_last;
+
+// Shader keys whose program the recording thread has seen generated. A key holding a reserved value
+// fails the session here, where the guest stream is decoded, instead of failing later on a compile thread.
+thread_local absl::flat_hash_set<u64> t_acceptedShaders;
+
+void accept_shader_key(const ShaderConfig& config) {
+  const u64 hash = XXH3_64bits_withSeed(&config, sizeof config, 0);
+  if (t_acceptedShaders.contains(hash)) return;
+  (void)build_shader_source(config);
+  t_acceptedShaders.insert(hash);
+}
 
 }  // namespace
 
@@ -105,6 +117,7 @@ std::uint64_t pipeline_ref<gx::PipelineConfig>(const gx::PipelineConfig& config)
   if (last.valid && last.generation == generation && std::memcmp(&last.config, &config, sizeof config) == 0) {
     return last.handle;
   }
+  gx::accept_shader_key(config.shaderConfig);
   auto owned = std::make_shared<const gx::PipelineConfig>(config);
   last.handle = find_pipeline(ShaderType::Gx, config, [owned] { return gx::create_pipeline(*owned); });
   last.config = config;

@@ -18,6 +18,9 @@ wgpu::RenderPipeline create_pipeline(const PipelineConfig& config);
 wgpu::RenderPipeline build_pipeline(const PipelineConfig& config, std::span<const wgpu::VertexBufferLayout> buffers,
                                     const wgpu::ShaderModule& module, std::string_view label);
 
+// pipeline_ref of a GX key throws ShaderKeyError (a std::runtime_error) for a key whose program is
+// refused, the first time it meets it, so that the decoder fails the session.
+
 // A key read back from the persistent pipeline cache: compiled only when every value lies within what
 // the builders take, else an empty pipeline.
 wgpu::RenderPipeline create_stored_pipeline(const void* config);

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/library.hpp"
+#include "platform/thread_clock.hpp"
+
+namespace sablon::platform {
+namespace {
+
+TEST(SharedLibrary, LoadsByNameFindsExportsAndExplainsWhatItCannotLoad) {
+  std::string error;
+  SharedLibrary zlib = SharedLibrary::open("libz.so.1", error);
+  ASSERT_TRUE(zlib) << error;
+  EXPECT_NE(zlib.symbol("zlibVersion"), nullptr);
+  EXPECT_EQ(zlib.symbol("no_such_export_here"), nullptr);
+  zlib.close();
+  EXPECT_FALSE(zlib);
+
+  const auto missing = executable_folder() / "no-such-library.so";
+  EXPECT_FALSE(SharedLibrary::open(missing, error));
+  EXPECT_NE(error.find("no-such-library.so"), std::string::npos) << error;
+}
+
+TEST(SharedLibrary, CodeOfTheExecutableLivesInTheExecutableFolder) {
+  EXPECT_FALSE(executable_folder().empty());
+  EXPECT_EQ(module_folder(reinterpret_cast<const void*>(&executable_folder)), executable_folder());
+}
+
+TEST(ThreadClock, AnotherThreadReadsTheTimeAThreadHasWorked) {
+  std::atomic<bool> started{false}, stop{false};
+  std::optional<ThreadClock> clock;
+  std::thread worker([&] {
+    clock = current_thread_clock();
+    started = true;
+    volatile u64 spin = 0;
+    while (!stop) spin = spin + 1;
+  });
+  while (!started) std::this_thread::yield();
+  std::optional<u64> first, later;
+  if (clock) {
+    // The worker spins, so its clock must pass a millisecond of work; the bound only ends a broken clock's wait.
+    first = later = thread_clock_ns(*clock);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (later && *later < *first + 1'000'000 && std::chrono::steady_clock::now() < give_up) {
+      later = thread_clock_ns(*clock);
+    }
+  }
+  stop = true;
+  worker.join();
+  ASSERT_TRUE(clock);
+  ASSERT_TRUE(first && later) << "readable while the thread runs";
+  EXPECT_GE(*later, *first + 1'000'000);
+}
+
+}  // namespace
+}  // namespace sablon::platform
