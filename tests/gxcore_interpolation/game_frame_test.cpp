@@ -120,6 +120,7 @@ TEST_F(GameFrame, EndRollsTheStoreOverAndSumsTheCounters) {
   EXPECT_GE(fi::frame_steps(), 1);
 
   // An empty frame leaves the next without a previous frame.
+  s.logFrames = false;
   fi::end_game_frame();
   EXPECT_FALSE(fi::frame_store().have_previous());
 }
