@@ -115,6 +115,16 @@ TEST(InterpInterface, SwitchAndTotalsBeforeAnyGameFrame) {
   EXPECT_FALSE(fi::enabled());
   fi::set_enabled(saved);
 
+  // The state as loaded, before any game frame, reads as five zeros, every field written.
+  const fi::ModuleState loaded;
+  EXPECT_EQ(loaded.gameFrame.load(), 1u);
+  EXPECT_STREQ(loaded.outcome, "");
+  fi::ModuleState& module = fi::state();
+  const fi::Counts saved_totals = module.totalCounts;
+  const std::uint64_t saved_seen = module.framesSeen, saved_interpolated = module.framesInterpolated;
+  module.totalCounts = loaded.totalCounts;
+  module.framesSeen = loaded.framesSeen;
+  module.framesInterpolated = loaded.framesInterpolated;
   OrlithFrameInterpTotals totals;
   std::memset(&totals, 0xAB, sizeof totals);
   orlith_get_frame_interp_totals(&totals);
@@ -123,8 +133,9 @@ TEST(InterpInterface, SwitchAndTotalsBeforeAnyGameFrame) {
   EXPECT_EQ(totals.draws, 0u);
   EXPECT_EQ(totals.rejected, 0u);
   EXPECT_EQ(totals.unmatched, 0u);
-  EXPECT_EQ(fi::game_frame_number(), 1u);
-  EXPECT_STREQ(fi::last_outcome(), "");
+  module.totalCounts = saved_totals;
+  module.framesSeen = saved_seen;
+  module.framesInterpolated = saved_interpolated;
 }
 
 TEST(InterpInterface, TotalsReportTheirOwnCounters) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,7 +99,10 @@ class Console {
   static constexpr u32 kRamSize = 0x10000;
   static constexpr u32 kAramSize = 0x10000;
 
-  Console() : folder_(std::filesystem::temp_directory_path() / ("dsp-lle-" + std::to_string(counter()++))) {}
+  // Tests run as parallel processes, so the folder name must differ between processes too.
+  Console()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("dsp-lle-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter()++))) {}
   ~Console() {
     ferrant_dsp_adapter_destroy(adapter);
     std::error_code ignored;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include "renderer/orlith/gx/enums.hpp"
@@ -21,7 +22,7 @@ class PackLoaderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gpu.ready());
     tex::clear_replacements();
-    folder = fs::temp_directory_path() / fmt::format("gx-pack-{}", ::testing::UnitTest::GetInstance()->random_seed());
+    folder = fs::temp_directory_path() / fmt::format("gx-pack-{}-{}", std::random_device{}(), std::random_device{}());
     fs::remove_all(folder);
     fs::create_directories(folder / "zz");
   }

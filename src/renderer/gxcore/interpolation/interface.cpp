@@ -31,8 +31,6 @@ const DumpSettings& dump_settings() {
   return dump;
 }
 
-int clamp_steps(int n) { return n < kMinSteps ? kMinSteps : (n > kMaxSteps ? kMaxSteps : n); }
-
 }  // namespace
 
 ModuleState& state() { return g_state; }

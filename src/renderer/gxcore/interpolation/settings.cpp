@@ -15,6 +15,8 @@ std::uint64_t to_unsigned(const char* text, char** end) { return std::strtoull(t
 
 }  // namespace
 
+int clamp_steps(int n) { return n < kMinSteps ? kMinSteps : (n > kMaxSteps ? kMaxSteps : n); }
+
 bool parse_switch(const char* text) { return !is_empty(text) && text[0] != '0'; }
 
 int parse_steps(const char* text) {

@@ -6,6 +6,9 @@
 
 namespace orlith::gfx::frame_interp {
 
+// A step count forced into 1..7.
+int clamp_steps(int n);
+
 // On when the text is set and begins with anything but '0'.
 bool parse_switch(const char* text);
 

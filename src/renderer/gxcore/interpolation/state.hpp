@@ -45,9 +45,16 @@ struct ModuleState {
   bool lastVerdict = false;
   // Outcome label of the last matched draw.
   const char* outcome = "";
+  // Constants index of the last draw found new in view in this game frame, -1 for none.
+  std::int64_t newInView = -1;
 };
 
 ModuleState& state();
+
+class FrameStore;
+class CopyGrid;
+FrameStore& frame_store();
+CopyGrid& copy_grid();
 
 inline void count(Counter counter) { ++state().frameCounts[static_cast<std::size_t>(counter)]; }
 

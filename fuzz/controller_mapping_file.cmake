@@ -1,0 +1,1 @@
+sablon_fuzz_target(controller_mapping_file LIBS morvik_orlith)

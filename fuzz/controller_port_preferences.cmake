@@ -1,0 +1,1 @@
+sablon_fuzz_target(controller_port_preferences LIBS morvik_orlith)

@@ -1,0 +1,63 @@
+// The per-game-frame store in which every offered draw leaves one record, and the previous game frame's
+// records sorted by key so that the next frame can look its draws up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "renderer/gxcore/interpolation/record.hpp"
+#include "renderer/orlith/native/draw_plan.hpp"
+
+namespace orlith::gfx::frame_interp {
+
+struct StorePools {
+  std::vector<gxnative::gxcore::VertexShaderConstants> constants;
+  std::vector<Record> records;
+  std::vector<std::array<float, 9>> samples;
+  std::vector<float> positions;
+  std::vector<gxnative::gxcore::PixelShaderConstants> pixels;
+  std::vector<float> texcoords;
+
+  // Emptied with their capacity kept.
+  void clear();
+};
+
+// Per key, in the game frame being recorded.
+struct KeyState {
+  std::uint32_t seen = 0;    // draws with the key offered so far
+  std::uint32_t cursor = 0;  // previous record last accepted by a motion-carried test, plus one; 0 none
+};
+
+class FrameStore {
+ public:
+  StorePools& current() { return stores_[current_]; }
+  const StorePools& previous() const { return stores_[current_ ^ 1]; }
+  bool have_previous() const { return havePrevious_; }
+  // The previous frame's records, sorted by key; equal keys keep their recording order.
+  std::span<const Record> previous_index() const { return previousIndex_; }
+  // The run of previous records with `key`: its first position in the index and its length.
+  struct Run {
+    std::size_t first = 0;
+    std::size_t count = 0;
+  };
+  Run run_of(std::uint64_t key) const;
+  KeyState& key_state(std::uint64_t key) { return keys_[key]; }
+
+  // Turns the frame just recorded into the previous one and empties the store that becomes current.
+  void roll_over();
+  // Forgets both frames (interpolation was switched off).
+  void forget();
+
+ private:
+  std::array<StorePools, 2> stores_;
+  unsigned current_ = 0;
+  std::vector<Record> previousIndex_;
+  std::vector<std::uint32_t> order_;
+  bool havePrevious_ = false;
+  std::unordered_map<std::uint64_t, KeyState> keys_;
+};
+
+}  // namespace orlith::gfx::frame_interp
