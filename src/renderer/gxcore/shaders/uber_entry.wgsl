@@ -1,0 +1,5 @@
+
+@fragment
+fn fs_main(in: VertexOut) -> @location(0) vec4f {
+    return shade(in);
+}
