@@ -1,65 +1,21 @@
 #include "renderer/orlith/input/controller_registry.hpp"
 
-#include <SDL3/SDL_init.h>
-#include <SDL3/SDL_joystick.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "renderer/orlith/start_config.hpp"
+#include "orlith_input/virtual_pads.hpp"
 
 namespace orlith::input {
 namespace {
 
 namespace fs = std::filesystem;
 
-SDL_JoystickID attach_pad(std::uint16_t vendor, std::uint16_t product, const char* name) {
-  SDL_VirtualJoystickDesc desc;
-  SDL_INIT_INTERFACE(&desc);
-  desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-  desc.naxes = 6;
-  desc.nbuttons = 15;
-  desc.vendor_id = vendor;
-  desc.product_id = product;
-  desc.name = name;
-  return SDL_AttachVirtualJoystick(&desc);
-}
-
-class ControllerRegistryTest : public ::testing::Test {
+class ControllerRegistryTest : public VirtualPadTest {
  protected:
-  void SetUp() override {
-    saved_ = g_config;
-    folder_ = fs::temp_directory_path() /
-              ("input-registry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    folder_text_ = (folder_ / "config").string();
-    g_config.configDir = folder_text_.c_str();
-    reset_port_preferences();
-    ASSERT_TRUE(initialize());
-  }
-  void TearDown() override {
-    shutdown();
-    for (SDL_JoystickID id : attached_) SDL_DetachVirtualJoystick(id);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMEPAD | SDL_INIT_SENSOR);
-    reset_port_preferences();
-    g_config = saved_;
-    fs::remove_all(folder_);
-  }
-  SDL_JoystickID attach(std::uint16_t vendor, std::uint16_t product, const char* name) {
-    const SDL_JoystickID id = attach_pad(vendor, product, name);
-    EXPECT_NE(id, 0u) << SDL_GetError();
-    attached_.push_back(id);
-    return id;
-  }
-  fs::path pin_file() const { return folder_ / "config" / "controller_ports.dat"; }
-
-  OrlithStartConfig saved_{};
-  fs::path folder_;
-  std::string folder_text_;
-  std::vector<SDL_JoystickID> attached_;
+  fs::path pin_file() const { return config() / "controller_ports.dat"; }
 };
 
 TEST_F(ControllerRegistryTest, AddsWithDefaultsAndRemoves) {

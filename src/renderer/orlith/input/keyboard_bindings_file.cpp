@@ -3,15 +3,8 @@
 #include <algorithm>
 
 #include "renderer/orlith/input/little_endian_bytes.hpp"
-#include "renderer_api/native_gx_status.hpp"
 
 namespace orlith::input {
-
-const std::array<std::uint16_t, kKeyButtonCount> kKeyButtonOrder = {
-    kMorvikNativeGxPadA,     kMorvikNativeGxPadB,    kMorvikNativeGxPadX,    kMorvikNativeGxPadY,
-    kMorvikNativeGxPadStart, kMorvikNativeGxPadZ,    kMorvikNativeGxPadL,    kMorvikNativeGxPadR,
-    kMorvikNativeGxPadUp,    kMorvikNativeGxPadDown, kMorvikNativeGxPadLeft, kMorvikNativeGxPadRight,
-};
 
 namespace {
 

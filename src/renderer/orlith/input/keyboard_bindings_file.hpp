@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "renderer/orlith/input/pad_mappings.hpp"
+
 namespace orlith::input {
 
 inline constexpr std::uint32_t kKeyboardBindingsMagic = 0x444E424B;  // "KBND"
@@ -41,8 +43,8 @@ struct KeyboardPortBindings {
 };
 using KeyboardBindings = std::array<KeyboardPortBindings, kKeyboardPorts>;
 
-// The PAD bit each button binding carries, in order: A, B, X, Y, Start, Z, L, R, Up, Down, Left, Right.
-extern const std::array<std::uint16_t, kKeyButtonCount> kKeyButtonOrder;
+// The PAD bit each button binding carries.
+inline constexpr const std::array<std::uint16_t, kKeyButtonCount>& kKeyButtonOrder = kPadButtonOrder;
 
 // Every key unbound, the port inactive.
 KeyboardPortBindings unbound_key_bindings();

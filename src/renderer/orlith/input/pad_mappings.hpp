@@ -2,7 +2,10 @@
 // files, so the layouts are fixed.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "renderer_api/native_gx_status.hpp"
 
 struct PADButtonMapping {
   std::int32_t nativeButton;  // gamepad button number, -1 for none
@@ -33,3 +36,11 @@ static_assert(sizeof(PADDeadZones) == 10);
 
 inline constexpr int kPadButtonMappingCount = 12;
 inline constexpr int kPadAxisMappingCount = 10;
+
+// The PAD bit of each of the 12 button mappings and key bindings, in their fixed order: A, B, X, Y, Start,
+// Z, L, R, Up, Down, Left, Right.
+inline constexpr std::array<std::uint16_t, kPadButtonMappingCount> kPadButtonOrder = {
+    kMorvikNativeGxPadA,     kMorvikNativeGxPadB,    kMorvikNativeGxPadX,    kMorvikNativeGxPadY,
+    kMorvikNativeGxPadStart, kMorvikNativeGxPadZ,    kMorvikNativeGxPadL,    kMorvikNativeGxPadR,
+    kMorvikNativeGxPadUp,    kMorvikNativeGxPadDown, kMorvikNativeGxPadLeft, kMorvikNativeGxPadRight,
+};
