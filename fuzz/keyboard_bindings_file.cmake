@@ -1,0 +1,1 @@
+sablon_fuzz_target(keyboard_bindings_file LIBS morvik_orlith)
