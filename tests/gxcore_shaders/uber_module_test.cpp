@@ -10,6 +10,13 @@
 namespace {
 
 using gxnative::gxcore::generate_uber_wgsl;
+using gxnative::gxcore::generate_wgsl;
+using gxnative::gxcore::ShaderKey;
+
+std::string block(const std::string& text, const char* name) {
+  const auto begin = text.find(name);
+  return begin == std::string::npos ? std::string{} : text.substr(begin, text.find('}', begin) - begin);
+}
 
 TEST(UberModule, CompilesWithAndWithoutDualSource) {
   ASSERT_TRUE(sablon::test::wgsl_compiler_ready());
@@ -35,6 +42,21 @@ TEST(UberModule, NamesTheKeyLayoutInOrder) {
   EXPECT_EQ(constants[48], "const TS_SIZE: u32 = 44u;");
   EXPECT_EQ(constants[83], "const TS_ind_add_prev: u32 = 41u;");
   EXPECT_EQ(constants.back(), "const KEY_WORDS: u32 = 53u;");
+}
+
+// The CPU side writes one layout for every module, so the uber blocks are the specialised ones in full.
+TEST(UberModule, SharesTheUniformLayoutOfTheSpecialisedModules) {
+  ShaderKey full{};
+  full.has_pos_mtx_idx = 1;  // with lighting normals: the normal matrix bank, the last vertex member
+  full.lit_valid = 1;
+  full.tev_valid = 1;
+  full.num_ind_stages = 1;  // the indirect matrices, the last pixel member
+  const std::string specialised = generate_wgsl(full);
+  const std::string uber = generate_uber_wgsl(false);
+  EXPECT_EQ(block(uber, "struct Light"), block(specialised, "struct Light"));
+  EXPECT_EQ(block(uber, "struct VertexShaderConstants"), block(specialised, "struct VertexShaderConstants"));
+  EXPECT_EQ(block(uber, "struct PixelShaderConstants"), block(specialised, "struct PixelShaderConstants") +
+                                                            "    key: array<vec4u, KEY_WORDS>,\n    extra: vec4u,\n");
 }
 
 }  // namespace
