@@ -1,6 +1,7 @@
 // The native frame, capture and output tables: work on the EFB between guest FIFO chunks (clears,
 // display copies, texture captures, frame completion with pixel-engine events) and the end of a frame
-// whose output the host owns. Every call needs an open frame and a drained FIFO intake.
+// whose output the host owns. Every call but `native_frame_status` needs an open frame and a drained
+// FIFO intake; `native_output_submit` also needs the host's three output callbacks.
 #pragma once
 
 #include <cstddef>
@@ -119,7 +120,14 @@ using GcWiiNativeCaptureGetApiFn = const GcWiiNativeCaptureApi* (*)(u32 version)
 using GcWiiNativeOutputGetApiFn = const GcWiiNativeOutputApi* (*)(u32 version);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeClear, 40);
+MORVIK_NATIVE_GX_AT(GcWiiNativeClear, x, 0);
+MORVIK_NATIVE_GX_AT(GcWiiNativeClear, y, 4);
+MORVIK_NATIVE_GX_AT(GcWiiNativeClear, width, 8);
+MORVIK_NATIVE_GX_AT(GcWiiNativeClear, height, 12);
 MORVIK_NATIVE_GX_AT(GcWiiNativeClear, red, 16);
+MORVIK_NATIVE_GX_AT(GcWiiNativeClear, green, 20);
+MORVIK_NATIVE_GX_AT(GcWiiNativeClear, blue, 24);
+MORVIK_NATIVE_GX_AT(GcWiiNativeClear, alpha, 28);
 MORVIK_NATIVE_GX_AT(GcWiiNativeClear, depth, 32);
 MORVIK_NATIVE_GX_AT(GcWiiNativeClear, flags, 36);
 
@@ -145,6 +153,11 @@ MORVIK_NATIVE_GX_AT(GcWiiNativeDisplayCopy, clear_flags, 104);
 MORVIK_NATIVE_GX_AT(GcWiiNativeDisplayCopy, unused1, 108);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeTextureCopy, 24);
+MORVIK_NATIVE_GX_AT(GcWiiNativeTextureCopy, destination, 0);
+MORVIK_NATIVE_GX_AT(GcWiiNativeTextureCopy, x, 4);
+MORVIK_NATIVE_GX_AT(GcWiiNativeTextureCopy, y, 8);
+MORVIK_NATIVE_GX_AT(GcWiiNativeTextureCopy, width, 12);
+MORVIK_NATIVE_GX_AT(GcWiiNativeTextureCopy, height, 16);
 MORVIK_NATIVE_GX_AT(GcWiiNativeTextureCopy, format, 20);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeFrameStatus, 224);

@@ -186,10 +186,12 @@ MORVIK_NATIVE_GX_RECORD(GcWiiNativeRegisterColor, 16);
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeTextureMatrix, 24);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeGuiDraw, 240);
+MORVIK_NATIVE_GX_AT(GcWiiNativeGuiDraw, draw, 0);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiDraw, color1, 208);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiDraw, color2, 224);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeGuiLayersDraw, 408);
+MORVIK_NATIVE_GX_AT(GcWiiNativeGuiLayersDraw, draw, 0);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiLayersDraw, color1, 208);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiLayersDraw, color2, 224);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiLayersDraw, texture1, 240);
@@ -200,6 +202,7 @@ MORVIK_NATIVE_GX_AT(GcWiiNativeGuiLayersDraw, texture1_matrix, 360);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiLayersDraw, texture2_matrix, 384);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeGuiMaskDraw, 316);
+MORVIK_NATIVE_GX_AT(GcWiiNativeGuiMaskDraw, draw, 0);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiMaskDraw, color1, 208);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiMaskDraw, color2, 224);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiMaskDraw, mask, 240);
@@ -215,12 +218,14 @@ MORVIK_NATIVE_GX_AT(GcWiiNativeGuiProductDraw, base_matrix, 324);
 MORVIK_NATIVE_GX_ENDS(GcWiiNativeGuiProductDraw, base_matrix, 348);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeGuiCutoutDraw, 244);
+MORVIK_NATIVE_GX_AT(GcWiiNativeGuiCutoutDraw, draw, 0);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiCutoutDraw, color1, 208);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiCutoutDraw, color2, 224);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiCutoutDraw, alpha_threshold, 240);
 MORVIK_NATIVE_GX_ENDS(GcWiiNativeGuiCutoutDraw, alpha_threshold, 244);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeGuiAddDraw, 324);
+MORVIK_NATIVE_GX_AT(GcWiiNativeGuiAddDraw, draw, 0);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiAddDraw, color1, 208);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiAddDraw, color2, 224);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiAddDraw, texture2, 240);
@@ -251,6 +256,7 @@ MORVIK_NATIVE_GX_AT(GcWiiNativeGuiProgramStage, texture_swap, 24);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiProgramStage, raster_swap, 28);
 
 MORVIK_NATIVE_GX_RECORD(GcWiiNativeGuiProgramDraw, 1412);
+MORVIK_NATIVE_GX_AT(GcWiiNativeGuiProgramDraw, draw, 0);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiProgramDraw, texture_count, 208);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiProgramDraw, generator_count, 212);
 MORVIK_NATIVE_GX_AT(GcWiiNativeGuiProgramDraw, stage_count, 216);

@@ -65,6 +65,7 @@ MORVIK_NATIVE_GX_AT(MorvikNativeGxScanoutSpan, copy_id, 0);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxScanoutSpan, source, 8);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxScanoutSpan, offset, 12);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxScanoutSpan, size, 16);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxScanoutSpan, unused, 20);
 
 MORVIK_NATIVE_GX_RECORD(MorvikNativeGxApi, sablon::renderer_api::table_size(14));
 MORVIK_NATIVE_GX_AT(MorvikNativeGxApi, version, 0);

@@ -1,5 +1,5 @@
-// The status record the host reads every tick through the main table's `status`. The host zeroes it
-// before each call; counters count from the last `start`, and `failed` set to 1 means the run must end.
+// The status record the host reads every tick through the main table's `status`, which fills all of
+// its bytes. Counters count from the last `start`; `failed` set to 1 means the run must end.
 #pragma once
 
 #include <cstddef>

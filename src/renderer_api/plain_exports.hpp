@@ -58,13 +58,22 @@ MORVIK_NATIVE_GX_EXPORT u32 morvik_native_gx_take_present(const u8** pixels, u32
 MORVIK_NATIVE_GX_EXPORT u32 morvik_native_gx_fullscreen(s32 on);
 
 MORVIK_NATIVE_GX_RECORD(MorvikNativeGxPortState, 12);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxPortState, buttons, 0);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxPortState, stick_x, 4);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxPortState, stick_y, 5);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxPortState, substick_x, 6);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxPortState, substick_y, 7);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxPortState, trigger_l, 8);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxPortState, trigger_r, 9);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxPortState, reserved, 10);
 
 MORVIK_NATIVE_GX_RECORD(MorvikNativeGxGamecubeInput, 52);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxGamecubeInput, connected, 0);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxGamecubeInput, ports, 4);
 
 MORVIK_NATIVE_GX_RECORD(MorvikNativeGxKeyboardMouse, 20);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxKeyboardMouse, look_x, 0);
+MORVIK_NATIVE_GX_AT(MorvikNativeGxKeyboardMouse, look_y, 4);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxKeyboardMouse, move_x, 8);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxKeyboardMouse, cycle_step, 12);
 MORVIK_NATIVE_GX_AT(MorvikNativeGxKeyboardMouse, aiming, 16);

@@ -1,5 +1,6 @@
 // The small per-area tables of the session: keeping the window across sessions, the display aspect,
-// idle dimming and the internal resolution. All are version 1 and answer only on the host's main thread.
+// idle dimming and the internal resolution. All are version 1 and run on the caller's thread;
+// `retain_session` and `display_aspect` refuse any thread but the main one.
 #pragma once
 
 #include <cstddef>
