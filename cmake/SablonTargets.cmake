@@ -10,6 +10,23 @@ else()
   list(APPEND SABLON_WARNINGS -Wno-unused-const-variable)
 endif()
 
+# True in the sanitizer presets, whose instrumentation makes very large generated functions slow to compile.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _sablon_build_type)
+if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_sablon_build_type}}" MATCHES "sanitize")
+  set(SABLON_SANITIZED ON)
+else()
+  set(SABLON_SANITIZED OFF)
+endif()
+
+# Translated pages written at build time: optimised in plain builds, compiled unoptimised under the
+# sanitizers, where instrumenting their large functions would take many minutes.
+function(sablon_generated_pages target source)
+  target_sources(${target} PRIVATE ${source})
+  if(SABLON_SANITIZED)
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O0)
+  endif()
+endfunction()
+
 function(sablon_collect_sources out dir)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.hpp)
   file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
