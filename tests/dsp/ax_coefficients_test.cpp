@@ -26,16 +26,7 @@ std::vector<s16> polyphase_frame(DspMachine& machine) {
   block.words[6] = 0x0001;
   block.volume(DSP::HLE::kMainLeft, 0x8000);
   ax.put_block(AxHarness::kBlocks, block);
-  ax.run_list(CommandList{}
-                  .op(0)
-                  .address(AxHarness::kSetup)
-                  .op(2)
-                  .address(AxHarness::kBlocks)
-                  .op(3)
-                  .op(14)
-                  .address(AxHarness::kSurround)
-                  .address(AxHarness::kOutput)
-                  .op(15));
+  ax.run_list(AxHarness::gamecube_frame());
   return channel({machine.guest(AxHarness::kOutput), machine.guest(AxHarness::kOutput) + 640}, 1);
 }
 

@@ -118,16 +118,7 @@ TEST(AxGuestData, ACoefficientSetPastTheTableResamplesLinearly) {
       block.words[6] = 0x0001;
       block.volume(DSP::HLE::kMainLeft, 0x8000);
       ax.put_block(AxHarness::kBlocks, block);
-      ax.run_list(CommandList{}
-                      .op(0)
-                      .address(AxHarness::kSetup)
-                      .op(2)
-                      .address(AxHarness::kBlocks)
-                      .op(3)
-                      .op(14)
-                      .address(AxHarness::kSurround)
-                      .address(AxHarness::kOutput)
-                      .op(15));
+      ax.run_list(AxHarness::gamecube_frame());
       outputs[resampler] = channel({machine.guest(AxHarness::kOutput), machine.guest(AxHarness::kOutput) + 640}, 1);
     }
     EXPECT_EQ(outputs[0], outputs[1]) << set;

@@ -50,16 +50,7 @@ Stream ax_stream() {
           },
           [](DspMachine& m) {
             AxHarness ax{m};
-            ax.run_list(CommandList{}
-                            .op(0)
-                            .address(AxHarness::kSetup)
-                            .op(2)
-                            .address(AxHarness::kBlocks)
-                            .op(3)
-                            .op(14)
-                            .address(AxHarness::kSurround)
-                            .address(AxHarness::kOutput)
-                            .op(15));
+            ax.run_list(AxHarness::gamecube_frame());
             return bytes_at(m, AxHarness::kOutput, 640);
           }};
 }
