@@ -9,43 +9,42 @@ namespace {
 
 using sablon::test::NativeGxHost;
 
-using GetApi = const void* (*)(u32);
-
-GetApi export_named(const NativeGxHost& host, const char* name) { return reinterpret_cast<GetApi>(host.symbol(name)); }
-
-struct Export {
-  const char* name;
-  u32 version;
-};
-
-constexpr Export kTableExports[] = {
-    {"morvik_native_gx_get_api", 13},         {"gc_wii_native_session_get_api", 1},
-    {"gc_wii_native_display_get_api", 1},     {"gc_wii_native_video_get_api", 1},
-    {"gc_wii_native_resolution_get_api", 1},  {"gc_wii_native_presentation_get_api", 2},
-    {"gc_wii_native_render_get_api", 1},      {"gc_wii_native_gui_get_api", 1},
-    {"gc_wii_native_gui_layers_get_api", 1},  {"gc_wii_native_gui_mask_get_api", 1},
-    {"gc_wii_native_gui_effects_get_api", 1}, {"gc_wii_native_gui_program_get_api", 1},
-    {"gc_wii_native_frame_get_api", 1},       {"gc_wii_native_capture_get_api", 1},
-    {"gc_wii_native_output_get_api", 1},
-};
+// Asks one export for its table at its own version and at versions it must refuse.
+template <typename Table>
+void check_export(const NativeGxHost& host, const char* name, u32 version) {
+  using GetApi = const Table* (*)(u32);
+  const auto get = reinterpret_cast<GetApi>(host.symbol(name));
+  ASSERT_NE(get, nullptr) << name;
+  const Table* table = get(version);
+  ASSERT_NE(table, nullptr) << name;
+  EXPECT_EQ(get(version), table) << name << " hands out one table";
+  u32 words[2];
+  std::memcpy(words, table, sizeof words);
+  EXPECT_EQ(words[0], version) << name;
+  EXPECT_EQ(words[1], 0u) << name;
+  for (const u32 other : {0u, version + 1, 0xFFFFFFFFu, version == 13 ? 12u : 3u}) {
+    EXPECT_EQ(get(other), nullptr) << name << " at version " << other;
+  }
+}
 
 TEST(NativeGxTables, EachExportAnswersItsVersionWithOneTableAndNullOtherwise) {
   const NativeGxHost host{RENDERER_LIBRARY};
   ASSERT_TRUE(host) << host.error();
-  for (const Export& entry : kTableExports) {
-    const GetApi get = export_named(host, entry.name);
-    ASSERT_NE(get, nullptr) << entry.name;
-    const void* table = get(entry.version);
-    ASSERT_NE(table, nullptr) << entry.name;
-    EXPECT_EQ(get(entry.version), table) << entry.name << " hands out one table";
-    u32 words[2];
-    std::memcpy(words, table, sizeof words);
-    EXPECT_EQ(words[0], entry.version) << entry.name;
-    EXPECT_EQ(words[1], 0u) << entry.name;
-    for (const u32 other : {0u, entry.version + 1, 0xFFFFFFFFu, entry.version == 13 ? 12u : 3u}) {
-      EXPECT_EQ(get(other), nullptr) << entry.name << " at version " << other;
-    }
-  }
+  check_export<MorvikNativeGxApi>(host, "morvik_native_gx_get_api", 13);
+  check_export<GcWiiNativeSessionApi>(host, "gc_wii_native_session_get_api", 1);
+  check_export<GcWiiNativeDisplayApi>(host, "gc_wii_native_display_get_api", 1);
+  check_export<GcWiiNativeVideoApi>(host, "gc_wii_native_video_get_api", 1);
+  check_export<GcWiiNativeResolutionApi>(host, "gc_wii_native_resolution_get_api", 1);
+  check_export<GcWiiNativePresentationApi>(host, "gc_wii_native_presentation_get_api", 2);
+  check_export<GcWiiNativeRenderApi>(host, "gc_wii_native_render_get_api", 1);
+  check_export<GcWiiNativeGuiApi>(host, "gc_wii_native_gui_get_api", 1);
+  check_export<GcWiiNativeGuiLayersApi>(host, "gc_wii_native_gui_layers_get_api", 1);
+  check_export<GcWiiNativeGuiMaskApi>(host, "gc_wii_native_gui_mask_get_api", 1);
+  check_export<GcWiiNativeGuiEffectsApi>(host, "gc_wii_native_gui_effects_get_api", 1);
+  check_export<GcWiiNativeGuiProgramApi>(host, "gc_wii_native_gui_program_get_api", 1);
+  check_export<GcWiiNativeFrameApi>(host, "gc_wii_native_frame_get_api", 1);
+  check_export<GcWiiNativeCaptureApi>(host, "gc_wii_native_capture_get_api", 1);
+  check_export<GcWiiNativeOutputApi>(host, "gc_wii_native_output_get_api", 1);
 }
 
 TEST(NativeGxTables, MainTableCarriesTheCapabilityWordInPlaceOfSlotEight) {
