@@ -15,7 +15,7 @@
 #include "machine/boot.hpp"
 #include "machine/control.hpp"
 #include "machine/disc.hpp"
-#include "machine/dol.hpp"
+#include "machine/dol/dol.hpp"
 #include "machine/gx_session.hpp"
 #include "machine/machine.hpp"
 #include "machine/slice_loop.hpp"
