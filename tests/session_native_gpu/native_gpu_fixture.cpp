@@ -10,7 +10,9 @@
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/gx/frame_sink.hpp"
 #include "renderer/orlith/gx/gpu_objects.hpp"
 #include "renderer/orlith/platform.hpp"
 
@@ -27,6 +29,18 @@ bool no() { return false; }
 std::uint64_t nothing_pending() { return 0; }
 bool observe(std::uint32_t, std::uint32_t) { return true; }
 void record_failure(const char* sentence) { NativeGpuTest::failures.emplace_back(sentence); }
+
+// Hands the logical viewport and scissor of native draws on to the recording pass.
+class PassSink : public orlith::gx::FrameSink {
+ public:
+  orlith::gx::RenderTargetSize render_target_size() override {
+    const auto [width, height] = orlith::gfx::get_render_target_size();
+    return {width, height};
+  }
+  void set_viewport(const orlith::webgpu::Viewport& viewport) override { orlith::gfx::set_viewport(viewport); }
+  void set_scissor(const orlith::gfx::ClipRect& scissor) override { orlith::gfx::set_scissor(scissor); }
+};
+PassSink g_sink;
 
 orlith::gfx::GxFrameState black_efb() {
   return orlith::gfx::GxFrameState{.clearColor = {0, 0, 0, 1}, .clearDepth = 0xFFFFFF};
@@ -80,15 +94,23 @@ void NativeGpuTest::SetUp() {
   host.observe_pending_memory = observe;
   host.fail = record_failure;
   morvik::install_scene_host(host);
+  orlith::gx::set_frame_sink(&g_sink);
   failures.clear();
 }
 
 void NativeGpuTest::TearDown() {
   morvik::uninstall_scene_host();
+  orlith::gx::set_frame_sink(nullptr);
   morvik::native_scene().reset();
   orlith_end_frame();
   orlith_shutdown();
   EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+void NativeGpuTest::next_frame() {
+  orlith_end_frame();
+  orlith_update();
+  ASSERT_TRUE(orlith_begin_frame());
 }
 
 Image NativeGpuTest::read_efb() {

@@ -33,6 +33,8 @@ class NativeGpuTest : public ::testing::Test {
   void TearDown() override;
   // Submits what was recorded and reads the EFB colour target back.
   Image read_efb();
+  // Presents the frame and opens the next, whose EFB starts cleared.
+  void next_frame();
   // Writes a w x h RGBA8 texture (texel (x, y) = texel(x, y)) in GX tiles at `address` of MEM1.
   template <typename Texel>
   GcWiiNativeTexture put_rgba8(std::uint32_t address, std::uint32_t w, std::uint32_t h, Texel&& texel) {
