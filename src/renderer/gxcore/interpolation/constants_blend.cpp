@@ -33,16 +33,6 @@ void lerp_rows(const Vec4f* from, const Vec4f* to, int rows, double t, Vec4f* ou
   }
 }
 
-// Integers are blended and rounded half away from zero; a weight outside 0..1 can extrapolate past the
-// integer range, which saturates instead of overflowing.
-std::int32_t lerp_int(std::int32_t from, std::int32_t to, double t) {
-  const double a = from, b = to;
-  const double v = std::round(a + (b - a) * t);
-  if (!(v == v)) return to;
-  return static_cast<std::int32_t>(std::clamp(v, double{std::numeric_limits<std::int32_t>::min()},
-                                              double{std::numeric_limits<std::int32_t>::max()}));
-}
-
 void lerp_ints(const Vec4i& from, const Vec4i& to, double t, Vec4i& out) {
   for (int c = 0; c < 4; ++c) out[c] = lerp_int(from[c], to[c], t);
 }

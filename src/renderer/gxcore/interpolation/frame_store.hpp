@@ -38,6 +38,8 @@ class FrameStore {
   bool have_previous() const { return havePrevious_; }
   // The previous frame's records, sorted by key; equal keys keep their recording order.
   std::span<const Record> previous_index() const { return previousIndex_; }
+  // The same records, for matching to mark those taken.
+  std::span<Record> previous_records() { return previousIndex_; }
   // The run of previous records with `key`: its first position in the index and its length.
   struct Run {
     std::size_t first = 0;

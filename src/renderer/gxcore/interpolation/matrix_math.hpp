@@ -34,6 +34,11 @@ bool plausible_matrix(const Mat34f& a, const Mat34f& b, double tolerance);
 bool plausible_projection(const Mat44f& a, const Mat44f& b);
 bool plausible(const VertexShaderConstants& a, const VertexShaderConstants& b, std::uint64_t rows, double tolerance);
 
+// Rows then columns.
+using Mat33d = std::array<std::array<double, 3>, 3>;
+// The quaternion (w, x, y, z) of a rotation by its largest diagonal; not normalised.
+std::array<double, 4> quaternion_of(const Mat33d& rotation);
+
 struct RotationScale {
   std::array<double, 4> q{};  // unit quaternion w, x, y, z
   std::array<double, 3> scale{};
@@ -48,6 +53,10 @@ void blend_turn(const Mat34f& from, const Mat34d& to, double t, Mat34d& out);
 
 bool affine_inverse(const Mat34f& m, Mat34d& out);
 bool affine_inverse(const Mat34d& m, Mat34d& out);
+
+// An integer colour blended and rounded half away from zero; a weight outside 0..1 can extrapolate past the
+// integer range, which saturates, and a NaN weight keeps the current value.
+std::int32_t lerp_int(std::int32_t from, std::int32_t to, double t);
 
 // `out` = `to` with the matrices, projection, lights and colours blended at weight t from `from`.
 void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float t, VertexShaderConstants& out,
