@@ -1,1 +1,1 @@
-sablon_fuzz_target(dol_reader LIBS sablon_translator)
+sablon_fuzz_target(dol_reader LIBS sablon_dol)

@@ -5,18 +5,19 @@
 #include <span>
 #include <string>
 
-#include "translator/dol_file.hpp"
+#include "machine/dol/dol.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;
-  const auto dol = sablon::translator::read_dol(std::span<const std::uint8_t>(data, size), error);
+  const std::span<const std::uint8_t> file(data, size);
+  const auto dol = sablon::machine::parse_dol(file, sablon::machine::kWiiDolMemory, error);
   if (!dol) {
     if (error.empty()) __builtin_trap();
     return 0;
   }
   std::size_t pages = 0;
   for (const u32 page : dol->code_pages()) {
-    const auto bytes = dol->loaded_bytes(page, 0x1000);
+    const auto bytes = dol->loaded_bytes(file, page, 0x1000);
     if (bytes.size() != 0x1000) __builtin_trap();
     if (++pages == 64) break;
   }

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "machine/dol/dol.hpp"
 #include "platform/clock.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/overlay_module.hpp"
-#include "translator/dol_file.hpp"
 
 namespace {
 
@@ -42,13 +42,13 @@ struct Run {
   u32 result;
 };
 
-Run run_guest(const translator::DolImage& dol, u32 which, u32 rounds, bool translated) {
+Run run_guest(const machine::DolImage& dol, std::span<const u8> file, u32 which, u32 rounds, bool translated) {
   runtime::reset_native_code();
   CPUState cpu{};
   cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size);
-  for (const translator::DolSection& s : dol.sections) {
+  for (const machine::DolSection& s : dol.sections) {
     u32 available = 0;
-    std::memcpy(gcn_mem_resolve(&cpu, s.address, &available), dol.file.data() + s.offset, s.size);
+    std::memcpy(gcn_mem_resolve(&cpu, s.address, &available), file.data() + s.file_offset, s.size);
   }
   const u32 io = symbol("bench_io");
   mem_write32_legacy(&cpu, io, which);
@@ -103,7 +103,8 @@ void bench(std::string_view figure, double measured, double target) {
 int main(int argc, char** argv) {
   const bool brief = argc > 1 && std::string_view(argv[1]) == "--brief";
   std::string error;
-  const auto dol = translator::read_dol(read_file(std::string(SABLON_GUEST_DIR) + "/bench_workloads.dol"), error);
+  const auto file = read_file(std::string(SABLON_GUEST_DIR) + "/bench_workloads.dol");
+  const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
   if (!dol) {
     std::fprintf(stderr, "bench_guest_code: %s\n", error.c_str());
     return 1;
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
     double reference = 1e9;
     u32 reference_result = 0;
     for (int attempt = 0; attempt < (brief ? 1 : 3); ++attempt) {
-      const Run n = run_guest(*dol, w.which, rounds, true);
-      const Run i = run_guest(*dol, w.which, rounds, false);
+      const Run n = run_guest(*dol, file, w.which, rounds, true);
+      const Run i = run_guest(*dol, file, w.which, rounds, false);
       if (n.seconds < native.seconds) native = n;
       if (i.seconds < interpreted.seconds) interpreted = i;
       // The reference runs many more rounds, so that its start-up and the machine's noise stay small
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
       const double shorter = time_reference(w.which, 1, one_round_result);
       reference = std::min(reference, std::max(longer - shorter, 1e-6) * rounds / reference_rounds);
     }
-    const Run check = run_guest(*dol, w.which, reference_rounds + 1, true);
+    const Run check = run_guest(*dol, file, w.which, reference_rounds + 1, true);
     if (check.result != reference_result || native.cycles != interpreted.cycles ||
         native.result != interpreted.result) {
       std::fprintf(stderr, "bench_guest_code: %s disagrees: translated %08x, interpreted %08x, reference %08x\n",

@@ -15,7 +15,7 @@
 #include "machine/boot.hpp"
 #include "machine/control.hpp"
 #include "machine/disc.hpp"
-#include "machine/dol.hpp"
+#include "machine/dol/dol.hpp"
 #include "machine/gx_session.hpp"
 #include "machine/machine.hpp"
 #include "machine/slice_loop.hpp"
@@ -26,6 +26,7 @@
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/overlay_module.hpp"
 
 namespace sablon::app {
 namespace {
@@ -111,9 +112,9 @@ struct DspImages {
 };
 
 // Puts a title's program into fresh memory and brings the machine up around it. False with `sentence`
-// when the machine or its DSP cannot start.
+// when the machine cannot start.
 bool boot_title(CPUState* cpu, WiiMachine* wii, const machine::DolImage& dol, std::span<const u8> file, u32 ios,
-                WiiFs* fs, const DspImages* dsp, std::string& sentence) {
+                WiiFs* fs, std::string& sentence) {
   sablon::runtime::reset_native_code();
   machine::write_ios_low_memory(cpu, ios);
   machine::load_dol(cpu, dol, file);
@@ -127,13 +128,28 @@ bool boot_title(CPUState* cpu, WiiMachine* wii, const machine::DolImage& dol, st
   wii->ios.launch_validator_context = wii;
   // Only a standalone game package watches for the guest's return to the System Menu; a direct run is none.
   wii_host_session_bind(nullptr);
+  return true;
+}
+
+// The DSP comes up after the renderer.
+bool start_dsp(WiiMachine* wii, const DspImages* dsp, std::string& sentence) {
   if (dsp && !gcn_dsp_start(wii, dsp->rom.empty() ? nullptr : dsp->rom.data(), static_cast<u32>(dsp->rom.size()),
                             dsp->coef.empty() ? nullptr : dsp->coef.data(), static_cast<u32>(dsp->coef.size()))) {
-    wii_machine_destroy(wii);
     sentence = "the DSP engine did not start.";
     return false;
   }
   return true;
+}
+
+// Translated pages go in last, over the booted memory; a registry that does not fit leaves every
+// instruction to the interpreter.
+void install_translated_pages(CPUState* cpu) {
+  if (gcn_overlay_module_bind(cpu, sablon_overlay_module())) return;
+  std::fputs(
+      "sablon-native: the translated pages built into this program do not fit guest memory; every "
+      "instruction is interpreted.\n",
+      stderr);
+  gcn_overlay_module_bind(cpu, nullptr);
 }
 
 // The IOS a launched title asks for, when it is one of the profiles; otherwise the current one.
@@ -202,7 +218,7 @@ int run_game(const GameRunArgs& args) {
   wii->disc = disc.get();
   const DspImages* dsp = args.dsp ? &dsp_images : nullptr;
   std::string sentence;
-  if (!boot_title(cpu.get(), wii.get(), *dol, *dol_file, args.ios_profile, fs.get(), dsp, sentence)) {
+  if (!boot_title(cpu.get(), wii.get(), *dol, *dol_file, args.ios_profile, fs.get(), sentence)) {
     return start_failure(sentence);
   }
 
@@ -214,10 +230,14 @@ int run_game(const GameRunArgs& args) {
     std::string gx_error;
     gx = machine::GxSession::start(options, wii.get(), gx_error);
     if (!gx) {
-      gcn_dsp_stop(wii.get());
       wii_machine_destroy(wii.get());
       return start_failure(gx_error + ".");
     }
+  }
+  if (!start_dsp(wii.get(), dsp, sentence)) {
+    if (gx) gx->stop();
+    wii_machine_destroy(wii.get());
+    return start_failure(sentence);
   }
   std::unique_ptr<HostAudio> audio;
   if (args.dsp) {
@@ -225,6 +245,7 @@ int run_game(const GameRunArgs& args) {
     wii->dsp.sink = HostAudio::sink;
     wii->dsp.sink_context = audio.get();
   }
+  install_translated_pages(cpu.get());
 
   // Input recordings go to the user folder's diagnostics folder when the user switched them on there.
   if (const auto user = environment_text("SABLON_USER_DIR")) wii_diagnostics_configure(user->c_str());
@@ -257,13 +278,20 @@ int run_game(const GameRunArgs& args) {
     cpu_reset(cpu.get());
     // Guest time runs on across the hand-off, so that the cycle limit covers the whole run.
     cpu->cycles = cycles;
-    if (!next || !boot_title(cpu.get(), wii.get(), *next, program, ios, fs.get(), dsp, sentence)) {
+    if (!next || !boot_title(cpu.get(), wii.get(), *next, program, ios, fs.get(), sentence)) {
       std::fprintf(stderr, "sablon-native: the hand-off to title %016llx failed: %s\n",
                    static_cast<unsigned long long>(title), next ? sentence.c_str() : reason.c_str());
       cpu->halt = 1;
       break;
     }
     if (gx) gx->attach(wii.get());
+    if (!start_dsp(wii.get(), dsp, sentence)) {
+      std::fprintf(stderr, "sablon-native: the hand-off to title %016llx failed: %s\n",
+                   static_cast<unsigned long long>(title), sentence.c_str());
+      cpu->halt = 1;
+      break;
+    }
+    install_translated_pages(cpu.get());
     field_tick.attach(wii.get());
     end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
   }

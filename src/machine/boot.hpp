@@ -5,7 +5,7 @@
 #include <span>
 
 #include "base/types.hpp"
-#include "machine/dol.hpp"
+#include "machine/dol/dol.hpp"
 #include "runtime/cpu_state.hpp"
 
 namespace sablon::machine {

@@ -95,11 +95,13 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   t.video = request_table<GcWiiNativeVideoApi>(lookup);
   t.resolution = request_table<GcWiiNativeResolutionApi>(lookup);
   t.presentation = request_table<GcWiiNativePresentationApi>(lookup);
+  if (!t.presentation) t.legacy_presentation = request_table<GcWiiNativeLegacyPresentationApi>(lookup);
   t.gui_layers = request_table<GcWiiNativeGuiLayersApi>(lookup);
   t.gui_mask = request_table<GcWiiNativeGuiMaskApi>(lookup);
   t.gui_effects = request_table<GcWiiNativeGuiEffectsApi>(lookup);
   t.gui_program = request_table<GcWiiNativeGuiProgramApi>(lookup);
   t.capture = request_table<GcWiiNativeCaptureApi>(lookup);
+  t.output = request_table<GcWiiNativeOutputApi>(lookup);
 
   MorvikNativeGxConfig config{};
   config.version = kMorvikNativeGxConfigVersion;

@@ -42,12 +42,16 @@ struct GxTables {
   const GcWiiNativeDisplayApi* display = nullptr;
   const GcWiiNativeVideoApi* video = nullptr;
   const GcWiiNativeResolutionApi* resolution = nullptr;
+  // At version 2 when the library speaks it; otherwise, at version 1, the five-slot record.
   const GcWiiNativePresentationApi* presentation = nullptr;
+  const GcWiiNativeLegacyPresentationApi* legacy_presentation = nullptr;
   const GcWiiNativeGuiLayersApi* gui_layers = nullptr;
   const GcWiiNativeGuiMaskApi* gui_mask = nullptr;
   const GcWiiNativeGuiEffectsApi* gui_effects = nullptr;
   const GcWiiNativeGuiProgramApi* gui_program = nullptr;
   const GcWiiNativeCaptureApi* capture = nullptr;
+  // Required only while renderer-owned output is on, which it never is here.
+  const GcWiiNativeOutputApi* output = nullptr;
 };
 
 // What one field's status told the driver.

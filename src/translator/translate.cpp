@@ -18,8 +18,8 @@ bool write_text(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-TranslateResult translate_program(const DolImage& dol, HookSet hooks, const std::filesystem::path& out,
-                                  const std::function<void(u32, u32)>& progress) {
+TranslateResult translate_program(const DolImage& dol, std::span<const u8> file, HookSet hooks,
+                                  const std::filesystem::path& out, const std::function<void(u32, u32)>& progress) {
   namespace fs = std::filesystem;
   TranslateResult result;
   std::error_code error;
@@ -44,7 +44,7 @@ TranslateResult translate_program(const DolImage& dol, HookSet hooks, const std:
   const u32 total = static_cast<u32>(pages.size() + zero_pages.size());
   std::vector<GeneratedPage> generated;
   for (u32 page : pages) {
-    GeneratedPage g = generate_page(page, dol.loaded_bytes(page, kGcnPageSize), sites);
+    GeneratedPage g = generate_page(page, dol.loaded_bytes(file, page, kGcnPageSize), sites);
     if (!write_text(out / g.file, g.source)) {
       result.error = "The page file " + (out / g.file).string() + " cannot be written.";
       return result;

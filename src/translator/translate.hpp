@@ -6,10 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "translator/dol_file.hpp"
+#include "machine/dol/dol.hpp"
 #include "translator/hook_sites.hpp"
 
 namespace sablon::translator {
+
+using machine::DolImage;
 
 struct TranslateResult {
   bool ok = false;
@@ -18,9 +20,9 @@ struct TranslateResult {
 };
 
 // Writes <out>/overlay_*.cpp, <out>/overlay_registry.cpp and <out>/overlay_all.cpp (which includes the
-// others), replacing the page files of an earlier run.
+// others), replacing the page files of an earlier run. `dol` was parsed from `file`.
 // `progress` hears (done, total) now and then.
-TranslateResult translate_program(const DolImage& dol, HookSet hooks, const std::filesystem::path& out,
-                                  const std::function<void(u32, u32)>& progress = {});
+TranslateResult translate_program(const DolImage& dol, std::span<const u8> file, HookSet hooks,
+                                  const std::filesystem::path& out, const std::function<void(u32, u32)>& progress = {});
 
 }  // namespace sablon::translator

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
 using sablon::testing::read_text;
-using sablon::testing::TempFolder;
+using sablon::testing::TemporaryFolder;
 using sablon::testing::write_text;
 
 class InputRecorder : public ::testing::Test {
@@ -35,7 +35,7 @@ class InputRecorder : public ::testing::Test {
     return logs.empty() ? "" : read_text(logs.front());
   }
 
-  TempFolder folder;
+  TemporaryFolder folder;
 };
 
 WiiBluetoothInput remote(u16 buttons) {
@@ -111,7 +111,7 @@ TEST_F(InputRecorder, RefusesEmptyAndMalformedFoldersWithoutChangingAnything) {
 }
 
 TEST_F(InputRecorder, TheSameFolderKeepsTheRecordingAndAnotherClosesIt) {
-  TempFolder other{"other"};
+  TemporaryFolder other{"other"};
   ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
   wii_diagnostics_begin("id");
   const WiiBluetoothInput a = remote(1), b = remote(2), c = remote(3);

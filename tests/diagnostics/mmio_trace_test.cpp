@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "temp_folder.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
 using sablon::testing::read_text;
-using sablon::testing::TempFolder;
+using sablon::testing::TemporaryFolder;
 
 u64 le(const std::string& bytes, std::size_t offset, int width) {
   u64 value = 0;
@@ -25,7 +25,7 @@ class MmioTrace : public ::testing::Test {
     unsetenv("GCN_TRACE_OUT");
     unsetenv("GCN_TRACE_MAX");
   }
-  TempFolder folder;
+  TemporaryFolder folder;
 };
 
 TEST_F(MmioTrace, WritesTheHeaderAndOneRecordPerAccessUpToTheCap) {

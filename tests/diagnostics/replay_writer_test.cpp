@@ -12,13 +12,13 @@
 
 #include "base/fnv1a.hpp"
 #include "diagnostics/replay_hash.hpp"
-#include "temp_folder.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace trelk::diagnostics {
 namespace {
 
 using sablon::testing::read_text;
-using sablon::testing::TempFolder;
+using sablon::testing::TemporaryFolder;
 using sablon::testing::write_text;
 using Format = ReplayWriter::Format;
 
@@ -46,7 +46,7 @@ class WorkerGate {
 };
 
 TEST(ReplayWriter, WritesHeaderLinesAndSnapshotLinesWithTheirSideFile) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string path = folder.file("run.log");
   auto writer = ReplayWriter::create(Format::Input);
   ASSERT_TRUE(writer);
@@ -65,7 +65,7 @@ TEST(ReplayWriter, WritesHeaderLinesAndSnapshotLinesWithTheirSideFile) {
 }
 
 TEST(ReplayWriter, FrameLinesRepeatTheLastHashOfUnchangedPartsUntilTheNextBegin) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string path = folder.file("frames.log");
   auto writer = ReplayWriter::create(Format::Input);
   ASSERT_TRUE(writer);
@@ -86,7 +86,7 @@ TEST(ReplayWriter, FrameLinesRepeatTheLastHashOfUnchangedPartsUntilTheNextBegin)
 }
 
 TEST(ReplayWriter, CompactFormatHashesWithFnv1a) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string path = folder.file("compact.log");
   auto writer = ReplayWriter::create(Format::Compact);
   ASSERT_TRUE(writer);
@@ -118,7 +118,7 @@ TEST(ReplayWriter, RefusesBadCapacitiesAndWritesOutsideARecording) {
 }
 
 TEST(ReplayWriter, AcceptsALineThatFillsTheEmptyRingAndRefusesOneByteMore) {
-  TempFolder folder;
+  TemporaryFolder folder;
   constexpr u64 kCapacity = 1000;
   auto writer = ReplayWriter::create_with_capacity(Format::Input, kCapacity);
   ASSERT_TRUE(writer);
@@ -134,7 +134,7 @@ TEST(ReplayWriter, AcceptsALineThatFillsTheEmptyRingAndRefusesOneByteMore) {
 }
 
 TEST(ReplayWriter, ASmallRingWithAStalledWorkerWrapsRefusesAndKeepsWhatItAccepted) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string path = folder.file("ring.log");
   constexpr u64 kCapacity = 701;  // not a multiple of any record size, so records straddle the end
   auto writer = ReplayWriter::create_with_capacity(Format::Input, kCapacity);
@@ -180,7 +180,7 @@ TEST(ReplayWriter, AnEmptyPostIsRefusedAndLeavesTheWriterBehindUntilTheNextAccep
 }
 
 TEST(ReplayWriter, AFailedRecordDestroysQueuedWorkUnrunAndLatchesTheFileError) {
-  TempFolder folder;
+  TemporaryFolder folder;
   auto writer = ReplayWriter::create(Format::Input);
   ASSERT_TRUE(writer);
   WorkerGate gate;
@@ -197,7 +197,7 @@ TEST(ReplayWriter, AFailedRecordDestroysQueuedWorkUnrunAndLatchesTheFileError) {
 }
 
 TEST(ReplayWriter, RemovesFilesAndTreatsAMissingOneAsRemoved) {
-  TempFolder folder;
+  TemporaryFolder folder;
   write_text(folder.file("old"), "x");
   auto writer = ReplayWriter::create(Format::Input);
   ASSERT_TRUE(writer);
@@ -208,7 +208,7 @@ TEST(ReplayWriter, RemovesFilesAndTreatsAMissingOneAsRemoved) {
 }
 
 TEST(ReplayWriter, APathThatIsNotUtf8NamesNoFile) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string bad = folder.file("\xC3\x28");  // a lead byte without its continuation
   write_text(bad, "kept");
   errno = 0;
@@ -226,7 +226,7 @@ TEST(ReplayWriter, APathThatIsNotUtf8NamesNoFile) {
 }
 
 TEST(ReplayWriter, BeginMakesTheSidecarCopiesAndWrites) {
-  TempFolder folder;
+  TemporaryFolder folder;
   write_text(folder.file("config"), std::string(20000, 'c'));
   auto writer = ReplayWriter::create(Format::Input);
   ASSERT_TRUE(writer);
@@ -244,7 +244,7 @@ TEST(ReplayWriter, BeginMakesTheSidecarCopiesAndWrites) {
 }
 
 TEST(ReplayWriter, RotatedFormatKeepsTwoEarlierRecordingsWithTheirGroups) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string x = folder.file("X");
   write_text(x, "GENESISREPLAY 1\nnewest");
   write_text(x + ".sav", "newest sav");
@@ -262,7 +262,7 @@ TEST(ReplayWriter, RotatedFormatKeepsTwoEarlierRecordingsWithTheirGroups) {
 }
 
 TEST(ReplayWriter, RotatedFormatRefusesToReplaceAFileThatIsNotARecording) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string x = folder.file("X");
   write_text(x, "precious\n");
   auto writer = ReplayWriter::create(Format::Rotated);
@@ -273,7 +273,7 @@ TEST(ReplayWriter, RotatedFormatRefusesToReplaceAFileThatIsNotARecording) {
 }
 
 TEST(ReplayWriter, RotationUsesFullLengthNames) {
-  TempFolder folder;
+  TemporaryFolder folder;
   // A main path longer than 1,500 bytes: a cut name would move or delete some other file.
   std::string deep = folder.path().string();
   while (deep.size() < 1600) deep += "/" + std::string(200, 'd');

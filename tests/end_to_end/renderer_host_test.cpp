@@ -39,6 +39,9 @@ TEST(RendererHost, TheFifoReachesTheRendererFieldsArePresentedAndClosingTheWindo
   EXPECT_NE(run.out.find("\"reason\":\"window-closed\""), std::string::npos) << run.out;
   const std::string calls = read_text(log);
   EXPECT_NE(calls.find("start data=" + (folder.path() / "data").string() + " hidden=1"), std::string::npos) << calls;
+  // The presentation table is asked for at version 2 first, then at 1; the output table at 1.
+  EXPECT_EQ(calls.find("presentation 2\npresentation 1\n"), 0u) << calls;
+  EXPECT_NE(calls.find("output 1\n"), std::string::npos) << calls;
   EXPECT_NE(calls.find("bp 69 2"), std::string::npos) << calls;
   EXPECT_NE(calls.find("present 640x480 stride=1280 first=12345678"), std::string::npos) << calls;
   EXPECT_NE(calls.find("stop fifo_bytes=32"), std::string::npos) << "one chunk, then the stop: " << calls;

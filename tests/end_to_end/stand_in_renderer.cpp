@@ -2,7 +2,8 @@
 // the main, render, gui and frame tables, keeps a log of what the host asked of it in a file named by
 // STAND_IN_RENDERER_LOG, raises the pixel engine's finish event for every BP write of register 0x45 with 2
 // it finds at the start of a FIFO chunk, and asks for the window to close after STAND_IN_RENDERER_CLOSE_AFTER
-// presents. Built with STAND_IN_WITHOUT_GUI it lacks the gui table.
+// presents. Built with STAND_IN_WITHOUT_GUI it lacks the gui table. It is a library of the older kind
+// that offers its presentation table only at version 1, and it logs every version it was asked for.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "renderer_api/frame_api.hpp"
 #include "renderer_api/gui_api.hpp"
 #include "renderer_api/native_gx_api.hpp"
+#include "renderer_api/presentation_api.hpp"
 #include "renderer_api/render_api.hpp"
 
 namespace {
@@ -20,6 +22,8 @@ unsigned long long g_fifo_bytes = 0;
 unsigned long long g_presents = 0;
 unsigned long long g_close_after = 0;
 std::FILE* g_log = nullptr;
+// Table requests come before start opens the log.
+std::string g_requests;
 
 void note(const std::string& line) {
   if (!g_log) return;
@@ -34,7 +38,7 @@ u32 start(const MorvikNativeGxConfig* config) {
   if (!config || config->version != kMorvikNativeGxConfigVersion || !config->bp_write || !config->resolve) return 0;
   g_config = *config;
   g_data_dir = config->data_dir ? config->data_dir : "";
-  note("start data=" + g_data_dir + " hidden=" + std::to_string(config->hidden));
+  note(g_requests + "start data=" + g_data_dir + " hidden=" + std::to_string(config->hidden));
   return std::getenv("STAND_IN_RENDERER_REFUSE") ? 0 : 1;
 }
 
@@ -80,6 +84,11 @@ constexpr MorvikNativeGxApi kMain = {
 constexpr GcWiiNativeRenderApi kRender = {kGcWiiNativeRenderApiVersion, 0, nullptr, nullptr, nullptr, nullptr};
 constexpr GcWiiNativeGuiApi kGui = {kGcWiiNativeGuiApiVersion, 0, nullptr};
 constexpr GcWiiNativeFrameApi kFrame = {kGcWiiNativeFrameApiVersion, 0, nullptr, nullptr, nullptr, nullptr};
+constexpr GcWiiNativeLegacyPresentationApi kLegacyPresentation = {
+    kGcWiiNativeLegacyPresentationApiVersion, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr GcWiiNativeOutputApi kOutput = {kGcWiiNativeOutputApiVersion, 0, nullptr};
+
+void asked(const char* table, u32 version) { g_requests += std::string(table) + " " + std::to_string(version) + "\n"; }
 
 }  // namespace
 
@@ -96,4 +105,14 @@ MORVIK_NATIVE_GX_EXPORT const GcWiiNativeGuiApi* gc_wii_native_gui_get_api(u32 v
 #endif
 MORVIK_NATIVE_GX_EXPORT const GcWiiNativeFrameApi* gc_wii_native_frame_get_api(u32 version) {
   return version == kGcWiiNativeFrameApiVersion ? &kFrame : nullptr;
+}
+MORVIK_NATIVE_GX_EXPORT const GcWiiNativePresentationApi* gc_wii_native_presentation_get_api(u32 version) {
+  asked("presentation", version);
+  return version == kGcWiiNativeLegacyPresentationApiVersion
+             ? reinterpret_cast<const GcWiiNativePresentationApi*>(&kLegacyPresentation)
+             : nullptr;
+}
+MORVIK_NATIVE_GX_EXPORT const GcWiiNativeOutputApi* gc_wii_native_output_get_api(u32 version) {
+  asked("output", version);
+  return version == kGcWiiNativeOutputApiVersion ? &kOutput : nullptr;
 }

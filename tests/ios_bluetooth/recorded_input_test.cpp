@@ -4,13 +4,13 @@
 
 #include "bluetooth_host.hpp"
 #include "diagnostics/input_recorder.hpp"
-#include "diagnostics/temp_folder.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
 namespace {
 
 TEST(RecordedInput, InputHandedToTheControllerYieldsTheExactRecording) {
-  TempFolder folder;
+  TemporaryFolder folder;
   wii_diagnostics_reset();
   ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
   wii_diagnostics_begin("feedface");

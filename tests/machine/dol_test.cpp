@@ -1,6 +1,6 @@
 // The DOL reader refuses every program that a loader could not place whole and alone, and loads the rest
-// over a cleared BSS.
-#include "machine/dol.hpp"
+// over a cleared BSS; the page generator takes its code pages and their bytes from the same reading.
+#include "machine/dol/dol.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,12 @@ TEST(DolReader, ReadsTheSectionsBssAndEntry) {
   const auto image = parse_dol(good_program().bss(0x80006000, 0x40).bytes(), kMap, reason);
   ASSERT_TRUE(image) << reason;
   EXPECT_EQ(image->entry, 0x80004000u);
+  ASSERT_EQ(image->sections.size(), 2u) << "only the slots in use";
   EXPECT_EQ(image->sections[0].address, 0x80004000u);
   EXPECT_EQ(image->sections[0].size, 8u);
-  EXPECT_EQ(image->sections[7].size, 4u);
-  EXPECT_FALSE(image->sections[7].text);
-  EXPECT_EQ(dol_section_name(image->sections[7]), "data0");
+  EXPECT_EQ(image->sections[1].size, 4u);
+  EXPECT_FALSE(image->sections[1].text);
+  EXPECT_EQ(dol_section_name(image->sections[1]), "data0");
   EXPECT_EQ(image->bss_size, 0x40u);
 }
 
@@ -55,7 +56,9 @@ TEST(DolReader, RefusesProgramsThatCannotBePlaced) {
       {"section between MEM1 and MEM2", good_program().field(7, 1, 0x81800000).bytes(), "outside guest memory"},
       {"overlapping sections", good_program().field(7, 1, 0x80004004).bytes(),
        "has overlapping sections text0 and data0"},
-      {"overlap through another mirror", good_program().field(7, 1, 0xC0004000).bytes(), "overlapping"},
+      {"section in the uncached mirror", good_program().field(7, 1, 0xC0005000).bytes(), "outside guest memory"},
+      {"section at a physical address", good_program().field(7, 1, 0x00005000).bytes(), "outside guest memory"},
+      {"section bytes inside the header", good_program().field(7, 0, 0x80).bytes(), "inside its header"},
       {"BSS outside memory", good_program().bss(0x817FFFF0, 0x20).bytes(), "places its BSS"},
       {"entry outside the text", good_program().entry(0x80005000).bytes(), "entry point 0x80005000"},
       {"unaligned entry", good_program().entry(0x80004002).bytes(), "entry point 0x80004002"},
@@ -73,6 +76,25 @@ TEST(DolReader, AcceptsMem2AndTheLastByteOfMem1) {
   EXPECT_TRUE(parse_dol(good_program().field(7, 1, mem1_end - 4).bytes(), kMap, reason)) << reason;
   EXPECT_TRUE(parse_dol(good_program().field(7, 1, 0x93FFFFFC).bytes(), kMap, reason)) << reason;
   EXPECT_FALSE(parse_dol(good_program().field(7, 1, 0x93FFFFFE).bytes(), kMap, reason));
+}
+
+TEST(DolReader, GivesTheCodePagesAndTheirLoadedBytes) {
+  // Text that straddles two pages, and data on a page of its own.
+  const auto file = DolBuilder()
+                        .section(0, 0x80003FF8, words({0x60000000, 0x60000000, 0x38600001, 0x4E800020}))
+                        .section(7, 0x80010000, words({0xAABBCCDD}))
+                        .entry(0x80003FF8)
+                        .bytes();
+  std::string reason;
+  const auto image = parse_dol(file, kMap, reason);
+  ASSERT_TRUE(image) << reason;
+  EXPECT_EQ(image->code_pages(), (std::vector<u32>{0x80003000, 0x80004000}));
+  const auto second = image->loaded_bytes(file, 0x80004000, 0x1000);
+  ASSERT_EQ(second.size(), 0x1000u);
+  EXPECT_EQ(load_be32(&second[0]), 0x38600001u);
+  EXPECT_EQ(load_be32(&second[4]), 0x4E800020u);
+  EXPECT_EQ(second[8], 0) << "nothing loads past the section";
+  EXPECT_EQ(load_be32(&image->loaded_bytes(file, 0x8000FFFC, 8)[4]), 0xAABBCCDDu);
 }
 
 TEST(DolLoader, ClearsTheBssBeforeCopyingSectionsThatItCovers) {

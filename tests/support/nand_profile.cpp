@@ -1,7 +1,6 @@
 #include "nand_profile.hpp"
 
 #include <mbedtls/sha1.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,19 +12,6 @@
 namespace sablon::testing {
 
 namespace fs = std::filesystem;
-
-TemporaryFolder::TemporaryFolder(std::string_view label) {
-  static int serial = 0;
-  path_ = fs::temp_directory_path() /
-          ("sablon-" + std::string(label) + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
 
 std::vector<u8> sha1_of(std::span<const u8> data) {
   std::vector<u8> digest(20);

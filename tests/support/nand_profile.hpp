@@ -10,22 +10,11 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "temporary_folder.hpp"
 
 namespace sablon::testing {
 
 // A fresh folder below the system's temporary folder, removed with everything in it on destruction.
-class TemporaryFolder {
- public:
-  explicit TemporaryFolder(std::string_view label);
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 struct TitleContent {
   u32 content_id = 0;
   u16 index = 0;

@@ -5,12 +5,12 @@
 #include <iterator>
 #include <sstream>
 
+#include "machine/dol/dol.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/overlay_module.hpp"
-#include "translator/dol_file.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -36,12 +36,13 @@ struct Guest {
   Guest() {
     EXPECT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
     std::string error;
-    const auto dol = translator::read_dol(read_file(std::string(SABLON_GUEST_DIR) + "/translator_workload.dol"), error);
+    const auto file = read_file(std::string(SABLON_GUEST_DIR) + "/translator_workload.dol");
+    const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
     EXPECT_TRUE(dol) << error;
-    for (const translator::DolSection& s : dol->sections) {
+    for (const machine::DolSection& s : dol->sections) {
       u32 available = 0;
       u8* p = gcn_mem_resolve(&cpu, s.address, &available);
-      std::memcpy(p, dol->file.data() + s.offset, s.size);
+      std::memcpy(p, file.data() + s.file_offset, s.size);
     }
     cpu.pc = dol->entry;
     cpu.msr = 0;

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "machine/dol/dol.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/overlay_module.hpp"
 #include "runtime/random_program.hpp"
-#include "translator/dol_file.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -24,13 +24,13 @@ Outcome run(bool translated) {
   std::ifstream in(SABLON_RANDOM_DOL, std::ios::binary);
   const std::vector<u8> file{std::istreambuf_iterator<char>(in), {}};
   std::string error;
-  const auto dol = translator::read_dol(file, error);
+  const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
   EXPECT_TRUE(dol) << error;
   CPUState cpu{};
   EXPECT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
-  for (const translator::DolSection& s : dol->sections) {
+  for (const machine::DolSection& s : dol->sections) {
     u32 available = 0;
-    std::memcpy(gcn_mem_resolve(&cpu, s.address, &available), dol->file.data() + s.offset, s.size);
+    std::memcpy(gcn_mem_resolve(&cpu, s.address, &available), file.data() + s.file_offset, s.size);
   }
   if (translated) {
     EXPECT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));

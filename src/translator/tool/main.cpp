@@ -37,12 +37,12 @@ int main(int argc, char** argv) {
   }
   const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
   std::string error;
-  const std::optional<DolImage> dol = read_dol(bytes, error);
+  const std::optional<DolImage> dol = sablon::machine::parse_dol(bytes, sablon::machine::kWiiDolMemory, error);
   if (!dol) {
-    std::fprintf(stderr, "sablon-translate: %s: %s\n", argv[1], error.c_str());
+    std::fprintf(stderr, "sablon-translate: the program %s %s.\n", argv[1], error.c_str());
     return 1;
   }
-  const TranslateResult result = translate_program(*dol, hooks, argv[2], [](u32 done, u32 total) {
+  const TranslateResult result = translate_program(*dol, bytes, hooks, argv[2], [](u32 done, u32 total) {
     std::fprintf(stderr, "sablon-translate: %u of %u pages written\n", done, total);
   });
   if (!result.ok) {

@@ -1,16 +1,15 @@
-#include "fault_injection.hpp"
+#include "platform/process_faults.hpp"
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
-namespace sablon::testing {
+namespace sablon::platform {
 
-bool run_killed_after(u64 delay_us, const std::function<void()>& work) {
+bool run_in_child_killed_after(u64 delay_us, const std::function<void()>& work) {
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -40,4 +39,4 @@ FileSizeLimit::~FileSizeLimit() {
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-}  // namespace sablon::testing
+}  // namespace sablon::platform

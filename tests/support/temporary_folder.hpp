@@ -1,0 +1,47 @@
+// A fresh folder under the system's temporary folder, removed with everything in it when the owner goes.
+// ctest runs tests as parallel processes, so the name carries random bytes as well as the label.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace sablon::testing {
+
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(std::string_view label = "test") {
+    static std::random_device entropy;
+    path_ = std::filesystem::temp_directory_path() /
+            ("sablon-" + std::string(label) + "-" + std::to_string(entropy()) + "-" + std::to_string(entropy()));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+}  // namespace sablon::testing
