@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "renderer/gxcore/interpolation/blend_draw.hpp"
 #include "renderer/gxcore/interpolation/state.hpp"
+#include "renderer/gxcore/native/interp_helper.hpp"
 
 namespace {
 
@@ -37,6 +39,22 @@ TEST(InterpInstall, FillsAndEmptiesTheFrameCoreEntries) {
   EXPECT_EQ(n.interp_frame_verdict, nullptr);
   EXPECT_EQ(n.interp_note_overload, nullptr);
   EXPECT_EQ(n.interp_dump_frame, nullptr);
+}
+
+// The native path blends through its service table; installed, it answers with this module's slots.
+TEST(InterpInstall, FillsAndEmptiesTheNativeBlendService) {
+  fi::install_blend_service();
+  ASSERT_TRUE(orlith::gfx::gxcore::blend_service_ready());
+  const orlith::gfx::gxcore::BlendService& service = orlith::gfx::gxcore::blend_service();
+  fi::DrawInput input;  // key 0: takes no part
+  gxnative::gxcore::VertexShaderConstants constants{};
+  EXPECT_EQ(service.blend_draw(input, constants, false, nullptr), nullptr);
+  EXPECT_EQ(service.blended_step(3), fi::blended_step(3));
+  EXPECT_EQ(service.blended_positions(0), nullptr);
+  EXPECT_EQ(service.blended_pixel(0), nullptr);
+  EXPECT_EQ(service.blended_texcoord_mask(), 0);
+  fi::uninstall_blend_service();
+  EXPECT_FALSE(orlith::gfx::gxcore::blend_service_ready());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "renderer/gxcore/interpolation/install.hpp"
 
+#include "renderer/gxcore/interpolation/blend_draw.hpp"
+#include "renderer/gxcore/native/blend_service.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 
 namespace orlith::gfx::frame_interp {
@@ -31,5 +33,22 @@ void uninstall_frame_entries(Neighbours& n) {
   n.interp_tracing = nullptr;
   n.interp_dump_frame = nullptr;
 }
+
+void install_blend_service() {
+  gxcore::BlendService service;
+  service.blend_draw = [](const DrawInput& input, const VertexShaderConstants& vertex, bool unchanged,
+                          const PixelShaderConstants* pixel) -> const VertexShaderConstants* {
+    return blend_draw(input, vertex, unchanged, pixel);
+  };
+  service.blended_step = [](int step) -> const VertexShaderConstants* { return blended_step(step); };
+  service.blended_positions = &blended_positions;
+  service.blended_texcoords = &blended_texcoords;
+  service.blended_texcoord_mask = &blended_texcoord_mask;
+  service.blended_pixel = &blended_pixel;
+  service.last_blend_repeated = &last_blend_repeated;
+  gxcore::install_blend_service(service);
+}
+
+void uninstall_blend_service() { gxcore::install_blend_service({}); }
 
 }  // namespace orlith::gfx::frame_interp
