@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
+#include "renderer/gxcore/interpolation/key_table.hpp"
 #include "renderer/gxcore/interpolation/record.hpp"
 #include "renderer/orlith/native/draw_plan.hpp"
 
@@ -46,7 +46,7 @@ class FrameStore {
     std::size_t count = 0;
   };
   Run run_of(std::uint64_t key) const;
-  KeyState& key_state(std::uint64_t key) { return keys_[key]; }
+  KeyState& key_state(std::uint64_t key) { return keys_.find_or_insert(key); }
 
   // Turns the frame just recorded into the previous one and empties the store that becomes current.
   void roll_over();
@@ -59,7 +59,7 @@ class FrameStore {
   std::vector<Record> previousIndex_;
   std::vector<std::uint32_t> order_;
   bool havePrevious_ = false;
-  std::unordered_map<std::uint64_t, KeyState> keys_;
+  KeyTable<KeyState> keys_;
 };
 
 }  // namespace orlith::gfx::frame_interp

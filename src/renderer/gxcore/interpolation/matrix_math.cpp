@@ -160,24 +160,6 @@ std::array<double, 4> quaternion_of(const Mat33d& r) {
   return {w, x, y, z};
 }
 
-Mat34f load34(const gxnative::gxcore::Vec4f* rows) {
-  Mat34f m;
-  for (int r = 0; r < 3; ++r) std::copy(rows[r].begin(), rows[r].end(), m.begin() + 4 * r);
-  return m;
-}
-
-void store34(const Mat34f& m, gxnative::gxcore::Vec4f* rows) {
-  for (int r = 0; r < 3; ++r) std::copy(m.begin() + 4 * r, m.begin() + 4 * r + 4, rows[r].begin());
-}
-
-Mat34f position_matrix(const VertexShaderConstants& c) { return load34(c.posnormalmatrix.data()); }
-
-Mat44f projection_matrix(const VertexShaderConstants& c) {
-  Mat44f m;
-  for (int r = 0; r < 4; ++r) std::copy(c.projection[r].begin(), c.projection[r].end(), m.begin() + 4 * r);
-  return m;
-}
-
 const char* reject_reason() { return g_rejectReason; }
 void set_reject_reason(const char* reason) { g_rejectReason = reason; }
 

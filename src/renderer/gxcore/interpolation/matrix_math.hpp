@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "renderer/orlith/native/draw_plan.hpp"
 
@@ -20,11 +21,21 @@ inline constexpr std::array<int, 3> kTranslation = {3, 7, 11};
 // Row-major 4x4; element 14 is 0 for an orthographic projection.
 using Mat44f = std::array<float, 16>;
 
+static_assert(sizeof(gxnative::gxcore::Vec4f) == 16, "rows of four floats are read and written whole");
+
 // The 3x4 matrix made of three consecutive rows of four floats.
-Mat34f load34(const gxnative::gxcore::Vec4f* rows);
-void store34(const Mat34f& m, gxnative::gxcore::Vec4f* rows);
-Mat34f position_matrix(const VertexShaderConstants& c);
-Mat44f projection_matrix(const VertexShaderConstants& c);
+inline Mat34f load34(const gxnative::gxcore::Vec4f* rows) {
+  Mat34f m;
+  std::memcpy(m.data(), rows, sizeof m);
+  return m;
+}
+inline void store34(const Mat34f& m, gxnative::gxcore::Vec4f* rows) { std::memcpy(rows, m.data(), sizeof m); }
+inline Mat34f position_matrix(const VertexShaderConstants& c) { return load34(c.posnormalmatrix.data()); }
+inline Mat44f projection_matrix(const VertexShaderConstants& c) {
+  Mat44f m;
+  std::memcpy(m.data(), c.projection.data(), sizeof m);
+  return m;
+}
 
 // The reason of the last refusal; written by whichever thread runs matching.
 const char* reject_reason();
