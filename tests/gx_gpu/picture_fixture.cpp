@@ -181,6 +181,16 @@ std::vector<Rgba> PictureTest::draw_frame(std::span<const std::uint8_t> bytes, s
   return read_efb();
 }
 
+std::vector<Rgba> PictureTest::draw_once(std::span<const std::uint8_t> bytes) {
+  record_frame(bytes);
+  wait_for_pipelines();
+  return read_efb();
+}
+
+// The frame statistics: nine counters, the last two the staged storage and texture bytes.
+std::uint32_t PictureTest::uploaded_texture_bytes() { return static_cast<const std::uint32_t*>(orlith_get_stats())[8]; }
+std::uint32_t PictureTest::staged_array_bytes() { return static_cast<const std::uint32_t*>(orlith_get_stats())[7]; }
+
 std::vector<Rgba> PictureTest::draw_frame_with(const std::function<void()>& body) {
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_TRUE(gfx::begin_frame(false));
