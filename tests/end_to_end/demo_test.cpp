@@ -1,4 +1,4 @@
-// The demo counts its starts in its NAND data folder and plays its tune.
+// The demo counts its starts in its NAND data folder and plays its tune through the DSP's microcode.
 #include <gtest/gtest.h>
 
 #include "program_runner.hpp"
@@ -35,12 +35,18 @@ TEST(Demo, CountsItsStartsInNandAndPlaysItsTune) {
     EXPECT_EQ(dump_word(dump, symbols.at("demo_starts")), start);
     EXPECT_GE(dump_word(dump, symbols.at("demo_notes_played")), 1u);
   }
-  // The first note, C5: 32000 / 61 Hz over its 16 buffers of 248 frames.
+  // The first note, C5, a period of 61 frames at 32 kHz, over its 42 mixes of 96 frames; then E5, 48.
   const Wav tune = read_wav(read_dump(folder.path() / "tune.wav"));
-  ASSERT_GE(tune.left.size(), 16u * 248);
-  u32 rising_edges = 0;
-  for (std::size_t i = 1; i < 16 * 248; ++i) rising_edges += tune.left[i - 1] < 0 && tune.left[i] > 0;
-  EXPECT_NEAR(rising_edges, 16 * 248 * 32000.0 / 61 / 32000, 2.0);
+  ASSERT_EQ(tune.rate, 32000u);
+  const std::size_t note = 42 * 96;
+  ASSERT_GE(tune.left.size(), 2 * note);
+  const auto rising_edges = [&](std::size_t from, std::size_t to) {
+    u32 edges = 0;
+    for (std::size_t i = from + 1; i < to; ++i) edges += tune.left[i - 1] < 0 && tune.left[i] > 0;
+    return edges;
+  };
+  EXPECT_NEAR(rising_edges(0, note), note / 61.0, 2.0);
+  EXPECT_NEAR(rising_edges(note, 2 * note), note / 48.0, 2.0);
   const auto saved = profile.read("/title/00010001/53424c4e/data/starts");
   ASSERT_EQ(saved.size(), 4u);
   EXPECT_EQ(load_be32(saved.data()), 2u);
