@@ -1,8 +1,10 @@
 /* The demo: a small program of our own that uses the console through its registers alone. It counts its
-   starts in a file of its title's NAND data folder and plays a four-note tune through the DSP. */
+   starts in a file of its title's NAND data folder, plays a four-note tune through the DSP, and connects
+   Wii Remote 1 over Bluetooth and follows its buttons and pointer. */
 #include "audio.h"
 #include "guest.h"
 #include "ios.h"
+#include "remote.h"
 
 #define ES_DATA_DIRECTORY 0x1D
 #define ES_BOOT_TITLE 0x20
@@ -74,7 +76,10 @@ int main(void) {
   }
   const s32 audio = audio_start();
   if (audio < 0) demo_error = -1000 + audio;
+  const s32 remote = remote_start();
+  if (remote < 0) demo_error = -2000 + remote;
   for (;;) {
     audio_service();
+    remote_service();
   }
 }
