@@ -5,25 +5,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "program_runner.hpp"
-#include "support/nand_profile.hpp"
+#include "demo_profile.hpp"
 
 namespace sablon::end_to_end {
 namespace {
 
-using sablon::testing::ProfileBuilder;
 using sablon::testing::TemporaryFolder;
-using sablon::testing::TitleSpec;
-
-constexpr u64 kDemoTitle = 0x0001000153424C4Eull;
 
 TEST(DemoRemote, ConnectsAndFollowsTheScriptedPointerAndButtons) {
   TemporaryFolder folder("demo-remote");
-  TitleSpec title;
-  title.title_id = kDemoTitle;
-  title.contents = {{0x00000000, 0, false, read_dump(guest_dol("demo"))}};
-  ProfileBuilder profile(folder.path() / "nand");
-  profile.title(title).uid(kDemoTitle, 0x1000);
+  DemoProfile demo(folder.path());
   {
     std::ofstream script(folder.path() / "input.txt");
     script << "# the pointer on the left, then A pressed on the right\n"
@@ -40,9 +31,7 @@ TEST(DemoRemote, ConnectsAndFollowsTheScriptedPointerAndButtons) {
                          {"SABLON_USER_DIR", (folder.path() / "user").string()}};
   std::filesystem::create_directories(folder.path() / "user");
   std::ofstream(folder.path() / "user" / "diagnostics.cfg") << "1\n";
-  const auto run = run_program({guest_dol("demo"), "300000000", dump_path.string(), "0", "@hle", "@hle",
-                                (folder.path() / "nand").string(), "0x1000", "0x3031"},
-                               options);
+  const auto run = run_program(demo.arguments("300000000", dump_path), options);
   ASSERT_EQ(run.status, 0) << run.err;
   const auto dump = read_dump(dump_path);
   EXPECT_EQ(static_cast<s32>(dump_word(dump, symbols.at("demo_error"))), 0) << run.err;
