@@ -81,6 +81,9 @@ TEST_F(PipelineTest, StoredKeysOutsideTheBuildersRangeAreNotCompiled) {
   gx::PipelineConfig damaged = config;
   damaged.shaderConfig.tevStageCount = 17;
   EXPECT_FALSE(static_cast<bool>(gx::create_stored_pipeline(&damaged)));
+  // The cache loader asks first and skips such a row altogether.
+  EXPECT_TRUE(gx::stored_pipeline_config_usable(&config));
+  EXPECT_FALSE(gx::stored_pipeline_config_usable(&damaged));
   damaged = config;
   damaged.version = gx::kPipelineConfigVersion - 1;
   EXPECT_FALSE(static_cast<bool>(gx::create_stored_pipeline(&damaged)));

@@ -304,6 +304,8 @@ std::size_t load_all() {
       });
   count += load_entries(ShaderType::Gx, kGxPipelineConfigVersion, kGxPipelineConfigSize,
                         [](std::span<const std::uint8_t> bytes, std::uint32_t first) {
+                          const auto usable = neighbours().gx_stored_config_usable;
+                          if (usable != nullptr && !usable(bytes.data())) return false;
                           auto config = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
                           find_pipeline_impl(
                               ShaderType::Gx, bytes,

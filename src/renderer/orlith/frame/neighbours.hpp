@@ -54,6 +54,8 @@ struct Neighbours {
   std::array<std::uint32_t, 2> (*vi_configured_fb_size)() = nullptr;
   // Builds a GX-path pipeline from a stored configuration of kGxPipelineConfigSize bytes.
   wgpu::RenderPipeline (*gx_create_pipeline)(const void* config) = nullptr;
+  // False for a stored configuration holding a value the GX builders would overrun or refuse.
+  bool (*gx_stored_config_usable)(const void* config) = nullptr;
   // Texture conversions.
   void (*textures_initialize)() = nullptr;
   void (*textures_shutdown)() = nullptr;
@@ -79,6 +81,8 @@ struct Neighbours {
   void (*interp_totals)(OrlithFrameInterpTotals*) = nullptr;
   bool (*interp_tracing)() = nullptr;
   bool (*interp_dump_frame)(std::uint64_t frame) = nullptr;
+  // The folder frame dumps are written to; null or empty: none.
+  const char* (*interp_dump_directory)() = nullptr;
 };
 
 // Installed while the frame core is down.

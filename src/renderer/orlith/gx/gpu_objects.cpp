@@ -182,6 +182,7 @@ u64 build_bind_groups(const ShaderInfo& info) {
 void install_frame_entries(gfx::Neighbours& n) {
   n.gx_initialize = &initialize;
   n.gx_create_pipeline = &create_stored_pipeline;
+  n.gx_stored_config_usable = &stored_pipeline_config_usable;
   n.gx_shutdown = &shutdown;
   n.gx_render = &render;
   n.gx_frame_state = &frame_state;

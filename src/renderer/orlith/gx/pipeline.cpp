@@ -99,10 +99,16 @@ wgpu::RenderPipeline create_pipeline(const PipelineConfig& config) {
   return build_pipeline(config, {}, module, label);
 }
 
-wgpu::RenderPipeline create_stored_pipeline(const void* bytes) {
+bool stored_pipeline_config_usable(const void* bytes) {
   PipelineConfig config;
   std::memcpy(&config, bytes, sizeof config);
-  if (config.version != kPipelineConfigVersion || !pipeline_config_in_range(config)) return {};
+  return config.version == kPipelineConfigVersion && pipeline_config_in_range(config);
+}
+
+wgpu::RenderPipeline create_stored_pipeline(const void* bytes) {
+  if (!stored_pipeline_config_usable(bytes)) return {};
+  PipelineConfig config;
+  std::memcpy(&config, bytes, sizeof config);
   return create_pipeline(config);
 }
 

@@ -24,5 +24,7 @@ wgpu::RenderPipeline build_pipeline(const PipelineConfig& config, std::span<cons
 // A key read back from the persistent pipeline cache: compiled only when every value lies within what
 // the builders take, else an empty pipeline.
 wgpu::RenderPipeline create_stored_pipeline(const void* config);
+// Whether a stored key may be compiled at all; the cache loader skips a row for which it is false.
+bool stored_pipeline_config_usable(const void* config);
 
 }  // namespace orlith::gx

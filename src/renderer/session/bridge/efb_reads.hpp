@@ -12,6 +12,8 @@ std::vector<std::uint32_t> read_efb(std::uint32_t& width, std::uint32_t& height)
 // The depth target as 24-bit values, 0 nearest.
 std::vector<std::uint32_t> read_depth(std::uint32_t& width, std::uint32_t& height);
 // A pixel of the last scanout as 0xAARRGGBB; false before any scanout or outside it.
+// The last scanout as RGBA8 bytes, row after row; empty before any scanout.
+std::vector<std::uint8_t> read_scanout(std::uint32_t& width, std::uint32_t& height);
 bool peek_scanout(std::uint16_t x, std::uint16_t y, std::uint32_t* value);
 void release_depth();
 

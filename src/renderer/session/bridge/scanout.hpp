@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "renderer/session/bridge/display_copy.hpp"
@@ -25,6 +26,17 @@ struct DisplaySpan {
   std::uint32_t length = 0;
   std::vector<std::uint8_t> bytes;
 };
+
+// A player's cell of the scanout: origin and size in scanout pixels.
+struct ScanoutCell {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScanoutCell&) const = default;
+};
+// The cell that the scanout view cuts from a width x height scanout, or none: a single cell without margin,
+// or a cell that holds no pixel (more columns or rows than pixels).
+std::optional<ScanoutCell> local_view_cell(std::uint32_t column, std::uint32_t row, std::uint32_t columns,
+                                           std::uint32_t rows, std::uint32_t margin, std::uint32_t width,
+                                           std::uint32_t height);
 
 // Presents width x height YUY2 pixels from guest bytes, stride bytes a line; begins the next frame.
 bool present(const std::uint8_t* bytes, std::uint32_t width, std::uint32_t height, std::uint32_t stride);

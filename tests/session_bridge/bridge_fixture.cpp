@@ -1,0 +1,133 @@
+#include "bridge_fixture.hpp"
+
+#include <SDL3/SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/neighbours.hpp"
+
+namespace bridge_test {
+
+namespace {
+
+orlith::gfx::GxFrameState black_frame() {
+  return orlith::gfx::GxFrameState{.clearColor = {0, 0, 0, 1}, .clearDepth = 0xFFFFFF};
+}
+
+std::string make_folder() {
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto folder = std::filesystem::temp_directory_path() / ("bridge-test-" + std::to_string(stamp));
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+}  // namespace
+
+void EfbPicture::fill(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, Rgb colour) {
+  for (std::uint32_t row = y; row < y + height; ++row) {
+    for (std::uint32_t column = x; column < x + width; ++column) pixels[row * 640 + column] = colour;
+  }
+}
+
+gxnative::gxcore::EfbCopyCommand display_command(std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                                 std::uint32_t height) {
+  gxnative::gxcore::EfbCopyCommand command{};
+  command.destination = 0x00100000;
+  command.format = gxnative::gxcore::kDisplayCopyFormat;
+  command.source_x = x;
+  command.source_y = y;
+  command.source_width = width;
+  command.source_height = height;
+  command.dest_width = width;
+  command.dest_height = height;
+  command.efb_has_alpha = 1;
+  return command;
+}
+
+void BridgeTest::SetUp() {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  folder_ = make_folder();
+  orlith::gfx::Neighbours neighbours;
+  neighbours.gx_frame_state = black_frame;
+  orlith::gfx::install_neighbours(neighbours);
+  OrlithStartConfig config{};
+  config.appName = "BridgeTest";
+  config.configDir = folder_.c_str();
+  config.cacheDir = folder_.c_str();
+  config.backend = kOrlithBackendVulkan;
+  config.windowPosX = 0;
+  config.windowPosY = 0;
+  config.windowWidth = 640;
+  config.windowHeight = 480;
+  config.logLevel = kOrlithLogWarning;
+  SDL_SetHint("MORVIK_VALIDATE_GPU", "1");
+  info_ = orlith_initialize(0, nullptr, &config);
+  ASSERT_NE(info_.window, nullptr);
+  ASSERT_TRUE(orlith_begin_frame());
+  morvik::gpu_bridge::initialize();
+  ASSERT_TRUE(morvik::gpu_bridge::settle_framebuffer());
+}
+
+void BridgeTest::TearDown() {
+  morvik::gpu_bridge::finish();
+  morvik::gpu_bridge::release();
+  orlith_shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void BridgeTest::paint(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, Rgb colour) {
+  gxnative::gxcore::EfbCopyCommand command = display_command(x, y, width, height);
+  command.clear = 1;
+  command.clear_color = {colour.r, colour.g, colour.b, 255};
+  command.write_color = 1;
+  command.write_alpha = 1;
+  morvik::gpu_bridge::record_efb_clear(command);
+  picture_.fill(x, y, width, height, colour);
+}
+
+void BridgeTest::paint_grid(std::uint32_t cell_width, std::uint32_t cell_height, std::uint32_t seed) {
+  std::uint32_t state = seed;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(state >> 24);
+  };
+  for (std::uint32_t y = 0; y < 528; y += cell_height) {
+    for (std::uint32_t x = 0; x < 640; x += cell_width) {
+      paint(x, y, std::min(cell_width, 640 - x), std::min(cell_height, 528 - y), Rgb{next(), next(), next()});
+    }
+  }
+}
+
+std::vector<Rgb> BridgeTest::screenshot(const std::string& name, std::uint32_t& width, std::uint32_t& height) {
+  const SDL_PropertiesID props = SDL_GetWindowProperties(info_.window);
+  const auto id = SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+  EXPECT_NE(id, 0) << "the window has no X11 id";
+  const std::string raw = folder_ + "/shot.rgb";
+  const std::string command = "import -window " + std::to_string(id) + " -depth 8 rgb:" + raw + " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(info_.window, &w, &h);
+  width = static_cast<std::uint32_t>(w);
+  height = static_cast<std::uint32_t>(h);
+  const std::string png = std::filesystem::temp_directory_path().string() + "/" + name + ".png";
+  const std::string keep = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgb:" + raw +
+                           " " + png + " 2>/dev/null";
+  EXPECT_EQ(std::system(keep.c_str()), 0) << keep;
+  std::ifstream file{raw, std::ios::binary};
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(w) * h * 3);
+  std::vector<Rgb> pixels;
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    pixels.push_back(Rgb{static_cast<std::uint8_t>(bytes[i]), static_cast<std::uint8_t>(bytes[i + 1]),
+                         static_cast<std::uint8_t>(bytes[i + 2])});
+  }
+  return pixels;
+}
+
+}  // namespace bridge_test
