@@ -41,6 +41,7 @@ struct CopyHost {
   // The session's failure report and whether a session is live (initialised, not failed).
   std::function<void(const char*)> fail;
   std::function<bool()> live;
+  bool profile = false;  // report incompatible owned-texture requests
 };
 
 // The owned-texture services of the native copy path, installed by the native draw path.
@@ -98,13 +99,21 @@ OwnedTextureHandle owned_texture(std::uint32_t offset, std::uint32_t size, std::
 
 // The copy commands of the capture and frame-table display-copy slots, or the refusal's text. The session's
 // slots check their frame precondition, then run the command.
+struct NativeTextureCapture {
+  EfbCopyCommand command{};
+  std::uint32_t stride = 0;  // the bytes per row of its tiles
+};
 struct NativeDisplayCopy {
   EfbCopyCommand command{};
   DisplayCopyFilter filter;
   float vertical_scale = 1;
   std::uint32_t stride = 0;
 };
-std::variant<EfbCopyCommand, std::string> native_texture_capture_command(const GcWiiNativeTextureCopy* record);
-std::variant<NativeDisplayCopy, std::string> native_display_copy_command(const GcWiiNativeDisplayCopy* record);
+// Whether a guest range of the given size resolves in one piece (sizes of 4 GiB or more never do).
+using RangeCheck = std::function<bool(std::uint32_t address, std::uint64_t size)>;
+std::variant<NativeTextureCapture, std::string> native_texture_capture_command(const GcWiiNativeTextureCopy* record,
+                                                                               const RangeCheck& resolves);
+std::variant<NativeDisplayCopy, std::string> native_display_copy_command(const GcWiiNativeDisplayCopy* record,
+                                                                         const RangeCheck& resolves);
 
 }  // namespace morvik::gpu_bridge
