@@ -1,6 +1,7 @@
 // A fixture for tests that plug SDL virtual gamepads into the registry, with a fresh configuration folder.
 #pragma once
 
+#include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_joystick.h>
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ class VirtualPadTest : public ::testing::Test {
     ASSERT_TRUE(initialize());
   }
   void TearDown() override {
+    for (SDL_Joystick* joystick : opened_) SDL_CloseJoystick(joystick);
     shutdown();
     for (SDL_JoystickID id : attached_) SDL_DetachVirtualJoystick(id);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMEPAD | SDL_INIT_SENSOR);
@@ -54,11 +56,44 @@ class VirtualPadTest : public ::testing::Test {
 
   std::filesystem::path config() const { return folder_ / "config"; }
 
+  // Moves a virtual pad's control; readers see it after the next joystick update.
+  void set_axis(SDL_JoystickID id, SDL_GamepadAxis axis, std::int16_t value) {
+    ASSERT_TRUE(SDL_SetJoystickVirtualAxis(joystick(id), axis, value)) << SDL_GetError();
+    SDL_UpdateJoysticks();
+  }
+  void set_button(SDL_JoystickID id, SDL_GamepadButton button, bool down) {
+    ASSERT_TRUE(SDL_SetJoystickVirtualButton(joystick(id), button, down)) << SDL_GetError();
+    SDL_UpdateJoysticks();
+  }
+  void detach(SDL_JoystickID id) {
+    for (auto it = opened_.begin(); it != opened_.end();) {
+      if (SDL_GetJoystickID(*it) == id) {
+        SDL_CloseJoystick(*it);
+        it = opened_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    SDL_DetachVirtualJoystick(id);
+    std::erase(attached_, id);
+    SDL_UpdateJoysticks();
+  }
+
  private:
   OrlithStartConfig saved_{};
   std::filesystem::path folder_;
   std::string config_;
   std::vector<SDL_JoystickID> attached_;
+  std::vector<SDL_Joystick*> opened_;
+
+  SDL_Joystick* joystick(SDL_JoystickID id) {
+    for (SDL_Joystick* j : opened_) {
+      if (SDL_GetJoystickID(j) == id) return j;
+    }
+    SDL_Joystick* j = SDL_OpenJoystick(id);
+    if (j != nullptr) opened_.push_back(j);
+    return j;
+  }
 };
 
 }  // namespace orlith::input

@@ -1,0 +1,133 @@
+#include "renderer/session/fifo_intake.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "renderer/orlith/gx/command_processor.hpp"
+#include "renderer/session/boundary.hpp"
+#include "renderer/session/diagnostics.hpp"
+#include "renderer/session/guest_memory.hpp"
+#include "renderer/session/slots.hpp"
+#include "renderer/session/units.hpp"
+
+namespace morvik::session {
+
+namespace {
+
+void validate_submission() {
+  if (const auto validate = units().bridge_validate_submission) validate();
+}
+
+void flush_display_copies() {
+  if (const auto flush = units().flush_display_copies) flush();
+}
+
+// Set while one chunk is translated when nothing can write vertex arrays behind the translation.
+class ArrayWritersStopped {
+ public:
+  explicit ArrayWritersStopped(bool stopped) { session().array_writers_stopped = stopped; }
+  ~ArrayWritersStopped() { session().array_writers_stopped = false; }
+  ArrayWritersStopped(const ArrayWritersStopped&) = delete;
+  ArrayWritersStopped& operator=(const ArrayWritersStopped&) = delete;
+};
+
+}  // namespace
+
+void note_fifo_tail(std::span<const u8> bytes) {
+  auto& tail = session().fifo_tail;
+  const std::size_t take = std::min(bytes.size(), tail.size());
+  std::memmove(tail.data(), tail.data() + take, tail.size() - take);
+  std::memcpy(tail.data() + tail.size() - take, bytes.data() + bytes.size() - take, take);
+}
+
+void translate_frontend() {
+  std::vector<u8>& buffer = session().frontend;
+  const u32 size = static_cast<u32>(buffer.size());
+  const u32 consumed = morvik_orlith_retail_process(buffer.data(), size);
+  morvik_orlith_retail_finish();
+  if (consumed > size) throw std::runtime_error("Retail decoder consumed beyond its input");
+  // Usually only a few bytes of an incomplete command remain; they move to the front.
+  buffer.erase(buffer.begin(), buffer.begin() + consumed);
+}
+
+void flush_frontend_for_retail() {
+  State& s = session();
+  if (s.has_frontend && !s.frontend.empty()) translate_frontend();
+  morvik_orlith_retail_finish();
+}
+
+namespace slots {
+
+u32 fifo(const u8* bytes, u32 size) {
+  State& s = session();
+  if (!live() || (bytes == nullptr && size != 0)) return 0;
+  return guarded(0u, [&]() -> u32 {
+    if (s.gpu_trace && size != 0) note_fifo_tail({bytes, size});
+    const MorvikNativeGxConfig& config = s.config;
+    const ArrayWritersStopped writers{config.output_pending == nullptr && config.memory_epoch == nullptr};
+    const diagnostics::Measure measure{diagnostics::kFifoCost};
+    s.memory_epochs.clear();
+    advance_read_scope();
+    if (size == 0) throw std::runtime_error("Native FIFO resource validation failed");
+    if (!s.has_frontend || u64{s.frontend.size()} + size > kFrontendCapacity) {
+      throw std::runtime_error("Retail FIFO carry exceeds bounded storage");
+    }
+    s.frontend.insert(s.frontend.end(), bytes, bytes + size);
+    translate_frontend();
+    s.state.fifo_bytes += size;
+    return s.failed.load() ? 0 : 1;
+  });
+}
+
+u32 drain() {
+  State& s = session();
+  if (!live()) return 0;
+  return guarded(0u, [&]() -> u32 {
+    validate_submission();
+    s.memory_epochs.clear();
+    advance_read_scope();
+    if (s.has_frontend && !s.frontend.empty()) translate_frontend();
+    morvik_orlith_retail_finish();
+    flush_display_copies();
+    return s.failed.load() ? 0 : 1;
+  });
+}
+
+u32 service() {
+  if (!live()) return 0;
+  return guarded(0u, [] {
+    validate_submission();
+    return session().failed.load() ? 0u : 1u;
+  });
+}
+
+void status(MorvikNativeGxStatus* out) {
+  if (out == nullptr) return;
+  guarded_void([out] {
+    State& s = session();
+    const diagnostics::Measure measure{diagnostics::kStatusCost};
+    if (s.initialized) {
+      guarded_void(validate_submission);
+      if (const auto pump = units().input_pump) guarded_void([pump] { pump(false); });
+    }
+    NativeStatistics native;
+    if (const auto statistics = units().native_statistics) statistics(native);
+    s.state.texture_generation_hits = native.texture_generation_hits;
+    s.state.texture_hashes = native.texture_hashes;
+    s.state.copy_verified_hits = native.copy_verified_hits;
+    s.state.copy_invalidations = native.copy_invalidations;
+    diagnostics::profile_report_if_due();
+    *out = s.state;
+    out->failed = s.failed.load() ? 1 : 0;
+    out->readback_ns = s.readback_ns.load();
+    out->resident_textures = s.resident_textures.load();
+    out->resident_texture_hits = s.resident_texture_hits.load();
+    out->resident_texture_materializations = s.resident_texture_materializations.load();
+    out->resident_texture_incompatible = s.resident_texture_incompatible.load();
+  });
+}
+
+}  // namespace slots
+
+}  // namespace morvik::session
