@@ -12,17 +12,10 @@ namespace bridge = morvik::gpu_bridge;
 constexpr std::uint32_t kXfb = 0x100000;
 const bridge::DisplayCopyFilter kUnfiltered{21u << 12 | 22u << 18, 21u, false, false};
 
-// The copy layer only holds and hands out owned textures, so any object can stand for one.
-bridge::OwnedTextureHandle stand_in_texture() {
-  auto holder = std::make_shared<int>(0);
-  return {holder, reinterpret_cast<orlith::gfx::gxcore::OwnedTexture*>(holder.get())};
-}
-
 class CopyTest : public BridgeTest {
  protected:
   void TearDown() override {
     bridge::uninstall_copy_host();
-    bridge::install_owned_texture_ops({});
     BridgeTest::TearDown();
   }
 
@@ -180,29 +173,35 @@ TEST_F(CopyTest, MaterialisingRangesAndReleasingCopiesRefuseWhatDoesNotFit) {
   EXPECT_EQ(bridge::retained_copy(id).copy.copy_id, 0u);
 }
 
-TEST_F(CopyTest, TextureCopiesAreOwnedOrWrittenRowByRowAndAnswerMatchingReads) {
-  struct Calls {
-    int captures = 0, reads = 0, publishes = 0;
-  } calls;
-  bridge::OwnedTextureOps ops;
-  ops.capture = [&](const bridge::EfbCopyCommand&) {
-    ++calls.captures;
-    return stand_in_texture();
-  };
-  ops.copy_and_read = [&](const bridge::EfbCopyCommand& command) {
-    ++calls.reads;
-    // 32 x 8 at 4x4 tiles of 64 bytes (RGBA8): 8 tiles a row, two rows.
-    std::vector<std::uint8_t> bytes(512 * 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + command.format);
-    return bytes;
-  };
-  ops.publish = [&](std::uint32_t, std::span<const std::uint8_t>, const bridge::EfbCopyCommand&) { ++calls.publishes; };
-  ops.materialize = [&](const bridge::OwnedTextureHandle&) { return std::vector<std::uint8_t>(1024, 0x5A); };
-  bridge::install_owned_texture_ops(ops);
+// RGBA8 texels in the console's 4 x 4 tiles: 32 bytes of alpha and red pairs, then 32 of green and blue.
+std::vector<std::uint8_t> model_rgba8_tiles(const EfbPicture& efb, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t ty = 0; ty < height; ty += 4) {
+    for (std::uint32_t tx = 0; tx < width; tx += 4) {
+      std::vector<std::uint8_t> ar, gb;
+      for (std::uint32_t y = ty; y < ty + 4; ++y) {
+        for (std::uint32_t x = tx; x < tx + 4; ++x) {
+          const Rgb c = efb.at(x, y);
+          ar.insert(ar.end(), {255, c.r});
+          gb.insert(gb.end(), {c.g, c.b});
+        }
+      }
+      bytes.insert(bytes.end(), ar.begin(), ar.end());
+      bytes.insert(bytes.end(), gb.begin(), gb.end());
+    }
+  }
+  return bytes;
+}
 
+TEST_F(CopyTest, TextureCopiesAreOwnedUntilMaterialisedOrWrittenRowByRow) {
+  paint(0, 0, 16, 8, {200, 10, 20});
+  paint(16, 0, 16, 8, {5, 100, 250});
+  const std::vector<std::uint8_t> tiles = model_rgba8_tiles(picture_, 32, 8);  // 8 tiles a row, 2 rows
+  ASSERT_EQ(tiles.size(), 1024u);
   bridge::EfbCopyCommand rgba8 = display_command(0, 0, 32, 8);
   rgba8.format = 6;
   rgba8.destination = 0x200000;
+  rgba8.destination_size = 1024;
 
   FakeHost through{false};
   through.install();
@@ -210,27 +209,35 @@ TEST_F(CopyTest, TextureCopiesAreOwnedOrWrittenRowByRowAndAnswerMatchingReads) {
   ASSERT_EQ(through.writes.size(), 2u);
   EXPECT_EQ(std::tie(through.writes[1].address, through.writes[1].size, through.writes[1].flags),
             std::make_tuple(0x200000u + 600, 512u, 0u));
-  EXPECT_EQ(calls.publishes, 0) << "only a packed copy is published as copy memory";
+  EXPECT_EQ(through.bytes(0x200000, 512), std::vector<std::uint8_t>(tiles.begin(), tiles.begin() + 512));
+  EXPECT_EQ(through.bytes(0x200000 + 600, 512), std::vector<std::uint8_t>(tiles.begin() + 512, tiles.end()));
   EXPECT_EQ(through.bytes(0x200000 + 512, 88), std::vector<std::uint8_t>(88, 0xAB));
-  bridge::texture_copy(rgba8, 512);
-  EXPECT_EQ(calls.publishes, 1);
 
   FakeHost owner{true};
   owner.install();
   bridge::texture_copy(rgba8, 256);  // tighter than its rows: written through even with owned output
   EXPECT_TRUE(owner.owned.empty());
   EXPECT_EQ(owner.writes.size(), 2u);
+  owner.writes.clear();
+  owner.memory.assign(owner.memory.size(), 0xAB);
   bridge::texture_copy(rgba8, 512);
   ASSERT_EQ(owner.owned.size(), 1u);
-  EXPECT_EQ(owner.writes.size(), 2u);
+  EXPECT_TRUE(owner.writes.empty());
+  EXPECT_EQ(owner.bytes(0x200000, 1024), std::vector<std::uint8_t>(1024, 0xAB));
   const MorvikNativeGxCopy owned = owner.owned[0];
   EXPECT_EQ(std::tie(owned.address, owned.bytes_per_row, owned.rows, owned.stride),
             std::make_tuple(0x200000u, 512u, 2u, 512u));
   EXPECT_NE(bridge::owned_texture(0x200000, 1024, 6, 32, 8), nullptr);
   EXPECT_EQ(bridge::owned_texture(0x200000, 1024, 4, 32, 8), nullptr) << "another format";
   EXPECT_EQ(bridge::owned_texture(0x200000, 1024, 6, 32, 4), nullptr) << "another size";
+  EXPECT_EQ(bridge::owned_texture(0x200040, 1024, 6, 32, 8), nullptr) << "another address";
   EXPECT_EQ(bridge::copy_statistics().resident_texture_hits, 1u);
   EXPECT_EQ(bridge::copy_statistics().resident_texture_incompatible, 2u);
+
+  EXPECT_EQ(bridge::materialize_copy(owned.copy_id), 1u);
+  ASSERT_EQ(owner.writes.size(), 1u);
+  EXPECT_EQ(owner.writes[0].flags, kMorvikNativeGxCopyMaterialize);
+  EXPECT_EQ(owner.bytes(0x200000, 1024), tiles) << "the same bytes the write-through copy wrote";
 
   // An IA8 read of a Z16 copy (format 19, 4x4 tiles of 32 bytes) of the same size uses the copy.
   bridge::EfbCopyCommand z16 = rgba8;
@@ -239,15 +246,12 @@ TEST_F(CopyTest, TextureCopiesAreOwnedOrWrittenRowByRowAndAnswerMatchingReads) {
   bridge::texture_copy(z16, 256);
   EXPECT_NE(bridge::owned_texture(0x300000, 512, 3, 32, 8), nullptr);
 
-  EXPECT_EQ(bridge::materialize_copy(owned.copy_id), 1u);
-  EXPECT_EQ(owner.bytes(0x200000, 1024), std::vector<std::uint8_t>(1024, 0x5A));
-  EXPECT_EQ(bridge::copy_statistics().resident_texture_materializations, 1u);
-
-  // A later copy over the same range takes the address over; a copy that only overlaps it forgets it.
+  // A copy that overlaps the range forgets the producer there.
   bridge::EfbCopyCommand overlapping = rgba8;
   overlapping.destination = 0x200000 + 512;
   bridge::texture_copy(overlapping, 512);
   EXPECT_EQ(bridge::owned_texture(0x200000, 1024, 6, 32, 8), nullptr);
+  EXPECT_NE(bridge::owned_texture(0x200200, 1024, 6, 32, 8), nullptr);
 
   bridge::EfbCopyCommand bad = rgba8;
   bad.format = 7;

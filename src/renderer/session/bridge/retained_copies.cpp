@@ -30,7 +30,6 @@ struct PendingDisplay {
 
 struct CopyState {
   CopyHost host;
-  OwnedTextureOps ops;
   std::mutex retained_mutex;
   std::unordered_map<std::uint64_t, RetainedCopy> retained;    // under retained_mutex
   std::unordered_map<std::uint32_t, std::uint64_t> producers;  // under retained_mutex
@@ -196,11 +195,11 @@ bool formats_agree(std::uint32_t requested, std::uint32_t copied) {
 
 void install_copy_host(CopyHost host) { g_copies.host = std::move(host); }
 
-void install_owned_texture_ops(OwnedTextureOps ops) { g_copies.ops = std::move(ops); }
-
-void uninstall_copy_host() {
+bool uninstall_copy_host() {
+  bool held = false;
   {
     std::lock_guard lock{g_copies.retained_mutex};
+    held = !g_copies.retained.empty();
     g_copies.retained.clear();
     g_copies.producers.clear();
   }
@@ -209,6 +208,7 @@ void uninstall_copy_host() {
   g_copies.next_copy_token = 0;
   g_copies.incompatible_reported.clear();
   g_copies.host = CopyHost{};
+  return held;
 }
 
 CopyStatistics copy_statistics() { return g_copies.statistics; }
@@ -228,10 +228,9 @@ void texture_copy(const EfbCopyCommand& command, std::uint32_t stride) {
       !resolves(command.destination, span)) {
     throw std::runtime_error("Invalid native texture-copy memory layout");
   }
-  const MorvikNativeGxConfig* config = g_copies.host.config;
   if (output_owned() && stride >= layout.bytes_per_row) {
-    if (!g_copies.ops.capture) throw std::runtime_error("Native texture-copy CPU materialization is unsupported");
-    OwnedTextureHandle texture = g_copies.ops.capture(command);
+    auto texture =
+        std::make_shared<orlith::gfx::gxcore::OwnedTexture>(orlith::gfx::gxcore::capture_owned_efb_copy(command, true));
     const std::uint64_t id = next_id();
     const MorvikNativeGxCopy copy{id, command.destination, layout.bytes_per_row, layout.rows, stride};
     {
@@ -252,9 +251,8 @@ void texture_copy(const EfbCopyCommand& command, std::uint32_t stride) {
     after_copy();
     return;
   }
-  (void)config;
-  const std::vector<std::uint8_t> bytes =
-      g_copies.ops.copy_and_read ? g_copies.ops.copy_and_read(command) : std::vector<std::uint8_t>{};
+  orlith::gfx::gxcore::copy_efb_to_texture(command);
+  const std::vector<std::uint8_t> bytes = orlith::gfx::gxcore::read_efb_copy(command);
   if (bytes.size() != std::uint64_t{layout.rows} * layout.bytes_per_row) {
     throw std::runtime_error("Native texture-copy CPU materialization is unsupported");
   }
@@ -264,7 +262,11 @@ void texture_copy(const EfbCopyCommand& command, std::uint32_t stride) {
             layout.bytes_per_row, 0, 0, 0, 0, "Machine rejected GPU texture-copy write");
     }
   });
-  if (stride == layout.bytes_per_row && g_copies.ops.publish) g_copies.ops.publish(command.destination, bytes, command);
+  if (stride == layout.bytes_per_row) {
+    orlith::gfx::gxcore::publish_efb_copy_memory(command.destination, bytes.data(),
+                                                 static_cast<std::uint32_t>(bytes.size()), command.dest_width,
+                                                 command.dest_height, command.format);
+  }
   ++g_copies.statistics.texture_copies;
   after_copy();
 }
@@ -316,8 +318,7 @@ std::uint32_t materialize_copy(std::uint64_t id) {
       }
       bytes = std::move(image.bytes);
     } else {
-      if (!g_copies.ops.materialize) throw std::runtime_error("Resident copy byte geometry changed");
-      bytes = g_copies.ops.materialize(copy.texture);
+      bytes = orlith::gfx::gxcore::materialize_owned_texture(*copy.texture);
     }
     if (bytes.size() != std::uint64_t{c.rows} * c.bytes_per_row) {
       throw std::runtime_error("Resident copy byte geometry changed");
@@ -376,8 +377,8 @@ RetainedCopy retained_copy(std::uint64_t id) {
   return found == g_copies.retained.end() ? RetainedCopy{} : found->second;
 }
 
-OwnedTextureHandle owned_texture(std::uint32_t offset, std::uint32_t size, std::uint32_t format, std::uint32_t width,
-                                 std::uint32_t height) {
+orlith::gfx::TextureHandle owned_texture(std::uint32_t offset, std::uint32_t size, std::uint32_t format,
+                                         std::uint32_t width, std::uint32_t height) {
   RetainedCopy copy;
   {
     std::lock_guard lock{g_copies.retained_mutex};
@@ -388,12 +389,13 @@ OwnedTextureHandle owned_texture(std::uint32_t offset, std::uint32_t size, std::
     copy = found->second;
   }
   const MorvikNativeGxCopy& c = copy.copy;
-  const bool compatible = copy.texture && copy.width == width && copy.height == height && c.stride == c.bytes_per_row &&
+  const bool compatible = copy.texture && copy.texture->texture && copy.width == width && copy.height == height &&
+                          c.stride == c.bytes_per_row &&
                           std::uint64_t{size} == std::uint64_t{c.bytes_per_row} * c.rows &&
                           formats_agree(format, copy.format);
   if (compatible) {
     ++g_copies.statistics.resident_texture_hits;
-    return copy.texture;
+    return copy.texture->texture;
   }
   ++g_copies.statistics.resident_texture_incompatible;
   if (g_copies.host.profile && g_copies.incompatible_reported.size() < kIncompatibleReports &&

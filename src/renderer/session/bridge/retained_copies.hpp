@@ -14,13 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "renderer/gxcore/native/native_path.hpp"
+#include "renderer/orlith/textures/texture_ref.hpp"
 #include "renderer/session/bridge/display_copy.hpp"
 #include "renderer_api/frame_api.hpp"
 #include "renderer_api/native_gx_config.hpp"
-
-namespace orlith::gfx::gxcore {
-struct OwnedTexture;
-}
 
 namespace morvik::gpu_bridge {
 
@@ -44,19 +42,9 @@ struct CopyHost {
   bool profile = false;  // report incompatible owned-texture requests
 };
 
-// The owned-texture services of the native copy path, installed by the native draw path.
-struct OwnedTextureOps {
-  std::function<OwnedTextureHandle(const EfbCopyCommand&)> capture;
-  // Copies to a texture and reads it back: rows x bytes-per-row bytes, or fewer on failure.
-  std::function<std::vector<std::uint8_t>(const EfbCopyCommand&)> copy_and_read;
-  std::function<void(std::uint32_t address, std::span<const std::uint8_t> bytes, const EfbCopyCommand&)> publish;
-  std::function<std::vector<std::uint8_t>(const OwnedTextureHandle&)> materialize;
-};
-
 void install_copy_host(CopyHost host);
-void install_owned_texture_ops(OwnedTextureOps ops);
-// Forgets every retained copy, producer and pending display copy, and the host.
-void uninstall_copy_host();
+// Forgets every retained copy, producer and pending display copy, and the host; true when copies were held.
+bool uninstall_copy_host();
 
 struct RetainedCopy {
   MorvikNativeGxCopy copy{};
@@ -94,8 +82,10 @@ std::int32_t materialize_copy_range(std::uint64_t id, std::uint32_t offset, std:
 void release_copy(std::uint64_t id);
 
 RetainedCopy retained_copy(std::uint64_t id);
-OwnedTextureHandle owned_texture(std::uint32_t offset, std::uint32_t size, std::uint32_t format, std::uint32_t width,
-                                 std::uint32_t height);
+// The GPU texture of the retained texture copy that last wrote this guest offset, when it can stand for a
+// texture of that format and size; the native texture cache's owned-texture lookup.
+orlith::gfx::TextureHandle owned_texture(std::uint32_t offset, std::uint32_t size, std::uint32_t format,
+                                         std::uint32_t width, std::uint32_t height);
 
 // The copy commands of the capture and frame-table display-copy slots, or the refusal's text. The session's
 // slots check their frame precondition, then run the command.
