@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,6 +65,13 @@ class PictureTest : public ::testing::Test {
   // Records one frame from the stream, twice so that pipelines compiled by the first are drawn by the
   // second, and returns the EFB.
   std::vector<Rgba> draw_frame(std::span<const std::uint8_t> bytes, std::size_t chunk = 0);
+  // Records two frames, each running `body` between the frame's begin and end, and returns the EFB.
+  std::vector<Rgba> draw_frame_with(const std::function<void()>& body);
+  // Records one frame, waits for it and returns the EFB (for pipelines that earlier frames built).
+  std::vector<Rgba> draw_once(std::span<const std::uint8_t> bytes);
+  // Bytes of texel data the last finished frame uploaded, and of vertex arrays it staged.
+  static std::uint32_t uploaded_texture_bytes();
+  static std::uint32_t staged_array_bytes();
   // Records one frame without waiting for pipelines or reading back.
   void record_frame(std::span<const std::uint8_t> bytes, std::size_t chunk = 0);
   std::vector<Rgba> read_efb();
