@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
@@ -23,33 +24,31 @@ constexpr int kFirstFurtherRow = 60;
 constexpr int kMemoryRows = 64;
 constexpr int kNormalMatrixFloats = 30 * 4;  // ten normal matrices; the eight further floats follow
 
+// Rows that did not change between the frames already hold their blend: the current value.
+bool same_rows(const Vec4f* from, const Vec4f* to, int rows) {
+  return std::memcmp(from, to, sizeof(Vec4f) * static_cast<std::size_t>(rows)) == 0;
+}
+
 float lerp(float from, float to, double t) {
   return static_cast<float>(double{from} + (double{to} - double{from}) * t);
 }
 
 void lerp_rows(const Vec4f* from, const Vec4f* to, int rows, double t, Vec4f* out) {
+  if (same_rows(from, to, rows)) return;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < 4; ++c) out[r][c] = lerp(from[r][c], to[r][c], t);
   }
 }
 
-// Integers are blended and rounded half away from zero; a weight outside 0..1 can extrapolate past the
-// integer range, which saturates instead of overflowing.
-std::int32_t lerp_int(std::int32_t from, std::int32_t to, double t) {
-  const double a = from, b = to;
-  const double v = std::round(a + (b - a) * t);
-  if (!(v == v)) return to;
-  return static_cast<std::int32_t>(std::clamp(v, double{std::numeric_limits<std::int32_t>::min()},
-                                              double{std::numeric_limits<std::int32_t>::max()}));
-}
-
 void lerp_ints(const Vec4i& from, const Vec4i& to, double t, Vec4i& out) {
+  if (from == to) return;
   for (int c = 0; c < 4; ++c) out[c] = lerp_int(from[c], to[c], t);
 }
 
 // Blends a 3x4 matrix by elements, then redoes its linear part as a turn when the two differ enough for an
 // element blend to shrink it visibly.
 void blend_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t, Vec4f* out_rows) {
+  if (same_rows(from_rows, to_rows, 3)) return;
   const Mat34f from = load34(from_rows), to = load34(to_rows);
   Mat34f out;
   for (int i = 0; i < 12; ++i) out[i] = lerp(from[i], to[i], t);
@@ -64,6 +63,7 @@ void blend_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t, Vec4f*
 
 // Texture matrices scroll; a translation that jumped by more than the wrap limit keeps the current matrix.
 void blend_texture_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t, Vec4f* out_rows) {
+  if (same_rows(from_rows, to_rows, 3)) return;
   const Mat34f from = load34(from_rows), to = load34(to_rows);
   for (int i : kTranslation) {
     if (!(std::abs(double{to[i]} - double{from[i]}) <= kScrollWrap)) return;
