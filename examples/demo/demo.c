@@ -6,6 +6,7 @@
 #include "guest.h"
 #include "gx.h"
 #include "ios.h"
+#include "pause.h"
 #include "remote.h"
 
 #define ES_DATA_DIRECTORY 0x1D
@@ -23,7 +24,9 @@ static u32 count_word __attribute__((aligned(32)));
 static const u32 kColours[2] = {0xFFFFFF, 0xFF8020};
 
 volatile u32 demo_starts;
-volatile u32 demo_colour = 0xFFFFFF;
+/* The program's data starts on a page of its own, after the code: stores to it then leave the code pages
+   as they were translated. */
+volatile u32 demo_colour __attribute__((aligned(4096))) = 0xFFFFFF;
 volatile s32 demo_error;
 
 static u32 copy_text(char* to, const char* from) {
@@ -94,6 +97,7 @@ int main(void) {
     const u32 a = (demo_remote_buttons & REMOTE_BUTTON_A) != 0;
     if (a && !pressed) demo_colour = demo_colour == kColours[0] ? kColours[1] : kColours[0];
     pressed = a;
+    pause();
     if (gx_field_begun() && gx_frame_done()) {
       const float x = demo_remote_pointer_visible ? ((float)demo_remote_pointer_x - 512) / 512 : 0;
       const float y = demo_remote_pointer_visible ? (384 - (float)demo_remote_pointer_y) / 384 : 0;
