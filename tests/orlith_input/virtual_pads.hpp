@@ -4,8 +4,10 @@
 #include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_joystick.h>
+#include <SDL3/SDL_timer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +50,11 @@ class VirtualPadTest : public ::testing::Test {
     desc.vendor_id = vendor;
     desc.product_id = product;
     desc.name = name;
+    return attach(desc);
+  }
+
+  // A virtual pad described in full, for rumble, LED and sensor callbacks.
+  SDL_JoystickID attach(const SDL_VirtualJoystickDesc& desc) {
     const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
     EXPECT_NE(id, 0u) << SDL_GetError();
     attached_.push_back(id);
@@ -61,8 +68,17 @@ class VirtualPadTest : public ::testing::Test {
     ASSERT_TRUE(SDL_SetJoystickVirtualAxis(joystick(id), axis, value)) << SDL_GetError();
     SDL_UpdateJoysticks();
   }
+  // A trigger's raw axis spans the whole signed range and reads as 0..32767; this sets the reading.
+  void set_trigger(SDL_JoystickID id, SDL_GamepadAxis axis, std::int32_t reading) {
+    set_axis(id, axis, static_cast<std::int16_t>(std::min(2 * reading - 32768 + 2, 32767)));
+  }
   void set_button(SDL_JoystickID id, SDL_GamepadButton button, bool down) {
     ASSERT_TRUE(SDL_SetJoystickVirtualButton(joystick(id), button, down)) << SDL_GetError();
+    SDL_UpdateJoysticks();
+  }
+  void send_sensor(SDL_JoystickID id, SDL_SensorType type, const float* values, int count) {
+    ASSERT_TRUE(SDL_SendJoystickVirtualSensorData(joystick(id), type, SDL_GetTicksNS(), values, count))
+        << SDL_GetError();
     SDL_UpdateJoysticks();
   }
   void detach(SDL_JoystickID id) {
