@@ -295,6 +295,38 @@ TEST_F(PadTest, DefaultMappingsChangeOnlyBeforeInit) {
   EXPECT_DEATH(PADSetDefaultMapping(&mapping, SDL_GAMEPAD_TYPE_PS4), "PADSetDefaultMapping called after PADInit");
 }
 
+TEST_F(PadTest, PortsByIndexAndTheirPins) {
+  const SDL_JoystickID first = attach(0x045E, 0x02EA, "First");
+  const SDL_JoystickID second = attach(0x054C, 0x0CE6, "Second");
+  ASSERT_GE(add_controller(first), 0);
+  ASSERT_GE(add_controller(second), 0);
+  EXPECT_EQ(PADCount(), 2u);
+  const std::uint32_t index_of_second = PADGetSDLGamepadForIndex(0) == g_GameControllers.at(second).gamepad ? 0 : 1;
+  EXPECT_STREQ(PADGetNameForControllerIndex(index_of_second), "Second");
+  EXPECT_EQ(PADGetNameForControllerIndex(2), nullptr);
+  EXPECT_EQ(PADGetControllerTypeForIndex(2), 0);
+
+  PADSetPortForIndex(index_of_second, 3);
+  EXPECT_EQ(PADGetIndexForPort(3), static_cast<std::int32_t>(index_of_second));
+  std::uint32_t vendor = 0, product = 0;
+  EXPECT_EQ(PADGetVidPid(3, &vendor, &product), 0x0CE6u);
+  EXPECT_EQ(vendor, 0x054Cu);
+  EXPECT_EQ(port_preferences()[3].kind, PinKind::Controller);
+  PADSetPortForIndex(index_of_second, 2);  // moved on: its old port is pinned empty
+  EXPECT_EQ(port_preferences()[3].kind, PinKind::KeepEmpty);
+  EXPECT_EQ(PADGetIndexForPort(3), -1);
+  EXPECT_STREQ(PADGetName(2), "Second");
+  PADClearPort(2);
+  EXPECT_EQ(PADGetName(2), nullptr);
+  EXPECT_EQ(port_preferences()[2].kind, PinKind::KeepEmpty);
+  EXPECT_EQ(PADGetVidPid(2, &vendor, &product), 0u);
+  EXPECT_EQ(vendor, 0u);
+  float level = 0;
+  EXPECT_EQ(PADGetBatteryState(2, &level), -1);
+  PADSetPortForIndex(index_of_second, 7);  // no such port
+  EXPECT_EQ(PADGetIndexForPort(2), -1);
+}
+
 TEST(PadClamp, OctagonCircleAndTriggers) {
   struct Case {
     std::int8_t x, y;
