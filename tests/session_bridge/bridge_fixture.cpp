@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 
@@ -53,6 +54,7 @@ void BridgeTest::SetUp() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
   folder_ = make_folder();
   orlith::gfx::Neighbours neighbours;
+  orlith::gfx::gxcore::install_frame_entries(neighbours);
   neighbours.gx_frame_state = black_frame;
   orlith::gfx::install_neighbours(neighbours);
   OrlithStartConfig config{};
