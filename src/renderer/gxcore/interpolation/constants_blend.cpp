@@ -80,8 +80,11 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
   blend_matrix(&from.posnormalmatrix[0], &to.posnormalmatrix[0], t, &out.posnormalmatrix[0]);
   blend_matrix(&from.posnormalmatrix[3], &to.posnormalmatrix[3], t, &out.posnormalmatrix[3]);
   lerp_rows(from.projection.data(), to.projection.data(), 4, t, out.projection.data());
-  for (int m = 0; m < 8; ++m) {
-    blend_texture_matrix(&from.texmatrices[3 * m], &to.texmatrices[3 * m], t, &out.texmatrices[3 * m]);
+  // Whole blocks that did not change are skipped at once; most of a draw's constants stay the same.
+  if (!same_rows(from.texmatrices.data(), to.texmatrices.data(), static_cast<int>(to.texmatrices.size()))) {
+    for (int m = 0; m < 8; ++m) {
+      blend_texture_matrix(&from.texmatrices[3 * m], &to.texmatrices[3 * m], t, &out.texmatrices[3 * m]);
+    }
   }
 
   const bool beyond_positions = (rows >> kFirstTextureRow) != 0;
@@ -91,8 +94,11 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
     blend_matrix(&from.transformmatrices[3 * g], &to.transformmatrices[3 * g], t, &out.transformmatrices[3 * g]);
     blend_matrix(&from.normalmatrices[3 * g], &to.normalmatrices[3 * g], t, &out.normalmatrices[3 * g]);
   }
-  for (int r = kFirstTextureRow; r < kFirstFurtherRow; r += 3) {
-    blend_texture_matrix(&from.transformmatrices[r], &to.transformmatrices[r], t, &out.transformmatrices[r]);
+  if (!same_rows(&from.transformmatrices[kFirstTextureRow], &to.transformmatrices[kFirstTextureRow],
+                 kFirstFurtherRow - kFirstTextureRow)) {
+    for (int r = kFirstTextureRow; r < kFirstFurtherRow; r += 3) {
+      blend_texture_matrix(&from.transformmatrices[r], &to.transformmatrices[r], t, &out.transformmatrices[r]);
+    }
   }
   lerp_rows(&from.transformmatrices[kFirstFurtherRow], &to.transformmatrices[kFirstFurtherRow],
             kMemoryRows - kFirstFurtherRow, t, &out.transformmatrices[kFirstFurtherRow]);
@@ -102,13 +108,16 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
               &out.normalmatrices[further_row]);
   }
 
-  for (std::size_t l = 0; l < out.lights.size(); ++l) {
-    lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
-    lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
-    lerp_ints(from.lights[l].color, to.lights[l].color, t, out.lights[l].color);
+  if (std::memcmp(from.lights.data(), to.lights.data(), sizeof to.lights) != 0) {
+    for (std::size_t l = 0; l < out.lights.size(); ++l) {
+      lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
+      lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
+      lerp_ints(from.lights[l].color, to.lights[l].color, t, out.lights[l].color);
+    }
   }
-  for (std::size_t m = 0; m < out.materials.size(); ++m)
+  for (std::size_t m = 0; m < out.materials.size(); ++m) {
     lerp_ints(from.materials[m], to.materials[m], t, out.materials[m]);
+  }
 }
 
 }  // namespace orlith::gfx::frame_interp

@@ -147,9 +147,7 @@ VertexShaderConstants* match_stood_still(const Offer& offer) {
     memo.serial = 0;
     return nullptr;
   }
-  for (int i = 0; i < frame_steps(); ++i) {
-    blend_relative(*m, g_match.stoodBefore, *offer.current, i, g_match.blended[static_cast<std::size_t>(i)], 0);
-  }
+  blend_relative_steps(*m, g_match.stoodBefore, *offer.current, g_match.blended.data(), 0);
   set_outcome("unmatched, stood still");
   return g_match.blended.data();
 }
