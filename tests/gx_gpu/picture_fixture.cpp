@@ -119,6 +119,8 @@ void PictureTest::TearDown() {
 }
 
 void PictureTest::set_up_gx() {
+  // The decoder drops register writes that repeat its mirrors: forget them with the state.
+  morvik_orlith_retail_reset();
   gx::reset_gx_state();
   GXInit(nullptr, 0);
   GXSetViewport(0, 0, 640, 480, 0, 1);
@@ -139,6 +141,7 @@ void PictureTest::set_up_gx() {
   GXSetBlendMode(0, 4, 5, 0);
   GXSetCullMode(0);
   GXSetCopyClear({16, 32, 48, 255}, 0xFFFFFF);
+  GXFlush();
   gx::fifo::drain();
 }
 

@@ -49,6 +49,10 @@ class PictureTest : public ::testing::Test {
   static constexpr std::uint32_t kEfbWidth = 640;
   static constexpr std::uint32_t kEfbHeight = 528;
 
+  // The guest's own framing of the whole logical frame: the console's viewport (origin 342), an
+  // orthographic projection of 640 x 480 with z passed through, and a full scissor with no offset.
+  static sablon::test::GxStream framing();
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -56,9 +60,6 @@ class PictureTest : public ::testing::Test {
   // Default GX state through the programming interface, then a full-screen viewport, an orthographic
   // projection of the logical 640 x 480 frame, one colour channel from the vertex and one TEV stage.
   void set_up_gx();
-  // The guest's own framing of the whole logical frame: the console's viewport (origin 342), an
-  // orthographic projection of 640 x 480 with z passed through, and a full scissor with no offset.
-  static sablon::test::GxStream framing();
   // Feeds the bytes as the FIFO intake does: `chunk` bytes at a time (0: whole), presenting an
   // incomplete trailing command again with the next chunk, finishing the batch after each.
   void feed(std::span<const std::uint8_t> bytes, std::size_t chunk = 0);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "orlith_input/virtual_pads.hpp"
+#include "platform/environment.hpp"
+#include "renderer/orlith/input/mapping_store.hpp"
+#include "renderer/orlith/input/pad_defaults.hpp"
 
 namespace orlith::input {
 namespace {
@@ -236,6 +239,92 @@ TEST_F(PadTest, MappingsRumbleLedAndSensorsReachTheGamepad) {
   EXPECT_EQ(pull.axis, SDL_GAMEPAD_AXIS_RIGHTY);
   EXPECT_EQ(pull.direction, -1);
   EXPECT_EQ(PADGetNativeAxisPulled(2).axis, -1);
+}
+
+TEST_F(PadTest, TheFirstReadLoadsTheKeyBindingsFileAndSerializingWritesIt) {
+  KeyboardBindings saved;
+  saved.fill(unbound_key_bindings());
+  saved[1].active = true;
+  saved[1].buttons[4].keyCode = SDL_SCANCODE_RETURN;  // Start
+  save_keyboard_bindings(saved);
+  PADLatchKeyEvent(SDL_SCANCODE_RETURN, true);
+  EXPECT_EQ(read()[1].button, kMorvikNativeGxPadStart);
+
+  // Changed in memory and written out with the gamepads' files, it is what the next process reads.
+  PADSetKeyButtonBinding(1, {SDL_SCANCODE_TAB, static_cast<std::uint16_t>(kMorvikNativeGxPadZ), 0});
+  plug_on_port_0();
+  PADSerializeMappings();
+  EXPECT_TRUE(std::filesystem::exists(config() / "Pad_045E_02EA.controller"));
+  reset_pad_state();
+  PADInit();
+  PADLatchKeyEvent(SDL_SCANCODE_TAB, true);
+  EXPECT_EQ(read()[1].button, kMorvikNativeGxPadZ);
+}
+
+TEST_F(PadTest, TheProbeReportsReadsWhileAskedTo) {
+  sablon::platform::set_environment_variable("FERRANT_INPUT_PROBE", "1");
+  reset_pad_state();
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 14; ++i) read();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  sablon::platform::set_environment_variable("FERRANT_INPUT_PROBE", std::nullopt);
+  // Twelve lines always, then only on a change: nothing changed here.
+  std::size_t lines = 0;
+  for (std::size_t at = printed.find("[input-probe] print="); at != std::string::npos;
+       at = printed.find("[input-probe] print=", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 12u) << printed;
+  EXPECT_NE(printed.find("print=1 read=1 keys="), std::string::npos) << printed;
+  EXPECT_NE(printed.find("port0_button=0x0000 err=-1 stick=0,0 controller=0"), std::string::npos) << printed;
+}
+
+TEST_F(PadTest, DefaultMappingsChangeOnlyBeforeInit) {
+  reset_pad_state();
+  PADDefaultMapping mapping{};
+  std::copy(default_buttons(SDL_GAMEPAD_TYPE_PS4, 0).begin(), default_buttons(SDL_GAMEPAD_TYPE_PS4, 0).end(),
+            mapping.buttons);
+  std::copy(default_axes().begin(), default_axes().end(), mapping.axes);
+  mapping.buttons[0].nativeButton = SDL_GAMEPAD_BUTTON_NORTH;  // A on north for this type
+  const PadButtonTable before = default_buttons(SDL_GAMEPAD_TYPE_PS4, 0);
+  PADSetDefaultMapping(&mapping, SDL_GAMEPAD_TYPE_PS4);
+  EXPECT_EQ(default_buttons(SDL_GAMEPAD_TYPE_PS4, 0)[0].nativeButton, SDL_GAMEPAD_BUTTON_NORTH);
+  EXPECT_EQ(default_buttons(SDL_GAMEPAD_TYPE_XBOXONE, 0)[0].nativeButton, SDL_GAMEPAD_BUTTON_SOUTH);
+  set_default_buttons(SDL_GAMEPAD_TYPE_PS4, 0, before);
+  PADInit();
+  EXPECT_DEATH(PADSetDefaultMapping(&mapping, SDL_GAMEPAD_TYPE_PS4), "PADSetDefaultMapping called after PADInit");
+}
+
+TEST_F(PadTest, PortsByIndexAndTheirPins) {
+  const SDL_JoystickID first = attach(0x045E, 0x02EA, "First");
+  const SDL_JoystickID second = attach(0x054C, 0x0CE6, "Second");
+  ASSERT_GE(add_controller(first), 0);
+  ASSERT_GE(add_controller(second), 0);
+  EXPECT_EQ(PADCount(), 2u);
+  const std::uint32_t index_of_second = PADGetSDLGamepadForIndex(0) == g_GameControllers.at(second).gamepad ? 0 : 1;
+  EXPECT_STREQ(PADGetNameForControllerIndex(index_of_second), "Second");
+  EXPECT_EQ(PADGetNameForControllerIndex(2), nullptr);
+  EXPECT_EQ(PADGetControllerTypeForIndex(2), 0);
+
+  PADSetPortForIndex(index_of_second, 3);
+  EXPECT_EQ(PADGetIndexForPort(3), static_cast<std::int32_t>(index_of_second));
+  std::uint32_t vendor = 0, product = 0;
+  EXPECT_EQ(PADGetVidPid(3, &vendor, &product), 0x0CE6u);
+  EXPECT_EQ(vendor, 0x054Cu);
+  EXPECT_EQ(port_preferences()[3].kind, PinKind::Controller);
+  PADSetPortForIndex(index_of_second, 2);  // moved on: its old port is pinned empty
+  EXPECT_EQ(port_preferences()[3].kind, PinKind::KeepEmpty);
+  EXPECT_EQ(PADGetIndexForPort(3), -1);
+  EXPECT_STREQ(PADGetName(2), "Second");
+  PADClearPort(2);
+  EXPECT_EQ(PADGetName(2), nullptr);
+  EXPECT_EQ(port_preferences()[2].kind, PinKind::KeepEmpty);
+  EXPECT_EQ(PADGetVidPid(2, &vendor, &product), 0u);
+  EXPECT_EQ(vendor, 0u);
+  float level = 0;
+  EXPECT_EQ(PADGetBatteryState(2, &level), -1);
+  PADSetPortForIndex(index_of_second, 7);  // no such port
+  EXPECT_EQ(PADGetIndexForPort(2), -1);
 }
 
 TEST(PadClamp, OctagonCircleAndTriggers) {

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "renderer/orlith/input/session_input.hpp"
 
@@ -163,6 +165,67 @@ TEST_F(WindowInputTest, ThePointerMeetsTheCornersOfThePillarboxedPicture) {
   xdotool({"mouseup", "1"});
   EXPECT_EQ(s.pointer_buttons, kMorvikNativeGxPointerLeft);
   EXPECT_EQ(s.pointer_x, 32768);
+}
+
+// The keyboard port in play: a lease from the host, a click that captures the mouse, look from real
+// relative motion, Escape to pause, and menus once the lease runs out.
+TEST_F(WindowInputTest, KeyboardAndMousePlay) {
+  const std::filesystem::path profile =
+      std::filesystem::temp_directory_path() / ("window-input-profile-" + std::to_string(SDL_GetTicksNS()) + ".txt");
+  {
+    std::ofstream out(profile);
+    out << "1\n";
+    for (int port = 0; port < 4; ++port) {
+      out << (port == 0 ? "\"keyboard\"" : "\"\"") << " \"\"";
+      for (const auto* map :
+           {&gamecube_input::default_ports()[0].keyboard, &gamecube_input::default_ports()[0].gamepad}) {
+        for (const auto& m : *map) out << ' ' << static_cast<int>(m.kind) << ' ' << m.code;
+      }
+      out << '\n';
+    }
+  }
+  std::string bindings = "100 0";
+  for (const auto& action : keyboard_mouse::actions) bindings += " " + keyboard_mouse::encode_bindings(action.defaults);
+  bindings += " bindings-v4";
+  sablon::platform::set_environment_variable("MORVIK_CONTROLLER_PROFILE", profile.string());
+  sablon::platform::set_environment_variable("MORVIK_KEYBOARD_MOUSE", bindings);
+  start(false);
+  sablon::platform::set_environment_variable("MORVIK_CONTROLLER_PROFILE", std::nullopt);
+  sablon::platform::set_environment_variable("MORVIK_KEYBOARD_MOUSE", std::nullopt);
+  std::filesystem::remove(profile);
+  ASSERT_TRUE(keyboard_mouse_loaded());
+
+  MorvikNativeGxKeyboardMouse km{};
+  xdotool({"keydown", "w"});
+  settle([] { return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_W]; });
+  EXPECT_EQ(pump_now().pad_stick_y, 228) << "without a lease the port navigates menus";
+  ASSERT_EQ(morvik_native_gx_keyboard_mouse(0, 0, &km), 1u);
+  EXPECT_EQ(pump_now().pad_stick_y, 255) << "with one it plays";
+  xdotool({"keyup", "w"});
+
+  move_mouse(640, 360);
+  xdotool({"mousedown", "1"});
+  settle([] { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; });
+  morvik_native_gx_keyboard_mouse(0, 0, &km);
+  EXPECT_EQ(pump_now().pad_buttons & kMorvikNativeGxPadA, 0u) << "the capturing click is not fire";
+  xdotool({"mouseup", "1"});
+  ASSERT_TRUE(SDL_GetWindowRelativeMouseMode(g_window));
+
+  xdotool({"mousemove_relative", "--", "40", "0"});
+  SDL_Delay(50);
+  SDL_PumpEvents();
+  morvik_native_gx_keyboard_mouse(0, 0, &km);
+  pump_now();
+  morvik_native_gx_keyboard_mouse(0, kMorvikNativeGxTakeLook, &km);
+  EXPECT_LT(km.look_x, 0.0f) << "moving right turns the look right, which lowers look X";
+
+  xdotool({"keydown", "Escape"});
+  settle([] { return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE]; });
+  pump_now();
+  xdotool({"keyup", "Escape"});
+  EXPECT_TRUE(mouse_controls().play.paused);
+  EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(g_window)) << "a pause releases the mouse";
+  stop();
 }
 
 }  // namespace

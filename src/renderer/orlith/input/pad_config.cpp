@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <type_traits>
 
 #include "renderer/orlith/input/mapping_store.hpp"
 #include "renderer/orlith/input/pad_defaults.hpp"
@@ -74,6 +75,31 @@ bool overwrite_matching(Entries& entries, const Entry& entry, Key key) {
     }
   }
   return false;
+}
+
+// A port's key bindings of one kind: replaced entry by entry, read back only while the keyboard is active.
+template <typename Entries, typename Entry, typename Key>
+bool set_key_binding(std::uint32_t port, Entries KeyboardPortBindings::* entries, const Entry& entry, Key key) {
+  return port < kPortCount && overwrite_matching(pad_state().keyboard[port].*entries, entry, key);
+}
+
+template <typename Entry>
+bool set_key_bindings(std::uint32_t port, const Entry* entries, bool (*set)(std::uint32_t, Entry)) {
+  if (port >= kPortCount || entries == nullptr) return false;
+  constexpr std::size_t kCount = std::is_same_v<Entry, KeyButtonBinding> ? kKeyButtonCount : kKeyAxisCount;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (!set(port, entries[i])) return false;
+  }
+  return true;
+}
+
+template <typename Entries>
+typename Entries::value_type* active_key_bindings(std::uint32_t port, Entries KeyboardPortBindings::* entries,
+                                                  std::uint32_t* count) {
+  KeyboardPortBindings* bindings =
+      port < kPortCount && pad_state().keyboard[port].active ? &pad_state().keyboard[port] : nullptr;
+  if (count != nullptr) *count = bindings != nullptr ? static_cast<std::uint32_t>((bindings->*entries).size()) : 0;
+  return bindings != nullptr ? (bindings->*entries).data() : nullptr;
 }
 
 }  // namespace
@@ -269,43 +295,27 @@ PADDeadZones* PADGetDeadZones(std::uint32_t port) {
 }
 
 bool PADSetKeyButtonBinding(std::uint32_t port, KeyButtonBinding binding) {
-  if (port >= kPortCount) return false;
-  return overwrite_matching(pad_state().keyboard[port].buttons, binding, &KeyButtonBinding::padButton);
+  return set_key_binding(port, &KeyboardPortBindings::buttons, binding, &KeyButtonBinding::padButton);
 }
 
 bool PADSetKeyButtonBindings(std::uint32_t port, const KeyButtonBinding* bindings) {
-  if (port >= kPortCount || bindings == nullptr) return false;
-  for (int i = 0; i < kKeyButtonCount; ++i) {
-    if (!PADSetKeyButtonBinding(port, bindings[i])) return false;
-  }
-  return true;
+  return set_key_bindings(port, bindings, PADSetKeyButtonBinding);
 }
 
 KeyButtonBinding* PADGetKeyButtonBindings(std::uint32_t port, std::uint32_t* count) {
-  KeyboardPortBindings* bindings =
-      port < kPortCount && pad_state().keyboard[port].active ? &pad_state().keyboard[port] : nullptr;
-  if (count != nullptr) *count = bindings != nullptr ? kKeyButtonCount : 0;
-  return bindings != nullptr ? bindings->buttons.data() : nullptr;
+  return active_key_bindings(port, &KeyboardPortBindings::buttons, count);
 }
 
 bool PADSetKeyAxisBinding(std::uint32_t port, KeyAxisBinding binding) {
-  if (port >= kPortCount) return false;
-  return overwrite_matching(pad_state().keyboard[port].axes, binding, &KeyAxisBinding::padAxis);
+  return set_key_binding(port, &KeyboardPortBindings::axes, binding, &KeyAxisBinding::padAxis);
 }
 
 bool PADSetKeyAxisBindings(std::uint32_t port, const KeyAxisBinding* bindings) {
-  if (port >= kPortCount || bindings == nullptr) return false;
-  for (int i = 0; i < kKeyAxisCount; ++i) {
-    if (!PADSetKeyAxisBinding(port, bindings[i])) return false;
-  }
-  return true;
+  return set_key_bindings(port, bindings, PADSetKeyAxisBinding);
 }
 
 KeyAxisBinding* PADGetKeyAxisBindings(std::uint32_t port, std::uint32_t* count) {
-  KeyboardPortBindings* bindings =
-      port < kPortCount && pad_state().keyboard[port].active ? &pad_state().keyboard[port] : nullptr;
-  if (count != nullptr) *count = bindings != nullptr ? kKeyAxisCount : 0;
-  return bindings != nullptr ? bindings->axes.data() : nullptr;
+  return active_key_bindings(port, &KeyboardPortBindings::axes, count);
 }
 
 void PADSetKeyboardActive(std::uint32_t port, bool active) {

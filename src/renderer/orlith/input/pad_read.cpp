@@ -240,66 +240,52 @@ void merge_virtual(const PADPortStatus& v, PADPortStatus& status) {
 }
 
 // A line per read on standard error while FERRANT_INPUT_PROBE is set, whenever port 0 or the keys change.
-class InputProbe {
- public:
-  void read(const PadState& pad, const Keyboard& kb, const PADPortStatus& port0, bool port0_controller) {
-    if (!checked_) {
-      checked_ = true;
-      enabled_ = std::getenv("FERRANT_INPUT_PROBE") != nullptr;
-    }
-    if (!enabled_) return;
-    ++reads_;
-    int pressed = 0;
-    std::array<int, 8> codes{};
-    int latched = 0;
-    std::array<int, 8> latched_codes{};
-    for (int code = 0; code < kLatchKeys; ++code) {
-      const bool down = code < kb.count && kb.keys[code];
-      if (down && pressed < 8) codes[static_cast<std::size_t>(pressed)] = code;
-      pressed += down;
-      if (key_held(pad, kb, code)) {
-        if (latched < 8) latched_codes[static_cast<std::size_t>(latched)] = code;
-        ++latched;
-      }
-    }
-    const int j = SDL_SCANCODE_J < kb.count && kb.keys[SDL_SCANCODE_J];
-    const int ret = SDL_SCANCODE_RETURN < kb.count && kb.keys[SDL_SCANCODE_RETURN];
-    if (prints_ >= kAlwaysPrinted && port0.button == lastButtons_ && pressed == lastPressed_ && j == lastJ_ &&
-        ret == lastReturn_) {
-      return;
-    }
-    lastButtons_ = port0.button;
-    lastPressed_ = pressed;
-    lastJ_ = j;
-    lastReturn_ = ret;
-    ++prints_;
-    SDL_Window* keyboard_focus = SDL_GetKeyboardFocus();
-    std::fprintf(stderr,
-                 "[input-probe] print=%llu read=%llu keys=%d kbFocus=%p msFocus=%p flags=0x%llX pressed=%d J=%d "
-                 "RETURN=%d codes=%d,%d,%d,%d,%d,%d,%d,%d mappingsSet=%d latched=%d "
-                 "latched_codes=%d,%d,%d,%d,%d,%d,%d,%d port0_button=0x%04X err=%d stick=%d,%d controller=%d\n",
-                 static_cast<unsigned long long>(prints_), static_cast<unsigned long long>(reads_), kb.count,
-                 static_cast<void*>(keyboard_focus), static_cast<void*>(SDL_GetMouseFocus()),
-                 static_cast<unsigned long long>(keyboard_focus != nullptr ? SDL_GetWindowFlags(keyboard_focus) : 0),
-                 pressed, j, ret, codes[0], codes[1], codes[2], codes[3], codes[4], codes[5], codes[6], codes[7],
-                 pad.keyboard[0].active ? 1 : 0, latched, latched_codes[0], latched_codes[1], latched_codes[2],
-                 latched_codes[3], latched_codes[4], latched_codes[5], latched_codes[6], latched_codes[7], port0.button,
-                 port0.err, port0.stickX, port0.stickY, port0_controller ? 1 : 0);
+void probe_input(PadState& pad, const Keyboard& kb, const PADPortStatus& port0, bool port0_controller) {
+  constexpr std::uint64_t kAlwaysPrinted = 12;
+  ProbeState& p = pad.probe;
+  if (!p.checked) {
+    p.checked = true;
+    p.enabled = std::getenv("FERRANT_INPUT_PROBE") != nullptr;
   }
-
- private:
-  static constexpr std::uint64_t kAlwaysPrinted = 12;
-  bool checked_ = false;
-  bool enabled_ = false;
-  std::uint64_t reads_ = 0;
-  std::uint64_t prints_ = 0;
-  std::uint32_t lastButtons_ = 0xFFFF;
-  int lastPressed_ = -1;
-  int lastJ_ = -1;
-  int lastReturn_ = -1;
-};
-
-InputProbe g_probe;
+  if (!p.enabled) return;
+  ++p.reads;
+  int pressed = 0;
+  std::array<int, 8> codes{};
+  int latched = 0;
+  std::array<int, 8> latched_codes{};
+  for (int code = 0; code < kLatchKeys; ++code) {
+    const bool down = code < kb.count && kb.keys[code];
+    if (down && pressed < 8) codes[static_cast<std::size_t>(pressed)] = code;
+    pressed += down;
+    if (key_held(pad, kb, code)) {
+      if (latched < 8) latched_codes[static_cast<std::size_t>(latched)] = code;
+      ++latched;
+    }
+  }
+  const int j = SDL_SCANCODE_J < kb.count && kb.keys[SDL_SCANCODE_J];
+  const int ret = SDL_SCANCODE_RETURN < kb.count && kb.keys[SDL_SCANCODE_RETURN];
+  if (p.prints >= kAlwaysPrinted && port0.button == p.lastButtons && pressed == p.lastPressed && j == p.lastJ &&
+      ret == p.lastReturn) {
+    return;
+  }
+  p.lastButtons = port0.button;
+  p.lastPressed = pressed;
+  p.lastJ = j;
+  p.lastReturn = ret;
+  ++p.prints;
+  SDL_Window* keyboard_focus = SDL_GetKeyboardFocus();
+  std::fprintf(stderr,
+               "[input-probe] print=%llu read=%llu keys=%d kbFocus=%p msFocus=%p flags=0x%llX pressed=%d J=%d "
+               "RETURN=%d codes=%d,%d,%d,%d,%d,%d,%d,%d mappingsSet=%d latched=%d "
+               "latched_codes=%d,%d,%d,%d,%d,%d,%d,%d port0_button=0x%04X err=%d stick=%d,%d controller=%d\n",
+               static_cast<unsigned long long>(p.prints), static_cast<unsigned long long>(p.reads), kb.count,
+               static_cast<void*>(keyboard_focus), static_cast<void*>(SDL_GetMouseFocus()),
+               static_cast<unsigned long long>(keyboard_focus != nullptr ? SDL_GetWindowFlags(keyboard_focus) : 0),
+               pressed, j, ret, codes[0], codes[1], codes[2], codes[3], codes[4], codes[5], codes[6], codes[7],
+               pad.keyboard[0].active ? 1 : 0, latched, latched_codes[0], latched_codes[1], latched_codes[2],
+               latched_codes[3], latched_codes[4], latched_codes[5], latched_codes[6], latched_codes[7], port0.button,
+               port0.err, port0.stickX, port0.stickY, port0_controller ? 1 : 0);
+}
 
 }  // namespace
 }  // namespace orlith::input
@@ -350,7 +336,7 @@ std::uint32_t PADRead(PADPortStatus* status) {
     }
     if (pad.virtualActive[port]) merge_virtual(pad.virtualStatus[port], s);
   }
-  g_probe.read(pad, kb, status[0], port0_controller);
+  probe_input(pad, kb, status[0], port0_controller);
   for (std::size_t i = 0; i < kLatchKeys; ++i) {
     if (pad.latchDownAt[i] != 0) pad.latchObserved[i] = true;
   }

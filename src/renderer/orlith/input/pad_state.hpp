@@ -11,6 +11,18 @@ namespace orlith::input {
 
 inline constexpr int kLatchKeys = 512;
 
+// The input probe's memory: whether FERRANT_INPUT_PROBE was looked at, and what the last line showed.
+struct ProbeState {
+  bool checked = false;
+  bool enabled = false;
+  std::uint64_t reads = 0;
+  std::uint64_t prints = 0;
+  std::uint32_t lastButtons = 0xFFFF;
+  int lastPressed = -1;
+  int lastJ = -1;
+  int lastReturn = -1;
+};
+
 struct PadState {
   KeyboardBindings keyboard{};
   // The key latch: a press between two reads counts once even when released before the read.
@@ -26,6 +38,7 @@ struct PadState {
   std::array<bool, kPortCount> suppressRightTrigger{};
   bool initialized = false;
   bool keyboardBindingsLoaded = false;
+  ProbeState probe;
 };
 
 PadState& pad_state();

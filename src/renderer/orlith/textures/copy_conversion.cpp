@@ -28,8 +28,9 @@ struct ConvPipeline {
   const char* label;
 };
 
-#define ORLITH_COPY_FRAGMENT(body) \
-  "\n@fragment\nfn fs_main(in: VertexOutput) -> @location(0) vec4f {\n  let s = textureSample(src, src_samp, in.uv);\n" body "\n}\n"
+#define ORLITH_COPY_FRAGMENT(body)                                                                             \
+  "\n@fragment\nfn fs_main(in: VertexOutput) -> @location(0) vec4f {\n  let s = textureSample(src, src_samp, " \
+  "in.uv);\n" body "\n}\n"
 #define ORLITH_DEPTH_FRAGMENT(body) \
   "\n@fragment\nfn fs_main(in: VertexOutput) -> @location(0) vec4f {\n  let z = gx_z24(in.uv);\n" body "\n}\n"
 
@@ -46,9 +47,10 @@ const ConvPipeline kColourPipelines[] = {
     {GX_TF_IA8, ORLITH_COPY_FRAGMENT("  let i = intensity(s.rgb);\n  return vec4f(i, i, i, s.a);"), kRgba8,
      "TexCopyConv IA8"},
     {GX_TF_RGB565,
-     ORLITH_COPY_FRAGMENT("  let r = to_byte(s.r) >> 3u;\n  let g = to_byte(s.g) >> 2u;\n  let b = to_byte(s.b) >> 3u;\n"
-                          "  return vec4f(f32((r << 3u) | (r >> 2u)), f32((g << 2u) | (g >> 4u)),\n"
-                          "               f32((b << 3u) | (b >> 2u)), 255.0) / 255.0;"),
+     ORLITH_COPY_FRAGMENT(
+         "  let r = to_byte(s.r) >> 3u;\n  let g = to_byte(s.g) >> 2u;\n  let b = to_byte(s.b) >> 3u;\n"
+         "  return vec4f(f32((r << 3u) | (r >> 2u)), f32((g << 2u) | (g >> 4u)),\n"
+         "               f32((b << 3u) | (b >> 2u)), 255.0) / 255.0;"),
      kRgba8, "TexCopyConv RGB565"},
     {GX_CTF_R4, ORLITH_COPY_FRAGMENT("  let r = quantize4(s.r);\n  return vec4f(r, r, r, r);"), kRgba8,
      "TexCopyConv R4"},
@@ -64,7 +66,8 @@ const ConvPipeline kColourPipelines[] = {
 };
 
 const ConvPipeline kDepthPipelines[] = {
-    {GX_TF_Z16, ORLITH_DEPTH_FRAGMENT("  return vec4f(byte_of(z, 16u), byte_of(z, 16u), byte_of(z, 16u), byte_of(z, 8u));"),
+    {GX_TF_Z16,
+     ORLITH_DEPTH_FRAGMENT("  return vec4f(byte_of(z, 16u), byte_of(z, 16u), byte_of(z, 16u), byte_of(z, 8u));"),
      kRgba8, "TexCopyConv Z16"},
     {GX_CTF_Z4,
      ORLITH_DEPTH_FRAGMENT("  let r = floor(min(byte_of(z, 16u), 0.999) * 16.0) / 15.0;\n  return vec4f(r, r, r, r);"),
@@ -75,10 +78,11 @@ const ConvPipeline kDepthPipelines[] = {
      "TexCopyConv Z8M"},
     {GX_CTF_Z8L, ORLITH_DEPTH_FRAGMENT("  let v = byte_of(z, 0u);\n  return vec4f(v, v, v, v);"), kRgba8,
      "TexCopyConv Z8L"},
-    {GX_CTF_Z16L, ORLITH_DEPTH_FRAGMENT("  return vec4f(byte_of(z, 8u), byte_of(z, 8u), byte_of(z, 8u), byte_of(z, 0u));"),
-     kRgba8, "TexCopyConv Z16L"},
-    {GX_TF_Z24X8, ORLITH_DEPTH_FRAGMENT("  return vec4f(byte_of(z, 16u), byte_of(z, 8u), byte_of(z, 0u), 1.0);"), kRgba8,
-     "TexCopyConv Z24X8"},
+    {GX_CTF_Z16L,
+     ORLITH_DEPTH_FRAGMENT("  return vec4f(byte_of(z, 8u), byte_of(z, 8u), byte_of(z, 8u), byte_of(z, 0u));"), kRgba8,
+     "TexCopyConv Z16L"},
+    {GX_TF_Z24X8, ORLITH_DEPTH_FRAGMENT("  return vec4f(byte_of(z, 16u), byte_of(z, 8u), byte_of(z, 0u), 1.0);"),
+     kRgba8, "TexCopyConv Z24X8"},
 };
 
 constexpr std::string_view kBlitFragment = ORLITH_COPY_FRAGMENT("  return s;");
@@ -142,8 +146,7 @@ wgpu::BindGroupLayout make_depth_layout() {
 }
 
 wgpu::RenderPipeline make_pipeline(std::string_view preamble, std::string_view fragment,
-                                   const wgpu::BindGroupLayout& layout, wgpu::TextureFormat output,
-                                   const char* label) {
+                                   const wgpu::BindGroupLayout& layout, wgpu::TextureFormat output, const char* label) {
   const std::string code = std::string(preamble) + std::string(fragment);
   wgpu::ShaderSourceWGSL source;
   source.code = code.c_str();
@@ -188,9 +191,8 @@ void add_table(std::span<const ConvPipeline> table, std::string_view preamble, c
 void encode(const wgpu::CommandEncoder& encoder, const ConvRequest& request, const wgpu::RenderPipeline& pipeline) {
   if (!pipeline || !request.target) return;
   wgpu::BindGroup group;
-  const wgpu::BindGroupEntry uniform_entry{.buffer = g_uniformBuffer,
-                                           .offset = request.uniforms.offset,
-                                           .size = request.uniforms.size};
+  const wgpu::BindGroupEntry uniform_entry{
+      .buffer = g_uniformBuffer, .offset = request.uniforms.offset, .size = request.uniforms.size};
   if (is_depth_format(request.format)) {
     if (!webgpu::g_hasCoreFeatures) return;
     wgpu::BindGroupEntry entries[2]{};

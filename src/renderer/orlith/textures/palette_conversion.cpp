@@ -23,14 +23,16 @@ struct PipelineInfo {
 };
 
 // The index is checked against the palette row: a load past it would read outside the texture.
-#define ORLITH_PALETTE_FRAGMENT(index_type, column)                                                 \
-  "\n@group(0) @binding(0) var src_samp: sampler;\n"                                                \
-  "@group(0) @binding(1) var src: texture_2d<" index_type ">;\n"                                    \
-  "@group(0) @binding(2) var tlut: texture_2d<f32>;\n\n"                                            \
-  "@fragment\nfn fs_main(in: VertexOutput) -> @location(0) vec4f {\n"                               \
-  "  let texel = vec2i(floor(in.uv * vec2f(textureDimensions(src))));\n"                            \
-  "  let r = textureLoad(src, texel, 0).r;\n"                                                       \
-  "  let column = " column ";\n"                                                                    \
+#define ORLITH_PALETTE_FRAGMENT(index_type, column)                                                \
+  "\n@group(0) @binding(0) var src_samp: sampler;\n"                                               \
+  "@group(0) @binding(1) var src: texture_2d<" index_type                                          \
+  ">;\n"                                                                                           \
+  "@group(0) @binding(2) var tlut: texture_2d<f32>;\n\n"                                           \
+  "@fragment\nfn fs_main(in: VertexOutput) -> @location(0) vec4f {\n"                              \
+  "  let texel = vec2i(floor(in.uv * vec2f(textureDimensions(src))));\n"                           \
+  "  let r = textureLoad(src, texel, 0).r;\n"                                                      \
+  "  let column = " column                                                                         \
+  ";\n"                                                                                            \
   "  if (column < 0 || column >= i32(textureDimensions(tlut).x)) {\n    return vec4f(0.0);\n  }\n" \
   "  return textureLoad(tlut, vec2i(column, 0), 0);\n}\n"
 
@@ -63,8 +65,7 @@ PipelineInfo create_pipeline(std::string_view fragment, wgpu::TextureSampleType 
   entries[2].texture.sampleType = wgpu::TextureSampleType::Float;
   entries[2].texture.viewDimension = wgpu::TextureViewDimension::e2D;
   const std::string layout_label = std::string(label) + " Bind Group Layout";
-  const wgpu::BindGroupLayoutDescriptor layout_desc{
-      .label = layout_label.c_str(), .entryCount = 3, .entries = entries};
+  const wgpu::BindGroupLayoutDescriptor layout_desc{.label = layout_label.c_str(), .entryCount = 3, .entries = entries};
   info.layout = webgpu::g_device.CreateBindGroupLayout(&layout_desc);
   const wgpu::PipelineLayoutDescriptor pipeline_layout_desc{
       .label = label, .bindGroupLayoutCount = 1, .bindGroupLayouts = &info.layout};
