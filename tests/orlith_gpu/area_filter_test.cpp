@@ -72,6 +72,7 @@ TEST_F(PlatformTest, TheAreaFilterAveragesWhatEachWindowPixelCovers) {
   orlith::gfx::gpu_synchronize();
   const Screenshot shot = capture_window(info_.window);
   orlith::webgpu::set_resampler(kOrlithSamplerBilinear);
+  orlith::webgpu::set_fixed_present_aspect(0, 0);  // the image's aspect outlives the platform
   ASSERT_EQ(shot.width, 800u);
   for (const auto& [x, y] : {std::pair{0u, 0u}, {1u, 0u}, {1u, 1u}, {2u, 3u}, {401u, 300u}, {799u, 599u}}) {
     const double expected = box_average(x, y) * 255;
