@@ -39,9 +39,15 @@ if(SABLON_WITH_RENDERER)
     ${SABLON_IMGUI_DIR}/imgui.cpp ${SABLON_IMGUI_DIR}/imgui_draw.cpp ${SABLON_IMGUI_DIR}/imgui_tables.cpp
     ${SABLON_IMGUI_DIR}/imgui_widgets.cpp ${SABLON_IMGUI_DIR}/imgui_demo.cpp
     ${SABLON_IMGUI_DIR}/backends/imgui_impl_sdl3.cpp ${SABLON_IMGUI_DIR}/backends/imgui_impl_wgpu.cpp
-    ${SABLON_IMGUI_DIR}/misc/freetype/imgui_freetype.cpp)
+    ${SABLON_IMGUI_DIR}/backends/imgui_impl_sdlrenderer3.cpp
+    ${SABLON_IMGUI_DIR}/misc/freetype/imgui_freetype.cpp
+    # ImGui's own settings and log code calls the renderer's file functions over SDL streams.
+    ${PROJECT_SOURCE_DIR}/src/renderer/orlith/overlay/imgui_files.cpp)
   target_include_directories(sablon_imgui SYSTEM PUBLIC ${SABLON_IMGUI_DIR} ${SABLON_IMGUI_DIR}/backends)
-  target_compile_definitions(sablon_imgui PUBLIC IMGUI_IMPL_WEBGPU_BACKEND_DAWN IMGUI_ENABLE_FREETYPE)
+  target_include_directories(sablon_imgui PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(sablon_imgui PUBLIC IMGUI_IMPL_WEBGPU_BACKEND_DAWN IMGUI_ENABLE_FREETYPE
+    IMGUI_DISABLE_DEFAULT_FILE_FUNCTIONS
+    "IMGUI_USER_CONFIG=\"${PROJECT_SOURCE_DIR}/src/renderer/orlith/overlay/imgui_user_config.hpp\"")
   target_link_libraries(sablon_imgui PUBLIC SDL3::SDL3 dawn::webgpu_dawn Freetype::Freetype)
   set_target_properties(sablon_imgui PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endif()

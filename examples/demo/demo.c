@@ -1,27 +1,14 @@
 /* The demo: a small program of our own that uses the console through its registers alone. It counts its
-   starts in a file of its title's NAND data folder and plays a four-note tune by audio DMA, changing notes
-   each time the DMA asks for its next buffer. */
+   starts in a file of its title's NAND data folder, plays a four-note tune through the DSP, and connects
+   Wii Remote 1 over Bluetooth and follows its buttons and pointer. */
+#include "audio.h"
 #include "guest.h"
 #include "ios.h"
+#include "remote.h"
 
 #define ES_DATA_DIRECTORY 0x1D
 #define ES_BOOT_TITLE 0x20
 #define FS_CREATE_FILE 0x09
-
-#define DSP_CONTROL 0xCC00500A
-#define DSP_AUDIO_START_HIGH 0xCC005030
-#define DSP_AUDIO_START_LOW 0xCC005032
-#define DSP_AUDIO_CONTROL 0xCC005036
-#define DSP_AI_INTERRUPT 0x0008
-#define DSP_INTERRUPT_BITS 0x00A8 /* AI, ARAM and DSP: writing one acknowledges */
-#define AUDIO_DMA_ENABLE 0x8000
-
-/* The tune: periods in frames at 32 kHz (C5, E5, G5, C6), each note played for `kNoteBuffers` buffers. */
-static const u32 kPeriods[4] = {61, 48, 41, 31};
-#define NOTE_FRAMES 248 /* a whole number of 8-frame blocks */
-#define NOTE_BUFFERS 16
-
-static short notes[4][NOTE_FRAMES * 2] __attribute__((aligned(32)));
 
 static char es_path[32] __attribute__((aligned(32))) = "/dev/es";
 static char fs_path[32] __attribute__((aligned(32))) = "/dev/fs";
@@ -32,7 +19,6 @@ static u32 count_word __attribute__((aligned(32)));
 
 volatile u32 demo_starts;
 volatile s32 demo_error;
-volatile u32 demo_notes_played;
 
 static u32 copy_text(char* to, const char* from) {
   u32 n = 0;
@@ -81,12 +67,6 @@ static s32 count_start(void) {
   return result < 0 ? result : (s32)count_word;
 }
 
-static void start_note(u32 note) {
-  const u32 physical = (u32)notes[note] & 0x1FFFFFFF;
-  GUEST_REG16(DSP_AUDIO_START_HIGH) = (u16)(physical >> 16);
-  GUEST_REG16(DSP_AUDIO_START_LOW) = (u16)physical;
-}
-
 int main(void) {
   const s32 starts = count_start();
   if (starts < 0) {
@@ -94,26 +74,12 @@ int main(void) {
   } else {
     demo_starts = (u32)starts;
   }
-
-  for (u32 note = 0; note < 4; ++note) {
-    for (u32 frame = 0; frame < NOTE_FRAMES; ++frame) {
-      const short level = (frame % kPeriods[note]) < kPeriods[note] / 2 ? 6000 : -6000;
-      notes[note][2 * frame] = level;
-      notes[note][2 * frame + 1] = level;
-    }
-  }
-  start_note(0);
-  GUEST_REG16(DSP_AUDIO_CONTROL) = AUDIO_DMA_ENABLE | (NOTE_FRAMES * 4 / 32);
-  u32 buffers = 0;
+  const s32 audio = audio_start();
+  if (audio < 0) demo_error = -1000 + audio;
+  const s32 remote = remote_start();
+  if (remote < 0) demo_error = -2000 + remote;
   for (;;) {
-    /* The DMA took its buffer: say which comes next, then acknowledge. */
-    if (GUEST_REG16(DSP_CONTROL) & DSP_AI_INTERRUPT) {
-      ++buffers;
-      const u32 note = (buffers / NOTE_BUFFERS) % 4;
-      if (buffers % NOTE_BUFFERS == 0) ++demo_notes_played;
-      start_note(note);
-      const u16 control = GUEST_REG16(DSP_CONTROL);
-      GUEST_REG16(DSP_CONTROL) = (control & ~DSP_INTERRUPT_BITS) | DSP_AI_INTERRUPT;
-    }
+    audio_service();
+    remote_service();
   }
 }

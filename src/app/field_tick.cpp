@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+
 #include "app/remote_input.hpp"
 #include "diagnostics/input_recorder.hpp"
 #include "ios/bluetooth/bluetooth_controller.hpp"
@@ -29,8 +31,32 @@ void FieldTick::attach(WiiMachine* machine) {
 
 void FieldTick::field_ended(void* context, WiiMachine*) { static_cast<FieldTick*>(context)->field_pending_ = true; }
 
+void FieldTick::set_script(std::optional<InputScript> script, std::optional<u64> sync_cycle) {
+  script_ = std::move(script);
+  sync_cycle_ = sync_cycle;
+}
+
+u64 FieldTick::next_event(void* context) {
+  const auto* self = static_cast<const FieldTick*>(context);
+  u64 next = self->script_ ? self->script_->next_cycle() : kNoInputEvent;
+  if (self->sync_cycle_) next = std::min(next, *self->sync_cycle_);
+  return next;
+}
+
+bool FieldTick::take_scripted_events() {
+  const u64 now = machine_->cpu->cycles;
+  bool changed = script_ && script_->advance(now);
+  if (sync_cycle_ && *sync_cycle_ <= now) {
+    sync_cycle_.reset();
+    sync_held_ = true;
+    changed = true;
+  }
+  return changed;
+}
+
 std::optional<machine::RunEnd> FieldTick::after_tick(void* context, WiiMachine*) {
   auto* self = static_cast<FieldTick*>(context);
+  if (self->take_scripted_events()) self->feed_remote();
   wii_control_poll(self->control_, self->machine_->cpu);
   if (platform::interrupt_requested()) return machine::RunEnd::kInterrupted;
   if (self->machine_->ios.launch_pending) return machine::RunEnd::kHandOff;
@@ -45,14 +71,23 @@ std::optional<machine::RunEnd> FieldTick::run() {
     const machine::GxTickResult tick = session_->tick();
     if (tick.failed) return machine::RunEnd::kRendererFailed;
     if (tick.close_requested) return machine::RunEnd::kWindowClosed;
-    feed_input(tick.status);
+    feed_input(&tick.status);
+  } else {
+    feed_input(nullptr);
   }
+  sync_held_ = false;
   if (paced_) platform::sleep_until_ns(pacer_.field_ended(platform::monotonic_ns()));
   return std::nullopt;
 }
 
-void FieldTick::feed_input(const MorvikNativeGxStatus& status) {
+void FieldTick::feed_input(const MorvikNativeGxStatus* status) {
   WiiIosNativeState* ios = &machine_->ios;
+  if (status) last_status_input_ = remote_input_from_status(*status);
+  // Without a renderer there are no host keys, and only scripted input or the Sync button move remote 1.
+  if (!status) {
+    if (script_ || sync_held_) feed_remote();
+    return;
+  }
   // Host keys become the USB keyboard's report; the window's keyboard state is SDL's, shared with the
   // renderer.
   wii_keyboard_host_begin(false);
@@ -68,7 +103,13 @@ void FieldTick::feed_input(const MorvikNativeGxStatus& status) {
   wii_keyboard_host_end(true, report);
   wii_ios_native_keyboard_input(ios, report);
 
-  WiiBluetoothInput input = remote_input_from_status(status);
+  feed_remote();
+}
+
+void FieldTick::feed_remote() {
+  WiiIosNativeState* ios = &machine_->ios;
+  WiiBluetoothInput input = script_ ? script_->input() : session_ ? last_status_input_ : resting_remote_input();
+  if (sync_held_) input.pairing_request = 1;
   wii_home_menu_mod_filter(ios, &input);
   if (WiiBluetooth* controller = wii_bluetooth_of(ios->bluetooth.get())) {
     wii_bluetooth_set_input_indexed(controller, 0, &input);

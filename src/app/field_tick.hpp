@@ -1,10 +1,12 @@
 // What the driver does at the end of each video field: the renderer tick (service, present, status),
 // the host keyboard and remote 1's input handed to IOS and the input recorder, field pacing to wall-clock
-// time, and the checks that end a run (window closed, renderer failed, interrupt).
+// time, and the checks that end a run (window closed, renderer failed, interrupt). Scripted input, when
+// given, drives remote 1 in place of the renderer's pad and reaches it at the cycles the script names.
 #pragma once
 
 #include <optional>
 
+#include "app/input_script.hpp"
 #include "machine/gx_session.hpp"
 #include "machine/pacing.hpp"
 #include "machine/slice_loop.hpp"
@@ -19,8 +21,14 @@ class FieldTick {
   // `session` may be null (no renderer): then nothing is presented and nothing is paced.
   FieldTick(WiiMachine* machine, machine::GxSession* session, bool paced);
 
-  // The slice loop's hook: runs the tick when a field ended since the last call.
+  // The slice loop's hooks: the tick when a field ended since the last call, and scripted input.
   static std::optional<machine::RunEnd> after_tick(void* context, WiiMachine* machine);
+  static u64 next_event(void* context);
+  machine::SliceHooks hooks() { return {after_tick, next_event, this}; }
+
+  // Remote 1 follows the script from now on; the Sync button is pressed at `sync_cycle` and released at
+  // the end of that field.
+  void set_script(std::optional<InputScript> script, std::optional<u64> sync_cycle);
 
   u64 fields() const { return fields_; }
   // The control channel polled after every machine tick (null: none).
@@ -31,7 +39,9 @@ class FieldTick {
  private:
   static void field_ended(void* context, WiiMachine* machine);
   std::optional<machine::RunEnd> run();
-  void feed_input(const MorvikNativeGxStatus& status);
+  void feed_input(const MorvikNativeGxStatus* status);
+  void feed_remote();
+  bool take_scripted_events();
 
   WiiMachine* machine_;
   machine::GxSession* session_;
@@ -40,6 +50,10 @@ class FieldTick {
   WiiControl* control_ = nullptr;
   bool field_pending_ = false;
   u64 fields_ = 0;
+  std::optional<InputScript> script_;
+  std::optional<u64> sync_cycle_;
+  bool sync_held_ = false;
+  WiiBluetoothInput last_status_input_{};
 };
 
 }  // namespace sablon::app

@@ -9,6 +9,7 @@
 
 #include "app/field_tick.hpp"
 #include "app/host_audio.hpp"
+#include "app/input_script.hpp"
 #include "diagnostics/input_recorder.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
@@ -202,6 +203,18 @@ int run_game(const GameRunArgs& args) {
     dsp_images.coef = std::move(*coef);
   }
 
+  // Scripted input is read before anything starts, so that a bad script harms nothing.
+  std::optional<InputScript> script;
+  if (const auto path = environment_text("SABLON_INPUT_SCRIPT")) {
+    script = InputScript::load(*path, reason);
+    if (!script) return start_failure(fmt::format("the input script {} {}.", *path, reason));
+  }
+  std::optional<u64> sync_cycle;
+  if (const auto text = environment_text("SABLON_SYNC_CYCLES")) {
+    sync_cycle = parse_sync_cycle(*text, reason);
+    if (!sync_cycle) return start_failure(fmt::format("SABLON_SYNC_CYCLES: {}.", reason));
+  }
+
   std::unique_ptr<machine::DiscImage> disc;
   if (args.disc) {
     std::string sentence;
@@ -255,10 +268,11 @@ int run_game(const GameRunArgs& args) {
   WiiControl* control = wii_control_start();
   FieldTick field_tick(wii.get(), gx.get(), !environment_text("SABLON_UNPACED"));
   field_tick.set_control(control);
+  field_tick.set_script(std::move(script), sync_cycle);
   // Up to the first guest instruction.
   const u64 boot_ns = platform::monotonic_ns() - started;
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
-  machine::RunEnd end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
+  machine::RunEnd end = machine::run_slices(wii.get(), limits, field_tick.hooks());
   u32 ios = args.ios_profile;
   while (end == machine::RunEnd::kHandOff && wii->ios.launch_pending) {
     // The launched title replaces this one in the same process; the renderer and its window stay.
@@ -293,7 +307,7 @@ int run_game(const GameRunArgs& args) {
     }
     install_translated_pages(cpu.get());
     field_tick.attach(wii.get());
-    end = machine::run_slices(wii.get(), limits, FieldTick::after_tick, &field_tick);
+    end = machine::run_slices(wii.get(), limits, field_tick.hooks());
   }
   int status = cpu->halt ? 1 : 0;
   // The renderer writes its output back before memory is dumped.

@@ -28,9 +28,17 @@ constexpr u32 kPointerHeight = 768;
 
 }  // namespace
 
-WiiBluetoothInput remote_input_from_status(const MorvikNativeGxStatus& status) {
+WiiBluetoothInput resting_remote_input() {
   WiiBluetoothInput input;
   input.present = 1;
+  input.accel_x = kAccelZero;
+  input.accel_y = kAccelZero;
+  input.accel_z = kAccelOneG;
+  return input;
+}
+
+WiiBluetoothInput remote_input_from_status(const MorvikNativeGxStatus& status) {
+  WiiBluetoothInput input = resting_remote_input();
   for (const auto& [pad, remote] : kPadToRemote) {
     if (status.pad_buttons & pad) input.buttons |= remote;
   }
@@ -41,9 +49,6 @@ WiiBluetoothInput remote_input_from_status(const MorvikNativeGxStatus& status) {
     input.pointer_x = static_cast<u16>(u32{status.pointer_x} * kPointerWidth / 0x10000);
     input.pointer_y = static_cast<u16>(u32{status.pointer_y} * kPointerHeight / 0x10000);
   }
-  input.accel_x = kAccelZero;
-  input.accel_y = kAccelZero;
-  input.accel_z = kAccelOneG;
   return input;
 }
 

@@ -20,6 +20,9 @@ inline constexpr u16 kRemoteA = 0x0800;
 inline constexpr u16 kRemoteMinus = 0x1000;
 inline constexpr u16 kRemoteHome = 0x8000;
 
+// A remote that is there and lies flat, with nothing pressed and the pointer off the screen.
+WiiBluetoothInput resting_remote_input();
+
 // Pad A, B, X, Y, Start, Z and R give A, B, 1, 2, plus, minus and HOME; the pad's cross gives the
 // remote's; the left and right mouse buttons over the picture give A and B. The remote lies flat at rest.
 WiiBluetoothInput remote_input_from_status(const MorvikNativeGxStatus& status);

@@ -8,14 +8,16 @@
 
 namespace sablon::machine {
 
-RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, AfterTick after_tick, void* context) {
+RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, const SliceHooks& hooks) {
   CPUState* cpu = machine->cpu;
   for (;;) {
     if (cpu->halt) return RunEnd::kHalt;
     if (cpu->cycles >= limits.max_cycles) return RunEnd::kCycleLimit;
     if (cpu->pc == limits.stop_pc) return RunEnd::kStopPc;
     const u64 now = cpu->cycles;
-    cpu->deadline = std::min(domains_deadline(machine, now), limits.max_cycles);
+    u64 deadline = std::min(domains_deadline(machine, now), limits.max_cycles);
+    if (hooks.next_event) deadline = std::min(deadline, std::max(hooks.next_event(hooks.context), now + 1));
+    cpu->deadline = deadline;
     // Exceptions are taken when raised; the pending word only ends the slice, so it is cleared here.
     gcn_check_interrupts(cpu);
     cpu->pending_exceptions = 0;
@@ -25,8 +27,8 @@ RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, AfterTick afte
       return RunEnd::kDomainFailed;
     }
     if (end == GcnRunEnd::kStopPc) return RunEnd::kStopPc;
-    if (after_tick) {
-      if (const auto ended = after_tick(context, machine)) return *ended;
+    if (hooks.after_tick) {
+      if (const auto ended = hooks.after_tick(hooks.context, machine)) return *ended;
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "renderer/orlith/gx/gpu_objects.hpp"
 #include "renderer/orlith/gx/state.hpp"
 #include "renderer/orlith/platform.hpp"
+#include "renderer/orlith/textures/conversion_entries.hpp"
 
 namespace gx_picture {
 
@@ -93,6 +94,7 @@ void PictureTest::SetUp() {
   static const std::string folder = make_cache_folder();
   gfx::Neighbours neighbours;
   gx::install_frame_entries(neighbours);
+  gfx::install_texture_entries(neighbours);
   gfx::install_neighbours(neighbours);
   OrlithStartConfig config{};
   config.appName = "GxPictureTest";
@@ -117,6 +119,8 @@ void PictureTest::TearDown() {
 }
 
 void PictureTest::set_up_gx() {
+  // The decoder drops register writes that repeat its mirrors: forget them with the state.
+  morvik_orlith_retail_reset();
   gx::reset_gx_state();
   GXInit(nullptr, 0);
   GXSetViewport(0, 0, 640, 480, 0, 1);
@@ -137,6 +141,7 @@ void PictureTest::set_up_gx() {
   GXSetBlendMode(0, 4, 5, 0);
   GXSetCullMode(0);
   GXSetCopyClear({16, 32, 48, 255}, 0xFFFFFF);
+  GXFlush();
   gx::fifo::drain();
 }
 
@@ -174,6 +179,27 @@ void PictureTest::record_frame(std::span<const std::uint8_t> bytes, std::size_t 
 std::vector<Rgba> PictureTest::draw_frame(std::span<const std::uint8_t> bytes, std::size_t chunk) {
   for (int pass = 0; pass < 2; ++pass) {
     record_frame(bytes, chunk);
+    wait_for_pipelines();
+  }
+  return read_efb();
+}
+
+std::vector<Rgba> PictureTest::draw_once(std::span<const std::uint8_t> bytes) {
+  record_frame(bytes);
+  wait_for_pipelines();
+  return read_efb();
+}
+
+// The frame statistics: nine counters, the last two the staged storage and texture bytes.
+std::uint32_t PictureTest::uploaded_texture_bytes() { return static_cast<const std::uint32_t*>(orlith_get_stats())[8]; }
+std::uint32_t PictureTest::staged_array_bytes() { return static_cast<const std::uint32_t*>(orlith_get_stats())[7]; }
+
+std::vector<Rgba> PictureTest::draw_frame_with(const std::function<void()>& body) {
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_TRUE(gfx::begin_frame(false));
+    body();
+    gfx::finish();
+    gfx::end_frame(submit_only);
     wait_for_pipelines();
   }
   return read_efb();

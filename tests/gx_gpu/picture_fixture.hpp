@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ class PictureTest : public ::testing::Test {
   static constexpr std::uint32_t kEfbWidth = 640;
   static constexpr std::uint32_t kEfbHeight = 528;
 
+  // The guest's own framing of the whole logical frame: the console's viewport (origin 342), an
+  // orthographic projection of 640 x 480 with z passed through, and a full scissor with no offset.
+  static sablon::test::GxStream framing();
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -55,15 +60,19 @@ class PictureTest : public ::testing::Test {
   // Default GX state through the programming interface, then a full-screen viewport, an orthographic
   // projection of the logical 640 x 480 frame, one colour channel from the vertex and one TEV stage.
   void set_up_gx();
-  // The guest's own framing of the whole logical frame: the console's viewport (origin 342), an
-  // orthographic projection of 640 x 480 with z passed through, and a full scissor with no offset.
-  static sablon::test::GxStream framing();
   // Feeds the bytes as the FIFO intake does: `chunk` bytes at a time (0: whole), presenting an
   // incomplete trailing command again with the next chunk, finishing the batch after each.
   void feed(std::span<const std::uint8_t> bytes, std::size_t chunk = 0);
   // Records one frame from the stream, twice so that pipelines compiled by the first are drawn by the
   // second, and returns the EFB.
   std::vector<Rgba> draw_frame(std::span<const std::uint8_t> bytes, std::size_t chunk = 0);
+  // Records two frames, each running `body` between the frame's begin and end, and returns the EFB.
+  std::vector<Rgba> draw_frame_with(const std::function<void()>& body);
+  // Records one frame, waits for it and returns the EFB (for pipelines that earlier frames built).
+  std::vector<Rgba> draw_once(std::span<const std::uint8_t> bytes);
+  // Bytes of texel data the last finished frame uploaded, and of vertex arrays it staged.
+  static std::uint32_t uploaded_texture_bytes();
+  static std::uint32_t staged_array_bytes();
   // Records one frame without waiting for pipelines or reading back.
   void record_frame(std::span<const std::uint8_t> bytes, std::size_t chunk = 0);
   std::vector<Rgba> read_efb();

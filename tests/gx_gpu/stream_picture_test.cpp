@@ -85,18 +85,30 @@ class StreamPictureTest : public PictureTest {
   // Vertex layout, arrays, texture map 0 with its palette, the display list and a triangle of its own.
   GxStream scene() const {
     GxStream s = framing();
-    s.vertex_descriptor(2u << 9 | 2u << 13, 1u)
-        .vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14 | 1u << 21 | 4u << 22)
-        .array_base(0, kPositions)
-        .array_stride(0, 12)
-        .array_base(2, kColours)
-        .array_stride(2, 4);
+    s.raw(texture_setup().span()).raw(draws().span());
+    return s;
+  }
+
+  static GxStream texture_setup() {
+    GxStream s;
     s.bp(0x64, kPalette >> 5).bp(0x65, 1u << 10 | 0);
     s.bp(0x80, 1u << 5)                      // clamp, nearest, mipmapped
         .bp(0x84, 48u << 8)                  // levels 0 to 3
         .bp(0x88, 7u | 7u << 10 | 9u << 20)  // 8 x 8, colour-indexed 8 bits
         .bp(0x94, kTexels >> 5)              // texel address
         .bp(0x98, 0u | 1u << 10);            // palette at 0, RGB565
+    return s;
+  }
+
+  // The draws alone, with the state they need apart from the texture map.
+  GxStream draws() const {
+    GxStream s;
+    s.vertex_descriptor(2u << 9 | 2u << 13, 1u)
+        .vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14 | 1u << 21 | 4u << 22)
+        .array_base(0, kPositions)
+        .array_stride(0, 12)
+        .array_base(2, kColours)
+        .array_stride(2, 4);
     s.call_display_list(kDisplayList, list_length_);
     s.draw(GX_TRIANGLES, 0, 3);
     put_vertex(s, 4, 1, 0.75f, 0.75f);
@@ -127,6 +139,35 @@ TEST_F(StreamPictureTest, StreamDrawsTheSamePictureWholeInChunksAndByteByByte) {
     const std::vector<Rgba> pieces = draw_frame(s.span(), chunk);
     EXPECT_TRUE(pieces == whole) << "fed in chunks of " << chunk;
   }
+}
+
+TEST_F(StreamPictureTest, ChangedTexelsPalettesAndArraysShowInTheNextDrawAndUnchangedOnesStay) {
+  draw_frame(scene().span());
+  // Nothing changed: the same picture and not one texel uploaded again.
+  GxStream again = framing();
+  again.raw(draws().span());
+  const std::vector<Rgba> same = draw_once(again.span());
+  expect_rgb(pixel(same, 150, 150), {255, 0, 0, 0}, "unchanged texel");
+  EXPECT_EQ(uploaded_texture_bytes(), 0u);
+  EXPECT_GT(staged_array_bytes(), 0u) << "arrays are staged once per frame";
+  // The top-left quadrant now names entry 3.
+  for (std::uint32_t y = 0; y < 4; ++y) std::memset(at(kTexels + y * 8), 3, 4);
+  const std::vector<Rgba> texels = draw_once(again.span());
+  expect_rgb(pixel(texels, 150, 150), {255, 255, 255, 0}, "changed texel");
+  expect_rgb(pixel(texels, 250, 150), {0, 255, 0, 0}, "unchanged quadrant");
+  EXPECT_GT(uploaded_texture_bytes(), 0u);
+  // Entry 1 becomes red, loaded again by the guest.
+  set_palette({0xF800, 0xF800, 0x001F, 0xFFFF, 0x8410});
+  GxStream reload = framing();
+  reload.raw(texture_setup().span()).raw(draws().span());
+  const std::vector<Rgba> palette = draw_once(reload.span());
+  expect_rgb(pixel(palette, 250, 150), {255, 0, 0, 0}, "changed palette entry");
+  // The triangle's colour in the vertex array becomes cyan.
+  const std::uint8_t cyan[] = {0, 255, 255, 255};
+  write(kColours + 4, cyan);
+  const std::vector<Rgba> arrays = draw_once(again.span());
+  expect_rgb(pixel(arrays, 500, 200), {0, 255, 255, 0}, "changed array element");
+  expect_rgb(pixel(arrays, 250, 250), {255, 255, 255, 0}, "quad still white");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace orlith_test {
 
 std::array<float, 4> PlatformTest::clear_color{0, 0, 0, 1};
 std::string PlatformTest::seed_dir;
+OrlithBackend PlatformTest::backend = kOrlithBackendVulkan;
 
 namespace {
 
@@ -66,7 +67,7 @@ void PlatformTest::SetUp() {
   config.configDir = g_cacheFolder.c_str();
   config.cacheDir = g_cacheFolder.c_str();
   config.seedDir = seed_dir.empty() ? nullptr : seed_dir.c_str();
-  config.backend = kOrlithBackendVulkan;
+  config.backend = backend;
   config.windowPosX = 0;
   config.windowPosY = 0;
   config.windowWidth = 800;

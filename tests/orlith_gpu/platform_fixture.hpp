@@ -33,6 +33,7 @@ class PlatformTest : public ::testing::Test {
  public:
   static std::array<float, 4> clear_color;
   static std::string seed_dir;  // empty: the executable's folder
+  static OrlithBackend backend;
 
  protected:
   void SetUp() override;

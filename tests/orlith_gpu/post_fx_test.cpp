@@ -1,5 +1,7 @@
 #include "renderer/orlith/effects/post_fx.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -85,6 +87,115 @@ TEST_F(PostFxTest, FarBlurDebugViewShowsTheSceneDistance) {
   const double grey = std::log2(1.0 / d) / 24.0 * 255.0;
   EXPECT_NEAR(far[0], grey, 1.01);
   EXPECT_EQ(far[3], 255);
+}
+
+// A camera at the world origin looking down -z, a quarter turn of lens (tan 1), near distance 1.
+constexpr float kAspect = 640.0f / 528.0f;
+void look_from(float x, float y, float z, float near_distance = 1.0f) {
+  const float rows[12] = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z};
+  orlith_set_world_view(rows, 1.0f, kAspect, near_distance, 0.0f, 0.0f);
+}
+
+// The world point the fixture's flat depth (GX 0x800000) shows at a pixel, by the view-ray arithmetic.
+std::array<double, 3> world_at(std::uint32_t x, std::uint32_t y, std::array<double, 3> eye) {
+  const double d = 1.0 - 0x800000 / 16777215.0;
+  const double ndc_x = 2.0 * (x + 0.5) / 640.0 - 1.0;
+  const double ndc_y = 1.0 - 2.0 * (y + 0.5) / 528.0;
+  return {eye[0] + ndc_x * kAspect / d, eye[1] + ndc_y / d, eye[2] - 1.0 / d};
+}
+
+std::uint8_t channel(const std::vector<std::uint8_t>& pixels, std::uint32_t x, std::uint32_t y, int c) {
+  return pixels[(static_cast<std::size_t>(y) * 640 + x) * 4 + static_cast<std::size_t>(c)];
+}
+
+TEST_F(PostFxTest, TorchLightAddsEachLightsFalloffOfACpuReference) {
+  clear_color = {0.2f, 0.2f, 0.2f, 1.0f};
+  look_from(0, 0, 0);
+  // One light two units ahead, radius 1 (reach 3 at the default scale), orange, without flicker.
+  const float light[8] = {0, 0, -2, 1, 1, 0.5f, 0, 0};
+  orlith_set_point_lights(light, 1);
+  orlith_set_torch_light(true);
+  ASSERT_TRUE(fx::torch_light_enabled());
+  const std::vector<std::uint8_t> pixels = frame_through_effects();
+  ASSERT_EQ(pixels.size(), 640u * 528u * 4u);
+  for (const auto& [x, y] : {std::pair{320u, 264u}, {400u, 264u}, {320u, 100u}, {0u, 0u}, {639u, 527u}}) {
+    const auto w = world_at(x, y, {0, 0, 0});
+    const double distance = std::sqrt(w[0] * w[0] + w[1] * w[1] + (w[2] + 2) * (w[2] + 2));
+    const double falloff = std::clamp(1.0 - distance / 3.0, 0.0, 1.0);
+    const double glow = falloff * falloff * 0.35;
+    EXPECT_NEAR(channel(pixels, x, y, 0), 51 + glow * 255, 1.01) << x << "," << y;
+    EXPECT_NEAR(channel(pixels, x, y, 1), 51 + glow * 0.5 * 255, 1.01) << x << "," << y;
+    EXPECT_EQ(channel(pixels, x, y, 2), 51) << x << "," << y;
+  }
+  // The corners lie beyond the light's reach; the centre is lit.
+  EXPECT_EQ(channel(pixels, 0, 0, 0), 51);
+  EXPECT_GT(channel(pixels, 320, 264, 0), 130);
+
+  orlith_set_point_lights(nullptr, 0);  // no light: the pass is not drawn
+  EXPECT_EQ(frame_through_effects()[(264 * 640 + 320) * 4], 51);
+}
+
+TEST_F(PostFxTest, CloudShadowsDebugViewShowsTheWorldGridOfACpuReference) {
+  clear_color = {1.0f, 1.0f, 1.0f, 1.0f};
+  // Settings are read at start and reach the pipelines when these are made.
+  ::setenv("TAZEL_ORLITH_CLOUD_SHADOWS_DEBUG", "1", 1);
+  fx::shutdown();
+  fx::initialize();
+  ::unsetenv("TAZEL_ORLITH_CLOUD_SHADOWS_DEBUG");
+  const std::array<double, 3> eye{250, 100, 300};
+  look_from(250, 100, 300);
+  orlith_set_cloud_shadows(true);
+  const std::vector<std::uint8_t> pixels = frame_through_effects();
+  fx::shutdown();
+  fx::initialize();
+  ASSERT_EQ(pixels.size(), 640u * 528u * 4u);
+  const auto fract = [](double v) { return v - std::floor(v); };
+  // The view rays that head down meet the sea far beyond the depth, so the depth gives the world point.
+  for (const auto& [x, y] : {std::pair{320u, 300u}, {10u, 500u}, {600u, 400u}, {100u, 20u}}) {
+    const auto w = world_at(x, y, eye);
+    EXPECT_NEAR(channel(pixels, x, y, 0), fract(w[0] / 1000) * 255, 1.01) << x << "," << y;
+    EXPECT_NEAR(channel(pixels, x, y, 1), fract(w[2] / 1000) * 255, 1.01) << x << "," << y;
+    EXPECT_NEAR(channel(pixels, x, y, 2), fract(w[1] / 500) * 255, 1.01) << x << "," << y;
+  }
+}
+
+TEST_F(PostFxTest, SunShadowsDarkenAPlaneThatFacesAwayFromTheSun) {
+  clear_color = {0.8f, 0.8f, 0.8f, 1.0f};
+  look_from(0, 0, 0);
+  // The sun stands high behind the plane: every march toward it passes behind the flat depth at once.
+  orlith_set_sun_direction(0, 0.6f, -0.8f);
+  orlith_set_sun_shadows(true);
+  orlith_set_edge_light(true);  // a flat plane has no rim to light
+  const std::vector<std::uint8_t> shadowed = frame_through_effects();
+  ASSERT_EQ(shadowed.size(), 640u * 528u * 4u);
+  const double shade = std::round((1.0 - 0.35) * 255.0) / 255.0;  // held in an 8-bit quarter-size target
+  for (const auto& [x, y] : {std::pair{320u, 264u}, {5u, 5u}, {630u, 520u}}) {
+    EXPECT_NEAR(channel(shadowed, x, y, 1), 204 * shade, 1.51) << x << "," << y;
+  }
+  orlith_set_sun_direction(0, 0, 0);  // no sun: neither shadow nor rim
+  const std::vector<std::uint8_t> lit = frame_through_effects();
+  EXPECT_EQ(channel(lit, 320, 264, 1), 204);
+  EXPECT_EQ(channel(lit, 5, 5, 1), 204);
+}
+
+TEST_F(PostFxTest, CameraEffectsWaitForAValidWorldView) {
+  clear_color = {0.4f, 0.4f, 0.4f, 1.0f};
+  const float light[8] = {0, 0, -2, 5, 1, 1, 1, 0};
+  orlith_set_point_lights(light, 1);
+  orlith_set_sun_direction(0, 0.6f, -0.8f);
+  for (auto set : {orlith_set_sun_shadows, orlith_set_edge_light, orlith_set_torch_light, orlith_set_cloud_shadows})
+    set(true);
+  EXPECT_TRUE(fx::any_enabled());
+  EXPECT_FALSE(fx::bloom_enabled());
+  look_from(0, 0, 0, 0.0f);  // a zero near distance is no view
+  const std::vector<std::uint8_t> pixels = frame_through_effects();
+  ASSERT_EQ(pixels.size(), 640u * 528u * 4u);
+  EXPECT_EQ(channel(pixels, 320, 264, 0), 102);
+  EXPECT_EQ(channel(pixels, 320, 264, 1), 102);
+  orlith_set_world_view(nullptr, 1, 1, 1, 0, 0);  // refused: the view stays invalid
+  EXPECT_EQ(frame_through_effects()[(264 * 640 + 320) * 4], 102);
+  look_from(0, 0, 0);
+  EXPECT_GT(frame_through_effects()[(264 * 640 + 320) * 4], 102) << "the torch lights the valid view";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/display_adapters.hpp"
 #include "platform/system_facts.hpp"
 #include "renderer/orlith/logger.hpp"
 
@@ -55,6 +56,16 @@ void log_system_information() {
     Log.info("OS: {}", "Unknown");
   }
   Log.info("CPU cores: {}", GetCpuTopology());
+  log_display_adapters("/sys");
+}
+
+void log_display_adapters(const std::filesystem::path& sysfs) {
+  const auto adapters = sablon::platform::display_adapter_names(sysfs);
+  if (!adapters) {
+    Log.error("Unable to list the PCI devices");
+    return;
+  }
+  for (const std::string& name : *adapters) Log.info("Detected GPU: {}", name);
 }
 
 }  // namespace orlith

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
@@ -23,33 +24,31 @@ constexpr int kFirstFurtherRow = 60;
 constexpr int kMemoryRows = 64;
 constexpr int kNormalMatrixFloats = 30 * 4;  // ten normal matrices; the eight further floats follow
 
+// Rows that did not change between the frames already hold their blend: the current value.
+bool same_rows(const Vec4f* from, const Vec4f* to, int rows) {
+  return std::memcmp(from, to, sizeof(Vec4f) * static_cast<std::size_t>(rows)) == 0;
+}
+
 float lerp(float from, float to, double t) {
   return static_cast<float>(double{from} + (double{to} - double{from}) * t);
 }
 
 void lerp_rows(const Vec4f* from, const Vec4f* to, int rows, double t, Vec4f* out) {
+  if (same_rows(from, to, rows)) return;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < 4; ++c) out[r][c] = lerp(from[r][c], to[r][c], t);
   }
 }
 
-// Integers are blended and rounded half away from zero; a weight outside 0..1 can extrapolate past the
-// integer range, which saturates instead of overflowing.
-std::int32_t lerp_int(std::int32_t from, std::int32_t to, double t) {
-  const double a = from, b = to;
-  const double v = std::round(a + (b - a) * t);
-  if (!(v == v)) return to;
-  return static_cast<std::int32_t>(std::clamp(v, double{std::numeric_limits<std::int32_t>::min()},
-                                              double{std::numeric_limits<std::int32_t>::max()}));
-}
-
 void lerp_ints(const Vec4i& from, const Vec4i& to, double t, Vec4i& out) {
+  if (from == to) return;
   for (int c = 0; c < 4; ++c) out[c] = lerp_int(from[c], to[c], t);
 }
 
 // Blends a 3x4 matrix by elements, then redoes its linear part as a turn when the two differ enough for an
 // element blend to shrink it visibly.
 void blend_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t, Vec4f* out_rows) {
+  if (same_rows(from_rows, to_rows, 3)) return;
   const Mat34f from = load34(from_rows), to = load34(to_rows);
   Mat34f out;
   for (int i = 0; i < 12; ++i) out[i] = lerp(from[i], to[i], t);
@@ -64,6 +63,7 @@ void blend_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t, Vec4f*
 
 // Texture matrices scroll; a translation that jumped by more than the wrap limit keeps the current matrix.
 void blend_texture_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t, Vec4f* out_rows) {
+  if (same_rows(from_rows, to_rows, 3)) return;
   const Mat34f from = load34(from_rows), to = load34(to_rows);
   for (int i : kTranslation) {
     if (!(std::abs(double{to[i]} - double{from[i]}) <= kScrollWrap)) return;
@@ -80,8 +80,11 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
   blend_matrix(&from.posnormalmatrix[0], &to.posnormalmatrix[0], t, &out.posnormalmatrix[0]);
   blend_matrix(&from.posnormalmatrix[3], &to.posnormalmatrix[3], t, &out.posnormalmatrix[3]);
   lerp_rows(from.projection.data(), to.projection.data(), 4, t, out.projection.data());
-  for (int m = 0; m < 8; ++m) {
-    blend_texture_matrix(&from.texmatrices[3 * m], &to.texmatrices[3 * m], t, &out.texmatrices[3 * m]);
+  // Whole blocks that did not change are skipped at once; most of a draw's constants stay the same.
+  if (!same_rows(from.texmatrices.data(), to.texmatrices.data(), static_cast<int>(to.texmatrices.size()))) {
+    for (int m = 0; m < 8; ++m) {
+      blend_texture_matrix(&from.texmatrices[3 * m], &to.texmatrices[3 * m], t, &out.texmatrices[3 * m]);
+    }
   }
 
   const bool beyond_positions = (rows >> kFirstTextureRow) != 0;
@@ -91,8 +94,11 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
     blend_matrix(&from.transformmatrices[3 * g], &to.transformmatrices[3 * g], t, &out.transformmatrices[3 * g]);
     blend_matrix(&from.normalmatrices[3 * g], &to.normalmatrices[3 * g], t, &out.normalmatrices[3 * g]);
   }
-  for (int r = kFirstTextureRow; r < kFirstFurtherRow; r += 3) {
-    blend_texture_matrix(&from.transformmatrices[r], &to.transformmatrices[r], t, &out.transformmatrices[r]);
+  if (!same_rows(&from.transformmatrices[kFirstTextureRow], &to.transformmatrices[kFirstTextureRow],
+                 kFirstFurtherRow - kFirstTextureRow)) {
+    for (int r = kFirstTextureRow; r < kFirstFurtherRow; r += 3) {
+      blend_texture_matrix(&from.transformmatrices[r], &to.transformmatrices[r], t, &out.transformmatrices[r]);
+    }
   }
   lerp_rows(&from.transformmatrices[kFirstFurtherRow], &to.transformmatrices[kFirstFurtherRow],
             kMemoryRows - kFirstFurtherRow, t, &out.transformmatrices[kFirstFurtherRow]);
@@ -102,13 +108,16 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
               &out.normalmatrices[further_row]);
   }
 
-  for (std::size_t l = 0; l < out.lights.size(); ++l) {
-    lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
-    lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
-    lerp_ints(from.lights[l].color, to.lights[l].color, t, out.lights[l].color);
+  if (std::memcmp(from.lights.data(), to.lights.data(), sizeof to.lights) != 0) {
+    for (std::size_t l = 0; l < out.lights.size(); ++l) {
+      lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
+      lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
+      lerp_ints(from.lights[l].color, to.lights[l].color, t, out.lights[l].color);
+    }
   }
-  for (std::size_t m = 0; m < out.materials.size(); ++m)
+  for (std::size_t m = 0; m < out.materials.size(); ++m) {
     lerp_ints(from.materials[m], to.materials[m], t, out.materials[m]);
+  }
 }
 
 }  // namespace orlith::gfx::frame_interp

@@ -44,7 +44,9 @@ void CopyGrid::clear() {
 
 void CopyGrid::add_copies(std::uint64_t key, const Mat34d& motion, std::span<const Record> previous, std::size_t first,
                           std::size_t count) {
-  if (!griddedKeys_.insert(key).second) return;
+  bool inserted = false;
+  griddedKeys_.find_or_insert(key, &inserted);
+  if (!inserted) return;
   if (carried_.size() < previous.size()) {
     carried_.resize(previous.size());
     cellNext_.resize(previous.size());
@@ -57,7 +59,7 @@ void CopyGrid::add_copies(std::uint64_t key, const Mat34d& motion, std::span<con
       cellNext_[i] = 0;
       continue;
     }
-    std::uint32_t& head = cellHead_[cell_hash(key, *cell)];
+    std::uint32_t& head = cellHead_.find_or_insert(cell_hash(key, *cell));
     cellNext_[i] = head;
     head = static_cast<std::uint32_t>(i + 1);
   }
@@ -76,9 +78,9 @@ CopyGrid::Search CopyGrid::nearest(std::uint64_t key, const Mat34d& motion, std:
     for (std::int64_t dy = -1; dy <= 1; ++dy) {
       for (std::int64_t dz = -1; dz <= 1; ++dz) {
         const Cell cell = {(*centre)[0] + dx, (*centre)[1] + dy, (*centre)[2] + dz};
-        const auto head = cellHead_.find(cell_hash(key, cell));
-        if (head == cellHead_.end()) continue;
-        for (std::uint32_t link = head->second; link != 0; link = cellNext_[link - 1]) {
+        const std::uint32_t* head = cellHead_.find(cell_hash(key, cell));
+        if (head == nullptr) continue;
+        for (std::uint32_t link = *head; link != 0; link = cellNext_[link - 1]) {
           const std::size_t e = link - 1;
           double sum = 0;
           for (int i = 0; i < 3; ++i) {

@@ -8,10 +8,9 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "renderer/gxcore/interpolation/key_table.hpp"
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
 #include "renderer/gxcore/interpolation/record.hpp"
 
@@ -43,10 +42,11 @@ class CopyGrid {
   const std::array<float, 3>& carried(std::size_t entry) const { return carried_[entry]; }
 
  private:
-  std::unordered_set<std::uint64_t> griddedKeys_;
+  struct Gridded {};
+  KeyTable<Gridded> griddedKeys_;
   std::vector<std::array<float, 3>> carried_;
   std::vector<std::uint32_t> cellNext_;  // 1-based, 0 ends a cell's list
-  std::unordered_map<std::uint64_t, std::uint32_t> cellHead_;
+  KeyTable<std::uint32_t> cellHead_;
 };
 
 }  // namespace orlith::gfx::frame_interp

@@ -29,6 +29,9 @@ struct DrawInput {
   std::array<float, 4> box{};  // centre x, centre y, width, height on screen
 };
 
+// The 64-bit finaliser every key is mixed with.
+std::uint64_t key_mix(std::uint64_t x);
+
 std::uint64_t draw_key(const DrawPlan& plan);
 // Whether the plan's vertex items may be blended at all; the native path then decides the caller flag.
 bool may_blend_vertices(const DrawPlan& plan);

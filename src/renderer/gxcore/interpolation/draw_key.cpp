@@ -18,14 +18,7 @@ constexpr std::size_t kItemPosition = 0;
 constexpr std::size_t kItemColour = 4;
 constexpr std::size_t kItemTexcoord = 12;
 
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdull;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ull;
-  x ^= x >> 33;
-  return x;
-}
+std::uint64_t mix(std::uint64_t x) { return key_mix(x); }
 
 std::uint64_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 std::uint64_t nonzero(std::uint64_t key) { return key == 0 ? 1 : key; }
@@ -116,6 +109,15 @@ std::uint64_t payload_key(const DrawPlan& p, std::uint64_t h) {
 }
 
 }  // namespace
+
+std::uint64_t key_mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
+  return x;
+}
 
 bool is_screen_sprite(const DrawPlan& p) {
   const float w = projection_w_of_z(p);

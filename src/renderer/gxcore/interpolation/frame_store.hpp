@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
+#include "renderer/gxcore/interpolation/key_table.hpp"
 #include "renderer/gxcore/interpolation/record.hpp"
 #include "renderer/orlith/native/draw_plan.hpp"
 
@@ -38,13 +38,15 @@ class FrameStore {
   bool have_previous() const { return havePrevious_; }
   // The previous frame's records, sorted by key; equal keys keep their recording order.
   std::span<const Record> previous_index() const { return previousIndex_; }
+  // The same records, for matching to mark those taken.
+  std::span<Record> previous_records() { return previousIndex_; }
   // The run of previous records with `key`: its first position in the index and its length.
   struct Run {
     std::size_t first = 0;
     std::size_t count = 0;
   };
   Run run_of(std::uint64_t key) const;
-  KeyState& key_state(std::uint64_t key) { return keys_[key]; }
+  KeyState& key_state(std::uint64_t key) { return keys_.find_or_insert(key); }
 
   // Turns the frame just recorded into the previous one and empties the store that becomes current.
   void roll_over();
@@ -57,7 +59,7 @@ class FrameStore {
   std::vector<Record> previousIndex_;
   std::vector<std::uint32_t> order_;
   bool havePrevious_ = false;
-  std::unordered_map<std::uint64_t, KeyState> keys_;
+  KeyTable<KeyState> keys_;
 };
 
 }  // namespace orlith::gfx::frame_interp

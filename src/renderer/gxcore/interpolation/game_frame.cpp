@@ -1,6 +1,7 @@
 // The end of a game frame: its verdict, the bookkeeping and logs, the roll-over of the frame store and the
 // pacing of the next frame's in-between frames.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "platform/clock.hpp"
+#include "renderer/gxcore/interpolation/camera_motion.hpp"
 #include "renderer/gxcore/interpolation/copy_grid.hpp"
 #include "renderer/gxcore/interpolation/frame_store.hpp"
 #include "renderer/gxcore/interpolation/pacing.hpp"
@@ -39,6 +41,24 @@ Pacer& pacer() {
   return *g_pacer;
 }
 
+// The camera motion the frame is judged under: the leading motion when more than three pairs voted for it,
+// else the one predicted from the previous frame. A leading motion that does not derive leaves none, with no
+// fall-back to the prediction.
+struct ChosenMotion {
+  Motion* motion = nullptr;
+  const char* name = "none";
+};
+
+ChosenMotion chosen_motion() {
+  CameraMotions& cam = camera();
+  if (Motion* lead = leading_with(kVotedMotion)) {
+    if (derived_valid(*lead)) return {lead, "voted"};
+    return {};
+  }
+  if (cam.havePredicted && derived_valid(cam.predicted)) return {&cam.predicted, "predicted"};
+  return {};
+}
+
 void print_logs(ModuleState& s, bool interpolated) {
   if (s.log && s.framesSeen % kLogEvery == 0) {
     std::fprintf(stderr,
@@ -53,7 +73,7 @@ void print_logs(ModuleState& s, bool interpolated) {
                  static_cast<unsigned long long>(total(Counter::unmatched)));
   }
   if (s.logFrames) {
-    // No camera motion is chosen until camera voting takes part.
+    const ChosenMotion chosen = chosen_motion();
     std::fprintf(stderr,
                  "[frame-interp-frame] frame=%llu verdict=%d draws=%llu blended=%llu rejected=%llu unmatched=%llu "
                  "camera=%s turn=%.1f votes=%u fresh=%llu moved=%llu positions=%llu\n",
@@ -61,7 +81,9 @@ void print_logs(ModuleState& s, bool interpolated) {
                  static_cast<unsigned long long>(counter(Counter::draws)),
                  static_cast<unsigned long long>(counter(Counter::blended)),
                  static_cast<unsigned long long>(counter(Counter::rejected)),
-                 static_cast<unsigned long long>(counter(Counter::unmatched)), "none", 0.0, 0u,
+                 static_cast<unsigned long long>(counter(Counter::unmatched)), chosen.name,
+                 chosen.motion != nullptr ? turn_degrees(*chosen.motion) : 0.0,
+                 chosen.motion != nullptr ? chosen.motion->votes : 0u,
                  static_cast<unsigned long long>(counter(Counter::fresh)),
                  static_cast<unsigned long long>(counter(Counter::moved)),
                  static_cast<unsigned long long>(counter(Counter::positions)));
@@ -78,8 +100,9 @@ bool frame_verdict() {
   s.lastVerdict = false;
   if (s.cutRequested.exchange(false, std::memory_order_acq_rel)) return false;
   if (!s.enabled || s.frameSkipped || !g_store.have_previous() || counter(Counter::blended) == 0) return false;
-  // Newly visible draws are forgiven only under a derived camera motion, which nothing votes for yet.
-  const std::uint64_t rejected = counter(Counter::rejected);
+  // Draws newly in view are expected while the camera moves.
+  std::uint64_t rejected = counter(Counter::rejected);
+  if (chosen_motion().motion != nullptr) rejected -= std::min(rejected, counter(Counter::fresh));
   const std::uint64_t judged = counter(Counter::matched) + rejected;
   if (judged >= kVerdictMinimum && 4 * judged < 10 * rejected) return false;
   s.lastVerdict = true;
@@ -90,7 +113,10 @@ void end_game_frame() {
   ModuleState& s = state();
   s.gameFrame.fetch_add(1, std::memory_order_acq_rel);
   if (!s.enabled) {
-    if (g_store.have_previous()) g_store.forget();
+    if (g_store.have_previous()) {
+      g_store.forget();
+      forget_motions();
+    }
     s.frameCounts = {};
     return;
   }
@@ -104,6 +130,7 @@ void end_game_frame() {
   s.frameCounts = {};
   g_store.roll_over();
   g_grid.clear();
+  roll_motions_over();
 
   const bool overloaded = s.overloaded.exchange(false, std::memory_order_acq_rel);
   const char* why = s.overloadWhy.load(std::memory_order_acquire);

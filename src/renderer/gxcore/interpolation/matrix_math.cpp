@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace orlith::gfx::frame_interp {
 
@@ -71,22 +72,11 @@ bool decompose(const M& m, RotationScale& out) {
     out.scale[2] = -out.scale[2];
     for (double& e : c[2]) e = -e;
   }
-  auto r = [&](int row, int col) { return c[col][row]; };
-  double w, x, y, z;
-  const double trace = r(0, 0) + r(1, 1) + r(2, 2);
-  if (trace > 0) {
-    const double s = 2 * std::sqrt(trace + 1);
-    w = s / 4, x = (r(2, 1) - r(1, 2)) / s, y = (r(0, 2) - r(2, 0)) / s, z = (r(1, 0) - r(0, 1)) / s;
-  } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
-    const double s = 2 * std::sqrt(1 + r(0, 0) - r(1, 1) - r(2, 2));
-    x = s / 4, w = (r(2, 1) - r(1, 2)) / s, y = (r(0, 1) + r(1, 0)) / s, z = (r(0, 2) + r(2, 0)) / s;
-  } else if (r(1, 1) > r(2, 2)) {
-    const double s = 2 * std::sqrt(1 + r(1, 1) - r(0, 0) - r(2, 2));
-    y = s / 4, w = (r(0, 2) - r(2, 0)) / s, x = (r(0, 1) + r(1, 0)) / s, z = (r(1, 2) + r(2, 1)) / s;
-  } else {
-    const double s = 2 * std::sqrt(1 + r(2, 2) - r(0, 0) - r(1, 1));
-    z = s / 4, w = (r(1, 0) - r(0, 1)) / s, x = (r(0, 2) + r(2, 0)) / s, y = (r(1, 2) + r(2, 1)) / s;
+  Mat33d rotation{};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) rotation[row][col] = c[col][row];
   }
+  const auto [w, x, y, z] = quaternion_of(rotation);
   const double len = std::sqrt(w * w + x * x + y * y + z * z);
   if (!(len > 1e-9)) return false;
   out.q = {w / len, x / len, y / len, z / len};
@@ -151,22 +141,23 @@ bool invert(const M& m, Mat34d& out) {
 
 }  // namespace
 
-Mat34f load34(const gxnative::gxcore::Vec4f* rows) {
-  Mat34f m;
-  for (int r = 0; r < 3; ++r) std::copy(rows[r].begin(), rows[r].end(), m.begin() + 4 * r);
-  return m;
-}
-
-void store34(const Mat34f& m, gxnative::gxcore::Vec4f* rows) {
-  for (int r = 0; r < 3; ++r) std::copy(m.begin() + 4 * r, m.begin() + 4 * r + 4, rows[r].begin());
-}
-
-Mat34f position_matrix(const VertexShaderConstants& c) { return load34(c.posnormalmatrix.data()); }
-
-Mat44f projection_matrix(const VertexShaderConstants& c) {
-  Mat44f m;
-  for (int r = 0; r < 4; ++r) std::copy(c.projection[r].begin(), c.projection[r].end(), m.begin() + 4 * r);
-  return m;
+std::array<double, 4> quaternion_of(const Mat33d& r) {
+  double w, x, y, z;
+  const double trace = r[0][0] + r[1][1] + r[2][2];
+  if (trace > 0) {
+    const double s = 2 * std::sqrt(trace + 1);
+    w = s / 4, x = (r[2][1] - r[1][2]) / s, y = (r[0][2] - r[2][0]) / s, z = (r[1][0] - r[0][1]) / s;
+  } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
+    const double s = 2 * std::sqrt(1 + r[0][0] - r[1][1] - r[2][2]);
+    x = s / 4, w = (r[2][1] - r[1][2]) / s, y = (r[0][1] + r[1][0]) / s, z = (r[0][2] + r[2][0]) / s;
+  } else if (r[1][1] > r[2][2]) {
+    const double s = 2 * std::sqrt(1 + r[1][1] - r[0][0] - r[2][2]);
+    y = s / 4, w = (r[0][2] - r[2][0]) / s, x = (r[0][1] + r[1][0]) / s, z = (r[1][2] + r[2][1]) / s;
+  } else {
+    const double s = 2 * std::sqrt(1 + r[2][2] - r[0][0] - r[1][1]);
+    z = s / 4, w = (r[1][0] - r[0][1]) / s, x = (r[0][2] + r[2][0]) / s, y = (r[1][2] + r[2][1]) / s;
+  }
+  return {w, x, y, z};
 }
 
 const char* reject_reason() { return g_rejectReason; }
@@ -214,6 +205,14 @@ bool plausible(const VertexShaderConstants& a, const VertexShaderConstants& b, s
     if (!plausible_matrix(load34(&a.transformmatrices[r]), load34(&b.transformmatrices[r]), tolerance)) return false;
   }
   return true;
+}
+
+std::int32_t lerp_int(std::int32_t from, std::int32_t to, double t) {
+  const double a = from, b = to;
+  const double v = std::round(a + (b - a) * t);
+  if (!(v == v)) return to;
+  return static_cast<std::int32_t>(std::clamp(v, double{std::numeric_limits<std::int32_t>::min()},
+                                              double{std::numeric_limits<std::int32_t>::max()}));
 }
 
 bool rotation_and_scale(const Mat34d& m, RotationScale& out) { return decompose(m, out); }

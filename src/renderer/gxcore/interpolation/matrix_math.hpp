@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "renderer/orlith/native/draw_plan.hpp"
 
@@ -20,11 +21,21 @@ inline constexpr std::array<int, 3> kTranslation = {3, 7, 11};
 // Row-major 4x4; element 14 is 0 for an orthographic projection.
 using Mat44f = std::array<float, 16>;
 
+static_assert(sizeof(gxnative::gxcore::Vec4f) == 16, "rows of four floats are read and written whole");
+
 // The 3x4 matrix made of three consecutive rows of four floats.
-Mat34f load34(const gxnative::gxcore::Vec4f* rows);
-void store34(const Mat34f& m, gxnative::gxcore::Vec4f* rows);
-Mat34f position_matrix(const VertexShaderConstants& c);
-Mat44f projection_matrix(const VertexShaderConstants& c);
+inline Mat34f load34(const gxnative::gxcore::Vec4f* rows) {
+  Mat34f m;
+  std::memcpy(m.data(), rows, sizeof m);
+  return m;
+}
+inline void store34(const Mat34f& m, gxnative::gxcore::Vec4f* rows) { std::memcpy(rows, m.data(), sizeof m); }
+inline Mat34f position_matrix(const VertexShaderConstants& c) { return load34(c.posnormalmatrix.data()); }
+inline Mat44f projection_matrix(const VertexShaderConstants& c) {
+  Mat44f m;
+  std::memcpy(m.data(), c.projection.data(), sizeof m);
+  return m;
+}
 
 // The reason of the last refusal; written by whichever thread runs matching.
 const char* reject_reason();
@@ -33,6 +44,11 @@ void set_reject_reason(const char* reason);
 bool plausible_matrix(const Mat34f& a, const Mat34f& b, double tolerance);
 bool plausible_projection(const Mat44f& a, const Mat44f& b);
 bool plausible(const VertexShaderConstants& a, const VertexShaderConstants& b, std::uint64_t rows, double tolerance);
+
+// Rows then columns.
+using Mat33d = std::array<std::array<double, 3>, 3>;
+// The quaternion (w, x, y, z) of a rotation by its largest diagonal; not normalised.
+std::array<double, 4> quaternion_of(const Mat33d& rotation);
 
 struct RotationScale {
   std::array<double, 4> q{};  // unit quaternion w, x, y, z
@@ -48,6 +64,10 @@ void blend_turn(const Mat34f& from, const Mat34d& to, double t, Mat34d& out);
 
 bool affine_inverse(const Mat34f& m, Mat34d& out);
 bool affine_inverse(const Mat34d& m, Mat34d& out);
+
+// An integer colour blended and rounded half away from zero; a weight outside 0..1 can extrapolate past the
+// integer range, which saturates, and a NaN weight keeps the current value.
+std::int32_t lerp_int(std::int32_t from, std::int32_t to, double t);
 
 // `out` = `to` with the matrices, projection, lights and colours blended at weight t from `from`.
 void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float t, VertexShaderConstants& out,

@@ -1,10 +1,14 @@
 #include "renderer/orlith/effects/post_fx.hpp"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ambient_occlusion_wgsl.hpp"
+#include "camera_view_wgsl.hpp"
+#include "cloud_shadows_wgsl.hpp"
+#include "edge_light_wgsl.hpp"
 #include "far_blur_wgsl.hpp"
 #include "fullscreen_triangle_wgsl.hpp"
 #include "post_effects_wgsl.hpp"
@@ -12,6 +16,8 @@
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/logger.hpp"
+#include "sun_shadows_wgsl.hpp"
+#include "torch_light_wgsl.hpp"
 
 namespace orlith::gfx::post_fx {
 
@@ -27,26 +33,34 @@ struct Targets {
 wgpu::ShaderModule g_module;
 wgpu::ShaderModule g_farModule;
 wgpu::ShaderModule g_aoModule;
+wgpu::ShaderModule g_cloudModule, g_sunModule, g_edgeModule, g_torchModule;
 wgpu::BindGroupLayout g_layout;
 wgpu::BindGroupLayout g_depthLayout;
+wgpu::BindGroupLayout g_cloudLayout;
+wgpu::BindGroupLayout g_torchLayout;
 wgpu::PipelineLayout g_pipelineLayout;
 wgpu::PipelineLayout g_depthPipelineLayout;
+wgpu::PipelineLayout g_cloudPipelineLayout;
+wgpu::PipelineLayout g_torchPipelineLayout;
 wgpu::Sampler g_sampler;
 wgpu::RenderPipeline g_bright, g_blurH, g_blurV, g_down, g_aoPass, g_composite, g_aoApply, g_farComposite;
+wgpu::RenderPipeline g_sunPass, g_edgePass, g_torchPass, g_cloudPass;
 Targets g_bloom, g_far, g_occlusion;
 wgpu::TextureFormat g_format = wgpu::TextureFormat::Undefined;
 wgpu::Extent3D g_size{0, 1, 1};
 std::uint32_t g_compositeSamples = 0, g_aoSamples = 0, g_farSamples = 0;
+std::uint32_t g_torchSamples = 0, g_edgeSamples = 0, g_cloudSamples = 0;
 
-wgpu::ShaderModule make_module(const char* label, const char* body) {
-  const std::string code = std::string(kWgsl_fullscreen_triangle) + body;
+wgpu::ShaderModule make_module(const char* label, const char* body, bool camera = false) {
+  const std::string code = std::string(kWgsl_fullscreen_triangle) + (camera ? kWgsl_camera_view : "") + body;
   wgpu::ShaderSourceWGSL source;
   source.code = code.c_str();
   const wgpu::ShaderModuleDescriptor descriptor{.nextInChain = &source, .label = label};
   return webgpu::g_device.CreateShaderModule(&descriptor);
 }
 
-wgpu::BindGroupLayout make_layout(const char* label, bool depth) {
+// Binding 3, when a minimum size is given, is the camera's uniform block.
+wgpu::BindGroupLayout make_layout(const char* label, bool depth, std::uint64_t uniformSize = 0) {
   std::vector<wgpu::BindGroupLayoutEntry> entries{
       {.binding = 0,
        .visibility = wgpu::ShaderStage::Fragment,
@@ -60,6 +74,11 @@ wgpu::BindGroupLayout make_layout(const char* label, bool depth) {
         {.binding = 2,
          .visibility = wgpu::ShaderStage::Fragment,
          .texture = {.sampleType = wgpu::TextureSampleType::Depth, .viewDimension = wgpu::TextureViewDimension::e2D}});
+  }
+  if (uniformSize != 0) {
+    entries.push_back({.binding = 3,
+                       .visibility = wgpu::ShaderStage::Fragment,
+                       .buffer = {.type = wgpu::BufferBindingType::Uniform, .minBindingSize = uniformSize}});
   }
   const wgpu::BindGroupLayoutDescriptor descriptor{
       .label = label, .entryCount = entries.size(), .entries = entries.data()};
@@ -154,13 +173,35 @@ void ensure_targets(wgpu::Extent3D size, wgpu::TextureFormat format, std::uint32
         make_pipeline("Far blur downsample", g_module, "fs_down", g_pipelineLayout, format, 1, Blend::None, constants);
     g_aoPass = make_pipeline("Ambient occlusion", g_aoModule, "fs_ao", g_depthPipelineLayout, format, 1, Blend::None,
                              {{"radius", settings().aoRadius}, {"strength", settings().aoStrength}});
+    g_cloudPass = g_sunPass = g_edgePass = g_torchPass = nullptr;
     g_composite = g_aoApply = g_farComposite = nullptr;
     g_size = {0, 1, 1};
   }
+  const Settings& s = settings();
   if (!g_composite || g_compositeSamples != samples) {
     g_composite = make_pipeline("Bloom composite", g_module, "fs_composite", g_pipelineLayout, format, samples,
                                 Blend::Add, bloom_constants());
     g_compositeSamples = samples;
+  }
+  if (!g_sunPass) {
+    g_sunPass = make_pipeline("Sun shadows", g_sunModule, "fs_sun", g_cloudPipelineLayout, format, 1, Blend::None,
+                              {{"strength", s.sunStrength}, {"reach", s.sunReach}});
+  }
+  if (!g_torchPass || g_torchSamples != samples) {
+    g_torchPass = make_pipeline("Torch light", g_torchModule, "fs_torch", g_torchPipelineLayout, format, samples,
+                                Blend::Add, {{"strength", s.torchStrength}, {"radius_scale", s.torchRadiusScale}});
+    g_torchSamples = samples;
+  }
+  if (!g_edgePass || g_edgeSamples != samples) {
+    g_edgePass = make_pipeline("Edge light", g_edgeModule, "fs_edge", g_cloudPipelineLayout, format, samples,
+                               Blend::Add, {{"strength", s.edgeStrength}});
+    g_edgeSamples = samples;
+  }
+  if (!g_cloudPass || g_cloudSamples != samples) {
+    g_cloudPass = make_pipeline(
+        "Cloud shadows", g_cloudModule, "fs_clouds", g_cloudPipelineLayout, format, samples, Blend::Multiply,
+        {{"strength", s.cloudStrength}, {"scale", s.cloudScale}, {"debug_view", s.cloudDebug ? 1.0 : 0.0}});
+    g_cloudSamples = samples;
   }
   if (!g_aoApply || g_aoSamples != samples) {
     g_aoApply = make_pipeline("Ambient occlusion apply", g_module, "fs_ao_apply", g_pipelineLayout, format, samples,
@@ -168,7 +209,6 @@ void ensure_targets(wgpu::Extent3D size, wgpu::TextureFormat format, std::uint32
     g_aoSamples = samples;
   }
   if (!g_farComposite || g_farSamples != samples) {
-    const Settings& s = settings();
     g_farComposite =
         make_pipeline("Far blur composite", g_farModule, "fs_far", g_depthPipelineLayout, format, samples, Blend::Alpha,
                       {{"far_start", s.farStart},
@@ -225,6 +265,26 @@ void draw_depth(const wgpu::CommandEncoder& encoder, const char* label, const wg
            {1, 1, 1, 1});
 }
 
+// The camera-driven passes read a uniform block made for this pass alone; the far-blur view stands in for the
+// texture that their programs declare but do not read.
+void draw_with_uniform(const wgpu::CommandEncoder& encoder, const char* label, const wgpu::RenderPipeline& pipeline,
+                       const wgpu::BindGroupLayout& layout, const void* data, std::uint64_t size,
+                       const wgpu::TextureView& depth, const wgpu::TextureView& target,
+                       const wgpu::TextureView& resolve) {
+  const wgpu::BufferDescriptor buffer_descriptor{
+      .label = "Post effects view", .usage = wgpu::BufferUsage::Uniform, .size = size, .mappedAtCreation = true};
+  const wgpu::Buffer buffer = webgpu::g_device.CreateBuffer(&buffer_descriptor);
+  std::memcpy(buffer.GetMappedRange(), data, size);
+  buffer.Unmap();
+  const wgpu::BindGroupEntry entries[] = {{.binding = 0, .sampler = g_sampler},
+                                          {.binding = 1, .textureView = g_far.view[0]},
+                                          {.binding = 2, .textureView = depth},
+                                          {.binding = 3, .buffer = buffer, .offset = 0, .size = size}};
+  const wgpu::BindGroupDescriptor descriptor{.layout = layout, .entryCount = 4, .entries = entries};
+  run_pass(encoder, label, pipeline, webgpu::g_device.CreateBindGroup(&descriptor), target, resolve, true,
+           {0, 0, 0, 0});
+}
+
 }  // namespace
 
 void initialize() {
@@ -243,20 +303,31 @@ void initialize() {
   g_sampler = webgpu::g_device.CreateSampler(&sampler);
   g_farModule = make_module("Far blur", kWgsl_far_blur);
   g_aoModule = make_module("Ambient occlusion", kWgsl_ambient_occlusion);
+  g_cloudModule = make_module("Cloud shadows", kWgsl_cloud_shadows, true);
+  g_sunModule = make_module("Sun shadows", kWgsl_sun_shadows, true);
+  g_edgeModule = make_module("Edge light", kWgsl_edge_light, true);
+  g_torchModule = make_module("Torch light", kWgsl_torch_light, true);
   g_depthLayout = make_layout("Far blur", true);
   g_depthPipelineLayout = make_pipeline_layout(g_depthLayout);
+  g_cloudLayout = make_layout("Cloud shadows", true, sizeof(Camera));
+  g_cloudPipelineLayout = make_pipeline_layout(g_cloudLayout);
+  g_torchLayout = make_layout("Torch light", true, sizeof(TorchBlock));
+  g_torchPipelineLayout = make_pipeline_layout(g_torchLayout);
 }
 
 void shutdown() {
   g_bright = g_blurH = g_blurV = g_down = g_aoPass = g_composite = g_aoApply = g_farComposite = nullptr;
+  g_sunPass = g_edgePass = g_torchPass = g_cloudPass = nullptr;
   g_bloom = g_far = g_occlusion = Targets{};
   g_module = g_farModule = g_aoModule = nullptr;
-  g_layout = g_depthLayout = nullptr;
-  g_pipelineLayout = g_depthPipelineLayout = nullptr;
+  g_cloudModule = g_sunModule = g_edgeModule = g_torchModule = nullptr;
+  g_layout = g_depthLayout = g_cloudLayout = g_torchLayout = nullptr;
+  g_pipelineLayout = g_depthPipelineLayout = g_cloudPipelineLayout = g_torchPipelineLayout = nullptr;
   g_sampler = nullptr;
   g_format = wgpu::TextureFormat::Undefined;
   g_size = {0, 1, 1};
   g_compositeSamples = g_aoSamples = g_farSamples = 0;
+  g_torchSamples = g_edgeSamples = g_cloudSamples = 0;
 }
 
 void encode_bloom(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& sceneColor, const wgpu::Extent3D& size,
@@ -288,6 +359,38 @@ void encode(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& sceneC
     draw(encoder, "Ambient occlusion blur (horizontal)", g_blurH, g_occlusion.view[0], g_occlusion.view[1], false);
     draw(encoder, "Ambient occlusion blur (vertical)", g_blurV, g_occlusion.view[1], g_occlusion.view[0], false);
     draw(encoder, "Ambient occlusion apply", g_aoApply, g_occlusion.view[0], targetColor, true, resolveView);
+  }
+  const bool camera_effects = common(f.sun) || common(f.edge) || common(f.torch) || common(f.clouds);
+  const CameraSnapshot snapshot = camera_effects ? camera_snapshot() : CameraSnapshot{};
+  if (common(f.sun) && snapshot.valid) {
+    webgpu::gpu_prof::Zone zone{encoder, "Sun shadows"};
+    ensure_targets(size, colorFormat, 1);
+    draw_with_uniform(encoder, "Sun shadows", g_sunPass, g_cloudLayout, &snapshot.camera, sizeof(Camera), sceneDepth,
+                      g_occlusion.view[0], {});
+    draw(encoder, "Sun shadows blur (horizontal)", g_blurH, g_occlusion.view[0], g_occlusion.view[1], false);
+    draw(encoder, "Sun shadows blur (vertical)", g_blurV, g_occlusion.view[1], g_occlusion.view[0], false);
+    draw(encoder, "Sun shadows apply", g_aoApply, g_occlusion.view[0], targetColor, true, resolveView);
+  }
+  if (common(f.edge) && snapshot.valid) {
+    webgpu::gpu_prof::Zone zone{encoder, "Edge light"};
+    ensure_targets(size, colorFormat, 1);
+    draw_with_uniform(encoder, "Edge light", g_edgePass, g_cloudLayout, &snapshot.camera, sizeof(Camera), sceneDepth,
+                      targetColor, resolveView);
+  }
+  if (common(f.torch) && snapshot.valid && snapshot.lightCount > 0) {
+    webgpu::gpu_prof::Zone zone{encoder, "Torch light"};
+    ensure_targets(size, colorFormat, 1);
+    TorchBlock block{.camera = snapshot.camera,
+                     .count = {static_cast<float>(snapshot.lightCount), 0, 0, 0},
+                     .lights = snapshot.lights};
+    draw_with_uniform(encoder, "Torch light", g_torchPass, g_torchLayout, &block, sizeof(block), sceneDepth,
+                      targetColor, resolveView);
+  }
+  if (common(f.clouds) && snapshot.valid) {
+    webgpu::gpu_prof::Zone zone{encoder, "Cloud shadows"};
+    ensure_targets(size, colorFormat, 1);
+    draw_with_uniform(encoder, "Cloud shadows", g_cloudPass, g_cloudLayout, &snapshot.camera, sizeof(Camera),
+                      sceneDepth, targetColor, resolveView);
   }
   if (common(f.farBlur) && large) {
     webgpu::gpu_prof::Zone zone{encoder, "Far blur"};

@@ -101,4 +101,37 @@ bool any_enabled() {
   return f.bloom || (webgpu::g_hasCoreFeatures && (f.farBlur || f.ao || f.clouds || f.sun || f.edge || f.torch));
 }
 
+void set_bloom(bool on) { g_flags.bloom = on; }
+void set_far_blur(bool on) { g_flags.farBlur = on; }
+void set_ambient_occlusion(bool on) { g_flags.ao = on; }
+void set_cloud_shadows(bool on) { g_flags.clouds = on; }
+void set_sun_shadows(bool on) { g_flags.sun = on; }
+void set_edge_light(bool on) { g_flags.edge = on; }
+void set_torch_light(bool on) { g_flags.torch = on; }
+bool bloom_enabled() { return g_flags.bloom; }
+bool far_blur_enabled() { return g_flags.farBlur && webgpu::g_hasCoreFeatures; }
+bool ambient_occlusion_enabled() { return g_flags.ao && webgpu::g_hasCoreFeatures; }
+bool cloud_shadows_enabled() { return g_flags.clouds && webgpu::g_hasCoreFeatures; }
+bool sun_shadows_enabled() { return g_flags.sun && webgpu::g_hasCoreFeatures; }
+bool edge_light_enabled() { return g_flags.edge && webgpu::g_hasCoreFeatures; }
+bool torch_light_enabled() { return g_flags.torch && webgpu::g_hasCoreFeatures; }
+
 }  // namespace orlith::gfx::post_fx
+
+extern "C" {
+void orlith_set_bloom(bool on) { orlith::gfx::post_fx::set_bloom(on); }
+void orlith_set_far_blur(bool on) { orlith::gfx::post_fx::set_far_blur(on); }
+void orlith_set_ambient_occlusion(bool on) { orlith::gfx::post_fx::set_ambient_occlusion(on); }
+void orlith_set_cloud_shadows(bool on) { orlith::gfx::post_fx::set_cloud_shadows(on); }
+void orlith_set_sun_shadows(bool on) { orlith::gfx::post_fx::set_sun_shadows(on); }
+void orlith_set_edge_light(bool on) { orlith::gfx::post_fx::set_edge_light(on); }
+void orlith_set_torch_light(bool on) { orlith::gfx::post_fx::set_torch_light(on); }
+void orlith_set_world_view(const float* rows, float tanHalfFov, float aspect, float nearDistance, float seaLevel,
+                           float seconds) {
+  if (rows != nullptr) orlith::gfx::post_fx::set_world_view(rows, tanHalfFov, aspect, nearDistance, seaLevel, seconds);
+}
+void orlith_set_sun_direction(float x, float y, float z) { orlith::gfx::post_fx::set_sun_direction(x, y, z); }
+void orlith_set_point_lights(const float* lights, std::uint32_t count) {
+  orlith::gfx::post_fx::set_point_lights(lights, count);
+}
+}

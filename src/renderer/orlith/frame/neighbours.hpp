@@ -81,6 +81,8 @@ struct Neighbours {
   void (*interp_totals)(OrlithFrameInterpTotals*) = nullptr;
   bool (*interp_tracing)() = nullptr;
   bool (*interp_dump_frame)(std::uint64_t frame) = nullptr;
+  // The folder frame dumps are written to; null or empty: none.
+  const char* (*interp_dump_directory)() = nullptr;
 };
 
 // Installed while the frame core is down.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "renderer/orlith/input/device_sensors.hpp"
 #include "renderer/orlith/input/input_file_io.hpp"
 #include "renderer/orlith/start_config.hpp"
 
@@ -118,6 +119,7 @@ void shutdown() {
   for (auto& [instance, controller] : g_GameControllers) {
     if (controller.hasRumble) SDL_RumbleGamepad(controller.gamepad, 0, 0, 0);
   }
+  device::shutdown();
   for (auto& [instance, controller] : g_GameControllers) SDL_CloseGamepad(controller.gamepad);
   g_GameControllers.clear();
 }

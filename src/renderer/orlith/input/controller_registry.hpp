@@ -54,8 +54,8 @@ PADDeadZones default_dead_zones(bool is_gamecube_adapter, SDL_GamepadType type, 
 
 // Starts the joystick, haptic, gamepad and sensor subsystems; failing that is fatal.
 bool initialize();
-// Stops every rumble, closes every gamepad and empties the registry, so that a later start sees no handle
-// from before SDL quit.
+// Stops every rumble, closes the device's motion sensors, closes every gamepad and empties the registry, so that a
+// later start sees no handle from before SDL quit.
 void shutdown();
 
 std::int32_t add_controller(std::uint32_t joystick);

@@ -56,7 +56,7 @@ PadButtonTable& table_for(int gamepad_type, std::uint16_t product) {
   return g_tables[static_cast<std::size_t>(listed ? gamepad_type : SDL_GAMEPAD_TYPE_STANDARD)];
 }
 
-constexpr PadAxisTable kDefaultAxes = {{
+PadAxisTable g_defaultAxes = {{
     {SDL_GAMEPAD_AXIS_LEFTX, 1, kNone, 0, 0},
     {SDL_GAMEPAD_AXIS_LEFTX, -1, kNone, 1, 0},
     {SDL_GAMEPAD_AXIS_LEFTY, -1, kNone, 2, 0},
@@ -79,6 +79,8 @@ void set_default_buttons(int gamepad_type, std::uint16_t product, const PadButto
   table_for(gamepad_type, product) = table;
 }
 
-const PadAxisTable& default_axes() { return kDefaultAxes; }
+const PadAxisTable& default_axes() { return g_defaultAxes; }
+
+void set_default_axes(const PadAxisTable& table) { g_defaultAxes = table; }
 
 }  // namespace orlith::input

@@ -18,5 +18,6 @@ const PadButtonTable& default_buttons(int gamepad_type, std::uint16_t product);
 void set_default_buttons(int gamepad_type, std::uint16_t product, const PadButtonTable& table);
 
 const PadAxisTable& default_axes();
+void set_default_axes(const PadAxisTable& table);
 
 }  // namespace orlith::input

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
+#include <imgui_impl_sdlrenderer3.h>
 #include <imgui_impl_wgpu.h>
 #include <imgui_internal.h>
 
@@ -34,12 +35,33 @@ const ImDrawData* DrawData::get() const { return impl_ ? &impl_->data : nullptr;
 
 namespace {
 
+// The SDL_Renderer back end draws the overlay when the window has an SDL renderer (WebGPU's Null backend).
+bool g_useSdlRenderer = false;
 float g_scale = 0;
 std::string g_imguiSettings;
 std::string g_imguiLog;
+std::vector<SDL_Texture*> g_sdlTextures;
 std::vector<wgpu::Texture> g_wgpuTextures;
 std::vector<wgpu::TextureView> g_wgpuViews;
 bool g_backendsStarted = false;
+
+void update_texture(ImTextureData* texture) {
+  if (g_useSdlRenderer) {
+    ImGui_ImplSDLRenderer3_UpdateTexture(texture);
+  } else {
+    ImGui_ImplWGPU_UpdateTexture(texture);
+  }
+}
+
+void* add_sdl_texture(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba) {
+  SDL_Texture* texture = SDL_CreateTexture(window::get_sdl_renderer(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                           static_cast<int>(width), static_cast<int>(height));
+  if (texture == nullptr) return nullptr;
+  SDL_UpdateTexture(texture, nullptr, rgba, static_cast<int>(width * 4));
+  SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR);
+  g_sdlTextures.push_back(texture);
+  return texture;
+}
 
 bool has_pending_texture_work(const ImDrawData* data) {
   if (data->Textures == nullptr) return false;
@@ -61,8 +83,33 @@ void create_context() {
   io.LogFilename = g_imguiLog.c_str();
 }
 
+FrameGeometry frame_geometry(const OrlithWindowSize& size, const RendererScale* renderer) {
+  FrameGeometry geometry{
+      .displayWidth = static_cast<float>(size.width),
+      .displayHeight = static_cast<float>(size.height),
+      .scaleX = size.width != 0 ? static_cast<float>(size.pixelWidth) / static_cast<float>(size.width) : 1.0f,
+      .scaleY = size.height != 0 ? static_cast<float>(size.pixelHeight) / static_cast<float>(size.height) : 1.0f,
+  };
+  constexpr float kUnscaled = 0.0001f;
+  if (renderer != nullptr && renderer->scaleX > 0 && renderer->scaleY > 0 &&
+      (std::fabs(renderer->scaleX - 1) > kUnscaled || std::fabs(renderer->scaleY - 1) > kUnscaled)) {
+    geometry.displayWidth = static_cast<float>(renderer->outputWidth) / renderer->scaleX;
+    geometry.displayHeight = static_cast<float>(renderer->outputHeight) / renderer->scaleY;
+    geometry.scaleX = renderer->scaleX;
+    geometry.scaleY = renderer->scaleY;
+  }
+  return geometry;
+}
+
 void initialize() {
-  ImGui_ImplSDL3_InitForSDLRenderer(orlith::window::get_sdl_window(), orlith::window::get_sdl_renderer());
+  SDL_Renderer* renderer = orlith::window::get_sdl_renderer();
+  ImGui_ImplSDL3_InitForSDLRenderer(orlith::window::get_sdl_window(), renderer);
+  g_useSdlRenderer = renderer != nullptr;
+  if (g_useSdlRenderer) {
+    ImGui_ImplSDLRenderer3_Init(renderer);
+    g_backendsStarted = true;
+    return;
+  }
   ImGui_ImplWGPU_InitInfo info;
   info.Device = webgpu::g_device.Get();
   info.NumFramesInFlight = 3;
@@ -74,13 +121,21 @@ void initialize() {
 
 bool active() { return ImGui::GetCurrentContext() != nullptr; }
 
+bool uses_sdl_renderer() { return g_useSdlRenderer; }
+
 void shutdown() {
   if (g_backendsStarted) {
-    ImGui_ImplWGPU_Shutdown();
+    if (g_useSdlRenderer) {
+      ImGui_ImplSDLRenderer3_Shutdown();
+    } else {
+      ImGui_ImplWGPU_Shutdown();
+    }
     ImGui_ImplSDL3_Shutdown();
     g_backendsStarted = false;
   }
   if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
+  for (SDL_Texture* texture : g_sdlTextures) SDL_DestroyTexture(texture);
+  g_sdlTextures.clear();
   g_wgpuTextures.clear();
   g_wgpuViews.clear();
   g_scale = 0;
@@ -88,7 +143,9 @@ void shutdown() {
 
 bool process_event(const SDL_Event& event) {
   if (!g_backendsStarted) return false;
-  return ImGui_ImplSDL3_ProcessEvent(&event);
+  SDL_Event copy = event;
+  if (g_useSdlRenderer) SDL_ConvertEventToRenderCoordinates(window::get_sdl_renderer(), &copy);
+  return ImGui_ImplSDL3_ProcessEvent(&copy);
 }
 
 bool wants_capture_event(const SDL_Event& event) {
@@ -115,23 +172,32 @@ void new_frame(const OrlithWindowSize& size) {
   if (context == nullptr) return;
   // A frame begun but never frozen would make the next NewFrame assert.
   if (context->WithinFrameScope) ImGui::EndFrame();
-  const float scale_x = size.width != 0 ? static_cast<float>(size.pixelWidth) / static_cast<float>(size.width) : 1.0f;
-  const float scale_y =
-      size.height != 0 ? static_cast<float>(size.pixelHeight) / static_cast<float>(size.height) : 1.0f;
-  if (size.displayScale != g_scale) {
-    if (g_scale > 0) {
-      // The back end's objects are in use by the render worker until it is parked.
-      orlith::gfx::render_worker::Pause pause{nullptr};
-      ImGui_ImplWGPU_InvalidateDeviceObjects();
-      ImGui_ImplWGPU_CreateDeviceObjects();
+  FrameGeometry geometry = frame_geometry(size, nullptr);
+  if (g_useSdlRenderer) {
+    SDL_Renderer* renderer = window::get_sdl_renderer();
+    RendererScale scale{};
+    if (SDL_GetRenderScale(renderer, &scale.scaleX, &scale.scaleY) &&
+        SDL_GetCurrentRenderOutputSize(renderer, &scale.outputWidth, &scale.outputHeight)) {
+      geometry = frame_geometry(size, &scale);
     }
+    ImGui_ImplSDLRenderer3_NewFrame();
     g_scale = size.displayScale;
+  } else {
+    if (size.displayScale != g_scale) {
+      if (g_scale > 0) {
+        // The back end's objects are in use by the render worker until it is parked.
+        orlith::gfx::render_worker::Pause pause{nullptr};
+        ImGui_ImplWGPU_InvalidateDeviceObjects();
+        ImGui_ImplWGPU_CreateDeviceObjects();
+      }
+      g_scale = size.displayScale;
+    }
+    ImGui_ImplWGPU_NewFrame();
   }
-  ImGui_ImplWGPU_NewFrame();
   ImGui_ImplSDL3_NewFrame();
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplayFramebufferScale = ImVec2(scale_x, scale_y);
-  io.DisplaySize = ImVec2(static_cast<float>(size.width), static_cast<float>(size.height));
+  io.DisplayFramebufferScale = ImVec2(geometry.scaleX, geometry.scaleY);
+  io.DisplaySize = ImVec2(geometry.displayWidth, geometry.displayHeight);
   ImGui::NewFrame();
 }
 
@@ -145,7 +211,7 @@ DrawData freeze() {
   if (has_pending_texture_work(source)) {
     orlith::gfx::render_worker::Pause pause{nullptr};
     for (ImTextureData* texture : *source->Textures) {
-      if (texture->Status != ImTextureStatus_OK) ImGui_ImplWGPU_UpdateTexture(texture);
+      if (texture->Status != ImTextureStatus_OK) update_texture(texture);
     }
   }
   auto impl = std::make_shared<DrawData::Impl>();
@@ -170,12 +236,20 @@ DrawData freeze() {
 void render(const wgpu::RenderPassEncoder& pass, const DrawData& data) {
   const ImDrawData* frozen = data.get();
   if (frozen == nullptr || frozen->CmdListsCount == 0) return;
+  if (g_useSdlRenderer) {
+    SDL_Renderer* renderer = window::get_sdl_renderer();
+    SDL_RenderClear(renderer);
+    ImGui_ImplSDLRenderer3_RenderDrawData(const_cast<ImDrawData*>(frozen), renderer);
+    SDL_RenderPresent(renderer);
+    return;
+  }
   pass.PushDebugGroup("Orlith: Dear Imgui");
   ImGui_ImplWGPU_RenderDrawData(const_cast<ImDrawData*>(frozen), pass.Get());
   pass.PopDebugGroup();
 }
 
 void* add_texture(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba) {
+  if (g_useSdlRenderer) return add_sdl_texture(width, height, rgba);
   const wgpu::TextureDescriptor descriptor{
       .label = "imgui texture",
       .usage = wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::CopyDst,

@@ -3,33 +3,34 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
+#include <xxhash.h>
 
+#include <cstdlib>
 #include <list>
 #include <mutex>
 
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gx/enums.hpp"
+#include "renderer/orlith/gx/tex_buffer_size.hpp"
 #include "renderer/orlith/gx/texture_cache.hpp"
 #include "renderer/orlith/logger.hpp"
 #include "renderer/orlith/textures/pack_loader.hpp"
+#include "renderer/orlith/textures/replacement_decoder.hpp"
 #include "renderer/orlith/textures/replacement_names.hpp"
 #include "renderer/orlith/textures/texture_format.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
 
 namespace orlith::texture {
 
-namespace {
-
-// The alternative's index, then its fields in order.
-struct ReplacementKeyHash {
-  std::size_t operator()(const ReplacementKey& key) const {
-    if (const auto* pointer = std::get_if<TexturePointerKey>(&key)) {
-      return absl::HashOf(std::size_t{0}, pointer->data);
-    }
-    const auto& s = std::get<TextureSourceKey>(key);
-    return absl::HashOf(std::size_t{1}, s.contentHash, s.tlutHash, s.width, s.height, s.format, s.palette);
+std::size_t ReplacementKeyHash::operator()(const ReplacementKey& key) const {
+  if (const auto* pointer = std::get_if<TexturePointerKey>(&key)) {
+    return absl::HashOf(std::size_t{0}, pointer->data);
   }
-};
+  const auto& s = std::get<TextureSourceKey>(key);
+  return absl::HashOf(std::size_t{1}, s.contentHash, s.tlutHash, s.width, s.height, s.format, s.palette);
+}
+
+namespace {
 
 constexpr u64 kCacheBudget = u64{1} << 32;
 constexpr u32 kKindMemory = 0;
@@ -178,6 +179,67 @@ std::optional<gfx::TextureHandle> lookup(const GXTexObj_& obj, std::span<const u
   return find_source_replacement_locked(key);
 }
 
+// Texture made from decoded pack data: already in its GPU format, levels back to back.
+gfx::TextureHandle create_converted_texture_handle(const ReplacementEntry& entry, const gfx::ConvertedTexture& data) {
+  const std::string label = entry.name.empty() ? fmt::format("TextureReplacement {}", entry.id) : entry.name;
+  gfx::TextureHandle texture = gfx::new_converted_texture(data, label.c_str());
+  texture->isReplacement = true;
+  return texture;
+}
+
+// The content key of guest texels, or nothing when they are too short or, for a palette format, when the
+// palette does not hold every entry they use.
+std::optional<TextureSourceKey> guest_key(u32 width, u32 height, u32 format, std::span<const u8> texels,
+                                          std::span<const u8> palette) {
+  if (width == 0 || height == 0 || texels.data() == nullptr || width > 0xFFFF || height > 0xFFFF) return std::nullopt;
+  const u32 size = gx::tex_buffer_size(width, height, format, false, 0);
+  if (size == 0 || texels.size() < size) return std::nullopt;
+  TextureSourceKey key{XXH64(texels.data(), size, 0), 0, width, height, format, format >= 8 && format <= 10};
+  if (!key.palette) return key;
+  if (format == GX_TF_C14X2 && size < 2) return std::nullopt;
+  GXTexObj_ obj;
+  obj.data = texels.data();
+  obj.width = width;
+  obj.height = height;
+  obj.format = static_cast<s32>(format);
+  const auto hash = gfx::texture_replacement::compute_referenced_tlut_hash(obj, palette);
+  if (!hash) return std::nullopt;
+  key.tlutHash = *hash;
+  return key;
+}
+
+bool synchronous_decoding() {
+  static const bool sync = std::getenv("TAZEL_TEXREP_SYNC") != nullptr;
+  return sync;
+}
+
+// Registry lock held; the entry is a pack file.
+std::optional<gfx::TextureHandle> find_in_background_locked(const ReplacementKey& key, const ReplacementEntry& entry,
+                                                            bool* pending) {
+  if (const auto it = s_cacheByKey.find(key); it != s_cacheByKey.end() && it->second.entryId == entry.id) {
+    s_replacementLru.splice(s_replacementLru.begin(), s_replacementLru, it->second.lruPosition);
+    return it->second.texture;
+  }
+  if (s_failedIds.contains(entry.id)) return std::nullopt;
+  if (auto result = take_decoded(key)) {
+    // Data decoded from an entry that has since been replaced belongs to no entry now: decode again.
+    if (result->entryId == entry.id) {
+      if (!result->texture) {
+        s_failedIds.insert(entry.id);
+        return std::nullopt;
+      }
+      erase_cache_locked(key);
+      return insert_cache_locked(key, entry, create_converted_texture_handle(entry, *result->texture));
+    }
+  } else if (decode_pending(key)) {
+    *pending = true;
+    return std::nullopt;
+  }
+  queue_decode({key, entry.id, entry.path});
+  *pending = true;
+  return std::nullopt;
+}
+
 }  // namespace
 
 ReplacementRegistration register_replacement(ReplacementKey key, RawTextureReplacement replacement,
@@ -280,6 +342,7 @@ void initialize() {}
 
 void shutdown() {
   orlith::texture::clear_replacements();
+  orlith::texture::stop_decoder();
   reset_tluts();
 }
 
@@ -296,6 +359,27 @@ std::optional<TextureHandle> find_replacement(const GXTexObj_& obj) {
 std::optional<TextureHandle> find_replacement(const GXTexObj_& obj, const GXTlutObj_& tlut) {
   const std::span<const u8> bytes{tlut.data, tlut.data != nullptr ? std::size_t{tlut.numEntries} * 2 : 0};
   return orlith::texture::lookup(obj, bytes, tlut.data != nullptr);
+}
+
+std::optional<TextureHandle> find_replacement_for_guest(u32 width, u32 height, u32 format, std::span<const u8> texels,
+                                                        std::span<const u8> palette, bool* pending) {
+  using namespace orlith::texture;
+  const auto guest = guest_key(width, height, format, texels, palette);
+  if (!guest) return std::nullopt;
+  std::lock_guard lock(s_registryMutex);
+  if (s_sourceEntryCount == 0) return std::nullopt;
+  std::optional<ReplacementKey> key;
+  if (s_entriesByKey.contains(ReplacementKey{*guest})) {
+    key = ReplacementKey{*guest};
+  } else {
+    key = find_source_replacement_key_locked(*guest);
+  }
+  if (!key) return std::nullopt;
+  const ReplacementEntry* entry = find_selected_entry_locked(*key);
+  if (pending == nullptr || synchronous_decoding() || entry == nullptr || entry->kind != kKindFile) {
+    return find_replacement_for_key_locked(*key);
+  }
+  return find_in_background_locked(*key, *entry, pending);
 }
 
 }  // namespace orlith::gfx::texture_replacement

@@ -26,6 +26,11 @@ struct TexturePointerKey {
 
 using ReplacementKey = std::variant<TexturePointerKey, TextureSourceKey>;
 
+// The alternative's index, then its fields in order.
+struct ReplacementKeyHash {
+  std::size_t operator()(const ReplacementKey& key) const;
+};
+
 struct RawTextureReplacement {
   ArrayRef<u8> data;
   u32 width = 0;
@@ -73,5 +78,11 @@ void shutdown();
 bool has_source_replacements();
 std::optional<TextureHandle> find_replacement(const GXTexObj_& obj);
 std::optional<TextureHandle> find_replacement(const GXTexObj_& obj, const GXTlutObj_& tlut);
+
+// The replacement registered for guest texels by content (and, for palette formats, by the palette
+// entries they use). With `pending` given, a pack file is decoded in the background: the lookup answers
+// empty and sets *pending until a later lookup finds the decoded data. `pending` is never cleared here.
+std::optional<TextureHandle> find_replacement_for_guest(u32 width, u32 height, u32 format, std::span<const u8> texels,
+                                                        std::span<const u8> palette, bool* pending);
 
 }  // namespace orlith::gfx::texture_replacement

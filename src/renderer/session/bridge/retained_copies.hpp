@@ -14,13 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "renderer/gxcore/native/native_path.hpp"
+#include "renderer/orlith/textures/texture_ref.hpp"
 #include "renderer/session/bridge/display_copy.hpp"
 #include "renderer_api/frame_api.hpp"
 #include "renderer_api/native_gx_config.hpp"
-
-namespace orlith::gfx::gxcore {
-struct OwnedTexture;
-}
 
 namespace morvik::gpu_bridge {
 
@@ -41,21 +39,12 @@ struct CopyHost {
   // The session's failure report and whether a session is live (initialised, not failed).
   std::function<void(const char*)> fail;
   std::function<bool()> live;
-};
-
-// The owned-texture services of the native copy path, installed by the native draw path.
-struct OwnedTextureOps {
-  std::function<OwnedTextureHandle(const EfbCopyCommand&)> capture;
-  // Copies to a texture and reads it back: rows x bytes-per-row bytes, or fewer on failure.
-  std::function<std::vector<std::uint8_t>(const EfbCopyCommand&)> copy_and_read;
-  std::function<void(std::uint32_t address, std::span<const std::uint8_t> bytes, const EfbCopyCommand&)> publish;
-  std::function<std::vector<std::uint8_t>(const OwnedTextureHandle&)> materialize;
+  bool profile = false;  // report incompatible owned-texture requests
 };
 
 void install_copy_host(CopyHost host);
-void install_owned_texture_ops(OwnedTextureOps ops);
-// Forgets every retained copy, producer and pending display copy, and the host.
-void uninstall_copy_host();
+// Forgets every retained copy, producer and pending display copy, and the host; true when copies were held.
+bool uninstall_copy_host();
 
 struct RetainedCopy {
   MorvikNativeGxCopy copy{};
@@ -93,18 +82,28 @@ std::int32_t materialize_copy_range(std::uint64_t id, std::uint32_t offset, std:
 void release_copy(std::uint64_t id);
 
 RetainedCopy retained_copy(std::uint64_t id);
-OwnedTextureHandle owned_texture(std::uint32_t offset, std::uint32_t size, std::uint32_t format, std::uint32_t width,
-                                 std::uint32_t height);
+// The GPU texture of the retained texture copy that last wrote this guest offset, when it can stand for a
+// texture of that format and size; the native texture cache's owned-texture lookup.
+orlith::gfx::TextureHandle owned_texture(std::uint32_t offset, std::uint32_t size, std::uint32_t format,
+                                         std::uint32_t width, std::uint32_t height);
 
 // The copy commands of the capture and frame-table display-copy slots, or the refusal's text. The session's
 // slots check their frame precondition, then run the command.
+struct NativeTextureCapture {
+  EfbCopyCommand command{};
+  std::uint32_t stride = 0;  // the bytes per row of its tiles
+};
 struct NativeDisplayCopy {
   EfbCopyCommand command{};
   DisplayCopyFilter filter;
   float vertical_scale = 1;
   std::uint32_t stride = 0;
 };
-std::variant<EfbCopyCommand, std::string> native_texture_capture_command(const GcWiiNativeTextureCopy* record);
-std::variant<NativeDisplayCopy, std::string> native_display_copy_command(const GcWiiNativeDisplayCopy* record);
+// Whether a guest range of the given size resolves in one piece (sizes of 4 GiB or more never do).
+using RangeCheck = std::function<bool(std::uint32_t address, std::uint64_t size)>;
+std::variant<NativeTextureCapture, std::string> native_texture_capture_command(const GcWiiNativeTextureCopy* record,
+                                                                               const RangeCheck& resolves);
+std::variant<NativeDisplayCopy, std::string> native_display_copy_command(const GcWiiNativeDisplayCopy* record,
+                                                                         const RangeCheck& resolves);
 
 }  // namespace morvik::gpu_bridge

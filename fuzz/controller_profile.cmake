@@ -1,0 +1,1 @@
+sablon_fuzz_target(controller_profile LIBS morvik_orlith)

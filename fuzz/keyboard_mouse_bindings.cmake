@@ -1,0 +1,1 @@
+sablon_fuzz_target(keyboard_mouse_bindings LIBS morvik_orlith)

@@ -1,0 +1,88 @@
+#include "renderer/orlith/system_info.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/display_adapters.hpp"
+#include "renderer/orlith/start_config.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_lines;
+
+void capture(OrlithLogLevel, const char* module, const char* message, std::uint32_t length) {
+  if (std::string(module) == "orlith::system_info") g_lines.emplace_back(message, length);
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream{path} << text;
+}
+
+// A sysfs tree with two display controllers and a network card on the PCI bus.
+class SystemInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("sysfs-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path bus = root_ / "bus/pci/devices";
+    device(bus / "0000:03:00.0", "0x030000", "0xfffe", "0x0001");
+    fs::create_directories(root_ / "bus/pci/drivers/mirage");
+    fs::create_directory_symlink(root_ / "bus/pci/drivers/mirage", bus / "0000:03:00.0/driver");
+    device(bus / "0000:01:00.0", "0x030200", "0xfffd", "0x00a1");
+    device(bus / "0000:02:00.0", "0x020000", "0xfffe", "0x0002");
+    write(root_ / "pci.ids",
+          "# vendors and their devices\n"
+          "fffd  Example Graphics\n"
+          "\t00a0  Mirage 8000\n"
+          "\t00a1  Mirage 9000\n"
+          "\t\tfffd 0001  Mirage 9000 Board\n"
+          "fffe  Other Vendor\n"
+          "C 03  Display controller\n"
+          "\t00  VGA compatible controller\n");
+    saved_ = orlith::g_config;
+    orlith::g_config.logCallback = capture;
+    orlith::g_config.logLevel = kOrlithLogInfo;
+    g_lines.clear();
+  }
+  void TearDown() override {
+    orlith::g_config = saved_;
+    fs::remove_all(root_);
+  }
+  static void device(const fs::path& node, const char* class_code, const char* vendor, const char* device) {
+    write(node / "class", std::string(class_code) + "\n");
+    write(node / "vendor", std::string(vendor) + "\n");
+    write(node / "device", std::string(device) + "\n");
+  }
+
+  fs::path root_;
+  OrlithStartConfig saved_{};
+};
+
+TEST_F(SystemInfoTest, ListsEveryDisplayControllerInBusOrder) {
+  const auto names = sablon::platform::display_adapter_names(root_, {root_ / "pci.ids"});
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(*names, (std::vector<std::string>{"Example Graphics Mirage 9000", "PCI fffe:0001 (driver mirage)"}));
+}
+
+TEST_F(SystemInfoTest, LogsOneDetectedGpuLinePerAdapterAndAnErrorWithoutABus) {
+  orlith::log_display_adapters(root_);
+  EXPECT_EQ(g_lines,
+            (std::vector<std::string>{"Detected GPU: PCI fffd:00a1", "Detected GPU: PCI fffe:0001 (driver mirage)"}));
+  g_lines.clear();
+  fs::remove_all(root_ / "bus/pci/devices");
+  fs::create_directories(root_ / "bus/pci/devices");
+  orlith::log_display_adapters(root_);
+  EXPECT_TRUE(g_lines.empty()) << "no adapter, no line";
+  orlith::log_display_adapters(root_ / "missing");
+  EXPECT_EQ(g_lines, std::vector<std::string>{"Unable to list the PCI devices"});
+}
+
+}  // namespace

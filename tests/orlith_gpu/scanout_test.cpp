@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform_fixture.hpp"
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/frame/recording.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+#include "renderer/orlith/gpu/surface.hpp"
+
+namespace orlith_test {
+namespace {
+
+namespace gfx = orlith::gfx;
+using orlith::webgpu::TextureWithSampler;
+
+constexpr std::int64_t kRefresh = 16'666'666;  // 60 Hz
+constexpr std::int64_t kGameFrame = 33'333'333;
+constexpr std::int64_t kStep = 500'000;
+constexpr std::uint32_t kWidth = 2;
+constexpr std::uint32_t kHeight = 3;
+
+std::atomic<std::int64_t> g_now{1'000'000'000};
+
+struct Shown {
+  const TextureWithSampler* source;
+  std::int64_t at;
+};
+std::mutex g_shownMutex;
+std::vector<Shown> g_shown;
+
+void present(wgpu::CommandEncoder& encoder) {
+  const wgpu::CommandBuffer commands = encoder.Finish();
+  orlith::webgpu::g_queue.Submit(1, &commands);
+  std::lock_guard lock{g_shownMutex};
+  g_shown.push_back({orlith::webgpu::present_source(), g_now.load()});
+}
+
+std::string& dump_folder() {
+  static std::string folder;
+  return folder;
+}
+
+std::shared_ptr<TextureWithSampler> uniform_image(std::array<std::uint8_t, 3> rgb) {
+  auto image = std::make_shared<TextureWithSampler>();
+  const wgpu::TextureDescriptor descriptor{
+      .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
+      .size = {kWidth, kHeight, 1},
+      .format = wgpu::TextureFormat::RGBA8Unorm};
+  image->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
+  image->view = image->texture.CreateView();
+  image->size = descriptor.size;
+  image->format = descriptor.format;
+  std::vector<std::uint8_t> pixels;
+  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
+  const wgpu::TexelCopyTextureInfo to{.texture = image->texture};
+  const wgpu::TexelCopyBufferLayout layout{.bytesPerRow = kWidth * 4, .rowsPerImage = kHeight};
+  orlith::webgpu::g_queue.WriteTexture(&to, pixels.data(), pixels.size(), &layout, &descriptor.size);
+  return image;
+}
+
+double smoothstep(double edge0, double edge1, double x) {
+  const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+// The image halfway between two uniform frames that differ by 10 in every channel: the motion search finds
+// nothing better than standing still, so the blend of the two is weighed by how much the pixels changed.
+double halfway(double prior, double next) {
+  const double change = std::abs(next - prior) / 255.0;
+  return prior + smoothstep(0.018, 0.055, change) * (next - prior) / 2;
+}
+
+class ScanoutTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    gfx::gpu_synchronize();
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    dump_folder() = (std::filesystem::temp_directory_path() / ("scanout-dump-" + std::to_string(stamp))).string();
+    std::filesystem::remove_all(dump_folder());
+    std::filesystem::create_directories(dump_folder());
+    gfx::Neighbours n = gfx::neighbours();
+    n.interp_dump_frame = [](std::uint64_t) { return true; };
+    n.interp_dump_directory = [] { return dump_folder().c_str(); };
+    gfx::install_neighbours(n);
+    gfx::testing::set_present_clock([] { return g_now.load(); });
+    std::lock_guard lock{g_shownMutex};
+    g_shown.clear();
+  }
+  void TearDown() override {
+    gfx::gpu_synchronize();
+    gfx::testing::set_present_clock(nullptr);
+    std::filesystem::remove_all(dump_folder());
+    PlatformTest::TearDown();
+  }
+  void scanout_frame(std::shared_ptr<TextureWithSampler> image) {
+    ASSERT_TRUE(gfx::begin_frame(false));
+    gfx::machine_present_next_scanout(std::move(image), 60, 4, 3, static_cast<std::uint64_t>(g_now.load()));
+    gfx::finish();
+    gfx::end_frame(present);
+    gfx::gpu_synchronize();
+  }
+  // Lets the worker's idle tick see each moment of driven time.
+  void advance(std::int64_t ns) {
+    for (std::int64_t t = 0; t < ns; t += kStep) {
+      g_now += kStep;
+      std::this_thread::sleep_for(std::chrono::milliseconds{3});
+    }
+    gfx::gpu_synchronize();
+  }
+};
+
+TEST_F(ScanoutTest, FramesAtHalfTheRefreshRateGetOneGeneratedImageOnTheGrid) {
+  const std::int64_t start = g_now.load();
+  scanout_frame(uniform_image({100, 60, 20}));
+  advance(kGameFrame);
+  scanout_frame(uniform_image({110, 70, 30}));
+  advance(kGameFrame);
+  std::vector<Shown> shown;
+  {
+    std::lock_guard lock{g_shownMutex};
+    shown = g_shown;
+  }
+  ASSERT_EQ(shown.size(), 3u) << "the first frame, the generated image and the second frame";
+  // The first frame waits 5/4 of a refresh; the second is due two refreshes later, the generated one between.
+  EXPECT_NEAR(static_cast<double>(shown[0].at - start), 5.0 * kRefresh / 4, kStep);
+  EXPECT_NEAR(static_cast<double>(shown[1].at - shown[0].at), kRefresh, kStep);
+  EXPECT_NEAR(static_cast<double>(shown[2].at - shown[1].at), kRefresh, kStep);
+  EXPECT_NE(shown[1].source, shown[2].source);
+
+  const std::vector<std::uint8_t> between =
+      gfx::read_texture_rgba8(shown[1].source->texture, shown[1].source->size, shown[1].source->format);
+  ASSERT_EQ(between.size(), kWidth * kHeight * 4);
+  const std::array<double, 3> expected{halfway(100, 110), halfway(60, 70), halfway(20, 30)};
+  for (std::size_t i = 0; i < between.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(between[i + c], expected[c], 0.51) << i << " " << c;
+  }
+  EXPECT_GT(between[0], 100) << "the generated image is a blend, not a copy of the first frame";
+
+  // The generating frame was dumped: prior, between and real as binary PPM rows of red, green and blue.
+  std::vector<std::string> names;
+  for (const auto& file : std::filesystem::directory_iterator(dump_folder())) {
+    names.push_back(file.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_TRUE(names[0].ends_with("-between.ppm")) << names[0];
+  EXPECT_TRUE(names[1].ends_with("-prior.ppm")) << names[1];
+  EXPECT_TRUE(names[2].ends_with("-real.ppm")) << names[2];
+  std::ifstream in{std::filesystem::path(dump_folder()) / names[2], std::ios::binary};
+  const std::string ppm{std::istreambuf_iterator<char>(in), {}};
+  const std::string header = "P6\n2 3\n255\n";
+  ASSERT_EQ(ppm.size(), header.size() + kWidth * kHeight * 3);
+  EXPECT_EQ(ppm.substr(0, header.size()), header);
+  for (std::size_t i = header.size(); i < ppm.size(); i += 3) {
+    EXPECT_EQ(static_cast<std::uint8_t>(ppm[i]), 110);
+    EXPECT_EQ(static_cast<std::uint8_t>(ppm[i + 1]), 70);
+    EXPECT_EQ(static_cast<std::uint8_t>(ppm[i + 2]), 30);
+  }
+}
+
+TEST_F(ScanoutTest, AnImageThatIsNotRgba8IsPresentedAtOnce) {
+  auto image = uniform_image({1, 2, 3});
+  image->format = wgpu::TextureFormat::BGRA8Unorm;  // presented plainly, without a copy into the ring
+  scanout_frame(image);
+  std::lock_guard lock{g_shownMutex};
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(g_shown[0].source, image.get());
+  g_shown.clear();
+}
+
+}  // namespace
+}  // namespace orlith_test
