@@ -4,6 +4,8 @@
    command lists, each mixing one buffer, and answers each with its done mail. */
 #include "audio.h"
 
+#include "pause.h"
+
 #define DSP_MAIL_TO_DSP_HIGH 0xCC005000
 #define DSP_MAIL_TO_DSP_LOW 0xCC005002
 #define DSP_MAIL_TO_CPU_HIGH 0xCC005004
@@ -67,15 +69,13 @@ static u32 buffers_taken;
 static u32 physical(const void* p) { return (u32)p & 0x1FFFFFFF; }
 
 static void send_mail(u32 mail) {
-  while (GUEST_REG16(DSP_MAIL_TO_DSP_HIGH) & MAIL_WAITING) {
-  }
+  while (GUEST_REG16(DSP_MAIL_TO_DSP_HIGH) & MAIL_WAITING) pause();
   GUEST_REG16(DSP_MAIL_TO_DSP_HIGH) = (u16)(mail >> 16);
   GUEST_REG16(DSP_MAIL_TO_DSP_LOW) = (u16)mail;
 }
 
 static u32 receive_mail(void) {
-  while (!(GUEST_REG16(DSP_MAIL_TO_CPU_HIGH) & MAIL_WAITING)) {
-  }
+  while (!(GUEST_REG16(DSP_MAIL_TO_CPU_HIGH) & MAIL_WAITING)) pause();
   const u32 high = GUEST_REG16(DSP_MAIL_TO_CPU_HIGH);
   return (high << 16) | GUEST_REG16(DSP_MAIL_TO_CPU_LOW);
 }

@@ -34,21 +34,24 @@ auto rows_of(Constants& c, Part part, int g) -> decltype(c.posnormalmatrix.data(
   return nullptr;
 }
 
-// One matrix of the previous constants and its current counterpart undone by the camera's motion.
+// One matrix of the previous constants and its current counterpart undone by the camera's motion. Filled
+// whole by RelativeBlend::add and left uninitialised until then: every draw builds a set of these.
 struct MatrixTarget {
-  Part part = Part::position;
-  int group = 0;
-  bool normal = false;  // linear only; the fourth column blends plainly
-  bool turns = false;   // the linear part is blended as a turn
-  Mat34f from{};
-  Mat34d to{};
-  std::array<float, 3> currentColumn{};  // the current fourth column of a normal matrix
+  Part part;
+  int group;
+  bool normal;  // linear only; the fourth column blends plainly
+  bool turns;   // the linear part is blended as a turn
+  Mat34f from;
+  Mat34d to;
+  std::array<float, 3> currentColumn;  // the current fourth column of a normal matrix
 };
 
 class RelativeBlend {
  public:
   RelativeBlend(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, std::uint64_t rows)
-      : m_(m), p_(p), v_(v), rows_(rows) {
+      : m_(m), p_(p), v_(v), rows_(rows), diff_(diff_of(p, v)) {
+    diff_.positionMatrices = false;  // every one of these is redone below
+    diff_.lightVectors = false;
     add(Part::position, 0);
     add(Part::normal, 0);
     const std::uint32_t groups = rows == 0 ? 0 : used_matrix_groups(rows);
@@ -65,11 +68,11 @@ class RelativeBlend {
 
   void at(int step, VertexShaderConstants& out) const {
     const double u = step_weight(step);
-    blend(p_, v_, static_cast<float>(u), out, rows_);
+    blend(p_, v_, static_cast<float>(u), out, rows_, diff_);
     const Mat34d& s = m_.steps[static_cast<std::size_t>(std::clamp(step, 0, kMaxSteps - 1))];
     for (std::size_t i = 0; i < count_; ++i) {
       const MatrixTarget& t = targets_[i];
-      Mat34d y{};
+      Mat34d y;
       for (int e = 0; e < 12; ++e) y[e] = double{t.from[e]} + (t.to[e] - double{t.from[e]}) * u;
       if (t.turns) blend_turn(t.from, t.to, u, y);
       Vec4f* rows = rows_of(out, t.part, t.group);
@@ -122,10 +125,11 @@ class RelativeBlend {
   const VertexShaderConstants& p_;
   const VertexShaderConstants& v_;
   std::uint64_t rows_;
-  std::array<MatrixTarget, kMaxTargets> targets_{};
+  ConstantsDiff diff_;
+  std::array<MatrixTarget, kMaxTargets> targets_;
   std::size_t count_ = 0;
-  std::array<Vec3d, 8> lightPos_{};
-  std::array<Vec3d, 8> lightDir_{};
+  std::array<Vec3d, 8> lightPos_;
+  std::array<Vec3d, 8> lightDir_;
 };
 
 }  // namespace
