@@ -1,5 +1,7 @@
 #include "renderer/orlith/frame/render_worker.hpp"
 
+#include <SDL3/SDL_thread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -211,6 +213,8 @@ void worker_main() {
     }
   }
   g_isWorkerThread = false;
+  // The overlay's SDL renderer is driven from here; SDL keeps per-thread state for threads it did not start.
+  SDL_CleanupTLS();
 }
 
 void enqueue(QueueItem&& item) {
