@@ -95,8 +95,10 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
            std::uint64_t rows, const ConstantsDiff& diff) {
   const double t = weight;
   out = to;
-  blend_matrix(&from.posnormalmatrix[0], &to.posnormalmatrix[0], t, &out.posnormalmatrix[0]);
-  blend_matrix(&from.posnormalmatrix[3], &to.posnormalmatrix[3], t, &out.posnormalmatrix[3]);
+  if (diff.positionMatrices) {
+    blend_matrix(&from.posnormalmatrix[0], &to.posnormalmatrix[0], t, &out.posnormalmatrix[0]);
+    blend_matrix(&from.posnormalmatrix[3], &to.posnormalmatrix[3], t, &out.posnormalmatrix[3]);
+  }
   // Whole blocks that did not change are skipped at once; most of a draw's constants stay the same.
   if (diff.projection) lerp_rows(from.projection.data(), to.projection.data(), 4, t, out.projection.data());
   if (diff.texmatrices) {
@@ -108,7 +110,7 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
   const bool beyond_positions = (rows >> kFirstTextureRow) != 0;
   for (int g = 0; g < kMemoryPositionGroups; ++g) {
     const std::uint64_t group_rows = std::uint64_t{7} << (3 * g);
-    if (!beyond_positions && (rows & group_rows) == 0) continue;
+    if (!diff.positionMatrices || (!beyond_positions && (rows & group_rows) == 0)) continue;
     blend_matrix(&from.transformmatrices[3 * g], &to.transformmatrices[3 * g], t, &out.transformmatrices[3 * g]);
     blend_matrix(&from.normalmatrices[3 * g], &to.normalmatrices[3 * g], t, &out.normalmatrices[3 * g]);
   }
@@ -129,8 +131,10 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
 
   if (diff.lights) {
     for (std::size_t l = 0; l < out.lights.size(); ++l) {
-      lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
-      lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
+      if (diff.lightVectors) {
+        lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
+        lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
+      }
       lerp_ints(from.lights[l].color, to.lights[l].color, t, out.lights[l].color);
     }
   }

@@ -77,6 +77,10 @@ struct ConstantsDiff {
   bool furtherRows = true;
   bool lights = true;
   bool materials = true;
+  // Cleared by a caller that redoes the position and normal matrices (with the memory groups in use) and
+  // the light positions and directions itself, so that the plain blend skips them.
+  bool positionMatrices = true;
+  bool lightVectors = true;
 };
 ConstantsDiff diff_of(const VertexShaderConstants& from, const VertexShaderConstants& to);
 

@@ -50,6 +50,8 @@ class RelativeBlend {
  public:
   RelativeBlend(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, std::uint64_t rows)
       : m_(m), p_(p), v_(v), rows_(rows), diff_(diff_of(p, v)) {
+    diff_.positionMatrices = false;  // every one of these is redone below
+    diff_.lightVectors = false;
     add(Part::position, 0);
     add(Part::normal, 0);
     const std::uint32_t groups = rows == 0 ? 0 : used_matrix_groups(rows);

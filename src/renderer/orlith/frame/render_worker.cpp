@@ -213,7 +213,7 @@ void worker_main() {
     }
   }
   g_isWorkerThread = false;
-  // The overlay's SDL renderer is driven from here; SDL keeps per-thread state for threads it did not start.
+  // SDL keeps per-thread storage for the hint reads of presentation; a thread it did not start must free it.
   SDL_CleanupTLS();
 }
 
