@@ -1,1 +1,1 @@
-sablon_fuzz_target(frame_interp_values LIBS morvik_gxcore morvik_orlith)
+sablon_fuzz_target(frame_interp_values LIBS morvik_gxcore morvik_orlith morvik_gxcore)

@@ -1,15 +1,21 @@
 // Feeds frame interpolation's matrix tests, blends and draw capture arbitrary constants and vertex values:
 // NaNs, infinities, huge and singular matrices, odd payload sizes and vertex counts. Nothing may invoke
 // undefined behaviour or read outside the plan's buffers, and the record store and spatial grid must take
-// whatever translations come of it.
+// whatever translations come of it. Then two game frames of such draws go through matching and blending,
+// and the camera and vertex motions are derived from the same values.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "renderer/gxcore/interpolation/affine.hpp"
+#include "renderer/gxcore/interpolation/blend_draw.hpp"
+#include "renderer/gxcore/interpolation/camera_motion.hpp"
 #include "renderer/gxcore/interpolation/copy_grid.hpp"
 #include "renderer/gxcore/interpolation/draw_input.hpp"
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
+#include "renderer/gxcore/interpolation/relative_motion.hpp"
+#include "renderer/gxcore/interpolation/state.hpp"
 
 namespace fi = orlith::gfx::frame_interp;
 using gxnative::gxcore::VertexShaderConstants;
@@ -96,5 +102,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   previous[1].followsCamera = 1;
   fi::CopyGrid grid;
   grid.nearest(1, inverse, previous, 0, 2, previous[1].translation, tolerance);
+
+  // Two game frames: the captured draw twice (a pair of copies), then again with other constants, vertices
+  // and pixel constants.
+  static gxnative::gxcore::PixelShaderConstants pixel_a, pixel_b;
+  in.take(&pixel_a, 64);
+  in.take(&pixel_b, 64);
+  const auto flags = in.get<std::uint8_t>();
+  fi::set_enabled(true);
+  fi::set_steps(1 + flags % 7);
+  fi::end_game_frame();
+  input.key |= (flags & 8) != 0 ? 1 : 0;
+  fi::blend_draw(input, a, false, &pixel_a);
+  fi::blend_draw(input, a, true, (flags & 16) != 0 ? &pixel_a : nullptr);
+  fi::end_game_frame();
+  for (float& f : input.positions) f += in.get<float>();
+  for (float& f : input.texcoords) f += in.get<float>();
+  in.take(input.samples.data(), sizeof input.samples);
+  input.haveSamples = (flags & 32) != 0;
+  for (int copy = 0; copy < 2; ++copy) {
+    fi::blend_draw(input, b, copy == 1, &pixel_b);
+    for (int step = -1; step <= 7; ++step) {
+      fi::blended_step(step);
+      fi::blended_positions(step);
+      fi::blended_texcoords(step);
+      fi::blended_pixel(step);
+    }
+  }
+  fi::frame_verdict();
+
+  fi::Motion motion;
+  motion.matrix = fi::compose(fi::position_matrix(b), inverse);
+  if (fi::derive(motion)) {
+    fi::plausible_relative(motion, b, a, rows, tolerance);
+    fi::blend_relative(motion, a, b, flags % 7, out, rows);
+  }
+  fi::stood_before(motion, b, out);
+  std::array<float, 9> moved{};
+  in.take(moved.data(), sizeof moved);
+  fi::vertex_motion(input.samples, moved, a, rows, out);
+  fi::vote(fi::position_matrix(b), fi::position_matrix(a));
+  fi::set_enabled(false);
+  fi::end_game_frame();
   return 0;
 }

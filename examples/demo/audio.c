@@ -4,6 +4,8 @@
    command lists, each mixing one buffer, and answers each with its done mail. */
 #include "audio.h"
 
+#include "pause.h"
+
 #define DSP_MAIL_TO_DSP_HIGH 0xCC005000
 #define DSP_MAIL_TO_DSP_LOW 0xCC005002
 #define DSP_MAIL_TO_CPU_HIGH 0xCC005004
@@ -16,6 +18,7 @@
 #define MAIL_WAITING 0x8000
 #define DSP_CONTROL_INIT 0x0800
 #define DSP_AI_INTERRUPT 0x0008
+#define DSP_AI_MASK 0x0010
 #define DSP_INTERRUPT_BITS 0x00A8 /* AI, ARAM and DSP: writing one acknowledges it */
 #define AUDIO_DMA_ENABLE 0x8000
 
@@ -67,15 +70,13 @@ static u32 buffers_taken;
 static u32 physical(const void* p) { return (u32)p & 0x1FFFFFFF; }
 
 static void send_mail(u32 mail) {
-  while (GUEST_REG16(DSP_MAIL_TO_DSP_HIGH) & MAIL_WAITING) {
-  }
+  while (GUEST_REG16(DSP_MAIL_TO_DSP_HIGH) & MAIL_WAITING) pause();
   GUEST_REG16(DSP_MAIL_TO_DSP_HIGH) = (u16)(mail >> 16);
   GUEST_REG16(DSP_MAIL_TO_DSP_LOW) = (u16)mail;
 }
 
 static u32 receive_mail(void) {
-  while (!(GUEST_REG16(DSP_MAIL_TO_CPU_HIGH) & MAIL_WAITING)) {
-  }
+  while (!(GUEST_REG16(DSP_MAIL_TO_CPU_HIGH) & MAIL_WAITING)) pause();
   const u32 high = GUEST_REG16(DSP_MAIL_TO_CPU_HIGH);
   return (high << 16) | GUEST_REG16(DSP_MAIL_TO_CPU_LOW);
 }
@@ -178,6 +179,8 @@ s32 audio_start(void) {
   mix(1);
   start_buffer(0);
   GUEST_REG16(DSP_AUDIO_CONTROL) = AUDIO_DMA_ENABLE | (FRAMES * 4 / 32);
+  /* The DMA's request for its next buffer interrupts. */
+  GUEST_REG16(DSP_CONTROL) = (GUEST_REG16(DSP_CONTROL) & ~DSP_INTERRUPT_BITS) | DSP_AI_MASK;
   return 0;
 }
 

@@ -1,8 +1,11 @@
 /* The demo: a small program of our own that uses the console through its registers alone. It counts its
    starts in a file of its title's NAND data folder, plays a four-note tune through the DSP, and connects
-   Wii Remote 1 over Bluetooth and follows its buttons and pointer. */
+   Wii Remote 1 over Bluetooth, and draws a lit, textured cube that turns, follows the remote's pointer
+   and changes colour when A is pressed. */
 #include "audio.h"
+#include "doze.h"
 #include "guest.h"
+#include "gx.h"
 #include "ios.h"
 #include "remote.h"
 
@@ -17,7 +20,13 @@ static char data_folder[32] __attribute__((aligned(32)));
 static u8 create_record[0x4A] __attribute__((aligned(32)));
 static u32 count_word __attribute__((aligned(32)));
 
+/* The cube's two colours, white and orange. */
+static const u32 kColours[2] = {0xFFFFFF, 0xFF8020};
+
 volatile u32 demo_starts;
+/* The program's data starts on a page of its own, after the code: stores to it then leave the code pages
+   as they were translated. */
+volatile u32 demo_colour __attribute__((aligned(4096))) = 0xFFFFFF;
 volatile s32 demo_error;
 
 static u32 copy_text(char* to, const char* from) {
@@ -78,8 +87,23 @@ int main(void) {
   if (audio < 0) demo_error = -1000 + audio;
   const s32 remote = remote_start();
   if (remote < 0) demo_error = -2000 + remote;
+  gx_start();
+  doze_start();
+  float angle = 0;
+  u32 pressed = 0;
   for (;;) {
     audio_service();
     remote_service();
+    /* A press of A changes the cube's colour; the pointer moves it. */
+    const u32 a = (demo_remote_buttons & REMOTE_BUTTON_A) != 0;
+    if (a && !pressed) demo_colour = demo_colour == kColours[0] ? kColours[1] : kColours[0];
+    pressed = a;
+    if (gx_field_begun() && gx_frame_done()) {
+      const float x = demo_remote_pointer_visible ? ((float)demo_remote_pointer_x - 512) / 512 : 0;
+      const float y = demo_remote_pointer_visible ? (384 - (float)demo_remote_pointer_y) / 384 : 0;
+      gx_submit_frame(x, y, angle, demo_colour);
+      angle += 0.03f;
+    }
+    doze();
   }
 }

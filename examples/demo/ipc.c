@@ -1,5 +1,7 @@
 #include "ipc.h"
 
+#include "pause.h"
+
 #define IPC_PPC_MESSAGE 0xCD000000
 #define IPC_PPC_CONTROL 0xCD000004
 #define IPC_ARM_MESSAGE 0xCD000008
@@ -16,7 +18,9 @@ void ipc_submit(struct ipc_request* request) {
   GUEST_REG32(IPC_PPC_MESSAGE) = ipc_physical(request->record);
   GUEST_REG32(IPC_PPC_CONTROL) = IPC_EXECUTE;
   /* IOS takes no new request while a reply waits, so replies are taken while the acknowledge is awaited. */
-  while (!(GUEST_REG32(IPC_PPC_CONTROL) & IPC_ACKNOWLEDGE)) ipc_poll();
+  while (!(GUEST_REG32(IPC_PPC_CONTROL) & IPC_ACKNOWLEDGE)) {
+    if (!ipc_poll()) pause();
+  }
   GUEST_REG32(IPC_PPC_CONTROL) = IPC_ACKNOWLEDGE;
 }
 
@@ -33,7 +37,9 @@ int ipc_poll(void) {
 
 s32 ipc_call(struct ipc_request* request) {
   ipc_submit(request);
-  while (!request->done) ipc_poll();
+  while (!request->done) {
+    if (!ipc_poll()) pause();
+  }
   return request->result;
 }
 

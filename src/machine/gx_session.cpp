@@ -83,7 +83,8 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   t.render = request_table<GcWiiNativeRenderApi>(lookup);
   t.gui = request_table<GcWiiNativeGuiApi>(lookup);
   t.frame = request_table<GcWiiNativeFrameApi>(lookup);
-  if (!t.main || !t.main->start || !t.main->fifo || !t.main->status || !t.main->stop || !t.main->present) {
+  // The slots every field needs; present, service and drain are each tested before use.
+  if (!t.main || !t.main->start || !t.main->fifo || !t.main->status || !t.main->stop) {
     return fail(fmt::format("{} has no usable main table at version {}", options.library, kMorvikNativeGxApiVersion));
   }
   if (!t.render || !t.gui || !t.frame) {
@@ -143,7 +144,7 @@ GxTickResult GxSession::tick() {
   const u32 stride = 2 * width;
   MorvikNativeGxResolvedRange xfb{};
   const u32 address = gcn_vi_xfb_address(&vi);
-  if (address != 0 && gx_resolve(machine_, address, stride * height, &xfb)) {
+  if (api->present && address != 0 && gx_resolve(machine_, address, stride * height, &xfb)) {
     if (api->present(xfb.pointer, width, height, stride)) ++presents_;
   }
 

@@ -1,9 +1,10 @@
 // A renderer library of the smallest kind, built only for tests of the program's host side: it exports
 // the main, render, gui and frame tables, keeps a log of what the host asked of it in a file named by
 // STAND_IN_RENDERER_LOG, raises the pixel engine's finish event for every BP write of register 0x45 with 2
-// it finds at the start of a FIFO chunk, and asks for the window to close after STAND_IN_RENDERER_CLOSE_AFTER
-// presents. Built with STAND_IN_WITHOUT_GUI it lacks the gui table. It is a library of the older kind
-// that offers its presentation table only at version 1, and it logs every version it was asked for.
+// it finds at the start of a FIFO chunk (and for the five bytes of that write anywhere else), and asks for the window
+// to close after STAND_IN_RENDERER_CLOSE_AFTER presents. Built with STAND_IN_WITHOUT_GUI it lacks the gui table. It is
+// a library of the older kind that offers its presentation table only at version 1, and it logs every version it was
+// asked for.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,8 @@ std::string g_data_dir;
 unsigned long long g_fifo_bytes = 0;
 unsigned long long g_presents = 0;
 unsigned long long g_close_after = 0;
+unsigned long long g_tail = 0;
+unsigned long long g_finishes = 0;
 std::FILE* g_log = nullptr;
 // Table requests come before start opens the log.
 std::string g_requests;
@@ -45,10 +48,22 @@ u32 start(const MorvikNativeGxConfig* config) {
 u32 fifo(const u8* bytes, u32 size) {
   g_fifo_bytes += size;
   // 0x61 is the BP load command: a register byte, then a 24-bit value.
+  u32 from = 0;
   if (size >= 5 && bytes[0] == 0x61) {
     const u32 value = (u32{bytes[2]} << 16) | (u32{bytes[3]} << 8) | bytes[4];
     g_config.bp_write(g_config.host, bytes[1], value);
     note("bp " + std::to_string(bytes[1]) + " " + std::to_string(value));
+    if (bytes[1] == 0x45 && value == 2) ++g_finishes;
+    from = 5;
+    g_tail = 0;
+  }
+  // Elsewhere, without decoding: the five bytes of a draw-done BP write wherever they stand, across chunks.
+  for (u32 i = from; i < size; ++i) {
+    g_tail = g_tail << 8 | bytes[i];
+    if ((g_tail & 0xFFFFFFFFFFull) == 0x6145000002ull) {
+      g_config.bp_write(g_config.host, 0x45, 2);
+      ++g_finishes;
+    }
   }
   return 1;
 }
@@ -73,7 +88,7 @@ u32 present(const u8* xfb, u32 width, u32 height, u32 stride) {
 u32 service() { return 1; }
 
 void stop() {
-  note("stop fifo_bytes=" + std::to_string(g_fifo_bytes));
+  note("stop fifo_bytes=" + std::to_string(g_fifo_bytes) + " finishes=" + std::to_string(g_finishes));
   if (g_log) std::fclose(g_log);
   g_log = nullptr;
 }

@@ -1,10 +1,16 @@
+#include <xxhash.h>
+
 #include <bit>
+#include <filesystem>
+#include <random>
 
 #include "picture_fixture.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
+#include "renderer/orlith/textures/image_files.hpp"
+#include "renderer/orlith/textures/replacement_registry.hpp"
 
 namespace gx_picture {
 namespace {
@@ -168,6 +174,34 @@ TEST_F(StreamPictureTest, ChangedTexelsPalettesAndArraysShowInTheNextDrawAndUnch
   const std::vector<Rgba> arrays = draw_once(again.span());
   expect_rgb(pixel(arrays, 500, 200), {0, 255, 255, 0}, "changed array element");
   expect_rgb(pixel(arrays, 250, 250), {255, 255, 255, 0}, "quad still white");
+}
+
+TEST_F(StreamPictureTest, AReplacementFromAPackIsDrawnInPlaceOfTheGuestTexture) {
+  draw_frame(scene().span());
+  // The pack names the texture by its first level's bytes and the palette entries 0-3 they use.
+  const auto folder = std::filesystem::temp_directory_path() / ("gx-pack-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "tex1_8x8_replacement_9.dds";
+  std::vector<std::uint8_t> magenta(8 * 8 * 4);
+  for (std::size_t i = 0; i < magenta.size(); i += 4) {
+    magenta[i] = 255;
+    magenta[i + 1] = 0;
+    magenta[i + 2] = 255;
+    magenta[i + 3] = 255;
+  }
+  ASSERT_TRUE(orlith::gfx::dds::write_rgba8_dds(file, 8, 8, {magenta.data(), magenta.size()}));
+  const orlith::texture::TextureSourceKey key{
+      XXH64(at(kTexels), 64, 0), XXH64(at(kPalette), 4 * 2, 0), 8, 8, GX_TF_C8, true};
+  orlith::texture::register_file_replacement(key, file, "TextureReplacement test", {});
+  const std::vector<Rgba> replaced = draw_frame(scene().span());
+  write_picture(replaced, "stream_replaced");
+  for (const auto& [x, y] : {std::pair{150u, 150u}, {250u, 150u}, {150u, 250u}, {250u, 250u}}) {
+    expect_rgb(pixel(replaced, x, y), {255, 0, 255, 0}, "replacement texel");
+  }
+  expect_rgb(pixel(replaced, 500, 200), {255, 0, 0, 0}, "magenta replacement times the yellow vertex");
+  orlith::texture::clear_replacements();
+  std::filesystem::remove_all(folder);
+  expect_rgb(pixel(draw_frame(scene().span()), 150, 150), {255, 0, 0, 0}, "the guest texture again");
 }
 
 }  // namespace

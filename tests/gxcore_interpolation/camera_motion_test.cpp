@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "interp_world.hpp"
@@ -161,8 +162,28 @@ TEST_F(CameraMotion, ShuffledCopiesUnderAScrewGetTheAnalyticPose) {
     const Mat34d pose = fi::compose(screw(20 * u, kUp, {5, 0, -80}, 6 * u), fi::compose(undo, arrived));
     expect_near(blended_position(i), pose, 2e-3, "arrived pose");
   }
-  // The newcomer is forgiven under the voted camera.
+  // A draw with no counterpart at all is taken as standing still too.
+  const Mat34d unmatched = translate(-30, 10, -90);
+  ASSERT_NE(offer(777, constants(unmatched)), nullptr);
+  EXPECT_STREQ(fi::last_outcome(), "unmatched, stood still");
+  const Mat34d half_pose = fi::compose(screw(10, kUp, {5, 0, -80}, 3), fi::compose(undo, unmatched));
+  expect_near(blended_position(1), half_pose, 2e-3, "stood still");
+
+  // The newcomer is forgiven under the voted camera, and the frame's line names that camera.
   EXPECT_TRUE(fi::frame_verdict());
+  fi::state().logFrames = true;
+  testing::internal::CaptureStderr();
+  next_frame();
+  const std::string line = testing::internal::GetCapturedStderr();
+  fi::state().logFrames = false;
+  EXPECT_NE(line.find(" verdict=1 draws=408 blended=406 rejected=1 unmatched=1 camera=voted turn=20.0 votes=6 fresh=1 "
+                      "moved=0 positions=0\n"),
+            std::string::npos)
+      << line;
+
+  // The next frame, with no votes of its own, blends a newcomer under the predicted camera.
+  ASSERT_NE(offer(778, constants(unmatched)), nullptr);
+  EXPECT_STREQ(fi::last_outcome(), "unmatched, stood still");
 }
 
 }  // namespace

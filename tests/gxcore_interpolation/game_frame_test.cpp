@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "renderer/gxcore/interpolation/camera_motion.hpp"
 #include "renderer/gxcore/interpolation/frame_store.hpp"
 #include "renderer/gxcore/interpolation/state.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
@@ -57,6 +58,26 @@ TEST_F(GameFrame, VerdictRefusesFramesWithTooManyRejections) {
     EXPECT_EQ(fi::frame_verdict(), c.verdict) << c.matched << " " << c.rejected << " " << c.blended;
     EXPECT_EQ(fi::state().lastVerdict, c.verdict);
   }
+}
+
+// Draws newly in view are expected while the camera moves: under a derived camera motion they are not held
+// against the frame, and a leading motion that does not derive gives no such allowance.
+TEST_F(GameFrame, VerdictForgivesFreshDrawsOnlyUnderADerivedCamera) {
+  set(Counter::matched, 10);
+  set(Counter::rejected, 7);
+  set(Counter::fresh, 7);
+  set(Counter::blended, 10);
+  EXPECT_FALSE(fi::frame_verdict());
+  fi::CameraMotions& cam = fi::camera();
+  for (const auto& [shift, verdict] : {std::pair{5.0, true}, {5000.0, false}}) {
+    cam.count = 1;
+    cam.leading = 0;
+    cam.motions[0] = fi::Motion{};
+    cam.motions[0].matrix = {1, 0, 0, shift, 0, 1, 0, 0, 0, 0, 1, 0};
+    cam.motions[0].votes = 4;
+    EXPECT_EQ(fi::frame_verdict(), verdict) << shift;
+  }
+  fi::forget_motions();
 }
 
 TEST_F(GameFrame, CutRefusesExactlyOneVerdict) {

@@ -101,6 +101,7 @@ class ScanoutTest : public PlatformTest {
   void TearDown() override {
     gfx::gpu_synchronize();
     gfx::testing::set_present_clock(nullptr);
+    orlith::webgpu::set_fixed_present_aspect(0, 0);  // the scanout aspect outlives the platform
     std::filesystem::remove_all(dump_folder());
     PlatformTest::TearDown();
   }

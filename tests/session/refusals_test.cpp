@@ -74,4 +74,23 @@ TEST(NativeGxStart, SlotsRefuseWithoutASession) {
   EXPECT_EQ(presentation->presentation_resize(800, 600), 0u);
 }
 
+TEST(NativeGxStart, NativeOutputWithoutOwnershipIsRejectedEvenWithoutASession) {
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  const auto* output = host.table<GcWiiNativeOutputApi>();
+  const auto* frame = host.table<GcWiiNativeFrameApi>();
+  ASSERT_NE(output, nullptr);
+  ASSERT_NE(frame, nullptr);
+  GcWiiNativeFrameStatus before{};
+  frame->native_frame_status(&before);
+  EXPECT_EQ(output->native_output_submit(), 0u);
+  GcWiiNativeFrameStatus after{};
+  frame->native_frame_status(&after);
+  EXPECT_EQ(after.rejections, before.rejections + 1);
+  EXPECT_STREQ(after.last_rejection, "Native output requires guarded serial ownership");
+  EXPECT_EQ(frame->native_frame_complete(1, 0), 0u);
+  frame->native_frame_status(&after);
+  EXPECT_STREQ(after.last_rejection, "Native frame requires an open frame and drained machine ingress");
+}
+
 }  // namespace

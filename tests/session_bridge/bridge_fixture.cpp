@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/session/bridge/efb_peeks.hpp"
 
 namespace bridge_test {
 
@@ -53,6 +55,7 @@ void BridgeTest::SetUp() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
   folder_ = make_folder();
   orlith::gfx::Neighbours neighbours;
+  orlith::gfx::gxcore::install_frame_entries(neighbours);
   neighbours.gx_frame_state = black_frame;
   orlith::gfx::install_neighbours(neighbours);
   OrlithStartConfig config{};
@@ -69,6 +72,7 @@ void BridgeTest::SetUp() {
   info_ = orlith_initialize(0, nullptr, &config);
   ASSERT_NE(info_.window, nullptr);
   ASSERT_TRUE(orlith_begin_frame());
+  morvik::gpu_bridge::reset_peek_caches();  // as a session start does
   morvik::gpu_bridge::initialize();
   ASSERT_TRUE(morvik::gpu_bridge::settle_framebuffer());
 }

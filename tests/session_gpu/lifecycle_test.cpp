@@ -1,20 +1,51 @@
-// A session brought up and down through the main table, on the display and GPU.
+// A session brought up and down through the tables, on the display and GPU: starting twice, keeping the
+// window across sessions, the settings read at start, and the one failure report.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/environment.hpp"
 #include "support/native_gx_host.hpp"
 
 namespace {
 
 using sablon::test::NativeGxHost;
 
-TEST(NativeGxSession, StartsStopsAndStartsAgain) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+std::size_t count_lines_with(const std::string& text, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// Sets an environment variable for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    sablon::platform::set_environment_variable(name_, value);
+  }
+  ~ScopedVariable() { sablon::platform::set_environment_variable(name_, std::nullopt); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+};
+
+class NativeGxSession : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display"; }
   NativeGxHost host{RENDERER_LIBRARY};
+};
+
+TEST_F(NativeGxSession, StartsStopsAndStartsAgain) {
   ASSERT_TRUE(host) << host.error();
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(host.start()) << "round " << round;
     const MorvikNativeGxApi* api = host.api();
-    EXPECT_EQ(api->start(nullptr), 0u);
     MorvikNativeGxConfig again = host.config();
     EXPECT_EQ(api->start(&again), 0u) << "a second start while live";
     EXPECT_EQ(api->service(), 1u);
@@ -22,6 +53,118 @@ TEST(NativeGxSession, StartsStopsAndStartsAgain) {
     EXPECT_EQ(host.status().failed, 0u);
     host.stop();
   }
+}
+
+TEST_F(NativeGxSession, FailureIsReportedOnceAndRefusesUntilANewStart) {
+  ASSERT_TRUE(host) << host.error();
+  ASSERT_TRUE(host.start());
+  const MorvikNativeGxApi* api = host.api();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api->fifo(host.mem1.data(), 0), 0u) << "an empty chunk fails the session";
+  const u8 nop[32] = {};
+  EXPECT_EQ(api->fifo(nop, sizeof nop), 0u);
+  EXPECT_EQ(api->drain(), 0u);
+  EXPECT_EQ(api->service(), 0u);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_lines_with(report, "morvik native GX: "), 1u) << report;
+  EXPECT_NE(report.find("morvik native GX: Native FIFO resource validation failed\n"), std::string::npos);
+  EXPECT_EQ(host.status().failed, 1u);
+  MorvikNativeGxConfig bad = host.config();
+  bad.version = 12;
+  EXPECT_EQ(api->start(&bad), 0u);
+  EXPECT_EQ(host.status().failed, 1u) << "a refused start leaves the failure flag set";
+
+  host.stop();
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(host.status().failed, 0u);
+  EXPECT_EQ(api->fifo(nop, sizeof nop), 1u);
+  EXPECT_EQ(host.status().fifo_bytes, 32u);
+}
+
+TEST_F(NativeGxSession, RetainedWindowSurvivesStopAndIsTakenOverByTheNextStart) {
+  ASSERT_TRUE(host) << host.error();
+  const auto* session = host.table<GcWiiNativeSessionApi>();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(host.start());
+  const u32 window = session->session_window_identity();
+  EXPECT_NE(window, 0u);
+  EXPECT_EQ(session->retain_session(), 1u);
+  EXPECT_EQ(session->retain_session(), 0u) << "one retention per session";
+  host.stop();
+  EXPECT_EQ(session->session_window_identity(), window);
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(session->session_window_identity(), window);
+  host.stop();
+  EXPECT_EQ(session->session_window_identity(), 0u) << "not retained again";
+}
+
+TEST_F(NativeGxSession, CancelledRetentionShutsTheKeptWindowDown) {
+  ASSERT_TRUE(host) << host.error();
+  const auto* session = host.table<GcWiiNativeSessionApi>();
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(session->retain_session(), 1u);
+  host.stop();
+  EXPECT_NE(session->session_window_identity(), 0u);
+  session->cancel_session();
+  EXPECT_EQ(session->session_window_identity(), 0u);
+  ASSERT_TRUE(host.start()) << "a fresh platform comes up";
+  host.stop();
+}
+
+TEST_F(NativeGxSession, FixedDisplayAspectMustBeWidthColonHeight) {
+  ASSERT_TRUE(host) << host.error();
+  {
+    const ScopedVariable aspect{"MORVIK_DISPLAY_ASPECT", "16:9"};
+    ASSERT_TRUE(host.start());
+    host.stop();
+  }
+  for (const char* bad : {"16:", ":9", "16x9", "0:9", "16385:9", "16:9 "}) {
+    const ScopedVariable aspect{"MORVIK_DISPLAY_ASPECT", bad};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(host.start()) << bad;
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("morvik native GX: Fixed display aspect must be WIDTH:HEIGHT"), std::string::npos) << bad;
+    EXPECT_EQ(host.status().failed, 1u);
+    host.stop();
+  }
+}
+
+TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
+  ASSERT_TRUE(host) << host.error();
+  const auto path =
+      std::filesystem::temp_directory_path() / ("frame-times-" + std::to_string(std::random_device{}()) + ".csv");
+  {
+    std::ofstream existing{path};
+    existing << "kept\n";
+  }
+  {
+    const ScopedVariable times{"MORVIK_FRAME_TIMES", path.string()};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(host.start());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not create new frame-time evidence"),
+              std::string::npos);
+    host.stop();
+  }
+  std::filesystem::remove(path);
+  {
+    const ScopedVariable times{"MORVIK_FRAME_TIMES", path.string()};
+    ASSERT_TRUE(host.start());
+    std::vector<u8> xfb(640 * 480 * 2, 0x80);
+    EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
+    EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
+    host.stop();
+  }
+  std::ifstream file{path};
+  std::string header, first, second, extra;
+  std::getline(file, header);
+  std::getline(file, first);
+  std::getline(file, second);
+  EXPECT_EQ(header, "frame,time_ns,present_call_ns,copy_readback_ns,main_cpu_cycles,completion_service_ns");
+  EXPECT_EQ(first.substr(0, 2), "1,");
+  EXPECT_EQ(second.substr(0, 2), "2,");
+  EXPECT_EQ(std::count(second.begin(), second.end(), ','), 5);
+  EXPECT_FALSE(std::getline(file, extra));
+  std::filesystem::remove(path);
 }
 
 }  // namespace

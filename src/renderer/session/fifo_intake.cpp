@@ -6,6 +6,7 @@
 
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/session/boundary.hpp"
+#include "renderer/session/bridge/bridge.hpp"
 #include "renderer/session/diagnostics.hpp"
 #include "renderer/session/guest_memory.hpp"
 #include "renderer/session/slots.hpp"
@@ -14,14 +15,6 @@
 namespace morvik::session {
 
 namespace {
-
-void validate_submission() {
-  if (const auto validate = units().bridge_validate_submission) validate();
-}
-
-void flush_display_copies() {
-  if (const auto flush = units().flush_display_copies) flush();
-}
 
 // Set while one chunk is translated when nothing can write vertex arrays behind the translation.
 class ArrayWritersStopped {
@@ -84,7 +77,7 @@ u32 drain() {
   State& s = session();
   if (!live()) return 0;
   return guarded(0u, [&]() -> u32 {
-    validate_submission();
+    gpu_bridge::validate_submission();
     s.memory_epochs.clear();
     advance_read_scope();
     if (s.has_frontend && !s.frontend.empty()) translate_frontend();
@@ -97,7 +90,7 @@ u32 drain() {
 u32 service() {
   if (!live()) return 0;
   return guarded(0u, [] {
-    validate_submission();
+    gpu_bridge::validate_submission();
     return session().failed.load() ? 0u : 1u;
   });
 }
@@ -108,7 +101,7 @@ void status(MorvikNativeGxStatus* out) {
     State& s = session();
     const diagnostics::Measure measure{diagnostics::kStatusCost};
     if (s.initialized) {
-      guarded_void(validate_submission);
+      guarded_void(gpu_bridge::validate_submission);
       if (const auto pump = units().input_pump) guarded_void([pump] { pump(false); });
     }
     NativeStatistics native;

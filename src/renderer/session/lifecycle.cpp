@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -17,12 +20,14 @@
 #include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
+#include "renderer/orlith/gx/frame_core_sink.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
 #include "renderer/orlith/gx/texture_cache.hpp"
 #include "renderer/orlith/platform.hpp"
 #include "renderer/orlith/present_trace.hpp"
 #include "renderer/orlith/window/window.hpp"
 #include "renderer/session/boundary.hpp"
+#include "renderer/session/bridge/bridge.hpp"
 #include "renderer/session/diagnostics.hpp"
 #include "renderer/session/fixed_aspect.hpp"
 #include "renderer/session/guest_memory.hpp"
@@ -131,7 +136,7 @@ void keep_inside_display(SDL_Window* window) {
 }
 
 void bring_up_gx() {
-  if (const auto initialize = units().bridge_initialize) initialize();
+  gpu_bridge::initialize();
   GXInit(nullptr, 0);
   GXSetCopyClear(GXColor{0, 0, 0, 255}, kCopyClearDepth);
   GXRenderModeObj mode{};
@@ -150,6 +155,25 @@ void bring_up_gx() {
   effects.farBlur = false;
   effects.ao = false;
   if (const auto off = units().interpolation_off) off();
+}
+
+// What the retained copies take from the session.
+gpu_bridge::CopyHost copy_host() {
+  gpu_bridge::CopyHost host;
+  host.config = &session().config;
+  host.machine_effect = [](const std::function<void()>& effect) { machine_effect(effect); };
+  host.resolve = [](u32 address, u32 size) -> std::optional<std::span<const u8>> {
+    HostRange range;
+    if (!resolve_range(address, size, range)) return std::nullopt;
+    return std::span<const u8>{range.pointer, size};
+  };
+  host.after_copy = [] {
+    session().memory_epochs.clear();
+    advance_read_scope();
+  };
+  host.fail = [](const char* what) { fail(what); };
+  host.live = [] { return live(); };
+  return host;
 }
 
 void start_steps(const MorvikNativeGxConfig& record) {
@@ -207,14 +231,13 @@ void start_steps(const MorvikNativeGxConfig& record) {
   morvik_orlith_retail_reset();
   if (u.retail_identity_reset != nullptr) u.retail_identity_reset();
   orlith::gx::clear_static_texture_cache();
-  if (u.install_frame_sink != nullptr) u.install_frame_sink();
+  orlith::gx::install_frame_core_sink();
+  if (u.install_copy_host != nullptr) u.install_copy_host(copy_host());
   s.retail_active = true;
   std::fputs("[native-gx-pipeline] provider=orlith-retail packet_frontend=0 gxcore_state_owner=0\n", stderr);
   diagnostics::open_frame_times();
   if (u.input_pump != nullptr) u.input_pump(true);
-  if (u.bridge_settle_framebuffer != nullptr) {
-    require(u.bridge_settle_framebuffer(), "Native framebuffer initialization did not settle");
-  }
+  require(gpu_bridge::settle_framebuffer(), "Native framebuffer initialization did not settle");
   std::fputs("[native-gx] translation=synchronous vi=full-barrier\n", stderr);
 }
 
@@ -260,7 +283,7 @@ void stop() {
     State& s = session();
     const Units& u = units();
     const bool retain = std::exchange(s.retain_next_host, false);
-    if (s.initialized && u.flush_display_copies != nullptr) guarded_void(u.flush_display_copies);
+    if (s.initialized) guarded_void(flush_display_copies);
     if (s.initialized) {
       diagnostics::profile_stop_lines();
       std::fprintf(stderr, "[native-gx-summary] draws=%llu copies=%llu presents=%llu readback_ms=%.3f\n",
@@ -290,9 +313,9 @@ void stop() {
       std::fprintf(stderr, "[native-gx-copy-cache] verified_hits=%llu invalidations=%llu\n",
                    static_cast<unsigned long long>(native.copy_verified_hits),
                    static_cast<unsigned long long>(native.copy_invalidations));
-      if (s.frame_open && u.bridge_finish != nullptr) {
+      if (s.frame_open) {
         try {
-          u.bridge_finish();
+          gpu_bridge::finish();
         } catch (const std::exception& error) {
           fail(error.what());
         } catch (...) {
@@ -302,10 +325,8 @@ void stop() {
       end_open_imgui_frame();
       s.frame_open = false;
     }
-    if (u.drop_retained_copies != nullptr && u.drop_retained_copies()) {
-      fail("GPU stopped with unresolved memory ownership");
-    }
-    if (u.remove_frame_sink != nullptr) u.remove_frame_sink();
+    if (u.remove_copy_host != nullptr && u.remove_copy_host()) fail("GPU stopped with unresolved memory ownership");
+    orlith::gx::uninstall_frame_core_sink();
     if (u.native_remove_observers != nullptr) u.native_remove_observers();
     if (u.native_scene_reset != nullptr) u.native_scene_reset();
     s.frontend = {};
@@ -316,7 +337,7 @@ void stop() {
     orlith::gx::trelk::clear_guest_address_resolver();
     if (u.input_stop != nullptr) u.input_stop();
     if (s.initialized) {
-      if (u.bridge_release != nullptr) u.bridge_release();
+      gpu_bridge::release();
       if (retain && !s.failed.load()) {
         s.retained_host = true;
       } else {

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -95,7 +97,9 @@ void fail(std::string_view what);
 void run_effect_measured(void (*effect)(void*), void* context);
 template <typename Effect>
 void machine_effect(Effect&& effect) {
-  run_effect_measured([](void* context) { (*static_cast<std::remove_reference_t<Effect>*>(context))(); }, &effect);
+  using Callable = std::remove_reference_t<Effect>;
+  run_effect_measured([](void* context) { (*static_cast<Callable*>(context))(); },
+                      const_cast<void*>(static_cast<const void*>(std::addressof(effect))));
 }
 
 // The ordered BP effect: hands one BP register write to the host's `bp_write`.

@@ -17,15 +17,15 @@ constexpr MorvikNativeGxApi api{
     .status = &slots::status,
     .peek = nullptr,
     .stop = &slots::stop,
-    .present = nullptr,
+    .present = &slots::present,
     .service = &slots::service,
     .capabilities = {kMorvikNativeGxCapabilities[0], kMorvikNativeGxCapabilities[1], kMorvikNativeGxCapabilities[2],
                      kMorvikNativeGxCapabilities[3], kMorvikNativeGxCapabilities[4], kMorvikNativeGxCapabilities[5],
                      kMorvikNativeGxCapabilities[6], kMorvikNativeGxCapabilities[7]},
     .materialize_copy = nullptr,
     .release_copy = nullptr,
-    .present_copy = nullptr,
-    .present_spans = nullptr,
+    .present_copy = &slots::present_copy,
+    .present_spans = &slots::present_spans,
     .materialize_copy_range = nullptr,
 };
 
@@ -40,31 +40,31 @@ constexpr GcWiiNativeSessionApi session_api{
 constexpr GcWiiNativeDisplayApi display_api{
     .version = kGcWiiNativeDisplayApiVersion,
     .reserved = 0,
-    .display_aspect = nullptr,
+    .display_aspect = &slots::display_aspect,
 };
 
 constexpr GcWiiNativeVideoApi native_video_api{
     .version = kGcWiiNativeVideoApiVersion,
     .reserved = 0,
-    .native_idle_dimming = nullptr,
+    .native_idle_dimming = &slots::native_idle_dimming,
 };
 
 constexpr GcWiiNativeResolutionApi resolution_api{
     .version = kGcWiiNativeResolutionApiVersion,
     .reserved = 0,
-    .resolution_set = nullptr,
-    .resolution_size = nullptr,
+    .resolution_set = &slots::resolution_set,
+    .resolution_size = &slots::resolution_size,
 };
 
 constexpr GcWiiNativePresentationApi presentation_api{
     .version = kGcWiiNativePresentationApiVersion,
     .reserved = 0,
-    .presentation_frame = nullptr,
-    .presentation_source = nullptr,
+    .presentation_frame = &slots::presentation_frame,
+    .presentation_source = &slots::presentation_source,
     .presentation_window = &slots::presentation_window,
     .presentation_resize = &slots::presentation_resize,
-    .presentation_read = nullptr,
-    .presentation_filtered_frame = nullptr,
+    .presentation_read = &slots::presentation_read,
+    .presentation_filtered_frame = &slots::presentation_filtered_frame,
 };
 
 constexpr GcWiiNativeLegacyPresentationApi legacy_presentation_api{
@@ -123,9 +123,9 @@ constexpr GcWiiNativeGuiProgramApi native_gui_program_api{
 constexpr GcWiiNativeFrameApi native_frame_api{
     .version = kGcWiiNativeFrameApiVersion,
     .reserved = 0,
-    .native_frame_clear = nullptr,
+    .native_frame_clear = &slots::native_frame_clear,
     .native_frame_display_copy = nullptr,
-    .native_frame_complete = nullptr,
+    .native_frame_complete = &slots::native_frame_complete,
     .native_frame_status = &slots::native_frame_status,
 };
 
@@ -138,7 +138,7 @@ constexpr GcWiiNativeCaptureApi native_capture_api{
 constexpr GcWiiNativeOutputApi native_output_api{
     .version = kGcWiiNativeOutputApiVersion,
     .reserved = 0,
-    .native_output_submit = nullptr,
+    .native_output_submit = &slots::native_output_submit,
 };
 
 template <typename Table>

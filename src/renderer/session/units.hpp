@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/types.hpp"
+#include "renderer/session/bridge/retained_copies.hpp"
 
 namespace morvik::session {
 
@@ -16,27 +17,21 @@ struct NativeStatistics {
 };
 
 struct Units {
-  // GPU bridge: set up after the platform, settled once GX is up, finished and released by stop.
-  void (*bridge_initialize)() = nullptr;
-  bool (*bridge_settle_framebuffer)() = nullptr;
-  void (*bridge_finish)() = nullptr;
-  void (*bridge_release)() = nullptr;
-  // Rethrows an error that earlier GPU work on the render worker stored.
-  void (*bridge_validate_submission)() = nullptr;
-
-  // Retained copies: completes every pending display copy (an empty list afterwards on every exit).
+  // Retained copies: the session's services installed at start and removed at stop (which also forgets
+  // every retained copy and producer; true when copies were still held), the pending display copies
+  // completed (emptied on every exit), and the lookup of one retained copy.
+  void (*install_copy_host)(gpu_bridge::CopyHost host) = nullptr;
+  bool (*remove_copy_host)() = nullptr;
   void (*flush_display_copies)() = nullptr;
-  // Empties the retained copies and texture producers; true when copies were still held.
-  bool (*drop_retained_copies)() = nullptr;
+  gpu_bridge::RetainedCopy (*retained_copy)(u64 copy_id) = nullptr;
   void (*reset_copy_statistics)() = nullptr;
+
+  // The native draw path learns of every present.
+  void (*native_note_frame_presented)() = nullptr;
 
   // Retail texture identity: emptied at start, reported and emptied at stop.
   void (*retail_identity_reset)() = nullptr;
   void (*retail_identity_stop)() = nullptr;
-
-  // The GX path's frame sink, installed while a session runs.
-  void (*install_frame_sink)() = nullptr;
-  void (*remove_frame_sink)() = nullptr;
 
   // Native draw path: statistics, texture cache and memory observers.
   void (*native_reset_statistics)() = nullptr;
@@ -58,6 +53,11 @@ struct Units {
 
 // The entries of every unit built into the library, filled once.
 const Units& units();
+
+// Completes every display copy recorded since the last flush.
+inline void flush_display_copies() {
+  if (const auto flush = units().flush_display_copies) flush();
+}
 
 // Installs what the frame core, the window's event loop and the swap chain take from the library's units;
 // called before the platform starts.

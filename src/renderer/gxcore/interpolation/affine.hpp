@@ -14,7 +14,7 @@ using Vec3d = std::array<double, 3>;
 // a x b as affine transforms.
 template <typename A, typename B>
 Mat34d compose(const A& a, const B& b) {
-  Mat34d out{};
+  Mat34d out;  // every element is written below
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) {
       double sum = c == 3 ? double{a[4 * r + 3]} : 0.0;
@@ -28,8 +28,9 @@ Mat34d compose(const A& a, const B& b) {
 // The linear parts alone; the translation column of the result is zero.
 template <typename A, typename B>
 Mat34d compose_linear(const A& a, const B& b) {
-  Mat34d out{};
+  Mat34d out;  // every element is written below
   for (int r = 0; r < 3; ++r) {
+    out[4 * r + 3] = 0;
     for (int c = 0; c < 3; ++c) {
       double sum = 0;
       for (int k = 0; k < 3; ++k) sum += double{a[4 * r + k]} * double{b[4 * k + c]};
@@ -67,13 +68,13 @@ Vec3d translation_of(const M& m) {
 }
 
 inline Mat34f to_float(const Mat34d& m) {
-  Mat34f out{};
+  Mat34f out;
   for (int i = 0; i < 12; ++i) out[i] = static_cast<float>(m[i]);
   return out;
 }
 
 inline Mat34d to_double(const Mat34f& m) {
-  Mat34d out{};
+  Mat34d out;
   for (int i = 0; i < 12; ++i) out[i] = m[i];
   return out;
 }

@@ -73,42 +73,75 @@ void blend_texture_matrix(const Vec4f* from_rows, const Vec4f* to_rows, double t
 
 }  // namespace
 
+ConstantsDiff diff_of(const VertexShaderConstants& from, const VertexShaderConstants& to) {
+  ConstantsDiff d;
+  d.projection = !same_rows(from.projection.data(), to.projection.data(), 4);
+  d.texmatrices = !same_rows(from.texmatrices.data(), to.texmatrices.data(), static_cast<int>(to.texmatrices.size()));
+  d.memoryTextures = !same_rows(&from.transformmatrices[kFirstTextureRow], &to.transformmatrices[kFirstTextureRow],
+                                kFirstFurtherRow - kFirstTextureRow);
+  d.furtherRows = !same_rows(&from.transformmatrices[kFirstFurtherRow], &to.transformmatrices[kFirstFurtherRow],
+                             kMemoryRows - kFirstFurtherRow);
+  d.lights = std::memcmp(from.lights.data(), to.lights.data(), sizeof to.lights) != 0;
+  d.materials = from.materials != to.materials;
+  return d;
+}
+
 void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float weight, VertexShaderConstants& out,
            std::uint64_t rows) {
+  blend(from, to, weight, out, rows, diff_of(from, to));
+}
+
+void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float weight, VertexShaderConstants& out,
+           std::uint64_t rows, const ConstantsDiff& diff) {
   const double t = weight;
   out = to;
-  blend_matrix(&from.posnormalmatrix[0], &to.posnormalmatrix[0], t, &out.posnormalmatrix[0]);
-  blend_matrix(&from.posnormalmatrix[3], &to.posnormalmatrix[3], t, &out.posnormalmatrix[3]);
-  lerp_rows(from.projection.data(), to.projection.data(), 4, t, out.projection.data());
-  for (int m = 0; m < 8; ++m) {
-    blend_texture_matrix(&from.texmatrices[3 * m], &to.texmatrices[3 * m], t, &out.texmatrices[3 * m]);
+  if (diff.positionMatrices) {
+    blend_matrix(&from.posnormalmatrix[0], &to.posnormalmatrix[0], t, &out.posnormalmatrix[0]);
+    blend_matrix(&from.posnormalmatrix[3], &to.posnormalmatrix[3], t, &out.posnormalmatrix[3]);
+  }
+  // Whole blocks that did not change are skipped at once; most of a draw's constants stay the same.
+  if (diff.projection) lerp_rows(from.projection.data(), to.projection.data(), 4, t, out.projection.data());
+  if (diff.texmatrices) {
+    for (int m = 0; m < 8; ++m) {
+      blend_texture_matrix(&from.texmatrices[3 * m], &to.texmatrices[3 * m], t, &out.texmatrices[3 * m]);
+    }
   }
 
   const bool beyond_positions = (rows >> kFirstTextureRow) != 0;
   for (int g = 0; g < kMemoryPositionGroups; ++g) {
     const std::uint64_t group_rows = std::uint64_t{7} << (3 * g);
-    if (!beyond_positions && (rows & group_rows) == 0) continue;
+    if (!diff.positionMatrices || (!beyond_positions && (rows & group_rows) == 0)) continue;
     blend_matrix(&from.transformmatrices[3 * g], &to.transformmatrices[3 * g], t, &out.transformmatrices[3 * g]);
     blend_matrix(&from.normalmatrices[3 * g], &to.normalmatrices[3 * g], t, &out.normalmatrices[3 * g]);
   }
-  for (int r = kFirstTextureRow; r < kFirstFurtherRow; r += 3) {
-    blend_texture_matrix(&from.transformmatrices[r], &to.transformmatrices[r], t, &out.transformmatrices[r]);
+  if (diff.memoryTextures) {
+    for (int r = kFirstTextureRow; r < kFirstFurtherRow; r += 3) {
+      blend_texture_matrix(&from.transformmatrices[r], &to.transformmatrices[r], t, &out.transformmatrices[r]);
+    }
   }
-  lerp_rows(&from.transformmatrices[kFirstFurtherRow], &to.transformmatrices[kFirstFurtherRow],
-            kMemoryRows - kFirstFurtherRow, t, &out.transformmatrices[kFirstFurtherRow]);
+  if (diff.furtherRows) {
+    lerp_rows(&from.transformmatrices[kFirstFurtherRow], &to.transformmatrices[kFirstFurtherRow],
+              kMemoryRows - kFirstFurtherRow, t, &out.transformmatrices[kFirstFurtherRow]);
+  }
   if (beyond_positions) {
     const int further_row = kNormalMatrixFloats / 4;
     lerp_rows(&from.normalmatrices[further_row], &to.normalmatrices[further_row], 2, t,
               &out.normalmatrices[further_row]);
   }
 
-  for (std::size_t l = 0; l < out.lights.size(); ++l) {
-    lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
-    lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
-    lerp_ints(from.lights[l].color, to.lights[l].color, t, out.lights[l].color);
+  if (diff.lights) {
+    for (std::size_t l = 0; l < out.lights.size(); ++l) {
+      if (diff.lightVectors) {
+        lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
+        lerp_rows(&from.lights[l].dir, &to.lights[l].dir, 1, t, &out.lights[l].dir);
+      }
+      lerp_ints(from.lights[l].color, to.lights[l].color, t, out.lights[l].color);
+    }
   }
-  for (std::size_t m = 0; m < out.materials.size(); ++m)
-    lerp_ints(from.materials[m], to.materials[m], t, out.materials[m]);
+  if (diff.materials) {
+    for (std::size_t m = 0; m < out.materials.size(); ++m)
+      lerp_ints(from.materials[m], to.materials[m], t, out.materials[m]);
+  }
 }
 
 }  // namespace orlith::gfx::frame_interp

@@ -272,9 +272,7 @@ VertexShaderConstants* Search::accept(std::size_t j) {
     return nullptr;
   }
   if (motion != nullptr) {
-    for (int i = 0; i < frame_steps(); ++i) {
-      blend_relative(*motion, p, v_, i, ms_.blended[static_cast<std::size_t>(i)], o_.rows);
-    }
+    blend_relative_steps(*motion, p, v_, ms_.blended.data(), o_.rows);
   } else {
     blend_steps(p, v_, o_.rows);
   }
@@ -303,9 +301,7 @@ VertexShaderConstants* Search::new_in_view() {
   }
   memo = {o_.serial, BlendMemo::kNewInView, carrying_, relative_, camera().generation, 0, false};
   if (relative_ != nullptr) {
-    for (int i = 0; i < frame_steps(); ++i) {
-      blend_relative(*relative_, before, v_, i, ms_.blended[static_cast<std::size_t>(i)], 0);
-    }
+    blend_relative_steps(*relative_, before, v_, ms_.blended.data(), 0);
     return ms_.blended.data();
   }
   return blend_steps(before, v_, 0);
@@ -354,9 +350,7 @@ VertexShaderConstants* Search::own_motion() {
     return refuse();
   }
   ms_.match = {&record(0), &p, &cam.own};
-  for (int i = 0; i < frame_steps(); ++i) {
-    blend_relative(cam.own, p, v_, i, ms_.blended[static_cast<std::size_t>(i)], 0);
-  }
+  blend_relative_steps(cam.own, p, v_, ms_.blended.data(), 0);
   count(Counter::blended);
   set_outcome("blended by its own motion");
   return ms_.blended.data();

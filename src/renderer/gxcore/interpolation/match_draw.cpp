@@ -51,8 +51,9 @@ void set_outcome(const char* outcome) { state().outcome = outcome; }
 
 VertexShaderConstants* blend_steps(const VertexShaderConstants& from, const VertexShaderConstants& to,
                                    std::uint64_t rows) {
+  const ConstantsDiff diff = diff_of(from, to);
   for (int i = 0; i < frame_steps(); ++i) {
-    blend(from, to, static_cast<float>(step_weight(i)), g_match.blended[static_cast<std::size_t>(i)], rows);
+    blend(from, to, static_cast<float>(step_weight(i)), g_match.blended[static_cast<std::size_t>(i)], rows, diff);
   }
   return g_match.blended.data();
 }
@@ -147,9 +148,7 @@ VertexShaderConstants* match_stood_still(const Offer& offer) {
     memo.serial = 0;
     return nullptr;
   }
-  for (int i = 0; i < frame_steps(); ++i) {
-    blend_relative(*m, g_match.stoodBefore, *offer.current, i, g_match.blended[static_cast<std::size_t>(i)], 0);
-  }
+  blend_relative_steps(*m, g_match.stoodBefore, *offer.current, g_match.blended.data(), 0);
   set_outcome("unmatched, stood still");
   return g_match.blended.data();
 }

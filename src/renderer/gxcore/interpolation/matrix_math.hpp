@@ -69,8 +69,26 @@ bool affine_inverse(const Mat34d& m, Mat34d& out);
 // integer range, which saturates, and a NaN weight keeps the current value.
 std::int32_t lerp_int(std::int32_t from, std::int32_t to, double t);
 
+// Which blocks of two constants records differ; worked out once for all the in-between steps of a draw.
+struct ConstantsDiff {
+  bool projection = true;
+  bool texmatrices = true;
+  bool memoryTextures = true;
+  bool furtherRows = true;
+  bool lights = true;
+  bool materials = true;
+  // Cleared by a caller that redoes the position and normal matrices (with the memory groups in use) and
+  // the light positions and directions itself, so that the plain blend skips them.
+  bool positionMatrices = true;
+  bool lightVectors = true;
+};
+ConstantsDiff diff_of(const VertexShaderConstants& from, const VertexShaderConstants& to);
+
 // `out` = `to` with the matrices, projection, lights and colours blended at weight t from `from`.
 void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float t, VertexShaderConstants& out,
            std::uint64_t rows);
+// The same with the difference of the two records already known.
+void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float t, VertexShaderConstants& out,
+           std::uint64_t rows, const ConstantsDiff& diff);
 
 }  // namespace orlith::gfx::frame_interp

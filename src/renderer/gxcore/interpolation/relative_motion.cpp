@@ -60,47 +60,6 @@ void store_linear(const Mat34d& linear, Vec4f* rows) {
 
 void store_affine(const Mat34d& m, Vec4f* rows) { store34(to_float(m), rows); }
 
-// From P (float) towards G (double) at weight u, all twelve elements; the linear part is redone as a turn
-// when the two differ enough for an element blend to shrink it visibly.
-Mat34d lerp_with_turn(const Mat34f& from, const Mat34d& to, double u) {
-  Mat34d out{};
-  for (int i = 0; i < 12; ++i) out[i] = double{from[i]} + (to[i] - double{from[i]}) * u;
-  double d = 0, s = 0;
-  for (int i : kLinear) {
-    d += (to[i] - double{from[i]}) * (to[i] - double{from[i]});
-    s += double{from[i]} * double{from[i]} + to[i] * to[i];
-  }
-  if (6 * d > 0.136 * s && s > 1e-12) blend_turn(from, to, u, out);
-  return out;
-}
-
-void relative_position(const Motion& m, const Mat34d& step, const Vec4f* previous, const Vec4f* current, double u,
-                       Vec4f* out) {
-  const Mat34d target = compose(m.inverse, rows_at(current));
-  store_affine(compose(step, lerp_with_turn(rows_at(previous), target, u)), out);
-}
-
-void relative_normal(const Motion& m, const Mat34d& step, const Vec4f* previous, const Vec4f* current, double u,
-                     Vec4f* out) {
-  const Mat34d target = compose_linear(m.inverse, rows_at(current));
-  const Mat34d blended = lerp_with_turn(rows_at(previous), target, u);
-  store_linear(compose_linear(step, blended), out);
-  for (int r = 0; r < 3; ++r) {
-    out[r][3] = static_cast<float>(double{previous[r][3]} + (double{current[r][3]} - double{previous[r][3]}) * u);
-  }
-}
-
-// A light's position (affine) or direction (linear): undo the camera on the current value, blend in the
-// previous eye space, then move by the step.
-void relative_vector(const Motion& m, const Mat34d& step, const Vec4f& previous, const Vec4f& current, double u,
-                     bool affine, Vec4f& out) {
-  const Vec3d target = affine ? apply_point(m.inverse, current) : apply_linear(m.inverse, current);
-  Vec3d y{};
-  for (int c = 0; c < 3; ++c) y[c] = double{previous[c]} + (target[c] - double{previous[c]}) * u;
-  const Vec3d moved = affine ? apply_point(step, y) : apply_linear(step, y);
-  for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(moved[c]);
-}
-
 }  // namespace
 
 std::uint32_t used_matrix_groups(std::uint64_t rows) {
@@ -200,27 +159,6 @@ bool vertex_motion(const std::array<float, 9>& a, const std::array<float, 9>& b,
          &out.normalmatrices[3 * g]);
   }
   return true;
-}
-
-void blend_relative(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, int step,
-                    VertexShaderConstants& out, std::uint64_t rows) {
-  const double u = step_weight(step);
-  blend(p, v, static_cast<float>(u), out, rows);
-  const Mat34d& s = m.steps[static_cast<std::size_t>(std::clamp(step, 0, kMaxSteps - 1))];
-
-  relative_position(m, s, &p.posnormalmatrix[0], &v.posnormalmatrix[0], u, &out.posnormalmatrix[0]);
-  relative_normal(m, s, &p.posnormalmatrix[3], &v.posnormalmatrix[3], u, &out.posnormalmatrix[3]);
-  const std::uint32_t groups = rows == 0 ? 0 : used_matrix_groups(rows);
-  for (int g = 0; g < kMatrixGroups; ++g) {
-    if (!((groups >> g) & 1u)) continue;
-    relative_position(m, s, &p.transformmatrices[3 * g], &v.transformmatrices[3 * g], u, &out.transformmatrices[3 * g]);
-    relative_normal(m, s, &p.normalmatrices[3 * g], &v.normalmatrices[3 * g], u, &out.normalmatrices[3 * g]);
-  }
-
-  for (std::size_t l = 0; l < out.lights.size(); ++l) {
-    relative_vector(m, s, p.lights[l].pos, v.lights[l].pos, u, true, out.lights[l].pos);
-    relative_vector(m, s, p.lights[l].dir, v.lights[l].dir, u, false, out.lights[l].dir);
-  }
 }
 
 }  // namespace orlith::gfx::frame_interp

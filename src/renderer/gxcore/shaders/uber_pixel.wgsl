@@ -96,10 +96,12 @@ fn tev_compare3(a: vec3i, b: vec3i, c: vec3i, d: vec3i, op: u32, mode: u32) -> v
     return d + max(sign(a - b), vec3i(0)) * c;
 }
 
-fn tev_compare1(a: i32, b: i32, c: i32, d: i32, op: u32, mode: u32) -> i32 {
-    if (mode < 3u) { return d + select(0, c, tev_cond(vec3i(a, 0, 0), vec3i(b, 0, 0), op, mode)); }
-    if (op == 1u) { return d + select(0, c, a == b); }
-    return d + select(0, c, a > b);
+// Modes 0-2 of the alpha combiner compare the colour values of a and b, as the colour combiner does; mode 3
+// compares the alphas.
+fn tev_compare1(a: vec4i, b: vec4i, c: i32, d: i32, op: u32, mode: u32) -> i32 {
+    if (mode < 3u) { return d + select(0, c, tev_cond(a.rgb, b.rgb, op, mode)); }
+    if (op == 1u) { return d + select(0, c, a.a == b.a); }
+    return d + select(0, c, a.a > b.a);
 }
 
 fn alpha_cond(comp: u32, a: i32, r: i32) -> bool {
@@ -257,7 +259,7 @@ fn tev(in: VertexOut) -> vec4i {
         }
         var alpha: i32;
         if (kb(s + TS_ac_bias) == 3u) {
-            alpha = tev_compare1(a.a, b.a, c.a, d.a, kb(s + TS_ac_op), kb(s + TS_ac_scale));
+            alpha = tev_compare1(a, b, c.a, d.a, kb(s + TS_ac_op), kb(s + TS_ac_scale));
         } else {
             alpha = tev_regular1(a.a, b.a, c.a, d.a, kb(s + TS_ac_bias), kb(s + TS_ac_op), kb(s + TS_ac_scale));
         }

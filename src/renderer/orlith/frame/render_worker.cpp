@@ -1,5 +1,7 @@
 #include "renderer/orlith/frame/render_worker.hpp"
 
+#include <SDL3/SDL_thread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -211,6 +213,8 @@ void worker_main() {
     }
   }
   g_isWorkerThread = false;
+  // SDL keeps per-thread storage for the hint reads of presentation; a thread it did not start must free it.
+  SDL_CleanupTLS();
 }
 
 void enqueue(QueueItem&& item) {

@@ -5,17 +5,20 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "display_encode_wgsl.hpp"
+#include "renderer/gxcore/pipelines/registry_state.hpp"
 #include "renderer/orlith/effects/clear.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/frame/render_worker.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/native/native_draw.hpp"
 #include "renderer/session/bridge/bridge_state.hpp"
 #include "renderer/session/bridge/efb_reads.hpp"
 #include "scanout_decode_wgsl.hpp"
@@ -252,6 +255,34 @@ TextureWithSampler independent_depth(std::uint32_t width, std::uint32_t height) 
   return depth;
 }
 
+// GX factors and functions of the uber-shader pipeline built at start.
+constexpr std::uint8_t kCompareAlways = 7;
+constexpr std::uint8_t kCompareLequal = 3;
+constexpr std::uint8_t kBlendSrcAlpha = 4;
+constexpr std::uint8_t kBlendInvSrcAlpha = 5;
+
+// With the uber shader on, its pipeline is built before the first draw can need it.
+void warm_uber_pipeline() {
+  if (orlith::gfx::ubershader_mode() == 0) return;
+  orlith::gfx::gxcore::PipelineConfig config{};
+  config.version = orlith::gfx::gxcore::kPipelineConfigVersion;
+  gxnative::gxcore::PipelineKey& key = config.pipeline_key;
+  key.shader.alpha_comp0 = kCompareAlways;
+  key.shader.alpha_comp1 = kCompareAlways;
+  key.depth_func = kCompareLequal;
+  key.blend_enable = 1;
+  key.color_src = key.alpha_src = kBlendSrcAlpha;
+  key.color_dst = key.alpha_dst = kBlendInvSrcAlpha;
+  key.color_write = 1;
+  config.sample_count = sample_count();
+  config.variant = orlith::gfx::gxcore::kVariantUber;
+  const std::uint64_t handle = orlith::gfx::pipeline_ref(config);
+  wgpu::RenderPipeline pipeline;
+  if (!orlith::gfx::get_pipeline(handle, pipeline) || !pipeline) {
+    throw std::runtime_error("Native GPU fallback pipeline did not compile");
+  }
+}
+
 }  // namespace
 
 void initialize() {
@@ -280,6 +311,7 @@ void initialize() {
   }
   // This platform offers no multimedia scheduling class, so both threads keep their normal scheduling.
   std::fprintf(stderr, "[native-gx-scheduler] main=%s render=%s\n", "normal", "normal");
+  warm_uber_pipeline();
 }
 
 void release() {

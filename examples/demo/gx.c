@@ -1,0 +1,266 @@
+/* The GPU reads its commands from a ring in memory that the gather pipe fills 32 bytes at a time. A
+   command is an opcode byte and big-endian operands: 0x08 loads a command-processor register (vertex
+   layout), 0x10 transform-unit registers or matrices, 0x61 a raster-pipeline register (texture, colour
+   combiner, depth, copies), and 0x80 draws quads of the vertices that follow. */
+#include "gx.h"
+
+#define PI_FIFO_BASE 0xCC00300C
+#define PI_FIFO_END 0xCC003010
+#define PI_FIFO_WRITE 0xCC003014
+#define CP_CONTROL 0xCC000002
+#define CP_REGISTER(offset) (0xCC000000 + (offset))
+#define CP_DISTANCE 0x30
+#define PE_INTERRUPT 0xCC00100A
+#define VI_TOP_FIELD 0xCC00201C
+#define VI_BOTTOM_FIELD 0xCC002024
+#define VI_DISPLAY_INTERRUPT0 0xCC002030
+#define VI_DISPLAY_INTERRUPT1 0xCC002034
+#define VI_SECOND_FIELD_LINE 263
+#define GATHER_PIPE 0xCC008000
+
+#define CP_READ_ENABLE 0x1
+#define CP_LINKED 0x10
+#define PE_FINISH_ENABLE 0x2
+#define PE_FINISH_RAISED 0x8
+#define VI_INTERRUPT_ENABLE 0x10000000
+#define VI_INTERRUPT_RAISED 0x80000000
+
+#define WIDTH 640
+#define HEIGHT 480
+#define TEXTURE_SIZE 8
+
+static u8 fifo[64 * 1024] __attribute__((aligned(32)));
+static u16 frame_buffer[WIDTH * HEIGHT] __attribute__((aligned(32)));
+static u16 texture[TEXTURE_SIZE * TEXTURE_SIZE] __attribute__((aligned(32)));
+
+volatile u32 demo_frames;
+static u32 frame_pending;
+
+#define PIPE8(v) (*(volatile u8*)GATHER_PIPE = (u8)(v))
+#define PIPE32(v) (*(volatile u32*)GATHER_PIPE = (u32)(v))
+
+static void pipe_float(float f) {
+  union {
+    float f;
+    u32 u;
+  } v = {f};
+  PIPE32(v.u);
+}
+
+static void cp(u32 reg, u32 value) {
+  PIPE8(0x08);
+  PIPE8(reg);
+  PIPE32(value);
+}
+
+static void bp(u32 reg, u32 value) {
+  PIPE8(0x61);
+  PIPE32(reg << 24 | (value & 0xFFFFFF));
+}
+
+/* `count` words into the transform unit from `address` on. */
+static void xf_begin(u32 address, u32 count) {
+  PIPE8(0x10);
+  PIPE32((count - 1) << 16 | address);
+}
+
+static void xf(u32 address, u32 value) {
+  xf_begin(address, 1);
+  PIPE32(value);
+}
+
+static void cp_wide(u32 offset, u32 value) {
+  GUEST_REG16(CP_REGISTER(offset)) = (u16)value;
+  GUEST_REG16(CP_REGISTER(offset + 2)) = (u16)(value >> 16);
+}
+
+static u32 physical(const void* p) { return (u32)p & 0x1FFFFFFF; }
+
+static float sine(float x) {
+  /* Taylor series after folding into -pi..pi: enough for a turning cube. */
+  const float pi = 3.14159265f;
+  while (x > pi) x -= 2 * pi;
+  while (x < -pi) x += 2 * pi;
+  const float x2 = x * x;
+  return x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72))));
+}
+static float cosine(float x) { return sine(x + 1.57079633f); }
+
+/* A checkerboard of 2 x 2 texel squares, white and grey, in the 4 x 4 tiles of 16-bit textures. */
+static void make_texture(void) {
+  for (u32 y = 0; y < TEXTURE_SIZE; ++y) {
+    for (u32 x = 0; x < TEXTURE_SIZE; ++x) {
+      const u32 tile = (y / 4) * (TEXTURE_SIZE / 4) + x / 4;
+      const u32 at = tile * 16 + (y % 4) * 4 + x % 4;
+      texture[at] = ((x / 2 + y / 2) & 1) ? 0x8410 : 0xFFFF; /* RGB565 */
+    }
+  }
+}
+
+/* Everything that stays the same from frame to frame. */
+static void set_up_state(void) {
+  /* Vertex layout: position, colour and one texture coordinate, each given in the vertex itself, as
+     three floats, four bytes and two floats. */
+  cp(0x50, 1u << 9 | 1u << 13);
+  cp(0x60, 1u);
+  cp(0x70, 1u | 4u << 1 | 1u << 13 | 5u << 14 | 1u << 21 | 4u << 22);
+  cp(0x80, 0);
+  cp(0x90, 0);
+  /* Position matrix 0; texture coordinates through the identity matrix kept in row 60. */
+  cp(0x30, 60u << 6);
+  xf(0x1018, 60u << 6);
+  xf_begin(60 * 4, 8);
+  for (u32 i = 0; i < 8; ++i) pipe_float(i == 0 || i == 5 ? 1.0f : 0.0f);
+  xf(0x1008, 1u | 1u << 4); /* one colour and one coordinate come in */
+  xf(0x1009, 1);            /* one colour channel, its colour straight from the vertex */
+  xf(0x100E, 1);
+  xf(0x1010, 1);
+  xf(0x103F, 1);       /* one texture coordinate, */
+  xf(0x1040, 5u << 7); /* made from the vertex's first */
+  xf(0x1012, 0);
+
+  /* The viewport and a perspective of 60 degrees over a 4:3 picture, from 1 to 100 units away. */
+  xf_begin(0x101A, 6);
+  pipe_float(WIDTH / 2);
+  pipe_float(-HEIGHT / 2);
+  pipe_float(16777215.0f);
+  pipe_float(342 + WIDTH / 2);
+  pipe_float(342 + HEIGHT / 2);
+  pipe_float(16777215.0f);
+  const float near = 1.0f, far = 100.0f, cot = 1.7320508f;
+  xf_begin(0x1020, 7);
+  pipe_float(cot * 3 / 4);
+  pipe_float(0);
+  pipe_float(cot);
+  pipe_float(0);
+  pipe_float(-near / (far - near));
+  pipe_float(-far * near / (far - near));
+  PIPE32(0); /* perspective */
+
+  /* One colour channel, one coordinate and one combiner stage that multiplies texture by colour. */
+  bp(0x00, 1u | 1u << 4);
+  bp(0x20, 342u << 12 | 342);
+  bp(0x21, (342u + HEIGHT - 1) << 12 | (342 + WIDTH - 1));
+  bp(0x59, 171u | 171u << 10);
+  bp(0x28, 1u << 6);                                            /* stage 0: map 0, coordinate 0, channel 0 */
+  bp(0xC0, 15u | 10u << 4 | 8u << 8 | 15u << 12 | 1u << 19);    /* colour: texture times rasterised */
+  bp(0xC1, 5u << 4 | 7u << 7 | 7u << 10 | 7u << 13 | 1u << 19); /* alpha: rasterised */
+  bp(0x40, 1u | 3u << 1 | 1u << 4);                             /* depth test less-or-equal, with updates */
+  bp(0x41, 1u << 3 | 1u << 4);                                  /* colour and alpha updates, no blending */
+  bp(0x43, 0);                                                  /* 24-bit colour and 24-bit depth */
+
+  /* Texture map 0: the checkerboard, repeating, nearest texel. */
+  bp(0x80, 1u | 1u << 2);
+  bp(0x84, 0);
+  bp(0x88, (TEXTURE_SIZE - 1) | (TEXTURE_SIZE - 1) << 10 | 4u << 20);
+  bp(0x94, physical(texture) >> 5);
+}
+
+void gx_start(void) {
+  make_texture();
+  const u32 base = physical(fifo);
+  const u32 last = base + sizeof fifo - 32;
+  GUEST_REG32(PI_FIFO_BASE) = base;
+  GUEST_REG32(PI_FIFO_END) = last;
+  GUEST_REG32(PI_FIFO_WRITE) = base;
+  cp_wide(0x20, base);
+  cp_wide(0x24, last);
+  cp_wide(0x34, base);
+  cp_wide(0x38, base);
+  GUEST_REG16(CP_CONTROL) = CP_READ_ENABLE | CP_LINKED;
+  GUEST_REG16(PE_INTERRUPT) = PE_FINISH_ENABLE;
+  /* The first line of each of a frame's two fields. */
+  GUEST_REG32(VI_DISPLAY_INTERRUPT0) = VI_INTERRUPT_ENABLE | 1u << 16 | 1u;
+  GUEST_REG32(VI_DISPLAY_INTERRUPT1) = VI_INTERRUPT_ENABLE | VI_SECOND_FIELD_LINE << 16 | 1u;
+  set_up_state();
+}
+
+int gx_field_begun(void) {
+  int begun = 0;
+  for (u32 reg = VI_DISPLAY_INTERRUPT0; reg <= VI_DISPLAY_INTERRUPT1; reg += 4) {
+    const u32 interrupt = GUEST_REG32(reg);
+    if (!(interrupt & VI_INTERRUPT_RAISED)) continue;
+    GUEST_REG32(reg) = interrupt & ~VI_INTERRUPT_RAISED;
+    begun = 1;
+  }
+  return begun;
+}
+
+/* The cube's corners and its faces, each four corners counter-clockwise seen from outside. */
+static const float kCorners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+static const u8 kFaces[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
+static const float kNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+static const float kCoordinates[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+/* Towards the light, of length 1: above, to the left and in front. */
+static const float kLight[3] = {-0.40f, 0.56f, 0.72f};
+
+static u32 shade(u32 colour, float lambert) {
+  /* A quarter of ambient light, the rest from the light where the face turns towards it. */
+  const float level = 0.25f + 0.75f * (lambert > 0 ? lambert : 0);
+  const u32 r = (u32)(((colour >> 16) & 0xFF) * level);
+  const u32 g = (u32)(((colour >> 8) & 0xFF) * level);
+  const u32 b = (u32)((colour & 0xFF) * level);
+  return r << 24 | g << 16 | b << 8 | 0xFF;
+}
+
+void gx_submit_frame(float x, float y, float angle, u32 colour) {
+  /* Wait until the GPU has taken most of what was sent before. */
+  for (;;) {
+    const u32 distance = GUEST_REG16(CP_REGISTER(CP_DISTANCE)) | (u32)GUEST_REG16(CP_REGISTER(CP_DISTANCE + 2)) << 16;
+    if (distance < sizeof fifo / 2) break;
+  }
+  /* Turned about Y by `angle` and about X by half of it, then moved out in front of the camera. */
+  const float cy = cosine(angle), sy = sine(angle), cx = cosine(angle / 2), sx = sine(angle / 2);
+  const float m[3][3] = {{cy, 0, sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};
+  xf_begin(0x0000, 12);
+  for (u32 row = 0; row < 3; ++row) {
+    for (u32 column = 0; column < 3; ++column) pipe_float(m[row][column]);
+    pipe_float(row == 0 ? x * 3.0f : row == 1 ? y * 2.2f : -7.0f);
+  }
+
+  PIPE8(0x80); /* quads, vertex format 0 */
+  PIPE8(0);
+  PIPE8(24);
+  for (u32 face = 0; face < 6; ++face) {
+    float turned[3];
+    for (u32 row = 0; row < 3; ++row) {
+      turned[row] = m[row][0] * kNormals[face][0] + m[row][1] * kNormals[face][1] + m[row][2] * kNormals[face][2];
+    }
+    const u32 lit = shade(colour, turned[0] * kLight[0] + turned[1] * kLight[1] + turned[2] * kLight[2]);
+    for (u32 k = 0; k < 4; ++k) {
+      const float* corner = kCorners[kFaces[face][k]];
+      pipe_float(corner[0]);
+      pipe_float(corner[1]);
+      pipe_float(corner[2]);
+      PIPE32(lit);
+      pipe_float(kCoordinates[k][0]);
+      pipe_float(kCoordinates[k][1]);
+    }
+  }
+
+  /* The picture into the frame buffer, clearing to dark blue for the next frame, then the finish. */
+  bp(0x4F, 0xFF00u | 0x10);
+  bp(0x50, 0x20u << 8 | 0x40);
+  bp(0x51, 0xFFFFFF);
+  bp(0x49, 0);
+  bp(0x4A, (WIDTH - 1) | (HEIGHT - 1) << 10);
+  bp(0x4D, WIDTH * 2 / 32);
+  bp(0x4E, 256);
+  bp(0x4B, physical(frame_buffer) >> 5);
+  bp(0x52, 3u | 1u << 11 | 1u << 14);
+  bp(0x45, 2);
+  for (u32 i = 0; i < 32; ++i) PIPE8(0); /* the rest of the burst goes out */
+  frame_pending = 1;
+}
+
+int gx_frame_done(void) {
+  if (!frame_pending) return 1;
+  if (!(GUEST_REG16(PE_INTERRUPT) & PE_FINISH_RAISED)) return 0;
+  GUEST_REG16(PE_INTERRUPT) = PE_FINISH_ENABLE | PE_FINISH_RAISED;
+  GUEST_REG32(VI_TOP_FIELD) = physical(frame_buffer);
+  GUEST_REG32(VI_BOTTOM_FIELD) = physical(frame_buffer);
+  frame_pending = 0;
+  ++demo_frames;
+  return 1;
+}

@@ -1,0 +1,1 @@
+sablon_fuzz_target(scanout_spans LIBS morvik_session morvik_gxcore morvik_orlith morvik_gxcore)

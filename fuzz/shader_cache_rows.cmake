@@ -1,0 +1,1 @@
+sablon_fuzz_target(shader_cache_rows LIBS morvik_orlith SQLite::SQLite3)

@@ -1,0 +1,170 @@
+// Through the real native draw path, interpolation helper and frame core: a quad drawn at two places in two
+// game frames is shown half way between them in the in-between frame.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "renderer/gxcore/interpolation/install.hpp"
+#include "renderer/gxcore/native/native_path.hpp"
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/frame_interp.hpp"
+#include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
+#include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/platform.hpp"
+#include "renderer/session/scene/native_scene.hpp"
+
+namespace {
+
+namespace gfx = orlith::gfx;
+namespace fi = orlith::gfx::frame_interp;
+using orlith::webgpu::TextureWithSampler;
+
+constexpr std::int64_t kGameFrame = 33'000'000;
+constexpr std::int64_t kStep = 250'000;
+
+std::atomic<std::int64_t> g_now{1'000'000'000};
+std::mutex g_shownMutex;
+std::vector<const TextureWithSampler*> g_shown;
+
+void present(wgpu::CommandEncoder& encoder) {
+  const wgpu::CommandBuffer commands = encoder.Finish();
+  orlith::webgpu::g_queue.Submit(1, &commands);
+  std::lock_guard lock{g_shownMutex};
+  g_shown.push_back(orlith::webgpu::present_source());
+}
+
+gfx::GxFrameState black() { return gfx::GxFrameState{.clearColor = {0, 0, 0, 1}, .clearDepth = 0xFFFFFF}; }
+
+// Bytes that key the quad the same way in both frames.
+const std::uint8_t kPayload[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+class InBetweenPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+    gfx::Neighbours n;
+    n.gx_frame_state = black;
+    gfx::gxcore::install_frame_entries(n);
+    fi::install_frame_entries(n);
+    gfx::install_neighbours(n);
+    fi::install_blend_service();
+    folder_ = (std::filesystem::temp_directory_path() /
+               ("interp-picture-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+                  .string();
+    std::filesystem::create_directories(folder_);
+    OrlithStartConfig config{};
+    config.appName = "InterpPicture";
+    config.configDir = folder_.c_str();
+    config.cacheDir = folder_.c_str();
+    config.backend = kOrlithBackendVulkan;
+    config.windowWidth = 640;
+    config.windowHeight = 528;
+    config.logLevel = kOrlithLogWarning;
+    orlith_initialize(0, nullptr, &config);
+    gfx::testing::set_present_clock([] { return g_now.load(); });
+    fi::set_enabled(true);
+    fi::set_steps(1);
+    fi::end_game_frame();
+
+    const std::vector<float> corners = {-1, -1, 0, 1, 1, 1, 1, 0, 0, 1,  -1, 0, 1, 1, 1, 1, 1, 0,
+                                        1,  1,  0, 1, 1, 1, 1, 1, 1, -1, 1,  0, 1, 1, 1, 1, 0, 1};
+    const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    mesh_ = morvik::native_scene().create_mesh({corners.data(), indices.data(), 4, 6}, nullptr, 0);
+    ASSERT_NE(mesh_, 0u);
+  }
+  void TearDown() override {
+    gfx::gpu_synchronize();
+    fi::set_enabled(false);
+    fi::end_game_frame();
+    gfx::testing::set_present_clock(nullptr);
+    orlith_shutdown();
+    fi::uninstall_blend_service();
+    morvik::native_scene().reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  // One game frame with the quad, a quarter of the screen wide, centred at `x` in clip space.
+  void game_frame(float x) {
+    GcWiiNativeDraw draw{};
+    draw.mesh_id = mesh_;
+    draw.model_view[0][0] = 0.25f;
+    draw.model_view[1][1] = 0.25f;
+    draw.model_view[2][2] = 1;
+    draw.model_view[0][3] = x;
+    for (int r = 0; r < 4; ++r) draw.projection[r][r] = 1;
+    draw.projection[2][2] = -1;
+    draw.viewport_width = 640;
+    draw.viewport_height = 528;
+    draw.depth_far = 1;
+    draw.scissor_width = 640;
+    draw.scissor_height = 528;
+    ASSERT_TRUE(gfx::begin_frame(false));
+    gxnative::gxcore::DrawPlan* plan = morvik::native_scene().prepare(draw);
+    ASSERT_NE(plan, nullptr);
+    plan->raw.vertex_bytes = kPayload;
+    plan->raw.payload_bytes = sizeof kPayload;
+    ASSERT_TRUE(gfx::gxcore::submit_draw_plan(*plan));
+    gfx::finish();
+    gfx::end_frame(present);
+    gfx::gpu_synchronize();
+    gfx::gxcore::note_frame_presented();
+  }
+
+  void advance(std::int64_t ns) {
+    for (std::int64_t t = 0; t < ns; t += kStep) {
+      g_now += kStep;
+      std::this_thread::sleep_for(std::chrono::milliseconds{3});
+    }
+    gfx::gpu_synchronize();
+  }
+
+  // The centre of the lit columns of a shown image, as a share of its width.
+  static double lit_centre(const TextureWithSampler& shown) {
+    const std::vector<std::uint8_t> rgba = gfx::read_texture_rgba8(shown.texture, shown.size, shown.format);
+    const std::uint32_t width = shown.size.width, row = shown.size.height / 2;
+    double sum = 0, count = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (rgba[(static_cast<std::size_t>(row) * width + x) * 4 + 1] > 128) {
+        sum += x + 0.5;
+        count += 1;
+      }
+    }
+    EXPECT_GT(count, 0) << "nothing lit";
+    return count == 0 ? -1 : sum / count / width;
+  }
+
+  std::string folder_;
+  std::uint64_t mesh_ = 0;
+};
+
+TEST_F(InBetweenPicture, MovingQuadIsShownHalfWay) {
+  game_frame(-0.5f);
+  g_now += kGameFrame;
+  advance(kGameFrame);
+  {
+    std::lock_guard lock{g_shownMutex};
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_NEAR(lit_centre(*g_shown[0]), 0.25, 0.01);  // clip -0.5
+    g_shown.clear();
+  }
+  game_frame(0.5f);
+  advance(kGameFrame);
+  std::lock_guard lock{g_shownMutex};
+  ASSERT_EQ(g_shown.size(), 2u) << "the in-between frame and the real one";
+  EXPECT_NEAR(lit_centre(*g_shown[0]), 0.5, 0.01) << "half way";
+  EXPECT_NEAR(lit_centre(*g_shown[1]), 0.75, 0.01);
+  OrlithFrameInterpTotals totals{};
+  orlith_get_frame_interp_totals(&totals);
+  EXPECT_GE(totals.interpolated, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "native_gpu_fixture.hpp"
+
+#include <SDL3/SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "renderer/gxcore/native/native_path.hpp"
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/frame/recording.hpp"
+#include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/gx/frame_sink.hpp"
+#include "renderer/orlith/gx/gpu_objects.hpp"
+#include "renderer/orlith/platform.hpp"
+
+namespace native_test {
+
+std::vector<std::string> NativeGpuTest::failures;
+
+namespace {
+
+std::string g_folder;
+
+bool yes() { return true; }
+bool no() { return false; }
+std::uint64_t nothing_pending() { return 0; }
+bool observe(std::uint32_t, std::uint32_t) { return true; }
+void record_failure(const char* sentence) { NativeGpuTest::failures.emplace_back(sentence); }
+
+// Hands the logical viewport and scissor of native draws on to the recording pass.
+class PassSink : public orlith::gx::FrameSink {
+ public:
+  orlith::gx::RenderTargetSize render_target_size() override {
+    const auto [width, height] = orlith::gfx::get_render_target_size();
+    return {width, height};
+  }
+  void set_viewport(const orlith::webgpu::Viewport& viewport) override { orlith::gfx::set_viewport(viewport); }
+  void set_scissor(const orlith::gfx::ClipRect& scissor) override { orlith::gfx::set_scissor(scissor); }
+};
+PassSink g_sink;
+
+orlith::gfx::GxFrameState black_efb() {
+  return orlith::gfx::GxFrameState{.clearColor = {0, 0, 0, 1}, .clearDepth = 0xFFFFFF};
+}
+
+}  // namespace
+
+void NativeGpuTest::SetUp() {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  // Pipelines are built when first asked for, so that the first frame draws.
+  setenv("ORLITH_SYNC_PIPELINES", "1", 0);
+  if (g_folder.empty()) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    g_folder = (std::filesystem::temp_directory_path() / ("native-gpu-" + std::to_string(stamp))).string();
+    std::filesystem::create_directories(g_folder);
+  }
+  orlith::gfx::Neighbours neighbours;
+  orlith::gx::install_frame_entries(neighbours);
+  orlith::gfx::gxcore::install_frame_entries(neighbours);
+  neighbours.gx_frame_state = black_efb;
+  orlith::gfx::install_neighbours(neighbours);
+  SDL_SetHint("MORVIK_RENDER_HIDDEN", "1");
+  SDL_SetHint("MORVIK_VALIDATE_GPU", "1");
+  OrlithStartConfig start{};
+  start.appName = "NativeGpuTest";
+  start.configDir = g_folder.c_str();
+  start.cacheDir = g_folder.c_str();
+  start.backend = kOrlithBackendVulkan;
+  start.allowCpuAdapter = std::getenv("MORVIK_ALLOW_CPU_ADAPTER") != nullptr ? 1 : 0;
+  start.windowPosX = 0;
+  start.windowPosY = 0;
+  start.windowWidth = 640;
+  start.windowHeight = 528;
+  start.logLevel = kOrlithLogWarning;
+  const OrlithStartInfo info = orlith_initialize(0, nullptr, &start);
+  ASSERT_EQ(info.backend, kOrlithBackendVulkan);
+  orlith_update();
+  ASSERT_TRUE(orlith_begin_frame());
+
+  config_.version = kMorvikNativeGxConfigVersion;
+  config_.mem1 = mem1.data();
+  config_.mem1_size = kMem1Size;
+  morvik::SceneHost host;
+  host.config = &config_;
+  host.initialized = yes;
+  host.frame_open = yes;
+  host.failed = no;
+  host.fifo_worker = no;
+  host.fifo_frontend = yes;
+  host.fifo_pending_bytes = nothing_pending;
+  host.observe_pending_memory = observe;
+  host.fail = record_failure;
+  morvik::install_scene_host(host);
+  orlith::gx::set_frame_sink(&g_sink);
+  failures.clear();
+}
+
+void NativeGpuTest::TearDown() {
+  morvik::uninstall_scene_host();
+  orlith::gx::set_frame_sink(nullptr);
+  morvik::native_scene().reset();
+  orlith_end_frame();
+  orlith_shutdown();
+  EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+void NativeGpuTest::next_frame() {
+  orlith_end_frame();
+  orlith_update();
+  ASSERT_TRUE(orlith_begin_frame());
+}
+
+Image NativeGpuTest::read_efb() {
+  EXPECT_TRUE(orlith::gfx::segment_frame());
+  orlith::gfx::gpu_synchronize();
+  const orlith::webgpu::TextureWithSampler& efb = orlith::webgpu::g_frameBuffer;
+  Image image;
+  image.width = efb.size.width;
+  image.height = efb.size.height;
+  image.rgba = orlith::gfx::read_texture_rgba8(efb.texture, efb.size, efb.format);
+  EXPECT_EQ(image.rgba.size(), std::size_t{image.width} * image.height * 4) << "EFB readback";
+  return image;
+}
+
+}  // namespace native_test
