@@ -137,12 +137,72 @@ void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16
   volume_pair[0] = static_cast<u16>(volume + n * delta);
 }
 
-// The volume envelope: the sample count is fixed per instantiation so that the loop can be vectorised.
-template <int N>
-void ApplyEnvelope(s16* samples, u16 volume, u16 delta) {
-  for (int k = 0; k < N; ++k) {
-    const s32 v = static_cast<u16>(volume + k * delta);
-    samples[k] = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
+// The envelope, the low-pass and the biquad in one pass over the samples. Each filter is a recurrence bound
+// by its multiply latency; in one loop the two recurrences overlap, where one after the other they would add.
+// The arithmetic is that of ApplyEnvelope, OnePole and Biquad.
+struct VoiceShape {
+  u16 volume, delta;
+  u16* lpf = nullptr;  // the low-pass state; null when the low-pass is off
+  u16 lpf_input = 0, lpf_feedback = 0;
+  u16* biquad = nullptr;  // x1, x2, y1, y2, b0, b1, b2, a1, a2
+};
+
+template <bool kLowPass, bool kBiquad>
+void ShapeSamples(std::span<s16> samples, const VoiceShape& shape) {
+  s16 lpf_y = 0;
+  s64 lpf_input = 0, lpf_feedback = 0;
+  if constexpr (kLowPass) {
+    lpf_y = static_cast<s16>(*shape.lpf);
+    lpf_input = shape.lpf_input;
+    lpf_feedback = static_cast<s16>(shape.lpf_feedback);
+  }
+  s16 x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  s32 b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  if constexpr (kBiquad) {
+    const u16* w = shape.biquad;
+    x1 = static_cast<s16>(w[0]), x2 = static_cast<s16>(w[1]), y1 = static_cast<s16>(w[2]), y2 = static_cast<s16>(w[3]);
+    b0 = static_cast<s16>(w[4]), b1 = static_cast<s16>(w[5]), b2 = static_cast<s16>(w[6]);
+    a1 = static_cast<s16>(w[7]), a2 = static_cast<s16>(w[8]);
+  }
+  const int n = static_cast<int>(samples.size());
+  for (int k = 0; k < n; ++k) {
+    const s32 v = static_cast<u16>(shape.volume + k * shape.delta);
+    s16 x = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
+    if constexpr (kLowPass) {
+      lpf_y = static_cast<s16>(Clamp16(Wrap32(s64{x} * lpf_input + s64{lpf_y} * lpf_feedback) >> 15));
+      x = lpf_y;
+    }
+    if constexpr (kBiquad) {
+      const s64 sum = s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a1 * y1} + s64{a2 * y2};
+      const s64 rounding = (sum >> 14) & 1;
+      const s16 y = static_cast<s16>(Clamp16((4 * sum + 0x7FFF + rounding) >> 16));
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      x = y;
+    }
+    samples[k] = x;
+  }
+  if constexpr (kLowPass) *shape.lpf = static_cast<u16>(lpf_y);
+  if constexpr (kBiquad) {
+    shape.biquad[0] = static_cast<u16>(x1);
+    shape.biquad[1] = static_cast<u16>(x2);
+    shape.biquad[2] = static_cast<u16>(y1);
+    shape.biquad[3] = static_cast<u16>(y2);
+  }
+}
+
+void ShapeVoice(std::span<s16> samples, const VoiceShape& shape) {
+  const bool low_pass = shape.lpf != nullptr, biquad = shape.biquad != nullptr;
+  if (low_pass && biquad) {
+    ShapeSamples<true, true>(samples, shape);
+  } else if (low_pass) {
+    ShapeSamples<true, false>(samples, shape);
+  } else if (biquad) {
+    ShapeSamples<false, true>(samples, shape);
+  } else {
+    ShapeSamples<false, false>(samples, shape);
   }
 }
 
@@ -379,20 +439,16 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
   GetInputSamples(accelerator, pb, l, samples, coefficients);
   accelerator.Store();
 
-  const u16 volume = pb[l.envelope_volume];
-  const u16 delta = pb[l.envelope_delta];
-  if (count == 96) {
-    ApplyEnvelope<96>(working.data(), volume, delta);
-  } else {
-    ApplyEnvelope<32>(working.data(), volume, delta);
+  VoiceShape shape{pb[l.envelope_volume], pb[l.envelope_delta]};
+  pb[l.envelope_volume] = static_cast<u16>(shape.volume + count * shape.delta);
+  if (pb[l.lpf_on] != 0) {
+    shape.lpf = &pb[l.lpf_state];
+    shape.lpf_input = pb[l.lpf_input_coef];
+    shape.lpf_feedback = pb[l.lpf_feedback_coef];
   }
-  pb[l.envelope_volume] = static_cast<u16>(volume + count * delta);
-
-  if (pb[l.lpf_on] != 0) OnePole(samples, pb[l.lpf_state], pb[l.lpf_input_coef], pb[l.lpf_feedback_coef]);
-  if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) {
-    // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
-    Biquad(samples, &pb[wii_words::kBiquadX1]);
-  }
+  // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
+  if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) shape.biquad = &pb[wii_words::kBiquadX1];
+  ShapeVoice(samples, shape);
 
   for (const ChannelWords& channel : l.channels) {
     if (!(mix & MixBit(channel.buffer))) continue;
