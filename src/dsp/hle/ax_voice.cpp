@@ -76,36 +76,60 @@ void Resample(Resampler kind, History& ring, u32& p, u32 step, const s16* coeffi
   }
 }
 
-void OnePole(std::span<s16> samples, u16& state, u16 input_coef, u16 feedback_coef) {
-  s16 y = static_cast<s16>(state);
-  for (s16& sample : samples) {
-    y = static_cast<s16>(Clamp16(Wrap32(s64{sample} * input_coef + s64{y} * static_cast<s16>(feedback_coef)) >> 15));
-    sample = y;
+// A one-pole low-pass: y = (x * input + y * feedback) >> 15, the sum wrapping at 32 bits.
+struct OnePoleFilter {
+  OnePoleFilter(u16 state, u16 input_coef, u16 feedback_coef)
+      : y(static_cast<s16>(state)), input(input_coef), feedback(static_cast<s16>(feedback_coef)) {}
+  s16 step(s16 x) {
+    y = static_cast<s16>(Clamp16(Wrap32(s64{x} * input + s64{y} * feedback) >> 15));
+    return y;
   }
-  state = static_cast<u16>(y);
-}
+  s16 y;
+  s64 input, feedback;
+};
 
-// words: x1, x2, y1, y2, b0, b1, b2, a1, a2.
-void Biquad(std::span<s16> samples, u16* words) {
-  s16 x1 = static_cast<s16>(words[0]), x2 = static_cast<s16>(words[1]);
-  s16 y1 = static_cast<s16>(words[2]), y2 = static_cast<s16>(words[3]);
-  const s32 b0 = static_cast<s16>(words[4]), b1 = static_cast<s16>(words[5]), b2 = static_cast<s16>(words[6]);
-  const s32 a1 = static_cast<s16>(words[7]), a2 = static_cast<s16>(words[8]);
-  for (s16& sample : samples) {
-    const s16 x = sample;
+// A biquad over the words x1, x2, y1, y2, b0, b1, b2, a1, a2, with coefficients in 2.14.
+struct BiquadFilter {
+  explicit BiquadFilter(const u16* words)
+      : x1(static_cast<s16>(words[0])),
+        x2(static_cast<s16>(words[1])),
+        y1(static_cast<s16>(words[2])),
+        y2(static_cast<s16>(words[3])),
+        b0(static_cast<s16>(words[4])),
+        b1(static_cast<s16>(words[5])),
+        b2(static_cast<s16>(words[6])),
+        a1(static_cast<s16>(words[7])),
+        a2(static_cast<s16>(words[8])) {}
+  s16 step(s16 x) {
     const s64 s = s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a1 * y1} + s64{a2 * y2};
     const s64 rounding = (s >> 14) & 1;
     const s16 y = static_cast<s16>(Clamp16((4 * s + 0x7FFF + rounding) >> 16));
-    sample = y;
     x2 = x1;
     x1 = x;
     y2 = y1;
     y1 = y;
+    return y;
   }
-  words[0] = static_cast<u16>(x1);
-  words[1] = static_cast<u16>(x2);
-  words[2] = static_cast<u16>(y1);
-  words[3] = static_cast<u16>(y2);
+  void store(u16* words) const {
+    words[0] = static_cast<u16>(x1);
+    words[1] = static_cast<u16>(x2);
+    words[2] = static_cast<u16>(y1);
+    words[3] = static_cast<u16>(y2);
+  }
+  s16 x1, x2, y1, y2;
+  s32 b0, b1, b2, a1, a2;
+};
+
+void OnePole(std::span<s16> samples, u16& state, u16 input_coef, u16 feedback_coef) {
+  OnePoleFilter filter(state, input_coef, feedback_coef);
+  for (s16& sample : samples) sample = filter.step(sample);
+  state = static_cast<u16>(filter.y);
+}
+
+void Biquad(std::span<s16> samples, u16* words) {
+  BiquadFilter filter(words);
+  for (s16& sample : samples) sample = filter.step(sample);
+  filter.store(words);
 }
 
 // Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample. The
@@ -149,48 +173,19 @@ struct VoiceShape {
 
 template <bool kLowPass, bool kBiquad>
 void ShapeSamples(std::span<s16> samples, const VoiceShape& shape) {
-  s16 lpf_y = 0;
-  s64 lpf_input = 0, lpf_feedback = 0;
-  if constexpr (kLowPass) {
-    lpf_y = static_cast<s16>(*shape.lpf);
-    lpf_input = shape.lpf_input;
-    lpf_feedback = static_cast<s16>(shape.lpf_feedback);
-  }
-  s16 x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  s32 b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-  if constexpr (kBiquad) {
-    const u16* w = shape.biquad;
-    x1 = static_cast<s16>(w[0]), x2 = static_cast<s16>(w[1]), y1 = static_cast<s16>(w[2]), y2 = static_cast<s16>(w[3]);
-    b0 = static_cast<s16>(w[4]), b1 = static_cast<s16>(w[5]), b2 = static_cast<s16>(w[6]);
-    a1 = static_cast<s16>(w[7]), a2 = static_cast<s16>(w[8]);
-  }
+  OnePoleFilter low_pass(kLowPass ? *shape.lpf : 0, shape.lpf_input, shape.lpf_feedback);
+  static constexpr std::array<u16, 9> kNoWords{};
+  BiquadFilter biquad(kBiquad ? shape.biquad : kNoWords.data());
   const int n = static_cast<int>(samples.size());
   for (int k = 0; k < n; ++k) {
     const s32 v = static_cast<u16>(shape.volume + k * shape.delta);
     s16 x = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
-    if constexpr (kLowPass) {
-      lpf_y = static_cast<s16>(Clamp16(Wrap32(s64{x} * lpf_input + s64{lpf_y} * lpf_feedback) >> 15));
-      x = lpf_y;
-    }
-    if constexpr (kBiquad) {
-      const s64 sum = s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a1 * y1} + s64{a2 * y2};
-      const s64 rounding = (sum >> 14) & 1;
-      const s16 y = static_cast<s16>(Clamp16((4 * sum + 0x7FFF + rounding) >> 16));
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      x = y;
-    }
+    if constexpr (kLowPass) x = low_pass.step(x);
+    if constexpr (kBiquad) x = biquad.step(x);
     samples[k] = x;
   }
-  if constexpr (kLowPass) *shape.lpf = static_cast<u16>(lpf_y);
-  if constexpr (kBiquad) {
-    shape.biquad[0] = static_cast<u16>(x1);
-    shape.biquad[1] = static_cast<u16>(x2);
-    shape.biquad[2] = static_cast<u16>(y1);
-    shape.biquad[3] = static_cast<u16>(y2);
-  }
+  if constexpr (kLowPass) *shape.lpf = static_cast<u16>(low_pass.y);
+  if constexpr (kBiquad) biquad.store(shape.biquad);
 }
 
 void ShapeVoice(std::span<s16> samples, const VoiceShape& shape) {
