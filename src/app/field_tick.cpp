@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/remote_input.hpp"
 #include "diagnostics/input_recorder.hpp"
@@ -71,7 +72,7 @@ std::optional<machine::RunEnd> FieldTick::run() {
     const machine::GxTickResult tick = session_->tick();
     if (tick.failed) return machine::RunEnd::kRendererFailed;
     if (tick.close_requested) return machine::RunEnd::kWindowClosed;
-    feed_input(&tick.status);
+    if (!feed_input(&tick.status)) return machine::RunEnd::kDomainFailed;
   } else {
     feed_input(nullptr);
   }
@@ -80,13 +81,14 @@ std::optional<machine::RunEnd> FieldTick::run() {
   return std::nullopt;
 }
 
-void FieldTick::feed_input(const MorvikNativeGxStatus* status) {
+bool FieldTick::feed_input(const MorvikNativeGxStatus* status) {
   WiiIosNativeState* ios = &machine_->ios;
   if (status) last_status_input_ = remote_input_from_status(*status);
   // Without a renderer there are no host keys, and only scripted input or the Sync button move remote 1.
   if (!status) {
+    wii_keyboard_host_reset();
     if (script_ || sync_held_) feed_remote();
-    return;
+    return true;
   }
   // Host keys become the USB keyboard's report; the window's keyboard state is SDL's, shared with the
   // renderer.
@@ -101,9 +103,14 @@ void FieldTick::feed_input(const MorvikNativeGxStatus* status) {
   }
   u8 report[8] = {};
   wii_keyboard_host_end(true, report);
-  wii_ios_native_keyboard_input(ios, report);
+  if (wii_ios_native_keyboard_input(ios, report) < 0) {
+    std::fputs("sablon-native: the USB keyboard's report queue failed\n", stderr);
+    machine_->cpu->halt = 1;
+    return false;
+  }
 
   feed_remote();
+  return true;
 }
 
 void FieldTick::feed_remote() {
