@@ -5,6 +5,7 @@
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/frame_interp.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/frame/staging.hpp"
@@ -116,6 +117,34 @@ TEST_F(SubmissionTest, ALoneSampledMapBindsWhereTheShaderReadsIt) {
   ASSERT_TRUE(submit_draw_plan(plan));
   const Image efb = read_efb();
   EXPECT_EQ(efb.at(efb.width / 2, efb.height / 2), (Rgba{0, 0, 255, 255}));
+}
+
+}  // namespace
+}  // namespace native_test
+
+namespace native_test {
+namespace {
+
+TEST_F(SubmissionTest, DumpsTheDrawsOfTheChosenGameFrame) {
+  note_frame_presented();
+  const std::uint64_t frame = orlith::gfx::frame_interp::game_frame_number();
+  ASSERT_NE(frame, 0u);
+  NativeSettings dump = settings();
+  dump.dump_frame = frame;
+  orlith::gfx::gxcore::testing::override_settings(&dump);
+  gx::DrawPlan plan = colour_plan({1, 1, 1, 1});
+  gx::PlanTexture texture;
+  texture.guest_address = 0x1234;
+  texture.format = 6;
+  texture.width = texture.height = 4;
+  sample_texture(plan, 0, texture);
+  ::testing::internal::CaptureStderr();
+  submit_draw_plan(plan);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  orlith::gfx::gxcore::testing::override_settings(nullptr);
+  EXPECT_NE(lines.find("[draw-dump] #0 verts=4 prim=0x00 t=(0,0,0)"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("[draw-dump]   s0 tc0 map0 en1 ras0  C=15,15,15,8"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("[draw-dump]   tex0 @00001234 fmt6 4x4 dims=4,4,4,4"), std::string::npos) << lines;
 }
 
 }  // namespace
