@@ -76,36 +76,60 @@ void Resample(Resampler kind, History& ring, u32& p, u32 step, const s16* coeffi
   }
 }
 
-void OnePole(std::span<s16> samples, u16& state, u16 input_coef, u16 feedback_coef) {
-  s16 y = static_cast<s16>(state);
-  for (s16& sample : samples) {
-    y = static_cast<s16>(Clamp16(Wrap32(s64{sample} * input_coef + s64{y} * static_cast<s16>(feedback_coef)) >> 15));
-    sample = y;
+// A one-pole low-pass: y = (x * input + y * feedback) >> 15, the sum wrapping at 32 bits.
+struct OnePoleFilter {
+  OnePoleFilter(u16 state, u16 input_coef, u16 feedback_coef)
+      : y(static_cast<s16>(state)), input(input_coef), feedback(static_cast<s16>(feedback_coef)) {}
+  s16 step(s16 x) {
+    y = static_cast<s16>(Clamp16(Wrap32(s64{x} * input + s64{y} * feedback) >> 15));
+    return y;
   }
-  state = static_cast<u16>(y);
-}
+  s16 y;
+  s64 input, feedback;
+};
 
-// words: x1, x2, y1, y2, b0, b1, b2, a1, a2.
-void Biquad(std::span<s16> samples, u16* words) {
-  s16 x1 = static_cast<s16>(words[0]), x2 = static_cast<s16>(words[1]);
-  s16 y1 = static_cast<s16>(words[2]), y2 = static_cast<s16>(words[3]);
-  const s32 b0 = static_cast<s16>(words[4]), b1 = static_cast<s16>(words[5]), b2 = static_cast<s16>(words[6]);
-  const s32 a1 = static_cast<s16>(words[7]), a2 = static_cast<s16>(words[8]);
-  for (s16& sample : samples) {
-    const s16 x = sample;
+// A biquad over the words x1, x2, y1, y2, b0, b1, b2, a1, a2, with coefficients in 2.14.
+struct BiquadFilter {
+  explicit BiquadFilter(const u16* words)
+      : x1(static_cast<s16>(words[0])),
+        x2(static_cast<s16>(words[1])),
+        y1(static_cast<s16>(words[2])),
+        y2(static_cast<s16>(words[3])),
+        b0(static_cast<s16>(words[4])),
+        b1(static_cast<s16>(words[5])),
+        b2(static_cast<s16>(words[6])),
+        a1(static_cast<s16>(words[7])),
+        a2(static_cast<s16>(words[8])) {}
+  s16 step(s16 x) {
     const s64 s = s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a1 * y1} + s64{a2 * y2};
     const s64 rounding = (s >> 14) & 1;
     const s16 y = static_cast<s16>(Clamp16((4 * s + 0x7FFF + rounding) >> 16));
-    sample = y;
     x2 = x1;
     x1 = x;
     y2 = y1;
     y1 = y;
+    return y;
   }
-  words[0] = static_cast<u16>(x1);
-  words[1] = static_cast<u16>(x2);
-  words[2] = static_cast<u16>(y1);
-  words[3] = static_cast<u16>(y2);
+  void store(u16* words) const {
+    words[0] = static_cast<u16>(x1);
+    words[1] = static_cast<u16>(x2);
+    words[2] = static_cast<u16>(y1);
+    words[3] = static_cast<u16>(y2);
+  }
+  s16 x1, x2, y1, y2;
+  s32 b0, b1, b2, a1, a2;
+};
+
+void OnePole(std::span<s16> samples, u16& state, u16 input_coef, u16 feedback_coef) {
+  OnePoleFilter filter(state, input_coef, feedback_coef);
+  for (s16& sample : samples) sample = filter.step(sample);
+  state = static_cast<u16>(filter.y);
+}
+
+void Biquad(std::span<s16> samples, u16* words) {
+  BiquadFilter filter(words);
+  for (s16& sample : samples) sample = filter.step(sample);
+  filter.store(words);
 }
 
 // Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample. The
@@ -137,12 +161,43 @@ void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16
   volume_pair[0] = static_cast<u16>(volume + n * delta);
 }
 
-// The volume envelope: the sample count is fixed per instantiation so that the loop can be vectorised.
-template <int N>
-void ApplyEnvelope(s16* samples, u16 volume, u16 delta) {
-  for (int k = 0; k < N; ++k) {
-    const s32 v = static_cast<u16>(volume + k * delta);
-    samples[k] = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
+// The envelope, the low-pass and the biquad in one pass over the samples. Each filter is a recurrence bound
+// by its multiply latency; in one loop the two recurrences overlap, where one after the other they would add.
+// The arithmetic is that of ApplyEnvelope, OnePole and Biquad.
+struct VoiceShape {
+  u16 volume, delta;
+  u16* lpf = nullptr;  // the low-pass state; null when the low-pass is off
+  u16 lpf_input = 0, lpf_feedback = 0;
+  u16* biquad = nullptr;  // x1, x2, y1, y2, b0, b1, b2, a1, a2
+};
+
+template <bool kLowPass, bool kBiquad>
+void ShapeSamples(std::span<s16> samples, const VoiceShape& shape) {
+  OnePoleFilter low_pass(kLowPass ? *shape.lpf : 0, shape.lpf_input, shape.lpf_feedback);
+  static constexpr std::array<u16, 9> kNoWords{};
+  BiquadFilter biquad(kBiquad ? shape.biquad : kNoWords.data());
+  const int n = static_cast<int>(samples.size());
+  for (int k = 0; k < n; ++k) {
+    const s32 v = static_cast<u16>(shape.volume + k * shape.delta);
+    s16 x = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
+    if constexpr (kLowPass) x = low_pass.step(x);
+    if constexpr (kBiquad) x = biquad.step(x);
+    samples[k] = x;
+  }
+  if constexpr (kLowPass) *shape.lpf = static_cast<u16>(low_pass.y);
+  if constexpr (kBiquad) biquad.store(shape.biquad);
+}
+
+void ShapeVoice(std::span<s16> samples, const VoiceShape& shape) {
+  const bool low_pass = shape.lpf != nullptr, biquad = shape.biquad != nullptr;
+  if (low_pass && biquad) {
+    ShapeSamples<true, true>(samples, shape);
+  } else if (low_pass) {
+    ShapeSamples<true, false>(samples, shape);
+  } else if (biquad) {
+    ShapeSamples<false, true>(samples, shape);
+  } else {
+    ShapeSamples<false, false>(samples, shape);
   }
 }
 
@@ -379,20 +434,16 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
   GetInputSamples(accelerator, pb, l, samples, coefficients);
   accelerator.Store();
 
-  const u16 volume = pb[l.envelope_volume];
-  const u16 delta = pb[l.envelope_delta];
-  if (count == 96) {
-    ApplyEnvelope<96>(working.data(), volume, delta);
-  } else {
-    ApplyEnvelope<32>(working.data(), volume, delta);
+  VoiceShape shape{pb[l.envelope_volume], pb[l.envelope_delta]};
+  pb[l.envelope_volume] = static_cast<u16>(shape.volume + count * shape.delta);
+  if (pb[l.lpf_on] != 0) {
+    shape.lpf = &pb[l.lpf_state];
+    shape.lpf_input = pb[l.lpf_input_coef];
+    shape.lpf_feedback = pb[l.lpf_feedback_coef];
   }
-  pb[l.envelope_volume] = static_cast<u16>(volume + count * delta);
-
-  if (pb[l.lpf_on] != 0) OnePole(samples, pb[l.lpf_state], pb[l.lpf_input_coef], pb[l.lpf_feedback_coef]);
-  if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) {
-    // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
-    Biquad(samples, &pb[wii_words::kBiquadX1]);
-  }
+  // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
+  if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) shape.biquad = &pb[wii_words::kBiquadX1];
+  ShapeVoice(samples, shape);
 
   for (const ChannelWords& channel : l.channels) {
     if (!(mix & MixBit(channel.buffer))) continue;
