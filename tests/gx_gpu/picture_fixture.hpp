@@ -93,6 +93,7 @@ class PictureTest : public ::testing::Test {
                       orlith::gx::trelk::ResourceKind, const std::uint8_t** host, std::uint32_t* available);
   std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kMemorySize, 0);
   std::vector<std::uint8_t> pending_;
+  std::string folder_;  // the renderer's cache and configuration folder, removed at the end
 };
 
 }  // namespace gx_picture
