@@ -4,22 +4,15 @@
    combiner, depth, copies), and 0x80 draws quads of the vertices that follow. */
 #include "gx.h"
 
-#define PI_FIFO_BASE 0xCC00300C
-#define PI_FIFO_END 0xCC003010
-#define PI_FIFO_WRITE 0xCC003014
-#define CP_CONTROL 0xCC000002
-#define CP_REGISTER(offset) (0xCC000000 + (offset))
-#define CP_DISTANCE 0x30
+#include "gx_fifo.h"
+
 #define PE_INTERRUPT 0xCC00100A
 #define VI_TOP_FIELD 0xCC00201C
 #define VI_BOTTOM_FIELD 0xCC002024
 #define VI_DISPLAY_INTERRUPT0 0xCC002030
 #define VI_DISPLAY_INTERRUPT1 0xCC002034
 #define VI_SECOND_FIELD_LINE 263
-#define GATHER_PIPE 0xCC008000
 
-#define CP_READ_ENABLE 0x1
-#define CP_LINKED 0x10
 #define PE_FINISH_ENABLE 0x2
 #define PE_FINISH_RAISED 0x8
 #define VI_INTERRUPT_ENABLE 0x10000000
@@ -36,8 +29,8 @@ static u16 texture[TEXTURE_SIZE * TEXTURE_SIZE] __attribute__((aligned(32)));
 volatile u32 demo_frames;
 static u32 frame_pending;
 
-#define PIPE8(v) (*(volatile u8*)GATHER_PIPE = (u8)(v))
-#define PIPE32(v) (*(volatile u32*)GATHER_PIPE = (u32)(v))
+#define PIPE8(v) (*(volatile u8*)GX_GATHER_PIPE = (u8)(v))
+#define PIPE32(v) (*(volatile u32*)GX_GATHER_PIPE = (u32)(v))
 
 static void pipe_float(float f) {
   union {
@@ -67,11 +60,6 @@ static void xf_begin(u32 address, u32 count) {
 static void xf(u32 address, u32 value) {
   xf_begin(address, 1);
   PIPE32(value);
-}
-
-static void cp_wide(u32 offset, u32 value) {
-  GUEST_REG16(CP_REGISTER(offset)) = (u16)value;
-  GUEST_REG16(CP_REGISTER(offset + 2)) = (u16)(value >> 16);
 }
 
 static u32 physical(const void* p) { return (u32)p & 0x1FFFFFFF; }
@@ -176,16 +164,7 @@ static void set_up_state(void) {
 
 void gx_start(void) {
   make_texture();
-  const u32 base = physical(fifo);
-  const u32 last = base + sizeof fifo - 32;
-  GUEST_REG32(PI_FIFO_BASE) = base;
-  GUEST_REG32(PI_FIFO_END) = last;
-  GUEST_REG32(PI_FIFO_WRITE) = base;
-  cp_wide(0x20, base);
-  cp_wide(0x24, last);
-  cp_wide(0x34, base);
-  cp_wide(0x38, base);
-  GUEST_REG16(CP_CONTROL) = CP_READ_ENABLE | CP_LINKED;
+  gx_fifo_init(fifo, sizeof fifo);
   GUEST_REG16(PE_INTERRUPT) = PE_FINISH_ENABLE;
   /* The first line of each of a frame's two fields. */
   GUEST_REG32(VI_DISPLAY_INTERRUPT0) = VI_INTERRUPT_ENABLE | 1u << 16 | 1u;
@@ -214,8 +193,7 @@ static const float kCoordinates[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
 void gx_submit_frame(float x, float y, float angle, u32 colour) {
   /* Wait until the GPU has taken most of what was sent before. */
   for (;;) {
-    const u32 distance = GUEST_REG16(CP_REGISTER(CP_DISTANCE)) | (u32)GUEST_REG16(CP_REGISTER(CP_DISTANCE + 2)) << 16;
-    if (distance < sizeof fifo / 2) break;
+    if (gx_cp_read32(GX_CP_READ_WRITE_DISTANCE) < sizeof fifo / 2) break;
   }
   /* Turned about Y by `angle` and about X by half of it, then moved out in front of the camera. */
   const float cy = cosine(angle), sy = sine(angle), cx = cosine(angle / 2), sx = sine(angle / 2);
