@@ -7,6 +7,7 @@
 #include "guest.h"
 #include "gx.h"
 #include "ios.h"
+#include "keyboard.h"
 #include "remote.h"
 
 #define ES_DATA_DIRECTORY 0x1D
@@ -87,6 +88,8 @@ int main(void) {
   if (audio < 0) demo_error = -1000 + audio;
   const s32 remote = remote_start();
   if (remote < 0) demo_error = -2000 + remote;
+  const s32 keyboard = keyboard_start();
+  if (keyboard < 0) demo_error = -3000 + keyboard;
   gx_start();
   doze_start();
   float angle = 0;
@@ -94,6 +97,7 @@ int main(void) {
   for (;;) {
     audio_service();
     remote_service();
+    keyboard_service();
     /* A press of A changes the cube's colour; the pointer moves it. */
     const u32 a = (demo_remote_buttons & REMOTE_BUTTON_A) != 0;
     if (a && !pressed) demo_colour = demo_colour == kColours[0] ? kColours[1] : kColours[0];

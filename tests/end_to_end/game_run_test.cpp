@@ -125,7 +125,7 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
        "the input script " + (folder.path() / "none.txt").string() + " cannot be read",
        {{"SABLON_INPUT_SCRIPT", (folder.path() / "none.txt").string()}}},
       {{guest_dol("kit_sample"), "10", "-", "0"},
-       "the input script " + kept.string() + " is not an input script: line 1: an event is CYCLE BUTTONS",
+       "the input script " + kept.string() + " is not an input script: line 1: the cycle is not a decimal number",
        {{"SABLON_INPUT_SCRIPT", kept.string()}}},
       {{guest_dol("kit_sample"), "10", "-", "0"},
        "SABLON_SYNC_CYCLES: \"soon\" is not a decimal guest cycle",
