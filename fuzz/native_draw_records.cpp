@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GcWiiNativeGuiMesh gui{{vertices.data(), indices.data(), vertex_count, index_count}, extra.data(), extra_sets};
   const u64 id = scene.create_mesh(gui.mesh, gui.extra_texcoords, gui.extra_sets);
   // A mesh of the right shape as well, so that draws reach their builders.
-  const float quad[36] = {-1, -1, 0, 1, 1, 1, 1, 0, 1, 1, -1, 0, 1, 1, 1, 1, 1, 1,
-                          1,  1,  0, 1, 1, 1, 1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 0, 0};
+  const float quad[36] = {-1, -1, 0, 1, 1, 1, 1, 0, 1, 1,  -1, 0, 1, 1, 1, 1, 1, 1,
+                          1,  1,  0, 1, 1, 1, 1, 1, 0, -1, 1,  0, 1, 1, 1, 1, 0, 0};
   const std::uint16_t quad_indices[6] = {0, 1, 2, 0, 2, 3};
   const float quad_extra[8] = {0, 0, 1, 0, 1, 1, 0, 1};
   const u64 good = scene.create_mesh({quad, quad_indices, 4, 6}, quad_extra, 1);

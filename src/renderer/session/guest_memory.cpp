@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "renderer/session/session_state.hpp"
 #include "renderer/session/bridge/retail_hooks.hpp"
+#include "renderer/session/session_state.hpp"
 
 namespace morvik::session {
 

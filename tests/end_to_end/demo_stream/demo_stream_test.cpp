@@ -1,6 +1,6 @@
 // What the demo sends through the gather pipe is a well-formed GX stream that the renderer's decoder takes
-// whole: a turning, lit, textured cube of 24 vertices each field, through a texture-times-colour stage,
-// whose colour turns from white to orange after a click.
+// whole: a turning cube of 24 vertices each field, lit by the GPU and textured through a texture-times-
+// colour stage, whose colour turns from white to orange after a click.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -18,18 +18,26 @@ namespace {
 
 using sablon::testing::TemporaryFolder;
 
+// A draw with the state it was drawn in.
 struct Draw {
   u32 primitive;
   u32 format;
   u32 count;
   std::vector<u8> vertices;
+  orlith::gx::Color4 material;
+  orlith::gx::Mat3x4 position_matrix;
 };
 
 class Sink : public orlith::gx::FrameSink {
  public:
   void record_draw(const orlith::gx::GxDraw& draw) override {
-    draws.push_back(
-        {draw.primitive, draw.vertexFormat, draw.vertexCount, {draw.vertices.begin(), draw.vertices.end()}});
+    const orlith::gx::GXState& state = orlith::gx::g_gxState;
+    draws.push_back({draw.primitive,
+                     draw.vertexFormat,
+                     draw.vertexCount,
+                     {draw.vertices.begin(), draw.vertices.end()},
+                     state.colorChannelStates[0].matColor,
+                     state.posNrmMatrices[0].pos});
   }
   std::vector<Draw> draws;
 };
@@ -45,24 +53,11 @@ bool resolve(void*, u32 address, u32 size, orlith::gx::trelk::AddressSpace, orli
   return true;
 }
 
-// A vertex of the demo's layout: position (three floats), colour (four bytes), coordinate (two floats).
-constexpr u32 kVertexBytes = 24;
-struct Rgb {
-  u8 r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-Rgb colour_of(const Draw& draw, u32 vertex) {
-  const u8* c = draw.vertices.data() + vertex * kVertexBytes + 12;
-  return {c[0], c[1], c[2]};
-}
-// The brightest face: the one that turns most towards the light.
-Rgb brightest(const Draw& draw) {
-  Rgb best{0, 0, 0};
-  for (u32 v = 0; v < draw.count; ++v) {
-    const Rgb c = colour_of(draw, v);
-    if (c.r + c.g + c.b > best.r + best.g + best.b) best = c;
-  }
-  return best;
+// A vertex of the demo's layout: position, normal and coordinate, each as big-endian floats.
+constexpr u32 kVertexBytes = 32;
+float vertex_float(const Draw& draw, u32 vertex, u32 index) {
+  const u8* p = draw.vertices.data() + vertex * kVertexBytes + 4 * index;
+  return std::bit_cast<float>(u32{p[0]} << 24 | u32{p[1]} << 16 | u32{p[2]} << 8 | p[3]);
 }
 
 TEST(DemoStream, IsWellFormedAndDrawsTheTurningLitTexturedCube) {
@@ -116,30 +111,43 @@ TEST(DemoStream, IsWellFormedAndDrawsTheTurningLitTexturedCube) {
     ASSERT_EQ(draw.count, 24u);
     ASSERT_EQ(draw.vertices.size(), 24u * kVertexBytes);
   }
-  // Lit: the faces take different shades of one colour; each face's four corners share theirs.
+  // Each face's four corners share one of the six axes as their normal.
   const Draw& first = sink.draws.front();
-  std::vector<Rgb> faces;
   for (u32 face = 0; face < 6; ++face) {
-    for (u32 k = 1; k < 4; ++k) EXPECT_EQ(colour_of(first, 4 * face + k), colour_of(first, 4 * face));
-    faces.push_back(colour_of(first, 4 * face));
+    float length = 0;
+    for (u32 axis = 0; axis < 3; ++axis) {
+      const float n = vertex_float(first, 4 * face, 3 + axis);
+      length += n * n;
+      for (u32 k = 1; k < 4; ++k) EXPECT_EQ(vertex_float(first, 4 * face + k, 3 + axis), n) << face;
+    }
+    EXPECT_EQ(length, 1.0f) << face;
   }
-  std::sort(faces.begin(), faces.end(), [](Rgb a, Rgb b) { return a.r < b.r; });
-  EXPECT_GT(faces.back().r, faces.front().r + 60) << "a face towards the light, another away from it";
-  const Rgb white = brightest(first);
-  EXPECT_EQ(white.r, white.g);
-  EXPECT_EQ(white.g, white.b);
-  // After the click the cube is orange: red above green above blue.
-  const Rgb orange = brightest(sink.draws.back());
-  EXPECT_GT(orange.r, orange.g);
-  EXPECT_GT(orange.g, orange.b);
-  // Turning: the shading of the first frame is not that of the one before the click.
-  const Draw& before_click = sink.draws[sink.draws.size() / 3];
-  EXPECT_FALSE(brightest(before_click) == white && colour_of(before_click, 0) == colour_of(first, 0) &&
-               colour_of(before_click, 8) == colour_of(first, 8));
+  // Lit by GX: one channel that takes its colour from the material register, a quarter of ambient light
+  // and light 0's clamped diffuse share; the light stands far above, to the left and in front.
+  const orlith::gx::GXState& state = orlith::gx::g_gxState;
+  EXPECT_EQ(state.colorChannelConfigs[0].lightingEnabled, 1u);
+  EXPECT_EQ(state.colorChannelConfigs[0].matSrc, 0u) << "material from the register";
+  EXPECT_EQ(state.colorChannelConfigs[0].diffFn, 2u) << "clamped";
+  EXPECT_EQ(state.colorChannelStates[0].lightMask & 1u, 1u);
+  EXPECT_NEAR(state.colorChannelStates[0].ambColor[0], 0x40 / 255.0f, 1e-3);
+  EXPECT_EQ(state.lights[0].pos[0], -4000.0f);
+  EXPECT_EQ(state.lights[0].pos[1], 5600.0f);
+  EXPECT_EQ(state.lights[0].pos[2], 7200.0f);
+  EXPECT_NEAR(state.lights[0].color[0], 0xC0 / 255.0f, 1e-3);
+  // White before the click, orange after it.
+  EXPECT_EQ(first.material, (orlith::gx::Color4{1, 1, 1, 1}));
+  const orlith::gx::Color4 orange{1, 0x80 / 255.0f, 0x20 / 255.0f, 1};
+  for (u32 channel = 0; channel < 4; ++channel) {
+    EXPECT_NEAR(sink.draws.back().material[channel], orange[channel], 1e-3) << channel;
+  }
+  // Turning: each frame's matrix differs from the one before, and keeps the cube 7 units out.
+  for (std::size_t i = 1; i < sink.draws.size(); ++i) {
+    EXPECT_NE(sink.draws[i].position_matrix, sink.draws[i - 1].position_matrix) << i;
+    EXPECT_EQ(sink.draws[i].position_matrix[2][3], -7.0f) << i;
+  }
 
   // Textured: one coordinate, one colour channel and one stage that samples map 0, the demo's 8 x 8
   // RGB565 checkerboard; depth tested less-or-equal; a perspective projection.
-  const orlith::gx::GXState& state = orlith::gx::g_gxState;
   EXPECT_EQ(state.numTexGens, 1u);
   EXPECT_EQ(state.numChans, 1u);
   EXPECT_EQ(state.numTevStages, 1u);
