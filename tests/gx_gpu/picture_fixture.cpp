@@ -105,6 +105,7 @@ void PictureTest::SetUp() {
   config.windowWidth = 640;
   config.windowHeight = 528;
   config.logLevel = kOrlithLogWarning;
+  before_start(folder);
   orlith_initialize(0, nullptr, &config);
   gx::set_frame_sink(&sink_);
   gx::trelk::set_guest_address_resolver(&PictureTest::resolve, this);

@@ -58,6 +58,7 @@ struct Outcome {
 Outcome run_in_chunks(NativeGxHost& host, std::span<const u8> stream, std::size_t chunk) {
   Outcome run;
   host.calls.clear();
+  host.owned.clear();
   std::fill(host.mem1.begin(), host.mem1.end(), 0);
   EXPECT_TRUE(host.start());
   const MorvikNativeGxApi* api = host.api();
@@ -113,6 +114,52 @@ TEST(NativeGxFifo, ChunkSizeChangesNeitherTheXfbNorTheCallbacks) {
     }
     EXPECT_TRUE(run.xfb == whole.xfb) << "XFB bytes differ with chunks of " << chunk;
   }
+}
+
+TEST(NativeGxFifo, OwnedOutputWaitsForMaterialisationAndPresentsFromTheCopy) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  sablon::platform::set_environment_variable("ORLITH_SYNC_PIPELINES", "1");
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  const GxStream stream = frame_stream();
+  const Outcome written = run_in_chunks(host, stream.span(), 32);
+
+  host.calls.clear();
+  std::fill(host.mem1.begin(), host.mem1.end(), 0);
+  ASSERT_TRUE(host.start(true));
+  const MorvikNativeGxApi* api = host.api();
+  for (std::size_t at = 0; at < stream.size(); at += 32) {
+    ASSERT_EQ(api->fifo(stream.span().data() + at, static_cast<u32>(std::min<std::size_t>(32, stream.size() - at))),
+              1u);
+  }
+  ASSERT_EQ(api->drain(), 1u);
+  for (const HostCall& call : host.calls) {
+    EXPECT_NE(call.kind, HostCall::Kind::WriteCopy) << "nothing is written before it is materialised";
+  }
+  ASSERT_EQ(host.owned.size(), 2u);
+  const MorvikNativeGxCopy last = host.owned.back();
+  EXPECT_EQ(last.address, kXfb);
+  EXPECT_EQ(last.bytes_per_row, 1280u);
+  EXPECT_EQ(last.rows, 480u);
+  EXPECT_EQ(host.status().display_copies_retained, 2u);
+
+  EXPECT_EQ(api->present_copy(last.copy_id, 640, 480, 1280), 1);
+  EXPECT_EQ(api->present_copy(last.copy_id, 640, 480, 2048), 0) << "another stride";
+  const MorvikNativeGxScanoutSpan halves[] = {{last.copy_id, 0, 0, kXfbBytes / 2, 0},
+                                              {last.copy_id, kXfbBytes / 2, kXfbBytes / 2, kXfbBytes / 2, 0}};
+  EXPECT_EQ(api->present_spans(halves, 2, 640, 480), 1);
+  const MorvikNativeGxScanoutSpan past_the_copy[] = {{last.copy_id, 4, 0, kXfbBytes, 0}};
+  EXPECT_EQ(api->present_spans(past_the_copy, 1, 640, 480), 0);
+  EXPECT_EQ(host.status().copy_presents, 2u);
+
+  ASSERT_EQ(api->materialize_copy(last.copy_id), 1u);
+  const std::vector<u8> xfb(host.mem1.begin() + kXfb, host.mem1.begin() + kXfb + kXfbBytes);
+  EXPECT_TRUE(xfb == written.xfb) << "the materialised bytes equal the written-through ones";
+  for (const MorvikNativeGxCopy& copy : host.owned) api->release_copy(copy.copy_id);
+  EXPECT_EQ(api->present_copy(last.copy_id, 640, 480, 1280), 0) << "released";
+  EXPECT_EQ(host.status().failed, 0u);
+  host.stop();
+  EXPECT_EQ(host.status().failed, 0u);
 }
 
 }  // namespace

@@ -161,9 +161,9 @@ void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16
   volume_pair[0] = static_cast<u16>(volume + n * delta);
 }
 
-// The envelope, the low-pass and the biquad in one pass over the samples. Each filter is a recurrence bound
-// by its multiply latency; in one loop the two recurrences overlap, where one after the other they would add.
-// The arithmetic is that of ApplyEnvelope, OnePole and Biquad.
+// The envelope, the low-pass and the biquad, applied to each sample as the resampler makes it. Each filter
+// is a recurrence bound by its multiply latency; in the resampler's loop the recurrences overlap with each
+// other and with the resampling, where one pass after another they would add.
 struct VoiceShape {
   u16 volume, delta;
   u16* lpf = nullptr;  // the low-pass state; null when the low-pass is off
@@ -172,34 +172,33 @@ struct VoiceShape {
 };
 
 template <bool kLowPass, bool kBiquad>
-void ShapeSamples(std::span<s16> samples, const VoiceShape& shape) {
-  OnePoleFilter low_pass(kLowPass ? *shape.lpf : 0, shape.lpf_input, shape.lpf_feedback);
-  static constexpr std::array<u16, 9> kNoWords{};
-  BiquadFilter biquad(kBiquad ? shape.biquad : kNoWords.data());
-  const int n = static_cast<int>(samples.size());
-  for (int k = 0; k < n; ++k) {
-    const s32 v = static_cast<u16>(shape.volume + k * shape.delta);
-    s16 x = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
+struct Shaper {
+  explicit Shaper(const VoiceShape& shape)
+      : volume(shape.volume),
+        delta(shape.delta),
+        low_pass(kLowPass ? *shape.lpf : 0, shape.lpf_input, shape.lpf_feedback),
+        biquad(kBiquad ? shape.biquad : kNoWords.data()) {}
+  s16 operator()(int k, s16 sample) {
+    const s32 v = static_cast<u16>(volume + k * delta);
+    s16 x = static_cast<s16>(Clamp16((s32{sample} * v) >> 15));
     if constexpr (kLowPass) x = low_pass.step(x);
     if constexpr (kBiquad) x = biquad.step(x);
-    samples[k] = x;
+    return x;
   }
-  if constexpr (kLowPass) *shape.lpf = static_cast<u16>(low_pass.y);
-  if constexpr (kBiquad) biquad.store(shape.biquad);
-}
+  void store(const VoiceShape& shape) const {
+    if constexpr (kLowPass) *shape.lpf = static_cast<u16>(low_pass.y);
+    if constexpr (kBiquad) biquad.store(shape.biquad);
+  }
+  static constexpr std::array<u16, 9> kNoWords{};
+  u16 volume, delta;
+  OnePoleFilter low_pass;
+  BiquadFilter biquad;
+};
 
-void ShapeVoice(std::span<s16> samples, const VoiceShape& shape) {
-  const bool low_pass = shape.lpf != nullptr, biquad = shape.biquad != nullptr;
-  if (low_pass && biquad) {
-    ShapeSamples<true, true>(samples, shape);
-  } else if (low_pass) {
-    ShapeSamples<true, false>(samples, shape);
-  } else if (biquad) {
-    ShapeSamples<false, true>(samples, shape);
-  } else {
-    ShapeSamples<false, false>(samples, shape);
-  }
-}
+// The resampler's output as it stands.
+struct Unshaped {
+  s16 operator()(int, s16 sample) const { return sample; }
+};
 
 void RemotePath(BlockWords pb, const AXBuffers& buffers, std::span<s16> samples, const ResamplingTable* coefficients,
                 bool new_filter) {
@@ -359,8 +358,13 @@ void HLEAccelerator::WriteMemory(u32 address, u8 value) {
   m_dsp.WriteARAM(value, address);
 }
 
-void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
-                     const ResamplingTable* coefficients) {
+namespace {
+
+// Fills `out` with resampled input samples, each passed through `shape` (with its index) as it is made.
+template <typename Shape>
+void FillSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                 const ResamplingTable* coefficients, Shape& shape) {
+  const int count = static_cast<int>(out.size());
   Accelerator::Coefficients adpcm;
   for (int i = 0; i < 16; ++i) adpcm[i] = static_cast<s16>(pb[l.adpcm_coefficients + i]);
   const auto next = [&] { return accelerator.ReadSample(adpcm.data()); };
@@ -390,30 +394,31 @@ void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayo
   constexpr std::size_t kMaxBatch = 1024;
   if (reads > kMaxBatch) {
     Resample(kind, ring, p, step, rows, out, next);
+    for (int k = 0; k < count; ++k) out[k] = shape(k, out[k]);
   } else {
     std::array<s16, 4 + kMaxBatch> input;
     std::copy(ring.h.begin(), ring.h.end(), input.begin());
     accelerator.ReadSamples(adpcm.data(), input.data() + 4, static_cast<std::size_t>(reads));
     u64 position = p;
     if (kind == Resampler::None) {
-      std::copy_n(&input[4], out.size(), out.begin());
+      for (int k = 0; k < count; ++k) out[k] = shape(k, input[4 + k]);
     } else if (kind == Resampler::Polyphase) {
-      for (s16& sample : out) {
+      for (int k = 0; k < count; ++k) {
         position += step;
         const s16* h = &input[position >> 16];
         const s16* row = rows + ((position & 0xFFFF) >> 9) * 4;
         // Each product fits 32 bits; their sum needs more.
         const s64 sum = s64{row[0] * h[0]} + s64{row[1] * h[1]} + s64{row[2] * h[2]} + s64{row[3] * h[3]};
-        sample = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
+        out[k] = shape(k, sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767)));
       }
     } else {
-      for (s16& sample : out) {
+      for (int k = 0; k < count; ++k) {
         position += step;
         const s16* h = &input[position >> 16];
         const u32 fraction = static_cast<u32>(position & 0xFFFF);
-        sample = fraction == 0
-                     ? h[0]
-                     : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16);
+        out[k] = shape(
+            k, fraction == 0 ? h[0]
+                             : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16));
       }
     }
     std::copy_n(&input[reads], 4, ring.h.begin());
@@ -423,6 +428,22 @@ void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayo
   for (int i = 0; i < 4; ++i) pb[l.resampler_history + i] = static_cast<u16>(ring.h[i]);
 }
 
+template <bool kLowPass, bool kBiquad>
+void FillShapedSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                       const ResamplingTable* coefficients, const VoiceShape& voice_shape) {
+  Shaper<kLowPass, kBiquad> shape(voice_shape);
+  FillSamples(accelerator, pb, l, out, coefficients, shape);
+  shape.store(voice_shape);
+}
+
+}  // namespace
+
+void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                     const ResamplingTable* coefficients) {
+  Unshaped shape;
+  FillSamples(accelerator, pb, l, out, coefficients, shape);
+}
+
 void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& buffers, int count, AXMixControl mix,
                   const ResamplingTable* coefficients, bool new_filter) {
   const VoiceLayout& l = accelerator.layout();
@@ -430,12 +451,7 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
 
   std::array<s16, 96> working{};
   const std::span samples{working.data(), static_cast<std::size_t>(count)};
-  accelerator.Bind(pb);
-  GetInputSamples(accelerator, pb, l, samples, coefficients);
-  accelerator.Store();
-
   VoiceShape shape{pb[l.envelope_volume], pb[l.envelope_delta]};
-  pb[l.envelope_volume] = static_cast<u16>(shape.volume + count * shape.delta);
   if (pb[l.lpf_on] != 0) {
     shape.lpf = &pb[l.lpf_state];
     shape.lpf_input = pb[l.lpf_input_coef];
@@ -443,7 +459,19 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
   }
   // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
   if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) shape.biquad = &pb[wii_words::kBiquadX1];
-  ShapeVoice(samples, shape);
+
+  accelerator.Bind(pb);
+  if (shape.lpf != nullptr && shape.biquad != nullptr) {
+    FillShapedSamples<true, true>(accelerator, pb, l, samples, coefficients, shape);
+  } else if (shape.lpf != nullptr) {
+    FillShapedSamples<true, false>(accelerator, pb, l, samples, coefficients, shape);
+  } else if (shape.biquad != nullptr) {
+    FillShapedSamples<false, true>(accelerator, pb, l, samples, coefficients, shape);
+  } else {
+    FillShapedSamples<false, false>(accelerator, pb, l, samples, coefficients, shape);
+  }
+  accelerator.Store();
+  pb[l.envelope_volume] = static_cast<u16>(shape.volume + count * shape.delta);
 
   for (const ChannelWords& channel : l.channels) {
     if (!(mix & MixBit(channel.buffer))) continue;
