@@ -58,6 +58,7 @@ struct Outcome {
 Outcome run_in_chunks(NativeGxHost& host, std::span<const u8> stream, std::size_t chunk) {
   Outcome run;
   host.calls.clear();
+  host.owned.clear();
   std::fill(host.mem1.begin(), host.mem1.end(), 0);
   EXPECT_TRUE(host.start());
   const MorvikNativeGxApi* api = host.api();
@@ -113,6 +114,88 @@ TEST(NativeGxFifo, ChunkSizeChangesNeitherTheXfbNorTheCallbacks) {
     }
     EXPECT_TRUE(run.xfb == whole.xfb) << "XFB bytes differ with chunks of " << chunk;
   }
+}
+
+// Two draws of one indexed vertex array at physical 0x1234, a state change between them.
+GxStream indexed_draws() {
+  GxStream s;
+  s.vertex_descriptor(2u << 9 | 1u << 13, 0).vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14);
+  s.array_base(0, 0x1234).array_stride(0, 12);
+  for (const u32 konst : {0x10u, 0x20u}) {
+    s.bp(0xE1, konst);
+    s.draw(kQuads, 0, 4);
+    for (u8 index = 0; index < 4; ++index) s.u8(index).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF);
+  }
+  return s;
+}
+
+TEST(NativeGxFifo, MemoryEpochsAreAskedOncePerChunkAndRangeOverWholePages) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  host.track_epochs = true;
+  ASSERT_TRUE(host.start());
+  const GxStream draws = indexed_draws();
+  const MorvikNativeGxApi* api = host.api();
+  ASSERT_EQ(api->fifo(draws.span().data(), static_cast<u32>(draws.size())), 1u);
+  ASSERT_EQ(api->fifo(draws.span().data(), static_cast<u32>(draws.size())), 1u);
+  ASSERT_EQ(api->drain(), 1u);
+  ASSERT_FALSE(host.epoch_queries.empty());
+  for (const auto& [address, size] : host.epoch_queries) {
+    EXPECT_EQ(address, 0x1000u) << "rounded down to its page";
+    EXPECT_EQ(size, 0x1000u) << "rounded up to whole pages";
+  }
+  const MorvikNativeGxStatus status = host.status();
+  EXPECT_EQ(status.epoch_queries, host.epoch_queries.size());
+  EXPECT_LE(host.epoch_queries.size(), 2u) << "one question per chunk for the same range";
+  EXPECT_GE(status.epoch_cached, 2u) << "the second draw of each chunk is answered from the cache";
+  EXPECT_EQ(status.failed, 0u);
+}
+
+TEST(NativeGxFifo, OwnedOutputWaitsForMaterialisationAndPresentsFromTheCopy) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  sablon::platform::set_environment_variable("ORLITH_SYNC_PIPELINES", "1");
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  const GxStream stream = frame_stream();
+  const Outcome written = run_in_chunks(host, stream.span(), 32);
+
+  host.calls.clear();
+  std::fill(host.mem1.begin(), host.mem1.end(), 0);
+  ASSERT_TRUE(host.start(true));
+  const MorvikNativeGxApi* api = host.api();
+  for (std::size_t at = 0; at < stream.size(); at += 32) {
+    ASSERT_EQ(api->fifo(stream.span().data() + at, static_cast<u32>(std::min<std::size_t>(32, stream.size() - at))),
+              1u);
+  }
+  ASSERT_EQ(api->drain(), 1u);
+  for (const HostCall& call : host.calls) {
+    EXPECT_NE(call.kind, HostCall::Kind::WriteCopy) << "nothing is written before it is materialised";
+  }
+  ASSERT_EQ(host.owned.size(), 2u);
+  const MorvikNativeGxCopy last = host.owned.back();
+  EXPECT_EQ(last.address, kXfb);
+  EXPECT_EQ(last.bytes_per_row, 1280u);
+  EXPECT_EQ(last.rows, 480u);
+  EXPECT_EQ(host.status().display_copies_retained, 2u);
+
+  EXPECT_EQ(api->present_copy(last.copy_id, 640, 480, 1280), 1);
+  EXPECT_EQ(api->present_copy(last.copy_id, 640, 480, 2048), 0) << "another stride";
+  const MorvikNativeGxScanoutSpan halves[] = {{last.copy_id, 0, 0, kXfbBytes / 2, 0},
+                                              {last.copy_id, kXfbBytes / 2, kXfbBytes / 2, kXfbBytes / 2, 0}};
+  EXPECT_EQ(api->present_spans(halves, 2, 640, 480), 1);
+  const MorvikNativeGxScanoutSpan past_the_copy[] = {{last.copy_id, 4, 0, kXfbBytes, 0}};
+  EXPECT_EQ(api->present_spans(past_the_copy, 1, 640, 480), 0);
+  EXPECT_EQ(host.status().copy_presents, 2u);
+
+  ASSERT_EQ(api->materialize_copy(last.copy_id), 1u);
+  const std::vector<u8> xfb(host.mem1.begin() + kXfb, host.mem1.begin() + kXfb + kXfbBytes);
+  EXPECT_TRUE(xfb == written.xfb) << "the materialised bytes equal the written-through ones";
+  for (const MorvikNativeGxCopy& copy : host.owned) api->release_copy(copy.copy_id);
+  EXPECT_EQ(api->present_copy(last.copy_id, 640, 480, 1280), 0) << "released";
+  EXPECT_EQ(host.status().failed, 0u);
+  host.stop();
+  EXPECT_EQ(host.status().failed, 0u);
 }
 
 }  // namespace
