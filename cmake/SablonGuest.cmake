@@ -27,7 +27,7 @@ function(sablon_guest_program name)
     COMMAND ${Python3_EXECUTABLE} ${SABLON_GUEST_KIT}/elf_to_dol.py ${elf} ${dol}
     COMMAND sh -c "${SABLON_GUEST_NM} ${elf} | awk '{ print $1, $3 }' > ${sym}"
     DEPENDS ${sources} ${SABLON_GUEST_KIT}/dol.ld ${SABLON_GUEST_KIT}/elf_to_dol.py ${SABLON_GUEST_KIT}/guest.h
-            ${SABLON_GUEST_KIT}/ios.h
+            ${SABLON_GUEST_KIT}/ios.h ${SABLON_GUEST_KIT}/gx_fifo.h
     COMMENT "Building guest program ${name}.dol"
     VERBATIM)
   add_custom_target(guest_${name} ALL DEPENDS ${dol})

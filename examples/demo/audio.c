@@ -18,6 +18,7 @@
 #define MAIL_WAITING 0x8000
 #define DSP_CONTROL_INIT 0x0800
 #define DSP_AI_INTERRUPT 0x0008
+#define DSP_AI_MASK 0x0010
 #define DSP_INTERRUPT_BITS 0x00A8 /* AI, ARAM and DSP: writing one acknowledges it */
 #define AUDIO_DMA_ENABLE 0x8000
 
@@ -178,6 +179,8 @@ s32 audio_start(void) {
   mix(1);
   start_buffer(0);
   GUEST_REG16(DSP_AUDIO_CONTROL) = AUDIO_DMA_ENABLE | (FRAMES * 4 / 32);
+  /* The DMA's request for its next buffer interrupts. */
+  GUEST_REG16(DSP_CONTROL) = (GUEST_REG16(DSP_CONTROL) & ~DSP_INTERRUPT_BITS) | DSP_AI_MASK;
   return 0;
 }
 

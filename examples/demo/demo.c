@@ -3,10 +3,11 @@
    Wii Remote 1 over Bluetooth, and draws a lit, textured cube that turns, follows the remote's pointer
    and changes colour when A is pressed. */
 #include "audio.h"
+#include "doze.h"
 #include "guest.h"
 #include "gx.h"
 #include "ios.h"
-#include "pause.h"
+#include "keyboard.h"
 #include "remote.h"
 
 #define ES_DATA_DIRECTORY 0x1D
@@ -87,22 +88,26 @@ int main(void) {
   if (audio < 0) demo_error = -1000 + audio;
   const s32 remote = remote_start();
   if (remote < 0) demo_error = -2000 + remote;
+  const s32 keyboard = keyboard_start();
+  if (keyboard < 0) demo_error = -3000 + keyboard;
   gx_start();
+  doze_start();
   float angle = 0;
   u32 pressed = 0;
   for (;;) {
     audio_service();
     remote_service();
+    keyboard_service();
     /* A press of A changes the cube's colour; the pointer moves it. */
     const u32 a = (demo_remote_buttons & REMOTE_BUTTON_A) != 0;
     if (a && !pressed) demo_colour = demo_colour == kColours[0] ? kColours[1] : kColours[0];
     pressed = a;
-    pause();
     if (gx_field_begun() && gx_frame_done()) {
       const float x = demo_remote_pointer_visible ? ((float)demo_remote_pointer_x - 512) / 512 : 0;
       const float y = demo_remote_pointer_visible ? (384 - (float)demo_remote_pointer_y) / 384 : 0;
       gx_submit_frame(x, y, angle, demo_colour);
       angle += 0.03f;
     }
+    doze();
   }
 }

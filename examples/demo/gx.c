@@ -4,22 +4,15 @@
    combiner, depth, copies), and 0x80 draws quads of the vertices that follow. */
 #include "gx.h"
 
-#define PI_FIFO_BASE 0xCC00300C
-#define PI_FIFO_END 0xCC003010
-#define PI_FIFO_WRITE 0xCC003014
-#define CP_CONTROL 0xCC000002
-#define CP_REGISTER(offset) (0xCC000000 + (offset))
-#define CP_DISTANCE 0x30
+#include "gx_fifo.h"
+
 #define PE_INTERRUPT 0xCC00100A
 #define VI_TOP_FIELD 0xCC00201C
 #define VI_BOTTOM_FIELD 0xCC002024
 #define VI_DISPLAY_INTERRUPT0 0xCC002030
 #define VI_DISPLAY_INTERRUPT1 0xCC002034
 #define VI_SECOND_FIELD_LINE 263
-#define GATHER_PIPE 0xCC008000
 
-#define CP_READ_ENABLE 0x1
-#define CP_LINKED 0x10
 #define PE_FINISH_ENABLE 0x2
 #define PE_FINISH_RAISED 0x8
 #define VI_INTERRUPT_ENABLE 0x10000000
@@ -36,8 +29,8 @@ static u16 texture[TEXTURE_SIZE * TEXTURE_SIZE] __attribute__((aligned(32)));
 volatile u32 demo_frames;
 static u32 frame_pending;
 
-#define PIPE8(v) (*(volatile u8*)GATHER_PIPE = (u8)(v))
-#define PIPE32(v) (*(volatile u32*)GATHER_PIPE = (u32)(v))
+#define PIPE8(v) (*(volatile u8*)GX_GATHER_PIPE = (u8)(v))
+#define PIPE32(v) (*(volatile u32*)GX_GATHER_PIPE = (u32)(v))
 
 static void pipe_float(float f) {
   union {
@@ -69,11 +62,6 @@ static void xf(u32 address, u32 value) {
   PIPE32(value);
 }
 
-static void cp_wide(u32 offset, u32 value) {
-  GUEST_REG16(CP_REGISTER(offset)) = (u16)value;
-  GUEST_REG16(CP_REGISTER(offset + 2)) = (u16)(value >> 16);
-}
-
 static u32 physical(const void* p) { return (u32)p & 0x1FFFFFFF; }
 
 static float sine(float x) {
@@ -99,11 +87,11 @@ static void make_texture(void) {
 
 /* Everything that stays the same from frame to frame. */
 static void set_up_state(void) {
-  /* Vertex layout: position, colour and one texture coordinate, each given in the vertex itself, as
-     three floats, four bytes and two floats. */
-  cp(0x50, 1u << 9 | 1u << 13);
+  /* Vertex layout: position, normal and one texture coordinate, each given in the vertex itself, as
+     three, three and two floats. */
+  cp(0x50, 1u << 9 | 1u << 11);
   cp(0x60, 1u);
-  cp(0x70, 1u | 4u << 1 | 1u << 13 | 5u << 14 | 1u << 21 | 4u << 22);
+  cp(0x70, 1u | 4u << 1 | 4u << 10 | 1u << 21 | 4u << 22);
   cp(0x80, 0);
   cp(0x90, 0);
   /* Position matrix 0; texture coordinates through the identity matrix kept in row 60. */
@@ -111,10 +99,28 @@ static void set_up_state(void) {
   xf(0x1018, 60u << 6);
   xf_begin(60 * 4, 8);
   for (u32 i = 0; i < 8; ++i) pipe_float(i == 0 || i == 5 ? 1.0f : 0.0f);
-  xf(0x1008, 1u | 1u << 4); /* one colour and one coordinate come in */
-  xf(0x1009, 1);            /* one colour channel, its colour straight from the vertex */
-  xf(0x100E, 1);
-  xf(0x1010, 1);
+  xf(0x1008, 1u << 2 | 1u << 4); /* a normal and one coordinate come in */
+  /* One colour channel, lit: the material colour (set each frame) times a quarter of ambient light and
+     the light's diffuse share, clamped; alpha straight from the material. */
+  xf(0x1009, 1);
+  xf(0x100A, 0x404040FF);
+  xf(0x100E, 1u << 1 | 1u << 2 | 2u << 7);
+  xf(0x1010, 0);
+  /* Light 0, white at three quarters, far above, to the left and in front: nearly parallel rays. */
+  xf(0x0603, 0xC0C0C0FF);
+  xf_begin(0x0604, 12);
+  pipe_float(1); /* no falloff with angle, */
+  pipe_float(0);
+  pipe_float(0);
+  pipe_float(1); /* nor with distance */
+  pipe_float(0);
+  pipe_float(0);
+  pipe_float(-4000);
+  pipe_float(5600);
+  pipe_float(7200);
+  pipe_float(0);
+  pipe_float(0);
+  pipe_float(-1);
   xf(0x103F, 1);       /* one texture coordinate, */
   xf(0x1040, 5u << 7); /* made from the vertex's first */
   xf(0x1012, 0);
@@ -158,16 +164,7 @@ static void set_up_state(void) {
 
 void gx_start(void) {
   make_texture();
-  const u32 base = physical(fifo);
-  const u32 last = base + sizeof fifo - 32;
-  GUEST_REG32(PI_FIFO_BASE) = base;
-  GUEST_REG32(PI_FIFO_END) = last;
-  GUEST_REG32(PI_FIFO_WRITE) = base;
-  cp_wide(0x20, base);
-  cp_wide(0x24, last);
-  cp_wide(0x34, base);
-  cp_wide(0x38, base);
-  GUEST_REG16(CP_CONTROL) = CP_READ_ENABLE | CP_LINKED;
+  gx_fifo_init(fifo, sizeof fifo);
   GUEST_REG16(PE_INTERRUPT) = PE_FINISH_ENABLE;
   /* The first line of each of a frame's two fields. */
   GUEST_REG32(VI_DISPLAY_INTERRUPT0) = VI_INTERRUPT_ENABLE | 1u << 16 | 1u;
@@ -192,23 +189,11 @@ static const float kCorners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1,
 static const u8 kFaces[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
 static const float kNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
 static const float kCoordinates[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
-/* Towards the light, of length 1: above, to the left and in front. */
-static const float kLight[3] = {-0.40f, 0.56f, 0.72f};
-
-static u32 shade(u32 colour, float lambert) {
-  /* A quarter of ambient light, the rest from the light where the face turns towards it. */
-  const float level = 0.25f + 0.75f * (lambert > 0 ? lambert : 0);
-  const u32 r = (u32)(((colour >> 16) & 0xFF) * level);
-  const u32 g = (u32)(((colour >> 8) & 0xFF) * level);
-  const u32 b = (u32)((colour & 0xFF) * level);
-  return r << 24 | g << 16 | b << 8 | 0xFF;
-}
 
 void gx_submit_frame(float x, float y, float angle, u32 colour) {
   /* Wait until the GPU has taken most of what was sent before. */
   for (;;) {
-    const u32 distance = GUEST_REG16(CP_REGISTER(CP_DISTANCE)) | (u32)GUEST_REG16(CP_REGISTER(CP_DISTANCE + 2)) << 16;
-    if (distance < sizeof fifo / 2) break;
+    if (gx_cp_read32(GX_CP_READ_WRITE_DISTANCE) < sizeof fifo / 2) break;
   }
   /* Turned about Y by `angle` and about X by half of it, then moved out in front of the camera. */
   const float cy = cosine(angle), sy = sine(angle), cx = cosine(angle / 2), sx = sine(angle / 2);
@@ -218,22 +203,25 @@ void gx_submit_frame(float x, float y, float angle, u32 colour) {
     for (u32 column = 0; column < 3; ++column) pipe_float(m[row][column]);
     pipe_float(row == 0 ? x * 3.0f : row == 1 ? y * 2.2f : -7.0f);
   }
+  /* Normals turn with the cube; the material takes the cube's colour. */
+  xf_begin(0x0400, 9);
+  for (u32 row = 0; row < 3; ++row) {
+    for (u32 column = 0; column < 3; ++column) pipe_float(m[row][column]);
+  }
+  xf(0x100C, colour << 8 | 0xFF);
 
   PIPE8(0x80); /* quads, vertex format 0 */
   PIPE8(0);
   PIPE8(24);
   for (u32 face = 0; face < 6; ++face) {
-    float turned[3];
-    for (u32 row = 0; row < 3; ++row) {
-      turned[row] = m[row][0] * kNormals[face][0] + m[row][1] * kNormals[face][1] + m[row][2] * kNormals[face][2];
-    }
-    const u32 lit = shade(colour, turned[0] * kLight[0] + turned[1] * kLight[1] + turned[2] * kLight[2]);
     for (u32 k = 0; k < 4; ++k) {
       const float* corner = kCorners[kFaces[face][k]];
       pipe_float(corner[0]);
       pipe_float(corner[1]);
       pipe_float(corner[2]);
-      PIPE32(lit);
+      pipe_float(kNormals[face][0]);
+      pipe_float(kNormals[face][1]);
+      pipe_float(kNormals[face][2]);
       pipe_float(kCoordinates[k][0]);
       pipe_float(kCoordinates[k][1]);
     }

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/remote_input.hpp"
 #include "diagnostics/input_recorder.hpp"
@@ -71,39 +72,46 @@ std::optional<machine::RunEnd> FieldTick::run() {
     const machine::GxTickResult tick = session_->tick();
     if (tick.failed) return machine::RunEnd::kRendererFailed;
     if (tick.close_requested) return machine::RunEnd::kWindowClosed;
-    feed_input(&tick.status);
+    if (!feed_input(&tick.status)) return machine::RunEnd::kDomainFailed;
   } else {
-    feed_input(nullptr);
+    if (!feed_input(nullptr)) return machine::RunEnd::kDomainFailed;
   }
   sync_held_ = false;
   if (paced_) platform::sleep_until_ns(pacer_.field_ended(platform::monotonic_ns()));
   return std::nullopt;
 }
 
-void FieldTick::feed_input(const MorvikNativeGxStatus* status) {
-  WiiIosNativeState* ios = &machine_->ios;
+bool FieldTick::feed_input(const MorvikNativeGxStatus* status) {
   if (status) last_status_input_ = remote_input_from_status(*status);
-  // Without a renderer there are no host keys, and only scripted input or the Sync button move remote 1.
-  if (!status) {
-    if (script_ || sync_held_) feed_remote();
-    return;
+  // Host keys become the USB keyboard's report: a script's keys when it has any, else the window's keyboard
+  // state, which is SDL's, shared with the renderer. Without either there is no guest input to give.
+  u8 state[512] = {};
+  u32 length = 0;
+  if (script_ && script_->drives_keyboard()) {
+    std::copy(script_->key_state().begin(), script_->key_state().end(), state);
+    length = static_cast<u32>(script_->key_state().size());
+  } else if (status) {
+    int count = 0;
+    const bool* keys = SDL_GetKeyboardState(&count);
+    length = keys ? static_cast<u32>(std::clamp(count, 0, 512)) : 0;
+    for (u32 i = 0; i < length; ++i) state[i] = keys[i] ? 1 : 0;
   }
-  // Host keys become the USB keyboard's report; the window's keyboard state is SDL's, shared with the
-  // renderer.
-  wii_keyboard_host_begin(false);
-  int count = 0;
-  const bool* keys = SDL_GetKeyboardState(&count);
-  if (keys && count > 0) {
-    u8 state[512] = {};
-    const int usable = count < 512 ? count : 512;
-    for (int i = 0; i < usable; ++i) state[i] = keys[i] ? 1 : 0;
-    wii_keyboard_host_keys(state, static_cast<u32>(usable), true);
+  if (!status && length == 0) {
+    wii_keyboard_host_reset();
+  } else {
+    wii_keyboard_host_begin(false);
+    if (length > 0) wii_keyboard_host_keys(state, length, true);
+    u8 report[8] = {};
+    wii_keyboard_host_end(true, report);
+    if (wii_ios_native_keyboard_input(&machine_->ios, report) < 0) {
+      std::fputs("sablon-native: the USB keyboard's report queue failed\n", stderr);
+      machine_->cpu->halt = 1;
+      return false;
+    }
   }
-  u8 report[8] = {};
-  wii_keyboard_host_end(true, report);
-  wii_ios_native_keyboard_input(ios, report);
-
-  feed_remote();
+  // Without a renderer only scripted input or the Sync button move remote 1.
+  if (status || script_ || sync_held_) feed_remote();
+  return true;
 }
 
 void FieldTick::feed_remote() {

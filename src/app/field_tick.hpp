@@ -39,7 +39,8 @@ class FieldTick {
  private:
   static void field_ended(void* context, WiiMachine* machine);
   std::optional<machine::RunEnd> run();
-  void feed_input(const MorvikNativeGxStatus* status);
+  // False when the keyboard's report could not be queued, which ends the run.
+  bool feed_input(const MorvikNativeGxStatus* status);
   void feed_remote();
   bool take_scripted_events();
 

@@ -15,6 +15,8 @@ constexpr u64 kMaxScriptBytes = 16u << 20;
 constexpr u16 kAlwaysZeroButtons = 0x60E0;
 constexpr u16 kPointerWidth = 1024;
 constexpr u16 kPointerHeight = 768;
+constexpr u8 kFirstKeyUsage = 0x04;
+constexpr u8 kLastKeyUsage = 0xE7;
 
 std::vector<std::string_view> fields_of(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -55,14 +57,28 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
       reason = fmt::format("line {}: {}", line_number, what);
       return std::nullopt;
     };
-    if (fields.size() != 2 && fields.size() != 4) return fail("an event is CYCLE BUTTONS, or CYCLE BUTTONS X Y");
     const auto cycle = number<u64>(fields[0], 10);
     if (!cycle) return fail("the cycle is not a decimal number");
     if (!events.empty() && *cycle < events.back().cycle) return fail("the cycle lies before the line above");
+    if (fields.size() >= 2 && fields[1] == "keys") {
+      if (fields.size() - 2 > kMaxScriptKeys) return fail("a line names at most 16 keys");
+      InputEvent event{*cycle, true};
+      for (std::size_t k = 2; k < fields.size(); ++k) {
+        const auto usage = number<u8>(fields[k], 16);
+        if (!usage || *usage < kFirstKeyUsage || *usage > kLastKeyUsage) {
+          return fail("a key is a hexadecimal USB usage from 0x04 to 0xE7");
+        }
+        event.usages.push_back(*usage);
+      }
+      events.push_back(std::move(event));
+      continue;
+    }
+    if (fields.size() != 2 && fields.size() != 4) return fail("an event is CYCLE BUTTONS, or CYCLE BUTTONS X Y");
     const auto buttons = number<u16>(fields[1], 16);
     if (!buttons) return fail("the buttons are not a 16-bit hexadecimal number");
     if (*buttons & kAlwaysZeroButtons) return fail("the buttons name bits that a remote does not have");
-    InputEvent event{*cycle, *buttons};
+    InputEvent event{*cycle};
+    event.buttons = *buttons;
     if (fields.size() == 4) {
       const auto x = number<u16>(fields[2], 10);
       const auto y = number<u16>(fields[3], 10);
@@ -76,6 +92,10 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
     events.push_back(event);
   }
   return InputScript{std::move(events)};
+}
+
+InputScript::InputScript(std::vector<InputEvent> events) : events_(std::move(events)) {
+  for (const InputEvent& event : events_) drives_keyboard_ = drives_keyboard_ || event.keys;
 }
 
 std::optional<InputScript> InputScript::load(const std::string& path, std::string& reason) {
@@ -94,7 +114,13 @@ std::optional<InputScript> InputScript::load(const std::string& path, std::strin
 bool InputScript::advance(u64 now) {
   bool taken = false;
   while (next_ < events_.size() && events_[next_].cycle <= now) {
-    current_ = events_[next_++];
+    const InputEvent& event = events_[next_++];
+    if (event.keys) {
+      key_state_.fill(0);
+      for (const u8 usage : event.usages) key_state_[usage] = 1;
+    } else {
+      current_ = event;
+    }
     taken = true;
   }
   return taken;

@@ -7,9 +7,13 @@
 // line before it; BUTTONS the remote's core buttons in hexadecimal (bit 15 HOME); X and Y the pointer in
 // IR camera units (0..1023, 0..767), the pointer being off the screen without them. Blank lines and text
 // after '#' are ignored. With a script, remote 1 is present from the start of the run and holds each
-// event's input until the next.
+// event's input until the next. A line `CYCLE keys [USAGE...]` instead names the host keys held from that
+// cycle on, by USB usage in hexadecimal (0x04 A to 0xE7 right GUI), none for no key; a script with such
+// lines is the USB keyboard's host in place of the window's keys, and its keys reach the keyboard at the
+// end of the field in which their cycle falls, as the keyboard's reports go once a field.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +26,12 @@ namespace sablon::app {
 
 inline constexpr u64 kNoInputEvent = ~u64{0};
 
+inline constexpr u32 kMaxScriptKeys = 16;
+
 struct InputEvent {
   u64 cycle = 0;
+  bool keys = false;  // a keyboard event: `usages` below, and no remote fields
+  std::vector<u8> usages;
   u16 buttons = 0;
   bool pointer_visible = false;
   u16 pointer_x = 0;
@@ -38,7 +46,7 @@ class InputScript {
   static std::optional<InputScript> load(const std::string& path, std::string& reason);
 
   InputScript() = default;
-  explicit InputScript(std::vector<InputEvent> events) : events_(std::move(events)) {}
+  explicit InputScript(std::vector<InputEvent> events);
 
   // The cycle of the next event not yet taken, or kNoInputEvent.
   u64 next_cycle() const { return next_ < events_.size() ? events_[next_].cycle : kNoInputEvent; }
@@ -46,6 +54,9 @@ class InputScript {
   bool advance(u64 now);
   // Remote 1's input as the events taken so far leave it: present, lying flat.
   WiiBluetoothInput input() const;
+  // True when the script has keyboard lines; `key_state` then holds 1 for each usage held, indexed by usage.
+  bool drives_keyboard() const { return drives_keyboard_; }
+  const std::array<u8, 256>& key_state() const { return key_state_; }
 
   const std::vector<InputEvent>& events() const { return events_; }
 
@@ -53,6 +64,8 @@ class InputScript {
   std::vector<InputEvent> events_;
   std::size_t next_ = 0;
   InputEvent current_{};
+  bool drives_keyboard_ = false;
+  std::array<u8, 256> key_state_{};
 };
 
 // SABLON_SYNC_CYCLES: a decimal guest cycle; nothing, with `reason`, for any other text.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ios/usb/keyboard.hpp"
 #include "machine/machine.hpp"
 #include "renderer_api/table_exports.hpp"
 #include "runtime/memory.hpp"
@@ -164,6 +165,8 @@ void GxSession::stop() {
     machine_->fifo_sink_context = nullptr;
   }
   tables_.main->stop();
+  // The renderer's keys go with it.
+  wii_keyboard_host_reset();
   tables_ = {};
   library_.close();
 }

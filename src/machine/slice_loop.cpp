@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "machine/machine.hpp"
+#include "runtime/cpu_state.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/exceptions.hpp"
 
@@ -29,6 +30,24 @@ RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, const SliceHoo
     if (end == GcnRunEnd::kStopPc) return RunEnd::kStopPc;
     if (hooks.after_tick) {
       if (const auto ended = hooks.after_tick(hooks.context, machine)) return *ended;
+    }
+    // A dozing processor runs no instructions: guest time goes from one device event to the next until
+    // an interrupt wakes it (taking the interrupt clears the doze bit).
+    while ((cpu->msr & kMsrPow) && !cpu->halt) {
+      gcn_check_interrupts(cpu);
+      cpu->pending_exceptions = 0;
+      if (!(cpu->msr & kMsrPow)) break;
+      if (cpu->cycles >= limits.max_cycles) return RunEnd::kCycleLimit;
+      u64 next = std::min(domains_deadline(machine, cpu->cycles), limits.max_cycles);
+      if (hooks.next_event) next = std::min(next, hooks.next_event(hooks.context));
+      cpu->cycles = std::max(next, cpu->cycles + 1);
+      if (!domains_service(machine, cpu->cycles)) {
+        cpu->halt = 1;
+        return RunEnd::kDomainFailed;
+      }
+      if (hooks.after_tick) {
+        if (const auto ended = hooks.after_tick(hooks.context, machine)) return *ended;
+      }
     }
   }
 }

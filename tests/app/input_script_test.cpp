@@ -66,6 +66,27 @@ TEST(InputScript, RefusesMalformedLinesNamingThem) {
   }
 }
 
+TEST(InputScript, KeyLinesHoldHostKeysByUsageAndLeaveTheRemoteAlone) {
+  std::string reason;
+  auto script = InputScript::parse("100 0x0800\n200 keys 0x04 0xE1\n300 keys\n", reason);
+  ASSERT_TRUE(script) << reason;
+  EXPECT_TRUE(script->drives_keyboard());
+  EXPECT_TRUE(script->advance(250));
+  EXPECT_EQ(script->key_state()[0x04], 1);
+  EXPECT_EQ(script->key_state()[0xE1], 1) << "left shift";
+  EXPECT_EQ(script->key_state()[0x05], 0);
+  EXPECT_EQ(script->input().buttons, 0x0800) << "the remote keeps its buttons";
+  EXPECT_TRUE(script->advance(300));
+  EXPECT_EQ(script->key_state()[0x04], 0) << "no key held";
+  EXPECT_FALSE(InputScript::parse("100 0x0000\n", reason)->drives_keyboard());
+
+  for (const char* bad :
+       {"100 keys 0x03", "100 keys 0xE8", "100 keys 1G", "100 keys 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 1A"}) {
+    EXPECT_FALSE(InputScript::parse(bad, reason)) << bad;
+    EXPECT_NE(reason.find("line 1: a"), std::string::npos) << reason;
+  }
+}
+
 TEST(SyncCycle, IsADecimalGuestCycle) {
   std::string reason;
   EXPECT_EQ(parse_sync_cycle("729000000", reason), 729000000u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "audio_tools.hpp"
@@ -169,6 +171,59 @@ TEST(AxWiiMicrocode, TheBiquadRunsOnlyForNewFilterVariants) {
     const auto left = left_of(machine, AxHarness::kOutput);
     // s = 0x2000 * 8000; y = (4 s + 0x7FFF + bit 14 of s) >> 16 = 4000.
     EXPECT_EQ(left[10], selector == kNewLayout ? 4000 : 8000) << std::hex << selector;
+  }
+}
+
+// The envelope, low-pass and biquad of a voice, one after the other as the data sheet lists them.
+struct FilterModel {
+  u16 volume, delta, lpf_input, lpf_feedback;
+  std::array<s32, 5> b;  // b0, b1, b2, a1, a2
+  s32 lpf_y = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  s16 step(s16 x, int k) {
+    const auto clamp16 = [](s64 v) { return static_cast<s32>(std::clamp<s64>(v, -32768, 32767)); };
+    const s32 enveloped = clamp16((s32{x} * static_cast<u16>(volume + k * delta)) >> 15);
+    lpf_y = clamp16(
+        static_cast<s32>(static_cast<u32>(enveloped * s64{lpf_input} + lpf_y * s64{static_cast<s16>(lpf_feedback)})) >>
+        15);
+    const s64 sum = s64{b[0]} * lpf_y + s64{b[1]} * x1 + s64{b[2]} * x2 + s64{b[3]} * y1 + s64{b[4]} * y2;
+    const s32 y = clamp16((4 * sum + 0x7FFF + ((sum >> 14) & 1)) >> 16);
+    x2 = x1;
+    x1 = lpf_y;
+    y2 = y1;
+    y1 = y;
+    return static_cast<s16>(y);
+  }
+};
+
+TEST(AxWiiMicrocode, EnvelopeLowPassAndBiquadChainSampleForSampleAcrossFrames) {
+  DspMachine machine{true};
+  AxHarness ax{machine, kNewLayout};
+  std::vector<s16> samples(200);
+  u32 seed = 99;
+  for (s16& sample : samples) {
+    seed = seed * 1664525 + 1013904223;
+    sample = static_cast<s16>(seed >> 16);  // full-scale noise, so that the clamps are reached
+  }
+  put_pcm(machine, kSamplesAt, samples);
+  Block block = pcm_voice(200, false);
+  block.set32(6, 0x1);
+  block.volume(DSP::HLE::kMainLeft, 0x8000);
+  FilterModel model{0x5000, 0x0123, 0x6000, 0x2800, {0x3000, -0x1800, 0x0C00, 0x2000, -0x0E00}};
+  block.words[kWiiVoice.envelope_volume] = model.volume;
+  block.words[kWiiVoice.envelope_delta] = model.delta;
+  block.words[kWiiVoice.lpf_on] = 1;
+  block.words[kWiiVoice.lpf_input_coef] = model.lpf_input;
+  block.words[kWiiVoice.lpf_feedback_coef] = model.lpf_feedback;
+  block.words[DSP::HLE::wii_words::kBiquadOn] = 1;
+  for (int i = 0; i < 5; ++i) block.words[DSP::HLE::wii_words::kBiquadB0 + i] = static_cast<u16>(model.b[i]);
+  machine.put_words(AxHarness::kBlocks, guest_block(kNewLayout, block));
+  for (int frame = 0; frame < 2; ++frame) {
+    ax.run_list(wii_frame(kNewLayout, AxHarness::kOutput));
+    const auto left = left_of(machine, AxHarness::kOutput);
+    for (int k = 0; k < 96; ++k) {
+      ASSERT_EQ(left[k], model.step(samples[96 * frame + k], k)) << "frame " << frame << " sample " << k;
+    }
+    model.volume = static_cast<u16>(model.volume + 96 * model.delta);
   }
 }
 

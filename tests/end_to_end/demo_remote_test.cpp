@@ -1,5 +1,6 @@
 // The demo connects Wii Remote 1 over Bluetooth and follows what a script does with it: the pointer
-// moves and A is pressed at the cycles the script names, and the input recording holds the same events.
+// moves and A is pressed at the cycles the script names, and the input recording holds the same events;
+// the script's keys reach it through the USB keyboard.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,6 +20,9 @@ TEST(DemoRemote, ConnectsAndFollowsTheScriptedPointerAndButtons) {
     std::ofstream script(folder.path() / "input.txt");
     script << "# the pointer on the left, then A pressed on the right\n"
               "0 0x0000 300 200\n"
+              "100000000 keys 0x2C\n"
+              "150000000 keys\n"
+              "200000000 keys 0xE1 0x04   # shift and A\n"
               "250000000 0x0800 700 500\n";
   }
   const auto symbols = guest_symbols("demo");
@@ -41,6 +45,10 @@ TEST(DemoRemote, ConnectsAndFollowsTheScriptedPointerAndButtons) {
   EXPECT_EQ(dump_word(dump, symbols.at("demo_remote_pointer_visible")), 1u);
   EXPECT_EQ(dump_word(dump, symbols.at("demo_remote_pointer_x")), 700u);
   EXPECT_EQ(dump_word(dump, symbols.at("demo_remote_pointer_y")), 500u);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_keyboard_attached")), 1u);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_key_events")), 3u) << "space, nothing, shift and A";
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_key")), 0x04u);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_key_modifiers")), 0x02u) << "left shift";
 
   // The recording holds each scripted change, with the Sync press, at the cycles they reached the remote.
   std::vector<std::string> samples;

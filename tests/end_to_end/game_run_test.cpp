@@ -106,6 +106,7 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
   struct Case {
     std::vector<std::string> arguments;
     std::string sentence;
+    std::vector<std::pair<std::string, std::string>> environment = {};
   };
   const std::vector<Case> cases = {
       {{}, "usage: sablon-native"},
@@ -120,9 +121,20 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
       {{guest_dol("kit_sample"), "10", "-", "0", "--disc", truncated.string(), key.string()},
        "disc image " + truncated.string() + " is too short"},
       {{guest_dol("kit_sample"), "10", "-", "0", "--disc", blank.string(), key.string()}, "is not a Wii disc image"},
+      {{guest_dol("kit_sample"), "10", "-", "0"},
+       "the input script " + (folder.path() / "none.txt").string() + " cannot be read",
+       {{"SABLON_INPUT_SCRIPT", (folder.path() / "none.txt").string()}}},
+      {{guest_dol("kit_sample"), "10", "-", "0"},
+       "the input script " + kept.string() + " is not an input script: line 1: the cycle is not a decimal number",
+       {{"SABLON_INPUT_SCRIPT", kept.string()}}},
+      {{guest_dol("kit_sample"), "10", "-", "0"},
+       "SABLON_SYNC_CYCLES: \"soon\" is not a decimal guest cycle",
+       {{"SABLON_SYNC_CYCLES", "soon"}}},
   };
   for (const Case& c : cases) {
-    const auto run = run_program(c.arguments);
+    platform::ProcessOptions options;
+    options.environment = c.environment;
+    const auto run = run_program(c.arguments, options);
     EXPECT_EQ(run.status, 2) << c.sentence;
     EXPECT_NE(run.err.find(c.sentence), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "no statistics for a run that never started";

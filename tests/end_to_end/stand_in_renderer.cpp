@@ -2,7 +2,8 @@
 // the main, render, gui and frame tables, keeps a log of what the host asked of it in a file named by
 // STAND_IN_RENDERER_LOG, raises the pixel engine's finish event for every BP write of register 0x45 with 2
 // it finds at the start of a FIFO chunk (and for the five bytes of that write anywhere else), and asks for the window
-// to close after STAND_IN_RENDERER_CLOSE_AFTER presents. Built with STAND_IN_WITHOUT_GUI it lacks the gui table. It is
+// to close after STAND_IN_RENDERER_CLOSE_AFTER presents; STAND_IN_RENDERER_FIFO names a file that receives
+// every FIFO byte. Built with STAND_IN_WITHOUT_GUI it lacks the gui table. It is
 // a library of the older kind that offers its presentation table only at version 1, and it logs every version it was
 // asked for.
 #include <cstdio>
@@ -25,6 +26,7 @@ unsigned long long g_close_after = 0;
 unsigned long long g_tail = 0;
 unsigned long long g_finishes = 0;
 std::FILE* g_log = nullptr;
+std::FILE* g_fifo_copy = nullptr;
 // Table requests come before start opens the log.
 std::string g_requests;
 
@@ -36,6 +38,7 @@ void note(const std::string& line) {
 
 u32 start(const MorvikNativeGxConfig* config) {
   if (const char* path = std::getenv("STAND_IN_RENDERER_LOG")) g_log = std::fopen(path, "w");
+  if (const char* path = std::getenv("STAND_IN_RENDERER_FIFO")) g_fifo_copy = std::fopen(path, "wb");
   if (const char* after = std::getenv("STAND_IN_RENDERER_CLOSE_AFTER"))
     g_close_after = std::strtoull(after, nullptr, 10);
   if (!config || config->version != kMorvikNativeGxConfigVersion || !config->bp_write || !config->resolve) return 0;
@@ -47,6 +50,7 @@ u32 start(const MorvikNativeGxConfig* config) {
 
 u32 fifo(const u8* bytes, u32 size) {
   g_fifo_bytes += size;
+  if (g_fifo_copy) std::fwrite(bytes, 1, size, g_fifo_copy);
   // 0x61 is the BP load command: a register byte, then a 24-bit value.
   u32 from = 0;
   if (size >= 5 && bytes[0] == 0x61) {
@@ -91,6 +95,8 @@ void stop() {
   note("stop fifo_bytes=" + std::to_string(g_fifo_bytes) + " finishes=" + std::to_string(g_finishes));
   if (g_log) std::fclose(g_log);
   g_log = nullptr;
+  if (g_fifo_copy) std::fclose(g_fifo_copy);
+  g_fifo_copy = nullptr;
 }
 
 constexpr MorvikNativeGxApi kMain = {

@@ -4,10 +4,12 @@
 
 #include "picture_fixture.hpp"
 #include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
 #include "renderer/orlith/gx/state.hpp"
+#include "renderer/orlith/textures/copy_conversion.hpp"
 
 namespace gx_picture {
 namespace {
@@ -223,6 +225,22 @@ TEST_F(EfbCopyPictureTest, EveryCopyFormatHoldsWhatTheCpuModelGivesForTheEfb) {
     const Rgba want = pixel(efb, b * kBandWidth + kBandWidth / 2, kBandHeight / 2);
     EXPECT_EQ(got, want) << "band " << b;
   }
+}
+
+TEST_F(EfbCopyPictureTest, ExactlyTheFormatsThatChangeTexelValuesHaveAConversionPass) {
+  std::vector<std::uint32_t> converted;
+  for (std::uint32_t format = 0; format < 128; ++format) {
+    if (orlith::gfx::tex_copy_conv::needs_conversion(format)) converted.push_back(format);
+  }
+  std::vector<std::uint32_t> expected;
+  for (const CopyCase& c : kColourCases) {
+    if (c.format != GX_TF_RGBA8 && c.format != GX_TF_RGB5A3 && c.format != GX_CTF_YUVA8) expected.push_back(c.format);
+  }
+  if (orlith::webgpu::g_hasCoreFeatures) {
+    for (const DepthCase& c : kDepthCases) expected.push_back(c.format);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(converted, expected);
 }
 
 TEST_F(EfbCopyPictureTest, ACopySampledAsAPaletteTextureShowsItsPaletteEntries) {

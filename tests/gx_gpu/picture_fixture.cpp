@@ -91,7 +91,8 @@ bool PictureTest::resolve(void* context, std::uint32_t address, std::uint32_t si
 
 void PictureTest::SetUp() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
-  static const std::string folder = make_cache_folder();
+  folder_ = make_cache_folder();
+  const std::string& folder = folder_;
   gfx::Neighbours neighbours;
   gx::install_frame_entries(neighbours);
   gfx::install_texture_entries(neighbours);
@@ -104,6 +105,7 @@ void PictureTest::SetUp() {
   config.windowWidth = 640;
   config.windowHeight = 528;
   config.logLevel = kOrlithLogWarning;
+  before_start(folder);
   orlith_initialize(0, nullptr, &config);
   gx::set_frame_sink(&sink_);
   gx::trelk::set_guest_address_resolver(&PictureTest::resolve, this);
@@ -115,6 +117,8 @@ void PictureTest::TearDown() {
   gx::set_frame_sink(nullptr);
   gx::trelk::clear_guest_address_resolver();
   orlith_shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
   gfx::install_neighbours({});
 }
 

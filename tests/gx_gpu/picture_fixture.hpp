@@ -56,6 +56,8 @@ class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Runs before the renderer starts, with its cache folder made and empty.
+  virtual void before_start(const std::string& cache_folder) { (void)cache_folder; }
 
   // Default GX state through the programming interface, then a full-screen viewport, an orthographic
   // projection of the logical 640 x 480 frame, one colour channel from the vertex and one TEV stage.
@@ -93,6 +95,7 @@ class PictureTest : public ::testing::Test {
                       orlith::gx::trelk::ResourceKind, const std::uint8_t** host, std::uint32_t* available);
   std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kMemorySize, 0);
   std::vector<std::uint8_t> pending_;
+  std::string folder_;  // the renderer's cache and configuration folder, removed at the end
 };
 
 }  // namespace gx_picture

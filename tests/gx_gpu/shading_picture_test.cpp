@@ -1,7 +1,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "picture_fixture.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
@@ -168,6 +170,78 @@ TEST_F(ShadingPictureTest, LinearFogMixesTheFogColourByTheModelsFactor) {
   Colour out{};
   for (int i = 0; i < 3; ++i) out[i] = prev[i] * (1 - f) + fog[i] * f;
   expect_near(got, to_rgba(out), "fogged colour");
+}
+
+// Texels in the console's RGBA8 layout: 4 x 4 blocks of alpha-red pairs, then green-blue pairs.
+std::vector<std::uint8_t> rgba8_texels(std::uint32_t width, std::uint32_t height, Rgba (*texel)(std::uint32_t x)) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t by = 0; by < height; by += 4) {
+    for (std::uint32_t bx = 0; bx < width; bx += 4) {
+      for (int half = 0; half < 2; ++half) {
+        for (std::uint32_t i = 0; i < 16; ++i) {
+          const Rgba c = texel(bx + i % 4);
+          out.push_back(half == 0 ? c.a : c.g);
+          out.push_back(half == 0 ? c.r : c.b);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmount) {
+  // Map 0: 16 x 16, red left of texel 8 and green from it; drawn over 160 pixels, ten a texel.
+  static const std::vector<std::uint8_t> base =
+      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  // Map 1: the indirect texture, alpha 8 everywhere: the coordinate (a, b, g) is (8, 0, 0).
+  static const std::vector<std::uint8_t> offsets = rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 0, 8}; });
+  GXTexObj_ map0{}, map1{};
+  GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
+  GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(offsets.data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
+  GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);  // nearest: texels keep their edges
+  GXInitTexObjLOD(&map1, 0, 0, 0, 0, 0, 0, 0, 0);
+  GXLoadTexObj(&map0, 0);
+  GXLoadTexObj(&map1, 1);
+  GXSetNumTexGens(2);
+  for (std::uint32_t coord = 0; coord < 2; ++coord) {
+    GXSetTexCoordGen2(coord, gx::kTexGenMtx2x4, gx::kTexGenSrcTex0, gx::kIdentityTexMtx, false,
+                      gx::kIdentityPostTexMtx);
+  }
+  GXSetTevOrder(0, 0, 0, 0xFF);
+  GXSetTevOp(0, 3);
+  GXSetNumIndStages(1);
+  GXSetIndTexOrder(0, 1, 1);
+  GXSetIndTexCoordScale(0, 0, 0);
+  const float matrix[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
+  GXSetIndTexMtx(1, matrix, 0);
+  GXSetTevIndirect(0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+  GxStream s = PictureTest::framing();
+  s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
+  s.draw(GX_QUADS, 0, 4);
+  for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
+                                   {260.0f, 100.0f, 1.0f, 0.0f},
+                                   {260.0f, 200.0f, 1.0f, 1.0f},
+                                   {100.0f, 200.0f, 0.0f, 1.0f}}) {
+    s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
+  }
+  // The offset is 0.5 x 8 = 4 texels in s: the red-green edge moves from 100 + 8 x 10 to 100 + 4 x 10.
+  const float offset_texels = 0.5f * 8.0f;
+  const auto edge = static_cast<std::uint32_t>(100 + (8 - offset_texels) * 10);
+  GXFlush();
+  gx::fifo::drain();
+  std::vector<Rgba> efb = draw_frame(s.span());
+  write_picture(efb, "indirect");
+  expect_near(pixel(efb, edge - 5, 150), {255, 0, 0, 0}, "left of the moved edge");
+  expect_near(pixel(efb, edge + 5, 150), {0, 255, 0, 0}, "right of the moved edge");
+  expect_near(pixel(efb, 175, 150), {0, 255, 0, 0}, "left of the unmoved edge");
+  // Direct again: the edge is back at texel 8.
+  GXSetTevDirect(0);
+  GXSetNumIndStages(0);
+  GXFlush();
+  gx::fifo::drain();
+  efb = draw_frame(s.span());
+  expect_near(pixel(efb, 175, 150), {255, 0, 0, 0}, "direct, left of the edge");
+  expect_near(pixel(efb, 185, 150), {0, 255, 0, 0}, "direct, right of the edge");
 }
 
 }  // namespace

@@ -16,6 +16,11 @@ class SdlOverlayTest : public PlatformTest {
  protected:
   void SetUp() override {
     backend = kOrlithBackendNull;
+    // The window on the Null backend is an OpenGL one. The test holds SDL's video and GL library for the
+    // rest of the process, so that the driver's blocks stay reachable instead of being orphaned by its
+    // unloading when the platform stops.
+    static const bool held = SDL_InitSubSystem(SDL_INIT_VIDEO) && SDL_GL_LoadLibrary(nullptr);
+    ASSERT_TRUE(held) << SDL_GetError();
     PlatformTest::SetUp();
   }
   void TearDown() override {

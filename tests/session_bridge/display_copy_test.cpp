@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bridge_fixture.hpp"
+#include "renderer/session/bridge/bridge_state.hpp"
 #include "renderer/session/bridge/efb_reads.hpp"
 #include "renderer/session/bridge/scanout.hpp"
 #include "yuy2_model.hpp"
@@ -174,6 +175,18 @@ TEST_F(BridgeTest, MaterialisationRangesAreCheckedAndCopiesOutsideTheEfbRefused)
   ASSERT_EQ(whole.bytes.size(), total);
   EXPECT_EQ(tail.bytes, std::vector<std::uint8_t>(whole.bytes.end() - 8, whole.bytes.end()));
   EXPECT_EQ(whole.bytes, model_display_copy(picture_, 0, 0, 64, 8, {}));
+}
+
+TEST_F(BridgeTest, ReadBackCopiesWithPresentationFramesKeepTheLastEight) {
+  const auto& kept = bridge::detail::g_state.cpu_presentations;
+  for (std::uint32_t i = 0; i < 9; ++i) {
+    ASSERT_TRUE(bridge::set_presentation_frame(0x00100000 + 0x1000 * i, nullptr));
+    bridge::record_display_copy(display_command(0, 0, 8, 2), kUnfiltered);
+    bridge::materialize_display_copy(bridge::retain_display_copies()[0], 0, 0);
+  }
+  ASSERT_EQ(kept.size(), 8u);
+  EXPECT_EQ(kept.front().presentation->address, 0x00101000u) << "the oldest went";
+  EXPECT_EQ(kept.back().presentation->address, 0x00108000u);
 }
 
 }  // namespace

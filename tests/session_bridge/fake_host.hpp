@@ -17,12 +17,14 @@ struct WriteCall {
 
 class FakeHost {
  public:
-  static constexpr std::uint32_t kMemory = 0x400000;
+  static constexpr std::uint32_t kMemory = 0x1800000;  // MEM1
 
   explicit FakeHost(bool owns_output, std::uint8_t fill = 0xAB) : memory(kMemory, fill) {
     config.version = 13;
     config.host = this;
     config.write_copy = &FakeHost::write_copy;
+    config.mem1 = memory.data();
+    config.mem1_size = kMemory;
     if (owns_output) {
       config.output_own = &FakeHost::output_own;
       config.output_pending = [](void*, std::uint32_t, std::uint32_t) { return true; };

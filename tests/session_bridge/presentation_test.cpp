@@ -119,6 +119,34 @@ TEST_F(BridgeTest, FilteredMarginsAreBlackWhereTheHostFrameHasNoCoverage) {
   }
 }
 
+TEST_F(BridgeTest, GuestBytesEqualToAReadBackCopyBringItsTitleViewWhenThatSourceIsSelected) {
+  paint_grid(40, 40, 2);
+  const auto pixels = host_frame(832, 480);
+  const GcWiiNativePresentationFrame frame{pixels.data(), 832, 480, 640, 832 * 480 * 4};
+  ASSERT_TRUE(bridge::set_presentation_frame(0x80100000, &frame));
+  bridge::record_display_copy(display_command(0, 0, 640, 480), kUnfiltered);
+  const auto images = bridge::retain_display_copies();
+  const bridge::DisplayImageBytes bytes = bridge::materialize_display_copy(images[0], 0, 0);
+  std::uint32_t width = 0, height = 0;
+
+  ASSERT_TRUE(bridge::present(bytes.bytes.data(), 640, 480, 1280));
+  EXPECT_FALSE(bridge::read_presentation(nullptr, 0, &width, &height)) << "no presentation source selected";
+  bridge::select_presentation_source(0x00100000);
+  ASSERT_TRUE(bridge::present(bytes.bytes.data(), 640, 480, 1280));
+  ASSERT_TRUE(bridge::read_presentation(nullptr, 0, &width, &height));
+  EXPECT_EQ(std::tie(width, height), std::make_tuple(832u, 480u));
+  std::vector<std::uint8_t> other = bytes.bytes;
+  other[100] ^= 1;
+  ASSERT_TRUE(bridge::present(other.data(), 640, 480, 1280));
+  EXPECT_FALSE(bridge::read_presentation(nullptr, 0, &width, &height)) << "other bytes stand for another picture";
+}
+
+TEST_F(BridgeTest, CompletingAFrameWaitsForTheGpu) {
+  paint(0, 0, 64, 64, {5, 6, 7});
+  EXPECT_NO_THROW(bridge::complete_frame(false));
+  EXPECT_NO_THROW(bridge::complete_frame(true));
+}
+
 TEST(ScanoutView, CellsAreCutInSixtyFourBitsAndEmptyCellsShowNoLocalView) {
   struct Case {
     std::uint32_t column, row, columns, rows, margin;

@@ -1,11 +1,13 @@
 #include <cmath>
 
 #include "bridge_fixture.hpp"
+#include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/session/bridge/bridge_state.hpp"
 #include "renderer/session/bridge/display_copy.hpp"
 #include "renderer/session/bridge/efb_reads.hpp"
+#include "renderer/session/bridge/presentation.hpp"
 #include "yuy2_model.hpp"
 
 namespace bridge_test {
@@ -60,6 +62,23 @@ TEST_F(BridgeTest, ChangingTheInternalScaleMidSceneKeepsTheEfbAndTheGuestBytes) 
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].bytes, model_display_copy(picture_, 0, 0, 640, 480, {}));
 
+  // The copy also made a full-resolution picture of the same XFB, which the presentation shows.
+  bridge::record_display_copy(display_command(0, 0, 640, 480), kUnfiltered);
+  const auto retained = bridge::retain_display_copies();
+  ASSERT_TRUE(bridge::present_display_copy(retained[0], 640, 480));
+  std::uint32_t shown_width = 0, shown_height = 0;
+  ASSERT_TRUE(bridge::read_presentation(nullptr, 0, &shown_width, &shown_height));
+  EXPECT_EQ(std::tie(shown_width, shown_height), std::make_tuple(1280u, 960u));
+  std::vector<std::uint8_t> shown(std::size_t{shown_width} * shown_height * 4);
+  ASSERT_TRUE(
+      bridge::read_presentation(shown.data(), static_cast<std::uint32_t>(shown.size()), &shown_width, &shown_height));
+  const std::vector<Rgb> console = model_scanout(images[0].bytes);
+  for (const auto& [x, y] : {std::pair{16u, 12u}, {400u, 300u}, {624u, 468u}}) {
+    // Inside a cell of one colour both resolutions show the same colour.
+    const std::uint8_t* p = shown.data() + (std::size_t{2 * y} * shown_width + 2 * x) * 4;
+    EXPECT_EQ((Rgb{p[0], p[1], p[2]}), console[y * 640 + x]) << x << ", " << y;
+  }
+
   ASSERT_TRUE(bridge::set_internal_scale(1));
   ASSERT_TRUE(bridge::raster_size(&width, &height));
   EXPECT_EQ(std::tie(width, height), std::make_tuple(640u, 528u));
@@ -92,6 +111,21 @@ TEST_F(BridgeTest, CopyClearsWriteOnlyTheirChannelsInTheirRectangle) {
   EXPECT_EQ(depth[60 * 640 + 99], 0xFFFFFFu);
   EXPECT_NEAR(double(depth[149 * 640 + 299]), double(0x123456), 1.0);
   EXPECT_EQ(depth[150 * 640 + 299], 0xFFFFFFu);
+}
+
+TEST_F(BridgeTest, AnImmediateClearIsSubmittedAtOnce) {
+  paint(0, 0, 640, 528, {10, 20, 30});
+  bridge::finish();
+  ASSERT_TRUE(orlith::gfx::begin_frame(true));
+  gxnative::gxcore::EfbCopyCommand clear = display_command(100, 0, 50, 10);
+  clear.clear = 1;
+  clear.clear_color = {200, 150, 100, 255};
+  clear.write_color = 1;
+  bridge::clear_efb(clear);
+  const std::vector<std::uint32_t> colour = efb_pixels();
+  EXPECT_EQ(colour[5 * 640 + 120], word({200, 150, 100}));
+  EXPECT_EQ(colour[5 * 640 + 99], word({10, 20, 30}));
+  EXPECT_EQ(colour[5 * 640 + 150], word({10, 20, 30}));
 }
 
 TEST_F(BridgeTest, ScanoutPeeksAnswerOnlyInsideTheLastScanout) {

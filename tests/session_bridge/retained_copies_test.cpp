@@ -2,6 +2,8 @@
 
 #include "bridge_fixture.hpp"
 #include "fake_host.hpp"
+#include "renderer/session/bridge/efb_reads.hpp"
+#include "session_native/scene_fixture.hpp"
 #include "yuy2_model.hpp"
 
 namespace bridge_test {
@@ -261,6 +263,72 @@ TEST_F(CopyTest, TextureCopiesAreOwnedUntilMaterialisedOrWrittenRowByRow) {
   EXPECT_THROW(bridge::texture_copy(bad, 512), std::runtime_error) << "runs past guest memory";
   EXPECT_THROW(bridge::texture_copy(rgba8, 0), std::runtime_error);
   EXPECT_THROW(bridge::texture_copy(rgba8, 0x80000000u), std::runtime_error) << "rows span 4 GiB";
+}
+
+TEST_F(CopyTest, ACapturedTextureIsSampledThenSampledAnewOnceTheHostOverwritesIt) {
+  FakeHost host{false, 0};
+  host.install();
+  morvik::SceneHost scene;
+  scene.config = &host.config;
+  scene.initialized = [] { return true; };
+  scene.frame_open = [] { return true; };
+  scene.failed = [] { return false; };
+  scene.fifo_worker = [] { return false; };
+  scene.fifo_frontend = [] { return true; };
+  scene.fifo_pending_bytes = [] { return std::uint64_t{0}; };
+  scene.observe_pending_memory = [](std::uint32_t, std::uint32_t) { return true; };
+  morvik::install_scene_host(scene);
+  morvik::native_scene().reset();
+
+  paint(0, 0, 32, 32, {220, 40, 30});
+  bridge::EfbCopyCommand capture = display_command(0, 0, 32, 32);
+  capture.format = 6;
+  capture.destination = 0x200000;
+  capture.destination_size = 64 * 8 * 8;
+  bridge::texture_copy(capture, 64 * 8);
+  paint(0, 0, 640, 528, {0, 0, 0});
+
+  const auto vertices = native_test::quad_vertices();
+  const std::uint64_t mesh =
+      morvik::native_scene().create_mesh(native_test::mesh_of(vertices, native_test::kQuadIndices), nullptr, 0);
+  const auto sampled_centre = [&] {
+    GcWiiNativeDraw draw = native_test::draw_of(mesh);
+    draw.texture = native_test::rgba8_texture(0x80200000, 32, 32);
+    EXPECT_TRUE(morvik::submit_native_scene(morvik::native_scene().prepare(draw)));
+    std::uint32_t width = 0, height = 0;
+    const std::uint32_t pixel = bridge::read_efb(width, height)[264 * width + 320];
+    return Rgb{static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(pixel >> 8),
+               static_cast<std::uint8_t>(pixel >> 16)};
+  };
+  EXPECT_EQ(sampled_centre(), (Rgb{220, 40, 30}));
+
+  // The host writes other texels over the copy, as the guest's CPU would.
+  EfbPicture green;
+  green.fill(0, 0, 32, 32, {20, 200, 60});
+  const std::vector<std::uint8_t> texels = model_rgba8_tiles(green, 32, 32);
+  std::copy(texels.begin(), texels.end(), host.memory.begin() + 0x200000);
+  EXPECT_EQ(sampled_centre(), (Rgb{20, 200, 60}));
+
+  // With owned output the guest bytes stay untouched: the draw samples the retained copy itself, until the
+  // host writes the range and forgets the copy.
+  FakeHost owner{true, 0};
+  owner.install();
+  scene.config = &owner.config;
+  morvik::install_scene_host(scene);
+  orlith::gfx::gxcore::set_owned_texture_lookup(&bridge::owned_texture);
+  paint(0, 0, 32, 32, {220, 40, 30});
+  bridge::texture_copy(capture, 64 * 8);
+  paint(0, 0, 640, 528, {0, 0, 0});
+  ASSERT_EQ(owner.owned.size(), 1u);
+  EXPECT_EQ(owner.bytes(0x200000, 64), std::vector<std::uint8_t>(64, 0));
+  EXPECT_EQ(sampled_centre(), (Rgb{220, 40, 30}));
+  std::copy(texels.begin(), texels.end(), owner.memory.begin() + 0x200000);
+  bridge::release_copy(owner.owned[0].copy_id);
+  EXPECT_EQ(sampled_centre(), (Rgb{20, 200, 60}));
+  orlith::gfx::gxcore::set_owned_texture_lookup(nullptr);
+
+  morvik::native_scene().reset();
+  morvik::uninstall_scene_host();
 }
 
 }  // namespace

@@ -74,6 +74,22 @@ TEST_F(NativeGxPresentation, SpansOverGuestMemoryPresentWhenTheyTileTheFrameInOr
   EXPECT_EQ(host.status().failed, 0u);
 }
 
+TEST_F(NativeGxPresentation, GuestSpansReachMem1ThroughItsPhysicalCachedAndUncachedViewsOnly) {
+  for (const u32 view : {0x00000000u, 0x80000000u, 0xC0000000u}) {
+    const MorvikNativeGxScanoutSpan span[] = {guest_span(view | kXfbAddress, 0, 2560)};
+    EXPECT_EQ(api->present_spans(span, 1, kWidth, 2), 1) << std::hex << view;
+  }
+  for (const u32 view : {0xA0000000u, 0x20000000u}) {
+    const MorvikNativeGxScanoutSpan span[] = {guest_span(view | kXfbAddress, 0, 2560)};
+    EXPECT_EQ(api->present_spans(span, 1, kWidth, 2), 0) << std::hex << view;
+  }
+  host.stop();
+  const MorvikNativeGxStatus final_counts = host.status();
+  EXPECT_EQ(final_counts.presents, 3u) << "status after stop keeps the last session's counters";
+  EXPECT_EQ(final_counts.copy_presents, 3u);
+  EXPECT_EQ(api->present_spans(nullptr, 0, 0, 0), -1) << "no live session";
+}
+
 TEST_F(NativeGxPresentation, UnknownCopyCannotStandForTheXfb) {
   EXPECT_EQ(api->present_copy(12345, kWidth, 480, kWidth * 2), 0);
 }

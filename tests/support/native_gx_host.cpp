@@ -34,7 +34,7 @@ NativeGxHost::~NativeGxHost() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-MorvikNativeGxConfig NativeGxHost::config() {
+MorvikNativeGxConfig NativeGxHost::config(bool own_output) {
   MorvikNativeGxConfig record{};
   record.version = kMorvikNativeGxConfigVersion;
   record.title = "Native GX test";
@@ -46,6 +46,11 @@ MorvikNativeGxConfig NativeGxHost::config() {
   record.host = this;
   record.bp_write = &on_bp_write;
   record.write_copy = &on_write_copy;
+  if (own_output) {
+    record.output_own = &on_output_own;
+    record.output_pending = &on_output_pending;
+    record.output_prepare = &on_output_prepare;
+  }
   return record;
 }
 
@@ -72,6 +77,16 @@ MorvikNativeGxStatus NativeGxHost::status() const {
 void NativeGxHost::on_bp_write(void* host, u32 reg, u32 value) {
   static_cast<NativeGxHost*>(host)->calls.push_back({HostCall::Kind::BpWrite, reg, value, 0, {}});
 }
+
+bool NativeGxHost::on_output_own(void* host, const MorvikNativeGxCopy* copy) {
+  if (copy == nullptr) return false;
+  static_cast<NativeGxHost*>(host)->owned.push_back(*copy);
+  return true;
+}
+
+bool NativeGxHost::on_output_pending(void*, u32, u32) { return false; }
+
+bool NativeGxHost::on_output_prepare(void*, u32, u32) { return true; }
 
 bool NativeGxHost::on_write_copy(void* host, u32 address, const u8* bytes, u32 size, u32 flags, u32, u32, u32) {
   auto* self = static_cast<NativeGxHost*>(host);

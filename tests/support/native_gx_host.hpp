@@ -42,20 +42,26 @@ class NativeGxHost {
   // The main table; null when the library has none.
   const MorvikNativeGxApi* api() const { return table<MorvikNativeGxApi>(); }
 
-  // A start record for a hidden session on this host's MEM1, with both callbacks recording here.
-  MorvikNativeGxConfig config();
-  bool start() { return start(config()); }
+  // A start record for a hidden session on this host's MEM1, with both callbacks recording here. With
+  // `own_output` the host also takes ownership of the renderer's output (the three output callbacks):
+  // every copy the library keeps is listed in `owned`, and no range is ever pending.
+  MorvikNativeGxConfig config(bool own_output = false);
+  bool start(bool own_output = false) { return start(config(own_output)); }
   bool start(const MorvikNativeGxConfig& record);
   void stop();
   MorvikNativeGxStatus status() const;
 
   std::vector<u8> mem1;
   std::vector<HostCall> calls;
+  std::vector<MorvikNativeGxCopy> owned;
   // While set, `write_copy` refuses every write.
   bool refuse_copies = false;
 
  private:
   static void on_bp_write(void* host, u32 reg, u32 value);
+  static bool on_output_own(void* host, const MorvikNativeGxCopy* copy);
+  static bool on_output_pending(void* host, u32 address, u32 size);
+  static bool on_output_prepare(void* host, u32 address, u32 size);
   static bool on_write_copy(void* host, u32 address, const u8* bytes, u32 size, u32 flags, u32 width, u32 rows,
                             u32 bytes_per_row);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/big_endian.hpp"
 #include "dsp/emulator_services.hpp"
 #include "dsp/hle/dsp_hle.hpp"
 #include "dsp/hle/field_image.hpp"
@@ -45,18 +44,8 @@ void AESndUCode::Initialize() { m_mail_handler.PushMail(kMailInitialised); }
 void AESndUCode::Update() { RequestInterruptWhileMailWaits(); }
 
 void AESndUCode::HandleMail(u32 mail) {
-  if (m_upload_setup_in_progress) {
-    PrepareBootUCode(mail);
-    return;
-  }
-  if (m_next_mail_is_parameter_block_addr) {
-    m_parameter_block_addr = mail;
-    m_next_mail_is_parameter_block_addr = false;
-    LogInfo("AESndUCode - Parameter block is at {:08x}", mail);
-    return;
-  }
-  if (const TaskMail task = HandleUploadOrReset(mail); task != TaskMail::NotTask) {
-    if (task == TaskMail::Unknown) LogWarning("AESndUCode - unknown 0xcdd1 command: {:08x}", mail);
+  if (TakeHomebrewMail(mail, m_next_mail_is_parameter_block_addr, m_parameter_block_addr, "AESndUCode",
+                       "Parameter block")) {
     return;
   }
   switch (mail) {
@@ -70,16 +59,10 @@ void AESndUCode::HandleMail(u32 mail) {
       DoMixing();
       break;
     case kBlockAddressFollows: m_next_mail_is_parameter_block_addr = true; break;
-    case kCopyOut: {
-      const auto bytes = memory().GetSpanForRange(m_parameter_block.output_address, m_output_buffer.size() * 2);
-      if (!bytes.empty()) {
-        for (std::size_t i = 0; i < m_output_buffer.size(); ++i) {
-          sablon::store_be16(&bytes[2 * i], static_cast<u16>(m_output_buffer[i]));
-        }
-      }
+    case kCopyOut:
+      StoreSamples(m_parameter_block.output_address, m_output_buffer);
       m_mail_handler.PushMail(kMailRequestDone, true);
       break;
-    }
     case kTerminate:
       LogInfo("AESndUCode - MAIL_TERMINATE: {:08x}", mail);
       if (m_crc != 0x2E5E4100 && m_crc != 0x002E5E41) {
@@ -93,46 +76,31 @@ void AESndUCode::HandleMail(u32 mail) {
   }
 }
 
+template <typename Field>
+void AESndUCode::VisitBlock(ParameterBlock& b, Field&& field) {
+  field(0, b.output_address);
+  field(4, b.buffer_start);
+  field(8, b.buffer_end);
+  field(12, b.current_address);
+  field(16, b.yn1);
+  field(18, b.yn2);
+  field(20, b.pred_scale);
+  field(22, b.frequency);
+  field(26, b.counter);
+  field(28, b.odd_sample);
+  field(30, b.even_sample);
+  field(32, b.odd_volume);
+  field(34, b.even_volume);
+  field(36, b.delay);
+  field(40, b.flags);
+}
+
 void AESndUCode::DMAInParameterBlock() {
-  const auto& m = memory();
-  const u32 a = m_parameter_block_addr;
-  ParameterBlock& b = m_parameter_block;
-  b.output_address = m.Read_U32(a + 0);
-  b.buffer_start = m.Read_U32(a + 4);
-  b.buffer_end = m.Read_U32(a + 8);
-  b.current_address = m.Read_U32(a + 12);
-  b.yn1 = m.Read_U16(a + 16);
-  b.yn2 = m.Read_U16(a + 18);
-  b.pred_scale = m.Read_U16(a + 20);
-  b.frequency = m.Read_U32(a + 22);
-  b.counter = m.Read_U16(a + 26);
-  b.odd_sample = static_cast<s16>(m.Read_U16(a + 28));
-  b.even_sample = static_cast<s16>(m.Read_U16(a + 30));
-  b.odd_volume = m.Read_U16(a + 32);
-  b.even_volume = m.Read_U16(a + 34);
-  b.delay = m.Read_U32(a + 36);
-  b.flags = m.Read_U32(a + 40);
+  ReadFields(memory(), m_parameter_block_addr, [&](auto&& field) { VisitBlock(m_parameter_block, field); });
 }
 
 void AESndUCode::DMAOutParameterBlock() {
-  auto& m = memory();
-  const u32 a = m_parameter_block_addr;
-  const ParameterBlock& b = m_parameter_block;
-  m.Write_U32(b.output_address, a + 0);
-  m.Write_U32(b.buffer_start, a + 4);
-  m.Write_U32(b.buffer_end, a + 8);
-  m.Write_U32(b.current_address, a + 12);
-  m.Write_U16(b.yn1, a + 16);
-  m.Write_U16(b.yn2, a + 18);
-  m.Write_U16(b.pred_scale, a + 20);
-  m.Write_U32(b.frequency, a + 22);
-  m.Write_U16(b.counter, a + 26);
-  m.Write_U16(static_cast<u16>(b.odd_sample), a + 28);
-  m.Write_U16(static_cast<u16>(b.even_sample), a + 30);
-  m.Write_U16(b.odd_volume, a + 32);
-  m.Write_U16(b.even_volume, a + 34);
-  m.Write_U32(b.delay, a + 36);
-  m.Write_U32(b.flags, a + 40);
+  WriteFields(memory(), m_parameter_block_addr, [&](auto&& field) { VisitBlock(m_parameter_block, field); });
 }
 
 void AESndUCode::SetUpAccelerator(u16 format, u16 gain) {
@@ -210,32 +178,12 @@ void AESndUCode::DoMixing() {
   m_mail_handler.PushMail(kMailRequestDone, true);
 }
 
-void AESndUCode::DoBlockImage(PointerWrap& p) {
-  ParameterBlock& b = m_parameter_block;
-  DoFieldImage<64>(p, [&](auto&& field) {
-    field(0, b.output_address);
-    field(4, b.buffer_start);
-    field(8, b.buffer_end);
-    field(12, b.current_address);
-    field(16, b.yn1);
-    field(18, b.yn2);
-    field(20, b.pred_scale);
-    field(22, b.frequency);
-    field(26, b.counter);
-    field(28, b.odd_sample);
-    field(30, b.even_sample);
-    field(32, b.odd_volume);
-    field(34, b.even_volume);
-    field(36, b.delay);
-    field(40, b.flags);
-  });
-}
-
 void AESndUCode::DoState(PointerWrap& p) {
   DoStateShared(p);
   p.Do(m_next_mail_is_parameter_block_addr);
   p.Do(m_parameter_block_addr);
-  DoBlockImage(p);
+  // The block as the snapshot holds it: host order at the guest offsets, padded to 64 bytes.
+  DoFieldImage<64>(p, [&](auto&& field) { VisitBlock(m_parameter_block, field); });
   p.DoArray(m_output_buffer);
   m_accelerator.DoState(p);
 }

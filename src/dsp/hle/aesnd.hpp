@@ -68,14 +68,16 @@ class AESndUCode final : public UCodeInterface {
   static constexpr u32 kActive = 0x40000000;
   static constexpr u32 kMixed = 0x00100000;
 
+  // Calls field(guest offset, member) for each member of the block.
+  template <typename Field>
+  static void VisitBlock(ParameterBlock& b, Field&& field);
+
   bool UseNewFlagMasks() const;
   bool SwapLeftRight() const;
   void DMAInParameterBlock();
   void DMAOutParameterBlock();
   void SetUpAccelerator(u16 format, u16 gain);
   void DoMixing();
-  // The block as the snapshot holds it: host order at the guest offsets, padded to 64 bytes.
-  void DoBlockImage(PointerWrap& p);
 
   bool m_next_mail_is_parameter_block_addr = false;
   u32 m_parameter_block_addr = 0;

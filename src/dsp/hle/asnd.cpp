@@ -77,20 +77,7 @@ void ASndUCode::Initialize() { m_mail_handler.PushMail(kMailInitialised); }
 void ASndUCode::Update() { RequestInterruptWhileMailWaits(); }
 
 void ASndUCode::HandleMail(u32 mail) {
-  if (m_upload_setup_in_progress) {
-    PrepareBootUCode(mail);
-    return;
-  }
-  if (m_next_mail_is_voice_addr) {
-    m_voice_addr = mail;
-    m_next_mail_is_voice_addr = false;
-    LogInfo("ASndUCode - Voice data is at {:08x}", mail);
-    return;
-  }
-  if (const TaskMail task = HandleUploadOrReset(mail); task != TaskMail::NotTask) {
-    if (task == TaskMail::Unknown) LogWarning("ASndUCode - unknown 0xcdd1 command: {:08x}", mail);
-    return;
-  }
+  if (TakeHomebrewMail(mail, m_next_mail_is_voice_addr, m_voice_addr, "ASndUCode", "Voice data")) return;
   switch (mail & 0xFFFF) {
     case 0x0111:
       DMAInVoiceData();
@@ -100,12 +87,7 @@ void ASndUCode::HandleMail(u32 mail) {
     case 0x0112: {
       LogWarning("ASndUCode - MAIL_INPUT_SAMPLES_2: {:08x} - not normally used", mail);
       DMAInVoiceData();
-      const auto bytes = memory().GetSpanForRange(m_current_voice.output_address, m_output_buffer.size() * 2);
-      if (!bytes.empty()) {
-        for (std::size_t i = 0; i < m_output_buffer.size(); ++i) {
-          m_output_buffer[i] = static_cast<s16>(sablon::load_be16(&bytes[2 * i]));
-        }
-      }
+      LoadSamples(m_current_voice.output_address, m_output_buffer);
       DoMixing(kMailRequestDone);
       break;
     }
@@ -114,16 +96,10 @@ void ASndUCode::HandleMail(u32 mail) {
       DMAInVoiceData();
       DoMixing(kMailRequestDone);
       break;
-    case 0x0666: {
-      const auto bytes = memory().GetSpanForRange(m_current_voice.output_address, m_output_buffer.size() * 2);
-      if (!bytes.empty()) {
-        for (std::size_t i = 0; i < m_output_buffer.size(); ++i) {
-          sablon::store_be16(&bytes[2 * i], static_cast<u16>(m_output_buffer[i]));
-        }
-      }
+    case 0x0666:
+      StoreSamples(m_current_voice.output_address, m_output_buffer);
       m_mail_handler.PushMail(kMailRequestDone, true);
       break;
-    }
     case 0x0777:
       LogWarning("ASndUCode - MAIL_ROM_DUMP_WORD: {:08x} - not normally used", mail);
       m_mail_handler.PushMail(0x00000000);
@@ -148,50 +124,33 @@ void ASndUCode::HandleMail(u32 mail) {
   }
 }
 
+template <typename Field>
+void ASndUCode::VisitVoice(VoiceRecord& v, Field&& field) {
+  field(0, v.output_address);
+  field(4, v.delay);
+  field(8, v.flags);
+  field(12, v.current_address);
+  field(16, v.end_address);
+  field(20, v.frequency);
+  field(24, v.odd_sample);
+  field(26, v.even_sample);
+  field(28, v.counter);
+  field(32, v.odd_volume);
+  field(34, v.even_volume);
+  field(36, v.next_start);
+  field(40, v.next_end);
+  field(44, v.next_odd_volume);
+  field(46, v.next_even_volume);
+  field(48, v.start_copy);
+  field(52, v.carried);
+}
+
 void ASndUCode::DMAInVoiceData() {
-  const auto& m = memory();
-  const u32 a = m_voice_addr;
-  VoiceRecord& v = m_current_voice;
-  v.output_address = m.Read_U32(a + 0);
-  v.delay = m.Read_U32(a + 4);
-  v.flags = m.Read_U32(a + 8);
-  v.current_address = m.Read_U32(a + 12);
-  v.end_address = m.Read_U32(a + 16);
-  v.frequency = m.Read_U32(a + 20);
-  v.odd_sample = static_cast<s16>(m.Read_U16(a + 24));
-  v.even_sample = static_cast<s16>(m.Read_U16(a + 26));
-  v.counter = m.Read_U32(a + 28);
-  v.odd_volume = m.Read_U16(a + 32);
-  v.even_volume = m.Read_U16(a + 34);
-  v.next_start = m.Read_U32(a + 36);
-  v.next_end = m.Read_U32(a + 40);
-  v.next_odd_volume = m.Read_U16(a + 44);
-  v.next_even_volume = m.Read_U16(a + 46);
-  v.start_copy = m.Read_U32(a + 48);
-  for (int i = 0; i < 3; ++i) v.carried[i] = m.Read_U32(a + 52 + 4 * i);
+  ReadFields(memory(), m_voice_addr, [&](auto&& field) { VisitVoice(m_current_voice, field); });
 }
 
 void ASndUCode::DMAOutVoiceData() {
-  auto& m = memory();
-  const u32 a = m_voice_addr;
-  const VoiceRecord& v = m_current_voice;
-  m.Write_U32(v.output_address, a + 0);
-  m.Write_U32(v.delay, a + 4);
-  m.Write_U32(v.flags, a + 8);
-  m.Write_U32(v.current_address, a + 12);
-  m.Write_U32(v.end_address, a + 16);
-  m.Write_U32(v.frequency, a + 20);
-  m.Write_U16(static_cast<u16>(v.odd_sample), a + 24);
-  m.Write_U16(static_cast<u16>(v.even_sample), a + 26);
-  m.Write_U32(v.counter, a + 28);
-  m.Write_U16(v.odd_volume, a + 32);
-  m.Write_U16(v.even_volume, a + 34);
-  m.Write_U32(v.next_start, a + 36);
-  m.Write_U32(v.next_end, a + 40);
-  m.Write_U16(v.next_odd_volume, a + 44);
-  m.Write_U16(v.next_even_volume, a + 46);
-  m.Write_U32(v.start_copy, a + 48);
-  for (int i = 0; i < 3; ++i) m.Write_U32(v.carried[i], a + 52 + 4 * i);
+  WriteFields(memory(), m_voice_addr, [&](auto&& field) { VisitVoice(m_current_voice, field); });
 }
 
 void ASndUCode::FillCache(u32 address) {
@@ -287,26 +246,7 @@ void ASndUCode::DoState(PointerWrap& p) {
   DoStateShared(p);
   p.Do(m_next_mail_is_voice_addr);
   p.Do(m_voice_addr);
-  VoiceRecord& v = m_current_voice;
-  DoFieldImage<64>(p, [&](auto&& field) {
-    field(0, v.output_address);
-    field(4, v.delay);
-    field(8, v.flags);
-    field(12, v.current_address);
-    field(16, v.end_address);
-    field(20, v.frequency);
-    field(24, v.odd_sample);
-    field(26, v.even_sample);
-    field(28, v.counter);
-    field(32, v.odd_volume);
-    field(34, v.even_volume);
-    field(36, v.next_start);
-    field(40, v.next_end);
-    field(44, v.next_odd_volume);
-    field(46, v.next_even_volume);
-    field(48, v.start_copy);
-    field(52, v.carried);
-  });
+  DoFieldImage<64>(p, [&](auto&& field) { VisitVoice(m_current_voice, field); });
   p.DoArray(m_input);
   p.DoArray(m_output_buffer);
 }

@@ -46,6 +46,10 @@ class ASndUCode final : public UCodeInterface {
   using Cache = std::array<u16, 32>;
   using SampleReader = u32 (*)(const Cache& cache, u32 address);
 
+  // Calls field(guest offset, member) for each member of the record.
+  template <typename Field>
+  static void VisitVoice(VoiceRecord& v, Field&& field);
+
   bool UseNewFlagMasks() const;
   bool SwapLeftRight() const;
   void DMAInVoiceData();

@@ -76,36 +76,60 @@ void Resample(Resampler kind, History& ring, u32& p, u32 step, const s16* coeffi
   }
 }
 
-void OnePole(std::span<s16> samples, u16& state, u16 input_coef, u16 feedback_coef) {
-  s16 y = static_cast<s16>(state);
-  for (s16& sample : samples) {
-    y = static_cast<s16>(Clamp16(Wrap32(s64{sample} * input_coef + s64{y} * static_cast<s16>(feedback_coef)) >> 15));
-    sample = y;
+// A one-pole low-pass: y = (x * input + y * feedback) >> 15, the sum wrapping at 32 bits.
+struct OnePoleFilter {
+  OnePoleFilter(u16 state, u16 input_coef, u16 feedback_coef)
+      : y(static_cast<s16>(state)), input(input_coef), feedback(static_cast<s16>(feedback_coef)) {}
+  s16 step(s16 x) {
+    y = static_cast<s16>(Clamp16(Wrap32(s64{x} * input + s64{y} * feedback) >> 15));
+    return y;
   }
-  state = static_cast<u16>(y);
-}
+  s16 y;
+  s64 input, feedback;
+};
 
-// words: x1, x2, y1, y2, b0, b1, b2, a1, a2.
-void Biquad(std::span<s16> samples, u16* words) {
-  s16 x1 = static_cast<s16>(words[0]), x2 = static_cast<s16>(words[1]);
-  s16 y1 = static_cast<s16>(words[2]), y2 = static_cast<s16>(words[3]);
-  const s32 b0 = static_cast<s16>(words[4]), b1 = static_cast<s16>(words[5]), b2 = static_cast<s16>(words[6]);
-  const s32 a1 = static_cast<s16>(words[7]), a2 = static_cast<s16>(words[8]);
-  for (s16& sample : samples) {
-    const s16 x = sample;
+// A biquad over the words x1, x2, y1, y2, b0, b1, b2, a1, a2, with coefficients in 2.14.
+struct BiquadFilter {
+  explicit BiquadFilter(const u16* words)
+      : x1(static_cast<s16>(words[0])),
+        x2(static_cast<s16>(words[1])),
+        y1(static_cast<s16>(words[2])),
+        y2(static_cast<s16>(words[3])),
+        b0(static_cast<s16>(words[4])),
+        b1(static_cast<s16>(words[5])),
+        b2(static_cast<s16>(words[6])),
+        a1(static_cast<s16>(words[7])),
+        a2(static_cast<s16>(words[8])) {}
+  s16 step(s16 x) {
     const s64 s = s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a1 * y1} + s64{a2 * y2};
     const s64 rounding = (s >> 14) & 1;
     const s16 y = static_cast<s16>(Clamp16((4 * s + 0x7FFF + rounding) >> 16));
-    sample = y;
     x2 = x1;
     x1 = x;
     y2 = y1;
     y1 = y;
+    return y;
   }
-  words[0] = static_cast<u16>(x1);
-  words[1] = static_cast<u16>(x2);
-  words[2] = static_cast<u16>(y1);
-  words[3] = static_cast<u16>(y2);
+  void store(u16* words) const {
+    words[0] = static_cast<u16>(x1);
+    words[1] = static_cast<u16>(x2);
+    words[2] = static_cast<u16>(y1);
+    words[3] = static_cast<u16>(y2);
+  }
+  s16 x1, x2, y1, y2;
+  s32 b0, b1, b2, a1, a2;
+};
+
+void OnePole(std::span<s16> samples, u16& state, u16 input_coef, u16 feedback_coef) {
+  OnePoleFilter filter(state, input_coef, feedback_coef);
+  for (s16& sample : samples) sample = filter.step(sample);
+  state = static_cast<u16>(filter.y);
+}
+
+void Biquad(std::span<s16> samples, u16* words) {
+  BiquadFilter filter(words);
+  for (s16& sample : samples) sample = filter.step(sample);
+  filter.store(words);
 }
 
 // Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample. The
@@ -137,14 +161,44 @@ void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16
   volume_pair[0] = static_cast<u16>(volume + n * delta);
 }
 
-// The volume envelope: the sample count is fixed per instantiation so that the loop can be vectorised.
-template <int N>
-void ApplyEnvelope(s16* samples, u16 volume, u16 delta) {
-  for (int k = 0; k < N; ++k) {
+// The envelope, the low-pass and the biquad, applied to each sample as the resampler makes it. Each filter
+// is a recurrence bound by its multiply latency; in the resampler's loop the recurrences overlap with each
+// other and with the resampling, where one pass after another they would add.
+struct VoiceShape {
+  u16 volume, delta;
+  u16* lpf = nullptr;  // the low-pass state; null when the low-pass is off
+  u16 lpf_input = 0, lpf_feedback = 0;
+  u16* biquad = nullptr;  // x1, x2, y1, y2, b0, b1, b2, a1, a2
+};
+
+template <bool kLowPass, bool kBiquad>
+struct Shaper {
+  explicit Shaper(const VoiceShape& shape)
+      : volume(shape.volume),
+        delta(shape.delta),
+        low_pass(kLowPass ? *shape.lpf : 0, shape.lpf_input, shape.lpf_feedback),
+        biquad(kBiquad ? shape.biquad : kNoWords.data()) {}
+  s16 operator()(int k, s16 sample) {
     const s32 v = static_cast<u16>(volume + k * delta);
-    samples[k] = static_cast<s16>(Clamp16((s32{samples[k]} * v) >> 15));
+    s16 x = static_cast<s16>(Clamp16((s32{sample} * v) >> 15));
+    if constexpr (kLowPass) x = low_pass.step(x);
+    if constexpr (kBiquad) x = biquad.step(x);
+    return x;
   }
-}
+  void store(const VoiceShape& shape) const {
+    if constexpr (kLowPass) *shape.lpf = static_cast<u16>(low_pass.y);
+    if constexpr (kBiquad) biquad.store(shape.biquad);
+  }
+  static constexpr std::array<u16, 9> kNoWords{};
+  u16 volume, delta;
+  OnePoleFilter low_pass;
+  BiquadFilter biquad;
+};
+
+// The resampler's output as it stands.
+struct Unshaped {
+  s16 operator()(int, s16 sample) const { return sample; }
+};
 
 void RemotePath(BlockWords pb, const AXBuffers& buffers, std::span<s16> samples, const ResamplingTable* coefficients,
                 bool new_filter) {
@@ -304,8 +358,13 @@ void HLEAccelerator::WriteMemory(u32 address, u8 value) {
   m_dsp.WriteARAM(value, address);
 }
 
-void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
-                     const ResamplingTable* coefficients) {
+namespace {
+
+// Fills `out` with resampled input samples, each passed through `shape` (with its index) as it is made.
+template <typename Shape>
+void FillSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                 const ResamplingTable* coefficients, Shape& shape) {
+  const int count = static_cast<int>(out.size());
   Accelerator::Coefficients adpcm;
   for (int i = 0; i < 16; ++i) adpcm[i] = static_cast<s16>(pb[l.adpcm_coefficients + i]);
   const auto next = [&] { return accelerator.ReadSample(adpcm.data()); };
@@ -335,30 +394,31 @@ void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayo
   constexpr std::size_t kMaxBatch = 1024;
   if (reads > kMaxBatch) {
     Resample(kind, ring, p, step, rows, out, next);
+    for (int k = 0; k < count; ++k) out[k] = shape(k, out[k]);
   } else {
     std::array<s16, 4 + kMaxBatch> input;
     std::copy(ring.h.begin(), ring.h.end(), input.begin());
     accelerator.ReadSamples(adpcm.data(), input.data() + 4, static_cast<std::size_t>(reads));
     u64 position = p;
     if (kind == Resampler::None) {
-      std::copy_n(&input[4], out.size(), out.begin());
+      for (int k = 0; k < count; ++k) out[k] = shape(k, input[4 + k]);
     } else if (kind == Resampler::Polyphase) {
-      for (s16& sample : out) {
+      for (int k = 0; k < count; ++k) {
         position += step;
         const s16* h = &input[position >> 16];
         const s16* row = rows + ((position & 0xFFFF) >> 9) * 4;
         // Each product fits 32 bits; their sum needs more.
         const s64 sum = s64{row[0] * h[0]} + s64{row[1] * h[1]} + s64{row[2] * h[2]} + s64{row[3] * h[3]};
-        sample = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
+        out[k] = shape(k, sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767)));
       }
     } else {
-      for (s16& sample : out) {
+      for (int k = 0; k < count; ++k) {
         position += step;
         const s16* h = &input[position >> 16];
         const u32 fraction = static_cast<u32>(position & 0xFFFF);
-        sample = fraction == 0
-                     ? h[0]
-                     : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16);
+        out[k] = shape(
+            k, fraction == 0 ? h[0]
+                             : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16));
       }
     }
     std::copy_n(&input[reads], 4, ring.h.begin());
@@ -368,6 +428,22 @@ void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayo
   for (int i = 0; i < 4; ++i) pb[l.resampler_history + i] = static_cast<u16>(ring.h[i]);
 }
 
+template <bool kLowPass, bool kBiquad>
+void FillShapedSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                       const ResamplingTable* coefficients, const VoiceShape& voice_shape) {
+  Shaper<kLowPass, kBiquad> shape(voice_shape);
+  FillSamples(accelerator, pb, l, out, coefficients, shape);
+  shape.store(voice_shape);
+}
+
+}  // namespace
+
+void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                     const ResamplingTable* coefficients) {
+  Unshaped shape;
+  FillSamples(accelerator, pb, l, out, coefficients, shape);
+}
+
 void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& buffers, int count, AXMixControl mix,
                   const ResamplingTable* coefficients, bool new_filter) {
   const VoiceLayout& l = accelerator.layout();
@@ -375,24 +451,27 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
 
   std::array<s16, 96> working{};
   const std::span samples{working.data(), static_cast<std::size_t>(count)};
+  VoiceShape shape{pb[l.envelope_volume], pb[l.envelope_delta]};
+  if (pb[l.lpf_on] != 0) {
+    shape.lpf = &pb[l.lpf_state];
+    shape.lpf_input = pb[l.lpf_input_coef];
+    shape.lpf_feedback = pb[l.lpf_feedback_coef];
+  }
+  // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
+  if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) shape.biquad = &pb[wii_words::kBiquadX1];
+
   accelerator.Bind(pb);
-  GetInputSamples(accelerator, pb, l, samples, coefficients);
-  accelerator.Store();
-
-  const u16 volume = pb[l.envelope_volume];
-  const u16 delta = pb[l.envelope_delta];
-  if (count == 96) {
-    ApplyEnvelope<96>(working.data(), volume, delta);
+  if (shape.lpf != nullptr && shape.biquad != nullptr) {
+    FillShapedSamples<true, true>(accelerator, pb, l, samples, coefficients, shape);
+  } else if (shape.lpf != nullptr) {
+    FillShapedSamples<true, false>(accelerator, pb, l, samples, coefficients, shape);
+  } else if (shape.biquad != nullptr) {
+    FillShapedSamples<false, true>(accelerator, pb, l, samples, coefficients, shape);
   } else {
-    ApplyEnvelope<32>(working.data(), volume, delta);
+    FillShapedSamples<false, false>(accelerator, pb, l, samples, coefficients, shape);
   }
-  pb[l.envelope_volume] = static_cast<u16>(volume + count * delta);
-
-  if (pb[l.lpf_on] != 0) OnePole(samples, pb[l.lpf_state], pb[l.lpf_input_coef], pb[l.lpf_feedback_coef]);
-  if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) {
-    // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
-    Biquad(samples, &pb[wii_words::kBiquadX1]);
-  }
+  accelerator.Store();
+  pb[l.envelope_volume] = static_cast<u16>(shape.volume + count * shape.delta);
 
   for (const ChannelWords& channel : l.channels) {
     if (!(mix & MixBit(channel.buffer))) continue;

@@ -1,5 +1,6 @@
 #include "dsp/hle/ucode.hpp"
 
+#include "base/big_endian.hpp"
 #include "dsp/emulator_services.hpp"
 #include "dsp/hash.hpp"
 #include "dsp/hle/dsp_hle.hpp"
@@ -71,6 +72,35 @@ void UCodeInterface::RequestInterruptWhileMailWaits() {
   if (m_mail_handler.HasPending()) {
     Core::System::GetInstance().GetDSP().GenerateDSPInterruptFromDSPEmu(DSPInterruptType::INT_DSP);
   }
+}
+
+bool UCodeInterface::TakeHomebrewMail(u32 mail, bool& address_follows, u32& address, const char* name,
+                                      const char* record) {
+  if (m_upload_setup_in_progress) {
+    PrepareBootUCode(mail);
+    return true;
+  }
+  if (address_follows) {
+    address = mail;
+    address_follows = false;
+    LogInfo("{} - {} is at {:08x}", name, record, mail);
+    return true;
+  }
+  const TaskMail task = HandleUploadOrReset(mail);
+  if (task == TaskMail::Unknown) LogWarning("{} - unknown 0xcdd1 command: {:08x}", name, mail);
+  return task != TaskMail::NotTask;
+}
+
+void UCodeInterface::StoreSamples(u32 address, std::span<const s16> samples) {
+  const auto bytes = Core::System::GetInstance().GetMemory().GetSpanForRange(address, samples.size() * 2);
+  if (bytes.empty()) return;
+  for (std::size_t i = 0; i < samples.size(); ++i) sablon::store_be16(&bytes[2 * i], static_cast<u16>(samples[i]));
+}
+
+void UCodeInterface::LoadSamples(u32 address, std::span<s16> samples) {
+  const auto bytes = Core::System::GetInstance().GetMemory().GetSpanForRange(address, samples.size() * 2);
+  if (bytes.empty()) return;
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<s16>(sablon::load_be16(&bytes[2 * i]));
 }
 
 void UCodeInterface::DoStateShared(PointerWrap& p) {

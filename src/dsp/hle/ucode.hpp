@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "base/types.hpp"
 #include "dsp/pointer_wrap.hpp"
@@ -61,6 +62,14 @@ class UCodeInterface {
   TaskMail HandleUploadOrReset(u32 mail);
   // The homebrew and single-job microcodes keep the interrupt line raised while a mail waits.
   void RequestInterruptWhileMailWaits();
+  // How the homebrew mixers begin with each mail: an upload in progress takes it; after the mail that
+  // announces it, it is the guest address of their record; the task mails upload or return to the ROM. True
+  // when the mail was taken; the object may have been replaced. `name` and `record` go into the log lines.
+  bool TakeHomebrewMail(u32 mail, bool& address_follows, u32& address, const char* name, const char* record);
+  // The homebrew mixers' output buffer in guest memory: big-endian samples; nothing moves when the range
+  // cannot be reached.
+  static void StoreSamples(u32 address, std::span<const s16> samples);
+  static void LoadSamples(u32 address, std::span<s16> samples);
 
   struct UploadTask {
     u32 download_address = 0;

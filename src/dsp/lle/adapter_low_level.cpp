@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/hle_backend.hpp"
+#include "dsp/lle/adapter_trace.hpp"
 #include "dsp/lle/host.hpp"
 #include "dsp/lle/instruction_table.hpp"
 #include "dsp/lle/interpreter.hpp"
@@ -30,31 +31,6 @@ constexpr u16 kDsblMask = 0x7FFF;
 constexpr u16 kImemFromMain = 2;
 
 s32 g_batch_limit = kDefaultBatch;
-
-struct Trace {
-  bool enabled = false;
-  u32 lines = 0;
-  u32 runs = 0;
-  u32 mailbox = 0;
-  u32 external = 0;
-  u32 mail_reads = 0;
-  u32 dma_ifx = 0;
-  u32 dma_state = 0;
-  u32 mailbox_state = 0;
-};
-Trace g_trace;
-
-template <typename... Args>
-void trace_line(u32& counter, u32 cap, const char* format, Args... args) {
-  if (!g_trace.enabled || counter >= cap) return;
-  ++counter;
-  std::fprintf(stderr, format, args...);
-}
-// The shared cap of the general lines.
-template <typename... Args>
-void trace(const char* format, Args... args) {
-  trace_line(g_trace.lines, 256, format, args...);
-}
 
 // Anything that cannot be read comes back empty; the sizes are checked by the caller.
 std::vector<u8> read_file(const char* path) {
@@ -102,8 +78,7 @@ void Adapter::shutdown() {
 
 bool Adapter::initialize(const char* rom_path, const char* coef_path, HostCallbacks callbacks) {
   shutdown();
-  g_trace = Trace{};
-  g_trace.enabled = std::getenv("FERRANT_TRACE_DSP_LLE") != nullptr;
+  reset_trace(std::getenv("FERRANT_TRACE_DSP_LLE") != nullptr);
   read_batch_setting();
   lle->running = false;
   lle->callbacks = std::move(callbacks);
@@ -135,14 +110,18 @@ s32 Adapter::run_cycles(s32 cycles) {
   if (!lle->initialized || !lle->running) return 0;
   DSP::SDSP& dsp = lle->core.dsp;
   auto& interpreter = lle->core.GetInterpreter();
-  trace_line(g_trace.runs, 8, "[dsp-lle-trace] run cycles=%d pc=0x%04X control=0x%04X\n", cycles, dsp.pc,
-             interpreter.ReadControlRegister());
+  TraceState& t = trace_state();
+  if (t.enabled && t.runs < 8) {
+    ++t.runs;
+    trace("[dsp-lle-trace] run cycles=%d pc=0x%04X control=0x%04X\n", cycles, dsp.pc,
+          interpreter.ReadControlRegister());
+  }
   while (cycles > 0) {
     if ((dsp.control & kControlExternalInt) != 0) {
       lle->core.CheckExternalInterrupt();
       lle->core.CheckExceptions();
     }
-    if (!g_trace.enabled) {
+    if (!t.enabled) {
       const s32 n = std::min(cycles, g_batch_limit);
       if (g_batch_limit == 8 && n == 8) {
         for (int i = 0; i < 8 && (dsp.control & kControlHalt) == 0; ++i) interpreter.Step();
@@ -152,27 +131,8 @@ s32 Adapter::run_cycles(s32 cycles) {
       cycles -= n;
       continue;
     }
-    const u16 pc_before = dsp.pc;
-    const u32 cpu_before = dsp.PeekMailbox(DSP::SDSP::kCpuMailbox);
-    const u32 dsp_before = dsp.PeekMailbox(DSP::SDSP::kDspMailbox);
-    const std::array<u16, 4> dma_before{dsp.ifx[kDSCR], dsp.ifx[kDSPA], dsp.ifx[kDSMAH], dsp.ifx[kDSMAL]};
-    lle->core.RunCycles(1);
+    traced_step(*lle);
     cycles -= 1;
-    const std::array<u16, 4> dma_after{dsp.ifx[kDSCR], dsp.ifx[kDSPA], dsp.ifx[kDSMAH], dsp.ifx[kDSMAL]};
-    if (dma_before != dma_after) {
-      trace_line(g_trace.dma_state, 48,
-                 "[dsp-lle-trace] dma-state pc=0x%04X->0x%04X dscr=0x%04X->0x%04X dspa=0x%04X->0x%04X "
-                 "ext=0x%04X%04X->0x%04X%04X\n",
-                 pc_before, dsp.pc, dma_before[0], dma_after[0], dma_before[1], dma_after[1], dma_before[2],
-                 dma_before[3], dma_after[2], dma_after[3]);
-    }
-    const u32 cpu_after = dsp.PeekMailbox(DSP::SDSP::kCpuMailbox);
-    const u32 dsp_after = dsp.PeekMailbox(DSP::SDSP::kDspMailbox);
-    if (cpu_before != cpu_after || dsp_before != dsp_after) {
-      trace_line(g_trace.mailbox_state, 128,
-                 "[dsp-lle-trace] mailbox-state cpu=0x%08X->0x%08X dsp=0x%08X->0x%08X pc=0x%04X\n", cpu_before,
-                 cpu_after, dsp_before, dsp_after, dsp.pc);
-    }
   }
   return cycles;
 }
@@ -194,7 +154,7 @@ void Adapter::write_control(u16 value) {
       lle->core.CheckExternalInterrupt();
       lle->core.CheckExceptions();
     }
-    trace_line(g_trace.external, 8, "[dsp-lle-trace] external-int value=0x%04X cpu=0x%08X dsp=0x%08X pc=0x%04X\n",
+    trace_line(trace_state().external, 8, "[dsp-lle-trace] external-int value=0x%04X cpu=0x%08X dsp=0x%08X pc=0x%04X\n",
                value, dsp.PeekMailbox(DSP::SDSP::kCpuMailbox), dsp.PeekMailbox(DSP::SDSP::kDspMailbox), dsp.pc);
   }
 }
@@ -204,8 +164,8 @@ u16 Adapter::read_control() { return lle->initialized ? lle->core.GetInterpreter
 void Adapter::write_cpu_mailbox(u32 value) {
   if (!lle->initialized) return;
   DSP::SDSP& dsp = lle->core.dsp;
-  trace_line(g_trace.mailbox, 128, "[dsp-lle-trace] cpu-mailbox value=0x%08X pc=0x%04X control=0x%04X\n", value, dsp.pc,
-             dsp.control);
+  trace_line(trace_state().mailbox, 128, "[dsp-lle-trace] cpu-mailbox value=0x%08X pc=0x%04X control=0x%04X\n", value,
+             dsp.pc, dsp.control);
   trace("[dsp-lle-trace] cpu-mailbox value=0x%08X pc=0x%04X\n", value, dsp.pc);
   dsp.WriteMailboxHigh(DSP::SDSP::kCpuMailbox, static_cast<u16>(value >> 16));
   dsp.WriteMailboxLow(DSP::SDSP::kCpuMailbox, static_cast<u16>(value));
@@ -220,7 +180,7 @@ u16 Adapter::read_dsp_mailbox_low() {
   const u32 before = dsp.PeekMailbox(DSP::SDSP::kDspMailbox);
   const u16 value = dsp.ReadMailboxLow(DSP::SDSP::kDspMailbox);
   if ((before & 0x80000000u) != 0) {
-    trace_line(g_trace.mail_reads, 16,
+    trace_line(trace_state().mail_reads, 16,
                "[dsp-lle-trace] dsp-mail-read-low value=0x%04X mailbox=0x%08X->0x%08X pc=0x%04X\n", value, before,
                dsp.PeekMailbox(DSP::SDSP::kDspMailbox), dsp.pc);
   }
@@ -235,10 +195,13 @@ void Adapter::write_ifx(u16 address, u16 value) {
   const u32 ext = u32{dsp.ifx[kDSMAH]} << 16 | dsp.ifx[kDSMAL];
   const u16 dscr = dsp.ifx[kDSCR];
   if (reg == kDSCR || reg == kDSBL || reg == kDSPA || reg == kDSMAH || reg == kDSMAL) {
-    trace_line(g_trace.dma_ifx, 64,
+    const DSP::Registers& r = dsp.regs;
+    trace_line(trace_state().dma_ifx, 64,
                "[dsp-lle-trace] dma-ifx address=0x%02X value=0x%04X ext=0x%08X dsp=0x%04X ctl=0x%04X pc=0x%04X "
-               "written=0x%04X\n",
-               reg, value, ext, dsp.ifx[kDSPA], dscr, dsp.pc, written);
+               "ar0=0x%04X ar1=0x%04X ac0=0x%04X%04X ac1=0x%04X%04X dmem356=0x%04X dmem357=0x%04X written=0x%04X\n",
+               reg, value, ext, dsp.ifx[kDSPA], dscr, dsp.pc, r.ar[0], r.ar[1], static_cast<u16>(r.ac[0] >> 16),
+               static_cast<u16>(r.ac[0]), static_cast<u16>(r.ac[1] >> 16), static_cast<u16>(r.ac[1]),
+               dsp.ReadDMEM(0x356), dsp.ReadDMEM(0x357), written);
     trace("[dsp-lle-trace] ifx=0x%02X value=0x%04X ext=0x%08X dsp=0x%04X ctl=0x%04X pc=0x%04X\n", reg, value, ext,
           dsp.ifx[kDSPA], dscr, dsp.pc);
   }

@@ -15,7 +15,7 @@ constexpr int kAreaShift = 10;  // the dual loads read one 1,024-word area throu
 u16 ext_index(u16 w) { return extension_selector(w); }
 int ar_reg(int n) { return n; }  // address registers are registers 0-3
 
-u16 stepped(I& i, int reg, bool index) {
+[[gnu::always_inline]] inline u16 stepped(I& i, int reg, bool index) {
   return index ? i.IncreaseAddressRegister(reg, static_cast<s16>(i.state.regs.ix[reg]))
                : i.IncrementAddressRegister(reg);
 }
@@ -127,6 +127,8 @@ constexpr std::pair<std::string_view, Handler> kExtensionHandlers[] = {
 };
 
 }  // namespace
+
+Handler NoOperationExtension() { return nop_ext; }
 
 Handler ExtensionHandlerFor(const DSPOPCTemplate& opc) {
   for (const auto& [name, handler] : kExtensionHandlers) {

@@ -9,5 +9,7 @@ namespace DSP::Interpreter {
 // The handler of a main template; the raw-word template runs as a no-operation.
 Handler MainHandlerFor(const DSPOPCTemplate& opc);
 Handler ExtensionHandlerFor(const DSPOPCTemplate& opc);
+// The handler of extensions that do nothing (the raw-value extension).
+Handler NoOperationExtension();
 
 }  // namespace DSP::Interpreter

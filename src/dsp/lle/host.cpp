@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "dsp/hle_backend.hpp"
+#include "dsp/lle/adapter_trace.hpp"
 #include "dsp/lle/core.hpp"
 
 namespace DSP::Host {
@@ -30,6 +31,7 @@ void WriteHostMemory(u8 value, u32 address) {
 
 void DMAToDSP(std::span<u16> memory, u32 first_word, u32 main_address, u32 size) {
   if (g_active_host == nullptr || !g_active_host->read_memory || memory.empty()) return;
+  ferrant::dsp::trace_dma_to_dsp(main_address, size);
   const u32 mask = static_cast<u32>(memory.size() - 1);
   for (u32 i = 0; i < size; i += 2) {
     const u8 high = g_active_host->read_memory(main_address + i);

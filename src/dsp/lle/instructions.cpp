@@ -148,7 +148,7 @@ void si(I& i, u16 w) {
 }
 
 enum class Step { None, Decrement, Increment, Index };
-u16 stepped(I& i, int reg, Step step) {
+[[gnu::always_inline]] inline u16 stepped(I& i, int reg, Step step) {
   switch (step) {
     case Step::Decrement: return i.DecrementAddressRegister(reg);
     case Step::Increment: return i.IncrementAddressRegister(reg);
@@ -348,7 +348,7 @@ void mulc(I& i, u16 w) { multiply_into(i, w, mul_c(i, w), Accumulate::None); }
 void mulcac(I& i, u16 w) { multiply_into(i, w, mul_c(i, w), Accumulate::Add); }
 void mulcmv(I& i, u16 w) { multiply_into(i, w, mul_c(i, w), Accumulate::Move); }
 void mulcmvz(I& i, u16 w) { multiply_into(i, w, mul_c(i, w), Accumulate::MoveRounded); }
-s64 maddx_product(I& i, u16 w) {
+[[gnu::always_inline]] inline s64 maddx_product(I& i, u16 w) {
   return i.Multiply(bit(w, 9) ? i.GetAXHigh(0) : i.GetAXLow(0), bit(w, 8) ? i.GetAXHigh(1) : i.GetAXLow(1), 0);
 }
 void maddx(I& i, u16 w) { i.SetLongProduct(i.GetLongProduct() + maddx_product(i, w)); }

@@ -9,49 +9,62 @@
 namespace DSP::Interpreter {
 namespace {
 
-std::array<DecodedOp, 0x10000> s_decoded_ops{};
-// Main handlers by template row, and last the one for words no template matches.
-std::array<Handler, kMainTemplateCount + 1> s_main_handlers{};
-std::array<Handler, kExtensionTemplateCount> s_extension_handlers{};
+// Every word's main handler, one load away from the fetched word.
+std::array<Handler, 0x10000> s_main_by_word{};
+// Words from 0x3000 up carry an extension, selected by their low byte (low 7 bits for 0x3xxx).
+std::array<Handler, 256> s_extension_by_selector{};
+constexpr u16 kFirstExtendedWord = 0x3000;
 bool s_tables_initialized = false;
+
+[[gnu::always_inline]] inline DecodedOp Decode(u16 word) {
+  return {s_main_by_word[word],
+          word >= kFirstExtendedWord ? s_extension_by_selector[extension_selector(word)] : nullptr};
+}
 
 constexpr int kTestedSteps = 8;
 constexpr int kUntestedSteps = 200;
 constexpr u32 kInitCodeAddress = 0x81000000;
 constexpr u32 kInitCodeBytes = 0x1000;
 constexpr u64 kInitCodeTicks = 130;
-constexpr u8 kUnknownRow = kMainTemplateCount;
 
 }  // namespace
 
 void InitInstructionTables() {
   if (s_tables_initialized) return;
   DSP::InitInstructionTable();
-  for (std::size_t row = 0; row < kMainTemplateCount; ++row) s_main_handlers[row] = MainHandlerFor(DSP::s_opcodes[row]);
-  s_main_handlers[kUnknownRow] = MainHandlerFor(DSP::cw);
-  for (std::size_t row = 0; row < kExtensionTemplateCount; ++row) {
-    s_extension_handlers[row] = ExtensionHandlerFor(DSP::s_opcodes_ext[row]);
+  // Main handlers by template row, and last the one for words no template matches.
+  std::array<Handler, kMainTemplateCount + 1> main_handlers{};
+  for (std::size_t row = 0; row < kMainTemplateCount; ++row) main_handlers[row] = MainHandlerFor(DSP::s_opcodes[row]);
+  main_handlers[kMainTemplateCount] = MainHandlerFor(DSP::cw);
+  for (u32 selector = 0; selector < 256; ++selector) {
+    const Handler handler = ExtensionHandlerFor(*GetExtOpTemplate(static_cast<u16>(0x4000 | selector)));
+    s_extension_by_selector[selector] = handler == NoOperationExtension() ? nullptr : handler;
   }
   for (u32 w = 0; w < 0x10000; ++w) {
-    const u16 word = static_cast<u16>(w);
-    const DSPOPCTemplate* opc = GetOpTemplate(word);
-    const u8 main = opc == &DSP::cw ? kUnknownRow : static_cast<u8>(opc - DSP::s_opcodes.data());
-    const u8 extension = static_cast<u8>(GetExtOpTemplate(word) - DSP::s_opcodes_ext.data());
-    s_decoded_ops[w] = {main, extension, opc->extended};
+    const DSPOPCTemplate* opc = GetOpTemplate(static_cast<u16>(w));
+    s_main_by_word[w] =
+        main_handlers[opc == &DSP::cw ? kMainTemplateCount : static_cast<std::size_t>(opc - DSP::s_opcodes.data())];
   }
   s_tables_initialized = true;
 }
 
-Handler GetOp(u16 word) { return s_main_handlers[s_decoded_ops[word].main]; }
-Handler GetExtOp(u16 word) { return s_extension_handlers[s_decoded_ops[word].extension]; }
+Handler GetOp(u16 word) { return Decode(word).main; }
+Handler GetExtOp(u16 word) {
+  const Handler extension = Decode(word).extension;
+  return extension != nullptr ? extension : NoOperationExtension();
+}
 
 Interpreter::Interpreter(DSPCore& owner) : core(owner), state(owner.dsp) { InitInstructionTables(); }
 
 void Interpreter::ExecuteInstruction(u16 word) {
-  const DecodedOp op = s_decoded_ops[word];
-  if (op.extended) s_extension_handlers[op.extension](*this, word);
-  s_main_handlers[op.main](*this, word);
-  if (op.extended) ApplyWriteBackLog();
+  const DecodedOp op = Decode(word);
+  if (op.extension != nullptr) {
+    op.extension(*this, word);
+    op.main(*this, word);
+    ApplyWriteBackLog();
+  } else {
+    op.main(*this, word);
+  }
 }
 
 // The step of every run loop, inlined into each.
@@ -63,13 +76,13 @@ void Interpreter::ExecuteInstruction(u16 word) {
   }
   state.step_count += 1;
   const u16 word = state.FetchInstruction(state.pc++);
-  const DecodedOp op = s_decoded_ops[word];
-  if (op.extended) {
-    s_extension_handlers[op.extension](*this, word);
-    s_main_handlers[op.main](*this, word);
+  const DecodedOp op = Decode(word);
+  if (op.extension != nullptr) {
+    op.extension(*this, word);
+    op.main(*this, word);
     ApplyWriteBackLog();
   } else {
-    s_main_handlers[op.main](*this, word);
+    op.main(*this, word);
   }
   if (state.analyzer.IsLoopEnd(static_cast<u16>(state.pc - 1))) HandleLoop();
 }

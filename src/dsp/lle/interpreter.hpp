@@ -15,12 +15,11 @@ namespace DSP::Interpreter {
 class Interpreter;
 using Handler = void (*)(Interpreter&, u16 word);
 
-// One instruction word decoded: the rows of its main and extension handlers. Four bytes, so that the
-// table for all 65,536 words is small to build and to keep in cache.
+// One instruction word decoded: its main handler and the handler of its extension, null when the word
+// carries none or one that does nothing, so that such words skip the write-back log.
 struct DecodedOp {
-  u8 main;
-  u8 extension;
-  bool extended;
+  Handler main;
+  Handler extension;
 };
 
 void InitInstructionTables();
@@ -96,7 +95,7 @@ class Interpreter {
  private:
   static constexpr int kBacklogSlots = 5;
   std::array<u16, kBacklogSlots> backlog_value_{};
-  std::array<int, kBacklogSlots> backlog_reg_{-1, -1, -1, -1, -1};
+  std::array<int, kBacklogSlots> backlog_reg_{};
   int backlog_used_ = 0;
 };
 
@@ -232,6 +231,12 @@ inline u16 Interpreter::OpReadRegister(int reg) {
       }
       return GetAccMid(n);
     }
+    case 24:
+    case 25: return GetAXLow(reg - 24);
+    case 26:
+    case 27: return GetAXHigh(reg - 26);
+    case 28:
+    case 29: return GetAccLow(reg - 28);
     default: return state.ReadRegister(static_cast<std::size_t>(reg));
   }
 }
@@ -280,10 +285,21 @@ inline void Interpreter::OpWriteRegister(int reg, u16 value) {
   }
 }
 
-inline void Interpreter::ApplyWriteBackLog() {
+// Extensions mostly step address registers and load AX halves; those writes are done here directly.
+[[gnu::always_inline]] inline void Interpreter::ApplyWriteBackLog() {
+  Registers& r = state.regs;
   for (int slot = 0; slot < backlog_used_; ++slot) {
-    OpWriteRegister(backlog_reg_[slot], backlog_value_[slot]);
-    backlog_reg_[slot] = -1;
+    const int reg = backlog_reg_[slot];
+    const u16 value = backlog_value_[slot];
+    if (reg < 4) {
+      r.ar[reg] = value;
+    } else if (reg == 24 || reg == 25) {
+      r.ax[reg - 24] = (r.ax[reg - 24] & 0xFFFF0000u) | value;
+    } else if (reg == 26 || reg == 27) {
+      r.ax[reg - 26] = (r.ax[reg - 26] & 0xFFFFu) | (u32{value} << 16);
+    } else {
+      OpWriteRegister(reg, value);
+    }
   }
   backlog_used_ = 0;
 }

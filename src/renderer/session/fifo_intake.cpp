@@ -7,6 +7,8 @@
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/session/boundary.hpp"
 #include "renderer/session/bridge/bridge.hpp"
+#include "renderer/session/bridge/efb_peeks.hpp"
+#include "renderer/session/bridge/retained_copies.hpp"
 #include "renderer/session/diagnostics.hpp"
 #include "renderer/session/guest_memory.hpp"
 #include "renderer/session/slots.hpp"
@@ -15,6 +17,9 @@
 namespace morvik::session {
 
 namespace {
+
+// The BP register of the pixel engine's control word, whose low bits name the EFB format.
+constexpr u32 kPixelEngineControl = 0x43;
 
 // Set while one chunk is translated when nothing can write vertex arrays behind the translation.
 class ArrayWritersStopped {
@@ -82,8 +87,23 @@ u32 drain() {
     advance_read_scope();
     if (s.has_frontend && !s.frontend.empty()) translate_frontend();
     morvik_orlith_retail_finish();
-    flush_display_copies();
+    gpu_bridge::flush_display_copies();
     return s.failed.load() ? 0 : 1;
+  });
+}
+
+u32 peek(u32 kind, u16 x, u16 y, u32* value) {
+  State& s = session();
+  if (value == nullptr || !live()) return 0;
+  return guarded(0u, [&]() -> u32 {
+    gpu_bridge::validate_submission();
+    s.memory_epochs.clear();
+    advance_read_scope();
+    if (s.has_frontend && !s.frontend.empty()) translate_frontend();
+    morvik_orlith_retail_finish();
+    gpu_bridge::flush_display_copies();
+    if (s.failed.load()) return 0;
+    return gpu_bridge::answer_peek(kind, x, y, value, s.efb_generation, s.sink.values[kPixelEngineControl]);
   });
 }
 
@@ -102,22 +122,12 @@ void status(MorvikNativeGxStatus* out) {
     const diagnostics::Measure measure{diagnostics::kStatusCost};
     if (s.initialized) {
       guarded_void(gpu_bridge::validate_submission);
-      if (const auto pump = units().input_pump) guarded_void([pump] { pump(false); });
+      guarded_void([] { pump_input(false); });
     }
-    NativeStatistics native;
-    if (const auto statistics = units().native_statistics) statistics(native);
-    s.state.texture_generation_hits = native.texture_generation_hits;
-    s.state.texture_hashes = native.texture_hashes;
-    s.state.copy_verified_hits = native.copy_verified_hits;
-    s.state.copy_invalidations = native.copy_invalidations;
+    refresh_counters();
     diagnostics::profile_report_if_due();
     *out = s.state;
     out->failed = s.failed.load() ? 1 : 0;
-    out->readback_ns = s.readback_ns.load();
-    out->resident_textures = s.resident_textures.load();
-    out->resident_texture_hits = s.resident_texture_hits.load();
-    out->resident_texture_materializations = s.resident_texture_materializations.load();
-    out->resident_texture_incompatible = s.resident_texture_incompatible.load();
   });
 }
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "renderer/session/bridge/retail_hooks.hpp"
 #include "renderer/session/session_state.hpp"
-#include "renderer/session/units.hpp"
 
 namespace morvik::session {
 
@@ -67,7 +67,7 @@ void advance_read_scope() {
 }
 
 void invalidate_memory_observations() {
-  if (const auto reset = units().retail_identity_reset) reset();
+  gpu_bridge::reset_retail_identity();
   ++session().array_read_scope;
 }
 

@@ -15,22 +15,29 @@
 #include <string>
 
 #include "platform/library.hpp"
+#include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/orlith/effects/post_fx_settings.hpp"
+#include "renderer/orlith/frame/frame_interp.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
-#include "renderer/orlith/gx/frame_core_sink.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
 #include "renderer/orlith/gx/texture_cache.hpp"
+#include "renderer/orlith/input/session_input.hpp"
 #include "renderer/orlith/platform.hpp"
 #include "renderer/orlith/present_trace.hpp"
 #include "renderer/orlith/window/window.hpp"
 #include "renderer/session/boundary.hpp"
 #include "renderer/session/bridge/bridge.hpp"
+#include "renderer/session/bridge/efb_peeks.hpp"
+#include "renderer/session/bridge/retail_hooks.hpp"
+#include "renderer/session/bridge/retained_copies.hpp"
 #include "renderer/session/diagnostics.hpp"
 #include "renderer/session/fixed_aspect.hpp"
 #include "renderer/session/guest_memory.hpp"
+#include "renderer/session/retail_sink.hpp"
+#include "renderer/session/scene/native_scene.hpp"
 #include "renderer/session/slots.hpp"
 #include "renderer/session/units.hpp"
 
@@ -71,14 +78,10 @@ void reset_for_start(const MorvikNativeGxConfig& config) {
   s.native_frame_state = {};
   s.failed.exchange(false);
   s.readback_ns.exchange(0);
-  s.next_copy_token = 0;
-  if (const auto reset = units().native_reset_statistics) reset();
-  s.resident_textures.exchange(0);
-  s.resident_texture_hits.exchange(0);
-  s.resident_texture_materializations.exchange(0);
-  s.resident_texture_incompatible.exchange(0);
+  orlith::gfx::gxcore::reset_resident_geometry_stats();
   s.fifo_tail = {};
-  if (const auto reset = units().reset_copy_statistics) reset();
+  gpu_bridge::reset_peek_caches();
+  gpu_bridge::reset_copy_statistics();
   s.efb_generation += 1;
   s.gpu_trace = env_set("MORVIK_GPU_TRACE");
   diagnostics::start_profile();
@@ -154,7 +157,26 @@ void bring_up_gx() {
   effects.bloom = false;
   effects.farBlur = false;
   effects.ao = false;
-  if (const auto off = units().interpolation_off) off();
+  orlith_set_frame_interpolation(false);
+}
+
+// What the native scene takes from the session.
+SceneHost scene_host() {
+  SceneHost host;
+  host.config = &session().config;
+  host.initialized = [] { return session().initialized; };
+  host.frame_open = [] { return session().frame_open; };
+  host.failed = [] { return session().failed.load(); };
+  host.fifo_worker = [] { return false; };
+  host.fifo_frontend = [] { return session().has_frontend; };
+  host.fifo_pending_bytes = [] { return static_cast<u64>(session().frontend.size()); };
+  host.observe_pending_memory = &observe_pending_memory;
+  host.note_draw = [] {
+    session().state.draws += 1;
+    session().efb_generation += 1;
+  };
+  host.fail = [](const char* what) { fail(what); };
+  return host;
 }
 
 // What the retained copies take from the session.
@@ -178,8 +200,8 @@ gpu_bridge::CopyHost copy_host() {
 
 void start_steps(const MorvikNativeGxConfig& record) {
   State& s = session();
-  const Units& u = units();
-  const bool keyboard_mouse = u.input_start != nullptr && u.input_start(record.hidden != 0);
+  session_input::start(record.hidden != 0);
+  const bool keyboard_mouse = session_input::keyboard_mouse_loaded();
   SDL_SetMainReady();
   set_hint("MORVIK_RENDER_HIDDEN", record.hidden != 0);
   set_hint("MORVIK_GX_FILL_WINDOW", env_set("MORVIK_DISPLAY_PIXEL_ASPECT"));
@@ -219,24 +241,27 @@ void start_steps(const MorvikNativeGxConfig& record) {
   s.has_frontend = true;
   s.sink = {};
   s.has_sink = true;
-  if (u.native_reset_texture_cache != nullptr) u.native_reset_texture_cache();
+  orlith::gfx::gxcore::reset_texture_cache();
   s.memory_epochs.clear();
   advance_read_scope();
-  if (u.native_install_observers != nullptr) u.native_install_observers(s.config.output_own != nullptr);
+  orlith::gfx::gxcore::set_texture_dirty_epoch_observer(&texture_epoch);
+  orlith::gfx::gxcore::set_efb_copy_epoch_observer(&memory_epoch);
+  orlith::gfx::gxcore::set_owned_texture_lookup(s.config.output_own != nullptr ? &gpu_bridge::owned_texture : nullptr);
 
   s.frame_open = orlith_begin_frame();
   require(s.frame_open, "Initial native GPU frame failed");
   orlith::gx::fifo::drain();
   orlith::gx::trelk::set_guest_address_resolver(&resolve_guest_address, nullptr);
   morvik_orlith_retail_reset();
-  if (u.retail_identity_reset != nullptr) u.retail_identity_reset();
+  gpu_bridge::reset_retail_identity();
   orlith::gx::clear_static_texture_cache();
-  orlith::gx::install_frame_core_sink();
-  if (u.install_copy_host != nullptr) u.install_copy_host(copy_host());
+  install_retail_sink();
+  gpu_bridge::install_copy_host(copy_host());
+  install_scene_host(scene_host());
   s.retail_active = true;
   std::fputs("[native-gx-pipeline] provider=orlith-retail packet_frontend=0 gxcore_state_owner=0\n", stderr);
   diagnostics::open_frame_times();
-  if (u.input_pump != nullptr) u.input_pump(true);
+  pump_input(true);
   require(gpu_bridge::settle_framebuffer(), "Native framebuffer initialization did not settle");
   std::fputs("[native-gx] translation=synchronous vi=full-barrier\n", stderr);
 }
@@ -281,9 +306,9 @@ u32 start(const MorvikNativeGxConfig* config) {
 void stop() {
   guarded_void([] {
     State& s = session();
-    const Units& u = units();
     const bool retain = std::exchange(s.retain_next_host, false);
-    if (s.initialized) guarded_void(flush_display_copies);
+    if (s.initialized) guarded_void(gpu_bridge::flush_display_copies);
+    refresh_counters();
     if (s.initialized) {
       diagnostics::profile_stop_lines();
       std::fprintf(stderr, "[native-gx-summary] draws=%llu copies=%llu presents=%llu readback_ms=%.3f\n",
@@ -303,16 +328,14 @@ void stop() {
         line += '\n';
         std::fputs(line.c_str(), stderr);
       }
-      NativeStatistics native;
-      if (u.native_statistics != nullptr) u.native_statistics(native);
       std::fprintf(stderr, "[native-gx-cache] generation_hits=%llu hashes=%llu epoch_queries=%llu epoch_cached=%llu\n",
-                   static_cast<unsigned long long>(native.texture_generation_hits),
-                   static_cast<unsigned long long>(native.texture_hashes),
+                   static_cast<unsigned long long>(s.state.texture_generation_hits),
+                   static_cast<unsigned long long>(s.state.texture_hashes),
                    static_cast<unsigned long long>(s.state.epoch_queries),
                    static_cast<unsigned long long>(s.state.epoch_cached));
       std::fprintf(stderr, "[native-gx-copy-cache] verified_hits=%llu invalidations=%llu\n",
-                   static_cast<unsigned long long>(native.copy_verified_hits),
-                   static_cast<unsigned long long>(native.copy_invalidations));
+                   static_cast<unsigned long long>(s.state.copy_verified_hits),
+                   static_cast<unsigned long long>(s.state.copy_invalidations));
       if (s.frame_open) {
         try {
           gpu_bridge::finish();
@@ -325,17 +348,20 @@ void stop() {
       end_open_imgui_frame();
       s.frame_open = false;
     }
-    if (u.remove_copy_host != nullptr && u.remove_copy_host()) fail("GPU stopped with unresolved memory ownership");
-    orlith::gx::uninstall_frame_core_sink();
-    if (u.native_remove_observers != nullptr) u.native_remove_observers();
-    if (u.native_scene_reset != nullptr) u.native_scene_reset();
+    if (gpu_bridge::uninstall_copy_host()) fail("GPU stopped with unresolved memory ownership");
+    remove_retail_sink();
+    orlith::gfx::gxcore::set_owned_texture_lookup(nullptr);
+    orlith::gfx::gxcore::set_texture_dirty_epoch_observer(nullptr);
+    orlith::gfx::gxcore::set_efb_copy_epoch_observer(nullptr);
+    native_scene().reset();
+    uninstall_scene_host();
     s.frontend = {};
     s.has_frontend = false;
     s.has_sink = false;
-    if (u.retail_identity_stop != nullptr) u.retail_identity_stop();
+    if (s.initialized) gpu_bridge::stop_retail_identity();
     s.retail_active = false;
     orlith::gx::trelk::clear_guest_address_resolver();
-    if (u.input_stop != nullptr) u.input_stop();
+    session_input::stop();
     if (s.initialized) {
       gpu_bridge::release();
       if (retain && !s.failed.load()) {

@@ -2,12 +2,16 @@
 // (clears, frame completion with pixel-engine events) and the end of a frame whose output the host owns.
 // Each refusal is counted and its text kept in the frame status record.
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/session/boundary.hpp"
 #include "renderer/session/bridge/bridge.hpp"
+#include "renderer/session/bridge/retained_copies.hpp"
 #include "renderer/session/bridge/scanout.hpp"
+#include "renderer/session/guest_memory.hpp"
 #include "renderer/session/slots.hpp"
 #include "renderer/session/units.hpp"
 
@@ -65,9 +69,15 @@ bool clear_acceptable(const GcWiiNativeClear& c) {
          u64{c.y} + c.height <= kLogicalEfbHeight;
 }
 
+// Whether a guest range resolves in one piece; sizes of 4 GiB or more never do.
+bool range_resolves(u32 address, u64 size) {
+  HostRange range;
+  return size <= UINT32_MAX && resolve_range(address, static_cast<u32>(size), range);
+}
+
 void finish_pending_work() {
   morvik_orlith_retail_finish();
-  flush_display_copies();
+  gpu_bridge::flush_display_copies();
 }
 
 }  // namespace
@@ -115,6 +125,35 @@ u32 native_frame_complete(u32 events, u32 token) {
     return 0;
   }
   session().native_frame_state.completions += 1;
+  return 1;
+}
+
+u32 native_capture_texture(const GcWiiNativeTextureCopy* copy) {
+  if (!frame_ready()) return reject(kNeedsOpenFrame);
+  auto built = gpu_bridge::native_texture_capture_command(copy, &range_resolves);
+  if (const auto* refusal = std::get_if<std::string>(&built)) return reject(*refusal);
+  const auto& capture = std::get<gpu_bridge::NativeTextureCapture>(built);
+  return frame_work([&] {
+    morvik_orlith_retail_finish();
+    gpu_bridge::texture_copy(capture.command, capture.stride);
+  });
+}
+
+u32 native_frame_display_copy(const GcWiiNativeDisplayCopy* copy) {
+  if (!frame_ready()) return reject(kNeedsOpenFrame);
+  auto built = gpu_bridge::native_display_copy_command(copy, &range_resolves);
+  if (const auto* refusal = std::get_if<std::string>(&built)) return reject(*refusal);
+  const auto& display = std::get<gpu_bridge::NativeDisplayCopy>(built);
+  if (frame_work([&] {
+        morvik_orlith_retail_finish();
+        gpu_bridge::display_readback(display.command, display.command.destination, display.stride,
+                                     display.vertical_scale, display.filter);
+        if (display.command.clear != 0) session().efb_generation += 1;
+        gpu_bridge::flush_display_copies();
+      }) == 0) {
+    return 0;
+  }
+  session().native_frame_state.display_copies += 1;
   return 1;
 }
 

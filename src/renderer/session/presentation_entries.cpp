@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/session/boundary.hpp"
 #include "renderer/session/bridge/display_copy.hpp"
+#include "renderer/session/bridge/retained_copies.hpp"
 #include "renderer/session/bridge/scanout.hpp"
 #include "renderer/session/diagnostics.hpp"
 #include "renderer/session/guest_memory.hpp"
@@ -35,21 +37,19 @@ u32 present_impl(const u8* xfb, u32 width, u32 height, u32 stride, const gpu_bri
       presented = gpu_bridge::present(xfb, width, height, stride);
     }
     if (!presented) throw std::runtime_error("VI frame could not be presented");
-    if (const auto note = units().native_note_frame_presented) note();
+    orlith::gfx::gxcore::note_frame_presented();
     s.state.presents += 1;
     if (!spans.empty() || image != nullptr) s.state.copy_presents += 1;
     s.efb_generation += 1;
     diagnostics::frame_times_line(s.state.presents, sablon::platform::monotonic_ns() - began, s.readback_ns.load());
-    if (const auto pump = units().input_pump) pump(true);
+    pump_input(true);
     return 1u;
   });
 }
 
 // A retained copy that can stand for an XFB: a display copy holding an encoded image.
 bool display_copy_image(u64 copy_id, gpu_bridge::RetainedCopy& out) {
-  const auto lookup = units().retained_copy;
-  if (lookup == nullptr) return false;
-  out = lookup(copy_id);
+  out = gpu_bridge::retained_copy(copy_id);
   return (out.flags & gpu_bridge::kRetainedDisplayCopy) != 0 && out.image != nullptr;
 }
 

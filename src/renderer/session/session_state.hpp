@@ -69,13 +69,8 @@ struct State {
   std::array<u8, kFifoTailBytes> fifo_tail{};
   bool gpu_trace = false;
 
+  // Wall time spent waiting for GPU readbacks outside the retained copies, which count their own.
   std::atomic<u64> readback_ns{0};
-  std::atomic<u64> resident_textures{0};
-  std::atomic<u64> resident_texture_hits{0};
-  std::atomic<u64> resident_texture_materializations{0};
-  std::atomic<u64> resident_texture_incompatible{0};
-
-  u64 next_copy_token = 0;
   bool retail_active = false;
   // Increased whenever the EFB contents may have changed.
   u64 efb_generation = 1;

@@ -49,5 +49,8 @@ u32 native_frame_clear(const GcWiiNativeClear* clear);
 u32 native_frame_complete(u32 events, u32 token);
 void native_frame_status(GcWiiNativeFrameStatus* out);
 u32 native_output_submit();
+u32 native_capture_texture(const GcWiiNativeTextureCopy* copy);
+u32 native_frame_display_copy(const GcWiiNativeDisplayCopy* copy);
+u32 peek(u32 kind, u16 x, u16 y, u32* value);
 
 }  // namespace morvik::session::slots

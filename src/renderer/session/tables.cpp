@@ -1,6 +1,7 @@
 // The library's table exports: each answers exactly one interface version (the presentation export two)
-// with a constant table in read-only data, and null for any other. A slot whose unit is not part of this
-// build is null, which a host tests for before use.
+// with a constant table in read-only data, and null for any other.
+#include "renderer/session/bridge/retained_copies.hpp"
+#include "renderer/session/scene/native_scene.hpp"
 #include "renderer/session/slots.hpp"
 #include "renderer_api/table_exports.hpp"
 
@@ -15,18 +16,18 @@ constexpr MorvikNativeGxApi api{
     .fifo = &slots::fifo,
     .drain = &slots::drain,
     .status = &slots::status,
-    .peek = nullptr,
+    .peek = &slots::peek,
     .stop = &slots::stop,
     .present = &slots::present,
     .service = &slots::service,
     .capabilities = {kMorvikNativeGxCapabilities[0], kMorvikNativeGxCapabilities[1], kMorvikNativeGxCapabilities[2],
                      kMorvikNativeGxCapabilities[3], kMorvikNativeGxCapabilities[4], kMorvikNativeGxCapabilities[5],
                      kMorvikNativeGxCapabilities[6], kMorvikNativeGxCapabilities[7]},
-    .materialize_copy = nullptr,
-    .release_copy = nullptr,
+    .materialize_copy = &gpu_bridge::materialize_copy,
+    .release_copy = &gpu_bridge::release_copy,
     .present_copy = &slots::present_copy,
     .present_spans = &slots::present_spans,
-    .materialize_copy_range = nullptr,
+    .materialize_copy_range = &gpu_bridge::materialize_copy_range,
 };
 
 constexpr GcWiiNativeSessionApi session_api{
@@ -80,51 +81,51 @@ constexpr GcWiiNativeLegacyPresentationApi legacy_presentation_api{
 constexpr GcWiiNativeRenderApi native_scene_api{
     .version = kGcWiiNativeRenderApiVersion,
     .reserved = 0,
-    .create_native_mesh = nullptr,
-    .destroy_native_mesh = nullptr,
-    .draw_native_mesh = nullptr,
-    .native_scene_status = nullptr,
+    .create_native_mesh = &morvik::create_native_mesh,
+    .destroy_native_mesh = &morvik::destroy_native_mesh,
+    .draw_native_mesh = &morvik::draw_native_mesh,
+    .native_scene_status = &morvik::native_scene_status,
 };
 
 constexpr GcWiiNativeGuiApi native_gui_api{
     .version = kGcWiiNativeGuiApiVersion,
     .reserved = 0,
-    .draw_native_gui = nullptr,
+    .draw_native_gui = &morvik::draw_native_gui,
 };
 
 constexpr GcWiiNativeGuiLayersApi native_gui_layers_api{
     .version = kGcWiiNativeGuiLayersApiVersion,
     .reserved = 0,
-    .draw_native_gui_layers = nullptr,
+    .draw_native_gui_layers = &morvik::draw_native_gui_layers,
 };
 
 constexpr GcWiiNativeGuiMaskApi native_gui_mask_api{
     .version = kGcWiiNativeGuiMaskApiVersion,
     .reserved = 0,
-    .draw_native_gui_mask = nullptr,
+    .draw_native_gui_mask = &morvik::draw_native_gui_mask,
 };
 
 constexpr GcWiiNativeGuiEffectsApi native_gui_effects_api{
     .version = kGcWiiNativeGuiEffectsApiVersion,
     .reserved = 0,
-    .create_gui_mesh = nullptr,
-    .draw_gui_cutout = nullptr,
-    .draw_gui_add = nullptr,
-    .draw_gui_product = nullptr,
+    .create_gui_mesh = &morvik::create_gui_mesh,
+    .draw_gui_cutout = &morvik::draw_gui_cutout,
+    .draw_gui_add = &morvik::draw_gui_add,
+    .draw_gui_product = &morvik::draw_gui_product,
 };
 
 constexpr GcWiiNativeGuiProgramApi native_gui_program_api{
     .version = kGcWiiNativeGuiProgramApiVersion,
     .reserved = 0,
     .create_gui_mesh = native_gui_effects_api.create_gui_mesh,
-    .draw_gui_program = nullptr,
+    .draw_gui_program = &morvik::draw_gui_program,
 };
 
 constexpr GcWiiNativeFrameApi native_frame_api{
     .version = kGcWiiNativeFrameApiVersion,
     .reserved = 0,
     .native_frame_clear = &slots::native_frame_clear,
-    .native_frame_display_copy = nullptr,
+    .native_frame_display_copy = &slots::native_frame_display_copy,
     .native_frame_complete = &slots::native_frame_complete,
     .native_frame_status = &slots::native_frame_status,
 };
@@ -132,7 +133,7 @@ constexpr GcWiiNativeFrameApi native_frame_api{
 constexpr GcWiiNativeCaptureApi native_capture_api{
     .version = kGcWiiNativeCaptureApiVersion,
     .reserved = 0,
-    .native_capture_texture = nullptr,
+    .native_capture_texture = &slots::native_capture_texture,
 };
 
 constexpr GcWiiNativeOutputApi native_output_api{

@@ -72,6 +72,8 @@ SABLON_SEMANTICS(op_mtmsr) {
   // An interrupt that the new MSR lets in is taken before the next instruction.
   s->pc = next(e.cia);
   gcn_check_interrupts(s);
+  // A processor told to doze hands back at once; the driver lets guest time pass until an interrupt.
+  if (s->msr & kMsrPow) s->yield = 1;
   return s->pc;
 }
 SABLON_SEMANTICS(op_mfsr) {

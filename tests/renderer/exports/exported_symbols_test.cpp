@@ -46,6 +46,7 @@ struct Inspection {
   bool ran = false;
   std::string output;
   std::vector<std::string> undocumented;
+  std::set<std::string> documented;  // the documented exports found
 };
 
 // Lists the library's defined dynamic symbols with binutils' nm and keeps those that are neither
@@ -80,7 +81,11 @@ Inspection inspect(const std::filesystem::path& library) {
     }
     if (type == "A" && toolchain_version(name)) continue;  // a version node itself
     if (toolchain_version(version)) continue;
-    if (!kDocumentedExports.contains(name)) result.undocumented.push_back(symbol);
+    if (kDocumentedExports.contains(name)) {
+      result.documented.insert(name);
+    } else {
+      result.undocumented.push_back(symbol);
+    }
   }
   return result;
 }
@@ -89,6 +94,14 @@ TEST(RendererExports, OnlyDocumentedSymbolsLeaveTheLibrary) {
   const Inspection inspection = inspect(RENDERER_LIBRARY);
   ASSERT_TRUE(inspection.ran) << "nm failed on " << RENDERER_LIBRARY << ":\n" << inspection.output;
   for (const auto& symbol : inspection.undocumented) ADD_FAILURE() << "undocumented export: " << symbol;
+}
+
+TEST(RendererExports, EveryDocumentedSymbolLeavesTheLibrary) {
+  const Inspection inspection = inspect(RENDERER_LIBRARY);
+  ASSERT_TRUE(inspection.ran) << inspection.output;
+  for (const std::string& name : kDocumentedExports) {
+    EXPECT_TRUE(inspection.documented.contains(name)) << "missing export: " << name;
+  }
 }
 
 TEST(RendererExports, TheInspectionFindsAnotherLibrarysExports) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "renderer/gxcore/interpolation/draw_input.hpp"
+#include "renderer/gxcore/native/draw_trace.hpp"
 #include "renderer/gxcore/native/interp_helper.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
@@ -240,6 +241,7 @@ bool submit_draw_plan(const gx::DrawPlan& plan) {
   if (plan.valid == 0 || plan.vertex_count == 0 || plan.indices.empty()) return false;
   const gx::ShaderKey& key = plan.pipeline_key.shader;
   const NativeSettings& s = settings();
+  if (s.dump_frame != 0 && s.dump_frame == frame_interp::game_frame_number()) dump_draw(plan);
   if (plan.viewport_set != 0) apply_viewport(plan);
   if (plan.scissor_set != 0) apply_scissor(plan);
 
@@ -264,18 +266,19 @@ bool submit_draw_plan(const gx::DrawPlan& plan) {
   }
   const gx::VertexShaderConstants* tracedConstants = nullptr;
   Range tracedVertices;
+  TracedBlend tracedBlend;
   if (traced && blend_service_ready()) {
     wait_interp_jobs();
     const BlendService& b = blend_service();
     frame_interp::capture_draw(plan, g_tracedInput, blend);
     tracedConstants = b.blend_draw(g_tracedInput, plan.vertex, unchanged, nullptr);
-    const float* positions = b.blended_positions(0);
-    const float* texcoords = b.blended_texcoords(0);
-    if (positions != nullptr || texcoords != nullptr) {
-      tracedVertices = push_blended_vertices(recording_frame_slot(), plan.vertex_items, positions, texcoords,
-                                             b.blended_texcoord_mask(), g_tracedVertices);
+    tracedBlend = {tracedConstants, b.blended_positions(0), b.blended_texcoords(0), b.blended_texcoord_mask()};
+    if (tracedBlend.positions != nullptr || tracedBlend.texcoords != nullptr) {
+      tracedVertices = push_blended_vertices(recording_frame_slot(), plan.vertex_items, tracedBlend.positions,
+                                             tracedBlend.texcoords, tracedBlend.texcoord_mask, g_tracedVertices);
     }
   }
+  if (frame_interp::tracing()) trace_draw(plan, tracedBlend);
 
   const std::uint64_t itemBytes = static_cast<std::uint64_t>(plan.vertex_items.size()) * sizeof(float);
   const std::uint64_t indexBytes = static_cast<std::uint64_t>(plan.indices.size()) * sizeof(std::uint16_t);

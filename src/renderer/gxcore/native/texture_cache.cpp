@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/gxcore/native/texture_maps.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
+#include "renderer/orlith/textures/replacement_registry.hpp"
 #include "renderer/orlith/textures/texture_decode.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
 
@@ -64,6 +66,8 @@ TextureCacheStats g_textureCacheStats{};
 std::atomic<std::uint64_t> g_textureVerifyFrame{0};
 OwnedTextureLookup g_ownedTextureLookup = nullptr;
 std::uint32_t g_dumpCount = 0;
+std::uint64_t g_lookupCount = 0;
+std::uint64_t g_replacementCount = 0;
 
 std::uint64_t hash_bytes(const void* data, std::size_t size) { return XXH3_64bits(data, size); }
 
@@ -231,34 +235,79 @@ TextureHandle resolve_texture_handle(std::uint32_t address, std::uint32_t size, 
     old->second.texture = nullptr;
   }
 
-  std::vector<std::uint8_t> rgba;
-  if (!palette_format_used) {
-    rgba = gx::decode_texture(format, width, height, static_cast<const std::uint8_t*>(data), hashed);
-  } else if (palette_given) {
-    rgba = gx::decode_ci(format, width, height, static_cast<const std::uint8_t*>(data), hashed, palette_format,
-                         palette_entries, static_cast<const std::uint8_t*>(palette_data), palette_data_size);
+  // Decodes (or, failing that, takes the guest bytes as they are) and uploads.
+  const auto upload = [&]() -> TextureHandle {
+    std::vector<std::uint8_t> rgba;
+    if (!palette_format_used) {
+      rgba = gx::decode_texture(format, width, height, static_cast<const std::uint8_t*>(data), hashed);
+    } else if (palette_given) {
+      rgba = gx::decode_ci(format, width, height, static_cast<const std::uint8_t*>(data), hashed, palette_format,
+                           palette_entries, static_cast<const std::uint8_t*>(palette_data), palette_data_size);
+    }
+    if (settings().tex_upload_log) {
+      std::fprintf(stderr,
+                   "[tex-upload] addr=%08X fmt=%u %ux%u size=%u efb=%d prior=%d tlut=%08X hash=%016llX pfmt=%u p%ux%u "
+                   "psize=%u\n",
+                   address, format, width, height, size, g_efbCopyTextures.contains(address) ? 1 : 0, prior ? 1 : 0,
+                   palette_address, static_cast<unsigned long long>(content), old_key.format, old_key.width,
+                   old_key.height, old_key.size);
+    }
+    dump_texture(address, width, height, rgba);
+    TextureHandle texture;
+    if (!rgba.empty()) {
+      texture =
+          new_static_texture_2d(width, height, 1, kRgba8Upload, {rgba.data(), rgba.size()}, false, "GXCore Texture");
+      ++g_textureCacheStats.uploads;
+      if (palette_format_used) ++g_textureCacheStats.palette_uploads;
+    } else {
+      texture = new_static_texture_2d(width, height, 1, format, {static_cast<const std::uint8_t*>(data), hashed}, false,
+                                      "GXCore Texture");
+      ++g_textureCacheStats.uploads;
+      ++g_textureCacheStats.raw_uploads;
+    }
+    return texture;
+  };
+
+  if (texture_replacement::has_source_replacements()) {
+    ++g_lookupCount;
+    bool pending = false;
+    const std::uint32_t lookup_palette =
+        palette_data != nullptr
+            ? static_cast<std::uint32_t>(std::min<std::uint64_t>(palette_data_size, 2ull * palette_entries))
+            : 0;
+    const std::optional<TextureHandle> replacement = texture_replacement::find_replacement_for_guest(
+        width, height, format, {static_cast<const std::uint8_t*>(data), hashed},
+        {static_cast<const std::uint8_t*>(palette_data), lookup_palette}, &pending);
+    if (replacement.has_value() && *replacement != nullptr) {
+      g_textureAwaitingReplacement.erase(key);
+      ++g_textureCacheStats.uploads;
+      ++g_replacementCount;
+      if (g_replacementCount <= 3 || g_replacementCount % 200 == 0) {
+        std::fprintf(stderr, "[mods] texture replaced #%llu addr=%08X fmt=%u %ux%u -> %ux%u\n",
+                     static_cast<unsigned long long>(g_replacementCount), address, format, width, height,
+                     (*replacement)->size.width, (*replacement)->size.height);
+      }
+      g_textureCache.try_emplace(key, *replacement);
+      store_state(*replacement);
+      return *replacement;
+    }
+    if (pending) {
+      // A stand-in while the replacement decodes; the address keeps no state until the real one is taken.
+      if (const auto it = g_textureAwaitingReplacement.find(key); it != g_textureAwaitingReplacement.end()) {
+        return it->second;
+      }
+      TextureHandle stand_in = upload();
+      g_textureAwaitingReplacement.insert_or_assign(key, stand_in);
+      return stand_in;
+    }
+    if (settings().texrep_log_misses) {
+      std::fprintf(stderr, "[mods] texture miss #%llu addr=%08X fmt=%u %ux%u size=%u tlut=%u\n",
+                   static_cast<unsigned long long>(g_lookupCount), address, format, width, height, hashed,
+                   palette_entries);
+    }
+    g_textureAwaitingReplacement.erase(key);
   }
-  if (settings().tex_upload_log) {
-    std::fprintf(stderr,
-                 "[tex-upload] addr=%08X fmt=%u %ux%u size=%u efb=%d prior=%d tlut=%08X hash=%016llX pfmt=%u p%ux%u "
-                 "psize=%u\n",
-                 address, format, width, height, size, g_efbCopyTextures.contains(address) ? 1 : 0, prior ? 1 : 0,
-                 palette_address, static_cast<unsigned long long>(content), old_key.format, old_key.width,
-                 old_key.height, old_key.size);
-  }
-  dump_texture(address, width, height, rgba);
-  TextureHandle texture;
-  if (!rgba.empty()) {
-    texture =
-        new_static_texture_2d(width, height, 1, kRgba8Upload, {rgba.data(), rgba.size()}, false, "GXCore Texture");
-    ++g_textureCacheStats.uploads;
-    if (palette_format_used) ++g_textureCacheStats.palette_uploads;
-  } else {
-    texture = new_static_texture_2d(width, height, 1, format, {static_cast<const std::uint8_t*>(data), hashed}, false,
-                                    "GXCore Texture");
-    ++g_textureCacheStats.uploads;
-    ++g_textureCacheStats.raw_uploads;
-  }
+  TextureHandle texture = upload();
   g_textureCache.try_emplace(key, texture);
   store_state(texture);
   return texture;

@@ -2,6 +2,10 @@
 // streams (imgui_files.cpp) instead of the C library's.
 #pragma once
 
+// The render worker draws frozen frames while the main thread builds the next one; ImGui's debug tools count
+// every allocation in the context, which would make the back ends' buffer growth on the worker a data race.
+#define IMGUI_DISABLE_DEBUG_TOOLS
+
 struct SDL_IOStream;
 typedef SDL_IOStream* ImFileHandle;
 

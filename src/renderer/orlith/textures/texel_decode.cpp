@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -104,6 +105,15 @@ struct C4 {
   static void texel(const u8* src, u32 c, u8* dst) {
     store_index(dst + 2 * c, static_cast<u16>((src[c / 2] >> ((c & 1) ? 0 : 4)) & 0xF));
   }
+  // A whole row in two stores of four indices each; the high nibble of a byte is the left texel.
+  static void row(const u8* src, u8* dst) {
+    static_assert(std::endian::native == std::endian::little, "indices are packed as little-endian u16");
+    for (u32 half = 0; half < 2; ++half) {
+      const u64 b0 = src[2 * half], b1 = src[2 * half + 1];
+      const u64 four = (b0 >> 4) | (b0 & 0xF) << 16 | (b1 >> 4) << 32 | (b1 & 0xF) << 48;
+      std::memcpy(dst + 8 * half, &four, 8);
+    }
+  }
 };
 struct C8 {
   static constexpr u32 kWidth = 8;
@@ -114,6 +124,13 @@ struct C14X2 {
   static constexpr u32 kWidth = 4;
   static constexpr u32 kRowBytes = 8;
   static void texel(const u8* src, u32 c, u8* dst) { store_index(dst + 2 * c, load_be16(src + 2 * c) & 0x3FFF); }
+  // Four big-endian words swapped in one go and masked to their 14 index bits.
+  static void row(const u8* src, u8* dst) {
+    u64 words;
+    std::memcpy(&words, src, 8);
+    words = ((words & 0x00FF00FF00FF00FFull) << 8 | (words >> 8 & 0x00FF00FF00FF00FFull)) & 0x3FFF3FFF3FFF3FFFull;
+    std::memcpy(dst, &words, 8);
+  }
 };
 struct RGBA8 {};
 
@@ -153,6 +170,12 @@ LevelDecode decode_blocks(u32 format, u32 width, u32 height, std::span<const u8>
             continue;
           }
           const u8* src = in.data() + start;
+          if constexpr (requires { Format::row(src, dst); }) {
+            if (count == tile.width) {
+              Format::row(src, dst);
+              continue;
+            }
+          }
           if (count == tile.width) {
             for (u32 c = 0; c < Format::kWidth; ++c) Format::texel(src, c, dst);
           } else {
@@ -193,6 +216,30 @@ Palette4 block_palette(u16 c0, u16 c1, bool bc1) {
   return p;
 }
 
+// A texel's four bytes in 16-bit lanes, and back: the blends below work on all channels at once.
+constexpr u64 spread(u32 t) {
+  return u64{t & 0xFF} | u64{t & 0xFF00} << 8 | u64{t & 0xFF0000} << 16 | u64{t & 0xFF000000u} << 24;
+}
+constexpr u32 gather(u64 lanes) {
+  return static_cast<u32>((lanes & 0xFF) | (lanes >> 8 & 0xFF00) | (lanes >> 16 & 0xFF0000) |
+                          (lanes >> 24 & 0xFF000000u));
+}
+constexpr u64 kLaneBytes = 0x00FF00FF00FF00FFull;
+constexpr u32 kOpaque = 0xFF000000u;
+
+// The four colours of a CMPR sub-block as whole texels: the end points through the 565 table, then
+// 5:3 and 3:5 blends, or their average and a transparent copy of it when c1 is not below c0.
+std::array<u32, 4> cmpr_palette(u16 c0, u16 c1) {
+  const u32 a = kRgb565Texels[c0], b = kRgb565Texels[c1];
+  const u64 la = spread(a), lb = spread(b);
+  if (c1 < c0) {
+    return {a, b, gather(((5 * la + 3 * lb) >> 3) & kLaneBytes) | kOpaque,
+            gather(((3 * la + 5 * lb) >> 3) & kLaneBytes) | kOpaque};
+  }
+  const u32 average = gather(((la + lb) >> 1) & kLaneBytes) & ~kOpaque;
+  return {a, b, average | kOpaque, average};
+}
+
 LevelDecode decode_cmpr(u32 width, u32 height, std::span<const u8> in, std::span<u8> out) {
   LevelDecode result;
   result.complete = true;
@@ -207,16 +254,22 @@ LevelDecode decode_cmpr(u32 width, u32 height, std::span<const u8> in, std::span
           continue;
         }
         const u8* sub = in.data() + offset;
-        const Palette4 palette = block_palette(load_be16(sub), load_be16(sub + 2), false);
+        const std::array<u32, 4> palette = cmpr_palette(load_be16(sub), load_be16(sub + 2));
         const u32 x0 = bx * 8 + (quarter & 1) * 4;
         const u32 y0 = by * 8 + (quarter >> 1) * 4;
+        if (x0 >= width) continue;
+        const bool whole_rows = x0 + 4 <= width;
         for (u32 r = 0; r < 4; ++r) {
           const u32 y = y0 + r;
           if (y >= height) break;
-          const u8 bits = sub[4 + r];
-          for (u32 c = 0; c < 4 && x0 + c < width; ++c) {
-            const u32 index = (bits >> (6 - 2 * c)) & 3;
-            std::memcpy(out.data() + (u64{y} * width + x0 + c) * 4, palette.colors[index], 4);
+          const u32 bits = sub[4 + r];
+          u8* dst = out.data() + (u64{y} * width + x0) * 4;
+          if (whole_rows) {
+            const u32 row[4] = {palette[bits >> 6], palette[(bits >> 4) & 3], palette[(bits >> 2) & 3],
+                                palette[bits & 3]};
+            std::memcpy(dst, row, sizeof row);
+          } else {
+            for (u32 c = 0; x0 + c < width; ++c) std::memcpy(dst + 4 * c, &palette[(bits >> (6 - 2 * c)) & 3], 4);
           }
         }
       }

@@ -22,6 +22,7 @@ constexpr std::uint32_t kMaxDisplayStride = 2048;
 constexpr std::uint32_t kMaxXfbLines = 576;
 constexpr std::uint64_t kGuestRangeLimit = std::uint64_t{1} << 32;
 constexpr std::size_t kIncompatibleReports = 128;
+constexpr std::uint32_t kPhysicalAddressMask = 0x1FFFFFFF;
 
 struct PendingDisplay {
   std::uint32_t address, width, rows, stride;
@@ -382,7 +383,8 @@ orlith::gfx::TextureHandle owned_texture(std::uint32_t offset, std::uint32_t siz
   RetainedCopy copy;
   {
     std::lock_guard lock{g_copies.retained_mutex};
-    const auto producer = g_copies.producers.find(offset);
+    // Copies are keyed by physical address; a texture may name it through a cached or uncached mirror.
+    const auto producer = g_copies.producers.find(offset & kPhysicalAddressMask);
     if (producer == g_copies.producers.end()) return nullptr;
     const auto found = g_copies.retained.find(producer->second);
     if (found == g_copies.retained.end()) return nullptr;

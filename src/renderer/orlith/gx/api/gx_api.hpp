@@ -230,6 +230,14 @@ void VIConfigure(const GXRenderModeObj* mode);
 void VIConfigurePan(u16 x, u16 y, u16 width, u16 height);
 void VIFlush();
 u32 VIGetTvFormat();
+// Window requests, forwarded to the game window; each failure is logged there.
+void VISetWindowTitle(const char* title);
+void VISetWindowFullscreen(bool fullscreen);
+bool VIGetWindowFullscreen();
+void VISetWindowSize(u32 width, u32 height);
+void VISetWindowPosition(u32 x, u32 y);
+void VICenterWindow();
+void VISetFrameBufferScale(f32 scale);
 
 namespace orlith::vi {
 

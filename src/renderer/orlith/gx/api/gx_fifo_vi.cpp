@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "renderer/orlith/gx/api/gx_api.hpp"
+#include "renderer/orlith/window/window.hpp"
 
 namespace {
 
@@ -49,6 +50,16 @@ u32 VIGetTvFormat() { return 0; }
 
 void VIConfigure(const GXRenderModeObj* mode) { orlith::vi::configure(mode); }
 
+void VISetWindowTitle(const char* title) { orlith::window::set_title(title); }
+void VISetWindowFullscreen(bool fullscreen) { orlith::window::set_fullscreen(fullscreen); }
+bool VIGetWindowFullscreen() { return orlith::window::get_fullscreen(); }
+void VISetWindowSize(u32 width, u32 height) { orlith::window::set_window_size(width, height); }
+void VISetWindowPosition(u32 x, u32 y) {
+  orlith::window::set_window_position(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+}
+void VICenterWindow() { orlith::window::center_window(); }
+void VISetFrameBufferScale(f32 scale) { orlith::window::set_frame_buffer_scale(scale); }
+
 namespace orlith::vi {
 
 void configure(const GXRenderModeObj* mode) {
@@ -60,7 +71,11 @@ void configure(const GXRenderModeObj* mode) {
     g_renderMode.reset();
   }
   const FrameBufferSize new_size = size_of_mode();
-  if (new_size.width != old_size.width || new_size.height != old_size.height) ++g_resizeRequests;
+  if (new_size.width != old_size.width || new_size.height != old_size.height) {
+    ++g_resizeRequests;
+    // Before the window exists this does nothing: the window takes the size when it is made.
+    window::request_frame_buffer_resize();
+  }
 }
 
 FrameBufferSize configured_fb_size() { return size_of_mode(); }

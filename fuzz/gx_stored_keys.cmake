@@ -1,0 +1,1 @@
+sablon_fuzz_target(gx_stored_keys LIBS morvik_gxcore morvik_orlith morvik_gxcore)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(native_draw_records LIBS morvik_session morvik_gxcore morvik_orlith morvik_gxcore)
