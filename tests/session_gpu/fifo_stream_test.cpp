@@ -116,6 +116,42 @@ TEST(NativeGxFifo, ChunkSizeChangesNeitherTheXfbNorTheCallbacks) {
   }
 }
 
+// Two draws of one indexed vertex array at physical 0x1234, a state change between them.
+GxStream indexed_draws() {
+  GxStream s;
+  s.vertex_descriptor(2u << 9 | 1u << 13, 0).vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14);
+  s.array_base(0, 0x1234).array_stride(0, 12);
+  for (const u32 konst : {0x10u, 0x20u}) {
+    s.bp(0xE1, konst);
+    s.draw(kQuads, 0, 4);
+    for (u8 index = 0; index < 4; ++index) s.u8(index).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF);
+  }
+  return s;
+}
+
+TEST(NativeGxFifo, MemoryEpochsAreAskedOncePerChunkAndRangeOverWholePages) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  host.track_epochs = true;
+  ASSERT_TRUE(host.start());
+  const GxStream draws = indexed_draws();
+  const MorvikNativeGxApi* api = host.api();
+  ASSERT_EQ(api->fifo(draws.span().data(), static_cast<u32>(draws.size())), 1u);
+  ASSERT_EQ(api->fifo(draws.span().data(), static_cast<u32>(draws.size())), 1u);
+  ASSERT_EQ(api->drain(), 1u);
+  ASSERT_FALSE(host.epoch_queries.empty());
+  for (const auto& [address, size] : host.epoch_queries) {
+    EXPECT_EQ(address, 0x1000u) << "rounded down to its page";
+    EXPECT_EQ(size, 0x1000u) << "rounded up to whole pages";
+  }
+  const MorvikNativeGxStatus status = host.status();
+  EXPECT_EQ(status.epoch_queries, host.epoch_queries.size());
+  EXPECT_LE(host.epoch_queries.size(), 2u) << "one question per chunk for the same range";
+  EXPECT_GE(status.epoch_cached, 2u) << "the second draw of each chunk is answered from the cache";
+  EXPECT_EQ(status.failed, 0u);
+}
+
 TEST(NativeGxFifo, OwnedOutputWaitsForMaterialisationAndPresentsFromTheCopy) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
   sablon::platform::set_environment_variable("ORLITH_SYNC_PIPELINES", "1");

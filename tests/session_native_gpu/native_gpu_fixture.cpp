@@ -61,6 +61,7 @@ void NativeGpuTest::SetUp() {
   orlith::gx::install_frame_entries(neighbours);
   orlith::gfx::gxcore::install_frame_entries(neighbours);
   neighbours.gx_frame_state = black_efb;
+  add_neighbours(neighbours);
   orlith::gfx::install_neighbours(neighbours);
   SDL_SetHint("MORVIK_RENDER_HIDDEN", "1");
   SDL_SetHint("MORVIK_VALIDATE_GPU", "1");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/session/scene/native_scene.hpp"
 
 namespace native_test {
@@ -31,6 +32,8 @@ class NativeGpuTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Further entries of the frame core's neighbour table, installed before the platform starts.
+  virtual void add_neighbours(orlith::gfx::Neighbours& neighbours) { (void)neighbours; }
   // Submits what was recorded and reads the EFB colour target back.
   Image read_efb();
   // Presents the frame and opens the next, whose EFB starts cleared.

@@ -46,6 +46,7 @@ MorvikNativeGxConfig NativeGxHost::config(bool own_output) {
   record.host = this;
   record.bp_write = &on_bp_write;
   record.write_copy = &on_write_copy;
+  if (track_epochs) record.memory_epoch = &on_memory_epoch;
   if (own_output) {
     record.output_own = &on_output_own;
     record.output_pending = &on_output_pending;
@@ -76,6 +77,12 @@ MorvikNativeGxStatus NativeGxHost::status() const {
 
 void NativeGxHost::on_bp_write(void* host, u32 reg, u32 value) {
   static_cast<NativeGxHost*>(host)->calls.push_back({HostCall::Kind::BpWrite, reg, value, 0, {}});
+}
+
+bool NativeGxHost::on_memory_epoch(void* host, u32 address, u32 size, u64* epoch) {
+  static_cast<NativeGxHost*>(host)->epoch_queries.emplace_back(address, size);
+  if (epoch != nullptr) *epoch = 7;
+  return true;
 }
 
 bool NativeGxHost::on_output_own(void* host, const MorvikNativeGxCopy* copy) {

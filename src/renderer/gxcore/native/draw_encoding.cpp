@@ -44,7 +44,8 @@ std::vector<DrawPart> g_parts;
 
 bool uber_forced() {
   static const bool forced = ubershader_mode() == 2;
-  return forced;
+  const int chosen = settings().uber_mode;
+  return chosen >= 0 ? chosen == 2 : forced;
 }
 
 bool set_pipeline(std::uint64_t handle, const wgpu::RenderPassEncoder& pass) {

@@ -147,7 +147,8 @@ bool uber_data(const gx::DrawPlan& plan, std::uint32_t samples, UberData* out) {
   std::array<BoundTexture, 8> bound;
   std::array<TextureEntry, 8> entries{};
   for (std::uint32_t i = 0; i < 8; ++i) entries[i] = {2 * i, empty.Get(), fallback.Get()};
-  const std::uint32_t maps = tev_map_set(key);
+  // The maps the shader samples: the stages' with a TEV program, else map 0 alone.
+  const std::uint32_t maps = key.tev_valid != 0 ? tev_map_set(key) : 1u;
   const bool several = key.textured != 0 && key.tev_valid != 0 && key.num_tev_stages != 0 && std::popcount(maps) > 1;
   if (key.textured != 0) {
     if (plan.texture_mask != 0) {
@@ -310,7 +311,7 @@ bool submit_draw_plan(const gx::DrawPlan& plan) {
   const bool stepVertices = trace[0] != 0 || trace[3] != 0 || (active && frame_interp::blends_vertices(plan, blend));
 
   UberData uber;
-  const int mode = ubershader_mode();
+  const int mode = s.uber_mode >= 0 ? s.uber_mode : ubershader_mode();
   const bool ready = pipeline_ready(pipeline) && (depthPipeline == 0 || pipeline_ready(depthPipeline));
   if (mode != 0 && (mode == 2 || !ready)) {
     if (!uber_data(plan, samples, &uber)) uber = {};

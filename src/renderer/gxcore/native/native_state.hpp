@@ -60,6 +60,9 @@ struct NativeSettings {
   bool tex_upload_log = false;
   bool texrep_log_misses = false;
   std::int64_t dump_tex_address = -1;
+  // Tests only: the uber mode each draw is recorded with, and whether encoding takes the uber route
+  // whenever a draw carries uber data (-1: the pipeline registry's mode).
+  int uber_mode = -1;
 };
 const NativeSettings& settings();
 namespace testing {

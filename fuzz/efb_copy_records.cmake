@@ -1,0 +1,1 @@
+sablon_fuzz_target(efb_copy_records LIBS morvik_session morvik_gxcore morvik_orlith morvik_gxcore)

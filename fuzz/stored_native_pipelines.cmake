@@ -1,0 +1,1 @@
+sablon_fuzz_target(stored_native_pipelines LIBS morvik_gxcore morvik_orlith)

@@ -1,0 +1,38 @@
+#include "renderer/gxcore/native/positions_written.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "renderer/orlith/frame/frame_interp.hpp"
+
+namespace {
+
+using orlith::gfx::gxcore::positions_written;
+namespace fi = orlith::gfx::frame_interp;
+
+TEST(PositionsWritten, AnArrayCountsAsChangedForOneMoreGameFrame) {
+  std::vector<std::uint8_t> array(256, 3);
+  gxnative::gxcore::DrawPlan plan;
+  plan.raw.position_array_id = 0xBEEF;
+  plan.raw.position_array = array.data();
+  plan.raw.position_array_needed = 128;
+  plan.raw.position_array_available = 256;
+  fi::end_game_frame();
+  EXPECT_TRUE(positions_written(plan)) << "first seen";
+  fi::end_game_frame();
+  EXPECT_TRUE(positions_written(plan)) << "changed in the frame before";
+  fi::end_game_frame();
+  EXPECT_FALSE(positions_written(plan));
+  EXPECT_FALSE(positions_written(plan)) << "answered again in the same frame";
+  fi::end_game_frame();
+  array[5] = 4;
+  EXPECT_TRUE(positions_written(plan)) << "rewritten";
+  fi::end_game_frame();
+  fi::end_game_frame();
+  // Needing more of the array than was hashed hashes it again: a longer array is a change.
+  plan.raw.position_array_needed = 256;
+  EXPECT_TRUE(positions_written(plan));
+}
+
+}  // namespace
