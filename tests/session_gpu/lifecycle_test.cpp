@@ -167,4 +167,21 @@ TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
   std::filesystem::remove(path);
 }
 
+TEST_F(NativeGxSession, ProfilingReportsEveryCostAtStop) {
+  ASSERT_TRUE(host) << host.error();
+  const ScopedVariable profile{"MORVIK_GX_PROFILE", ""};
+  ASSERT_TRUE(host.start());
+  const u8 nop[32] = {};
+  ASSERT_EQ(host.api()->fifo(nop, sizeof nop), 1u);
+  ASSERT_EQ(host.api()->fifo(nop, sizeof nop), 1u);
+  testing::internal::CaptureStderr();
+  host.stop();
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_lines_with(report, "[native-gx-costs] time_ns="), 1u) << report;
+  EXPECT_NE(report.find("[native-gx-cost] fifo-inclusive calls=2 "), std::string::npos) << report;
+  for (const char* label : {"draw", "copy", "present", "status", "owner-effect"}) {
+    EXPECT_NE(report.find(std::string("[native-gx-cost] ") + label + " calls="), std::string::npos) << label;
+  }
+}
+
 }  // namespace
