@@ -2,6 +2,7 @@
 
 #include "renderer_api/gui_api.hpp"
 #include "renderer_api/render_api.hpp"
+#include "support/native_draw_records.hpp"
 #include "support/native_gx_host.hpp"
 
 namespace {
@@ -11,19 +12,6 @@ using sablon::test::NativeGxHost;
 const float kQuad[] = {-1, -1, 0, 1, 1, 1, 1, 0, 1, 1,  -1, 0, 1, 1, 1, 1, 1, 1,
                        1,  1,  0, 1, 1, 1, 1, 1, 0, -1, 1,  0, 1, 1, 1, 1, 0, 0};
 const u16 kIndices[] = {0, 1, 2, 0, 2, 3};
-
-GcWiiNativeDraw full_draw(u64 mesh) {
-  GcWiiNativeDraw d{};
-  d.mesh_id = mesh;
-  for (int r = 0; r < 3; ++r) d.model_view[r][r] = 1;
-  for (int r = 0; r < 4; ++r) d.projection[r][r] = 1;
-  d.viewport_width = 640;
-  d.viewport_height = 528;
-  d.depth_far = 1;
-  d.scissor_width = 640;
-  d.scissor_height = 528;
-  return d;
-}
 
 TEST(NativeSceneTables, MeshesAndGuiDrawsThroughALiveSession) {
   NativeGxHost host{RENDERER_LIBRARY};
@@ -40,7 +28,7 @@ TEST(NativeSceneTables, MeshesAndGuiDrawsThroughALiveSession) {
   const u64 id = render->create_native_mesh(&mesh);
   ASSERT_NE(id, 0u);
   // A GUI draw whose texture lies in the host's MEM1.
-  GcWiiNativeGuiDraw draw{full_draw(id), {0, 0, 0, 255}, {255, 128, 0, 255}};
+  GcWiiNativeGuiDraw draw{native_test::draw_of(id), {0, 0, 0, 255}, {255, 128, 0, 255}};
   draw.draw.texture = {0x80001000, 64, 6, 4, 4, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(gui->draw_native_gui(&draw), 1u);
   EXPECT_EQ(gui->draw_native_gui(nullptr), 0u);

@@ -73,12 +73,13 @@ int main(void) {
 
 /* Never called by main: the tests enter it directly. A conditional branch that is not taken runs on
    into a word that decodes to nothing, which must raise the illegal instruction there. */
-__asm__(".text\n"
-        ".globl branch_into_illegal\n"
-        "branch_into_illegal:\n"
-        "  cmpwi 3, 0\n"
-        "  beq 1f\n"
-        "  .long 0\n"
-        "1:\n"
-        "  li 3, 7\n"
-        "  blr\n");
+__asm__(
+    ".text\n"
+    ".globl branch_into_illegal\n"
+    "branch_into_illegal:\n"
+    "  cmpwi 3, 0\n"
+    "  beq 1f\n"
+    "  .long 0\n"
+    "1:\n"
+    "  li 3, 7\n"
+    "  blr\n");
