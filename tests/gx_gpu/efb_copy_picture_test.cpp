@@ -136,15 +136,15 @@ class EfbCopyPictureTest : public PictureTest {
     gx::fifo::drain();
   }
 
-  // Four bands of flat colour across the top of the frame, vertex colours given directly.
-  GxStream bands() const {
+  // Four bands of flat colour across the top of the frame, vertex colours given directly, at depth z[b].
+  GxStream bands(std::array<float, 4> z = {-0.5f, -0.5f, -0.5f, -0.5f}) const {
     GxStream s = framing();
     s.vertex_descriptor(1u << 9 | 1u << 13, 0).vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14);
     for (std::uint32_t b = 0; b < 4; ++b) {
       const float x0 = static_cast<float>(b * kBandWidth), x1 = x0 + kBandWidth, y1 = kBandHeight;
       s.draw(GX_QUADS, 0, 4);
       for (const auto& [x, y] : {std::pair{x0, 0.0f}, {x1, 0.0f}, {x1, y1}, {x0, y1}}) {
-        s.f32(x).f32(y).f32(-0.5f).u8(kBands[b].r).u8(kBands[b].g).u8(kBands[b].b).u8(kBands[b].a);
+        s.f32(x).f32(y).f32(z[b]).u8(kBands[b].r).u8(kBands[b].g).u8(kBands[b].b).u8(kBands[b].a);
       }
     }
     return s;
@@ -229,16 +229,8 @@ TEST_F(EfbCopyPictureTest, EveryCopyFormatHoldsWhatTheCpuModelGivesForTheEfb) {
 
 TEST_F(EfbCopyPictureTest, DepthCopiesSplitTheDepthEachBandWrote) {
   // Bands at four depths, written whatever the depth before: window z = (1 + z) x 0xFFFFFF.
-  constexpr float kBandZ[] = {-0.25f, -0.5f, -0.75f, -0.9f};
-  GxStream s = framing();
-  s.vertex_descriptor(1u << 9 | 1u << 13, 0).vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14);
-  for (std::uint32_t b = 0; b < 4; ++b) {
-    const float x0 = static_cast<float>(b * kBandWidth), x1 = x0 + kBandWidth, y1 = kBandHeight;
-    s.draw(GX_QUADS, 0, 4);
-    for (const auto& [x, y] : {std::pair{x0, 0.0f}, {x1, 0.0f}, {x1, y1}, {x0, y1}}) {
-      s.f32(x).f32(y).f32(kBandZ[b]).u8(kBands[b].r).u8(kBands[b].g).u8(kBands[b].b).u8(kBands[b].a);
-    }
-  }
+  constexpr std::array<float, 4> kBandZ{-0.25f, -0.5f, -0.75f, -0.9f};
+  const GxStream s = bands(kBandZ);
   std::vector<orlith::gfx::TextureHandle> depth(std::size(kDepthCases));
   draw_frame_with([&] {
     GXSetZMode(1, 7, 1);  // always passes, and writes
