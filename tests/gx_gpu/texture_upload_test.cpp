@@ -4,9 +4,6 @@
 #include <vector>
 
 #include "picture_fixture.hpp"
-#include "renderer/orlith/frame/readback.hpp"
-#include "renderer/orlith/frame/render_worker.hpp"
-#include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/textures/palette_conversion.hpp"
 #include "renderer/orlith/textures/texture_convert.hpp"
@@ -42,28 +39,16 @@ class TextureUploadTest : public PictureTest {
 // Sampled textures cannot be copied out: the red channel of each texel is read back through the 8-bit
 // palette conversion over an identity palette row, which writes (r, r, r, r).
 std::vector<std::uint8_t> reds_of(const gfx::TextureHandle& texture) {
-  std::vector<std::uint8_t> row(256 * 4);
-  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i / 4);
-  gfx::tex_palette_conv::ConvRequest request;
-  request.variant = gfx::tex_palette_conv::kFromFloat8;
-  request.src = texture;
-  request.tlut = gfx::new_dynamic_texture_2d(256, 1, 1, gfx::kNoGxFormat, "Identity palette row");
-  request.dst = gfx::new_conv_texture(texture->size.width, texture->size.height, 6, "Red channel");
-  const gfx::TextureHandle target = request.dst;
-  gfx::render_worker::enqueue_work([&] {
-    wgpu::TexelCopyTextureInfo dst{.texture = request.tlut->texture};
-    const wgpu::TexelCopyBufferLayout layout{.bytesPerRow = 256 * 4, .rowsPerImage = 1};
-    const wgpu::Extent3D size{256, 1, 1};
-    orlith::webgpu::g_queue.WriteTexture(&dst, row.data(), row.size(), &layout, &size);
-    const wgpu::CommandEncoder encoder = orlith::webgpu::g_device.CreateCommandEncoder();
-    gfx::tex_palette_conv::run(encoder, request);
-    const wgpu::CommandBuffer commands = encoder.Finish();
-    orlith::webgpu::g_queue.Submit(1, &commands);
-  });
-  gfx::render_worker::synchronize();
-  const std::vector<std::uint8_t> rgba = gfx::read_texture_rgba8(target);
+  std::vector<Rgba> identity(256);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    identity[i] = {v, v, v, v};
+  }
   std::vector<std::uint8_t> reds;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) reds.push_back(rgba[i]);
+  for (const Rgba& texel :
+       PictureTest::palette_convert(gfx::tex_palette_conv::kFromFloat8, texture, identity, texture->size.width)) {
+    reds.push_back(texel.r);
+  }
   return reds;
 }
 
