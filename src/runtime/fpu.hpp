@@ -212,9 +212,10 @@ template <Op op, bool single>
   return true;
 }
 
-// `arithmetic` with the common case inline.
+// `arithmetic` with the common case first, one function for each operation and precision. It stays out of
+// line: inlined into every floating-point instruction of a page, it slows the page's integer code.
 template <Op O, bool Single>
-[[gnu::always_inline]] inline Result compute(CPUState* cpu, f64 a, f64 b, f64 c) {
+[[gnu::noinline]] inline Result compute(CPUState* cpu, f64 a, f64 b, f64 c) {
   if (f64 quick; fast_arithmetic<O, Single>(cpu, a, b, c, quick)) return {quick, true};
   return arithmetic(cpu, O, a, b, c, Single);
 }

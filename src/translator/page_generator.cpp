@@ -253,18 +253,23 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // runs through the same instruction semantics one word at a time, charged and counted as the page's
   // own, and the function goes on at the next block start. Such entries are rare (a return into a page
   // whose call was interpreted, an exception return), so the straight-line body stays free of them.
-  em.line("switch (offset) {");
   u32 block_end = kWords;
   std::vector<u32> ends(kWords, kWords);
   for (u32 k = kWords; k-- > 0;) {
     ends[k] = block_end;
     if (starts[k]) block_end = k;
   }
+  // Block starts first, in a table of their own, so that the common entry stays a short dispatch.
+  em.line("switch (offset) {");
   for (u32 k = 0; k < kWords; ++k) {
-    if (em.words[k].row == nullptr) continue;
-    if (starts[k]) {
-      em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
-    } else if (ends[k] < kWords && starts[ends[k]]) {
+    if (starts[k] && em.words[k].row != nullptr) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
+  }
+  em.line("  default: break;");
+  em.line("}");
+  em.line("switch (offset) {");
+  for (u32 k = 0; k < kWords; ++k) {
+    if (em.words[k].row == nullptr || starts[k]) continue;
+    if (ends[k] < kWords && starts[ends[k]]) {
       em.line(fmt::format(
           "  case 0x{:03X}: if (page_enter_mid_block(s, 0x{:08X}u, c0, true)) {{ c = s->cycles; goto w{}; }} return;",
           4 * k, page + 4 * ends[k], ends[k]));
