@@ -146,6 +146,10 @@ class Console {
     return words;
   }
 
+  // The image files that start() wrote.
+  std::filesystem::path rom_path() const { return folder_ / "rom.bin"; }
+  std::filesystem::path coef_path() const { return folder_ / "coef.bin"; }
+
   std::vector<u8> ram = std::vector<u8>(kRamSize);
   std::vector<u8> aram = std::vector<u8>(kAramSize);
   int interrupts = 0;
