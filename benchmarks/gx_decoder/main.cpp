@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "allocations.hpp"
+#include "gx_chunk_feeder.hpp"
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/state.hpp"
 #include "report.hpp"
@@ -44,19 +45,6 @@ std::vector<u8> frame_stream(u32 draws) {
   return s;
 }
 
-// The FIFO slot's carry of an incomplete command, with storage reserved once.
-struct ChunkFeeder {
-  std::vector<u8> pending;
-  explicit ChunkFeeder(std::size_t capacity) { pending.reserve(capacity); }
-
-  void feed(const u8* chunk, std::size_t size) {
-    pending.insert(pending.end(), chunk, chunk + size);
-    const u32 consumed = morvik_orlith_retail_process(pending.data(), static_cast<u32>(pending.size()));
-    morvik_orlith_retail_finish();
-    pending.erase(pending.begin(), pending.begin() + consumed);
-  }
-};
-
 // One draw of `count` twelve-byte vertices.
 std::vector<u8> large_draw_stream(u16 count) {
   std::vector<u8> s;
@@ -66,7 +54,7 @@ std::vector<u8> large_draw_stream(u16 count) {
   return s;
 }
 
-double frame_ms(const std::vector<u8>& stream, ChunkFeeder& feeder) {
+double frame_ms(const std::vector<u8>& stream, sablon::bench::GxChunkFeeder& feeder) {
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t offset = 0; offset < stream.size(); offset += 32) {
     feeder.feed(stream.data() + offset, std::min<std::size_t>(32, stream.size() - offset));
@@ -79,7 +67,7 @@ double frame_ms(const std::vector<u8>& stream, ChunkFeeder& feeder) {
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
   const std::vector<u8> stream = frame_stream(2000);
-  ChunkFeeder feeder(1 << 16);
+  sablon::bench::GxChunkFeeder feeder(1 << 16);
   morvik_orlith_retail_reset();
   for (int warm = 0; warm < 3; ++warm) frame_ms(stream, feeder);
   const int frames = brief ? 5 : 200;
@@ -97,7 +85,7 @@ int main(int argc, char** argv) {
   // chunk, so twice the bytes cost twice the time.
   const std::vector<u8> half = large_draw_stream(0x7FFF);
   const std::vector<u8> full = large_draw_stream(0xFFFF);
-  ChunkFeeder large_feeder(full.size() + 64);
+  sablon::bench::GxChunkFeeder large_feeder(full.size() + 64);
   double half_ms = 1e9, full_ms = 1e9;
   for (int r = 0; r < (brief ? 1 : 5); ++r) {
     half_ms = std::min(half_ms, frame_ms(half, large_feeder));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "allocations.hpp"
+#include "gx_chunk_feeder.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -68,17 +69,6 @@ std::vector<u8> frame_stream(u32 draws) {
   return s;
 }
 
-struct ChunkFeeder {
-  std::vector<u8> pending;
-  explicit ChunkFeeder(std::size_t capacity) { pending.reserve(capacity); }
-  void feed(const u8* chunk, std::size_t size) {
-    pending.insert(pending.end(), chunk, chunk + size);
-    const u32 consumed = morvik_orlith_retail_process(pending.data(), static_cast<u32>(pending.size()));
-    morvik_orlith_retail_finish();
-    pending.erase(pending.begin(), pending.begin() + consumed);
-  }
-};
-
 void submit_only(wgpu::CommandEncoder& encoder) {
   const wgpu::CommandBuffer commands = encoder.Finish();
   orlith::webgpu::g_queue.Submit(1, &commands);
@@ -86,7 +76,7 @@ void submit_only(wgpu::CommandEncoder& encoder) {
 }
 
 // One recorded frame; the milliseconds spent feeding it, and its allocations on this thread.
-double frame_ms(const std::vector<u8>& stream, ChunkFeeder& feeder, u64& allocations) {
+double frame_ms(const std::vector<u8>& stream, sablon::bench::GxChunkFeeder& feeder, u64& allocations) {
   if (!orlith::gfx::begin_frame(false)) std::abort();
   const u64 before = sablon::bench::allocations_on_this_thread();
   const auto start = std::chrono::steady_clock::now();
@@ -126,7 +116,7 @@ int main(int argc, char** argv) {
   orlith::gx::fifo::drain();
 
   const std::vector<u8> stream = frame_stream(2000);
-  ChunkFeeder feeder(1 << 16);
+  sablon::bench::GxChunkFeeder feeder(1 << 16);
   u64 ignored = 0;
   for (int warm = 0; warm < 5; ++warm) frame_ms(stream, feeder, ignored);
   orlith::gfx::gpu_synchronize();

@@ -19,6 +19,7 @@
 #include "renderer/orlith/platform.hpp"
 #include "renderer/session/scene/native_scene.hpp"
 #include "report.hpp"
+#include "support/native_scene_stand_in.hpp"
 
 namespace {
 
@@ -26,20 +27,6 @@ constexpr int kQuads = 2000;
 constexpr std::uint32_t kMem1 = 0x1800000;
 constexpr std::uint32_t kTextureAddress = 0x10000;
 
-class PassSink : public orlith::gx::FrameSink {
- public:
-  orlith::gx::RenderTargetSize render_target_size() override {
-    const auto [width, height] = orlith::gfx::get_render_target_size();
-    return {width, height};
-  }
-  void set_viewport(const orlith::webgpu::Viewport& viewport) override { orlith::gfx::set_viewport(viewport); }
-  void set_scissor(const orlith::gfx::ClipRect& scissor) override { orlith::gfx::set_scissor(scissor); }
-};
-
-bool yes() { return true; }
-bool no() { return false; }
-std::uint64_t none() { return 0; }
-bool observe(std::uint32_t, std::uint32_t) { return true; }
 void fail(const char* sentence) {
   std::fprintf(stderr, "native_gui: %s\n", sentence);
   std::abort();
@@ -85,24 +72,14 @@ int main(int argc, char** argv) {
   config.cacheDir = folder.c_str();
   config.configDir = folder.c_str();
   orlith_initialize(0, nullptr, &config);
-  PassSink sink;
+  native_test::RecordingPassSink sink;
   orlith::gx::set_frame_sink(&sink);
 
   std::vector<std::uint8_t> mem1(kMem1, 0x5A);
   MorvikNativeGxConfig record{};
   record.mem1 = mem1.data();
   record.mem1_size = kMem1;
-  morvik::SceneHost host;
-  host.config = &record;
-  host.initialized = yes;
-  host.frame_open = yes;
-  host.failed = no;
-  host.fifo_worker = no;
-  host.fifo_frontend = yes;
-  host.fifo_pending_bytes = none;
-  host.observe_pending_memory = observe;
-  host.fail = fail;
-  morvik::install_scene_host(host);
+  morvik::install_scene_host(native_test::standing_session(&record, fail));
 
   const float v[] = {-1, -1, 0, 1, 1, 1, 1, 0, 1, 1,  -1, 0, 1, 1, 1, 1, 1, 1,
                      1,  1,  0, 1, 1, 1, 1, 1, 0, -1, 1,  0, 1, 1, 1, 1, 0, 0};

@@ -52,6 +52,8 @@ struct Host {
 const bool kHostHasFma = __builtin_cpu_supports("fma");
 constexpr int kLibraryRounding[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
 
+}  // namespace
+
 f64 fused(f64 a, f64 c, f64 b, u32 mode) {
   if (kHostHasFma) return fused_hardware(a, c, b);
   const int saved = std::fegetround();
@@ -60,6 +62,8 @@ f64 fused(f64 a, f64 c, f64 b, u32 mode) {
   std::fesetround(saved);
   return r;
 }
+
+namespace {
 
 // Runs one host operation in the given guest rounding mode and collects its flags. The empty asm
 // statements keep the compiler from moving the arithmetic across the MXCSR writes.
@@ -96,9 +100,6 @@ Host host_to_single(f64 v, u32 mode) {
   _mm_setcsr(saved);
   return {static_cast<f64>(narrowed), flags};
 }
-
-bool negates(Op op) { return op == Op::kNegMulAdd || op == Op::kNegMulSub; }
-bool is_product(Op op) { return op == Op::kMul || op >= Op::kMulAdd; }
 
 // The invalid-operation bits of an operation on non-NaN operands.
 u32 invalid_bits(Op op, f64 a, f64 b, f64 c) {
@@ -137,114 +138,29 @@ Host scaled(Op op, f64 a, f64 b, f64 c, u32 mode, int exponent) {
 
 }  // namespace
 
-f64 round_product_operand(f64 c) {
-  const u64 b = bits_of(c);
-  if (((b >> 52) & 0x7FF) == 0x7FF || (b & 0x7FFFFFFFFFFFFFFFull) == 0) return c;
-  return from_bits((b + 0x0000000008000000ull) & 0xFFFFFFFFF0000000ull);
-}
-
 namespace {
 
-// The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
-// well inside the normal range. The host's default rounding gives the result, and an exact error term
-// (the two-sum of an addition, the fused residue of a product or quotient) gives FI and FR, so that no
-// rounding mode is switched and no host flag is read.
-bool ordinary(f64 x) {
-  const f64 m = std::fabs(x);
-  return m == 0 || (m > 0x1p-400 && m < 0x1p400);
-}
-bool fits_single(f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; }
-
-bool fast_arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single, f64& out) {
-  constexpr u32 kSlowBits = kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
-  if ((cpu->fpscr & kSlowBits) != 0) return false;
-  const bool product = is_product(op);
-  const bool fused_op = product && op != Op::kMul;
-  if (op == Op::kReciprocal || op == Op::kRsqrt) return false;
-  if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (product && !ordinary(c))) return false;
-  if (single && (!fits_single(a) || (op != Op::kMul && !fits_single(b)) || (product && !fits_single(c)))) {
-    return false;
-  }
-  if (fused_op && !single) return false;
-  f64 value;
-  // The exact result lies beyond `value` away from zero when `away` > 0, toward zero when < 0.
-  int away = 0;
-  const auto direction = [](f64 rounded, f64 error) {
-    if (error == 0) return 0;
-    return std::signbit(error) == std::signbit(rounded) ? 1 : -1;
-  };
+template <bool Single>
+bool fast_any(CPUState* cpu, Op op, f64 a, f64 b, f64 c, f64& out) {
   switch (op) {
-    case Op::kAdd:
-    case Op::kSub: {
-      const f64 y = op == Op::kAdd ? b : -b;
-      value = a + y;
-      const f64 z = value - a;
-      away = direction(value, (a - (value - z)) + (y - z));
-      break;
-    }
-    case Op::kMul:
-      value = a * c;
-      // Two singles multiply exactly in double.
-      away = single ? 0 : direction(value, fused(a, c, -value, 0));
-      break;
-    case Op::kDiv: {
-      if (b == 0) return false;
-      value = a / b;
-      if (single) {
-        // A single-sized quotient times a single divisor is exact in double: the quotient is exact
-        // when that product is the dividend, and above the true quotient when its magnitude is larger.
-        const f64 back = value * b;
-        away = back == a ? 0 : (std::fabs(back) > std::fabs(a) ? -1 : 1);
-        if (!fits_single(value)) away = 0;  // the rounding to single below decides alone
-        break;
-      }
-      // The residue a - value * b is exact; the quotient's error has its sign times b's.
-      const f64 residue = fused(-value, b, a, 0);
-      away = direction(value, std::signbit(b) ? -residue : residue);
-      break;
-    }
-    default: {
-      // Single operands: the product is exact in double, and the sum is rounded to odd so that the
-      // one rounding to single is correct.
-      const f64 exact_product = a * c;
-      const f64 y = (op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
-      const f64 sum = exact_product + y;
-      const f64 z = sum - exact_product;
-      const f64 residue = (exact_product - (sum - z)) + (y - z);
-      if (sum == 0 && residue != 0) return false;
-      value = sum;
-      away = direction(sum, residue);
-      if (away != 0 && (bits_of(sum) & 1) == 0) {
-        value = from_bits(away > 0 ? bits_of(sum) + 1 : bits_of(sum) - 1);
-        away = away > 0 ? -1 : 1;
-      }
-      break;
-    }
+    case Op::kAdd: return fast_arithmetic<Op::kAdd, Single>(cpu, a, b, c, out);
+    case Op::kSub: return fast_arithmetic<Op::kSub, Single>(cpu, a, b, c, out);
+    case Op::kMul: return fast_arithmetic<Op::kMul, Single>(cpu, a, b, c, out);
+    case Op::kDiv: return fast_arithmetic<Op::kDiv, Single>(cpu, a, b, c, out);
+    case Op::kMulAdd: return fast_arithmetic<Op::kMulAdd, Single>(cpu, a, b, c, out);
+    case Op::kMulSub: return fast_arithmetic<Op::kMulSub, Single>(cpu, a, b, c, out);
+    case Op::kNegMulAdd: return fast_arithmetic<Op::kNegMulAdd, Single>(cpu, a, b, c, out);
+    case Op::kNegMulSub: return fast_arithmetic<Op::kNegMulSub, Single>(cpu, a, b, c, out);
+    default: return false;
   }
-  f64 result = value;
-  const f64 magnitude = std::fabs(single ? static_cast<f64>(static_cast<f32>(value)) : value);
-  if (magnitude != 0 && (magnitude < (single ? 0x1p-125 : 0x1p-1000) || magnitude > (single ? 0x1p126 : 0x1p1000))) {
-    return false;
-  }
-  if (single) result = static_cast<f64>(static_cast<f32>(value));
-  if (result == 0 && (value != 0 || away != 0)) return false;
-  u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
-  if (result != value || away != 0) {
-    fpscr |= kFpscrFi | kFpscrXx;
-    // The magnitude went up when the result passed the exact value away from zero.
-    const bool up = result != value ? std::fabs(result) > std::fabs(value) : away < 0;
-    if (up) fpscr |= kFpscrFr;
-  }
-  cpu->fpscr = fpscr;
-  if (negates(op)) result = -result;
-  out = result;
-  return true;
 }
 
 }  // namespace
 
 Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
-  if (f64 quick; fast_arithmetic(cpu, op, a, b, c, single, quick)) return {quick, true};
+  if (f64 quick; single ? fast_any<true>(cpu, op, a, b, c, quick) : fast_any<false>(cpu, op, a, b, c, quick)) {
+    return {quick, true};
+  }
   u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
   const u32 mode = fpscr & kFpscrRn;
   // NaN operands, in the architecture's order of preference: frA, frB, frC.
@@ -380,39 +296,6 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) {
   }
   cpu->fpscr = (cpu->fpscr & ~kFpscrFpcc) | (result << 12);
   return result;
-}
-
-u32 result_class(f64 value, bool single) {
-  const bool negative = std::signbit(value);
-  switch (std::fpclassify(value)) {
-    case FP_NAN: return 0x11;
-    case FP_INFINITE: return negative ? 0x09 : 0x05;
-    case FP_ZERO: return negative ? 0x12 : 0x02;
-    case FP_SUBNORMAL: return negative ? 0x18 : 0x14;
-    default:
-      // Single-precision results are classed as the double-format values they are held as, as the
-      // reference model does.
-      (void)single;
-      return negative ? 0x08 : 0x04;
-  }
-}
-
-void set_result_class(CPUState* cpu, f64 value, bool single) {
-  cpu->fpscr = (cpu->fpscr & ~kFpscrFprf) | (result_class(value, single) << 12);
-}
-
-bool finish(CPUState* cpu, u32 before) {
-  constexpr u32 kExceptionBits = kFpscrOx | kFpscrUx | kFpscrZx | kFpscrXx | kFpscrVxAll;
-  u32 f = cpu->fpscr;
-  const u32 raised = f & ~before & kExceptionBits;
-  if (raised) f |= kFpscrFx;
-  f = (f & kFpscrVxAll) ? (f | kFpscrVx) : (f & ~kFpscrVx);
-  const bool enabled = ((f & kFpscrVx) && (f & kFpscrVe)) || ((f & kFpscrOx) && (f & kFpscrOe)) ||
-                       ((f & kFpscrUx) && (f & kFpscrUe)) || ((f & kFpscrZx) && (f & kFpscrZe)) ||
-                       ((f & kFpscrXx) && (f & kFpscrXe));
-  f = enabled ? (f | kFpscrFex) : (f & ~kFpscrFex);
-  cpu->fpscr = f;
-  return enabled && raised && (cpu->msr & (kMsrFe0 | kMsrFe1));
 }
 
 }  // namespace sablon::runtime::fpu

@@ -5,6 +5,9 @@
 // operations, tininess before rounding and single-precision rounding are done the guest's way here.
 #pragma once
 
+#include <bit>
+#include <cmath>
+
 #include "runtime/cpu_state.hpp"
 
 // FPSCR bits.
@@ -48,6 +51,9 @@ namespace sablon::runtime::fpu {
 
 enum class Op : u8 { kAdd, kSub, kMul, kDiv, kMulAdd, kMulSub, kNegMulAdd, kNegMulSub, kReciprocal, kRsqrt };
 
+constexpr bool negates(Op op) { return op == Op::kNegMulAdd || op == Op::kNegMulSub; }
+constexpr bool is_product(Op op) { return op == Op::kMul || op >= Op::kMulAdd; }
+
 struct Result {
   f64 value;
   bool write;  // false when an enabled invalid or zero-divide exception keeps the target
@@ -56,8 +62,15 @@ struct Result {
 // One arithmetic result: a op b (products are a * c, with b the addend), rounded to double or single.
 // Updates the sticky bits and FI, FR; the caller sets the class and finishes the instruction.
 Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single);
+// a * c + b rounded once, in the guest rounding mode `mode`.
+f64 fused(f64 a, f64 c, f64 b, u32 mode);
+
 // frC as a single-precision product operand of this processor: its mantissa rounded to 24 bits.
-f64 round_product_operand(f64 c);
+[[gnu::always_inline]] inline f64 round_product_operand(f64 c) {
+  const u64 b = std::bit_cast<u64>(c);
+  if (((b >> 52) & 0x7FF) == 0x7FF || (b & 0x7FFFFFFFFFFFFFFFull) == 0) return c;
+  return std::bit_cast<f64>((b + 0x0000000008000000ull) & 0xFFFFFFFFF0000000ull);
+}
 // Rounds to single precision with the FPSCR's mode and effects.
 Result round_to_single(CPUState* cpu, f64 value);
 // fctiw / fctiwz: the 32-bit integer in the low word.
@@ -66,10 +79,145 @@ Result to_integer(CPUState* cpu, f64 value, bool toward_zero);
 u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 
 // The FPRF bits (class and sign) of a value, classed in the single format for single results.
-u32 result_class(f64 value, bool single = false);
-void set_result_class(CPUState* cpu, f64 value, bool single = false);
+[[gnu::always_inline]] inline u32 result_class(f64 value, bool single = false) {
+  const bool negative = std::signbit(value);
+  switch (std::fpclassify(value)) {
+    case FP_NAN: return 0x11;
+    case FP_INFINITE: return negative ? 0x09 : 0x05;
+    case FP_ZERO: return negative ? 0x12 : 0x02;
+    case FP_SUBNORMAL: return negative ? 0x18 : 0x14;
+    default:
+      // Single-precision results are classed as the double-format values they are held as, as the
+      // reference model does.
+      (void)single;
+      return negative ? 0x08 : 0x04;
+  }
+}
+
+[[gnu::always_inline]] inline void set_result_class(CPUState* cpu, f64 value, bool single = false) {
+  cpu->fpscr = (cpu->fpscr & ~kFpscrFprf) | (result_class(value, single) << 12);
+}
+
 // Recomputes FX, FEX and VX after the instruction changed the exception bits from `before`. True when
 // the instruction must raise the floating-point enabled program exception (MSR allows it).
-bool finish(CPUState* cpu, u32 before);
+[[gnu::always_inline]] inline bool finish(CPUState* cpu, u32 before) {
+  constexpr u32 kExceptionBits = kFpscrOx | kFpscrUx | kFpscrZx | kFpscrXx | kFpscrVxAll;
+  u32 f = cpu->fpscr;
+  const u32 raised = f & ~before & kExceptionBits;
+  if (raised) f |= kFpscrFx;
+  f = (f & kFpscrVxAll) ? (f | kFpscrVx) : (f & ~kFpscrVx);
+  const bool enabled = ((f & kFpscrVx) && (f & kFpscrVe)) || ((f & kFpscrOx) && (f & kFpscrOe)) ||
+                       ((f & kFpscrUx) && (f & kFpscrUe)) || ((f & kFpscrZx) && (f & kFpscrZe)) ||
+                       ((f & kFpscrXx) && (f & kFpscrXe));
+  f = enabled ? (f | kFpscrFex) : (f & ~kFpscrFex);
+  cpu->fpscr = f;
+  return enabled && raised && (cpu->msr & (kMsrFe0 | kMsrFe1));
+}
+
+// The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
+// well inside the normal range. The host's default rounding gives the result, and an exact error term
+// (the two-sum of an addition, the fused residue of a product or quotient) gives FI and FR, so that no
+// rounding mode is switched and no host flag is read.
+[[gnu::always_inline]] inline bool ordinary(f64 x) {
+  const f64 m = std::fabs(x);
+  return m == 0 || (m > 0x1p-400 && m < 0x1p400);
+}
+[[gnu::always_inline]] inline bool fits_single(f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; }
+
+// False, with nothing changed, when the operands or the result need the exact path of `arithmetic`.
+template <Op op, bool single>
+[[gnu::always_inline]] inline bool fast_arithmetic(CPUState* cpu, f64 a, f64 b, f64 c, f64& out) {
+  constexpr u32 kSlowBits = kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
+  if ((cpu->fpscr & kSlowBits) != 0) return false;
+  const bool product = is_product(op);
+  const bool fused_op = product && op != Op::kMul;
+  if (op == Op::kReciprocal || op == Op::kRsqrt) return false;
+  if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (product && !ordinary(c))) return false;
+  if (single && (!fits_single(a) || (op != Op::kMul && !fits_single(b)) || (product && !fits_single(c)))) {
+    return false;
+  }
+  if (fused_op && !single) return false;
+  f64 value;
+  // The exact result lies beyond `value` away from zero when `away` > 0, toward zero when < 0.
+  int away = 0;
+  const auto direction = [](f64 rounded, f64 error) {
+    if (error == 0) return 0;
+    return std::signbit(error) == std::signbit(rounded) ? 1 : -1;
+  };
+  switch (op) {
+    case Op::kAdd:
+    case Op::kSub: {
+      const f64 y = op == Op::kAdd ? b : -b;
+      value = a + y;
+      const f64 z = value - a;
+      away = direction(value, (a - (value - z)) + (y - z));
+      break;
+    }
+    case Op::kMul:
+      value = a * c;
+      // Two singles multiply exactly in double.
+      away = single ? 0 : direction(value, fused(a, c, -value, 0));
+      break;
+    case Op::kDiv: {
+      if (b == 0) return false;
+      value = a / b;
+      if (single) {
+        // A single-sized quotient times a single divisor is exact in double: the quotient is exact
+        // when that product is the dividend, and above the true quotient when its magnitude is larger.
+        const f64 back = value * b;
+        away = back == a ? 0 : (std::fabs(back) > std::fabs(a) ? -1 : 1);
+        if (!fits_single(value)) away = 0;  // the rounding to single below decides alone
+        break;
+      }
+      // The residue a - value * b is exact; the quotient's error has its sign times b's.
+      const f64 residue = fused(-value, b, a, 0);
+      away = direction(value, std::signbit(b) ? -residue : residue);
+      break;
+    }
+    default: {
+      // Single operands: the product is exact in double, and the sum is rounded to odd so that the
+      // one rounding to single is correct.
+      const f64 exact_product = a * c;
+      const f64 y = (op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
+      const f64 sum = exact_product + y;
+      const f64 z = sum - exact_product;
+      const f64 residue = (exact_product - (sum - z)) + (y - z);
+      if (sum == 0 && residue != 0) return false;
+      value = sum;
+      away = direction(sum, residue);
+      if (away != 0 && (std::bit_cast<u64>(sum) & 1) == 0) {
+        value = std::bit_cast<f64>(away > 0 ? std::bit_cast<u64>(sum) + 1 : std::bit_cast<u64>(sum) - 1);
+        away = away > 0 ? -1 : 1;
+      }
+      break;
+    }
+  }
+  f64 result = value;
+  const f64 magnitude = std::fabs(single ? static_cast<f64>(static_cast<f32>(value)) : value);
+  if (magnitude != 0 && (magnitude < (single ? 0x1p-125 : 0x1p-1000) || magnitude > (single ? 0x1p126 : 0x1p1000))) {
+    return false;
+  }
+  if (single) result = static_cast<f64>(static_cast<f32>(value));
+  if (result == 0 && (value != 0 || away != 0)) return false;
+  u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
+  if (result != value || away != 0) {
+    fpscr |= kFpscrFi | kFpscrXx;
+    // The magnitude went up when the result passed the exact value away from zero.
+    const bool up = result != value ? std::fabs(result) > std::fabs(value) : away < 0;
+    if (up) fpscr |= kFpscrFr;
+  }
+  cpu->fpscr = fpscr;
+  if (negates(op)) result = -result;
+  out = result;
+  return true;
+}
+
+// `arithmetic` with the common case first, one function for each operation and precision. It stays out of
+// line: inlined into every floating-point instruction of a page, it slows the page's integer code.
+template <Op O, bool Single>
+[[gnu::noinline]] inline Result compute(CPUState* cpu, f64 a, f64 b, f64 c) {
+  if (f64 quick; fast_arithmetic<O, Single>(cpu, a, b, c, quick)) return {quick, true};
+  return arithmetic(cpu, O, a, b, c, Single);
+}
 
 }  // namespace sablon::runtime::fpu

@@ -1,5 +1,6 @@
 #include "runtime/interpreter.hpp"
 
+#include "runtime/dispatch.hpp"
 #include "runtime/isa/semantics.hpp"
 #include "runtime/isa/table.hpp"
 
@@ -30,6 +31,19 @@ using namespace sablon;
 void gcn_interpreter_step(CPUState* cpu) {
   execute(cpu, fetch(cpu));
   ++gcn_interpreter_retired_instructions;
+}
+
+bool gcn_interpreter_run_block_rest(CPUState* cpu, u32 end) {
+  const u32 start = cpu->pc;
+  const u32 span = end - start;
+  while (true) {
+    execute(cpu, fetch(cpu));
+    ++gcn_native_retired_instructions;
+    if (cpu->pending_exceptions != 0) return false;
+    const u32 offset = cpu->pc - start;
+    if (offset == span) return true;
+    if (offset > span) return false;
+  }
 }
 
 void gcn_interpreter_fallback(CPUState* cpu, u32 instruction) {

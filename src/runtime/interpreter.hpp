@@ -12,6 +12,11 @@ void gcn_interpreter_step(CPUState* cpu);
 // PC leaving [range_start, range_end) or reaching `stop_pc`. Returns the number of instructions run.
 u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc);
 
+// Runs the words from the PC on as a translated page does after an entry in the middle of one of its
+// blocks, counting them as retired by translated code: until control reaches `end` (the next block
+// start, true) or leaves the words between (a branch or exit) or an exception is pending (false).
+bool gcn_interpreter_run_block_rest(CPUState* cpu, u32 end);
+
 // The default fallback handler of translated pages: interprets `instruction` at the PC.
 void gcn_interpreter_fallback(CPUState* cpu, u32 instruction);
 

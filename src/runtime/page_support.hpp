@@ -47,9 +47,21 @@ struct PageEnv {
   s->fallback(s, word);
 }
 
-// An entry at a word that starts no block: the interpreter runs that one instruction (a byte offset that
-// is not a word's runs nothing).
-[[gnu::noinline]] inline void page_enter_mid_block(CPUState* s, u32 offset) {
+// An entry in the middle of a block: the interpreter's form of the same instructions runs the rest of
+// the block, up to `end`. True when control ran on to `end` and the page goes on there (`continues`);
+// otherwise the page leaves as its own exits do.
+[[gnu::noinline]] inline bool page_enter_mid_block(CPUState* s, u32 end, u64 entry_cycles, bool continues) {
+  const bool ran_on = gcn_interpreter_run_block_rest(s, end);
+  if (ran_on && continues) return true;
+  if (ran_on || s->pending_exceptions == 0) {
+    if (s->cycles != entry_cycles && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
+  }
+  return false;
+}
+
+// An entry at a word the page does not translate: the interpreter runs it, raising the illegal
+// instruction (a byte offset that is not a word's runs nothing).
+[[gnu::noinline]] inline void page_enter_untranslated(CPUState* s, u32 offset) {
   if ((offset & 3) == 0) gcn_interpreter_step(s);
 }
 

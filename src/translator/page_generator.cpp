@@ -227,9 +227,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("u64 r = 0;");
   em.line("[[maybe_unused]] u32 n;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
-  // branch targets and at hook sites. Only block starts are entered through the table; an entry in the
-  // middle of a block (rare: a return into a page whose call was interpreted, an exception return)
-  // runs one instruction on the interpreter, which charges and counts exactly as the block would.
+  // branch targets and at hook sites; the function's main body runs them straight, entered at block
+  // starts only.
   std::vector<bool> starts(kWords, false);
   starts[0] = true;
   for (u32 k = 0; k < kWords; ++k) {
@@ -242,21 +241,44 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       if (h->kind == SiteKind::kSkipTo && em.in_page(h->target)) starts[em.index_of(h->target)] = true;
     }
   }
-  // A word that decodes to nothing is entered on the interpreter too (which raises the illegal
-  // instruction), and is translated only where the word before it runs on into it.
+  // A word that decodes to nothing is entered on the interpreter (which raises the illegal instruction),
+  // and is translated only where control runs on into it from the word before.
   std::vector<bool> fallen_into(kWords, false);
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row != nullptr) continue;
-    const bool follows_plain =
-        k > 0 && em.words[k - 1].row != nullptr && (em.words[k - 1].flags & (isa::kBranch | isa::kEndsBlock)) == 0;
-    fallen_into[k] = follows_plain;
+    fallen_into[k] = k > 0 && em.words[k - 1].row != nullptr && em.words[k - 1].falls_through;
     starts[k] = false;
   }
+  // Every other word that decodes is an entry too, in the middle of its block: the rest of the block
+  // runs through the same instruction semantics one word at a time, charged and counted as the page's
+  // own, and the function goes on at the next block start. Such entries are rare (a return into a page
+  // whose call was interpreted, an exception return), so the straight-line body stays free of them.
+  u32 block_end = kWords;
+  std::vector<u32> ends(kWords, kWords);
+  for (u32 k = kWords; k-- > 0;) {
+    ends[k] = block_end;
+    if (starts[k]) block_end = k;
+  }
+  // Block starts first, in a table of their own, so that the common entry stays a short dispatch.
   em.line("switch (offset) {");
   for (u32 k = 0; k < kWords; ++k) {
-    if (starts[k]) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
+    if (starts[k] && em.words[k].row != nullptr) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
   }
-  em.line("  default: page_enter_mid_block(s, offset); return;");
+  em.line("  default: break;");
+  em.line("}");
+  em.line("switch (offset) {");
+  for (u32 k = 0; k < kWords; ++k) {
+    if (em.words[k].row == nullptr || starts[k]) continue;
+    if (ends[k] < kWords && starts[ends[k]]) {
+      em.line(fmt::format(
+          "  case 0x{:03X}: if (page_enter_mid_block(s, 0x{:08X}u, c0, true)) {{ c = s->cycles; goto w{}; }} return;",
+          4 * k, page + 4 * ends[k], ends[k]));
+    } else {
+      em.line(fmt::format("  case 0x{:03X}: page_enter_mid_block(s, 0x{:08X}u, c0, false); return;", 4 * k,
+                          page + 4 * ends[k]));
+    }
+  }
+  em.line("  default: page_enter_untranslated(s, offset); return;");
   em.line("}");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;

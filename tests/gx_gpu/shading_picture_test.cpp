@@ -244,5 +244,57 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
   expect_near(pixel(efb, 185, 150), {0, 255, 0, 0}, "direct, right of the edge");
 }
 
+TEST_F(ShadingPictureTest, TextureCoordinatesInEveryComponentTypeSampleTheSameTexels) {
+  // Red left of texel 8 of 16, green from it, nearest filtering; the square spans 100..260, ten a texel.
+  static const std::vector<std::uint8_t> split =
+      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  GXTexObj_ map0{};
+  GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(split.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
+  GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);
+  GXLoadTexObj(&map0, 0);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(0, gx::kTexGenMtx2x4, gx::kTexGenSrcTex0, gx::kIdentityTexMtx, false, gx::kIdentityPostTexMtx);
+  GXSetTevOrder(0, 0, 0, 0xFF);
+  GXSetTevOp(0, 3);
+  GXFlush();
+  gx::fifo::drain();
+  struct Case {
+    const char* name;
+    std::uint32_t type, frac;
+    bool one_component;  // s only: t is 0 for every vertex
+  };
+  // Types 0 u8, 1 s8, 2 u16, 3 s16, 4 f32; the fraction bits put 1.0 at 1 << frac.
+  for (const Case& c :
+       {Case{"u8, 7 bits", 0, 7, false}, Case{"s8, 6 bits", 1, 6, false}, Case{"u16, 15 bits", 2, 15, false},
+        Case{"s16, 14 bits", 3, 14, false}, Case{"f32", 4, 0, false}, Case{"s only, u16, 8 bits", 2, 8, true}}) {
+    SCOPED_TRACE(c.name);
+    GxStream s = PictureTest::framing();
+    s.vertex_descriptor(1u << 9, 1u)
+        .vertex_format(0, 1u | 4u << 1 | (c.one_component ? 0u : 1u) << 21 | c.type << 22 | c.frac << 25);
+    s.draw(GX_QUADS, 0, 4);
+    for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
+                                     {260.0f, 100.0f, 1.0f, 0.0f},
+                                     {260.0f, 200.0f, 1.0f, 1.0f},
+                                     {100.0f, 200.0f, 0.0f, 1.0f}}) {
+      s.f32(x).f32(y).f32(-0.5f);
+      const std::array<float, 2> st{u, v};
+      for (std::size_t k = 0; k < (c.one_component ? 1u : 2u); ++k) {
+        const float value = st[k];
+        const float scaled = value * static_cast<float>(1u << c.frac);
+        switch (c.type) {
+          case 0: s.u8(static_cast<std::uint8_t>(scaled)); break;
+          case 1: s.u8(static_cast<std::uint8_t>(static_cast<std::int8_t>(scaled))); break;
+          case 2: s.u16(static_cast<std::uint16_t>(scaled)); break;
+          case 3: s.u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(scaled))); break;
+          default: s.f32(value);
+        }
+      }
+    }
+    const std::vector<Rgba> efb = draw_frame(s.span());
+    expect_near(pixel(efb, 175, 150), {255, 0, 0, 0}, "texel 7");
+    expect_near(pixel(efb, 185, 150), {0, 255, 0, 0}, "texel 8");
+  }
+}
+
 }  // namespace
 }  // namespace gx_picture

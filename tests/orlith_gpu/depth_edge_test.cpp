@@ -63,15 +63,17 @@ void draw_depth_halves(const wgpu::CommandEncoder& encoder, const wgpu::TextureV
   pass.End();
 }
 
-void clear_to_grey(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& view) {
-  const wgpu::RenderPassColorAttachment attachment{
-      .view = view, .loadOp = wgpu::LoadOp::Clear, .storeOp = wgpu::StoreOp::Store, .clearValue = {0.2, 0.2, 0.2, 1}};
+void clear_to_grey(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& view, double grey = 0.2) {
+  const wgpu::RenderPassColorAttachment attachment{.view = view,
+                                                   .loadOp = wgpu::LoadOp::Clear,
+                                                   .storeOp = wgpu::StoreOp::Store,
+                                                   .clearValue = {grey, grey, grey, 1}};
   const wgpu::RenderPassDescriptor descriptor{.colorAttachmentCount = 1, .colorAttachments = &attachment};
   encoder.BeginRenderPass(&descriptor).End();
 }
 
 // The effects that are on, drawn over a grey scene of depth halves; the target read back.
-std::vector<std::uint8_t> effects_over_halves(const char* left, const char* right) {
+std::vector<std::uint8_t> effects_over_halves(const char* left, const char* right, double targetGrey = 0.2) {
   orlith::gfx::gpu_synchronize();  // the worker is idle: this thread may encode
   const auto format = wgpu::TextureFormat::RGBA8Unorm;
   const wgpu::Texture depth = make_texture(wgpu::TextureFormat::Depth32Float,
@@ -83,7 +85,7 @@ std::vector<std::uint8_t> effects_over_halves(const char* left, const char* righ
   const wgpu::CommandEncoder encoder = g_device.CreateCommandEncoder();
   draw_depth_halves(encoder, depth.CreateView(), left, right);
   clear_to_grey(encoder, scene.CreateView());
-  clear_to_grey(encoder, target.CreateView());
+  clear_to_grey(encoder, target.CreateView(), targetGrey);
   fx::encode(encoder, scene.CreateView(), depth.CreateView(), {kWidth, kHeight, 1}, format, target.CreateView(), {}, 1);
   const wgpu::CommandBuffer commands = encoder.Finish();
   orlith::webgpu::g_queue.Submit(1, &commands);
@@ -143,6 +145,18 @@ TEST_F(PlatformTest, AmbientOcclusionShadesACreaseFromItsFartherSideAndLeavesFla
     if (green(pixels, x, 264) < green(pixels, darkest, 264)) darkest = x;
   }
   EXPECT_GE(darkest, kEdge);
+}
+
+TEST_F(PlatformTest, FarBlurMixesInTheBlurredSceneByDistance) {
+  fx::flags() = fx::Flags{};
+  fx::flags().farBlur = true;
+  // The left half lies 19000 away, halfway up the 8000 to 30000 ramp; nothing is drawn on the right. Over a
+  // black target the blurred grey scene (51, uniform, so the blurs keep it) shows by its share alone.
+  const std::vector<std::uint8_t> pixels = effects_over_halves("0.0000526315789", "0.0", 0.0);
+  ASSERT_EQ(pixels.size(), std::size_t{kWidth} * kHeight * 4);
+  const double ramp = 0.5 * 0.5 * (3 - 2 * 0.5);
+  EXPECT_NEAR(green(pixels, 100, 264), 51 * ramp * 0.8, 1.01) << "the amount at this distance";
+  EXPECT_NEAR(green(pixels, kWidth - 100, 264), 51 * 0.35, 1.01) << "the background share";
 }
 
 }  // namespace

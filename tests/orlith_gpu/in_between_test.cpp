@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +50,8 @@ class InBetweenTest : public PlatformTest {
     n.interp_encoding_interpolated = [] { return g_encodingInterpolated.load(); };
     gfx::install_neighbours(n);
     gfx::testing::set_present_clock([] { return g_now.load(); });
+    std::lock_guard lock{g_shownMutex};
+    g_shown.clear();
   }
   void TearDown() override {
     gfx::gpu_synchronize();
@@ -93,6 +98,36 @@ TEST_F(InBetweenTest, InBetweenFramesArePresentedInOrderAndEvenlySpaced) {
                 static_cast<double>(kStep))
         << i;
   }
+}
+
+std::string& dump_folder() {
+  static std::string folder;
+  return folder;
+}
+
+TEST_F(InBetweenTest, ADumpedGameFrameWritesItsRealFrameAndEveryStep) {
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  dump_folder() = (std::filesystem::temp_directory_path() / ("in-between-dump-" + std::to_string(stamp))).string();
+  std::filesystem::create_directories(dump_folder());
+  gfx::Neighbours n = gfx::neighbours();
+  n.interp_game_frame_number = [] { return std::uint64_t{42}; };
+  n.interp_dump_frame = [](std::uint64_t frame) { return frame == 42; };
+  n.interp_dump_directory = [] { return dump_folder().c_str(); };
+  gfx::install_neighbours(n);
+  game_frame();
+  g_now += 33'000'000;
+  game_frame();
+  advance(33'000'000, 1'000'000);
+  std::vector<std::string> names;
+  for (const auto& file : std::filesystem::directory_iterator(dump_folder())) {
+    names.push_back(file.path().filename().string());
+    EXPECT_EQ(std::filesystem::file_size(file.path()), std::string("P6\n640 528\n255\n").size() + 640u * 528u * 3u)
+        << names.back();
+  }
+  std::filesystem::remove_all(dump_folder());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame000042-between.ppm", "frame000042-between2.ppm",
+                                             "frame000042-between3.ppm", "frame000042-real.ppm"}));
 }
 
 }  // namespace

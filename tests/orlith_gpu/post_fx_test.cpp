@@ -159,6 +159,74 @@ TEST_F(PostFxTest, CloudShadowsDebugViewShowsTheWorldGridOfACpuReference) {
   }
 }
 
+// The clouds' gradient noise, worked out in double precision from its definition.
+std::array<std::uint32_t, 2> pcg2d(std::uint32_t x, std::uint32_t y) {
+  x = x * 1664525u + 1013904223u;
+  y = y * 1664525u + 1013904223u;
+  x += y * 1664525u;
+  y += x * 1664525u;
+  x ^= x >> 16;
+  y ^= y >> 16;
+  x += y * 1664525u;
+  y += x * 1664525u;
+  x ^= x >> 16;
+  return {x, y ^ (y >> 16)};
+}
+
+double gradient_noise(double px, double py) {
+  const double ix = std::floor(px), iy = std::floor(py);
+  const double fx = px - ix, fy = py - iy;
+  const auto fade = [](double f) { return f * f * f * (f * (f * 6 - 15) + 10); };
+  const auto corner = [&](double kx, double ky) {
+    const auto h = pcg2d(static_cast<std::uint32_t>(static_cast<std::int32_t>(ix + kx)),
+                         static_cast<std::uint32_t>(static_cast<std::int32_t>(iy + ky)))[0];
+    const double angle = h * (6.283185307 / 4294967296.0);
+    return std::cos(angle) * (fx - kx) + std::sin(angle) * (fy - ky);
+  };
+  const double ux = fade(fx), uy = fade(fy);
+  const double bottom = corner(0, 0) + (corner(1, 0) - corner(0, 0)) * ux;
+  const double top = corner(0, 1) + (corner(1, 1) - corner(0, 1)) * ux;
+  return 0.5 + 0.9 * (bottom + (top - bottom) * uy);
+}
+
+double fbm(double px, double py) {
+  double sum = 0, amplitude = 0.5;
+  for (int octave = 0; octave < 4; ++octave) {
+    sum += amplitude * gradient_noise(px, py);
+    amplitude *= 0.5;
+    const double nx = (0.8 * px - 0.6 * py) * 2.03 + 17, ny = (0.6 * px + 0.8 * py) * 2.03 + 9;
+    px = nx;
+    py = ny;
+  }
+  return sum;
+}
+
+TEST_F(PostFxTest, CloudShadowsDarkenTheGroundByTheNoiseOfACpuReference) {
+  clear_color = {1.0f, 1.0f, 1.0f, 1.0f};
+  ::setenv("TAZEL_ORLITH_CLOUD_SHADOWS_SCALE", "1000", 1);
+  fx::shutdown();
+  fx::initialize();
+  ::unsetenv("TAZEL_ORLITH_CLOUD_SHADOWS_SCALE");
+  // Below the sea level, so that the depth always gives the ground; a near distance of 1000 puts it 2000 away.
+  const float rows[12] = {1, 0, 0, 0, 0, 1, 0, -1e6f, 0, 0, 1, 0};
+  orlith_set_world_view(rows, 1.0f, kAspect, 1000.0f, 0.0f, 0.0f);
+  orlith_set_cloud_shadows(true);
+  const std::vector<std::uint8_t> pixels = frame_through_effects();
+  fx::shutdown();
+  fx::initialize();
+  ASSERT_EQ(pixels.size(), 640u * 528u * 4u);
+  const double d = 1.0 - 0x800000 / 16777215.0;
+  int shaded = 0;
+  for (std::uint32_t x = 5; x < 640; x += 45) {
+    const double ndc_x = 2.0 * (x + 0.5) / 640.0 - 1.0;
+    const double n = fbm(ndc_x * kAspect * 1000.0 / d / 1000.0, -1000.0 / d / 1000.0);
+    const double shade = smoothstep(0.42, 0.6, n) * 0.28;  // 2000 away: no fading with distance
+    shaded += shade > 0.02 ? 1 : 0;
+    EXPECT_NEAR(channel(pixels, x, 264, 1), (1 - shade) * 255, 1.51) << x << " noise " << n;
+  }
+  EXPECT_GT(shaded, 0) << "the row crosses a cloud";
+}
+
 TEST_F(PostFxTest, SunShadowsDarkenAPlaneThatFacesAwayFromTheSun) {
   clear_color = {0.8f, 0.8f, 0.8f, 1.0f};
   look_from(0, 0, 0);

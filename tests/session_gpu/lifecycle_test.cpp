@@ -167,4 +167,42 @@ TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
   std::filesystem::remove(path);
 }
 
+TEST_F(NativeGxSession, GpuTraceKeepsTheLastSixtyFourFifoBytes) {
+  ASSERT_TRUE(host) << host.error();
+  const ScopedVariable trace{"MORVIK_GPU_TRACE", "1"};
+  ASSERT_TRUE(host.start());
+  // Thirteen BP writes of a TEV constant colour, five bytes each, in chunks of 13 bytes.
+  std::vector<u8> stream;
+  for (u8 i = 0; i < 13; ++i) stream.insert(stream.end(), {0x61, 0xE1, 0x00, 0x00, i});
+  for (std::size_t at = 0; at < stream.size(); at += 13) ASSERT_EQ(host.api()->fifo(stream.data() + at, 13), 1u);
+  std::string expected = "[native-gx-fifo-tail] ";
+  for (std::size_t i = stream.size() - 64; i < stream.size(); ++i) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    expected += kHex[stream[i] >> 4];
+    expected += kHex[stream[i] & 15];
+  }
+  testing::internal::CaptureStderr();
+  host.stop();
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find(expected + "\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("[native-gx-fifo] bytes=65 pending=0\n"), std::string::npos) << report;
+}
+
+TEST_F(NativeGxSession, ProfilingReportsEveryCostAtStop) {
+  ASSERT_TRUE(host) << host.error();
+  const ScopedVariable profile{"MORVIK_GX_PROFILE", ""};
+  ASSERT_TRUE(host.start());
+  const u8 nop[32] = {};
+  ASSERT_EQ(host.api()->fifo(nop, sizeof nop), 1u);
+  ASSERT_EQ(host.api()->fifo(nop, sizeof nop), 1u);
+  testing::internal::CaptureStderr();
+  host.stop();
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_lines_with(report, "[native-gx-costs] time_ns="), 1u) << report;
+  EXPECT_NE(report.find("[native-gx-cost] fifo-inclusive calls=2 "), std::string::npos) << report;
+  for (const char* label : {"draw", "copy", "present", "status", "owner-effect"}) {
+    EXPECT_NE(report.find(std::string("[native-gx-cost] ") + label + " calls="), std::string::npos) << label;
+  }
+}
+
 }  // namespace

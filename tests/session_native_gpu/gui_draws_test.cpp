@@ -5,6 +5,7 @@
 #include "native_gpu_fixture.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/orlith/frame/recording.hpp"
+#include "support/native_draw_records.hpp"
 #include "tev_model.hpp"
 
 namespace native_test {
@@ -34,19 +35,6 @@ std::vector<float> half_quad(int half, Rgba colour) {
 }
 
 const std::vector<std::uint16_t> kQuad{0, 1, 2, 0, 2, 3};
-
-GcWiiNativeDraw full_draw(u64 mesh) {
-  GcWiiNativeDraw d{};
-  d.mesh_id = mesh;
-  for (int r = 0; r < 3; ++r) d.model_view[r][r] = 1;
-  for (int r = 0; r < 4; ++r) d.projection[r][r] = 1;
-  d.viewport_width = 640;
-  d.viewport_height = 528;
-  d.depth_far = 1;
-  d.scissor_width = 640;
-  d.scissor_height = 528;
-  return d;
-}
 
 // One kind of GUI draw: fills a record for a mesh and base texture, draws it through its slot and builds
 // the same plan again for the model.
@@ -79,20 +67,20 @@ std::vector<GuiKind> gui_kinds() {
   std::vector<GuiKind> kinds;
   kinds.push_back(kind<GcWiiNativeGuiDraw>("gui untextured", morvik::draw_native_gui, morvik::prepare_gui,
                                            [](auto& r, u64 m, const T&) {
-                                             r.draw = full_draw(m);
+                                             r.draw = draw_of(m);
                                              r.color1 = {9, 8, 7, 6};
                                              r.color2 = {200, 100, 50, 170};
                                            }));
   kinds.push_back(
       kind<GcWiiNativeGuiDraw>("gui", morvik::draw_native_gui, morvik::prepare_gui, [](auto& r, u64 m, const T& t) {
-        r.draw = full_draw(m);
+        r.draw = draw_of(m);
         r.draw.texture = t[0];
         r.color1 = {20, 40, 60, 80};
         r.color2 = {250, 180, 120, 255};
       }));
   kinds.push_back(kind<GcWiiNativeGuiLayersDraw>("layers", morvik::draw_native_gui_layers, morvik::prepare_gui_layers,
                                                  [](auto& r, u64 m, const T& t) {
-                                                   r.draw = full_draw(m);
+                                                   r.draw = draw_of(m);
                                                    r.draw.texture = t[0];
                                                    r.texture1 = t[1];
                                                    r.texture2 = t[2];
@@ -107,19 +95,19 @@ std::vector<GuiKind> gui_kinds() {
     static const char* names[] = {"mask keep", "mask modulate", "mask raster"};
     kinds.push_back(kind<GcWiiNativeGuiMaskDraw>(names[mode], morvik::draw_native_gui_mask, morvik::prepare_gui_mask,
                                                  mode == 0   ? +[](GcWiiNativeGuiMaskDraw& r, u64 m, const T& t) {
-                                                   r.draw = full_draw(m), r.draw.texture = t[0], r.mask = t[1];
+                                                   r.draw = draw_of(m), r.draw.texture = t[0], r.mask = t[1];
                                                    r.mask_matrix = kIdentity, r.color1 = {1, 2, 3, 4};
                                                    r.color2 = {240, 230, 220, 210}, r.constant_alpha = 99;
                                                    r.mask_mode = 0;
                                                  }
                                                  : mode == 1 ? +[](GcWiiNativeGuiMaskDraw& r, u64 m, const T& t) {
-                                                   r.draw = full_draw(m), r.draw.texture = t[0], r.mask = t[1];
+                                                   r.draw = draw_of(m), r.draw.texture = t[0], r.mask = t[1];
                                                    r.mask_matrix = kIdentity, r.color1 = {1, 2, 3, 4};
                                                    r.color2 = {240, 230, 220, 210}, r.constant_alpha = 99;
                                                    r.mask_mode = 1;
                                                  }
                                                              : +[](GcWiiNativeGuiMaskDraw& r, u64 m, const T& t) {
-                                                                 r.draw = full_draw(m), r.draw.texture = t[0], r.mask = t[1];
+                                                                 r.draw = draw_of(m), r.draw.texture = t[0], r.mask = t[1];
                                                                  r.mask_matrix = kIdentity, r.color1 = {1, 2, 3, 4};
                                                                  r.color2 = {240, 230, 220, 210}, r.constant_alpha = 99;
                                                                  r.mask_mode = 2;
@@ -127,7 +115,7 @@ std::vector<GuiKind> gui_kinds() {
   }
   kinds.push_back(kind<GcWiiNativeGuiCutoutDraw>("cutout", morvik::draw_gui_cutout, morvik::prepare_gui_cutout,
                                                  [](auto& r, u64 m, const T& t) {
-                                                   r.draw = full_draw(m);
+                                                   r.draw = draw_of(m);
                                                    r.draw.texture = t[0];
                                                    r.color1 = {255, 0, 0, 0};
                                                    r.color2 = {0, 0, 255, 255};
@@ -135,7 +123,7 @@ std::vector<GuiKind> gui_kinds() {
                                                  }));
   kinds.push_back(
       kind<GcWiiNativeGuiAddDraw>("add", morvik::draw_gui_add, morvik::prepare_gui_add, [](auto& r, u64 m, const T& t) {
-        r.draw = full_draw(m);
+        r.draw = draw_of(m);
         r.draw.texture = t[0];
         r.texture2 = t[1];
         r.color1 = {10, 20, 30, 40};
@@ -145,7 +133,7 @@ std::vector<GuiKind> gui_kinds() {
       }));
   kinds.push_back(kind<GcWiiNativeGuiProductDraw>("product", morvik::draw_gui_product, morvik::prepare_gui_product,
                                                   [](auto& r, u64 m, const T& t) {
-                                                    r.mask_draw.draw = full_draw(m);
+                                                    r.mask_draw.draw = draw_of(m);
                                                     r.mask_draw.draw.texture = t[0];
                                                     r.mask_draw.mask = t[1];
                                                     r.mask_draw.mask_matrix = kIdentity;
@@ -156,7 +144,7 @@ std::vector<GuiKind> gui_kinds() {
                                                   }));
   kinds.push_back(kind<GcWiiNativeGuiProgramDraw>(
       "program", morvik::draw_gui_program, morvik::prepare_gui_program, [](auto& r, u64 m, const T& t) {
-        r.draw = full_draw(m);
+        r.draw = draw_of(m);
         r.texture_count = 2;
         r.generator_count = 1;
         r.stage_count = 2;

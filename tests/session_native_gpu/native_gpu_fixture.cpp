@@ -15,6 +15,7 @@
 #include "renderer/orlith/gx/frame_sink.hpp"
 #include "renderer/orlith/gx/gpu_objects.hpp"
 #include "renderer/orlith/platform.hpp"
+#include "support/native_scene_stand_in.hpp"
 
 namespace native_test {
 
@@ -24,23 +25,9 @@ namespace {
 
 std::string g_folder;
 
-bool yes() { return true; }
-bool no() { return false; }
-std::uint64_t nothing_pending() { return 0; }
-bool observe(std::uint32_t, std::uint32_t) { return true; }
 void record_failure(const char* sentence) { NativeGpuTest::failures.emplace_back(sentence); }
 
-// Hands the logical viewport and scissor of native draws on to the recording pass.
-class PassSink : public orlith::gx::FrameSink {
- public:
-  orlith::gx::RenderTargetSize render_target_size() override {
-    const auto [width, height] = orlith::gfx::get_render_target_size();
-    return {width, height};
-  }
-  void set_viewport(const orlith::webgpu::Viewport& viewport) override { orlith::gfx::set_viewport(viewport); }
-  void set_scissor(const orlith::gfx::ClipRect& scissor) override { orlith::gfx::set_scissor(scissor); }
-};
-PassSink g_sink;
+RecordingPassSink g_sink;
 
 orlith::gfx::GxFrameState black_efb() {
   return orlith::gfx::GxFrameState{.clearColor = {0, 0, 0, 1}, .clearDepth = 0xFFFFFF};
@@ -84,17 +71,7 @@ void NativeGpuTest::SetUp() {
   config_.version = kMorvikNativeGxConfigVersion;
   config_.mem1 = mem1.data();
   config_.mem1_size = kMem1Size;
-  morvik::SceneHost host;
-  host.config = &config_;
-  host.initialized = yes;
-  host.frame_open = yes;
-  host.failed = no;
-  host.fifo_worker = no;
-  host.fifo_frontend = yes;
-  host.fifo_pending_bytes = nothing_pending;
-  host.observe_pending_memory = observe;
-  host.fail = record_failure;
-  morvik::install_scene_host(host);
+  morvik::install_scene_host(standing_session(&config_, record_failure));
   orlith::gx::set_frame_sink(&g_sink);
   failures.clear();
 }

@@ -125,6 +125,43 @@ TEST_F(Translated, EntryInTheMiddleOfABlockChargesTheSame) {
   }
 }
 
+TEST_F(Translated, AnEntryInTheMiddleOfABlockRunsTheRestAsTranslatedCode) {
+  Guest guest;
+  ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));
+  // Each word of the first stretch of the program, entered once: the page call runs at least that
+  // word, counts it as translated and interprets nothing.
+  for (u32 step = 0; step < 60; ++step) {
+    CPUState before = guest.cpu;
+    const u64 native = gcn_native_retired_instructions;
+    const u64 interpreted = gcn_interpreter_retired_instructions;
+    ASSERT_TRUE(wii_native_call(&guest.cpu));
+    SCOPED_TRACE(::testing::Message() << "entered at " << std::hex << before.pc);
+    EXPECT_EQ(gcn_interpreter_retired_instructions, interpreted);
+    EXPECT_GE(gcn_native_retired_instructions, native + 1);
+    EXPECT_EQ(guest.cpu.cycles - before.cycles, gcn_native_retired_instructions - native);
+    // The next entry is one instruction further on, as the interpreter would go.
+    guest.cpu = before;
+    gcn_interpreter_step(&guest.cpu);
+  }
+}
+
+TEST_F(Translated, ABranchNotTakenIntoAnUndecodableWordRaisesTheIllegalInstruction) {
+  const u32 routine = symbol("branch_into_illegal");
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (Guest* g : {&interpreted, &translated}) {
+    g->cpu.pc = routine;
+    g->cpu.gpr[3] = 1;
+    g->cpu.lr = symbol("_exit");
+    g->run(symbol("_exit"), 0);
+  }
+  EXPECT_EQ(translated.cpu.srr0, routine + 8);
+  EXPECT_EQ(translated.cpu.gpr[3], 1u);
+  EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+  expect_same_state(interpreted.cpu, translated.cpu);
+}
+
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {
   Guest guest;
   ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));

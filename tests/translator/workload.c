@@ -70,3 +70,16 @@ int main(void) {
   results[4] = bits.u;
   return (int)(results[0] ^ results[2] ^ results[3] ^ results[4]);
 }
+
+/* Never called by main: the tests enter it directly. A conditional branch that is not taken runs on
+   into a word that decodes to nothing, which must raise the illegal instruction there. */
+__asm__(
+    ".text\n"
+    ".globl branch_into_illegal\n"
+    "branch_into_illegal:\n"
+    "  cmpwi 3, 0\n"
+    "  beq 1f\n"
+    "  .long 0\n"
+    "1:\n"
+    "  li 3, 7\n"
+    "  blr\n");

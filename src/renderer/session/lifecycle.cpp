@@ -358,7 +358,7 @@ void stop() {
     s.frontend = {};
     s.has_frontend = false;
     s.has_sink = false;
-    if (s.initialized) gpu_bridge::stop_retail_identity();
+    gpu_bridge::stop_retail_identity();
     s.retail_active = false;
     orlith::gx::trelk::clear_guest_address_resolver();
     session_input::stop();

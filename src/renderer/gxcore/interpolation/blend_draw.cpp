@@ -12,6 +12,7 @@
 #include "renderer/gxcore/interpolation/frame_store.hpp"
 #include "renderer/gxcore/interpolation/matching.hpp"
 #include "renderer/gxcore/interpolation/state.hpp"
+#include "renderer/gxcore/interpolation/step_slots.hpp"
 
 namespace orlith::gfx::frame_interp {
 
@@ -20,17 +21,6 @@ namespace {
 using gxnative::gxcore::Vec4i;
 
 constexpr double kTexcoordWrap = 0.5;
-
-struct Slots {
-  std::array<std::vector<float>, kMaxSteps> positions;
-  std::array<std::vector<float>, kMaxSteps> texcoords;
-  std::array<PixelShaderConstants, kMaxSteps> pixel{};
-  bool havePositions = false;
-  bool havePixel = false;
-  std::uint8_t texcoordMask = 0;
-};
-
-Slots g_slots;
 
 bool in_steps(int step) { return step >= 0 && step < frame_steps(); }
 
@@ -51,15 +41,16 @@ void blend_pixels(const PixelShaderConstants& previous, const PixelShaderConstan
   for_colour_registers(previous, current, nullptr,
                        [&](const Vec4i& p, const Vec4i& c, Vec4i*) { differs = differs || p != c; });
   if (!differs) return;
+  StepSlots& slots = step_slots();
   for (int s = 0; s < frame_steps(); ++s) {
-    PixelShaderConstants& out = g_slots.pixel[static_cast<std::size_t>(s)];
+    PixelShaderConstants& out = slots.pixel[static_cast<std::size_t>(s)];
     out = current;
     const double t = step_weight(s);
     for_colour_registers(previous, current, &out, [&](const Vec4i& p, const Vec4i& c, Vec4i* o) {
       for (std::size_t i = 0; i < 4; ++i) (*o)[i] = lerp_int(p[i], c[i], t);
     });
   }
-  g_slots.havePixel = true;
+  slots.havePixel = true;
 }
 
 void record_pixels(StorePools& pools, Record& record, const PixelShaderConstants& pixel) {
@@ -132,8 +123,9 @@ bool blend_positions(const VertexBlend& b, int step, const Mat34f& target, doubl
 bool blend_texcoords(const float* before, const std::vector<float>& after, std::size_t count, std::uint8_t mask) {
   const std::size_t sets = static_cast<std::size_t>(std::popcount(mask));
   const std::size_t stride = 2 * sets;
+  StepSlots& slots = step_slots();
   for (int s = 0; s < frame_steps(); ++s)
-    g_slots.texcoords[static_cast<std::size_t>(s)].assign(after.begin(), after.end());
+    slots.texcoords[static_cast<std::size_t>(s)].assign(after.begin(), after.end());
   bool changed = false;
   for (std::size_t set = 0; set < sets; ++set) {
     bool smooth = true;
@@ -151,7 +143,7 @@ bool blend_texcoords(const float* before, const std::vector<float>& after, std::
         const double p = before[at], q = after[at];
         if (std::abs(q - p) > (std::abs(q) + 1) * 1e-7) changed = true;
         for (int s = 0; s < frame_steps(); ++s) {
-          g_slots.texcoords[static_cast<std::size_t>(s)][at] = static_cast<float>(p + step_weight(s) * (q - p));
+          slots.texcoords[static_cast<std::size_t>(s)][at] = static_cast<float>(p + step_weight(s) * (q - p));
         }
       }
     }
@@ -164,9 +156,10 @@ bool blend_texcoords(const float* before, const std::vector<float>& after, std::
 VertexShaderConstants* blend_draw(const DrawInput& in, const VertexShaderConstants& current, bool same,
                                   const PixelShaderConstants* pixel) {
   MatchState& ms = match_state();
-  g_slots.havePositions = false;
-  g_slots.havePixel = false;
-  g_slots.texcoordMask = 0;
+  StepSlots& slots = step_slots();
+  slots.havePositions = false;
+  slots.havePixel = false;
+  slots.texcoordMask = 0;
   ms.match = {};
   ms.currentTagged = in.tagged;
   ms.currentAge = in.tagged ? in.age : 0;
@@ -212,12 +205,12 @@ VertexShaderConstants* blend_draw(const DrawInput& in, const VertexShaderConstan
     bool any = false;
     for (int s = 0; s < frame_steps(); ++s) {
       const Mat34f target = result != nullptr ? position_matrix(ms.blended[static_cast<std::size_t>(s)]) : vb.m1;
-      std::vector<float>& slot = g_slots.positions[static_cast<std::size_t>(s)];
+      std::vector<float>& slot = slots.positions[static_cast<std::size_t>(s)];
       const bool moved = blend_positions(vb, s, target, step_weight(s), slot);
       if (!moved && slot.size() != 3 * vertices) return result;
       any = any || moved;
     }
-    g_slots.havePositions = any;
+    slots.havePositions = any;
     if (any) {
       count(Counter::positions);
       if (in.screen && result == nullptr) count(Counter::blended);
@@ -232,7 +225,7 @@ VertexShaderConstants* blend_draw(const DrawInput& in, const VertexShaderConstan
   const float* prev_t = before.texcoords.data() + previous->texcoordStart;
   if (std::memcmp(prev_t, in.texcoords.data(), texcoord_floats * sizeof(float)) == 0) return result;
   if (blend_texcoords(prev_t, in.texcoords, vertices, record.texcoordMask)) {
-    g_slots.texcoordMask = record.texcoordMask;
+    slots.texcoordMask = record.texcoordMask;
     if (result == nullptr) count(Counter::blended);
   }
   return result;
@@ -251,20 +244,20 @@ VertexShaderConstants* blended_step(int step) {
 }
 
 const float* blended_positions(int step) {
-  if (!g_slots.havePositions || !in_steps(step)) return nullptr;
-  return g_slots.positions[static_cast<std::size_t>(step)].data();
+  if (!step_slots().havePositions || !in_steps(step)) return nullptr;
+  return step_slots().positions[static_cast<std::size_t>(step)].data();
 }
 
 const float* blended_texcoords(int step) {
-  if (g_slots.texcoordMask == 0 || !in_steps(step)) return nullptr;
-  return g_slots.texcoords[static_cast<std::size_t>(step)].data();
+  if (step_slots().texcoordMask == 0 || !in_steps(step)) return nullptr;
+  return step_slots().texcoords[static_cast<std::size_t>(step)].data();
 }
 
-std::uint8_t blended_texcoord_mask() { return g_slots.texcoordMask; }
+std::uint8_t blended_texcoord_mask() { return step_slots().texcoordMask; }
 
 const PixelShaderConstants* blended_pixel(int step) {
-  if (!g_slots.havePixel || !in_steps(step)) return nullptr;
-  return &g_slots.pixel[static_cast<std::size_t>(step)];
+  if (!step_slots().havePixel || !in_steps(step)) return nullptr;
+  return &step_slots().pixel[static_cast<std::size_t>(step)];
 }
 
 bool last_blend_repeated() { return match_state().blendRepeated; }

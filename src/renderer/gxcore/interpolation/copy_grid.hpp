@@ -42,11 +42,12 @@ class CopyGrid {
   const std::array<float, 3>& carried(std::size_t entry) const { return carried_[entry]; }
 
  private:
+  // Declared in the reverse of the order they are destroyed in at exit: the key set first.
+  KeyTable<std::uint32_t> cellHead_;
+  std::vector<std::uint32_t> cellNext_;  // 1-based, 0 ends a cell's list
+  std::vector<std::array<float, 3>> carried_;
   struct Gridded {};
   KeyTable<Gridded> griddedKeys_;
-  std::vector<std::array<float, 3>> carried_;
-  std::vector<std::uint32_t> cellNext_;  // 1-based, 0 ends a cell's list
-  KeyTable<std::uint32_t> cellHead_;
 };
 
 }  // namespace orlith::gfx::frame_interp

@@ -54,6 +54,7 @@ class FrameStore {
   void forget();
 
  private:
+  // Destroyed at exit from the key map back to the two stores.
   std::array<StorePools, 2> stores_;
   unsigned current_ = 0;
   std::vector<Record> previousIndex_;

@@ -26,8 +26,6 @@ constexpr std::uint64_t kLogEvery = 60;
 constexpr std::array<Counter, 6> kTotalled = {Counter::draws,   Counter::matched,  Counter::identical,
                                               Counter::blended, Counter::rejected, Counter::unmatched};
 
-FrameStore g_store;
-CopyGrid g_grid;
 std::optional<Pacer> g_pacer;
 std::string g_paceLog;
 
@@ -92,14 +90,11 @@ void print_logs(ModuleState& s, bool interpolated) {
 
 }  // namespace
 
-FrameStore& frame_store() { return g_store; }
-CopyGrid& copy_grid() { return g_grid; }
-
 bool frame_verdict() {
   ModuleState& s = state();
   s.lastVerdict = false;
   if (s.cutRequested.exchange(false, std::memory_order_acq_rel)) return false;
-  if (!s.enabled || s.frameSkipped || !g_store.have_previous() || counter(Counter::blended) == 0) return false;
+  if (!s.enabled || s.frameSkipped || !frame_store().have_previous() || counter(Counter::blended) == 0) return false;
   // Draws newly in view are expected while the camera moves.
   std::uint64_t rejected = counter(Counter::rejected);
   if (chosen_motion().motion != nullptr) rejected -= std::min(rejected, counter(Counter::fresh));
@@ -113,8 +108,8 @@ void end_game_frame() {
   ModuleState& s = state();
   s.gameFrame.fetch_add(1, std::memory_order_acq_rel);
   if (!s.enabled) {
-    if (g_store.have_previous()) {
-      g_store.forget();
+    if (frame_store().have_previous()) {
+      frame_store().forget();
       forget_motions();
     }
     s.frameCounts = {};
@@ -128,8 +123,8 @@ void end_game_frame() {
   print_logs(s, interpolated);
 
   s.frameCounts = {};
-  g_store.roll_over();
-  g_grid.clear();
+  frame_store().roll_over();
+  copy_grid().clear();
   roll_motions_over();
 
   const bool overloaded = s.overloaded.exchange(false, std::memory_order_acq_rel);

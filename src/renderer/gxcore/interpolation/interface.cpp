@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 
+#include "renderer/gxcore/interpolation/copy_grid.hpp"
+#include "renderer/gxcore/interpolation/frame_store.hpp"
 #include "renderer/gxcore/interpolation/settings.hpp"
 #include "renderer/gxcore/interpolation/state.hpp"
+#include "renderer/gxcore/interpolation/step_slots.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 
 namespace orlith::gfx::frame_interp {
@@ -23,6 +26,11 @@ bool load_environment(ModuleState& module) {
 
 ModuleState g_state;
 [[maybe_unused]] const bool g_environmentRead = load_environment(g_state);
+// The module's containers, constructed in this order at load and so destroyed in the reverse order at exit:
+// the grid, then the frame stores, then the step slots.
+StepSlots g_slots;
+FrameStore g_store;
+CopyGrid g_grid;
 
 const DumpSettings& dump_settings() {
   static const DumpSettings dump =
@@ -34,6 +42,9 @@ const DumpSettings& dump_settings() {
 }  // namespace
 
 ModuleState& state() { return g_state; }
+StepSlots& step_slots() { return g_slots; }
+FrameStore& frame_store() { return g_store; }
+CopyGrid& copy_grid() { return g_grid; }
 
 const char* take_overload() {
   if (!g_state.overloaded.exchange(false, std::memory_order_acquire)) return nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "renderer/gxcore/interpolation/affine.hpp"
 #include "renderer/gxcore/interpolation/relative_motion.hpp"
@@ -32,6 +33,14 @@ auto rows_of(Constants& c, Part part, int g) -> decltype(c.posnormalmatrix.data(
     case Part::group_normal: return &c.normalmatrices[at];
   }
   return nullptr;
+}
+
+// The fourth component of a light's position or direction is not moved by the camera: it blends as the plain
+// blend does, at the weight that blend takes as a float, and stays current when the whole vector is unchanged.
+float plain_fourth(const Vec4f& from, const Vec4f& to, double u) {
+  if (std::memcmp(&from, &to, sizeof from) == 0) return to[3];
+  const double t = static_cast<float>(u);
+  return static_cast<float>(double{from[3]} + (double{to[3]} - double{from[3]}) * t);
 }
 
 // One matrix of the previous constants and its current counterpart undone by the camera's motion. Filled
@@ -98,6 +107,8 @@ class RelativeBlend {
         out.lights[l].pos[c] = static_cast<float>(moved[c]);
         out.lights[l].dir[c] = static_cast<float>(turned[c]);
       }
+      out.lights[l].pos[3] = plain_fourth(p_.lights[l].pos, v_.lights[l].pos, u);
+      out.lights[l].dir[3] = plain_fourth(p_.lights[l].dir, v_.lights[l].dir, u);
     }
   }
 

@@ -8,6 +8,7 @@
 
 #include "copy_conversion_colour_wgsl.hpp"
 #include "copy_conversion_depth_wgsl.hpp"
+#include "copy_conversion_vertex_wgsl.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -147,7 +148,7 @@ wgpu::BindGroupLayout make_depth_layout() {
 
 wgpu::RenderPipeline make_pipeline(std::string_view preamble, std::string_view fragment,
                                    const wgpu::BindGroupLayout& layout, wgpu::TextureFormat output, const char* label) {
-  const std::string code = std::string(preamble) + std::string(fragment);
+  const std::string code = std::string(kWgsl_copy_conversion_vertex) + std::string(preamble) + std::string(fragment);
   wgpu::ShaderSourceWGSL source;
   source.code = code.c_str();
   wgpu::ShaderModuleDescriptor module_desc{.nextInChain = &source, .label = label};

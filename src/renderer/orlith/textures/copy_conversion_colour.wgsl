@@ -1,28 +1,8 @@
-// Colour EFB-copy conversion: one triangle over the target samples the EFB through the copy's source
-// rectangle; the fragment that follows writes the texel values of the copy format.
-struct UVTransform {
-  offset: vec2f,
-  scale: vec2f,
-};
-
-struct VertexOutput {
-  @builtin(position) pos: vec4f,
-  @location(0) uv: vec2f,
-};
-
+// Colour EFB-copy conversion: samples the EFB; the fragment that follows writes the texel values of the
+// copy format.
 @group(0) @binding(0) var src_samp: sampler;
 @group(0) @binding(1) var src: texture_2d<f32>;
 @group(0) @binding(2) var<uniform> uv_xf: UVTransform;
-
-@vertex
-fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
-  var positions = array<vec2f, 3>(vec2f(-1.0, 1.0), vec2f(-1.0, -3.0), vec2f(3.0, 1.0));
-  var uvs = array<vec2f, 3>(vec2f(0.0, 0.0), vec2f(0.0, 2.0), vec2f(2.0, 0.0));
-  var out: VertexOutput;
-  out.pos = vec4f(positions[index], 0.0, 1.0);
-  out.uv = uvs[index] * uv_xf.scale + uv_xf.offset;
-  return out;
-}
 
 fn to_byte(v: f32) -> u32 {
   return u32(clamp(floor(v * 255.0 + 0.5), 0.0, 255.0));

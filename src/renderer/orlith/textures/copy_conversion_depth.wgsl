@@ -1,27 +1,7 @@
-// Depth EFB-copy conversion: the same triangle reads the EFB depth, stored reversed as 1 - z / 0xFFFFFF,
-// back as the 24-bit GX depth; the fragment that follows splits it into the copy format's bytes.
-struct UVTransform {
-  offset: vec2f,
-  scale: vec2f,
-};
-
-struct VertexOutput {
-  @builtin(position) pos: vec4f,
-  @location(0) uv: vec2f,
-};
-
+// Depth EFB-copy conversion: reads the EFB depth, stored reversed as 1 - z / 0xFFFFFF, back as the 24-bit
+// GX depth; the fragment that follows splits it into the copy format's bytes.
 @group(0) @binding(0) var src: texture_depth_2d;
 @group(0) @binding(1) var<uniform> uv_xf: UVTransform;
-
-@vertex
-fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
-  var positions = array<vec2f, 3>(vec2f(-1.0, 1.0), vec2f(-1.0, -3.0), vec2f(3.0, 1.0));
-  var uvs = array<vec2f, 3>(vec2f(0.0, 0.0), vec2f(0.0, 2.0), vec2f(2.0, 0.0));
-  var out: VertexOutput;
-  out.pos = vec4f(positions[index], 0.0, 1.0);
-  out.uv = uvs[index] * uv_xf.scale + uv_xf.offset;
-  return out;
-}
 
 fn gx_z24(uv: vec2f) -> u32 {
   let size = vec2f(textureDimensions(src));
