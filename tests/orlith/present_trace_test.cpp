@@ -13,16 +13,22 @@ namespace {
 
 namespace trace = morvik::present_trace;
 
-TEST(PresentTrace, RecordsOnlyWhileAllocatedAndWritesOneLinePerRecordOldestFirst) {
-  trace::record_render(trace::kAcquireBegins);  // off: costs a test and records nothing
-  EXPECT_EQ(trace::render.count.load(), 0u);
+// A trace file of its own, and the trace allocated as a session start does with the two switches set.
+std::filesystem::path allocate_with_file(const char* text_switch) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("orlith-trace-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   ::setenv("MORVIK_GX_HITCH_TRACE", path.c_str(), 1);
-  ::setenv("TAZEL_ORLITH_PRESENT_LOG", "1", 1);
+  ::setenv("TAZEL_ORLITH_PRESENT_LOG", text_switch, 1);
   trace::allocate_from_environment();
   ::unsetenv("MORVIK_GX_HITCH_TRACE");
   ::unsetenv("TAZEL_ORLITH_PRESENT_LOG");
+  return path;
+}
+
+TEST(PresentTrace, RecordsOnlyWhileAllocatedAndWritesOneLinePerRecordOldestFirst) {
+  trace::record_render(trace::kAcquireBegins);  // off: costs a test and records nothing
+  EXPECT_EQ(trace::render.count.load(), 0u);
+  const auto path = allocate_with_file("1");
   trace::record_render(trace::kAcquireBegins, 7, -2);
   trace::record_render(trace::kPresentEnds, 8, 3);
   trace::text("[present] {} frame={}\n", "due", 8);
@@ -50,18 +56,12 @@ TEST(PresentTrace, RecordsOnlyWhileAllocatedAndWritesOneLinePerRecordOldestFirst
 }
 
 TEST(PresentTrace, KeepsTheNewestRecordsOfEachRingAndCountsTheTextLinesThatFoundNoRoom) {
-  ::setenv("TAZEL_ORLITH_PRESENT_LOG", "0", 1);
-  trace::allocate_from_environment();
+  const auto unused = allocate_with_file("0");
   EXPECT_EQ(trace::text_lines, nullptr) << "a log switch that does not begin with 1 leaves the text off";
   trace::write_and_free();
+  std::filesystem::remove(unused);
 
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("orlith-ring-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  ::setenv("MORVIK_GX_HITCH_TRACE", path.c_str(), 1);
-  ::setenv("TAZEL_ORLITH_PRESENT_LOG", "10", 1);
-  trace::allocate_from_environment();
-  ::unsetenv("MORVIK_GX_HITCH_TRACE");
-  ::unsetenv("TAZEL_ORLITH_PRESENT_LOG");
+  const auto path = allocate_with_file("10");
   ASSERT_NE(trace::text_lines, nullptr);
   constexpr std::uint64_t kWritten = 200000;
   for (std::uint64_t frame = 0; frame < kWritten; ++frame) trace::record_render(trace::kSubmitted, frame);
