@@ -137,11 +137,11 @@ class EfbCopyPictureTest : public PictureTest {
   }
 
   // Four bands of flat colour across the top of the frame, vertex colours given directly, at depth z[b].
-  GxStream bands(std::array<float, 4> z = {-0.5f, -0.5f, -0.5f, -0.5f}) const {
+  GxStream bands(std::array<float, 4> z = {-0.5f, -0.5f, -0.5f, -0.5f}, float width = kBandWidth) const {
     GxStream s = framing();
     s.vertex_descriptor(1u << 9 | 1u << 13, 0).vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14);
     for (std::uint32_t b = 0; b < 4; ++b) {
-      const float x0 = static_cast<float>(b * kBandWidth), x1 = x0 + kBandWidth, y1 = kBandHeight;
+      const float x0 = static_cast<float>(b) * width, x1 = x0 + width, y1 = kBandHeight;
       s.draw(GX_QUADS, 0, 4);
       for (const auto& [x, y] : {std::pair{x0, 0.0f}, {x1, 0.0f}, {x1, y1}, {x0, y1}}) {
         s.f32(x).f32(y).f32(z[b]).u8(kBands[b].r).u8(kBands[b].g).u8(kBands[b].b).u8(kBands[b].a);
@@ -266,6 +266,37 @@ TEST_F(EfbCopyPictureTest, DepthCopiesSplitTheDepthEachBandWrote) {
     }
   }
   EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(EfbCopyPictureTest, AHalfSizeCopyAveragesEachTwoByTwoFootprint) {
+  // Bands 161 texels wide put two edges at odd columns, where a footprint straddles two colours.
+  const GxStream s = bands({-0.5f, -0.5f, -0.5f, -0.5f}, 161.0f);
+  orlith::gfx::TextureHandle half;
+  const std::vector<Rgba> efb = draw_frame_with([&] {
+    feed(s.span());
+    half = copy(GX_TF_RGBA8, 0xF0000, 320);
+  });
+  ASSERT_TRUE(half);
+  const std::vector<Rgba> got = read(half);
+  ASSERT_EQ(got.size(), std::size_t{320} * kBandHeight / 2);
+  std::size_t wrong = 0;
+  for (std::uint32_t y = 0; y < kBandHeight / 2; ++y) {
+    for (std::uint32_t x = 0; x < 320; ++x) {
+      const Rgba f[] = {pixel(efb, 2 * x, 2 * y), pixel(efb, 2 * x + 1, 2 * y), pixel(efb, 2 * x, 2 * y + 1),
+                        pixel(efb, 2 * x + 1, 2 * y + 1)};
+      const Rgba t = got[y * 320 + x];
+      const auto off = [&](std::uint8_t Rgba::* channel) {
+        const int sum = f[0].*channel + f[1].*channel + f[2].*channel + f[3].*channel;
+        return std::abs(4 * (t.*channel) - sum) > 4;  // within one step of the mean
+      };
+      if ((off(&Rgba::r) || off(&Rgba::g) || off(&Rgba::b)) && wrong++ == 0) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << t << " for " << f[0] << " " << f[1] << " " << f[2] << " "
+                      << f[3];
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_NE(got[80], pixel(efb, 160, 0)) << "the straddling footprint mixes both bands";
 }
 
 TEST_F(EfbCopyPictureTest, ExactlyTheFormatsThatChangeTexelValuesHaveAConversionPass) {

@@ -234,13 +234,13 @@ std::vector<Rgba> PictureTest::palette_convert(std::uint8_t variant, const gfx::
                                                const std::vector<Rgba>& row, std::uint32_t width) {
   gfx::tex_palette_conv::ConvRequest request;
   request.variant = variant;
-  request.src = index;
-  request.tlut =
+  request.indexTexture = index;
+  request.tlutTexture =
       gfx::new_dynamic_texture_2d(static_cast<std::uint32_t>(row.size()), 1, 1, gfx::kNoGxFormat, "Test palette row");
-  request.dst = gfx::new_conv_texture(width, index->size.height, 6, "Test palette target");
-  const gfx::TextureHandle target = request.dst;
+  request.target = gfx::new_conv_texture(width, index->size.height, 6, "Test palette target");
+  const gfx::TextureHandle target = request.target;
   gfx::render_worker::enqueue_work([&] {
-    wgpu::TexelCopyTextureInfo dst{.texture = request.tlut->texture};
+    wgpu::TexelCopyTextureInfo dst{.texture = request.tlutTexture->texture};
     const auto row_bytes = static_cast<std::uint32_t>(row.size() * 4);
     const wgpu::TexelCopyBufferLayout layout{.bytesPerRow = row_bytes, .rowsPerImage = 1};
     const wgpu::Extent3D size{static_cast<std::uint32_t>(row.size()), 1, 1};

@@ -137,9 +137,9 @@ void resolve_dynamic_palette(u32 map, const GXTexObj_& t, const GXState::CopyTex
   if (copy.count != target.sourceCount || p.generation != target.tlutGeneration) {
     gfx::tex_palette_conv::ConvRequest request;
     request.variant = format == GX_TF_C4 ? 2 : 1;
-    request.src = copy.texture;
-    request.dst = target.texture;
-    request.tlut = palette;
+    request.indexTexture = copy.texture;
+    request.target = target.texture;
+    request.tlutTexture = palette;
     gfx::queue_palette_conv(std::move(request));
     target.sourceCount = copy.count;
     target.tlutGeneration = p.generation;

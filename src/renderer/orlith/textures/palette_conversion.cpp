@@ -121,17 +121,17 @@ void run(const wgpu::CommandEncoder& encoder, const ConvRequest& request) {
     case kFromFloat4: info = &g_fromFloat4Pipeline; break;
     default: Log.fatal("invalid palette conv variant {}", request.variant);
   }
-  if (!request.src || !request.dst || !request.tlut) return;
+  if (!request.indexTexture || !request.target || !request.tlutTexture) return;
   wgpu::BindGroupEntry entries[3]{};
   entries[0].binding = 0;
   entries[0].sampler = g_sampler;
   entries[1].binding = 1;
-  entries[1].textureView = request.src->view;
+  entries[1].textureView = request.indexTexture->view;
   entries[2].binding = 2;
-  entries[2].textureView = request.tlut->view;
+  entries[2].textureView = request.tlutTexture->view;
   const wgpu::BindGroupDescriptor group_desc{.layout = info->layout, .entryCount = 3, .entries = entries};
   const wgpu::BindGroup group = webgpu::g_device.CreateBindGroup(&group_desc);
-  wgpu::RenderPassColorAttachment attachment{.view = request.dst->attachmentView,
+  wgpu::RenderPassColorAttachment attachment{.view = request.target->attachmentView,
                                              .loadOp = wgpu::LoadOp::Clear,
                                              .storeOp = wgpu::StoreOp::Store,
                                              .clearValue = {0, 0, 0, 0}};

@@ -53,16 +53,16 @@ namespace orlith::gfx::tex_palette_conv {
 
 // One palette conversion run before a pass: index texture in, palette texture, converted target out.
 struct ConvRequest {
-  std::uint8_t variant = 0;  // 0 integer source, 1 8-bit float source, 2 4-bit float source
-  TextureHandle src;
-  TextureHandle dst;
-  TextureHandle tlut;
+  std::uint8_t variant = 0;    // 0 integer source, 1 8-bit float source, 2 4-bit float source
+  TextureHandle indexTexture;  // sampled through its view
+  TextureHandle target;        // written through its attachment view
+  TextureHandle tlutTexture;   // one row of RGBA8 entries
 
-  // Released in the order TLUT, destination, source.
+  // Released in the order palette, target, index texture.
   ~ConvRequest() {
-    tlut.reset();
-    dst.reset();
-    src.reset();
+    tlutTexture.reset();
+    target.reset();
+    indexTexture.reset();
   }
   ConvRequest() = default;
   ConvRequest(ConvRequest&&) noexcept = default;
