@@ -1,6 +1,9 @@
 #include "dsp/hle/ax_voice.hpp"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dsp/emulator_services.hpp"
 
@@ -132,17 +135,41 @@ void Biquad(std::span<s16> samples, u16* words) {
   filter.store(words);
 }
 
-// Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample. The
-// sample count is fixed per instantiation so that the loop can be vectorised.
+s32 MixOne(s16 sample, u16 volume) { return Clamp16((s32{sample} * volume) >> 15); }
+
+// Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample (both
+// wrapping at 16 bits); returns the last value added.
 template <int N>
 s32 MixFixed(const s16* samples, s32* buffer, u16 volume, u16 delta) {
-  s32 last = 0;
-  for (int k = 0; k < N; ++k) {
-    const s32 v = static_cast<u16>(volume + k * delta);
-    last = Clamp16((s32{samples[k]} * v) >> 15);
-    buffer[k] = static_cast<s32>(static_cast<u32>(buffer[k]) + static_cast<u32>(last));
+  int k = 0;
+#if defined(__SSE2__)
+  // Eight samples a step. The product of a signed sample and an unsigned volume fits 32 bits: its low half
+  // is the same as for signed operands, and its high half is the signed one plus the sample where the
+  // volume's top bit is set. The saturating pack is the clamp to 16 bits.
+  __m128i v = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  v = _mm_add_epi16(_mm_set1_epi16(static_cast<s16>(volume)),
+                    _mm_mullo_epi16(v, _mm_set1_epi16(static_cast<s16>(delta))));
+  const __m128i step = _mm_set1_epi16(static_cast<s16>(8 * delta));
+  for (; k + 8 <= N; k += 8) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
+    const __m128i low = _mm_mullo_epi16(s, v);
+    const __m128i high = _mm_add_epi16(_mm_mulhi_epi16(s, v), _mm_and_si128(s, _mm_srai_epi16(v, 15)));
+    const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(low, high), 15);
+    const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(low, high), 15);
+    const __m128i clamped = _mm_packs_epi32(p0, p1);
+    const __m128i c0 = _mm_srai_epi32(_mm_unpacklo_epi16(clamped, clamped), 16);
+    const __m128i c1 = _mm_srai_epi32(_mm_unpackhi_epi16(clamped, clamped), 16);
+    __m128i* out = reinterpret_cast<__m128i*>(buffer + k);
+    _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), c0));
+    _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), c1));
+    v = _mm_add_epi16(v, step);
   }
-  return last;
+#endif
+  for (; k < N; ++k) {
+    const s32 value = MixOne(samples[k], static_cast<u16>(volume + k * delta));
+    buffer[k] = static_cast<s32>(static_cast<u32>(buffer[k]) + static_cast<u32>(value));
+  }
+  return MixOne(samples[N - 1], static_cast<u16>(volume + (N - 1) * delta));
 }
 
 void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16& tail, bool ramp) {
@@ -449,7 +476,7 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
   const VoiceLayout& l = accelerator.layout();
   if (pb[l.active] != 1) return;
 
-  std::array<s16, 96> working{};
+  std::array<s16, 96> working;  // every sample is written before it is read
   const std::span samples{working.data(), static_cast<std::size_t>(count)};
   VoiceShape shape{pb[l.envelope_volume], pb[l.envelope_delta]};
   if (pb[l.lpf_on] != 0) {
