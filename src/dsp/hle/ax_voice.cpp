@@ -83,12 +83,14 @@ void Resample(Resampler kind, History& ring, u32& p, u32 step, const s16* coeffi
 struct OnePoleFilter {
   OnePoleFilter(u16 state, u16 input_coef, u16 feedback_coef)
       : y(static_cast<s16>(state)), input(input_coef), feedback(static_cast<s16>(feedback_coef)) {}
+  // Both products fit 32 bits, so the wrapping sum is done there.
   s16 step(s16 x) {
-    y = static_cast<s16>(Clamp16(Wrap32(s64{x} * input + s64{y} * feedback) >> 15));
+    const u32 sum = static_cast<u32>(s32{x} * input) + static_cast<u32>(s32{y} * feedback);
+    y = static_cast<s16>(Clamp16(static_cast<s32>(sum) >> 15));
     return y;
   }
   s16 y;
-  s64 input, feedback;
+  s32 input, feedback;
 };
 
 // A biquad over the words x1, x2, y1, y2, b0, b1, b2, a1, a2, with coefficients in 2.14.
@@ -104,7 +106,8 @@ struct BiquadFilter {
         a1(static_cast<s16>(words[7])),
         a2(static_cast<s16>(words[8])) {}
   s16 step(s16 x) {
-    const s64 s = s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a1 * y1} + s64{a2 * y2};
+    // The term of the last output is added last: the recurrence waits only for its product.
+    const s64 s = (s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a2 * y2}) + s64{a1 * y1};
     const s64 rounding = (s >> 14) & 1;
     const s16 y = static_cast<s16>(Clamp16((4 * s + 0x7FFF + rounding) >> 16));
     x2 = x1;
