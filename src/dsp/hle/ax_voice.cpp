@@ -30,6 +30,14 @@ constexpr ChannelWords kRemoteChannels[] = {
 };
 
 constexpr s32 Clamp16(s64 value) { return static_cast<s32>(std::clamp<s64>(value, -32768, 32767)); }
+// The same for the filters' recurrences: sound seldom reaches the limits, so a predicted branch keeps the
+// comparisons out of the chain from one output to the next.
+inline s16 Saturate16(s64 value) {
+  if (value != static_cast<s16>(value)) [[unlikely]] {
+    return value < 0 ? s16{-32768} : s16{32767};
+  }
+  return static_cast<s16>(value);
+}
 // The DSP's 32-bit intermediate sums wrap.
 constexpr s32 Wrap32(s64 value) { return static_cast<s32>(static_cast<u32>(static_cast<u64>(value))); }
 
@@ -86,7 +94,7 @@ struct OnePoleFilter {
   // Both products fit 32 bits, so the wrapping sum is done there.
   s16 step(s16 x) {
     const u32 sum = static_cast<u32>(s32{x} * input) + static_cast<u32>(s32{y} * feedback);
-    y = static_cast<s16>(Clamp16(static_cast<s32>(sum) >> 15));
+    y = Saturate16(static_cast<s32>(sum) >> 15);
     return y;
   }
   s16 y;
@@ -109,7 +117,7 @@ struct BiquadFilter {
     // The term of the last output is added last: the recurrence waits only for its product.
     const s64 s = (s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a2 * y2}) + s64{a1 * y1};
     const s64 rounding = (s >> 14) & 1;
-    const s16 y = static_cast<s16>(Clamp16((4 * s + 0x7FFF + rounding) >> 16));
+    const s16 y = Saturate16((4 * s + 0x7FFF + rounding) >> 16);
     x2 = x1;
     x1 = x;
     y2 = y1;
