@@ -30,8 +30,8 @@ constexpr ChannelWords kRemoteChannels[] = {
 };
 
 constexpr s32 Clamp16(s64 value) { return static_cast<s32>(std::clamp<s64>(value, -32768, 32767)); }
-// The same for the filters' recurrences: sound seldom reaches the limits, so a predicted branch keeps the
-// comparisons out of the chain from one output to the next.
+// The same for the filters' recurrences, as a test for the rare case: sound seldom reaches the limits, and
+// where the compiler keeps the branch the comparisons leave the chain from one output to the next.
 inline s16 Saturate16(s64 value) {
   if (value != static_cast<s16>(value)) [[unlikely]] {
     return value < 0 ? s16{-32768} : s16{32767};
