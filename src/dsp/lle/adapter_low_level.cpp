@@ -1,6 +1,7 @@
 // The adapter's low-level side: brings the instruction-level core up from a boot ROM and a coefficient
 // image, runs it in batches and gives the CPU its control register, mailboxes and hardware registers.
 // FERRANT_TRACE_DSP_LLE prints what the core does on standard error, every kind of line capped.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -49,12 +50,9 @@ void read_batch_setting() {
   if (text == nullptr) return;
   const std::string_view view(text);
   long value = 0;
-  bool ok = !view.empty() && view.size() <= 5;
-  for (const char c : view) {
-    if (c < '0' || c > '9') ok = false;
-    value = value * 10 + (c - '0');
-  }
-  if (ok && value >= 1 && value <= kMaxBatch) {
+  const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value, 10);
+  const bool whole = error == std::errc{} && end == view.data() + view.size();
+  if (whole && value >= 1 && value <= kMaxBatch) {
     g_batch_limit = static_cast<s32>(value);
     std::fprintf(stderr, "[dsp-lle] batch limit=%d\n", g_batch_limit);
   } else {
@@ -92,7 +90,7 @@ bool Adapter::initialize(const char* rom_path, const char* coef_path, HostCallba
   DSP::DSPInitOptions options;
   big_endian_words(rom, options.irom_contents);
   big_endian_words(coef, options.coef_contents);
-  options.core_type = 0;
+  options.core_type = DSP::kCoreTypeInterpreter;
   options.capture_logger = std::make_unique<DSP::DefaultDSPCaptureLogger>();
   DSP::InitInstructionTable();
 

@@ -290,6 +290,7 @@ DSPCore::~DSPCore() = default;
 
 bool DSPCore::Initialize(DSPInitOptions options) {
   if (!dsp.Initialize(options)) return false;
+  if (options.core_type == kCoreTypeCodeGenerator) jit_ = JIT::CreateDSPEmitter();
   capture_logger_ = std::move(options.capture_logger);
   state_ = State::Running;
   return true;
@@ -298,6 +299,7 @@ bool DSPCore::Initialize(DSPInitOptions options) {
 void DSPCore::Shutdown() {
   if (state_ == State::Stopped) return;
   state_ = State::Stopped;
+  jit_.reset();
   dsp.FreeMemoryPages();
   capture_logger_.reset();
 }
@@ -308,6 +310,7 @@ void DSPCore::Reset() {
 }
 
 s32 DSPCore::RunCycles(s32 cycles) {
+  if (jit_) return jit_->RunCycles(static_cast<u16>(cycles));
   while (cycles > 0) {
     switch (state_) {
       case State::Running: cycles = interpreter_->RunCycles(cycles); break;

@@ -14,6 +14,7 @@
 #include "base/types.hpp"
 #include "dsp/accelerator.hpp"
 #include "dsp/lle/analyzer.hpp"
+#include "dsp/lle/dsp_emitter.hpp"
 #include "dsp/pointer_wrap.hpp"
 
 namespace DSP {
@@ -91,10 +92,13 @@ class DefaultDSPCaptureLogger final : public DSPCaptureLogger {
   void LogDMA(u16, u32, u16, u16, const void*) override {}
 };
 
+constexpr int kCoreTypeInterpreter = 0;
+constexpr int kCoreTypeCodeGenerator = 1;
+
 struct DSPInitOptions {
   std::array<u16, kMemoryWords> irom_contents{};
   std::array<u16, kCoefWords> coef_contents{};
-  int core_type = 1;  // 0 interpreter, 1 code generator
+  int core_type = kCoreTypeCodeGenerator;
   std::unique_ptr<DSPCaptureLogger> capture_logger;
 };
 
@@ -199,7 +203,12 @@ class SDSP {
   u16 ReadDMEMOutside(u16 address);
   void WriteDMEMOutside(u16 address, u16 value);
   void DoDMA();
-  void DMAIntoMemory(u16* memory, u16 dsp_byte_address, u32 main_address, u32 length);
+  // The four directions of a DMA, from a DSP byte address: each returns the DSP words it copied, null when
+  // it copied nothing.
+  const u16* IDMAIn(u16 dsp_address, u32 main_address, u32 size);
+  const u16* IDMAOut(u16 dsp_address, u32 main_address, u32 size);
+  const u16* DDMAIn(u16 dsp_address, u32 main_address, u32 size);
+  const u16* DDMAOut(u16 dsp_address, u32 main_address, u32 size);
   void StartDMA(u16 length);
   std::array<std::atomic<u32>, 2> mailbox_{};
 };
@@ -222,9 +231,14 @@ class DSPCore {
   void Step();
   void SetState(State state);
   State GetState() const { return state_; }
-  void ClearIRAM() {}
-  bool IsJITCreated() const { return false; }
-  void DoState(PointerWrap& p) { dsp.DoState(p); }
+  void ClearIRAM() {
+    if (jit_) jit_->ClearIRAM();
+  }
+  bool IsJITCreated() const { return jit_ != nullptr; }
+  void DoState(PointerWrap& p) {
+    dsp.DoState(p);
+    if (jit_) jit_->DoState(p);
+  }
 
   void SetException(ExceptionType type) { dsp.SetException(type); }
   void SetExternalInterrupt(bool value) { dsp.SetExternalInterrupt(value); }
@@ -245,6 +259,7 @@ class DSPCore {
 
   State state_ = State::Stopped;
   std::unique_ptr<Interpreter::Interpreter> interpreter_;
+  std::unique_ptr<JIT::DSPEmitter> jit_;  // only when the options asked for a code generator
   std::unique_ptr<DSPCaptureLogger> capture_logger_;
   bool step_flag_ = false;
   std::mutex step_mutex_;

@@ -164,24 +164,43 @@ void SDSP::DoDMA() {
              dma_control, main_address, dsp_address, length);
     Host::StopForOversizeDma();
   }
-  const u32 first_word = dsp_address / 2u;
+  const u16* copied = nullptr;
   switch (dma_control & (kDmaToMainMemory | kDmaInstructionMemory)) {
-    case 0: Host::DMAToDSP({dram, kMemoryWords}, first_word, main_address, length); break;
-    case kDmaToMainMemory: Host::DMAFromDSP({dram, kMemoryWords}, first_word, main_address, length); break;
-    case kDmaInstructionMemory:
-      UnprotectInstructionMemory();
-      Host::DMAToDSP({iram, kMemoryWords}, first_word, main_address, length);
-      ProtectInstructionMemory();
-      Host::CodeLoaded(core);
-      LogNotice("*** Copy new UCode from {:#010x} to {:#06x} (crc: {:#08x})", main_address, dsp_address, code_crc);
-      break;
-    default:
-      LogError("*** idma_out IRAM_DSP ({:#06x}) -> RAM ({:#010x}) : size ({:#010x})", first_word, main_address, length);
-      return;
+    case 0: copied = DDMAIn(dsp_address, main_address, length); break;
+    case kDmaToMainMemory: copied = DDMAOut(dsp_address, main_address, length); break;
+    case kDmaInstructionMemory: copied = IDMAIn(dsp_address, main_address, length); break;
+    default: IDMAOut(dsp_address, main_address, length); return;
   }
-  const u16* memory = (dma_control & kDmaInstructionMemory) != 0 ? iram : dram;
-  core.LogDMA(dma_control, main_address, dsp_address, static_cast<u16>(length),
-              memory + (first_word & kMemoryAddressMask));
+  core.LogDMA(dma_control, main_address, dsp_address, static_cast<u16>(length), copied);
+}
+
+// Every transferred word's DSP address wraps inside its 4,096-word memory, whatever DSPA and the length say.
+const u16* SDSP::DDMAIn(u16 dsp_address, u32 main_address, u32 size) {
+  const u32 first_word = dsp_address / 2u;
+  Host::DMAToDSP({dram, kMemoryWords}, first_word, main_address, size);
+  return dram + (first_word & kMemoryAddressMask);
+}
+
+const u16* SDSP::DDMAOut(u16 dsp_address, u32 main_address, u32 size) {
+  const u32 first_word = dsp_address / 2u;
+  Host::DMAFromDSP({dram, kMemoryWords}, first_word, main_address, size);
+  return dram + (first_word & kMemoryAddressMask);
+}
+
+const u16* SDSP::IDMAIn(u16 dsp_address, u32 main_address, u32 size) {
+  const u32 first_word = dsp_address / 2u;
+  UnprotectInstructionMemory();
+  Host::DMAToDSP({iram, kMemoryWords}, first_word, main_address, size);
+  ProtectInstructionMemory();
+  Host::CodeLoaded(core);
+  LogNotice("*** Copy new UCode from {:#010x} to {:#06x} (crc: {:#08x})", main_address, dsp_address, code_crc);
+  return iram + (first_word & kMemoryAddressMask);
+}
+
+// Instruction memory cannot be copied out.
+const u16* SDSP::IDMAOut(u16 dsp_address, u32 main_address, u32 size) {
+  LogError("*** idma_out IRAM_DSP ({:#06x}) -> RAM ({:#010x}) : size ({:#010x})", dsp_address / 2u, main_address, size);
+  return nullptr;
 }
 
 }  // namespace DSP

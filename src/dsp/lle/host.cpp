@@ -56,6 +56,11 @@ void InterruptRequest() {
 }
 
 void CodeLoaded(DSPCore& core) { core.dsp.analyzer.Analyze(core.dsp); }
+void CodeLoaded(DSPCore& core, u32, u32) { CodeLoaded(core); }
+void CodeLoaded(DSPCore& core, const u8*, std::size_t) { CodeLoaded(core); }
+
+void OSD_AddMessage(std::string, u32) {}
+bool OnThread() { return false; }
 
 bool IsWiiHost() { return morvik_dsp_hle_wii; }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 
 #include "base/types.hpp"
 #include "dsp/adapter.hpp"
@@ -26,8 +27,14 @@ void WriteHostMemory(u8 value, u32 address);
 void DMAToDSP(std::span<u16> memory, u32 first_word, u32 main_address, u32 size);
 void DMAFromDSP(std::span<const u16> memory, u32 first_word, u32 main_address, u32 size);
 void InterruptRequest();
+// New code in instruction memory: the whole of it is analysed again, whatever range the caller names.
 void CodeLoaded(DSPCore& core);
+void CodeLoaded(DSPCore& core, u32 main_address, u32 size);
+void CodeLoaded(DSPCore& core, const u8* data, std::size_t size);
 bool IsWiiHost();
+// This program has no screen for messages, and the core runs on the caller's thread.
+void OSD_AddMessage(std::string text, u32 milliseconds);
+bool OnThread();
 
 // What a DMA longer than the engine can move does: by default it prints its line and ends the process
 // with status 1. A harness that feeds random code may replace it; the handler must not return normally.

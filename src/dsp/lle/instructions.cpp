@@ -325,7 +325,7 @@ void multiply_into(I& i, u16 w, s64 product, Accumulate mode) {
 }
 s64 mul_ax(I& i, u16 w) {
   const int s = bit(w, 11);
-  return i.Multiply(i.GetAXLow(s), i.GetAXHigh(s), 1);
+  return i.Multiply(i.GetAXLow(s), i.GetAXHigh(s), 0);
 }
 s64 mul_x(I& i, u16 w) {
   const u8 first = static_cast<u8>(bit(w, 12));

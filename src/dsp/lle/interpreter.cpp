@@ -10,15 +10,14 @@ namespace DSP::Interpreter {
 namespace {
 
 // Every word's main handler, one load away from the fetched word.
-std::array<Handler, 0x10000> s_main_by_word{};
+std::array<Handler, 0x10000> s_op_table{};
 // Words from 0x3000 up carry an extension, selected by their low byte (low 7 bits for 0x3xxx).
-std::array<Handler, 256> s_extension_by_selector{};
+std::array<Handler, 256> s_ext_op_table{};
 constexpr u16 kFirstExtendedWord = 0x3000;
 bool s_tables_initialized = false;
 
 [[gnu::always_inline]] inline DecodedOp Decode(u16 word) {
-  return {s_main_by_word[word],
-          word >= kFirstExtendedWord ? s_extension_by_selector[extension_selector(word)] : nullptr};
+  return {s_op_table[word], word >= kFirstExtendedWord ? s_ext_op_table[extension_selector(word)] : nullptr};
 }
 
 constexpr int kTestedSteps = 8;
@@ -38,11 +37,11 @@ void InitInstructionTables() {
   main_handlers[kMainTemplateCount] = MainHandlerFor(DSP::cw);
   for (u32 selector = 0; selector < 256; ++selector) {
     const Handler handler = ExtensionHandlerFor(*GetExtOpTemplate(static_cast<u16>(0x4000 | selector)));
-    s_extension_by_selector[selector] = handler == NoOperationExtension() ? nullptr : handler;
+    s_ext_op_table[selector] = handler == NoOperationExtension() ? nullptr : handler;
   }
   for (u32 w = 0; w < 0x10000; ++w) {
     const DSPOPCTemplate* opc = GetOpTemplate(static_cast<u16>(w));
-    s_main_by_word[w] =
+    s_op_table[w] =
         main_handlers[opc == &DSP::cw ? kMainTemplateCount : static_cast<std::size_t>(opc - DSP::s_opcodes.data())];
   }
   s_tables_initialized = true;

@@ -65,6 +65,7 @@ class Interpreter {
   s64 GetLongProductRounded() const;
   void SetLongProduct(s64 value) { state.regs.prod = static_cast<u64>(value) & 0xFF'FFFF'FFFFull; }
   s64 Multiply(u16 a, u16 b, u8 sign) const;
+  s64 GetMultiplyProduct(u16 a, u16 b, u8 sign) const { return Multiply(a, b, sign); }
   s64 MultiplyAdd(u16 a, u16 b, u8 sign) const { return GetLongProduct() + Multiply(a, b, sign); }
   s64 MultiplySub(u16 a, u16 b, u8 sign) const { return GetLongProduct() - Multiply(a, b, sign); }
   s64 MultiplyMulX(u8 first_high, u8 second_high, u16 x, u16 y) const;
@@ -85,6 +86,9 @@ class Interpreter {
     backlog_used_ = slot + 1;  // extensions fill the slots in order from 0
   }
   void ApplyWriteBackLog();
+  // The log is empty between instructions, so there is nothing to clear.
+  void ZeroWriteBackLog() {}
+  void ZeroWriteBackLogPreserveAcc(u8) {}
 
   void HandleLoop();
   u16 FetchImmediate() { return state.FetchInstruction(state.pc++); }

@@ -85,25 +85,29 @@ u32 DSPAssembler::GetParams(std::string_view text, Params& params) {
 }
 
 bool DSPAssembler::FindBrackets(const std::string& text, std::string& before, std::string& inside, std::string& after) {
+  // A ")" before any "(" has nothing to close: it leaves the depth below zero, which is reported at the end.
   int depth = 0;
+  bool opened = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '(') {
-      if (depth == 0) {
+      if (!opened) {
         before = text.substr(0, i);
         inside.clear();
+        opened = true;
+        depth = 1;
       } else {
         inside += c;
+        ++depth;
       }
-      ++depth;
-    } else if (c == ')' && depth > 0) {
-      if (depth == 1) {
+    } else if (c == ')') {
+      if (opened && depth == 1) {
         after = text.substr(i + 1);
         return true;
       }
-      inside += c;
+      if (opened) inside += c;
       --depth;
-    } else if (depth > 0) {
+    } else if (opened) {
       inside += c;
     }
   }

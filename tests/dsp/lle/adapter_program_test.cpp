@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "dsp/lle/lle_state.hpp"
+#include "platform/environment.hpp"
 #include "support/dsp_lle_harness.hpp"
 
 namespace {
@@ -71,6 +75,88 @@ TEST(DspLowLevelAdapter, RefusesWhatItCannotRun) {
             nullptr);
   EXPECT_TRUE(console.start(rom));
   EXPECT_EQ(ferrant_dsp_adapter_save_state(console.adapter, nullptr), 0u);
+}
+
+TEST(DspLowLevelAdapter, BatchSettingTakesOnlyAWholeNumberFrom1To4096) {
+  struct Case {
+    const char* text;
+    const char* line;
+  };
+  const std::vector<Case> cases{
+      {"8", "[dsp-lle] batch limit=8\n"},
+      {"0008", "[dsp-lle] batch limit=8\n"},
+      {"4096", "[dsp-lle] batch limit=4096\n"},
+      {"0", "[dsp-lle] ignoring FERRANT_DSP_BATCH=\"0\"\n"},
+      {"4097", "[dsp-lle] ignoring FERRANT_DSP_BATCH=\"4097\"\n"},
+      {"12x", "[dsp-lle] ignoring FERRANT_DSP_BATCH=\"12x\"\n"},
+      {"-8", "[dsp-lle] ignoring FERRANT_DSP_BATCH=\"-8\"\n"},
+      {"", "[dsp-lle] ignoring FERRANT_DSP_BATCH=\"\"\n"},
+  };
+  const std::vector<u16> rom{0x0021};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(sablon::platform::set_environment_variable("FERRANT_DSP_BATCH", std::string(c.text)));
+    Console console;
+    testing::internal::CaptureStderr();
+    const bool started = console.start(rom);
+    const std::string text = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(text, c.line) << c.text;
+  }
+  // The limit is process-wide: put the usual one back.
+  ASSERT_TRUE(sablon::platform::set_environment_variable("FERRANT_DSP_BATCH", std::string("128")));
+  {
+    Console console;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(console.start(rom));
+    testing::internal::GetCapturedStderr();
+  }
+  ASSERT_TRUE(sablon::platform::set_environment_variable("FERRANT_DSP_BATCH", std::nullopt));
+}
+
+TEST(DspLowLevelAdapter, CpuSideCallsOnARunningCore) {
+  const std::vector<u16> rom{0x0021};
+  Console console;
+  ASSERT_TRUE(console.start(rom));
+  FerrantDspAdapter* adapter = console.adapter;
+  DSP::SDSP& dsp = adapter->lle->core.dsp;
+  EXPECT_EQ(ferrant_dsp_adapter_run_cycles(adapter, -5), 0);  // still held in INIT: nothing runs
+  ferrant_dsp_adapter_write_control(adapter, 0);
+  EXPECT_EQ(ferrant_dsp_adapter_run_cycles(adapter, 0), 0);
+  EXPECT_EQ(ferrant_dsp_adapter_run_cycles(adapter, -5), -5);
+
+  // The length register keeps fifteen bits: 0x8010 moves 0x10 bytes.
+  std::vector<u16> block(16);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<u16>(0x5100 + i);
+  console.put(0x3000, block);
+  ferrant_dsp_adapter_write_ifx(adapter, 0xCE, 0x0000);
+  ferrant_dsp_adapter_write_ifx(adapter, 0xCF, 0x3000);
+  ferrant_dsp_adapter_write_ifx(adapter, 0xCD, 0x0000);
+  ferrant_dsp_adapter_write_ifx(adapter, 0xC9, 0x0000);
+  ferrant_dsp_adapter_write_ifx(adapter, 0xCB, 0x8010);
+  EXPECT_EQ(dsp.dram[7], 0x5107);
+  EXPECT_EQ(dsp.dram[8], 0x0000);
+  EXPECT_EQ(ferrant_dsp_adapter_read_ifx(adapter, 0xCB), 0);
+
+  // Code from an empty source stops the core, although the copy itself was made.
+  ferrant_dsp_adapter_write_ifx(adapter, 0xCF, 0x4000);
+  ferrant_dsp_adapter_write_ifx(adapter, 0xC9, 0x0002);
+  testing::internal::CaptureStderr();
+  ferrant_dsp_adapter_write_ifx(adapter, 0xCB, 0x0020);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[dsp-lle] DSP IMEM DMA source empty at 0x00004000\n"),
+            std::string::npos);
+  EXPECT_EQ(dsp.iram[0], 0x0000);
+  const u16 pc = dsp.pc;
+  EXPECT_EQ(ferrant_dsp_adapter_run_cycles(adapter, 100), 0);
+  EXPECT_EQ(dsp.pc, pc);
+
+  // A low half read of a mailbox that holds no mail gives the half and changes nothing.
+  dsp.WriteMailboxHigh(DSP::SDSP::kDspMailbox, 0x1234);
+  EXPECT_EQ(ferrant_dsp_adapter_read_dsp_mailbox_low(adapter), 0x0000);
+  EXPECT_EQ(ferrant_dsp_adapter_peek_dsp_mailbox(adapter), 0x12340000u);
+  dsp.WriteMailboxLow(DSP::SDSP::kDspMailbox, 0x5678);
+  EXPECT_EQ(ferrant_dsp_adapter_peek_dsp_mailbox(adapter), 0x92345678u);
+  EXPECT_EQ(ferrant_dsp_adapter_read_dsp_mailbox_low(adapter), 0x5678);
+  EXPECT_EQ(ferrant_dsp_adapter_peek_dsp_mailbox(adapter), 0x12345678u);
 }
 
 }  // namespace

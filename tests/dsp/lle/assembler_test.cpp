@@ -94,6 +94,12 @@ TEST(DspAssembler, Expressions) {
   EXPECT_EQ(error_of("CW 5/0"), E::NumberOutOfRange);
   EXPECT_EQ(error_of("CW 0x80000000/-1"), E::NumberOutOfRange);
   EXPECT_EQ(error_of("CW (1+2"), E::NoMatchingBrackets);
+  for (const char* unopened : {"CW 5)", "CW (1))"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(assemble(unopened).ok);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: No matching brackets\n"), std::string::npos)
+        << unopened;
+  }
   // A negative difference is a 17-bit number, too wide for sixteen bits.
   EXPECT_EQ(error_of("LRI $AR0, #3-5"), E::NumberOutOfRange);
 }

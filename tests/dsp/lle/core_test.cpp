@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "dsp/hash.hpp"
 #include "dsp/lle/interpreter.hpp"
 #include "dsp/lle/lle_state.hpp"
+#include "dsp/lle/rom_digests.hpp"
 #include "dsp/memory_pages.hpp"
 #include "support/dsp_lle_harness.hpp"
 
@@ -191,6 +193,42 @@ TEST_F(CoreTest, MemoryMapAndDmaStayInsideTheMemories) {
   EXPECT_EQ(dsp().ReadDMEM(0xFFCB), 0);
 }
 
+TEST_F(CoreTest, DmaOutOfDataMemoryWrapsAndInstructionMemoryStaysInside) {
+  for (u16 i = 0; i < 8; ++i) {
+    dsp().dram[0x0FF8 + i] = static_cast<u16>(0xB000 + i);
+    dsp().dram[i] = static_cast<u16>(0xB008 + i);
+  }
+  dsp().WriteDMEM(0xFFCE, 0x0000);
+  dsp().WriteDMEM(0xFFCF, 0x3100);
+  dsp().WriteDMEM(0xFFCD, 0x0FF8);
+  dsp().WriteDMEM(0xFFC9, 0x0001);  // data memory to main memory
+  dsp().WriteDMEM(0xFFCB, 32);
+  std::vector<u16> expected(16);
+  for (u16 i = 0; i < 16; ++i) expected[i] = static_cast<u16>(0xB000 + i);
+  EXPECT_EQ(console.get(0x3100, 16), expected);
+  EXPECT_EQ(console.bytes_reported, 32u);
+
+  // Instruction memory is never copied out.
+  dsp().WriteDMEM(0xFFCF, 0x3200);
+  dsp().WriteDMEM(0xFFC9, 0x0003);
+  dsp().WriteDMEM(0xFFCB, 32);
+  EXPECT_EQ(console.get(0x3200, 16), std::vector<u16>(16, 0));
+  EXPECT_EQ(console.bytes_reported, 32u);
+}
+
+TEST_F(CoreTest, UnsignedModeMakesOnlyTheMarkedFactorsUnsigned) {
+  dsp().regs.ax[0] = 0x0002FFFF;  // AX0.H = 2, AX0.L = 0xFFFF
+  dsp().regs.ax[1] = 0x00000002;  // AX1.L = 2
+  dsp().regs.sr = DSP::SR_MUL_UNSIGNED;
+  interpreter().ExecuteInstruction(0x9000);  // MUL $AX0.L, $AX0.H: signed, -1 * 2, doubled
+  EXPECT_EQ(interpreter().GetLongProduct(), -4);
+  interpreter().ExecuteInstruction(0xA000);  // MULX $AX0.L, $AX1.L: both low halves unsigned
+  EXPECT_EQ(interpreter().GetLongProduct(), 0x3FFFC);
+  dsp().regs.sr = 0;
+  interpreter().ExecuteInstruction(0xA000);
+  EXPECT_EQ(interpreter().GetLongProduct(), -4);
+}
+
 TEST(DspLowLevelCoreDeathTest, AnOversizeDmaStopsTheProcessWithAFailure) {
   EXPECT_EXIT(
       {
@@ -287,6 +325,23 @@ TEST_F(CoreTest, LoadedStackPositionsStayInsideTheStacks) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(dsp().stack_index[i], i);
   dsp().PopStack(DSP::kCallStack);
   EXPECT_EQ(dsp().stack_index[0], 31);
+}
+
+TEST(DspLowLevelCore, ACoreAskedForTheCodeGeneratorRunsNothing) {
+  const std::vector<u8> zero_rom(0x2000), zero_coef(0x1000);
+  DSP::AddAcceptedRomDigests({Common::HashAdler32(zero_rom), Common::HashAdler32(zero_coef)});
+  DSP::DSPCore core;
+  DSP::DSPInitOptions options;  // asks for the code generator
+  ASSERT_TRUE(core.Initialize(std::move(options)));
+  EXPECT_TRUE(core.IsJITCreated());
+  core.Reset();
+  core.dsp.control = 0;
+  EXPECT_EQ(core.RunCycles(100), 0);
+  EXPECT_EQ(core.dsp.step_count, 0u);
+  EXPECT_EQ(core.dsp.pc, DSP::kRomEntry);
+  core.Shutdown();
+  EXPECT_FALSE(core.IsJITCreated());
+  DSP::ClearAddedRomDigests();
 }
 
 TEST(DspLowLevelCore, AFailedAllocationLeavesNoMemoryBehind) {
