@@ -209,7 +209,8 @@ struct VoiceShape {
   u16* biquad = nullptr;  // x1, x2, y1, y2, b0, b1, b2, a1, a2
 };
 
-template <bool kLowPass, bool kBiquad>
+// With a steady envelope of at most 1.0 the scaled sample cannot leave 16 bits, so it needs no clamp.
+template <bool kLowPass, bool kBiquad, bool kSteadyUnity>
 struct Shaper {
   explicit Shaper(const VoiceShape& shape)
       : volume(shape.volume),
@@ -217,8 +218,13 @@ struct Shaper {
         low_pass(kLowPass ? *shape.lpf : 0, shape.lpf_input, shape.lpf_feedback),
         biquad(kBiquad ? shape.biquad : kNoWords.data()) {}
   s16 operator()(int k, s16 sample) {
-    const s32 v = static_cast<u16>(volume + k * delta);
-    s16 x = static_cast<s16>(Clamp16((s32{sample} * v) >> 15));
+    s16 x;
+    if constexpr (kSteadyUnity) {
+      x = static_cast<s16>((s32{sample} * volume) >> 15);
+    } else {
+      const s32 v = static_cast<u16>(volume + k * delta);
+      x = static_cast<s16>(Clamp16((s32{sample} * v) >> 15));
+    }
     if constexpr (kLowPass) x = low_pass.step(x);
     if constexpr (kBiquad) x = biquad.step(x);
     return x;
@@ -466,12 +472,22 @@ void FillSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& 
   for (int i = 0; i < 4; ++i) pb[l.resampler_history + i] = static_cast<u16>(ring.h[i]);
 }
 
+template <bool kLowPass, bool kBiquad, bool kSteadyUnity>
+void FillShapedSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                       const ResamplingTable* coefficients, const VoiceShape& voice_shape) {
+  Shaper<kLowPass, kBiquad, kSteadyUnity> shape(voice_shape);
+  FillSamples(accelerator, pb, l, out, coefficients, shape);
+  shape.store(voice_shape);
+}
+
 template <bool kLowPass, bool kBiquad>
 void FillShapedSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
                        const ResamplingTable* coefficients, const VoiceShape& voice_shape) {
-  Shaper<kLowPass, kBiquad> shape(voice_shape);
-  FillSamples(accelerator, pb, l, out, coefficients, shape);
-  shape.store(voice_shape);
+  if (voice_shape.delta == 0 && voice_shape.volume <= 0x8000) {
+    FillShapedSamples<kLowPass, kBiquad, true>(accelerator, pb, l, out, coefficients, voice_shape);
+  } else {
+    FillShapedSamples<kLowPass, kBiquad, false>(accelerator, pb, l, out, coefficients, voice_shape);
+  }
 }
 
 }  // namespace
