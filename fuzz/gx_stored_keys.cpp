@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Short inputs fill the front of a valid key, so that single damaged fields are reached quickly.
   orlith::gx::PipelineConfig config = orlith::gx::default_pipeline_config();
   config.version = orlith::gx::kPipelineConfigVersion;
-  std::memcpy(reinterpret_cast<std::uint8_t*>(&config) + sizeof config.version, data,
-              std::min(size, sizeof config - sizeof config.version));
+  if (size != 0) {
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&config) + sizeof config.version, data,
+                std::min(size, sizeof config - sizeof config.version));
+  }
   if (!orlith::gx::stored_pipeline_config_usable(&config)) return 0;
   (void)orlith::gx::build_shader_info(config.shaderConfig, 256);
   try {

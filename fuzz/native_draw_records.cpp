@@ -19,6 +19,7 @@ struct Bytes {
   const std::uint8_t* data;
   std::size_t size;
   void take(void* out, std::size_t n) {
+    if (n == 0) return;
     std::memset(out, 0, n);
     const std::size_t k = n < size ? n : size;
     if (k != 0) std::memcpy(out, data, k);

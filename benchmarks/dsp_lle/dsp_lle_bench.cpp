@@ -21,7 +21,7 @@ namespace platform = sablon::platform;
 constexpr double kConsoleCyclesPerSecond = 121.5e6;
 
 // The filter of the tests, with no end: 255 outputs a block, forever, and nothing to wait for.
-constexpr std::string_view kEndlessFilter = R"(
+const std::string kEndlessFilter = std::string(R"(
         M0
         LRI $WR3, #3
         LRI $IX0, #-3
@@ -29,18 +29,8 @@ OUTER:  LRI $AR0, #0
         LRI $AR3, #0x0400
         LRI $AR2, #0x0200
         BLOOPI #255, LAST
-        CLRP
-        NX'LD : $AX0.H, $AX1.H, @$AR0
-        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
-        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
-        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
-        MADDX $AX0.H, $AX1.H
-        MOVP $ACC0
-        ADDARN $AR0, $IX0
-        SRRI @$AR2, $AC0.M
-LAST:   SRRI @$AR2, $AC0.L
-        JMP OUTER
-)";
+)") + std::string(dsp_lle_test::kFilterStep) +
+                                   "        JMP OUTER\n";
 
 double table_build_ms(int rounds) {
   double best = 1e300;

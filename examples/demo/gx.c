@@ -235,6 +235,10 @@ void gx_submit_frame(float x, float y, float angle, u32 colour) {
   bp(0x4A, (WIDTH - 1) | (HEIGHT - 1) << 10);
   bp(0x4D, WIDTH * 2 / 32);
   bp(0x4E, 256);
+  /* The copy's vertical filter: seven 6-bit taps over the rows above, at and below each line. All the
+     weight on the line itself (21 + 22 + 21 = 64) copies it as it is; taps left at zero would copy black. */
+  bp(0x53, 21u << 12 | 22u << 18);
+  bp(0x54, 21u);
   bp(0x4B, physical(frame_buffer) >> 5);
   bp(0x52, 3u | 1u << 11 | 1u << 14);
   bp(0x45, 2);

@@ -2,8 +2,10 @@
 // chunks of every size: the host sees the same XFB bytes and the same callbacks in the same order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/environment.hpp"
@@ -150,6 +152,83 @@ TEST(NativeGxFifo, MemoryEpochsAreAskedOncePerChunkAndRangeOverWholePages) {
   EXPECT_LE(host.epoch_queries.size(), 2u) << "one question per chunk for the same range";
   EXPECT_GE(status.epoch_cached, 2u) << "the second draw of each chunk is answered from the cache";
   EXPECT_EQ(status.failed, 0u);
+}
+
+// One indexed draw from an array in each of `pages` pages from 0x1000 on, and then the same draws again.
+GxStream draws_over_pages(u32 pages) {
+  GxStream s;
+  s.vertex_descriptor(2u << 9 | 1u << 13, 0).vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14);
+  s.array_stride(0, 12);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (u32 page = 1; page <= pages; ++page) {
+      s.array_base(0, page * 0x1000);
+      s.draw(kQuads, 0, 4);
+      for (u8 index = 0; index < 4; ++index) s.u8(index).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF);
+    }
+  }
+  return s;
+}
+
+TEST(NativeGxFifo, EpochCacheHoldsSixtyFourRangesAndAsksAgainForTheRest) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  host.track_epochs = true;
+  ASSERT_TRUE(host.start());
+  const GxStream draws = draws_over_pages(65);
+  ASSERT_EQ(host.api()->fifo(draws.span().data(), static_cast<u32>(draws.size())), 1u);
+  const auto asked = [&](u32 address) {
+    return std::count(host.epoch_queries.begin(), host.epoch_queries.end(), std::pair<u32, u32>{address, 0x1000});
+  };
+  for (u32 page = 1; page <= 64; ++page) EXPECT_EQ(asked(page * 0x1000), 1) << "page " << page << " is cached";
+  EXPECT_EQ(asked(65 * 0x1000), 2) << "the sixty-fifth range finds the cache full";
+  const MorvikNativeGxStatus status = host.status();
+  EXPECT_EQ(status.epoch_queries, host.epoch_queries.size());
+  EXPECT_EQ(status.failed, 0u);
+  host.stop();
+}
+
+TEST(NativeGxFifo, CarriedBytesAndTheNewChunkStayWithinSixteenMebibytes) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  ASSERT_TRUE(host.start());
+  const MorvikNativeGxApi* api = host.api();
+  // The first byte of a BP write waits for its other four; the zeros after them are NOPs.
+  const u8 bp_write = 0x61;
+  const std::vector<u8> zeros(0x1000000, 0);
+  ASSERT_EQ(api->fifo(&bp_write, 1), 1u);
+  EXPECT_EQ(api->fifo(zeros.data(), 0xFFFFFF), 1u) << "one carried byte and a chunk make exactly the bound";
+  ASSERT_EQ(api->fifo(&bp_write, 1), 1u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api->fifo(zeros.data(), 0x1000000), 0u) << "one byte past the bound";
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("morvik native GX: Retail FIFO carry exceeds bounded storage\n"),
+      std::string::npos);
+  const MorvikNativeGxStatus status = host.status();
+  EXPECT_EQ(status.failed, 1u);
+  EXPECT_EQ(status.fifo_bytes, 0x1000001u) << "the refused chunk is not counted";
+  host.stop();
+}
+
+TEST(NativeGxFifo, SummaryCountsTheTimeSpentReadingCopiesBack) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  ASSERT_TRUE(host.start());
+  const GxStream stream = frame_stream();
+  ASSERT_EQ(host.api()->fifo(stream.span().data(), static_cast<u32>(stream.size())), 1u);
+  ASSERT_EQ(host.api()->drain(), 1u);
+  const u64 waited = host.status().readback_ns;
+  EXPECT_GT(waited, 0u) << "the display copies were read back";
+  testing::internal::CaptureStderr();
+  host.stop();
+  const std::string report = testing::internal::GetCapturedStderr();
+  const std::size_t at = report.find("readback_ms=");
+  ASSERT_NE(at, std::string::npos) << report;
+  const double printed_ms = std::stod(report.substr(at + 12));
+  // Printed to the microsecond; stop itself may wait a little longer.
+  EXPECT_GE(printed_ms * 1e6 + 1000, static_cast<double>(waited)) << report;
 }
 
 TEST(NativeGxFifo, OwnedOutputWaitsForMaterialisationAndPresentsFromTheCopy) {

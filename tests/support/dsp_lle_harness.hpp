@@ -43,10 +43,26 @@ WAIT:   LR $AC0.M, @CMBH        ; mail present?
         JMP 0
 )";
 
+// One output of the filter, the body of a BLOOPI that ends at LAST: four products of the samples at AR0 and
+// the coefficients at AR3 summed in the product register, the 32-bit sum stored through AR2 and AR0 moved
+// back to the next sample (IX0 = -3).
+inline constexpr std::string_view kFilterStep = R"(
+        CLRP
+        NX'LD : $AX0.H, $AX1.H, @$AR0
+        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
+        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
+        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
+        MADDX $AX0.H, $AX1.H
+        MOVP $ACC0
+        ADDARN $AR0, $IX0
+        SRRI @$AR2, $AC0.M
+LAST:   SRRI @$AR2, $AC0.L
+)";
+
 // Waits for a mail with the main-memory address A of a block: 20 samples at A, 4 coefficients at A + 0x80.
 // Writes y[n] = c0 x[n] + c1 x[n+1] + c2 x[n+2] + c3 x[n+3] for n = 0..15 as 32-bit sums (high word first)
 // to A + 0x100, then mails 0xDCD10000 and interrupts the CPU.
-inline constexpr std::string_view kFilterMicrocode = R"(
+inline const std::string kFilterMicrocode = std::string(R"(
 START:  LR $AC0.M, @CMBH
         ANDCF $AC0.M, #0x8000
         JLNZ START
@@ -70,17 +86,7 @@ START:  LR $AC0.M, @CMBH
         LRI $IX0, #-3
         LRI $AR2, #0x0200
 FILTER: BLOOPI #16, LAST
-        CLRP
-        NX'LD : $AX0.H, $AX1.H, @$AR0
-        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
-        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
-        MADDX'LD $AX0.H, $AX1.H : $AX0.H, $AX1.H, @$AR0
-        MADDX $AX0.H, $AX1.H
-        MOVP $ACC0
-        ADDARN $AR0, $IX0
-        SRRI @$AR2, $AC0.M
-LAST:   SRRI @$AR2, $AC0.L
-        SI @DSMAH, #0
+)") + std::string(kFilterStep) + R"(        SI @DSMAH, #0
         SR @DSMAL, $AX1.L
         SI @DSPA, #0x0200
         SI @DSCR, #1            ; data memory to main memory
@@ -139,6 +145,10 @@ class Console {
     }
     return words;
   }
+
+  // The image files that start() wrote.
+  std::filesystem::path rom_path() const { return folder_ / "rom.bin"; }
+  std::filesystem::path coef_path() const { return folder_ / "coef.bin"; }
 
   std::vector<u8> ram = std::vector<u8>(kRamSize);
   std::vector<u8> aram = std::vector<u8>(kAramSize);

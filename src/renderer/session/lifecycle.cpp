@@ -40,12 +40,12 @@
 #include "renderer/session/scene/native_scene.hpp"
 #include "renderer/session/slots.hpp"
 #include "renderer/session/units.hpp"
+#include "renderer/session/window_placement.hpp"
 
 namespace morvik::session {
 
 namespace {
 
-constexpr int kWindowMargin = 12;
 constexpr u32 kFrontendReserve = 64 * 1024;
 constexpr u32 kCopyClearDepth = 0xFFFFFF;
 constexpr char kRetainedTitle[] = "Wii";
@@ -129,12 +129,8 @@ void keep_inside_display(SDL_Window* window) {
   int x = 0, y = 0, width = 0, height = 0;
   if (display == 0 || !SDL_GetDisplayUsableBounds(display, &area)) return;
   if (!SDL_GetWindowPosition(window, &x, &y) || !SDL_GetWindowSize(window, &width, &height)) return;
-  const auto place = [](int current, int low, int high, int extent) {
-    const int first = low + kWindowMargin;
-    return std::min(std::max(current, first), std::max(high - kWindowMargin - extent, first));
-  };
-  const int left = place(x, area.x, area.x + area.w, width);
-  const int top = place(y, area.y, area.y + area.h, height);
+  const int left = keep_inside(x, area.x, area.x + area.w, width);
+  const int top = keep_inside(y, area.y, area.y + area.h, height);
   if (left != x || top != y) SDL_SetWindowPosition(window, left, top);
 }
 
@@ -313,7 +309,7 @@ void stop() {
       diagnostics::profile_stop_lines();
       std::fprintf(stderr, "[native-gx-summary] draws=%llu copies=%llu presents=%llu readback_ms=%.3f\n",
                    static_cast<unsigned long long>(s.state.draws), static_cast<unsigned long long>(s.state.copies),
-                   static_cast<unsigned long long>(s.state.presents), static_cast<double>(s.readback_ns.load()) / 1e6);
+                   static_cast<unsigned long long>(s.state.presents), static_cast<double>(readback_total_ns()) / 1e6);
       if (s.has_frontend) {
         std::fprintf(stderr, "[native-gx-fifo] bytes=%llu pending=%zu\n",
                      static_cast<unsigned long long>(s.state.fifo_bytes), s.frontend.size());

@@ -41,7 +41,7 @@ u32 present_impl(const u8* xfb, u32 width, u32 height, u32 stride, const gpu_bri
     s.state.presents += 1;
     if (!spans.empty() || image != nullptr) s.state.copy_presents += 1;
     s.efb_generation += 1;
-    diagnostics::frame_times_line(s.state.presents, sablon::platform::monotonic_ns() - began, s.readback_ns.load());
+    diagnostics::frame_times_line(s.state.presents, sablon::platform::monotonic_ns() - began, readback_total_ns());
     pump_input(true);
     return 1u;
   });

@@ -58,4 +58,6 @@ void refresh_counters() {
   s.state.readback_ns = s.readback_ns.load() + copies.readback_ns;
 }
 
+u64 readback_total_ns() { return session().readback_ns.load() + gpu_bridge::copy_statistics().readback_ns; }
+
 }  // namespace morvik::session

@@ -126,4 +126,17 @@ TEST_F(DspLowLevelTrace, HardwareRegisterWritesShowTheRegistersAndQueueWords) {
       << text;
 }
 
+TEST_F(DspLowLevelTrace, ASecondInitialisationCountsTheCappedLinesAfresh) {
+  FerrantDspAdapter* adapter = console.adapter;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 9; ++i) ferrant_dsp_adapter_run_cycles(adapter, 1);
+  ferrant::dsp::HostCallbacks callbacks = adapter->lle->callbacks;
+  const bool again = adapter->initialize(console.rom_path().c_str(), console.coef_path().c_str(), callbacks);
+  ferrant_dsp_adapter_write_control(adapter, 0);
+  for (int i = 0; i < 9; ++i) ferrant_dsp_adapter_run_cycles(adapter, 1);
+  const std::string text = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(count(text, "] run cycles="), 16u);  // eight before and eight after
+}
+
 }  // namespace

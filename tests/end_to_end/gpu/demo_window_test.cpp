@@ -2,7 +2,11 @@
 // its draw-done, so that the demo finishes a frame a field.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "end_to_end/demo_profile.hpp"
+#include "end_to_end/gpu/window_capture.hpp"
 
 namespace sablon::end_to_end {
 namespace {
@@ -29,6 +33,80 @@ TEST(DemoWindow, TheLibraryFinishesAFrameEveryField) {
   EXPECT_EQ(static_cast<s32>(dump_word(dump, symbols.at("demo_error"))), 0);
   // All but the first field or two, whose frame was still under way when the next began.
   EXPECT_GE(dump_word(dump, symbols.at("demo_frames")), 55u) << run.err;
+}
+
+// The demo's dark blue clear colour, (16, 32, 64), as the display copy encodes it into the frame buffer:
+// Y = ((66·16 + 129·32 + 25·64 + 128) >> 8) + 16, U = ((−38·16 − 74·32 + 112·64 + 128) >> 8) + 128,
+// V = ((112·16 − 94·32 − 18·64 + 128) >> 8) + 128, two pixels a word as Y0 U Y1 V.
+constexpr u32 kClearWord = 43u << 24 | 144u << 16 | 43u << 8 | 119u;
+constexpr Rgb kClearColour{16, 32, 64};
+
+bool near(const Rgb& a, const Rgb& b, int within) {
+  return std::abs(a.r - b.r) <= within && std::abs(a.g - b.g) <= within && std::abs(a.b - b.b) <= within;
+}
+// The cube is white or orange (255, 128, 32), times the grey or white of its checkerboard and its
+// lighting, which is a quarter on the faces turned away from the light.
+bool grey(const Rgb& p) {
+  return std::abs(p.r - p.g) <= 10 && std::abs(p.g - p.b) <= 10 && std::min({p.r, p.g, p.b}) > 24;
+}
+bool orange(const Rgb& p) { return p.r > 24 && 2 * p.r > 3 * p.g && p.g > p.b; }
+
+TEST(DemoWindow, ShowsTheLitCubeOnTheClearColourAndAClickTurnsItOrange) {
+  TemporaryFolder folder("demo-picture");
+  DemoProfile demo(folder.path());
+  // The pointer at the middle of the screen keeps the cube there; A goes down two seconds in.
+  std::ofstream(folder.path() / "input.txt") << "0 0x0000 512 384\n1458000000 0x0800 512 384\n";
+  const auto dump_path = folder.path() / "mem1.bin";
+  platform::ProcessOptions options;
+  options.environment = {{"GCN_AUDIO", "0"},
+                         {"SABLON_INPUT_SCRIPT", (folder.path() / "input.txt").string()},
+                         {"SABLON_SYNC_CYCLES", "20000000"}};
+  // Four seconds of guest time at the console's pace, so that the display is pictured many times.
+  auto arguments = demo.arguments("2916000000", dump_path);
+  for (const std::string& extra : {std::string("--gx"), std::string(RENDERER_LIBRARY),
+                                   (folder.path() / "data").string(), (folder.path() / "cache").string()}) {
+    arguments.push_back(extra);
+  }
+  const auto run = run_capturing(SABLON_PROGRAM, arguments, folder.path(), options);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const auto dump = read_dump(dump_path);
+  const auto symbols = guest_symbols("demo");
+  EXPECT_EQ(static_cast<s32>(dump_word(dump, symbols.at("demo_error"))), 0);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_colour")), 0xFF8020u);
+  // The last frame buffer: the clear colour in its corners, an orange cube in its middle (red above and
+  // blue below the grey of the chroma's middle).
+  const u32 frame_buffer = symbols.at("frame_buffer");
+  const auto xfb_word = [&](u32 x, u32 y) { return dump_word(dump, frame_buffer + y * 1280 + x * 2); };
+  for (const auto& [x, y] : {std::pair{0u, 0u}, {638u, 0u}, {0u, 479u}, {638u, 479u}}) {
+    EXPECT_EQ(xfb_word(x, y), kClearWord) << x << "," << y;
+  }
+  const u32 middle = xfb_word(320, 240);
+  EXPECT_LT(middle >> 16 & 0xFF, 128u) << hex(middle);
+  EXPECT_GT(middle & 0xFF, 128u) << hex(middle);
+
+  // The window's picture: a 4:3 rectangle of the clear colour with the cube in its middle, white before
+  // the click and orange after it.
+  const auto screens = captured_screens(folder.path());
+  ASSERT_FALSE(screens.empty()) << "no picture of the display was taken: " << run.err;
+  int last_white = -1, first_orange = -1, pictures = 0;
+  for (int n = 0; n < static_cast<int>(screens.size()); ++n) {
+    const Screen& screen = screens[n];
+    const Box box = lit_box(screen);
+    if (box.width() < 320 || box.height() < 240) continue;
+    EXPECT_NEAR(box.width() * 3, box.height() * 4, 12) << "screen " << n;
+    const Rgb corner = screen.at(box.left + box.width() / 10, box.top + box.height() / 10);
+    const Rgb centre = screen.at(box.left + box.width() / 2, box.top + box.height() / 2);
+    if (!near(corner, kClearColour, 4)) continue;
+    ++pictures;
+    if (grey(centre)) last_white = n;
+    if (orange(centre) && first_orange < 0) first_orange = n;
+    EXPECT_TRUE(grey(centre) || orange(centre))
+        << "screen " << n << " centre " << centre.r << "," << centre.g << "," << centre.b;
+  }
+  EXPECT_GE(pictures, 3) << screens.size() << " pictures taken";
+  EXPECT_GE(last_white, 0) << "no picture with the white cube";
+  EXPECT_GT(first_orange, last_white) << "the cube turned orange, and only after the click";
 }
 
 }  // namespace
