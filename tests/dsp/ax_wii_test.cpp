@@ -196,34 +196,42 @@ struct FilterModel {
 };
 
 TEST(AxWiiMicrocode, EnvelopeLowPassAndBiquadChainSampleForSampleAcrossFrames) {
-  DspMachine machine{true};
-  AxHarness ax{machine, kNewLayout};
-  std::vector<s16> samples(200);
-  u32 seed = 99;
-  for (s16& sample : samples) {
-    seed = seed * 1664525 + 1013904223;
-    sample = static_cast<s16>(seed >> 16);  // full-scale noise, so that the clamps are reached
-  }
-  put_pcm(machine, kSamplesAt, samples);
-  Block block = pcm_voice(200, false);
-  block.set32(6, 0x1);
-  block.volume(DSP::HLE::kMainLeft, 0x8000);
-  FilterModel model{0x5000, 0x0123, 0x6000, 0x2800, {0x3000, -0x1800, 0x0C00, 0x2000, -0x0E00}};
-  block.words[kWiiVoice.envelope_volume] = model.volume;
-  block.words[kWiiVoice.envelope_delta] = model.delta;
-  block.words[kWiiVoice.lpf_on] = 1;
-  block.words[kWiiVoice.lpf_input_coef] = model.lpf_input;
-  block.words[kWiiVoice.lpf_feedback_coef] = model.lpf_feedback;
-  block.words[DSP::HLE::wii_words::kBiquadOn] = 1;
-  for (int i = 0; i < 5; ++i) block.words[DSP::HLE::wii_words::kBiquadB0 + i] = static_cast<u16>(model.b[i]);
-  machine.put_words(AxHarness::kBlocks, guest_block(kNewLayout, block));
-  for (int frame = 0; frame < 2; ++frame) {
-    ax.run_list(wii_frame(kNewLayout, AxHarness::kOutput));
-    const auto left = left_of(machine, AxHarness::kOutput);
-    for (int k = 0; k < 96; ++k) {
-      ASSERT_EQ(left[k], model.step(samples[96 * frame + k], k)) << "frame " << frame << " sample " << k;
+  struct Envelope {
+    u16 volume, delta;
+  };
+  // A ramp, a steady 1.0 (whose products never need the clamp) and a steady gain above 1.0 (which does).
+  for (const Envelope envelope : {Envelope{0x5000, 0x0123}, Envelope{0x8000, 0}, Envelope{0xC000, 0}}) {
+    DspMachine machine{true};
+    AxHarness ax{machine, kNewLayout};
+    std::vector<s16> samples(200);
+    u32 seed = 99;
+    for (s16& sample : samples) {
+      seed = seed * 1664525 + 1013904223;
+      sample = static_cast<s16>(seed >> 16);  // full-scale noise, so that the clamps are reached
     }
-    model.volume = static_cast<u16>(model.volume + 96 * model.delta);
+    samples[5] = -32768;
+    put_pcm(machine, kSamplesAt, samples);
+    Block block = pcm_voice(200, false);
+    block.set32(6, 0x1);
+    block.volume(DSP::HLE::kMainLeft, 0x8000);
+    FilterModel model{envelope.volume, envelope.delta, 0x6000, 0x2800, {0x3000, -0x1800, 0x0C00, 0x2000, -0x0E00}};
+    block.words[kWiiVoice.envelope_volume] = model.volume;
+    block.words[kWiiVoice.envelope_delta] = model.delta;
+    block.words[kWiiVoice.lpf_on] = 1;
+    block.words[kWiiVoice.lpf_input_coef] = model.lpf_input;
+    block.words[kWiiVoice.lpf_feedback_coef] = model.lpf_feedback;
+    block.words[DSP::HLE::wii_words::kBiquadOn] = 1;
+    for (int i = 0; i < 5; ++i) block.words[DSP::HLE::wii_words::kBiquadB0 + i] = static_cast<u16>(model.b[i]);
+    machine.put_words(AxHarness::kBlocks, guest_block(kNewLayout, block));
+    for (int frame = 0; frame < 2; ++frame) {
+      ax.run_list(wii_frame(kNewLayout, AxHarness::kOutput));
+      const auto left = left_of(machine, AxHarness::kOutput);
+      for (int k = 0; k < 96; ++k) {
+        ASSERT_EQ(left[k], model.step(samples[96 * frame + k], k))
+            << "envelope " << std::hex << envelope.volume << " frame " << frame << " sample " << std::dec << k;
+      }
+      model.volume = static_cast<u16>(model.volume + 96 * model.delta);
+    }
   }
 }
 

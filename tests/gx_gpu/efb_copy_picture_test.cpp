@@ -136,15 +136,15 @@ class EfbCopyPictureTest : public PictureTest {
     gx::fifo::drain();
   }
 
-  // Four bands of flat colour across the top of the frame, vertex colours given directly.
-  GxStream bands() const {
+  // Four bands of flat colour across the top of the frame, vertex colours given directly, at depth z[b].
+  GxStream bands(std::array<float, 4> z = {-0.5f, -0.5f, -0.5f, -0.5f}) const {
     GxStream s = framing();
     s.vertex_descriptor(1u << 9 | 1u << 13, 0).vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14);
     for (std::uint32_t b = 0; b < 4; ++b) {
       const float x0 = static_cast<float>(b * kBandWidth), x1 = x0 + kBandWidth, y1 = kBandHeight;
       s.draw(GX_QUADS, 0, 4);
       for (const auto& [x, y] : {std::pair{x0, 0.0f}, {x1, 0.0f}, {x1, y1}, {x0, y1}}) {
-        s.f32(x).f32(y).f32(-0.5f).u8(kBands[b].r).u8(kBands[b].g).u8(kBands[b].b).u8(kBands[b].a);
+        s.f32(x).f32(y).f32(z[b]).u8(kBands[b].r).u8(kBands[b].g).u8(kBands[b].b).u8(kBands[b].a);
       }
     }
     return s;
@@ -225,6 +225,47 @@ TEST_F(EfbCopyPictureTest, EveryCopyFormatHoldsWhatTheCpuModelGivesForTheEfb) {
     const Rgba want = pixel(efb, b * kBandWidth + kBandWidth / 2, kBandHeight / 2);
     EXPECT_EQ(got, want) << "band " << b;
   }
+}
+
+TEST_F(EfbCopyPictureTest, DepthCopiesSplitTheDepthEachBandWrote) {
+  // Bands at four depths, written whatever the depth before: window z = (1 + z) x 0xFFFFFF.
+  constexpr std::array<float, 4> kBandZ{-0.25f, -0.5f, -0.75f, -0.9f};
+  const GxStream s = bands(kBandZ);
+  std::vector<orlith::gfx::TextureHandle> depth(std::size(kDepthCases));
+  draw_frame_with([&] {
+    GXSetZMode(1, 7, 1);  // always passes, and writes
+    gx::fifo::drain();
+    feed(s.span());
+    for (std::size_t i = 0; i < std::size(kDepthCases); ++i) {
+      depth[i] = copy(kDepthCases[i].format, 0x80000 + 0x8000 * static_cast<std::uint32_t>(i), 640);
+    }
+  });
+  if (!orlith::webgpu::g_hasCoreFeatures) GTEST_SKIP() << "depth copies need the core feature set";
+  const auto z24 = std::find_if(std::begin(kDepthCases), std::end(kDepthCases),
+                                [](const DepthCase& c) { return c.format == GX_TF_Z24X8; });
+  const std::vector<Rgba> whole = read(depth[static_cast<std::size_t>(z24 - std::begin(kDepthCases))]);
+  ASSERT_EQ(whole.size(), std::size_t{640} * kBandHeight);
+  std::vector<std::vector<Rgba>> copies;
+  for (const auto& texture : depth) copies.push_back(read(texture));
+  std::size_t wrong = 0;
+  for (std::uint32_t y = 0; y < kBandHeight; y += 7) {
+    for (std::uint32_t x = 0; x < 640; x += 3) {
+      const Rgba t = whole[y * 640 + x];
+      const std::uint32_t z = std::uint32_t{t.r} << 16 | std::uint32_t{t.g} << 8 | t.b;
+      const double want_z = (1.0 + kBandZ[x / kBandWidth]) * 16777215.0;
+      if (std::abs(z - want_z) > 2.0 && wrong++ == 0) {
+        ADD_FAILURE() << "at " << x << "," << y << ": z " << z << ", expected about " << want_z;
+      }
+      for (std::size_t i = 0; i < std::size(kDepthCases); ++i) {
+        const Rgba got = copies[i][y * 640 + x];
+        if (got != kDepthCases[i].model(z) && wrong++ == 0) {
+          ADD_FAILURE() << "format " << kDepthCases[i].format << " at " << x << "," << y << ": " << got << " for z "
+                        << z << ", model " << kDepthCases[i].model(z);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(EfbCopyPictureTest, ExactlyTheFormatsThatChangeTexelValuesHaveAConversionPass) {

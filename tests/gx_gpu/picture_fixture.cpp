@@ -11,6 +11,7 @@
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/frame/render_worker.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
@@ -20,6 +21,8 @@
 #include "renderer/orlith/gx/state.hpp"
 #include "renderer/orlith/platform.hpp"
 #include "renderer/orlith/textures/conversion_entries.hpp"
+#include "renderer/orlith/textures/palette_conversion.hpp"
+#include "renderer/orlith/textures/texture_objects.hpp"
 
 namespace gx_picture {
 
@@ -225,6 +228,33 @@ void PictureTest::write_picture(const std::vector<Rgba>& efb, const std::string&
   std::ofstream file{std::filesystem::path(dir) / (name + ".ppm"), std::ios::binary};
   file << "P6\n" << kEfbWidth << " " << kEfbHeight << "\n255\n";
   for (const Rgba& c : efb) file << c.r << c.g << c.b;
+}
+
+std::vector<Rgba> PictureTest::palette_convert(std::uint8_t variant, const gfx::TextureHandle& index,
+                                               const std::vector<Rgba>& row, std::uint32_t width) {
+  gfx::tex_palette_conv::ConvRequest request;
+  request.variant = variant;
+  request.src = index;
+  request.tlut =
+      gfx::new_dynamic_texture_2d(static_cast<std::uint32_t>(row.size()), 1, 1, gfx::kNoGxFormat, "Test palette row");
+  request.dst = gfx::new_conv_texture(width, index->size.height, 6, "Test palette target");
+  const gfx::TextureHandle target = request.dst;
+  gfx::render_worker::enqueue_work([&] {
+    wgpu::TexelCopyTextureInfo dst{.texture = request.tlut->texture};
+    const auto row_bytes = static_cast<std::uint32_t>(row.size() * 4);
+    const wgpu::TexelCopyBufferLayout layout{.bytesPerRow = row_bytes, .rowsPerImage = 1};
+    const wgpu::Extent3D size{static_cast<std::uint32_t>(row.size()), 1, 1};
+    orlith::webgpu::g_queue.WriteTexture(&dst, row.data(), row_bytes, &layout, &size);
+    const wgpu::CommandEncoder encoder = orlith::webgpu::g_device.CreateCommandEncoder();
+    gfx::tex_palette_conv::run(encoder, request);
+    const wgpu::CommandBuffer commands = encoder.Finish();
+    orlith::webgpu::g_queue.Submit(1, &commands);
+  });
+  gfx::render_worker::synchronize();
+  const std::vector<std::uint8_t> bytes = gfx::read_texture_rgba8(target);
+  std::vector<Rgba> texels(bytes.size() / 4);
+  std::memcpy(texels.data(), bytes.data(), bytes.size());
+  return texels;
 }
 
 }  // namespace gx_picture

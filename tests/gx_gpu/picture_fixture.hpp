@@ -15,6 +15,7 @@
 
 #include "renderer/orlith/gx/frame_core_sink.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
+#include "renderer/orlith/textures/texture_ref.hpp"
 #include "support/gx_stream_builder.hpp"
 
 namespace gx_picture {
@@ -52,6 +53,10 @@ class PictureTest : public ::testing::Test {
   // The guest's own framing of the whole logical frame: the console's viewport (origin 342), an
   // orthographic projection of 640 x 480 with z passed through, and a full scissor with no offset.
   static sablon::test::GxStream framing();
+  // Runs one palette conversion of `index` through the palette row into a target `width` texels wide
+  // (the index texture's height), on the render worker as frame encoding does, and reads the target.
+  static std::vector<Rgba> palette_convert(std::uint8_t variant, const orlith::gfx::TextureHandle& index,
+                                           const std::vector<Rgba>& row, std::uint32_t width);
 
  protected:
   void SetUp() override;

@@ -13,16 +13,22 @@ namespace {
 
 namespace trace = morvik::present_trace;
 
-TEST(PresentTrace, RecordsOnlyWhileAllocatedAndWritesOneLinePerRecordOldestFirst) {
-  trace::record_render(trace::kAcquireBegins);  // off: costs a test and records nothing
-  EXPECT_EQ(trace::render.count.load(), 0u);
+// A trace file of its own, and the trace allocated as a session start does with the two switches set.
+std::filesystem::path allocate_with_file(const char* text_switch) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("orlith-trace-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   ::setenv("MORVIK_GX_HITCH_TRACE", path.c_str(), 1);
-  ::setenv("TAZEL_ORLITH_PRESENT_LOG", "1", 1);
+  ::setenv("TAZEL_ORLITH_PRESENT_LOG", text_switch, 1);
   trace::allocate_from_environment();
   ::unsetenv("MORVIK_GX_HITCH_TRACE");
   ::unsetenv("TAZEL_ORLITH_PRESENT_LOG");
+  return path;
+}
+
+TEST(PresentTrace, RecordsOnlyWhileAllocatedAndWritesOneLinePerRecordOldestFirst) {
+  trace::record_render(trace::kAcquireBegins);  // off: costs a test and records nothing
+  EXPECT_EQ(trace::render.count.load(), 0u);
+  const auto path = allocate_with_file("1");
   trace::record_render(trace::kAcquireBegins, 7, -2);
   trace::record_render(trace::kPresentEnds, 8, 3);
   trace::text("[present] {} frame={}\n", "due", 8);
@@ -46,6 +52,41 @@ TEST(PresentTrace, RecordsOnlyWhileAllocatedAndWritesOneLinePerRecordOldestFirst
   EXPECT_TRUE(first.ends_with(",7,-2")) << first;
   EXPECT_TRUE(second.ends_with(",8,3")) << second;
   EXPECT_EQ(trace::render.records, nullptr);
+  std::filesystem::remove(path);
+}
+
+TEST(PresentTrace, KeepsTheNewestRecordsOfEachRingAndCountsTheTextLinesThatFoundNoRoom) {
+  const auto unused = allocate_with_file("0");
+  EXPECT_EQ(trace::text_lines, nullptr) << "a log switch that does not begin with 1 leaves the text off";
+  trace::write_and_free();
+  std::filesystem::remove(unused);
+
+  const auto path = allocate_with_file("10");
+  ASSERT_NE(trace::text_lines, nullptr);
+  constexpr std::uint64_t kWritten = 200000;
+  for (std::uint64_t frame = 0; frame < kWritten; ++frame) trace::record_render(trace::kSubmitted, frame);
+  trace::record(trace::source, trace::kAcquireBegins, 5, 0);
+  for (std::size_t i = 0; i <= trace::kTextLines; ++i) trace::text("t\n");
+  ::testing::internal::CaptureStderr();
+  trace::write_and_free();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  const std::string dropped = "[present-trace] dropped 1 text records\n";
+  EXPECT_EQ(printed.size(), 2 * trace::kTextLines + dropped.size());
+  EXPECT_TRUE(printed.ends_with("t\n" + dropped));
+
+  std::ifstream file{path};
+  std::string line, first, last;
+  std::getline(file, line);
+  std::size_t render_lines = 0;
+  while (std::getline(file, line) && line.starts_with("render,")) {
+    if (render_lines++ == 0) first = line;
+    last = line;
+  }
+  EXPECT_EQ(render_lines, trace::kRecords);
+  // The newest 131072 of 200000, oldest first: frames 68928 to 199999.
+  EXPECT_TRUE(first.ends_with(",68928,0")) << first;
+  EXPECT_TRUE(last.ends_with(",199999,0")) << last;
+  EXPECT_TRUE(line.starts_with("source,") && line.ends_with(",5,0")) << "the source ring follows: " << line;
   std::filesystem::remove(path);
 }
 

@@ -105,6 +105,20 @@ TEST_F(ShaderCache, DamagedRowsAreLoggedMisses) {
   EXPECT_TRUE(logged("negative size"));
 }
 
+TEST_F(ShaderCache, AFailedStoreLeavesNothingBoundForTheNextOne) {
+  const std::vector<std::uint8_t> first(200, 3);  // compressible: bound straight from the store's buffer
+  const std::vector<std::uint8_t> second{1, 2, 3, 4, 5, 6, 7};
+  EXPECT_TRUE(load("warm").empty());  // opens the file
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON cache BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  store_to_cache("first", 5, first.data(), first.size(), nullptr);
+  EXPECT_TRUE(logged("Failed to insert row"));
+  exec("DROP TRIGGER refuse");
+  store_to_cache("second", 6, second.data(), second.size(), nullptr);
+  EXPECT_EQ(load("second"), second);
+  EXPECT_TRUE(load("first").empty()) << "the refused row must not come back with the next store";
+  EXPECT_FALSE(logged("SQLite operation failed"));
+}
+
 TEST_F(ShaderCache, AnotherSchemaVersionLosesEveryEntry) {
   const std::vector<std::uint8_t> value(10, 2);
   store_to_cache("k", 1, value.data(), value.size(), nullptr);

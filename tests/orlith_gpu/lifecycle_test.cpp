@@ -5,6 +5,8 @@
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/frame/staging.hpp"
+#include "renderer/orlith/gpu/device.hpp"
+#include "renderer/orlith/gpu/device_private.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
 namespace orlith_test {
@@ -37,6 +39,17 @@ TEST_F(PlatformTest, StoppingWithFramesInFlightAndStartingAgainLeavesNoThreadBeh
     present_frames(1);
   }
   EXPECT_EQ(thread_count(), threads);
+}
+
+TEST_F(PlatformTest, ABackendThatFailsAfterAnotherGotFurtherReportsItsOwnFailure) {
+  gfx::gpu_synchronize();
+  // As during start-up, where an attempt that failed late leaves its adapter, device and queue behind.
+  orlith::webgpu::g_initialized.store(false);
+  EXPECT_FALSE(orlith::webgpu::initialize(kOrlithBackendD3D12, true)) << "this system has no such backend";
+  EXPECT_FALSE(orlith::webgpu::g_device);
+  EXPECT_FALSE(orlith::webgpu::g_queue);
+  // The frame core's objects belong to the first device, so the platform is only stopped after this.
+  EXPECT_TRUE(orlith::webgpu::initialize(kOrlithBackendVulkan, true));
 }
 
 TEST_F(PlatformTest, AResolveWithoutUniformRoomContinuesTheFrameInANewSegment) {

@@ -47,6 +47,7 @@ MorvikNativeGxConfig NativeGxHost::config(bool own_output) {
   record.bp_write = &on_bp_write;
   record.write_copy = &on_write_copy;
   if (track_epochs) record.memory_epoch = &on_memory_epoch;
+  if (track_texture_epochs) record.texture_epoch = &on_texture_epoch;
   if (own_output) {
     record.output_own = &on_output_own;
     record.output_pending = &on_output_pending;
@@ -82,6 +83,12 @@ void NativeGxHost::on_bp_write(void* host, u32 reg, u32 value) {
 bool NativeGxHost::on_memory_epoch(void* host, u32 address, u32 size, u64* epoch) {
   static_cast<NativeGxHost*>(host)->epoch_queries.emplace_back(address, size);
   if (epoch != nullptr) *epoch = 7;
+  return true;
+}
+
+bool NativeGxHost::on_texture_epoch(void* host, u32 address, u32 size, u64* epoch) {
+  static_cast<NativeGxHost*>(host)->texture_epoch_queries.emplace_back(address, size);
+  if (epoch != nullptr) *epoch = 9;
   return true;
 }
 

@@ -58,12 +58,16 @@ class NativeGxHost {
   // While set before `config`, the host answers memory epoch queries (epoch 7) and lists them here.
   bool track_epochs = false;
   std::vector<std::pair<u32, u32>> epoch_queries;
+  // While set before `config`, the host answers texture epoch queries (epoch 9) and lists them here.
+  bool track_texture_epochs = false;
+  std::vector<std::pair<u32, u32>> texture_epoch_queries;
   // While set, `write_copy` refuses every write.
   bool refuse_copies = false;
 
  private:
   static void on_bp_write(void* host, u32 reg, u32 value);
   static bool on_memory_epoch(void* host, u32 address, u32 size, u64* epoch);
+  static bool on_texture_epoch(void* host, u32 address, u32 size, u64* epoch);
   static bool on_output_own(void* host, const MorvikNativeGxCopy* copy);
   static bool on_output_pending(void* host, u32 address, u32 size);
   static bool on_output_prepare(void* host, u32 address, u32 size);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "renderer/orlith/gx/enums.hpp"
+#include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/textures/image_files.hpp"
 #include "renderer/orlith/textures/replacement_names.hpp"
 #include "support/null_device.hpp"
@@ -58,6 +59,27 @@ TEST_F(PackLoaderTest, WalkRegistersPackFilesOnceAndSkipsLevelFiles) {
   EXPECT_EQ((*found)->mipCount, 2u);
   EXPECT_TRUE((*found)->isReplacement);
   EXPECT_TRUE(gpu.take_errors().empty());
+}
+
+TEST_F(PackLoaderTest, TheTextureDumpFolderOfTheCacheFolderIsNeverRegistered) {
+  const std::string cache = folder.string();
+  const OrlithStartConfig saved = orlith::g_config;
+  orlith::g_config.cacheDir = cache.c_str();
+  orlith::g_config.dumpTextures = 1;
+  write(folder / "Texture_Dumps" / "tex1_8x8_00000000000000aa_6.dds", 8, 8);
+  write(folder / "texture_dumps2" / "tex1_8x8_00000000000000bb_6.dds", 8, 8);
+  const tex::ReplacementGroup group = tex::load_replacement_directory(folder, {});
+  ASSERT_EQ(group.registrations.size(), 1u) << "only the file beside the dump folder";
+  EXPECT_EQ(std::get<tex::TextureSourceKey>(group.registrations[0].key).contentHash, 0xbbu);
+
+  // With the switch on, a dump folder that cannot be made leaves the pack unloaded.
+  write(folder / "tex1_8x8_00000000000000cc_6.dds", 8, 8);
+  const std::string blocked = (folder / "tex1_8x8_00000000000000cc_6.dds").string();
+  orlith::g_config.cacheDir = blocked.c_str();
+  EXPECT_TRUE(tex::load_replacement_directory(folder, {}).registrations.empty());
+  orlith::g_config.dumpTextures = 0;
+  EXPECT_EQ(tex::load_replacement_directory(folder, {}).registrations.size(), 3u);
+  orlith::g_config = saved;
 }
 
 TEST_F(PackLoaderTest, LevelFilesStopAtTheEndOfTheChainOrTheFirstMisfit) {

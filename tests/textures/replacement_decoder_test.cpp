@@ -2,12 +2,15 @@
 #include <xxhash.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/textures/image_files.hpp"
 #include "renderer/orlith/textures/replacement_registry.hpp"
@@ -87,6 +90,24 @@ TEST_F(ReplacementDecoderTest, WithoutAPendingFlagTheFileIsReadAtOnce) {
   const auto found = lookup(nullptr);
   ASSERT_TRUE(found && *found);
   EXPECT_EQ((*found)->size.width, 16u);
+}
+
+TEST_F(ReplacementDecoderTest, TheSynchronousSwitchReadsTheFileAtOnceEvenWhenEmpty) {
+  // The switch is read once per process: a fresh one sets it before any lookup.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  tex::register_file_replacement(key, dds("tex1_64x64_s_5.dds", 16), "s", {});
+  EXPECT_EXIT(
+      {
+        sablon::platform::set_environment_variable("TAZEL_TEXREP_SYNC", std::string{});
+        bool pending = false;
+        const auto found = lookup(&pending);
+        std::exit(found && *found && (*found)->size.width == 16 && !pending ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // Without the switch the same lookup leaves the file to the decoder.
+  bool pending = false;
+  EXPECT_FALSE(lookup(&pending).has_value());
+  EXPECT_TRUE(pending);
 }
 
 TEST_F(ReplacementDecoderTest, AFileThatFailsIsNotTriedAgain) {

@@ -1,9 +1,13 @@
 #include "renderer/orlith/textures/replacement_registry.hpp"
 
+#include <fmt/format.h>
+
+#include <string>
 #include <vector>
 
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/texture_cache.hpp"
+#include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/textures/replacement_names.hpp"
 #include "support/null_device.hpp"
 
@@ -37,6 +41,36 @@ TEST_F(ReplacementRegistryTest, RefusedRegistrationsChangeNothing) {
   const u8 address = 0;
   EXPECT_EQ(tex::register_replacement(tex::TexturePointerKey{&address}, zero, {}).id, 0u);
   EXPECT_FALSE(rep::has_source_replacements());
+}
+
+std::vector<std::string> g_warnings;
+
+TEST_F(ReplacementRegistryTest, AnImageOfPartBlocksFailsTheBlockCheckOnceAndForAll) {
+  const OrlithStartConfig saved = orlith::g_config;
+  const bool saved_bc = orlith::webgpu::g_bcTexturesSupported;
+  orlith::webgpu::g_bcTexturesSupported = true;
+  orlith::g_config.logLevel = static_cast<OrlithLogLevel>(0);
+  orlith::g_config.logCallback = [](OrlithLogLevel level, const char* module, const char* message, std::uint32_t size) {
+    if (level == 2 && std::string_view{module} == "orlith::texture") g_warnings.emplace_back(message, size);
+  };
+  g_warnings.clear();
+  static u8 guest[64];
+  GXTexObj_ obj;
+  obj.data = guest;
+  // Ten texels across is not a whole number of 4 x 4 compressed blocks; an unnamed entry goes by its id.
+  const auto bc1 = tex::register_replacement(tex::TexturePointerKey{guest}, image(10, 4, GX_TF_BC1_PC), {});
+  EXPECT_FALSE(rep::find_replacement(obj).has_value());
+  EXPECT_FALSE(rep::find_replacement(obj).has_value());
+  orlith::g_config = saved;
+  orlith::webgpu::g_bcTexturesSupported = saved_bc;
+  ASSERT_EQ(g_warnings.size(), 1u) << "a failed entry is not tried again";
+  EXPECT_EQ(g_warnings[0], fmt::format("texture_replacement: failed to load texture {} because 10x4 is not aligned to "
+                                       "4x4 texel blocks for format {}",
+                                       bc1.id, static_cast<u32>(wgpu::TextureFormat::BC1RGBAUnorm)));
+  // A CMPR image of any size meets the check: its texture is RGBA8 with one-texel blocks.
+  tex::unregister_replacement(bc1);
+  tex::register_replacement(tex::TexturePointerKey{guest}, image(10, 6, GX_TF_CMPR), {});
+  EXPECT_TRUE(rep::find_replacement(obj).has_value());
 }
 
 TEST_F(ReplacementRegistryTest, PriorityThenRecencySelects) {

@@ -1,6 +1,9 @@
 #include "dsp/hle/ax_voice.hpp"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dsp/emulator_services.hpp"
 
@@ -27,6 +30,14 @@ constexpr ChannelWords kRemoteChannels[] = {
 };
 
 constexpr s32 Clamp16(s64 value) { return static_cast<s32>(std::clamp<s64>(value, -32768, 32767)); }
+// The same for the filters' recurrences, as a test for the rare case: sound seldom reaches the limits, and
+// where the compiler keeps the branch the comparisons leave the chain from one output to the next.
+inline s16 Saturate16(s64 value) {
+  if (value != static_cast<s16>(value)) [[unlikely]] {
+    return value < 0 ? s16{-32768} : s16{32767};
+  }
+  return static_cast<s16>(value);
+}
 // The DSP's 32-bit intermediate sums wrap.
 constexpr s32 Wrap32(s64 value) { return static_cast<s32>(static_cast<u32>(static_cast<u64>(value))); }
 
@@ -80,12 +91,14 @@ void Resample(Resampler kind, History& ring, u32& p, u32 step, const s16* coeffi
 struct OnePoleFilter {
   OnePoleFilter(u16 state, u16 input_coef, u16 feedback_coef)
       : y(static_cast<s16>(state)), input(input_coef), feedback(static_cast<s16>(feedback_coef)) {}
+  // Both products fit 32 bits, so the wrapping sum is done there.
   s16 step(s16 x) {
-    y = static_cast<s16>(Clamp16(Wrap32(s64{x} * input + s64{y} * feedback) >> 15));
+    const u32 sum = static_cast<u32>(s32{x} * input) + static_cast<u32>(s32{y} * feedback);
+    y = Saturate16(static_cast<s32>(sum) >> 15);
     return y;
   }
   s16 y;
-  s64 input, feedback;
+  s32 input, feedback;
 };
 
 // A biquad over the words x1, x2, y1, y2, b0, b1, b2, a1, a2, with coefficients in 2.14.
@@ -101,9 +114,10 @@ struct BiquadFilter {
         a1(static_cast<s16>(words[7])),
         a2(static_cast<s16>(words[8])) {}
   s16 step(s16 x) {
-    const s64 s = s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a1 * y1} + s64{a2 * y2};
+    // The term of the last output is added last: the recurrence waits only for its product.
+    const s64 s = (s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a2 * y2}) + s64{a1 * y1};
     const s64 rounding = (s >> 14) & 1;
-    const s16 y = static_cast<s16>(Clamp16((4 * s + 0x7FFF + rounding) >> 16));
+    const s16 y = Saturate16((4 * s + 0x7FFF + rounding) >> 16);
     x2 = x1;
     x1 = x;
     y2 = y1;
@@ -132,17 +146,41 @@ void Biquad(std::span<s16> samples, u16* words) {
   filter.store(words);
 }
 
-// Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample. The
-// sample count is fixed per instantiation so that the loop can be vectorised.
+s32 MixOne(s16 sample, u16 volume) { return Clamp16((s32{sample} * volume) >> 15); }
+
+// Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample (both
+// wrapping at 16 bits); returns the last value added.
 template <int N>
 s32 MixFixed(const s16* samples, s32* buffer, u16 volume, u16 delta) {
-  s32 last = 0;
-  for (int k = 0; k < N; ++k) {
-    const s32 v = static_cast<u16>(volume + k * delta);
-    last = Clamp16((s32{samples[k]} * v) >> 15);
-    buffer[k] = static_cast<s32>(static_cast<u32>(buffer[k]) + static_cast<u32>(last));
+  int k = 0;
+#if defined(__SSE2__)
+  // Eight samples a step. The product of a signed sample and an unsigned volume fits 32 bits: its low half
+  // is the same as for signed operands, and its high half is the signed one plus the sample where the
+  // volume's top bit is set. The saturating pack is the clamp to 16 bits.
+  __m128i v = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  v = _mm_add_epi16(_mm_set1_epi16(static_cast<s16>(volume)),
+                    _mm_mullo_epi16(v, _mm_set1_epi16(static_cast<s16>(delta))));
+  const __m128i step = _mm_set1_epi16(static_cast<s16>(8 * delta));
+  for (; k + 8 <= N; k += 8) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
+    const __m128i low = _mm_mullo_epi16(s, v);
+    const __m128i high = _mm_add_epi16(_mm_mulhi_epi16(s, v), _mm_and_si128(s, _mm_srai_epi16(v, 15)));
+    const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(low, high), 15);
+    const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(low, high), 15);
+    const __m128i clamped = _mm_packs_epi32(p0, p1);
+    const __m128i c0 = _mm_srai_epi32(_mm_unpacklo_epi16(clamped, clamped), 16);
+    const __m128i c1 = _mm_srai_epi32(_mm_unpackhi_epi16(clamped, clamped), 16);
+    __m128i* out = reinterpret_cast<__m128i*>(buffer + k);
+    _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), c0));
+    _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), c1));
+    v = _mm_add_epi16(v, step);
   }
-  return last;
+#endif
+  for (; k < N; ++k) {
+    const s32 value = MixOne(samples[k], static_cast<u16>(volume + k * delta));
+    buffer[k] = static_cast<s32>(static_cast<u32>(buffer[k]) + static_cast<u32>(value));
+  }
+  return MixOne(samples[N - 1], static_cast<u16>(volume + (N - 1) * delta));
 }
 
 void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16& tail, bool ramp) {
@@ -171,7 +209,8 @@ struct VoiceShape {
   u16* biquad = nullptr;  // x1, x2, y1, y2, b0, b1, b2, a1, a2
 };
 
-template <bool kLowPass, bool kBiquad>
+// With a steady envelope of at most 1.0 the scaled sample cannot leave 16 bits, so it needs no clamp.
+template <bool kLowPass, bool kBiquad, bool kSteadyUnity>
 struct Shaper {
   explicit Shaper(const VoiceShape& shape)
       : volume(shape.volume),
@@ -179,8 +218,13 @@ struct Shaper {
         low_pass(kLowPass ? *shape.lpf : 0, shape.lpf_input, shape.lpf_feedback),
         biquad(kBiquad ? shape.biquad : kNoWords.data()) {}
   s16 operator()(int k, s16 sample) {
-    const s32 v = static_cast<u16>(volume + k * delta);
-    s16 x = static_cast<s16>(Clamp16((s32{sample} * v) >> 15));
+    s16 x;
+    if constexpr (kSteadyUnity) {
+      x = static_cast<s16>((s32{sample} * volume) >> 15);
+    } else {
+      const s32 v = static_cast<u16>(volume + k * delta);
+      x = static_cast<s16>(Clamp16((s32{sample} * v) >> 15));
+    }
     if constexpr (kLowPass) x = low_pass.step(x);
     if constexpr (kBiquad) x = biquad.step(x);
     return x;
@@ -428,12 +472,22 @@ void FillSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& 
   for (int i = 0; i < 4; ++i) pb[l.resampler_history + i] = static_cast<u16>(ring.h[i]);
 }
 
+template <bool kLowPass, bool kBiquad, bool kSteadyUnity>
+void FillShapedSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                       const ResamplingTable* coefficients, const VoiceShape& voice_shape) {
+  Shaper<kLowPass, kBiquad, kSteadyUnity> shape(voice_shape);
+  FillSamples(accelerator, pb, l, out, coefficients, shape);
+  shape.store(voice_shape);
+}
+
 template <bool kLowPass, bool kBiquad>
 void FillShapedSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
                        const ResamplingTable* coefficients, const VoiceShape& voice_shape) {
-  Shaper<kLowPass, kBiquad> shape(voice_shape);
-  FillSamples(accelerator, pb, l, out, coefficients, shape);
-  shape.store(voice_shape);
+  if (voice_shape.delta == 0 && voice_shape.volume <= 0x8000) {
+    FillShapedSamples<kLowPass, kBiquad, true>(accelerator, pb, l, out, coefficients, voice_shape);
+  } else {
+    FillShapedSamples<kLowPass, kBiquad, false>(accelerator, pb, l, out, coefficients, voice_shape);
+  }
 }
 
 }  // namespace
@@ -449,7 +503,7 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
   const VoiceLayout& l = accelerator.layout();
   if (pb[l.active] != 1) return;
 
-  std::array<s16, 96> working{};
+  std::array<s16, 96> working;  // every sample is written before it is read
   const std::span samples{working.data(), static_cast<std::size_t>(count)};
   VoiceShape shape{pb[l.envelope_volume], pb[l.envelope_delta]};
   if (pb[l.lpf_on] != 0) {

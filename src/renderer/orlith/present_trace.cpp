@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <thread>
 
 #include "platform/clock.hpp"
@@ -44,13 +45,19 @@ void free_lane(Lane& lane) {
 
 void allocate_from_environment() {
   const char* path = std::getenv("MORVIK_GX_HITCH_TRACE");
+  // A trace that cannot be allocated is left out; it never stops the session.
   if (path != nullptr && *path != '\0') {
     output = path;
-    render.records = new Record[kRecords]{};
-    source.records = new Record[kRecords]{};
+    render.records = new (std::nothrow) Record[kRecords]{};
+    source.records = new (std::nothrow) Record[kRecords]{};
+    if (render.records == nullptr || source.records == nullptr) {
+      free_lane(render);
+      free_lane(source);
+      output.clear();
+    }
   }
   const char* log = std::getenv("TAZEL_ORLITH_PRESENT_LOG");
-  if (log != nullptr && log[0] == '1') text_lines = new char[kTextLines][kTextLineBytes]{};
+  if (log != nullptr && log[0] == '1') text_lines = new (std::nothrow) char[kTextLines][kTextLineBytes]{};
 }
 
 void write_and_free() {

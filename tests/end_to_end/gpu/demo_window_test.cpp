@@ -13,12 +13,16 @@ namespace {
 
 using sablon::testing::TemporaryFolder;
 
+// The window's library unloads Xlib when its video ends, which strands Xlib's own caches where the leak
+// checker of the sanitizer builds counts them as lost. Loaded with the program, Xlib stays to the end.
+const std::pair<std::string, std::string> kXlibKept{"LD_PRELOAD", "libX11.so.6"};
+
 TEST(DemoWindow, TheLibraryFinishesAFrameEveryField) {
   TemporaryFolder folder("demo-window");
   DemoProfile demo(folder.path());
   const auto dump_path = folder.path() / "mem1.bin";
   platform::ProcessOptions options;
-  options.environment = {{"GCN_AUDIO", "0"}, {"SABLON_UNPACED", "1"}, {"MORVIK_RENDER_HIDDEN", "1"}};
+  options.environment = {{"GCN_AUDIO", "0"}, {"SABLON_UNPACED", "1"}, {"MORVIK_RENDER_HIDDEN", "1"}, kXlibKept};
   // A second of guest time: 60 fields.
   auto arguments = demo.arguments("729000000", dump_path);
   for (const std::string& extra : {std::string("--gx"), std::string(RENDERER_LIBRARY),
@@ -60,7 +64,8 @@ TEST(DemoWindow, ShowsTheLitCubeOnTheClearColourAndAClickTurnsItOrange) {
   platform::ProcessOptions options;
   options.environment = {{"GCN_AUDIO", "0"},
                          {"SABLON_INPUT_SCRIPT", (folder.path() / "input.txt").string()},
-                         {"SABLON_SYNC_CYCLES", "20000000"}};
+                         {"SABLON_SYNC_CYCLES", "20000000"},
+                         kXlibKept};
   // Four seconds of guest time at the console's pace, so that the display is pictured many times.
   auto arguments = demo.arguments("2916000000", dump_path);
   for (const std::string& extra : {std::string("--gx"), std::string(RENDERER_LIBRARY),

@@ -8,6 +8,7 @@
 
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/logger.hpp"
+#include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/textures/image_files.hpp"
 #include "renderer/orlith/textures/pack_names.hpp"
 #include "renderer/orlith/textures/texture_format.hpp"
@@ -38,7 +39,6 @@ int compare_strings(const std::string& a, const std::string& b) {
 }
 
 bool inside(const fs::path& path, const fs::path& folder) {
-  if (folder.empty()) return false;
   auto p = path.begin();
   for (const fs::path& component : folder) {
     if (p == path.end() || !iequals_ascii(fs_path_to_string(*p), fs_path_to_string(component))) return false;
@@ -80,13 +80,18 @@ bool compare_replacement_candidates(const ReplacementCandidate& a, const Replace
   return a.sortKey.size() < b.sortKey.size();
 }
 
-ReplacementGroup load_replacement_directory(const fs::path& folder, ReplacementOptions options,
-                                            const fs::path& dump_folder) {
+ReplacementGroup load_replacement_directory(const fs::path& folder, ReplacementOptions options) {
   ReplacementGroup group;
   if (folder.empty()) return group;
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return group;
+  const char* cache = g_config.cacheDir != nullptr ? g_config.cacheDir : "";
+  const fs::path dump_folder = fs::u8path(cache) / "texture_dumps";
+  if (g_config.dumpTextures != 0) {
+    fs::create_directories(dump_folder, error);
+    if (error) return group;
+  }
   std::vector<ReplacementCandidate> candidates;
   fs::recursive_directory_iterator it(
       folder, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied, error);

@@ -21,9 +21,9 @@ struct ReplacementCandidate {
 
 bool compare_replacement_candidates(const ReplacementCandidate& a, const ReplacementCandidate& b);
 
-// `dump_folder` is the texture-dump folder, whose files are never registered (empty: none).
-ReplacementGroup load_replacement_directory(const std::filesystem::path& folder, ReplacementOptions options,
-                                            const std::filesystem::path& dump_folder = {});
+// Files inside the texture-dump folder (the start configuration's cache folder and "texture_dumps") are
+// never registered; with the texture-dump switch on, that folder is created first.
+ReplacementGroup load_replacement_directory(const std::filesystem::path& folder, ReplacementOptions options);
 void reload_replacement_directory(const std::filesystem::path& folder, ReplacementGroup& group,
                                   ReplacementOptions options);
 

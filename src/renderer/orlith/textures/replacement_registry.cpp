@@ -130,14 +130,9 @@ std::optional<gfx::TextureHandle> find_replacement_for_key_locked(const Replacem
   if (entry->data.size == 0 || entry->width == 0 || entry->height == 0 || entry->mipCount == 0) return fail();
   const wgpu::TextureFormat format = block_check_format(entry->format);
   const std::string label = entry->name.empty() ? fmt::format("TextureReplacement {}", entry->id) : entry->name;
-  if (!gfx::is_block_aligned(format, entry->width, entry->height)) {
-    const gfx::TextureFormatInfo info = gfx::format_info(format);
-    Module{"orlith::texture"}.warn(
-        "texture_replacement: failed to load texture {} because {}x{} is not aligned to {}x{} texel blocks for "
-        "format {}",
-        label, entry->width, entry->height, info.blockWidth, info.blockHeight, static_cast<u32>(format));
-    return fail();
-  }
+  // The size check names the entry by its name, else by its bare id.
+  const std::string check_name = entry->name.empty() ? std::to_string(entry->id) : entry->name;
+  if (!validate_texture_size(format, entry->width, entry->height, check_name)) return fail();
   gfx::TextureHandle texture = gfx::new_static_texture_2d(entry->width, entry->height, entry->mipCount, entry->format,
                                                           entry->data, false, label.c_str());
   if (!texture || !texture->texture) return fail();
