@@ -55,6 +55,17 @@ TEST_F(ControllerRegistryTest, AddsWithDefaultsAndRemoves) {
   EXPECT_FALSE(fs::exists(pin_file()));  // nothing was pinned, so nothing was written
 }
 
+TEST_F(ControllerRegistryTest, ASecondArrivalOfOnePadReplacesTheEntryAndRemovalClosesIt) {
+  const SDL_JoystickID pad = attach(0x045E, 0x02EA, "Pad");
+  ASSERT_EQ(add_controller(pad), static_cast<std::int32_t>(pad));
+  g_GameControllers.at(pad).rumbleLowIntensity = 5;
+  ASSERT_EQ(add_controller(pad), static_cast<std::int32_t>(pad));
+  EXPECT_EQ(controller_count(), 1u);
+  EXPECT_EQ(g_GameControllers.at(pad).rumbleLowIntensity, 0x7FFF);  // overwritten with the defaults
+  remove_controller(pad);
+  EXPECT_EQ(SDL_GetGamepadFromID(pad), nullptr);  // no reference is left open
+}
+
 TEST_F(ControllerRegistryTest, RefusesTheSystemDeviceAndUnknownIds) {
   const SDL_JoystickID refused = attach(kRefusedVendor, kRefusedProduct, "Remote");
   EXPECT_EQ(add_controller(refused), -1);

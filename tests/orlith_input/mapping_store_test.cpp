@@ -84,6 +84,16 @@ TEST_F(MappingStoreTest, APadWithoutAPortNeverOverwritesItsModelsFile) {
   EXPECT_EQ(read_all(config() / "Pad_045E_02EA.controller"), saved);
 }
 
+TEST_F(MappingStoreTest, AnAdapterPortTakenOffItsPortLeavesNoFileBehind) {
+  GameController& adapter = plug(kGameCubeAdapterVendor, kGameCubeAdapterProduct, "Adapter");
+  ASSERT_TRUE(adapter.isGameCubeAdapter);
+  load_mapping(adapter);
+  ASSERT_TRUE(adapter.mappingLoaded);
+  SDL_SetGamepadPlayerIndex(adapter.gamepad, -1);
+  save_gamepad_mappings();
+  EXPECT_FALSE(fs::exists(config() / "Adapter_057E_0337.controller"));
+}
+
 TEST_F(MappingStoreTest, AnUnwritableFileDoesNotStopTheOthers) {
   load_mapping(plug(0x054C, 0x0CE6, "Odd/Name"));
   load_mapping(plug(0x045E, 0x02EA, "Pad"));

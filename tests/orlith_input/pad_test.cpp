@@ -291,6 +291,16 @@ TEST_F(PadTest, DefaultMappingsChangeOnlyBeforeInit) {
   EXPECT_EQ(default_buttons(SDL_GAMEPAD_TYPE_PS4, 0)[0].nativeButton, SDL_GAMEPAD_BUTTON_NORTH);
   EXPECT_EQ(default_buttons(SDL_GAMEPAD_TYPE_XBOXONE, 0)[0].nativeButton, SDL_GAMEPAD_BUTTON_SOUTH);
   set_default_buttons(SDL_GAMEPAD_TYPE_PS4, 0, before);
+
+  // The standard table also stands for every type without a table of its own.
+  const PadButtonTable standard = default_buttons(SDL_GAMEPAD_TYPE_STANDARD, 0);
+  PADSetDefaultMapping(&mapping, SDL_GAMEPAD_TYPE_STANDARD);
+  for (const int type : {int{SDL_GAMEPAD_TYPE_UNKNOWN}, int{SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_PAIR}, 40}) {
+    EXPECT_EQ(default_buttons(type, 0)[0].nativeButton, SDL_GAMEPAD_BUTTON_NORTH) << type;
+  }
+  EXPECT_EQ(default_buttons(SDL_GAMEPAD_TYPE_PS4, 0)[0].nativeButton, SDL_GAMEPAD_BUTTON_SOUTH);
+  EXPECT_EQ(default_buttons(11, 0)[0].nativeButton, SDL_GAMEPAD_BUTTON_SOUTH);  // the GameCube type keeps its own
+  set_default_buttons(SDL_GAMEPAD_TYPE_STANDARD, 0, standard);
   PADInit();
   EXPECT_DEATH(PADSetDefaultMapping(&mapping, SDL_GAMEPAD_TYPE_PS4), "PADSetDefaultMapping called after PADInit");
 }

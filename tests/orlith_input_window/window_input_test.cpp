@@ -74,24 +74,25 @@ class WindowInputTest : public ::testing::Test {
     window_id_ = id;
   }
 
-  static std::string xdotool_path() {
+  static std::string tool_path(std::string_view name) {
     const char* path = std::getenv("PATH");
     std::string_view rest = path != nullptr ? path : "";
     while (!rest.empty()) {
       const std::size_t colon = rest.find(':');
-      const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / "xdotool";
+      const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / name;
       if (std::filesystem::exists(candidate)) return candidate.string();
       rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
     }
-    return "xdotool";
+    return std::string(name);
   }
-  static void xdotool(const std::vector<std::string>& arguments) {
-    static const std::string program = xdotool_path();
+  static void run_tool(std::string_view name, const std::vector<std::string>& arguments) {
+    const std::string program = tool_path(name);
     std::error_code error;
     const auto result = sablon::platform::run_process(program, arguments, {}, error);
-    ASSERT_TRUE(result.has_value()) << "xdotool could not run (scripts/setup installs it): " << error.message();
+    ASSERT_TRUE(result.has_value()) << name << " could not run (scripts/setup installs it): " << error.message();
     ASSERT_EQ(result->status, 0) << result->err;
   }
+  static void xdotool(const std::vector<std::string>& arguments) { run_tool("xdotool", arguments); }
   // Pumps the window's events until `done` holds or half a second has passed.
   template <typename Done>
   static void settle(Done done) {
@@ -226,6 +227,40 @@ TEST_F(WindowInputTest, KeyboardAndMousePlay) {
   EXPECT_TRUE(mouse_controls().play.paused);
   EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(g_window)) << "a pause releases the mouse";
   stop();
+}
+
+// A small window manager on the display sends the window its close request when asked with Alt+F4; the
+// request reaches the status record. The manager leaves again at the end, so later window tests on the
+// same display see bare windows.
+TEST_F(WindowInputTest, TheWindowManagersCloseRequestReachesTheStatus) {
+  std::error_code error;
+  const auto manager = sablon::platform::run_process(
+      "/bin/sh", {"-c", "\"$0\" --sm-disable >/dev/null 2>&1 & sleep 0.5", tool_path("openbox")}, {}, error);
+  ASSERT_TRUE(manager.has_value()) << "openbox could not start (scripts/setup installs it): " << error.message();
+  struct Leave {
+    ~Leave() {
+      std::error_code ignored;
+      (void)sablon::platform::run_process(tool_path("openbox"), {"--exit"}, {}, ignored);
+    }
+  } leave;
+  bool managed = false;
+  for (int attempt = 0; attempt < 40 && !managed; ++attempt) {
+    const auto check =
+        sablon::platform::run_process(tool_path("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, {}, error);
+    managed = check.has_value() && check->out.find("window id") != std::string::npos;
+    if (!managed) SDL_Delay(50);
+  }
+  ASSERT_TRUE(managed) << "the window manager never took the display";
+  xdotool({"windowactivate", "--sync", window_id_});
+  EXPECT_EQ(pump_now().close_requested, 0);
+
+  xdotool({"key", "--clearmodifiers", "alt+F4"});
+  MorvikNativeGxStatus status{};
+  for (int attempt = 0; attempt < 100 && status.close_requested == 0; ++attempt) {
+    SDL_Delay(10);
+    status = pump_now();
+  }
+  EXPECT_EQ(status.close_requested, 1);
 }
 
 }  // namespace

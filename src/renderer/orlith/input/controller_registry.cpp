@@ -143,7 +143,9 @@ std::int32_t add_controller(std::uint32_t joystick) {
            vendor, product, static_cast<int>(type));
 
   GameController& entry = g_GameControllers[instance];
-  if (entry.gamepad != nullptr && entry.gamepad != gamepad) SDL_CloseGamepad(entry.gamepad);
+  // Opening an id that is already open hands back the same gamepad with one more reference; closing the
+  // entry's handle keeps exactly one, so that removing the gamepad really closes it.
+  if (entry.gamepad != nullptr) SDL_CloseGamepad(entry.gamepad);
   entry = GameController{
       .gamepad = gamepad,
       .isGameCubeAdapter = gamecube,

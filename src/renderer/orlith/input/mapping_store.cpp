@@ -85,15 +85,18 @@ void save_gamepad_mappings() {
   for (auto& [instance, controller] : g_GameControllers) {
     if (!controller.mappingLoaded) load_mapping(controller);
     if (!controller.mappingLoaded) continue;  // no port: its all-zero mappings must not replace the model's file
+    const int port = SDL_GetGamepadPlayerIndex(controller.gamepad);
+    // An adapter port's record sits at its port's place in the shared file; off every port it has none, and
+    // writing would only leave an empty or unchanged file behind.
+    if (controller.isGameCubeAdapter && (port < 0 || port >= kAdapterPorts)) continue;
     const std::string path = mapping_path(controller);
     if (path.empty()) continue;
     const auto existing = read_input_file(path, kMappingFileMaxSize);
     const MappingRecord record{controller.deadZones, controller.buttonMappings, controller.axisMappings};
     const RumbleSettings rumble{controller.rumbleLowIntensity, controller.rumbleHighIntensity,
                                 controller.forceDeviceRumble};
-    const std::vector<std::uint8_t> bytes =
-        write_mapping_file(existing.value_or(std::vector<std::uint8_t>{}), controller.isGameCubeAdapter,
-                           SDL_GetGamepadPlayerIndex(controller.gamepad), record, rumble);
+    const std::vector<std::uint8_t> bytes = write_mapping_file(existing.value_or(std::vector<std::uint8_t>{}),
+                                                               controller.isGameCubeAdapter, port, record, rumble);
     const WriteOutcome outcome = write_input_file(config_directory(), path, bytes);
     if (outcome.failure != WriteFailure::None) {
       Log.warn("Failed to write controller mapping file '{}': {}", path, outcome.error);

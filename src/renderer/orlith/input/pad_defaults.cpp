@@ -8,6 +8,7 @@ namespace {
 constexpr std::int32_t kNone = -1;
 constexpr int kGameCubeType = 11;
 constexpr int kSwitchProType = 7;
+constexpr int kLastPlainType = SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT;
 constexpr std::uint16_t kGameCubeStyleProduct = 0x2073;
 
 // Native buttons for A, B, X, Y, Start, Z, L, R; the D-pad always follows.
@@ -31,7 +32,7 @@ constexpr PadButtonTable make_table(const FaceButtons& face) {
   return table;
 }
 
-// Tables by type 0..11; any other type uses the standard one.
+// Tables by type 0..11; only types 1..9 and 11 use their own entry.
 std::array<PadButtonTable, 12> g_tables = [] {
   const PadButtonTable standard =
       make_table({SDL_GAMEPAD_BUTTON_SOUTH, SDL_GAMEPAD_BUTTON_EAST, SDL_GAMEPAD_BUTTON_WEST, SDL_GAMEPAD_BUTTON_NORTH,
@@ -50,10 +51,13 @@ PadButtonTable g_gameCubeStyle =
                 SDL_GAMEPAD_BUTTON_START, SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER,
                 SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER});
 
+// Types without a table of their own (unknown, the Joy-Con pair, anything newer) share the standard one, so
+// that replacing the standard table reaches them too.
 PadButtonTable& table_for(int gamepad_type, std::uint16_t product) {
   if (gamepad_type == kSwitchProType && product == kGameCubeStyleProduct) return g_gameCubeStyle;
-  const bool listed = gamepad_type >= 0 && gamepad_type < static_cast<int>(g_tables.size());
-  return g_tables[static_cast<std::size_t>(listed ? gamepad_type : SDL_GAMEPAD_TYPE_STANDARD)];
+  const bool own_table =
+      (gamepad_type >= SDL_GAMEPAD_TYPE_STANDARD && gamepad_type <= kLastPlainType) || gamepad_type == kGameCubeType;
+  return g_tables[static_cast<std::size_t>(own_table ? gamepad_type : SDL_GAMEPAD_TYPE_STANDARD)];
 }
 
 PadAxisTable g_defaultAxes = {{
