@@ -33,12 +33,16 @@ TEST(InterpInstall, FillsAndEmptiesTheFrameCoreEntries) {
   EXPECT_FALSE(n.interp_frame_verdict());  // switched off
   for (auto entry : {n.interp_frame_skipped, n.interp_tracing}) EXPECT_NE(entry, nullptr);
   EXPECT_NE(n.interp_dump_frame, nullptr);
+  // Frame dumps are written only where this module's setting points.
+  ASSERT_NE(n.interp_dump_directory, nullptr);
+  EXPECT_EQ(n.interp_dump_directory(), fi::dump_directory());
 
   fi::uninstall_frame_entries(n);
   EXPECT_EQ(n.interp_enabled, nullptr);
   EXPECT_EQ(n.interp_frame_verdict, nullptr);
   EXPECT_EQ(n.interp_note_overload, nullptr);
   EXPECT_EQ(n.interp_dump_frame, nullptr);
+  EXPECT_EQ(n.interp_dump_directory, nullptr);
 }
 
 // The native path blends through its service table; installed, it answers with this module's slots.

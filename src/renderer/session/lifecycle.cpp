@@ -16,7 +16,7 @@
 
 #include "platform/library.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
-#include "renderer/orlith/effects/post_fx_settings.hpp"
+#include "renderer/orlith/effects/post_fx.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
@@ -149,10 +149,10 @@ void bring_up_gx() {
   orlith_set_frame_buffer_scale(1.0f);
   session().internal_scale = 1;
   orlith::window::set_frame_buffer_aspect_fit(true);
-  auto& effects = orlith::gfx::post_fx::flags();
-  effects.bloom = false;
-  effects.farBlur = false;
-  effects.ao = false;
+  // The platform's start turns these on when its environment asks; a session starts with them off.
+  orlith_set_bloom(false);
+  orlith_set_far_blur(false);
+  orlith_set_ambient_occlusion(false);
   orlith_set_frame_interpolation(false);
 }
 

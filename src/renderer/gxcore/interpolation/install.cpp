@@ -18,6 +18,7 @@ void install_frame_entries(Neighbours& n) {
   n.interp_totals = &orlith_get_frame_interp_totals;
   n.interp_tracing = &tracing;
   n.interp_dump_frame = &dump_frame;
+  n.interp_dump_directory = &dump_directory;
 }
 
 void uninstall_frame_entries(Neighbours& n) {
@@ -32,6 +33,7 @@ void uninstall_frame_entries(Neighbours& n) {
   n.interp_totals = nullptr;
   n.interp_tracing = nullptr;
   n.interp_dump_frame = nullptr;
+  n.interp_dump_directory = nullptr;
 }
 
 void install_blend_service() {
