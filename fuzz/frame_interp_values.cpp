@@ -16,31 +16,14 @@
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
 #include "renderer/gxcore/interpolation/relative_motion.hpp"
 #include "renderer/gxcore/interpolation/state.hpp"
+#include "support/fuzz_bytes.hpp"
 
 namespace fi = orlith::gfx::frame_interp;
 using gxnative::gxcore::VertexShaderConstants;
 
 namespace {
 
-// Takes bytes from the front of the input, zero once it runs out.
-struct Bytes {
-  const std::uint8_t* data;
-  std::size_t size;
-  void take(void* out, std::size_t n) {
-    if (n == 0) return;
-    const std::size_t have = n < size ? n : size;
-    if (have != 0) std::memcpy(out, data, have);
-    std::memset(static_cast<std::uint8_t*>(out) + have, 0, n - have);
-    data += have;
-    size -= have;
-  }
-  template <typename T>
-  T get() {
-    T value;
-    take(&value, sizeof value);
-    return value;
-  }
-};
+using Bytes = sablon::fuzzing::FuzzBytes;
 
 }  // namespace
 

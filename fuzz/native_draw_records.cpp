@@ -10,29 +10,13 @@
 #include <vector>
 
 #include "renderer/session/scene/native_scene.hpp"
+#include "support/fuzz_bytes.hpp"
 
 namespace gx = gxnative::gxcore;
 
 namespace {
 
-struct Bytes {
-  const std::uint8_t* data;
-  std::size_t size;
-  void take(void* out, std::size_t n) {
-    if (n == 0) return;
-    std::memset(out, 0, n);
-    const std::size_t k = n < size ? n : size;
-    if (k != 0) std::memcpy(out, data, k);
-    data += k;
-    size -= k;
-  }
-  template <typename T>
-  T get() {
-    T value;
-    take(&value, sizeof value);
-    return value;
-  }
-};
+using Bytes = sablon::fuzzing::FuzzBytes;
 
 void require(bool condition) {
   if (!condition) std::abort();

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "allocations.hpp"
+#include "hidden_platform.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/frame/staging.hpp"
@@ -69,15 +70,7 @@ double record_frame(std::uint64_t& allocations) {
 
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
-  SDL_SetHint("MORVIK_RENDER_HIDDEN", "1");
-  OrlithStartConfig config{};
-  config.appName = "OrlithBench";
-  config.backend = kOrlithBackendVulkan;
-  config.logLevel = kOrlithLogError;
-  const std::string folder = std::filesystem::temp_directory_path().string();
-  config.cacheDir = folder.c_str();
-  config.configDir = folder.c_str();
-  orlith_initialize(0, nullptr, &config);
+  sablon::bench::start_hidden_platform("OrlithBench");
 
   std::uint64_t warm_up = 0;
   record_frame(warm_up);

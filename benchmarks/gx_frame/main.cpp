@@ -12,6 +12,7 @@
 
 #include "allocations.hpp"
 #include "gx_chunk_feeder.hpp"
+#include "hidden_platform.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -94,19 +95,11 @@ double frame_ms(const std::vector<u8>& stream, sablon::bench::GxChunkFeeder& fee
 
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
-  SDL_SetHint("MORVIK_RENDER_HIDDEN", "1");
   orlith::gfx::Neighbours neighbours;
   orlith::gx::install_frame_entries(neighbours);
   orlith::gfx::install_texture_entries(neighbours);
   orlith::gfx::install_neighbours(neighbours);
-  OrlithStartConfig config{};
-  config.appName = "GxFrameBench";
-  config.backend = kOrlithBackendVulkan;
-  config.logLevel = kOrlithLogError;
-  const std::string folder = std::filesystem::temp_directory_path().string();
-  config.cacheDir = folder.c_str();
-  config.configDir = folder.c_str();
-  orlith_initialize(0, nullptr, &config);
+  sablon::bench::start_hidden_platform("GxFrameBench");
   orlith::gx::install_frame_core_sink();
   morvik_orlith_retail_reset();
   GXInit(nullptr, 0);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "driven_presents.hpp"
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
@@ -19,22 +20,7 @@ namespace {
 
 namespace gfx = orlith::gfx;
 
-std::atomic<std::int64_t> g_now{1'000'000'000};
 std::atomic<bool> g_encodingInterpolated{false};
-
-struct Shown {
-  const orlith::webgpu::TextureWithSampler* source;
-  std::int64_t at;
-};
-std::mutex g_shownMutex;
-std::vector<Shown> g_shown;
-
-void present(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-  std::lock_guard lock{g_shownMutex};
-  g_shown.push_back({orlith::webgpu::present_source(), g_now.load()});
-}
 
 class InBetweenTest : public PlatformTest {
  protected:

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "driven_presents.hpp"
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
@@ -29,22 +30,6 @@ constexpr std::int64_t kGameFrame = 33'333'333;
 constexpr std::int64_t kStep = 500'000;
 constexpr std::uint32_t kWidth = 2;
 constexpr std::uint32_t kHeight = 3;
-
-std::atomic<std::int64_t> g_now{1'000'000'000};
-
-struct Shown {
-  const TextureWithSampler* source;
-  std::int64_t at;
-};
-std::mutex g_shownMutex;
-std::vector<Shown> g_shown;
-
-void present(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-  std::lock_guard lock{g_shownMutex};
-  g_shown.push_back({orlith::webgpu::present_source(), g_now.load()});
-}
 
 std::string& dump_folder() {
   static std::string folder;

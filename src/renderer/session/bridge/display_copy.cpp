@@ -10,6 +10,7 @@
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
 #include "renderer/session/bridge/bridge_state.hpp"
+#include "renderer/session/bridge/pixel_pair_pass.hpp"
 
 namespace morvik::gpu_bridge {
 
@@ -49,14 +50,7 @@ void encode_copy_pass(wgpu::CommandEncoder& encoder, const wgpu::ComputePipeline
       destination,
       {.binding = 2, .buffer = parameters, .size = 48},
   };
-  const wgpu::BindGroupDescriptor descriptor{
-      .layout = pipeline.GetBindGroupLayout(0), .entryCount = 3, .entries = entries};
-  const wgpu::BindGroup group = orlith::webgpu::g_device.CreateBindGroup(&descriptor);
-  const wgpu::ComputePassEncoder pass = encoder.BeginComputePass();
-  pass.SetPipeline(pipeline);
-  pass.SetBindGroup(0, group);
-  pass.DispatchWorkgroups((width / 2 + 15) / 16, (height + 7) / 8, 1);
-  pass.End();
+  detail::encode_pixel_pair_pass(encoder, pipeline, entries, width, height);
 }
 
 std::shared_ptr<PresentationFrame> new_presentation() { return std::make_shared<PresentationFrame>(); }

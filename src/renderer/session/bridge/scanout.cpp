@@ -15,6 +15,7 @@
 #include "renderer/orlith/present_trace.hpp"
 #include "renderer/orlith/window/window.hpp"
 #include "renderer/session/bridge/bridge_state.hpp"
+#include "renderer/session/bridge/pixel_pair_pass.hpp"
 
 namespace morvik::display_aspect {
 
@@ -76,14 +77,7 @@ void decode(wgpu::CommandEncoder& encoder, const wgpu::Buffer& yuy2, std::uint32
       {.binding = 1, .textureView = target.view},
       {.binding = 2, .buffer = g_state.scanout_levels[dimmed ? 1 : 0], .size = 16},
   };
-  const wgpu::BindGroupDescriptor descriptor{
-      .layout = pipeline.GetBindGroupLayout(0), .entryCount = 3, .entries = entries};
-  const wgpu::BindGroup group = orlith::webgpu::g_device.CreateBindGroup(&descriptor);
-  const wgpu::ComputePassEncoder pass = encoder.BeginComputePass();
-  pass.SetPipeline(pipeline);
-  pass.SetBindGroup(0, group);
-  pass.DispatchWorkgroups((width / 2 + 15) / 16, (height + 7) / 8, 1);
-  pass.End();
+  detail::encode_pixel_pair_pass(encoder, pipeline, entries, width, height);
 }
 
 void ensure_input(std::uint64_t total, const char* label) {
