@@ -63,11 +63,6 @@ constexpr auto kRgb565High = table_of<u32, 256>([](u32 h) {
 constexpr auto kRgb565Low = table_of<u32, 256>([](u32 l) { return texel(0, (l >> 5) << 2, expand5(l & 0x1F), 0); });
 inline u32 rgb565_texel(const u8* be) { return kRgb565High[be[0]] | kRgb565Low[be[1]]; }
 
-// Four bytes into four 16-bit lanes.
-constexpr u64 spread(u32 four) {
-  return u64{four & 0xFF} | u64{four & 0xFF00} << 8 | u64{four & 0xFF0000} << 16 | u64{four & 0xFF000000u} << 24;
-}
-
 // Each tiled format's block shape and how one full row of a block decodes: `row` reads the block's
 // bytes for row r and writes the row's kWidth output texels.
 struct I4 {
@@ -78,6 +73,7 @@ struct I4 {
     for (u32 i = 0; i < 4; ++i) store64(dst + 8 * i, kI4Pairs[src[i]]);
   }
 };
+using Bytes8 = u8 __attribute__((vector_size(8)));
 using Bytes16 = u8 __attribute__((vector_size(16)));
 using Lanes16 = u16 __attribute__((vector_size(16)));
 using Signed16 = s16 __attribute__((vector_size(16)));
@@ -89,49 +85,52 @@ inline void store16(u8* dst, Vector value) {
   std::memcpy(dst, &value, 16);
 }
 
-// The formats below decode sixteen input bytes at a time, two rows of a block; a lone edge row goes
-// through the same code from a zero-padded copy.
+// The formats below decode sixteen input bytes at a time, kChunkRows rows of a block, with `chunk`; a
+// lone edge row goes through the same code from a zero-padded copy.
 template <typename Format>
 void lone_row(const u8* block, u32 r, u8* dst) {
-  constexpr u32 kRowBytes = Format::kBlockBytes / Format::kHeight;
+  constexpr u32 kRowBytes = 16 / Format::kChunkRows;
+  constexpr u32 kRowOut = Format::kWidth * Format::kOutBytes;
   u8 src[16] = {};
   std::memcpy(src, block + kRowBytes * r, kRowBytes);
-  u8 unused[Format::kWidth * Format::kOutBytes];
-  Format::two_rows(src, dst, unused);
+  u8 rows[Format::kChunkRows * kRowOut];
+  Format::chunk(src, rows, kRowOut);
+  std::memcpy(dst, rows, kRowOut);
 }
 
 template <typename Format>
-void block_by_two_rows(const u8* src, u8* dst, u64 stride) {
-  for (u32 r = 0; r < Format::kHeight; r += 2, src += 16)
-    Format::two_rows(src, dst + r * stride, dst + (r + 1) * stride);
+void block_by_chunks(const u8* src, u8* dst, u64 stride) {
+  for (u32 r = 0; r < Format::kHeight; r += Format::kChunkRows, src += 16) Format::chunk(src, dst + r * stride, stride);
 }
 
+// What every chunked format shares: the block walk calls `row` for edge rows and `block` for whole blocks.
+template <typename Format>
+struct Chunked {
+  static u64 row_end(u32 r) { return 16 / Format::kChunkRows * (r + 1); }
+  static void row(const u8* block, u32 r, u8* dst) { lone_row<Format>(block, r, dst); }
+  static void block(const u8* src, u8* dst, u64 stride) { block_by_chunks<Format>(src, dst, stride); }
+};
+
 // Eight bytes a row, each a texel.
-struct I8 {
-  static constexpr u32 kWidth = 8, kHeight = 4, kBlockBytes = 32, kOutBytes = 4;
-  static u64 row_end(u32 r) { return 8 * (r + 1); }
-  static void row(const u8* block, u32 r, u8* dst) { lone_row<I8>(block, r, dst); }
-  static void block(const u8* src, u8* dst, u64 stride) { block_by_two_rows<I8>(src, dst, stride); }
+struct I8 : Chunked<I8> {
+  static constexpr u32 kWidth = 8, kHeight = 4, kBlockBytes = 32, kOutBytes = 4, kChunkRows = 2;
   static void spread_row(Bytes16 doubled, u8* dst) {
     const Lanes16 pairs = std::bit_cast<Lanes16>(doubled);
     store16(dst, __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1, 2, 2, 3, 3));
     store16(dst + 16, __builtin_shufflevector(pairs, pairs, 4, 4, 5, 5, 6, 6, 7, 7));
   }
-  static void two_rows(const u8* src, u8* first, u8* second) {
+  static void chunk(const u8* src, u8* dst, u64 stride) {
     Bytes16 bytes;
     std::memcpy(&bytes, src, 16);
-    spread_row(__builtin_shufflevector(bytes, bytes, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7), first);
+    spread_row(__builtin_shufflevector(bytes, bytes, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7), dst);
     spread_row(__builtin_shufflevector(bytes, bytes, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15),
-               second);
+               dst + stride);
   }
 };
 // Eight bytes a row, each alpha in its high nibble and intensity in its low one.
-struct IA4 {
-  static constexpr u32 kWidth = 8, kHeight = 4, kBlockBytes = 32, kOutBytes = 4;
-  static u64 row_end(u32 r) { return 8 * (r + 1); }
-  static void row(const u8* block, u32 r, u8* dst) { lone_row<IA4>(block, r, dst); }
-  static void block(const u8* src, u8* dst, u64 stride) { block_by_two_rows<IA4>(src, dst, stride); }
-  static void two_rows(const u8* src, u8* first, u8* second) {
+struct IA4 : Chunked<IA4> {
+  static constexpr u32 kWidth = 8, kHeight = 4, kBlockBytes = 32, kOutBytes = 4, kChunkRows = 2;
+  static void chunk(const u8* src, u8* dst, u64 stride) {
     Bytes16 bytes;
     std::memcpy(&bytes, src, 16);
     const Bytes16 low = bytes & 0xF, high = bytes >> 4;
@@ -145,10 +144,9 @@ struct IA4 {
                                                                           4, 20, 5, 21, 6, 22, 7, 23)),
                            std::bit_cast<Lanes16>(__builtin_shufflevector(intensity, alpha, 8, 24, 9, 25, 10, 26, 11,
                                                                           27, 12, 28, 13, 29, 14, 30, 15, 31))};
-    u8* rows[2] = {first, second};
-    for (u32 r = 0; r < 2; ++r) {
-      store16(rows[r], __builtin_shufflevector(ii[r], ia[r], 0, 8, 1, 9, 2, 10, 3, 11));
-      store16(rows[r] + 16, __builtin_shufflevector(ii[r], ia[r], 4, 12, 5, 13, 6, 14, 7, 15));
+    for (u32 r = 0; r < 2; ++r, dst += stride) {
+      store16(dst, __builtin_shufflevector(ii[r], ia[r], 0, 8, 1, 9, 2, 10, 3, 11));
+      store16(dst + 16, __builtin_shufflevector(ii[r], ia[r], 4, 12, 5, 13, 6, 14, 7, 15));
     }
   }
 };
@@ -159,19 +157,16 @@ constexpr Lanes16 expand4(Lanes16 v) { return v << 4 | v; }
 // The 16-bit colour formats: four big-endian words a row, made into (R, G) and (B, A) byte pairs and
 // interleaved into texels.
 template <typename Channels>
-struct Colour16 {
-  static constexpr u32 kWidth = 4, kHeight = 4, kBlockBytes = 32, kOutBytes = 4;
-  static u64 row_end(u32 r) { return 8 * (r + 1); }
-  static void row(const u8* block, u32 r, u8* dst) { lone_row<Colour16>(block, r, dst); }
-  static void block(const u8* src, u8* dst, u64 stride) { block_by_two_rows<Colour16>(src, dst, stride); }
-  static void two_rows(const u8* src, u8* first, u8* second) {
+struct Colour16 : Chunked<Colour16<Channels>> {
+  static constexpr u32 kWidth = 4, kHeight = 4, kBlockBytes = 32, kOutBytes = 4, kChunkRows = 2;
+  static void chunk(const u8* src, u8* dst, u64 stride) {
     Lanes16 words;
     std::memcpy(&words, src, 16);
     words = words << 8 | words >> 8;
     Lanes16 rg, ba;
     Channels::split(words, rg, ba);
-    store16(first, __builtin_shufflevector(rg, ba, 0, 8, 1, 9, 2, 10, 3, 11));
-    store16(second, __builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15));
+    store16(dst, __builtin_shufflevector(rg, ba, 0, 8, 1, 9, 2, 10, 3, 11));
+    store16(dst + stride, __builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15));
   }
 };
 struct Ia8Channels {
@@ -231,37 +226,40 @@ struct RGBA8 {
     }
   }
 };
-struct C4 {
-  static constexpr u32 kWidth = 8, kHeight = 8, kBlockBytes = 32, kOutBytes = 2;
-  static u64 row_end(u32 r) { return 4 * (r + 1); }
-  static void row(const u8* block, u32 r, u8* dst) {
-    const u8* src = block + 4 * r;
-    for (u32 half = 0; half < 2; ++half) {
-      const u64 b0 = src[2 * half], b1 = src[2 * half + 1];
-      store64(dst + 8 * half, (b0 >> 4) | (b0 & 0xF) << 16 | (b1 >> 4) << 32 | (b1 & 0xF) << 48);
+// Four bytes a row, two indices each, the high nibble on the left.
+struct C4 : Chunked<C4> {
+  static constexpr u32 kWidth = 8, kHeight = 8, kBlockBytes = 32, kOutBytes = 2, kChunkRows = 4;
+  static void chunk(const u8* src, u8* dst, u64 stride) {
+    Bytes8 pairs_of_rows[2];
+    std::memcpy(pairs_of_rows, src, 16);
+    for (const Bytes8 bytes : pairs_of_rows) {
+      const Lanes16 wide = __builtin_convertvector(bytes, Lanes16);
+      const Lanes16 left = wide >> 4, right = wide & 0xF;
+      store16(dst, __builtin_shufflevector(left, right, 0, 8, 1, 9, 2, 10, 3, 11));
+      store16(dst + stride, __builtin_shufflevector(left, right, 4, 12, 5, 13, 6, 14, 7, 15));
+      dst += 2 * stride;
     }
   }
 };
-struct C8 {
-  static constexpr u32 kWidth = 8, kHeight = 4, kBlockBytes = 32, kOutBytes = 2;
-  static u64 row_end(u32 r) { return 8 * (r + 1); }
-  static void row(const u8* block, u32 r, u8* dst) {
-    const u8* src = block + 8 * r;
-    for (u32 half = 0; half < 2; ++half) {
-      u32 four;
-      std::memcpy(&four, src + 4 * half, 4);
-      store64(dst + 8 * half, spread(four));
-    }
+// Eight byte indices a row, widened to 16 bits.
+struct C8 : Chunked<C8> {
+  static constexpr u32 kWidth = 8, kHeight = 4, kBlockBytes = 32, kOutBytes = 2, kChunkRows = 2;
+  static void chunk(const u8* src, u8* dst, u64 stride) {
+    Bytes8 rows[2];
+    std::memcpy(rows, src, 16);
+    store16(dst, __builtin_convertvector(rows[0], Lanes16));
+    store16(dst + stride, __builtin_convertvector(rows[1], Lanes16));
   }
 };
-// Four big-endian words swapped in one go and masked to their 14 index bits.
-struct C14X2 {
-  static constexpr u32 kWidth = 4, kHeight = 4, kBlockBytes = 32, kOutBytes = 2;
-  static u64 row_end(u32 r) { return 8 * (r + 1); }
-  static void row(const u8* block, u32 r, u8* dst) {
-    u64 words;
-    std::memcpy(&words, block + 8 * r, 8);
-    store64(dst, ((words & 0x00FF00FF00FF00FFull) << 8 | (words >> 8 & 0x00FF00FF00FF00FFull)) & 0x3FFF3FFF3FFF3FFFull);
+// Four big-endian words a row, masked to their 14 index bits.
+struct C14X2 : Chunked<C14X2> {
+  static constexpr u32 kWidth = 4, kHeight = 4, kBlockBytes = 32, kOutBytes = 2, kChunkRows = 2;
+  static void chunk(const u8* src, u8* dst, u64 stride) {
+    Lanes16 words;
+    std::memcpy(&words, src, 16);
+    const Lanes16 indexes = (words << 8 | words >> 8) & 0x3FFF;
+    std::memcpy(dst, &indexes, 8);
+    std::memcpy(dst + stride, reinterpret_cast<const u8*>(&indexes) + 8, 8);
   }
 };
 
@@ -333,8 +331,6 @@ Palette4 block_palette(u16 c0, u16 c1, bool bc1) {
   }
   return p;
 }
-
-using Bytes8 = u8 __attribute__((vector_size(8)));
 
 // The four colours of a CMPR sub-block as two pairs of texels: the end points through the 565 tables,
 // then their 5:3 and 3:5 blends, or their average and a transparent copy of it when c1 is not below c0.
