@@ -152,7 +152,6 @@ struct IA4 : Chunked<IA4> {
 };
 
 constexpr Lanes16 expand5(Lanes16 v) { return v << 3 | v >> 2; }
-constexpr Lanes16 expand4(Lanes16 v) { return v << 4 | v; }
 
 // The 16-bit colour formats: four big-endian words a row, made into (R, G) and (B, A) byte pairs and
 // interleaved into texels.
@@ -187,13 +186,19 @@ struct Rgb565Channels {
 struct Rgb5a3Channels {
   static void split(Lanes16 w, Lanes16& rg, Lanes16& ba) {
     const Lanes16 opaque = std::bit_cast<Lanes16>(std::bit_cast<Signed16>(w) >> 15);
-    const Lanes16 rg5 = expand5((w >> 10) & 0x1F) | expand5((w >> 5) & 0x1F) << 8;
-    const Lanes16 ba5 = expand5(w & 0x1F) | 0xFF00;
-    const Lanes16 a3 = (w >> 12) & 7;
-    const Lanes16 rg4 = expand4((w >> 8) & 0xF) | expand4((w >> 4) & 0xF) << 8;
-    const Lanes16 ba4 = expand4(w & 0xF) | (a3 << 5 | a3 << 2 | a3 >> 1) << 8;
-    rg = (rg5 & opaque) | (rg4 & ~opaque);
-    ba = (ba5 & opaque) | (ba4 & ~opaque);
+    // Red and green side by side in one lane's two bytes widen together; the bits that a right shift
+    // carries from green into red are masked off.
+    const Lanes16 rg5 = ((w >> 10) & 0x1F) | ((w << 3) & 0x1F00);
+    const Lanes16 b5 = w & 0x1F;
+    const Lanes16 rg4 = ((w >> 8) & 0xF) | ((w << 4) & 0xF00);
+    const Lanes16 b4 = w & 0xF;
+    const Lanes16 a3 = (w >> 4) & 0x700;
+    const Lanes16 rg_opaque = rg5 << 3 | ((rg5 >> 2) & 0x0707);
+    const Lanes16 ba_opaque = b5 << 3 | b5 >> 2 | 0xFF00;
+    const Lanes16 rg_alpha = rg4 << 4 | rg4;
+    const Lanes16 ba_alpha = b4 << 4 | b4 | ((a3 << 5 | a3 << 2 | a3 >> 1) & 0xFF00);
+    rg = rg_alpha ^ ((rg_alpha ^ rg_opaque) & opaque);
+    ba = ba_alpha ^ ((ba_alpha ^ ba_opaque) & opaque);
   }
 };
 using IA8 = Colour16<Ia8Channels>;
