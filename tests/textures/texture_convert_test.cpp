@@ -139,6 +139,40 @@ TEST(TextureConvert, EveryTiledFormatAgreesWithThePerTexelModelAtOddSizesWithMip
   }
 }
 
+// The end of the bytes texel (x, y) is read from: its block row, or for CMPR its 8-byte quarter.
+u64 texel_bytes_end(u32 format, u32 width, u32 x, u32 y) {
+  const Layout l = layout_of(format);
+  const u64 block = (u64{y / l.block_h} * ((width + l.block_w - 1) / l.block_w) + x / l.block_w) * l.block_bytes;
+  const u32 r = y % l.block_h;
+  if (format == 14) return block + 8 * (((y % 8) / 4) * 2 + (x % 8) / 4) + 8;
+  if (format == 6) return block + 32 + 8 * (r + 1);
+  return block + u64{l.block_bytes / l.block_h} * (r + 1);
+}
+
+TEST(TextureConvert, ShortInputDecodesEveryWholeRowAndLeavesTheRestZero) {
+  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u}) {
+    constexpr u32 kWidth = 21, kHeight = 13;
+    const u64 full = level_bytes(format, kWidth, kHeight);
+    // Past a row end, exactly at one, and one byte short of the whole level.
+    for (u64 length : {full / 3 + 5, (full / 2) & ~u64{7}, full - 1}) {
+      const auto input = random_bytes(static_cast<std::size_t>(length), format + 7);
+      const auto converted = convert_texture(format, kWidth, kHeight, 1, input, TextureCaps{});
+      const u32 bpp = format >= 8 && format <= 10 ? 2 : 4;
+      for (u32 y = 0; y < kHeight; ++y) {
+        for (u32 x = 0; x < kWidth; ++x) {
+          const bool present = texel_bytes_end(format, kWidth, x, y) <= length;
+          const auto expected = present ? reference_texel(format, input.data(), kWidth, x, y) : std::array<u32, 4>{};
+          const u8* got = converted.data.data() + (u64{y} * kWidth + x) * bpp;
+          for (u32 c = 0; c < bpp; ++c) {
+            const u32 want = bpp == 2 ? (expected[0] >> (8 * c)) & 0xFF : expected[c];
+            ASSERT_EQ(got[c], want) << format << " length " << length << " at " << x << "," << y << " byte " << c;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(TextureConvert, Rgb5a3Words) {
   const std::pair<u16, Rgba> cases[] = {
       {0x3000, {0, 0, 0, 109}}, {0x7FFF, {255, 255, 255, 255}}, {0x0000, {0, 0, 0, 0}},
