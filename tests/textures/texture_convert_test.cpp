@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -279,7 +280,7 @@ TEST(NativeTextureDecode, RefusesInputShorterThanTheRowsItNeeds) {
   std::vector<u8> ci(32, 200);
   const auto decoded = decode_ci(9, 8, 4, ci.data(), ci.size(), 0, 16, bytes.data(), 32);
   ASSERT_EQ(decoded.size(), 128u);
-  EXPECT_EQ(decoded[3], 0);
+  EXPECT_TRUE(std::all_of(decoded.data(), decoded.data() + decoded.size(), [](u8 b) { return b == 0; }));
   EXPECT_TRUE(is_ci_format(10) && !is_ci_format(11));
 }
 
