@@ -337,34 +337,66 @@ Palette4 block_palette(u16 c0, u16 c1, bool bc1) {
   return p;
 }
 
-// The four colours of a CMPR sub-block as two pairs of texels: the end points through the 565 tables,
-// then their 5:3 and 3:5 blends, or their average and a transparent copy of it when c1 is not below c0.
-// Both end points widen to 16-bit lanes side by side, so that each blend serves both mixed colours at
-// once; both sets are made and one is picked by mask, since which one varies from block to block.
-std::array<u64, 2> cmpr_palette(const u8* sub) {
-  const u16 c0 = load_be16(sub), c1 = load_be16(sub + 2);
-  const u64 ends = pair(rgb565_texel(sub), rgb565_texel(sub + 2));
-  const Lanes16 v = __builtin_convertvector(std::bit_cast<Bytes8>(ends), Lanes16);
-  const Lanes16 swapped = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
-  const Lanes16 blends = (5 * v + 3 * swapped) >> 3;
-  const Lanes16 average = (v + swapped) >> 1;
-  const u16 four_colours = static_cast<u16>(-static_cast<s32>(c1 < c0));
-  const Lanes16 mask = Lanes16{} + four_colours;
-  const u64 mixed = std::bit_cast<u64>(__builtin_convertvector((blends & mask) | (average & ~mask), Bytes8));
-  constexpr u64 kSecondAlpha = 0xFF00000000000000ull;
-  return {ends, mixed & ~(kSecondAlpha & ~(u64{four_colours} << 48))};
+using Lanes64 = u64 __attribute__((vector_size(16)));
+
+// The eight bytes of a word in 16-bit lanes.
+Lanes16 widen_bytes(u64 bytes) {
+  const Bytes16 b = std::bit_cast<Bytes16>(Lanes64{bytes, 0});
+  return std::bit_cast<Lanes16>(
+      __builtin_shufflevector(b, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
 }
 
-// One 8-byte sub-block: two end points, then a byte of four 2-bit indices per row, leftmost highest.
+// The four colours of a CMPR sub-block, one a lane: the end points through the 565 tables, then their
+// 5:3 and 3:5 blends, or their average and a transparent copy of it when c1 is not below c0. The end
+// points sit side by side in 16-bit lanes, so that each blend serves both mixed colours at once; both
+// sets are made and one is picked by mask, since which one varies from block to block.
+Lanes32 cmpr_palette(const u8* sub) {
+  const u16 c0 = load_be16(sub), c1 = load_be16(sub + 2);
+  const u64 ends = pair(rgb565_texel(sub), rgb565_texel(sub + 2));
+  const Lanes16 v = widen_bytes(ends);
+  const Lanes16 swapped = widen_bytes(std::rotl(ends, 32));
+  const Lanes16 blends = (5 * v + 3 * swapped) >> 3;
+  const Lanes16 average = (v + swapped) >> 1;
+  const Lanes16 four_colours = Lanes16{} + static_cast<u16>(-static_cast<s32>(c1 < c0));
+  constexpr Lanes16 kAllButLastAlpha = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+  const Lanes16 mixed = ((blends & four_colours) | (average & ~four_colours)) & (kAllButLastAlpha | four_colours);
+  const Bytes8 mixed_bytes = __builtin_convertvector(mixed, Bytes8);
+  return std::bit_cast<Lanes32>(__builtin_shufflevector(std::bit_cast<Bytes8>(ends), mixed_bytes, 0, 1, 2, 3, 4, 5, 6,
+                                                        7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+// For each byte of four 2-bit indices (texel 0 in the top bits), a full-lane mask per texel for each
+// index bit.
+struct IndexMasks {
+  std::array<u32, 4> low, high;
+};
+constexpr auto kIndexMasks = [] {
+  std::array<IndexMasks, 256> table{};
+  for (u32 b = 0; b < 256; ++b) {
+    for (u32 c = 0; c < 4; ++c) {
+      const u32 index = (b >> (6 - 2 * c)) & 3;
+      table[b].low[c] = (index & 1) ? ~0u : 0u;
+      table[b].high[c] = (index & 2) ? ~0u : 0u;
+    }
+  }
+  return table;
+}();
+
+// One 8-byte sub-block: two end points, then a byte of four indices per row. The low index bit picks
+// between colours 0 and 1 and between 2 and 3, the high bit between those two, four texels at a time.
 // Edge sub-blocks go through a scratch copy, so that whole ones keep fixed-size stores.
 void cmpr_sub_block(const u8* sub, u8* dst, u64 stride) {
-  const std::array<u64, 2> pairs = cmpr_palette(sub);
-  u32 palette[4];
-  std::memcpy(palette, pairs.data(), sizeof palette);
+  const Lanes32 p = cmpr_palette(sub);
+  const Lanes32 p0 = __builtin_shufflevector(p, p, 0, 0, 0, 0);
+  const Lanes32 p2 = __builtin_shufflevector(p, p, 2, 2, 2, 2);
+  const Lanes32 p01 = __builtin_shufflevector(p, p, 1, 1, 1, 1) ^ p0;
+  const Lanes32 p23 = __builtin_shufflevector(p, p, 3, 3, 3, 3) ^ p2;
   for (u32 r = 0; r < 4; ++r, dst += stride) {
-    const u32 bits = sub[4 + r];
-    store64(dst, pair(palette[bits >> 6], palette[(bits >> 4) & 3]));
-    store64(dst + 8, pair(palette[(bits >> 2) & 3], palette[bits & 3]));
+    const IndexMasks& masks = kIndexMasks[sub[4 + r]];
+    const Lanes32 low = std::bit_cast<Lanes32>(masks.low), high = std::bit_cast<Lanes32>(masks.high);
+    const Lanes32 first = p0 ^ (p01 & low);
+    const Lanes32 second = p2 ^ (p23 & low);
+    store16(dst, first ^ ((first ^ second) & high));
   }
 }
 
