@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <type_traits>
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/textures/texture_formats.hpp"
@@ -13,6 +12,14 @@ namespace orlith::gfx {
 namespace {
 
 using sablon::load_be16;
+
+// The compiler's vector types: the same code runs on every target, in its SIMD registers where it has them.
+using Bytes8 = u8 __attribute__((vector_size(8)));
+using Bytes16 = u8 __attribute__((vector_size(16)));
+using Lanes16 = u16 __attribute__((vector_size(16)));
+using Signed16 = s16 __attribute__((vector_size(16)));
+using Lanes32 = u32 __attribute__((vector_size(16)));
+using Lanes64 = u64 __attribute__((vector_size(16)));
 
 constexpr u8 expand4(u32 v) { return static_cast<u8>(v << 4 | v); }
 constexpr u8 expand3(u32 v) { return static_cast<u8>((v << 5) | (v << 2) | (v >> 1)); }
@@ -73,11 +80,6 @@ struct I4 {
     for (u32 i = 0; i < 4; ++i) store64(dst + 8 * i, kI4Pairs[src[i]]);
   }
 };
-using Bytes8 = u8 __attribute__((vector_size(8)));
-using Bytes16 = u8 __attribute__((vector_size(16)));
-using Lanes16 = u16 __attribute__((vector_size(16)));
-using Signed16 = s16 __attribute__((vector_size(16)));
-using Lanes32 = u32 __attribute__((vector_size(16)));
 
 template <typename Vector>
 inline void store16(u8* dst, Vector value) {
@@ -212,8 +214,7 @@ struct RGBA8 {
   static u64 row_end(u32 r) { return 32 + 8 * (r + 1); }
   static void store_rotated(u8* dst, Lanes16 argb) {
     const Lanes32 texels = std::bit_cast<Lanes32>(argb);
-    const Lanes32 rgba = texels >> 8 | texels << 24;
-    std::memcpy(dst, &rgba, 16);
+    store16(dst, texels >> 8 | texels << 24);
   }
   static void row(const u8* block, u32 r, u8* dst) {
     Lanes16 ar{}, gb{};
@@ -336,8 +337,6 @@ Palette4 block_palette(u16 c0, u16 c1, bool bc1) {
   }
   return p;
 }
-
-using Lanes64 = u64 __attribute__((vector_size(16)));
 
 // The eight bytes of a word in 16-bit lanes.
 Lanes16 widen_bytes(u64 bytes) {
