@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
   std::mt19937 rng(1);
   std::vector<u8> input(kSide * kSide * 4 * 2);
   for (auto& b : input) b = static_cast<u8>(rng());
-  const Named formats[] = {{0, "I4"},    {1, "I8"}, {2, "IA4"}, {3, "IA8"},    {4, "RGB565"}, {5, "RGB5A3"},
-                           {6, "RGBA8"}, {8, "C4"}, {9, "C8"},  {10, "C14X2"}, {14, "CMPR"}};
+  // The GX formats, then the host formats a device without their texture formats gets in RGBA8.
+  const Named formats[] = {{0, "I4"},     {1, "I8"},       {2, "IA4"},       {3, "IA8"},      {4, "RGB565"},
+                           {5, "RGB5A3"}, {6, "RGBA8"},    {8, "C4"},        {9, "C8"},       {10, "C14X2"},
+                           {14, "CMPR"},  {65, "R8 host"}, {67, "RG8 host"}, {78, "BC1 host"}};
   for (const Named& f : formats) {
     const auto sample = orlith::gfx::convert_texture(f.format, kSide, kSide, 1, input, {});
     std::vector<u8> copy_src(sample.data.size(), 1), copy_dst(sample.data.size());
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
                           10 * memcpy_ms / decode_ms);
   }
   for (const Named& f : formats) {
-    if (f.format >= 8 && f.format <= 10) continue;
+    if ((f.format >= 8 && f.format <= 10) || f.format > 14) continue;
     const u64 readable = orlith::gx::tex_buffer_size(kSide, kSide, f.format, false, 0);
     std::vector<u8> copy_src(u64{kSide} * kSide * 4, 1), copy_dst(copy_src.size());
     const double memcpy_ms = best_ms(runs, [&] { std::memcpy(copy_dst.data(), copy_src.data(), copy_src.size()); });

@@ -140,6 +140,60 @@ TEST(TextureConvert, EveryTiledFormatAgreesWithThePerTexelModelAtOddSizesWithMip
   }
 }
 
+// The host formats in RGBA8: R8 and RG8 texel by texel through the whole chain, BC1 in rows of
+// little-endian 4 x 4 blocks, its palette made as CMPR's but with transparent black as a third colour.
+std::array<u32, 4> reference_host_texel(u32 format, const u8* level, u32 width, u32 x, u32 y) {
+  const u64 t = u64{y} * width + x;
+  if (format == 65) return {level[t], level[t], level[t], level[t]};
+  if (format == 67) return {level[2 * t], level[2 * t], level[2 * t], level[2 * t + 1]};
+  const u8* block = level + (u64{y / 4} * ((width + 3) / 4) + x / 4) * 8;
+  const u16 c0 = static_cast<u16>(block[0] | block[1] << 8), c1 = static_cast<u16>(block[2] | block[3] << 8);
+  const u32 bits = u32{block[4]} | u32{block[5]} << 8 | u32{block[6]} << 16 | u32{block[7]} << 24;
+  const u32 index = (bits >> (2 * ((y % 4) * 4 + x % 4))) & 3;
+  const Rgba a = color16(4, c0), b = color16(4, c1);
+  std::array<u32, 4> out{};
+  for (int ch = 0; ch < 3; ++ch) {
+    const u32 values[4] = {a[ch], b[ch], c1 < c0 ? (5u * a[ch] + 3u * b[ch]) / 8 : (a[ch] + b[ch]) / 2u,
+                           c1 < c0 ? (3u * a[ch] + 5u * b[ch]) / 8 : 0u};
+    out[ch] = values[index];
+  }
+  out[3] = index == 3 && !(c1 < c0) ? 0 : 255;
+  return out;
+}
+
+TEST(TextureConvert, HostFormatsWithoutDeviceSupportAgreeWithThePerTexelModel) {
+  for (u32 format : {65u, 67u, 78u}) {
+    for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 3}, {1, 1, 1}, {40, 9, 2}}) {
+      std::vector<u64> level_sizes;
+      for (u32 m = 0; m < mips; ++m) {
+        const u32 w = std::max(1u, width >> m), h = std::max(1u, height >> m);
+        level_sizes.push_back(format == 78 ? u64{(w + 3) / 4} * ((h + 3) / 4) * 8
+                                           : u64{w} * h * (format == 65 ? 1 : 2));
+      }
+      u64 total = 0;
+      for (u64 size : level_sizes) total += size;
+      const auto input = random_bytes(total, format + width);
+      const auto converted = convert_texture(format, width, height, mips, input, TextureCaps{});
+      ASSERT_EQ(converted.format, wgpu::TextureFormat::RGBA8Unorm);
+      u64 in_offset = 0, out_offset = 0;
+      for (u32 m = 0; m < mips; ++m) {
+        const u32 w = std::max(1u, width >> m), h = std::max(1u, height >> m);
+        for (u32 y = 0; y < h; ++y) {
+          for (u32 x = 0; x < w; ++x) {
+            const auto expected = reference_host_texel(format, input.data() + in_offset, w, x, y);
+            const u8* got = converted.data.data() + out_offset + (u64{y} * w + x) * 4;
+            for (int c = 0; c < 4; ++c) {
+              ASSERT_EQ(got[c], expected[c]) << format << " level " << m << " at " << x << "," << y << " ch " << c;
+            }
+          }
+        }
+        in_offset += level_sizes[m];
+        out_offset += u64{w} * h * 4;
+      }
+    }
+  }
+}
+
 // The end of the bytes texel (x, y) is read from: its block row, or for CMPR its 8-byte quarter.
 u64 texel_bytes_end(u32 format, u32 width, u32 x, u32 y) {
   const Layout l = layout_of(format);
