@@ -196,6 +196,10 @@ TEST(TextureConvert, HostFormatsWithoutDeviceSupportAgreeWithThePerTexelModel) {
 
 // The end of the bytes texel (x, y) is read from: its block row, or for CMPR its 8-byte quarter.
 u64 texel_bytes_end(u32 format, u32 width, u32 x, u32 y) {
+  const u64 t = u64{y} * width + x;
+  if (format == 65) return t + 1;
+  if (format == 67) return 2 * t + 2;
+  if (format == 78) return (u64{y / 4} * ((width + 3) / 4) + x / 4) * 8 + 8;
   const Layout l = layout_of(format);
   const u64 block = (u64{y / l.block_h} * ((width + l.block_w - 1) / l.block_w) + x / l.block_w) * l.block_bytes;
   const u32 r = y % l.block_h;
@@ -205,9 +209,11 @@ u64 texel_bytes_end(u32 format, u32 width, u32 x, u32 y) {
 }
 
 TEST(TextureConvert, ShortInputDecodesEveryWholeRowAndLeavesTheRestZero) {
-  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u}) {
+  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u, 65u, 67u, 78u}) {
     constexpr u32 kWidth = 21, kHeight = 13;
-    const u64 full = level_bytes(format, kWidth, kHeight);
+    const bool host = format >= 65;
+    const u64 full =
+        host ? texel_bytes_end(format, kWidth, kWidth - 1, kHeight - 1) : level_bytes(format, kWidth, kHeight);
     // Past a row end, exactly at one, and one byte short of the whole level.
     for (u64 length : {full / 3 + 5, (full / 2) & ~u64{7}, full - 1}) {
       const auto input = random_bytes(static_cast<std::size_t>(length), format + 7);
@@ -216,7 +222,9 @@ TEST(TextureConvert, ShortInputDecodesEveryWholeRowAndLeavesTheRestZero) {
       for (u32 y = 0; y < kHeight; ++y) {
         for (u32 x = 0; x < kWidth; ++x) {
           const bool present = texel_bytes_end(format, kWidth, x, y) <= length;
-          const auto expected = present ? reference_texel(format, input.data(), kWidth, x, y) : std::array<u32, 4>{};
+          const auto expected = !present ? std::array<u32, 4>{}
+                                : host   ? reference_host_texel(format, input.data(), kWidth, x, y)
+                                         : reference_texel(format, input.data(), kWidth, x, y);
           const u8* got = converted.data.data() + (u64{y} * kWidth + x) * bpp;
           for (u32 c = 0; c < bpp; ++c) {
             const u32 want = bpp == 2 ? (expected[0] >> (8 * c)) & 0xFF : expected[c];

@@ -311,33 +311,6 @@ LevelDecode decode_blocks(u32 width, u32 height, std::span<const u8> in, std::sp
   return result;
 }
 
-struct Palette4 {
-  u8 colors[4][4];
-};
-
-// The four colours of a block from its two RGB565 end points; `opaque_third` decides the colour of
-// index 3 in the three-colour case (the averaged colour for CMPR, black for BC1).
-Palette4 block_palette(u16 c0, u16 c1, bool bc1) {
-  Palette4 p;
-  rgb565(c0, p.colors[0]);
-  rgb565(c1, p.colors[1]);
-  if (c1 < c0) {
-    for (int ch = 0; ch < 3; ++ch) {
-      p.colors[2][ch] = static_cast<u8>((5 * p.colors[0][ch] + 3 * p.colors[1][ch]) >> 3);
-      p.colors[3][ch] = static_cast<u8>((3 * p.colors[0][ch] + 5 * p.colors[1][ch]) >> 3);
-    }
-    p.colors[2][3] = p.colors[3][3] = 255;
-  } else {
-    for (int ch = 0; ch < 3; ++ch) {
-      p.colors[2][ch] = static_cast<u8>((p.colors[0][ch] + p.colors[1][ch]) >> 1);
-      p.colors[3][ch] = bc1 ? 0 : p.colors[2][ch];
-    }
-    p.colors[2][3] = 255;
-    p.colors[3][3] = 0;
-  }
-  return p;
-}
-
 // The eight bytes of a word in 16-bit lanes.
 Lanes16 widen_bytes(u64 bytes) {
   const Bytes16 b = std::bit_cast<Bytes16>(Lanes64{bytes, 0});
@@ -345,58 +318,84 @@ Lanes16 widen_bytes(u64 bytes) {
       __builtin_shufflevector(b, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
 }
 
-// The four colours of a CMPR sub-block, one a lane: the end points through the 565 tables, then their
-// 5:3 and 3:5 blends, or their average and a transparent copy of it when c1 is not below c0. The end
-// points sit side by side in 16-bit lanes, so that each blend serves both mixed colours at once; both
-// sets are made and one is picked by mask, since which one varies from block to block.
-Lanes32 cmpr_palette(const u8* sub) {
-  const u16 c0 = load_be16(sub), c1 = load_be16(sub + 2);
-  const u64 ends = pair(rgb565_texel(sub), rgb565_texel(sub + 2));
+// Which colour index 3 of a three-colour block is: CMPR's average made transparent, or BC1's
+// transparent black.
+enum class ThirdColour { TransparentAverage, TransparentBlack };
+
+// The four colours of a compressed block, one a lane: the end points (c0 and c1, also as texels), then
+// their 5:3 and 3:5 blends, or, when c1 is not below c0, their average and the transparent colour. The
+// end points sit side by side in 16-bit lanes, so that each blend serves both mixed colours at once;
+// both sets are made and one is picked by mask, since which one varies from block to block.
+template <ThirdColour kThird>
+Lanes32 block_colours(u16 c0, u16 c1, u64 ends) {
   const Lanes16 v = widen_bytes(ends);
   const Lanes16 swapped = widen_bytes(std::rotl(ends, 32));
   const Lanes16 blends = (5 * v + 3 * swapped) >> 3;
   const Lanes16 average = (v + swapped) >> 1;
   const Lanes16 four_colours = Lanes16{} + static_cast<u16>(-static_cast<s32>(c1 < c0));
-  constexpr Lanes16 kAllButLastAlpha = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0};
-  const Lanes16 mixed = ((blends & four_colours) | (average & ~four_colours)) & (kAllButLastAlpha | four_colours);
+  constexpr u16 kAll = 0xFFFF;
+  constexpr Lanes16 kKeptOfThree = kThird == ThirdColour::TransparentAverage
+                                       ? Lanes16{kAll, kAll, kAll, kAll, kAll, kAll, kAll, 0}
+                                       : Lanes16{kAll, kAll, kAll, kAll, 0, 0, 0, 0};
+  const Lanes16 mixed = ((blends & four_colours) | (average & ~four_colours)) & (kKeptOfThree | four_colours);
   const Bytes8 mixed_bytes = __builtin_convertvector(mixed, Bytes8);
   return std::bit_cast<Lanes32>(__builtin_shufflevector(std::bit_cast<Bytes8>(ends), mixed_bytes, 0, 1, 2, 3, 4, 5, 6,
                                                         7, 8, 9, 10, 11, 12, 13, 14, 15));
 }
 
-// For each byte of four 2-bit indices (texel 0 in the top bits), a full-lane mask per texel for each
-// index bit.
+// For each byte of four 2-bit indices, a full-lane mask per texel for each index bit. CMPR puts texel 0
+// in a row byte's top bits, BC1 in its bottom bits.
 struct IndexMasks {
   std::array<u32, 4> low, high;
 };
-constexpr auto kIndexMasks = [] {
+constexpr std::array<IndexMasks, 256> index_masks(bool texel0_on_top) {
   std::array<IndexMasks, 256> table{};
   for (u32 b = 0; b < 256; ++b) {
     for (u32 c = 0; c < 4; ++c) {
-      const u32 index = (b >> (6 - 2 * c)) & 3;
+      const u32 index = (b >> (texel0_on_top ? 6 - 2 * c : 2 * c)) & 3;
       table[b].low[c] = (index & 1) ? ~0u : 0u;
       table[b].high[c] = (index & 2) ? ~0u : 0u;
     }
   }
   return table;
-}();
+}
+constexpr auto kCmprIndexMasks = index_masks(true);
+constexpr auto kBc1IndexMasks = index_masks(false);
 
-// One 8-byte sub-block: two end points, then a byte of four indices per row. The low index bit picks
-// between colours 0 and 1 and between 2 and 3, the high bit between those two, four texels at a time.
-// Edge sub-blocks go through a scratch copy, so that whole ones keep fixed-size stores.
-void cmpr_sub_block(const u8* sub, u8* dst, u64 stride) {
-  const Lanes32 p = cmpr_palette(sub);
-  const Lanes32 p0 = __builtin_shufflevector(p, p, 0, 0, 0, 0);
-  const Lanes32 p2 = __builtin_shufflevector(p, p, 2, 2, 2, 2);
-  const Lanes32 p01 = __builtin_shufflevector(p, p, 1, 1, 1, 1) ^ p0;
-  const Lanes32 p23 = __builtin_shufflevector(p, p, 3, 3, 3, 3) ^ p2;
+// A 4 x 4 block's texels from its colours and a byte of four indices per row. The low index bit picks between colours 0
+// and 1 and between 2 and 3, the high bit between those two, four texels at a time. Edge blocks go through a scratch
+// copy, so that whole ones keep fixed-size stores.
+void block_rows(Lanes32 colours, const std::array<IndexMasks, 256>& masks_of, const u8* rows, u8* dst, u64 stride) {
+  const Lanes32 p0 = __builtin_shufflevector(colours, colours, 0, 0, 0, 0);
+  const Lanes32 p2 = __builtin_shufflevector(colours, colours, 2, 2, 2, 2);
+  const Lanes32 p01 = __builtin_shufflevector(colours, colours, 1, 1, 1, 1) ^ p0;
+  const Lanes32 p23 = __builtin_shufflevector(colours, colours, 3, 3, 3, 3) ^ p2;
   for (u32 r = 0; r < 4; ++r, dst += stride) {
-    const IndexMasks& masks = kIndexMasks[sub[4 + r]];
+    const IndexMasks& masks = masks_of[rows[r]];
     const Lanes32 low = std::bit_cast<Lanes32>(masks.low), high = std::bit_cast<Lanes32>(masks.high);
     const Lanes32 first = p0 ^ (p01 & low);
     const Lanes32 second = p2 ^ (p23 & low);
     store16(dst, first ^ ((first ^ second) & high));
   }
+}
+
+// The in-level part of a block decoded into a 4 x 4 scratch.
+void copy_edge(const u8* scratch, u8* dst, u64 stride, u32 rows, u32 columns) {
+  for (u32 r = 0; r < rows; ++r) std::memcpy(dst + r * stride, scratch + 16 * r, 4 * columns);
+}
+
+// One 8-byte CMPR sub-block: two big-endian end points, then the four index rows.
+void cmpr_sub_block(const u8* sub, u8* dst, u64 stride) {
+  const u64 ends = pair(rgb565_texel(sub), rgb565_texel(sub + 2));
+  block_rows(block_colours<ThirdColour::TransparentAverage>(load_be16(sub), load_be16(sub + 2), ends), kCmprIndexMasks,
+             sub + 4, dst, stride);
+}
+
+// One 8-byte BC1 block: two little-endian end points, then the index rows.
+void bc1_block(const u8* block, u8* dst, u64 stride) {
+  const u16 c0 = static_cast<u16>(block[0] | block[1] << 8), c1 = static_cast<u16>(block[2] | block[3] << 8);
+  const u64 ends = pair(kRgb565High[block[1]] | kRgb565Low[block[0]], kRgb565High[block[3]] | kRgb565Low[block[2]]);
+  block_rows(block_colours<ThirdColour::TransparentBlack>(c0, c1, ends), kBc1IndexMasks, block + 4, dst, stride);
 }
 
 LevelDecode decode_cmpr(u32 width, u32 height, std::span<const u8> in, std::span<u8> out) {
@@ -428,10 +427,8 @@ LevelDecode decode_cmpr(u32 width, u32 height, std::span<const u8> in, std::span
         if (x0 >= width || y0 >= height) continue;
         u8 scratch[4 * 16];
         cmpr_sub_block(in.data() + offset, scratch, 16);
-        u8* dst = block_dst + (quarter >> 1) * 4 * stride + (quarter & 1) * 16;
-        for (u32 r = 0; r < std::min(4u, height - y0); ++r) {
-          std::memcpy(dst + r * stride, scratch + 16 * r, 4 * std::min(4u, width - x0));
-        }
+        copy_edge(scratch, block_dst + (quarter >> 1) * 4 * stride + (quarter & 1) * 16, stride,
+                  std::min(4u, height - y0), std::min(4u, width - x0));
       }
     }
   }
@@ -474,11 +471,39 @@ void decode_entry16(u32 layout, u16 word, u8* rgba) {
   }
 }
 
+void decode_grey_run(u32 in_bytes_per_texel, std::span<const u8> in, std::span<u8> out) {
+  const u64 texels = std::min<u64>(in.size() / in_bytes_per_texel, out.size() / 4);
+  // Sixteen input bytes at a time: sixteen R8 texels as two 8-texel I8 rows side by side, or eight RG8
+  // (intensity, alpha) pairs, little-endian, as IA8's words are once swapped.
+  const u64 per_chunk = 16 / in_bytes_per_texel;
+  auto chunk = [&](const u8* src, u8* dst) {
+    if (in_bytes_per_texel == 1) {
+      I8::chunk(src, dst, 32);
+      return;
+    }
+    Lanes16 words;
+    std::memcpy(&words, src, 16);
+    Lanes16 rg, ba;
+    Ia8Channels::split(words, rg, ba);
+    store16(dst, __builtin_shufflevector(rg, ba, 0, 8, 1, 9, 2, 10, 3, 11));
+    store16(dst + 16, __builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15));
+  };
+  u64 t = 0;
+  for (; t + per_chunk <= texels; t += per_chunk) chunk(in.data() + t * in_bytes_per_texel, out.data() + 4 * t);
+  if (t == texels) return;
+  u8 src[16] = {};
+  u8 dst[64];
+  std::memcpy(src, in.data() + t * in_bytes_per_texel, (texels - t) * in_bytes_per_texel);
+  chunk(src, dst);
+  std::memcpy(out.data() + 4 * t, dst, (texels - t) * 4);
+}
+
 LevelDecode decode_bc1_level(u32 width, u32 height, std::span<const u8> in, std::span<u8> out) {
   LevelDecode result;
   result.complete = true;
   const u32 blocks_x = (width + 3) / 4;
   const u32 blocks_y = (height + 3) / 4;
+  const u64 stride = u64{width} * 4;
   u64 offset = 0;
   for (u32 by = 0; by < blocks_y; ++by) {
     for (u32 bx = 0; bx < blocks_x; ++bx, offset += 8) {
@@ -486,17 +511,14 @@ LevelDecode decode_bc1_level(u32 width, u32 height, std::span<const u8> in, std:
         result.complete = false;
         continue;
       }
-      const u8* b = in.data() + offset;
-      const u16 c0 = static_cast<u16>(b[0] | b[1] << 8);
-      const u16 c1 = static_cast<u16>(b[2] | b[3] << 8);
-      const u32 bits = u32{b[4]} | u32{b[5]} << 8 | u32{b[6]} << 16 | u32{b[7]} << 24;
-      const Palette4 palette = block_palette(c0, c1, true);
-      for (u32 i = 0; i < 16; ++i) {
-        const u32 x = bx * 4 + i % 4;
-        const u32 y = by * 4 + i / 4;
-        if (x >= width || y >= height) continue;
-        std::memcpy(out.data() + (u64{y} * width + x) * 4, palette.colors[(bits >> (2 * i)) & 3], 4);
+      u8* dst = out.data() + u64{by} * 4 * stride + u64{bx} * 16;
+      if (bx * 4 + 4 <= width && by * 4 + 4 <= height) {
+        bc1_block(in.data() + offset, dst, stride);
+        continue;
       }
+      u8 scratch[4 * 16];
+      bc1_block(in.data() + offset, scratch, 16);
+      copy_edge(scratch, dst, stride, std::min(4u, height - by * 4), std::min(4u, width - bx * 4));
     }
   }
   result.consumed = offset;

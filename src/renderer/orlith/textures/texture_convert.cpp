@@ -37,15 +37,7 @@ void convert_linear(u32 format, u32 width, u32 height, u32 mips, std::span<const
     }
     return;
   }
-  const u32 in_bpp = format == GX_TF_R8_PC ? 1 : 2;
-  const u64 texels = std::min<u64>(chain_texels(width, height, mips), in.size() / in_bpp);
-  for (u64 t = 0; t < texels; ++t) {
-    const u8 i = in[t * in_bpp];
-    const u8 a = in_bpp == 1 ? i : in[t * in_bpp + 1];
-    u8* dst = out.data() + 4 * t;
-    dst[0] = dst[1] = dst[2] = i;
-    dst[3] = a;
-  }
+  decode_grey_run(format == GX_TF_R8_PC ? 1 : 2, in, out);
 }
 
 // One level reduced to the size of the next: each output texel averages a 2 x 2 footprint, edges clamped.
@@ -67,10 +59,19 @@ std::vector<u8> reduce(std::span<const u8> src, u32 w, u32 h, u32 out_w, u32 out
   return out;
 }
 
-u64 tiled_chain_bytes(u32 format, u32 width, u32 height, u32 mips) {
+// The input bytes that a whole chain of `mips` levels reads.
+u64 input_chain_bytes(u32 format, u32 width, u32 height, u32 mips) {
   u64 total = 0;
   for (u32 level = 0; level < mips; ++level) {
-    total += tiled_level_bytes(format, level_extent(width, level), level_extent(height, level));
+    const u32 w = level_extent(width, level);
+    const u32 h = level_extent(height, level);
+    if (format == GX_TF_R8_PC || format == GX_TF_RG8_PC) {
+      total += u64{w} * h * (format == GX_TF_R8_PC ? 1 : 2);
+    } else if (format == GX_TF_BC1_PC) {
+      total += u64{(w + 3) / 4} * ((h + 3) / 4) * 8;
+    } else {
+      total += tiled_level_bytes(format, w, h);
+    }
   }
   return total;
 }
@@ -141,8 +142,9 @@ ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, st
   const u32 bpp = output_bytes_per_texel(output);
   result.format = output == TexelOutput::Rgba8 ? wgpu::TextureFormat::RGBA8Unorm : wgpu::TextureFormat::R16Sint;
   const u64 out_bytes = chain_texels(width, height, mips) * bpp;
-  // Zeros matter only where the input runs short; a complete tiled chain writes every texel.
-  if (!linear && input.size() >= tiled_chain_bytes(format, width, height, mips)) {
+  // Zeros matter only where the input runs short (or no level is decoded); a complete chain writes
+  // every texel.
+  if (mips > 0 && input.size() >= input_chain_bytes(format, width, height, mips)) {
     result.data.extend(static_cast<std::size_t>(out_bytes));
   } else {
     zero_fill(result.data, out_bytes);
