@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "renderer/orlith/gx/tex_buffer_size.hpp"
@@ -51,6 +52,18 @@ int main(int argc, char** argv) {
     sablon::bench::report(fmt::format("convert {} {}x{}", f.name, kSide, kSide), fmt::format("{:.3f} ms", decode_ms),
                           fmt::format("within 10x memcpy of output ({:.3f} ms)", memcpy_ms),
                           10 * memcpy_ms / decode_ms);
+  }
+  // The palette formats expanded to RGBA8 on the CPU, through a full 8-bit palette of RGB5A3 entries.
+  const std::span<const u8> palette{input.data(), 512};
+  for (const Named& f : formats) {
+    if (f.format < 8 || f.format > 10) continue;
+    std::vector<u8> copy_src(u64{kSide} * kSide * 4, 1), copy_dst(copy_src.size());
+    const double memcpy_ms = best_ms(runs, [&] { std::memcpy(copy_dst.data(), copy_src.data(), copy_src.size()); });
+    const double decode_ms = best_ms(
+        runs, [&] { (void)orlith::gfx::convert_texture_palette(f.format, kSide, kSide, 1, input, 2, 256, palette); });
+    sablon::bench::report(
+        fmt::format("convert {} with its palette {}x{}", f.name, kSide, kSide), fmt::format("{:.3f} ms", decode_ms),
+        fmt::format("within 10x memcpy of output ({:.3f} ms)", memcpy_ms), 10 * memcpy_ms / decode_ms);
   }
   for (const Named& f : formats) {
     if ((f.format >= 8 && f.format <= 10) || f.format > 14) continue;

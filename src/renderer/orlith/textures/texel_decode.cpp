@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/textures/texture_formats.hpp"
@@ -468,6 +469,19 @@ void decode_entry16(u32 layout, u16 word, u8* rgba) {
     rgb565(word, rgba);
   } else {
     rgb5a3(word, rgba);
+  }
+}
+
+void expand_indexes(std::span<const u8> indexes, std::span<const u8> colours, std::span<u8> out) {
+  // The colours and one transparent black past them: indexes clamp to it rather than branch.
+  const u32 count = static_cast<u32>(colours.size() / 4);
+  std::vector<u32> colour_of(u64{count} + 1, 0);
+  std::memcpy(colour_of.data(), colours.data(), u64{count} * 4);
+  const u64 texels = std::min<u64>(indexes.size() / 2, out.size() / 4);
+  for (u64 t = 0; t < texels; ++t) {
+    u16 index;
+    std::memcpy(&index, indexes.data() + 2 * t, 2);
+    store32(out.data() + 4 * t, colour_of[std::min<u32>(index, count)]);
   }
 }
 

@@ -200,12 +200,9 @@ ConvertedTexture convert_texture_palette(u32 format, u32 width, u32 height, u32 
   result.height = height;
   result.mips = mips;
   const u64 texels = index_chain.data.size() / 2;
-  zero_fill(result.data, texels * 4);
-  for (u64 t = 0; t < texels; ++t) {
-    u16 index;
-    std::memcpy(&index, index_chain.data.data() + 2 * t, 2);
-    if (index < entry_count) std::memcpy(result.data.data() + 4 * t, colors.data.data() + 4 * u64{index}, 4);
-  }
+  result.data.extend(static_cast<std::size_t>(texels * 4));
+  expand_indexes({index_chain.data.data(), index_chain.data.size()}, {colors.data.data(), colors.data.size()},
+                 whole(result.data));
   result.hasArbitraryMips = arb_mip_check(width, height, mips, whole(result.data));
   return result;
 }

@@ -53,12 +53,7 @@ orlith::ByteBuffer decode_ci(u32 format, u32 width, u32 height, const u8* data, 
   if (colors.empty()) return {};
   orlith::ByteBuffer out;
   out.extend(static_cast<std::size_t>(texels * 4));
-  constexpr u8 kTransparentBlack[4] = {};
-  for (u64 t = 0; t < texels; ++t) {
-    u16 index;
-    std::memcpy(&index, &index_bytes[2 * t], 2);
-    std::memcpy(out.data() + 4 * t, index < count ? &colors[4 * u64{index}] : kTransparentBlack, 4);
-  }
+  orlith::gfx::expand_indexes(index_bytes, colors, {out.data(), out.size()});
   return out;
 }
 
