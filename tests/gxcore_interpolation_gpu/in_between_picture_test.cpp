@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "renderer/gxcore/interpolation/install.hpp"
+#include "renderer/gxcore/interpolation/state.hpp"
+#include "renderer/gxcore/native/interp_helper.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/readback.hpp"
+#include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/platform.hpp"
@@ -113,6 +116,7 @@ class InBetweenPicture : public ::testing::Test {
     plan->raw.vertex_bytes = kPayload;
     plan->raw.payload_bytes = sizeof kPayload;
     ASSERT_TRUE(gfx::gxcore::submit_draw_plan(*plan));
+    recorded_ = *gfx::gxcore::last_recorded_draw();
     gfx::finish();
     gfx::end_frame(present);
     gfx::gpu_synchronize();
@@ -142,8 +146,15 @@ class InBetweenPicture : public ::testing::Test {
     return count == 0 ? -1 : sum / count / width;
   }
 
+  // Helper jobs published so far in this process.
+  static std::uint64_t helper_jobs() {
+    const gfx::gxcore::InterpHelper* helper = gfx::gxcore::interp_helper();
+    return helper != nullptr ? helper->head.load() : 0;
+  }
+
   std::string folder_;
   std::uint64_t mesh_ = 0;
+  gfx::gxcore::DrawData recorded_;
 };
 
 TEST_F(InBetweenPicture, MovingQuadIsShownHalfWay) {
@@ -165,6 +176,32 @@ TEST_F(InBetweenPicture, MovingQuadIsShownHalfWay) {
   OrlithFrameInterpTotals totals{};
   orlith_get_frame_interp_totals(&totals);
   EXPECT_GE(totals.interpolated, 1u);
+}
+
+TEST_F(InBetweenPicture, ATracedQuadIsBlendedWhileItIsRecordedAndShownHalfWay) {
+  fi::state().trace = {1, ~std::uint64_t{0}};  // every game frame
+  ::testing::internal::CaptureStderr();
+  const std::uint64_t jobs = helper_jobs();
+  game_frame(-0.5f);
+  g_now += kGameFrame;
+  advance(kGameFrame);
+  {
+    std::lock_guard lock{g_shownMutex};
+    g_shown.clear();
+  }
+  game_frame(0.5f);
+  // Blended on the recording thread: the draw carries step 0's constants itself and queues no job.
+  EXPECT_EQ(recorded_.interpJob, -1);
+  EXPECT_EQ(recorded_.interpUniform.size, sizeof(gxnative::gxcore::VertexShaderConstants));
+  EXPECT_EQ(helper_jobs(), jobs);
+  advance(kGameFrame);
+  fi::state().trace = {};
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(lines.find("[frame-interp-trace] frame="), std::string::npos);
+  std::lock_guard lock{g_shownMutex};
+  ASSERT_EQ(g_shown.size(), 2u) << "the in-between frame and the real one";
+  EXPECT_NEAR(lit_centre(*g_shown[0]), 0.5, 0.01) << "half way";
+  EXPECT_NEAR(lit_centre(*g_shown[1]), 0.75, 0.01);
 }
 
 }  // namespace
