@@ -4,6 +4,7 @@
 
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
+#include "renderer/gxcore/shaders/key_facts.hpp"
 #include "renderer/orlith/frame/caches.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
@@ -110,7 +111,7 @@ SampledTextures bind_sampled_textures(const char* label, const gxnative::gxcore:
                                       std::uint64_t* handle) {
   *handle = 0;
   // Without a TEV program the module samples map 0 alone.
-  const std::uint32_t sampled = key.tev_valid != 0 ? tev_map_set(key) : 1u;
+  const std::uint32_t sampled = gxnative::gxcore::shaders::used_texture_units(key);
   const bool lone = std::popcount(sampled) == 1;
   std::array<BoundTexture, 8> bound;
   std::array<TextureEntry, 8> entries{};

@@ -10,6 +10,7 @@
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/gxcore/native/positions_written.hpp"
 #include "renderer/gxcore/pipelines/registry_state.hpp"
+#include "renderer/gxcore/shaders/key_facts.hpp"
 #include "renderer/orlith/frame/caches.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
@@ -122,7 +123,7 @@ bool uber_data(const gx::DrawPlan& plan, std::uint32_t samples, UberData* out) {
   std::array<TextureEntry, 8> entries{};
   for (std::uint32_t i = 0; i < 8; ++i) entries[i] = {2 * i, empty.Get(), fallback.Get()};
   // The maps the shader samples: the stages' with a TEV program, else map 0 alone.
-  const std::uint32_t maps = key.tev_valid != 0 ? tev_map_set(key) : 1u;
+  const std::uint32_t maps = gx::shaders::used_texture_units(key);
   const bool several = key.textured != 0 && key.tev_valid != 0 && key.num_tev_stages != 0 && std::popcount(maps) > 1;
   if (key.textured != 0) {
     if (plan.texture_mask != 0) {

@@ -101,8 +101,6 @@ wgpu::SamplerDescriptor sampler_descriptor(const gxnative::gxcore::PlanSampler& 
 std::uint32_t texture_slot_mask(const gxnative::gxcore::PipelineKey& key, std::uint32_t variant);
 // The vertex attribute locations a configuration's pipeline supplies: bit n for location n.
 std::uint32_t vertex_input_locations(const gxnative::gxcore::PipelineKey& key, std::uint32_t variant);
-// The set of maps the TEV stages read, directly or through their indirect stages; {0} when none.
-std::uint32_t tev_map_set(const gxnative::gxcore::ShaderKey& key);
 // One texture slot of a bind group: the texture at `binding`, its sampler at `binding` + 1.
 struct TextureEntry {
   std::uint32_t binding = 0;

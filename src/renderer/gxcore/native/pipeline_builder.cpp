@@ -101,25 +101,11 @@ std::uint32_t vertex_input_locations(const gx::PipelineKey& key, std::uint32_t v
   return locations;
 }
 
-std::uint32_t tev_map_set(const gx::ShaderKey& key) {
-  std::uint32_t set = 0;
-  const unsigned stages = std::min<unsigned>(key.num_tev_stages, gx::kMaxTevStages);
-  for (unsigned s = 0; s < stages; ++s) {
-    const gx::TevStageKey& stage = key.tev_stages[s];
-    if (stage.tevorders_enable != 0) set |= 1u << (stage.tevorders_texmap & 7);
-    if (stage.ind_stage < key.num_ind_stages && stage.ind_stage < gx::kMaxIndStages &&
-        (stage.ind_matrix_index != 0 || stage.ind_bump_alpha != 0)) {
-      set |= 1u << (key.ind_stages[stage.ind_stage].texmap & 7);
-    }
-  }
-  return set == 0 ? 1u : set;
-}
-
 std::uint32_t texture_slot_mask(const gx::PipelineKey& pipeline_key, std::uint32_t variant) {
   if (variant == kVariantUber) return kAllSlots;
   const gx::ShaderKey& key = pipeline_key.shader;
   if (key.textured == 0 || key.tev_valid == 0 || key.num_tev_stages == 0) return 1;
-  const std::uint32_t set = tev_map_set(key);
+  const std::uint32_t set = gx::shaders::used_texture_units(key);
   // The shader declares a lone sampled map at bindings 0 and 1, whichever map it is.
   return std::popcount(set) == 1 ? 1u : set;
 }
