@@ -35,4 +35,24 @@ TEST(PositionsWritten, AnArrayCountsAsChangedForOneMoreGameFrame) {
   EXPECT_TRUE(positions_written(plan));
 }
 
+TEST(PositionsWritten, NeverReadsPastTheAvailableBytes) {
+  std::vector<std::uint8_t> array(64, 1);
+  gxnative::gxcore::DrawPlan plan;
+  plan.raw.position_array_id = 0xCAFE;
+  plan.raw.position_array = array.data();
+  plan.raw.position_array_needed = 32;
+  plan.raw.position_array_available = 16;
+  fi::end_game_frame();
+  EXPECT_TRUE(positions_written(plan)) << "first seen";
+  fi::end_game_frame();
+  fi::end_game_frame();
+  EXPECT_FALSE(positions_written(plan));
+  fi::end_game_frame();
+  array[20] = 9;  // beyond what the draw has
+  EXPECT_FALSE(positions_written(plan));
+  fi::end_game_frame();
+  array[10] = 9;
+  EXPECT_TRUE(positions_written(plan));
+}
+
 }  // namespace
