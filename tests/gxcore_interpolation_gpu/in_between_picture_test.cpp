@@ -95,33 +95,47 @@ class InBetweenPicture : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  // One game frame with the quad, a quarter of the screen wide, centred at `x` in clip space.
-  void game_frame(float x) {
-    GcWiiNativeDraw draw{};
-    draw.mesh_id = mesh_;
-    draw.model_view[0][0] = 0.25f;
-    draw.model_view[1][1] = 0.25f;
-    draw.model_view[2][2] = 1;
-    draw.model_view[0][3] = x;
-    for (int r = 0; r < 4; ++r) draw.projection[r][r] = 1;
-    draw.projection[2][2] = -1;
-    draw.viewport_width = 640;
-    draw.viewport_height = 528;
-    draw.depth_far = 1;
-    draw.scissor_width = 640;
-    draw.scissor_height = 528;
+  struct Quad {
+    std::uint64_t mesh;
+    float x;  // the model's translation in clip space
+    const std::uint8_t* payload;
+    // 1: the vertices come as they are and, being no screen sprite (its w follows z, which is 0 here), do not
+    // blend: only the constants do.
+    std::uint8_t direct = 0;
+  };
+  // One game frame with the quads, each a quarter of its mesh's size, moved by its x.
+  void game_frame(std::initializer_list<Quad> quads) {
     ASSERT_TRUE(gfx::begin_frame(false));
-    gxnative::gxcore::DrawPlan* plan = morvik::native_scene().prepare(draw);
-    ASSERT_NE(plan, nullptr);
-    plan->raw.vertex_bytes = kPayload;
-    plan->raw.payload_bytes = sizeof kPayload;
-    ASSERT_TRUE(gfx::gxcore::submit_draw_plan(*plan));
-    recorded_ = *gfx::gxcore::last_recorded_draw();
+    for (const Quad& quad : quads) {
+      GcWiiNativeDraw draw{};
+      draw.mesh_id = quad.mesh;
+      draw.model_view[0][0] = 0.25f;
+      draw.model_view[1][1] = 0.25f;
+      draw.model_view[2][2] = 1;
+      draw.model_view[0][3] = quad.x;
+      for (int r = 0; r < 4; ++r) draw.projection[r][r] = 1;
+      draw.projection[2][2] = -1;
+      draw.projection[3][2] = quad.direct != 0 ? 1e-6f : 0.0f;
+      draw.viewport_width = 640;
+      draw.viewport_height = 528;
+      draw.depth_far = 1;
+      draw.scissor_width = 640;
+      draw.scissor_height = 528;
+      gxnative::gxcore::DrawPlan* plan = morvik::native_scene().prepare(draw);
+      ASSERT_NE(plan, nullptr);
+      plan->raw.vertex_bytes = quad.payload;
+      plan->raw.payload_bytes = sizeof kPayload;
+      plan->raw.direct = quad.direct;
+      ASSERT_TRUE(gfx::gxcore::submit_draw_plan(*plan));
+      recorded_ = *gfx::gxcore::last_recorded_draw();
+    }
     gfx::finish();
     gfx::end_frame(present);
     gfx::gpu_synchronize();
     gfx::gxcore::note_frame_presented();
   }
+  // The quad of the fixture's mesh centred at `x` in clip space.
+  void game_frame(float x) { game_frame({{mesh_, x, kPayload}}); }
 
   void advance(std::int64_t ns) {
     for (std::int64_t t = 0; t < ns; t += kStep) {
@@ -131,12 +145,12 @@ class InBetweenPicture : public ::testing::Test {
     gfx::gpu_synchronize();
   }
 
-  // The centre of the lit columns of a shown image, as a share of its width.
-  static double lit_centre(const TextureWithSampler& shown) {
+  // The centre of the lit columns of a shown image, as a share of its width, between two shares of it.
+  static double lit_centre(const TextureWithSampler& shown, double from = 0, double to = 1) {
     const std::vector<std::uint8_t> rgba = gfx::read_texture_rgba8(shown.texture, shown.size, shown.format);
     const std::uint32_t width = shown.size.width, row = shown.size.height / 2;
     double sum = 0, count = 0;
-    for (std::uint32_t x = 0; x < width; ++x) {
+    for (auto x = static_cast<std::uint32_t>(from * width); x < static_cast<std::uint32_t>(to * width); ++x) {
       if (rgba[(static_cast<std::size_t>(row) * width + x) * 4 + 1] > 128) {
         sum += x + 0.5;
         count += 1;
@@ -202,6 +216,36 @@ TEST_F(InBetweenPicture, ATracedQuadIsBlendedWhileItIsRecordedAndShownHalfWay) {
   ASSERT_EQ(g_shown.size(), 2u) << "the in-between frame and the real one";
   EXPECT_NEAR(lit_centre(*g_shown[0]), 0.5, 0.01) << "half way";
   EXPECT_NEAR(lit_centre(*g_shown[1]), 0.75, 0.01);
+}
+
+TEST_F(InBetweenPicture, MembersOfABatchThatMovedApartAreDrawnEachWithItsOwnBlend) {
+  // Two quads, one left and one right of the centre, keyed apart by their payloads.
+  const auto mesh_at = [](float left) {
+    const std::vector<float> corners = {left,     -1, 0, 1, 1, 1, 1, 0, 0, left + 2, -1, 0, 1, 1, 1, 1, 1, 0,
+                                        left + 2, 1,  0, 1, 1, 1, 1, 1, 1, left,     1,  0, 1, 1, 1, 1, 0, 1};
+    const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    return morvik::native_scene().create_mesh({corners.data(), indices.data(), 4, 6}, nullptr, 0);
+  };
+  const std::uint64_t left = mesh_at(-3), right = mesh_at(1);
+  const std::uint8_t other[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  // Apart in the first game frame, so drawn as two commands; with the same constants in the second, one batch.
+  game_frame({{left, -0.25f, kPayload, 1}, {right, 0.25f, other, 1}});
+  g_now += kGameFrame;
+  advance(kGameFrame);
+  {
+    std::lock_guard lock{g_shownMutex};
+    g_shown.clear();
+  }
+  game_frame({{left, 0, kPayload, 1}, {right, 0, other, 1}});
+  ASSERT_EQ(recorded_.batchDrawCount, 2u) << "the second game frame's quads were not batched";
+  advance(kGameFrame);
+  std::lock_guard lock{g_shownMutex};
+  ASSERT_EQ(g_shown.size(), 2u) << "the in-between frame and the real one";
+  // Half way: the left quad from clip -0.75 to -0.5 at its centre, the right one from 0.75 to 0.5.
+  EXPECT_NEAR(lit_centre(*g_shown[0], 0, 0.5), (1 - 0.625) / 2, 0.01);
+  EXPECT_NEAR(lit_centre(*g_shown[0], 0.5, 1), (1 + 0.625) / 2, 0.01) << "the second member's own blend";
+  EXPECT_NEAR(lit_centre(*g_shown[1], 0, 0.5), (1 - 0.5) / 2, 0.01);
+  EXPECT_NEAR(lit_centre(*g_shown[1], 0.5, 1), (1 + 0.5) / 2, 0.01);
 }
 
 }  // namespace
