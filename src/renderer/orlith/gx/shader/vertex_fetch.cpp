@@ -66,7 +66,8 @@ std::string fetch_attr(const AttrConfig& cfg, const Address& a) {
     case GX_F32:
       check_count(cfg.count);
       return fmt::format("fetch_f32_{}(&{}, {}, {})", cfg.count, a.buffer, a.expr, bool_text(a.le));
-    case 5: return fmt::format("unpack4x8unorm(load_u32_raw(&{}, {}))", a.buffer, a.expr);
+    // The packed type 5 is a colour format: read as four bytes it would give a position, normal or
+    // coordinate of the wrong width, which no program compiles. The guest can still name it.
     default: refuse("fetch_attr: Unimplemented {}", static_cast<GXCompType>(cfg.compType));
   }
 }
