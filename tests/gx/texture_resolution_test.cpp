@@ -109,6 +109,33 @@ TEST_F(TextureResolutionTest, ChangingOnlyThePaletteFormatMissesTheCache) {
   EXPECT_TRUE(gpu.take_errors().empty());
 }
 
+TEST_F(TextureResolutionTest, ACopyThroughAPaletteIsConvertedAgainWhenOnlyThePaletteFormatChanges) {
+  ASSERT_TRUE(gpu.ready());
+  describe_map0(GX_TF_C8, 0);
+  load_tmem_palette(0x8000);
+  const auto copy = std::make_shared<orlith::gfx::TextureRef>();
+  copy->size = {8, 8, 1};
+  g_gxState.copyTexturesByPointer[memory.at(0x4000)] = {copy, 1};
+  const u32 tlut_id = g_gxState.tmemTluts[0].id;
+  gx::resolve_sampled_textures(samples_map0());
+  const auto target = g_gxState.boundTextures[0].texture;
+  ASSERT_TRUE(target != nullptr);
+  const auto ia8_palette = gx::s_tlutObjectCaches.at(tlut_id).texture;
+  gx::resolve_sampled_textures(samples_map0());
+  EXPECT_EQ(g_gxState.boundTextures[0].texture, target);
+  EXPECT_EQ(gx::s_tlutObjectCaches.at(tlut_id).texture, ia8_palette);
+  // Same entries, same load, RGB565 layout: a new palette texture and a new conversion target.
+  GxStream rgb565;
+  rgb565.bp(0x98, 0 | 1u << 10);
+  fifo_process(rgb565);
+  gx::resolve_sampled_textures(samples_map0());
+  EXPECT_NE(gx::s_tlutObjectCaches.at(tlut_id).texture, ia8_palette);
+  EXPECT_EQ(gx::s_tlutObjectCaches.at(tlut_id).format, 1u);
+  EXPECT_NE(g_gxState.boundTextures[0].texture, target);
+  g_gxState.copyTexturesByPointer.clear();
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
 TEST_F(TextureResolutionTest, IdentifiedObjectAlreadyBoundIsLeftAlone) {
   ASSERT_TRUE(gpu.ready());
   describe_map0(GX_TF_I8);
