@@ -154,6 +154,88 @@ TEST_F(ShadingPictureTest, ADistantLightLitsTheChannelAsTheModelSays) {
   expect_near(centre(square({0, 0, 0, 255}, true)), to_rgba(lit), "ambient only");
 }
 
+// The lit colour of one channel with one light whose attenuation times diffuse term is `strength`.
+Rgba lit_model(Rgba ambient, Rgba material, Rgba light, float strength) {
+  Colour out{};
+  const Colour amb = of(ambient), mat = of(material), lc = of(light);
+  for (int i = 0; i < 3; ++i) out[i] = mat[i] * std::clamp(amb[i] + strength * lc[i], 0.0f, 1.0f);
+  out[3] = 1;
+  return to_rgba(out);
+}
+
+constexpr Rgba kAmbient{40, 40, 40, 255}, kMaterial{255, 200, 255, 255}, kLightColour{200, 100, 50, 255};
+
+TEST_F(ShadingPictureTest, SpotAndDistanceAttenuationOfANearLightMatchTheModel) {
+  // The light hangs 50 sqrt 2 above the square's centre and points straight down: every corner is 100
+  // away from it at 45 degrees off its axis, so the four vertices light alike.
+  const float height = 50.0f * std::sqrt(2.0f);
+  const float distance = 100.0f, cosine = height / distance;
+  struct Case {
+    const char* what;
+    float a0, a1, a2, k0, k1, k2;
+  };
+  const Case cases[] = {
+      {"angle and distance terms", 0.2f, 0.5f, 0.3f, 1.0f, 0.01f, 0.0001f},
+      {"distance alone, squared", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0002f},
+      {"angle alone, past its cut-off", -0.9f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    set_up_gx();
+    GXSetChanCtrl(0, 1, 0, 0, 1, 2, 1);  // register colours, light 0, clamped diffuse, spot
+    GXSetChanCtrl(2, 0, 0, 0, 0, 0, 2);
+    GXSetChanAmbColor(4, {kAmbient.r, kAmbient.g, kAmbient.b, kAmbient.a});
+    GXSetChanMatColor(4, {kMaterial.r, kMaterial.g, kMaterial.b, kMaterial.a});
+    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadNrmMtxImm(identity, 0);
+    GXLightObj_ object{};
+    GXInitLightPos(&object, 150, 150, -0.5f + height);
+    GXInitLightDir(&object, 0, 0, -1);
+    GXInitLightColor(&object, {kLightColour.r, kLightColour.g, kLightColour.b, kLightColour.a});
+    GXInitLightAttn(&object, c.a0, c.a1, c.a2, c.k0, c.k1, c.k2);
+    GXLoadLightObjImm(&object, 1);
+    const float angle = c.a0 + c.a1 * cosine + c.a2 * cosine * cosine;
+    const float falloff = c.k0 + c.k1 * distance + c.k2 * distance * distance;
+    const float strength = std::max(0.0f, angle / falloff) * cosine;
+    expect_near(centre(square({0, 0, 0, 255}, true)), lit_model(kAmbient, kMaterial, kLightColour, strength), c.what);
+  }
+}
+
+TEST_F(ShadingPictureTest, SpecularAttenuationTakesItsTermsFromTheHalfAngle) {
+  // The half-angle direction is (0.8, 0, 0.6): 0.6 along the normal. Angle terms (0.1, 0.2, 0.7) of
+  // (1, h, h^2), distance terms (0.5, 0.5, 0) of the same powers, normalised when a diffuse function is on.
+  const float h = 0.6f;
+  const float angle = 0.1f + 0.2f * h + 0.7f * h * h;
+  struct Case {
+    const char* what;
+    std::uint32_t diffuse;
+    float light_z;  // far in front of the square, or far behind it
+    float strength;
+  };
+  const float plain = 0.5f + 0.5f * h, normalised = std::sqrt(0.5f) * (1 + h);
+  const Case cases[] = {
+      {"no diffuse: plain distance terms", 0, 1e6f, angle / plain},
+      {"clamped diffuse: normalised distance terms", 2, 1e6f, angle / normalised},
+      // Behind the surface the half-angle term is 0: what is left is a0 over k0.
+      {"light behind the surface", 0, -1e6f, 0.1f / 0.5f},
+  };
+  for (const Case& c : cases) {
+    set_up_gx();
+    GXSetChanCtrl(0, 1, 0, 0, 1, c.diffuse, 0);
+    GXSetChanCtrl(2, 0, 0, 0, 0, 0, 2);
+    GXSetChanAmbColor(4, {kAmbient.r, kAmbient.g, kAmbient.b, kAmbient.a});
+    GXSetChanMatColor(4, {kMaterial.r, kMaterial.g, kMaterial.b, kMaterial.a});
+    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadNrmMtxImm(identity, 0);
+    GXLightObj_ object{};
+    GXInitLightPos(&object, 150, 150, c.light_z);
+    GXInitLightDir(&object, -0.8f, 0, -0.6f);
+    GXInitLightColor(&object, {kLightColour.r, kLightColour.g, kLightColour.b, kLightColour.a});
+    GXInitLightAttn(&object, 0.1f, 0.2f, 0.7f, 0.5f, 0.5f, 0.0f);
+    GXLoadLightObjImm(&object, 1);
+    expect_near(centre(square({0, 0, 0, 255}, true)), lit_model(kAmbient, kMaterial, kLightColour, c.strength), c.what);
+  }
+}
+
 TEST_F(ShadingPictureTest, LinearFogMixesTheFogColourByTheModelsFactor) {
   // a = 0.25 and b = magnitude / 8388638, both scaled by the shift; c = 0, linear; fog colour blue over a
   // red square at depth 0.5.
@@ -170,6 +252,34 @@ TEST_F(ShadingPictureTest, LinearFogMixesTheFogColourByTheModelsFactor) {
   Colour out{};
   for (int i = 0; i < 3; ++i) out[i] = prev[i] * (1 - f) + fog[i] * f;
   expect_near(got, to_rgba(out), "fogged colour");
+}
+
+TEST_F(ShadingPictureTest, EveryExponentialFogFunctionFollowsItsCurve) {
+  // a = 0.5, b = 1.5 and c = 0.25 at depth 0.5 give the factor f = 0.5 / (1.5 - 0.5) - 0.25 = 0.25, which
+  // keeps each curve apart from its mirror image.
+  constexpr std::uint32_t kA = 125u << 11, kMagnitude = 12582957, kShift = 1, kC = 125u << 11;
+  const float f = 0.25f;
+  struct Case {
+    const char* what;
+    std::uint32_t type;
+    float amount;
+  };
+  const Case cases[] = {
+      {"exponential", 4, 1.0f - std::exp2(-8.0f * f)},
+      {"squared exponential", 5, 1.0f - std::exp2(-8.0f * f * f)},
+      {"reverse exponential", 6, std::exp2(-8.0f * (1.0f - f))},
+      {"reverse squared exponential", 7, std::exp2(-8.0f * (1.0f - f) * (1.0f - f))},
+  };
+  for (const Case& c : cases) {
+    set_up_gx();
+    GxStream s = PictureTest::framing();
+    s.bp(0xEE, kA).bp(0xEF, kMagnitude).bp(0xF0, kShift).bp(0xF1, c.type << 21 | kC).bp(0xF2, 0x0000FF);
+    s.raw(square({200, 0, 0, 255}).span());
+    const Colour prev = of({200, 0, 0, 255}), fog = of({0, 0, 255, 255});
+    Colour out{};
+    for (int i = 0; i < 3; ++i) out[i] = prev[i] * (1 - c.amount) + fog[i] * c.amount;
+    expect_near(centre(s), to_rgba(out), c.what);
+  }
 }
 
 // Texels in the console's RGBA8 layout: 4 x 4 blocks of alpha-red pairs, then green-blue pairs.
