@@ -354,6 +354,102 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
   expect_near(pixel(efb, 185, 150), {0, 255, 0, 0}, "direct, right of the edge");
 }
 
+// One indirect stage reading a flat indirect texture (a, b, g) = `offsets`, through a static matrix
+// (1-3), or the coordinate-scaled forms (5-7 from a, 9-11 from b).
+struct IndirectCase {
+  const char* what;
+  Rgba offsets;  // only its alpha, blue and green are read
+  std::uint32_t format, bias, matrix_id;
+  std::uint32_t matrix;  // the matrix loaded: 1-3
+  float row0[3];
+  std::int8_t scale_exp;
+};
+
+// The model: the S texel coordinate the stage samples at for base texel coordinate `s` (T plays no part:
+// the base texture changes along S only and the static rows for T are zero).
+float indirect_s(const IndirectCase& c, float s) {
+  const float raw[3] = {static_cast<float>(c.offsets.a), static_cast<float>(c.offsets.b),
+                        static_cast<float>(c.offsets.g)};
+  constexpr float kDivisors[] = {1, 8, 16, 32};
+  float coord[3];
+  for (int i = 0; i < 3; ++i) {
+    coord[i] = c.format == 0 ? raw[i] : std::floor(raw[i] / kDivisors[c.format]);
+    if (c.bias & (1u << i)) coord[i] += c.format == 0 ? -128.0f : 1.0f;
+  }
+  const float scale = std::ldexp(1.0f, c.scale_exp);
+  if (c.matrix_id >= 5 && c.matrix_id <= 7) return s + s * coord[0] * scale / 256.0f;
+  if (c.matrix_id >= 9) return s + s * coord[1] * scale / 256.0f;
+  return s + (c.row0[0] * coord[0] + c.row0[1] * coord[1] + c.row0[2] * coord[2]) * scale;
+}
+
+TEST_F(ShadingPictureTest, IndirectMatricesFormatsAndBiasesMoveTheTexelsByTheModelsAmount) {
+  // Map 0: 16 x 16, red left of texel 8 and green from it, over 160 pixels (ten a texel), nearest.
+  static const std::vector<std::uint8_t> base =
+      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  const IndirectCase cases[] = {
+      {"matrix 2, 8 bits, S biased by -128", {0, 0, 200, 136}, 0, 1, 2, 2, {0.5f, 0, 0}, 0},
+      {"matrix 3, 5 bits, S and T biased by +1, scale 2", {0, 0, 44, 4}, 1, 3, 3, 3, {0.25f, -0.5f, 0}, 1},
+      {"matrix 1, 4 bits, U biased by +1", {0, 52, 0, 0}, 2, 4, 1, 1, {0, 0, 0.75f}, 0},
+      {"3 bits, all three biased", {0, 100, 70, 40}, 3, 7, 1, 1, {0.5f, 0.25f, -0.25f}, 0},
+      {"scaled by the coordinate and a, scale 2", {0, 0, 0, 64}, 0, 0, 5, 1, {0, 0, 0}, 1},
+      {"scaled by the coordinate and b, matrix 2's scale", {0, 0, 128, 0}, 0, 0, 10, 2, {0, 0, 0}, 0},
+  };
+  for (const IndirectCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up_gx();
+    // One RGBA8 tile of 4 x 4 texels: sixteen alpha-red pairs, then sixteen green-blue pairs.
+    std::vector<std::uint8_t> flat(64);
+    for (std::size_t i = 0; i < 16; ++i) {
+      flat[2 * i] = c.offsets.a;
+      flat[2 * i + 1] = c.offsets.r;
+      flat[32 + 2 * i] = c.offsets.g;
+      flat[32 + 2 * i + 1] = c.offsets.b;
+    }
+    GXTexObj_ map0{}, map1{};
+    GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
+    GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(flat.data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
+    GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);
+    GXInitTexObjLOD(&map1, 0, 0, 0, 0, 0, 0, 0, 0);
+    GXLoadTexObj(&map0, 0);
+    GXLoadTexObj(&map1, 1);
+    GXSetNumTexGens(2);
+    for (std::uint32_t coord = 0; coord < 2; ++coord) {
+      GXSetTexCoordGen2(coord, gx::kTexGenMtx2x4, gx::kTexGenSrcTex0, gx::kIdentityTexMtx, false,
+                        gx::kIdentityPostTexMtx);
+    }
+    GXSetTevOrder(0, 0, 0, 0xFF);
+    GXSetTevOp(0, 3);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(0, 1, 1);
+    GXSetIndTexCoordScale(0, 0, 0);
+    const float matrix[2][3] = {{c.row0[0], c.row0[1], c.row0[2]}, {0, 0, 0}};
+    GXSetIndTexMtx(c.matrix, matrix, c.scale_exp);
+    GXSetTevIndirect(0, 0, c.format, c.bias, c.matrix_id, 0, 0, 0, 0, 0);
+    GxStream s = PictureTest::framing();
+    s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
+    s.draw(GX_QUADS, 0, 4);
+    for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
+                                     {260.0f, 100.0f, 1.0f, 0.0f},
+                                     {260.0f, 200.0f, 1.0f, 1.0f},
+                                     {100.0f, 200.0f, 0.0f, 1.0f}}) {
+      s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
+    }
+    GXFlush();
+    gx::fifo::drain();
+    const std::vector<Rgba> efb = draw_frame(s.span());
+    bool moved = false;
+    for (std::uint32_t x = 102; x < 260; x += 4) {
+      const float sampled = indirect_s(c, (static_cast<float>(x) + 0.5f - 100.0f) / 10.0f);
+      if (std::abs(sampled - 8.0f) < 0.25f) continue;  // too near the edge to call
+      const bool red = sampled < 8.0f;
+      moved |= red != (x < 180);
+      expect_near(pixel(efb, x, 150), red ? Rgba{255, 0, 0, 0} : Rgba{0, 255, 0, 0},
+                  red ? "red, left of the moved edge" : "green, right of the moved edge");
+    }
+    EXPECT_TRUE(moved) << "the model moves the edge";
+  }
+}
+
 TEST_F(ShadingPictureTest, TextureCoordinatesInEveryComponentTypeSampleTheSameTexels) {
   // Red left of texel 8 of 16, green from it, nearest filtering; the square spans 100..260, ten a texel.
   static const std::vector<std::uint8_t> split =
