@@ -136,6 +136,27 @@ TEST_F(TextureResolutionTest, ACopyThroughAPaletteIsConvertedAgainWhenOnlyThePal
   EXPECT_TRUE(gpu.take_errors().empty());
 }
 
+TEST_F(TextureResolutionTest, APaletteLoadWiderThanTheDeviceAllowsStillMakesAValidPaletteTexture) {
+  ASSERT_TRUE(gpu.ready());
+  wgpu::Limits limits;
+  ASSERT_TRUE(orlith::webgpu::g_device.GetLimits(&limits));
+  describe_map0(GX_TF_C14X2, 0);
+  // The load's 11-bit count at its largest: 2047 lines of 16 entries, 32752 entries in all.
+  GxStream s;
+  s.bp(0x64, 0x8000 >> 5).bp(0x65, 0 | 0x7FFu << 10);
+  fifo_process(s);
+  ASSERT_GT(g_gxState.tmemTluts[0].numEntries, limits.maxTextureDimension2D);
+  const auto copy = std::make_shared<orlith::gfx::TextureRef>();
+  copy->size = {8, 8, 1};
+  g_gxState.copyTexturesByPointer[memory.at(0x4000)] = {copy, 1};
+  gx::resolve_sampled_textures(samples_map0());
+  const auto palette = gx::s_tlutObjectCaches.at(g_gxState.tmemTluts[0].id).texture;
+  ASSERT_TRUE(palette != nullptr);
+  EXPECT_EQ(palette->size.width, limits.maxTextureDimension2D);
+  g_gxState.copyTexturesByPointer.clear();
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
 TEST_F(TextureResolutionTest, IdentifiedObjectAlreadyBoundIsLeftAlone) {
   ASSERT_TRUE(gpu.ready());
   describe_map0(GX_TF_I8);

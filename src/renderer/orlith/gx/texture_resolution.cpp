@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "renderer/orlith/frame/recording.hpp"
@@ -117,8 +118,12 @@ void resolve_dynamic_palette(u32 map, const GXTexObj_& t, const GXState::CopyTex
       for (u32 dependent : entry.dependents) s_textureObjectCaches.erase(dependent);
       entry.dependents.clear();
     }
-    palette = gfx::new_static_texture_2d(p.numEntries, 1, 1, layout, {p.data, std::size_t{p.numEntries} * 2}, true,
-                                         "Loaded TLUT");
+    // A load's count reaches 32752 entries, past what a device may hold in one row; indexes beyond the
+    // row read zero in the conversion, as indexes past a short palette do.
+    const u32 max_side = gfx::max_texture_side();
+    const u32 entries = max_side != 0 ? std::min<u32>(p.numEntries, max_side) : p.numEntries;
+    palette =
+        gfx::new_static_texture_2d(entries, 1, 1, layout, {p.data, std::size_t{entries} * 2}, true, "Loaded TLUT");
     if (p.id != 0) {
       TlutObjectCache& entry = s_tlutObjectCaches[p.id];
       entry.texture = palette;
