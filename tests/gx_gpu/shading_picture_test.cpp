@@ -125,16 +125,21 @@ TEST_F(ShadingPictureTest, AlphaTestsKeepOnlyTheFragmentsTheirComparisonsPass) {
   }
 }
 
-TEST_F(ShadingPictureTest, ADistantLightLitsTheChannelAsTheModelSays) {
-  const Rgba ambient{40, 40, 40, 255}, material{255, 200, 255, 255}, light{200, 100, 50, 255};
-  // Colour 0 lit by light 0 with clamped diffuse; without attenuation the diffuse term would be left out,
-  // so spot attenuation with coefficients that make it 1.
-  GXSetChanCtrl(0, 1, 0, 0, 1, 2, 1);
+// Colour 0 lit by light 0 from register colours, alpha 0 unlit, under the identity normal matrix.
+void light_colour0(std::uint32_t diffuse, std::uint32_t attenuation, Rgba ambient, Rgba material) {
+  GXSetChanCtrl(0, 1, 0, 0, 1, diffuse, attenuation);
   GXSetChanCtrl(2, 0, 0, 0, 0, 0, 2);
   GXSetChanAmbColor(4, {ambient.r, ambient.g, ambient.b, ambient.a});
   GXSetChanMatColor(4, {material.r, material.g, material.b, material.a});
   const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   GXLoadNrmMtxImm(identity, 0);
+}
+
+TEST_F(ShadingPictureTest, ADistantLightLitsTheChannelAsTheModelSays) {
+  const Rgba ambient{40, 40, 40, 255}, material{255, 200, 255, 255}, light{200, 100, 50, 255};
+  // Colour 0 lit by light 0 with clamped diffuse; without attenuation the diffuse term would be left out,
+  // so spot attenuation with coefficients that make it 1.
+  light_colour0(2, 1, ambient, material);
   // Far along (0.6, 0, 0.8) from the square's centre: the direction is the same at every vertex.
   GXLightObj_ object{};
   GXInitLightPos(&object, 150 + 0.6e6f, 150, -0.5f + 0.8e6f);
@@ -181,12 +186,7 @@ TEST_F(ShadingPictureTest, SpotAndDistanceAttenuationOfANearLightMatchTheModel) 
   };
   for (const Case& c : cases) {
     set_up_gx();
-    GXSetChanCtrl(0, 1, 0, 0, 1, 2, 1);  // register colours, light 0, clamped diffuse, spot
-    GXSetChanCtrl(2, 0, 0, 0, 0, 0, 2);
-    GXSetChanAmbColor(4, {kAmbient.r, kAmbient.g, kAmbient.b, kAmbient.a});
-    GXSetChanMatColor(4, {kMaterial.r, kMaterial.g, kMaterial.b, kMaterial.a});
-    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    GXLoadNrmMtxImm(identity, 0);
+    light_colour0(2, 1, kAmbient, kMaterial);  // clamped diffuse, spot
     GXLightObj_ object{};
     GXInitLightPos(&object, 150, 150, -0.5f + height);
     GXInitLightDir(&object, 0, 0, -1);
@@ -220,12 +220,7 @@ TEST_F(ShadingPictureTest, SpecularAttenuationTakesItsTermsFromTheHalfAngle) {
   };
   for (const Case& c : cases) {
     set_up_gx();
-    GXSetChanCtrl(0, 1, 0, 0, 1, c.diffuse, 0);
-    GXSetChanCtrl(2, 0, 0, 0, 0, 0, 2);
-    GXSetChanAmbColor(4, {kAmbient.r, kAmbient.g, kAmbient.b, kAmbient.a});
-    GXSetChanMatColor(4, {kMaterial.r, kMaterial.g, kMaterial.b, kMaterial.a});
-    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    GXLoadNrmMtxImm(identity, 0);
+    light_colour0(c.diffuse, 0, kAmbient, kMaterial);  // specular
     GXLightObj_ object{};
     GXInitLightPos(&object, 150, 150, c.light_z);
     GXInitLightDir(&object, -0.8f, 0, -0.6f);
@@ -299,12 +294,10 @@ std::vector<std::uint8_t> rgba8_texels(std::uint32_t width, std::uint32_t height
   return out;
 }
 
-TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmount) {
-  // Map 0: 16 x 16, red left of texel 8 and green from it; drawn over 160 pixels, ten a texel.
-  static const std::vector<std::uint8_t> base =
-      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
-  // Map 1: the indirect texture, alpha 8 everywhere: the coordinate (a, b, g) is (8, 0, 0).
-  static const std::vector<std::uint8_t> offsets = rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 0, 8}; });
+// Map 0 (`base`, 16 x 16) sampled at coordinate 0 by TEV stage 0, which outputs it; indirect stage 0 reads
+// map 1 (`offsets`, 4 x 4) at coordinate 1, unscaled; both nearest, both coordinates from the vertex's
+// texture coordinate 0. Returns the quad 100..260 x 100..200 with coordinates 0..1.
+GxStream indirect_scene(const std::vector<std::uint8_t>& base, const std::vector<std::uint8_t>& offsets) {
   GXTexObj_ map0{}, map1{};
   GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
   GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(offsets.data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
@@ -322,9 +315,6 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
   GXSetNumIndStages(1);
   GXSetIndTexOrder(0, 1, 1);
   GXSetIndTexCoordScale(0, 0, 0);
-  const float matrix[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
-  GXSetIndTexMtx(1, matrix, 0);
-  GXSetTevIndirect(0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
   GxStream s = PictureTest::framing();
   s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
   s.draw(GX_QUADS, 0, 4);
@@ -334,6 +324,19 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
                                    {100.0f, 200.0f, 0.0f, 1.0f}}) {
     s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
   }
+  return s;
+}
+
+TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmount) {
+  // Map 0: 16 x 16, red left of texel 8 and green from it; drawn over 160 pixels, ten a texel.
+  static const std::vector<std::uint8_t> base =
+      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  // Map 1: the indirect texture, alpha 8 everywhere: the coordinate (a, b, g) is (8, 0, 0).
+  static const std::vector<std::uint8_t> offsets = rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 0, 8}; });
+  const GxStream s = indirect_scene(base, offsets);
+  const float matrix[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
+  GXSetIndTexMtx(1, matrix, 0);
+  GXSetTevIndirect(0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
   // The offset is 0.5 x 8 = 4 texels in s: the red-green edge moves from 100 + 8 x 10 to 100 + 4 x 10.
   const float offset_texels = 0.5f * 8.0f;
   const auto edge = static_cast<std::uint32_t>(100 + (8 - offset_texels) * 10);
@@ -405,35 +408,10 @@ TEST_F(ShadingPictureTest, IndirectMatricesFormatsAndBiasesMoveTheTexelsByTheMod
       flat[32 + 2 * i] = c.offsets.g;
       flat[32 + 2 * i + 1] = c.offsets.b;
     }
-    GXTexObj_ map0{}, map1{};
-    GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
-    GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(flat.data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
-    GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);
-    GXInitTexObjLOD(&map1, 0, 0, 0, 0, 0, 0, 0, 0);
-    GXLoadTexObj(&map0, 0);
-    GXLoadTexObj(&map1, 1);
-    GXSetNumTexGens(2);
-    for (std::uint32_t coord = 0; coord < 2; ++coord) {
-      GXSetTexCoordGen2(coord, gx::kTexGenMtx2x4, gx::kTexGenSrcTex0, gx::kIdentityTexMtx, false,
-                        gx::kIdentityPostTexMtx);
-    }
-    GXSetTevOrder(0, 0, 0, 0xFF);
-    GXSetTevOp(0, 3);
-    GXSetNumIndStages(1);
-    GXSetIndTexOrder(0, 1, 1);
-    GXSetIndTexCoordScale(0, 0, 0);
+    const GxStream s = indirect_scene(base, flat);
     const float matrix[2][3] = {{c.row0[0], c.row0[1], c.row0[2]}, {0, 0, 0}};
     GXSetIndTexMtx(c.matrix, matrix, c.scale_exp);
     GXSetTevIndirect(0, 0, c.format, c.bias, c.matrix_id, 0, 0, 0, 0, 0);
-    GxStream s = PictureTest::framing();
-    s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
-    s.draw(GX_QUADS, 0, 4);
-    for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
-                                     {260.0f, 100.0f, 1.0f, 0.0f},
-                                     {260.0f, 200.0f, 1.0f, 1.0f},
-                                     {100.0f, 200.0f, 0.0f, 1.0f}}) {
-      s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
-    }
     GXFlush();
     gx::fifo::drain();
     const std::vector<Rgba> efb = draw_frame(s.span());
