@@ -136,6 +136,32 @@ TEST_F(TextureResolutionTest, ACopyThroughAPaletteIsConvertedAgainWhenOnlyThePal
   EXPECT_TRUE(gpu.take_errors().empty());
 }
 
+TEST_F(TextureResolutionTest, FirstGpuUseOfAPaletteDropsTheTexturesExpandedWithItOnTheCpu) {
+  ASSERT_TRUE(gpu.ready());
+  describe_map0(GX_TF_C8, 0);
+  load_tmem_palette(0x8000);
+  const u32 tlut_id = g_gxState.tmemTluts[0].id;
+  gx::resolve_sampled_textures(samples_map0());
+  ASSERT_EQ(gx::s_textureObjectCaches.size(), 1u);
+  EXPECT_EQ(gx::s_textureObjectCaches.begin()->second.tlutId, tlut_id);
+  EXPECT_FALSE(gx::s_tlutObjectCaches.at(tlut_id).texture) << "a CPU expansion uploads no palette";
+  // The same palette now converts an EFB copy at another address on map 1.
+  GxStream map1;
+  map1.bp(0x81, 0).bp(0x85, 0).bp(0x89, 7 | 7u << 10 | u32{GX_TF_C8} << 20).bp(0x95, 0x6000 >> 5).bp(0x99, 0);
+  fifo_process(map1);
+  const auto copy = std::make_shared<orlith::gfx::TextureRef>();
+  copy->size = {8, 8, 1};
+  g_gxState.copyTexturesByPointer[memory.at(0x6000)] = {copy, 1};
+  gx::ShaderInfo info;
+  info.sampledTextures = 2;
+  gx::resolve_sampled_textures(info);
+  EXPECT_TRUE(gx::s_textureObjectCaches.empty());
+  EXPECT_TRUE(gx::s_tlutObjectCaches.at(tlut_id).dependents.empty());
+  EXPECT_TRUE(gx::s_tlutObjectCaches.at(tlut_id).texture);
+  g_gxState.copyTexturesByPointer.clear();
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
 TEST_F(TextureResolutionTest, APaletteLoadWiderThanTheDeviceAllowsStillMakesAValidPaletteTexture) {
   ASSERT_TRUE(gpu.ready());
   wgpu::Limits limits;
