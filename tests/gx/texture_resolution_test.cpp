@@ -183,6 +183,29 @@ TEST_F(TextureResolutionTest, APaletteLoadWiderThanTheDeviceAllowsStillMakesAVal
   EXPECT_TRUE(gpu.take_errors().empty());
 }
 
+TEST_F(TextureResolutionTest, HostObjectsUploadTheirLevelsOnlyWhenFlaggedAsMipmapped) {
+  ASSERT_TRUE(gpu.ready());
+  GXTexObj_& obj = g_gxState.texObjs[0];
+  obj = {};
+  obj.data = memory.at(0x4000);
+  obj.width = 8;
+  obj.height = 8;
+  obj.format = GX_TF_RGBA8;
+  obj.mode0 = 6u << 5;   // a filter that samples mipmaps
+  obj.mode1 = 32u << 8;  // maximum LOD 2.0
+  obj.id = 77;
+  obj.generation = 1;
+  gx::resolve_sampled_textures(samples_map0());
+  ASSERT_TRUE(g_gxState.boundTextures[0].texture != nullptr);
+  EXPECT_EQ(g_gxState.boundTextures[0].texture->mipCount, 1u);
+  obj.flags = kTexObjMipmapped;
+  obj.generation = 2;
+  identity.content_generation = 2;
+  gx::resolve_sampled_textures(samples_map0());
+  EXPECT_EQ(g_gxState.boundTextures[0].texture->mipCount, 3u);
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
 TEST_F(TextureResolutionTest, IdentifiedObjectAlreadyBoundIsLeftAlone) {
   ASSERT_TRUE(gpu.ready());
   describe_map0(GX_TF_I8);

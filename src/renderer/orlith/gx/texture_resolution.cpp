@@ -47,9 +47,12 @@ struct Geometry {
   u32 width, height, format, levels, bytes;
 };
 
+// Uploads take the levels of objects flagged as mipmapped only: a host object whose filter alone asks for
+// mipmaps may carry its first level alone. Guest textures get the flag from their filter on resolution.
 Geometry geometry_of(const GXTexObj_& obj) {
-  return {trelk::texture_width(obj), trelk::texture_height(obj), trelk::texture_format(obj),
-          trelk::texture_level_count(obj), trelk::texture_byte_size(obj)};
+  const u32 levels = (obj.flags & kTexObjMipmapped) != 0 ? trelk::texture_level_count(obj) : 1;
+  return {trelk::texture_width(obj), trelk::texture_height(obj), trelk::texture_format(obj), levels,
+          trelk::texture_byte_size(obj)};
 }
 
 // U: the copy the caches and replacement lookup see, with the identity the session gives guest memory.
