@@ -157,6 +157,9 @@ TEST(ShaderGeneratorTest, ReservedValuesAreRefusedWithTheirValue) {
        "fetch_attr: Unimplemented GX_RGBA8"},
       {[](ShaderConfig& c) { c.attrs[GX_VA_TEX0] = {.type = GX_INDEX16, .count = 2, .compType = 5}; },
        "fetch_attr: Unimplemented GX_RGBA8"},
+      // Matrix indices have no array: only a damaged stored key names them indexed.
+      {[](ShaderConfig& c) { c.attrs[GX_VA_PNMTXIDX] = {.type = GX_INDEX8, .count = 1, .compType = 0}; },
+       "unhandled vtx attr type 2"},
       {[](ShaderConfig& c) {
          c.attrs[GX_VA_NRM] = {.type = GX_INDEX8, .count = 9, .compType = 5, .nbt3 = 1};
          c.texGens[0].src = 2;  // binormal: its component size is asked of the same type

@@ -24,6 +24,9 @@ std::string array_start(u32 attr) {
 
 Address attr_address(const AttrConfig& cfg, u32 attr, std::string_view vidx, u32 stride, u32 index_offset,
                      u32 element_offset) {
+  // Matrix indices have no array (their descriptor field is one bit); an indexed one would name an
+  // array offset before the first.
+  if (attr < GX_VA_POS && cfg.type != GX_DIRECT) refuse("unhandled vtx attr type {}", cfg.type);
   switch (cfg.type) {
     case GX_DIRECT:
       return {fmt::format("ubuf.vtx_start + {} * {}u + {}u", vidx, stride, index_offset + cfg.offset + element_offset),
