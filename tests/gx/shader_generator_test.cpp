@@ -149,6 +149,12 @@ TEST(ShaderGeneratorTest, ReservedValuesAreRefusedWithTheirValue) {
       {[](ShaderConfig& c) { c.tevStages[0].alphaA = 6, c.tevStages[0].kaSel = 12; }, "invalid kaSel 12"},
       {[](ShaderConfig& c) { c.tevStages[0].indTexWrapT = 7; }, "unhandled indirect wrap 7"},
       {[](ShaderConfig& c) { c.texGens[0].src = 13; }, "unhandled tcg src 13"},
+      {[](ShaderConfig& c) {
+         c.indStageCount = 1;
+         c.indStages[0] = {.texCoord = 0, .texMap = 0, .scaleS = 9};
+         c.tevStages[0].indTexMtxId = 1;
+       },
+       "unhandled indirect scale 9"},
       {[](ShaderConfig& c) { c.tevStages[0].colorOp.op = 4; }, "unimplemented tev op 4"},
       {[](ShaderConfig& c) { c.attrs[GX_VA_TEX0].compType = 6; }, "fetch_attr: Unimplemented GXCompType(6)"},
       // The colour-only packed type on indexed attributes, which the vertex size never checks: read as
