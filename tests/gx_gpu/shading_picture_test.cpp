@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "picture_fixture.hpp"
@@ -170,6 +171,83 @@ TEST_F(ShadingPictureTest, LinearFogMixesTheFogColourByTheModelsFactor) {
   Colour out{};
   for (int i = 0; i < 3; ++i) out[i] = prev[i] * (1 - f) + fog[i] * f;
   expect_near(got, to_rgba(out), "fogged colour");
+}
+
+TEST_F(ShadingPictureTest, EveryOtherFogFunctionMixesTheFogColourByTheModelsFactor) {
+  // The linear test's registers give a fog factor of a / (b - 0.5) - c = 0.5 at depth 0.5.
+  constexpr std::uint32_t kA = 125u << 11, kMagnitude = 12582957, kShift = 1;
+  const float a = std::ldexp(0.25f, kShift), b = std::ldexp(static_cast<float>(kMagnitude) / 8388638.0f, kShift - 1);
+  const float f = std::clamp(a / (b - 0.5f), 0.0f, 1.0f);
+  const struct {
+    std::uint32_t type;
+    float z;
+  } cases[] = {
+      {4, 1 - std::exp2(-8 * f)},
+      {5, 1 - std::exp2(-8 * f * f)},
+      {6, std::exp2(-8 * (1 - f))},
+      {7, std::exp2(-8 * (1 - f) * (1 - f))},
+  };
+  for (const auto& c : cases) {
+    GxStream s = PictureTest::framing();
+    s.bp(0xEE, kA).bp(0xEF, kMagnitude).bp(0xF0, kShift).bp(0xF1, c.type << 21).bp(0xF2, 0x0000FF);
+    s.raw(square({200, 0, 0, 255}).span());
+    const Colour prev = of({200, 0, 0, 255}), fog = of({0, 0, 255, 255});
+    Colour out{};
+    for (int i = 0; i < 3; ++i) out[i] = prev[i] * (1 - c.z) + fog[i] * c.z;
+    expect_near(centre(s), to_rgba(out), ("fog type " + std::to_string(c.type)).c_str());
+  }
+}
+
+// One light above the square's centre, written straight into transform memory; the square's four
+// corners see it alike, so the whole square takes the colour the model gives for one corner.
+TEST_F(ShadingPictureTest, SpotAndSpecularAttenuationScaleTheLightAsTheModelSays) {
+  using Vec3 = std::array<float, 3>;
+  const auto dot = [](const Vec3& x, const Vec3& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  const auto normalised = [&](Vec3 v) {
+    const float length = std::sqrt(dot(v, v));
+    return Vec3{v[0] / length, v[1] / length, v[2] / length};
+  };
+  const Rgba ambient{30, 30, 30, 255}, material{255, 220, 200, 255}, light{200, 160, 120, 255};
+  const Vec3 position{150, 150, 99.5f}, corner{100, 100, -0.5f}, normal{0, 0, 1};
+  enum : std::uint32_t { kSpecular = 1u << 9, kSpot = 1u << 9 | 1u << 10 };
+  const struct Case {
+    const char* name;
+    std::uint32_t attenuation, diffuse;
+    Vec3 cos, dist, dir;
+  } cases[] = {
+      {"spot, clamped diffuse", kSpot, 2, {0, 0, 1}, {0.5f, 0.002f, 0.00002f}, {0, 0, 1}},
+      {"specular, no diffuse", kSpecular, 0, {0, 0, 1}, {1, 0.5f, 0}, normalised({0.6f, 0, 0.8f})},
+      {"specular, clamped diffuse", kSpecular, 2, {0.1f, 0.2f, 0.5f}, {1, 0.5f, 0.25f}, normalised({0.6f, 0, 0.8f})},
+  };
+  for (const Case& c : cases) {
+    GxStream s;
+    s.xf(0x100E, {2u | 1u << 2 | c.diffuse << 7 | c.attenuation});
+    s.xf(0x100A, {0x1E1E1EFFu}).xf(0x100C, {0xFFDCC8FFu});
+    s.xf_floats(0x400, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    s.xf(0x603, {0xC8A078FFu});
+    s.xf_floats(0x604, {c.cos[0], c.cos[1], c.cos[2], c.dist[0], c.dist[1], c.dist[2], position[0], position[1],
+                        position[2], c.dir[0], c.dir[1], c.dir[2]});
+    s.raw(square({0, 0, 0, 255}, true).span());
+
+    const Vec3 to_light{position[0] - corner[0], position[1] - corner[1], position[2] - corner[2]};
+    const float distance = std::sqrt(dot(to_light, to_light));
+    const Vec3 ldir = normalised(to_light);
+    float attn;
+    if (c.attenuation == kSpot) {
+      const float cosine = std::max(0.0f, dot(ldir, c.dir));
+      attn = std::max(0.0f, dot(c.cos, {1, cosine, cosine * cosine}) / dot(c.dist, {1, distance, distance * distance}));
+    } else {
+      const float h = dot(normal, ldir) >= 0 ? std::max(0.0f, dot(normal, c.dir)) : 0.0f;
+      const Vec3 powers{1, h, h * h};
+      const float dist_attn = std::max(0.0f, dot(c.diffuse != 0 ? normalised(c.dist) : c.dist, powers));
+      attn = std::max(0.0f, dot(c.cos, powers) / dist_attn);
+    }
+    const float diff = c.diffuse == 0 ? 1.0f : std::max(0.0f, dot(ldir, normal));
+    Colour lit{};
+    const Colour amb = of(ambient), mat = of(material), lc = of(light);
+    for (int i = 0; i < 3; ++i) lit[i] = mat[i] * std::clamp(amb[i] + attn * diff * lc[i], 0.0f, 1.0f);
+    expect_near(centre(s), to_rgba(lit), c.name);
+  }
 }
 
 // Texels in the console's RGBA8 layout: 4 x 4 blocks of alpha-red pairs, then green-blue pairs.
