@@ -374,5 +374,77 @@ TEST_F(ShadingPictureTest, TextureCoordinatesInEveryComponentTypeSampleTheSameTe
   }
 }
 
+// The indirect matrices written straight into their BP registers: signed 11-bit elements in 1024ths and
+// the scale exponent's five bits split over the three registers of a matrix.
+TEST_F(ShadingPictureTest, OtherIndirectMatricesAndFormatsMoveTheTexelsAsTheModelSays) {
+  static const std::vector<std::uint8_t> base =
+      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  // The indirect coordinate is (alpha, blue, green).
+  static const std::vector<std::uint8_t> blue64 = rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 64, 0}; });
+  static const std::vector<std::uint8_t> alpha128 =
+      rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 0, 128}; });
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>* indirect;
+    std::uint32_t matrix;  // 0-2
+    std::uint32_t words[3];
+    std::uint32_t command;  // the stage's indirect command word
+    float edge_texel;       // where the red-green edge lands, worked out below
+  };
+  // Static matrix 2: mc = 0.25 (256 / 1024), scale bits 18 (exponent 1); format 1 (the coordinate / 8,
+  // floored), bias on T (+1): the S offset is 0.25 x (64 / 8 + 1) x 2 = 4.5 texels, so texel 8 shows
+  // at 8 - 4.5.
+  // S-scaled matrix 0 (id 5) with scale bits 17 (exponent 0), 8-bit format: the coordinate grows by
+  // s x 128 / 256, so texel 8 shows at 8 / 1.5.
+  const Case cases[] = {
+      {"static matrix 2, 5-bit format, T bias",
+       &blue64,
+       2,
+       {2u << 22, 256u, 1u << 22},
+       1u << 2 | 2u << 4 | 3u << 9,
+       8 - 4.5f},
+      {"s-scaled matrix 0", &alpha128, 0, {1u << 22, 0u, 1u << 22}, 5u << 9, 8 / 1.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_up_gx();
+    GXTexObj_ map0{}, map1{};
+    GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
+    GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(c.indirect->data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
+    GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);
+    GXInitTexObjLOD(&map1, 0, 0, 0, 0, 0, 0, 0, 0);
+    GXLoadTexObj(&map0, 0);
+    GXLoadTexObj(&map1, 1);
+    GXSetNumTexGens(2);
+    for (std::uint32_t coord = 0; coord < 2; ++coord) {
+      GXSetTexCoordGen2(coord, gx::kTexGenMtx2x4, gx::kTexGenSrcTex0, gx::kIdentityTexMtx, false,
+                        gx::kIdentityPostTexMtx);
+    }
+    GXSetTevOrder(0, 0, 0, 0xFF);
+    GXSetTevOp(0, 3);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(0, 1, 1);
+    GXSetIndTexCoordScale(0, 0, 0);
+    GXFlush();
+    gx::fifo::drain();
+    GxStream s = PictureTest::framing();
+    for (std::uint32_t k = 0; k < 3; ++k) s.bp(static_cast<std::uint8_t>(0x06 + 3 * c.matrix + k), c.words[k]);
+    s.bp(0x10, c.command);
+    s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
+    s.draw(GX_QUADS, 0, 4);
+    for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
+                                     {260.0f, 100.0f, 1.0f, 0.0f},
+                                     {260.0f, 200.0f, 1.0f, 1.0f},
+                                     {100.0f, 200.0f, 0.0f, 1.0f}}) {
+      s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
+    }
+    const std::vector<Rgba> efb = draw_frame(s.span());
+    // Ten pixels a texel from x = 100.
+    const auto edge = static_cast<std::uint32_t>(100 + c.edge_texel * 10);
+    expect_near(pixel(efb, edge - 4, 150), {255, 0, 0, 0}, "left of the moved edge");
+    expect_near(pixel(efb, edge + 4, 150), {0, 255, 0, 0}, "right of the moved edge");
+  }
+}
+
 }  // namespace
 }  // namespace gx_picture
