@@ -267,16 +267,13 @@ std::vector<std::uint8_t> rgba8_texels(std::uint32_t width, std::uint32_t height
   return out;
 }
 
-TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmount) {
-  // Map 0: 16 x 16, red left of texel 8 and green from it; drawn over 160 pixels, ten a texel.
-  static const std::vector<std::uint8_t> base =
-      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
-  // Map 1: the indirect texture, alpha 8 everywhere: the coordinate (a, b, g) is (8, 0, 0).
-  static const std::vector<std::uint8_t> offsets = rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 0, 8}; });
+// Map 0 (16 x 16) sampled by TEV stage 0 at coordinate 0, offset through indirect stage 0, which reads map
+// 1 (4 x 4) at coordinate 1; both coordinates the vertex's own, both maps nearest so texels keep their edges.
+void load_indirect_pair(const std::vector<std::uint8_t>& base, const std::vector<std::uint8_t>& indirect) {
   GXTexObj_ map0{}, map1{};
   GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
-  GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(offsets.data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
-  GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);  // nearest: texels keep their edges
+  GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(indirect.data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
+  GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);
   GXInitTexObjLOD(&map1, 0, 0, 0, 0, 0, 0, 0, 0);
   GXLoadTexObj(&map0, 0);
   GXLoadTexObj(&map1, 1);
@@ -290,10 +287,10 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
   GXSetNumIndStages(1);
   GXSetIndTexOrder(0, 1, 1);
   GXSetIndTexCoordScale(0, 0, 0);
-  const float matrix[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
-  GXSetIndTexMtx(1, matrix, 0);
-  GXSetTevIndirect(0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
-  GxStream s = PictureTest::framing();
+}
+
+// The 160 x 100 square at (100, 100) with texture coordinates 0..1: position and coordinate 0 direct f32.
+void textured_square(GxStream& s) {
   s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
   s.draw(GX_QUADS, 0, 4);
   for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
@@ -302,6 +299,20 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
                                    {100.0f, 200.0f, 0.0f, 1.0f}}) {
     s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
   }
+}
+
+TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmount) {
+  // Map 0: 16 x 16, red left of texel 8 and green from it; drawn over 160 pixels, ten a texel.
+  static const std::vector<std::uint8_t> base =
+      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  // Map 1: the indirect texture, alpha 8 everywhere: the coordinate (a, b, g) is (8, 0, 0).
+  static const std::vector<std::uint8_t> offsets = rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 0, 8}; });
+  load_indirect_pair(base, offsets);
+  const float matrix[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
+  GXSetIndTexMtx(1, matrix, 0);
+  GXSetTevIndirect(0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+  GxStream s = PictureTest::framing();
+  textured_square(s);
   // The offset is 0.5 x 8 = 4 texels in s: the red-green edge moves from 100 + 8 x 10 to 100 + 4 x 10.
   const float offset_texels = 0.5f * 8.0f;
   const auto edge = static_cast<std::uint32_t>(100 + (8 - offset_texels) * 10);
@@ -408,36 +419,13 @@ TEST_F(ShadingPictureTest, OtherIndirectMatricesAndFormatsMoveTheTexelsAsTheMode
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_up_gx();
-    GXTexObj_ map0{}, map1{};
-    GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
-    GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(c.indirect->data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
-    GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);
-    GXInitTexObjLOD(&map1, 0, 0, 0, 0, 0, 0, 0, 0);
-    GXLoadTexObj(&map0, 0);
-    GXLoadTexObj(&map1, 1);
-    GXSetNumTexGens(2);
-    for (std::uint32_t coord = 0; coord < 2; ++coord) {
-      GXSetTexCoordGen2(coord, gx::kTexGenMtx2x4, gx::kTexGenSrcTex0, gx::kIdentityTexMtx, false,
-                        gx::kIdentityPostTexMtx);
-    }
-    GXSetTevOrder(0, 0, 0, 0xFF);
-    GXSetTevOp(0, 3);
-    GXSetNumIndStages(1);
-    GXSetIndTexOrder(0, 1, 1);
-    GXSetIndTexCoordScale(0, 0, 0);
+    load_indirect_pair(base, *c.indirect);
     GXFlush();
     gx::fifo::drain();
     GxStream s = PictureTest::framing();
     for (std::uint32_t k = 0; k < 3; ++k) s.bp(static_cast<std::uint8_t>(0x06 + 3 * c.matrix + k), c.words[k]);
     s.bp(0x10, c.command);
-    s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
-    s.draw(GX_QUADS, 0, 4);
-    for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
-                                     {260.0f, 100.0f, 1.0f, 0.0f},
-                                     {260.0f, 200.0f, 1.0f, 1.0f},
-                                     {100.0f, 200.0f, 0.0f, 1.0f}}) {
-      s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
-    }
+    textured_square(s);
     const std::vector<Rgba> efb = draw_frame(s.span());
     // Ten pixels a texel from x = 100.
     const auto edge = static_cast<std::uint32_t>(100 + c.edge_texel * 10);
