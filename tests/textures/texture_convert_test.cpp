@@ -94,6 +94,8 @@ std::array<u32, 4> reference_texel(u32 format, const u8* level, u32 width, u32 x
 }
 
 u64 level_bytes(u32 format, u32 w, u32 h) {
+  if (format == 65 || format == 67) return u64{w} * h * (format == 65 ? 1 : 2);
+  if (format == 78) return u64{(w + 3) / 4} * ((h + 3) / 4) * 8;
   const Layout l = layout_of(format);
   return u64{(w + l.block_w - 1) / l.block_w} * ((h + l.block_h - 1) / l.block_h) * l.block_bytes;
 }
@@ -103,41 +105,6 @@ std::vector<u8> random_bytes(std::size_t n, u32 seed) {
   std::vector<u8> out(n);
   for (auto& b : out) b = static_cast<u8>(rng());
   return out;
-}
-
-TEST(TextureConvert, EveryTiledFormatAgreesWithThePerTexelModelAtOddSizesWithMips) {
-  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u}) {
-    for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 3}, {1, 1, 1}, {9, 17, 5}, {64, 8, 2}}) {
-      u64 total = 0;
-      for (u32 m = 0; m < mips; ++m) total += level_bytes(format, std::max(1u, width >> m), std::max(1u, height >> m));
-      const auto input = random_bytes(total, format * 1000 + width);
-      const auto converted = convert_texture(format, width, height, mips, input, TextureCaps{});
-      const bool index = format >= 8 && format <= 10;
-      ASSERT_EQ(converted.format, index ? wgpu::TextureFormat::R16Sint : wgpu::TextureFormat::RGBA8Unorm);
-      const u32 bpp = index ? 2 : 4;
-      u64 in_offset = 0, out_offset = 0;
-      for (u32 m = 0; m < mips; ++m) {
-        const u32 w = std::max(1u, width >> m), h = std::max(1u, height >> m);
-        for (u32 y = 0; y < h; ++y) {
-          for (u32 x = 0; x < w; ++x) {
-            const auto expected = reference_texel(format, input.data() + in_offset, w, x, y);
-            const u8* got = converted.data.data() + out_offset + (u64{y} * w + x) * bpp;
-            if (index) {
-              u16 value;
-              std::memcpy(&value, got, 2);
-              ASSERT_EQ(value, expected[0]) << format << " level " << m << " at " << x << "," << y;
-            } else {
-              for (int c = 0; c < 4; ++c) {
-                ASSERT_EQ(got[c], expected[c]) << format << " level " << m << " at " << x << "," << y << " ch " << c;
-              }
-            }
-          }
-        }
-        in_offset += level_bytes(format, w, h);
-        out_offset += u64{w} * h * bpp;
-      }
-    }
-  }
 }
 
 // The host formats in RGBA8: R8 and RG8 texel by texel through the whole chain, BC1 in rows of
@@ -161,34 +128,38 @@ std::array<u32, 4> reference_host_texel(u32 format, const u8* level, u32 width, 
   return out;
 }
 
-TEST(TextureConvert, HostFormatsWithoutDeviceSupportAgreeWithThePerTexelModel) {
-  for (u32 format : {65u, 67u, 78u}) {
-    for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 3}, {1, 1, 1}, {40, 9, 2}}) {
-      std::vector<u64> level_sizes;
-      for (u32 m = 0; m < mips; ++m) {
-        const u32 w = std::max(1u, width >> m), h = std::max(1u, height >> m);
-        level_sizes.push_back(format == 78 ? u64{(w + 3) / 4} * ((h + 3) / 4) * 8
-                                           : u64{w} * h * (format == 65 ? 1 : 2));
-      }
+// The tiled formats, then the host formats that a device without their texture formats gets in RGBA8.
+TEST(TextureConvert, EveryFormatAgreesWithThePerTexelModelAtOddSizesWithMips) {
+  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u, 65u, 67u, 78u}) {
+    for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 3}, {1, 1, 1}, {9, 17, 5}, {64, 8, 2}}) {
       u64 total = 0;
-      for (u64 size : level_sizes) total += size;
-      const auto input = random_bytes(total, format + width);
+      for (u32 m = 0; m < mips; ++m) total += level_bytes(format, std::max(1u, width >> m), std::max(1u, height >> m));
+      const auto input = random_bytes(total, format * 1000 + width);
       const auto converted = convert_texture(format, width, height, mips, input, TextureCaps{});
-      ASSERT_EQ(converted.format, wgpu::TextureFormat::RGBA8Unorm);
+      const bool index = format >= 8 && format <= 10;
+      ASSERT_EQ(converted.format, index ? wgpu::TextureFormat::R16Sint : wgpu::TextureFormat::RGBA8Unorm);
+      const u32 bpp = index ? 2 : 4;
       u64 in_offset = 0, out_offset = 0;
       for (u32 m = 0; m < mips; ++m) {
         const u32 w = std::max(1u, width >> m), h = std::max(1u, height >> m);
         for (u32 y = 0; y < h; ++y) {
           for (u32 x = 0; x < w; ++x) {
-            const auto expected = reference_host_texel(format, input.data() + in_offset, w, x, y);
-            const u8* got = converted.data.data() + out_offset + (u64{y} * w + x) * 4;
-            for (int c = 0; c < 4; ++c) {
-              ASSERT_EQ(got[c], expected[c]) << format << " level " << m << " at " << x << "," << y << " ch " << c;
+            const auto expected = format >= 65 ? reference_host_texel(format, input.data() + in_offset, w, x, y)
+                                               : reference_texel(format, input.data() + in_offset, w, x, y);
+            const u8* got = converted.data.data() + out_offset + (u64{y} * w + x) * bpp;
+            if (index) {
+              u16 value;
+              std::memcpy(&value, got, 2);
+              ASSERT_EQ(value, expected[0]) << format << " level " << m << " at " << x << "," << y;
+            } else {
+              for (int c = 0; c < 4; ++c) {
+                ASSERT_EQ(got[c], expected[c]) << format << " level " << m << " at " << x << "," << y << " ch " << c;
+              }
             }
           }
         }
-        in_offset += level_sizes[m];
-        out_offset += u64{w} * h * 4;
+        in_offset += level_bytes(format, w, h);
+        out_offset += u64{w} * h * bpp;
       }
     }
   }
@@ -212,8 +183,7 @@ TEST(TextureConvert, ShortInputDecodesEveryWholeRowAndLeavesTheRestZero) {
   for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u, 65u, 67u, 78u}) {
     constexpr u32 kWidth = 21, kHeight = 13;
     const bool host = format >= 65;
-    const u64 full =
-        host ? texel_bytes_end(format, kWidth, kWidth - 1, kHeight - 1) : level_bytes(format, kWidth, kHeight);
+    const u64 full = level_bytes(format, kWidth, kHeight);
     // Past a row end, exactly at one, and one byte short of the whole level.
     for (u64 length : {full / 3 + 5, (full / 2) & ~u64{7}, full - 1}) {
       const auto input = random_bytes(static_cast<std::size_t>(length), format + 7);
