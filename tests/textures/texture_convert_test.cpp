@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "renderer/orlith/textures/mip_reduction.hpp"
 #include "renderer/orlith/textures/replacement_names.hpp"
 #include "renderer/orlith/textures/texture_decode.hpp"
 
@@ -268,6 +270,73 @@ TEST(TextureConvert, ArbitraryMipVerdict) {
   std::fill(flipped.begin(), flipped.begin() + 64, 0);
   EXPECT_TRUE(orlith::gfx::arb_mip_check(4, 4, 3, flipped));
   EXPECT_FALSE(orlith::gfx::arb_mip_check(4, 4, 1, flipped));
+}
+
+// The verdict's model: each level against the 2 x 2 reduction (rounded, edges clamped) of the model's
+// own reduction of the level above; the mean over levels of RMS / 2.56 above 15 is arbitrary.
+std::vector<u8> model_reduce(const std::vector<u8>& src, u32 w, u32 h) {
+  const u32 ow = std::max(1u, w / 2), oh = std::max(1u, h / 2);
+  std::vector<u8> out(u64{ow} * oh * 4);
+  auto at = [&](u32 x, u32 y, u32 c) { return src[(u64{std::min(y, h - 1)} * w + std::min(x, w - 1)) * 4 + c]; };
+  for (u32 y = 0; y < oh; ++y)
+    for (u32 x = 0; x < ow; ++x)
+      for (u32 c = 0; c < 4; ++c) {
+        const u32 sum =
+            at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+        out[(u64{y} * ow + x) * 4 + c] = static_cast<u8>((sum + 2) / 4);
+      }
+  return out;
+}
+
+TEST(MipReduction, ReducesAndComparesLikeTheModel) {
+  for (auto [w, h] : {std::pair{13u, 7u}, {1u, 9u}, {9u, 1u}, {64u, 40u}, {2u, 2u}, {17u, 3u}}) {
+    const auto level = random_bytes(u64{w} * h * 4, w * 100 + h);
+    const u32 ow = std::max(1u, w / 2), oh = std::max(1u, h / 2);
+    std::vector<u8> reduced(u64{ow} * oh * 4);
+    orlith::gfx::reduce_level(level.data(), w, h, ow, oh, reduced.data());
+    EXPECT_EQ(reduced, model_reduce(level, w, h)) << w << "x" << h;
+  }
+  const auto a = random_bytes(300007, 1), b = random_bytes(300007, 2);
+  for (u64 length : {0u, 15u, 16u, 300007u}) {
+    u64 expected = 0;
+    for (u64 i = 0; i < length; ++i) expected += static_cast<u64>((s32{a[i]} - s32{b[i]}) * (s32{a[i]} - s32{b[i]}));
+    EXPECT_EQ(orlith::gfx::squared_difference(a.data(), b.data(), length), expected) << length;
+  }
+  // Bytes as far apart as they go, long enough to need more than one partial sum.
+  const std::vector<u8> zeros(1 << 20, 0), ones(1 << 20, 255);
+  EXPECT_EQ(orlith::gfx::squared_difference(zeros.data(), ones.data(), zeros.size()), u64{255 * 255} << 20);
+}
+
+TEST(TextureConvert, ArbitraryMipVerdictFollowsTheMeanLevelDifference) {
+  u32 arbitrary = 0, plain = 0;
+  for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 4}, {1, 9, 4}, {64, 40, 7}}) {
+    for (u32 amplitude = 0; amplitude <= 120; amplitude += 3) {
+      std::mt19937 rng(amplitude * 31 + width);
+      auto level = random_bytes(u64{width} * height * 4, width);
+      std::vector<u8> chain = level, model = level;
+      f32 total = 0;
+      u32 w = width, h = height;
+      for (u32 m = 1; m < mips; ++m) {
+        model = model_reduce(model, w, h);
+        w = std::max(1u, w / 2), h = std::max(1u, h / 2);
+        f64 squares = 0;
+        for (u8 expected : model) {
+          const s32 noise = static_cast<s32>(rng() % (2 * amplitude + 1)) - static_cast<s32>(amplitude);
+          const u8 stored = static_cast<u8>(std::clamp<s32>(expected + noise, 0, 255));
+          chain.push_back(stored);
+          const f64 d = static_cast<f64>(stored) - static_cast<f64>(expected);
+          squares += d * d;
+        }
+        total += static_cast<f32>(std::sqrt(squares / static_cast<f64>(model.size())) / 2.56);
+      }
+      const bool expected = total / static_cast<f32>(mips - 1) > 15.0f;
+      ASSERT_EQ(orlith::gfx::arb_mip_check(width, height, mips, chain), expected)
+          << width << "x" << height << " amplitude " << amplitude << " score " << total / static_cast<f32>(mips - 1);
+      (expected ? arbitrary : plain) += 1;
+    }
+  }
+  EXPECT_GT(arbitrary, 0u);
+  EXPECT_GT(plain, 0u);
 }
 
 TEST(TlutConvert, EntriesAndPaletteExpansion) {

@@ -8,19 +8,14 @@
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/textures/texture_formats.hpp"
+#include "renderer/orlith/textures/vector_lanes.hpp"
 
 namespace orlith::gfx {
 namespace {
 
 using sablon::load_be16;
 
-// The compiler's vector types: the same code runs on every target, in its SIMD registers where it has them.
-using Bytes8 = u8 __attribute__((vector_size(8)));
-using Bytes16 = u8 __attribute__((vector_size(16)));
-using Lanes16 = u16 __attribute__((vector_size(16)));
-using Signed16 = s16 __attribute__((vector_size(16)));
-using Lanes32 = u32 __attribute__((vector_size(16)));
-using Lanes64 = u64 __attribute__((vector_size(16)));
+using namespace lanes;
 
 constexpr u8 expand4(u32 v) { return static_cast<u8>(v << 4 | v); }
 constexpr u8 expand3(u32 v) { return static_cast<u8>((v << 5) | (v << 2) | (v >> 1)); }
@@ -313,11 +308,7 @@ LevelDecode decode_blocks(u32 width, u32 height, std::span<const u8> in, std::sp
 }
 
 // The eight bytes of a word in 16-bit lanes.
-Lanes16 widen_bytes(u64 bytes) {
-  const Bytes16 b = std::bit_cast<Bytes16>(Lanes64{bytes, 0});
-  return std::bit_cast<Lanes16>(
-      __builtin_shufflevector(b, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
-}
+Lanes16 widen_bytes(u64 bytes) { return low_bytes(std::bit_cast<Bytes16>(Lanes64{bytes, 0})); }
 
 // Which colour index 3 of a three-colour block is: CMPR's average made transparent, or BC1's
 // transparent black.
