@@ -6,6 +6,7 @@
 #include <bit>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/environment.hpp"
@@ -21,6 +22,7 @@ using sablon::test::NativeGxHost;
 constexpr u32 kXfb = 0x00200000;
 constexpr u32 kXfbBytes = 640 * 480 * 2;
 constexpr u32 kToken = 0x1234;
+constexpr u32 kRaisedToken = 0x5678;
 constexpr u8 kQuads = 0x80;
 
 struct Point {
@@ -46,6 +48,7 @@ GxStream frame_stream() {
   s.bp(0x53, 21u << 12 | 22u << 18).bp(0x54, 21u);
   s.bp(0x4F, 0xFFu << 8 | 0xFF).bp(0x50, 0).bp(0x51, 0xFFFFFF);
   s.bp(0x52, 1u << 14 | 1u << 11);
+  s.bp(0x48, kRaisedToken);
   s.bp(0x52, 1u << 14);
   s.bp(0x47, kToken);
   s.bp(0x45, 2);
@@ -85,19 +88,22 @@ TEST(NativeGxFifo, ChunkSizeChangesNeitherTheXfbNorTheCallbacks) {
   const GxStream stream = frame_stream();
   const Outcome whole = run_in_chunks(host, stream.span(), stream.size());
 
-  ASSERT_EQ(whole.calls.size(), 4u);
-  for (const HostCall& copy : {whole.calls[0], whole.calls[1]}) {
+  // Each pixel-engine write reaches the host after the display copies before it are written.
+  ASSERT_EQ(whole.calls.size(), 5u);
+  for (const HostCall& copy : {whole.calls[0], whole.calls[2]}) {
     EXPECT_EQ(copy.kind, HostCall::Kind::WriteCopy);
     EXPECT_EQ(copy.reg_or_address & 0x1FFFFFFF, kXfb);
     EXPECT_EQ(copy.value_or_size, kXfbBytes);
     EXPECT_EQ(copy.flags & kMorvikNativeGxCopyDisplay, kMorvikNativeGxCopyDisplay);
   }
-  EXPECT_EQ(whole.calls[2].kind, HostCall::Kind::BpWrite);
-  EXPECT_EQ(whole.calls[2].reg_or_address, kMorvikNativeGxBpPeToken);
-  EXPECT_EQ(whole.calls[2].value_or_size, kToken);
-  EXPECT_EQ(whole.calls[3].kind, HostCall::Kind::BpWrite);
-  EXPECT_EQ(whole.calls[3].reg_or_address, kMorvikNativeGxBpPeDone);
-  EXPECT_EQ(whole.calls[3].value_or_size, kMorvikNativeGxBpPeFinishValue);
+  const std::pair<u32, u32> pixel_engine[] = {{kMorvikNativeGxBpPeTokenRaise, kRaisedToken},
+                                              {kMorvikNativeGxBpPeToken, kToken},
+                                              {kMorvikNativeGxBpPeDone, kMorvikNativeGxBpPeFinishValue}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const HostCall& call = whole.calls[i == 0 ? 1 : i + 2];
+    EXPECT_EQ(call.kind, HostCall::Kind::BpWrite) << i;
+    EXPECT_EQ(std::make_pair(call.reg_or_address, call.value_or_size), pixel_engine[i]) << i;
+  }
   // Opaque red in integer BT.601: Y = ((66 * 255 + 128) >> 8) + 16 = 82, U = ((-38 * 255 + 128) >> 8) + 128
   // = 90, V = ((112 * 255 + 128) >> 8) + 128 = 240; the pair's bytes are Y0, U, Y1, V.
   const std::vector<u8> red_pair = {82, 90, 82, 240};
