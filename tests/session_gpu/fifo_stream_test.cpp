@@ -1,5 +1,6 @@
 // A guest FIFO with a draw, display copies, a PE token and a PE finish, fed through the main table in
-// chunks of every size: the host sees the same XFB bytes and the same callbacks in the same order.
+// chunks of every size: the host sees the same XFB bytes and the same callbacks in the same order. Peeks
+// see every command received before them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,6 +282,43 @@ TEST(NativeGxFifo, OwnedOutputWaitsForMaterialisationAndPresentsFromTheCopy) {
   EXPECT_EQ(host.status().failed, 0u);
   host.stop();
   EXPECT_EQ(host.status().failed, 0u);
+}
+
+// A display copy of the EFB's top-left width x height pixels that clears them to an opaque colour.
+GxStream clearing_copy(u32 width, u32 height, u8 red, u8 green, u8 blue) {
+  GxStream s;
+  s.bp(0x49, 0).bp(0x4A, (width - 1) | (height - 1) << 10).bp(0x4B, kXfb >> 5).bp(0x4D, 2 * width >> 5);
+  s.bp(0x4E, 256).bp(0x4F, red | 0xFFu << 8).bp(0x50, blue | u32{green} << 8).bp(0x51, 0xFFFFFF);
+  s.bp(0x52, 1u << 14 | 1u << 11);
+  return s;
+}
+
+TEST(NativeGxFifo, PeeksSeeEveryCommandReceivedSoFar) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  ASSERT_TRUE(host.start());
+  const MorvikNativeGxApi* api = host.api();
+  const auto feed = [&](const GxStream& s) { return api->fifo(s.span().data(), static_cast<u32>(s.size())); };
+  u32 value = 0;
+  ASSERT_EQ(feed(clearing_copy(640, 528, 0x11, 0x22, 0x33)), 1u);
+  // The EFB format keeps no alpha, so peeks read it as opaque.
+  ASSERT_EQ(api->peek(0, 400, 300, &value), 1u);
+  EXPECT_EQ(value, 0xFF112233u);
+  ASSERT_EQ(api->peek(0, 639, 527, &value), 1u);
+  EXPECT_EQ(value, 0xFF112233u);
+  ASSERT_EQ(feed(clearing_copy(320, 240, 0xC0, 0x80, 0x40)), 1u);
+  ASSERT_EQ(api->peek(0, 100, 100, &value), 1u);
+  EXPECT_EQ(value, 0xFFC08040u) << "the clear since the last read";
+  ASSERT_EQ(api->peek(0, 400, 300, &value), 1u);
+  EXPECT_EQ(value, 0xFF112233u);
+  EXPECT_EQ(api->peek(0, 640, 0, &value), 0u);
+  EXPECT_EQ(api->peek(0, 0, 528, &value), 0u);
+  EXPECT_EQ(api->peek(3, 0, 0, &value), 0u);
+  EXPECT_EQ(api->peek(0, 0, 0, nullptr), 0u);
+  EXPECT_EQ(host.status().failed, 0u);
+  host.stop();
+  EXPECT_EQ(api->peek(0, 100, 100, &value), 0u) << "no session";
 }
 
 }  // namespace
