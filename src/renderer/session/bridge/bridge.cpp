@@ -66,20 +66,7 @@ wgpu::Buffer create_buffer(const char* label, std::uint64_t size, wgpu::BufferUs
 TextureWithSampler create_target(const char* label, std::uint32_t width, std::uint32_t height,
                                  wgpu::TextureFormat format, wgpu::TextureUsage usage, const wgpu::Sampler& sampler,
                                  std::uint32_t samples) {
-  const wgpu::TextureDescriptor descriptor{
-      .label = label,
-      .usage = usage,
-      .dimension = wgpu::TextureDimension::e2D,
-      .size = {width, height, 1},
-      .format = format,
-      .mipLevelCount = 1,
-      .sampleCount = samples,
-  };
-  TextureWithSampler target;
-  target.texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-  target.view = target.texture.CreateView();
-  target.size = descriptor.size;
-  target.format = format;
+  TextureWithSampler target = orlith::webgpu::create_texture_target(label, width, height, format, usage, samples);
   target.sampler = sampler;
   return target;
 }
