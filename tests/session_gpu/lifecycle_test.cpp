@@ -39,6 +39,21 @@ class ScopedVariable {
   std::string name_;
 };
 
+// A file name in the temporary folder that no earlier run used.
+std::filesystem::path fresh_path(const std::string& stem) {
+  return std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(std::random_device{}()) + ".csv");
+}
+
+// A session started with `variable` naming `path`, two presents of a grey frame, and the stop.
+void present_twice_with(NativeGxHost& host, const char* variable, const std::filesystem::path& path) {
+  const ScopedVariable named{variable, path.string()};
+  ASSERT_TRUE(host.start());
+  std::vector<u8> xfb(640 * 480 * 2, 0x80);
+  EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
+  EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
+  host.stop();
+}
+
 class NativeGxSession : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display"; }
@@ -135,8 +150,7 @@ TEST_F(NativeGxSession, FixedDisplayAspectMustBeWidthColonHeight) {
 
 TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
   ASSERT_TRUE(host) << host.error();
-  const auto path =
-      std::filesystem::temp_directory_path() / ("frame-times-" + std::to_string(std::random_device{}()) + ".csv");
+  const auto path = fresh_path("frame-times");
   {
     std::ofstream existing{path};
     existing << "kept\n";
@@ -150,14 +164,7 @@ TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
     host.stop();
   }
   std::filesystem::remove(path);
-  {
-    const ScopedVariable times{"MORVIK_FRAME_TIMES", path.string()};
-    ASSERT_TRUE(host.start());
-    std::vector<u8> xfb(640 * 480 * 2, 0x80);
-    EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
-    EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
-    host.stop();
-  }
+  present_twice_with(host, "MORVIK_FRAME_TIMES", path);
   std::ifstream file{path};
   std::string header, first, second, extra;
   std::getline(file, header);
@@ -173,16 +180,8 @@ TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
 
 TEST_F(NativeGxSession, EachPresentLeavesOneScanoutRecordInTheSourceLane) {
   ASSERT_TRUE(host) << host.error();
-  const auto path =
-      std::filesystem::temp_directory_path() / ("present-trace-" + std::to_string(std::random_device{}()) + ".csv");
-  {
-    const ScopedVariable trace{"MORVIK_GX_HITCH_TRACE", path.string()};
-    ASSERT_TRUE(host.start());
-  }
-  std::vector<u8> xfb(640 * 480 * 2, 0x80);
-  ASSERT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
-  ASSERT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
-  host.stop();
+  const auto path = fresh_path("present-trace");
+  present_twice_with(host, "MORVIK_GX_HITCH_TRACE", path);
   // lane,thread,event,ns,cycles,frame,detail: the scanout's records are event 2 with the packet's number.
   std::ifstream file{path};
   std::vector<std::vector<std::string>> source;
