@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "renderer/orlith/frame/frame_slot_pool.hpp"
 #include "platform/clock.hpp"
+#include "renderer/orlith/frame/frame_slot_pool.hpp"
 #include "renderer/orlith/frame/thread_cpu.hpp"
 
 namespace worker = orlith::gfx::render_worker;
