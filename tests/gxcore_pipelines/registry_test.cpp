@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,12 @@ namespace {
 
 namespace gfx = orlith::gfx;
 
+std::vector<std::string> g_errors;
+
+void keep_errors(OrlithLogLevel level, const char*, const char* message, std::uint32_t length) {
+  if (level >= kOrlithLogError) g_errors.emplace_back(message, length);
+}
+
 struct Config {
   std::uint32_t version = 2;
   std::uint32_t id = 0;
@@ -23,12 +30,14 @@ struct Config {
 // The registry without a device: builders are counted and return no pipeline.
 class Registry : public ::testing::Test {
  protected:
-  void start(wgpu::BackendType backend) {
+  void SetUp() override {
     saved_ = orlith::g_config;
     folder_ = std::filesystem::temp_directory_path() /
               ("orlith-registry-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder_);
     folder_text_ = folder_.string();
+  }
+  void start(wgpu::BackendType backend) {
     orlith::g_config.cacheDir = folder_text_.c_str();
     orlith::g_config.seedDir = folder_text_.c_str();
     orlith::g_config.logLevel = kOrlithLogError;
@@ -113,6 +122,27 @@ TEST_F(Registry, CompileThreadsBuildQueuedEntriesAndUrgentRequestsWait) {
   EXPECT_TRUE(built(normal));
   EXPECT_TRUE(gfx::pipeline_ready(normal));
   EXPECT_EQ(builds_.load(), 2);
+}
+
+// A cache whose schema cannot be laid down is given up inside its transaction; the registry runs on.
+TEST_F(Registry, ACacheWhoseSchemaCannotBeRebuiltIsGivenUpCleanly) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_ / "pipeline_cache.db").string().c_str(), &db), SQLITE_OK);
+  // An old schema value asks for the table to be dropped, but a view of that name cannot be.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE orlith_schema(value INTEGER); INSERT INTO orlith_schema VALUES (0);"
+                         "CREATE VIEW pipeline_cache AS SELECT 1;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  g_errors.clear();
+  orlith::g_config.logCallback = keep_errors;
+  start(wgpu::BackendType::WebGPU);
+  gfx::begin_pipeline_frame();
+  EXPECT_TRUE(built(request(1)));
+  ASSERT_FALSE(g_errors.empty());
+  EXPECT_TRUE(g_errors[0].starts_with("Failed to initialize pipeline cache schema")) << g_errors[0];
+  for (const std::string& line : g_errors) EXPECT_EQ(line.find("roll back"), std::string::npos) << line;
 }
 
 TEST(StoredNativeConfigs, RowsOutsideTheGeneratorsRangesAreRefused) {
