@@ -168,6 +168,11 @@ TEST_F(ImageFiles, DdsHeadersAreCheckedBeforeTheirLevelsAreTaken) {
       {"sizes that would wrap",
        {.width = 0xFFFFFFFF, .height = 0xFFFFFFFF, .mips = 33, .flags = 0x21007, .caps = 0x401008},
        false},
+      // (2^31 + 46341) x (2^31 - 46340) RGBA texels need 2^64 + 166832 bytes: wrapped, the sum would be
+      // just what the file holds.
+      {"RGBA sizes that wrap onto the file's length",
+       {.width = 2147529989, .height = 2147437308, .pixelFlags = 0x41, .fourcc = "\0\0\0", .data = 166832},
+       false},
       {"zero width", {.width = 0}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(parses(c.spec), c.accepted) << c.what;
@@ -207,6 +212,7 @@ TEST(TextureFormats, SizesCountWholeBlocksPerLevel) {
   EXPECT_EQ(calc_texture_size(wgpu::TextureFormat::RGBA8Unorm, 640, 528, 1), 1'351'680u);
   EXPECT_EQ(calc_texture_size(wgpu::TextureFormat::BC1RGBAUnorm, 6, 6, 2), 40u);
   EXPECT_EQ(calc_texture_size(wgpu::TextureFormat::RGBA8Unorm, 4, 4, 0), 0u);
+  EXPECT_EQ(calc_texture_size(wgpu::TextureFormat::RGBA8Unorm, 2147529989, 2147437308, 1), ~std::uint64_t{0});
   EXPECT_FALSE(orlith::gfx::is_block_aligned(wgpu::TextureFormat::BC1RGBAUnorm, 8, 6));
   EXPECT_TRUE(orlith::gfx::is_block_aligned(wgpu::TextureFormat::RGBA8Unorm, 3, 5));
   EXPECT_FALSE(orlith::gfx::is_block_aligned(wgpu::TextureFormat::RGBA8Unorm, 0, 5));
