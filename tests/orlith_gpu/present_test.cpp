@@ -1,6 +1,8 @@
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform_fixture.hpp"
@@ -128,6 +130,33 @@ TEST_F(PlatformTest, AProfilerFrameNeverEndedDoesNotStopLaterFramesFromBeingMeas
     prof::frame_end(next);
   });
   orlith::gfx::gpu_synchronize();
+}
+
+}  // namespace
+}  // namespace orlith_test
+
+namespace orlith_test {
+namespace {
+
+// The overlay's GPU objects are rebuilt for a new display scale only once the render worker, which may be
+// drawing with them, is parked.
+TEST_F(PlatformTest, AScaleChangeRebuildsTheOverlayOnlyWhileTheWorkerIsParked) {
+  present_frames(1);  // the overlay has seen its first scale
+  std::atomic<bool> started{false}, rebuilt{false}, rebuilt_while_drawing{false};
+  orlith::gfx::render_worker::enqueue_work([&] {
+    started = true;
+    // Stands for a present drawing the overlay: it gives the main thread ample time to rebuild.
+    for (int i = 0; i < 100 && !rebuilt; ++i) std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    rebuilt_while_drawing = rebuilt.load();
+  });
+  while (!started) std::this_thread::yield();
+  OrlithWindowSize size = orlith::window::get_window_size();
+  size.displayScale *= 2;
+  orlith::imgui::new_frame(size);
+  rebuilt = true;
+  orlith::gfx::gpu_synchronize();
+  EXPECT_FALSE(rebuilt_while_drawing);
+  EXPECT_TRUE(orlith::imgui::freeze());  // the frame started after the rebuild is whole
 }
 
 }  // namespace
