@@ -156,6 +156,28 @@ TEST_F(ScanoutTest, FramesAtHalfTheRefreshRateGetOneGeneratedImageOnTheGrid) {
   }
 }
 
+TEST_F(ScanoutTest, AGeneratedImageWhoseRefreshHasPassedIsDroppedAndTheRealOneShown) {
+  scanout_frame(uniform_image({100, 60, 20}));
+  advance(kGameFrame);
+  scanout_frame(uniform_image({110, 70, 30}));
+  // The worker wakes only after the generated image's refresh and the real image's are both over.
+  g_now += 3 * kRefresh;
+  std::this_thread::sleep_for(std::chrono::milliseconds{20});
+  gfx::gpu_synchronize();
+  std::vector<Shown> shown;
+  {
+    std::lock_guard lock{g_shownMutex};
+    shown = g_shown;
+  }
+  ASSERT_EQ(shown.size(), 2u) << "the two real frames, without the late generated image";
+  const std::vector<std::uint8_t> last =
+      gfx::read_texture_rgba8(shown[1].source->texture, shown[1].source->size, shown[1].source->format);
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last[0], 110);
+  EXPECT_EQ(last[1], 70);
+  EXPECT_EQ(last[2], 30);
+}
+
 TEST_F(ScanoutTest, AnImageThatIsNotRgba8IsPresentedAtOnce) {
   auto image = uniform_image({1, 2, 3});
   image->format = wgpu::TextureFormat::BGRA8Unorm;  // presented plainly, without a copy into the ring
