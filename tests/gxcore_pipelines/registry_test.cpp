@@ -257,6 +257,24 @@ TEST_F(Registry, UberPipelinesOfAKnownVariantComeFirstAndUnknownOnesWaitForTheRe
   EXPECT_EQ(gfx::queuedPipelines.load(), 0u);
 }
 
+TEST(CompileThreads, AQuarterOfTheHardwareAtMostFourUnlessTheVariableAsks) {
+  struct Case {
+    bool lock;
+    std::uint32_t hardware;
+    const char* variable;
+    std::uint32_t threads;
+  };
+  const Case cases[] = {
+      {true, 7, nullptr, 1},  {true, 8, nullptr, 2}, {true, 12, nullptr, 3}, {true, 15, nullptr, 3},
+      {true, 64, nullptr, 4}, {true, 0, nullptr, 1}, {true, 12, "32", 16},   {true, 12, "6", 6},
+      {true, 12, "0", 3},     {true, 12, "many", 3}, {false, 12, "8", 1},    {false, 64, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gfx::compile_threads_for(c.lock, c.hardware, c.variable), c.threads)
+        << c.lock << " " << c.hardware << " " << (c.variable != nullptr ? c.variable : "unset");
+  }
+}
+
 TEST(StoredNativeConfigs, RowsOutsideTheGeneratorsRangesAreRefused) {
   gfx::gxcore::PipelineConfig config;
   config.pipeline_key.shader.num_tev_stages = 1;
