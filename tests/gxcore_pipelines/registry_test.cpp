@@ -257,6 +257,55 @@ TEST_F(Registry, UberPipelinesOfAKnownVariantComeFirstAndUnknownOnesWaitForTheRe
   EXPECT_EQ(gfx::queuedPipelines.load(), 0u);
 }
 
+// Rows of the file as (type, config_version), oldest first.
+std::vector<std::pair<int, int>> stored_rows(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  std::vector<std::pair<int, int>> rows;
+  if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, config_version FROM pipeline_cache ORDER BY rowid", -1, &statement,
+                           nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        rows.emplace_back(sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1));
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// A start drops rows of older configuration versions, keeps newer ones without loading them, and lays the
+// table down anew in a file of another schema version.
+TEST_F(Registry, StartPrunesOlderVersionsAndKeepsNewerOnesUnloaded) {
+  const std::filesystem::path file = folder_ / "pipeline_cache.db";
+  const auto make_file = [&](int schema) {
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE orlith_schema(value INTEGER); INSERT INTO orlith_schema VALUES (" + std::to_string(schema) +
+        ");"
+        "CREATE TABLE pipeline_cache (type INTEGER NOT NULL, hash INTEGER NOT NULL, config_version INTEGER NOT NULL,"
+        " config_size INTEGER NOT NULL, config BLOB NOT NULL, first_frame_used INTEGER NOT NULL,"
+        " PRIMARY KEY (type, hash));"
+        "INSERT INTO pipeline_cache VALUES (1, 1, 18, 4, x'12000000', 0), (1, 2, 20, 4, x'14000000', 0),"
+        " (3, 3, 12, 4, x'0c000000', 0), (3, 4, 14, 4, x'0e000000', 0), (0, 5, 1, 4, x'01000000', 0);";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  make_file(1);
+  start(wgpu::BackendType::WebGPU);
+  EXPECT_EQ(gfx::queuedPipelines.load() + gfx::createdPipelines.load(), 0u) << "nothing of another version loads";
+  gfx::shutdown_pipeline_cache();
+  EXPECT_EQ(stored_rows(file), (std::vector<std::pair<int, int>>{{1, 20}, {3, 14}}));
+
+  make_file(0);
+  gfx::initialize_pipeline_cache();
+  gfx::shutdown_pipeline_cache();
+  EXPECT_TRUE(stored_rows(file).empty());
+}
+
 TEST(CompileThreads, AQuarterOfTheHardwareAtMostFourUnlessTheVariableAsks) {
   struct Case {
     bool lock;
