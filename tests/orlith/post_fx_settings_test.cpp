@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "renderer/orlith/effects/post_fx.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
 
 namespace {
 
@@ -69,6 +70,23 @@ TEST_F(PostFxSettings, NumbersOutsideTheirRangeOrWithoutDigitsKeepThePreviousVal
   ::setenv("TAZEL_ORLITH_FAR_BLUR_END", "20001", 1);
   fx::read_environment();
   EXPECT_FLOAT_EQ(fx::settings().farEnd, 20001);
+}
+
+TEST_F(PostFxSettings, WithoutTheCoreFeaturesOnlyBloomCounts) {
+  const bool saved = orlith::webgpu::g_hasCoreFeatures;
+  for (const bool core : {false, true}) {
+    orlith::webgpu::g_hasCoreFeatures = core;
+    fx::reset_flags();
+    fx::set_torch_light(true);
+    fx::set_far_blur(true);
+    EXPECT_EQ(fx::any_enabled(), core);
+    EXPECT_EQ(fx::torch_light_enabled(), core);
+    EXPECT_EQ(fx::far_blur_enabled(), core);
+    fx::set_bloom(true);
+    EXPECT_TRUE(fx::any_enabled());
+    EXPECT_TRUE(fx::bloom_enabled());
+  }
+  orlith::webgpu::g_hasCoreFeatures = saved;
 }
 
 }  // namespace
