@@ -36,22 +36,42 @@ std::string& dump_folder() {
   return folder;
 }
 
-std::shared_ptr<TextureWithSampler> uniform_image(std::array<std::uint8_t, 3> rgb) {
+// An image of RGBA rows, top row first.
+std::shared_ptr<TextureWithSampler> image_of(std::uint32_t width, std::uint32_t height,
+                                             const std::vector<std::uint8_t>& pixels) {
   auto image = std::make_shared<TextureWithSampler>();
   const wgpu::TextureDescriptor descriptor{
       .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
-      .size = {kWidth, kHeight, 1},
+      .size = {width, height, 1},
       .format = wgpu::TextureFormat::RGBA8Unorm};
   image->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
   image->view = image->texture.CreateView();
   image->size = descriptor.size;
   image->format = descriptor.format;
-  std::vector<std::uint8_t> pixels;
-  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
   const wgpu::TexelCopyTextureInfo to{.texture = image->texture};
-  const wgpu::TexelCopyBufferLayout layout{.bytesPerRow = kWidth * 4, .rowsPerImage = kHeight};
+  const wgpu::TexelCopyBufferLayout layout{.bytesPerRow = width * 4, .rowsPerImage = height};
   orlith::webgpu::g_queue.WriteTexture(&to, pixels.data(), pixels.size(), &layout, &descriptor.size);
   return image;
+}
+
+std::shared_ptr<TextureWithSampler> uniform_image(std::array<std::uint8_t, 3> rgb) {
+  std::vector<std::uint8_t> pixels;
+  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
+  return image_of(kWidth, kHeight, pixels);
+}
+
+// Grey columns of the pattern 0, 1, 1, 0 (dark, light) moved right by shift columns and brightened by lift.
+std::vector<std::uint8_t> grey_columns(std::uint32_t width, std::uint32_t height, std::uint32_t shift,
+                                       std::uint8_t lift) {
+  constexpr std::array<std::uint8_t, 4> kPattern{0, 1, 1, 0};
+  std::vector<std::uint8_t> pixels;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const auto grey = static_cast<std::uint8_t>((kPattern[(x + 4 - shift % 4) % 4] != 0 ? 179 : 77) + lift);
+      pixels.insert(pixels.end(), {grey, grey, grey, 255});
+    }
+  }
+  return pixels;
 }
 
 double smoothstep(double edge0, double edge1, double x) {
@@ -154,6 +174,27 @@ TEST_F(ScanoutTest, FramesAtHalfTheRefreshRateGetOneGeneratedImageOnTheGrid) {
     EXPECT_EQ(static_cast<std::uint8_t>(ppm[i + 1]), 70);
     EXPECT_EQ(static_cast<std::uint8_t>(ppm[i + 2]), 30);
   }
+}
+
+// Columns that move by two pixels while the whole picture brightens by 21 levels: every tile's best match still
+// misses by more than the scene-cut test allows, so the image between is the nearer real frame unchanged,
+// although the blend would have trusted the motion a little.
+TEST_F(ScanoutTest, ASceneCutShowsTheNearerRealFrameBetweenTheTwo) {
+  constexpr std::uint32_t kCutWidth = 64, kCutHeight = 8;
+  const std::vector<std::uint8_t> prior = grey_columns(kCutWidth, kCutHeight, 0, 0);
+  scanout_frame(image_of(kCutWidth, kCutHeight, prior));
+  advance(kGameFrame);
+  scanout_frame(image_of(kCutWidth, kCutHeight, grey_columns(kCutWidth, kCutHeight, 2, 21)));
+  advance(kGameFrame);
+  std::vector<Shown> shown;
+  {
+    std::lock_guard lock{g_shownMutex};
+    shown = g_shown;
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  const std::vector<std::uint8_t> between =
+      gfx::read_texture_rgba8(shown[1].source->texture, shown[1].source->size, shown[1].source->format);
+  EXPECT_EQ(between, prior);
 }
 
 TEST_F(ScanoutTest, AGeneratedImageWhoseRefreshHasPassedIsDroppedAndTheRealOneShown) {
