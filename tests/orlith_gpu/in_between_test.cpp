@@ -116,5 +116,35 @@ TEST_F(InBetweenTest, ADumpedGameFrameWritesItsRealFrameAndEveryStep) {
                                              "frame000042-between3.ppm", "frame000042-real.ppm"}));
 }
 
+// With the pass switch set, a dumped single in-between frame is also written after each operation it replays.
+TEST_F(InBetweenTest, TheDumpPassesSwitchWritesTheInBetweenFrameAfterEachOperation) {
+  if (!in_own_process()) {
+    // A single in-between frame is drawn only without the steady present clock.
+    EXPECT_TRUE(passes_in_own_process("TAZEL_ORLITH_FRAME_INTERP_DUMP_PASSES=1 TAZEL_ORLITH_PRESENT_CLOCK=0"));
+    return;
+  }
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  dump_folder() = (std::filesystem::temp_directory_path() / ("pass-dump-" + std::to_string(stamp))).string();
+  std::filesystem::create_directories(dump_folder());
+  gfx::Neighbours n = gfx::neighbours();
+  n.interp_frame_steps = [] { return 1; };
+  n.interp_game_frame_number = [] { return std::uint64_t{7}; };
+  n.interp_dump_frame = [](std::uint64_t frame) { return frame == 7; };
+  n.interp_dump_directory = [] { return dump_folder().c_str(); };
+  gfx::install_neighbours(n);
+  game_frame();
+  g_now += 33'000'000;
+  game_frame();
+  advance(33'000'000, 1'000'000);
+  std::vector<std::string> names;
+  for (const auto& file : std::filesystem::directory_iterator(dump_folder())) {
+    names.push_back(file.path().filename().string());
+  }
+  std::filesystem::remove_all(dump_folder());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame000007-between-op0.ppm", "frame000007-between.ppm",
+                                             "frame000007-real.ppm"}));
+}
+
 }  // namespace
 }  // namespace orlith_test

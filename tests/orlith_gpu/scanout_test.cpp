@@ -18,6 +18,7 @@
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/present_trace.hpp"
 
 namespace orlith_test {
 namespace {
@@ -217,6 +218,33 @@ TEST_F(ScanoutTest, AGeneratedImageWhoseRefreshHasPassedIsDroppedAndTheRealOneSh
   EXPECT_EQ(last[0], 110);
   EXPECT_EQ(last[1], 70);
   EXPECT_EQ(last[2], 30);
+}
+
+// With the present log on, a generating frame and a dropped generated image each leave their line.
+TEST_F(ScanoutTest, ThePresentLogNotesGeneratedAndDroppedImages) {
+  if (!in_own_process()) {
+    EXPECT_TRUE(passes_in_own_process("TAZEL_ORLITH_PRESENT_LOG=1"));  // read once, when the library loads
+    return;
+  }
+  namespace trace = morvik::present_trace;
+  trace::allocate_from_environment();
+  ASSERT_NE(trace::text_lines, nullptr);
+  scanout_frame(uniform_image({100, 60, 20}));
+  advance(kGameFrame);
+  scanout_frame(uniform_image({110, 70, 30}));
+  g_now += 3 * kRefresh;
+  std::this_thread::sleep_for(std::chrono::milliseconds{20});
+  gfx::gpu_synchronize();
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < std::min(trace::text_count.load(), trace::kTextLines); ++i) {
+    lines.emplace_back(trace::text_lines[i]);
+  }
+  trace::write_and_free();
+  const auto logged = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
+  };
+  EXPECT_TRUE(logged("[scanout-interpolation] frame=")) << "the second frame generated an image";
+  EXPECT_TRUE(logged("[present] dropped-generated frame=")) << "and that image came too late";
 }
 
 TEST_F(ScanoutTest, AnImageThatIsNotRgba8IsPresentedAtOnce) {
