@@ -118,6 +118,16 @@ class ScanoutTest : public PlatformTest {
     gfx::end_frame(present);
     gfx::gpu_synchronize();
   }
+  // Two frames at half the refresh rate, after which the worker wakes only once the second frame's generated
+  // image and its real image are both overdue.
+  void two_frames_seen_late() {
+    scanout_frame(uniform_image({100, 60, 20}));
+    advance(kGameFrame);
+    scanout_frame(uniform_image({110, 70, 30}));
+    g_now += 3 * kRefresh;
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+    gfx::gpu_synchronize();
+  }
   // Lets the worker's idle tick see each moment of driven time.
   void advance(std::int64_t ns) {
     for (std::int64_t t = 0; t < ns; t += kStep) {
@@ -199,13 +209,7 @@ TEST_F(ScanoutTest, ASceneCutShowsTheNearerRealFrameBetweenTheTwo) {
 }
 
 TEST_F(ScanoutTest, AGeneratedImageWhoseRefreshHasPassedIsDroppedAndTheRealOneShown) {
-  scanout_frame(uniform_image({100, 60, 20}));
-  advance(kGameFrame);
-  scanout_frame(uniform_image({110, 70, 30}));
-  // The worker wakes only after the generated image's refresh and the real image's are both over.
-  g_now += 3 * kRefresh;
-  std::this_thread::sleep_for(std::chrono::milliseconds{20});
-  gfx::gpu_synchronize();
+  two_frames_seen_late();
   std::vector<Shown> shown;
   {
     std::lock_guard lock{g_shownMutex};
@@ -229,12 +233,7 @@ TEST_F(ScanoutTest, ThePresentLogNotesGeneratedAndDroppedImages) {
   namespace trace = morvik::present_trace;
   trace::allocate_from_environment();
   ASSERT_NE(trace::text_lines, nullptr);
-  scanout_frame(uniform_image({100, 60, 20}));
-  advance(kGameFrame);
-  scanout_frame(uniform_image({110, 70, 30}));
-  g_now += 3 * kRefresh;
-  std::this_thread::sleep_for(std::chrono::milliseconds{20});
-  gfx::gpu_synchronize();
+  two_frames_seen_late();
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < std::min(trace::text_count.load(), trace::kTextLines); ++i) {
     lines.emplace_back(trace::text_lines[i]);

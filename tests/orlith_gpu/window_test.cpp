@@ -3,10 +3,9 @@
 #include <SDL3/SDL.h>
 #include <fmt/format.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
-
-#include <cstring>
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
