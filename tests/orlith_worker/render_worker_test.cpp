@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "renderer/orlith/frame/frame_slot_pool.hpp"
 #include "renderer/orlith/frame/thread_cpu.hpp"
 
@@ -83,9 +84,10 @@ TEST_F(RenderWorker, ShutdownRunsWhatWasQueuedAndTheStoppedWorkerRunsOnTheCaller
 }
 
 TEST_F(RenderWorker, RegistersItsThreadForCpuAccounting) {
+  // Spins for 30 ms of the worker's own processor time, however busy the machine is.
   worker::enqueue_work([] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds{30};
-    while (std::chrono::steady_clock::now() < until) {
+    const u64 start = sablon::platform::thread_cpu_ns();
+    while (sablon::platform::thread_cpu_ns() - start < 30'000'000u) {
     }
   });
   worker::synchronize();
