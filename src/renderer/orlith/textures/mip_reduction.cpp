@@ -62,9 +62,8 @@ u64 squared_difference(const u8* a, const u8* b, u64 bytes) {
       Bytes16 x, y;
       std::memcpy(&x, a + i, 16);
       std::memcpy(&y, b + i, 16);
-      const Bytes16 larger = std::bit_cast<Bytes16>(x > y);
-      const Bytes16 d = ((x - y) & larger) | ((y - x) & ~larger);
-      const Lanes16 low = low_bytes(d), high = high_bytes(d);
+      // A difference wraps in its 16-bit lane, but its square, at most 255 squared, comes out exact.
+      const Lanes16 low = low_bytes(x) - low_bytes(y), high = high_bytes(x) - high_bytes(y);
       const Lanes16 low_squares = low * low, high_squares = high * high;
       sum += low_words(low_squares) + high_words(low_squares) + low_words(high_squares) + high_words(high_squares);
     }
