@@ -9,8 +9,10 @@
 
 #include "driven_presents.hpp"
 #include "platform_fixture.hpp"
+#include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/render_worker.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
@@ -84,6 +86,38 @@ TEST_F(InBetweenTest, InBetweenFramesArePresentedInOrderAndEvenlySpaced) {
                 static_cast<double>(kStep))
         << i;
   }
+}
+
+// The platform's present step: submit, then let the depth peek and readbacks follow the submission.
+void present_and_follow(wgpu::CommandEncoder& encoder) {
+  present(encoder);
+  gfx::after_submit();
+}
+
+TEST_F(InBetweenTest, PresentsDueWhileAFrameIsEncodedLeaveItsDepthSnapshotForItsOwnSubmission) {
+  constexpr std::int64_t kPeriod = 33'000'000;
+  const auto frame = [](bool presentsFallDue) {
+    ASSERT_TRUE(gfx::begin_frame(false));
+    gfx::finish();  // the last pass, with the snapshot, is encoded into the still open frame encoder
+    // Held in-between presents fall due before the frame is submitted and submit encoders of their own.
+    if (presentsFallDue) gfx::render_worker::enqueue_work([] { g_now += kPeriod; });
+    gfx::end_frame(present_and_follow);
+    gfx::gpu_synchronize();
+  };
+  frame(false);
+  g_now += kPeriod;
+  frame(false);  // leaves in-between presents queued
+  std::uint32_t z = 0;
+  EXPECT_FALSE(orlith_peek_z(0, 0, &z));  // asks for a snapshot of the next frame
+  frame(true);
+  bool read = false;
+  for (int poll = 0; poll < 200 && !read; ++poll) {
+    orlith_pump_framebuffer_readback();
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    read = gfx::depth_peek::read_latest(639, 479, z);
+  }
+  ASSERT_TRUE(read);
+  EXPECT_EQ(z, 0x800000u);  // the fixture's clear depth
 }
 
 std::string& dump_folder() {
