@@ -4,6 +4,7 @@
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
@@ -52,6 +53,40 @@ TEST_F(PeekTest, ColourAndDepthPeeksReturnWhatWasDrawn) {
   // A new game frame forgets the colour capture.
   record_cleared_frame();
   EXPECT_FALSE(orlith_color_peek_ready());
+}
+
+// Presents frames until the armed frame-buffer readback has completed and is taken.
+bool take_readback(const std::uint8_t** pixels, std::uint32_t* width, std::uint32_t* height) {
+  for (int poll = 0; poll < 200; ++poll) {
+    if (orlith_take_framebuffer_readback(pixels, width, height)) return true;
+    orlith_pump_framebuffer_readback();
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  }
+  return false;
+}
+
+TEST_F(PeekTest, TakenReadbackPixelsStayAsTakenWhileTheNextReadbackCompletes) {
+  clear_color = {1, 0, 0, 1};
+  orlith_request_framebuffer_readback();
+  present_frames(1);
+  const std::uint8_t* first = nullptr;
+  std::uint32_t width = 0, height = 0;
+  ASSERT_TRUE(take_readback(&first, &width, &height));
+  ASSERT_EQ(width * height, 640u * 528u);
+  const std::vector<std::uint8_t> red(first, first + 8);
+  EXPECT_EQ(red, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255}));
+
+  clear_color = {0, 0, 1, 1};
+  orlith_request_framebuffer_readback();
+  present_frames(1);
+  for (int poll = 0; poll < 40; ++poll) {  // the second readback completes meanwhile, untaken
+    orlith_pump_framebuffer_readback();
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>(first, first + 8), red) << "the taken bytes were overwritten";
+  const std::uint8_t* second = nullptr;
+  ASSERT_TRUE(take_readback(&second, &width, &height));
+  EXPECT_EQ(std::vector<std::uint8_t>(second, second + 4), (std::vector<std::uint8_t>{0, 0, 255, 255}));
 }
 
 TEST(DepthPeekValues, ReadsMaskTheLatestSnapshotAndStayInsideIt) {
