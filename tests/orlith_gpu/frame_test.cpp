@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -5,12 +6,16 @@
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/offscreen.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/frame/staging.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/gx/enums.hpp"
+#include "renderer/orlith/textures/conversion_entries.hpp"
+#include "renderer/orlith/textures/copy_conversion.hpp"
 
 namespace orlith_test {
 namespace {
@@ -160,6 +165,68 @@ TEST_F(FrameTest, StagingPushesAlignAsTheirAreasRequire) {
   EXPECT_EQ(stats[4], 24u);
   EXPECT_EQ(stats[5], gfx::align_uniform(100) + 16 + gfx::kUniformBindingWindow);  // finish keeps a binding window
   EXPECT_EQ(stats[8], 1536u);
+}
+
+// With the texture unit's EFB-copy conversions, as the library starts them.
+class DepthCopyTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    more_neighbours = gfx::install_texture_entries;
+    FrameTest::SetUp();
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    more_neighbours = nullptr;
+  }
+  // A copy target as the texture unit makes them for conversion passes.
+  static gfx::TextureHandle copy_target(std::uint32_t width, std::uint32_t height) {
+    auto target = std::make_shared<gfx::TextureRef>();
+    const wgpu::TextureDescriptor descriptor{.usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::TextureBinding |
+                                                      wgpu::TextureUsage::RenderAttachment,
+                                             .size = {width, height, 1},
+                                             .format = wgpu::TextureFormat::RGBA8Unorm};
+    target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
+    target->view = target->attachmentView = target->texture.CreateView();
+    target->size = descriptor.size;
+    target->format = descriptor.format;
+    return target;
+  }
+};
+
+TEST_F(DepthCopyTest, AnOffscreenPassCopiesItsDepth) {
+  const gfx::TextureHandle target = copy_target(64, 32);
+  ASSERT_TRUE(gfx::begin_frame(false));
+  gfx::begin_offscreen(64, 32);  // clears depth to 0: GX depth 0xFFFFFF
+  gfx::resolve_pass(target, {0, 0, 64, 32}, false, false, false, {0, 0, 0, 0}, 0, GX_TF_Z16);
+  gfx::end_offscreen();
+  gfx::finish();
+  gfx::end_frame(submit_only);
+  gfx::gpu_synchronize();
+  const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
+  ASSERT_EQ(copy.size(), 64u * 32u * 4u);
+  // Z16 holds the depth's high byte in red, green and blue and its middle byte in alpha.
+  EXPECT_TRUE(std::all_of(copy.begin(), copy.end(), [](std::uint8_t b) { return b == 255; }));
+}
+
+TEST_F(DepthCopyTest, WithoutCoreFeaturesAnUnscaledDepthCopyWritesNothing) {
+  // The conversions of a device without the core feature set have no depth pipelines.
+  const auto use_core_features = [](bool on) {
+    gfx::gpu_synchronize();
+    orlith::webgpu::g_hasCoreFeatures = on;
+    gfx::tex_copy_conv::shutdown();
+    gfx::tex_copy_conv::initialize();
+  };
+  use_core_features(false);
+  clear_color = {0.2f, 0.4f, 0.6f, 1};
+  const gfx::TextureHandle target = copy_target(64, 32);
+  ASSERT_TRUE(gfx::begin_frame(false));
+  gfx::resolve_pass(target, {0, 0, 64, 32}, false, false, false, {0, 0, 0, 0}, 0, GX_TF_Z16);
+  gfx::finish();
+  gfx::end_frame(submit_only);
+  use_core_features(true);
+  const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
+  ASSERT_EQ(copy.size(), 64u * 32u * 4u);
+  EXPECT_TRUE(std::all_of(copy.begin(), copy.end(), [](std::uint8_t b) { return b == 0; })) << "colour was copied";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace orlith_test {
 std::array<float, 4> PlatformTest::clear_color{0, 0, 0, 1};
 std::string PlatformTest::seed_dir;
 OrlithBackend PlatformTest::backend = kOrlithBackendVulkan;
+void (*PlatformTest::more_neighbours)(orlith::gfx::Neighbours&) = nullptr;
 
 namespace {
 
@@ -61,6 +62,7 @@ void PlatformTest::SetUp() {
   if (g_cacheFolder.empty()) g_cacheFolder = make_cache_folder();
   orlith::gfx::Neighbours neighbours;
   neighbours.gx_frame_state = test_gx_state;
+  if (more_neighbours != nullptr) more_neighbours(neighbours);
   orlith::gfx::install_neighbours(neighbours);
   OrlithStartConfig config{};
   config.appName = "OrlithTest";

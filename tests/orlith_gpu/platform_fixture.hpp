@@ -34,6 +34,8 @@ class PlatformTest : public ::testing::Test {
   static std::array<float, 4> clear_color;
   static std::string seed_dir;  // empty: the executable's folder
   static OrlithBackend backend;
+  // Adds entries to the frame core's neighbours the fixture installs; null: the GX clear colour only.
+  static void (*more_neighbours)(orlith::gfx::Neighbours&);
 
  protected:
   void SetUp() override;
