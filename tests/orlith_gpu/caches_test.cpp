@@ -12,11 +12,6 @@ namespace {
 
 namespace gfx = orlith::gfx;
 
-void submit(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-}
-
 class CachesTest : public PlatformTest {
  protected:
   // Ends frames until the game-frame index is at `index`, each frame's end-of-frame work done.
@@ -24,7 +19,7 @@ class CachesTest : public PlatformTest {
     while (gfx::current_frame() < index) {
       ASSERT_TRUE(gfx::begin_frame(false));
       gfx::finish();
-      gfx::end_frame(submit);
+      gfx::end_frame(submit_frame);
       gfx::gpu_synchronize();
     }
   }

@@ -31,13 +31,6 @@ std::uint8_t to_byte(float value) { return static_cast<std::uint8_t>(std::lround
 
 Rgba to_rgba(const std::array<float, 4>& c) { return {to_byte(c[0]), to_byte(c[1]), to_byte(c[2]), to_byte(c[3])}; }
 
-// A present callback of the library's kind: submit the frame, present nothing.
-void submit_only(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-  gfx::after_submit();
-}
-
 std::vector<Rgba> read_efb() {
   gfx::gpu_synchronize();
   const orlith::webgpu::TextureWithSampler& efb = *orlith::webgpu::present_source();
@@ -69,7 +62,7 @@ TEST_F(FrameTest, PartialClearsWriteOnlyTheirChannels) {
       ASSERT_TRUE(gfx::begin_frame(false));
       gfx::resolve_pass(nullptr, {0, 0, 640, 528}, c.colour, c.alpha, false, second, 0, gfx::kGxTfRgba8);
       gfx::finish();
-      gfx::end_frame(submit_only);
+      gfx::end_frame(submit_frame);
       wait_for_pipelines();
     }
     const Rgba a = to_rgba(first), b = to_rgba(second);
@@ -96,7 +89,7 @@ TEST_F(FrameTest, ResolveCopiesTheRectangleIntoATexture) {
   // The copy is taken before the next pass clears the EFB to black.
   gfx::resolve_pass(target, {100, 50, 64, 32}, true, true, true, {0, 0, 0, 1}, 1, gfx::kGxTfRgba8);
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
   const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
   ASSERT_EQ(copy.size(), 64u * 32u * 4u);
@@ -119,7 +112,7 @@ TEST_F(FrameTest, ASegmentedFrameEqualsTheUnsegmentedOne) {
     }
     gfx::resolve_pass(nullptr, {0, 0, 640, 528}, true, false, false, {1, 1, 0, 0}, 0, gfx::kGxTfRgba8);
     gfx::finish();
-    gfx::end_frame(submit_only);
+    gfx::end_frame(submit_frame);
     return read_efb();
   };
   record(false);
@@ -133,14 +126,14 @@ TEST_F(FrameTest, ASegmentedFrameEqualsTheUnsegmentedOne) {
 
 TEST_F(FrameTest, EndingOrSegmentingWithNothingRecordingDoesNothing) {
   EXPECT_EQ(gfx::current_frame_id(), 0u);
-  gfx::end_frame(submit_only);  // the stop after a refused frame
+  gfx::end_frame(submit_frame);  // the stop after a refused frame
   EXPECT_FALSE(gfx::segment_frame());
   EXPECT_EQ(gfx::push_uniform("x", 1), gfx::Range{});
   EXPECT_FALSE(gfx::staging_has_capacity(0, 0, 0, 0, 0));
   ASSERT_TRUE(gfx::begin_frame(false));
   EXPECT_NE(gfx::current_frame_id(), 0u);
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
 }
 
@@ -157,7 +150,7 @@ TEST_F(FrameTest, StagingPushesAlignAsTheirAreasRequire) {
   const std::array<std::uint8_t, 3 * 300> rows{};
   EXPECT_EQ(gfx::push_texture_data(rows.data(), 300, 3), (gfx::Range{0, 1536}));
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
   // The frame's statistics: draws, merged draws, then staged vertex, uniform, index, storage and texel bytes.
   const auto* stats = static_cast<const std::uint32_t*>(orlith_get_stats());
@@ -200,7 +193,7 @@ TEST_F(DepthCopyTest, AnOffscreenPassCopiesItsDepth) {
   gfx::resolve_pass(target, {0, 0, 64, 32}, false, false, false, {0, 0, 0, 0}, 0, GX_TF_Z16);
   gfx::end_offscreen();
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
   const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
   ASSERT_EQ(copy.size(), 64u * 32u * 4u);
@@ -222,7 +215,7 @@ TEST_F(DepthCopyTest, WithoutCoreFeaturesAnUnscaledDepthCopyWritesNothing) {
   ASSERT_TRUE(gfx::begin_frame(false));
   gfx::resolve_pass(target, {0, 0, 64, 32}, false, false, false, {0, 0, 0, 0}, 0, GX_TF_Z16);
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   use_core_features(true);
   const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
   ASSERT_EQ(copy.size(), 64u * 32u * 4u);

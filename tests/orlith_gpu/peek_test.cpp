@@ -13,16 +13,10 @@ namespace {
 
 namespace gfx = orlith::gfx;
 
-void submit(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-  gfx::after_submit();
-}
-
 void record_cleared_frame() {
   ASSERT_TRUE(gfx::begin_frame(false));
   gfx::finish();
-  gfx::end_frame(submit);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
 }
 

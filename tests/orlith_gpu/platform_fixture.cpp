@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
 
 namespace orlith_test {
 
@@ -34,6 +35,12 @@ std::string make_cache_folder() {
 }
 
 }  // namespace
+
+void submit_frame(wgpu::CommandEncoder& encoder) {
+  const wgpu::CommandBuffer commands = encoder.Finish();
+  orlith::webgpu::g_queue.Submit(1, &commands);
+  orlith::gfx::after_submit();
+}
 
 Screenshot capture_window(SDL_Window* window) {
   const SDL_PropertiesID props = SDL_GetWindowProperties(window);

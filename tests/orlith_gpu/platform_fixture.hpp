@@ -26,6 +26,9 @@ struct Screenshot {
   Pixel at(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// A present callback of the library's kind: submits the frame and follows the submission, presents nothing.
+void submit_frame(wgpu::CommandEncoder& encoder);
+
 // Captures the window's current contents with an outside tool, as a person would see them.
 Screenshot capture_window(SDL_Window* window);
 

@@ -18,11 +18,6 @@ using gfx::CommandType;
 
 bool g_orthographic = false;
 
-void submit(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-}
-
 // What the recording passes hold, read as the render worker will read them.
 class RecordingTest : public PlatformTest {
  protected:
@@ -41,7 +36,7 @@ class RecordingTest : public PlatformTest {
   static void end() {
     if (gfx::is_offscreen()) gfx::end_offscreen();
     gfx::finish();
-    gfx::end_frame(submit);
+    gfx::end_frame(submit_frame);
     gfx::gpu_synchronize();
   }
   static gfx::RenderPass& current() { return gfx::g_recordingFrame->passes[gfx::g_currentRenderPass]; }
