@@ -120,6 +120,59 @@ TEST_F(InBetweenTest, PresentsDueWhileAFrameIsEncodedLeaveItsDepthSnapshotForIts
   EXPECT_EQ(z, 0x800000u);  // the fixture's clear depth
 }
 
+TEST_F(InBetweenTest, ASlowGameFrameWithoutInBetweenFramesIsHeldBackPartOfAPeriod) {
+  constexpr std::int64_t kPeriod = 33'000'000;
+  constexpr std::int64_t kStep = 250'000;
+  gfx::Neighbours n = gfx::neighbours();
+  n.interp_frame_verdict = [] { return false; };
+  gfx::install_neighbours(n);
+  game_frame();
+  g_now += kPeriod;
+  const auto shown = [] {
+    std::lock_guard lock{g_shownMutex};
+    return g_shown;
+  };
+  const auto held_frame = [&](std::size_t presents) {
+    const std::size_t before = shown().size();
+    const std::int64_t ended = g_now.load();
+    game_frame();
+    advance(kPeriod, kStep);
+    const std::vector<Shown> now = shown();
+    EXPECT_EQ(now.size(), before + presents);
+    // Three steps: held back by 3/4 of the period.
+    EXPECT_NEAR(static_cast<double>(now.back().at - ended), kPeriod * 3.0 / 4, static_cast<double>(kStep));
+    EXPECT_NE(now.back().source, orlith::webgpu::present_source()) << "the held copy is shown";
+  };
+  held_frame(1);
+  // The held copy is on screen, so the next slow frame first shows it again at once.
+  const std::int64_t repeated_at = g_now.load();
+  held_frame(2);
+  const std::vector<Shown> all = shown();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[2].at, repeated_at);
+  EXPECT_EQ(all[2].source, all[1].source);
+}
+
+TEST_F(InBetweenTest, TheFrameRateCountsThePresentsOfTheLastSecond) {
+  const std::uint64_t shown_before = orlith_get_shown_frames();
+  const std::int64_t start = g_now.load();
+  for (const std::int64_t at : {0, 20'000'000, 40'000'000}) {
+    g_now = start + at;
+    gfx::after_present();
+  }
+  EXPECT_FLOAT_EQ(gfx::calculate_fps(), 50.0f);
+  g_now = start + 100'000'000;
+  gfx::after_present();
+  EXPECT_FLOAT_EQ(gfx::calculate_fps(), 30.0f);
+  g_now = start + 1'000'000'000;  // the first present is exactly one second old and still counts
+  EXPECT_FLOAT_EQ(gfx::calculate_fps(), 30.0f);
+  g_now = start + 1'000'000'001;
+  EXPECT_FLOAT_EQ(gfx::calculate_fps(), 25.0f);
+  g_now = start + 1'040'000'001;
+  EXPECT_FLOAT_EQ(gfx::calculate_fps(), 0.0f) << "one present gives no rate";
+  EXPECT_EQ(orlith_get_shown_frames(), shown_before + 4);
+}
+
 std::string& dump_folder() {
   static std::string folder;
   return folder;
