@@ -11,9 +11,11 @@
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/interp_staging.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/render_worker.hpp"
+#include "renderer/orlith/frame/staging.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 
@@ -171,6 +173,45 @@ TEST_F(InBetweenTest, TheFrameRateCountsThePresentsOfTheLastSecond) {
   g_now = start + 1'040'000'001;
   EXPECT_FLOAT_EQ(gfx::calculate_fps(), 0.0f) << "one present gives no rate";
   EXPECT_EQ(orlith_get_shown_frames(), shown_before + 4);
+}
+
+TEST_F(InBetweenTest, AConstantsPushLeavingNoFullBindingWindowOverflowsAndTheNextClaimDoubles) {
+  constexpr std::uint64_t kClaimed = 3 * 0x1000000;  // 16 MiB for each of the three steps
+  std::vector<std::uint8_t> block(kClaimed + 0x100000);
+  ASSERT_TRUE(gfx::begin_frame(false));
+  const std::uint64_t slot = gfx::recording_frame_slot();
+  EXPECT_EQ(gfx::push_interp_uniform(slot, block.data(), kClaimed - 4096), (gfx::Range{0, kClaimed - 4096}));
+  // 4096 bytes remain: 4000 fit; then fewer than the 3840 of a binding window remain.
+  EXPECT_EQ(gfx::push_interp_uniform(slot, block.data(), 4000).size, 4000u);
+  EXPECT_EQ(gfx::push_interp_uniform(slot, block.data(), 100), gfx::Range{});
+  gfx::finish();
+  gfx::end_frame(present);
+  gfx::gpu_synchronize();
+
+  ASSERT_TRUE(gfx::begin_frame(false));
+  EXPECT_EQ(gfx::push_interp_uniform(gfx::recording_frame_slot(), block.data(), block.size()).size, block.size())
+      << "the claim after an overflow asks for twice the size";
+  gfx::finish();
+  gfx::end_frame(present);
+  gfx::gpu_synchronize();
+}
+
+TEST_F(InBetweenTest, InBetweenDataIsUploadedIntoBuffersThatGrowInSteps) {
+  EXPECT_FALSE(gfx::g_interpUniformBuffer);
+  game_frame();
+  g_now += 33'000'000;
+  ASSERT_TRUE(gfx::begin_frame(false));
+  const std::vector<std::uint8_t> bytes(0x100000);
+  const std::uint64_t slot = gfx::recording_frame_slot();
+  EXPECT_EQ(gfx::push_interp_uniform(slot, bytes.data(), 10).size, 10u);
+  EXPECT_EQ(gfx::push_interp_vertices(slot, bytes.data(), bytes.size()).size, bytes.size());
+  gfx::finish();
+  gfx::end_frame(present);
+  gfx::gpu_synchronize();
+  ASSERT_TRUE(gfx::g_interpUniformBuffer);
+  EXPECT_EQ(gfx::g_interpUniformBuffer.GetSize(), 0x2000000u) << "12 bytes and a binding window, in 32 MiB steps";
+  ASSERT_TRUE(gfx::g_interpVertexBuffer);
+  EXPECT_EQ(gfx::g_interpVertexBuffer.GetSize(), 3u * 0x2AAB00) << "at least 8 MiB, in steps of 0x2AAB00";
 }
 
 std::string& dump_folder() {
