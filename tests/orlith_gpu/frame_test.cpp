@@ -124,6 +124,24 @@ TEST_F(FrameTest, ASegmentedFrameEqualsTheUnsegmentedOne) {
   EXPECT_TRUE(plain == segmented);
 }
 
+TEST_F(FrameTest, ScissorsAndRegionClearsReachingPastThePassAreCutToIt) {
+  clear_color = {0, 0, 0, 1};
+  gfx::clear::PipelineConfig config;
+  config.depthWrite = false;
+  const wgpu::RenderPipeline region_clear = gfx::clear::create_pipeline(config);
+  ASSERT_TRUE(gfx::begin_frame(false));
+  const gfx::ClipRect past_the_edge{600, 0, 100, 528};  // x 600 and width 100 on a 640-wide pass
+  gfx::set_scissor(past_the_edge);
+  gfx::machine_copy_clear(region_clear, past_the_edge, {1, 1, 1, 1}, 0);
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  const std::vector<Rgba> efb = read_efb();
+  ASSERT_EQ(efb.size(), 640u * 528u);
+  EXPECT_EQ(efb[599], (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(efb[600], (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(efb[528 * 640 - 1], (Rgba{255, 255, 255, 255}));
+}
+
 TEST_F(FrameTest, EndingOrSegmentingWithNothingRecordingDoesNothing) {
   EXPECT_EQ(gfx::current_frame_id(), 0u);
   gfx::end_frame(submit_frame);  // the stop after a refused frame
