@@ -49,6 +49,25 @@ TEST_F(PeekTest, ColourAndDepthPeeksReturnWhatWasDrawn) {
   EXPECT_FALSE(orlith_color_peek_ready());
 }
 
+TEST_F(PeekTest, ColourPeeksStretchTheConfiguredFrameBufferOverTheEfb) {
+  clear_color = {0, 0, 0, 1};
+  gfx::clear::PipelineConfig config;
+  config.depthWrite = false;
+  ASSERT_TRUE(gfx::begin_frame(false));
+  // The lower half of the 528-row EFB white; the 480 configured rows map onto it at 1.1 rows each.
+  gfx::machine_copy_clear(gfx::clear::create_pipeline(config), {0, 264, 640, 264}, {1, 1, 1, 1}, 0);
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  gfx::gpu_synchronize();
+  std::uint32_t argb = 0;
+  ASSERT_TRUE(orlith_peek_argb(0, 239, &argb));  // row floor(239.5 x 1.1) = 263
+  EXPECT_EQ(argb, 0xFF000000u);
+  ASSERT_TRUE(orlith_peek_argb(639, 240, &argb));  // row floor(240.5 x 1.1) = 264
+  EXPECT_EQ(argb, 0xFFFFFFFFu);
+  EXPECT_TRUE(orlith_peek_argb(0, 479, &argb));
+  EXPECT_FALSE(orlith_peek_argb(0, 480, &argb));
+}
+
 // Presents frames until the armed frame-buffer readback has completed and is taken.
 bool take_readback(const std::uint8_t** pixels, std::uint32_t* width, std::uint32_t* height) {
   for (int poll = 0; poll < 200; ++poll) {
