@@ -142,6 +142,45 @@ TEST_F(FrameTest, ScissorsAndRegionClearsReachingPastThePassAreCutToIt) {
   EXPECT_EQ(efb[528 * 640 - 1], (Rgba{255, 255, 255, 255}));
 }
 
+TEST_F(FrameTest, RasterTargetsOfTwiceTheSizeGetTheEfbPassAgainAtTwiceTheScale) {
+  const auto target = [](wgpu::TextureFormat format, wgpu::TextureUsage usage) {
+    orlith::webgpu::TextureWithSampler t;
+    const wgpu::TextureDescriptor descriptor{.usage = usage, .size = {1280, 1056, 1}, .format = format};
+    t.texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
+    t.view = t.texture.CreateView();
+    t.size = descriptor.size;
+    t.format = format;
+    return t;
+  };
+  const orlith::webgpu::TextureWithSampler colour =
+      target(orlith::webgpu::g_frameBuffer.format, wgpu::TextureUsage::RenderAttachment | wgpu::TextureUsage::CopySrc);
+  const orlith::webgpu::TextureWithSampler depth =
+      target(orlith::webgpu::g_graphicsConfig.depthFormat, wgpu::TextureUsage::RenderAttachment);
+  gfx::gpu_synchronize();
+  gfx::machine_raster_targets(colour, colour, depth, 2);
+  clear_color = {0, 0, 0, 1};
+  gfx::clear::PipelineConfig config;
+  config.depthWrite = false;
+  ASSERT_TRUE(gfx::begin_frame(false));
+  gfx::machine_copy_clear(gfx::clear::create_pipeline(config), {600, 0, 40, 528}, {1, 1, 1, 1}, 0);
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  gfx::gpu_synchronize();
+  gfx::machine_raster_targets({}, {}, {}, 1);
+  const std::vector<std::uint8_t> raster = gfx::read_texture_rgba8(colour.texture, colour.size, colour.format);
+  ASSERT_EQ(raster.size(), 1280u * 1056u * 4u);
+  const auto at = [&](std::size_t x, std::size_t y) {
+    const std::uint8_t* p = &raster[(y * 1280 + x) * 4];
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(at(1199, 0), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(at(1200, 0), (Rgba{255, 255, 255, 255})) << "the region clear is scaled once";
+  EXPECT_EQ(at(1279, 1055), (Rgba{255, 255, 255, 255}));
+  const std::vector<Rgba> efb = read_efb();
+  EXPECT_EQ(efb[599], (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(efb[600], (Rgba{255, 255, 255, 255}));
+}
+
 TEST_F(FrameTest, EndingOrSegmentingWithNothingRecordingDoesNothing) {
   EXPECT_EQ(gfx::current_frame_id(), 0u);
   gfx::end_frame(submit_frame);  // the stop after a refused frame
