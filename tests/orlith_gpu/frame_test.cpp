@@ -126,9 +126,7 @@ TEST_F(FrameTest, ASegmentedFrameEqualsTheUnsegmentedOne) {
 
 TEST_F(FrameTest, ScissorsAndRegionClearsReachingPastThePassAreCutToIt) {
   clear_color = {0, 0, 0, 1};
-  gfx::clear::PipelineConfig config;
-  config.depthWrite = false;
-  const wgpu::RenderPipeline region_clear = gfx::clear::create_pipeline(config);
+  const wgpu::RenderPipeline region_clear = colour_clear_pipeline();
   ASSERT_TRUE(gfx::begin_frame(false));
   const gfx::ClipRect past_the_edge{600, 0, 100, 528};  // x 600 and width 100 on a 640-wide pass
   gfx::set_scissor(past_the_edge);
@@ -158,14 +156,7 @@ TEST_F(FrameTest, RasterTargetsOfTwiceTheSizeGetTheEfbPassAgainAtTwiceTheScale) 
       target(orlith::webgpu::g_graphicsConfig.depthFormat, wgpu::TextureUsage::RenderAttachment);
   gfx::gpu_synchronize();
   gfx::machine_raster_targets(colour, colour, depth, 2);
-  clear_color = {0, 0, 0, 1};
-  gfx::clear::PipelineConfig config;
-  config.depthWrite = false;
-  ASSERT_TRUE(gfx::begin_frame(false));
-  gfx::machine_copy_clear(gfx::clear::create_pipeline(config), {600, 0, 40, 528}, {1, 1, 1, 1}, 0);
-  gfx::finish();
-  gfx::end_frame(submit_frame);
-  gfx::gpu_synchronize();
+  record_white_rectangle({600, 0, 40, 528});
   gfx::machine_raster_targets({}, {}, {}, 1);
   const std::vector<std::uint8_t> raster = gfx::read_texture_rgba8(colour.texture, colour.size, colour.format);
   ASSERT_EQ(raster.size(), 1280u * 1056u * 4u);

@@ -50,15 +50,8 @@ TEST_F(PeekTest, ColourAndDepthPeeksReturnWhatWasDrawn) {
 }
 
 TEST_F(PeekTest, ColourPeeksStretchTheConfiguredFrameBufferOverTheEfb) {
-  clear_color = {0, 0, 0, 1};
-  gfx::clear::PipelineConfig config;
-  config.depthWrite = false;
-  ASSERT_TRUE(gfx::begin_frame(false));
   // The lower half of the 528-row EFB white; the 480 configured rows map onto it at 1.1 rows each.
-  gfx::machine_copy_clear(gfx::clear::create_pipeline(config), {0, 264, 640, 264}, {1, 1, 1, 1}, 0);
-  gfx::finish();
-  gfx::end_frame(submit_frame);
-  gfx::gpu_synchronize();
+  record_white_rectangle({0, 264, 640, 264});
   std::uint32_t argb = 0;
   ASSERT_TRUE(orlith_peek_argb(0, 239, &argb));  // row floor(239.5 x 1.1) = 263
   EXPECT_EQ(argb, 0xFF000000u);

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "renderer/orlith/effects/clear.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
 namespace orlith_test {
@@ -40,6 +42,12 @@ void submit_frame(wgpu::CommandEncoder& encoder) {
   const wgpu::CommandBuffer commands = encoder.Finish();
   orlith::webgpu::g_queue.Submit(1, &commands);
   orlith::gfx::after_submit();
+}
+
+wgpu::RenderPipeline colour_clear_pipeline() {
+  orlith::gfx::clear::PipelineConfig config;
+  config.depthWrite = false;
+  return orlith::gfx::clear::create_pipeline(config);
 }
 
 Screenshot capture_window(SDL_Window* window) {
@@ -93,6 +101,15 @@ void PlatformTest::present_frame() {
   orlith_update();
   ASSERT_TRUE(orlith_begin_frame());
   orlith_end_frame();
+}
+
+void PlatformTest::record_white_rectangle(const orlith::gfx::ClipRect& rect) {
+  clear_color = {0, 0, 0, 1};
+  ASSERT_TRUE(orlith::gfx::begin_frame(false));
+  orlith::gfx::machine_copy_clear(colour_clear_pipeline(), rect, {1, 1, 1, 1}, 0);
+  orlith::gfx::finish();
+  orlith::gfx::end_frame(submit_frame);
+  orlith::gfx::gpu_synchronize();
 }
 
 void PlatformTest::present_frames(int count) {

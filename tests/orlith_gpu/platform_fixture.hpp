@@ -29,6 +29,9 @@ struct Screenshot {
 // A present callback of the library's kind: submits the frame and follows the submission, presents nothing.
 void submit_frame(wgpu::CommandEncoder& encoder);
 
+// The clear pipeline a region clear of colour and alpha uses, as the GPU bridge builds it.
+wgpu::RenderPipeline colour_clear_pipeline();
+
 // Captures the window's current contents with an outside tool, as a person would see them.
 Screenshot capture_window(SDL_Window* window);
 
@@ -46,6 +49,8 @@ class PlatformTest : public ::testing::Test {
   // Records and presents one frame whose EFB is cleared to clear_color.
   void present_frame();
   void present_frames(int count);
+  // Records one frame whose EFB is black but for a region clear of the rectangle to white, and waits for it.
+  void record_white_rectangle(const orlith::gfx::ClipRect& rect);
   static std::string cache_folder();
 
   OrlithStartInfo info_{};
