@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -36,10 +37,10 @@ std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Tests drive presentation time; everything else reads the steady clock.
-std::int64_t (*g_clock)() = steady_ns;
+// Tests drive presentation time; everything else reads the steady clock. Set while the worker polls it.
+std::atomic<std::int64_t (*)()> g_clock{steady_ns};
 
-std::int64_t now_ns() { return g_clock(); }
+std::int64_t now_ns() { return g_clock.load(std::memory_order_relaxed)(); }
 
 // Set at load when TAZEL_ORLITH_PRESENT_LOG begins with "1".
 const bool g_presentLog = [] {
@@ -469,7 +470,9 @@ void clear_present_statistics() {
 }
 
 namespace testing {
-void set_present_clock(std::int64_t (*clock)()) { g_clock = clock != nullptr ? clock : steady_ns; }
+void set_present_clock(std::int64_t (*clock)()) {
+  g_clock.store(clock != nullptr ? clock : steady_ns, std::memory_order_relaxed);
+}
 }  // namespace testing
 
 }  // namespace orlith::gfx
