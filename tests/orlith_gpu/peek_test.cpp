@@ -6,6 +6,7 @@
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/recording.hpp"
+#include "renderer/orlith/frame/render_worker.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
 namespace orlith_test {
@@ -59,6 +60,25 @@ TEST_F(PeekTest, ColourPeeksStretchTheConfiguredFrameBufferOverTheEfb) {
   EXPECT_EQ(argb, 0xFFFFFFFFu);
   EXPECT_TRUE(orlith_peek_argb(0, 479, &argb));
   EXPECT_FALSE(orlith_peek_argb(0, 480, &argb));
+}
+
+TEST_F(PeekTest, TextureReadbacksRefuseWhatTheyCannotRead) {
+  const auto texture = [](wgpu::TextureFormat format) {
+    const wgpu::TextureDescriptor descriptor{.usage = wgpu::TextureUsage::CopySrc, .size = {4, 4, 1}, .format = format};
+    return orlith::webgpu::g_device.CreateTexture(&descriptor);
+  };
+  const wgpu::Texture rgba = texture(wgpu::TextureFormat::RGBA8Unorm);
+  EXPECT_EQ(gfx::read_texture_rgba8(rgba, {4, 4, 1}, wgpu::TextureFormat::RGBA8Unorm).size(), 64u);
+  EXPECT_TRUE(gfx::read_texture_rgba8(nullptr, {4, 4, 1}, wgpu::TextureFormat::RGBA8Unorm).empty());
+  EXPECT_TRUE(gfx::read_texture_rgba8(rgba, {0, 4, 1}, wgpu::TextureFormat::RGBA8Unorm).empty());
+  EXPECT_TRUE(gfx::read_texture_rgba8(rgba, {4, 0, 1}, wgpu::TextureFormat::RGBA8Unorm).empty());
+  const wgpu::Texture integer = texture(wgpu::TextureFormat::R16Sint);
+  EXPECT_TRUE(gfx::read_texture_rgba8(integer, {4, 4, 1}, wgpu::TextureFormat::R16Sint).empty());
+  std::size_t on_worker = 1;
+  gfx::render_worker::enqueue_work(
+      [&] { on_worker = gfx::read_texture_rgba8(rgba, {4, 4, 1}, wgpu::TextureFormat::RGBA8Unorm).size(); });
+  gfx::gpu_synchronize();
+  EXPECT_EQ(on_worker, 0u) << "the worker would wait for itself";
 }
 
 // Presents frames until the armed frame-buffer readback has completed and is taken.
