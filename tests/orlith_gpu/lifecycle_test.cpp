@@ -36,6 +36,23 @@ TEST_F(PlatformTest, StoppingWithFramesInFlightAndStartingAgainLeavesNoThreadBeh
   EXPECT_EQ(thread_count(), threads);
 }
 
+TEST_F(PlatformTest, AStartAfterAStopCountsGameFramesAfreshAndPacketIdsOnward) {
+  ASSERT_TRUE(gfx::begin_frame(false));
+  const std::uint64_t id = gfx::current_frame_id();
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  EXPECT_EQ(gfx::current_frame(), 1u);
+  TearDown();
+  EXPECT_EQ(gfx::current_frame(), 0xFFFFFFFFu);
+  SetUp();
+  EXPECT_EQ(gfx::current_frame(), 0u);
+  ASSERT_TRUE(gfx::begin_frame(false));
+  EXPECT_EQ(gfx::current_frame_id(), id + 1);
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  gfx::gpu_synchronize();
+}
+
 TEST_F(PlatformTest, ABackendThatFailsAfterAnotherGotFurtherReportsItsOwnFailure) {
   gfx::gpu_synchronize();
   // As during start-up, where an attempt that failed late leaves its adapter, device and queue behind.
