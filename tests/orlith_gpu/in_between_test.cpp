@@ -27,7 +27,7 @@ namespace gfx = orlith::gfx;
 std::atomic<bool> g_encodingInterpolated{false};
 
 class InBetweenTest : public PlatformTest {
- protected:
+ public:
   void SetUp() override {
     PlatformTest::SetUp();
     gfx::gpu_synchronize();
@@ -219,19 +219,23 @@ std::string& dump_folder() {
   return folder;
 }
 
-TEST_F(InBetweenTest, ADumpedGameFrameWritesItsRealFrameAndEveryStep) {
+// Two game frames of which the second, game frame 42, is dumped; the names of the files written, sorted.
+std::vector<std::string> dump_second_game_frame(InBetweenTest& test, std::int32_t steps) {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   dump_folder() = (std::filesystem::temp_directory_path() / ("in-between-dump-" + std::to_string(stamp))).string();
   std::filesystem::create_directories(dump_folder());
   gfx::Neighbours n = gfx::neighbours();
+  static std::int32_t s_steps = 0;
+  s_steps = steps;
+  n.interp_frame_steps = [] { return s_steps; };
   n.interp_game_frame_number = [] { return std::uint64_t{42}; };
   n.interp_dump_frame = [](std::uint64_t frame) { return frame == 42; };
   n.interp_dump_directory = [] { return dump_folder().c_str(); };
   gfx::install_neighbours(n);
-  game_frame();
+  test.game_frame();
   g_now += 33'000'000;
-  game_frame();
-  advance(33'000'000, 1'000'000);
+  test.game_frame();
+  test.advance(33'000'000, 1'000'000);
   std::vector<std::string> names;
   for (const auto& file : std::filesystem::directory_iterator(dump_folder())) {
     names.push_back(file.path().filename().string());
@@ -240,8 +244,25 @@ TEST_F(InBetweenTest, ADumpedGameFrameWritesItsRealFrameAndEveryStep) {
   }
   std::filesystem::remove_all(dump_folder());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"frame000042-between.ppm", "frame000042-between2.ppm",
-                                             "frame000042-between3.ppm", "frame000042-real.ppm"}));
+  return names;
+}
+
+TEST_F(InBetweenTest, ADumpedGameFrameWritesItsRealFrameAndEveryStep) {
+  EXPECT_EQ(dump_second_game_frame(*this, 3),
+            (std::vector<std::string>{"frame000042-between.ppm", "frame000042-between2.ppm", "frame000042-between3.ppm",
+                                      "frame000042-real.ppm"}));
+}
+
+// With the pass switch set, a dumped single in-between frame is also written after each operation it replays.
+TEST_F(InBetweenTest, TheDumpPassesSwitchWritesTheInBetweenFrameAfterEachOperation) {
+  if (!in_own_process()) {
+    // A single in-between frame is drawn only without the steady present clock.
+    EXPECT_TRUE(passes_in_own_process("TAZEL_ORLITH_FRAME_INTERP_DUMP_PASSES=1 TAZEL_ORLITH_PRESENT_CLOCK=0"));
+    return;
+  }
+  EXPECT_EQ(
+      dump_second_game_frame(*this, 1),
+      (std::vector<std::string>{"frame000042-between-op0.ppm", "frame000042-between.ppm", "frame000042-real.ppm"}));
 }
 
 }  // namespace

@@ -72,6 +72,16 @@ Screenshot capture_window(SDL_Window* window) {
   return shot;
 }
 
+bool passes_in_own_process(const std::string& assignments) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string command = assignments + " SABLON_OWN_PROCESS=1 " +
+                              std::filesystem::read_symlink("/proc/self/exe").string() +
+                              " --gtest_filter=" + test->test_suite_name() + "." + test->name();
+  return std::system(command.c_str()) == 0;
+}
+
+bool in_own_process() { return std::getenv("SABLON_OWN_PROCESS") != nullptr; }
+
 void PlatformTest::SetUp() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
   if (g_cacheFolder.empty()) g_cacheFolder = make_cache_folder();

@@ -35,6 +35,12 @@ wgpu::RenderPipeline colour_clear_pipeline();
 // Captures the window's current contents with an outside tool, as a person would see them.
 Screenshot capture_window(SDL_Window* window);
 
+// Switches that the renderer reads once per process are tested in a process of their own: the test runs
+// itself again with the assignments (such as "NAME=1 OTHER=0") added to its environment. True when that run
+// passed. Inside it, in_own_process() holds.
+bool passes_in_own_process(const std::string& assignments);
+bool in_own_process();
+
 class PlatformTest : public ::testing::Test {
  public:
   static std::array<float, 4> clear_color;

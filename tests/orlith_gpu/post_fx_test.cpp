@@ -44,7 +44,7 @@ double smoothstep(double edge0, double edge1, double x) {
 class PostFxTest : public PlatformTest {
  protected:
   void TearDown() override {
-    fx::flags() = fx::Flags{};
+    fx::reset_flags();
     PlatformTest::TearDown();
   }
 };

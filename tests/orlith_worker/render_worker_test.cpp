@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "renderer/orlith/frame/frame_slot_pool.hpp"
 #include "renderer/orlith/frame/thread_cpu.hpp"
 
@@ -88,11 +89,10 @@ TEST_F(RenderWorker, ShutdownRunsWhatWasQueuedAndTheStoppedWorkerRunsOnTheCaller
 }
 
 TEST_F(RenderWorker, RegistersItsThreadForCpuAccounting) {
-  // Busy until the render role has used 20 ms of processor time; a role that names another thread never gets there.
+  // Spins for 30 ms of the worker's own processor time, however busy the machine is.
   worker::enqueue_work([] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{5};
-    while (orlith::gfx::thread_cpu::cpu_us(orlith::gfx::thread_cpu::RenderThread) < 20'000u &&
-           std::chrono::steady_clock::now() < until) {
+    const u64 start = sablon::platform::thread_cpu_ns();
+    while (sablon::platform::thread_cpu_ns() - start < 30'000'000u) {
     }
   });
   worker::synchronize();
