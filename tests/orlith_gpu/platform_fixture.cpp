@@ -13,6 +13,7 @@
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
+#include "support/test_window.hpp"
 
 namespace orlith_test {
 
@@ -89,17 +90,9 @@ void PlatformTest::SetUp() {
   neighbours.gx_frame_state = test_gx_state;
   if (more_neighbours != nullptr) more_neighbours(neighbours);
   orlith::gfx::install_neighbours(neighbours);
-  OrlithStartConfig config{};
-  config.appName = "OrlithTest";
-  config.configDir = g_cacheFolder.c_str();
-  config.cacheDir = g_cacheFolder.c_str();
+  OrlithStartConfig config = sablon::testing::test_window_config("OrlithTest", g_cacheFolder, 800, 600);
   config.seedDir = seed_dir.empty() ? nullptr : seed_dir.c_str();
   config.backend = backend;
-  config.windowPosX = 0;
-  config.windowPosY = 0;
-  config.windowWidth = 800;
-  config.windowHeight = 600;
-  config.logLevel = kOrlithLogWarning;
   info_ = orlith_initialize(0, nullptr, &config);
 }
 

@@ -2,7 +2,6 @@
 
 #include <SDL3/SDL.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/session/bridge/efb_peeks.hpp"
+#include "support/test_window.hpp"
 
 namespace bridge_test {
 
@@ -19,13 +19,6 @@ namespace {
 
 orlith::gfx::GxFrameState black_frame() {
   return orlith::gfx::GxFrameState{.clearColor = {0, 0, 0, 1}, .clearDepth = 0xFFFFFF};
-}
-
-std::string make_folder() {
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const auto folder = std::filesystem::temp_directory_path() / ("bridge-test-" + std::to_string(stamp));
-  std::filesystem::create_directories(folder);
-  return folder.string();
 }
 
 }  // namespace
@@ -53,21 +46,11 @@ gxnative::gxcore::EfbCopyCommand display_command(std::uint32_t x, std::uint32_t 
 
 void BridgeTest::SetUp() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
-  folder_ = make_folder();
   orlith::gfx::Neighbours neighbours;
   orlith::gfx::gxcore::install_frame_entries(neighbours);
   neighbours.gx_frame_state = black_frame;
   orlith::gfx::install_neighbours(neighbours);
-  OrlithStartConfig config{};
-  config.appName = "BridgeTest";
-  config.configDir = folder_.c_str();
-  config.cacheDir = folder_.c_str();
-  config.backend = kOrlithBackendVulkan;
-  config.windowPosX = 0;
-  config.windowPosY = 0;
-  config.windowWidth = 640;
-  config.windowHeight = 480;
-  config.logLevel = kOrlithLogWarning;
+  OrlithStartConfig config = sablon::testing::test_window_config("BridgeTest", folder_, 640, 480);
   SDL_SetHint("MORVIK_VALIDATE_GPU", "1");
   info_ = orlith_initialize(0, nullptr, &config);
   ASSERT_NE(info_.window, nullptr);
@@ -81,8 +64,6 @@ void BridgeTest::TearDown() {
   morvik::gpu_bridge::finish();
   morvik::gpu_bridge::release();
   orlith_shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
 }
 
 void BridgeTest::paint(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, Rgb colour) {
