@@ -70,7 +70,12 @@ std::optional<machine::RunEnd> FieldTick::run() {
   ++fields_;
   if (session_) {
     const machine::GxTickResult tick = session_->tick();
-    if (tick.failed) return machine::RunEnd::kRendererFailed;
+    if (tick.failed) {
+      // A renderer that failed ends the run as a stop request does, so that the exit status shows it.
+      std::fputs("sablon-native: the renderer failed; the run ends\n", stderr);
+      machine_->cpu->halt = 1;
+      return machine::RunEnd::kRendererFailed;
+    }
     if (tick.close_requested) return machine::RunEnd::kWindowClosed;
     if (!feed_input(&tick.status)) return machine::RunEnd::kDomainFailed;
   } else {
