@@ -176,12 +176,9 @@ int run_game(const GameRunArgs& args) {
 
   FsHandle fs;
   if (args.nand) {
-    fs.reset(wii_fs_mount(args.nand->profile.c_str(), args.nand->uid, args.nand->gid));
-    if (!fs) {
-      return start_failure(fmt::format(
-          "cannot mount the NAND profile {}: it is not a managed profile folder, holds a link, or cannot be set up.",
-          args.nand->profile));
-    }
+    char why[256] = {};
+    fs.reset(wii_fs_mount_explained(args.nand->profile.c_str(), args.nand->uid, args.nand->gid, why, sizeof why));
+    if (!fs) return start_failure(fmt::format("cannot mount the NAND profile {}: {}.", args.nand->profile, why));
     // The title the run acts as: the one whose user id and group the profile was mounted with.
     u64 boot_title = 0;
     if (wii_fs_boot_title(fs.get(), &boot_title)) {
