@@ -51,5 +51,33 @@ TEST(DemoFrames, TheRendererFinishesEachFrameAndAClickChangesTheColour) {
   EXPECT_NE(calls.str().find("present 640x480 stride=1280"), std::string::npos);
 }
 
+TEST(DemoFrames, TheRenderersMouseIsRemoteOnesPointerAndItsClickTheAButton) {
+  TemporaryFolder folder("demo-mouse");
+  DemoProfile demo(folder.path());
+  const auto dump_path = folder.path() / "mem1.bin";
+  platform::ProcessOptions options;
+  options.environment = {{"GCN_AUDIO", "0"},
+                         {"SABLON_UNPACED", "1"},
+                         {"MORVIK_RENDER_HIDDEN", "1"},
+                         {"STAND_IN_RENDERER_CLICK_AFTER", "12"},
+                         {"SABLON_SYNC_CYCLES", "20000000"}};
+  auto arguments = demo.arguments("300000000", dump_path);
+  for (const char* extra : {"--gx", STAND_IN_RENDERER}) arguments.emplace_back(extra);
+  arguments.push_back((folder.path() / "data").string());
+  arguments.push_back((folder.path() / "cache").string());
+  const auto run = run_program(arguments, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto dump = read_dump(dump_path);
+  const auto symbols = guest_symbols("demo");
+  EXPECT_EQ(static_cast<s32>(dump_word(dump, symbols.at("demo_error"))), 0);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_remote_connected")), 1u) << run.err;
+  // The mouse at 0xB000 and 0xA000 of 0x10000 across the picture: 704 of the camera's 1024 and 480 of 768.
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_remote_pointer_visible")), 1u);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_remote_pointer_x")), 704u);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_remote_pointer_y")), 480u);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_remote_buttons")), 0x0800u) << "the left button is A";
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_colour")), 0xFF8020u) << "A was pressed: orange";
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end
