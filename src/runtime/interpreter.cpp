@@ -13,9 +13,7 @@ using namespace sablon;
 // Runs one instruction word at the PC and charges its cycle. Each instruction checks its own unit
 // (FP, paired singles) and privilege.
 [[gnu::always_inline]] inline void execute(CPUState* cpu, u32 word) {
-  const isa::InterpreterEnv env{cpu, cpu->pc};
-  const isa::Instruction* in = isa::decode(word);
-  cpu->pc = in == nullptr ? isa::illegal(env) : in->run(env, word);
+  cpu->pc = isa::interpreter_entry(word)(cpu, cpu->pc, word);
   cpu->cycles += 1;
 }
 
@@ -56,8 +54,14 @@ u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_
   const u64 deadline = cpu->deadline;
   const u64 limit = deadline == 0 ? ~u64{0} : deadline;
   const u32 span = range_end - range_start;
+  // The range's host bytes when it is word-aligned RAM of at most a page, so that a fetch inside it is
+  // one load.
+  const u8* const code =
+      (range_start & 3) == 0 && span <= kGcnPageSize ? runtime::fast_window(cpu, range_start, span) : nullptr;
   while (true) {
-    execute(cpu, fetch(cpu));
+    const u32 offset = cpu->pc - range_start;
+    const bool direct = code != nullptr && offset < span && (offset & 3) == 0;
+    execute(cpu, direct ? load_be32(code + offset) : fetch(cpu));
     ++count;
     if ((cpu->pending_exceptions | cpu->halt | cpu->yield) != 0) break;
     // A device or hook may have moved the deadline (to now, to end the slice at once).

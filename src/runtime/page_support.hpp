@@ -17,6 +17,7 @@ struct PageEnv {
     s->cycles = cycles;
     s->pc = cia;
   }
+  static constexpr bool kInlineArithmetic = false;
 };
 
 // Leaves the page at `pc`: stores it with the cycle count, adds the retired instructions and takes the

@@ -27,7 +27,7 @@ template <Op O, bool Single, typename E>
 [[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i, f64 a, f64 b, f64 c) {
   CPUState* s = e.s;
   const u32 before = s->fpscr;
-  const runtime::fpu::Result r = runtime::fpu::compute<O, Single>(s, a, b, c);
+  const runtime::fpu::Result r = runtime::fpu::compute_for<E, O, Single>(s, a, b, c);
   if (r.write) {
     s->fpr[rd(i)].ps0 = r.value;
     if constexpr (Single) s->fpr[rd(i)].ps1 = r.value;
