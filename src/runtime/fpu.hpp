@@ -119,6 +119,14 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   return enabled && raised && (cpu->msr & (kMsrFe0 | kMsrFe1));
 }
 
+// `finish` after the common case below: no exception is enabled there and only XX can be newly set.
+[[gnu::always_inline]] inline void finish_common(CPUState* cpu, u32 before) {
+  u32 f = cpu->fpscr;
+  f |= (f & ~before & kFpscrXx) != 0 ? kFpscrFx : 0;
+  f = (f & ~(kFpscrVx | kFpscrFex)) | ((f & kFpscrVxAll) != 0 ? kFpscrVx : 0);
+  cpu->fpscr = f;
+}
+
 // The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
 // well inside the normal range. The host's default rounding gives the result, and an exact error term
 // (the two-sum of an addition, the fused residue of a product or quotient) gives FI and FR, so that no
