@@ -49,26 +49,46 @@ void gcn_interpreter_fallback(CPUState* cpu, u32 instruction) {
   ++gcn_interpreter_retired_instructions;
 }
 
-u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc) {
+namespace {
+
+// The run of gcn_interpreter_run. Inside `code` (the host bytes of the range, when it is word-aligned RAM)
+// a fetch is one load; `StopInside` says whether the stop address lies in the range, where the range
+// check alone does not see it.
+template <bool StopInside>
+u64 run_range(CPUState* cpu, u32 range_start, u32 span, u32 stop_pc, const u8* code) {
   u64 count = 0;
   const u64 deadline = cpu->deadline;
   const u64 limit = deadline == 0 ? ~u64{0} : deadline;
+  const auto ended = [&] {
+    if ((cpu->pending_exceptions | cpu->halt | cpu->yield) != 0) return true;
+    // A device or hook may have moved the deadline (to now, to end the slice at once).
+    if (cpu->cycles >= limit || cpu->deadline != deadline) return true;
+    const u32 pc = cpu->pc;
+    return (StopInside && pc == stop_pc) || pc - range_start >= span;
+  };
+  if (code != nullptr && cpu->pc - range_start < span) {
+    // Every turn that does not end leaves the PC inside the range.
+    while ((cpu->pc & 3) == 0) {
+      execute(cpu, load_be32(code + (cpu->pc - range_start)));
+      ++count;
+      if (ended()) return count;
+    }
+  }
+  do {
+    execute(cpu, fetch(cpu));
+    ++count;
+  } while (!ended());
+  return count;
+}
+
+}  // namespace
+
+u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc) {
   const u32 span = range_end - range_start;
-  // The range's host bytes when it is word-aligned RAM of at most a page, so that a fetch inside it is
-  // one load.
   const u8* const code =
       (range_start & 3) == 0 && span <= kGcnPageSize ? runtime::fast_window(cpu, range_start, span) : nullptr;
-  while (true) {
-    const u32 offset = cpu->pc - range_start;
-    const bool direct = code != nullptr && offset < span && (offset & 3) == 0;
-    execute(cpu, direct ? load_be32(code + offset) : fetch(cpu));
-    ++count;
-    if ((cpu->pending_exceptions | cpu->halt | cpu->yield) != 0) break;
-    // A device or hook may have moved the deadline (to now, to end the slice at once).
-    if (cpu->cycles >= limit || cpu->deadline != deadline) break;
-    const u32 pc = cpu->pc;
-    if (pc == stop_pc || pc - range_start >= span) break;
-  }
+  const u64 count = stop_pc - range_start < span ? run_range<true>(cpu, range_start, span, stop_pc, code)
+                                                 : run_range<false>(cpu, range_start, span, stop_pc, code);
   gcn_interpreter_retired_instructions += count;
   return count;
 }
