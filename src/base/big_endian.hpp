@@ -4,7 +4,11 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <span>
 #include <string_view>
 
@@ -48,6 +52,36 @@ inline u64 load_be64(const void* p) { return load_be<u64>(p); }
 inline void store_be16(void* p, u16 v) { store_be(p, v); }
 inline void store_be32(void* p, u32 v) { store_be(p, v); }
 inline void store_be64(void* p, u64 v) { store_be(p, v); }
+
+// Runs of 16-bit words between big-endian bytes and host order, eight words a step where SSE2 is there:
+// the parameter blocks and sample buffers that the DSP's microcodes walk every frame.
+inline void load_be16_run(const void* bytes, u16* words, std::size_t count) {
+  const auto* in = static_cast<const u8*>(bytes);
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t steps = count / 8; steps != 0; --steps, in += 16, words += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(words), _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+    }
+    count %= 8;
+  }
+#endif
+  for (; count != 0; --count, in += 2) *words++ = load_be16(in);
+}
+
+inline void store_be16_run(void* bytes, const u16* words, std::size_t count) {
+  auto* out = static_cast<u8*>(bytes);
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t steps = count / 8; steps != 0; --steps, out += 16, words += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+    }
+    count %= 8;
+  }
+#endif
+  for (; count != 0; --count, out += 2) store_be16(out, *words++);
+}
 
 class BigEndianReader {
  public:

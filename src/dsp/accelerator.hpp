@@ -202,9 +202,13 @@ inline std::size_t Accelerator::DecodeAdpcmRun(const s16* coefficients, s16* out
     const u8 byte = m_direct[offset];
     const u8 nibble_bits = (address & 1) ? (byte & 0xF) : (byte >> 4);
     const s32 nibble = static_cast<s32>(static_cast<s8>(static_cast<u8>(nibble_bits << 4))) >> 4;
-    const s32 predicted = static_cast<s32>(c1 * yn1 + c2 * yn2 + 1024);
-    const s32 sample =
-        std::clamp((predicted >> 11) + static_cast<s32>(static_cast<u32>(nibble) << scale), -32767, 32767);
+    // The predictor sum cannot wrap here (|c * y| < 2^30), and adding the scaled nibble before the shift
+    // gives the same sample, one addition sooner. The clamp is a branch: sound seldom reaches it, and the
+    // chain from one sample to the next then holds only the multiply, the addition and the shift.
+    const s64 scaled = s64{static_cast<s32>(static_cast<u32>(nibble) << scale)} * 2048;
+    s32 sample = static_cast<s32>((c1 * yn1 + (c2 * yn2 + 1024 + scaled)) >> 11);
+    if (static_cast<u32>(sample + 32767) > 2 * 32767u) [[unlikely]]
+      sample = sample < 0 ? -32767 : 32767;
     yn2 = yn1;
     yn1 = sample;
     out[n++] = static_cast<s16>(sample);

@@ -45,5 +45,27 @@ TEST(BigEndianWriter, WritesBigEndianAndRefusesOverflow) {
   EXPECT_EQ(load_be64(std::array<u8, 8>{1, 2, 3, 4, 5, 6, 7, 8}.data()), 0x0102030405060708ull);
 }
 
+// Every run length around the eight-word step, at an odd byte offset, leaves the words around the run alone.
+TEST(BigEndianRuns, LoadAndStoreWordRunsOfAnyLength) {
+  for (std::size_t count = 0; count <= 19; ++count) {
+    std::array<u8, 1 + 2 * 19> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<u8>(0x11 * i + 3);
+    std::array<u16, 21> words;
+    words.fill(0xEEEE);
+    load_be16_run(&bytes[1], &words[1], count);
+    EXPECT_EQ(words[0], 0xEEEE);
+    EXPECT_EQ(words[count + 1], 0xEEEE) << count;
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(words[1 + i], (bytes[1 + 2 * i] << 8) | bytes[2 + 2 * i]) << count;
+
+    std::array<u8, 2 + 2 * 19> out;
+    out.fill(0x5A);
+    store_be16_run(&out[1], &words[1], count);
+    EXPECT_EQ(out[0], 0x5A);
+    EXPECT_EQ(out[1 + 2 * count], 0x5A) << count;
+    EXPECT_TRUE(std::equal(&out[1], &out[1 + 2 * count], &bytes[1])) << count;
+  }
+}
+
 }  // namespace
 }  // namespace sablon

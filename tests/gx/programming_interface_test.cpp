@@ -227,6 +227,25 @@ TEST_F(ProgrammingInterfaceTest, BpMaskFollowsTheIndirectStagesMaps) {
   EXPECT_EQ(fifo::get_buffer_size(), 0u);
 }
 
+TEST_F(ProgrammingInterfaceTest, ScaleRefreshSendsTheLoadedSizesOfCoordinatesWithoutAManualScale) {
+  GXTexObj_ wide{};
+  GXInitTexObj(&wide, 0x80001000, 640, 64, GX_TF_I8, 1, 0, 0);  // S repeats, T clamps
+  GXLoadTexObj(&wide, 3);
+  GXSetNumTevStages(3);
+  GXSetTevOrder(0, 1, 0x103, GX_COLOR0A0);  // a disabled map still names map 3
+  GXSetTevOrder(1, 4, 0x1FF, GX_COLOR0A0);  // no map: skipped
+  GXSetTevOrder(2, 2, 3, GX_COLOR0A0);      // coordinate 2 has a manual scale
+  GXSetTexCoordScaleManually(2, 1, 16, 16);
+  fifo::clear_buffer();
+  __GXSetSUTexRegs();
+  // Coordinate 1: width - 1 = 639 with the repeat bit 16, height - 1 = 63 without.
+  EXPECT_EQ(buffer_bytes(), bp_bytes({0x32000000u | 639 | 1u << 16, 0x33000000u | 63}));
+  for (u32 coord = 0; coord < 8; ++coord) GXSetTexCoordScaleManually(coord, 1, 1, 1);
+  fifo::clear_buffer();
+  __GXSetSUTexRegs();
+  EXPECT_EQ(fifo::get_buffer_size(), 0u);
+}
+
 TEST_F(ProgrammingInterfaceTest, PixelCalls) {
   EXPECT_EQ(written_by([] { GXSetFog(2, 0, 1, 0.1f, 1, GXColor{}); }),
             written_by([] { GXSetFog(10, 0, 1, 0.1f, 1, GXColor{}); }));

@@ -149,8 +149,28 @@ TEST(ShaderGeneratorTest, ReservedValuesAreRefusedWithTheirValue) {
       {[](ShaderConfig& c) { c.tevStages[0].alphaA = 6, c.tevStages[0].kaSel = 12; }, "invalid kaSel 12"},
       {[](ShaderConfig& c) { c.tevStages[0].indTexWrapT = 7; }, "unhandled indirect wrap 7"},
       {[](ShaderConfig& c) { c.texGens[0].src = 13; }, "unhandled tcg src 13"},
+      {[](ShaderConfig& c) {
+         c.indStageCount = 1;
+         c.indStages[0] = {.texCoord = 0, .texMap = 0, .scaleS = 9};
+         c.tevStages[0].indTexMtxId = 1;
+       },
+       "unhandled indirect scale 9"},
       {[](ShaderConfig& c) { c.tevStages[0].colorOp.op = 4; }, "unimplemented tev op 4"},
       {[](ShaderConfig& c) { c.attrs[GX_VA_TEX0].compType = 6; }, "fetch_attr: Unimplemented GXCompType(6)"},
+      // The colour-only packed type on indexed attributes, which the vertex size never checks: read as
+      // four bytes it gives vectors of the wrong width.
+      {[](ShaderConfig& c) { c.attrs[GX_VA_POS] = {.type = GX_INDEX8, .count = 3, .compType = 5}; },
+       "fetch_attr: Unimplemented GX_RGBA8"},
+      {[](ShaderConfig& c) { c.attrs[GX_VA_TEX0] = {.type = GX_INDEX16, .count = 2, .compType = 5}; },
+       "fetch_attr: Unimplemented GX_RGBA8"},
+      // Matrix indices have no array: only a damaged stored key names them indexed.
+      {[](ShaderConfig& c) { c.attrs[GX_VA_PNMTXIDX] = {.type = GX_INDEX8, .count = 1, .compType = 0}; },
+       "unhandled vtx attr type 2"},
+      {[](ShaderConfig& c) {
+         c.attrs[GX_VA_NRM] = {.type = GX_INDEX8, .count = 9, .compType = 5, .nbt3 = 1};
+         c.texGens[0].src = 2;  // binormal: its component size is asked of the same type
+       },
+       "fetch_attr: Unimplemented GX_RGBA8"},
   };
   for (const RefusedCase& test : cases) {
     ShaderConfig config = textured_key();

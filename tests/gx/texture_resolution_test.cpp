@@ -109,6 +109,103 @@ TEST_F(TextureResolutionTest, ChangingOnlyThePaletteFormatMissesTheCache) {
   EXPECT_TRUE(gpu.take_errors().empty());
 }
 
+TEST_F(TextureResolutionTest, ACopyThroughAPaletteIsConvertedAgainWhenOnlyThePaletteFormatChanges) {
+  ASSERT_TRUE(gpu.ready());
+  describe_map0(GX_TF_C8, 0);
+  load_tmem_palette(0x8000);
+  const auto copy = std::make_shared<orlith::gfx::TextureRef>();
+  copy->size = {8, 8, 1};
+  g_gxState.copyTexturesByPointer[memory.at(0x4000)] = {copy, 1};
+  const u32 tlut_id = g_gxState.tmemTluts[0].id;
+  gx::resolve_sampled_textures(samples_map0());
+  const auto target = g_gxState.boundTextures[0].texture;
+  ASSERT_TRUE(target != nullptr);
+  const auto ia8_palette = gx::s_tlutObjectCaches.at(tlut_id).texture;
+  gx::resolve_sampled_textures(samples_map0());
+  EXPECT_EQ(g_gxState.boundTextures[0].texture, target);
+  EXPECT_EQ(gx::s_tlutObjectCaches.at(tlut_id).texture, ia8_palette);
+  // Same entries, same load, RGB565 layout: a new palette texture and a new conversion target.
+  GxStream rgb565;
+  rgb565.bp(0x98, 0 | 1u << 10);
+  fifo_process(rgb565);
+  gx::resolve_sampled_textures(samples_map0());
+  EXPECT_NE(gx::s_tlutObjectCaches.at(tlut_id).texture, ia8_palette);
+  EXPECT_EQ(gx::s_tlutObjectCaches.at(tlut_id).format, 1u);
+  EXPECT_NE(g_gxState.boundTextures[0].texture, target);
+  g_gxState.copyTexturesByPointer.clear();
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
+TEST_F(TextureResolutionTest, FirstGpuUseOfAPaletteDropsTheTexturesExpandedWithItOnTheCpu) {
+  ASSERT_TRUE(gpu.ready());
+  describe_map0(GX_TF_C8, 0);
+  load_tmem_palette(0x8000);
+  const u32 tlut_id = g_gxState.tmemTluts[0].id;
+  gx::resolve_sampled_textures(samples_map0());
+  ASSERT_EQ(gx::s_textureObjectCaches.size(), 1u);
+  EXPECT_EQ(gx::s_textureObjectCaches.begin()->second.tlutId, tlut_id);
+  EXPECT_FALSE(gx::s_tlutObjectCaches.at(tlut_id).texture) << "a CPU expansion uploads no palette";
+  // The same palette now converts an EFB copy at another address on map 1.
+  GxStream map1;
+  map1.bp(0x81, 0).bp(0x85, 0).bp(0x89, 7 | 7u << 10 | u32{GX_TF_C8} << 20).bp(0x95, 0x6000 >> 5).bp(0x99, 0);
+  fifo_process(map1);
+  const auto copy = std::make_shared<orlith::gfx::TextureRef>();
+  copy->size = {8, 8, 1};
+  g_gxState.copyTexturesByPointer[memory.at(0x6000)] = {copy, 1};
+  gx::ShaderInfo info;
+  info.sampledTextures = 2;
+  gx::resolve_sampled_textures(info);
+  EXPECT_TRUE(gx::s_textureObjectCaches.empty());
+  EXPECT_TRUE(gx::s_tlutObjectCaches.at(tlut_id).dependents.empty());
+  EXPECT_TRUE(gx::s_tlutObjectCaches.at(tlut_id).texture);
+  g_gxState.copyTexturesByPointer.clear();
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
+TEST_F(TextureResolutionTest, APaletteLoadWiderThanTheDeviceAllowsStillMakesAValidPaletteTexture) {
+  ASSERT_TRUE(gpu.ready());
+  wgpu::Limits limits;
+  ASSERT_TRUE(orlith::webgpu::g_device.GetLimits(&limits));
+  describe_map0(GX_TF_C14X2, 0);
+  // The load's 11-bit count at its largest: 2047 lines of 16 entries, 32752 entries in all.
+  GxStream s;
+  s.bp(0x64, 0x8000 >> 5).bp(0x65, 0 | 0x7FFu << 10);
+  fifo_process(s);
+  ASSERT_GT(g_gxState.tmemTluts[0].numEntries, limits.maxTextureDimension2D);
+  const auto copy = std::make_shared<orlith::gfx::TextureRef>();
+  copy->size = {8, 8, 1};
+  g_gxState.copyTexturesByPointer[memory.at(0x4000)] = {copy, 1};
+  gx::resolve_sampled_textures(samples_map0());
+  const auto palette = gx::s_tlutObjectCaches.at(g_gxState.tmemTluts[0].id).texture;
+  ASSERT_TRUE(palette != nullptr);
+  EXPECT_EQ(palette->size.width, limits.maxTextureDimension2D);
+  g_gxState.copyTexturesByPointer.clear();
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
+TEST_F(TextureResolutionTest, HostObjectsUploadTheirLevelsOnlyWhenFlaggedAsMipmapped) {
+  ASSERT_TRUE(gpu.ready());
+  GXTexObj_& obj = g_gxState.texObjs[0];
+  obj = {};
+  obj.data = memory.at(0x4000);
+  obj.width = 8;
+  obj.height = 8;
+  obj.format = GX_TF_RGBA8;
+  obj.mode0 = 6u << 5;   // a filter that samples mipmaps
+  obj.mode1 = 32u << 8;  // maximum LOD 2.0
+  obj.id = 77;
+  obj.generation = 1;
+  gx::resolve_sampled_textures(samples_map0());
+  ASSERT_TRUE(g_gxState.boundTextures[0].texture != nullptr);
+  EXPECT_EQ(g_gxState.boundTextures[0].texture->mipCount, 1u);
+  obj.flags = kTexObjMipmapped;
+  obj.generation = 2;
+  identity.content_generation = 2;
+  gx::resolve_sampled_textures(samples_map0());
+  EXPECT_EQ(g_gxState.boundTextures[0].texture->mipCount, 3u);
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
 TEST_F(TextureResolutionTest, IdentifiedObjectAlreadyBoundIsLeftAlone) {
   ASSERT_TRUE(gpu.ready());
   describe_map0(GX_TF_I8);

@@ -125,16 +125,21 @@ TEST_F(ShadingPictureTest, AlphaTestsKeepOnlyTheFragmentsTheirComparisonsPass) {
   }
 }
 
-TEST_F(ShadingPictureTest, ADistantLightLitsTheChannelAsTheModelSays) {
-  const Rgba ambient{40, 40, 40, 255}, material{255, 200, 255, 255}, light{200, 100, 50, 255};
-  // Colour 0 lit by light 0 with clamped diffuse; without attenuation the diffuse term would be left out,
-  // so spot attenuation with coefficients that make it 1.
-  GXSetChanCtrl(0, 1, 0, 0, 1, 2, 1);
+// Colour 0 lit by light 0 from register colours, alpha 0 unlit, under the identity normal matrix.
+void light_colour0(std::uint32_t diffuse, std::uint32_t attenuation, Rgba ambient, Rgba material) {
+  GXSetChanCtrl(0, 1, 0, 0, 1, diffuse, attenuation);
   GXSetChanCtrl(2, 0, 0, 0, 0, 0, 2);
   GXSetChanAmbColor(4, {ambient.r, ambient.g, ambient.b, ambient.a});
   GXSetChanMatColor(4, {material.r, material.g, material.b, material.a});
   const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   GXLoadNrmMtxImm(identity, 0);
+}
+
+TEST_F(ShadingPictureTest, ADistantLightLitsTheChannelAsTheModelSays) {
+  const Rgba ambient{40, 40, 40, 255}, material{255, 200, 255, 255}, light{200, 100, 50, 255};
+  // Colour 0 lit by light 0 with clamped diffuse; without attenuation the diffuse term would be left out,
+  // so spot attenuation with coefficients that make it 1.
+  light_colour0(2, 1, ambient, material);
   // Far along (0.6, 0, 0.8) from the square's centre: the direction is the same at every vertex.
   GXLightObj_ object{};
   GXInitLightPos(&object, 150 + 0.6e6f, 150, -0.5f + 0.8e6f);
@@ -152,6 +157,78 @@ TEST_F(ShadingPictureTest, ADistantLightLitsTheChannelAsTheModelSays) {
   GXLoadLightObjImm(&object, 1);
   for (int i = 0; i < 3; ++i) lit[i] = mat[i] * amb[i];
   expect_near(centre(square({0, 0, 0, 255}, true)), to_rgba(lit), "ambient only");
+}
+
+// The lit colour of one channel with one light whose attenuation times diffuse term is `strength`.
+Rgba lit_model(Rgba ambient, Rgba material, Rgba light, float strength) {
+  Colour out{};
+  const Colour amb = of(ambient), mat = of(material), lc = of(light);
+  for (int i = 0; i < 3; ++i) out[i] = mat[i] * std::clamp(amb[i] + strength * lc[i], 0.0f, 1.0f);
+  out[3] = 1;
+  return to_rgba(out);
+}
+
+constexpr Rgba kAmbient{40, 40, 40, 255}, kMaterial{255, 200, 255, 255}, kLightColour{200, 100, 50, 255};
+
+TEST_F(ShadingPictureTest, SpotAndDistanceAttenuationOfANearLightMatchTheModel) {
+  // The light hangs 50 sqrt 2 above the square's centre and points straight down: every corner is 100
+  // away from it at 45 degrees off its axis, so the four vertices light alike.
+  const float height = 50.0f * std::sqrt(2.0f);
+  const float distance = 100.0f, cosine = height / distance;
+  struct Case {
+    const char* what;
+    float a0, a1, a2, k0, k1, k2;
+  };
+  const Case cases[] = {
+      {"angle and distance terms", 0.2f, 0.5f, 0.3f, 1.0f, 0.01f, 0.0001f},
+      {"distance alone, squared", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0002f},
+      {"angle alone, past its cut-off", -0.9f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    set_up_gx();
+    light_colour0(2, 1, kAmbient, kMaterial);  // clamped diffuse, spot
+    GXLightObj_ object{};
+    GXInitLightPos(&object, 150, 150, -0.5f + height);
+    GXInitLightDir(&object, 0, 0, -1);
+    GXInitLightColor(&object, {kLightColour.r, kLightColour.g, kLightColour.b, kLightColour.a});
+    GXInitLightAttn(&object, c.a0, c.a1, c.a2, c.k0, c.k1, c.k2);
+    GXLoadLightObjImm(&object, 1);
+    const float angle = c.a0 + c.a1 * cosine + c.a2 * cosine * cosine;
+    const float falloff = c.k0 + c.k1 * distance + c.k2 * distance * distance;
+    const float strength = std::max(0.0f, angle / falloff) * cosine;
+    expect_near(centre(square({0, 0, 0, 255}, true)), lit_model(kAmbient, kMaterial, kLightColour, strength), c.what);
+  }
+}
+
+TEST_F(ShadingPictureTest, SpecularAttenuationTakesItsTermsFromTheHalfAngle) {
+  // The half-angle direction is (0.8, 0, 0.6): 0.6 along the normal. Angle terms (0.1, 0.2, 0.7) of
+  // (1, h, h^2), distance terms (0.5, 0.5, 0) of the same powers, normalised when a diffuse function is on.
+  const float h = 0.6f;
+  const float angle = 0.1f + 0.2f * h + 0.7f * h * h;
+  struct Case {
+    const char* what;
+    std::uint32_t diffuse;
+    float light_z;  // far in front of the square, or far behind it
+    float strength;
+  };
+  const float plain = 0.5f + 0.5f * h, normalised = std::sqrt(0.5f) * (1 + h);
+  const Case cases[] = {
+      {"no diffuse: plain distance terms", 0, 1e6f, angle / plain},
+      {"clamped diffuse: normalised distance terms", 2, 1e6f, angle / normalised},
+      // Behind the surface the half-angle term is 0: what is left is a0 over k0.
+      {"light behind the surface", 0, -1e6f, 0.1f / 0.5f},
+  };
+  for (const Case& c : cases) {
+    set_up_gx();
+    light_colour0(c.diffuse, 0, kAmbient, kMaterial);  // specular
+    GXLightObj_ object{};
+    GXInitLightPos(&object, 150, 150, c.light_z);
+    GXInitLightDir(&object, -0.8f, 0, -0.6f);
+    GXInitLightColor(&object, {kLightColour.r, kLightColour.g, kLightColour.b, kLightColour.a});
+    GXInitLightAttn(&object, 0.1f, 0.2f, 0.7f, 0.5f, 0.5f, 0.0f);
+    GXLoadLightObjImm(&object, 1);
+    expect_near(centre(square({0, 0, 0, 255}, true)), lit_model(kAmbient, kMaterial, kLightColour, c.strength), c.what);
+  }
 }
 
 TEST_F(ShadingPictureTest, LinearFogMixesTheFogColourByTheModelsFactor) {
@@ -172,6 +249,34 @@ TEST_F(ShadingPictureTest, LinearFogMixesTheFogColourByTheModelsFactor) {
   expect_near(got, to_rgba(out), "fogged colour");
 }
 
+TEST_F(ShadingPictureTest, EveryExponentialFogFunctionFollowsItsCurve) {
+  // a = 0.5, b = 1.5 and c = 0.25 at depth 0.5 give the factor f = 0.5 / (1.5 - 0.5) - 0.25 = 0.25, which
+  // keeps each curve apart from its mirror image.
+  constexpr std::uint32_t kA = 125u << 11, kMagnitude = 12582957, kShift = 1, kC = 125u << 11;
+  const float f = 0.25f;
+  struct Case {
+    const char* what;
+    std::uint32_t type;
+    float amount;
+  };
+  const Case cases[] = {
+      {"exponential", 4, 1.0f - std::exp2(-8.0f * f)},
+      {"squared exponential", 5, 1.0f - std::exp2(-8.0f * f * f)},
+      {"reverse exponential", 6, std::exp2(-8.0f * (1.0f - f))},
+      {"reverse squared exponential", 7, std::exp2(-8.0f * (1.0f - f) * (1.0f - f))},
+  };
+  for (const Case& c : cases) {
+    set_up_gx();
+    GxStream s = PictureTest::framing();
+    s.bp(0xEE, kA).bp(0xEF, kMagnitude).bp(0xF0, kShift).bp(0xF1, c.type << 21 | kC).bp(0xF2, 0x0000FF);
+    s.raw(square({200, 0, 0, 255}).span());
+    const Colour prev = of({200, 0, 0, 255}), fog = of({0, 0, 255, 255});
+    Colour out{};
+    for (int i = 0; i < 3; ++i) out[i] = prev[i] * (1 - c.amount) + fog[i] * c.amount;
+    expect_near(centre(s), to_rgba(out), c.what);
+  }
+}
+
 // Texels in the console's RGBA8 layout: 4 x 4 blocks of alpha-red pairs, then green-blue pairs.
 std::vector<std::uint8_t> rgba8_texels(std::uint32_t width, std::uint32_t height, Rgba (*texel)(std::uint32_t x)) {
   std::vector<std::uint8_t> out;
@@ -189,12 +294,10 @@ std::vector<std::uint8_t> rgba8_texels(std::uint32_t width, std::uint32_t height
   return out;
 }
 
-TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmount) {
-  // Map 0: 16 x 16, red left of texel 8 and green from it; drawn over 160 pixels, ten a texel.
-  static const std::vector<std::uint8_t> base =
-      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
-  // Map 1: the indirect texture, alpha 8 everywhere: the coordinate (a, b, g) is (8, 0, 0).
-  static const std::vector<std::uint8_t> offsets = rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 0, 8}; });
+// Map 0 (`base`, 16 x 16) sampled at coordinate 0 by TEV stage 0, which outputs it; indirect stage 0 reads
+// map 1 (`offsets`, 4 x 4) at coordinate 1, unscaled; both nearest, both coordinates from the vertex's
+// texture coordinate 0. Returns the quad 100..260 x 100..200 with coordinates 0..1.
+GxStream indirect_scene(const std::vector<std::uint8_t>& base, const std::vector<std::uint8_t>& offsets) {
   GXTexObj_ map0{}, map1{};
   GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
   GXInitTexObj(&map1, reinterpret_cast<std::uintptr_t>(offsets.data()), 4, 4, GX_TF_RGBA8, 0, 0, 0);
@@ -212,9 +315,6 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
   GXSetNumIndStages(1);
   GXSetIndTexOrder(0, 1, 1);
   GXSetIndTexCoordScale(0, 0, 0);
-  const float matrix[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
-  GXSetIndTexMtx(1, matrix, 0);
-  GXSetTevIndirect(0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
   GxStream s = PictureTest::framing();
   s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
   s.draw(GX_QUADS, 0, 4);
@@ -224,6 +324,19 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
                                    {100.0f, 200.0f, 0.0f, 1.0f}}) {
     s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
   }
+  return s;
+}
+
+TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmount) {
+  // Map 0: 16 x 16, red left of texel 8 and green from it; drawn over 160 pixels, ten a texel.
+  static const std::vector<std::uint8_t> base =
+      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  // Map 1: the indirect texture, alpha 8 everywhere: the coordinate (a, b, g) is (8, 0, 0).
+  static const std::vector<std::uint8_t> offsets = rgba8_texels(4, 4, [](std::uint32_t) { return Rgba{0, 0, 0, 8}; });
+  const GxStream s = indirect_scene(base, offsets);
+  const float matrix[2][3] = {{0.5f, 0, 0}, {0, 0, 0}};
+  GXSetIndTexMtx(1, matrix, 0);
+  GXSetTevIndirect(0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
   // The offset is 0.5 x 8 = 4 texels in s: the red-green edge moves from 100 + 8 x 10 to 100 + 4 x 10.
   const float offset_texels = 0.5f * 8.0f;
   const auto edge = static_cast<std::uint32_t>(100 + (8 - offset_texels) * 10);
@@ -242,6 +355,77 @@ TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmoun
   efb = draw_frame(s.span());
   expect_near(pixel(efb, 175, 150), {255, 0, 0, 0}, "direct, left of the edge");
   expect_near(pixel(efb, 185, 150), {0, 255, 0, 0}, "direct, right of the edge");
+}
+
+// One indirect stage reading a flat indirect texture (a, b, g) = `offsets`, through a static matrix
+// (1-3), or the coordinate-scaled forms (5-7 from a, 9-11 from b).
+struct IndirectCase {
+  const char* what;
+  Rgba offsets;  // only its alpha, blue and green are read
+  std::uint32_t format, bias, matrix_id;
+  std::uint32_t matrix;  // the matrix loaded: 1-3
+  float row0[3];
+  std::int8_t scale_exp;
+};
+
+// The model: the S texel coordinate the stage samples at for base texel coordinate `s` (T plays no part:
+// the base texture changes along S only and the static rows for T are zero).
+float indirect_s(const IndirectCase& c, float s) {
+  const float raw[3] = {static_cast<float>(c.offsets.a), static_cast<float>(c.offsets.b),
+                        static_cast<float>(c.offsets.g)};
+  constexpr float kDivisors[] = {1, 8, 16, 32};
+  float coord[3];
+  for (int i = 0; i < 3; ++i) {
+    coord[i] = c.format == 0 ? raw[i] : std::floor(raw[i] / kDivisors[c.format]);
+    if (c.bias & (1u << i)) coord[i] += c.format == 0 ? -128.0f : 1.0f;
+  }
+  const float scale = std::ldexp(1.0f, c.scale_exp);
+  if (c.matrix_id >= 5 && c.matrix_id <= 7) return s + s * coord[0] * scale / 256.0f;
+  if (c.matrix_id >= 9) return s + s * coord[1] * scale / 256.0f;
+  return s + (c.row0[0] * coord[0] + c.row0[1] * coord[1] + c.row0[2] * coord[2]) * scale;
+}
+
+TEST_F(ShadingPictureTest, IndirectMatricesFormatsAndBiasesMoveTheTexelsByTheModelsAmount) {
+  // Map 0: 16 x 16, red left of texel 8 and green from it, over 160 pixels (ten a texel), nearest.
+  static const std::vector<std::uint8_t> base =
+      rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  const IndirectCase cases[] = {
+      {"matrix 2, 8 bits, S biased by -128", {0, 0, 200, 136}, 0, 1, 2, 2, {0.5f, 0, 0}, 0},
+      {"matrix 3, 5 bits, S and T biased by +1, scale 2", {0, 0, 44, 4}, 1, 3, 3, 3, {0.25f, -0.5f, 0}, 1},
+      {"matrix 1, 4 bits, U biased by +1", {0, 52, 0, 0}, 2, 4, 1, 1, {0, 0, 0.75f}, 0},
+      {"3 bits, all three biased", {0, 100, 70, 40}, 3, 7, 1, 1, {0.5f, 0.25f, -0.25f}, 0},
+      {"scaled by the coordinate and a, scale 2", {0, 0, 0, 64}, 0, 0, 5, 1, {0, 0, 0}, 1},
+      {"scaled by the coordinate and b, matrix 2's scale", {0, 0, 128, 0}, 0, 0, 10, 2, {0, 0, 0}, 0},
+  };
+  for (const IndirectCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up_gx();
+    // One RGBA8 tile of 4 x 4 texels: sixteen alpha-red pairs, then sixteen green-blue pairs.
+    std::vector<std::uint8_t> flat(64);
+    for (std::size_t i = 0; i < 16; ++i) {
+      flat[2 * i] = c.offsets.a;
+      flat[2 * i + 1] = c.offsets.r;
+      flat[32 + 2 * i] = c.offsets.g;
+      flat[32 + 2 * i + 1] = c.offsets.b;
+    }
+    const GxStream s = indirect_scene(base, flat);
+    const float matrix[2][3] = {{c.row0[0], c.row0[1], c.row0[2]}, {0, 0, 0}};
+    GXSetIndTexMtx(c.matrix, matrix, c.scale_exp);
+    GXSetTevIndirect(0, 0, c.format, c.bias, c.matrix_id, 0, 0, 0, 0, 0);
+    GXFlush();
+    gx::fifo::drain();
+    const std::vector<Rgba> efb = draw_frame(s.span());
+    bool moved = false;
+    for (std::uint32_t x = 102; x < 260; x += 4) {
+      const float sampled = indirect_s(c, (static_cast<float>(x) + 0.5f - 100.0f) / 10.0f);
+      if (std::abs(sampled - 8.0f) < 0.25f) continue;  // too near the edge to call
+      const bool red = sampled < 8.0f;
+      moved |= red != (x < 180);
+      expect_near(pixel(efb, x, 150), red ? Rgba{255, 0, 0, 0} : Rgba{0, 255, 0, 0},
+                  red ? "red, left of the moved edge" : "green, right of the moved edge");
+    }
+    EXPECT_TRUE(moved) << "the model moves the edge";
+  }
 }
 
 TEST_F(ShadingPictureTest, TextureCoordinatesInEveryComponentTypeSampleTheSameTexels) {

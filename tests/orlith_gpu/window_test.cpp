@@ -2,7 +2,10 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstring>
+
 #include "platform_fixture.hpp"
+#include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/window/event_loop.hpp"
 
 namespace orlith_test {
@@ -60,6 +63,19 @@ TEST_F(PlatformTest, StartUpResolvesTheConfigurationAndTheWindowSize) {
   EXPECT_EQ(orlith::fps_overlay_position("Top-Left"), 0);
   EXPECT_TRUE(window::is_presentable());
   EXPECT_FALSE(window::is_occluded());
+}
+
+TEST_F(PlatformTest, OverscanAdjustmentSizesTheRenderModeToTheWindowInPixels) {
+  int width = 0, height = 0;
+  ASSERT_TRUE(SDL_GetWindowSizeInPixels(info_.window, &width, &height));
+  GXRenderModeObj mode{};
+  GXAdjustForOverscan(&GXNtsc480IntDf, &mode);
+  EXPECT_EQ(mode.frameWidth, width);
+  EXPECT_EQ(mode.efbLines, height);
+  EXPECT_EQ(mode.xfbLines, height);
+  EXPECT_EQ(mode.tvMode, GXNtsc480IntDf.tvMode);
+  EXPECT_EQ(mode.displayWidth, GXNtsc480IntDf.displayWidth);
+  EXPECT_EQ(std::memcmp(mode.verticalFilter, GXNtsc480IntDf.verticalFilter, sizeof mode.verticalFilter), 0);
 }
 
 }  // namespace

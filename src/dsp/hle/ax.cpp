@@ -342,14 +342,14 @@ bool AXUCode::ReadPB(u32 address, std::array<u16, 122>& pb) {
   if (m_crc == kOldLayoutSelector) {
     const auto bytes = memory().GetSpanForRange(address, 236);
     if (bytes.empty()) return false;
-    for (int i = 0; i < 93; ++i) pb[i] = sablon::load_be16(&bytes[2 * i]);
-    for (int i = 93; i < 97; ++i) pb[i] = 0;
-    for (int i = 97; i < 122; ++i) pb[i] = sablon::load_be16(&bytes[2 * (i - 4)]);
+    sablon::load_be16_run(bytes.data(), pb.data(), 93);
+    std::fill_n(&pb[93], 4, u16{0});
+    sablon::load_be16_run(&bytes[2 * 93], &pb[97], 25);
     return true;
   }
   const auto bytes = memory().GetSpanForRange(address, 244);
   if (bytes.empty()) return false;
-  for (int i = 0; i < 122; ++i) pb[i] = sablon::load_be16(&bytes[2 * i]);
+  sablon::load_be16_run(bytes.data(), pb.data(), pb.size());
   return true;
 }
 
@@ -357,13 +357,13 @@ void AXUCode::WritePB(u32 address, const std::array<u16, 122>& pb) {
   if (m_crc == kOldLayoutSelector) {
     const auto bytes = memory().GetSpanForRange(address, 236);
     if (bytes.empty()) return;
-    for (int i = 0; i < 93; ++i) sablon::store_be16(&bytes[2 * i], pb[i]);
-    for (int i = 97; i < 122; ++i) sablon::store_be16(&bytes[2 * (i - 4)], pb[i]);
+    sablon::store_be16_run(bytes.data(), pb.data(), 93);
+    sablon::store_be16_run(&bytes[2 * 93], &pb[97], 25);
     return;
   }
   const auto bytes = memory().GetSpanForRange(address, 244);
   if (bytes.empty()) return;
-  for (int i = 0; i < 122; ++i) sablon::store_be16(&bytes[2 * i], pb[i]);
+  sablon::store_be16_run(bytes.data(), pb.data(), pb.size());
 }
 
 void AXUCode::ProcessPBList(u32 address) {
@@ -381,7 +381,7 @@ void AXUCode::ProcessPBList(u32 address) {
     std::array<u16, 64> pairs{};
     std::size_t pair_words = 0;
     if (const auto bytes = memory().GetSpanForRange(Read32(pb, 39), 128); !bytes.empty()) {
-      for (int i = 0; i < 64; ++i) pairs[i] = sablon::load_be16(&bytes[2 * i]);
+      sablon::load_be16_run(bytes.data(), pairs.data(), pairs.size());
       pair_words = 64;
     }
     u32 first = 0;

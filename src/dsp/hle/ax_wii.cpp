@@ -287,10 +287,8 @@ bool AXWiiUCode::ReadPB(u32 address, std::array<u16, 155>& pb) {
   const Segment& last = layout.back();
   const auto bytes = memory().GetSpanForRange(address, last.guest_byte + 2u * last.words);
   if (bytes.empty()) return false;
-  for (const Segment& segment : layout) {
-    for (int i = 0; i < segment.words; ++i)
-      pb[segment.host_word + i] = sablon::load_be16(&bytes[segment.guest_byte + 2 * i]);
-  }
+  for (const Segment& segment : layout)
+    sablon::load_be16_run(&bytes[segment.guest_byte], &pb[segment.host_word], segment.words);
   return true;
 }
 
@@ -300,10 +298,8 @@ void AXWiiUCode::WritePB(u32 address, const std::array<u16, 155>& pb) {
   const Segment& last = layout.back();
   const auto bytes = memory().GetSpanForRange(address, last.guest_byte + 2u * last.words);
   if (bytes.empty()) return;
-  for (const Segment& segment : layout) {
-    for (int i = 0; i < segment.words; ++i)
-      sablon::store_be16(&bytes[segment.guest_byte + 2 * i], pb[segment.host_word + i]);
-  }
+  for (const Segment& segment : layout)
+    sablon::store_be16_run(&bytes[segment.guest_byte], &pb[segment.host_word], segment.words);
 }
 
 void AXWiiUCode::ProcessPBList(u32 address) {
@@ -321,7 +317,7 @@ void AXWiiUCode::ProcessPBList(u32 address) {
       std::array<u16, 64> pairs{};
       std::size_t pair_words = 0;
       if (const auto bytes = memory().GetSpanForRange(Read32(pb, 56), 128); !bytes.empty()) {
-        for (int i = 0; i < 64; ++i) pairs[i] = sablon::load_be16(&bytes[2 * i]);
+        sablon::load_be16_run(bytes.data(), pairs.data(), pairs.size());
         pair_words = 64;
       }
       u32 first = 0;

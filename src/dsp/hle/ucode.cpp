@@ -94,13 +94,13 @@ bool UCodeInterface::TakeHomebrewMail(u32 mail, bool& address_follows, u32& addr
 void UCodeInterface::StoreSamples(u32 address, std::span<const s16> samples) {
   const auto bytes = Core::System::GetInstance().GetMemory().GetSpanForRange(address, samples.size() * 2);
   if (bytes.empty()) return;
-  for (std::size_t i = 0; i < samples.size(); ++i) sablon::store_be16(&bytes[2 * i], static_cast<u16>(samples[i]));
+  sablon::store_be16_run(bytes.data(), reinterpret_cast<const u16*>(samples.data()), samples.size());
 }
 
 void UCodeInterface::LoadSamples(u32 address, std::span<s16> samples) {
   const auto bytes = Core::System::GetInstance().GetMemory().GetSpanForRange(address, samples.size() * 2);
   if (bytes.empty()) return;
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<s16>(sablon::load_be16(&bytes[2 * i]));
+  sablon::load_be16_run(bytes.data(), reinterpret_cast<u16*>(samples.data()), samples.size());
 }
 
 void UCodeInterface::DoStateShared(PointerWrap& p) {

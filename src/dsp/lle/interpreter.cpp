@@ -9,16 +9,13 @@
 namespace DSP::Interpreter {
 namespace {
 
-// Every word's main handler, one load away from the fetched word.
-std::array<Handler, 0x10000> s_op_table{};
+// Every word's main handler and extension handler (null for none), one load away from the fetched word.
 // Words from 0x3000 up carry an extension, selected by their low byte (low 7 bits for 0x3xxx).
-std::array<Handler, 256> s_ext_op_table{};
+std::array<DecodedOp, 0x10000> s_op_table{};
 constexpr u16 kFirstExtendedWord = 0x3000;
 bool s_tables_initialized = false;
 
-[[gnu::always_inline]] inline DecodedOp Decode(u16 word) {
-  return {s_op_table[word], word >= kFirstExtendedWord ? s_ext_op_table[extension_selector(word)] : nullptr};
-}
+[[gnu::always_inline]] inline DecodedOp Decode(u16 word) { return s_op_table[word]; }
 
 constexpr int kTestedSteps = 8;
 constexpr int kUntestedSteps = 200;
@@ -35,14 +32,16 @@ void InitInstructionTables() {
   std::array<Handler, kMainTemplateCount + 1> main_handlers{};
   for (std::size_t row = 0; row < kMainTemplateCount; ++row) main_handlers[row] = MainHandlerFor(DSP::s_opcodes[row]);
   main_handlers[kMainTemplateCount] = MainHandlerFor(DSP::cw);
+  std::array<Handler, 256> extension_handlers{};
   for (u32 selector = 0; selector < 256; ++selector) {
     const Handler handler = ExtensionHandlerFor(*GetExtOpTemplate(static_cast<u16>(0x4000 | selector)));
-    s_ext_op_table[selector] = handler == NoOperationExtension() ? nullptr : handler;
+    extension_handlers[selector] = handler == NoOperationExtension() ? nullptr : handler;
   }
   for (u32 w = 0; w < 0x10000; ++w) {
     const DSPOPCTemplate* opc = GetOpTemplate(static_cast<u16>(w));
-    s_op_table[w] =
-        main_handlers[opc == &DSP::cw ? kMainTemplateCount : static_cast<std::size_t>(opc - DSP::s_opcodes.data())];
+    s_op_table[w] = {
+        main_handlers[opc == &DSP::cw ? kMainTemplateCount : static_cast<std::size_t>(opc - DSP::s_opcodes.data())],
+        w >= kFirstExtendedWord ? extension_handlers[extension_selector(static_cast<u16>(w))] : nullptr};
   }
   s_tables_initialized = true;
 }

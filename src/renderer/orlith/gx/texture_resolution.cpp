@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "renderer/orlith/frame/recording.hpp"
@@ -46,9 +47,12 @@ struct Geometry {
   u32 width, height, format, levels, bytes;
 };
 
+// Uploads take the levels of objects flagged as mipmapped only: a host object whose filter alone asks for
+// mipmaps may carry its first level alone. Guest textures get the flag from their filter on resolution.
 Geometry geometry_of(const GXTexObj_& obj) {
-  return {trelk::texture_width(obj), trelk::texture_height(obj), trelk::texture_format(obj),
-          trelk::texture_level_count(obj), trelk::texture_byte_size(obj)};
+  const u32 levels = (obj.flags & kTexObjMipmapped) != 0 ? trelk::texture_level_count(obj) : 1;
+  return {trelk::texture_width(obj), trelk::texture_height(obj), trelk::texture_format(obj), levels,
+          trelk::texture_byte_size(obj)};
 }
 
 // U: the copy the caches and replacement lookup see, with the identity the session gives guest memory.
@@ -117,8 +121,12 @@ void resolve_dynamic_palette(u32 map, const GXTexObj_& t, const GXState::CopyTex
       for (u32 dependent : entry.dependents) s_textureObjectCaches.erase(dependent);
       entry.dependents.clear();
     }
-    palette = gfx::new_static_texture_2d(p.numEntries, 1, 1, layout, {p.data, std::size_t{p.numEntries} * 2}, true,
-                                         "Loaded TLUT");
+    // A load's count reaches 32752 entries, past what a device may hold in one row; indexes beyond the
+    // row read zero in the conversion, as indexes past a short palette do.
+    const u32 max_side = gfx::max_texture_side();
+    const u32 entries = max_side != 0 ? std::min<u32>(p.numEntries, max_side) : p.numEntries;
+    palette =
+        gfx::new_static_texture_2d(entries, 1, 1, layout, {p.data, std::size_t{entries} * 2}, true, "Loaded TLUT");
     if (p.id != 0) {
       TlutObjectCache& entry = s_tlutObjectCaches[p.id];
       entry.texture = palette;

@@ -12,6 +12,7 @@
 #include "renderer/orlith/textures/image_files.hpp"
 #include "renderer/orlith/textures/pack_names.hpp"
 #include "renderer/orlith/textures/texture_format.hpp"
+#include "renderer/orlith/textures/texture_objects.hpp"
 
 namespace orlith::texture {
 namespace {
@@ -56,12 +57,6 @@ bool is_astc(wgpu::TextureFormat f) {
   const auto v = static_cast<u32>(f);
   return v >= static_cast<u32>(wgpu::TextureFormat::ASTC4x4Unorm) &&
          v <= static_cast<u32>(wgpu::TextureFormat::ASTC12x12UnormSrgb);
-}
-
-u32 max_texture_side() {
-  wgpu::Limits limits;
-  if (!webgpu::g_device || !webgpu::g_device.GetLimits(&limits)) return 0;
-  return limits.maxTextureDimension2D;
 }
 
 }  // namespace
@@ -164,7 +159,7 @@ std::optional<gfx::ConvertedTexture> load_file_replacement(const fs::path& path)
   }
   if (!validate_texture_size(base->format, base->width, base->height, text)) return std::nullopt;
   // A side the device cannot hold would make an invalid texture: such a file is one that failed to load.
-  const u32 max_side = max_texture_side();
+  const u32 max_side = gfx::max_texture_side();
   if (max_side != 0 && (base->width > max_side || base->height > max_side)) {
     kLog.warn("texture_replacement: failed to load texture {}", text);
     return std::nullopt;

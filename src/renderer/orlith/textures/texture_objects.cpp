@@ -139,6 +139,12 @@ u64 plan_level_uploads(TextureFormat format, u32 width, u32 height, u32 mips, Le
   return offset;
 }
 
+u32 max_texture_side() {
+  wgpu::Limits limits;
+  if (!webgpu::g_device || !webgpu::g_device.GetLimits(&limits)) return 0;
+  return limits.maxTextureDimension2D;
+}
+
 TextureHandle new_dynamic_texture_2d(u32 width, u32 height, u32 mips, u32 gx_format, const char* label) {
   const TextureFormat format = gpu_format_for(gx_format);
   const bool swizzle = format == TextureFormat::R8Unorm || format == TextureFormat::RG8Unorm;

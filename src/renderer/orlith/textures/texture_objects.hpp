@@ -18,6 +18,8 @@ wgpu::TextureFormat gpu_format_for(u32 gx_format);
 // Levels a texture of this size can hold: a larger request (up to 16 from a guest's maximum LOD) is cut to
 // the full chain.
 u32 clamp_mip_count(u32 width, u32 height, u32 mips);
+// The longest side a 2D texture may have on this device; 0 without a device.
+u32 max_texture_side();
 
 TextureHandle new_dynamic_texture_2d(u32 width, u32 height, u32 mips, u32 gx_format, const char* label);
 // `data.size` of kUnknownLength means the length is not known; otherwise levels past it upload zeros.

@@ -24,6 +24,9 @@ std::string array_start(u32 attr) {
 
 Address attr_address(const AttrConfig& cfg, u32 attr, std::string_view vidx, u32 stride, u32 index_offset,
                      u32 element_offset) {
+  // Matrix indices have no array (their descriptor field is one bit); an indexed one would name an
+  // array offset before the first.
+  if (attr < GX_VA_POS && cfg.type != GX_DIRECT) refuse("unhandled vtx attr type {}", cfg.type);
   switch (cfg.type) {
     case GX_DIRECT:
       return {fmt::format("ubuf.vtx_start + {} * {}u + {}u", vidx, stride, index_offset + cfg.offset + element_offset),
@@ -66,7 +69,8 @@ std::string fetch_attr(const AttrConfig& cfg, const Address& a) {
     case GX_F32:
       check_count(cfg.count);
       return fmt::format("fetch_f32_{}(&{}, {}, {})", cfg.count, a.buffer, a.expr, bool_text(a.le));
-    case 5: return fmt::format("unpack4x8unorm(load_u32_raw(&{}, {}))", a.buffer, a.expr);
+    // The packed type 5 is a colour format: read as four bytes it would give a position, normal or
+    // coordinate of the wrong width, which no program compiles. The guest can still name it.
     default: refuse("fetch_attr: Unimplemented {}", static_cast<GXCompType>(cfg.compType));
   }
 }
