@@ -55,8 +55,8 @@ namespace {
 // a fetch is one load; `StopInside` says whether the stop address lies in the range, where the range
 // check alone does not see it.
 template <bool StopInside>
-u64 run_range(CPUState* cpu, u32 range_start, u32 span, u32 stop_pc, const u8* code) {
-  u64 count = 0;
+[[gnu::always_inline]] inline void run_range(CPUState* cpu, u32 range_start, u32 span, u32 stop_pc, const u8* code,
+                                             u64& count) {
   const u64 deadline = cpu->deadline;
   const u64 limit = deadline == 0 ? ~u64{0} : deadline;
   const auto ended = [&] {
@@ -71,14 +71,13 @@ u64 run_range(CPUState* cpu, u32 range_start, u32 span, u32 stop_pc, const u8* c
     while ((cpu->pc & 3) == 0) {
       execute(cpu, load_be32(code + (cpu->pc - range_start)));
       ++count;
-      if (ended()) return count;
+      if (ended()) return;
     }
   }
   do {
     execute(cpu, fetch(cpu));
     ++count;
   } while (!ended());
-  return count;
 }
 
 }  // namespace
@@ -87,8 +86,18 @@ u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_
   const u32 span = range_end - range_start;
   const u8* const code =
       (range_start & 3) == 0 && span <= kGcnPageSize ? runtime::fast_window(cpu, range_start, span) : nullptr;
-  const u64 count = stop_pc - range_start < span ? run_range<true>(cpu, range_start, span, stop_pc, code)
-                                                 : run_range<false>(cpu, range_start, span, stop_pc, code);
+  u64 count = 0;
+  try {
+    if (stop_pc - range_start < span) {
+      run_range<true>(cpu, range_start, span, stop_pc, code, count);
+    } else {
+      run_range<false>(cpu, range_start, span, stop_pc, code, count);
+    }
+  } catch (...) {
+    // A guest data fault unwinds the run: what it retired before the fault counts all the same.
+    gcn_interpreter_retired_instructions += count;
+    throw;
+  }
   gcn_interpreter_retired_instructions += count;
   return count;
 }

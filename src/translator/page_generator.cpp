@@ -94,7 +94,7 @@ struct Emitter {
       return;
     }
     const u16 flags = w.flags;
-    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
+    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, r}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
                      w.bits));
     line("c += 1;");
     line("++r;");
