@@ -160,7 +160,8 @@ template <Op op, bool single>
   const bool fused_op = product && op != Op::kMul;
   if (op == Op::kReciprocal || op == Op::kRsqrt) return false;
   if constexpr (single) {
-    if (!single_operands < op != Op::kMul, is_product(op) > (a, b, c)) return false;
+    constexpr bool kUsesAddend = op != Op::kMul;
+    if (!single_operands<kUsesAddend, is_product(op)>(a, b, c)) return false;
   } else {
     if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (product && !ordinary(c))) return false;
     if (fused_op) return false;

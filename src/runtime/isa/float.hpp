@@ -22,7 +22,7 @@ template <typename E>
   return next(e.cia);
 }
 
-// Writes an arithmetic result (single results fill both halves) and ends the instruction.
+// Writes an arithmetic result (single results fill both halves) and its class.
 template <bool Single, typename E>
 [[gnu::always_inline]] inline void fp_write(const E& e, u32 i, f64 value) {
   CPUState* s = e.s;
@@ -30,6 +30,7 @@ template <bool Single, typename E>
   if constexpr (Single) s->fpr[rd(i)].ps1 = value;
   runtime::fpu::set_result_class(s, value, Single);
 }
+// The same for a result that may be withheld (an enabled exception), then the instruction's end.
 template <bool Single, typename E>
 [[gnu::always_inline]] inline u32 fp_result(const E& e, u32 i, u32 before, const runtime::fpu::Result& r) {
   if (r.write) fp_write<Single>(e, i, r.value);
