@@ -203,3 +203,33 @@ TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
 
 }  // namespace
 }  // namespace sablon::testing
+
+namespace sablon::testing {
+namespace {
+
+// The helpers host code calls: first halves only, FPSCR updated as by the instructions.
+TEST(FloatingPointHelpers, SingleProductAndRoundingWorkOnTheFirstHalves) {
+  CPUState cpu{};
+  cpu.fpr[1] = {1.0, 7.0};
+  cpu.fpr[2] = {std::bit_cast<f64>(0x3FF0000010400000ull), 7.0};  // 1 + 2^-24 + 2^-30
+  cpu.fpr[3] = {0.0, 5.0};
+  ppc_fmuls(&cpu, 3, 1, 2);
+  // frC becomes 1 + 2^-24 first; the product is that tie, which rounds to even: 1, inexact, not up.
+  EXPECT_EQ(cpu.fpr[3].ps0, 1.0);
+  EXPECT_EQ(cpu.fpr[3].ps1, 5.0) << "the second half stays";
+  EXPECT_EQ(cpu.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx | kFpscrFprf), kFpscrFi | kFpscrXx | 0x4000u);
+
+  const f64 tiny = std::ldexp(1.0, -140);  // a single denormal, exactly
+  for (const bool non_ieee : {false, true}) {
+    cpu.fpscr = non_ieee ? kFpscrNi : 0;
+    cpu.fpr[4] = {tiny, 0.0};
+    cpu.fpr[5] = {1.0, 5.0};
+    ppc_frsp(&cpu, 5, 4);
+    EXPECT_EQ(cpu.fpr[5].ps0, non_ieee ? 0.0 : tiny) << non_ieee;
+    EXPECT_EQ(cpu.fpr[5].ps1, 5.0);
+    EXPECT_EQ((cpu.fpscr & kFpscrFi) != 0, non_ieee) << "flushing to zero is inexact";
+  }
+}
+
+}  // namespace
+}  // namespace sablon::testing
