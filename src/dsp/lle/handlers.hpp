@@ -8,8 +8,8 @@ namespace DSP::Interpreter {
 
 // The handler of a main template; the raw-word template runs as a no-operation.
 Handler MainHandlerFor(const DSPOPCTemplate& opc);
-Handler ExtensionHandlerFor(const DSPOPCTemplate& opc);
-// The handler of extensions that do nothing (the raw-value extension).
-Handler NoOperationExtension();
+Extension ExtensionHandlerFor(const DSPOPCTemplate& opc);
+// The extension that does nothing (the raw-value extension).
+Extension NoOperationExtension();
 
 }  // namespace DSP::Interpreter

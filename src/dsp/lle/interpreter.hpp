@@ -1,8 +1,8 @@
 // Executes DSP instructions one at a time on the state of its core: the run loops, the control register as
 // the CPU sees it, condition codes, the wrapping address registers, accumulator and product access,
 // multiplication, status-register updates, register access by number and the hardware loops. An extension
-// runs before its main instruction but records its register changes in a write-back log applied after it,
-// so that the main instruction still sees the old values.
+// runs before its main instruction but holds its register changes until after it, so that the main
+// instruction still sees the old values.
 #pragma once
 
 #include <array>
@@ -14,17 +14,19 @@ namespace DSP::Interpreter {
 
 class Interpreter;
 using Handler = void (*)(Interpreter&, u16 word);
+// An extension runs first, then calls the main handler, then lands its register changes.
+using Extension = void (*)(Interpreter&, u16 word, Handler main);
 
-// One instruction word decoded: its main handler and the handler of its extension, null when the word
-// carries none or one that does nothing, so that such words skip the write-back log.
+// One instruction word decoded: its main handler and its extension, null when the word carries none or one
+// that does nothing.
 struct DecodedOp {
   Handler main;
-  Handler extension;
+  Extension extension;
 };
 
 void InitInstructionTables();
 Handler GetOp(u16 word);
-Handler GetExtOp(u16 word);
+Extension GetExtOp(u16 word);
 
 class Interpreter {
  public:
@@ -80,27 +82,11 @@ class Interpreter {
   void OpWriteRegister(int reg, u16 value);
   void ConditionalExtendAccum(int reg);
 
-  void WriteToBackLog(int slot, int reg, u16 value) {
-    backlog_value_[slot] = value;
-    backlog_reg_[slot] = reg;
-    backlog_used_ = slot + 1;  // extensions fill the slots in order from 0
-  }
-  void ApplyWriteBackLog();
-  // The log is empty between instructions, so there is nothing to clear.
-  void ZeroWriteBackLog() {}
-  void ZeroWriteBackLogPreserveAcc(u8) {}
-
   void HandleLoop();
   u16 FetchImmediate() { return state.FetchInstruction(state.pc++); }
 
   DSPCore& core;
   SDSP& state;
-
- private:
-  static constexpr int kBacklogSlots = 5;
-  std::array<u16, kBacklogSlots> backlog_value_{};
-  std::array<int, kBacklogSlots> backlog_reg_{};
-  int backlog_used_ = 0;
 };
 
 // The shared operations run for nearly every instruction, so they are defined here for inlining.
@@ -287,25 +273,6 @@ inline void Interpreter::OpWriteRegister(int reg, u16 value) {
     case 31: set_part(r.ac[reg - 30], 16, value); return;
     default: state.WriteRegister(static_cast<std::size_t>(reg), value); return;
   }
-}
-
-// Extensions mostly step address registers and load AX halves; those writes are done here directly.
-[[gnu::always_inline]] inline void Interpreter::ApplyWriteBackLog() {
-  Registers& r = state.regs;
-  for (int slot = 0; slot < backlog_used_; ++slot) {
-    const int reg = backlog_reg_[slot];
-    const u16 value = backlog_value_[slot];
-    if (reg < 4) {
-      r.ar[reg] = value;
-    } else if (reg == 24 || reg == 25) {
-      r.ax[reg - 24] = (r.ax[reg - 24] & 0xFFFF0000u) | value;
-    } else if (reg == 26 || reg == 27) {
-      r.ax[reg - 26] = (r.ax[reg - 26] & 0xFFFFu) | (u32{value} << 16);
-    } else {
-      OpWriteRegister(reg, value);
-    }
-  }
-  backlog_used_ = 0;
 }
 
 }  // namespace DSP::Interpreter
