@@ -36,7 +36,8 @@ void InitInstructionTables() {
   main_handlers[kMainTemplateCount] = MainHandlerFor(DSP::cw);
   std::array<Extension, 256> extension_handlers{};
   for (u32 selector = 0; selector < 256; ++selector) {
-    const Extension handler = ExtensionHandlerFor(*GetExtOpTemplate(static_cast<u16>(0x4000 | selector)));
+    const Extension handler =
+        ExtensionHandlerFor(*GetExtOpTemplate(static_cast<u16>(0x4000 | selector)), static_cast<u8>(selector));
     extension_handlers[selector] = handler == NoOperationExtension() ? nullptr : handler;
   }
   for (u32 w = 0; w < 0x10000; ++w) {
