@@ -66,48 +66,53 @@ void Interpreter::ExecuteInstruction(u16 word) {
   }
 }
 
-// The step of every run loop, inlined into each.
-[[gnu::always_inline]] inline void Interpreter::StepInline() {
-  const u8 pending = state.pending_exceptions;
-  if (pending != 0 &&
-      ((pending & (1u << static_cast<int>(ExceptionType::ExternalInterrupt))) != 0 || IsSRFlagSet(SR_INT_ENABLE))) {
-    core.CheckExceptions();
+namespace {
+
+// The step of every run loop, inlined into each. The state comes as its own argument so that a loop keeps
+// it in a register across the handler calls.
+[[gnu::always_inline]] inline void step(Interpreter& interpreter, SDSP& s) {
+  const u8 pending = s.pending_exceptions;
+  if (pending != 0 && ((pending & (1u << static_cast<int>(ExceptionType::ExternalInterrupt))) != 0 ||
+                       (s.regs.sr & SR_INT_ENABLE) != 0)) {
+    s.CheckExceptions();
   }
-  state.step_count += 1;
-  const u16 word = state.FetchInstruction(state.pc++);
+  s.step_count += 1;
+  const u16 word = s.FetchInstruction(s.pc++);
   const DecodedOp op = Decode(word);
   if (op.extension != nullptr) {
-    op.extension(*this, word, op.main);
+    op.extension(interpreter, word, op.main);
   } else {
-    op.main(*this, word);
+    op.main(interpreter, word);
   }
   // HandleLoop acts only when pc has just passed the innermost loop's end, so that cheap test comes first
   // and the loop-end mark is looked up only then.
-  const u16 pc = state.pc;
-  if (pc == static_cast<u16>(state.regs.st[kLoopAddressStack] + 1) &&
-      state.analyzer.IsLoopEnd(static_cast<u16>(pc - 1))) {
-    HandleLoop();
+  const u16 pc = s.pc;
+  if (pc == static_cast<u16>(s.regs.st[kLoopAddressStack] + 1) && s.analyzer.IsLoopEnd(static_cast<u16>(pc - 1))) {
+    interpreter.HandleLoop();
   }
 }
 
-void Interpreter::Step() { StepInline(); }
+}  // namespace
+
+void Interpreter::Step() { step(*this, state); }
 
 s32 Interpreter::RunCycles(s32 cycles) {
+  SDSP& s = state;
   for (int i = 0; i < kTestedSteps; ++i) {
-    if ((state.control & CONTROL_HALT) != 0) return 0;
-    StepInline();
+    if ((s.control & CONTROL_HALT) != 0) return 0;
+    step(*this, s);
     if (--cycles <= 0) return 0;
   }
   // From here on the count is at least 1 before every step and the run ends when it reaches 0 exactly.
   while (true) {
     for (int i = 0; i < kTestedSteps; ++i) {
-      if ((state.control & CONTROL_HALT) != 0) return 0;
-      if (state.analyzer.IsIdleSkip(state.pc)) return 0;
-      StepInline();
+      if ((s.control & CONTROL_HALT) != 0) return 0;
+      if (s.analyzer.IsIdleSkip(s.pc)) return 0;
+      step(*this, s);
       if (--cycles == 0) return 0;
     }
     const int untested = std::min(cycles, kUntestedSteps);
-    for (int i = 0; i < untested; ++i) StepInline();
+    for (int i = 0; i < untested; ++i) step(*this, s);
     cycles -= untested;
     if (cycles == 0) return 0;
   }
@@ -145,7 +150,7 @@ s32 Interpreter::RunCyclesThread(s32 cycles) {
   while (true) {
     if ((state.control & CONTROL_HALT) != 0) return 0;
     if (state.external_interrupt_waiting.exchange(false)) core.CheckExternalInterrupt();
-    StepInline();
+    step(*this, state);
     if (--cycles <= 0) return 0;
   }
 }

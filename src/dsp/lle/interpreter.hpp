@@ -33,7 +33,6 @@ class Interpreter {
   explicit Interpreter(DSPCore& core);
 
   void Step();
-  void StepInline();
   s32 RunCycles(s32 cycles);
   s32 RunCyclesThread(s32 cycles);
   s32 RunCyclesDebug(s32 cycles);
@@ -92,7 +91,7 @@ class Interpreter {
 // The shared operations run for nearly every instruction, so they are defined here for inlining.
 
 // Each address register steps inside a window whose size is the power of two not below WR + 1.
-inline u16 Interpreter::IncrementAddressRegister(int reg) const {
+[[gnu::always_inline]] inline u16 Interpreter::IncrementAddressRegister(int reg) const {
   const u32 ar = state.regs.ar[reg];
   const u32 wr = state.regs.wr[reg];
   const u32 m = (wr | 1) << 1;
@@ -101,7 +100,7 @@ inline u16 Interpreter::IncrementAddressRegister(int reg) const {
   return static_cast<u16>(nar);
 }
 
-inline u16 Interpreter::DecrementAddressRegister(int reg) const {
+[[gnu::always_inline]] inline u16 Interpreter::DecrementAddressRegister(int reg) const {
   const u32 ar = state.regs.ar[reg];
   const u32 wr = state.regs.wr[reg];
   const u32 m = (wr | 1) << 1;
@@ -110,7 +109,7 @@ inline u16 Interpreter::DecrementAddressRegister(int reg) const {
   return static_cast<u16>(nar);
 }
 
-inline u16 Interpreter::IncreaseAddressRegister(int reg, s16 step) const {
+[[gnu::always_inline]] inline u16 Interpreter::IncreaseAddressRegister(int reg, s16 step) const {
   const u32 ar = state.regs.ar[reg];
   const u32 wr = state.regs.wr[reg];
   const u32 ix = static_cast<u32>(static_cast<s32>(step));
@@ -125,7 +124,7 @@ inline u16 Interpreter::IncreaseAddressRegister(int reg, s16 step) const {
   return static_cast<u16>(nar);
 }
 
-inline u16 Interpreter::DecreaseAddressRegister(int reg, s16 step) const {
+[[gnu::always_inline]] inline u16 Interpreter::DecreaseAddressRegister(int reg, s16 step) const {
   const u32 ar = state.regs.ar[reg];
   const u32 wr = state.regs.wr[reg];
   const u32 ix = static_cast<u32>(static_cast<s32>(step));
