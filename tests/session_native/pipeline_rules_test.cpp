@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
+#include "gxcore_shaders/random_key.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
+#include "renderer/gxcore/shaders/shader_generator.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
 namespace {
@@ -55,6 +60,38 @@ TEST(NativePipelineRules, TextureSlotMaskFollowsTheSampledMaps) {
   key.shader.tev_stages[1].ind_matrix_index = 1;
   EXPECT_EQ(texture_slot_mask(key, kVariantGenerated), (1u << 3) | (1u << 5) | (1u << 6));
   EXPECT_EQ(texture_slot_mask(key, kVariantUber), 0xFFu);
+}
+
+// The locations the module's VertexIn record declares, read from its text.
+std::uint32_t declared_locations(const std::string& module) {
+  const std::size_t begin = module.find("struct VertexIn {");
+  const std::string record = module.substr(begin, module.find('}', begin) - begin);
+  std::uint32_t locations = 0;
+  const std::regex location{R"(@location\((\d+)\))"};
+  for (std::sregex_iterator it{record.begin(), record.end(), location}, end; it != end; ++it) {
+    locations |= 1u << std::stoi((*it)[1]);
+  }
+  return locations;
+}
+
+TEST(NativePipelineRules, VertexLayoutSuppliesWhatTheModuleDeclares) {
+  // A colour texgen reading the normal row still reads the normal attribute.
+  gx::PipelineKey colour_texgen{};
+  colour_texgen.shader.num_tex_gens = 1;
+  colour_texgen.shader.has_vertex_normal = 1;
+  colour_texgen.shader.tex_gens[0].texgentype = 2;
+  colour_texgen.shader.tex_gens[0].sourcerow = 1;
+  ASSERT_NE(declared_locations(gx::generate_wgsl(colour_texgen.shader)) & (1u << 8), 0u);
+  EXPECT_NE(vertex_input_locations(colour_texgen, kVariantGenerated) & (1u << 8), 0u);
+
+  sablon::test::RandomKeys keys{99};
+  for (int i = 0; i < 2000; ++i) {
+    gx::PipelineKey key{};
+    key.shader = keys.next();
+    ASSERT_EQ(vertex_input_locations(key, kVariantGenerated), declared_locations(gx::generate_wgsl(key.shader)))
+        << "key " << i;
+  }
+  EXPECT_EQ(vertex_input_locations(gx::PipelineKey{}, kVariantUber), declared_locations(gx::generate_uber_wgsl(false)));
 }
 
 TEST(NativePipelineRules, SamplerDescriptorFromPlanBytes) {

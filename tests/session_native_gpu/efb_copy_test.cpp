@@ -8,6 +8,8 @@
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gx/state.hpp"
+#include "renderer/orlith/textures/conversion_entries.hpp"
+#include "tev_model.hpp"
 
 namespace native_test {
 namespace {
@@ -16,6 +18,10 @@ using namespace orlith::gfx::gxcore;
 
 class NativeEfbCopyTest : public NativeGpuTest {
  protected:
+  // The copy conversion passes, which scaled copies go through, as the session installs them.
+  void add_neighbours(orlith::gfx::Neighbours& neighbours) override {
+    orlith::gfx::install_texture_entries(neighbours);
+  }
   void SetUp() override {
     NativeGpuTest::SetUp();
     reset_texture_cache();
@@ -93,6 +99,41 @@ TEST_F(NativeEfbCopyTest, CopyTexturesFollowTheirKey) {
   EXPECT_EQ(materialize_owned_texture(second).size(), c.destination_size);
   EXPECT_TRUE(materialize_owned_texture(OwnedTexture{}).empty());
   orlith::gfx::gxcore::testing::override_settings(nullptr);
+}
+
+TEST_F(NativeEfbCopyTest, AHalfSizeCopyWritesItsDestinationSize) {
+  // Four quadrants of the EFB in four colours.
+  const Rgba colours[2][2] = {{{255, 0, 0, 255}, {0, 0, 255, 255}}, {{0, 255, 0, 255}, {255, 255, 0, 255}}};
+  for (std::uint32_t row = 0; row < 2; ++row) {
+    for (std::uint32_t column = 0; column < 2; ++column) {
+      const Rgba& c = colours[row][column];
+      gx::DrawPlan plan = colour_plan({c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1});
+      plan.scissor_set = 1;
+      plan.scissor = {320 * column, 264 * row, 320, 264};
+      ASSERT_TRUE(submit_draw_plan(plan));
+    }
+  }
+  // 80 x 40 EFB pixels around the quadrants' corner into 40 x 20 texels: each texel is one 2 x 2 footprint.
+  gx::EfbCopyCommand c = command(0x5000, 40, 20);
+  c.source_x = 280;
+  c.source_y = 244;
+  c.source_width = 80;
+  c.source_height = 40;
+  copy_efb_to_texture(c);
+  const orlith::gfx::TextureHandle texture = g_efbCopyTextures.at(c.destination).texture;
+  EXPECT_EQ(std::make_pair(texture->size.width, texture->size.height), std::make_pair(40u, 20u));
+  const std::vector<std::uint8_t> bytes = read_efb_copy(c);
+  ASSERT_EQ(bytes.size(), c.destination_size);
+  std::size_t mismatches = 0;
+  for (std::uint32_t y = 0; y < 20; ++y) {
+    for (std::uint32_t x = 0; x < 40; ++x) {
+      const std::uint8_t* block = bytes.data() + ((y / 4) * 10 + x / 4) * 64;
+      const std::uint32_t i = (y % 4) * 4 + x % 4;
+      const Rgba got{block[2 * i + 1], block[32 + 2 * i], block[32 + 2 * i + 1], block[2 * i]};
+      mismatches += got == colours[y >= 10][x >= 20] ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
 }
 
 }  // namespace

@@ -8,13 +8,20 @@
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/orlith/frame/recording.hpp"
+#include "tev_model.hpp"
 
 namespace native_test {
 namespace {
 
 using namespace orlith::gfx::gxcore;
 
-class ResidentTest : public NativeGpuTest {};
+class ResidentTest : public NativeGpuTest {
+ protected:
+  void SetUp() override {
+    NativeGpuTest::SetUp();
+    reset_resident_geometry_stats();  // as a session start does
+  }
+};
 
 std::vector<float> triangle_vertices() {
   const gx::DrawPlan plan = colour_plan({1, 1, 1, 1}, 3);
@@ -60,6 +67,40 @@ TEST_F(ResidentTest, DrawsNeedATevRecipeAndTheirTextures) {
   draw.pipeline_key.shader.num_tev_stages = 1;
   draw.pipeline_key.shader.textured = 1;
   EXPECT_THROW(submit_resident_draw(geometry, draw), std::runtime_error) << "textured without texture inputs";
+}
+
+TEST_F(ResidentTest, AMaterialBindsTheMapsItsStagesSample) {
+  // Map 2 alone, with slots 0 and 1 named as well: the quad shows map 2's texels.
+  const auto host = [&](std::uint32_t address, Rgba colour) {
+    gx::PlanTexture p = morvik::plan_texture_of(put_rgba8(address, 4, 4, [colour](auto, auto) { return colour; }));
+    p.host_texels = mem1.data() + address;
+    p.host_texels_size = p.byte_size;
+    return p;
+  };
+  gx::DrawPlan plan = colour_plan({1, 1, 1, 1});
+  sample_texture(plan, 2, host(0x2000, Rgba{0, 0, 255, 255}));
+  const gx::PlanTexture red = host(0x1000, Rgba{255, 0, 0, 255});
+  ResidentDraw draw;
+  draw.pipeline_key = plan.pipeline_key;
+  draw.vertex = plan.vertex;
+  draw.pixel = plan.pixel;
+  draw.textures = plan.textures;
+  draw.textures[0] = draw.textures[1] = {1, red};
+  draw.samplers = plan.samplers;
+  draw.viewport = {0, 0, 640, 528, 0, 1};
+  draw.scissor = {0, 0, 640, 528};
+  const auto geometry = create_resident_geometry(plan.vertex_items, plan.indices, 0);
+  draw.texture_mask = 3;  // the sampled map is not among them
+  try {
+    submit_resident_draw(geometry, draw);
+    ADD_FAILURE() << "a material without its sampled map was drawn";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Native resident texture inputs are missing");
+  }
+  draw.texture_mask = 7;
+  ASSERT_TRUE(submit_resident_draw(geometry, draw));
+  const Image efb = read_efb();
+  EXPECT_EQ(efb.at(efb.width / 2, efb.height / 2), (Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(ResidentTest, APlanAfterAResidentDrawDoesNotTakeTheResidentsConstants) {

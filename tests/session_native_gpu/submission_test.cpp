@@ -100,7 +100,7 @@ TEST_F(SubmissionTest, EqualConstantsReuseTheirBlockWithinAFrameOnly) {
 }
 
 TEST_F(SubmissionTest, ALoneSampledMapBindsWhereTheShaderReadsIt) {
-  // Map 2 alone, with slots 0 and 1 present but unused: the draw shows map 2's texels.
+  // Map 2 alone, with slots 0 and 1 present but unused: the draw shows map 2's texels on either route.
   const GcWiiNativeTexture red = put_rgba8(0x1000, 4, 4, [](auto, auto) { return Rgba{255, 0, 0, 255}; });
   const GcWiiNativeTexture blue = put_rgba8(0x2000, 4, 4, [](auto, auto) { return Rgba{0, 0, 255, 255}; });
   const auto host = [&](const GcWiiNativeTexture& t) {
@@ -114,9 +114,17 @@ TEST_F(SubmissionTest, ALoneSampledMapBindsWhereTheShaderReadsIt) {
   plan.textures[0] = {1, host(red)};
   plan.textures[1] = {1, host(red)};
   plan.texture_mask = 7;
-  ASSERT_TRUE(submit_draw_plan(plan));
-  const Image efb = read_efb();
-  EXPECT_EQ(efb.at(efb.width / 2, efb.height / 2), (Rgba{0, 0, 255, 255}));
+  NativeSettings route = settings();
+  orlith::gfx::gxcore::testing::override_settings(&route);
+  for (const int mode : {0, 2}) {
+    route.uber_mode = mode;
+    ASSERT_TRUE(submit_draw_plan(plan));
+    EXPECT_EQ(last_recorded_draw()->uberPipeline != 0, mode == 2);
+    const Image efb = read_efb();
+    EXPECT_EQ(efb.at(efb.width / 2, efb.height / 2), (Rgba{0, 0, 255, 255})) << "uber mode " << mode;
+    next_frame();
+  }
+  orlith::gfx::gxcore::testing::override_settings(nullptr);
 }
 
 }  // namespace

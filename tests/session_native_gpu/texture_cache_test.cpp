@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <random>
+#include <thread>
 
 #include "native_gpu_fixture.hpp"
 #include "plan_builder.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/orlith/gx/state.hpp"
+#include "renderer/orlith/textures/image_files.hpp"
+#include "renderer/orlith/textures/replacement_registry.hpp"
 
 namespace native_test {
 namespace {
@@ -171,6 +178,42 @@ TEST_F(NativeTextureCacheTest, AnOverwrittenCopyIsDroppedAndCounted) {
   efb_copy_memory_stats(&hits, &misses);
   EXPECT_EQ(misses, 1u);
   EXPECT_EQ(stats().uploads, 1u) << "decoded from the guest bytes";
+  (void)read_efb();
+}
+
+TEST_F(NativeTextureCacheTest, APendingReplacementIsBridgedByOneTextureUntilItIsTaken) {
+  const gx::PlanTexture t = intensity(0x1000, 7);
+  // A pack file of 16 x 16 texels for the 8 x 8 content, decoded in the background.
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("native-pack-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "replacement.dds";
+  const std::vector<std::uint8_t> rgba(16 * 16 * 4, 0x80);
+  ASSERT_TRUE(orlith::gfx::dds::write_rgba8_dds(file, 16, 16, {rgba.data(), rgba.size()}));
+  const orlith::texture::TextureSourceKey key{XXH64(mem1.data() + 0x1000, 64, 0), 0, 8, 8, 1, false};
+  orlith::texture::register_file_replacement(key, file, "native replacement", {});
+
+  orlith::gfx::TextureHandle stand_in;
+  orlith::gfx::TextureHandle replaced;
+  for (int i = 0; i < 500 && replaced == nullptr; ++i) {
+    const orlith::gfx::TextureHandle got = resolve_texture_handle(t);
+    ASSERT_NE(got, nullptr);
+    if (got->size.width == 16) {
+      replaced = got;
+    } else {
+      if (stand_in == nullptr) stand_in = got;
+      EXPECT_EQ(got, stand_in) << "one bridging texture while the file decodes";
+      std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    }
+  }
+  ASSERT_NE(replaced, nullptr) << "the replacement was never taken";
+  EXPECT_EQ(replaced->size.height, 16u);
+  const std::uint64_t uploads = stats().uploads;
+  EXPECT_EQ(uploads, stand_in != nullptr ? 2u : 1u) << "the bridging texture, then the replacement";
+  EXPECT_EQ(resolve_texture_handle(t), replaced) << "cached under the content's key";
+  EXPECT_EQ(stats().uploads, uploads);
+  orlith::gfx::texture_replacement::shutdown();  // forgets the pack and ends its decoder
+  std::filesystem::remove_all(folder);
   (void)read_efb();
 }
 

@@ -1,6 +1,10 @@
 #include <absl/container/flat_hash_map.h>
 
+#include <bit>
+
+#include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
+#include "renderer/gxcore/shaders/key_facts.hpp"
 #include "renderer/orlith/frame/caches.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
@@ -91,6 +95,36 @@ std::uint64_t texture_bind_group(const char* label, const wgpu::BindGroupLayout&
   desc.entryCount = 2 * count;
   desc.entries = plain.data();
   return bind_group_ref(desc);
+}
+
+BoundTexture bind_slot(const gxnative::gxcore::PlanTexture& texture, const gxnative::gxcore::PlanSampler& sampler) {
+  BoundTexture bound{resolve_texture_handle(texture), nullptr};
+  if (bound.texture == nullptr || bound.texture->view == nullptr) return {};
+  bound.sampler = sampler_ref(sampler_descriptor(sampler, sampler_levels(*bound.texture)));
+  return bound;
+}
+
+SampledTextures bind_sampled_textures(const char* label, const gxnative::gxcore::ShaderKey& key,
+                                      std::uint32_t texture_mask,
+                                      const std::array<gxnative::gxcore::PlanTextureSlot, 8>& slots,
+                                      const std::array<gxnative::gxcore::PlanSampler, 8>& samplers,
+                                      std::uint64_t* handle) {
+  *handle = 0;
+  // Without a TEV program the module samples map 0 alone.
+  const std::uint32_t sampled = gxnative::gxcore::shaders::used_texture_units(key);
+  const bool lone = std::popcount(sampled) == 1;
+  std::array<BoundTexture, 8> bound;
+  std::array<TextureEntry, 8> entries{};
+  std::size_t count = 0;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    if ((sampled & (1u << i)) == 0) continue;
+    if ((texture_mask & (1u << i)) == 0) return SampledTextures::NotGiven;
+    bound[i] = bind_slot(slots[i].texture, samplers[i]);
+    if (bound[i].texture == nullptr) return SampledTextures::Unresolved;
+    entries[count++] = {lone ? 0 : 2 * i, bound[i].texture->view.Get(), bound[i].sampler.Get()};
+  }
+  *handle = texture_bind_group(label, texture_bind_group_layout(lone ? 1u : sampled), entries.data(), count);
+  return SampledTextures::Bound;
 }
 
 std::uint32_t sampler_levels(const TextureRef& texture) {

@@ -10,6 +10,7 @@
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/gxcore/native/positions_written.hpp"
 #include "renderer/gxcore/pipelines/registry_state.hpp"
+#include "renderer/gxcore/shaders/key_facts.hpp"
 #include "renderer/orlith/frame/caches.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
@@ -62,21 +63,8 @@ void apply_scissor(const gx::DrawPlan& plan) {
   orlith::gx::set_logical_scissor(rect);
 }
 
-// The texture of one slot with its sampler, or none.
-struct BoundTexture {
-  TextureHandle texture;
-  wgpu::Sampler sampler;
-};
-
-BoundTexture bind_slot(const gx::PlanTexture& texture, const gx::PlanSampler& sampler) {
-  BoundTexture bound{resolve_texture_handle(texture), nullptr};
-  if (bound.texture == nullptr || bound.texture->view == nullptr) return {};
-  bound.sampler = sampler_ref(sampler_descriptor(sampler, sampler_levels(*bound.texture)));
-  return bound;
-}
-
 // The texture bind group of the generated shader: only the maps its stages sample, a lone map at bindings 0
-// and 1. False when a sampled slot is missing or does not resolve.
+// and 1. False when a named slot is missing, or a sampled one is not named or does not resolve.
 bool texture_group(const gx::DrawPlan& plan, std::uint64_t* handle) {
   *handle = 0;
   const gx::ShaderKey& key = plan.pipeline_key.shader;
@@ -85,21 +73,8 @@ bool texture_group(const gx::DrawPlan& plan, std::uint64_t* handle) {
     for (std::uint32_t i = 0; i < 8; ++i) {
       if ((plan.texture_mask & (1u << i)) != 0 && plan.textures[i].present == 0) return false;
     }
-    const std::uint32_t sampled = key.tev_valid != 0 ? tev_map_set(key) : 1u;
-    const bool lone = std::popcount(sampled) == 1;
-    std::array<BoundTexture, 8> bound;
-    std::array<TextureEntry, 8> entries{};
-    std::size_t count = 0;
-    for (std::uint32_t i = 0; i < 8; ++i) {
-      if ((sampled & (1u << i)) == 0) continue;
-      if ((plan.texture_mask & (1u << i)) == 0) return false;
-      bound[i] = bind_slot(plan.textures[i].texture, plan.samplers[i]);
-      if (bound[i].texture == nullptr) return false;
-      entries[count++] = {lone ? 0 : 2 * i, bound[i].texture->view.Get(), bound[i].sampler.Get()};
-    }
-    *handle = texture_bind_group("GXCore Texture Bind Group", texture_bind_group_layout(lone ? 1u : sampled),
-                                 entries.data(), count);
-    return true;
+    return bind_sampled_textures("GXCore Texture Bind Group", key, plan.texture_mask, plan.textures, plan.samplers,
+                                 handle) == SampledTextures::Bound;
   }
   if (plan.texture_set == 0) return true;
   const gx::PlanSampler& sampler = plan.samplers[plan.texmap & 7];
@@ -148,7 +123,7 @@ bool uber_data(const gx::DrawPlan& plan, std::uint32_t samples, UberData* out) {
   std::array<TextureEntry, 8> entries{};
   for (std::uint32_t i = 0; i < 8; ++i) entries[i] = {2 * i, empty.Get(), fallback.Get()};
   // The maps the shader samples: the stages' with a TEV program, else map 0 alone.
-  const std::uint32_t maps = key.tev_valid != 0 ? tev_map_set(key) : 1u;
+  const std::uint32_t maps = gx::shaders::used_texture_units(key);
   const bool several = key.textured != 0 && key.tev_valid != 0 && key.num_tev_stages != 0 && std::popcount(maps) > 1;
   if (key.textured != 0) {
     if (plan.texture_mask != 0) {

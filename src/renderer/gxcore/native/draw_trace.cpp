@@ -88,10 +88,11 @@ void trace_draw(const gx::DrawPlan& plan, const TracedBlend& blend) {
   float bt0[3] = {0, 0, 0};
   if (blend.constants != nullptr) {
     const auto& b = blend.constants->posnormalmatrix;
-    const auto& tm = blend.constants->texmatrices;
+    // The first matrix of the vertex-indexed matrix memory.
+    const auto& tm = blend.constants->transformmatrices;
     for (int r = 0; r < 3; ++r) {
       bt[r] = b[r][3];
-      bt0[r] = tm[r][3] - plan.vertex.texmatrices[r][3];
+      bt0[r] = tm[r][3] - plan.vertex.transformmatrices[r][3];
     }
   }
   const float* items = plan.vertex_items.data();

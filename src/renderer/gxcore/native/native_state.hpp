@@ -5,6 +5,7 @@
 
 #include <webgpu/webgpu_cpp.h>
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -98,8 +99,8 @@ wgpu::BindGroupLayout texture_bind_group_layout(std::uint32_t mask);
 wgpu::SamplerDescriptor sampler_descriptor(const gxnative::gxcore::PlanSampler& sampler, std::uint32_t levels);
 // The texture slots a configuration's shader samples: bit n for map n; a lone map is slot 0's layout.
 std::uint32_t texture_slot_mask(const gxnative::gxcore::PipelineKey& key, std::uint32_t variant);
-// The set of maps the TEV stages read, directly or through their indirect stages; {0} when none.
-std::uint32_t tev_map_set(const gxnative::gxcore::ShaderKey& key);
+// The vertex attribute locations a configuration's pipeline supplies: bit n for location n.
+std::uint32_t vertex_input_locations(const gxnative::gxcore::PipelineKey& key, std::uint32_t variant);
 // One texture slot of a bind group: the texture at `binding`, its sampler at `binding` + 1.
 struct TextureEntry {
   std::uint32_t binding = 0;
@@ -109,6 +110,21 @@ struct TextureEntry {
 // The cached bind group's handle; the cache keeps its own references.
 std::uint64_t texture_bind_group(const char* label, const wgpu::BindGroupLayout& layout, const TextureEntry* entries,
                                  std::size_t count);
+// The texture of one slot with its sampler; both empty when the slot resolves to nothing.
+struct BoundTexture {
+  TextureHandle texture;
+  wgpu::Sampler sampler;
+};
+BoundTexture bind_slot(const gxnative::gxcore::PlanTexture& texture, const gxnative::gxcore::PlanSampler& sampler);
+enum class SampledTextures { Bound, NotGiven, Unresolved };
+// The texture bind group of a generated shader: the maps its stages sample, taken from `slots`, a lone map at
+// bindings 0 and 1 and several at 2n and 2n + 1, as the module and its pipeline layout declare them. NotGiven
+// when `texture_mask` lacks a sampled map, Unresolved when one resolves to nothing; `*handle` is then 0.
+SampledTextures bind_sampled_textures(const char* label, const gxnative::gxcore::ShaderKey& key,
+                                      std::uint32_t texture_mask,
+                                      const std::array<gxnative::gxcore::PlanTextureSlot, 8>& slots,
+                                      const std::array<gxnative::gxcore::PlanSampler, 8>& samplers,
+                                      std::uint64_t* handle);
 // The level count a sampler of this texture may use: its mip chain when that may be sampled, else 1.
 std::uint32_t sampler_levels(const TextureRef& texture);
 // The 1x1 opaque white texture bound where a draw leaves a slot empty, made for the current device.

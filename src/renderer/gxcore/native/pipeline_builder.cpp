@@ -5,6 +5,7 @@
 
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
+#include "renderer/gxcore/shaders/key_facts.hpp"
 #include "renderer/gxcore/shaders/shader_generator.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -19,9 +20,6 @@ constexpr char kDepthOnlyEntry[] =
     "\n@fragment\nfn fs_depth_only() -> @location(0) vec4f {\n    return vec4f(0.0);\n}\n";
 static_assert(sizeof kDepthOnlyEntry - 1 == 79);
 
-constexpr std::uint8_t kTexGenMatrix = 0;
-constexpr std::uint8_t kTexGenEmboss = 1;
-constexpr std::uint8_t kRowNormal = 1;
 constexpr std::uint8_t kUvMaskTex4 = 1u << 4;
 constexpr std::uint8_t kCompareAlways = 7;
 constexpr std::uint8_t kCompareNever = 0;
@@ -67,27 +65,20 @@ struct VertexAttributes {
   }
 };
 
+// The attributes the module's vertex input declares: every location for the uber module, else the ones the
+// generator's own decisions ask for, so that layout and shader cannot disagree.
 VertexAttributes vertex_attributes(const gx::ShaderKey& key, bool uber) {
-  bool emboss = false;
-  bool normal_source = false;
-  const unsigned gens = std::min<unsigned>(key.num_tex_gens, gx::kMaxTexGens);
-  for (unsigned i = 0; i < gens; ++i) {
-    emboss |= key.tex_gens[i].texgentype == kTexGenEmboss;
-    normal_source |= key.tex_gens[i].texgentype == kTexGenMatrix && key.tex_gens[i].sourcerow == kRowNormal;
-  }
-  const bool nbt = key.raw_tex_hi_in_nbt != 0;
+  const gx::shaders::KeyFacts f = gx::shaders::key_facts(key);
   VertexAttributes a;
   a.add(wgpu::VertexFormat::Float32x3, 0, 0);
   a.add(wgpu::VertexFormat::Uint32, 12, 1);
   a.add(wgpu::VertexFormat::Float32x4, 16, 2);
   a.add(wgpu::VertexFormat::Float32x4, 32, 3);
   for (std::uint32_t n = 0; n < 4; ++n) a.add(wgpu::VertexFormat::Float32x2, 48 + 8 * n, 4 + n);
-  if (uber || nbt || (key.has_vertex_normal != 0 && (key.lit_valid != 0 || normal_source || emboss))) {
-    a.add(wgpu::VertexFormat::Float32x3, 88, 8);
-  }
+  if (uber || f.vertex_normal_input) a.add(wgpu::VertexFormat::Float32x3, 88, 8);
   if (uber || key.has_tex_mtx_idx != 0) a.add(wgpu::VertexFormat::Uint32, 100, 9);
-  if (uber || nbt || (emboss && key.has_vertex_binormal != 0)) a.add(wgpu::VertexFormat::Float32x3, 108, 10);
-  if (uber || nbt || (emboss && key.has_vertex_tangent != 0)) a.add(wgpu::VertexFormat::Float32x3, 120, 11);
+  if (uber || f.binormal_input) a.add(wgpu::VertexFormat::Float32x3, 108, 10);
+  if (uber || f.tangent_input) a.add(wgpu::VertexFormat::Float32x3, 120, 11);
   if (uber || (key.uv_mask & kUvMaskTex4) != 0) a.add(wgpu::VertexFormat::Float32x2, 80, 12);
   if (uber || (key.has_tex_mtx_idx != 0 && key.tex_mtx_idx_mask > 15)) a.add(wgpu::VertexFormat::Uint32, 104, 13);
   return a;
@@ -103,25 +94,18 @@ std::string wgsl_source(const PipelineConfig& config) {
 
 }  // namespace
 
-std::uint32_t tev_map_set(const gx::ShaderKey& key) {
-  std::uint32_t set = 0;
-  const unsigned stages = std::min<unsigned>(key.num_tev_stages, gx::kMaxTevStages);
-  for (unsigned s = 0; s < stages; ++s) {
-    const gx::TevStageKey& stage = key.tev_stages[s];
-    if (stage.tevorders_enable != 0) set |= 1u << (stage.tevorders_texmap & 7);
-    if (stage.ind_stage < key.num_ind_stages && stage.ind_stage < gx::kMaxIndStages &&
-        (stage.ind_matrix_index != 0 || stage.ind_bump_alpha != 0)) {
-      set |= 1u << (key.ind_stages[stage.ind_stage].texmap & 7);
-    }
-  }
-  return set == 0 ? 1u : set;
+std::uint32_t vertex_input_locations(const gx::PipelineKey& key, std::uint32_t variant) {
+  const VertexAttributes attributes = vertex_attributes(key.shader, variant == kVariantUber);
+  std::uint32_t locations = 0;
+  for (std::size_t i = 0; i < attributes.count; ++i) locations |= 1u << attributes.list[i].shaderLocation;
+  return locations;
 }
 
 std::uint32_t texture_slot_mask(const gx::PipelineKey& pipeline_key, std::uint32_t variant) {
   if (variant == kVariantUber) return kAllSlots;
   const gx::ShaderKey& key = pipeline_key.shader;
   if (key.textured == 0 || key.tev_valid == 0 || key.num_tev_stages == 0) return 1;
-  const std::uint32_t set = tev_map_set(key);
+  const std::uint32_t set = gx::shaders::used_texture_units(key);
   // The shader declares a lone sampled map at bindings 0 and 1, whichever map it is.
   return std::popcount(set) == 1 ? 1u : set;
 }

@@ -3,6 +3,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "renderer/gxcore/native/native_state.hpp"
@@ -54,6 +55,8 @@ bool positions_written(const gxnative::gxcore::DrawPlan& plan) {
   if (state.fresh || state.hashed_frame != frame || need > state.hashed_bytes) {
     std::uint32_t length = need;
     if (need <= have && need < state.hashed_bytes) length = state.hashed_bytes < have ? state.hashed_bytes : have;
+    // Only the available bytes are readable, whatever the draw says it needs.
+    length = std::min(length, have);
     const std::uint64_t hash = plan.raw.position_array != nullptr ? XXH3_64bits(plan.raw.position_array, length) : 0;
     if (state.fresh || length != state.hashed_bytes || hash != state.hash) state.changed = frame;
     state.hash = hash;

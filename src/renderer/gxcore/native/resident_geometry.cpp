@@ -1,4 +1,3 @@
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -76,22 +75,11 @@ bool submit_resident_draw(const std::shared_ptr<const ResidentGeometry>& geometr
   std::uint64_t textureBindGroup = 0;
   if (key.textured != 0) {
     if (draw.texture_mask == 0) throw std::runtime_error("Native resident texture inputs are missing");
-    std::array<TextureHandle, 8> textures;
-    std::array<wgpu::Sampler, 8> samplers;
-    std::array<TextureEntry, 8> entries{};
-    std::size_t count = 0;
-    const bool lone = std::popcount(draw.texture_mask) == 1;
-    for (std::uint32_t i = 0; i < 8; ++i) {
-      if ((draw.texture_mask & (1u << i)) == 0) continue;
-      textures[i] = resolve_texture_handle(draw.textures[i].texture);
-      if (textures[i] == nullptr || textures[i]->view == nullptr) {
-        throw std::runtime_error("Native resident texture is unresolved");
-      }
-      samplers[i] = sampler_ref(sampler_descriptor(draw.samplers[i], sampler_levels(*textures[i])));
-      entries[count++] = {lone ? 0 : 2 * i, textures[i]->view.Get(), samplers[i].Get()};
-    }
-    const wgpu::BindGroupLayout layout = texture_bind_group_layout(lone ? 1u : draw.texture_mask);
-    textureBindGroup = texture_bind_group("Native resident material", layout, entries.data(), count);
+    // The maps the material's stages sample, bound as its pipeline layout declares them.
+    const SampledTextures bound = bind_sampled_textures("Native resident material", key, draw.texture_mask,
+                                                        draw.textures, draw.samplers, &textureBindGroup);
+    if (bound == SampledTextures::NotGiven) throw std::runtime_error("Native resident texture inputs are missing");
+    if (bound == SampledTextures::Unresolved) throw std::runtime_error("Native resident texture is unresolved");
   }
 
   if (!staging_has_capacity(0, 0, kVertexBlockBytes, kPixelBlockBytes, 0)) {

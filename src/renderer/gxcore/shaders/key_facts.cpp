@@ -22,6 +22,8 @@ constexpr std::uint8_t kTexGenEmboss = 1;
 constexpr std::uint8_t kTexGenColor1 = 3;
 constexpr std::uint8_t kRowNormal = 1;
 
+}  // namespace
+
 std::uint8_t used_texture_units(const ShaderKey& key) {
   std::uint8_t mask = 0;
   if (key.tev_valid != 0) {
@@ -37,8 +39,6 @@ std::uint8_t used_texture_units(const ShaderKey& key) {
   }
   return mask == 0 ? 1 : mask;
 }
-
-}  // namespace
 
 bool stage_indirect_lookup(const ShaderKey& key, const TevStageKey& stage) {
   // The indirect texture is only declared for a textured key with coordinates to look it up with.

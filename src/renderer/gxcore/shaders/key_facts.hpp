@@ -39,6 +39,10 @@ struct KeyFacts {
 
 KeyFacts key_facts(const ShaderKey& key);
 
+// The GX texture maps the TEV stages sample, directly or through their indirect stages: bit n for map n;
+// {0} without TEV or when no stage samples, since the plain colour path reads map 0.
+std::uint8_t used_texture_units(const ShaderKey& key);
+
 // The texgen a stage or indirect stage samples with: its own when it exists, else texgen 0.
 inline unsigned texcoord_or_zero(const ShaderKey& key, unsigned texcoord) {
   return texcoord < key.num_tex_gens ? texcoord : 0;
