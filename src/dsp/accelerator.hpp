@@ -187,34 +187,44 @@ class Accelerator {
 }
 
 inline std::size_t Accelerator::DecodeAdpcmRun(const s16* coefficients, s16* out, std::size_t count) {
-  u32 address = m_current_address;
-  s32 yn1 = m_yn1, yn2 = m_yn2;
+  const u32 address = m_current_address;
+  // The run stops before the last sample of a frame (the one after it is a header), at the end address
+  // and where the view of memory ends. Inside a frame the address only counts up in its low four bits.
+  std::size_t n = std::min<std::size_t>(count, 15 - (address & 0xF));
+  if (m_end_address - address < n) n = m_end_address - address;
+  const u32 offset = (address >> 1) - m_direct_base;
+  if (offset >= m_direct.size()) return 0;
+  n = std::min<std::size_t>(n, 2 * (m_direct.size() - offset) - (address & 1));
+  if (n == 0) return 0;
+
+  // The scaled nibbles do not depend on the history, so they are made first; the predictor's chain from
+  // one sample to the next then holds only the multiply, the addition and the shift.
+  const u8* bytes = m_direct.data() + offset;
+  const int shift = (m_pred_scale & 0xF) + 11;
+  std::array<s64, 16> scaled;
+  for (std::size_t i = 0; i < n; ++i) {
+    const u32 at = (address & 1) + static_cast<u32>(i);
+    const u8 byte = bytes[at >> 1];
+    const u8 nibble_bits = (at & 1) ? (byte & 0xF) : (byte >> 4);
+    const s64 nibble = static_cast<s8>(static_cast<u8>(nibble_bits << 4)) >> 4;
+    // The nibble shifted by the scale fits 32 bits, so this is the hardware's shift of its bit pattern.
+    scaled[i] = nibble * (s64{1} << shift) + 1024;
+  }
   const int predictor = (m_pred_scale >> 4) & 7;
   const s64 c1 = coefficients[predictor * 2];
   const s64 c2 = coefficients[predictor * 2 + 1];
-  const int scale = m_pred_scale & 0xF;
-  std::size_t n = 0;
-  while (n < count) {
-    const u32 next = address + 1;
-    if ((next & 0xF) == 0 || address == m_end_address) break;
-    const u32 offset = (address >> 1) - m_direct_base;
-    if (offset >= m_direct.size()) break;
-    const u8 byte = m_direct[offset];
-    const u8 nibble_bits = (address & 1) ? (byte & 0xF) : (byte >> 4);
-    const s32 nibble = static_cast<s32>(static_cast<s8>(static_cast<u8>(nibble_bits << 4))) >> 4;
+  s64 yn1 = m_yn1, yn2 = m_yn2;
+  for (std::size_t i = 0; i < n; ++i) {
     // The predictor sum cannot wrap here (|c * y| < 2^30), and adding the scaled nibble before the shift
-    // gives the same sample, one addition sooner. The clamp is a branch: sound seldom reaches it, and the
-    // chain from one sample to the next then holds only the multiply, the addition and the shift.
-    const s64 scaled = s64{static_cast<s32>(static_cast<u32>(nibble) << scale)} * 2048;
-    s32 sample = static_cast<s32>((c1 * yn1 + (c2 * yn2 + 1024 + scaled)) >> 11);
-    if (static_cast<u32>(sample + 32767) > 2 * 32767u) [[unlikely]]
+    // gives the same sample, one addition sooner. The clamp is a branch: sound seldom reaches it.
+    s64 sample = (c1 * yn1 + (c2 * yn2 + scaled[i])) >> 11;
+    if (static_cast<u64>(sample + 32767) > 2 * 32767u) [[unlikely]]
       sample = sample < 0 ? -32767 : 32767;
     yn2 = yn1;
     yn1 = sample;
-    out[n++] = static_cast<s16>(sample);
-    address = next & kCurrentAddressMask;
+    out[i] = static_cast<s16>(sample);
   }
-  m_current_address = address;
+  m_current_address = address + static_cast<u32>(n);
   m_yn1 = static_cast<s16>(yn1);
   m_yn2 = static_cast<s16>(yn2);
   return n;
