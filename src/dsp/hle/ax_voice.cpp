@@ -32,12 +32,14 @@ constexpr ChannelWords kRemoteChannels[] = {
 
 constexpr s32 Clamp16(s64 value) { return static_cast<s32>(std::clamp<s64>(value, -32768, 32767)); }
 // The same for the filters' recurrences, as a test for the rare case: sound seldom reaches the limits, and
-// where the compiler keeps the branch the comparisons leave the chain from one output to the next.
-inline s16 Saturate16(s64 value) {
+// as a branch the comparisons leave the chain from one output to the next. The empty volatile statement
+// keeps the compiler from making it a conditional move, which would put them back on the chain.
+inline s32 Saturate16(s64 value) {
   if (value != static_cast<s16>(value)) [[unlikely]] {
-    return value < 0 ? s16{-32768} : s16{32767};
+    asm volatile("");
+    return value < 0 ? -32768 : 32767;
   }
-  return static_cast<s16>(value);
+  return static_cast<s32>(value);
 }
 // The DSP's 32-bit intermediate sums wrap.
 constexpr s32 Wrap32(s64 value) { return static_cast<s32>(static_cast<u32>(static_cast<u64>(value))); }
@@ -94,11 +96,11 @@ struct OnePoleFilter {
       : y(static_cast<s16>(state)), input(input_coef), feedback(static_cast<s16>(feedback_coef)) {}
   // Both products fit 32 bits, so the wrapping sum is done there.
   s16 step(s16 x) {
-    const u32 sum = static_cast<u32>(s32{x} * input) + static_cast<u32>(s32{y} * feedback);
+    const u32 sum = static_cast<u32>(s32{x} * input) + static_cast<u32>(y * feedback);
     y = Saturate16(static_cast<s32>(sum) >> 15);
-    return y;
+    return static_cast<s16>(y);
   }
-  s16 y;
+  s32 y;
   s32 input, feedback;
 };
 
