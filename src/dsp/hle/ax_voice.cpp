@@ -410,10 +410,11 @@ namespace {
 
 // Polyphase output k from the window at input + (position_k >> 16), position_k = position + (k + 1) * step.
 void PolyphaseRun(const s16* input, u64 position, u32 step, const s16* rows, std::span<s16> out) {
-  const auto window = [&](std::size_t k, const s16*& h, const s16*& row) {
-    const u64 at = position + u64{step} * (k + 1);
-    h = input + (at >> 16);
-    row = rows + ((at & 0xFFFF) >> 9) * 4;
+  // The window of the next output; outputs are made in order.
+  const auto next_window = [&](const s16*& h, const s16*& row) {
+    position += step;
+    h = input + (position >> 16);
+    row = rows + ((position & 0xFFFF) >> 9) * 4;
   };
   std::size_t k = 0;
 #if defined(__SSE2__)
@@ -425,18 +426,19 @@ void PolyphaseRun(const s16* input, u64 position, u32 step, const s16* rows, std
   const __m128i low_bits = _mm_set1_epi32(0x7FFF);
   const __m128i wrapped = _mm_set1_epi32(INT32_MIN);
   const __m128i wrap_fix = _mm_set1_epi32(0x20000);
-  const auto pair = [&](std::size_t first) {
+  const auto pair = [&] {
     const s16 *h0, *r0, *h1, *r1;
-    window(first, h0, r0);
-    window(first + 1, h1, r1);
+    next_window(h0, r0);
+    next_window(h1, r1);
     const __m128i h = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h0)),
                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h1)));
     const __m128i r = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
     return _mm_madd_epi16(h, r);
   };
-  const auto shifted = [&](std::size_t first) {
-    const __m128i x = pair(first), y = pair(first + 2);
+  const auto four = [&] {
+    const __m128i x = pair();
+    const __m128i y = pair();
     const __m128i a = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), 0x88));
     const __m128i b = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), 0xDD));
     const __m128i carry = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(a, low_bits), _mm_and_si128(b, low_bits)), 15);
@@ -445,12 +447,14 @@ void PolyphaseRun(const s16* input, u64 position, u32 step, const s16* rows, std
     return _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(a, 15), _mm_srai_epi32(b, 15)), _mm_add_epi32(carry, fix));
   };
   for (; k + 8 <= out.size(); k += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), _mm_packs_epi32(shifted(k), shifted(k + 4)));
+    const __m128i first = four();
+    const __m128i second = four();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), _mm_packs_epi32(first, second));
   }
 #endif
   for (; k < out.size(); ++k) {
     const s16 *h, *row;
-    window(k, h, row);
+    next_window(h, row);
     // Each product fits 32 bits; their sum needs more.
     const s64 sum = s64{row[0] * h[0]} + s64{row[1] * h[1]} + s64{row[2] * h[2]} + s64{row[3] * h[3]};
     out[k] = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
