@@ -385,15 +385,21 @@ void AXUCode::ProcessPBList(u32 address) {
       pair_words = 64;
     }
     u32 first = 0;
+    // The mixer control is converted again only when an update changes it.
+    u16 mix_flags = pb[6];
+    AXMixControl mix = ConvertMixerControlGameCube(mix_flags, m_crc == kOldLayoutSelector);
     for (int step = 0; step < kSteps; ++step) {
       const u32 last = first + pb[34 + step];
       ApplyUpdates(pb, std::span{pairs.data(), pair_words}, first, last);
       first = last;
       if (pb[kGameCubeVoice.active] != 1) continue;
+      if (pb[6] != mix_flags) {
+        mix_flags = pb[6];
+        mix = ConvertMixerControlGameCube(mix_flags, m_crc == kOldLayoutSelector);
+      }
       AXBuffers buffers{};
       for (int b = 0; b < 9; ++b) buffers[b] = m_samples[b].data() + kStepSamples * step;
-      ProcessVoice(*m_accelerator, pb, buffers, kStepSamples,
-                   ConvertMixerControlGameCube(pb[6], m_crc == kOldLayoutSelector), Coefficients(), false);
+      ProcessVoice(*m_accelerator, pb, buffers, kStepSamples, mix, Coefficients(), false);
     }
     WritePB(address, block);
     address = Read32(pb, 0);
