@@ -199,16 +199,16 @@ inline std::size_t Accelerator::DecodeAdpcmRun(const s16* coefficients, s16* out
 
   // The scaled nibbles do not depend on the history, so they are made first; the predictor's chain from
   // one sample to the next then holds only the multiply, the addition and the shift.
+  // Whole bytes are taken, high nibble first; the run starts at the low one when its address is odd.
   const u8* bytes = m_direct.data() + offset;
+  const u32 first = address & 1;
   const int shift = (m_pred_scale & 0xF) + 11;
   std::array<s64, 16> scaled;
-  for (std::size_t i = 0; i < n; ++i) {
-    const u32 at = (address & 1) + static_cast<u32>(i);
-    const u8 byte = bytes[at >> 1];
-    const u8 nibble_bits = (at & 1) ? (byte & 0xF) : (byte >> 4);
-    const s64 nibble = static_cast<s8>(static_cast<u8>(nibble_bits << 4)) >> 4;
-    // The nibble shifted by the scale fits 32 bits, so this is the hardware's shift of its bit pattern.
-    scaled[i] = nibble * (s64{1} << shift) + 1024;
+  for (std::size_t b = 0; b < (first + n + 1) / 2; ++b) {
+    const s8 byte = static_cast<s8>(bytes[b]);
+    // A nibble shifted by the scale fits 32 bits, so this is the hardware's shift of its bit pattern.
+    scaled[2 * b] = (s64{byte} >> 4) * (s64{1} << shift) + 1024;
+    scaled[2 * b + 1] = (s64{static_cast<s8>(static_cast<u8>(byte << 4))} >> 4) * (s64{1} << shift) + 1024;
   }
   const int predictor = (m_pred_scale >> 4) & 7;
   const s64 c1 = coefficients[predictor * 2];
@@ -217,7 +217,7 @@ inline std::size_t Accelerator::DecodeAdpcmRun(const s16* coefficients, s16* out
   for (std::size_t i = 0; i < n; ++i) {
     // The predictor sum cannot wrap here (|c * y| < 2^30), and adding the scaled nibble before the shift
     // gives the same sample, one addition sooner. The clamp is a branch: sound seldom reaches it.
-    s64 sample = (c1 * yn1 + (c2 * yn2 + scaled[i])) >> 11;
+    s64 sample = (c1 * yn1 + (c2 * yn2 + scaled[first + i])) >> 11;
     if (static_cast<u64>(sample + 32767) > 2 * 32767u) [[unlikely]]
       sample = sample < 0 ? -32767 : 32767;
     yn2 = yn1;
