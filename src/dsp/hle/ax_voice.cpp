@@ -120,8 +120,8 @@ struct BiquadFilter {
     // Everything is held in 64 bits, so no product or history value is widened on the way. The term of
     // the last output is added last: the recurrence waits only for its product.
     const s64 s = (b0 * x + b1 * x1 + b2 * x2 + a2 * y2) + a1 * y1;
-    // (4s + 0x7FFF + bit 14 of s) >> 16 is the same as (s + 0x1FFF + bit 14 of s) >> 14: the two low bits
-    // that 4s adds are zero, and 3 or 4 more reaches the next multiple of 65536 only from 4s + 4 itself.
+    // (4s + 0x7FFF + bit 14 of s) >> 16 is the same as (s + 0x1FFF + bit 14 of s) >> 14: the sum is
+    // 4 (s + 0x1FFF) + 3 + bit 14, and from a multiple of 4, adding 3 crosses no multiple of 65536.
     const s64 y = Saturate16((s + 0x1FFF + ((s >> 14) & 1)) >> 14);
     x2 = x1;
     x1 = x;
@@ -165,7 +165,7 @@ inline __m128i ScaleEight(__m128i s, __m128i v) {
   return _mm_packs_epi32(p0, p1);
 }
 
-// Volumes volume + k * delta for k = 0..7, and the step to the next eight (16-bit wrap-around).
+// Volumes volume + k * delta for k = 0..7 (16-bit wrap-around).
 inline __m128i FirstVolumes(u16 volume, u16 delta) {
   return _mm_add_epi16(
       _mm_set1_epi16(static_cast<s16>(volume)),
