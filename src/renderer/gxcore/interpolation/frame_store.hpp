@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "renderer/gxcore/interpolation/constants_pool.hpp"
 #include "renderer/gxcore/interpolation/key_table.hpp"
 #include "renderer/gxcore/interpolation/record.hpp"
 #include "renderer/orlith/native/draw_plan.hpp"
@@ -14,7 +15,7 @@
 namespace orlith::gfx::frame_interp {
 
 struct StorePools {
-  std::vector<gxnative::gxcore::VertexShaderConstants> constants;
+  ConstantsPool constants;
   std::vector<Record> records;
   std::vector<std::array<float, 9>> samples;
   std::vector<float> positions;

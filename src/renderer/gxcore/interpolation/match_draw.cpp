@@ -36,7 +36,7 @@ std::uint32_t pool_constants(StorePools& pools, const VertexShaderConstants& v, 
     pool.push_back(v);
   } else if (serial - 1 == g_match.pooledSerial) {
     if (!same) pool.push_back(v);
-  } else if (std::memcmp(&pool.back(), &v, sizeof v) != 0) {
+  } else if (!pool.back_equals(v)) {
     pool.push_back(v);
   }
   g_match.pooledSerial = serial;
@@ -169,7 +169,7 @@ VertexShaderConstants* match_sprite(const Offer& offer, const DrawInput& sprite)
     const double dx = x - r.translation[0], dy = y - r.translation[1];
     const double d2 = dx * dx + dy * dy;
     if (!(d2 <= radius * radius)) continue;
-    if (!plausible(*offer.current, constants[r.constantsIndex], offer.rows, kSpriteTolerance)) continue;
+    if (!plausible(*offer.current, constants.assembled(r.constantsIndex), offer.rows, kSpriteTolerance)) continue;
     const double dw = width - r.boxSize[0], dh = height - r.boxSize[1];
     const double score = d2 + kSpriteSizeWeight * (dw * dw + dh * dh);
     if (winner == offer.run.count || score < best) {
@@ -185,11 +185,12 @@ VertexShaderConstants* match_sprite(const Offer& offer, const DrawInput& sprite)
   count(Counter::matched);
   Record& chosen = index[offer.run.first + winner];
   chosen.taken = 1;
-  const VertexShaderConstants& p = constants[chosen.constantsIndex];
+  const VertexShaderConstants& p = constants.assembled(chosen.constantsIndex);
+  const void* identity = constants.identity(chosen.constantsIndex);
   g_match.match = {&chosen, &p, nullptr};
 
   BlendMemo& memo = g_match.memo;
-  if (memo_hits(offer, BlendMemo::kPair, &p, nullptr, offer.rows)) {
+  if (memo_hits(offer, BlendMemo::kPair, identity, nullptr, offer.rows)) {
     memo.serial = offer.serial;
     if (memo.identical) {
       count(Counter::identical);
@@ -202,7 +203,7 @@ VertexShaderConstants* match_sprite(const Offer& offer, const DrawInput& sprite)
     return g_match.blended.data();
   }
   const bool identical = std::memcmp(&p, offer.current, sizeof p) == 0;
-  memo = {offer.serial, BlendMemo::kPair, &p, nullptr, camera().generation, offer.rows, identical};
+  memo = {offer.serial, BlendMemo::kPair, identity, nullptr, camera().generation, offer.rows, identical};
   if (identical) {
     count(Counter::identical);
     set_outcome("screen sprite identical");

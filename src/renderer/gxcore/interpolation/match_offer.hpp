@@ -41,5 +41,6 @@ VertexShaderConstants* blend_steps(const VertexShaderConstants& from, const Vert
                                    std::uint64_t rows);
 
 inline bool is_perspective(const VertexShaderConstants& c) { return !(c.projection[3][2] == 0.0f); }
+inline bool is_perspective(const ConstantsHead& c) { return !(c.projection[3][2] == 0.0f); }
 
 }  // namespace orlith::gfx::frame_interp

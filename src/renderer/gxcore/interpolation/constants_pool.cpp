@@ -1,0 +1,63 @@
+#include "renderer/gxcore/interpolation/constants_pool.hpp"
+
+#include <cstring>
+
+namespace orlith::gfx::frame_interp {
+
+namespace {
+
+static_assert(ConstantsPool::kPartRanges[0].offset == sizeof(ConstantsHead));
+static_assert(ConstantsPool::kPartRanges[ConstantsPool::kParts - 1].offset +
+                  ConstantsPool::kPartRanges[ConstantsPool::kParts - 1].size ==
+              sizeof(VertexShaderConstants));
+
+const std::byte* bytes_of(const VertexShaderConstants& v) { return reinterpret_cast<const std::byte*>(&v); }
+
+}  // namespace
+
+void ConstantsPool::clear() {
+  entries_.clear();
+  for (std::vector<std::byte>& p : parts_) p.clear();
+  assembledIndex_ = kNone;
+}
+
+void ConstantsPool::push_back(const VertexShaderConstants& v) {
+  Entry& e = entries_.emplace_back();
+  std::memcpy(&e.head, &v, sizeof e.head);
+  for (std::size_t p = 0; p < kParts; ++p) {
+    const Part range = kPartRanges[p];
+    std::vector<std::byte>& chunks = parts_[p];
+    const std::byte* mine = bytes_of(v) + range.offset;
+    const std::size_t count = chunks.size() / range.size;
+    if (count != 0 && std::memcmp(part(p, static_cast<std::uint32_t>(count - 1)), mine, range.size) == 0) {
+      e.parts[p] = static_cast<std::uint32_t>(count - 1);
+      continue;
+    }
+    chunks.insert(chunks.end(), mine, mine + range.size);
+    e.parts[p] = static_cast<std::uint32_t>(count);
+  }
+}
+
+bool ConstantsPool::back_equals(const VertexShaderConstants& v) const {
+  const Entry& e = entries_.back();
+  if (std::memcmp(&e.head, &v, sizeof e.head) != 0) return false;
+  for (std::size_t p = 0; p < kParts; ++p) {
+    const Part range = kPartRanges[p];
+    if (std::memcmp(part(p, e.parts[p]), bytes_of(v) + range.offset, range.size) != 0) return false;
+  }
+  return true;
+}
+
+const VertexShaderConstants& ConstantsPool::assembled(std::size_t i) const {
+  if (assembledIndex_ == i) return assembled_;
+  const Entry& e = entries_[i];
+  auto* out = reinterpret_cast<std::byte*>(&assembled_);
+  std::memcpy(out, &e.head, sizeof e.head);
+  for (std::size_t p = 0; p < kParts; ++p) {
+    std::memcpy(out + kPartRanges[p].offset, part(p, e.parts[p]), kPartRanges[p].size);
+  }
+  assembledIndex_ = i;
+  return assembled_;
+}
+
+}  // namespace orlith::gfx::frame_interp

@@ -1,0 +1,78 @@
+// The vertex-shader constants of every draw of a game frame. From one draw to the next mostly the position,
+// normal and projection matrices change, so each entry keeps those itself and shares every other part (the
+// texture matrices, the matrix memory, the lights and materials, the memory's normal matrices) with the
+// entry before it while that part is unchanged. A frame of thousands of draws thus stores a few hundred
+// kilobytes instead of several megabytes, and the next frame reads it back from cache.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "renderer/gxcore/interpolation/matrix_math.hpp"
+#include "renderer/orlith/native/draw_plan.hpp"
+
+namespace orlith::gfx::frame_interp {
+
+// The leading part of a constants record: the position and normal matrices and the projection.
+struct ConstantsHead {
+  std::array<gxnative::gxcore::Vec4f, 6> posnormalmatrix;
+  std::array<gxnative::gxcore::Vec4f, 4> projection;
+};
+static_assert(sizeof(ConstantsHead) == offsetof(VertexShaderConstants, texmatrices));
+
+inline Mat34f position_matrix(const ConstantsHead& c) { return load34(c.posnormalmatrix.data()); }
+
+class ConstantsPool {
+ public:
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // Emptied with the capacity kept.
+  void clear();
+  void push_back(const VertexShaderConstants& v);
+  // Whether the last entry equals `v` byte for byte; the pool is not empty.
+  bool back_equals(const VertexShaderConstants& v) const;
+
+  const ConstantsHead& head(std::size_t i) const { return entries_[i].head; }
+  // Entry i whole. It is put together in one buffer of the pool, which a call for another entry overwrites:
+  // hold the reference only until the next call.
+  const VertexShaderConstants& assembled(std::size_t i) const;
+  // Stands for entry i where two entries must be told apart: distinct for distinct entries, and stable while
+  // the pool is not pushed to or cleared.
+  const void* identity(std::size_t i) const { return &entries_[i]; }
+
+  // The shared parts, as byte ranges of the record.
+  struct Part {
+    std::size_t offset;
+    std::size_t size;
+  };
+  static constexpr std::size_t kParts = 4;
+  static constexpr std::array<Part, kParts> kPartRanges = {{
+      {offsetof(VertexShaderConstants, texmatrices),
+       offsetof(VertexShaderConstants, transformmatrices) - offsetof(VertexShaderConstants, texmatrices)},
+      {offsetof(VertexShaderConstants, transformmatrices),
+       offsetof(VertexShaderConstants, lights) - offsetof(VertexShaderConstants, transformmatrices)},
+      {offsetof(VertexShaderConstants, lights),
+       offsetof(VertexShaderConstants, normalmatrices) - offsetof(VertexShaderConstants, lights)},
+      {offsetof(VertexShaderConstants, normalmatrices),
+       sizeof(VertexShaderConstants) - offsetof(VertexShaderConstants, normalmatrices)},
+  }};
+
+ private:
+  struct Entry {
+    ConstantsHead head;
+    std::array<std::uint32_t, kParts> parts;  // chunk of each shared part
+  };
+  const std::byte* part(std::size_t p, std::uint32_t chunk) const {
+    return parts_[p].data() + std::size_t{chunk} * kPartRanges[p].size;
+  }
+
+  std::vector<Entry> entries_;
+  std::array<std::vector<std::byte>, kParts> parts_;
+  mutable VertexShaderConstants assembled_{};
+  mutable std::size_t assembledIndex_ = kNone;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+};
+
+}  // namespace orlith::gfx::frame_interp
