@@ -55,6 +55,41 @@ struct MatrixTarget {
   std::array<float, 3> currentColumn;  // the current fourth column of a normal matrix
 };
 
+constexpr std::size_t kLights = 8;
+
+// The position and direction of each light, as a draw's constants hold them.
+using LightVectors = std::array<std::array<Vec4f, 2>, kLights>;
+
+LightVectors light_vectors_of(const VertexShaderConstants& c) {
+  LightVectors out;
+  for (std::size_t l = 0; l < kLights; ++l) out[l] = {c.lights[l].pos, c.lights[l].dir};
+  return out;
+}
+
+// Consecutive draws mostly share their lights, and the camera's motion is the same for all of them: the
+// lights' blend of the draw before is taken again while every input it was worked out from is byte-equal.
+struct LightMemo {
+  bool valid = false;
+  LightVectors before{}, now{};
+  Mat34d inverse{};
+  // The current vectors taken back into the previous eye space.
+  std::array<Vec3d, kLights> pos{}, dir{};
+  struct Step {
+    bool valid = false;
+    Mat34d motion{};
+    double weight = 0;
+    LightVectors out{};
+  };
+  std::array<Step, kMaxSteps> steps{};
+};
+
+LightMemo g_lights;
+
+template <typename T>
+bool same_bytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 class RelativeBlend {
  public:
   RelativeBlend(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, std::uint64_t rows)
@@ -69,16 +104,28 @@ class RelativeBlend {
       add(Part::group, g);
       add(Part::group_normal, g);
     }
-    for (std::size_t l = 0; l < v.lights.size(); ++l) {
-      lightPos_[l] = apply_point(m.inverse, v.lights[l].pos);
-      lightDir_[l] = apply_linear(m.inverse, v.lights[l].dir);
+    LightMemo& memo = g_lights;
+    const LightVectors before = light_vectors_of(p), now = light_vectors_of(v);
+    if (memo.valid && same_bytes(memo.before, before) && same_bytes(memo.now, now) &&
+        same_bytes(memo.inverse, m.inverse)) {
+      return;
+    }
+    memo.valid = true;
+    memo.before = before;
+    memo.now = now;
+    memo.inverse = m.inverse;
+    for (LightMemo::Step& step : memo.steps) step.valid = false;
+    for (std::size_t l = 0; l < kLights; ++l) {
+      memo.pos[l] = apply_point(m.inverse, v.lights[l].pos);
+      memo.dir[l] = apply_linear(m.inverse, v.lights[l].dir);
     }
   }
 
   void at(int step, VertexShaderConstants& out) const {
     const double u = step_weight(step);
     blend(p_, v_, static_cast<float>(u), out, rows_, diff_);
-    const Mat34d& s = m_.steps[static_cast<std::size_t>(std::clamp(step, 0, kMaxSteps - 1))];
+    const auto slot = static_cast<std::size_t>(std::clamp(step, 0, kMaxSteps - 1));
+    const Mat34d& s = m_.steps[slot];
     for (std::size_t i = 0; i < count_; ++i) {
       const MatrixTarget& t = targets_[i];
       Mat34d y;
@@ -96,23 +143,38 @@ class RelativeBlend {
         rows[r][3] = static_cast<float>(before + (now - before) * u);
       }
     }
-    for (std::size_t l = 0; l < out.lights.size(); ++l) {
-      Vec3d pos{}, dir{};
-      for (int c = 0; c < 3; ++c) {
-        pos[c] = double{p_.lights[l].pos[c]} + (lightPos_[l][c] - double{p_.lights[l].pos[c]}) * u;
-        dir[c] = double{p_.lights[l].dir[c]} + (lightDir_[l][c] - double{p_.lights[l].dir[c]}) * u;
-      }
-      const Vec3d moved = apply_point(s, pos), turned = apply_linear(s, dir);
-      for (int c = 0; c < 3; ++c) {
-        out.lights[l].pos[c] = static_cast<float>(moved[c]);
-        out.lights[l].dir[c] = static_cast<float>(turned[c]);
-      }
-      out.lights[l].pos[3] = plain_fourth(p_.lights[l].pos, v_.lights[l].pos, u);
-      out.lights[l].dir[3] = plain_fourth(p_.lights[l].dir, v_.lights[l].dir, u);
-    }
+    lights_at(slot, s, u, out);
   }
 
  private:
+  void lights_at(std::size_t slot, const Mat34d& s, double u, VertexShaderConstants& out) const {
+    LightMemo::Step& memo = g_lights.steps[slot];
+    if (!(memo.valid && same_bytes(memo.motion, s) && same_bytes(memo.weight, u))) {
+      for (std::size_t l = 0; l < kLights; ++l) {
+        Vec3d pos{}, dir{};
+        for (int c = 0; c < 3; ++c) {
+          pos[c] = double{p_.lights[l].pos[c]} + (g_lights.pos[l][c] - double{p_.lights[l].pos[c]}) * u;
+          dir[c] = double{p_.lights[l].dir[c]} + (g_lights.dir[l][c] - double{p_.lights[l].dir[c]}) * u;
+        }
+        const Vec3d moved = apply_point(s, pos), turned = apply_linear(s, dir);
+        std::array<Vec4f, 2>& vectors = memo.out[l];
+        for (int c = 0; c < 3; ++c) {
+          vectors[0][c] = static_cast<float>(moved[c]);
+          vectors[1][c] = static_cast<float>(turned[c]);
+        }
+        vectors[0][3] = plain_fourth(p_.lights[l].pos, v_.lights[l].pos, u);
+        vectors[1][3] = plain_fourth(p_.lights[l].dir, v_.lights[l].dir, u);
+      }
+      memo.valid = true;
+      memo.motion = s;
+      memo.weight = u;
+    }
+    for (std::size_t l = 0; l < kLights; ++l) {
+      out.lights[l].pos = memo.out[l][0];
+      out.lights[l].dir = memo.out[l][1];
+    }
+  }
+
   void add(Part part, int group) {
     MatrixTarget& t = targets_[count_++];
     t.part = part;
@@ -139,8 +201,6 @@ class RelativeBlend {
   ConstantsDiff diff_;
   std::array<MatrixTarget, kMaxTargets> targets_;
   std::size_t count_ = 0;
-  std::array<Vec3d, 8> lightPos_;
-  std::array<Vec3d, 8> lightDir_;
 };
 
 }  // namespace
