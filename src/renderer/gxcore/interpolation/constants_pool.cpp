@@ -53,8 +53,12 @@ const VertexShaderConstants& ConstantsPool::assembled(std::size_t i) const {
   const Entry& e = entries_[i];
   auto* out = reinterpret_cast<std::byte*>(&assembled_);
   std::memcpy(out, &e.head, sizeof e.head);
+  const bool filled = assembledIndex_ != kNone;
   for (std::size_t p = 0; p < kParts; ++p) {
+    // Entries mostly share their parts: only what differs from the buffer is copied.
+    if (filled && assembledParts_[p] == e.parts[p]) continue;
     std::memcpy(out + kPartRanges[p].offset, part(p, e.parts[p]), kPartRanges[p].size);
+    assembledParts_[p] = e.parts[p];
   }
   assembledIndex_ = i;
   return assembled_;

@@ -70,8 +70,10 @@ class ConstantsPool {
 
   std::vector<Entry> entries_;
   std::array<std::vector<std::byte>, kParts> parts_;
+  // The entry put together last, and the chunk of each part that the buffer holds.
   mutable VertexShaderConstants assembled_{};
   mutable std::size_t assembledIndex_ = kNone;
+  mutable std::array<std::uint32_t, kParts> assembledParts_{};
   static constexpr std::size_t kNone = ~std::size_t{0};
 };
 
