@@ -13,9 +13,23 @@ static_assert(ConstantsPool::kPartRanges[ConstantsPool::kParts - 1].offset +
 
 const std::byte* bytes_of(const VertexShaderConstants& v) { return reinterpret_cast<const std::byte*>(&v); }
 
+// Pools are cleared on the thread that ends the game frame, while no draw is matched.
+std::uint64_t g_generations = 0;
+
+// The parts that the difference of two records looks at: the texture matrices, the matrix memory, and the
+// lights and materials.
+constexpr std::size_t kComparedParts = 3;
+static_assert(offsetof(VertexShaderConstants, texmatrices) == ConstantsPool::kPartRanges[0].offset);
+static_assert(offsetof(VertexShaderConstants, transformmatrices) == ConstantsPool::kPartRanges[1].offset);
+static_assert(offsetof(VertexShaderConstants, materials) + sizeof(VertexShaderConstants::materials) <=
+              ConstantsPool::kPartRanges[kComparedParts].offset);
+
 }  // namespace
 
+ConstantsPool::ConstantsPool() : generation_(++g_generations) {}
+
 void ConstantsPool::clear() {
+  generation_ = ++g_generations;
   entries_.clear();
   for (std::vector<std::byte>& p : parts_) p.clear();
   assembledIndex_ = kNone;
@@ -62,6 +76,33 @@ const VertexShaderConstants& ConstantsPool::assembled(std::size_t i) const {
   }
   assembledIndex_ = i;
   return assembled_;
+}
+
+}  // namespace orlith::gfx::frame_interp
+
+namespace orlith::gfx::frame_interp {
+
+std::optional<ConstantsDiff> ConstantsPool::diff_when_shared(std::size_t i, const ConstantsPool& other,
+                                                             std::size_t j) const {
+  const Entry& mine = entries_[i];
+  const Entry& theirs = other.entries_[j];
+  Shared& s = shared_;
+  if (s.generation != generation_ || s.otherGeneration != other.generation_ || s.parts != mine.parts ||
+      s.otherParts != theirs.parts) {
+    s = {generation_, other.generation_, mine.parts, theirs.parts, true};
+    for (std::size_t p = 0; p < kComparedParts && s.equal; ++p) {
+      s.equal = std::memcmp(part(p, mine.parts[p]), other.part(p, theirs.parts[p]), kPartRanges[p].size) == 0;
+    }
+  }
+  if (!s.equal) return std::nullopt;
+  ConstantsDiff d;
+  d.projection = std::memcmp(&mine.head.projection, &theirs.head.projection, sizeof mine.head.projection) != 0;
+  d.texmatrices = false;
+  d.memoryTextures = false;
+  d.furtherRows = false;
+  d.lights = false;
+  d.materials = false;
+  return d;
 }
 
 }  // namespace orlith::gfx::frame_interp

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
@@ -26,6 +27,7 @@ inline Mat34f position_matrix(const ConstantsHead& c) { return load34(c.posnorma
 
 class ConstantsPool {
  public:
+  ConstantsPool();
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   // Emptied with the capacity kept.
@@ -41,6 +43,11 @@ class ConstantsPool {
   // Stands for entry i where two entries must be told apart: distinct for distinct entries, and stable while
   // the pool is not pushed to or cleared.
   const void* identity(std::size_t i) const { return &entries_[i]; }
+
+  // The difference of entry i of this pool and entry j of `other` as diff_of gives it, when everything past
+  // the projection that the difference looks at is byte-equal in the two; none otherwise. Draws that share
+  // those parts share the answer, which is worked out once.
+  std::optional<ConstantsDiff> diff_when_shared(std::size_t i, const ConstantsPool& other, std::size_t j) const;
 
   // The shared parts, as byte ranges of the record.
   struct Part {
@@ -68,12 +75,21 @@ class ConstantsPool {
     return parts_[p].data() + std::size_t{chunk} * kPartRanges[p].size;
   }
 
+  // Told apart from every other pool and from this one before it was last cleared.
+  std::uint64_t generation_ = 0;
   std::vector<Entry> entries_;
   std::array<std::vector<std::byte>, kParts> parts_;
   // The entry put together last, and the chunk of each part that the buffer holds.
   mutable VertexShaderConstants assembled_{};
   mutable std::size_t assembledIndex_ = kNone;
   mutable std::array<std::uint32_t, kParts> assembledParts_{};
+  // The last comparison of shared parts with another pool's entry.
+  struct Shared {
+    std::uint64_t generation = 0, otherGeneration = 0;  // 0: none
+    std::array<std::uint32_t, kParts> parts{}, otherParts{};
+    bool equal = false;
+  };
+  mutable Shared shared_;
   static constexpr std::size_t kNone = ~std::size_t{0};
 };
 

@@ -275,10 +275,16 @@ VertexShaderConstants* Search::accept(std::size_t j) {
     set_outcome("identical");
     return nullptr;
   }
+  // Both records are pooled: the parts they share tell most of their difference.
+  std::optional<ConstantsDiff> diff;
+  if (&p != &ms_.movedPrevious && o_.pooledExactly) {
+    diff = pool_.diff_when_shared(record(j).constantsIndex, store_.current().constants, o_.constantsIndex);
+  }
+  const ConstantsDiff* known = diff ? &*diff : nullptr;
   if (motion != nullptr) {
-    blend_relative_steps(*motion, p, v_, ms_.blended.data(), o_.rows);
+    blend_relative_steps(*motion, p, v_, ms_.blended.data(), o_.rows, known);
   } else {
-    blend_steps(p, v_, o_.rows);
+    blend_steps(p, v_, o_.rows, known);
   }
   count(Counter::blended);
   set_outcome("blended");

@@ -29,13 +29,20 @@ std::array<float, 3> anchor_of(const VertexShaderConstants& v, std::uint64_t row
   return {m[0][3], m[1][3], m[2][3]};
 }
 
-// Finds or appends the pooled constants: a run of draws with the same constants shares one entry.
-std::uint32_t pool_constants(StorePools& pools, const VertexShaderConstants& v, bool same, std::uint64_t serial) {
+// Finds or appends the pooled constants: a run of draws with the same constants shares one entry. `exact`:
+// the entry is known to hold `v`, rather than taken on the caller's word.
+std::uint32_t pool_constants(StorePools& pools, const VertexShaderConstants& v, bool same, std::uint64_t serial,
+                             bool& exact) {
   auto& pool = pools.constants;
+  exact = true;
   if (pool.empty()) {
     pool.push_back(v);
   } else if (serial - 1 == g_match.pooledSerial) {
-    if (!same) pool.push_back(v);
+    if (same) {
+      exact = false;
+    } else {
+      pool.push_back(v);
+    }
   } else if (!pool.back_equals(v)) {
     pool.push_back(v);
   }
@@ -50,8 +57,8 @@ MatchState& match_state() { return g_match; }
 void set_outcome(const char* outcome) { state().outcome = outcome; }
 
 VertexShaderConstants* blend_steps(const VertexShaderConstants& from, const VertexShaderConstants& to,
-                                   std::uint64_t rows) {
-  const ConstantsDiff diff = diff_of(from, to);
+                                   std::uint64_t rows, const ConstantsDiff* known) {
+  const ConstantsDiff diff = known != nullptr ? *known : diff_of(from, to);
   for (int i = 0; i < frame_steps(); ++i) {
     blend(from, to, static_cast<float>(step_weight(i)), g_match.blended[static_cast<std::size_t>(i)], rows, diff);
   }
@@ -86,7 +93,7 @@ VertexShaderConstants* match_draw(std::uint64_t key, std::uint64_t rows, const V
 
   FrameStore& store = frame_store();
   StorePools& pools = store.current();
-  offer.constantsIndex = pool_constants(pools, v, same, serial);
+  offer.constantsIndex = pool_constants(pools, v, same, serial, offer.pooledExactly);
   Record record;
   record.key = offer.key;
   record.constantsIndex = offer.constantsIndex;

@@ -19,6 +19,7 @@ struct Offer {
   bool perspective = false;
   std::array<float, 3> anchor{};
   std::uint32_t constantsIndex = 0;
+  bool pooledExactly = false;    // the pooled entry was compared with these constants or copied from them
   std::size_t recordIndex = 0;   // in the current store
   std::uint32_t occurrence = 0;  // draws with the key offered before this one in the frame
   KeyState* keyState = nullptr;
@@ -36,9 +37,10 @@ VertexShaderConstants* match_stood_still(const Offer& offer);
 // Memo tests shared by the searches.
 bool memo_hits(const Offer& offer, std::uint32_t kind, const void* previous, const Motion* motion, std::uint64_t rows);
 void set_outcome(const char* outcome);
-// Blends every in-between step of the pair into the step slots and returns the first.
+// Blends every in-between step of the pair into the step slots and returns the first. `diff`: the
+// difference of the two records when the caller knows it already.
 VertexShaderConstants* blend_steps(const VertexShaderConstants& from, const VertexShaderConstants& to,
-                                   std::uint64_t rows);
+                                   std::uint64_t rows, const ConstantsDiff* diff = nullptr);
 
 inline bool is_perspective(const VertexShaderConstants& c) { return !(c.projection[3][2] == 0.0f); }
 inline bool is_perspective(const ConstantsHead& c) { return !(c.projection[3][2] == 0.0f); }

@@ -92,8 +92,9 @@ bool same_bytes(const T& a, const T& b) {
 
 class RelativeBlend {
  public:
-  RelativeBlend(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, std::uint64_t rows)
-      : m_(m), p_(p), v_(v), rows_(rows), diff_(diff_of(p, v)) {
+  RelativeBlend(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, std::uint64_t rows,
+                const ConstantsDiff* diff = nullptr)
+      : m_(m), p_(p), v_(v), rows_(rows), diff_(diff != nullptr ? *diff : diff_of(p, v)) {
     diff_.positionMatrices = false;  // every one of these is redone below
     diff_.lightVectors = false;
     add(Part::position, 0);
@@ -211,8 +212,8 @@ void blend_relative(const Motion& m, const VertexShaderConstants& p, const Verte
 }
 
 void blend_relative_steps(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v,
-                          VertexShaderConstants* out, std::uint64_t rows) {
-  const RelativeBlend blend(m, p, v, rows);
+                          VertexShaderConstants* out, std::uint64_t rows, const ConstantsDiff* diff) {
+  const RelativeBlend blend(m, p, v, rows, diff);
   for (int i = 0; i < frame_steps(); ++i) blend.at(i, out[i]);
 }
 

@@ -32,9 +32,9 @@ bool vertex_motion(const std::array<float, 9>& before, const std::array<float, 9
 void blend_relative(const Motion& m, const VertexShaderConstants& previous, const VertexShaderConstants& current,
                     int step, VertexShaderConstants& out, std::uint64_t rows);
 // The same for steps 0 .. frame_steps() - 1 into out[0 ..], working out once what does not depend on the
-// step.
+// step. `diff`: the difference of the two records when the caller knows it already.
 void blend_relative_steps(const Motion& m, const VertexShaderConstants& previous, const VertexShaderConstants& current,
-                          VertexShaderConstants* out, std::uint64_t rows);
+                          VertexShaderConstants* out, std::uint64_t rows, const ConstantsDiff* diff = nullptr);
 
 // Bit g: position-matrix group g of the matrix memory is named by the row mask; all ten when the mask
 // names a row past the position matrices.
