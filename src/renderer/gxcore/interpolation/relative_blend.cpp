@@ -56,21 +56,17 @@ struct MatrixTarget {
 };
 
 constexpr std::size_t kLights = 8;
+using Lights = decltype(VertexShaderConstants::lights);
 
-// The position and direction of each light, as a draw's constants hold them.
+// The position and direction of each light.
 using LightVectors = std::array<std::array<Vec4f, 2>, kLights>;
-
-LightVectors light_vectors_of(const VertexShaderConstants& c) {
-  LightVectors out;
-  for (std::size_t l = 0; l < kLights; ++l) out[l] = {c.lights[l].pos, c.lights[l].dir};
-  return out;
-}
 
 // Consecutive draws mostly share their lights, and the camera's motion is the same for all of them: the
 // lights' blend of the draw before is taken again while every input it was worked out from is byte-equal.
+// One relative blend is worked out at a time.
 struct LightMemo {
   bool valid = false;
-  LightVectors before{}, now{};
+  Lights before{}, now{};
   Mat34d inverse{};
   // The current vectors taken back into the previous eye space.
   std::array<Vec3d, kLights> pos{}, dir{};
@@ -106,14 +102,13 @@ class RelativeBlend {
       add(Part::group_normal, g);
     }
     LightMemo& memo = g_lights;
-    const LightVectors before = light_vectors_of(p), now = light_vectors_of(v);
-    if (memo.valid && same_bytes(memo.before, before) && same_bytes(memo.now, now) &&
+    if (memo.valid && same_bytes(memo.before, p.lights) && same_bytes(memo.now, v.lights) &&
         same_bytes(memo.inverse, m.inverse)) {
       return;
     }
     memo.valid = true;
-    memo.before = before;
-    memo.now = now;
+    memo.before = p.lights;
+    memo.now = v.lights;
     memo.inverse = m.inverse;
     for (LightMemo::Step& step : memo.steps) step.valid = false;
     for (std::size_t l = 0; l < kLights; ++l) {
