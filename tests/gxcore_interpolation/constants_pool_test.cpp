@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "interp_world.hpp"
+#include "renderer/gxcore/interpolation/match_offer.hpp"
+#include "renderer/gxcore/interpolation/relative_motion.hpp"
 
 namespace {
 
@@ -81,6 +83,90 @@ TEST(ConstantsPool, SharedPartsTellTheDifference) {
         }
         if (same(all[i], now)) {
           EXPECT_TRUE(shared) << i << " against " << j;
+        }
+      }
+    }
+  }
+}
+
+// A step slot's part is copied again unless it came from the same chunk of the same pool and no blend has
+// changed it since; the light vectors changed by a blend are left alone only for a blend that rewrites them.
+TEST(ConstantsPool, StepSlotsKeepOnlyUnchangedPartsOfTheSameChunks) {
+  using Source = fi::ConstantsPool::Source;
+  const Source from{7, {1, 2, 3, 4}};
+  const struct {
+    const char* what;
+    fi::SlotSource slot;
+    const Source* now;
+    bool rewrites;
+    std::uint8_t kept;
+  } cases[] = {
+      {"no pooled record", {from, 0}, nullptr, false, 0},
+      {"nothing known of the slot", {Source{}, 0}, &from, false, 0},
+      {"another pool", {{8, {1, 2, 3, 4}}, 0}, &from, false, 0},
+      {"all unchanged", {from, 0}, &from, false, 0x0F},
+      {"texture matrices changed", {from, 0x01}, &from, false, 0x0E},
+      {"other matrix memory", {{7, {1, 9, 3, 4}}, 0}, &from, false, 0x0D},
+      {"light vectors changed", {from, fi::kLightVectors}, &from, false, 0x0B},
+      {"light vectors changed, rewritten", {from, fi::kLightVectors}, &from, true, 0x0F},
+      {"lights changed, rewritten", {from, 0x04 | fi::kLightVectors}, &from, true, 0x0B},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fi::kept_parts(c.slot, c.now, c.rewrites), c.kept) << c.what;
+
+  const std::vector<VertexShaderConstants> all = variants();
+  VertexShaderConstants out = all[3];  // other texture matrices
+  out.transformmatrices[40][1] = 99;   // and other matrix memory
+  fi::copy_unkept(all[0], out, 0x02);
+  EXPECT_EQ(std::memcmp(&out.texmatrices, &all[0].texmatrices, sizeof out.texmatrices), 0);
+  EXPECT_EQ(out.transformmatrices[40][1], 99.0f);
+  out.transformmatrices[40][1] = all[0].transformmatrices[40][1];
+  EXPECT_TRUE(same(out, all[0]));
+}
+
+using Stepping = World;
+
+// A blend into the step slots comes out as it would into empty slots, whatever the blend before it changed
+// there, when both blend towards the same pooled record.
+TEST_F(Stepping, BlendsDoNotDependOnWhatTheSlotsHeld) {
+  fi::Motion swing;
+  swing.matrix = turn(20, {0, 1, 0}, {4, 0, 0});
+  ASSERT_TRUE(fi::derive(swing));
+  const VertexShaderConstants now = constants(translate(2, 0, -50));
+  fi::ConstantsPool pool;
+  pool.push_back(now);
+  const fi::ConstantsPool::Source source = pool.source_of(0);
+  VertexShaderConstants moved_textures = now, other_lights = now, other_materials = now, other_memory = now;
+  moved_textures.texmatrices[1][3] = 0.25f;
+  moved_textures.transformmatrices[33][3] = 0.25f;
+  other_lights.lights[2].color = {9, 9, 9, 9};
+  other_lights.lights[2].pos = {1, 2, 3, 1};
+  other_materials.materials[1] = {5, 6, 7, 8};
+  other_memory.transformmatrices[3][3] = 6;
+  other_memory.normalmatrices[3][0] = 2;
+  other_memory.normalmatrices[30][1] = 3;
+  const VertexShaderConstants* previous[] = {&moved_textures, &other_lights, &other_materials, &other_memory};
+  // Rows 3 to 5 name the second matrix group; a row past the position matrices names them all.
+  const std::uint64_t rows[] = {0, 0x38, std::uint64_t{1} << 33};
+  fi::MatchState& ms = fi::match_state();
+  const auto run = [&](const VertexShaderConstants& p, std::uint64_t r, bool relative) {
+    if (relative) {
+      fi::blend_relative_steps(swing, p, now, ms.blended.data(), ms.blendedSources.data(), &source, r);
+    } else {
+      fi::blend_steps(p, now, r, &source);
+    }
+  };
+  for (std::size_t a = 0; a < 4; ++a) {
+    for (std::size_t b = 0; b < 4; ++b) {
+      for (std::uint64_t r : rows) {
+        for (int kinds = 0; kinds < 4; ++kinds) {
+          const bool first_relative = (kinds & 1) != 0, second_relative = (kinds & 2) != 0;
+          ms.blended = {};
+          ms.blendedSources = {};
+          run(*previous[b], r, second_relative);
+          const VertexShaderConstants alone = ms.blended[0];
+          run(*previous[a], r, first_relative);
+          run(*previous[b], r, second_relative);
+          EXPECT_TRUE(same(ms.blended[0], alone)) << a << " then " << b << ", rows " << r << ", kinds " << kinds;
         }
       }
     }

@@ -7,6 +7,8 @@ namespace orlith::gfx::frame_interp {
 namespace {
 
 static_assert(ConstantsPool::kPartRanges[0].offset == sizeof(ConstantsHead));
+static_assert(ConstantsPool::kParts == 4);
+static_assert(offsetof(VertexShaderConstants, lights) == ConstantsPool::kPartRanges[2].offset);
 static_assert(ConstantsPool::kPartRanges[ConstantsPool::kParts - 1].offset +
                   ConstantsPool::kPartRanges[ConstantsPool::kParts - 1].size ==
               sizeof(VertexShaderConstants));
@@ -103,6 +105,34 @@ std::optional<ConstantsDiff> ConstantsPool::diff_when_shared(std::size_t i, cons
   d.lights = false;
   d.materials = false;
   return d;
+}
+
+}  // namespace orlith::gfx::frame_interp
+
+namespace orlith::gfx::frame_interp {
+
+std::uint8_t kept_parts(const SlotSource& slot, const ConstantsPool::Source* now, bool rewrites_light_vectors) {
+  if (now == nullptr || now->generation == 0 || slot.source.generation != now->generation) return 0;
+  std::uint8_t kept = 0;
+  for (std::size_t p = 0; p < ConstantsPool::kParts; ++p) {
+    if (slot.source.chunks[p] == now->chunks[p] && ((slot.changed >> p) & 1u) == 0) kept |= std::uint8_t(1u << p);
+  }
+  constexpr std::uint8_t kLightsPart = 1u << 2;
+  if ((slot.changed & kLightVectors) != 0 && !rewrites_light_vectors) kept &= std::uint8_t(~kLightsPart);
+  return kept;
+}
+
+void copy_unkept(const VertexShaderConstants& from, VertexShaderConstants& out, std::uint8_t kept) {
+  if (kept == 0) {
+    out = from;
+    return;
+  }
+  std::memcpy(&out, &from, sizeof(ConstantsHead));
+  for (std::size_t p = 0; p < ConstantsPool::kParts; ++p) {
+    if ((kept >> p) & 1u) continue;
+    const ConstantsPool::Part range = ConstantsPool::kPartRanges[p];
+    std::memcpy(reinterpret_cast<std::byte*>(&out) + range.offset, bytes_of(from) + range.offset, range.size);
+  }
 }
 
 }  // namespace orlith::gfx::frame_interp

@@ -44,6 +44,13 @@ class ConstantsPool {
   // the pool is not pushed to or cleared.
   const void* identity(std::size_t i) const { return &entries_[i]; }
 
+  // Where entry i keeps its shared parts; generation 0 stands for no entry.
+  struct Source {
+    std::uint64_t generation = 0;
+    std::array<std::uint32_t, 4> chunks{};
+  };
+  Source source_of(std::size_t i) const { return {generation_, entries_[i].parts}; }
+
   // The difference of entry i of this pool and entry j of `other` as diff_of gives it, when everything past
   // the projection that the difference looks at is byte-equal in the two; none otherwise. Draws that share
   // those parts share the answer, which is worked out once.
@@ -92,5 +99,24 @@ class ConstantsPool {
   mutable Shared shared_;
   static constexpr std::size_t kNone = ~std::size_t{0};
 };
+
+// A blend into a step slot copies the current record and then changes some of its parts. Bits of the parts
+// it changed, by their index in ConstantsPool::kPartRanges; the light positions and directions, in the
+// third part, have a bit of their own.
+inline constexpr std::uint8_t kAllParts = 0x0F;
+inline constexpr std::uint8_t kLightVectors = 0x10;
+
+// What a step slot holds of the pooled record it was last filled from: parts that the blend did not change
+// need not be copied again for the next draw whose record shares them.
+struct SlotSource {
+  ConstantsPool::Source source;
+  std::uint8_t changed = kAllParts | kLightVectors;
+};
+
+// The parts of `slot` that already hold those of the pooled record `now` (none when it is null), for a
+// blend that rewrites every light position and direction itself or not.
+std::uint8_t kept_parts(const SlotSource& slot, const ConstantsPool::Source* now, bool rewrites_light_vectors);
+// Copies `from` into `out` but for the kept parts.
+void copy_unkept(const VertexShaderConstants& from, VertexShaderConstants& out, std::uint8_t kept);
 
 }  // namespace orlith::gfx::frame_interp

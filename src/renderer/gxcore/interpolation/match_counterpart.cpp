@@ -282,9 +282,9 @@ VertexShaderConstants* Search::accept(std::size_t j) {
   }
   const ConstantsDiff* known = diff ? &*diff : nullptr;
   if (motion != nullptr) {
-    blend_relative_steps(*motion, p, v_, ms_.blended.data(), o_.rows, known);
+    blend_relative_steps(*motion, p, v_, ms_.blended.data(), ms_.blendedSources.data(), o_.pooled(), o_.rows, known);
   } else {
-    blend_steps(p, v_, o_.rows, known);
+    blend_steps(p, v_, o_.rows, o_.pooled(), known);
   }
   count(Counter::blended);
   set_outcome("blended");
@@ -311,10 +311,10 @@ VertexShaderConstants* Search::new_in_view() {
   }
   memo = {o_.serial, BlendMemo::kNewInView, carrying_, relative_, camera().generation, 0, false};
   if (relative_ != nullptr) {
-    blend_relative_steps(*relative_, before, v_, ms_.blended.data(), 0);
+    blend_relative_steps(*relative_, before, v_, ms_.blended.data(), ms_.blendedSources.data(), o_.pooled(), 0);
     return ms_.blended.data();
   }
-  return blend_steps(before, v_, 0);
+  return blend_steps(before, v_, 0, o_.pooled());
 }
 
 VertexShaderConstants* Search::reject() {
@@ -360,7 +360,7 @@ VertexShaderConstants* Search::own_motion() {
     return refuse();
   }
   ms_.match = {&record(0), &p, &cam.own};
-  blend_relative_steps(cam.own, p, v_, ms_.blended.data(), 0);
+  blend_relative_steps(cam.own, p, v_, ms_.blended.data(), ms_.blendedSources.data(), o_.pooled(), 0);
   count(Counter::blended);
   set_outcome("blended by its own motion");
   return ms_.blended.data();

@@ -57,10 +57,15 @@ MatchState& match_state() { return g_match; }
 void set_outcome(const char* outcome) { state().outcome = outcome; }
 
 VertexShaderConstants* blend_steps(const VertexShaderConstants& from, const VertexShaderConstants& to,
-                                   std::uint64_t rows, const ConstantsDiff* known) {
+                                   std::uint64_t rows, const ConstantsPool::Source* pooled,
+                                   const ConstantsDiff* known) {
   const ConstantsDiff diff = known != nullptr ? *known : diff_of(from, to);
   for (int i = 0; i < frame_steps(); ++i) {
-    blend(from, to, static_cast<float>(step_weight(i)), g_match.blended[static_cast<std::size_t>(i)], rows, diff);
+    const auto step = static_cast<std::size_t>(i);
+    SlotSource& source = g_match.blendedSources[step];
+    const std::uint8_t changed = blend_over(from, to, static_cast<float>(step_weight(i)), g_match.blended[step], rows,
+                                            diff, kept_parts(source, pooled, false));
+    source = {pooled != nullptr ? *pooled : ConstantsPool::Source{}, changed};
   }
   return g_match.blended.data();
 }
@@ -94,6 +99,7 @@ VertexShaderConstants* match_draw(std::uint64_t key, std::uint64_t rows, const V
   FrameStore& store = frame_store();
   StorePools& pools = store.current();
   offer.constantsIndex = pool_constants(pools, v, same, serial, offer.pooledExactly);
+  offer.source = pools.constants.source_of(offer.constantsIndex);
   Record record;
   record.key = offer.key;
   record.constantsIndex = offer.constantsIndex;
@@ -158,7 +164,8 @@ VertexShaderConstants* match_stood_still(const Offer& offer) {
     memo.serial = 0;
     return nullptr;
   }
-  blend_relative_steps(*m, g_match.stoodBefore, *offer.current, g_match.blended.data(), 0);
+  blend_relative_steps(*m, g_match.stoodBefore, *offer.current, g_match.blended.data(), g_match.blendedSources.data(),
+                       offer.pooled(), 0);
   set_outcome("unmatched, stood still");
   return g_match.blended.data();
 }
@@ -219,7 +226,7 @@ VertexShaderConstants* match_sprite(const Offer& offer, const DrawInput& sprite)
     set_outcome("screen sprite identical");
     return nullptr;
   }
-  blend_steps(p, *offer.current, offer.rows);
+  blend_steps(p, *offer.current, offer.rows, offer.pooled());
   count(Counter::blended);
   set_outcome("screen sprite blended");
   return g_match.blended.data();

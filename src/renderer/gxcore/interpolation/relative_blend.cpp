@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "renderer/gxcore/interpolation/affine.hpp"
+#include "renderer/gxcore/interpolation/constants_pool.hpp"
 #include "renderer/gxcore/interpolation/relative_motion.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 
@@ -18,6 +19,10 @@ namespace {
 using gxnative::gxcore::Vec4f;
 
 constexpr int kMatrixGroups = 10;
+// The parts of the record holding the matrix memory and its normal matrices.
+constexpr std::uint8_t kGroupParts = (1u << 1) | (1u << 3);
+static_assert(offsetof(VertexShaderConstants, transformmatrices) == ConstantsPool::kPartRanges[1].offset);
+static_assert(offsetof(VertexShaderConstants, normalmatrices) == ConstantsPool::kPartRanges[3].offset);
 constexpr std::size_t kMaxTargets = 2 + 2 * kMatrixGroups;
 
 // The matrices a relative blend redoes: the position and normal matrices, and those of a memory group.
@@ -117,9 +122,10 @@ class RelativeBlend {
     }
   }
 
-  void at(int step, VertexShaderConstants& out) const {
+  // Returns the parts of `out` changed after the current record was copied in but for its `kept` parts.
+  std::uint8_t at(int step, VertexShaderConstants& out, std::uint8_t kept = 0) const {
     const double u = step_weight(step);
-    blend(p_, v_, static_cast<float>(u), out, rows_, diff_);
+    std::uint8_t changed = blend_over(p_, v_, static_cast<float>(u), out, rows_, diff_, kept) | kLightVectors;
     const auto slot = static_cast<std::size_t>(std::clamp(step, 0, kMaxSteps - 1));
     const Mat34d& s = m_.steps[slot];
     for (std::size_t i = 0; i < count_; ++i) {
@@ -128,6 +134,7 @@ class RelativeBlend {
       for (int e = 0; e < 12; ++e) y[e] = double{t.from[e]} + (t.to[e] - double{t.from[e]}) * u;
       if (t.turns) blend_turn(t.from, t.to, u, y);
       Vec4f* rows = rows_of(out, t.part, t.group);
+      if (t.part == Part::group || t.part == Part::group_normal) changed |= kGroupParts;
       if (!t.normal) {
         store34(to_float(compose(s, y)), rows);
         continue;
@@ -140,6 +147,7 @@ class RelativeBlend {
       }
     }
     lights_at(slot, s, u, out);
+    return changed;
   }
 
  private:
@@ -207,9 +215,14 @@ void blend_relative(const Motion& m, const VertexShaderConstants& p, const Verte
 }
 
 void blend_relative_steps(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v,
-                          VertexShaderConstants* out, std::uint64_t rows, const ConstantsDiff* diff) {
+                          VertexShaderConstants* out, SlotSource* sources, const ConstantsPool::Source* current,
+                          std::uint64_t rows, const ConstantsDiff* diff) {
   const RelativeBlend blend(m, p, v, rows, diff);
-  for (int i = 0; i < frame_steps(); ++i) blend.at(i, out[i]);
+  for (int i = 0; i < frame_steps(); ++i) {
+    SlotSource& source = sources[static_cast<std::size_t>(i)];
+    const std::uint8_t changed = blend.at(i, out[i], kept_parts(source, current, true));
+    source = {current != nullptr ? *current : ConstantsPool::Source{}, changed};
+  }
 }
 
 }  // namespace orlith::gfx::frame_interp
