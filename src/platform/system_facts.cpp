@@ -4,8 +4,10 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
-#include <set>
+#include <map>
 #include <utility>
 
 namespace sablon::platform {
@@ -22,20 +24,39 @@ std::optional<std::string> os_description() {
   return std::string(name.sysname) + " " + name.release + " (" + name.machine + ")";
 }
 
-std::optional<CpuTopology> cpu_topology() {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  if (online <= 0) return std::nullopt;
-  std::set<std::pair<std::string, std::string>> cores;
-  for (long cpu = 0; cpu < online; ++cpu) {
-    const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
-    std::ifstream package{base + "physical_package_id"};
-    std::ifstream core{base + "core_id"};
-    std::string package_id, core_id;
-    if (!(package >> package_id) || !(core >> core_id)) continue;
-    cores.emplace(package_id, core_id);
+namespace {
+
+std::optional<std::string> first_word(const std::filesystem::path& path) {
+  std::ifstream file{path};
+  std::string word;
+  if (!(file >> word)) return std::nullopt;
+  return word;
+}
+
+}  // namespace
+
+std::optional<std::vector<CpuCore>> cpu_cores(const std::filesystem::path& sysfs) {
+  std::error_code error;
+  std::map<std::pair<std::string, std::string>, CpuCore> cores;
+  for (const auto& entry : std::filesystem::directory_iterator(sysfs / "devices/system/cpu", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || !name.starts_with("cpu") || name.find_first_not_of("0123456789", 3) != std::string::npos) {
+      continue;
+    }
+    if (first_word(entry.path() / "online") == "0") continue;
+    const auto package = first_word(entry.path() / "topology/physical_package_id");
+    const auto core = first_word(entry.path() / "topology/core_id");
+    if (!package || !core) continue;
+    const u32 capacity =
+        static_cast<u32>(std::strtoul(first_word(entry.path() / "cpu_capacity").value_or("0").c_str(), nullptr, 10));
+    CpuCore& record = cores[{*package, *core}];
+    ++record.threads;
+    record.capacity = std::max(record.capacity, capacity);
   }
-  const auto threads = static_cast<u32>(online);
-  return CpuTopology{cores.empty() ? threads : static_cast<u32>(cores.size()), threads};
+  if (cores.empty()) return std::nullopt;
+  std::vector<CpuCore> result;
+  for (const auto& [id, core] : cores) result.push_back(core);
+  return result;
 }
 
 std::optional<std::string> cpu_model_name() {

@@ -1,22 +1,27 @@
 // Facts about the host machine for the start-up log: memory, operating system and processor topology.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/types.hpp"
 
 namespace sablon::platform {
 
-struct CpuTopology {
-  u32 cores;    // physical cores
-  u32 threads;  // logical processors
+// One physical core: its logical processors and the kernel's capacity of the fastest of them (0 when the
+// kernel does not say). On hybrid processors the efficiency cores have the lower capacity.
+struct CpuCore {
+  u32 threads;
+  u32 capacity;
 };
 
 std::optional<u64> physical_memory_bytes();
 // "Linux 6.1.0 (x86_64)" and the like; nothing when the system does not say.
 std::optional<std::string> os_description();
-std::optional<CpuTopology> cpu_topology();
+// The online processors' cores as the kernel lists them below the sysfs folder; nothing when it lists none.
+std::optional<std::vector<CpuCore>> cpu_cores(const std::filesystem::path& sysfs = "/sys");
 // The processor's marketing name as the system reports it.
 std::optional<std::string> cpu_model_name();
 

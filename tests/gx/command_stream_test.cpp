@@ -1,4 +1,6 @@
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "gx_fixture.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
@@ -176,6 +178,44 @@ TEST_F(CommandStreamTest, TruncatedCommandsInsideAGuestDisplayListFail) {
   s.call_display_list(0x3000, static_cast<u32>(short_draw.size()));
   EXPECT_THROW(feed(s.span()), std::runtime_error);
   EXPECT_TRUE(sink.draws.empty());
+}
+
+std::string message_of(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "(nothing thrown)";
+}
+
+TEST_F(CommandStreamTest, GuestListFaultsAreReportedWithTheOwnStreamsSentence) {
+  feed(position_only_layout().span());
+  const auto call = [&](const GxStream& list) {
+    memory.write(0x3000, list.bytes());
+    GxStream s;
+    s.call_display_list(0x3000, static_cast<u32>(list.size()));
+    return message_of([&] { feed(s.span()); });
+  };
+  GxStream unknown;
+  unknown.nop().u8(0x18);
+  EXPECT_EQ(call(unknown), "command_processor: unknown opcode 0x18 at pos 1");
+  // Three 12-byte vertices announced, four bytes present.
+  GxStream lines;
+  lines.draw(0xA8, 0, 3).f32(0);
+  EXPECT_EQ(call(lines), "draw vertex data overrun: need 36 bytes at pos 3, have 7");
+  GxStream triangles;
+  triangles.draw(0x90, 0, 3).f32(0);
+  EXPECT_EQ(call(triangles), "Native retail batch vertex input truncated");
+  EXPECT_TRUE(sink.draws.empty());
+}
+
+TEST_F(CommandStreamTest, OverrunInTheLibrarysOwnStreamEndsTheProcess) {
+  fifo::process(position_only_layout().span(), fifo::StreamSource::Library);
+  GxStream points;
+  points.draw(0xB8, 0, 2).f32(0);
+  EXPECT_DEATH(fifo::process(points.span(), fifo::StreamSource::Library),
+               "draw vertex data overrun: need 24 bytes at pos 3, have 7");
 }
 
 TEST_F(CommandStreamTest, IndexedXfLoadOutsideItsArrayIsSkipped) {

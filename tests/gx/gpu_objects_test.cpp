@@ -20,6 +20,20 @@ TEST_F(GpuObjectsTest, SharedObjectsAreMadeAndMadeAgainAfterShutdown) {
   EXPECT_TRUE(gpu.take_errors().empty());
 }
 
+TEST_F(GpuObjectsTest, ShutdownLeavesNoBatchedDrawOrCopyForTheNextSession) {
+  GxStream s;
+  s.vertex_descriptor(kVcdPositionDirect, 0).vertex_format(0, kVatPositionXyzF32).draw(0x90, 0, 3);
+  for (int i = 0; i < 9; ++i) s.f32(1);
+  // A chunk that failed after its draw was batched: the slot never finished it.
+  morvik_orlith_retail_process(s.bytes().data(), static_cast<u32>(s.size()));
+  orlith::gx::g_gxState.copyTexturesByPointer[memory.at(0x100)] = {};
+  gx::shutdown();
+  EXPECT_TRUE(orlith::gx::g_gxState.copyTexturesByPointer.empty());
+  gx::initialize();
+  morvik_orlith_retail_finish();
+  EXPECT_TRUE(sink.draws.empty());
+}
+
 TEST_F(GpuObjectsTest, TextureBindGroupsBindWhatIsSampledAndDeduplicate) {
   gx::ShaderInfo nothing;
   EXPECT_EQ(gx::build_bind_groups(nothing), 0u);

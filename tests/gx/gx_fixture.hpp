@@ -64,6 +64,10 @@ class GuestMemory {
 inline void fifo_process(const GxStream& s) {
   orlith::gx::fifo::process(s.span(), orlith::gx::fifo::StreamSource::Guest);
 }
+// Decodes as a drain of the library's own buffer does, private commands included.
+inline void own_process(const GxStream& s) {
+  orlith::gx::fifo::process(s.span(), orlith::gx::fifo::StreamSource::Library);
+}
 
 class GxTest : public ::testing::Test {
  protected:

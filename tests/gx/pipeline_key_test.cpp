@@ -2,6 +2,7 @@
 #include <random>
 
 #include "gx_fixture.hpp"
+#include "renderer/orlith/gx/gpu_objects.hpp"
 #include "renderer/orlith/gx/pipeline_config.hpp"
 #include "renderer/orlith/gx/shader_info.hpp"
 #include "renderer/orlith/gx/uniform_block.hpp"
@@ -176,6 +177,38 @@ TEST_F(PipelineKeyTest, PackedBlockFitsTheReservedSizeForRandomKeys) {
     ASSERT_LE(block.size() + 16, info.uniformSize) << trial;
     ASSERT_EQ(info.uniformSize % 256, 0u);
   }
+}
+
+TEST_F(PipelineKeyTest, TextureSizeAndBiasCloseTheBlock) {
+  // Map 2 from registers: no width override, image width field 639; LOD bias field -32 (-1.0).
+  auto& obj = g_gxState.texObjs[2];
+  obj.width = 0;
+  obj.height = 0;
+  obj.image0 = 639 | 99u << 10;
+  obj.mode0 = 0xE0u << 9;
+  g_gxState.renderViewport.width = 1280;
+  g_gxState.renderViewport.height = 960;
+  gx::ShaderConfig config = one_stage(8, 7);
+  config.tevStages[0].texMapId = 2;
+  config.tevStages[0].texCoordId = 0;
+  const auto info = gx::build_shader_info(config, 16);
+  ASSERT_EQ(info.sampledTextures, 1u << 2);
+  const auto last_vec4 = [&](const gx::UniformInputs& inputs) {
+    std::vector<u8> block;
+    gx::pack_uniform(config, info, inputs, block);
+    std::array<f32, 4> v{};
+    std::memcpy(v.data(), block.data() + block.size() - 16, 16);
+    return v;
+  };
+  EXPECT_EQ(last_vec4({}), (std::array<f32, 4>{640, 100, -1, 0}));
+  // Hand-made levels in a 320-texel texture drawn at twice the logical size: log2(2 / 0.5) more.
+  gx::UniformInputs scaled;
+  scaled.boundTextureWidth[2] = 320;
+  scaled.arbitraryMips[2] = true;
+  EXPECT_EQ(last_vec4(scaled)[2], 1.0f);
+  gx::enableLodBias = false;
+  EXPECT_EQ(last_vec4(scaled)[2], -1.0f);
+  gx::enableLodBias = true;
 }
 
 TEST_F(PipelineKeyTest, LineBlockCarriesWidthAspectAndOffsets) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 namespace gx = orlith::gx;
@@ -21,7 +23,14 @@ TEST(PipelineState, DepthIsReversed) {
   config.depthCompare = 1;
   config.depthFunc = 1;
   EXPECT_EQ(gx::depth_state(config, true).compare, wgpu::CompareFunction::Greater);
-  for (auto [bias, expected] : {std::pair{0.2f, -1}, {-0.2f, 1}, {0.0f, 0}, {2.0f, -2}}) {
+  constexpr s32 kMin = std::numeric_limits<s32>::min(), kMax = std::numeric_limits<s32>::max();
+  for (auto [bias, expected] : {std::pair{0.2f, -1},
+                                {-0.2f, 1},
+                                {0.0f, 0},
+                                {2.0f, -2},
+                                {1e30f, kMin},
+                                {-1e30f, kMax},
+                                {std::numeric_limits<f32>::quiet_NaN(), 0}}) {
     config.depthBias = bias;
     EXPECT_EQ(gx::depth_state(config, true).bias, expected) << bias;
   }

@@ -22,7 +22,7 @@ using orlith::gfx::png::load_png_bytes;
 // Writes a PNG with libpng's encoder: rows of the given colour type and bit depth.
 std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height, int color_type, int depth,
                                      const std::vector<std::uint8_t>& rows, const std::vector<png_color>& palette = {},
-                                     const std::vector<std::uint8_t>& trns = {}) {
+                                     const std::vector<std::uint8_t>& trns = {}, int interlace = PNG_INTERLACE_NONE) {
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -33,13 +33,15 @@ std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height, 
         sink->insert(sink->end(), data, data + length);
       },
       nullptr);
-  png_set_IHDR(png, info, width, height, depth, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, width, height, depth, color_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
   png_write_info(png, info);
   const std::size_t stride = rows.size() / height;
-  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, rows.data() + y * stride);
+  std::vector<png_bytep> pointers;
+  for (std::uint32_t y = 0; y < height; ++y) pointers.push_back(const_cast<png_bytep>(rows.data() + y * stride));
+  png_write_image(png, pointers.data());  // every pass of an interlaced image
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -80,6 +82,14 @@ TEST_F(ImageFiles, PngOfAnyLayoutBecomesEightBitRgba) {
       encode_png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {png_color{1, 2, 3}, png_color{4, 5, 6}}, {7}));
   ASSERT_TRUE(paletted);
   EXPECT_EQ(pixels_of(*paletted), (std::vector<std::uint8_t>{1, 2, 3, 7, 4, 5, 6, 255}));
+  // An interlaced image comes out in row order like any other.
+  std::vector<std::uint8_t> ramp(81);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i);
+  const auto interlaced = load_png_bytes(encode_png(9, 9, PNG_COLOR_TYPE_GRAY, 8, ramp, {}, {}, PNG_INTERLACE_ADAM7));
+  ASSERT_TRUE(interlaced);
+  std::vector<std::uint8_t> expected;
+  for (const std::uint8_t g : ramp) expected.insert(expected.end(), {g, g, g, 255});
+  EXPECT_EQ(pixels_of(*interlaced), expected);
 }
 
 TEST_F(ImageFiles, PngCutShortOrMissingIsAbsent) {
@@ -168,6 +178,11 @@ TEST_F(ImageFiles, DdsHeadersAreCheckedBeforeTheirLevelsAreTaken) {
       {"sizes that would wrap",
        {.width = 0xFFFFFFFF, .height = 0xFFFFFFFF, .mips = 33, .flags = 0x21007, .caps = 0x401008},
        false},
+      // (2^31 + 46341) x (2^31 - 46340) RGBA texels need 2^64 + 166832 bytes: wrapped, the sum would be
+      // just what the file holds.
+      {"RGBA sizes that wrap onto the file's length",
+       {.width = 2147529989, .height = 2147437308, .pixelFlags = 0x41, .fourcc = "\0\0\0", .data = 166832},
+       false},
       {"zero width", {.width = 0}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(parses(c.spec), c.accepted) << c.what;
@@ -207,6 +222,7 @@ TEST(TextureFormats, SizesCountWholeBlocksPerLevel) {
   EXPECT_EQ(calc_texture_size(wgpu::TextureFormat::RGBA8Unorm, 640, 528, 1), 1'351'680u);
   EXPECT_EQ(calc_texture_size(wgpu::TextureFormat::BC1RGBAUnorm, 6, 6, 2), 40u);
   EXPECT_EQ(calc_texture_size(wgpu::TextureFormat::RGBA8Unorm, 4, 4, 0), 0u);
+  EXPECT_EQ(calc_texture_size(wgpu::TextureFormat::RGBA8Unorm, 2147529989, 2147437308, 1), ~std::uint64_t{0});
   EXPECT_FALSE(orlith::gfx::is_block_aligned(wgpu::TextureFormat::BC1RGBAUnorm, 8, 6));
   EXPECT_TRUE(orlith::gfx::is_block_aligned(wgpu::TextureFormat::RGBA8Unorm, 3, 5));
   EXPECT_FALSE(orlith::gfx::is_block_aligned(wgpu::TextureFormat::RGBA8Unorm, 0, 5));

@@ -85,4 +85,29 @@ TEST_F(SystemInfoTest, LogsOneDetectedGpuLinePerAdapterAndAnErrorWithoutABus) {
   EXPECT_EQ(g_lines, std::vector<std::string>{"Unable to list the PCI devices"});
 }
 
+// Logical processors of a fake sysfs tree: (core, capacity) per processor; capacity 0 writes no capacity file.
+void write_cpus(const fs::path& sysfs, const std::vector<std::pair<int, int>>& processors) {
+  for (std::size_t i = 0; i < processors.size(); ++i) {
+    const fs::path cpu = sysfs / "devices/system/cpu" / ("cpu" + std::to_string(i));
+    write(cpu / "topology/physical_package_id", "0\n");
+    write(cpu / "topology/core_id", std::to_string(processors[i].first) + "\n");
+    if (processors[i].second != 0) write(cpu / "cpu_capacity", std::to_string(processors[i].second) + "\n");
+  }
+}
+
+TEST_F(SystemInfoTest, CoreTopologyCountsSlowerCoresAsEfficiencyCores) {
+  // 8 performance cores with two processors each, then 8 efficiency cores with one.
+  std::vector<std::pair<int, int>> hybrid;
+  for (int core = 0; core < 8; ++core) hybrid.insert(hybrid.end(), {{core, 1024}, {core, 1024}});
+  for (int core = 8; core < 16; ++core) hybrid.push_back({core, 512});
+  write_cpus(root_ / "hybrid", hybrid);
+  EXPECT_EQ(orlith::GetCpuTopology(root_ / "hybrid"), "16 cores (8 performance, 8 efficiency), 24 threads");
+  // Cores that are all alike (or of which the kernel tells no capacity) give the short form.
+  write_cpus(root_ / "alike", {{0, 0}, {0, 0}, {1, 0}, {1, 0}});
+  write(root_ / "alike/devices/system/cpu/cpu4/online", "0\n");   // offline: not counted
+  write(root_ / "alike/devices/system/cpu/cpufreq/policy0", "");  // not a processor
+  EXPECT_EQ(orlith::GetCpuTopology(root_ / "alike"), "2 cores, 4 threads");
+  EXPECT_EQ(orlith::GetCpuTopology(root_ / "missing"), "Unknown");
+}
+
 }  // namespace

@@ -90,7 +90,7 @@ std::vector<std::uint8_t> effects_over_halves(const char* left, const char* righ
   const wgpu::CommandBuffer commands = encoder.Finish();
   orlith::webgpu::g_queue.Submit(1, &commands);
   std::vector<std::uint8_t> pixels = orlith::gfx::read_texture_rgba8(target, {kWidth, kHeight, 1}, format);
-  fx::flags() = fx::Flags{};
+  fx::reset_flags();
   return pixels;
 }
 
@@ -103,7 +103,7 @@ TEST_F(PlatformTest, EdgeLightRimsTheDrawnSideOfADepthEdgeFacingTheSun) {
   orlith_set_world_view(rows, 1.0f, static_cast<float>(kWidth) / kHeight, 1.0f, 0.0f, 0.0f);
   // Toward the sun is to the right on screen: the rim lies on the drawn pixels left of the edge.
   orlith_set_sun_direction(1.0f, 0.2f, 0.0f);
-  fx::flags() = fx::Flags{};
+  fx::reset_flags();
   orlith_set_edge_light(true);
   const std::vector<std::uint8_t> pixels = effects_over_halves("0.5", "0.0");
   ASSERT_EQ(pixels.size(), std::size_t{kWidth} * kHeight * 4);
@@ -128,7 +128,7 @@ TEST_F(PlatformTest, EdgeLightRimsTheDrawnSideOfADepthEdgeFacingTheSun) {
 
 TEST_F(PlatformTest, AmbientOcclusionShadesACreaseFromItsFartherSideAndLeavesFlatGround) {
   // Distances 1 / d of 1000 and 1010: a step of a sixth of the radius, well inside the crease range.
-  fx::flags() = fx::Flags{};
+  fx::reset_flags();
   fx::flags().ao = true;
   const std::vector<std::uint8_t> pixels = effects_over_halves("0.001", "0.00099009901");
   ASSERT_EQ(pixels.size(), std::size_t{kWidth} * kHeight * 4);
@@ -148,7 +148,7 @@ TEST_F(PlatformTest, AmbientOcclusionShadesACreaseFromItsFartherSideAndLeavesFla
 }
 
 TEST_F(PlatformTest, FarBlurMixesInTheBlurredSceneByDistance) {
-  fx::flags() = fx::Flags{};
+  fx::reset_flags();
   fx::flags().farBlur = true;
   // The left half lies 19000 away, halfway up the 8000 to 30000 ramp; nothing is drawn on the right. Over a
   // black target the blurred grey scene (51, uniform, so the blurs keep it) shows by its share alone.

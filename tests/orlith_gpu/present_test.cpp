@@ -1,7 +1,11 @@
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
@@ -10,6 +14,8 @@
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/overlay/imgui.hpp"
+#include "renderer/orlith/present_trace.hpp"
+#include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/window/window.hpp"
 
 namespace orlith_test {
@@ -128,6 +134,85 @@ TEST_F(PlatformTest, AProfilerFrameNeverEndedDoesNotStopLaterFramesFromBeingMeas
     prof::frame_end(next);
   });
   orlith::gfx::gpu_synchronize();
+}
+
+}  // namespace
+}  // namespace orlith_test
+
+namespace orlith_test {
+namespace {
+
+// The overlay's GPU objects are rebuilt for a new display scale only once the render worker, which may be
+// drawing with them, is parked.
+TEST_F(PlatformTest, AScaleChangeRebuildsTheOverlayOnlyWhileTheWorkerIsParked) {
+  present_frames(1);  // the overlay has seen its first scale
+  std::atomic<bool> started{false}, rebuilt{false}, rebuilt_while_drawing{false};
+  orlith::gfx::render_worker::enqueue_work([&] {
+    started = true;
+    // Stands for a present drawing the overlay: it gives the main thread ample time to rebuild.
+    for (int i = 0; i < 100 && !rebuilt; ++i) std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    rebuilt_while_drawing = rebuilt.load();
+  });
+  while (!started) std::this_thread::yield();
+  OrlithWindowSize size = orlith::window::get_window_size();
+  size.displayScale *= 2;
+  orlith::imgui::new_frame(size);
+  rebuilt = true;
+  orlith::gfx::gpu_synchronize();
+  EXPECT_FALSE(rebuilt_while_drawing);
+  EXPECT_TRUE(orlith::imgui::freeze());  // the frame started after the rebuild is whole
+}
+
+}  // namespace
+}  // namespace orlith_test
+
+namespace orlith_test {
+namespace {
+
+std::vector<std::string> g_platformLines;
+
+void keep_platform_lines(OrlithLogLevel, const char* module, const char* message, std::uint32_t length) {
+  if (std::string_view{module} == "orlith") g_platformLines.emplace_back(message, length);
+}
+
+std::size_t render_events(morvik::present_trace::Event event) {
+  namespace trace = morvik::present_trace;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < std::min<std::uint64_t>(trace::render.count.load(), trace::kRecords); ++i) {
+    count += trace::render.records[i].event == event ? 1 : 0;
+  }
+  return count;
+}
+
+// While presenting is suppressed, frames are submitted but the surface is neither asked for an image nor
+// presented, and nothing is logged for it.
+TEST_F(PlatformTest, ASuppressedPresentSubmitsWithoutTouchingTheSurface) {
+  namespace trace = morvik::present_trace;
+  present_frames(1);
+  const std::string trace_file = cache_folder() + "/present-trace.csv";
+  ::setenv("MORVIK_GX_HITCH_TRACE", trace_file.c_str(), 1);
+  trace::allocate_from_environment();
+  ::unsetenv("MORVIK_GX_HITCH_TRACE");
+  ASSERT_NE(trace::render.records, nullptr);
+  const OrlithStartConfig saved = orlith::g_config;
+  orlith::g_config.logCallback = keep_platform_lines;
+  orlith::g_config.logLevel = kOrlithLogDebug;
+  g_platformLines.clear();
+  orlith_set_present_suppressed(true);
+  present_frames(3);
+  const std::size_t submitted = render_events(trace::kSubmitted);
+  const std::size_t acquired = render_events(trace::kAcquireBegins);
+  const std::size_t presented = render_events(trace::kPresentBegins);
+  orlith_set_present_suppressed(false);
+  present_frames(1);
+  const std::size_t acquired_after = render_events(trace::kAcquireBegins);
+  orlith::g_config = saved;
+  trace::write_and_free();
+  EXPECT_EQ(submitted, 3u);
+  EXPECT_EQ(acquired, 0u);
+  EXPECT_EQ(presented, 0u);
+  EXPECT_TRUE(g_platformLines.empty()) << g_platformLines.front();
+  EXPECT_GE(acquired_after, 1u) << "presenting again asks the surface for its image";
 }
 
 }  // namespace

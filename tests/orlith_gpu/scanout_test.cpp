@@ -18,6 +18,7 @@
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/present_trace.hpp"
 
 namespace orlith_test {
 namespace {
@@ -36,22 +37,42 @@ std::string& dump_folder() {
   return folder;
 }
 
-std::shared_ptr<TextureWithSampler> uniform_image(std::array<std::uint8_t, 3> rgb) {
+// An image of RGBA rows, top row first.
+std::shared_ptr<TextureWithSampler> image_of(std::uint32_t width, std::uint32_t height,
+                                             const std::vector<std::uint8_t>& pixels) {
   auto image = std::make_shared<TextureWithSampler>();
   const wgpu::TextureDescriptor descriptor{
       .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
-      .size = {kWidth, kHeight, 1},
+      .size = {width, height, 1},
       .format = wgpu::TextureFormat::RGBA8Unorm};
   image->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
   image->view = image->texture.CreateView();
   image->size = descriptor.size;
   image->format = descriptor.format;
-  std::vector<std::uint8_t> pixels;
-  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
   const wgpu::TexelCopyTextureInfo to{.texture = image->texture};
-  const wgpu::TexelCopyBufferLayout layout{.bytesPerRow = kWidth * 4, .rowsPerImage = kHeight};
+  const wgpu::TexelCopyBufferLayout layout{.bytesPerRow = width * 4, .rowsPerImage = height};
   orlith::webgpu::g_queue.WriteTexture(&to, pixels.data(), pixels.size(), &layout, &descriptor.size);
   return image;
+}
+
+std::shared_ptr<TextureWithSampler> uniform_image(std::array<std::uint8_t, 3> rgb) {
+  std::vector<std::uint8_t> pixels;
+  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
+  return image_of(kWidth, kHeight, pixels);
+}
+
+// Grey columns of the pattern 0, 1, 1, 0 (dark, light) moved right by shift columns and brightened by lift.
+std::vector<std::uint8_t> grey_columns(std::uint32_t width, std::uint32_t height, std::uint32_t shift,
+                                       std::uint8_t lift) {
+  constexpr std::array<std::uint8_t, 4> kPattern{0, 1, 1, 0};
+  std::vector<std::uint8_t> pixels;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const auto grey = static_cast<std::uint8_t>((kPattern[(x + 4 - shift % 4) % 4] != 0 ? 179 : 77) + lift);
+      pixels.insert(pixels.end(), {grey, grey, grey, 255});
+    }
+  }
+  return pixels;
 }
 
 double smoothstep(double edge0, double edge1, double x) {
@@ -95,6 +116,16 @@ class ScanoutTest : public PlatformTest {
     gfx::machine_present_next_scanout(std::move(image), 60, 4, 3, static_cast<std::uint64_t>(g_now.load()));
     gfx::finish();
     gfx::end_frame(present);
+    gfx::gpu_synchronize();
+  }
+  // Two frames at half the refresh rate, after which the worker wakes only once the second frame's generated
+  // image and its real image are both overdue.
+  void two_frames_seen_late() {
+    scanout_frame(uniform_image({100, 60, 20}));
+    advance(kGameFrame);
+    scanout_frame(uniform_image({110, 70, 30}));
+    g_now += 3 * kRefresh;
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
     gfx::gpu_synchronize();
   }
   // Lets the worker's idle tick see each moment of driven time.
@@ -154,6 +185,65 @@ TEST_F(ScanoutTest, FramesAtHalfTheRefreshRateGetOneGeneratedImageOnTheGrid) {
     EXPECT_EQ(static_cast<std::uint8_t>(ppm[i + 1]), 70);
     EXPECT_EQ(static_cast<std::uint8_t>(ppm[i + 2]), 30);
   }
+}
+
+// Columns that move by two pixels while the whole picture brightens by 21 levels: every tile's best match still
+// misses by more than the scene-cut test allows, so the image between is the nearer real frame unchanged,
+// although the blend would have trusted the motion a little.
+TEST_F(ScanoutTest, ASceneCutShowsTheNearerRealFrameBetweenTheTwo) {
+  constexpr std::uint32_t kCutWidth = 64, kCutHeight = 8;
+  const std::vector<std::uint8_t> prior = grey_columns(kCutWidth, kCutHeight, 0, 0);
+  scanout_frame(image_of(kCutWidth, kCutHeight, prior));
+  advance(kGameFrame);
+  scanout_frame(image_of(kCutWidth, kCutHeight, grey_columns(kCutWidth, kCutHeight, 2, 21)));
+  advance(kGameFrame);
+  std::vector<Shown> shown;
+  {
+    std::lock_guard lock{g_shownMutex};
+    shown = g_shown;
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  const std::vector<std::uint8_t> between =
+      gfx::read_texture_rgba8(shown[1].source->texture, shown[1].source->size, shown[1].source->format);
+  EXPECT_EQ(between, prior);
+}
+
+TEST_F(ScanoutTest, AGeneratedImageWhoseRefreshHasPassedIsDroppedAndTheRealOneShown) {
+  two_frames_seen_late();
+  std::vector<Shown> shown;
+  {
+    std::lock_guard lock{g_shownMutex};
+    shown = g_shown;
+  }
+  ASSERT_EQ(shown.size(), 2u) << "the two real frames, without the late generated image";
+  const std::vector<std::uint8_t> last =
+      gfx::read_texture_rgba8(shown[1].source->texture, shown[1].source->size, shown[1].source->format);
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last[0], 110);
+  EXPECT_EQ(last[1], 70);
+  EXPECT_EQ(last[2], 30);
+}
+
+// With the present log on, a generating frame and a dropped generated image each leave their line.
+TEST_F(ScanoutTest, ThePresentLogNotesGeneratedAndDroppedImages) {
+  if (!in_own_process()) {
+    EXPECT_TRUE(passes_in_own_process("TAZEL_ORLITH_PRESENT_LOG=1"));  // read once, when the library loads
+    return;
+  }
+  namespace trace = morvik::present_trace;
+  trace::allocate_from_environment();
+  ASSERT_NE(trace::text_lines, nullptr);
+  two_frames_seen_late();
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < std::min(trace::text_count.load(), trace::kTextLines); ++i) {
+    lines.emplace_back(trace::text_lines[i]);
+  }
+  trace::write_and_free();
+  const auto logged = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
+  };
+  EXPECT_TRUE(logged("[scanout-interpolation] frame=")) << "the second frame generated an image";
+  EXPECT_TRUE(logged("[present] dropped-generated frame=")) << "and that image came too late";
 }
 
 TEST_F(ScanoutTest, AnImageThatIsNotRgba8IsPresentedAtOnce) {

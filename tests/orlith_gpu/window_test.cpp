@@ -1,8 +1,14 @@
 #include "renderer/orlith/window/window.hpp"
 
 #include <SDL3/SDL.h>
+#include <fmt/format.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform_fixture.hpp"
+#include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/window/event_loop.hpp"
 
 namespace orlith_test {
@@ -46,6 +52,55 @@ TEST_F(PlatformTest, EveryPollEndsWithTheEndEntryAndPassesSdlEventsThrough) {
   EXPECT_EQ(orlith_update()->type, kOrlithEventEnd);
 }
 
+std::vector<std::string> g_inputCalls;
+
+// Each SDL event reaches the input hooks or becomes its entry of the list, followed by its own pass-through entry.
+TEST_F(PlatformTest, EventsBecomeTheirEntriesAndReachTheInputHooks) {
+  orlith_update();  // drain what start-up queued
+  const window::InputHooks saved = window::input_hooks();
+  window::InputHooks hooks;
+  hooks.set_mouse_scroll = [](float x, float y) { g_inputCalls.push_back(fmt::format("scroll {} {}", x, y)); };
+  hooks.latch_key = [](std::uint32_t code, bool down) { g_inputCalls.push_back(fmt::format("key {} {}", code, down)); };
+  window::install_input_hooks(hooks);
+  g_inputCalls.clear();
+  SDL_Event moved{};
+  moved.type = SDL_EVENT_WINDOW_MOVED;
+  moved.window.windowID = SDL_GetWindowID(info_.window);
+  moved.window.data1 = 12;
+  moved.window.data2 = 34;
+  SDL_Event wheel{};
+  wheel.type = SDL_EVENT_MOUSE_WHEEL;
+  wheel.wheel.x = 1.5f;
+  wheel.wheel.y = -2;
+  SDL_Event key{};
+  key.type = SDL_EVENT_KEY_DOWN;
+  key.key.scancode = SDL_SCANCODE_A;
+  key.key.down = true;
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  for (SDL_Event* event : {&moved, &wheel, &key, &quit}) ASSERT_TRUE(SDL_PushEvent(event));
+  std::vector<std::uint32_t> types;
+  const auto pushed = [](std::uint32_t type) {
+    return type == SDL_EVENT_WINDOW_MOVED || type == SDL_EVENT_MOUSE_WHEEL || type == SDL_EVENT_KEY_DOWN ||
+           type == SDL_EVENT_QUIT;
+  };
+  for (const OrlithPlatformEvent* entry = orlith_update(); entry->type != kOrlithEventEnd; ++entry) {
+    // The window system may add events of its own; only the pushed ones are looked at.
+    if (entry->type != kOrlithEventSdl || pushed(entry->payload.sdl.type)) types.push_back(entry->type);
+    if (entry->type == kOrlithEventWindowMoved) {
+      EXPECT_EQ(entry->payload.position[0], 12);
+      EXPECT_EQ(entry->payload.position[1], 34);
+    }
+  }
+  window::install_input_hooks(saved);
+  const std::vector<std::uint32_t> expected{kOrlithEventWindowMoved, kOrlithEventSdl,  kOrlithEventSdl,
+                                            kOrlithEventSdl,         kOrlithEventQuit, kOrlithEventSdl};
+  EXPECT_EQ(types, expected);
+  // The wheel is reset at the start of every poll.
+  EXPECT_EQ(g_inputCalls, (std::vector<std::string>{"scroll 0 0", "scroll 1.5 -2",
+                                                    fmt::format("key {} true", static_cast<int>(SDL_SCANCODE_A))}));
+}
+
 TEST_F(PlatformTest, StartUpResolvesTheConfigurationAndTheWindowSize) {
   EXPECT_EQ(info_.backend, kOrlithBackendVulkan);
   EXPECT_EQ(orlith_get_backend(), kOrlithBackendVulkan);
@@ -60,6 +115,19 @@ TEST_F(PlatformTest, StartUpResolvesTheConfigurationAndTheWindowSize) {
   EXPECT_EQ(orlith::fps_overlay_position("Top-Left"), 0);
   EXPECT_TRUE(window::is_presentable());
   EXPECT_FALSE(window::is_occluded());
+}
+
+TEST_F(PlatformTest, OverscanAdjustmentSizesTheRenderModeToTheWindowInPixels) {
+  int width = 0, height = 0;
+  ASSERT_TRUE(SDL_GetWindowSizeInPixels(info_.window, &width, &height));
+  GXRenderModeObj mode{};
+  GXAdjustForOverscan(&GXNtsc480IntDf, &mode);
+  EXPECT_EQ(mode.frameWidth, width);
+  EXPECT_EQ(mode.efbLines, height);
+  EXPECT_EQ(mode.xfbLines, height);
+  EXPECT_EQ(mode.tvMode, GXNtsc480IntDf.tvMode);
+  EXPECT_EQ(mode.displayWidth, GXNtsc480IntDf.displayWidth);
+  EXPECT_EQ(std::memcmp(mode.verticalFilter, GXNtsc480IntDf.verticalFilter, sizeof mode.verticalFilter), 0);
 }
 
 }  // namespace

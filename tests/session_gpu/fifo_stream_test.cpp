@@ -1,11 +1,13 @@
 // A guest FIFO with a draw, display copies, a PE token and a PE finish, fed through the main table in
-// chunks of every size: the host sees the same XFB bytes and the same callbacks in the same order.
+// chunks of every size: the host sees the same XFB bytes and the same callbacks in the same order. Peeks
+// see every command received before them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/environment.hpp"
@@ -21,6 +23,7 @@ using sablon::test::NativeGxHost;
 constexpr u32 kXfb = 0x00200000;
 constexpr u32 kXfbBytes = 640 * 480 * 2;
 constexpr u32 kToken = 0x1234;
+constexpr u32 kRaisedToken = 0x5678;
 constexpr u8 kQuads = 0x80;
 
 struct Point {
@@ -46,6 +49,7 @@ GxStream frame_stream() {
   s.bp(0x53, 21u << 12 | 22u << 18).bp(0x54, 21u);
   s.bp(0x4F, 0xFFu << 8 | 0xFF).bp(0x50, 0).bp(0x51, 0xFFFFFF);
   s.bp(0x52, 1u << 14 | 1u << 11);
+  s.bp(0x48, kRaisedToken);
   s.bp(0x52, 1u << 14);
   s.bp(0x47, kToken);
   s.bp(0x45, 2);
@@ -85,19 +89,22 @@ TEST(NativeGxFifo, ChunkSizeChangesNeitherTheXfbNorTheCallbacks) {
   const GxStream stream = frame_stream();
   const Outcome whole = run_in_chunks(host, stream.span(), stream.size());
 
-  ASSERT_EQ(whole.calls.size(), 4u);
-  for (const HostCall& copy : {whole.calls[0], whole.calls[1]}) {
+  // Each pixel-engine write reaches the host after the display copies before it are written.
+  ASSERT_EQ(whole.calls.size(), 5u);
+  for (const HostCall& copy : {whole.calls[0], whole.calls[2]}) {
     EXPECT_EQ(copy.kind, HostCall::Kind::WriteCopy);
     EXPECT_EQ(copy.reg_or_address & 0x1FFFFFFF, kXfb);
     EXPECT_EQ(copy.value_or_size, kXfbBytes);
     EXPECT_EQ(copy.flags & kMorvikNativeGxCopyDisplay, kMorvikNativeGxCopyDisplay);
   }
-  EXPECT_EQ(whole.calls[2].kind, HostCall::Kind::BpWrite);
-  EXPECT_EQ(whole.calls[2].reg_or_address, kMorvikNativeGxBpPeToken);
-  EXPECT_EQ(whole.calls[2].value_or_size, kToken);
-  EXPECT_EQ(whole.calls[3].kind, HostCall::Kind::BpWrite);
-  EXPECT_EQ(whole.calls[3].reg_or_address, kMorvikNativeGxBpPeDone);
-  EXPECT_EQ(whole.calls[3].value_or_size, kMorvikNativeGxBpPeFinishValue);
+  const std::pair<u32, u32> pixel_engine[] = {{kMorvikNativeGxBpPeTokenRaise, kRaisedToken},
+                                              {kMorvikNativeGxBpPeToken, kToken},
+                                              {kMorvikNativeGxBpPeDone, kMorvikNativeGxBpPeFinishValue}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const HostCall& call = whole.calls[i == 0 ? 1 : i + 2];
+    EXPECT_EQ(call.kind, HostCall::Kind::BpWrite) << i;
+    EXPECT_EQ(std::make_pair(call.reg_or_address, call.value_or_size), pixel_engine[i]) << i;
+  }
   // Opaque red in integer BT.601: Y = ((66 * 255 + 128) >> 8) + 16 = 82, U = ((-38 * 255 + 128) >> 8) + 128
   // = 90, V = ((112 * 255 + 128) >> 8) + 128 = 240; the pair's bytes are Y0, U, Y1, V.
   const std::vector<u8> red_pair = {82, 90, 82, 240};
@@ -275,6 +282,43 @@ TEST(NativeGxFifo, OwnedOutputWaitsForMaterialisationAndPresentsFromTheCopy) {
   EXPECT_EQ(host.status().failed, 0u);
   host.stop();
   EXPECT_EQ(host.status().failed, 0u);
+}
+
+// A display copy of the EFB's top-left width x height pixels that clears them to an opaque colour.
+GxStream clearing_copy(u32 width, u32 height, u8 red, u8 green, u8 blue) {
+  GxStream s;
+  s.bp(0x49, 0).bp(0x4A, (width - 1) | (height - 1) << 10).bp(0x4B, kXfb >> 5).bp(0x4D, 2 * width >> 5);
+  s.bp(0x4E, 256).bp(0x4F, red | 0xFFu << 8).bp(0x50, blue | u32{green} << 8).bp(0x51, 0xFFFFFF);
+  s.bp(0x52, 1u << 14 | 1u << 11);
+  return s;
+}
+
+TEST(NativeGxFifo, PeeksSeeEveryCommandReceivedSoFar) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
+  NativeGxHost host{RENDERER_LIBRARY};
+  ASSERT_TRUE(host) << host.error();
+  ASSERT_TRUE(host.start());
+  const MorvikNativeGxApi* api = host.api();
+  const auto feed = [&](const GxStream& s) { return api->fifo(s.span().data(), static_cast<u32>(s.size())); };
+  u32 value = 0;
+  ASSERT_EQ(feed(clearing_copy(640, 528, 0x11, 0x22, 0x33)), 1u);
+  // The EFB format keeps no alpha, so peeks read it as opaque.
+  ASSERT_EQ(api->peek(0, 400, 300, &value), 1u);
+  EXPECT_EQ(value, 0xFF112233u);
+  ASSERT_EQ(api->peek(0, 639, 527, &value), 1u);
+  EXPECT_EQ(value, 0xFF112233u);
+  ASSERT_EQ(feed(clearing_copy(320, 240, 0xC0, 0x80, 0x40)), 1u);
+  ASSERT_EQ(api->peek(0, 100, 100, &value), 1u);
+  EXPECT_EQ(value, 0xFFC08040u) << "the clear since the last read";
+  ASSERT_EQ(api->peek(0, 400, 300, &value), 1u);
+  EXPECT_EQ(value, 0xFF112233u);
+  EXPECT_EQ(api->peek(0, 640, 0, &value), 0u);
+  EXPECT_EQ(api->peek(0, 0, 528, &value), 0u);
+  EXPECT_EQ(api->peek(3, 0, 0, &value), 0u);
+  EXPECT_EQ(api->peek(0, 0, 0, nullptr), 0u);
+  EXPECT_EQ(host.status().failed, 0u);
+  host.stop();
+  EXPECT_EQ(api->peek(0, 100, 100, &value), 0u) << "no session";
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/environment.hpp"
+#include "support/gx_stream_builder.hpp"
 #include "support/native_gx_host.hpp"
 
 namespace {
 
+using sablon::test::GxStream;
 using sablon::test::NativeGxHost;
 
 std::size_t count_lines_with(const std::string& text, const std::string& needle) {
@@ -34,6 +38,21 @@ class ScopedVariable {
  private:
   std::string name_;
 };
+
+// A file name in the temporary folder that no earlier run used.
+std::filesystem::path fresh_path(const std::string& stem) {
+  return std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(std::random_device{}()) + ".csv");
+}
+
+// A session started with `variable` naming `path`, two presents of a grey frame, and the stop.
+void present_twice_with(NativeGxHost& host, const char* variable, const std::filesystem::path& path) {
+  const ScopedVariable named{variable, path.string()};
+  ASSERT_TRUE(host.start());
+  std::vector<u8> xfb(640 * 480 * 2, 0x80);
+  EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
+  EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
+  host.stop();
+}
 
 class NativeGxSession : public ::testing::Test {
  protected:
@@ -131,8 +150,7 @@ TEST_F(NativeGxSession, FixedDisplayAspectMustBeWidthColonHeight) {
 
 TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
   ASSERT_TRUE(host) << host.error();
-  const auto path =
-      std::filesystem::temp_directory_path() / ("frame-times-" + std::to_string(std::random_device{}()) + ".csv");
+  const auto path = fresh_path("frame-times");
   {
     std::ofstream existing{path};
     existing << "kept\n";
@@ -146,14 +164,7 @@ TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
     host.stop();
   }
   std::filesystem::remove(path);
-  {
-    const ScopedVariable times{"MORVIK_FRAME_TIMES", path.string()};
-    ASSERT_TRUE(host.start());
-    std::vector<u8> xfb(640 * 480 * 2, 0x80);
-    EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
-    EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
-    host.stop();
-  }
+  present_twice_with(host, "MORVIK_FRAME_TIMES", path);
   std::ifstream file{path};
   std::string header, first, second, extra;
   std::getline(file, header);
@@ -165,6 +176,32 @@ TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
   EXPECT_EQ(std::count(second.begin(), second.end(), ','), 5);
   EXPECT_FALSE(std::getline(file, extra));
   std::filesystem::remove(path);
+}
+
+TEST_F(NativeGxSession, EachPresentLeavesOneScanoutRecordInTheSourceLane) {
+  ASSERT_TRUE(host) << host.error();
+  const auto path = fresh_path("present-trace");
+  present_twice_with(host, "MORVIK_GX_HITCH_TRACE", path);
+  // lane,thread,event,ns,cycles,frame,detail: the scanout's records are event 2 with the packet's number.
+  std::ifstream file{path};
+  std::vector<std::vector<std::string>> source;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.starts_with("source,")) continue;
+    std::vector<std::string> fields;
+    std::stringstream in{line};
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    source.push_back(fields);
+  }
+  std::filesystem::remove(path);
+  ASSERT_EQ(source.size(), 2u);
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    ASSERT_EQ(source[i].size(), 7u);
+    EXPECT_NE(source[i][1], "0") << "the writer's thread";
+    EXPECT_EQ(source[i][2], "2");
+    EXPECT_EQ(source[i][5], std::to_string(i + 1));
+    EXPECT_EQ(source[i][6], "0");
+  }
+  EXPECT_LE(std::stoull(source[0][3]), std::stoull(source[1][3]));
 }
 
 TEST_F(NativeGxSession, GpuTraceKeepsTheLastSixtyFourFifoBytes) {
@@ -195,12 +232,20 @@ TEST_F(NativeGxSession, ProfilingReportsEveryCostAtStop) {
   const u8 nop[32] = {};
   ASSERT_EQ(host.api()->fifo(nop, sizeof nop), 1u);
   ASSERT_EQ(host.api()->fifo(nop, sizeof nop), 1u);
+  // One display copy of a 640 x 480 frame: the copy trigger is measured once.
+  GxStream copy;
+  copy.bp(0x49, 0).bp(0x4A, 639u | 479u << 10).bp(0x4B, 0x00200000 >> 5).bp(0x4D, 1280 >> 5).bp(0x4E, 256);
+  copy.bp(0x52, 1u << 14);
+  ASSERT_EQ(host.api()->fifo(copy.span().data(), static_cast<u32>(copy.size())), 1u);
   testing::internal::CaptureStderr();
   host.stop();
   const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host.status().failed, 0u) << report;
   EXPECT_EQ(count_lines_with(report, "[native-gx-costs] time_ns="), 1u) << report;
-  EXPECT_NE(report.find("[native-gx-cost] fifo-inclusive calls=2 "), std::string::npos) << report;
-  for (const char* label : {"draw", "copy", "present", "status", "owner-effect"}) {
+  EXPECT_NE(report.find("[native-gx-cost] fifo-inclusive calls=3 "), std::string::npos) << report;
+  EXPECT_NE(report.find("[native-gx-cost] copy calls=1 "), std::string::npos) << report;
+  EXPECT_NE(report.find(" copy=1/"), std::string::npos) << report;
+  for (const char* label : {"draw", "present", "status", "owner-effect"}) {
     EXPECT_NE(report.find(std::string("[native-gx-cost] ") + label + " calls="), std::string::npos) << label;
   }
 }

@@ -153,11 +153,8 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
           pass.SetPipeline(webgpu::g_CopyPipeline);
           pass.SetBindGroup(0, group);
           pass.SetViewport(viewport.left, viewport.top, viewport.width, viewport.height, viewport.znear, viewport.zfar);
-          const std::uint32_t x0 = clamp_edge(std::floor(viewport.left), config.width);
-          const std::uint32_t y0 = clamp_edge(std::floor(viewport.top), config.height);
-          const std::uint32_t x1 = clamp_edge(std::ceil(viewport.left + viewport.width), config.width);
-          const std::uint32_t y1 = clamp_edge(std::ceil(viewport.top + viewport.height), config.height);
-          pass.SetScissorRect(x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0);
+          const ScissorRect scissor = present_scissor(viewport, config.width, config.height);
+          pass.SetScissorRect(scissor.x, scissor.y, scissor.width, scissor.height);
           pass.Draw(3);
           pass.End();
         }
@@ -218,6 +215,14 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
 }
 
 }  // namespace
+
+ScissorRect present_scissor(const webgpu::Viewport& viewport, std::uint32_t surfaceWidth, std::uint32_t surfaceHeight) {
+  const std::uint32_t x0 = clamp_edge(std::floor(viewport.left), surfaceWidth);
+  const std::uint32_t y0 = clamp_edge(std::floor(viewport.top), surfaceHeight);
+  const std::uint32_t x1 = clamp_edge(std::ceil(viewport.left + viewport.width), surfaceWidth);
+  const std::uint32_t y1 = clamp_edge(std::ceil(viewport.top + viewport.height), surfaceHeight);
+  return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
 
 LostSurfaceRule::Action LostSurfaceRule::on_lost(std::uint32_t configures) {
   if (static_cast<std::int64_t>(configures) == atConfigure_) {

@@ -4,11 +4,18 @@
 #pragma once
 
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/gpu/viewport.hpp"
 #include "renderer/orlith/overlay/imgui.hpp"
 
 namespace orlith {
 
 gfx::EndFrameCallback make_end_of_frame_closure(imgui::DrawData overlay);
+
+struct ScissorRect {
+  std::uint32_t x, y, width, height;
+};
+// The whole pixels the present viewport touches, inside the surface; a non-finite edge counts as 0.
+ScissorRect present_scissor(const webgpu::Viewport& viewport, std::uint32_t surfaceWidth, std::uint32_t surfaceHeight);
 
 // What to do about a Lost surface: reconfigure it at most once per surface configuration, ask again every 60th
 // Lost frame while no reconfiguration happens, and release it after 30 reconfigurations in a row that ended Lost.

@@ -2,6 +2,7 @@
 
 #include <cpuid.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -37,10 +38,20 @@ std::string brand_string() {
 
 }  // namespace
 
-std::string GetCpuTopology() {
-  const auto topology = sablon::platform::cpu_topology();
-  if (!topology) return "Unknown";
-  return fmt::format("{} cores, {} threads", topology->cores, topology->threads);
+std::string GetCpuTopology(const std::filesystem::path& sysfs) {
+  const auto cores = sablon::platform::cpu_cores(sysfs);
+  if (!cores) return "Unknown";
+  std::uint32_t threads = 0, fastest = 0;
+  for (const sablon::platform::CpuCore& core : *cores) {
+    threads += core.threads;
+    fastest = std::max(fastest, core.capacity);
+  }
+  const auto efficiency = static_cast<std::size_t>(
+      std::count_if(cores->begin(), cores->end(),
+                    [fastest](const sablon::platform::CpuCore& core) { return core.capacity < fastest; }));
+  if (efficiency == 0) return fmt::format("{} cores, {} threads", cores->size(), threads);
+  return fmt::format("{} cores ({} performance, {} efficiency), {} threads", cores->size(), cores->size() - efficiency,
+                     efficiency, threads);
 }
 
 void log_system_information() {

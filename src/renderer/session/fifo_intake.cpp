@@ -55,6 +55,19 @@ void flush_frontend_for_retail() {
   morvik_orlith_retail_finish();
 }
 
+namespace {
+
+// Draws every GX command received so far and completes the pending display copies.
+void catch_up() {
+  gpu_bridge::validate_submission();
+  session().memory_epochs.clear();
+  advance_read_scope();
+  flush_frontend_for_retail();
+  gpu_bridge::flush_display_copies();
+}
+
+}  // namespace
+
 namespace slots {
 
 u32 fifo(const u8* bytes, u32 size) {
@@ -82,12 +95,7 @@ u32 drain() {
   State& s = session();
   if (!live()) return 0;
   return guarded(0u, [&]() -> u32 {
-    gpu_bridge::validate_submission();
-    s.memory_epochs.clear();
-    advance_read_scope();
-    if (s.has_frontend && !s.frontend.empty()) translate_frontend();
-    morvik_orlith_retail_finish();
-    gpu_bridge::flush_display_copies();
+    catch_up();
     return s.failed.load() ? 0 : 1;
   });
 }
@@ -96,12 +104,7 @@ u32 peek(u32 kind, u16 x, u16 y, u32* value) {
   State& s = session();
   if (value == nullptr || !live()) return 0;
   return guarded(0u, [&]() -> u32 {
-    gpu_bridge::validate_submission();
-    s.memory_epochs.clear();
-    advance_read_scope();
-    if (s.has_frontend && !s.frontend.empty()) translate_frontend();
-    morvik_orlith_retail_finish();
-    gpu_bridge::flush_display_copies();
+    catch_up();
     if (s.failed.load()) return 0;
     return gpu_bridge::answer_peek(kind, x, y, value, s.efb_generation, s.sink.values[kPixelEngineControl]);
   });

@@ -191,6 +191,7 @@ gpu_bridge::CopyHost copy_host() {
   };
   host.fail = [](const char* what) { fail(what); };
   host.live = [] { return live(); };
+  host.profile = diagnostics::profile().on;
   return host;
 }
 

@@ -109,22 +109,25 @@ void pipeline_worker() {
   }
 }
 
+std::uint32_t compile_threads_for(bool deviceLock, std::uint32_t hardwareThreads, const char* variable) {
+  // Without the device lock one thread alone may touch the device.
+  if (!deviceLock) return 1;
+  std::uint32_t count = hardwareThreads > 3 ? std::min(hardwareThreads / 4, kDefaultMaxThreads) : 1;
+  if (variable != nullptr) {
+    const long wanted = std::strtol(variable, nullptr, 10);
+    if (wanted > 0) count = static_cast<std::uint32_t>(std::min<long>(wanted, kMaxThreads));
+  }
+  return std::max(count, 1u);
+}
+
 void start_compile_threads() {
   if (webgpu::g_backendType == static_cast<std::uint32_t>(wgpu::BackendType::WebGPU)) {
     g_hasPipelineThread = false;
     return;
   }
   g_hasPipelineThread = true;
-  std::uint32_t count = 1;
-  if (webgpu::g_deviceLock) {
-    const std::uint32_t hardware = std::thread::hardware_concurrency();
-    count = hardware > 3 ? std::min(hardware / 4, kDefaultMaxThreads) : 1;
-    count = std::max(count, 1u);
-    if (const char* value = std::getenv("ORLITH_PIPELINE_THREADS")) {
-      const long wanted = std::strtol(value, nullptr, 10);
-      if (wanted > 0) count = static_cast<std::uint32_t>(std::min<long>(wanted, kMaxThreads));
-    }
-  }
+  const std::uint32_t count = compile_threads_for(webgpu::g_deviceLock, std::thread::hardware_concurrency(),
+                                                  std::getenv("ORLITH_PIPELINE_THREADS"));
   for (std::uint32_t i = 0; i < count; ++i) g_pipelineThreads.emplace_back(pipeline_worker);
   PipelineLog.info("Pipeline compile threads: {}", count);
 }

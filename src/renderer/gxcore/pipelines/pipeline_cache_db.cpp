@@ -65,6 +65,7 @@ void close_database() {
   g_databaseOpen.store(false);
 }
 
+// Closes the database: a transaction still open on it must be rolled back first.
 void break_cache() {
   g_pipelineCacheBroken.store(true);
   close_database();
@@ -178,6 +179,7 @@ void merge_seed() {
                              static_cast<std::uint32_t>(version), std::vector<std::uint8_t>(blob, blob + size),
                              static_cast<std::uint32_t>(first)};
     if (!write_pipeline_cache_record(write)) {
+      transaction.rollback();
       break_cache();
       return;
     }
@@ -219,17 +221,20 @@ bool prepare_pipeline_cache_db() {
     if (sqlite3_exec(g_pipelineCacheDb, "CREATE TABLE IF NOT EXISTS orlith_schema(value INTEGER);", nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
       PipelineLog.error("Failed to create pipeline cache schema table: {}", db_error());
+      transaction.rollback();
       break_cache();
       return false;
     }
     bool found = false;
     if (!has_schema(g_pipelineCacheDb, found)) {
       PipelineLog.error("Failed to read pipeline cache schema version: {}", db_error());
+      transaction.rollback();
       break_cache();
       return false;
     }
     if (!found && sqlite3_exec(g_pipelineCacheDb, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) {
       PipelineLog.error("Failed to initialize pipeline cache schema: {}", db_error());
+      transaction.rollback();
       break_cache();
       return false;
     }

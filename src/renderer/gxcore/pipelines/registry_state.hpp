@@ -80,6 +80,9 @@ void pipeline_worker();
 void note_gxcore_shader(const gxcore::PipelineConfig& config, bool count);
 void queue_ubershader_state(const gxcore::PipelineConfig& config);
 std::size_t compile_thread_count();
+// How many compile threads a start makes: a quarter of the hardware threads, at most 4, unless the variable
+// ORLITH_PIPELINE_THREADS (its value given here) asks for up to 16; 1 without the device lock.
+std::uint32_t compile_threads_for(bool deviceLock, std::uint32_t hardwareThreads, const char* variable);
 
 // The pipeline cache hand-off and its prune flag.
 struct PipelineCacheWrite {

@@ -347,7 +347,11 @@ void encode_bloom(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& 
 void encode(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& sceneColor,
             const wgpu::TextureView& sceneDepth, const wgpu::Extent3D& size, wgpu::TextureFormat colorFormat,
             const wgpu::TextureView& targetColor, const wgpu::TextureView& resolveView, std::uint32_t sampleCount) {
-  const Flags& f = flags();
+  const Flags& stored = flags();
+  const struct {
+    bool ao, sun, edge, torch, clouds, farBlur, bloom;
+  } f{is_on(stored.ao),     is_on(stored.sun),     is_on(stored.edge), is_on(stored.torch),
+      is_on(stored.clouds), is_on(stored.farBlur), is_on(stored.bloom)};
   const auto common = [&](bool flag) {
     return flag && webgpu::g_hasCoreFeatures && g_module && sceneDepth && sampleCount == 1;
   };

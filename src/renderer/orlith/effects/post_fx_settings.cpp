@@ -39,17 +39,24 @@ void read_number(const char* name, float& target, float minimum, float maximum) 
 Settings& settings() { return g_settings; }
 Flags& flags() { return g_flags; }
 
+void reset_flags() {
+  for (std::atomic<bool>* flag :
+       {&g_flags.bloom, &g_flags.farBlur, &g_flags.ao, &g_flags.clouds, &g_flags.sun, &g_flags.edge, &g_flags.torch}) {
+    flag->store(false, std::memory_order_relaxed);
+  }
+}
+
 void read_environment() {
   Settings& s = g_settings;
-  g_flags.bloom = read_flag("TAZEL_ORLITH_BLOOM");
+  g_flags.bloom.store(read_flag("TAZEL_ORLITH_BLOOM"), std::memory_order_relaxed);
   read_number("TAZEL_ORLITH_BLOOM_THRESHOLD", s.threshold, 0, 1);
   read_number("TAZEL_ORLITH_BLOOM_STRENGTH", s.strength, 0, 4);
-  g_flags.farBlur = read_flag("TAZEL_ORLITH_FAR_BLUR");
+  g_flags.farBlur.store(read_flag("TAZEL_ORLITH_FAR_BLUR"), std::memory_order_relaxed);
   read_number("TAZEL_ORLITH_FAR_BLUR_START", s.farStart, 1, 1e9f);
   read_number("TAZEL_ORLITH_FAR_BLUR_END", s.farEnd, s.farStart + 1, 1e9f);
   read_number("TAZEL_ORLITH_FAR_BLUR_AMOUNT", s.farAmount, 0, 1);
   read_number("TAZEL_ORLITH_FAR_BLUR_BACKGROUND", s.farBackground, 0, 1);
-  g_flags.ao = read_flag("TAZEL_ORLITH_AO");
+  g_flags.ao.store(read_flag("TAZEL_ORLITH_AO"), std::memory_order_relaxed);
   read_number("TAZEL_ORLITH_AO_RADIUS", s.aoRadius, 0.1f, 1e6f);
   read_number("TAZEL_ORLITH_AO_STRENGTH", s.aoStrength, 0, 1);
   read_number("TAZEL_ORLITH_CLOUD_SHADOWS_STRENGTH", s.cloudStrength, 0, 1);
@@ -98,23 +105,24 @@ void set_point_lights(const float* lights, std::uint32_t count) {
 
 bool any_enabled() {
   const Flags& f = g_flags;
-  return f.bloom || (webgpu::g_hasCoreFeatures && (f.farBlur || f.ao || f.clouds || f.sun || f.edge || f.torch));
+  return is_on(f.bloom) || (webgpu::g_hasCoreFeatures && (is_on(f.farBlur) || is_on(f.ao) || is_on(f.clouds) ||
+                                                          is_on(f.sun) || is_on(f.edge) || is_on(f.torch)));
 }
 
-void set_bloom(bool on) { g_flags.bloom = on; }
-void set_far_blur(bool on) { g_flags.farBlur = on; }
-void set_ambient_occlusion(bool on) { g_flags.ao = on; }
-void set_cloud_shadows(bool on) { g_flags.clouds = on; }
-void set_sun_shadows(bool on) { g_flags.sun = on; }
-void set_edge_light(bool on) { g_flags.edge = on; }
-void set_torch_light(bool on) { g_flags.torch = on; }
-bool bloom_enabled() { return g_flags.bloom; }
-bool far_blur_enabled() { return g_flags.farBlur && webgpu::g_hasCoreFeatures; }
-bool ambient_occlusion_enabled() { return g_flags.ao && webgpu::g_hasCoreFeatures; }
-bool cloud_shadows_enabled() { return g_flags.clouds && webgpu::g_hasCoreFeatures; }
-bool sun_shadows_enabled() { return g_flags.sun && webgpu::g_hasCoreFeatures; }
-bool edge_light_enabled() { return g_flags.edge && webgpu::g_hasCoreFeatures; }
-bool torch_light_enabled() { return g_flags.torch && webgpu::g_hasCoreFeatures; }
+void set_bloom(bool on) { g_flags.bloom.store(on, std::memory_order_relaxed); }
+void set_far_blur(bool on) { g_flags.farBlur.store(on, std::memory_order_relaxed); }
+void set_ambient_occlusion(bool on) { g_flags.ao.store(on, std::memory_order_relaxed); }
+void set_cloud_shadows(bool on) { g_flags.clouds.store(on, std::memory_order_relaxed); }
+void set_sun_shadows(bool on) { g_flags.sun.store(on, std::memory_order_relaxed); }
+void set_edge_light(bool on) { g_flags.edge.store(on, std::memory_order_relaxed); }
+void set_torch_light(bool on) { g_flags.torch.store(on, std::memory_order_relaxed); }
+bool bloom_enabled() { return is_on(g_flags.bloom); }
+bool far_blur_enabled() { return is_on(g_flags.farBlur) && webgpu::g_hasCoreFeatures; }
+bool ambient_occlusion_enabled() { return is_on(g_flags.ao) && webgpu::g_hasCoreFeatures; }
+bool cloud_shadows_enabled() { return is_on(g_flags.clouds) && webgpu::g_hasCoreFeatures; }
+bool sun_shadows_enabled() { return is_on(g_flags.sun) && webgpu::g_hasCoreFeatures; }
+bool edge_light_enabled() { return is_on(g_flags.edge) && webgpu::g_hasCoreFeatures; }
+bool torch_light_enabled() { return is_on(g_flags.torch) && webgpu::g_hasCoreFeatures; }
 
 }  // namespace orlith::gfx::post_fx
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -28,15 +29,18 @@ struct Settings {
   bool farDebug = false;
 };
 
+// Set from any thread while frames are encoded: each is read once, relaxed, where it is used.
 struct Flags {
-  bool bloom = false;
-  bool farBlur = false;
-  bool ao = false;
-  bool clouds = false;
-  bool sun = false;
-  bool edge = false;
-  bool torch = false;
+  std::atomic<bool> bloom{false};
+  std::atomic<bool> farBlur{false};
+  std::atomic<bool> ao{false};
+  std::atomic<bool> clouds{false};
+  std::atomic<bool> sun{false};
+  std::atomic<bool> edge{false};
+  std::atomic<bool> torch{false};
 };
+
+inline bool is_on(const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); }
 
 // The shaders' uniform block View: inverse view rows, lens (tan half fov, aspect, near, sea level) and time
 // (seconds, sun direction).
@@ -59,6 +63,8 @@ static_assert(sizeof(TorchBlock) == 608);
 
 Settings& settings();
 Flags& flags();
+// Every effect off.
+void reset_flags();
 // Reads every setting in table order; also turns bloom, far blur and occlusion on or off.
 void read_environment();
 

@@ -44,25 +44,6 @@ webgpu::TextureWithSampler g_offscreenDepth;
 ClipRect g_suspendedEfbScissor{};
 webgpu::Viewport g_suspendedEfbViewport{};
 
-webgpu::TextureWithSampler make_target(const char* label, std::uint32_t width, std::uint32_t height,
-                                       wgpu::TextureFormat format, wgpu::TextureUsage usage) {
-  const wgpu::TextureDescriptor descriptor{
-      .label = label,
-      .usage = usage,
-      .dimension = wgpu::TextureDimension::e2D,
-      .size = {width, height, 1},
-      .format = format,
-      .mipLevelCount = 1,
-      .sampleCount = 1,
-  };
-  webgpu::TextureWithSampler target;
-  target.texture = webgpu::g_device.CreateTexture(&descriptor);
-  target.view = target.texture.CreateView();
-  target.size = {width, height, 1};
-  target.format = format;
-  return target;
-}
-
 void set_cached_to_full(std::uint32_t width, std::uint32_t height) {
   g_cachedViewport = {0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
   g_cachedScissor = {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
@@ -182,11 +163,12 @@ void begin_offscreen(std::uint32_t width, std::uint32_t height) {
   if (inserted) {
     const wgpu::TextureUsage color_usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst |
                                            wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::RenderAttachment;
-    it->second.color = make_target("Offscreen Color", width, height,
-                                   webgpu::g_graphicsConfig.surfaceConfiguration.format, color_usage);
+    it->second.color = webgpu::create_texture_target("Offscreen Color", width, height,
+                                                     webgpu::g_graphicsConfig.surfaceConfiguration.format, color_usage);
     // Depth copies sample the offscreen depth, so it must be bindable as well.
-    it->second.depth = make_target("Offscreen Depth", width, height, webgpu::g_graphicsConfig.depthFormat,
-                                   wgpu::TextureUsage::RenderAttachment | wgpu::TextureUsage::TextureBinding);
+    it->second.depth =
+        webgpu::create_texture_target("Offscreen Depth", width, height, webgpu::g_graphicsConfig.depthFormat,
+                                      wgpu::TextureUsage::RenderAttachment | wgpu::TextureUsage::TextureBinding);
   }
   g_offscreenColor = it->second.color;
   g_offscreenDepth = it->second.depth;

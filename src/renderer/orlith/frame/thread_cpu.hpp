@@ -13,8 +13,8 @@ enum Role : std::uint32_t {
 
 // Registers the calling thread under role, replacing an earlier registration; roles above 2 are ignored.
 void register_current(std::uint32_t role);
-// User plus system time in microseconds of the thread registered under role; 0 when there is none or the
-// time cannot be read (on this system, also once that thread has ended).
+// User plus system time in microseconds of the thread registered under role, also once it has ended; 0 when
+// none registered or the time cannot be read.
 std::uint64_t cpu_us(std::uint32_t role);
 
 }  // namespace orlith::gfx::thread_cpu

@@ -11,10 +11,13 @@ Transaction::Transaction(sqlite3* db, const Module& log, TransactionKind kind) :
   active_ = true;
 }
 
-Transaction::~Transaction() {
+Transaction::~Transaction() { rollback(); }
+
+void Transaction::rollback() {
   if (active_ && sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
     log_.error("Failed to roll back transaction (uh oh?): {}", sqlite3_errmsg(db_));
   }
+  active_ = false;
 }
 
 bool Transaction::commit() {

@@ -21,6 +21,8 @@ class Transaction {
 
   bool active() const { return active_; }
   bool commit();
+  // Ends the transaction now, so that the database may be closed before the scope ends.
+  void rollback();
 
  private:
   sqlite3* db_;

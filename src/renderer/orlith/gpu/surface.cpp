@@ -208,6 +208,25 @@ bool follow_surface_size() {
   return true;
 }
 
+TextureWithSampler create_texture_target(const char* label, std::uint32_t width, std::uint32_t height,
+                                         wgpu::TextureFormat format, wgpu::TextureUsage usage, std::uint32_t samples) {
+  const wgpu::TextureDescriptor descriptor{
+      .label = label,
+      .usage = usage,
+      .dimension = wgpu::TextureDimension::e2D,
+      .size = {width, height, 1},
+      .format = format,
+      .mipLevelCount = 1,
+      .sampleCount = samples,
+  };
+  TextureWithSampler target;
+  target.texture = g_device.CreateTexture(&descriptor);
+  target.view = target.texture.CreateView();
+  target.size = descriptor.size;
+  target.format = format;
+  return target;
+}
+
 TextureWithSampler create_render_texture(std::uint32_t width, std::uint32_t height, bool multisampled) {
   const wgpu::TextureFormat format = g_graphicsConfig.surfaceConfiguration.format;
   if (width == 0 || height == 0) {

@@ -37,6 +37,10 @@ void set_follow_size(std::uint32_t width, std::uint32_t height);
 // Render worker: configures the surface to the followed size; true when it did.
 bool follow_surface_size();
 TextureWithSampler create_render_texture(std::uint32_t width, std::uint32_t height, bool multisampled);
+// A 2D texture of one mip level with its default view and no sampler.
+TextureWithSampler create_texture_target(const char* label, std::uint32_t width, std::uint32_t height,
+                                         wgpu::TextureFormat format, wgpu::TextureUsage usage,
+                                         std::uint32_t samples = 1);
 const TextureWithSampler* present_source();
 void set_present_source_override(const TextureWithSampler* source);
 void set_resampler(OrlithSampler sampler);

@@ -54,16 +54,39 @@ std::string hex_dump(std::span<const u8> stream, std::size_t first, std::size_t 
   return out;
 }
 
+// A fault of the library's own stream ends the process; the same fault in guest bytes is logged at the
+// same level and fails the session instead.
+template <typename... Args>
+[[noreturn]] void stream_fault(StreamSource source, fmt::format_string<Args...> format, Args&&... args) {
+  const std::string message = fmt::format(format, std::forward<Args>(args)...);
+  if (log_level_admits(kOrlithLogFatal)) kFifoLog.emit(kOrlithLogFatal, message);
+  if (source == StreamSource::Library) abort_process();
+  throw std::runtime_error(message);
+}
+
 [[noreturn]] void unknown_opcode(std::span<const u8> stream, std::size_t position, StreamSource source) {
   if (log_level_admits(kOrlithLogError)) {
     const std::size_t first = position >= 16 ? position - 16 : 0;
     const std::size_t last = std::min(stream.size(), position + 17) - 1;
     kFifoLog.error("  hex dump (pos {}-{}):{}", first, last, hex_dump(stream, first, last, position));
   }
-  if (source == StreamSource::Library) {
-    kFifoLog.fatal("command_processor: unknown opcode 0x{:02X} at pos {}", stream[position], position);
+  stream_fault(source, "command_processor: unknown opcode 0x{:02X} at pos {}", stream[position], position);
+}
+
+bool is_batched(u8 command) { return command == kFirstDraw || (command >= 0x90 && command <= 0xA0); }
+
+// Vertex data shorter than its count: batched draws refuse it as truncated input, lines and points
+// report the overrun around the draw's opcode.
+[[noreturn]] void draw_overrun(std::span<const u8> stream, std::size_t position, u8 command, u64 bytes,
+                               StreamSource source) {
+  if (is_batched(command)) throw std::runtime_error("Native retail batch vertex input truncated");
+  const std::size_t vertices = position + kDrawHeaderBytes;
+  if (log_level_admits(kOrlithLogError)) {
+    const std::size_t first = position >= 16 ? position - 16 : 0;
+    const std::size_t last = std::min(stream.size(), vertices + 29) - 1;
+    kFifoLog.error("  hex dump around draw cmd (pos {}-{}):{}", first, last, hex_dump(stream, first, last, position));
   }
-  throw std::runtime_error(fmt::format("Native retail display list holds unknown opcode 0x{:02X}", stream[position]));
+  stream_fault(source, "draw vertex data overrun: need {} bytes at pos {}, have {}", bytes, vertices, stream.size());
 }
 
 class DisplayListDepth {
@@ -155,7 +178,7 @@ u64 apply_command(std::span<const u8> stream, std::size_t position, StreamSource
   const u32 format = opcode & kVertexFormatMask;
   if (count == 0) return kDrawHeaderBytes;
   const u64 bytes = u64{vertex_size(format)} * count;
-  require(rest, kDrawHeaderBytes + bytes);
+  if (rest.size() < kDrawHeaderBytes + bytes) draw_overrun(stream, position, command, bytes, source);
   draw_prim(command, format, count, rest.subspan(kDrawHeaderBytes, static_cast<std::size_t>(bytes)));
   return kDrawHeaderBytes + bytes;
 }

@@ -10,6 +10,7 @@
 #include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/draw_data.hpp"
 #include "renderer/orlith/gx/gpu_objects.hpp"
+#include "renderer/orlith/gx/log_modules.hpp"
 #include "renderer/orlith/gx/pipeline_config.hpp"
 #include "renderer/orlith/gx/state.hpp"
 #include "renderer/orlith/gx/texture_resolution.hpp"
@@ -49,7 +50,10 @@ struct DrawParts {
 // is not drawn.
 void push_one(DrawParts& parts, std::vector<u8>& scratch) {
   pack_uniform(parts.config, parts.info, parts.inputs, scratch);
-  if (scratch.size() > kMaxUniformSize) return;
+  if (scratch.size() > kMaxUniformSize) {
+    kGxLog.warn("Uniform size exceeds maximum: {} > {}", scratch.size(), kMaxUniformSize);
+    return;
+  }
   parts.draw.uniformRange = gfx::push_uniform(scratch.data(), scratch.size());
   gfx::push_draw_command(parts.draw);
 }

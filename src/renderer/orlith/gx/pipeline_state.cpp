@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "renderer/orlith/gx/log_modules.hpp"
 
@@ -83,6 +84,16 @@ bool attr_config_in_range(u32 attr, const AttrConfig& c) {
   return count_ok && type_ok && c.frac < 32 && (c.nbt3 == 0 || (attr == GX_VA_NRM && c.count == 9));
 }
 
+// Rounded away from zero. A stored key can carry any bits here: values past the integer range saturate
+// and a NaN gives no bias.
+s32 depth_bias_units(f32 bias) {
+  if (std::isnan(bias)) return 0;
+  constexpr f32 kLimit = 2147483520.0f;  // the largest f32 below 2^31
+  if (bias >= kLimit) return std::numeric_limits<s32>::max();
+  if (bias <= -2147483648.0f) return std::numeric_limits<s32>::min();
+  return static_cast<s32>(bias < 0 ? std::floor(bias) : std::ceil(bias));
+}
+
 }  // namespace
 
 DepthState depth_state(const PipelineConfig& config, bool core_features) {
@@ -91,9 +102,7 @@ DepthState depth_state(const PipelineConfig& config, bool core_features) {
     state.writes = config.depthUpdate != 0;
     state.compare = kReversedCompare[config.depthFunc & 7];
   }
-  const f32 bias = -config.depthBias;
-  state.bias = std::fabs(bias) >= 8388608.0f ? static_cast<s32>(bias)
-                                             : static_cast<s32>(bias < 0 ? std::floor(bias) : std::ceil(bias));
+  state.bias = depth_bias_units(-config.depthBias);
   state.slopeScale = -config.depthBiasSlope;
   state.clamp = core_features ? config.depthBiasClamp : 0;
   return state;

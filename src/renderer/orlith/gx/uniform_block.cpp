@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "renderer/orlith/gx/gpu_objects.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
 #include "renderer/orlith/gx/state.hpp"
 
@@ -101,7 +102,7 @@ void pack_uniform(const ShaderConfig& config, const ShaderInfo& info, const Unif
     const u32 width = trelk::texture_width(obj);
     const u32 height = trelk::texture_height(obj);
     f32 bias = static_cast<f32>(static_cast<s8>((obj.mode0 >> 9) & 0xFF)) * 0.03125f;
-    if (inputs.arbitraryMips[j]) {
+    if (enableLodBias && inputs.arbitraryMips[j]) {
       const f32 scale = std::min(s.renderViewport.height / std::max(1.0f, s.logicalViewport.height),
                                  s.renderViewport.width / std::max(1.0f, s.logicalViewport.width));
       const f32 texture_scale = static_cast<f32>(inputs.boundTextureWidth[j]) / static_cast<f32>(std::max(1u, width));

@@ -146,7 +146,7 @@ std::optional<ConvertedTexture> parse_dds_bytes(ArrayRef<std::uint8_t> bytes) {
   if (!layout) return std::nullopt;
   const auto mips = resolve_mip_count(header);
   if (!mips) return std::nullopt;
-  // Sizes are summed in 64 bits and compared without adding to the offset, so nothing wraps.
+  // The size saturates rather than wraps, and is compared without adding to the offset.
   const std::uint64_t size = calc_texture_size(layout->format, header.width, header.height, *mips);
   if (size == 0 || layout->dataOffset > bytes.size || size > bytes.size - layout->dataOffset) return std::nullopt;
   ConvertedTexture texture;

@@ -82,6 +82,8 @@ std::optional<ConvertedTexture> decode(Source& source) {
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_expand(png);
   png_set_strip_16(png);
+  // Interlaced images are read whole: libpng assembles the passes into rows.
+  png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const png_size_t row_bytes = png_get_rowbytes(png, info);
   // A header's size is outside input: the whole image must fit one allocation.

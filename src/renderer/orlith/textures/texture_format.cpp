@@ -76,15 +76,25 @@ std::uint64_t calc_texture_size(wgpu::TextureFormat format, std::uint32_t width,
                                 std::uint32_t mips) {
   if (mips == 0) return 0;
   const TextureFormatInfo info = format_info(format);
+  // Sizes come from file headers: a sum that does not fit is reported as the largest size, which no
+  // buffer can hold.
+  constexpr std::uint64_t kTooLarge = ~std::uint64_t{0};
   std::uint64_t total = 0;
   for (std::uint32_t level = 0; level < mips && level < 32; ++level) {
     const std::uint64_t w = std::max<std::uint64_t>(width >> level, 1);
     const std::uint64_t h = std::max<std::uint64_t>(height >> level, 1);
-    total += ((w + info.blockWidth - 1) / info.blockWidth) * ((h + info.blockHeight - 1) / info.blockHeight) *
-             info.blockSize;
+    const std::uint64_t blocks =
+        ((w + info.blockWidth - 1) / info.blockWidth) * ((h + info.blockHeight - 1) / info.blockHeight);
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(blocks, std::uint64_t{info.blockSize}, &bytes) ||
+        __builtin_add_overflow(total, bytes, &total)) {
+      return kTooLarge;
+    }
   }
   // Levels beyond the 32nd are 1 x 1 and cost one block each.
-  if (mips > 32) total += static_cast<std::uint64_t>(mips - 32) * info.blockSize;
+  if (mips > 32 && __builtin_add_overflow(total, static_cast<std::uint64_t>(mips - 32) * info.blockSize, &total)) {
+    return kTooLarge;
+  }
   return total;
 }
 

@@ -63,6 +63,14 @@ wgpu::Buffer create_buffer(const char* label, std::uint64_t size, wgpu::BufferUs
   return orlith::webgpu::g_device.CreateBuffer(&descriptor);
 }
 
+TextureWithSampler create_target(const char* label, std::uint32_t width, std::uint32_t height,
+                                 wgpu::TextureFormat format, wgpu::TextureUsage usage, const wgpu::Sampler& sampler,
+                                 std::uint32_t samples) {
+  TextureWithSampler target = orlith::webgpu::create_texture_target(label, width, height, format, usage, samples);
+  target.sampler = sampler;
+  return target;
+}
+
 bool wait_future(const wgpu::Future& future, const std::function<bool()>& done) {
   constexpr std::uint64_t kWaitNs = 5'000'000'000;
   const auto start = std::chrono::steady_clock::now();
@@ -238,21 +246,8 @@ void preserve_efb(const TextureWithSampler& old_color, const TextureWithSampler&
 }
 
 TextureWithSampler independent_depth(std::uint32_t width, std::uint32_t height) {
-  TextureWithSampler depth;
-  const wgpu::TextureDescriptor descriptor{
-      .label = "Independent high-resolution depth",
-      .usage = wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::RenderAttachment,
-      .dimension = wgpu::TextureDimension::e2D,
-      .size = {width, height, 1},
-      .format = orlith::webgpu::g_depthBuffer.format,
-      .mipLevelCount = 1,
-      .sampleCount = sample_count(),
-  };
-  depth.texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-  depth.view = depth.texture.CreateView();
-  depth.size = {width, height, 1};
-  depth.format = descriptor.format;
-  return depth;
+  return create_target("Independent high-resolution depth", width, height, orlith::webgpu::g_depthBuffer.format,
+                       wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::RenderAttachment, {}, sample_count());
 }
 
 // GX factors and functions of the uber-shader pipeline built at start.

@@ -109,6 +109,10 @@ void run_guarded(const std::function<void()>& work);
 wgpu::ComputePipeline create_compute_pipeline(std::string_view code, const char* module_label,
                                               const char* pipeline_label);
 wgpu::Buffer create_buffer(const char* label, std::uint64_t size, wgpu::BufferUsage usage);
+// A 2D texture of one mip level with its default view and the given sampler.
+TextureWithSampler create_target(const char* label, std::uint32_t width, std::uint32_t height,
+                                 wgpu::TextureFormat format, wgpu::TextureUsage usage,
+                                 const wgpu::Sampler& sampler = {}, std::uint32_t samples = 1);
 // Waits on the instance for a future, then polls in 100-microsecond sleeps until 5 seconds have passed.
 bool wait_future(const wgpu::Future& future, const std::function<bool()>& done);
 std::uint32_t sample_count();

@@ -111,20 +111,9 @@ void record_display_copy(const EfbCopyCommand& command, const DisplayCopyFilter&
     presentation->address = command.destination & 0x1FFFFFFF;
     presentation->generation_width = s * w;
     presentation->generation_height = s * h;
-    auto generation = std::make_shared<TextureWithSampler>();
-    const wgpu::TextureDescriptor descriptor{
-        .label = "Immutable high-resolution display generation",
-        .usage = wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::StorageBinding,
-        .dimension = wgpu::TextureDimension::e2D,
-        .size = {s * w, s * h, 1},
-        .format = wgpu::TextureFormat::RGBA8Unorm,
-        .mipLevelCount = 1,
-        .sampleCount = 1,
-    };
-    generation->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-    generation->view = generation->texture.CreateView();
-    generation->size = descriptor.size;
-    generation->format = descriptor.format;
+    auto generation = std::make_shared<TextureWithSampler>(
+        create_target("Immutable high-resolution display generation", s * w, s * h, wgpu::TextureFormat::RGBA8Unorm,
+                      wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::StorageBinding));
     presentation->generation = generation;
     DisplayBand raster = band;
     raster.row_offset = s * y;

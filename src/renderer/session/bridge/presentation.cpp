@@ -112,22 +112,11 @@ SharedTarget prepare_title_view(const std::shared_ptr<PresentationFrame>& frame,
       orlith::gfx::render_worker::synchronize();
       ++g_state.counters.scanout_joins;
     }
-    auto output = std::make_shared<TextureWithSampler>();
-    const wgpu::TextureDescriptor descriptor{
-        .label = "Native title presentation target",
-        .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::StorageBinding,
-        .dimension = wgpu::TextureDimension::e2D,
-        .size = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 1},
-        .format = wgpu::TextureFormat::RGBA8Unorm,
-        .mipLevelCount = 1,
-        .sampleCount = 1,
-    };
-    output->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-    output->view = output->texture.CreateView();
-    output->size = descriptor.size;
-    output->format = descriptor.format;
-    output->sampler = target.sampler;
-    g_state.presentation_output = output;
+    g_state.presentation_output = std::make_shared<TextureWithSampler>(create_target(
+        "Native title presentation target", static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+        wgpu::TextureFormat::RGBA8Unorm,
+        wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::StorageBinding,
+        target.sampler));
   }
   const std::uint64_t needed = std::max<std::uint64_t>(4, p.pixels.size());
   if (!g_state.presentation_pixels || g_state.presentation_capacity < needed) {

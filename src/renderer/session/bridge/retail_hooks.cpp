@@ -11,6 +11,7 @@
 #include "renderer/session/bridge/copy_execute.hpp"
 #include "renderer/session/bridge/retail_hooks.hpp"
 #include "renderer/session/bridge/retained_copies.hpp"
+#include "renderer/session/diagnostics.hpp"
 #include "renderer/session/guest_memory.hpp"
 #include "renderer/session/session_state.hpp"
 
@@ -42,6 +43,7 @@ std::optional<std::uint32_t> guest_offset(const void* pointer, std::uint32_t len
 }
 
 void copy_execute(std::uint32_t value) {
+  const session::diagnostics::Measure measure{session::diagnostics::kCopyCost};
   morvik_orlith_retail_finish();
   session::State& s = session::session();
   const RetailCopy copy = decode_copy_execute({s.sink.values, s.sink.written}, value);

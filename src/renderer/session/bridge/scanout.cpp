@@ -42,22 +42,11 @@ std::optional<Cell> local_cell(const ScanoutView& view, std::uint32_t width, std
 SharedTarget local_target(const Cell& cell, const TextureWithSampler& scanout) {
   const SharedTarget& held = g_state.local_scanout;
   if (held && held->size.width == cell.width && held->size.height == cell.height) return held;
-  auto target = std::make_shared<TextureWithSampler>();
-  const wgpu::TextureDescriptor descriptor{
-      .label = "Local multiplayer scanout",
-      .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding |
-               wgpu::TextureUsage::StorageBinding,
-      .dimension = wgpu::TextureDimension::e2D,
-      .size = {cell.width, cell.height, 1},
-      .format = scanout.format,
-      .mipLevelCount = 1,
-      .sampleCount = 1,
-  };
-  target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-  target->view = target->texture.CreateView();
-  target->size = descriptor.size;
-  target->format = descriptor.format;
-  target->sampler = scanout.sampler;
+  auto target = std::make_shared<TextureWithSampler>(
+      create_target("Local multiplayer scanout", cell.width, cell.height, scanout.format,
+                    wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding |
+                        wgpu::TextureUsage::StorageBinding,
+                    scanout.sampler));
   g_state.local_scanout = target;
   return target;
 }
@@ -121,25 +110,14 @@ void prepare_scanout(std::uint32_t width, std::uint32_t height) {
     orlith::gfx::render_worker::synchronize();
     ++g_state.counters.scanout_joins;
   }
-  const wgpu::TextureDescriptor descriptor{
-      .label = "GameCube VI scanout",
-      .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::StorageBinding,
-      .dimension = wgpu::TextureDimension::e2D,
-      .size = {width, height, 1},
-      .format = wgpu::TextureFormat::RGBA8Unorm,
-      .mipLevelCount = 1,
-      .sampleCount = 1,
-  };
-  TextureWithSampler created;
-  created.texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-  created.view = created.texture.CreateView();
-  created.size = descriptor.size;
-  created.format = descriptor.format;
   const wgpu::SamplerDescriptor sampler{.magFilter = wgpu::FilterMode::Linear,
                                         .minFilter = wgpu::FilterMode::Linear,
                                         .lodMinClamp = 0,
                                         .lodMaxClamp = 32};
-  created.sampler = orlith::webgpu::g_device.CreateSampler(&sampler);
+  const TextureWithSampler created = create_target(
+      "GameCube VI scanout", width, height, wgpu::TextureFormat::RGBA8Unorm,
+      wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::TextureBinding | wgpu::TextureUsage::StorageBinding,
+      orlith::webgpu::g_device.CreateSampler(&sampler));
   scanout = created;
   g_state.queued_scanout = std::make_shared<TextureWithSampler>(created);
 }

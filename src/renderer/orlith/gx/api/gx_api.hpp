@@ -223,6 +223,9 @@ void GXSetCopyFilter(u8 anti_alias, const u8 sample_pattern[12][2], u8 vertical_
 void GXSetDispCopyGamma(u32 gamma);
 void GXCopyDisp(void* destination, u8 clear);
 u32 GXSetDispCopyYScale(f32 scale);
+// The render mode for the window: the source mode with its frame-buffer width and its EFB and XFB
+// heights replaced by the window's size in pixels.
+void GXAdjustForOverscan(const GXRenderModeObj* source, GXRenderModeObj* destination);
 
 // VI.
 void VIInit();

@@ -3,6 +3,7 @@
 #include "renderer/orlith/gx/api/gx_api.hpp"
 #include "renderer/orlith/gx/api/gx_mirror.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
+#include "renderer/orlith/window/window.hpp"
 
 using namespace orlith::gx::api;
 namespace fifo = orlith::gx::fifo;
@@ -52,3 +53,11 @@ void GXSetCopyFilter(u8, const u8[12][2], u8, const u8[7]) {}
 void GXSetDispCopyGamma(u32) {}
 void GXCopyDisp(void*, u8) {}
 u32 GXSetDispCopyYScale(f32) { return 0; }
+
+void GXAdjustForOverscan(const GXRenderModeObj* source, GXRenderModeObj* destination) {
+  *destination = *source;
+  const OrlithWindowSize size = orlith::window::get_window_size();
+  destination->frameWidth = static_cast<u16>(size.pixelWidth);
+  destination->efbLines = static_cast<u16>(size.pixelHeight);
+  destination->xfbLines = static_cast<u16>(size.pixelHeight);
+}

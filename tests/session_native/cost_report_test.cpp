@@ -1,0 +1,42 @@
+// The cost report that `status` prints while profiling: at most one in any five seconds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/clock.hpp"
+#include "platform/environment.hpp"
+#include "renderer/session/diagnostics.hpp"
+
+namespace {
+
+namespace diagnostics = morvik::session::diagnostics;
+
+std::size_t reports_printed(u64 since_last_ns) {
+  diagnostics::profile().last_report_ns = sablon::platform::monotonic_ns() - since_last_ns;
+  testing::internal::CaptureStderr();
+  diagnostics::profile_report_if_due();
+  diagnostics::profile_report_if_due();  // the report just printed restarts the five seconds
+  const std::string printed = testing::internal::GetCapturedStderr();
+  std::size_t count = 0;
+  for (std::size_t at = printed.find("[native-gx-costs] time_ns="); at != std::string::npos;
+       at = printed.find("[native-gx-costs] time_ns=", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(CostReport, StatusPrintsOneOnlyOnceFiveSecondsHavePassed) {
+  sablon::platform::set_environment_variable("MORVIK_GX_PROFILE", "");
+  diagnostics::start_profile();
+  sablon::platform::set_environment_variable("MORVIK_GX_PROFILE", std::nullopt);
+  EXPECT_EQ(reports_printed(0), 0u) << "just started";
+  EXPECT_EQ(reports_printed(4'000'000'000), 0u);
+  EXPECT_EQ(reports_printed(5'000'000'100), 1u);
+  EXPECT_EQ(reports_printed(60'000'000'000), 1u);
+
+  diagnostics::start_profile();
+  ASSERT_FALSE(diagnostics::profile().on);
+  EXPECT_EQ(reports_printed(60'000'000'000), 0u) << "profiling off";
+}
+
+}  // namespace
