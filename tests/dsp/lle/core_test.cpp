@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -246,6 +247,40 @@ TEST_F(CoreTest, LoopsRunTheirBodyTheGivenNumberOfTimes) {
   EXPECT_EQ(interpreter().GetLongAcc(0), 3);
   EXPECT_EQ(interpreter().GetLongAcc(1), 0);
   EXPECT_NE(dsp().control & DSP::CONTROL_HALT, 0);
+}
+
+// Twenty INCs, then a HALT at 20. The loops look at HALT only before the first 16 steps of a run and then
+// in windows of 8 after each 200 unchecked steps (17-216), where the HALT runs again and again.
+TEST_F(CoreTest, RunsLookForHaltsAndBreakpointsOnlyWhereTheyCheck) {
+  std::string text;
+  for (int n = 0; n < 20; ++n) text += "INC $ACC0\n";
+  text += "HALT";
+  DSP::Interpreter::Interpreter& in = interpreter();
+  const auto steps_of = [&](const std::function<s32()>& run, s32 want_result) {
+    load(text);
+    dsp().regs.ac[0] = 0;
+    const u64 before = dsp().step_count;
+    EXPECT_EQ(run(), want_result);
+    return dsp().step_count - before;
+  };
+  EXPECT_EQ(steps_of([&] { return in.RunCycles(5); }, 0), 5u);
+  EXPECT_EQ(steps_of([&] { return in.RunCycles(0); }, 0), 1u);
+  EXPECT_EQ(steps_of([&] { return in.RunCyclesThread(0); }, 0), 1u);
+  EXPECT_EQ(steps_of([&] { return in.RunCyclesThread(1000); }, 0), 21u);  // looks before every step
+  EXPECT_EQ(steps_of([&] { return in.RunCycles(1000); }, 0), 216u);
+  EXPECT_EQ(interpreter().GetLongAcc(0), 20);
+  EXPECT_EQ(dsp().pc, 20);  // the HALT stays where it is
+  const u64 halted = dsp().step_count;
+  EXPECT_EQ(in.RunCycles(1000), 0);
+  EXPECT_EQ(dsp().step_count, halted);
+
+  // A breakpoint stops the debug run before its address in every phase and gives back what is left.
+  for (const u16 at : {u16{3}, u16{12}, u16{18}}) {
+    core().breakpoints[at] = 1;
+    EXPECT_EQ(steps_of([&] { return in.RunCyclesDebug(100); }, 100 - at), at);
+    EXPECT_EQ(core().GetState(), DSP::State::Stepping);
+    core().breakpoints[at] = 0;
+  }
 }
 
 TEST_F(CoreTest, ExtensionsSeeTheValuesBeforeTheMainInstruction) {
