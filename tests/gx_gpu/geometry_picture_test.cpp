@@ -4,6 +4,7 @@
 
 #include "picture_fixture.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
+#include "renderer/orlith/gx/command_processor.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/fifo_buffer.hpp"
 
@@ -126,6 +127,17 @@ GxStream square_coloured(std::uint32_t type, std::initializer_list<std::uint8_t>
   return s;
 }
 
+// A red square 100..200 drawn through the guest's XF viewport (sx, sy, sz, ox, oy, oz): after the framing,
+// or with no projection loaded, when the viewport alone places the draw.
+GxStream square_through(std::initializer_list<float> viewport, bool framed = true) {
+  GxStream s;
+  if (framed) s = PictureTest::framing();
+  s.xf_floats(0x101A, viewport);
+  s.vertex_descriptor(1u << 9 | 1u << 13, 0).vertex_format(0, 1u | 4u << 1 | 1u << 13 | 5u << 14);
+  draw(s, GX_QUADS, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, kRed);
+  return s;
+}
+
 std::uint8_t unorm(unsigned v, unsigned max) { return static_cast<std::uint8_t>(std::lround(255.0 * v / max)); }
 
 std::vector<Case> cases() {
@@ -220,6 +232,19 @@ std::vector<Case> cases() {
                  {{150, 150, {unorm(0x29, 63), unorm(0x19, 63), unorm(0x1B, 63), 255}}},
                  1});
   all.push_back({"colour rgba8", {}, square_coloured(5, {200, 150, 100, 255}), {{150, 150, {200, 150, 100, 255}}}});
+  // Guest viewports the GPU would refuse as they stand: reversed or undefined depth bounds still draw, a
+  // rectangle that is not a number draws nothing.
+  const float nan = std::nanf("");
+  const std::vector<Probe> square = {{150, 150, kRed}, {205, 150, kClear}};
+  all.push_back({"viewport depth reversed", {}, square_through({320, -240, -8388607, 662, 582, 8388607}), square});
+  all.push_back({"viewport depth not a number", {}, square_through({320, -240, 16777215, 662, 582, nan}), square});
+  const auto no_projection = [] { morvik_orlith_retail_reset(); };
+  all.push_back(
+      {"viewport alone", no_projection, square_through({320, -240, 16777215, 662, 582, 16777215}, false), square});
+  all.push_back({"viewport alone, width not a number",
+                 no_projection,
+                 square_through({nan, -240, 16777215, 662, 582, 16777215}, false),
+                 {{150, 150, kClear}}});
   return all;
 }
 

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "platform_fixture.hpp"
@@ -138,6 +139,30 @@ TEST_F(FrameTest, ScissorsAndRegionClearsReachingPastThePassAreCutToIt) {
   EXPECT_EQ(efb[599], (Rgba{0, 0, 0, 255}));
   EXPECT_EQ(efb[600], (Rgba{255, 255, 255, 255}));
   EXPECT_EQ(efb[528 * 640 - 1], (Rgba{255, 255, 255, 255}));
+}
+
+TEST_F(FrameTest, ViewportsTheGpuWouldRefuseAreEncodedAsValidOnes) {
+  // Each would fail validation as it stands, which ends the process.
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  const orlith::webgpu::Viewport cases[] = {
+      {0, 0, nan, 528, 0, 1},        // a size that is not a number
+      {inf, 0, 640, 528, 0, 1},      // an edge at infinity
+      {0, 528, 640, -528, 0, 1},     // mirrored vertically
+      {640, 0, -640, 528, 0, 1},     // mirrored horizontally
+      {0, 0, 640, 528, 0.6f, 0.4f},  // near beyond far
+      {0, 0, 640, 528, nan, 1},      // a depth bound that is not a number
+      {0, 0, 640, 528, -2, 3},       // depth bounds outside 0..1
+      {-40000, 0, 640, 528, 0, 1},   // past the lowest position the device allows
+      {40000, 0, 640, 528, 0, 1},    // past the highest
+      {-100, -100, 1e30f, 1e30f, 0, 1},
+  };
+  for (const orlith::webgpu::Viewport& viewport : cases) {
+    ASSERT_TRUE(gfx::begin_frame(false));
+    gfx::set_viewport(viewport);
+    gfx::finish();
+    gfx::end_frame(submit_frame);
+    gfx::gpu_synchronize();
+  }
 }
 
 TEST_F(FrameTest, RasterTargetsOfTwiceTheSizeGetTheEfbPassAgainAtTwiceTheScale) {

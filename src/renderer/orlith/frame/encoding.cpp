@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -118,16 +119,36 @@ void set_scissor_inside(const wgpu::RenderPassEncoder& encoder, const RenderPass
                          static_cast<std::uint32_t>(h));
 }
 
+// A viewport scaled, then made one the GPU accepts: finite, of no negative size and no side longer than the
+// device's largest texture side, within twice that side either way, and with 0 <= minimum depth <= maximum
+// depth <= 1. A rectangle with a
+// value that is not finite draws nothing; a mirrored one covers the same pixels unmirrored, and reversed
+// depth bounds the same range in order. A depth bound that is not a number counts as 0.
+void set_viewport_inside(const wgpu::RenderPassEncoder& encoder, const webgpu::Viewport& v, std::uint32_t s) {
+  const float scale = static_cast<float>(s);
+  float x = v.left * scale, y = v.top * scale, width = v.width * scale, height = v.height * scale;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) {
+    encoder.SetViewport(0, 0, 0, 0, 0, 0);
+    return;
+  }
+  if (width < 0) x += width, width = -width;
+  if (height < 0) y += height, height = -height;
+  const float side = static_cast<float>(g_cachedLimits.maxTextureDimension2D);
+  const float bound = 2.0f * side;
+  const float x0 = std::clamp(x, -bound, bound - 1), y0 = std::clamp(y, -bound, bound - 1);
+  const float x1 = std::clamp(x + width, x0, std::min(x0 + side, bound - 1));
+  const float y1 = std::clamp(y + height, y0, std::min(y0 + side, bound - 1));
+  // fmax and fmin take the bound, not the NaN.
+  const auto unit = [](float depth) { return std::fmin(std::fmax(depth, 0.0f), 1.0f); };
+  const float near_depth = unit(1.0f - v.zfar), far_depth = unit(1.0f - v.znear);
+  encoder.SetViewport(x0, y0, x1 - x0, y1 - y0, std::min(near_depth, far_depth), std::max(near_depth, far_depth));
+}
+
 void encode_command(const wgpu::RenderPassEncoder& encoder, const RenderPass& pass, const Command& command) {
   const std::uint32_t s = machineEncodingScale;
   const Neighbours& n = neighbours();
   switch (command.type) {
-    case CommandType::SetViewport: {
-      const webgpu::Viewport& v = command.data.viewport;
-      encoder.SetViewport(v.left * s, v.top * s, v.width * s, v.height * s, std::clamp(1.0f - v.zfar, 0.0f, 1.0f),
-                          std::clamp(1.0f - v.znear, 0.0f, 1.0f));
-      break;
-    }
+    case CommandType::SetViewport: set_viewport_inside(encoder, command.data.viewport, s); break;
     case CommandType::SetScissor: set_scissor_inside(encoder, pass, command.data.scissor, s); break;
     case CommandType::Draw:
       switch (command.data.draw.type) {
