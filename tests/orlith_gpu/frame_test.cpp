@@ -100,6 +100,50 @@ TEST_F(FrameTest, ResolveCopiesTheRectangleIntoATexture) {
   EXPECT_EQ(read_efb()[0], (Rgba{0, 0, 0, 255}));
 }
 
+TEST_F(FrameTest, AResolveReachingPastThePassCopiesOnlyWhatLiesInsideIt) {
+  clear_color = {0, 0.5f, 1, 1};
+  struct Case {
+    gfx::ClipRect source;
+    gfx::ClipRect covered;  // the part of the 64 x 32 copy that lies inside the 640 x 528 pass
+  };
+  const Case cases[] = {
+      {{600, 510, 64, 32}, {0, 0, 40, 18}},
+      {{-10, -5, 64, 32}, {10, 5, 54, 27}},
+      {{700, 0, 64, 32}, {0, 0, 0, 0}},
+      {{0, -40, 64, 32}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto target = std::make_shared<gfx::TextureRef>();
+    const wgpu::TextureDescriptor descriptor{
+        .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
+        .size = {64, 32, 1},
+        .format = orlith::webgpu::g_graphicsConfig.surfaceConfiguration.format};
+    target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
+    target->size = {64, 32, 1};
+    target->format = descriptor.format;
+    ASSERT_TRUE(gfx::begin_frame(false));
+    gfx::resolve_pass(target, c.source, false, false, false, {0, 0, 0, 0}, 1, gfx::kGxTfRgba8);
+    gfx::finish();
+    gfx::end_frame(submit_frame);
+    gfx::gpu_synchronize();
+    const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
+    ASSERT_EQ(copy.size(), 64u * 32u * 4u);
+    std::size_t wrong = 0;
+    for (std::int32_t y = 0; y < 32; ++y) {
+      for (std::int32_t x = 0; x < 64; ++x) {
+        const std::uint8_t* p = &copy[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4];
+        const bool inside = x >= c.covered.x && x < c.covered.x + c.covered.width && y >= c.covered.y &&
+                            y < c.covered.y + c.covered.height;
+        const Rgba want = inside ? Rgba{0, 128, 255, 255} : Rgba{0, 0, 0, 0};  // a new texture holds zeros
+        if (Rgba{p[0], p[1], p[2], p[3]} != want && wrong++ == 0) {
+          ADD_FAILURE() << "source " << c.source.x << "," << c.source.y << ": texel " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 TEST_F(FrameTest, ASegmentedFrameEqualsTheUnsegmentedOne) {
   const auto record = [](bool segment) {
     clear_color = {0.25f, 0.5f, 0.75f, 1};

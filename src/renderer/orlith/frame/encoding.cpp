@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "renderer/orlith/effects/clear.hpp"
 #include "renderer/orlith/effects/post_fx.hpp"
@@ -230,12 +231,25 @@ void resolve(const wgpu::CommandEncoder& encoder, const RenderPass& pass) {
     run(encoder, request);
     return;
   }
+  // A copy must lie inside both textures: the part of the rectangle inside the pass's target is copied to
+  // where it falls in the copy, the rest of the copy keeps what it held.
+  const auto inside = [](std::int32_t start, std::int32_t length, std::uint32_t size) {
+    const std::int64_t first = std::clamp<std::int64_t>(start, 0, size);
+    const std::int64_t last = std::clamp<std::int64_t>(std::int64_t{start} + length, first, size);
+    return std::pair{first, last - first};
+  };
+  const auto [x, width] = inside(rect.x, rect.width, pass.size.width);
+  const auto [y, height] = inside(rect.y, rect.height, pass.size.height);
+  const std::int64_t dx = x - rect.x, dy = y - rect.y;
+  const std::int64_t copy_width = std::min<std::int64_t>(width, std::int64_t{target.size.width} - dx);
+  const std::int64_t copy_height = std::min<std::int64_t>(height, std::int64_t{target.size.height} - dy);
+  if (copy_width <= 0 || copy_height <= 0) return;
   webgpu::gpu_prof::Zone zone{encoder, "EFB copy"};
-  const wgpu::TexelCopyTextureInfo source{
-      .texture = pass.colorTexture,
-      .origin = {static_cast<std::uint32_t>(rect.x), static_cast<std::uint32_t>(rect.y), 0}};
-  const wgpu::TexelCopyTextureInfo destination{.texture = target.texture};
-  const wgpu::Extent3D extent{static_cast<std::uint32_t>(rect.width), static_cast<std::uint32_t>(rect.height), 1};
+  const wgpu::TexelCopyTextureInfo source{.texture = pass.colorTexture,
+                                          .origin = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0}};
+  const wgpu::TexelCopyTextureInfo destination{
+      .texture = target.texture, .origin = {static_cast<std::uint32_t>(dx), static_cast<std::uint32_t>(dy), 0}};
+  const wgpu::Extent3D extent{static_cast<std::uint32_t>(copy_width), static_cast<std::uint32_t>(copy_height), 1};
   encoder.CopyTextureToTexture(&source, &destination, &extent);
 }
 
