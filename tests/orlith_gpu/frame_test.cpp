@@ -78,14 +78,7 @@ TEST_F(FrameTest, PartialClearsWriteOnlyTheirChannels) {
 
 TEST_F(FrameTest, ResolveCopiesTheRectangleIntoATexture) {
   clear_color = {0, 0.5f, 1, 1};
-  auto target = std::make_shared<gfx::TextureRef>();
-  const wgpu::TextureDescriptor descriptor{
-      .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
-      .size = {64, 32, 1},
-      .format = orlith::webgpu::g_graphicsConfig.surfaceConfiguration.format};
-  target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-  target->size = {64, 32, 1};
-  target->format = descriptor.format;
+  const gfx::TextureHandle target = plain_copy_target(64, 32);
   ASSERT_TRUE(gfx::begin_frame(false));
   // The copy is taken before the next pass clears the EFB to black.
   gfx::resolve_pass(target, {100, 50, 64, 32}, true, true, true, {0, 0, 0, 1}, 1, gfx::kGxTfRgba8);
@@ -113,14 +106,7 @@ TEST_F(FrameTest, AResolveReachingPastThePassCopiesOnlyWhatLiesInsideIt) {
       {{0, -40, 64, 32}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    auto target = std::make_shared<gfx::TextureRef>();
-    const wgpu::TextureDescriptor descriptor{
-        .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
-        .size = {64, 32, 1},
-        .format = orlith::webgpu::g_graphicsConfig.surfaceConfiguration.format};
-    target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-    target->size = {64, 32, 1};
-    target->format = descriptor.format;
+    const gfx::TextureHandle target = plain_copy_target(64, 32);
     ASSERT_TRUE(gfx::begin_frame(false));
     gfx::resolve_pass(target, c.source, false, false, false, {0, 0, 0, 0}, 1, gfx::kGxTfRgba8);
     gfx::finish();

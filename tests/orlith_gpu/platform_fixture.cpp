@@ -50,6 +50,18 @@ wgpu::RenderPipeline colour_clear_pipeline() {
   return orlith::gfx::clear::create_pipeline(config);
 }
 
+orlith::gfx::TextureHandle plain_copy_target(std::uint32_t width, std::uint32_t height) {
+  auto target = std::make_shared<orlith::gfx::TextureRef>();
+  const wgpu::TextureDescriptor descriptor{
+      .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
+      .size = {width, height, 1},
+      .format = orlith::webgpu::g_graphicsConfig.surfaceConfiguration.format};
+  target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
+  target->size = descriptor.size;
+  target->format = descriptor.format;
+  return target;
+}
+
 Screenshot capture_window(SDL_Window* window) {
   auto capture = sablon::testing::capture_window<Pixel>(window, g_cacheFolder + "/shot.rgb");
   return Screenshot{capture.width, capture.height, std::move(capture.pixels)};

@@ -11,6 +11,7 @@
 
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/platform.hpp"
+#include "renderer/orlith/textures/texture_ref.hpp"
 
 namespace orlith_test {
 
@@ -31,6 +32,9 @@ void submit_frame(wgpu::CommandEncoder& encoder);
 
 // The clear pipeline a region clear of colour and alpha uses, as the GPU bridge builds it.
 wgpu::RenderPipeline colour_clear_pipeline();
+
+// A texture in the surface's colour format that a plain resolve copies into and a test reads back.
+orlith::gfx::TextureHandle plain_copy_target(std::uint32_t width, std::uint32_t height);
 
 // Captures the window's current contents with an outside tool, as a person would see them.
 Screenshot capture_window(SDL_Window* window);

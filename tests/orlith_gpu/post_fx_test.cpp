@@ -20,14 +20,7 @@ namespace fx = orlith::gfx::post_fx;
 
 // One frame whose EFB holds the clear colour, resolved whole into a texture after the post effects ran.
 std::vector<std::uint8_t> frame_through_effects() {
-  auto target = std::make_shared<gfx::TextureRef>();
-  const wgpu::TextureDescriptor descriptor{
-      .usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::CopyDst | wgpu::TextureUsage::TextureBinding,
-      .size = {640, 528, 1},
-      .format = orlith::webgpu::g_graphicsConfig.surfaceConfiguration.format};
-  target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
-  target->size = descriptor.size;
-  target->format = descriptor.format;
+  const gfx::TextureHandle target = plain_copy_target(640, 528);
   EXPECT_TRUE(gfx::begin_frame(false));
   gfx::resolve_pass(target, {0, 0, 640, 528}, false, false, false, {0, 0, 0, 0}, 0, gfx::kGxTfRgba8);
   gfx::finish();
