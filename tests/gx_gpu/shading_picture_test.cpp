@@ -52,11 +52,13 @@ GxStream square(Rgba colour, bool normal = false, float x0 = 100, float x1 = 200
 
 class ShadingPictureTest : public PictureTest {
  protected:
-  Rgba centre(const GxStream& s) {
+  Rgba centre(const GxStream& s) { return centre_of(s, 150); }
+  // The pixel at x on the square's middle row.
+  Rgba centre_of(const GxStream& s, std::uint32_t x) {
     GXFlush();
     gx::fifo::drain();
     const std::vector<Rgba> efb = draw_frame(s.span());
-    return pixel(efb, 150, 150);
+    return pixel(efb, x, 150);
   }
   static void expect_near(Rgba got, Rgba want, const char* what) {
     const auto near = [](std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}) <= 1; };
@@ -294,9 +296,24 @@ std::vector<std::uint8_t> rgba8_texels(std::uint32_t width, std::uint32_t height
   return out;
 }
 
+// The quad 100..260 x 100..200 with texture coordinate 0 given directly as floats: s from 0 to s_end, t
+// from 0 to 1.
+GxStream textured_square(float s_end) {
+  GxStream s = PictureTest::framing();
+  s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
+  s.draw(GX_QUADS, 0, 4);
+  for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
+                                   {260.0f, 100.0f, s_end, 0.0f},
+                                   {260.0f, 200.0f, s_end, 1.0f},
+                                   {100.0f, 200.0f, 0.0f, 1.0f}}) {
+    s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
+  }
+  return s;
+}
+
 // Map 0 (`base`, 16 x 16) sampled at coordinate 0 by TEV stage 0, which outputs it; indirect stage 0 reads
 // map 1 (`offsets`, 4 x 4) at coordinate 1, unscaled; both nearest, both coordinates from the vertex's
-// texture coordinate 0. Returns the quad 100..260 x 100..200 with coordinates 0..1.
+// texture coordinate 0. Returns the textured square with coordinates 0..1.
 GxStream indirect_scene(const std::vector<std::uint8_t>& base, const std::vector<std::uint8_t>& offsets) {
   GXTexObj_ map0{}, map1{};
   GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(base.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
@@ -315,16 +332,7 @@ GxStream indirect_scene(const std::vector<std::uint8_t>& base, const std::vector
   GXSetNumIndStages(1);
   GXSetIndTexOrder(0, 1, 1);
   GXSetIndTexCoordScale(0, 0, 0);
-  GxStream s = PictureTest::framing();
-  s.vertex_descriptor(1u << 9, 1u).vertex_format(0, 1u | 4u << 1 | 1u << 21 | 4u << 22);
-  s.draw(GX_QUADS, 0, 4);
-  for (const auto& [x, y, u, v] : {std::array{100.0f, 100.0f, 0.0f, 0.0f},
-                                   {260.0f, 100.0f, 1.0f, 0.0f},
-                                   {260.0f, 200.0f, 1.0f, 1.0f},
-                                   {100.0f, 200.0f, 0.0f, 1.0f}}) {
-    s.f32(x).f32(y).f32(-0.5f).f32(u).f32(v);
-  }
-  return s;
+  return textured_square(1);
 }
 
 TEST_F(ShadingPictureTest, AnIndirectOffsetMovesTheSampledTexelsByTheModelsAmount) {
@@ -428,11 +436,11 @@ TEST_F(ShadingPictureTest, IndirectMatricesFormatsAndBiasesMoveTheTexelsByTheMod
   }
 }
 
-TEST_F(ShadingPictureTest, TextureCoordinatesInEveryComponentTypeSampleTheSameTexels) {
-  // Red left of texel 8 of 16, green from it, nearest filtering; the square spans 100..260, ten a texel.
+// Map 0 holds 16 x 16 texels, red left of texel 8 and green from it, with nearest filtering; coordinate 0
+// comes from the vertex's texture coordinate 0 and TEV stage 0 outputs the texel.
+void sample_split_texels(GXTexObj_& map0) {
   static const std::vector<std::uint8_t> split =
       rgba8_texels(16, 16, [](std::uint32_t x) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
-  GXTexObj_ map0{};
   GXInitTexObj(&map0, reinterpret_cast<std::uintptr_t>(split.data()), 16, 16, GX_TF_RGBA8, 0, 0, 0);
   GXInitTexObjLOD(&map0, 0, 0, 0, 0, 0, 0, 0, 0);
   GXLoadTexObj(&map0, 0);
@@ -440,6 +448,12 @@ TEST_F(ShadingPictureTest, TextureCoordinatesInEveryComponentTypeSampleTheSameTe
   GXSetTexCoordGen2(0, gx::kTexGenMtx2x4, gx::kTexGenSrcTex0, gx::kIdentityTexMtx, false, gx::kIdentityPostTexMtx);
   GXSetTevOrder(0, 0, 0, 0xFF);
   GXSetTevOp(0, 3);
+}
+
+TEST_F(ShadingPictureTest, TextureCoordinatesInEveryComponentTypeSampleTheSameTexels) {
+  // The square spans 100..260, ten pixels a texel.
+  GXTexObj_ map0{};
+  sample_split_texels(map0);
   GXFlush();
   gx::fifo::drain();
   struct Case {
@@ -478,6 +492,19 @@ TEST_F(ShadingPictureTest, TextureCoordinatesInEveryComponentTypeSampleTheSameTe
     expect_near(pixel(efb, 175, 150), {255, 0, 0, 0}, "texel 7");
     expect_near(pixel(efb, 185, 150), {0, 255, 0, 0}, "texel 8");
   }
+}
+
+TEST_F(ShadingPictureTest, ANewWrapModeOnTheBoundTextureObjectReachesItsSampler) {
+  // The square spans 100..260 with s from 0 to 2, five pixels a texel, so x 190 samples s 1.125: the last
+  // texel (green) when clamped, texel 2 (red) when repeated.
+  GXTexObj_ map0{};
+  sample_split_texels(map0);
+  const GxStream s = textured_square(2);
+  expect_near(centre_of(s, 190), {0, 255, 0, 0}, "clamped");
+  // The same object, its identity and generation unchanged, loaded again with another wrap mode.
+  GXInitTexObjWrapMode(&map0, 1, 1);
+  GXLoadTexObj(&map0, 0);
+  expect_near(centre_of(s, 190), {255, 0, 0, 0}, "repeated");
 }
 
 }  // namespace

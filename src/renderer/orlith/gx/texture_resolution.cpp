@@ -190,7 +190,12 @@ void resolve_map(u32 map) {
   GXTexObj_ t = g_gxState.texObjs[map];
   trelk::resolve_texture_data(t);
   const GXTexObj_& bound = g_gxState.boundTextures[map].texObj;
-  if (t.id != 0 && t.id == bound.id && t.generation == bound.generation) return;
+  // The binding keeps the object it was made from, and its sampler is built from that: a new wrap, filter or
+  // LOD on the same object and generation must bind again (the caches still give the same texture).
+  if (t.id != 0 && t.id == bound.id && t.generation == bound.generation && t.mode0 == bound.mode0 &&
+      t.mode1 == bound.mode1) {
+    return;
+  }
   const bool palette = is_palette_format(trelk::texture_format(t));
   const auto copy = g_gxState.copyTexturesByPointer.find(t.data);
   const bool has_copy = copy != g_gxState.copyTexturesByPointer.end();
