@@ -3,9 +3,42 @@
 // out-of-line accessors of memory.hpp.
 #pragma once
 
+#include "base/big_endian.hpp"
 #include "runtime/memory.hpp"
 
 namespace sablon::runtime {
+
+// Guest RAM as instruction code sees it on the fast path: through a type of its own, which no host
+// object has. The compiler may then keep guest registers and the rest of the state in host registers
+// across guest loads and stores (bytes through a char type could alias all of them). Every width goes
+// through the one union, so that guest accesses stay ordered among themselves; the byte member is no
+// char type for the same reason.
+enum class GuestByte : u8 {};
+union [[gnu::packed]] GuestCell {
+  GuestByte byte;
+  u16 half;
+  u32 word;
+  u64 double_word;
+};
+static_assert(alignof(GuestCell) == 1 && sizeof(GuestCell) == 8);
+
+template <typename T>
+[[gnu::always_inline]] inline T guest_load(const u8* p) {
+  const auto* cell = reinterpret_cast<const GuestCell*>(p);
+  if constexpr (sizeof(T) == 1) return static_cast<T>(cell->byte);
+  if constexpr (sizeof(T) == 2) return byte_swap(cell->half);
+  if constexpr (sizeof(T) == 4) return byte_swap(cell->word);
+  if constexpr (sizeof(T) == 8) return byte_swap(cell->double_word);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void guest_store(u8* p, T value) {
+  auto* cell = reinterpret_cast<GuestCell*>(p);
+  if constexpr (sizeof(T) == 1) cell->byte = static_cast<GuestByte>(value);
+  if constexpr (sizeof(T) == 2) cell->half = byte_swap(value);
+  if constexpr (sizeof(T) == 4) cell->word = byte_swap(value);
+  if constexpr (sizeof(T) == 8) cell->double_word = byte_swap(value);
+}
 
 // The host address of `size` bytes at `address` when they all lie in one RAM window, else null.
 [[gnu::always_inline]] inline u8* fast_window(const CPUState* cpu, u32 address, u32 size) {
