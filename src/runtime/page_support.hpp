@@ -60,9 +60,7 @@ struct PageEnv {
 }
 
 // An entry at a word the page does not translate: the interpreter runs it, raising the illegal
-// instruction (a byte offset that is not a word's runs nothing).
-[[gnu::noinline]] inline void page_enter_untranslated(CPUState* s, u32 offset) {
-  if ((offset & 3) == 0) gcn_interpreter_step(s);
-}
+// instruction.
+[[gnu::noinline]] inline void page_enter_untranslated(CPUState* s) { gcn_interpreter_step(s); }
 
 }  // namespace sablon::runtime

@@ -259,26 +259,23 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     ends[k] = block_end;
     if (starts[k]) block_end = k;
   }
-  // Block starts first, in a table of their own, so that the common entry stays a short dispatch.
-  em.line("switch (offset) {");
+  // One table over the word index: a switch over byte offsets has too few cases for its range, and the
+  // compiler would test them one after another. A byte offset that is not a word's runs nothing.
+  em.line("if ((offset & 3u) != 0) return;");
+  em.line("switch (offset >> 2) {");
   for (u32 k = 0; k < kWords; ++k) {
-    if (starts[k] && em.words[k].row != nullptr) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
-  }
-  em.line("  default: break;");
-  em.line("}");
-  em.line("switch (offset) {");
-  for (u32 k = 0; k < kWords; ++k) {
-    if (em.words[k].row == nullptr || starts[k]) continue;
-    if (ends[k] < kWords && starts[ends[k]]) {
+    if (em.words[k].row == nullptr) continue;
+    if (starts[k]) {
+      em.line(fmt::format("  case {}: goto w{};", k, k));
+    } else if (ends[k] < kWords && starts[ends[k]]) {
       em.line(fmt::format(
-          "  case 0x{:03X}: if (page_enter_mid_block(s, 0x{:08X}u, c0, true)) {{ c = s->cycles; goto w{}; }} return;",
-          4 * k, page + 4 * ends[k], ends[k]));
+          "  case {}: if (page_enter_mid_block(s, 0x{:08X}u, c0, true)) {{ c = s->cycles; goto w{}; }} return;", k,
+          page + 4 * ends[k], ends[k]));
     } else {
-      em.line(fmt::format("  case 0x{:03X}: page_enter_mid_block(s, 0x{:08X}u, c0, false); return;", 4 * k,
-                          page + 4 * ends[k]));
+      em.line(fmt::format("  case {}: page_enter_mid_block(s, 0x{:08X}u, c0, false); return;", k, page + 4 * ends[k]));
     }
   }
-  em.line("  default: page_enter_untranslated(s, offset); return;");
+  em.line("  default: page_enter_untranslated(s); return;");
   em.line("}");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;
