@@ -19,8 +19,7 @@ namespace sablon::app {
 FieldTick::FieldTick(WiiMachine* machine, machine::GxSession* session, bool paced)
     : machine_(machine), session_(session), paced_(paced && session) {
   attach(machine);
-  const u64 field_cycles = gcn_vi_cycles_per_line(&machine->vi) * gcn_vi_lines_per_frame(&machine->vi) / 2;
-  pacer_.start(platform::monotonic_ns(), field_cycles * 1'000'000'000 / kGcnCpuHz);
+  pacer_.start(platform::monotonic_ns(), gcn_vi_field_ns(&machine->vi));
 }
 
 void FieldTick::attach(WiiMachine* machine) {
@@ -70,14 +69,24 @@ std::optional<machine::RunEnd> FieldTick::run() {
   ++fields_;
   if (session_) {
     const machine::GxTickResult tick = session_->tick();
-    if (tick.failed) return machine::RunEnd::kRendererFailed;
+    if (tick.failed) {
+      // A renderer that failed ends the run as a stop request does, so that the exit status shows it.
+      std::fputs("sablon-native: the renderer failed; the run ends\n", stderr);
+      machine_->cpu->halt = 1;
+      return machine::RunEnd::kRendererFailed;
+    }
     if (tick.close_requested) return machine::RunEnd::kWindowClosed;
     if (!feed_input(&tick.status)) return machine::RunEnd::kDomainFailed;
   } else {
     if (!feed_input(nullptr)) return machine::RunEnd::kDomainFailed;
   }
   sync_held_ = false;
-  if (paced_) platform::sleep_until_ns(pacer_.field_ended(platform::monotonic_ns()));
+  if (paced_) {
+    // The guest may have chosen its video format since the last field.
+    const u64 now = platform::monotonic_ns();
+    pacer_.follow(now, gcn_vi_field_ns(&machine_->vi));
+    platform::sleep_until_ns(pacer_.field_ended(now));
+  }
   return std::nullopt;
 }
 

@@ -53,8 +53,21 @@ struct FsDeleter {
 };
 using FsHandle = std::unique_ptr<WiiFs, FsDeleter>;
 
-void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::RunEnd end, int status, u64 wall_ns,
-                      u64 boot_ns) {
+// What the machines of the titles handed off earlier in the run counted.
+struct EarlierTitles {
+  u64 fields = 0;
+  u64 ios_replies = 0;
+  u64 audio_blocks = 0;
+
+  void add(const WiiMachine* machine) {
+    fields += machine->vi.fields;
+    ios_replies += machine->ios.replies;
+    audio_blocks += machine->dsp.audio_blocks;
+  }
+};
+
+void print_statistics(const CPUState* cpu, const WiiMachine* machine, const EarlierTitles& earlier, machine::RunEnd end,
+                      int status, u64 wall_ns, u64 boot_ns) {
   const GcnDispatchStats dispatch = gcn_dispatch_stats(cpu);
   std::printf(
       "{\"sablon_run\":\"end\",\"reason\":\"%s\",\"status\":%d,\"cycles\":%llu,\"pc\":\"%08x\","
@@ -64,8 +77,10 @@ void print_statistics(const CPUState* cpu, const WiiMachine* machine, machine::R
       machine::run_end_name(end), status, static_cast<unsigned long long>(cpu->cycles), cpu->pc,
       static_cast<unsigned long long>(gcn_native_retired_instructions),
       static_cast<unsigned long long>(dispatch.interpreted), static_cast<unsigned long long>(dispatch.binds),
-      static_cast<unsigned long long>(dispatch.misses), static_cast<unsigned long long>(machine->vi.fields),
-      static_cast<unsigned long long>(machine->ios.replies), static_cast<unsigned long long>(machine->dsp.audio_blocks),
+      static_cast<unsigned long long>(dispatch.misses),
+      static_cast<unsigned long long>(earlier.fields + machine->vi.fields),
+      static_cast<unsigned long long>(earlier.ios_replies + machine->ios.replies),
+      static_cast<unsigned long long>(earlier.audio_blocks + machine->dsp.audio_blocks),
       static_cast<unsigned long long>(boot_ns / 1000), static_cast<unsigned long long>(wall_ns / 1'000'000),
       static_cast<unsigned long long>(platform::peak_resident_bytes() >> 20));
   std::fflush(stdout);
@@ -176,12 +191,9 @@ int run_game(const GameRunArgs& args) {
 
   FsHandle fs;
   if (args.nand) {
-    fs.reset(wii_fs_mount(args.nand->profile.c_str(), args.nand->uid, args.nand->gid));
-    if (!fs) {
-      return start_failure(fmt::format(
-          "cannot mount the NAND profile {}: it is not a managed profile folder, holds a link, or cannot be set up.",
-          args.nand->profile));
-    }
+    char why[256] = {};
+    fs.reset(wii_fs_mount_explained(args.nand->profile.c_str(), args.nand->uid, args.nand->gid, why, sizeof why));
+    if (!fs) return start_failure(fmt::format("cannot mount the NAND profile {}: {}.", args.nand->profile, why));
     // The title the run acts as: the one whose user id and group the profile was mounted with.
     u64 boot_title = 0;
     if (wii_fs_boot_title(fs.get(), &boot_title)) {
@@ -274,6 +286,7 @@ int run_game(const GameRunArgs& args) {
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};
   machine::RunEnd end = machine::run_slices(wii.get(), limits, field_tick.hooks());
   u32 ios = args.ios_profile;
+  EarlierTitles earlier;
   while (end == machine::RunEnd::kHandOff && wii->ios.launch_pending) {
     // The launched title replaces this one in the same process; the renderer and its window stay.
     const WiiEsLaunchState& launch = wii->ios.launch;
@@ -284,6 +297,7 @@ int run_game(const GameRunArgs& args) {
                 static_cast<unsigned long long>(title), ios, static_cast<unsigned long long>(cpu->cycles));
     std::fflush(stdout);
     const auto next = machine::parse_dol(program, {kGcnMem1Size, kGcnMem2Size}, reason);
+    earlier.add(wii.get());
     gcn_dsp_stop(wii.get());
     wii_machine_destroy(wii.get());
     const u64 cycles = cpu->cycles;
@@ -322,7 +336,7 @@ int run_game(const GameRunArgs& args) {
   }
   wii_control_stop(control);
   wii_diagnostics_end();
-  print_statistics(cpu.get(), wii.get(), end, status, platform::monotonic_ns() - started, boot_ns);
+  print_statistics(cpu.get(), wii.get(), earlier, end, status, platform::monotonic_ns() - started, boot_ns);
   if (audio) {
     wii->dsp.sink = nullptr;
     if (!audio->stop() && status == 0) status = 2;

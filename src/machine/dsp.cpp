@@ -67,6 +67,16 @@ void aram_dma(WiiMachine* machine) {
   update_interrupt(machine);
 }
 
+constexpr u32 kLineMask = 31;
+constexpr u32 kMem2Physical = 0x10000000;
+constexpr u64 kCpuCyclesPerDspCycle = 6;
+
+// The DSP reaches guest RAM by physical address: MEM1 from 0, MEM2 from 0x10000000.
+bool in_guest_ram(const CPUState* cpu, u32 address, u32 length) {
+  if (address >= kMem2Physical) return u64{address - kMem2Physical} + length <= cpu->mem2_size;
+  return u64{address} + length <= cpu->mem1_size;
+}
+
 u64 block_cycles(const WiiMachine* machine) { return kAudioBlockFrames * kGcnCpuHz / gcn_audio_dma_rate(machine); }
 
 // The DMA takes the start and length registers at the start of each buffer and raises its interrupt.
@@ -115,15 +125,15 @@ bool gcn_dsp_init(WiiMachine* machine) {
   return true;
 }
 
-bool gcn_dsp_start(WiiMachine* machine, const u8* irom, u32 irom_size, const u8* coef, u32 coef_size) {
-  GcnDspState& dsp = machine->dsp;
-  CPUState* cpu = machine->cpu;
+DspEngineHostContext gcn_dsp_host_context(WiiMachine* machine, const u8* irom, u32 irom_size, const u8* coef,
+                                          u32 coef_size) {
+  const CPUState* cpu = machine->cpu;
   DspEngineHostContext context{};
   context.mem1_base = cpu->mem1;
   context.mem1_size = cpu->mem1_size;
   context.mem2_base = cpu->mem2;
   context.mem2_size = cpu->mem2_size;
-  context.aram_base = dsp.aram.get();
+  context.aram_base = machine->dsp.aram.get();
   context.aram_size = kAramBytes;
   context.irom = irom;
   context.irom_size = irom_size;
@@ -131,12 +141,17 @@ bool gcn_dsp_start(WiiMachine* machine, const u8* irom, u32 irom_size, const u8*
   context.coef_size = coef_size;
   context.host = machine;
   context.prepare = [](void* host, u32 address, u32 length, bool) {
-    u32 available = 0;
-    return gcn_mem_resolve(static_cast<WiiMachine*>(host)->cpu, address, &available) != nullptr && available >= length;
+    return in_guest_ram(static_cast<WiiMachine*>(host)->cpu, address, length);
   };
   context.written = [](void* host, u32 address, u32 length) {
-    u32 available = 0;
-    if (!gcn_mem_resolve(static_cast<WiiMachine*>(host)->cpu, address, &available) || available < length) return false;
+    CPUState* guest = static_cast<WiiMachine*>(host)->cpu;
+    if (!in_guest_ram(guest, address, length)) return false;
+    // The DSP's store breaks a reservation on any line it touches, as a processor store would.
+    const u32 reserved = guest->reserve_valid ? gcn_mem_physical(guest, guest->reserve_address) : ~0u;
+    if (reserved != ~0u && length != 0) {
+      const u64 line = reserved & ~kLineMask;
+      if (line + kLineMask >= address && line < u64{address} + length) guest->reserve_valid = 0;
+    }
     gcn_native_code_content_dirty(address, length);
     return true;
   };
@@ -147,8 +162,15 @@ bool gcn_dsp_start(WiiMachine* machine, const u8* irom, u32 irom_size, const u8*
     update_interrupt(owner);
   };
   context.wii = 1;
+  return context;
+}
+
+bool gcn_dsp_start(WiiMachine* machine, const u8* irom, u32 irom_size, const u8* coef, u32 coef_size) {
+  GcnDspState& dsp = machine->dsp;
+  const DspEngineHostContext context = gcn_dsp_host_context(machine, irom, irom_size, coef, coef_size);
   dsp.engine = gcn_dsp_engine_create(&context);
-  dsp.last_run = cpu->cycles;
+  dsp.last_run = machine->cpu->cycles;
+  dsp.cycle_remainder = 0;
   return dsp.engine != nullptr;
 }
 
@@ -174,7 +196,7 @@ u16 gcn_dsp_read(WiiMachine* machine, u32 offset) {
       if (dsp.engine && !dsp.engine_failed && !gcn_dsp_engine_read_control(dsp.engine, &value)) {
         engine_failed(machine);
       }
-      return static_cast<u16>((value & ~kDspInterfaceBits) | dsp.control);
+      return static_cast<u16>((value & kDspEngineBits) | dsp.control);
     case kDspAramSize: return dsp.aram_size;
     case kDspAramMode: return dsp.aram_mode;
     case kDspAramRefresh: return dsp.aram_refresh;
@@ -208,7 +230,7 @@ void gcn_dsp_write(WiiMachine* machine, u32 offset, u16 value) {
           static_cast<u16>((dsp.control & kDspInterruptBits & ~value) |
                            (value & (kDspAiMask | kDspAramMask | kDspInterruptMask)) | (dsp.control & kDspAramDmaBusy));
       if (dsp.engine && !dsp.engine_failed &&
-          !gcn_dsp_engine_write_control(dsp.engine, static_cast<u16>(value & ~kDspInterfaceBits))) {
+          !gcn_dsp_engine_write_control(dsp.engine, static_cast<u16>(value & kDspEngineBits))) {
         engine_failed(machine);
       }
       update_interrupt(machine);
@@ -245,11 +267,14 @@ void gcn_dsp_write(WiiMachine* machine, u32 offset, u16 value) {
 bool gcn_dsp_tick(WiiMachine* machine, u64 now) {
   GcnDspState& dsp = machine->dsp;
   if (dsp.engine && !dsp.engine_failed) {
-    const u64 elapsed = now - dsp.last_run;
+    dsp.cycle_remainder += now - dsp.last_run;
     dsp.last_run = now;
-    // The DSP runs at a sixth of the processor's clock.
-    if (!gcn_dsp_engine_run(dsp.engine, static_cast<u32>(std::min<u64>(elapsed / 6, 0xFFFFFFFF))))
-      engine_failed(machine);
+    const u64 whole = std::min<u64>(dsp.cycle_remainder / kCpuCyclesPerDspCycle, 0xFFFFFFFF);
+    if (whole != 0) {
+      dsp.cycle_remainder -= whole * kCpuCyclesPerDspCycle;
+      dsp.dsp_cycles += whole;
+      if (!gcn_dsp_engine_run(dsp.engine, static_cast<u32>(whole))) engine_failed(machine);
+    }
   }
   if (dsp.audio_control & kAudioDmaEnable) {
     const u64 period = block_cycles(machine);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/types.hpp"
+#include "dsp/engine.hpp"
 
 struct GcnDspEngine;
 struct WiiMachine;
@@ -37,7 +38,8 @@ inline constexpr u16 kDspAramMask = 1u << 6;
 inline constexpr u16 kDspInterrupt = 1u << 7;
 inline constexpr u16 kDspInterruptMask = 1u << 8;
 inline constexpr u16 kDspAramDmaBusy = 1u << 9;
-inline constexpr u16 kDspInterfaceBits = 0x03F8;
+// What of the control word the engine sees and answers: reset, its interrupt, halt and the two init bits.
+inline constexpr u16 kDspEngineBits = 0x0C07;
 inline constexpr u16 kDspInterruptBits = kDspAiInterrupt | kDspAramInterrupt | kDspInterrupt;
 
 inline constexpr u16 kAudioDmaEnable = 1u << 15;
@@ -70,6 +72,10 @@ struct GcnDspState {
   u64 audio_next_block = 0;  // cycle of the next block while the DMA runs
   u64 audio_blocks = 0;
   u64 last_run = 0;
+  // The DSP runs at a sixth of the processor's clock: the processor cycles not yet worth a DSP cycle wait
+  // here for the next run.
+  u64 cycle_remainder = 0;
+  u64 dsp_cycles = 0;  // DSP cycles run
   bool engine_failed = false;
   GcnAudioSink sink = nullptr;
   void* sink_context = nullptr;
@@ -81,6 +87,10 @@ bool gcn_dsp_init(WiiMachine* machine);
 // without images). False when the engine refused to start.
 bool gcn_dsp_start(WiiMachine* machine, const u8* irom, u32 irom_size, const u8* coef, u32 coef_size);
 void gcn_dsp_stop(WiiMachine* machine);
+// What the engine is given of the machine: memory, ARAM, the images and the callbacks through which it
+// checks and reports its DMA, reads the time base and interrupts the processor.
+DspEngineHostContext gcn_dsp_host_context(WiiMachine* machine, const u8* irom, u32 irom_size, const u8* coef,
+                                          u32 coef_size);
 
 u16 gcn_dsp_read(WiiMachine* machine, u32 offset);
 void gcn_dsp_write(WiiMachine* machine, u32 offset, u16 value);

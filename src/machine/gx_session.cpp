@@ -21,6 +21,11 @@ constexpr u32 kDefaultXfbWidth = 640;
 constexpr u32 kDefaultXfbHeight = 480;
 constexpr u32 kActiveLinesShift = 4;
 constexpr u32 kActiveLinesMask = 0x3FF;
+// The picture configuration's count of 16-pixel reads per line: the frame buffer's width.
+constexpr u32 kLineReadsShift = 8;
+constexpr u32 kLineReadsMask = 0x7F;
+constexpr u32 kPixelsPerRead = 16;
+constexpr u32 kXfbBytesPerPixel = 2;
 
 WiiMachine* machine_of(void* host) { return static_cast<WiiMachine*>(host); }
 
@@ -140,9 +145,9 @@ GxTickResult GxSession::tick() {
   const u32 lines = (vi.registers[kViVerticalTiming / 2] >> kActiveLinesShift) & kActiveLinesMask;
   const bool interlaced = !(vi.registers[kViDisplayConfig / 2] & kViNonInterlaced);
   const u32 height = lines == 0 ? kDefaultXfbHeight : lines * (interlaced ? 2 : 1);
-  const u32 reads_per_line = (vi.registers[kViPictureConfig / 2] >> 8) & 0x7F;
-  const u32 width = reads_per_line == 0 ? kDefaultXfbWidth : reads_per_line * 16;
-  const u32 stride = 2 * width;
+  const u32 reads_per_line = (vi.registers[kViPictureConfig / 2] >> kLineReadsShift) & kLineReadsMask;
+  const u32 width = reads_per_line == 0 ? kDefaultXfbWidth : reads_per_line * kPixelsPerRead;
+  const u32 stride = kXfbBytesPerPixel * width;
   MorvikNativeGxResolvedRange xfb{};
   const u32 address = gcn_vi_xfb_address(&vi);
   if (api->present && address != 0 && gx_resolve(machine_, address, stride * height, &xfb)) {

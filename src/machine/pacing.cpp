@@ -8,6 +8,10 @@ void FieldPacer::start(u64 now_ns, u64 field_ns) {
   fields_ = 0;
 }
 
+void FieldPacer::follow(u64 now_ns, u64 field_ns) {
+  if (field_ns != field_ns_) start(now_ns, field_ns);
+}
+
 u64 FieldPacer::field_ended(u64 now_ns) {
   ++fields_;
   const u64 due = origin_ns_ + fields_ * field_ns_;

@@ -13,6 +13,10 @@ class FieldPacer {
   void start(u64 now_ns, u64 field_ns);
   // Called at the end of each field: the wall-clock time until which to sleep (now or later).
   u64 field_ended(u64 now_ns);
+  // Keeps to `field_ns` from now on: a new field length (the guest chose another video format) starts the
+  // count afresh at `now_ns`; the same length changes nothing.
+  void follow(u64 now_ns, u64 field_ns);
+  u64 field_ns() const { return field_ns_; }
   u64 resyncs() const { return resyncs_; }
 
  private:

@@ -27,6 +27,9 @@ bool pal(const GcnViState* vi) { return ((vi->registers[kViDisplayConfig / 2] >>
 
 u64 gcn_vi_cycles_per_line(const GcnViState* vi) { return pal(vi) ? kViPalCyclesPerLine : kViNtscCyclesPerLine; }
 u32 gcn_vi_lines_per_frame(const GcnViState* vi) { return pal(vi) ? kViPalLinesPerFrame : kViNtscLinesPerFrame; }
+u64 gcn_vi_field_ns(const GcnViState* vi) {
+  return gcn_vi_cycles_per_line(vi) * gcn_vi_lines_per_frame(vi) * 1'000'000'000 / (2 * kGcnCpuHz);
+}
 
 void gcn_vi_init(GcnViState* vi, u64 now) {
   auto field_end = vi->field_end;

@@ -65,3 +65,5 @@ u64 gcn_vi_deadline(const GcnViState* vi);
 u32 gcn_vi_xfb_address(const GcnViState* vi);
 u64 gcn_vi_cycles_per_line(const GcnViState* vi);
 u32 gcn_vi_lines_per_frame(const GcnViState* vi);
+// The wall-clock length of one field in the video format the guest chose: half a frame.
+u64 gcn_vi_field_ns(const GcnViState* vi);

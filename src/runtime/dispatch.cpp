@@ -206,6 +206,7 @@ void run_work(CPUState* cpu, void* context) {
   while (!must_stop(cpu, request)) {
     const u32 pc_before = cpu->pc;
     const u64 cycles_before = cpu->cycles;
+    const u64 deadline_before = cpu->deadline;
     // The page holding the stop address runs on the interpreter, which sees every instruction's address;
     // a translation could branch to it and go on without returning.
     if (!has_stop || (pc_before & ~(kGcnPageSize - 1)) != stop_page) {
@@ -220,8 +221,10 @@ void run_work(CPUState* cpu, void* context) {
       } else {
         ran = wii_native_call(cpu);
       }
+      // A page that ran nothing is followed by the interpreter, unless a hook ended the slice (a moved
+      // deadline): the hooked instruction must then wait for the next entry, not run here.
       if (ran && (cpu->pc != pc_before || cpu->cycles != cycles_before || cpu->pending_exceptions || cpu->halt ||
-                  cpu->yield)) {
+                  cpu->yield || cpu->deadline != deadline_before)) {
         continue;
       }
     }

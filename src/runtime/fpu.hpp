@@ -80,7 +80,10 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 
 // The FPRF bits (class and sign) of a value, classed in the single format for single results.
 [[gnu::always_inline]] inline u32 result_class(f64 value, bool single = false) {
-  const bool negative = std::signbit(value);
+  const u64 bits = std::bit_cast<u64>(value);
+  const bool negative = (bits >> 63) != 0;
+  // Normal numbers first: their biased exponent is neither 0 nor all ones.
+  if (((bits >> 52) & 0x7FF) - 1 < 0x7FE) return negative ? 0x08 : 0x04;
   switch (std::fpclassify(value)) {
     case FP_NAN: return 0x11;
     case FP_INFINITE: return negative ? 0x09 : 0x05;
@@ -102,16 +105,26 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 // the instruction must raise the floating-point enabled program exception (MSR allows it).
 [[gnu::always_inline]] inline bool finish(CPUState* cpu, u32 before) {
   constexpr u32 kExceptionBits = kFpscrOx | kFpscrUx | kFpscrZx | kFpscrXx | kFpscrVxAll;
+  // VX, OX, UX, ZX and XX sit 22 bits above their enable bits VE, OE, UE, ZE and XE.
+  constexpr u32 kEnableShift = 22;
+  constexpr u32 kEnables = kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
+  static_assert((kFpscrVx >> kEnableShift) == kFpscrVe && (kFpscrXx >> kEnableShift) == kFpscrXe);
   u32 f = cpu->fpscr;
   const u32 raised = f & ~before & kExceptionBits;
-  if (raised) f |= kFpscrFx;
-  f = (f & kFpscrVxAll) ? (f | kFpscrVx) : (f & ~kFpscrVx);
-  const bool enabled = ((f & kFpscrVx) && (f & kFpscrVe)) || ((f & kFpscrOx) && (f & kFpscrOe)) ||
-                       ((f & kFpscrUx) && (f & kFpscrUe)) || ((f & kFpscrZx) && (f & kFpscrZe)) ||
-                       ((f & kFpscrXx) && (f & kFpscrXe));
-  f = enabled ? (f | kFpscrFex) : (f & ~kFpscrFex);
+  f |= raised != 0 ? kFpscrFx : 0;
+  f = (f & ~kFpscrVx) | ((f & kFpscrVxAll) != 0 ? kFpscrVx : 0);
+  const bool enabled = ((f >> kEnableShift) & f & kEnables) != 0;
+  f = (f & ~kFpscrFex) | (enabled ? kFpscrFex : 0);
   cpu->fpscr = f;
   return enabled && raised && (cpu->msr & (kMsrFe0 | kMsrFe1));
+}
+
+// `finish` after the common case below: no exception is enabled there and only XX can be newly set.
+[[gnu::always_inline]] inline void finish_common(CPUState* cpu, u32 before) {
+  u32 f = cpu->fpscr;
+  f |= (f & ~before & kFpscrXx) != 0 ? kFpscrFx : 0;
+  f = (f & ~(kFpscrVx | kFpscrFex)) | ((f & kFpscrVxAll) != 0 ? kFpscrVx : 0);
+  cpu->fpscr = f;
 }
 
 // The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
@@ -122,7 +135,21 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   const f64 m = std::fabs(x);
   return m == 0 || (m > 0x1p-400 && m < 0x1p400);
 }
-[[gnu::always_inline]] inline bool fits_single(f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; }
+// Whether the used operands are all zeros or normal single-precision numbers held as doubles (the low
+// 29 fraction bits clear, the exponent in the single range): the single-precision common case. Tested
+// without branches, all operands at once.
+template <bool UsesB, bool UsesC>
+[[gnu::always_inline]] inline bool single_operands(f64 a, f64 b, f64 c) {
+  constexpr u64 kBelowSingle = (u64{1} << 29) - 1;
+  constexpr u32 kSmallestExponent = 1023 - 126;
+  const auto in_range = [](u64 x) {
+    return (static_cast<u32>((x >> 52) & 0x7FF) - kSmallestExponent < 254) | ((x << 1) == 0);
+  };
+  const u64 xa = std::bit_cast<u64>(a);
+  const u64 xb = UsesB ? std::bit_cast<u64>(b) : 0;
+  const u64 xc = UsesC ? std::bit_cast<u64>(c) : 0;
+  return (((xa | xb | xc) & kBelowSingle) == 0) & in_range(xa) & in_range(xb) & in_range(xc);
+}
 
 // False, with nothing changed, when the operands or the result need the exact path of `arithmetic`.
 template <Op op, bool single>
@@ -132,14 +159,22 @@ template <Op op, bool single>
   const bool product = is_product(op);
   const bool fused_op = product && op != Op::kMul;
   if (op == Op::kReciprocal || op == Op::kRsqrt) return false;
-  if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (product && !ordinary(c))) return false;
-  if (single && (!fits_single(a) || (op != Op::kMul && !fits_single(b)) || (product && !fits_single(c)))) {
-    return false;
+  if constexpr (single) {
+    constexpr bool kUsesAddend = op != Op::kMul;
+    if (!single_operands<kUsesAddend, is_product(op)>(a, b, c)) return false;
+  } else {
+    if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (product && !ordinary(c))) return false;
+    if (fused_op) return false;
   }
-  if (fused_op && !single) return false;
   f64 value;
   // The exact result lies beyond `value` away from zero when `away` > 0, toward zero when < 0.
   int away = 0;
+  // The fraction bits of a double below single precision, and their pattern halfway between singles.
+  // A double result whose low bits are neither of those is no single, so the exact result is none
+  // either (inexact), and it rounds to the same single as the double does: no error term is needed.
+  constexpr u64 kBelowSingle = (u64{1} << 29) - 1;
+  constexpr u64 kSingleHalfway = u64{1} << 28;
+  const auto low_bits = [](f64 v) { return std::bit_cast<u64>(v) & kBelowSingle; };
   const auto direction = [](f64 rounded, f64 error) {
     if (error == 0) return 0;
     return std::signbit(error) == std::signbit(rounded) ? 1 : -1;
@@ -149,6 +184,8 @@ template <Op op, bool single>
     case Op::kSub: {
       const f64 y = op == Op::kAdd ? b : -b;
       value = a + y;
+      // The sum of two singles rounds to single correctly through double.
+      if (single && low_bits(value) != 0) break;
       const f64 z = value - a;
       away = direction(value, (a - (value - z)) + (y - z));
       break;
@@ -162,11 +199,12 @@ template <Op op, bool single>
       if (b == 0) return false;
       value = a / b;
       if (single) {
-        // A single-sized quotient times a single divisor is exact in double: the quotient is exact
-        // when that product is the dividend, and above the true quotient when its magnitude is larger.
+        // The quotient of two singles rounds to single correctly through double. When it is a single,
+        // it times the divisor is exact in double: the quotient is exact when that product is the
+        // dividend, and above the true quotient when its magnitude is larger.
+        if (low_bits(value) != 0) break;
         const f64 back = value * b;
         away = back == a ? 0 : (std::fabs(back) > std::fabs(a) ? -1 : 1);
-        if (!fits_single(value)) away = 0;  // the rounding to single below decides alone
         break;
       }
       // The residue a - value * b is exact; the quotient's error has its sign times b's.
@@ -180,6 +218,10 @@ template <Op op, bool single>
       const f64 exact_product = a * c;
       const f64 y = (op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
       const f64 sum = exact_product + y;
+      if (const u64 low = low_bits(sum); low != 0 && low != kSingleHalfway) {
+        value = sum;
+        break;
+      }
       const f64 z = sum - exact_product;
       const f64 residue = (exact_product - (sum - z)) + (y - z);
       if (sum == 0 && residue != 0) return false;
@@ -193,12 +235,22 @@ template <Op op, bool single>
     }
   }
   f64 result = value;
-  const f64 magnitude = std::fabs(single ? static_cast<f64>(static_cast<f32>(value)) : value);
-  if (magnitude != 0 && (magnitude < (single ? 0x1p-125 : 0x1p-1000) || magnitude > (single ? 0x1p126 : 0x1p1000))) {
-    return false;
+  if constexpr (single) {
+    // The rounded single must be zero (from an exact zero only) or lie in [2^-125, 2^127): no overflow,
+    // no tininess.
+    const f32 narrowed = static_cast<f32>(value);
+    const u32 bits = std::bit_cast<u32>(narrowed);
+    if ((bits << 1) == 0) {
+      if (value != 0 || away != 0) return false;
+    } else if (((bits >> 23) & 0xFF) - 2 >= 252) {
+      return false;
+    }
+    result = static_cast<f64>(narrowed);
+  } else {
+    const f64 magnitude = std::fabs(value);
+    if (magnitude != 0 && (magnitude < 0x1p-1000 || magnitude > 0x1p1000)) return false;
+    if (result == 0 && away != 0) return false;
   }
-  if (single) result = static_cast<f64>(static_cast<f32>(value));
-  if (result == 0 && (value != 0 || away != 0)) return false;
   u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
   if (result != value || away != 0) {
     fpscr |= kFpscrFi | kFpscrXx;
@@ -215,9 +267,19 @@ template <Op op, bool single>
 // `arithmetic` with the common case first, one function for each operation and precision. It stays out of
 // line: inlined into every floating-point instruction of a page, it slows the page's integer code.
 template <Op O, bool Single>
-[[gnu::noinline]] inline Result compute(CPUState* cpu, f64 a, f64 b, f64 c) {
+[[gnu::always_inline]] inline Result compute_inline(CPUState* cpu, f64 a, f64 b, f64 c) {
   if (f64 quick; fast_arithmetic<O, Single>(cpu, a, b, c, quick)) return {quick, true};
   return arithmetic(cpu, O, a, b, c, Single);
+}
+template <Op O, bool Single>
+[[gnu::noinline]] inline Result compute(CPUState* cpu, f64 a, f64 b, f64 c) {
+  return compute_inline<O, Single>(cpu, a, b, c);
+}
+// The form an environment asks for (see kInlineArithmetic).
+template <typename E, Op O, bool Single>
+[[gnu::always_inline]] inline Result compute_for(CPUState* cpu, f64 a, f64 b, f64 c) {
+  if constexpr (E::kInlineArithmetic) return compute_inline<O, Single>(cpu, a, b, c);
+  return compute<O, Single>(cpu, a, b, c);
 }
 
 }  // namespace sablon::runtime::fpu

@@ -56,8 +56,12 @@ template <typename T>
   if (offset + size > cpu->window_size[segment]) return nullptr;
   const u8* marks = cpu->window_code[segment];
   if ((marks[offset >> kGcnPageShift] | marks[(offset + size - 1) >> kGcnPageShift]) != 0) return nullptr;
-  // Any mirror of the reserved line (and, harmlessly, the same offset in the other block) goes slow.
-  if (cpu->reserve_valid && ((address ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0) return nullptr;
+  // A store whose first or last byte meets any mirror of the reserved line (and, harmlessly, the same
+  // offset in the other block) goes slow; an unaligned store may reach the line from the one before.
+  if (cpu->reserve_valid && (((address ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0 ||
+                             (((address + size - 1) ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0)) {
+    return nullptr;
+  }
   return cpu->window_base[segment] + offset;
 }
 

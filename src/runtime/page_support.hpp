@@ -12,11 +12,16 @@ namespace sablon::runtime {
 struct PageEnv {
   CPUState* s;
   u32 cia;
-  u64 cycles;  // before this instruction
+  u64 cycles;    // before this instruction
+  u64& retired;  // the page's count of instructions retired and not yet added
   [[gnu::always_inline]] void sync() const {
     s->cycles = cycles;
     s->pc = cia;
+    // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
+    gcn_native_retired_instructions += retired;
+    retired = 0;
   }
+  static constexpr bool kInlineArithmetic = false;
 };
 
 // Leaves the page at `pc`: stores it with the cycle count, adds the retired instructions and takes the

@@ -94,7 +94,7 @@ struct Emitter {
       return;
     }
     const u16 flags = w.flags;
-    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
+    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, r}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
                      w.bits));
     line("c += 1;");
     line("++r;");
@@ -304,7 +304,7 @@ GeneratedPage generate_zero_page(u32 page) {
       "  const u64 after = before + (1024 - offset / 4);\n"
       "  s->pc = 0x{2:08X}u;\n"
       "  s->cycles = after;\n"
-      "  if (after <= before) return;\n"
+      "  if (after <= before || gcn_native_chain_bindings == 0) return;\n"
       "  qz_native_chain_next(s);\n"
       "}}\n",
       name, page, page + kGcnPageSize);

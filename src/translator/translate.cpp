@@ -34,11 +34,22 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
   }
   const std::span<const HookSite> sites = hook_sites(hooks);
   std::vector<u32> pages = dol.code_pages();
+  // The System Menu's zero-filled pages take their own form whether or not a text section covers them;
+  // one that a section fills with anything but zeros is translated as it stands.
   std::vector<u32> zero_pages;
   if (hooks == HookSet::kMenu) {
     for (u32 k = 0; k < kMenuZeroPagesCount; ++k) {
       const u32 page = kMenuZeroPagesFirst + k * kGcnPageSize;
-      if (std::find(pages.begin(), pages.end(), page) == pages.end()) zero_pages.push_back(page);
+      const auto code = std::find(pages.begin(), pages.end(), page);
+      if (code == pages.end()) {
+        zero_pages.push_back(page);
+        continue;
+      }
+      const std::vector<u8> bytes = dol.loaded_bytes(file, page, kGcnPageSize);
+      if (std::all_of(bytes.begin(), bytes.end(), [](u8 b) { return b == 0; })) {
+        zero_pages.push_back(page);
+        pages.erase(code);
+      }
     }
   }
   const u32 total = static_cast<u32>(pages.size() + zero_pages.size());

@@ -2,6 +2,10 @@
 // as the guest left it, reports one statistics line, and refuses bad input with one sentence and status 2.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "ios/fs/wii_fs_record.hpp"
 #include "program_runner.hpp"
 #include "support/nand_profile.hpp"
 
@@ -98,6 +102,15 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
     std::ofstream out(blank, std::ios::binary);
     out << std::string(0x1000, '\0');
   }
+  // A managed profile whose metadata table is not one.
+  const auto damaged = folder.path() / "damaged";
+  std::filesystem::create_directories(damaged);
+  {
+    std::ofstream marker(damaged / std::string(nand::kProfileMarkerName), std::ios::binary);
+    marker << nand::kProfileMarker << "\n";
+    std::ofstream table(damaged / "fst.bin", std::ios::binary);
+    table << std::string(300, '\x5A');
+  }
   const auto key = folder.path() / "key.bin";
   {
     std::ofstream out(key, std::ios::binary);
@@ -114,7 +127,9 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
       {{(folder.path() / "missing.dol").string(), "10", "-", "0"}, "cannot read the program"},
       {{truncated.string(), "10", "-", "0"}, "short.dol is truncated"},
       {{guest_dol("kit_sample"), "10", "-", "0", (folder.path() / "nand").string(), "1", "1"},
-       "cannot mount the NAND profile"},
+       "cannot mount the NAND profile " + (folder.path() / "nand").string() + ": it is not a folder."},
+      {{guest_dol("kit_sample"), "10", "-", "0", damaged.string(), "1", "1"},
+       "cannot mount the NAND profile " + damaged.string() + ": its metadata table fst.bin is damaged."},
       {{guest_dol("kit_sample"), "10", "-", "0", truncated.string(), kept.string()}, "DSP ROM image"},
       {{guest_dol("kit_sample"), "10", "-", "0", "--disc", truncated.string(), kept.string()},
        "common key " + kept.string() + " must be 16 bytes, not 4"},
@@ -139,6 +154,13 @@ TEST(GameRun, RefusesBadInputWithOneSentenceAndStatusTwo) {
     EXPECT_NE(run.err.find(c.sentence), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "no statistics for a run that never started";
   }
+
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "nand")) << "a missing profile is not made";
+  std::error_code read_error;
+  EXPECT_EQ(platform::read_file(damaged / "fst.bin", read_error).value_or(std::vector<u8>{}),
+            std::vector<u8>(300, 0x5A))
+      << "a damaged table is left as it was";
+  EXPECT_FALSE(std::filesystem::exists(damaged / "tmp"));
 
   // A dump that cannot be written fails the run, after it ran, and harms nothing.
   const auto run =

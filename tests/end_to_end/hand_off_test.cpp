@@ -31,6 +31,9 @@ TEST(TitleHandOff, AnEsLaunchBootsTheLaunchedTitleInTheSameRun) {
   EXPECT_NE(run.out.find("{\"sablon_boot\":\"title\",\"title\":\"0001000153424c4e\"}"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("{\"sablon_launch\":\"title\",\"title\":\"0001000153424c4e\",\"ios\":80"), std::string::npos)
       << run.out << run.err;
+  // The statistics are the whole run's: the first title's three replies (open, ticket count, ticket views)
+  // and none of the second's, which makes no request.
+  EXPECT_NE(run.out.find("\"ios_replies\":3,"), std::string::npos) << run.out;
   const auto dump = read_dump(dump_path);
   const auto symbols = guest_symbols("e2e_second_title");
   EXPECT_EQ(dump_word(dump, symbols.at("second_title_mark")), 0x5EC0DD00u) << run.err;

@@ -48,6 +48,21 @@ TEST(RendererHost, TheFifoReachesTheRendererFieldsArePresentedAndClosingTheWindo
   EXPECT_EQ(dump_word(read_dump(dump), symbols.at("finish_seen")), 1u) << "the guest saw the finish event";
 }
 
+TEST(RendererHost, ARendererFailureEndsTheRunWithTheStopStatusAndItsDump) {
+  TemporaryFolder folder("renderer-failed");
+  const auto dump = folder.path() / "mem1.bin";
+  platform::ProcessOptions options;
+  options.environment = {{"STAND_IN_RENDERER_FAIL_AFTER", "2"}, {"SABLON_UNPACED", "1"}, {"MORVIK_RENDER_HIDDEN", "1"}};
+  const auto run = run_program({guest_dol("e2e_gx_finish"), "500000000", dump.string(), "0", "--gx", STAND_IN_RENDERER,
+                                (folder.path() / "data").string(), (folder.path() / "cache").string()},
+                               options);
+  EXPECT_EQ(run.status, 1) << "a failed renderer is no completed run: " << run.err;
+  EXPECT_NE(run.out.find("\"reason\":\"renderer-failed\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"status\":1"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the renderer failed"), std::string::npos) << run.err;
+  EXPECT_EQ(read_dump(dump).size(), 24u << 20);
+}
+
 TEST(RendererHost, ALibraryThatCannotServeEndsStartUpWithOneSentence) {
   TemporaryFolder folder("renderer-refused");
   struct Case {

@@ -2,10 +2,11 @@
 // the main, render, gui and frame tables, keeps a log of what the host asked of it in a file named by
 // STAND_IN_RENDERER_LOG, raises the pixel engine's finish event for every BP write of register 0x45 with 2
 // it finds at the start of a FIFO chunk (and for the five bytes of that write anywhere else), and asks for the window
-// to close after STAND_IN_RENDERER_CLOSE_AFTER presents; STAND_IN_RENDERER_FIFO names a file that receives
-// every FIFO byte. Built with STAND_IN_WITHOUT_GUI it lacks the gui table. It is
-// a library of the older kind that offers its presentation table only at version 1, and it logs every version it was
-// asked for.
+// to close after STAND_IN_RENDERER_CLOSE_AFTER presents (and reports itself failed after
+// STAND_IN_RENDERER_FAIL_AFTER). With STAND_IN_RENDERER_CLICK_AFTER its mouse lies over the picture, at
+// (0xB000, 0xA000) of 0xFFFF, and presses the left button after that many presents. STAND_IN_RENDERER_FIFO names a file
+// that receives every FIFO byte. Built with STAND_IN_WITHOUT_GUI it lacks the gui table. It is a library of the older
+// kind that offers its presentation table only at version 1, and it logs every version it was asked for.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,8 @@ std::string g_data_dir;
 unsigned long long g_fifo_bytes = 0;
 unsigned long long g_presents = 0;
 unsigned long long g_close_after = 0;
+unsigned long long g_fail_after = 0;
+const char* g_click_after = nullptr;
 unsigned long long g_tail = 0;
 unsigned long long g_finishes = 0;
 std::FILE* g_log = nullptr;
@@ -41,6 +44,8 @@ u32 start(const MorvikNativeGxConfig* config) {
   if (const char* path = std::getenv("STAND_IN_RENDERER_FIFO")) g_fifo_copy = std::fopen(path, "wb");
   if (const char* after = std::getenv("STAND_IN_RENDERER_CLOSE_AFTER"))
     g_close_after = std::strtoull(after, nullptr, 10);
+  if (const char* after = std::getenv("STAND_IN_RENDERER_FAIL_AFTER")) g_fail_after = std::strtoull(after, nullptr, 10);
+  g_click_after = std::getenv("STAND_IN_RENDERER_CLICK_AFTER");
   if (!config || config->version != kMorvikNativeGxConfigVersion || !config->bp_write || !config->resolve) return 0;
   g_config = *config;
   g_data_dir = config->data_dir ? config->data_dir : "";
@@ -78,6 +83,13 @@ void status(MorvikNativeGxStatus* out) {
   out->fifo_bytes = g_fifo_bytes;
   out->presents = g_presents;
   out->close_requested = g_close_after != 0 && g_presents >= g_close_after;
+  out->failed = g_fail_after != 0 && g_presents >= g_fail_after;
+  if (g_click_after) {
+    out->pointer_valid = 1;
+    out->pointer_x = 0xB000;
+    out->pointer_y = 0xA000;
+    if (g_presents >= std::strtoull(g_click_after, nullptr, 10)) out->pointer_buttons = kMorvikNativeGxPointerLeft;
+  }
 }
 
 u32 present(const u8* xfb, u32 width, u32 height, u32 stride) {

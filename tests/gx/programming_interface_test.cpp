@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -261,6 +262,72 @@ TEST_F(ProgrammingInterfaceTest, PixelCalls) {
   EXPECT_EQ(written_by([] { GXSetFieldMask(1, 0); }), bp_bytes({0x44000002}));
 }
 
+TEST_F(ProgrammingInterfaceTest, FogAndRangeWords) {
+  // near 1, far 2, start 0, end 1: A = 2, B = 2 (normalised to 1.0 with one halving, shift 2), C = 0;
+  // A is sent divided by 1 << 2, as 0.5's top twenty bits.
+  EXPECT_EQ(written_by([] { GXSetFog(1, 0, 1, 1, 2, GXColor{0x12, 0x34, 0x56, 0x78}); }),
+            bp_bytes({0xEE03F000, 0xEF80001E, 0xF0000002, 0xF1200000, 0xF2123456}));
+  // Equal near and far: A 0, B 0.5, shift 1.
+  EXPECT_EQ(written_by([] { GXSetFog(0, 0, 1, 5, 5, GXColor{}); }),
+            bp_bytes({0xEE000000, 0xEF40000F, 0xF0000001, 0xF1000000, 0xF2000000}));
+  const u16 table[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EXPECT_EQ(written_by([&] { GXSetFogRangeAdj(1, 100, table); }),
+            bp_bytes({0xE9002001, 0xEA004003, 0xEB006005, 0xEC008007, 0xED00A009, 0xE80005BA}));
+  // 2000 + 342 = 0x926: bit 10 becomes the enable flag, bit 11 stays; the table is not read when off.
+  const auto enabled = written_by([] { GXSetFogRangeAdj(1, 2000, std::array<u16, 10>{}.data()); });
+  EXPECT_EQ(std::vector<u8>(enabled.end() - 5, enabled.end()), bp_bytes({0xE8000D26}));
+  EXPECT_EQ(written_by([] { GXSetFogRangeAdj(0, 2000, nullptr); }), bp_bytes({0xE8000926}));
+}
+
+TEST_F(ProgrammingInterfaceTest, FieldModeWritesTheAspectWordAroundTheFieldModeRegister) {
+  GXSetFieldMode(0, 1);
+  EXPECT_TRUE(api::__gx->linePointSizeWord & (1u << 22));
+  api::__gx->bpWritePending = 0;
+  const auto words = written_by([] { GXSetFieldMode(1, 0); });
+  const u32 mask_word = api::__gx->indTexMapMaskWord;
+  EXPECT_EQ(words, bp_bytes({api::__gx->linePointSizeWord, mask_word, 0x68000001, mask_word}));
+  EXPECT_EQ(api::__gx->linePointSizeWord >> 24, 0x22u);
+  EXPECT_FALSE(api::__gx->linePointSizeWord & (1u << 22));
+  EXPECT_EQ(api::__gx->bpWritePending, 1u);  // set by the texture-state flushes
+}
+
+TEST_F(ProgrammingInterfaceTest, TevColourRegistersAlphaTestAndSwapBits) {
+  const GXColor c{0x11, 0x22, 0x33, 0x44};
+  EXPECT_EQ(written_by([&] { GXSetTevColor(1, c); }), bp_bytes({0xE2044011, 0xE3022033}));
+  EXPECT_EQ(written_by([&] { GXSetTevKColor(2, c); }), bp_bytes({0xE4844011, 0xE5822033}));
+  EXPECT_EQ(written_by([] { GXSetTevColorS10(3, GXColorS10{-1, 0x3FF, -1024, 5}); }),
+            bp_bytes({0xE60057FF, 0xE73FF400}));
+  EXPECT_EQ(written_by([] { GXSetAlphaCompare(4, 0x80, 2, 6, 0x7F); }), bp_bytes({0xF3B47F80}));
+  // The alpha inputs keep the swap selections in bits 0-3.
+  GXSetTevSwapMode(2, 1, 2);
+  EXPECT_EQ(written_by([] { GXSetTevAlphaIn(2, 1, 2, 3, 4); }), bp_bytes({0xC5000000u | 0x29C9}));
+  EXPECT_EQ(written_by([] { GXSetNumTevStages(1); }).size(), 0u);
+}
+
+TEST_F(ProgrammingInterfaceTest, TwoMatrixBumpWritesThreeStages) {
+  EXPECT_EQ(written_by([] { GXSetTevIndBumpST(3, 2, 1); }), bp_bytes({0x1306CA72, 0x1416D272, 0x15100002}));
+  GXSetIndTexCoordScale(2, 5, 6);
+  const u32 scale1 = api::__gx->indScaleWord1;
+  EXPECT_EQ(scale1 & 0xFF, 0x65u);
+  EXPECT_EQ(written_by([] { GXSetIndTexCoordScale(4, 1, 1); }), bp_bytes({scale1}));
+}
+
+TEST_F(ProgrammingInterfaceTest, ManualTexCoordScalesAndTheirBits) {
+  EXPECT_EQ(written_by([] { GXSetTexCoordScaleManually(2, 1, 64, 32); }), bp_bytes({0x3400003F, 0x3500001F}));
+  EXPECT_EQ(written_by([] { GXSetTexCoordCylWrap(2, 1, 0); }), bp_bytes({0x3402003F, 0x3500001F}));
+  // A coordinate the setup unit scales itself keeps the bits in the mirror and writes nothing.
+  EXPECT_EQ(written_by([] { GXSetTexCoordBias(3, 1, 1); }).size(), 0u);
+  EXPECT_EQ(api::__gx->texCoordScaleWordsT[3], 0x37010000u);
+  EXPECT_EQ(written_by([] { GXSetTexCoordScaleManually(2, 0, 64, 32); }).size(), 0u);
+  EXPECT_EQ(api::__gx->manualScaleMask, 0u);
+
+  GXTexObj_ empty;
+  GXInitTexObjCI(&empty, 0, 0, 0, GX_TF_C4, 0, 0, 1, 4);
+  EXPECT_EQ(empty.mode1, 0xF000u);  // the highest set bit of 0 is -1: LOD -16 as a byte
+  EXPECT_EQ(empty.flags, 1u);
+  EXPECT_EQ(empty.tlutSlot, 4u);
+}
+
 TEST_F(ProgrammingInterfaceTest, FogRoundTripsThroughTheDecoder) {
   GXSetFog(4, 10, 100, 1, 1000, GXColor{255, 128, 0, 0});
   fifo::drain();
@@ -366,6 +433,16 @@ TEST_F(ProgrammingInterfaceTest, TransformCalls) {
   EXPECT_EQ(header(written_by([&] { GXLoadTexMtxImm(identity, 60, 0); })), 11u << 16 | 0xF0);
   EXPECT_EQ(header(written_by([&] { GXLoadTexMtxImm(identity, 125, 1); })), 7u << 16 | 0x5F4);
   EXPECT_EQ(header(written_by([&] { GXLoadNrmMtxImm(identity, 3); })), 8u << 16 | 0x409);
+  f32 m[4][4] = {};
+  for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = static_cast<f32>(i + 1);
+  // Seven words from 0x1020: m00, m02, m11, m12, m22, m23 and the type word.
+  GxStream perspective;
+  perspective.u8(0x10).u32(6u << 16 | 0x1020).f32(1).f32(3).f32(6).f32(7).f32(11).f32(12).u32(2);
+  EXPECT_EQ(written_by([&] { GXSetProjection(m, 2); }), perspective.bytes());
+  const f32 ortho[7] = {-0.0f, 1, 2, 3, 4, 5, 6};
+  GxStream orthographic;
+  orthographic.u8(0x10).u32(6u << 16 | 0x1020).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).u32(0);
+  EXPECT_EQ(written_by([&] { GXSetProjectionv(ortho); }), orthographic.bytes());
   const f32 pm[7] = {0, 1, 0, 1, 0, -1, 0};
   const f32 vp[6] = {0, 0, 640, 480, 0, 1};
   const f32 eye_minus_one[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -1}};
@@ -388,6 +465,22 @@ TEST_F(ProgrammingInterfaceTest, LightingCalls) {
     const f32 cr = std::cos(30 * 3.1415927f / 180);
     EXPECT_NEAR(light.a0 + light.a1 * cr + light.a2 * cr * cr, 0.0f, 1e-3f) << fn;
   }
+  for (auto [cutoff, fn] : {std::pair{0.0f, 2u}, {30.0f, 7u}, {30.0f, 0u}}) {
+    GXInitLightSpot(&light, cutoff, fn);
+    EXPECT_EQ((std::array{light.a0, light.a1, light.a2}), (std::array{1.0f, 0.0f, 0.0f})) << cutoff << " " << fn;
+  }
+  GXInitLightDistAttn(&light, 10, 0.5f, 2);
+  EXPECT_FLOAT_EQ(light.k1, 0.05f);
+  EXPECT_FLOAT_EQ(light.k2, 0.005f);
+  GXInitLightDistAttn(&light, 10, 0.5f, 3);
+  EXPECT_EQ(light.k1, 0.0f);
+  EXPECT_FLOAT_EQ(light.k2, 0.01f);
+  GXInitSpecularDir(&light, 0, 0, -1);
+  EXPECT_EQ((std::array{light.nx, light.ny, light.nz, light.pz}), (std::array{0.0f, 0.0f, 1.0f, 1048576.0f}));
+  GxStream ambient;
+  ambient.xf(0x100B, {0x01020304});
+  EXPECT_EQ(written_by([] { GXSetChanAmbColor(GX_ALPHA1, GXColor{1, 2, 3, 4}); }), ambient.bytes());
+  EXPECT_EQ(api::__gx->ambientColorWords[1], 0x01020304u);
   GXInitLightDistAttn(&light, 100, 0.5f, 1);
   EXPECT_FLOAT_EQ(light.k1, 0.01f);
   GXInitLightDistAttn(&light, 100, 1.0f, 1);

@@ -41,6 +41,52 @@ TEST_F(AudioTest, TheEngineGreetsThroughTheMailboxRegisters) {
   EXPECT_EQ(read16(kDsp + kDspMailToCpuHigh) & 0x8000, 0) << "taken by the low read";
 }
 
+TEST_F(AudioTest, TheEngineRunsASixthOfTheProcessorsCyclesWhateverTheSlices) {
+  struct Case {
+    u64 step;  // processor cycles between ticks
+    u32 ticks;
+    u64 dsp_cycles;
+  };
+  for (const Case c : {Case{5, 6, 5}, Case{7, 6, 7}, Case{1, 12, 2}, Case{600, 1, 100}}) {
+    gcn_dsp_stop(machine());
+    ASSERT_TRUE(gcn_dsp_start(machine(), nullptr, 0, nullptr, 0));
+    const u64 from = machine()->dsp.dsp_cycles;
+    for (u32 i = 0; i < c.ticks; ++i) {
+      cpu()->cycles += c.step;
+      ASSERT_TRUE(gcn_dsp_tick(machine(), cpu()->cycles));
+    }
+    EXPECT_EQ(machine()->dsp.dsp_cycles - from, c.dsp_cycles) << c.ticks << " ticks of " << c.step;
+  }
+}
+
+TEST_F(AudioTest, TheEnginesDmaStaysInGuestRamAndBreaksTheReservationOfALineItWrites) {
+  const DspEngineHostContext host = gcn_dsp_host_context(machine(), nullptr, 0, nullptr, 0);
+  struct Range {
+    u32 address;
+    u32 length;
+    bool inside;
+  };
+  for (const Range r : {Range{0x017FFFF0, 16, true}, Range{0x017FFFF0, 17, false}, Range{0x10000000, 64u << 20, true},
+                        Range{0x13FFFFFF, 2, false}, Range{0x80000000, 4, false}, Range{0xFFFFFFF0, 32, false}}) {
+    EXPECT_EQ(host.prepare(host.host, r.address, r.length, true), r.inside) << std::hex << r.address;
+    EXPECT_EQ(host.written(host.host, r.address, r.length), r.inside) << std::hex << r.address;
+  }
+  struct Write {
+    u32 reserved;  // the lwarx's effective address
+    u32 address;   // the DSP's physical store
+    u32 length;
+    bool kept;
+  };
+  for (const Write w : {Write{0x80001024, 0x00001000, 0x20, true}, Write{0x80001024, 0x0000103F, 1, false},
+                        Write{0xC0001024, 0x00001020, 4, false}, Write{0x90000040, 0x10000000, 0x40, true},
+                        Write{0x90000040, 0x10000020, 0x40, false}}) {
+    cpu()->reserve_valid = 1;
+    cpu()->reserve_address = w.reserved & ~31u;
+    ASSERT_TRUE(host.written(host.host, w.address, w.length));
+    EXPECT_EQ(cpu()->reserve_valid, w.kept ? 1 : 0) << std::hex << w.reserved << " " << w.address;
+  }
+}
+
 TEST_F(AudioTest, AramDmaMovesBytesBothWaysAndInterrupts) {
   write32(0xCC003004, kPiCauseDsp);
   for (u32 i = 0; i < 64; i += 4) write32(0x80100000 + i, 0xA0000000 + i);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -5,12 +6,16 @@
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/offscreen.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/frame/staging.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "renderer/orlith/gx/enums.hpp"
+#include "renderer/orlith/textures/conversion_entries.hpp"
+#include "renderer/orlith/textures/copy_conversion.hpp"
 
 namespace orlith_test {
 namespace {
@@ -25,13 +30,6 @@ struct Rgba {
 std::uint8_t to_byte(float value) { return static_cast<std::uint8_t>(std::lround(value * 255.0f)); }
 
 Rgba to_rgba(const std::array<float, 4>& c) { return {to_byte(c[0]), to_byte(c[1]), to_byte(c[2]), to_byte(c[3])}; }
-
-// A present callback of the library's kind: submit the frame, present nothing.
-void submit_only(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-  gfx::after_submit();
-}
 
 std::vector<Rgba> read_efb() {
   gfx::gpu_synchronize();
@@ -64,7 +62,7 @@ TEST_F(FrameTest, PartialClearsWriteOnlyTheirChannels) {
       ASSERT_TRUE(gfx::begin_frame(false));
       gfx::resolve_pass(nullptr, {0, 0, 640, 528}, c.colour, c.alpha, false, second, 0, gfx::kGxTfRgba8);
       gfx::finish();
-      gfx::end_frame(submit_only);
+      gfx::end_frame(submit_frame);
       wait_for_pipelines();
     }
     const Rgba a = to_rgba(first), b = to_rgba(second);
@@ -91,7 +89,7 @@ TEST_F(FrameTest, ResolveCopiesTheRectangleIntoATexture) {
   // The copy is taken before the next pass clears the EFB to black.
   gfx::resolve_pass(target, {100, 50, 64, 32}, true, true, true, {0, 0, 0, 1}, 1, gfx::kGxTfRgba8);
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
   const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
   ASSERT_EQ(copy.size(), 64u * 32u * 4u);
@@ -114,7 +112,7 @@ TEST_F(FrameTest, ASegmentedFrameEqualsTheUnsegmentedOne) {
     }
     gfx::resolve_pass(nullptr, {0, 0, 640, 528}, true, false, false, {1, 1, 0, 0}, 0, gfx::kGxTfRgba8);
     gfx::finish();
-    gfx::end_frame(submit_only);
+    gfx::end_frame(submit_frame);
     return read_efb();
   };
   record(false);
@@ -126,16 +124,64 @@ TEST_F(FrameTest, ASegmentedFrameEqualsTheUnsegmentedOne) {
   EXPECT_TRUE(plain == segmented);
 }
 
+TEST_F(FrameTest, ScissorsAndRegionClearsReachingPastThePassAreCutToIt) {
+  clear_color = {0, 0, 0, 1};
+  const wgpu::RenderPipeline region_clear = colour_clear_pipeline();
+  ASSERT_TRUE(gfx::begin_frame(false));
+  const gfx::ClipRect past_the_edge{600, 0, 100, 528};  // x 600 and width 100 on a 640-wide pass
+  gfx::set_scissor(past_the_edge);
+  gfx::machine_copy_clear(region_clear, past_the_edge, {1, 1, 1, 1}, 0);
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  const std::vector<Rgba> efb = read_efb();
+  ASSERT_EQ(efb.size(), 640u * 528u);
+  EXPECT_EQ(efb[599], (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(efb[600], (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(efb[528 * 640 - 1], (Rgba{255, 255, 255, 255}));
+}
+
+TEST_F(FrameTest, RasterTargetsOfTwiceTheSizeGetTheEfbPassAgainAtTwiceTheScale) {
+  const auto target = [](wgpu::TextureFormat format, wgpu::TextureUsage usage) {
+    orlith::webgpu::TextureWithSampler t;
+    const wgpu::TextureDescriptor descriptor{.usage = usage, .size = {1280, 1056, 1}, .format = format};
+    t.texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
+    t.view = t.texture.CreateView();
+    t.size = descriptor.size;
+    t.format = format;
+    return t;
+  };
+  const orlith::webgpu::TextureWithSampler colour =
+      target(orlith::webgpu::g_frameBuffer.format, wgpu::TextureUsage::RenderAttachment | wgpu::TextureUsage::CopySrc);
+  const orlith::webgpu::TextureWithSampler depth =
+      target(orlith::webgpu::g_graphicsConfig.depthFormat, wgpu::TextureUsage::RenderAttachment);
+  gfx::gpu_synchronize();
+  gfx::machine_raster_targets(colour, colour, depth, 2);
+  record_white_rectangle({600, 0, 40, 528});
+  gfx::machine_raster_targets({}, {}, {}, 1);
+  const std::vector<std::uint8_t> raster = gfx::read_texture_rgba8(colour.texture, colour.size, colour.format);
+  ASSERT_EQ(raster.size(), 1280u * 1056u * 4u);
+  const auto at = [&](std::size_t x, std::size_t y) {
+    const std::uint8_t* p = &raster[(y * 1280 + x) * 4];
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(at(1199, 0), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(at(1200, 0), (Rgba{255, 255, 255, 255})) << "the region clear is scaled once";
+  EXPECT_EQ(at(1279, 1055), (Rgba{255, 255, 255, 255}));
+  const std::vector<Rgba> efb = read_efb();
+  EXPECT_EQ(efb[599], (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(efb[600], (Rgba{255, 255, 255, 255}));
+}
+
 TEST_F(FrameTest, EndingOrSegmentingWithNothingRecordingDoesNothing) {
   EXPECT_EQ(gfx::current_frame_id(), 0u);
-  gfx::end_frame(submit_only);  // the stop after a refused frame
+  gfx::end_frame(submit_frame);  // the stop after a refused frame
   EXPECT_FALSE(gfx::segment_frame());
   EXPECT_EQ(gfx::push_uniform("x", 1), gfx::Range{});
   EXPECT_FALSE(gfx::staging_has_capacity(0, 0, 0, 0, 0));
   ASSERT_TRUE(gfx::begin_frame(false));
   EXPECT_NE(gfx::current_frame_id(), 0u);
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
 }
 
@@ -152,7 +198,7 @@ TEST_F(FrameTest, StagingPushesAlignAsTheirAreasRequire) {
   const std::array<std::uint8_t, 3 * 300> rows{};
   EXPECT_EQ(gfx::push_texture_data(rows.data(), 300, 3), (gfx::Range{0, 1536}));
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
   // The frame's statistics: draws, merged draws, then staged vertex, uniform, index, storage and texel bytes.
   const auto* stats = static_cast<const std::uint32_t*>(orlith_get_stats());
@@ -160,6 +206,68 @@ TEST_F(FrameTest, StagingPushesAlignAsTheirAreasRequire) {
   EXPECT_EQ(stats[4], 24u);
   EXPECT_EQ(stats[5], gfx::align_uniform(100) + 16 + gfx::kUniformBindingWindow);  // finish keeps a binding window
   EXPECT_EQ(stats[8], 1536u);
+}
+
+// With the texture unit's EFB-copy conversions, as the library starts them.
+class DepthCopyTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    more_neighbours = gfx::install_texture_entries;
+    FrameTest::SetUp();
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    more_neighbours = nullptr;
+  }
+  // A copy target as the texture unit makes them for conversion passes.
+  static gfx::TextureHandle copy_target(std::uint32_t width, std::uint32_t height) {
+    auto target = std::make_shared<gfx::TextureRef>();
+    const wgpu::TextureDescriptor descriptor{.usage = wgpu::TextureUsage::CopySrc | wgpu::TextureUsage::TextureBinding |
+                                                      wgpu::TextureUsage::RenderAttachment,
+                                             .size = {width, height, 1},
+                                             .format = wgpu::TextureFormat::RGBA8Unorm};
+    target->texture = orlith::webgpu::g_device.CreateTexture(&descriptor);
+    target->view = target->attachmentView = target->texture.CreateView();
+    target->size = descriptor.size;
+    target->format = descriptor.format;
+    return target;
+  }
+};
+
+TEST_F(DepthCopyTest, AnOffscreenPassCopiesItsDepth) {
+  const gfx::TextureHandle target = copy_target(64, 32);
+  ASSERT_TRUE(gfx::begin_frame(false));
+  gfx::begin_offscreen(64, 32);  // clears depth to 0: GX depth 0xFFFFFF
+  gfx::resolve_pass(target, {0, 0, 64, 32}, false, false, false, {0, 0, 0, 0}, 0, GX_TF_Z16);
+  gfx::end_offscreen();
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  gfx::gpu_synchronize();
+  const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
+  ASSERT_EQ(copy.size(), 64u * 32u * 4u);
+  // Z16 holds the depth's high byte in red, green and blue and its middle byte in alpha.
+  EXPECT_TRUE(std::all_of(copy.begin(), copy.end(), [](std::uint8_t b) { return b == 255; }));
+}
+
+TEST_F(DepthCopyTest, WithoutCoreFeaturesAnUnscaledDepthCopyWritesNothing) {
+  // The conversions of a device without the core feature set have no depth pipelines.
+  const auto use_core_features = [](bool on) {
+    gfx::gpu_synchronize();
+    orlith::webgpu::g_hasCoreFeatures = on;
+    gfx::tex_copy_conv::shutdown();
+    gfx::tex_copy_conv::initialize();
+  };
+  use_core_features(false);
+  clear_color = {0.2f, 0.4f, 0.6f, 1};
+  const gfx::TextureHandle target = copy_target(64, 32);
+  ASSERT_TRUE(gfx::begin_frame(false));
+  gfx::resolve_pass(target, {0, 0, 64, 32}, false, false, false, {0, 0, 0, 0}, 0, GX_TF_Z16);
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  use_core_features(true);
+  const std::vector<std::uint8_t> copy = gfx::read_texture_rgba8(target);
+  ASSERT_EQ(copy.size(), 64u * 32u * 4u);
+  EXPECT_TRUE(std::all_of(copy.begin(), copy.end(), [](std::uint8_t b) { return b == 0; })) << "colour was copied";
 }
 
 }  // namespace

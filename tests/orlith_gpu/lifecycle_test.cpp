@@ -14,11 +14,6 @@ namespace {
 
 namespace gfx = orlith::gfx;
 
-void submit(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-}
-
 std::size_t thread_count() {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
@@ -32,13 +27,30 @@ TEST_F(PlatformTest, StoppingWithFramesInFlightAndStartingAgainLeavesNoThreadBeh
     for (int frame = 0; frame < 2; ++frame) {
       ASSERT_TRUE(gfx::begin_frame(false));
       gfx::finish();
-      gfx::end_frame(submit);  // still queued when the stop begins
+      gfx::end_frame(submit_frame);  // still queued when the stop begins
     }
     TearDown();
     SetUp();
     present_frames(1);
   }
   EXPECT_EQ(thread_count(), threads);
+}
+
+TEST_F(PlatformTest, AStartAfterAStopCountsGameFramesAfreshAndPacketIdsOnward) {
+  ASSERT_TRUE(gfx::begin_frame(false));
+  const std::uint64_t id = gfx::current_frame_id();
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  EXPECT_EQ(gfx::current_frame(), 1u);
+  TearDown();
+  EXPECT_EQ(gfx::current_frame(), 0xFFFFFFFFu);
+  SetUp();
+  EXPECT_EQ(gfx::current_frame(), 0u);
+  ASSERT_TRUE(gfx::begin_frame(false));
+  EXPECT_EQ(gfx::current_frame_id(), id + 1);
+  gfx::finish();
+  gfx::end_frame(submit_frame);
+  gfx::gpu_synchronize();
 }
 
 TEST_F(PlatformTest, ABackendThatFailsAfterAnotherGotFurtherReportsItsOwnFailure) {
@@ -62,7 +74,7 @@ TEST_F(PlatformTest, AResolveWithoutUniformRoomContinuesTheFrameInANewSegment) {
   EXPECT_NE(gfx::current_frame_id(), before) << "the frame went on in a fresh packet";
   EXPECT_TRUE(gfx::staging_has_capacity(0, 0, 0x10000, 0, 0));
   gfx::finish();
-  gfx::end_frame(submit);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
 }
 

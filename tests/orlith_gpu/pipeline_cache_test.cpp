@@ -17,16 +17,11 @@ namespace {
 
 namespace gfx = orlith::gfx;
 
-void submit_only(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-}
-
 void record_partial_clear() {
   ASSERT_TRUE(gfx::begin_frame(false));
   gfx::resolve_pass(nullptr, {0, 0, 640, 528}, true, false, false, {1, 0, 0, 1}, 0, gfx::kGxTfRgba8);
   gfx::finish();
-  gfx::end_frame(submit_only);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
 }
 

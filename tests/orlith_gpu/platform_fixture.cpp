@@ -9,13 +9,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "renderer/orlith/effects/clear.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/recording.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
 
 namespace orlith_test {
 
 std::array<float, 4> PlatformTest::clear_color{0, 0, 0, 1};
 std::string PlatformTest::seed_dir;
 OrlithBackend PlatformTest::backend = kOrlithBackendVulkan;
+void (*PlatformTest::more_neighbours)(orlith::gfx::Neighbours&) = nullptr;
 
 namespace {
 
@@ -33,6 +37,18 @@ std::string make_cache_folder() {
 }
 
 }  // namespace
+
+void submit_frame(wgpu::CommandEncoder& encoder) {
+  const wgpu::CommandBuffer commands = encoder.Finish();
+  orlith::webgpu::g_queue.Submit(1, &commands);
+  orlith::gfx::after_submit();
+}
+
+wgpu::RenderPipeline colour_clear_pipeline() {
+  orlith::gfx::clear::PipelineConfig config;
+  config.depthWrite = false;
+  return orlith::gfx::clear::create_pipeline(config);
+}
 
 Screenshot capture_window(SDL_Window* window) {
   const SDL_PropertiesID props = SDL_GetWindowProperties(window);
@@ -71,6 +87,7 @@ void PlatformTest::SetUp() {
   if (g_cacheFolder.empty()) g_cacheFolder = make_cache_folder();
   orlith::gfx::Neighbours neighbours;
   neighbours.gx_frame_state = test_gx_state;
+  if (more_neighbours != nullptr) more_neighbours(neighbours);
   orlith::gfx::install_neighbours(neighbours);
   OrlithStartConfig config{};
   config.appName = "OrlithTest";
@@ -94,6 +111,15 @@ void PlatformTest::present_frame() {
   orlith_update();
   ASSERT_TRUE(orlith_begin_frame());
   orlith_end_frame();
+}
+
+void PlatformTest::record_white_rectangle(const orlith::gfx::ClipRect& rect) {
+  clear_color = {0, 0, 0, 1};
+  ASSERT_TRUE(orlith::gfx::begin_frame(false));
+  orlith::gfx::machine_copy_clear(colour_clear_pipeline(), rect, {1, 1, 1, 1}, 0);
+  orlith::gfx::finish();
+  orlith::gfx::end_frame(submit_frame);
+  orlith::gfx::gpu_synchronize();
 }
 
 void PlatformTest::present_frames(int count) {

@@ -26,6 +26,12 @@ struct Screenshot {
   Pixel at(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// A present callback of the library's kind: submits the frame and follows the submission, presents nothing.
+void submit_frame(wgpu::CommandEncoder& encoder);
+
+// The clear pipeline a region clear of colour and alpha uses, as the GPU bridge builds it.
+wgpu::RenderPipeline colour_clear_pipeline();
+
 // Captures the window's current contents with an outside tool, as a person would see them.
 Screenshot capture_window(SDL_Window* window);
 
@@ -40,6 +46,8 @@ class PlatformTest : public ::testing::Test {
   static std::array<float, 4> clear_color;
   static std::string seed_dir;  // empty: the executable's folder
   static OrlithBackend backend;
+  // Adds entries to the frame core's neighbours the fixture installs; null: the GX clear colour only.
+  static void (*more_neighbours)(orlith::gfx::Neighbours&);
 
  protected:
   void SetUp() override;
@@ -47,6 +55,8 @@ class PlatformTest : public ::testing::Test {
   // Records and presents one frame whose EFB is cleared to clear_color.
   void present_frame();
   void present_frames(int count);
+  // Records one frame whose EFB is black but for a region clear of the rectangle to white, and waits for it.
+  void record_white_rectangle(const orlith::gfx::ClipRect& rect);
   static std::string cache_folder();
 
   OrlithStartInfo info_{};

@@ -18,11 +18,6 @@ namespace {
 namespace gfx = orlith::gfx;
 namespace fx = orlith::gfx::post_fx;
 
-void submit(wgpu::CommandEncoder& encoder) {
-  const wgpu::CommandBuffer commands = encoder.Finish();
-  orlith::webgpu::g_queue.Submit(1, &commands);
-}
-
 // One frame whose EFB holds the clear colour, resolved whole into a texture after the post effects ran.
 std::vector<std::uint8_t> frame_through_effects() {
   auto target = std::make_shared<gfx::TextureRef>();
@@ -36,7 +31,7 @@ std::vector<std::uint8_t> frame_through_effects() {
   EXPECT_TRUE(gfx::begin_frame(false));
   gfx::resolve_pass(target, {0, 0, 640, 528}, false, false, false, {0, 0, 0, 0}, 0, gfx::kGxTfRgba8);
   gfx::finish();
-  gfx::end_frame(submit);
+  gfx::end_frame(submit_frame);
   gfx::gpu_synchronize();
   return gfx::read_texture_rgba8(target);
 }

@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +98,51 @@ TEST_F(RenderWorker, RegistersItsThreadForCpuAccounting) {
   worker::synchronize();
   EXPECT_GE(orlith::gfx::thread_cpu::cpu_us(orlith::gfx::thread_cpu::RenderThread), 20'000u);
   EXPECT_EQ(orlith::gfx::thread_cpu::cpu_us(3), 0u);
+}
+
+// Runs one item of `ms` milliseconds on a worker started in a child process, with the variable set there.
+void run_item_in_fresh_worker(const char* name, const char* value, int ms) {
+  if (value != nullptr) setenv(name, value, 1);
+  worker::initialize();
+  worker::enqueue_work([ms] { std::this_thread::sleep_for(std::chrono::milliseconds{ms}); });
+  worker::shutdown();
+  std::exit(0);
+}
+
+TEST(RenderWorkerDiagnostics, SlowItemsAreReportedFromTheConfiguredThreshold) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the threshold is read once per process
+  struct Case {
+    const char* value;
+    int ms;
+    bool reported;
+  };
+  const Case cases[] = {{nullptr, 61, true}, {"5", 6, true}, {"0", 6, false}, {"-3", 6, false}, {"soon", 6, false}};
+  for (const Case& c : cases) {
+    const char* expected = c.reported ? "\\[render-slow\\] ms=[0-9]+ item=sync frame=0 pass=0" : "^$";
+    EXPECT_EXIT(run_item_in_fresh_worker("TAZEL_RENDER_SLOW_MS", c.value, c.ms), ::testing::ExitedWithCode(0), expected)
+        << (c.value != nullptr ? c.value : "unset");
+  }
+}
+
+TEST(RenderWorkerDiagnostics, TheTimingTraceIsANewFileOfOneRowPerItemWithWork) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // each worker start reads the variable again; the child shares the path
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("worker-times-" + std::to_string(stamp))).string();
+  EXPECT_EXIT(run_item_in_fresh_worker("MORVIK_RENDER_WORKER_TIMES", path.c_str(), 1), ::testing::ExitedWithCode(0),
+              "^$");
+  std::string trace;
+  {
+    std::ifstream in{path};
+    trace.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_TRUE(trace.starts_with("phase,item_type,frame_id,pass_index,begin_ns,end_ns\n")) << trace.substr(0, 80);
+  EXPECT_NE(trace.find("\nwork,3,0,0,"), std::string::npos) << "the item's row";
+  EXPECT_EXIT(run_item_in_fresh_worker("MORVIK_RENDER_WORKER_TIMES", path.c_str(), 1), ::testing::ExitedWithCode(0),
+              "\\[render-worker-times\\] could not create trace");
+  std::ifstream again{path};
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), trace) << "an existing file is left untouched";
+  std::filesystem::remove(path);
 }
 
 TEST(FrameSlotPool, HandsOutLowestFirstAndIgnoresForeignSlots) {

@@ -74,6 +74,24 @@ TEST_F(Dispatch, MalformedModulesAreRefused) {
   EXPECT_TRUE(wii_native_call(&cpu)) << "the installed module stays";
 }
 
+// A page whose gate hook ends the slice (deadline = now) and answers non-zero, changing nothing else.
+void page_that_ends_the_slice(CPUState* cpu) {
+  ++g_calls;
+  cpu->deadline = cpu->cycles;
+}
+
+TEST_F(Dispatch, AHookThatEndsTheSliceLeavesItsInstructionForTheNextEntry) {
+  variants[0].function = page_that_ends_the_slice;
+  ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+  cpu.cycles = 100;
+  cpu.deadline = 1000;
+  EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline);
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(cpu.pc, kPage) << "the hooked word was not interpreted";
+  EXPECT_EQ(cpu.cycles, 100u);
+  EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 0u);
+}
+
 u32 g_hook_pcs[4];
 int g_hook_count = 0;
 u32 hook(CPUState* cpu, u32 pc) {

@@ -1,4 +1,5 @@
 #include <bit>
+#include <cmath>
 #include <random>
 
 #include "guest_fixture.hpp"
@@ -26,6 +27,17 @@ TEST_F(FloatingPoint, SingleProductsRoundFrcTo24BitsFirst) {
   EXPECT_EQ(f(3), 0x3FF0000000000000u);
   EXPECT_EQ(f1(3), 0x3FF0000000000000u) << "single results fill both halves";
   EXPECT_EQ(f(4), 0x3FF0000020000000u);
+}
+
+TEST_F(FloatingPoint, FusedSingleResultsJustPastHalfwayRoundUp) {
+  put(0x80007000, 0x3FF0010000000000);  // 1 + 2^-12
+  put(0x80007008, 0x3E6FFE0020000000);  // 2^-24 (1 - 2^-12 + 2^-24), a single
+  put(0x80007010, 0x3FF0000000000000);  // 1
+  run_program("  lis 3,0x8000\n  lfd 1,0x7000(3)\n  lfd 2,0x7008(3)\n  lfd 3,0x7010(3)\n  fmadds 4,1,2,3\n  mffs 10\n");
+  // The product is 2^-24 + 2^-60: the sum lies just above halfway between 1 and 1 + 2^-23 and rounds up.
+  // Rounded to double first it would land on the tie itself and round to even, 1.
+  EXPECT_EQ(f(4), 0x3FF0000020000000u);
+  EXPECT_EQ(static_cast<u32>(f(10)) & (kFpscrFr | kFpscrFi), kFpscrFr | kFpscrFi);
 }
 
 TEST_F(FloatingPoint, NegatedFusedResultsRoundBeforeTheNegation) {
@@ -150,24 +162,72 @@ namespace sablon::testing {
 namespace {
 
 // The quick path for ordinary operands must give what the general path gives; the general path is
-// forced by the non-IEEE bit, which changes nothing for results in the normal range.
+// forced by the inexact-enable bit, which changes no result and no bit compared here (only FEX).
 TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
   using runtime::fpu::Op;
   std::mt19937 random(7);
-  std::uniform_real_distribution<float> operand(-1000.0f, 1000.0f);
+  std::uniform_real_distribution<float> uniform(-1000.0f, 1000.0f);
+  // Besides uniform values: short mantissas (exact results, sums and products that land on a single or
+  // halfway between two), and any exponent of the single range (results near its ends).
+  const auto operand = [&](int kind) -> f64 {
+    const f32 sign = random() % 2 ? -1.0f : 1.0f;
+    switch (kind) {
+      case 0: return uniform(random);
+      case 1: {
+        const u32 bits = 1 + random() % 24;
+        return sign * std::ldexp(static_cast<f32>((random() & ((1u << bits) - 1)) | (1u << (bits - 1))),
+                                 static_cast<int>(random() % 16) - 8 - static_cast<int>(bits));
+      }
+      default:
+        return sign * std::ldexp(1.0f + static_cast<f32>(random() & 0x7FFFFF) * 0x1p-23f,
+                                 static_cast<int>(random() % 252) - 125);
+    }
+  };
   const Op ops[] = {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv, Op::kMulAdd, Op::kMulSub, Op::kNegMulAdd, Op::kNegMulSub};
-  for (int n = 0; n < 20000; ++n) {
+  for (int n = 0; n < 300000; ++n) {
     const Op op = ops[n % std::size(ops)];
     const bool single = (n / std::size(ops)) % 2 == 0;
-    f64 a = operand(random), b = operand(random), c = operand(random);
+    const int kind = (n / (2 * std::size(ops))) % 3;
+    f64 a = operand(kind), b = operand(kind), c = operand(kind);
     if (!single) a *= 1.0000001, b *= 0.9999999;
     CPUState quick{};
     CPUState general{};
-    general.fpscr = kFpscrNi;
+    general.fpscr = kFpscrXe;
     const auto r1 = runtime::fpu::arithmetic(&quick, op, a, b, c, single);
     const auto r2 = runtime::fpu::arithmetic(&general, op, a, b, c, single);
     ASSERT_EQ(std::bit_cast<u64>(r1.value), std::bit_cast<u64>(r2.value)) << n;
-    ASSERT_EQ(quick.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx), general.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx)) << n;
+    constexpr u32 kCompared = kFpscrFi | kFpscrFr | kFpscrXx | kFpscrOx | kFpscrUx;
+    ASSERT_EQ(quick.fpscr & kCompared, general.fpscr & kCompared) << n << " " << a << " " << b << " " << c;
+  }
+}
+
+}  // namespace
+}  // namespace sablon::testing
+
+namespace sablon::testing {
+namespace {
+
+// The helpers host code calls: first halves only, FPSCR updated as by the instructions.
+TEST(FloatingPointHelpers, SingleProductAndRoundingWorkOnTheFirstHalves) {
+  CPUState cpu{};
+  cpu.fpr[1] = {1.0, 7.0};
+  cpu.fpr[2] = {std::bit_cast<f64>(0x3FF0000010400000ull), 7.0};  // 1 + 2^-24 + 2^-30
+  cpu.fpr[3] = {0.0, 5.0};
+  ppc_fmuls(&cpu, 3, 1, 2);
+  // frC becomes 1 + 2^-24 first; the product is that tie, which rounds to even: 1, inexact, not up.
+  EXPECT_EQ(cpu.fpr[3].ps0, 1.0);
+  EXPECT_EQ(cpu.fpr[3].ps1, 5.0) << "the second half stays";
+  EXPECT_EQ(cpu.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx | kFpscrFprf), kFpscrFi | kFpscrXx | 0x4000u);
+
+  const f64 tiny = std::ldexp(1.0, -140);  // a single denormal, exactly
+  for (const bool non_ieee : {false, true}) {
+    cpu.fpscr = non_ieee ? kFpscrNi : 0;
+    cpu.fpr[4] = {tiny, 0.0};
+    cpu.fpr[5] = {1.0, 5.0};
+    ppc_frsp(&cpu, 5, 4);
+    EXPECT_EQ(cpu.fpr[5].ps0, non_ieee ? 0.0 : tiny) << non_ieee;
+    EXPECT_EQ(cpu.fpr[5].ps1, 5.0);
+    EXPECT_EQ((cpu.fpscr & kFpscrFi) != 0, non_ieee) << "flushing to zero is inexact";
   }
 }
 

@@ -121,10 +121,15 @@ TEST_F(Interpreter, ReservationsSucceedOnceAndFailAfterAStore) {
     stw 4, 4(3)
     stwcx. 4, 0, 3
     mfcr 8
+    lwarx 5, 0, 3
+    stw 4, -2(3)
+    stwcx. 4, 0, 3
+    mfcr 9
   )");
   EXPECT_EQ(cpu.gpr[6] >> 28, 0x2u);
   EXPECT_EQ(cpu.gpr[7] >> 28, 0x0u);
   EXPECT_EQ(cpu.gpr[8] >> 28, 0x0u) << "a store to the line ended the reservation";
+  EXPECT_EQ(cpu.gpr[9] >> 28, 0x0u) << "so did an unaligned store from the line before";
 }
 
 TEST_F(Interpreter, SystemCallAndTrapTakeTheirVectors) {

@@ -12,6 +12,7 @@
 
 #include "platform/environment.hpp"
 #include "renderer/orlith/gx/enums.hpp"
+#include "renderer/orlith/textures/conversion_entries.hpp"
 #include "renderer/orlith/textures/image_files.hpp"
 #include "renderer/orlith/textures/replacement_registry.hpp"
 #include "support/null_device.hpp"
@@ -167,6 +168,24 @@ TEST_F(ReplacementDecoderTest, TheDecoderStopsAtShutdownAndStartsAgainAfterIt) {
   const auto found = wait_for_replacement(&last);
   ASSERT_TRUE(found && *found);
   EXPECT_EQ((*found)->size.width, 16u);
+}
+
+// The library's stop reaches the replacements through the frame core's texture entry: what was registered
+// is gone and the decoder is stopped, so the next session starts with none.
+TEST_F(ReplacementDecoderTest, TheFrameCoresTextureStopEndsTheReplacements) {
+  orlith::gfx::Neighbours entries;
+  orlith::gfx::install_texture_entries(entries);
+  tex::register_file_replacement(key, dds("tex1_64x64_j_5.dds", 32), "j", {});
+  ASSERT_TRUE(rep::has_source_replacements());
+  bool pending = false;
+  EXPECT_FALSE(lookup(&pending).has_value());
+  EXPECT_TRUE(pending);
+  entries.textures_shutdown();
+  EXPECT_FALSE(rep::has_source_replacements());
+  pending = false;
+  EXPECT_FALSE(lookup(&pending).has_value());
+  EXPECT_FALSE(pending);
+  entries.textures_initialize();
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "renderer/orlith/textures/mip_reduction.hpp"
 #include "renderer/orlith/textures/replacement_names.hpp"
 #include "renderer/orlith/textures/texture_decode.hpp"
 
@@ -93,6 +96,8 @@ std::array<u32, 4> reference_texel(u32 format, const u8* level, u32 width, u32 x
 }
 
 u64 level_bytes(u32 format, u32 w, u32 h) {
+  if (format == 65 || format == 67) return u64{w} * h * (format == 65 ? 1 : 2);
+  if (format == 78) return u64{(w + 3) / 4} * ((h + 3) / 4) * 8;
   const Layout l = layout_of(format);
   return u64{(w + l.block_w - 1) / l.block_w} * ((h + l.block_h - 1) / l.block_h) * l.block_bytes;
 }
@@ -104,8 +109,30 @@ std::vector<u8> random_bytes(std::size_t n, u32 seed) {
   return out;
 }
 
-TEST(TextureConvert, EveryTiledFormatAgreesWithThePerTexelModelAtOddSizesWithMips) {
-  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u}) {
+// The host formats in RGBA8: R8 and RG8 texel by texel through the whole chain, BC1 in rows of
+// little-endian 4 x 4 blocks, its palette made as CMPR's but with transparent black as a third colour.
+std::array<u32, 4> reference_host_texel(u32 format, const u8* level, u32 width, u32 x, u32 y) {
+  const u64 t = u64{y} * width + x;
+  if (format == 65) return {level[t], level[t], level[t], level[t]};
+  if (format == 67) return {level[2 * t], level[2 * t], level[2 * t], level[2 * t + 1]};
+  const u8* block = level + (u64{y / 4} * ((width + 3) / 4) + x / 4) * 8;
+  const u16 c0 = static_cast<u16>(block[0] | block[1] << 8), c1 = static_cast<u16>(block[2] | block[3] << 8);
+  const u32 bits = u32{block[4]} | u32{block[5]} << 8 | u32{block[6]} << 16 | u32{block[7]} << 24;
+  const u32 index = (bits >> (2 * ((y % 4) * 4 + x % 4))) & 3;
+  const Rgba a = color16(4, c0), b = color16(4, c1);
+  std::array<u32, 4> out{};
+  for (int ch = 0; ch < 3; ++ch) {
+    const u32 values[4] = {a[ch], b[ch], c1 < c0 ? (5u * a[ch] + 3u * b[ch]) / 8 : (a[ch] + b[ch]) / 2u,
+                           c1 < c0 ? (3u * a[ch] + 5u * b[ch]) / 8 : 0u};
+    out[ch] = values[index];
+  }
+  out[3] = index == 3 && !(c1 < c0) ? 0 : 255;
+  return out;
+}
+
+// The tiled formats, then the host formats that a device without their texture formats gets in RGBA8.
+TEST(TextureConvert, EveryFormatAgreesWithThePerTexelModelAtOddSizesWithMips) {
+  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u, 65u, 67u, 78u}) {
     for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 3}, {1, 1, 1}, {9, 17, 5}, {64, 8, 2}}) {
       u64 total = 0;
       for (u32 m = 0; m < mips; ++m) total += level_bytes(format, std::max(1u, width >> m), std::max(1u, height >> m));
@@ -119,7 +146,8 @@ TEST(TextureConvert, EveryTiledFormatAgreesWithThePerTexelModelAtOddSizesWithMip
         const u32 w = std::max(1u, width >> m), h = std::max(1u, height >> m);
         for (u32 y = 0; y < h; ++y) {
           for (u32 x = 0; x < w; ++x) {
-            const auto expected = reference_texel(format, input.data() + in_offset, w, x, y);
+            const auto expected = format >= 65 ? reference_host_texel(format, input.data() + in_offset, w, x, y)
+                                               : reference_texel(format, input.data() + in_offset, w, x, y);
             const u8* got = converted.data.data() + out_offset + (u64{y} * w + x) * bpp;
             if (index) {
               u16 value;
@@ -134,6 +162,47 @@ TEST(TextureConvert, EveryTiledFormatAgreesWithThePerTexelModelAtOddSizesWithMip
         }
         in_offset += level_bytes(format, w, h);
         out_offset += u64{w} * h * bpp;
+      }
+    }
+  }
+}
+
+// The end of the bytes texel (x, y) is read from: its block row, or for CMPR its 8-byte quarter.
+u64 texel_bytes_end(u32 format, u32 width, u32 x, u32 y) {
+  const u64 t = u64{y} * width + x;
+  if (format == 65) return t + 1;
+  if (format == 67) return 2 * t + 2;
+  if (format == 78) return (u64{y / 4} * ((width + 3) / 4) + x / 4) * 8 + 8;
+  const Layout l = layout_of(format);
+  const u64 block = (u64{y / l.block_h} * ((width + l.block_w - 1) / l.block_w) + x / l.block_w) * l.block_bytes;
+  const u32 r = y % l.block_h;
+  if (format == 14) return block + 8 * (((y % 8) / 4) * 2 + (x % 8) / 4) + 8;
+  if (format == 6) return block + 32 + 8 * (r + 1);
+  return block + u64{l.block_bytes / l.block_h} * (r + 1);
+}
+
+TEST(TextureConvert, ShortInputDecodesEveryWholeRowAndLeavesTheRestZero) {
+  for (u32 format : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 14u, 65u, 67u, 78u}) {
+    constexpr u32 kWidth = 21, kHeight = 13;
+    const bool host = format >= 65;
+    const u64 full = level_bytes(format, kWidth, kHeight);
+    // Past a row end, exactly at one, and one byte short of the whole level.
+    for (u64 length : {full / 3 + 5, (full / 2) & ~u64{7}, full - 1}) {
+      const auto input = random_bytes(static_cast<std::size_t>(length), format + 7);
+      const auto converted = convert_texture(format, kWidth, kHeight, 1, input, TextureCaps{});
+      const u32 bpp = format >= 8 && format <= 10 ? 2 : 4;
+      for (u32 y = 0; y < kHeight; ++y) {
+        for (u32 x = 0; x < kWidth; ++x) {
+          const bool present = texel_bytes_end(format, kWidth, x, y) <= length;
+          const auto expected = !present ? std::array<u32, 4>{}
+                                : host   ? reference_host_texel(format, input.data(), kWidth, x, y)
+                                         : reference_texel(format, input.data(), kWidth, x, y);
+          const u8* got = converted.data.data() + (u64{y} * kWidth + x) * bpp;
+          for (u32 c = 0; c < bpp; ++c) {
+            const u32 want = bpp == 2 ? (expected[0] >> (8 * c)) & 0xFF : expected[c];
+            ASSERT_EQ(got[c], want) << format << " length " << length << " at " << x << "," << y << " byte " << c;
+          }
+        }
       }
     }
   }
@@ -203,6 +272,73 @@ TEST(TextureConvert, ArbitraryMipVerdict) {
   EXPECT_FALSE(orlith::gfx::arb_mip_check(4, 4, 1, flipped));
 }
 
+// The verdict's model: each level against the 2 x 2 reduction (rounded, edges clamped) of the model's
+// own reduction of the level above; the mean over levels of RMS / 2.56 above 15 is arbitrary.
+std::vector<u8> model_reduce(const std::vector<u8>& src, u32 w, u32 h) {
+  const u32 ow = std::max(1u, w / 2), oh = std::max(1u, h / 2);
+  std::vector<u8> out(u64{ow} * oh * 4);
+  auto at = [&](u32 x, u32 y, u32 c) { return src[(u64{std::min(y, h - 1)} * w + std::min(x, w - 1)) * 4 + c]; };
+  for (u32 y = 0; y < oh; ++y)
+    for (u32 x = 0; x < ow; ++x)
+      for (u32 c = 0; c < 4; ++c) {
+        const u32 sum =
+            at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+        out[(u64{y} * ow + x) * 4 + c] = static_cast<u8>((sum + 2) / 4);
+      }
+  return out;
+}
+
+TEST(MipReduction, ReducesAndComparesLikeTheModel) {
+  for (auto [w, h] : {std::pair{13u, 7u}, {1u, 9u}, {9u, 1u}, {64u, 40u}, {2u, 2u}, {17u, 3u}}) {
+    const auto level = random_bytes(u64{w} * h * 4, w * 100 + h);
+    const u32 ow = std::max(1u, w / 2), oh = std::max(1u, h / 2);
+    std::vector<u8> reduced(u64{ow} * oh * 4);
+    orlith::gfx::reduce_level(level.data(), w, h, ow, oh, reduced.data());
+    EXPECT_EQ(reduced, model_reduce(level, w, h)) << w << "x" << h;
+  }
+  const auto a = random_bytes(300007, 1), b = random_bytes(300007, 2);
+  for (u64 length : {0u, 15u, 16u, 300007u}) {
+    u64 expected = 0;
+    for (u64 i = 0; i < length; ++i) expected += static_cast<u64>((s32{a[i]} - s32{b[i]}) * (s32{a[i]} - s32{b[i]}));
+    EXPECT_EQ(orlith::gfx::squared_difference(a.data(), b.data(), length), expected) << length;
+  }
+  // Bytes as far apart as they go, long enough to need more than one partial sum.
+  const std::vector<u8> zeros(1 << 20, 0), ones(1 << 20, 255);
+  EXPECT_EQ(orlith::gfx::squared_difference(zeros.data(), ones.data(), zeros.size()), u64{255 * 255} << 20);
+}
+
+TEST(TextureConvert, ArbitraryMipVerdictFollowsTheMeanLevelDifference) {
+  u32 arbitrary = 0, plain = 0;
+  for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 4}, {1, 9, 4}, {64, 40, 7}}) {
+    for (u32 amplitude = 0; amplitude <= 120; amplitude += 3) {
+      std::mt19937 rng(amplitude * 31 + width);
+      auto level = random_bytes(u64{width} * height * 4, width);
+      std::vector<u8> chain = level, model = level;
+      f32 total = 0;
+      u32 w = width, h = height;
+      for (u32 m = 1; m < mips; ++m) {
+        model = model_reduce(model, w, h);
+        w = std::max(1u, w / 2), h = std::max(1u, h / 2);
+        f64 squares = 0;
+        for (u8 expected : model) {
+          const s32 noise = static_cast<s32>(rng() % (2 * amplitude + 1)) - static_cast<s32>(amplitude);
+          const u8 stored = static_cast<u8>(std::clamp<s32>(expected + noise, 0, 255));
+          chain.push_back(stored);
+          const f64 d = static_cast<f64>(stored) - static_cast<f64>(expected);
+          squares += d * d;
+        }
+        total += static_cast<f32>(std::sqrt(squares / static_cast<f64>(model.size())) / 2.56);
+      }
+      const bool expected = total / static_cast<f32>(mips - 1) > 15.0f;
+      ASSERT_EQ(orlith::gfx::arb_mip_check(width, height, mips, chain), expected)
+          << width << "x" << height << " amplitude " << amplitude << " score " << total / static_cast<f32>(mips - 1);
+      (expected ? arbitrary : plain) += 1;
+    }
+  }
+  EXPECT_GT(arbitrary, 0u);
+  EXPECT_GT(plain, 0u);
+}
+
 TEST(TlutConvert, EntriesAndPaletteExpansion) {
   const u8 entries[] = {0x30, 0x00, 0x80, 0xFF, 0xF8, 0x00};
   auto first = [](const orlith::gfx::ConvertedTexture& t, u32 i) {
@@ -245,7 +381,7 @@ TEST(NativeTextureDecode, RefusesInputShorterThanTheRowsItNeeds) {
   std::vector<u8> ci(32, 200);
   const auto decoded = decode_ci(9, 8, 4, ci.data(), ci.size(), 0, 16, bytes.data(), 32);
   ASSERT_EQ(decoded.size(), 128u);
-  EXPECT_EQ(decoded[3], 0);
+  EXPECT_TRUE(std::all_of(decoded.data(), decoded.data() + decoded.size(), [](u8 b) { return b == 0; }));
   EXPECT_TRUE(is_ci_format(10) && !is_ci_format(11));
 }
 

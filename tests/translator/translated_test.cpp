@@ -191,22 +191,38 @@ namespace {
 
 TEST_F(Translated, AGuestDataFaultInsideAPageLeavesTheSameStateAsInterpreted) {
   const u32 main_address = symbol("main");
-  Guest interpreted;
-  Guest translated;
-  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-  for (Guest* g : {&interpreted, &translated}) {
-    while (g->cpu.pc != main_address) gcn_interpreter_step(&g->cpu);
-    g->cpu.gpr[1] = 0x30000010;  // a stack pointer that nothing backs: main's first store faults
-    g->cpu.deadline = g->cpu.cycles + 5000;
+  // Stack pointers that make main's first store fault (nothing backs them), or its third, two words past
+  // the end of MEM1, after three instructions of the page have run.
+  const struct {
+    u32 stack;
+    u32 faulting;
+  } cases[] = {{0x30000010, main_address}, {0x817FFFFC, main_address + 0x18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "stack " << std::hex << c.stack);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    for (Guest* g : {&interpreted, &translated}) {
+      while (g->cpu.pc != main_address) gcn_interpreter_step(&g->cpu);
+      g->cpu.gpr[1] = c.stack;
+      g->cpu.deadline = g->cpu.cycles + 5000;
+    }
+    // The interpreter's run: no translations bound, so every instruction is interpreted.
+    const u64 interpreted_before = gcn_interpreter_retired_instructions;
+    EXPECT_EQ(gcn_run(&interpreted.cpu, ~0u), GcnRunEnd::kFault);
+    const u64 retired = gcn_interpreter_retired_instructions - interpreted_before;
+    const u64 native_before = gcn_native_retired_instructions;
+    const u64 translated_before = gcn_interpreter_retired_instructions;
+    EXPECT_EQ(gcn_run(&translated.cpu, ~0u), GcnRunEnd::kFault);
+    EXPECT_EQ(
+        gcn_native_retired_instructions - native_before + (gcn_interpreter_retired_instructions - translated_before),
+        retired)
+        << "what the page retired before the fault is counted";
+    EXPECT_EQ(translated.cpu.pc, 0x300u);
+    EXPECT_EQ(translated.cpu.srr0, c.faulting);
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    expect_same_state(interpreted.cpu, translated.cpu);
   }
-  // The interpreter's run: no translations bound, so every instruction is interpreted.
-  EXPECT_EQ(gcn_run(&interpreted.cpu, ~0u), GcnRunEnd::kFault);
-  EXPECT_EQ(gcn_run(&translated.cpu, ~0u), GcnRunEnd::kFault);
-  EXPECT_EQ(translated.cpu.pc, 0x300u);
-  EXPECT_EQ(translated.cpu.dar >> 28, 0x2u) << "below the stack pointer";
-  EXPECT_EQ(translated.cpu.srr0, main_address);
-  EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
-  expect_same_state(interpreted.cpu, translated.cpu);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/big_endian.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
+#include "runtime/native_chain.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/native_hooks.hpp"
 #include "runtime/overlay_module.hpp"
@@ -88,6 +89,43 @@ TEST_F(MenuSites, ZeroPagesChargeToThePageEndAndMoveOn) {
   cpu.pending_exceptions = kGcnPendingDecrementer;
   page(&cpu);
   EXPECT_EQ(cpu.cycles, 50u + 1024) << "charged whatever the deadline and pending exceptions";
+}
+
+int g_next_page_calls = 0;
+
+TEST_F(MenuSites, ZeroPagesChainToTheFollowingPageOnlyWithinTheSlice) {
+  const GcnPageFunction page = function_for(0x81699000);
+  ASSERT_NE(page, nullptr);
+  // The following page, 0x8169A000, in the cached view's slot.
+  std::vector<GcnPageFunction> slots(3 * kChainSlotsPerView, nullptr);
+  slots[0x2E9A] = [](CPUState*) { ++g_next_page_calls; };
+  std::vector<u8> flags(kChainSlotsPerView, 0);
+  NativeChainState chain{.enabled = 1, .slots = slots.data(), .page_flags = flags.data()};
+  qz_native_chain_bind(&cpu, &chain);
+  struct Case {
+    const char* what;
+    u64 deadline;
+    u64 pending;
+    int chained;
+  };
+  // Entered at word 0 with 50 cycles: the page leaves 1074.
+  const Case cases[] = {{"room left", 1075, 0, 1},
+                        {"deadline 0", 0, 0, 0},
+                        {"the new count reaches the deadline", 1074, 0, 0},
+                        {"already past the deadline", 10, 0, 0},
+                        {"an exception pending", 1075, kGcnPendingDecrementer, 0}};
+  for (const Case& c : cases) {
+    g_next_page_calls = 0;
+    cpu.pc = 0x81699000;
+    cpu.cycles = 50;
+    cpu.deadline = c.deadline;
+    cpu.pending_exceptions = c.pending;
+    page(&cpu);
+    EXPECT_EQ(cpu.pc, 0x8169A000u) << c.what;
+    EXPECT_EQ(cpu.cycles, 1074u) << c.what;
+    EXPECT_EQ(g_next_page_calls, c.chained) << c.what;
+  }
+  qz_native_chain_bind(&cpu, nullptr);
 }
 
 TEST_F(MenuSites, TheRegistryHoldsSeventyDistinctZeroPages) {

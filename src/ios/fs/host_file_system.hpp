@@ -94,6 +94,8 @@ class HostFileSystem final : public FileSystem {
   bool IsFileOpened(const std::string& path) const;
   bool IsDirectoryInUse(const std::string& path) const;
   const FstEntry& root_entry() const { return root_entry_; }
+  // True when the metadata table was there but could not be read; the table then starts empty.
+  bool fst_damaged() const { return fst_damaged_; }
 
  private:
   struct Handle {
@@ -118,6 +120,7 @@ class HostFileSystem final : public FileSystem {
   std::shared_ptr<HostFile> OpenHostFile(const std::string& host_path);
 
   FstEntry root_entry_;
+  bool fst_damaged_ = false;
   std::string root_path_;
   // Observes the shared host files; an entry lives while some handle holds its file.
   std::map<std::string, std::weak_ptr<HostFile>> host_file_cache_;

@@ -172,6 +172,7 @@ void HostFileSystem::LoadFst() {
   FstEntry loaded;
   if (!decode_entry(in, 0, loaded)) {
     report("Failed to parse FST: at least one of the entries was invalid");
+    fst_damaged_ = true;
     return;
   }
   root_entry_ = std::move(loaded);

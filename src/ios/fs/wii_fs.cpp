@@ -50,16 +50,20 @@ bool tree_holds_link(const fs::path& folder) {
 
 bool trace_enabled() { return std::getenv("SABLON_IOS_TRACE") != nullptr; }
 
-WiiFs* mount(const char* utf8_path, u32 uid, u16 gid) {
-  if (!utf8_path) return nullptr;
+WiiFs* mount(const char* utf8_path, u32 uid, u16 gid, bool refuse_damaged_table, std::string& reason) {
+  const auto refuse = [&reason](const char* why) -> WiiFs* {
+    reason = why;
+    return nullptr;
+  };
+  if (!utf8_path) return refuse("no folder was named");
   const fs::path root = fs::absolute(host::Utf8Path(utf8_path));
-  if (platform::entry_kind(root, true) != EntryKind::Directory) return nullptr;
-  if (platform::entry_kind(root, false) == EntryKind::Link) return nullptr;
-  if (!has_profile_marker(root)) return nullptr;
+  if (platform::entry_kind(root, true) != EntryKind::Directory) return refuse("it is not a folder");
+  if (platform::entry_kind(root, false) == EntryKind::Link) return refuse("it is a link");
+  if (!has_profile_marker(root)) return refuse("it has no profile marker, so it is not a managed profile folder");
   for (fs::path at = root; at != at.root_path(); at = at.parent_path()) {
-    if (platform::entry_kind(at, false) == EntryKind::Link) return nullptr;
+    if (platform::entry_kind(at, false) == EntryKind::Link) return refuse("a folder above it is a link");
   }
-  if (tree_holds_link(root)) return nullptr;
+  if (tree_holds_link(root)) return refuse("it holds a link");
 
   auto* profile = new WiiFs{.root = root,
                             .fs = HostFileSystem(root.generic_string(), {}),
@@ -68,10 +72,14 @@ WiiFs* mount(const char* utf8_path, u32 uid, u16 gid) {
                             .profile_uid = uid,
                             .profile_gid = gid};
   std::unique_ptr<WiiFs> owned{profile};
+  // Refused before anything is written, so that the owners and modes the table holds are not lost.
+  if (refuse_damaged_table && profile->fs.fst_damaged()) return refuse("its metadata table fst.bin is damaged");
   const ResultCode made = profile->fs.CreateDirectory(0, 0, "/tmp", 0, kAllReadWrite);
-  if (made != ResultCode::Ok && made != ResultCode::AlreadyPresent) return nullptr;
-  if (platform::entry_kind(root / "tmp", false) != EntryKind::Directory) return nullptr;
-  if (profile->fs.SetMetadata(0, "/tmp", 0, 0, 0, kAllReadWrite) != ResultCode::Ok) return nullptr;
+  if (made != ResultCode::Ok && made != ResultCode::AlreadyPresent) return refuse("its tmp folder cannot be made");
+  if (platform::entry_kind(root / "tmp", false) != EntryKind::Directory) return refuse("its tmp entry is not a folder");
+  if (profile->fs.SetMetadata(0, "/tmp", 0, 0, 0, kAllReadWrite) != ResultCode::Ok) {
+    return refuse("its tmp folder cannot be set up");
+  }
   return owned.release();
 }
 
@@ -128,9 +136,26 @@ std::string path_param(const WiiFs& fs, const u8* buffer, u64 length) {
 
 using namespace sablon::nand;
 
+WiiFs* wii_fs_mount_explained(const char* utf8_path, u32 uid, u16 gid, char* reason, u32 reason_size) {
+  std::string why;
+  WiiFs* mounted = nullptr;
+  try {
+    mounted = mount(utf8_path, uid, gid, true, why);
+  } catch (const std::exception& error) {
+    why = error.what();
+  }
+  if (!mounted && reason && reason_size != 0) {
+    const std::size_t length = std::min<std::size_t>(why.size(), reason_size - 1);
+    std::memcpy(reason, why.data(), length);
+    reason[length] = '\0';
+  }
+  return mounted;
+}
+
 WiiFs* wii_fs_mount(const char* utf8_path, u32 uid, u16 gid) {
   try {
-    return mount(utf8_path, uid, gid);
+    std::string reason;
+    return mount(utf8_path, uid, gid, false, reason);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "NAND mount: %s\n", error.what());
     return nullptr;

@@ -20,8 +20,13 @@ enum WiiFsIoctl : u32 {
 };
 
 // Mounts the profile folder at `utf8_path` acting as (`uid`, `gid`); null when the folder is not a managed
-// profile, holds a link anywhere, or cannot be set up. The caller owns the result.
+// profile, holds a link anywhere, or cannot be set up. A metadata table that cannot be read is set aside:
+// the profile mounts with an empty one. The caller owns the result.
 WiiFs* wii_fs_mount(const char* utf8_path, u32 uid, u16 gid);
+// For a run's start-up, where the user must hear of it: the same, but a profile whose metadata table is
+// damaged is refused untouched, and a failure leaves in (`reason`, `reason_size`) the words that complete
+// "cannot mount the profile: ...".
+WiiFs* wii_fs_mount_explained(const char* utf8_path, u32 uid, u16 gid, char* reason, u32 reason_size);
 void wii_fs_unmount(WiiFs* fs);
 // The current ES user id (0 for a null profile).
 u32 wii_fs_uid(const WiiFs* fs);

@@ -13,6 +13,9 @@ struct InterpreterEnv {
   CPUState* s;
   u32 cia;
   void sync() const {}
+  // Each interpreted instruction is a function of its own, so floating-point arithmetic is inlined
+  // into it; a page keeps that code out of line, away from its integer code.
+  static constexpr bool kInlineArithmetic = true;
 };
 
 }  // namespace sablon::isa

@@ -22,18 +22,43 @@ template <typename E>
   return next(e.cia);
 }
 
-// frD = a op b (products a * c), in double or single precision. Single results fill both halves.
+// Writes an arithmetic result (single results fill both halves) and its class.
+template <bool Single, typename E>
+[[gnu::always_inline]] inline void fp_write(const E& e, u32 i, f64 value) {
+  CPUState* s = e.s;
+  s->fpr[rd(i)].ps0 = value;
+  if constexpr (Single) s->fpr[rd(i)].ps1 = value;
+  runtime::fpu::set_result_class(s, value, Single);
+}
+// The same for a result that may be withheld (an enabled exception), then the instruction's end.
+template <bool Single, typename E>
+[[gnu::always_inline]] inline u32 fp_result(const E& e, u32 i, u32 before, const runtime::fpu::Result& r) {
+  if (r.write) fp_write<Single>(e, i, r.value);
+  return fp_done(e, i, before);
+}
+
+// An interpreted instruction past the common case, out of line so that the common case needs no frame.
+template <Op O, bool Single>
+[[gnu::noinline]] u32 fp_arithmetic_general(CPUState* s, u32 cia, u32 i, f64 a, f64 b, f64 c, u32 before) {
+  return fp_result<Single>(InterpreterEnv{s, cia}, i, before, runtime::fpu::arithmetic(s, O, a, b, c, Single));
+}
+
+// frD = a op b (products a * c), in double or single precision.
 template <Op O, bool Single, typename E>
 [[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i, f64 a, f64 b, f64 c) {
   CPUState* s = e.s;
   const u32 before = s->fpscr;
-  const runtime::fpu::Result r = runtime::fpu::compute<O, Single>(s, a, b, c);
-  if (r.write) {
-    s->fpr[rd(i)].ps0 = r.value;
-    if constexpr (Single) s->fpr[rd(i)].ps1 = r.value;
-    runtime::fpu::set_result_class(s, r.value, Single);
+  if constexpr (E::kInlineArithmetic) {
+    if (f64 quick; runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) {
+      fp_write<Single>(e, i, quick);
+      runtime::fpu::finish_common(s, before);
+      if (rc(i)) set_cr1(s);
+      return next(e.cia);
+    }
+    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, c, before);
+  } else {
+    return fp_result<Single>(e, i, before, runtime::fpu::compute<O, Single>(s, a, b, c));
   }
-  return fp_done(e, i, before);
 }
 
 #define SABLON_FP_ARITHMETIC(name, op, single, a, b, c)                               \

@@ -42,7 +42,11 @@ constexpr u32 double_to_single_bits(u64 d) {
   return sign | static_cast<u32>((fraction >> 29) & 0x007FFFFFu);
 }
 
-inline f64 single_to_double(u32 w) { return std::bit_cast<f64>(single_to_double_bits(w)); }
+// The host's conversion widens every single but a NaN exactly (it would quiet a signalling one).
+inline f64 single_to_double(u32 w) {
+  if (((w >> 23) & 0xFF) != 0xFF) return static_cast<f64>(std::bit_cast<f32>(w));
+  return std::bit_cast<f64>(single_to_double_bits(w));
+}
 inline u32 double_to_single(f64 v) { return double_to_single_bits(std::bit_cast<u64>(v)); }
 
 }  // namespace sablon::isa

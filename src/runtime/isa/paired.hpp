@@ -28,9 +28,9 @@ template <Op O, typename E>
 [[gnu::always_inline]] inline u32 ps_arithmetic(const E& e, u32 i, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
   CPUState* s = e.s;
   const u32 before = s->fpscr;
-  const runtime::fpu::Result r0 = runtime::fpu::compute<O, true>(s, a0, b0, c0);
+  const runtime::fpu::Result r0 = runtime::fpu::compute_for<E, O, true>(s, a0, b0, c0);
   const u32 rounding0 = s->fpscr & (kFpscrFi | kFpscrFr);
-  const runtime::fpu::Result r1 = runtime::fpu::compute<O, true>(s, a1, b1, c1);
+  const runtime::fpu::Result r1 = runtime::fpu::compute_for<E, O, true>(s, a1, b1, c1);
   s->fpscr |= rounding0;
   if (r0.write && r1.write) {
     s->fpr[rd(i)].ps0 = r0.value;
@@ -71,7 +71,7 @@ template <bool Upper, typename E>
   CPUState* s = e.s;
   const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)], c = s->fpr[rc_field(i)];
   const u32 before = s->fpscr;
-  const runtime::fpu::Result r = runtime::fpu::compute<Op::kAdd, true>(s, a.ps0, b.ps1, 0);
+  const runtime::fpu::Result r = runtime::fpu::compute_for<E, Op::kAdd, true>(s, a.ps0, b.ps1, 0);
   if (r.write) {
     s->fpr[rd(i)].ps0 = Upper ? c.ps0 : r.value;
     s->fpr[rd(i)].ps1 = Upper ? r.value : c.ps1;

@@ -8,8 +8,18 @@
 namespace sablon::isa {
 namespace {
 
+// The interpreter's entry of a semantics function: the environment is made in registers, and the
+// semantics are inlined into it.
+template <u32 (*F)(const InterpreterEnv&, u32)>
+u32 interpret(CPUState* s, u32 cia, u32 i) {
+  const InterpreterEnv e{s, cia};
+  return F(e, i);
+}
+u32 interpret_illegal(CPUState* s, u32 cia, u32) { return illegal(InterpreterEnv{s, cia}); }
+
 #define SABLON_TABLE_ROW(mnemonic, function, primary, extended, mask, flags) \
-  Instruction{mnemonic, #function, primary, extended, mask, static_cast<u16>(flags), &function<InterpreterEnv>},
+  Instruction{                                                               \
+      mnemonic, #function, primary, extended, mask, static_cast<u16>(flags), &interpret<&function<InterpreterEnv>>},
 
 // clang-format off
 constexpr Instruction kInstructions[] = {
@@ -75,6 +85,21 @@ constexpr DecodeTables make_tables() {
 }
 constinit const DecodeTables kDecodeTables = make_tables();
 const Instruction* const kRows = kInstructions;
+
+constexpr EntryTables make_entries() {
+  EntryTables t{};
+  const auto entry = [](u16 row) { return row == kNone ? &interpret_illegal : kInstructions[row].run; };
+  for (u32 p = 0; p < 64; ++p) {
+    const u16 row = kDecoder.primary[p];
+    t.primary[p] = row >= kExtendedBase && row != kNone ? nullptr : entry(row);
+    t.extended_of[p] = row >= kExtendedBase && row != kNone ? static_cast<u8>(row - kExtendedBase) : 0;
+  }
+  for (u32 e = 0; e < std::size(kExtendedPrimaries); ++e) {
+    for (u32 k = 0; k < 1024; ++k) t.extended[e][k] = entry(kDecoder.extended[e][k]);
+  }
+  return t;
+}
+constinit const EntryTables kEntries = make_entries();
 }  // namespace detail
 
 std::span<const Instruction> instructions() { return kInstructions; }

@@ -11,7 +11,9 @@
 
 namespace sablon::isa {
 
-using InterpreterFunction = u32 (*)(const InterpreterEnv& e, u32 i);
+// The interpreter's form of an instruction: the state, the instruction's address and its word, passed in
+// registers; the result is the next PC.
+using InterpreterFunction = u32 (*)(CPUState* s, u32 cia, u32 i);
 
 enum InstructionFlag : u16 {
   kBranch = 1 << 0,     // may change control flow; the result is the next PC
@@ -46,6 +48,15 @@ struct DecodeTables {
 };
 extern const DecodeTables kDecodeTables;
 extern const Instruction* const kRows;
+// The interpreter's tables: an entry per primary opcode (null for the primaries with extended opcodes,
+// whose table `extended_of` names), and one per value of bits 1-10; words that decode to nothing lead to
+// the illegal instruction.
+struct EntryTables {
+  InterpreterFunction primary[64];
+  u8 extended_of[64];
+  InterpreterFunction extended[5][1024];
+};
+extern const EntryTables kEntries;
 }  // namespace detail
 
 // The row of an instruction word, or null when it decodes to no instruction.
@@ -55,6 +66,15 @@ inline const Instruction* decode(u32 word) {
     row = detail::kDecodeTables.extended[row - detail::kExtendedBase][(word >> 1) & 0x3FF];
   }
   return row == detail::kNone ? nullptr : &detail::kRows[row];
+}
+
+// The interpreter's function for an instruction word (the illegal instruction's for a word that decodes
+// to nothing).
+[[gnu::always_inline]] inline InterpreterFunction interpreter_entry(u32 word) {
+  const u32 primary = word >> 26;
+  InterpreterFunction f = detail::kEntries.primary[primary];
+  if (f == nullptr) f = detail::kEntries.extended[detail::kEntries.extended_of[primary]][(word >> 1) & 0x3FF];
+  return f;
 }
 
 }  // namespace sablon::isa

@@ -114,5 +114,39 @@ TEST(DemoWindow, ShowsTheLitCubeOnTheClearColourAndAClickTurnsItOrange) {
   EXPECT_GT(first_orange, last_white) << "the cube turned orange, and only after the click";
 }
 
+TEST(DemoWindow, AKeyHeldInTheWindowReachesTheGuestsUsbKeyboard) {
+  TemporaryFolder folder("demo-keys");
+  DemoProfile demo(folder.path());
+  const auto dump_path = folder.path() / "mem1.bin";
+  const std::string title = "sablon demo keys " + folder.path().filename().string();
+  platform::ProcessOptions options;
+  options.environment = {{"GCN_AUDIO", "0"}, {"SABLON_WINDOW_TITLE", title}, {"WINDOW_TITLE", title}, kXlibKept};
+  // Three seconds of guest time at the console's pace; once the window shows, it takes the focus and
+  // space goes down in it, held to the end.
+  auto arguments = demo.arguments("2187000000", dump_path);
+  for (const std::string& extra : {std::string("--gx"), std::string(RENDERER_LIBRARY),
+                                   (folder.path() / "data").string(), (folder.path() / "cache").string()}) {
+    arguments.push_back(extra);
+  }
+  const std::string script =
+      "\"$@\" & run=$!\n"
+      "window=$(timeout 20 xdotool search --sync --name \"$WINDOW_TITLE\" | head -n 1)\n"
+      "sleep 0.5\n"
+      "xdotool windowfocus \"$window\" keydown space\n"
+      "wait \"$run\"\n";
+  std::vector<std::string> shell{"-c", script, "keys", SABLON_PROGRAM};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  std::error_code error;
+  const auto run = platform::run_process("/bin/bash", shell, options, error);
+  ASSERT_TRUE(run) << error.message();
+  ASSERT_EQ(run->status, 0) << run->err;
+  const auto dump = read_dump(dump_path);
+  const auto symbols = guest_symbols("demo");
+  EXPECT_EQ(static_cast<s32>(dump_word(dump, symbols.at("demo_error"))), 0);
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_keyboard_attached")), 1u);
+  EXPECT_GE(dump_word(dump, symbols.at("demo_key_events")), 1u) << run->err;
+  EXPECT_EQ(dump_word(dump, symbols.at("demo_key")), 0x2Cu) << "the keyboard usage of space";
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end

@@ -71,8 +71,7 @@ std::uint64_t g_replacementCount = 0;
 
 std::uint64_t hash_bytes(const void* data, std::size_t size) { return XXH3_64bits(data, size); }
 
-void dump_texture(std::uint32_t address, std::uint32_t width, std::uint32_t height,
-                  const std::vector<std::uint8_t>& rgba) {
+void dump_texture(std::uint32_t address, std::uint32_t width, std::uint32_t height, const orlith::ByteBuffer& rgba) {
   const std::int64_t wanted = settings().dump_tex_address;
   if (wanted < 0 || rgba.empty() || g_dumpCount >= kMaxDumps) return;
   if ((static_cast<std::uint32_t>(wanted) & kDumpAddressMask) != (address & kDumpAddressMask)) return;
@@ -237,7 +236,7 @@ TextureHandle resolve_texture_handle(std::uint32_t address, std::uint32_t size, 
 
   // Decodes (or, failing that, takes the guest bytes as they are) and uploads.
   const auto upload = [&]() -> TextureHandle {
-    std::vector<std::uint8_t> rgba;
+    orlith::ByteBuffer rgba;
     if (!palette_format_used) {
       rgba = gx::decode_texture(format, width, height, static_cast<const std::uint8_t*>(data), hashed);
     } else if (palette_given) {

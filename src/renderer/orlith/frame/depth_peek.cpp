@@ -23,7 +23,9 @@ constexpr std::size_t kSlots = 3;
 constexpr std::uint64_t kParamsBytes = 32;
 constexpr std::uint32_t kValueMask = 0xFFFFFF;
 
-enum SlotState : std::uint8_t { kFree = 0, kEncoded = 1, kMapping = 2 };
+// A snapshot's copy may only be mapped once the encoder holding it has been submitted: the frame encoder is
+// still open while deferred presents submit encoders of their own.
+enum SlotState : std::uint8_t { kFree = 0, kEncoded = 1, kMapping = 2, kSubmitting = 3 };
 
 struct Slot {
   wgpu::Buffer storage;
@@ -187,6 +189,22 @@ void encode_frame_snapshot(const wgpu::CommandEncoder& encoder, const wgpu::Text
   encoder.CopyBufferToBuffer(storage, 0, readback, 0, bytes);
 }
 
+void before_frame_submit() {
+  if (!g_enabled.load()) return;
+  std::lock_guard lock{g_mutex};
+  for (Slot& slot : g_slots) {
+    if (slot.state == kEncoded) slot.state = kSubmitting;
+  }
+}
+
+void frame_dropped() {
+  if (!g_enabled.load()) return;
+  std::lock_guard lock{g_mutex};
+  for (Slot& slot : g_slots) {
+    if (slot.state == kEncoded) slot.state = kFree;
+  }
+}
+
 void after_submit() {
   if (!g_enabled.load()) return;
   struct Pending {
@@ -198,7 +216,7 @@ void after_submit() {
   {
     std::lock_guard lock{g_mutex};
     for (std::size_t i = 0; i < kSlots; ++i) {
-      if (g_slots[i].state != kEncoded) continue;
+      if (g_slots[i].state != kSubmitting) continue;
       g_slots[i].state = kMapping;
       pending.push_back({i, g_slots[i].readback, g_slots[i].bytes});
     }

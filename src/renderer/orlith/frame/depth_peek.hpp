@@ -15,6 +15,11 @@ void shutdown();
 void request_snapshot();
 void encode_frame_snapshot(const wgpu::CommandEncoder& encoder, const wgpu::TextureView& depthView, wgpu::Extent3D size,
                            std::uint32_t sampleCount);
+// The frame encoder, which holds every snapshot encoded since, is about to be submitted.
+void before_frame_submit();
+// The frame encoder was released unsubmitted: its snapshots never ran and their slots are free again.
+void frame_dropped();
+// Maps the snapshots whose frame encoder was submitted.
 void after_submit();
 bool read_latest(std::uint16_t x, std::uint16_t y, std::uint32_t& out);
 

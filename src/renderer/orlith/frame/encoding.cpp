@@ -104,6 +104,20 @@ void begin_pass_state(const wgpu::RenderPassEncoder& encoder) {
   if (const auto reset = neighbours().native_reset_pass_state) reset();
 }
 
+// A scissor rectangle scaled, then cut to the pass's target, which is all the GPU accepts.
+void set_scissor_inside(const wgpu::RenderPassEncoder& encoder, const RenderPass& pass, const ClipRect& r,
+                        std::uint32_t s) {
+  const auto scaled = [s](std::int32_t value) {
+    return std::uint64_t{s} * static_cast<std::uint32_t>(std::max(value, 0));
+  };
+  const std::uint64_t x = std::min<std::uint64_t>(pass.size.width, scaled(r.x));
+  const std::uint64_t y = std::min<std::uint64_t>(pass.size.height, scaled(r.y));
+  const std::uint64_t w = std::min<std::uint64_t>(pass.size.width - x, scaled(r.width));
+  const std::uint64_t h = std::min<std::uint64_t>(pass.size.height - y, scaled(r.height));
+  encoder.SetScissorRect(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(w),
+                         static_cast<std::uint32_t>(h));
+}
+
 void encode_command(const wgpu::RenderPassEncoder& encoder, const RenderPass& pass, const Command& command) {
   const std::uint32_t s = machineEncodingScale;
   const Neighbours& n = neighbours();
@@ -114,19 +128,7 @@ void encode_command(const wgpu::RenderPassEncoder& encoder, const RenderPass& pa
                           std::clamp(1.0f - v.znear, 0.0f, 1.0f));
       break;
     }
-    case CommandType::SetScissor: {
-      const ClipRect& r = command.data.scissor;
-      const std::uint32_t x =
-          std::min<std::uint32_t>(pass.size.width, s * static_cast<std::uint32_t>(std::max(r.x, 0)));
-      const std::uint32_t y =
-          std::min<std::uint32_t>(pass.size.height, s * static_cast<std::uint32_t>(std::max(r.y, 0)));
-      const std::uint32_t w =
-          std::min<std::uint32_t>(pass.size.width - x, s * static_cast<std::uint32_t>(std::max(r.width, 0)));
-      const std::uint32_t h =
-          std::min<std::uint32_t>(pass.size.height - y, s * static_cast<std::uint32_t>(std::max(r.height, 0)));
-      encoder.SetScissorRect(x, y, w, h);
-      break;
-    }
+    case CommandType::SetScissor: set_scissor_inside(encoder, pass, command.data.scissor, s); break;
     case CommandType::Draw:
       switch (command.data.draw.type) {
         case ShaderType::Clear:
@@ -326,10 +328,9 @@ void render(const wgpu::CommandEncoder& encoder, FramePacket& packet, RenderPass
       rp.SetViewport(0, 0, static_cast<float>(pass.size.width), static_cast<float>(pass.size.height),
                      pass.clearPipelineDepth, pass.clearPipelineDepth);
       if (pass.clearRect.width > 0 && pass.clearRect.height > 0) {
-        // The rectangle was scaled for a high-resolution copy of the pass already.
-        rp.SetScissorRect(static_cast<std::uint32_t>(pass.clearRect.x), static_cast<std::uint32_t>(pass.clearRect.y),
-                          static_cast<std::uint32_t>(pass.clearRect.width),
-                          static_cast<std::uint32_t>(pass.clearRect.height));
+        // The rectangle was scaled for a high-resolution copy of the pass already; the copy's source area may
+        // reach past the target.
+        set_scissor_inside(rp, pass, pass.clearRect, 1);
         rp.Draw(3);
       }
       g_currentPipeline = kNoPipeline;

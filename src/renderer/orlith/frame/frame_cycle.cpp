@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "renderer/orlith/frame/depth_peek.hpp"
@@ -8,6 +7,7 @@
 #include "renderer/orlith/frame/interp_staging.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
+#include "renderer/orlith/frame/presentation_private.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/frame/render_worker.hpp"
 #include "renderer/orlith/frame/staging.hpp"
@@ -56,14 +56,10 @@ std::uint32_t acquire_slot(render_worker::FrameSlotPool& pool) {
 
 // The frame's in-between data: a present-log line, and info lines while interpolation traces or dumps it.
 void log_in_between_data(const FramePacket& packet, const Neighbours& n) {
-  static const bool present_log = [] {
-    const char* value = std::getenv("TAZEL_ORLITH_PRESENT_LOG");
-    return value != nullptr && value[0] == '1';
-  }();
   const std::uint64_t frame = n.interp_game_frame_number != nullptr ? n.interp_game_frame_number() : 0;
   const std::uint64_t constants = interp_uniform_used(g_recordingFrameSlot);
   const std::uint64_t vertices = interp_vertex_used(g_recordingFrameSlot);
-  if (present_log) {
+  if (present_log_on()) {
     morvik::present_trace::text(
         "[native-gx:orlith::gfx] In-between data for game frame {}: {} bytes of constants and {} of vertices, {} "
         "blocks did not fit; frame uniforms {} bytes, vertices {}, indices {}, draws {} ({} merged)\n",

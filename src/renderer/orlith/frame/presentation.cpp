@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 
+#include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/interp_staging.hpp"
@@ -35,10 +37,10 @@ std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Tests drive presentation time; everything else reads the steady clock.
-std::int64_t (*g_clock)() = steady_ns;
+// Tests drive presentation time; everything else reads the steady clock. Set while the worker polls it.
+std::atomic<std::int64_t (*)()> g_clock{steady_ns};
 
-std::int64_t now_ns() { return g_clock(); }
+std::int64_t now_ns() { return g_clock.load(std::memory_order_relaxed)(); }
 
 // Set at load when TAZEL_ORLITH_PRESENT_LOG begins with "1".
 const bool g_presentLog = [] {
@@ -112,6 +114,16 @@ void defer_present(std::int64_t due, const webgpu::TextureWithSampler* source, c
 }
 
 void copy_present_source_into(const wgpu::CommandEncoder& encoder, webgpu::TextureWithSampler& target);
+
+// Hands the frame encoder to the caller's present step, which submits it; without one it is dropped.
+void present_or_drop(wgpu::CommandEncoder& encoder, const Callback& callback) {
+  if (!callback) {
+    depth_peek::frame_dropped();
+    return;
+  }
+  depth_peek::before_frame_submit();
+  callback(encoder);
+}
 
 void present_held(wgpu::CommandEncoder& encoder, const Callback& callback, std::int32_t steps) {
   if (g_heldShown) {
@@ -320,6 +332,7 @@ void run_deferred_present() {
 }
 
 void submit_encoder(wgpu::CommandEncoder& encoder, const char* label) {
+  depth_peek::before_frame_submit();
   webgpu::gpu_prof::frame_end(encoder);
   const wgpu::CommandBufferDescriptor descriptor{.label = label};
   const wgpu::CommandBuffer commands = encoder.Finish(&descriptor);
@@ -391,7 +404,7 @@ void present_frame(std::uint64_t frameSlot, wgpu::CommandEncoder& encoder, const
   packet = FramePacket{};
 
   if (!observable) {
-    if (callback) callback(encoder);
+    present_or_drop(encoder, callback);
     return;
   }
   if (scanout && scanout_frame.rateHz > 0 && callback) {
@@ -412,13 +425,16 @@ void present_frame(std::uint64_t frameSlot, wgpu::CommandEncoder& encoder, const
 void present_plainly(const webgpu::TextureWithSampler* source, std::uint32_t aspectWidth, std::uint32_t aspectHeight,
                      wgpu::CommandEncoder& encoder, const PresentCallback& callback) {
   run_deferred_present();
-  if (!callback) return;
+  if (!callback) {
+    present_or_drop(encoder, callback);
+    return;
+  }
   g_heldShown = false;
   if (source != nullptr) {
     webgpu::set_fixed_present_aspect(aspectWidth, aspectHeight);
     webgpu::set_present_source_override(source);
   }
-  callback(encoder);
+  present_or_drop(encoder, callback);
   if (source != nullptr) webgpu::set_present_source_override(nullptr);
 }
 
@@ -454,7 +470,9 @@ void clear_present_statistics() {
 }
 
 namespace testing {
-void set_present_clock(std::int64_t (*clock)()) { g_clock = clock != nullptr ? clock : steady_ns; }
+void set_present_clock(std::int64_t (*clock)()) {
+  g_clock.store(clock != nullptr ? clock : steady_ns, std::memory_order_relaxed);
+}
 }  // namespace testing
 
 }  // namespace orlith::gfx

@@ -2,6 +2,7 @@
 
 #include "renderer/orlith/textures/copy_conversion.hpp"
 #include "renderer/orlith/textures/palette_conversion.hpp"
+#include "renderer/orlith/textures/replacement_registry.hpp"
 
 namespace orlith::gfx {
 namespace {
@@ -9,11 +10,15 @@ namespace {
 void initialize_conversions() {
   tex_copy_conv::initialize();
   tex_palette_conv::initialize();
+  texture_replacement::initialize();
 }
 
+// The replacements go with the session: their registrations, the palettes they matched and the
+// background decoder, which must not outlive the library.
 void shutdown_conversions() {
-  tex_palette_conv::shutdown();
   tex_copy_conv::shutdown();
+  tex_palette_conv::shutdown();
+  texture_replacement::shutdown();
 }
 
 }  // namespace

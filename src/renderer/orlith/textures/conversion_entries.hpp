@@ -1,6 +1,6 @@
 // The texture unit's entries of the frame core's neighbour table: start and stop of the GPU conversion
-// passes, the EFB-copy conversion question, the copy conversion and scaled blit, and the palette pass.
-// The library's start-up fills its table with these next to the GX path's entries.
+// passes and of texture replacement, the EFB-copy conversion question, the copy conversion and scaled blit, and the
+// palette pass. The library's start-up fills its table with these next to the GX path's entries.
 #pragma once
 
 #include "renderer/orlith/frame/neighbours.hpp"

@@ -29,6 +29,14 @@ LevelDecode decode_tiled_level(u32 format, u32 width, u32 height, std::span<cons
 // Colour of one big-endian palette entry or 16-bit texel in the IA8 (3), RGB565 (4) or RGB5A3 (5) layout.
 void decode_entry16(u32 layout, u16 word, u8* rgba);
 
+// 16-bit palette indexes (native order) into the RGBA8 `colours` they name; an index past the last colour
+// gives transparent black. Writes every texel of `out`, one for each index.
+void expand_indexes(std::span<const u8> indexes, std::span<const u8> colours, std::span<u8> out);
+
+// Host R8 (1 byte a texel: intensity) or RG8 (2: intensity, alpha) texels in one run into RGBA8, as
+// many as both `in` and `out` hold.
+void decode_grey_run(u32 in_bytes_per_texel, std::span<const u8> in, std::span<u8> out);
+
 // BC1 blocks, little-endian, rows of blocks: decodes a level of the host BC1 format into RGBA8.
 LevelDecode decode_bc1_level(u32 width, u32 height, std::span<const u8> in, std::span<u8> out);
 

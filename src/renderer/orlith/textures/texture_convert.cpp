@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/big_endian.hpp"
 #include "renderer/orlith/gx/enum_format.hpp"
 #include "renderer/orlith/gx/log_modules.hpp"
+#include "renderer/orlith/textures/mip_reduction.hpp"
 #include "renderer/orlith/textures/texel_decode.hpp"
 #include "renderer/orlith/textures/texture_formats.hpp"
 
@@ -37,40 +39,22 @@ void convert_linear(u32 format, u32 width, u32 height, u32 mips, std::span<const
     }
     return;
   }
-  const u32 in_bpp = format == GX_TF_R8_PC ? 1 : 2;
-  const u64 texels = std::min<u64>(chain_texels(width, height, mips), in.size() / in_bpp);
-  for (u64 t = 0; t < texels; ++t) {
-    const u8 i = in[t * in_bpp];
-    const u8 a = in_bpp == 1 ? i : in[t * in_bpp + 1];
-    u8* dst = out.data() + 4 * t;
-    dst[0] = dst[1] = dst[2] = i;
-    dst[3] = a;
-  }
+  decode_grey_run(format == GX_TF_R8_PC ? 1 : 2, in, out);
 }
 
-// One level reduced to the size of the next: each output texel averages a 2 x 2 footprint, edges clamped.
-std::vector<u8> reduce(std::span<const u8> src, u32 w, u32 h, u32 out_w, u32 out_h) {
-  std::vector<u8> out(u64{out_w} * out_h * 4);
-  for (u32 y = 0; y < out_h; ++y) {
-    const u32 y0 = std::min(2 * y, h - 1);
-    const u32 y1 = std::min(2 * y + 1, h - 1);
-    for (u32 x = 0; x < out_w; ++x) {
-      const u32 x0 = std::min(2 * x, w - 1);
-      const u32 x1 = std::min(2 * x + 1, w - 1);
-      for (u32 c = 0; c < 4; ++c) {
-        const u32 sum = src[(u64{y0} * w + x0) * 4 + c] + src[(u64{y0} * w + x1) * 4 + c] +
-                        src[(u64{y1} * w + x0) * 4 + c] + src[(u64{y1} * w + x1) * 4 + c];
-        out[(u64{y} * out_w + x) * 4 + c] = static_cast<u8>((sum + 2) >> 2);
-      }
-    }
-  }
-  return out;
-}
-
-u64 tiled_chain_bytes(u32 format, u32 width, u32 height, u32 mips) {
+// The input bytes that a whole chain of `mips` levels reads.
+u64 input_chain_bytes(u32 format, u32 width, u32 height, u32 mips) {
   u64 total = 0;
   for (u32 level = 0; level < mips; ++level) {
-    total += tiled_level_bytes(format, level_extent(width, level), level_extent(height, level));
+    const u32 w = level_extent(width, level);
+    const u32 h = level_extent(height, level);
+    if (format == GX_TF_R8_PC || format == GX_TF_RG8_PC) {
+      total += u64{w} * h * (format == GX_TF_R8_PC ? 1 : 2);
+    } else if (format == GX_TF_BC1_PC) {
+      total += u64{(w + 3) / 4} * ((h + 3) / 4) * 8;
+    } else {
+      total += tiled_level_bytes(format, w, h);
+    }
   }
   return total;
 }
@@ -94,21 +78,24 @@ u64 chain_texels(u32 width, u32 height, u32 mips) {
 bool arb_mip_check(u32 width, u32 height, u32 mips, std::span<const u8> chain) {
   if (mips < 2) return false;
   const u32 levels = std::min(mips, kMaxCheckedLevels);
+  if (chain.size() < chain_texels(width, height, levels) * 4) return false;
+  // Each level is compared with the reduction of the reduction before it, not of the chain's own level.
+  const u64 largest = u64{level_extent(width, 1)} * level_extent(height, 1) * 4;
+  auto reduced = std::make_unique_for_overwrite<u8[]>(largest);
+  auto next = std::make_unique_for_overwrite<u8[]>(largest);
+  const u8* previous = chain.data();
   f32 total = 0;
   u64 offset = u64{width} * height * 4;
-  std::vector<u8> reduced(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(offset));
   u32 w = width;
   u32 h = height;
   for (u32 level = 1; level < levels; ++level) {
     const u32 lw = level_extent(width, level);
     const u32 lh = level_extent(height, level);
-    reduced = reduce(reduced, w, h, lw, lh);
+    reduce_level(previous, w, h, lw, lh, next.get());
+    std::swap(reduced, next);
+    previous = reduced.get();
     const u64 bytes = u64{lw} * lh * 4;
-    f64 squares = 0;
-    for (u64 i = 0; i < bytes; ++i) {
-      const f64 d = static_cast<f64>(reduced[i]) - static_cast<f64>(chain[offset + i]);
-      squares += d * d;
-    }
+    const f64 squares = static_cast<f64>(squared_difference(reduced.get(), chain.data() + offset, bytes));
     total += static_cast<f32>(std::sqrt(squares / static_cast<f64>(bytes)) / 2.56);
     offset += bytes;
     w = lw;
@@ -141,8 +128,9 @@ ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, st
   const u32 bpp = output_bytes_per_texel(output);
   result.format = output == TexelOutput::Rgba8 ? wgpu::TextureFormat::RGBA8Unorm : wgpu::TextureFormat::R16Sint;
   const u64 out_bytes = chain_texels(width, height, mips) * bpp;
-  // Zeros matter only where the input runs short; a complete tiled chain writes every texel.
-  if (!linear && input.size() >= tiled_chain_bytes(format, width, height, mips)) {
+  // Zeros matter only where the input runs short (or no level is decoded); a complete chain writes
+  // every texel.
+  if (mips > 0 && input.size() >= input_chain_bytes(format, width, height, mips)) {
     result.data.extend(static_cast<std::size_t>(out_bytes));
   } else {
     zero_fill(result.data, out_bytes);
@@ -198,12 +186,9 @@ ConvertedTexture convert_texture_palette(u32 format, u32 width, u32 height, u32 
   result.height = height;
   result.mips = mips;
   const u64 texels = index_chain.data.size() / 2;
-  zero_fill(result.data, texels * 4);
-  for (u64 t = 0; t < texels; ++t) {
-    u16 index;
-    std::memcpy(&index, index_chain.data.data() + 2 * t, 2);
-    if (index < entry_count) std::memcpy(result.data.data() + 4 * t, colors.data.data() + 4 * u64{index}, 4);
-  }
+  result.data.extend(static_cast<std::size_t>(texels * 4));
+  expand_indexes({index_chain.data.data(), index_chain.data.size()}, {colors.data.data(), colors.data.size()},
+                 whole(result.data));
   result.hasArbitraryMips = arb_mip_check(width, height, mips, whole(result.data));
   return result;
 }

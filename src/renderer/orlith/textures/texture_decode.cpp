@@ -21,10 +21,12 @@ bool level_fits(u32 width, u32 height) { return width != 0 && height != 0 && u64
 
 bool is_ci_format(u32 format) { return format >= 8 && format <= 10; }
 
-std::vector<u8> decode_texture(u32 format, u32 width, u32 height, const u8* data, u64 readable) {
+orlith::ByteBuffer decode_texture(u32 format, u32 width, u32 height, const u8* data, u64 readable) {
   if (!level_fits(width, height) || data == nullptr || !is_color_format(format)) return {};
-  std::vector<u8> out(u64{width} * height * 4, 0);
-  const auto decoded = decode_tiled_level(format, width, height, {data, static_cast<std::size_t>(readable)}, out);
+  orlith::ByteBuffer out;
+  out.extend(static_cast<std::size_t>(u64{width} * height * 4));
+  const auto decoded =
+      decode_tiled_level(format, width, height, {data, static_cast<std::size_t>(readable)}, {out.data(), out.size()});
   if (!decoded.complete) return {};
   return out;
 }
@@ -37,21 +39,21 @@ std::vector<u8> decode_tlut(u32 tlut_format, u32 count, const u8* data, u64 read
   return out;
 }
 
-std::vector<u8> decode_ci(u32 format, u32 width, u32 height, const u8* data, u64 readable, u32 tlut_format, u32 count,
-                          const u8* palette, u64 palette_readable) {
+orlith::ByteBuffer decode_ci(u32 format, u32 width, u32 height, const u8* data, u64 readable, u32 tlut_format,
+                             u32 count, const u8* palette, u64 palette_readable) {
   if (!level_fits(width, height) || data == nullptr || !is_ci_format(format)) return {};
-  std::vector<u8> indexes(u64{width} * height * 2, 0);
-  if (!decode_tiled_level(format, width, height, {data, static_cast<std::size_t>(readable)}, indexes).complete) {
+  const u64 texels = u64{width} * height;
+  orlith::ByteBuffer indexes;
+  indexes.extend(static_cast<std::size_t>(texels * 2));
+  const std::span<u8> index_bytes{indexes.data(), indexes.size()};
+  if (!decode_tiled_level(format, width, height, {data, static_cast<std::size_t>(readable)}, index_bytes).complete) {
     return {};
   }
   const std::vector<u8> colors = decode_tlut(tlut_format, count, palette, palette_readable);
   if (colors.empty()) return {};
-  std::vector<u8> out(u64{width} * height * 4, 0);
-  for (u64 t = 0; t < u64{width} * height; ++t) {
-    u16 index;
-    std::memcpy(&index, &indexes[2 * t], 2);
-    if (index < count) std::memcpy(&out[4 * t], &colors[4 * u64{index}], 4);
-  }
+  orlith::ByteBuffer out;
+  out.extend(static_cast<std::size_t>(texels * 4));
+  orlith::gfx::expand_indexes(index_bytes, colors, {out.data(), out.size()});
   return out;
 }
 

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "base/big_endian.hpp"
+#include "runtime/cpu_state.hpp"
+#include "translator/page_generator.hpp"
+#include "translator/translate.hpp"
+
+namespace sablon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A DOL with one text section of `text` at `address`, entered at its first word.
+std::vector<u8> dol_with_text(u32 address, const std::vector<u8>& text) {
+  std::vector<u8> file(machine::kDolHeaderSize + text.size(), 0);
+  store_be32(&file[0x00], machine::kDolHeaderSize);
+  store_be32(&file[0x48], address);
+  store_be32(&file[0x90], static_cast<u32>(text.size()));
+  store_be32(&file[0xE0], address);
+  std::copy(text.begin(), text.end(), file.begin() + machine::kDolHeaderSize);
+  return file;
+}
+
+TEST(TranslateProgram, MenuZeroPagesTakeTheZeroFormAlsoWhenATextSectionCoversThem) {
+  // Two text pages at the start of the System Menu's zero run: the first all zero, the second not.
+  std::vector<u8> text(2 * kGcnPageSize, 0);
+  store_be32(&text[kGcnPageSize], 0x4E800020);  // blr
+  const std::vector<u8> file = dol_with_text(0x81699000, text);
+  std::string error;
+  const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
+  ASSERT_TRUE(dol) << error;
+  const fs::path out = fs::temp_directory_path() / ("sablon-translate-zero-" + std::to_string(::getpid()));
+  const translator::TranslateResult result = translate_program(*dol, file, translator::HookSet::kMenu, out);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.pages, 70u) << "the covered pages are not counted twice";
+
+  const translator::GeneratedPage zero = translator::generate_zero_page(0x81699000);
+  EXPECT_EQ(read_text(out / zero.file), zero.source) << "an all-zero text page is a zero-filled page";
+  const std::vector<u8> second(text.begin() + kGcnPageSize, text.end());
+  const translator::GeneratedPage ordinary = translator::generate_page(0x8169A000, second, {});
+  EXPECT_EQ(read_text(out / ordinary.file), ordinary.source) << "other bytes are translated as they stand";
+  fs::remove_all(out);
+}
+
+}  // namespace
+}  // namespace sablon::testing
