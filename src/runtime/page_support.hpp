@@ -2,6 +2,8 @@
 // a page (the cycle count kept in a local, stored with the PC only on slow paths), and the page exits.
 #pragma once
 
+#include <bit>
+
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/isa/semantics.hpp"

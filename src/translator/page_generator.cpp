@@ -220,8 +220,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += "\nusing namespace sablon::isa;\nusing sablon::runtime::PageEnv;\nusing namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
-  em.line(fmt::format("const u32 offset = s->pc - 0x{:08X}u;", page));
-  em.line("if (offset > 0xFFCu) return;");
+  // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
+  // that is not a word's: one test leaves on both, and the table below needs no range test of its own.
+  em.line(fmt::format("const u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
+  em.line("if (word > 0x3FFu) return;");
   em.line("u64 c = s->cycles;");
   em.line("[[maybe_unused]] const u64 c0 = c;");
   em.line("u64 r = 0;");
@@ -260,9 +262,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (starts[k]) block_end = k;
   }
   // One table over the word index: a switch over byte offsets has too few cases for its range, and the
-  // compiler would test them one after another. A byte offset that is not a word's runs nothing.
-  em.line("if ((offset & 3u) != 0) return;");
-  em.line("switch (offset >> 2) {");
+  // compiler would test them one after another.
+  em.line("switch (word) {");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr) continue;
     if (starts[k]) {
