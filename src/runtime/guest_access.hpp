@@ -40,12 +40,20 @@ template <typename T>
   if constexpr (sizeof(T) == 8) cell->double_word = byte_swap(value);
 }
 
+// A byte of a window that is not empty. Its base is never null, and saying so spares the caller's test
+// of the pointer a second branch.
+[[gnu::always_inline]] inline u8* window_address(const CPUState* cpu, u32 segment, u32 offset) {
+  u8* const p = cpu->window_base[segment] + offset;
+  if (p == nullptr) __builtin_unreachable();
+  return p;
+}
+
 // The host address of `size` bytes at `address` when they all lie in one RAM window, else null.
 [[gnu::always_inline]] inline u8* fast_window(const CPUState* cpu, u32 address, u32 size) {
   const u32 segment = address >> 28;
   const u32 offset = address & 0x0FFFFFFF;
   if (offset + size > cpu->window_size[segment]) return nullptr;
-  return cpu->window_base[segment] + offset;
+  return window_address(cpu, segment, offset);
 }
 
 // As fast_window, for stores: also null when a page under the bytes carries a code mark or the store
@@ -62,7 +70,7 @@ template <typename T>
                              (((address + size - 1) ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0)) {
     return nullptr;
   }
-  return cpu->window_base[segment] + offset;
+  return window_address(cpu, segment, offset);
 }
 
 }  // namespace sablon::runtime
