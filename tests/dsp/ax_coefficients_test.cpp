@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "ax_harness.hpp"
 
 namespace {
@@ -48,6 +50,33 @@ TEST(AxCoefficients, TheLoadedTableShapesPolyphaseVoicesAndNoTableMeansLinear) {
   // Newest tap at one half: sample k is (40 k * 0x4000) >> 15. Linear at unity: the oldest of four.
   EXPECT_EQ(with_table[10], (40 * 10 * 0x4000) >> 15);
   EXPECT_EQ(without_table[10], 40 * 7);
+}
+
+// Taps and samples at -32768 make pairs of products whose sum is 2^31, one past the signed 32-bit range.
+// Every sample is -32768: taps (-32768, -32768, 32767, 32767) sum to 2^31 - 2^31 + 65536, which is 2 after
+// the shift; four taps of -32768 sum to 2^32, which clamps to 32767.
+TEST(AxCoefficients, ExtremeTapsSumInFullPrecision) {
+  struct Case {
+    std::array<s16, 4> row;
+    s16 expected;
+  };
+  for (const Case& c : {Case{{-32768, -32768, 32767, 32767}, 2}, Case{{-32768, -32768, -32768, -32768}, 32767}}) {
+    std::vector<u8> table(4096);
+    for (int i = 0; i < 2048; ++i) sablon::store_be16(&table[2 * i], static_cast<u16>(c.row[i % 4]));
+    DspMachine machine{false, &table};
+    ASSERT_TRUE(machine.boot(kAx));
+    machine.drain();
+    AxHarness ax{machine};
+    for (int i = 0; i < 400; ++i) sablon::store_be16(machine.aram.get() + 2 * (0x2000 + i), 0x8000);
+    Block block{DSP::HLE::kGameCubeVoice};
+    block.pcm16(0x2000, 0x2000 + 399, false);
+    block.words[DSP::HLE::kGameCubeVoice.resampler] = 0;
+    block.words[6] = 0x0001;
+    block.volume(DSP::HLE::kMainLeft, 0x8000);
+    ax.put_block(AxHarness::kBlocks, block);
+    const auto left = channel(ax.play_gamecube_frame(), 1);
+    for (int k = 3; k < 160; ++k) ASSERT_EQ(left[k], c.expected) << k;
+  }
 }
 
 TEST(AxCoefficients, SnapshotsNeedTheSameTableOrNone) {

@@ -258,6 +258,46 @@ TEST(AxMicrocode, UpdatesApplyPerMillisecondAndIgnoreBadIndicesAndExtraPairs) {
   EXPECT_EQ(left[159], 0);
 }
 
+// The list, the setup, the update pairs and the mixed-in downloads are only read: a host that refuses
+// writes there must still get its frame.
+TEST(AxMicrocode, ListSetupUpdatesAndDownloadsAreReadWithoutClaimingAWrite) {
+  constexpr u32 kDownload = AxHarness::kUpdates + 0x800;
+  DspMachine machine{false};
+  AxHarness ax{machine, kAx};
+  machine.read_only_ranges = {{AxHarness::kList, AxHarness::kBlocks},
+                              {AxHarness::kUpdates, AxHarness::kUpdates + 0x1000}};
+  put_pcm(machine, kSamplesAt, std::vector<s16>(200, 1000));
+  Block block{kGameCubeVoice};
+  block.pcm16(kSamplesAt, kSamplesAt + 199, false);
+  block.words[6] = 0x0001;
+  block.volume(DSP::HLE::kMainLeft, 0x8000);
+  block.words[34 + 1] = 1;  // one update before the second millisecond
+  block.set32(39, AxHarness::kUpdates);
+  ax.put_block(AxHarness::kBlocks, block);
+  machine.put_words(AxHarness::kUpdates, {9, 0x4000});
+  for (u32 k = 0; k < 160; ++k) machine.put32(kDownload + 4 * k, 7);  // main left of the download
+  const auto list = CommandList{}
+                        .op(0)
+                        .address(AxHarness::kSetup)
+                        .op(2)
+                        .address(AxHarness::kBlocks)
+                        .op(3)
+                        .op(1)
+                        .address(kDownload)
+                        .word(0x8000)
+                        .word(0)
+                        .word(0)
+                        .op(14)
+                        .address(AxHarness::kSurround)
+                        .address(AxHarness::kOutput)
+                        .op(15);
+  ax.run_list(list);
+  EXPECT_FALSE(machine.failed());
+  const auto left = channel(output_frame(machine, AxHarness::kOutput), 1);
+  EXPECT_EQ(left[31], 1007);
+  EXPECT_EQ(left[32], 507);
+}
+
 TEST(AxMicrocode, ACyclicBlockListEndsItsWalkAndTheListGoesOn) {
   DspMachine machine{false};
   AxHarness ax{machine, kAx};

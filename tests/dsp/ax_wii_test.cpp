@@ -268,6 +268,23 @@ TEST(AxWiiMicrocode, OldFormatBlocksApplyUpdatesPerMillisecond) {
   EXPECT_EQ(left[32], 250);
 }
 
+TEST(AxWiiMicrocode, UpdatePairsAndTheSetupAreReadWithoutClaimingAWrite) {
+  DspMachine machine{true};
+  AxHarness ax{machine, kOldLayout};
+  machine.read_only_ranges = {{AxHarness::kList, AxHarness::kBlocks}, {AxHarness::kUpdates, AxHarness::kUpdates + 128}};
+  put_pcm(machine, kSamplesAt, std::vector<s16>(200, 1000));
+  Block block = pcm_voice(200, false);
+  block.set32(6, 0x1);
+  block.volume(DSP::HLE::kMainLeft, 0x8000);
+  block.words[53 + 1] = 1;
+  block.set32(56, AxHarness::kUpdates);
+  machine.put_words(AxHarness::kUpdates, {10, 0x2000});
+  machine.put_words(AxHarness::kBlocks, guest_block(kOldLayout, block));
+  ax.run_list(wii_frame(kOldLayout, AxHarness::kOutput));
+  EXPECT_FALSE(machine.failed());
+  EXPECT_EQ(left_of(machine, AxHarness::kOutput)[32], 250);
+}
+
 TEST(AxWiiSound, LoopingAdpcmWithAuxAndCompressorForASecond) {
   DspMachine machine{true};
   AxHarness ax{machine, kNewLayout};

@@ -94,6 +94,9 @@ TEST(ZeldaMicrocode, CommandsThatReadPastTheRingEndTheRun) {
 TEST(ZeldaRenderer, PcmVoiceAndItsReverbEchoMatchHandWorkedSamples) {
   DspMachine machine{false};
   ZeldaHarness zelda{machine, kPlain, false, false};
+  // The mixing tables, the AFC coefficients and the reverb blocks are only read: a host that refuses
+  // writes there gives the same frames.
+  machine.read_only_ranges = {{ZeldaHarness::kTables, ZeldaHarness::kReverb + 4 * 32}};
   for (int i = 0; i < 80; ++i) sablon::store_be16(machine.aram.get() + 0x1000 + 2 * i, 8000);
   const u32 delay_line = 0x00130000;
   machine.put_words(ZeldaHarness::kReverb, {0x0001, 2, static_cast<u16>(delay_line >> 16), static_cast<u16>(delay_line),

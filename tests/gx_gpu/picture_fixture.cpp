@@ -23,6 +23,7 @@
 #include "renderer/orlith/textures/conversion_entries.hpp"
 #include "renderer/orlith/textures/palette_conversion.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
+#include "support/test_window.hpp"
 
 namespace gx_picture {
 
@@ -60,13 +61,6 @@ bool IdentifyingSink::retail_texture(const std::uint8_t* data, std::uint32_t siz
 
 namespace {
 
-std::string make_cache_folder() {
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const auto folder = std::filesystem::temp_directory_path() / ("gx-picture-" + std::to_string(stamp));
-  std::filesystem::create_directories(folder);
-  return folder.string();
-}
-
 void submit_only(wgpu::CommandEncoder& encoder) {
   const wgpu::CommandBuffer commands = encoder.Finish();
   orlith::webgpu::g_queue.Submit(1, &commands);
@@ -94,21 +88,12 @@ bool PictureTest::resolve(void* context, std::uint32_t address, std::uint32_t si
 
 void PictureTest::SetUp() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
-  folder_ = make_cache_folder();
-  const std::string& folder = folder_;
   gfx::Neighbours neighbours;
   gx::install_frame_entries(neighbours);
   gfx::install_texture_entries(neighbours);
   gfx::install_neighbours(neighbours);
-  OrlithStartConfig config{};
-  config.appName = "GxPictureTest";
-  config.configDir = folder.c_str();
-  config.cacheDir = folder.c_str();
-  config.backend = kOrlithBackendVulkan;
-  config.windowWidth = 640;
-  config.windowHeight = 528;
-  config.logLevel = kOrlithLogWarning;
-  before_start(folder);
+  OrlithStartConfig config = sablon::testing::test_window_config("GxPictureTest", folder_, 640, 528);
+  before_start(folder_);
   orlith_initialize(0, nullptr, &config);
   gx::set_frame_sink(&sink_);
   gx::trelk::set_guest_address_resolver(&PictureTest::resolve, this);
@@ -120,8 +105,6 @@ void PictureTest::TearDown() {
   gx::set_frame_sink(nullptr);
   gx::trelk::clear_guest_address_resolver();
   orlith_shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
   gfx::install_neighbours({});
 }
 

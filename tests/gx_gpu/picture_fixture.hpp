@@ -17,6 +17,7 @@
 #include "renderer/orlith/gx/guest_address.hpp"
 #include "renderer/orlith/textures/texture_ref.hpp"
 #include "support/gx_stream_builder.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace gx_picture {
 
@@ -100,7 +101,8 @@ class PictureTest : public ::testing::Test {
                       orlith::gx::trelk::ResourceKind, const std::uint8_t** host, std::uint32_t* available);
   std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kMemorySize, 0);
   std::vector<std::uint8_t> pending_;
-  std::string folder_;  // the renderer's cache and configuration folder, removed at the end
+  sablon::testing::TemporaryFolder scratch_{"gx-picture"};  // the renderer's cache and configuration folder
+  std::string folder_ = scratch_.path().string();
 };
 
 }  // namespace gx_picture

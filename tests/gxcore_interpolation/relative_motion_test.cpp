@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "interp_world.hpp"
 
@@ -134,6 +135,49 @@ TEST_F(RelativeMotion, LightsFollowTheCameraAndTheirFourthComponentsBlend) {
   EXPECT_EQ(out.lights[3].pos, (gxnative::gxcore::Vec4f{6, 2, 3, 0.5f}));
   EXPECT_EQ(out.lights[3].dir, (gxnative::gxcore::Vec4f{0, 0, 1, 0.5f}));
   expect_near(fi::to_double(fi::position_matrix(out)), translate(5, 0, -50), 1e-6, "position matrix");
+}
+
+// Consecutive draws mostly share their lights, and the lights' blend of one draw is taken again for the
+// next; a draw's lights must still come out as they would after any other draw, whatever changed between
+// the two: the camera's motion, or one number of the previous frame's lights.
+TEST_F(RelativeMotion, LightsDoNotDependOnTheDrawBlendedBefore) {
+  fi::Motion pan, swing, other;
+  pan.matrix = translate(10, 0, 0);
+  swing.matrix = turn(30, kUp, {2, 0, -1});
+  other.matrix = turn(-20, kUp);
+  for (fi::Motion* m : {&pan, &swing, &other}) ASSERT_TRUE(fi::derive(*m));
+  VertexShaderConstants p = constants(translate(0, 0, -50));
+  const VertexShaderConstants v = constants(translate(3, 0, -50));
+  for (std::size_t l = 0; l < 8; ++l) {
+    const auto f = static_cast<float>(l);
+    p.lights[l].pos = {f, 2, 3 - f, 0};
+    p.lights[l].dir = {0, 0.5f, 1, 1};
+  }
+  VertexShaderConstants nudged = p;
+  nudged.lights[5].dir[3] = 0.25f;
+  VertexShaderConstants stranger = p;
+  stranger.lights[0].pos = {-7, -7, -7, -7};
+  struct Blend {
+    const fi::Motion* motion;
+    const VertexShaderConstants* previous;
+  };
+  // Each blend alone, with the blend of unrelated lights just before it.
+  const auto alone = [&](const Blend& b) {
+    VertexShaderConstants out{};
+    fi::blend_relative(other, stranger, v, 0, out, 0);
+    fi::blend_relative(*b.motion, *b.previous, v, 0, out, 0);
+    return out;
+  };
+  const std::vector<Blend> run = {{&pan, &p}, {&swing, &p}, {&pan, &p}, {&pan, &nudged}, {&pan, &p}};
+  std::vector<VertexShaderConstants> expected;
+  for (const Blend& b : run) expected.push_back(alone(b));
+  ASSERT_NE(expected[0].lights[1].pos, expected[1].lights[1].pos);  // the motions move the lights apart
+  ASSERT_NE(expected[0].lights[5].dir, expected[3].lights[5].dir);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    VertexShaderConstants out{};
+    fi::blend_relative(*run[i].motion, *run[i].previous, v, 0, out, 0);
+    EXPECT_EQ(std::memcmp(&out, &expected[i], sizeof out), 0) << "blend " << i;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +23,8 @@
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/platform.hpp"
 #include "renderer/session/scene/native_scene.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/test_window.hpp"
 
 namespace {
 
@@ -60,18 +61,7 @@ class InBetweenPicture : public ::testing::Test {
     fi::install_frame_entries(n);
     gfx::install_neighbours(n);
     fi::install_blend_service();
-    folder_ = (std::filesystem::temp_directory_path() /
-               ("interp-picture-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
-                  .string();
-    std::filesystem::create_directories(folder_);
-    OrlithStartConfig config{};
-    config.appName = "InterpPicture";
-    config.configDir = folder_.c_str();
-    config.cacheDir = folder_.c_str();
-    config.backend = kOrlithBackendVulkan;
-    config.windowWidth = 640;
-    config.windowHeight = 528;
-    config.logLevel = kOrlithLogWarning;
+    OrlithStartConfig config = sablon::testing::test_window_config("InterpPicture", folder_, 640, 528);
     orlith_initialize(0, nullptr, &config);
     gfx::testing::set_present_clock([] { return g_now.load(); });
     fi::set_enabled(true);
@@ -92,7 +82,6 @@ class InBetweenPicture : public ::testing::Test {
     orlith_shutdown();
     fi::uninstall_blend_service();
     morvik::native_scene().reset();
-    std::filesystem::remove_all(folder_);
   }
 
   struct Quad {
@@ -166,7 +155,8 @@ class InBetweenPicture : public ::testing::Test {
     return helper != nullptr ? helper->head.load() : 0;
   }
 
-  std::string folder_;
+  sablon::testing::TemporaryFolder scratch_{"interp-picture"};
+  std::string folder_ = scratch_.path().string();
   std::uint64_t mesh_ = 0;
   gfx::gxcore::DrawData recorded_;
 };

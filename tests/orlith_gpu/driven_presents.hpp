@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/gpu/texture_with_sampler.hpp"
@@ -30,6 +32,20 @@ inline void present(wgpu::CommandEncoder& encoder) {
   orlith::webgpu::g_queue.Submit(1, &commands);
   std::lock_guard lock{g_shownMutex};
   g_shown.push_back({orlith::webgpu::present_source(), g_now.load()});
+}
+
+// Installs the test's neighbours, puts the present clock on `g_now` and forgets what was shown before.
+inline void start_driven_presents(const orlith::gfx::Neighbours& neighbours) {
+  orlith::gfx::install_neighbours(neighbours);
+  orlith::gfx::testing::set_present_clock([] { return g_now.load(); });
+  std::lock_guard lock{g_shownMutex};
+  g_shown.clear();
+}
+
+// Waits for the GPU and gives the present step its own clock back.
+inline void stop_driven_presents() {
+  orlith::gfx::gpu_synchronize();
+  orlith::gfx::testing::set_present_clock(nullptr);
 }
 
 }  // namespace orlith_test

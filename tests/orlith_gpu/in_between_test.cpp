@@ -38,14 +38,10 @@ class InBetweenTest : public PlatformTest {
     n.interp_frame_verdict = [] { return true; };
     n.interp_set_encoding_interpolated = [](bool on) { g_encodingInterpolated = on; };
     n.interp_encoding_interpolated = [] { return g_encodingInterpolated.load(); };
-    gfx::install_neighbours(n);
-    gfx::testing::set_present_clock([] { return g_now.load(); });
-    std::lock_guard lock{g_shownMutex};
-    g_shown.clear();
+    start_driven_presents(n);
   }
   void TearDown() override {
-    gfx::gpu_synchronize();
-    gfx::testing::set_present_clock(nullptr);
+    stop_driven_presents();
     PlatformTest::TearDown();
   }
   void game_frame() {

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "renderer/orlith/effects/clear.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
+#include "support/test_window.hpp"
+#include "support/window_capture.hpp"
 
 namespace orlith_test {
 
@@ -51,25 +51,8 @@ wgpu::RenderPipeline colour_clear_pipeline() {
 }
 
 Screenshot capture_window(SDL_Window* window) {
-  const SDL_PropertiesID props = SDL_GetWindowProperties(window);
-  const auto id = SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
-  EXPECT_NE(id, 0) << "the window has no X11 id";
-  const std::string path = g_cacheFolder + "/shot.rgb";
-  const std::string command = "import -window " + std::to_string(id) + " -depth 8 rgb:" + path + " 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  int width = 0, height = 0;
-  SDL_GetWindowSizeInPixels(window, &width, &height);
-  std::ifstream file{path, std::ios::binary};
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-  Screenshot shot;
-  shot.width = static_cast<std::uint32_t>(width);
-  shot.height = static_cast<std::uint32_t>(height);
-  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(width) * height * 3);
-  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-    shot.pixels.push_back(Pixel{static_cast<std::uint8_t>(bytes[i]), static_cast<std::uint8_t>(bytes[i + 1]),
-                                static_cast<std::uint8_t>(bytes[i + 2])});
-  }
-  return shot;
+  auto capture = sablon::testing::capture_window<Pixel>(window, g_cacheFolder + "/shot.rgb");
+  return Screenshot{capture.width, capture.height, std::move(capture.pixels)};
 }
 
 bool passes_in_own_process(const std::string& assignments) {
@@ -89,17 +72,9 @@ void PlatformTest::SetUp() {
   neighbours.gx_frame_state = test_gx_state;
   if (more_neighbours != nullptr) more_neighbours(neighbours);
   orlith::gfx::install_neighbours(neighbours);
-  OrlithStartConfig config{};
-  config.appName = "OrlithTest";
-  config.configDir = g_cacheFolder.c_str();
-  config.cacheDir = g_cacheFolder.c_str();
+  OrlithStartConfig config = sablon::testing::test_window_config("OrlithTest", g_cacheFolder, 800, 600);
   config.seedDir = seed_dir.empty() ? nullptr : seed_dir.c_str();
   config.backend = backend;
-  config.windowPosX = 0;
-  config.windowPosY = 0;
-  config.windowWidth = 800;
-  config.windowHeight = 600;
-  config.logLevel = kOrlithLogWarning;
   info_ = orlith_initialize(0, nullptr, &config);
 }
 

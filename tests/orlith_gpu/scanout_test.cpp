@@ -99,14 +99,10 @@ class ScanoutTest : public PlatformTest {
     gfx::Neighbours n = gfx::neighbours();
     n.interp_dump_frame = [](std::uint64_t) { return true; };
     n.interp_dump_directory = [] { return dump_folder().c_str(); };
-    gfx::install_neighbours(n);
-    gfx::testing::set_present_clock([] { return g_now.load(); });
-    std::lock_guard lock{g_shownMutex};
-    g_shown.clear();
+    start_driven_presents(n);
   }
   void TearDown() override {
-    gfx::gpu_synchronize();
-    gfx::testing::set_present_clock(nullptr);
+    stop_driven_presents();
     orlith::webgpu::set_fixed_present_aspect(0, 0);  // the scanout aspect outlives the platform
     std::filesystem::remove_all(dump_folder());
     PlatformTest::TearDown();

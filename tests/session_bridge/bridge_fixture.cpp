@@ -2,16 +2,15 @@
 
 #include <SDL3/SDL.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/session/bridge/efb_peeks.hpp"
+#include "support/test_window.hpp"
+#include "support/window_capture.hpp"
 
 namespace bridge_test {
 
@@ -19,13 +18,6 @@ namespace {
 
 orlith::gfx::GxFrameState black_frame() {
   return orlith::gfx::GxFrameState{.clearColor = {0, 0, 0, 1}, .clearDepth = 0xFFFFFF};
-}
-
-std::string make_folder() {
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const auto folder = std::filesystem::temp_directory_path() / ("bridge-test-" + std::to_string(stamp));
-  std::filesystem::create_directories(folder);
-  return folder.string();
 }
 
 }  // namespace
@@ -53,21 +45,11 @@ gxnative::gxcore::EfbCopyCommand display_command(std::uint32_t x, std::uint32_t 
 
 void BridgeTest::SetUp() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
-  folder_ = make_folder();
   orlith::gfx::Neighbours neighbours;
   orlith::gfx::gxcore::install_frame_entries(neighbours);
   neighbours.gx_frame_state = black_frame;
   orlith::gfx::install_neighbours(neighbours);
-  OrlithStartConfig config{};
-  config.appName = "BridgeTest";
-  config.configDir = folder_.c_str();
-  config.cacheDir = folder_.c_str();
-  config.backend = kOrlithBackendVulkan;
-  config.windowPosX = 0;
-  config.windowPosY = 0;
-  config.windowWidth = 640;
-  config.windowHeight = 480;
-  config.logLevel = kOrlithLogWarning;
+  OrlithStartConfig config = sablon::testing::test_window_config("BridgeTest", folder_, 640, 480);
   SDL_SetHint("MORVIK_VALIDATE_GPU", "1");
   info_ = orlith_initialize(0, nullptr, &config);
   ASSERT_NE(info_.window, nullptr);
@@ -81,8 +63,6 @@ void BridgeTest::TearDown() {
   morvik::gpu_bridge::finish();
   morvik::gpu_bridge::release();
   orlith_shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
 }
 
 void BridgeTest::paint(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, Rgb colour) {
@@ -109,29 +89,15 @@ void BridgeTest::paint_grid(std::uint32_t cell_width, std::uint32_t cell_height,
 }
 
 std::vector<Rgb> BridgeTest::screenshot(const std::string& name, std::uint32_t& width, std::uint32_t& height) {
-  const SDL_PropertiesID props = SDL_GetWindowProperties(info_.window);
-  const auto id = SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
-  EXPECT_NE(id, 0) << "the window has no X11 id";
   const std::string raw = folder_ + "/shot.rgb";
-  const std::string command = "import -window " + std::to_string(id) + " -depth 8 rgb:" + raw + " 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  int w = 0, h = 0;
-  SDL_GetWindowSizeInPixels(info_.window, &w, &h);
-  width = static_cast<std::uint32_t>(w);
-  height = static_cast<std::uint32_t>(h);
+  auto capture = sablon::testing::capture_window<Rgb>(info_.window, raw);
+  width = capture.width;
+  height = capture.height;
   const std::string png = std::filesystem::temp_directory_path().string() + "/" + name + ".png";
-  const std::string keep = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgb:" + raw +
-                           " " + png + " 2>/dev/null";
+  const std::string keep = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                           " -depth 8 rgb:" + raw + " " + png + " 2>/dev/null";
   EXPECT_EQ(std::system(keep.c_str()), 0) << keep;
-  std::ifstream file{raw, std::ios::binary};
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(w) * h * 3);
-  std::vector<Rgb> pixels;
-  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-    pixels.push_back(Rgb{static_cast<std::uint8_t>(bytes[i]), static_cast<std::uint8_t>(bytes[i + 1]),
-                         static_cast<std::uint8_t>(bytes[i + 2])});
-  }
-  return pixels;
+  return std::move(capture.pixels);
 }
 
 }  // namespace bridge_test

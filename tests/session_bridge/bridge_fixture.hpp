@@ -11,6 +11,7 @@
 
 #include "renderer/orlith/platform.hpp"
 #include "renderer/session/bridge/bridge.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace bridge_test {
 
@@ -40,7 +41,8 @@ class BridgeTest : public ::testing::Test {
 
   OrlithStartInfo info_{};
   EfbPicture picture_;
-  std::string folder_;
+  sablon::testing::TemporaryFolder scratch_{"bridge-test"};
+  std::string folder_ = scratch_.path().string();
 };
 
 gxnative::gxcore::EfbCopyCommand display_command(std::uint32_t x, std::uint32_t y, std::uint32_t width,

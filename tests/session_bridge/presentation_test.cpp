@@ -27,6 +27,15 @@ std::vector<std::uint8_t> host_frame(std::uint32_t width, std::uint32_t height) 
   return pixels;
 }
 
+// A whole-EFB display copy to `address` with the host frame of host_frame(832, 480) around it, retained.
+void retain_title_view(std::uint32_t address, std::vector<bridge::EncodedImageHandle>& images) {
+  const auto pixels = host_frame(832, 480);
+  const GcWiiNativePresentationFrame frame{pixels.data(), 832, 480, 640, 832 * 480 * 4};
+  ASSERT_TRUE(bridge::set_presentation_frame(address, &frame));
+  bridge::record_display_copy(display_command(0, 0, 640, 480), kUnfiltered);
+  images = bridge::retain_display_copies();
+}
+
 TEST_F(BridgeTest, HostFramesMustFitTheirRules) {
   const auto pixels = host_frame(864, 576);
   struct Case {
@@ -57,11 +66,8 @@ TEST_F(BridgeTest, TitleViewPutsTheHostFrameAroundTheConsolePicture) {
   std::uint32_t width = 0, height = 0;
   EXPECT_FALSE(bridge::read_presentation(nullptr, 0, &width, &height)) << "no title view yet";
   paint_grid(40, 40, 21);
-  const auto pixels = host_frame(832, 480);
-  const GcWiiNativePresentationFrame frame{pixels.data(), 832, 480, 640, 832 * 480 * 4};
-  ASSERT_TRUE(bridge::set_presentation_frame(0x00100000, &frame));
-  bridge::record_display_copy(display_command(0, 0, 640, 480), kUnfiltered);
-  const auto images = bridge::retain_display_copies();
+  std::vector<bridge::EncodedImageHandle> images;
+  ASSERT_NO_FATAL_FAILURE(retain_title_view(0x00100000, images));
   ASSERT_TRUE(bridge::present_display_copy(images[0], 640, 480));
 
   ASSERT_TRUE(bridge::read_presentation(nullptr, 0, &width, &height));
@@ -71,6 +77,7 @@ TEST_F(BridgeTest, TitleViewPutsTheHostFrameAroundTheConsolePicture) {
   ASSERT_TRUE(bridge::read_presentation(shown.data(), static_cast<std::uint32_t>(shown.size()), &width, &height));
 
   const std::vector<Rgb> console = model_scanout(model_display_copy(picture_, 0, 0, 640, 480, {}));
+  const auto pixels = host_frame(832, 480);
   std::size_t centre_mismatches = 0, margin_mismatches = 0;
   for (std::uint32_t y = 0; y < 480; ++y) {
     for (std::uint32_t x = 0; x < 832; ++x) {
@@ -121,11 +128,8 @@ TEST_F(BridgeTest, FilteredMarginsAreBlackWhereTheHostFrameHasNoCoverage) {
 
 TEST_F(BridgeTest, GuestBytesEqualToAReadBackCopyBringItsTitleViewWhenThatSourceIsSelected) {
   paint_grid(40, 40, 2);
-  const auto pixels = host_frame(832, 480);
-  const GcWiiNativePresentationFrame frame{pixels.data(), 832, 480, 640, 832 * 480 * 4};
-  ASSERT_TRUE(bridge::set_presentation_frame(0x80100000, &frame));
-  bridge::record_display_copy(display_command(0, 0, 640, 480), kUnfiltered);
-  const auto images = bridge::retain_display_copies();
+  std::vector<bridge::EncodedImageHandle> images;
+  ASSERT_NO_FATAL_FAILURE(retain_title_view(0x80100000, images));
   const bridge::DisplayImageBytes bytes = bridge::materialize_display_copy(images[0], 0, 0);
   std::uint32_t width = 0, height = 0;
 
@@ -173,11 +177,8 @@ TEST_F(BridgeTest, ATitleViewStaysThePresentedPictureWhenALocalViewIsSet) {
   bridge::set_scanout_view(1, 0, 2, 1, 0, 0, 0);
   paint(0, 0, 320, 480, {200, 0, 0});
   paint(320, 0, 320, 480, {0, 0, 200});
-  const auto pixels = host_frame(832, 480);
-  const GcWiiNativePresentationFrame frame{pixels.data(), 832, 480, 640, 832 * 480 * 4};
-  ASSERT_TRUE(bridge::set_presentation_frame(0x00100000, &frame));
-  bridge::record_display_copy(display_command(0, 0, 640, 480), kUnfiltered);
-  const auto images = bridge::retain_display_copies();
+  std::vector<bridge::EncodedImageHandle> images;
+  ASSERT_NO_FATAL_FAILURE(retain_title_view(0x00100000, images));
   ASSERT_TRUE(bridge::present_display_copy(images[0], 640, 480));
   bridge::finish();
   std::uint32_t sw = 0, sh = 0;

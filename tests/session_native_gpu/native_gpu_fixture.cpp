@@ -16,6 +16,7 @@
 #include "renderer/orlith/gx/gpu_objects.hpp"
 #include "renderer/orlith/platform.hpp"
 #include "support/native_scene_stand_in.hpp"
+#include "support/test_window.hpp"
 
 namespace native_test {
 
@@ -52,17 +53,8 @@ void NativeGpuTest::SetUp() {
   orlith::gfx::install_neighbours(neighbours);
   SDL_SetHint("MORVIK_RENDER_HIDDEN", "1");
   SDL_SetHint("MORVIK_VALIDATE_GPU", "1");
-  OrlithStartConfig start{};
-  start.appName = "NativeGpuTest";
-  start.configDir = g_folder.c_str();
-  start.cacheDir = g_folder.c_str();
-  start.backend = kOrlithBackendVulkan;
+  OrlithStartConfig start = sablon::testing::test_window_config("NativeGpuTest", g_folder, 640, 528);
   start.allowCpuAdapter = std::getenv("MORVIK_ALLOW_CPU_ADAPTER") != nullptr ? 1 : 0;
-  start.windowPosX = 0;
-  start.windowPosY = 0;
-  start.windowWidth = 640;
-  start.windowHeight = 528;
-  start.logLevel = kOrlithLogWarning;
   const OrlithStartInfo info = orlith_initialize(0, nullptr, &start);
   ASSERT_EQ(info.backend, kOrlithBackendVulkan);
   orlith_update();

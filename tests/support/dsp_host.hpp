@@ -78,8 +78,9 @@ class DspHost {
       context.coef_size = static_cast<u32>(coefficients->size());
     }
     context.host = this;
-    context.prepare = [](void* host, u32 address, u32 length, bool) {
-      return static_cast<DspHost*>(host)->inside(address, length);
+    context.prepare = [](void* host, u32 address, u32 length, bool write) {
+      const auto* self = static_cast<DspHost*>(host);
+      return self->inside(address, length) && !(write && self->read_only(address, length));
     };
     context.written = [](void* host, u32 address, u32 length) {
       auto* self = static_cast<DspHost*>(host);
@@ -101,6 +102,17 @@ class DspHost {
     const u64 end = u64{address} + length;
     if (address >= 0x10000000) return address - 0x10000000 <= kMem2Size && end - 0x10000000 <= kMem2Size;
     return end <= kMem1Size;
+  }
+
+  // Guest ranges [begin, end) the host lets the engine read but refuses to let it write.
+  struct Range {
+    u32 begin, end;
+  };
+  std::vector<Range> read_only_ranges;
+  bool read_only(u32 address, u32 length) const {
+    const u64 end = u64{address} + length;
+    return std::any_of(read_only_ranges.begin(), read_only_ranges.end(),
+                       [&](const Range& r) { return address < r.end && end > r.begin; });
   }
 
   // Host view of a guest address (cached, uncached or physical).

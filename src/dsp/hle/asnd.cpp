@@ -154,7 +154,7 @@ void ASndUCode::DMAOutVoiceData() {
 }
 
 void ASndUCode::FillCache(u32 address) {
-  const auto bytes = memory().GetSpanForRange(address, 32);
+  const auto bytes = memory().GetReadSpan(address, 32);
   if (bytes.empty()) return;
   for (int i = 0; i < 16; ++i) m_input[i] = sablon::load_be16(&bytes[2 * i]);
 }

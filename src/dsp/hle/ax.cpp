@@ -35,7 +35,7 @@ void UploadSamples(u32 address, std::span<const s32> samples) {
 }
 
 bool DownloadSamples(u32 address, std::span<s32> samples) {
-  const auto bytes = memory().GetSpanForRange(address, samples.size() * 4);
+  const auto bytes = memory().GetReadSpan(address, samples.size() * 4);
   if (bytes.empty()) return false;
   for (std::size_t i = 0; i < samples.size(); ++i)
     samples[i] = static_cast<s32>(sablon::load_be32(bytes.data() + 4 * i));
@@ -123,7 +123,7 @@ bool AXUCode::CopyCmdList(u32 address, u16 size) {
     LogError("Command list at {:08x} is too large: size={}", address, size);
     return false;
   }
-  const auto bytes = memory().GetSpanForRange(address, u64{size} * 2);
+  const auto bytes = memory().GetReadSpan(address, u64{size} * 2);
   if (bytes.empty()) return true;
   for (u16 i = 0; i < size; ++i) m_cmdlist[i] = sablon::load_be16(&bytes[2 * i]);
   return true;
@@ -209,7 +209,7 @@ void AXUCode::HandleCommandList() {
 }
 
 void AXUCode::SetupProcessing(u32 address) {
-  const auto bytes = memory().GetSpanForRange(address, 27 * 2);
+  const auto bytes = memory().GetReadSpan(address, 27 * 2);
   if (bytes.empty()) return;
   sablon::BigEndianReader in{bytes};
   for (auto& buffer : m_samples) {
@@ -329,7 +329,7 @@ void AXUCode::RunCompressor(u16 threshold, u16 frames, u32 table, u32 millisecon
     --m_compressor_pos;
     row = table + (u32{m_compressor_pos} + 11) * milliseconds * 64;
   }
-  const auto bytes = memory().GetSpanForRange(row, u64{n} * 2);
+  const auto bytes = memory().GetReadSpan(row, u64{n} * 2);
   if (bytes.empty()) return;
   for (u32 k = 0; k < n; ++k) {
     const u16 gain = sablon::load_be16(&bytes[2 * k]);
@@ -380,20 +380,26 @@ void AXUCode::ProcessPBList(u32 address) {
 
     std::array<u16, 64> pairs{};
     std::size_t pair_words = 0;
-    if (const auto bytes = memory().GetSpanForRange(Read32(pb, 39), 128); !bytes.empty()) {
+    if (const auto bytes = memory().GetReadSpan(Read32(pb, 39), 128); !bytes.empty()) {
       sablon::load_be16_run(bytes.data(), pairs.data(), pairs.size());
       pair_words = 64;
     }
     u32 first = 0;
+    // The mixer control is converted again only when an update changes it.
+    u16 mix_flags = pb[6];
+    AXMixControl mix = ConvertMixerControlGameCube(mix_flags, m_crc == kOldLayoutSelector);
     for (int step = 0; step < kSteps; ++step) {
       const u32 last = first + pb[34 + step];
       ApplyUpdates(pb, std::span{pairs.data(), pair_words}, first, last);
       first = last;
       if (pb[kGameCubeVoice.active] != 1) continue;
+      if (pb[6] != mix_flags) {
+        mix_flags = pb[6];
+        mix = ConvertMixerControlGameCube(mix_flags, m_crc == kOldLayoutSelector);
+      }
       AXBuffers buffers{};
       for (int b = 0; b < 9; ++b) buffers[b] = m_samples[b].data() + kStepSamples * step;
-      ProcessVoice(*m_accelerator, pb, buffers, kStepSamples,
-                   ConvertMixerControlGameCube(pb[6], m_crc == kOldLayoutSelector), Coefficients(), false);
+      ProcessVoice(*m_accelerator, pb, buffers, kStepSamples, mix, Coefficients(), false);
     }
     WritePB(address, block);
     address = Read32(pb, 0);

@@ -1,6 +1,7 @@
 #include "dsp/hle/ax_voice.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -9,18 +10,6 @@
 
 namespace DSP::HLE {
 namespace {
-
-constexpr ChannelWords kGameCubeChannels[] = {
-    {kMainLeft, 9, 41},  {kMainRight, 11, 44}, {kMainSurround, 23, 47},
-    {kAuxALeft, 13, 42}, {kAuxARight, 15, 45}, {kAuxASurround, 25, 48},
-    {kAuxBLeft, 17, 43}, {kAuxBRight, 19, 46}, {kAuxBSurround, 21, 49},
-};
-
-constexpr ChannelWords kWiiChannels[] = {
-    {kMainLeft, 10, 41},     {kMainRight, 12, 45},    {kMainSurround, 26, 49}, {kAuxALeft, 14, 42},
-    {kAuxARight, 16, 46},    {kAuxASurround, 28, 50}, {kAuxBLeft, 18, 43},     {kAuxBRight, 20, 47},
-    {kAuxBSurround, 30, 51}, {kAuxCLeft, 22, 44},     {kAuxCRight, 24, 48},    {kAuxCSurround, 32, 52},
-};
 
 // Remote outputs j = 0..7 (remote j/2, main for even j): volume pairs in buffer order, tails all mains
 // first.
@@ -31,12 +20,14 @@ constexpr ChannelWords kRemoteChannels[] = {
 
 constexpr s32 Clamp16(s64 value) { return static_cast<s32>(std::clamp<s64>(value, -32768, 32767)); }
 // The same for the filters' recurrences, as a test for the rare case: sound seldom reaches the limits, and
-// where the compiler keeps the branch the comparisons leave the chain from one output to the next.
-inline s16 Saturate16(s64 value) {
+// as a branch the comparisons leave the chain from one output to the next. The empty volatile statement
+// keeps the compiler from making it a conditional move, which would put them back on the chain.
+inline s32 Saturate16(s64 value) {
   if (value != static_cast<s16>(value)) [[unlikely]] {
-    return value < 0 ? s16{-32768} : s16{32767};
+    asm volatile("");
+    return value < 0 ? -32768 : 32767;
   }
-  return static_cast<s16>(value);
+  return static_cast<s32>(value);
 }
 // The DSP's 32-bit intermediate sums wrap.
 constexpr s32 Wrap32(s64 value) { return static_cast<s32>(static_cast<u32>(static_cast<u64>(value))); }
@@ -93,11 +84,11 @@ struct OnePoleFilter {
       : y(static_cast<s16>(state)), input(input_coef), feedback(static_cast<s16>(feedback_coef)) {}
   // Both products fit 32 bits, so the wrapping sum is done there.
   s16 step(s16 x) {
-    const u32 sum = static_cast<u32>(s32{x} * input) + static_cast<u32>(s32{y} * feedback);
+    const u32 sum = static_cast<u32>(s32{x} * input) + static_cast<u32>(y * feedback);
     y = Saturate16(static_cast<s32>(sum) >> 15);
-    return y;
+    return static_cast<s16>(y);
   }
-  s16 y;
+  s32 y;
   s32 input, feedback;
 };
 
@@ -114,15 +105,17 @@ struct BiquadFilter {
         a1(static_cast<s16>(words[7])),
         a2(static_cast<s16>(words[8])) {}
   s16 step(s16 x) {
-    // The term of the last output is added last: the recurrence waits only for its product.
-    const s64 s = (s64{b0 * x} + s64{b1 * x1} + s64{b2 * x2} + s64{a2 * y2}) + s64{a1 * y1};
-    const s64 rounding = (s >> 14) & 1;
-    const s16 y = Saturate16((4 * s + 0x7FFF + rounding) >> 16);
+    // Everything is held in 64 bits, so no product or history value is widened on the way. The term of
+    // the last output is added last: the recurrence waits only for its product.
+    const s64 s = (b0 * x + b1 * x1 + b2 * x2 + a2 * y2) + a1 * y1;
+    // (4s + 0x7FFF + bit 14 of s) >> 16 is the same as (s + 0x1FFF + bit 14 of s) >> 14: the sum is
+    // 4 (s + 0x1FFF) + 3 + bit 14, and from a multiple of 4, adding 3 crosses no multiple of 65536.
+    const s64 y = Saturate16((s + 0x1FFF + ((s >> 14) & 1)) >> 14);
     x2 = x1;
     x1 = x;
     y2 = y1;
     y1 = y;
-    return y;
+    return static_cast<s16>(y);
   }
   void store(u16* words) const {
     words[0] = static_cast<u16>(x1);
@@ -130,8 +123,8 @@ struct BiquadFilter {
     words[2] = static_cast<u16>(y1);
     words[3] = static_cast<u16>(y2);
   }
-  s16 x1, x2, y1, y2;
-  s32 b0, b1, b2, a1, a2;
+  s64 x1, x2, y1, y2;
+  s64 b0, b1, b2, a1, a2;
 };
 
 void OnePole(std::span<s16> samples, u16& state, u16 input_coef, u16 feedback_coef) {
@@ -148,26 +141,36 @@ void Biquad(std::span<s16> samples, u16* words) {
 
 s32 MixOne(s16 sample, u16 volume) { return Clamp16((s32{sample} * volume) >> 15); }
 
+#if defined(__SSE2__)
+// clamp((sample * volume) >> 15) for eight signed samples and eight unsigned volumes. The product fits 32
+// bits: its low half is the same as for signed operands, and its high half is the signed one plus the
+// sample where the volume's top bit is set. The saturating pack is the clamp to 16 bits.
+inline __m128i ScaleEight(__m128i s, __m128i v) {
+  const __m128i low = _mm_mullo_epi16(s, v);
+  const __m128i high = _mm_add_epi16(_mm_mulhi_epi16(s, v), _mm_and_si128(s, _mm_srai_epi16(v, 15)));
+  const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(low, high), 15);
+  const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(low, high), 15);
+  return _mm_packs_epi32(p0, p1);
+}
+
+// Volumes volume + k * delta for k = 0..7 (16-bit wrap-around).
+inline __m128i FirstVolumes(u16 volume, u16 delta) {
+  return _mm_add_epi16(
+      _mm_set1_epi16(static_cast<s16>(volume)),
+      _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<s16>(delta))));
+}
+#endif
+
 // Adds clamp((sample * volume) >> 15) to the buffer, the volume stepping by `delta` per sample (both
 // wrapping at 16 bits); returns the last value added.
 template <int N>
 s32 MixFixed(const s16* samples, s32* buffer, u16 volume, u16 delta) {
   int k = 0;
 #if defined(__SSE2__)
-  // Eight samples a step. The product of a signed sample and an unsigned volume fits 32 bits: its low half
-  // is the same as for signed operands, and its high half is the signed one plus the sample where the
-  // volume's top bit is set. The saturating pack is the clamp to 16 bits.
-  __m128i v = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  v = _mm_add_epi16(_mm_set1_epi16(static_cast<s16>(volume)),
-                    _mm_mullo_epi16(v, _mm_set1_epi16(static_cast<s16>(delta))));
+  __m128i v = FirstVolumes(volume, delta);
   const __m128i step = _mm_set1_epi16(static_cast<s16>(8 * delta));
   for (; k + 8 <= N; k += 8) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
-    const __m128i low = _mm_mullo_epi16(s, v);
-    const __m128i high = _mm_add_epi16(_mm_mulhi_epi16(s, v), _mm_and_si128(s, _mm_srai_epi16(v, 15)));
-    const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(low, high), 15);
-    const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(low, high), 15);
-    const __m128i clamped = _mm_packs_epi32(p0, p1);
+    const __m128i clamped = ScaleEight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k)), v);
     const __m128i c0 = _mm_srai_epi32(_mm_unpacklo_epi16(clamped, clamped), 16);
     const __m128i c1 = _mm_srai_epi32(_mm_unpackhi_epi16(clamped, clamped), 16);
     __m128i* out = reinterpret_cast<__m128i*>(buffer + k);
@@ -199,50 +202,39 @@ void MixChannel(std::span<const s16> samples, s32* buffer, u16* volume_pair, u16
   volume_pair[0] = static_cast<u16>(volume + n * delta);
 }
 
-// The envelope, the low-pass and the biquad, applied to each sample as the resampler makes it. Each filter
-// is a recurrence bound by its multiply latency; in the resampler's loop the recurrences overlap with each
-// other and with the resampling, where one pass after another they would add.
-struct VoiceShape {
-  u16 volume, delta;
-  u16* lpf = nullptr;  // the low-pass state; null when the low-pass is off
-  u16 lpf_input = 0, lpf_feedback = 0;
-  u16* biquad = nullptr;  // x1, x2, y1, y2, b0, b1, b2, a1, a2
-};
+// The envelope: sample k is scaled by volume + k * delta.
+void ApplyEnvelope(std::span<s16> samples, u16 volume, u16 delta) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  __m128i v = FirstVolumes(volume, delta);
+  const __m128i step = _mm_set1_epi16(static_cast<s16>(8 * delta));
+  for (; k + 8 <= samples.size(); k += 8) {
+    auto* at = reinterpret_cast<__m128i*>(samples.data() + k);
+    _mm_storeu_si128(at, ScaleEight(_mm_loadu_si128(at), v));
+    v = _mm_add_epi16(v, step);
+  }
+#endif
+  for (; k < samples.size(); ++k) {
+    samples[k] = static_cast<s16>(MixOne(samples[k], static_cast<u16>(volume + k * delta)));
+  }
+}
 
-// With a steady envelope of at most 1.0 the scaled sample cannot leave 16 bits, so it needs no clamp.
-template <bool kLowPass, bool kBiquad, bool kSteadyUnity>
-struct Shaper {
-  explicit Shaper(const VoiceShape& shape)
-      : volume(shape.volume),
-        delta(shape.delta),
-        low_pass(kLowPass ? *shape.lpf : 0, shape.lpf_input, shape.lpf_feedback),
-        biquad(kBiquad ? shape.biquad : kNoWords.data()) {}
-  s16 operator()(int k, s16 sample) {
-    s16 x;
-    if constexpr (kSteadyUnity) {
-      x = static_cast<s16>((s32{sample} * volume) >> 15);
-    } else {
-      const s32 v = static_cast<u16>(volume + k * delta);
-      x = static_cast<s16>(Clamp16((s32{sample} * v) >> 15));
-    }
+// The low-pass, then the biquad, in one pass: each is a recurrence bound by its multiply latency, and in
+// one loop the two chains overlap where one pass after another they would add.
+template <bool kLowPass, bool kBiquad>
+void ApplyFilters(std::span<s16> samples, u16* lpf, u16 lpf_input, u16 lpf_feedback, u16* biquad_words) {
+  static constexpr std::array<u16, 9> kNoWords{};
+  OnePoleFilter low_pass(kLowPass ? *lpf : 0, lpf_input, lpf_feedback);
+  BiquadFilter biquad(kBiquad ? biquad_words : kNoWords.data());
+  for (s16& sample : samples) {
+    s16 x = sample;
     if constexpr (kLowPass) x = low_pass.step(x);
     if constexpr (kBiquad) x = biquad.step(x);
-    return x;
+    sample = x;
   }
-  void store(const VoiceShape& shape) const {
-    if constexpr (kLowPass) *shape.lpf = static_cast<u16>(low_pass.y);
-    if constexpr (kBiquad) biquad.store(shape.biquad);
-  }
-  static constexpr std::array<u16, 9> kNoWords{};
-  u16 volume, delta;
-  OnePoleFilter low_pass;
-  BiquadFilter biquad;
-};
-
-// The resampler's output as it stands.
-struct Unshaped {
-  s16 operator()(int, s16 sample) const { return sample; }
-};
+  if constexpr (kLowPass) *lpf = static_cast<u16>(low_pass.y);
+  if constexpr (kBiquad) biquad.store(biquad_words);
+}
 
 void RemotePath(BlockWords pb, const AXBuffers& buffers, std::span<s16> samples, const ResamplingTable* coefficients,
                 bool new_filter) {
@@ -280,68 +272,6 @@ void RemotePath(BlockWords pb, const AXBuffers& buffers, std::span<s16> samples,
 }
 
 }  // namespace
-
-const VoiceLayout kGameCubeVoice{.word_count = 122,
-                                 .resampler = 4,
-                                 .coefficient_set = 5,
-                                 .active = 7,
-                                 .streaming = 8,
-                                 .envelope_volume = 50,
-                                 .envelope_delta = 51,
-                                 .loop_flag = 55,
-                                 .sample_format = 56,
-                                 .loop_address = 57,
-                                 .end_address = 59,
-                                 .current_address = 61,
-                                 .adpcm_coefficients = 63,
-                                 .gain = 79,
-                                 .pred_scale = 80,
-                                 .history1 = 81,
-                                 .history2 = 82,
-                                 .ratio = 83,
-                                 .position_fraction = 85,
-                                 .resampler_history = 86,
-                                 .loop_pred_scale = 90,
-                                 .loop_history1 = 91,
-                                 .loop_history2 = 92,
-                                 .lpf_on = 93,
-                                 .lpf_state = 94,
-                                 .lpf_input_coef = 95,
-                                 .lpf_feedback_coef = 96,
-                                 .loop_count = 97,
-                                 .channels = kGameCubeChannels,
-                                 .wii = false};
-
-const VoiceLayout kWiiVoice{.word_count = 155,
-                            .resampler = 4,
-                            .coefficient_set = 5,
-                            .active = 8,
-                            .streaming = 9,
-                            .envelope_volume = 58,
-                            .envelope_delta = 59,
-                            .loop_flag = 60,
-                            .sample_format = 61,
-                            .loop_address = 62,
-                            .end_address = 64,
-                            .current_address = 66,
-                            .adpcm_coefficients = 68,
-                            .gain = 84,
-                            .pred_scale = 85,
-                            .history1 = 86,
-                            .history2 = 87,
-                            .ratio = 88,
-                            .position_fraction = 90,
-                            .resampler_history = 91,
-                            .loop_pred_scale = 95,
-                            .loop_history1 = 96,
-                            .loop_history2 = 97,
-                            .lpf_on = 98,
-                            .lpf_state = 99,
-                            .lpf_input_coef = 100,
-                            .lpf_feedback_coef = 101,
-                            .loop_count = 0,
-                            .channels = kWiiChannels,
-                            .wii = true};
 
 void HLEAccelerator::Bind(BlockWords pb) {
   m_pb = pb;
@@ -404,10 +334,63 @@ void HLEAccelerator::WriteMemory(u32 address, u8 value) {
 
 namespace {
 
-// Fills `out` with resampled input samples, each passed through `shape` (with its index) as it is made.
-template <typename Shape>
-void FillSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
-                 const ResamplingTable* coefficients, Shape& shape) {
+// Polyphase output k from the window at input + (position_k >> 16), position_k = position + (k + 1) * step.
+void PolyphaseRun(const s16* input, u64 position, u32 step, const s16* rows, std::span<s16> out) {
+  // The window of the next output; outputs are made in order.
+  const auto next_window = [&](const s16*& h, const s16*& row) {
+    position += step;
+    h = input + (position >> 16);
+    row = rows + ((position & 0xFFFF) >> 9) * 4;
+  };
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Two outputs a multiply: each 32-bit lane holds the sum of two taps. A lane wraps only when both of its
+  // taps are 32768 squared; it then reads INT32_MIN, which the sum of two taps cannot otherwise reach, and
+  // is corrected to 2^31. floor((a + b) / 2^15) is taken without 64 bits from the halves' own shifts and
+  // the carry of their low bits; the saturating pack is the clamp, which is the same as clamping the
+  // 64-bit sum at -2^30 and shifting.
+  const __m128i low_bits = _mm_set1_epi32(0x7FFF);
+  const __m128i wrapped = _mm_set1_epi32(INT32_MIN);
+  const __m128i wrap_fix = _mm_set1_epi32(0x20000);
+  const auto pair = [&] {
+    const s16 *h0, *r0, *h1, *r1;
+    next_window(h0, r0);
+    next_window(h1, r1);
+    const __m128i h = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h0)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h1)));
+    const __m128i r = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
+    return _mm_madd_epi16(h, r);
+  };
+  const auto four = [&] {
+    const __m128i x = pair();
+    const __m128i y = pair();
+    const __m128i a = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), 0x88));
+    const __m128i b = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), 0xDD));
+    const __m128i carry = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(a, low_bits), _mm_and_si128(b, low_bits)), 15);
+    const __m128i fix = _mm_add_epi32(_mm_and_si128(_mm_cmpeq_epi32(a, wrapped), wrap_fix),
+                                      _mm_and_si128(_mm_cmpeq_epi32(b, wrapped), wrap_fix));
+    return _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(a, 15), _mm_srai_epi32(b, 15)), _mm_add_epi32(carry, fix));
+  };
+  for (; k + 8 <= out.size(); k += 8) {
+    const __m128i first = four();
+    const __m128i second = four();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), _mm_packs_epi32(first, second));
+  }
+#endif
+  for (; k < out.size(); ++k) {
+    const s16 *h, *row;
+    next_window(h, row);
+    // Each product fits 32 bits; their sum needs more.
+    const s64 sum = s64{row[0] * h[0]} + s64{row[1] * h[1]} + s64{row[2] * h[2]} + s64{row[3] * h[3]};
+    out[k] = sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767));
+  }
+}
+
+}  // namespace
+
+void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
+                     const ResamplingTable* coefficients) {
   const int count = static_cast<int>(out.size());
   Accelerator::Coefficients adpcm;
   for (int i = 0; i < 16; ++i) adpcm[i] = static_cast<s16>(pb[l.adpcm_coefficients + i]);
@@ -438,31 +421,23 @@ void FillSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& 
   constexpr std::size_t kMaxBatch = 1024;
   if (reads > kMaxBatch) {
     Resample(kind, ring, p, step, rows, out, next);
-    for (int k = 0; k < count; ++k) out[k] = shape(k, out[k]);
   } else {
     std::array<s16, 4 + kMaxBatch> input;
     std::copy(ring.h.begin(), ring.h.end(), input.begin());
     accelerator.ReadSamples(adpcm.data(), input.data() + 4, static_cast<std::size_t>(reads));
-    u64 position = p;
     if (kind == Resampler::None) {
-      for (int k = 0; k < count; ++k) out[k] = shape(k, input[4 + k]);
+      std::copy_n(&input[4], count, out.begin());
     } else if (kind == Resampler::Polyphase) {
-      for (int k = 0; k < count; ++k) {
-        position += step;
-        const s16* h = &input[position >> 16];
-        const s16* row = rows + ((position & 0xFFFF) >> 9) * 4;
-        // Each product fits 32 bits; their sum needs more.
-        const s64 sum = s64{row[0] * h[0]} + s64{row[1] * h[1]} + s64{row[2] * h[2]} + s64{row[3] * h[3]};
-        out[k] = shape(k, sum < -0x40000000 ? s16{-32768} : static_cast<s16>(std::min<s64>(sum >> 15, 32767)));
-      }
+      PolyphaseRun(input.data(), p, step, rows, out);
     } else {
+      u64 position = p;
       for (int k = 0; k < count; ++k) {
         position += step;
         const s16* h = &input[position >> 16];
         const u32 fraction = static_cast<u32>(position & 0xFFFF);
-        out[k] = shape(
-            k, fraction == 0 ? h[0]
-                             : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16));
+        out[k] = fraction == 0
+                     ? h[0]
+                     : static_cast<s16>(Wrap32(s64{h[0]} * (0x10000 - fraction) + s64{h[1]} * fraction) >> 16);
       }
     }
     std::copy_n(&input[reads], 4, ring.h.begin());
@@ -472,32 +447,6 @@ void FillSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& 
   for (int i = 0; i < 4; ++i) pb[l.resampler_history + i] = static_cast<u16>(ring.h[i]);
 }
 
-template <bool kLowPass, bool kBiquad, bool kSteadyUnity>
-void FillShapedSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
-                       const ResamplingTable* coefficients, const VoiceShape& voice_shape) {
-  Shaper<kLowPass, kBiquad, kSteadyUnity> shape(voice_shape);
-  FillSamples(accelerator, pb, l, out, coefficients, shape);
-  shape.store(voice_shape);
-}
-
-template <bool kLowPass, bool kBiquad>
-void FillShapedSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
-                       const ResamplingTable* coefficients, const VoiceShape& voice_shape) {
-  if (voice_shape.delta == 0 && voice_shape.volume <= 0x8000) {
-    FillShapedSamples<kLowPass, kBiquad, true>(accelerator, pb, l, out, coefficients, voice_shape);
-  } else {
-    FillShapedSamples<kLowPass, kBiquad, false>(accelerator, pb, l, out, coefficients, voice_shape);
-  }
-}
-
-}  // namespace
-
-void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& l, std::span<s16> out,
-                     const ResamplingTable* coefficients) {
-  Unshaped shape;
-  FillSamples(accelerator, pb, l, out, coefficients, shape);
-}
-
 void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& buffers, int count, AXMixControl mix,
                   const ResamplingTable* coefficients, bool new_filter) {
   const VoiceLayout& l = accelerator.layout();
@@ -505,27 +454,25 @@ void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& b
 
   std::array<s16, 96> working;  // every sample is written before it is read
   const std::span samples{working.data(), static_cast<std::size_t>(count)};
-  VoiceShape shape{pb[l.envelope_volume], pb[l.envelope_delta]};
-  if (pb[l.lpf_on] != 0) {
-    shape.lpf = &pb[l.lpf_state];
-    shape.lpf_input = pb[l.lpf_input_coef];
-    shape.lpf_feedback = pb[l.lpf_feedback_coef];
-  }
-  // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
-  if (l.wii && new_filter && pb[wii_words::kBiquadOn] != 0) shape.biquad = &pb[wii_words::kBiquadX1];
-
   accelerator.Bind(pb);
-  if (shape.lpf != nullptr && shape.biquad != nullptr) {
-    FillShapedSamples<true, true>(accelerator, pb, l, samples, coefficients, shape);
-  } else if (shape.lpf != nullptr) {
-    FillShapedSamples<true, false>(accelerator, pb, l, samples, coefficients, shape);
-  } else if (shape.biquad != nullptr) {
-    FillShapedSamples<false, true>(accelerator, pb, l, samples, coefficients, shape);
-  } else {
-    FillShapedSamples<false, false>(accelerator, pb, l, samples, coefficients, shape);
-  }
+  GetInputSamples(accelerator, pb, l, samples, coefficients);
   accelerator.Store();
-  pb[l.envelope_volume] = static_cast<u16>(shape.volume + count * shape.delta);
+
+  const u16 volume = pb[l.envelope_volume], delta = pb[l.envelope_delta];
+  ApplyEnvelope(samples, volume, delta);
+  pb[l.envelope_volume] = static_cast<u16>(volume + count * delta);
+
+  u16* lpf = pb[l.lpf_on] != 0 ? &pb[l.lpf_state] : nullptr;
+  const u16 lpf_input = pb[l.lpf_input_coef], lpf_feedback = pb[l.lpf_feedback_coef];
+  // The biquad's words lie as history (x1, x2, y1, y2), then b0, b1, b2, a1, a2.
+  u16* biquad = l.wii && new_filter && pb[wii_words::kBiquadOn] != 0 ? &pb[wii_words::kBiquadX1] : nullptr;
+  if (lpf != nullptr && biquad != nullptr) {
+    ApplyFilters<true, true>(samples, lpf, lpf_input, lpf_feedback, biquad);
+  } else if (lpf != nullptr) {
+    ApplyFilters<true, false>(samples, lpf, lpf_input, lpf_feedback, biquad);
+  } else if (biquad != nullptr) {
+    ApplyFilters<false, true>(samples, lpf, lpf_input, lpf_feedback, biquad);
+  }
 
   for (const ChannelWords& channel : l.channels) {
     if (!(mix & MixBit(channel.buffer))) continue;

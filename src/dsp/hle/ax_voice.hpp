@@ -122,7 +122,7 @@ using ResamplingTable = std::array<s16, 2048>;
 void ProcessVoice(HLEAccelerator& accelerator, BlockWords pb, const AXBuffers& buffers, int count, AXMixControl mix,
                   const ResamplingTable* coefficients, bool new_filter);
 
-// Fills `out` with resampled input samples (exposed for tests).
+// Fills `out` with resampled input samples, the first stage of ProcessVoice.
 void GetInputSamples(HLEAccelerator& accelerator, BlockWords pb, const VoiceLayout& layout, std::span<s16> out,
                      const ResamplingTable* coefficients);
 

@@ -175,7 +175,7 @@ void AXWiiUCode::HandleCommandList() {
 }
 
 void AXWiiUCode::SetupProcessing(u32 address) {
-  const auto bytes = memory().GetSpanForRange(address, 60 * 2);
+  const auto bytes = memory().GetReadSpan(address, 60 * 2);
   if (bytes.empty()) return;
   sablon::BigEndianReader in{bytes};
   for (int b = 0; b < kBufferCount; ++b) {
@@ -316,7 +316,7 @@ void AXWiiUCode::ProcessPBList(u32 address) {
     if (updates) {
       std::array<u16, 64> pairs{};
       std::size_t pair_words = 0;
-      if (const auto bytes = memory().GetSpanForRange(Read32(pb, 56), 128); !bytes.empty()) {
+      if (const auto bytes = memory().GetReadSpan(Read32(pb, 56), 128); !bytes.empty()) {
         sablon::load_be16_run(bytes.data(), pairs.data(), pairs.size());
         pair_words = 64;
       }

@@ -43,8 +43,7 @@ void ROMUCode::HandleMail(u32 mail) {
 }
 
 void ROMUCode::BootUCode() {
-  const auto code =
-      Core::System::GetInstance().GetMemory().GetSpanForRange(m_current_ucode.source, m_current_ucode.length);
+  const auto code = Core::System::GetInstance().GetMemory().GetReadSpan(m_current_ucode.source, m_current_ucode.length);
   const u32 crc = ChecksumUploadedCode(code);
   LogInfo("CurrentUCode CRC:         {:#010x}", crc);
   Common::WriteOutputLine(fmt::format("[native-dsp-hle] task crc={:08x} bytes={} source={:08x}", crc,

@@ -49,7 +49,7 @@ void UCodeInterface::PrepareBootUCode(u32 mail) {
   m_upload_setup_in_progress = false;
 
   const auto code =
-      Core::System::GetInstance().GetMemory().GetSpanForRange(m_next_ucode.code_address, m_next_ucode.code_size);
+      Core::System::GetInstance().GetMemory().GetReadSpan(m_next_ucode.code_address, m_next_ucode.code_size);
   const u32 crc = ChecksumUploadedCode(code);
   if (m_next_ucode.download_size != 0) LogWarning("Trying to boot new ucode with DRAM download - not implemented");
   if (m_next_ucode.upload_size != 0) LogWarning("Trying to boot new ucode with DRAM upload - not implemented");
@@ -98,7 +98,7 @@ void UCodeInterface::StoreSamples(u32 address, std::span<const s16> samples) {
 }
 
 void UCodeInterface::LoadSamples(u32 address, std::span<s16> samples) {
-  const auto bytes = Core::System::GetInstance().GetMemory().GetSpanForRange(address, samples.size() * 2);
+  const auto bytes = Core::System::GetInstance().GetMemory().GetReadSpan(address, samples.size() * 2);
   if (bytes.empty()) return;
   sablon::load_be16_run(bytes.data(), reinterpret_cast<u16*>(samples.data()), samples.size());
 }

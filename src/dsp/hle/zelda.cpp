@@ -38,7 +38,7 @@ Memory::MemoryManager& memory() { return Core::System::GetInstance().GetMemory()
 
 // Big-endian words from guest memory into a table; zeros when the range gives no pointer.
 void LoadTable(std::span<s16> table, u32 address) {
-  const auto bytes = memory().GetSpanForRange(address, table.size() * 2);
+  const auto bytes = memory().GetReadSpan(address, table.size() * 2);
   for (std::size_t i = 0; i < table.size(); ++i) {
     table[i] = bytes.empty() ? 0 : static_cast<s16>(sablon::load_be16(&bytes[2 * i]));
   }

@@ -52,7 +52,7 @@ constexpr u16 kSquareHigh = 0xC000, kSquareLow = 0x4000;
 bool ZeldaAudioRenderer::FetchVPB(u16 voice_id, VPB& vpb) {
   const bool short_vpb = m_flags & SHORT_VPB;
   const u32 size = short_vpb ? 256 : 384;
-  const auto bytes = m_system.GetMemory().GetSpanForRange(m_vpb_base_addr + u32{voice_id} * size, size);
+  const auto bytes = m_system.GetMemory().GetReadSpan(m_vpb_base_addr + u32{voice_id} * size, size);
   if (bytes.empty()) return false;
   vpb.fill(0);
   if (!short_vpb) {
@@ -344,7 +344,7 @@ void ZeldaAudioRenderer::DecodeAFC(VPB& vpb, s16* dst, u32 block_count) {
 void ZeldaAudioRenderer::DownloadRawSamplesFromMRAM(s16* dst, VPB& vpb, u32 count) {
   auto& memory = m_system.GetMemory();
   const auto copy = [&](u32 address, u32 n) {
-    const auto bytes = memory.GetSpanForRange(address, u64{n} * 2);
+    const auto bytes = memory.GetReadSpan(address, u64{n} * 2);
     for (u32 i = 0; i < n; ++i) dst[i] = bytes.empty() ? 0 : static_cast<s16>(sablon::load_be16(&bytes[2 * i]));
     dst += n;
   };

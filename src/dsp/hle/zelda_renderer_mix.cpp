@@ -220,7 +220,7 @@ void ZeldaAudioRenderer::ApplyReverb(bool post_rendering) {
   if (m_reverb_pb_base_addr == 0) return;
   auto& memory = m_system.GetMemory();
   for (int i = 0; i < 4; ++i) {
-    const auto block_bytes = memory.GetSpanForRange(m_reverb_pb_base_addr + 32u * i, 32);
+    const auto block_bytes = memory.GetReadSpan(m_reverb_pb_base_addr + 32u * i, 32);
     if (block_bytes.empty()) continue;
     std::array<u16, 16> block;
     for (int w = 0; w < 16; ++w) block[w] = sablon::load_be16(&block_bytes[2 * w]);
@@ -240,7 +240,7 @@ void ZeldaAudioRenderer::ApplyReverb(bool post_rendering) {
 
     std::array<s16, 8 + N> working{};
     std::copy(m_reverb_last_samples[i].begin(), m_reverb_last_samples[i].end(), working.begin());
-    if (const auto bytes = memory.GetSpanForRange(slot, N * 2); !bytes.empty()) {
+    if (const auto bytes = memory.GetReadSpan(slot, N * 2); !bytes.empty()) {
       for (int k = 0; k < N; ++k) working[8 + k] = static_cast<s16>(sablon::load_be16(&bytes[2 * k]));
     }
     std::copy(working.begin() + N, working.end(), m_reverb_last_samples[i].begin());

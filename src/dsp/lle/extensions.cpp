@@ -1,5 +1,8 @@
-// What each extension does. Extensions run before their main instruction; register changes go to the
-// write-back log and land after it, memory stores happen at once.
+// What each extension does. An extension runs before its main instruction and its memory stores happen at
+// once, but its register changes are held and land after the main instruction, which still sees the old
+// values; each extension's runner calls the main handler in between. Every family is one template over the
+// selector bits that fix its registers and steps, so that each form reads and writes fixed registers.
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -12,60 +15,104 @@ using I = Interpreter;
 
 constexpr int kAreaShift = 10;  // the dual loads read one 1,024-word area through a single port
 
-u16 ext_index(u16 w) { return extension_selector(w); }
-int ar_reg(int n) { return n; }  // address registers are registers 0-3
-
-[[gnu::always_inline]] inline u16 stepped(I& i, int reg, bool index) {
-  return index ? i.IncreaseAddressRegister(reg, static_cast<s16>(i.state.regs.ix[reg]))
-               : i.IncrementAddressRegister(reg);
-}
-
-void nop_ext(I&, u16) {}
-void dr(I& i, u16 w) { i.WriteToBackLog(0, ar_reg(ext_index(w) & 3), i.DecrementAddressRegister(ext_index(w) & 3)); }
-void ir(I& i, u16 w) { i.WriteToBackLog(0, ar_reg(ext_index(w) & 3), i.IncrementAddressRegister(ext_index(w) & 3)); }
-void nr(I& i, u16 w) { i.WriteToBackLog(0, ar_reg(ext_index(w) & 3), stepped(i, ext_index(w) & 3, true)); }
-void mv(I& i, u16 w) {
-  const u16 x = ext_index(w);
-  i.WriteToBackLog(0, 0x18 + ((x >> 2) & 3), i.OpReadRegister(0x1C + (x & 3)));
-}
+constexpr bool bit(u8 x, int n) { return ((x >> n) & 1) != 0; }
 
 template <bool kIndex>
-void store(I& i, u16 w) {
-  const u16 x = ext_index(w);
-  const int a = x & 3;
-  i.state.WriteDMEM(i.state.regs.ar[a], i.OpReadRegister(0x1C + ((x >> 3) & 3)));
-  i.WriteToBackLog(0, a, stepped(i, a, kIndex));
+[[gnu::always_inline]] inline u16 stepped(I& i, int reg) {
+  if constexpr (kIndex) return i.IncreaseAddressRegister(reg, static_cast<s16>(i.state.regs.ix[reg]));
+  return i.IncrementAddressRegister(reg);
 }
 
-template <bool kIndex>
-void load(I& i, u16 w) {
-  const u16 x = ext_index(w);
-  const int target = 0x18 + ((x >> 3) & 7);
-  const int a = x & 3;
-  const u16 value = i.state.ReadDMEM(i.state.regs.ar[a]);
-  if ((target == 0x1E || target == 0x1F) && i.IsSRFlagSet(SR_MID_SATURATE)) {
-    const int n = target - 0x1E;
-    i.WriteToBackLog(0, 0x10 + n, (value & 0x8000) != 0 ? 0xFFFF : 0x0000);
-    i.WriteToBackLog(1, target, value);
-    i.WriteToBackLog(2, 0x1C + n, 0);
-    i.WriteToBackLog(3, a, stepped(i, a, kIndex));
-    return;
+// A register change held until the main instruction has run, landing with the rules of a register write.
+template <int kReg>
+struct Write {
+  u16 value;
+  void commit(I& i) const { i.OpWriteRegister(kReg, value); }
+};
+
+// Runs the main instruction, then lands the extension's changes in the order given.
+template <typename... Writes>
+[[gnu::always_inline]] inline void finish(I& i, u16 w, Handler main, const Writes&... writes) {
+  main(i, w);
+  (writes.commit(i), ...);
+}
+
+struct NoExtension {
+  static constexpr u8 kForm = 0x00;
+  template <u8>
+  static void run(I& i, u16 w, Handler main) {
+    main(i, w);
   }
-  i.WriteToBackLog(0, target, value);
-  i.WriteToBackLog(1, a, stepped(i, a, kIndex));
-}
+};
 
-// Store one middle accumulator through one pointer and load an AX half through the other.
-template <bool kStoreThroughAr3, bool kIndexAr0, bool kIndexAr3>
-void load_store(I& i, u16 w) {
-  const u16 x = ext_index(w);
-  const int store_pointer = kStoreThroughAr3 ? 3 : 0;
-  const int load_pointer = kStoreThroughAr3 ? 0 : 3;
-  i.state.WriteDMEM(i.state.regs.ar[store_pointer], i.OpReadRegister(0x1E + (x & 1)));
-  i.WriteToBackLog(0, 0x18 + ((x >> 4) & 3), i.state.ReadDMEM(i.state.regs.ar[load_pointer]));
-  i.WriteToBackLog(1, 3, stepped(i, 3, kIndexAr3));
-  i.WriteToBackLog(2, 0, stepped(i, 0, kIndexAr0));
-}
+// dr, ir, nr (bits 2-3: 1, 2, 3): AR(x & 3) -1, +1 or +IX.
+struct StepPointer {
+  static constexpr u8 kForm = 0x0F;
+  template <u8 X>
+  static void run(I& i, u16 w, Handler main) {
+    constexpr int a = X & 3;
+    constexpr int kind = (X >> 2) & 3;
+    if constexpr (kind == 1) {
+      finish(i, w, main, Write<a>{i.DecrementAddressRegister(a)});
+    } else {
+      finish(i, w, main, Write<a>{stepped < kind == 3 > (i, a)});
+    }
+  }
+};
+
+// mv: an AX half from an accumulator's low or middle word.
+struct Move {
+  static constexpr u8 kForm = 0x0F;
+  template <u8 X>
+  static void run(I& i, u16 w, Handler main) {
+    finish(i, w, main, Write<0x18 + ((X >> 2) & 3)>{i.OpReadRegister(0x1C + (X & 3))});
+  }
+};
+
+// s, sn (bit 2): store an accumulator's low or middle word through AR(x & 3), then step it.
+struct Store {
+  static constexpr u8 kForm = 0x1F;
+  template <u8 X>
+  static void run(I& i, u16 w, Handler main) {
+    constexpr int a = X & 3;
+    i.state.WriteDMEM(i.state.regs.ar[a], i.OpReadRegister(0x1C + ((X >> 3) & 3)));
+    finish(i, w, main, Write<a>{stepped<bit(X, 2)>(i, a)});
+  }
+};
+
+// l, ln (bit 2): load a register 0x18-0x1F through AR(x & 3), then step it. A middle accumulator word loaded
+// with SR_MID_SATURATE set extends into the whole accumulator.
+struct Load {
+  static constexpr u8 kForm = 0x3F;
+  template <u8 X>
+  static void run(I& i, u16 w, Handler main) {
+    constexpr int target = 0x18 + ((X >> 3) & 7);
+    constexpr int a = X & 3;
+    const u16 value = i.state.ReadDMEM(i.state.regs.ar[a]);
+    if constexpr (target == 0x1E || target == 0x1F) {
+      constexpr int n = target - 0x1E;
+      if (i.IsSRFlagSet(SR_MID_SATURATE)) {
+        return finish(i, w, main, Write<0x10 + n>{static_cast<u16>((value & 0x8000) != 0 ? 0xFFFF : 0x0000)},
+                      Write<target>{value}, Write<0x1C + n>{0}, Write<a>{stepped<bit(X, 2)>(i, a)});
+      }
+    }
+    finish(i, w, main, Write<target>{value}, Write<a>{stepped<bit(X, 2)>(i, a)});
+  }
+};
+
+// ls, sl and their n (bit 2: AR0 by IX0) and m (bit 3: AR3 by IX3) forms: store one middle accumulator word
+// through one pointer (AR3 for ls, AR0 for sl: bit 1) and load an AX half through the other.
+struct LoadStore {
+  static constexpr u8 kForm = 0x3F;
+  template <u8 X>
+  static void run(I& i, u16 w, Handler main) {
+    constexpr int store_pointer = bit(X, 1) ? 0 : 3;
+    constexpr int load_pointer = 3 - store_pointer;
+    i.state.WriteDMEM(i.state.regs.ar[store_pointer], i.OpReadRegister(0x1E + (X & 1)));
+    finish(i, w, main, Write<0x18 + ((X >> 4) & 3)>{i.state.ReadDMEM(i.state.regs.ar[load_pointer])},
+           Write<3>{stepped<bit(X, 3)>(i, 3)}, Write<0>{stepped<bit(X, 2)>(i, 0)});
+  }
+};
 
 // The second of two loads goes through AR3 unless both pointers lie in one area.
 u16 second_address(I& i, int a) {
@@ -74,67 +121,63 @@ u16 second_address(I& i, int a) {
   return (first >> kAreaShift) == (ar3 >> kAreaShift) ? first : ar3;
 }
 
-template <bool kIndexA, bool kIndexAr3>
-void load_dual(I& i, u16 w) {
-  const u16 x = ext_index(w);
-  const int a = x & 3;
-  const int first = (x & 0x20) != 0 ? 0x1A : 0x18;
-  const int second = (x & 0x10) != 0 ? 0x1B : 0x19;
-  i.WriteToBackLog(0, first, i.state.ReadDMEM(i.state.regs.ar[a]));
-  i.WriteToBackLog(1, second, i.state.ReadDMEM(second_address(i, a)));
-  i.WriteToBackLog(2, a, stepped(i, a, kIndexA));
-  i.WriteToBackLog(3, 3, stepped(i, 3, kIndexAr3));
-}
+// ldax and its n (bit 2) and m (bit 3) forms: both halves of AX(bit 4) through AR(bit 5) and AR3.
+struct LoadAx {
+  static constexpr u8 kForm = 0x3C;
+  template <u8 X>
+  static void run(I& i, u16 w, Handler main) {
+    constexpr int a = bit(X, 5) ? 1 : 0;
+    constexpr int r = bit(X, 4) ? 1 : 0;
+    // Hardware registers may change when read, so the two reads keep their order.
+    const u16 high = i.state.ReadDMEM(i.state.regs.ar[a]);
+    const u16 low = i.state.ReadDMEM(second_address(i, a));
+    finish(i, w, main, Write<0x1A + r>{high}, Write<0x18 + r>{low}, Write<a>{stepped<bit(X, 2)>(i, a)},
+           Write<3>{stepped<bit(X, 3)>(i, 3)});
+  }
+};
 
-template <bool kIndexA, bool kIndexAr3>
-void load_ax(I& i, u16 w) {
-  const u16 x = ext_index(w);
-  const int a = (x >> 5) & 1;
-  const int r = (x >> 4) & 1;
-  i.WriteToBackLog(0, 0x1A + r, i.state.ReadDMEM(i.state.regs.ar[a]));
-  i.WriteToBackLog(1, 0x18 + r, i.state.ReadDMEM(second_address(i, a)));
-  i.WriteToBackLog(2, a, stepped(i, a, kIndexA));
-  i.WriteToBackLog(3, 3, stepped(i, 3, kIndexAr3));
-}
+// ld and its n (bit 2) and m (bit 3) forms: a half of AX0 (bit 5 high) through AR(x & 3) and a half of AX1
+// (bit 4 high) through the same pointer or AR3.
+struct LoadDual {
+  static constexpr u8 kForm = 0x3F;
+  template <u8 X>
+  static void run(I& i, u16 w, Handler main) {
+    constexpr int a = X & 3;
+    const u16 first = i.state.ReadDMEM(i.state.regs.ar[a]);
+    const u16 second = i.state.ReadDMEM(second_address(i, a));
+    finish(i, w, main, Write<bit(X, 5) ? 0x1A : 0x18>{first}, Write<bit(X, 4) ? 0x1B : 0x19>{second},
+           Write<a>{stepped<bit(X, 2)>(i, a)}, Write<3>{stepped<bit(X, 3)>(i, 3)});
+  }
+};
 
-constexpr std::pair<std::string_view, Handler> kExtensionHandlers[] = {
-    {"XXX", nop_ext},
-    {"DR", dr},
-    {"IR", ir},
-    {"NR", nr},
-    {"MV", mv},
-    {"S", store<false>},
-    {"SN", store<true>},
-    {"L", load<false>},
-    {"LN", load<true>},
-    // ls: store through AR3, load through AR0; n steps AR0 by IX0, m steps AR3 by IX3.
-    {"LS", load_store<true, false, false>},
-    {"SL", load_store<false, false, false>},
-    {"LSN", load_store<true, true, false>},
-    {"SLN", load_store<false, true, false>},
-    {"LSM", load_store<true, false, true>},
-    {"SLM", load_store<false, false, true>},
-    {"LSNM", load_store<true, true, true>},
-    {"SLNM", load_store<false, true, true>},
-    {"LDAX", load_ax<false, false>},
-    {"LDAXN", load_ax<true, false>},
-    {"LDAXM", load_ax<false, true>},
-    {"LDAXNM", load_ax<true, true>},
-    {"LD", load_dual<false, false>},
-    {"LDN", load_dual<true, false>},
-    {"LDM", load_dual<false, true>},
-    {"LDNM", load_dual<true, true>},
+// A family's runner for every selector; selectors that differ only outside its form bits share one.
+using Forms = std::array<Extension, 256>;
+template <typename Family>
+constexpr Forms kForms = []<std::size_t... X>(std::index_sequence<X...>) {
+  return Forms{&Family::template run<static_cast<u8>(X & Family::kForm)>...};
+}(std::make_index_sequence<256>{});
+
+constexpr std::pair<std::string_view, const Forms*> kExtensionHandlers[] = {
+    {"XXX", &kForms<NoExtension>}, {"DR", &kForms<StepPointer>}, {"IR", &kForms<StepPointer>},
+    {"NR", &kForms<StepPointer>},  {"MV", &kForms<Move>},        {"S", &kForms<Store>},
+    {"SN", &kForms<Store>},        {"L", &kForms<Load>},         {"LN", &kForms<Load>},
+    {"LS", &kForms<LoadStore>},    {"SL", &kForms<LoadStore>},   {"LSN", &kForms<LoadStore>},
+    {"SLN", &kForms<LoadStore>},   {"LSM", &kForms<LoadStore>},  {"SLM", &kForms<LoadStore>},
+    {"LSNM", &kForms<LoadStore>},  {"SLNM", &kForms<LoadStore>}, {"LDAX", &kForms<LoadAx>},
+    {"LDAXN", &kForms<LoadAx>},    {"LDAXM", &kForms<LoadAx>},   {"LDAXNM", &kForms<LoadAx>},
+    {"LD", &kForms<LoadDual>},     {"LDN", &kForms<LoadDual>},   {"LDM", &kForms<LoadDual>},
+    {"LDNM", &kForms<LoadDual>},
 };
 
 }  // namespace
 
-Handler NoOperationExtension() { return nop_ext; }
+Extension NoOperationExtension() { return kForms<NoExtension>[0]; }
 
-Handler ExtensionHandlerFor(const DSPOPCTemplate& opc) {
-  for (const auto& [name, handler] : kExtensionHandlers) {
-    if (name == opc.mnemonic) return handler;
+Extension ExtensionHandlerFor(const DSPOPCTemplate& opc, u8 selector) {
+  for (const auto& [name, forms] : kExtensionHandlers) {
+    if (name == opc.mnemonic) return (*forms)[selector];
   }
-  return nop_ext;
+  return NoOperationExtension();
 }
 
 }  // namespace DSP::Interpreter

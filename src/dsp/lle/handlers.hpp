@@ -8,8 +8,9 @@ namespace DSP::Interpreter {
 
 // The handler of a main template; the raw-word template runs as a no-operation.
 Handler MainHandlerFor(const DSPOPCTemplate& opc);
-Handler ExtensionHandlerFor(const DSPOPCTemplate& opc);
-// The handler of extensions that do nothing (the raw-value extension).
-Handler NoOperationExtension();
+// The runner of an extension template for one selector (the low 7 or 8 bits of the word).
+Extension ExtensionHandlerFor(const DSPOPCTemplate& opc, u8 selector);
+// The extension that does nothing (the raw-value extension).
+Extension NoOperationExtension();
 
 }  // namespace DSP::Interpreter

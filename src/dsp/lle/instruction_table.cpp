@@ -381,7 +381,11 @@ const std::array<PredefinedLabelEntry, kPredefinedLabelCount> pdlabels = build_l
 
 namespace {
 
-std::array<const DSPOPCTemplate*, 0x10000> s_op_table{};
+// Each word's template as a byte, 0 until the table is built: 1 + its row, or kRawWordRow for none. One byte
+// a word keeps the table small, as every start writes all of it.
+constexpr u8 kRawWordRow = kMainTemplateCount + 1;
+static_assert(kRawWordRow <= 0xFF);
+std::array<u8, 0x10000> s_op_rows{};
 std::array<const DSPOPCTemplate*, 256> s_ext_op_table{};
 
 template <std::size_t N>
@@ -407,7 +411,11 @@ const DSPOPCTemplate* FindExtOpInfoByOpcode(u16 word) { return find_by_opcode(s_
 const DSPOPCTemplate* FindOpInfoByName(std::string_view name) { return find_by_name(s_opcodes, name); }
 const DSPOPCTemplate* FindExtOpInfoByName(std::string_view name) { return find_by_name(s_opcodes_ext, name); }
 
-const DSPOPCTemplate* GetOpTemplate(u16 word) { return s_op_table[word]; }
+const DSPOPCTemplate* GetOpTemplate(u16 word) {
+  const u8 row = s_op_rows[word];
+  if (row == 0) return nullptr;
+  return row == kRawWordRow ? &cw : &s_opcodes[row - 1u];
+}
 const DSPOPCTemplate* GetExtOpTemplate(u16 word) { return s_ext_op_table[extension_selector(word)]; }
 
 void InitInstructionTable() {
@@ -415,14 +423,15 @@ void InitInstructionTable() {
     const DSPOPCTemplate* found = FindExtOpInfoByOpcode(static_cast<u16>(b));
     s_ext_op_table[b] = found != nullptr ? found : &cw;
   }
-  s_op_table.fill(&cw);
+  s_op_rows.fill(kRawWordRow);
   // Each row claims the words its free bits span; walking the rows from last to first leaves the first
   // matching row in place, as a first-match search would find it.
-  for (auto t = s_opcodes.rbegin(); t != s_opcodes.rend(); ++t) {
-    const u16 free_bits = static_cast<u16>(~t->mask);
+  for (std::size_t row = kMainTemplateCount; row-- > 0;) {
+    const DSPOPCTemplate& t = s_opcodes[row];
+    const u16 free_bits = static_cast<u16>(~t.mask);
     u16 bits = 0;
     do {
-      s_op_table[t->opcode | bits] = &*t;
+      s_op_rows[t.opcode | bits] = static_cast<u8>(row + 1);
       bits = static_cast<u16>((bits - free_bits) & free_bits);
     } while (bits != 0);
   }

@@ -1,5 +1,7 @@
 #include "dsp/lle/interpreter.hpp"
 
+#include <algorithm>
+
 #include "dsp/emulator_services.hpp"
 #include "dsp/lle/handlers.hpp"
 #include "dsp/lle/host.hpp"
@@ -32,9 +34,10 @@ void InitInstructionTables() {
   std::array<Handler, kMainTemplateCount + 1> main_handlers{};
   for (std::size_t row = 0; row < kMainTemplateCount; ++row) main_handlers[row] = MainHandlerFor(DSP::s_opcodes[row]);
   main_handlers[kMainTemplateCount] = MainHandlerFor(DSP::cw);
-  std::array<Handler, 256> extension_handlers{};
+  std::array<Extension, 256> extension_handlers{};
   for (u32 selector = 0; selector < 256; ++selector) {
-    const Handler handler = ExtensionHandlerFor(*GetExtOpTemplate(static_cast<u16>(0x4000 | selector)));
+    const Extension handler =
+        ExtensionHandlerFor(*GetExtOpTemplate(static_cast<u16>(0x4000 | selector)), static_cast<u8>(selector));
     extension_handlers[selector] = handler == NoOperationExtension() ? nullptr : handler;
   }
   for (u32 w = 0; w < 0x10000; ++w) {
@@ -47,8 +50,8 @@ void InitInstructionTables() {
 }
 
 Handler GetOp(u16 word) { return Decode(word).main; }
-Handler GetExtOp(u16 word) {
-  const Handler extension = Decode(word).extension;
+Extension GetExtOp(u16 word) {
+  const Extension extension = Decode(word).extension;
   return extension != nullptr ? extension : NoOperationExtension();
 }
 
@@ -57,53 +60,61 @@ Interpreter::Interpreter(DSPCore& owner) : core(owner), state(owner.dsp) { InitI
 void Interpreter::ExecuteInstruction(u16 word) {
   const DecodedOp op = Decode(word);
   if (op.extension != nullptr) {
-    op.extension(*this, word);
-    op.main(*this, word);
-    ApplyWriteBackLog();
+    op.extension(*this, word, op.main);
   } else {
     op.main(*this, word);
   }
 }
 
-// The step of every run loop, inlined into each.
-[[gnu::always_inline]] inline void Interpreter::StepInline() {
-  const u8 pending = state.pending_exceptions;
-  if (pending != 0 &&
-      ((pending & (1u << static_cast<int>(ExceptionType::ExternalInterrupt))) != 0 || IsSRFlagSet(SR_INT_ENABLE))) {
-    core.CheckExceptions();
+namespace {
+
+// The step of every run loop, inlined into each. The state comes as its own argument so that a loop keeps
+// it in a register across the handler calls.
+[[gnu::always_inline]] inline void step(Interpreter& interpreter, SDSP& s) {
+  const u8 pending = s.pending_exceptions;
+  if (pending != 0 && ((pending & (1u << static_cast<int>(ExceptionType::ExternalInterrupt))) != 0 ||
+                       (s.regs.sr & SR_INT_ENABLE) != 0)) {
+    s.CheckExceptions();
   }
-  state.step_count += 1;
-  const u16 word = state.FetchInstruction(state.pc++);
+  s.step_count += 1;
+  const u16 word = s.FetchInstruction(s.pc++);
   const DecodedOp op = Decode(word);
   if (op.extension != nullptr) {
-    op.extension(*this, word);
-    op.main(*this, word);
-    ApplyWriteBackLog();
+    op.extension(interpreter, word, op.main);
   } else {
-    op.main(*this, word);
+    op.main(interpreter, word);
   }
-  if (state.analyzer.IsLoopEnd(static_cast<u16>(state.pc - 1))) HandleLoop();
+  // HandleLoop acts only when pc has just passed the innermost loop's end, so that cheap test comes first
+  // and the loop-end mark is looked up only then.
+  const u16 pc = s.pc;
+  if (pc == static_cast<u16>(s.regs.st[kLoopAddressStack] + 1) && s.analyzer.IsLoopEnd(static_cast<u16>(pc - 1))) {
+    interpreter.HandleLoop();
+  }
 }
 
-void Interpreter::Step() { StepInline(); }
+}  // namespace
+
+void Interpreter::Step() { step(*this, state); }
 
 s32 Interpreter::RunCycles(s32 cycles) {
+  SDSP& s = state;
   for (int i = 0; i < kTestedSteps; ++i) {
-    if ((state.control & CONTROL_HALT) != 0) return 0;
-    StepInline();
+    if ((s.control & CONTROL_HALT) != 0) return 0;
+    step(*this, s);
     if (--cycles <= 0) return 0;
   }
+  // From here on the count is at least 1 before every step and the run ends when it reaches 0 exactly.
   while (true) {
     for (int i = 0; i < kTestedSteps; ++i) {
-      if ((state.control & CONTROL_HALT) != 0) return 0;
-      if (state.analyzer.IsIdleSkip(state.pc)) return 0;
-      StepInline();
+      if ((s.control & CONTROL_HALT) != 0) return 0;
+      if (s.analyzer.IsIdleSkip(s.pc)) return 0;
+      step(*this, s);
       if (--cycles == 0) return 0;
     }
-    for (int i = 0; i < kUntestedSteps; ++i) {
-      StepInline();
-      if (--cycles == 0) return 0;
-    }
+    const int untested = std::min(cycles, kUntestedSteps);
+    for (int i = 0; i < untested; ++i) step(*this, s);
+    cycles -= untested;
+    if (cycles == 0) return 0;
   }
 }
 
@@ -139,7 +150,7 @@ s32 Interpreter::RunCyclesThread(s32 cycles) {
   while (true) {
     if ((state.control & CONTROL_HALT) != 0) return 0;
     if (state.external_interrupt_waiting.exchange(false)) core.CheckExternalInterrupt();
-    StepInline();
+    step(*this, state);
     if (--cycles <= 0) return 0;
   }
 }

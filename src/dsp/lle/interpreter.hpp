@@ -1,8 +1,8 @@
 // Executes DSP instructions one at a time on the state of its core: the run loops, the control register as
 // the CPU sees it, condition codes, the wrapping address registers, accumulator and product access,
 // multiplication, status-register updates, register access by number and the hardware loops. An extension
-// runs before its main instruction but records its register changes in a write-back log applied after it,
-// so that the main instruction still sees the old values.
+// runs before its main instruction but holds its register changes until after it, so that the main
+// instruction still sees the old values.
 #pragma once
 
 #include <array>
@@ -14,24 +14,25 @@ namespace DSP::Interpreter {
 
 class Interpreter;
 using Handler = void (*)(Interpreter&, u16 word);
+// An extension runs first, then calls the main handler, then lands its register changes.
+using Extension = void (*)(Interpreter&, u16 word, Handler main);
 
-// One instruction word decoded: its main handler and the handler of its extension, null when the word
-// carries none or one that does nothing, so that such words skip the write-back log.
+// One instruction word decoded: its main handler and its extension, null when the word carries none or one
+// that does nothing.
 struct DecodedOp {
   Handler main;
-  Handler extension;
+  Extension extension;
 };
 
 void InitInstructionTables();
 Handler GetOp(u16 word);
-Handler GetExtOp(u16 word);
+Extension GetExtOp(u16 word);
 
 class Interpreter {
  public:
   explicit Interpreter(DSPCore& core);
 
   void Step();
-  void StepInline();
   s32 RunCycles(s32 cycles);
   s32 RunCyclesThread(s32 cycles);
   s32 RunCyclesDebug(s32 cycles);
@@ -80,33 +81,17 @@ class Interpreter {
   void OpWriteRegister(int reg, u16 value);
   void ConditionalExtendAccum(int reg);
 
-  void WriteToBackLog(int slot, int reg, u16 value) {
-    backlog_value_[slot] = value;
-    backlog_reg_[slot] = reg;
-    backlog_used_ = slot + 1;  // extensions fill the slots in order from 0
-  }
-  void ApplyWriteBackLog();
-  // The log is empty between instructions, so there is nothing to clear.
-  void ZeroWriteBackLog() {}
-  void ZeroWriteBackLogPreserveAcc(u8) {}
-
   void HandleLoop();
   u16 FetchImmediate() { return state.FetchInstruction(state.pc++); }
 
   DSPCore& core;
   SDSP& state;
-
- private:
-  static constexpr int kBacklogSlots = 5;
-  std::array<u16, kBacklogSlots> backlog_value_{};
-  std::array<int, kBacklogSlots> backlog_reg_{};
-  int backlog_used_ = 0;
 };
 
 // The shared operations run for nearly every instruction, so they are defined here for inlining.
 
 // Each address register steps inside a window whose size is the power of two not below WR + 1.
-inline u16 Interpreter::IncrementAddressRegister(int reg) const {
+[[gnu::always_inline]] inline u16 Interpreter::IncrementAddressRegister(int reg) const {
   const u32 ar = state.regs.ar[reg];
   const u32 wr = state.regs.wr[reg];
   const u32 m = (wr | 1) << 1;
@@ -115,7 +100,7 @@ inline u16 Interpreter::IncrementAddressRegister(int reg) const {
   return static_cast<u16>(nar);
 }
 
-inline u16 Interpreter::DecrementAddressRegister(int reg) const {
+[[gnu::always_inline]] inline u16 Interpreter::DecrementAddressRegister(int reg) const {
   const u32 ar = state.regs.ar[reg];
   const u32 wr = state.regs.wr[reg];
   const u32 m = (wr | 1) << 1;
@@ -124,7 +109,7 @@ inline u16 Interpreter::DecrementAddressRegister(int reg) const {
   return static_cast<u16>(nar);
 }
 
-inline u16 Interpreter::IncreaseAddressRegister(int reg, s16 step) const {
+[[gnu::always_inline]] inline u16 Interpreter::IncreaseAddressRegister(int reg, s16 step) const {
   const u32 ar = state.regs.ar[reg];
   const u32 wr = state.regs.wr[reg];
   const u32 ix = static_cast<u32>(static_cast<s32>(step));
@@ -139,7 +124,7 @@ inline u16 Interpreter::IncreaseAddressRegister(int reg, s16 step) const {
   return static_cast<u16>(nar);
 }
 
-inline u16 Interpreter::DecreaseAddressRegister(int reg, s16 step) const {
+[[gnu::always_inline]] inline u16 Interpreter::DecreaseAddressRegister(int reg, s16 step) const {
   const u32 ar = state.regs.ar[reg];
   const u32 wr = state.regs.wr[reg];
   const u32 ix = static_cast<u32>(static_cast<s32>(step));
@@ -287,25 +272,6 @@ inline void Interpreter::OpWriteRegister(int reg, u16 value) {
     case 31: set_part(r.ac[reg - 30], 16, value); return;
     default: state.WriteRegister(static_cast<std::size_t>(reg), value); return;
   }
-}
-
-// Extensions mostly step address registers and load AX halves; those writes are done here directly.
-[[gnu::always_inline]] inline void Interpreter::ApplyWriteBackLog() {
-  Registers& r = state.regs;
-  for (int slot = 0; slot < backlog_used_; ++slot) {
-    const int reg = backlog_reg_[slot];
-    const u16 value = backlog_value_[slot];
-    if (reg < 4) {
-      r.ar[reg] = value;
-    } else if (reg == 24 || reg == 25) {
-      r.ax[reg - 24] = (r.ax[reg - 24] & 0xFFFF0000u) | value;
-    } else if (reg == 26 || reg == 27) {
-      r.ax[reg - 26] = (r.ax[reg - 26] & 0xFFFFu) | (u32{value} << 16);
-    } else {
-      OpWriteRegister(reg, value);
-    }
-  }
-  backlog_used_ = 0;
 }
 
 }  // namespace DSP::Interpreter

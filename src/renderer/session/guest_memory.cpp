@@ -12,37 +12,10 @@ namespace {
 constexpr u64 kAddressSpaceEnd = u64{1} << 32;
 constexpr u32 kPage = 4096;
 
-bool through_host(u32 address, u32 size, HostRange& out) {
-  const MorvikNativeGxConfig& config = session().config;
-  MorvikNativeGxResolvedRange range{};
-  if (!config.resolve(config.host, address, size, &range)) return false;
-  if (range.pointer == nullptr || range.available < size) return false;
-  if (u64{range.offset} + range.available > kAddressSpaceEnd) return false;
-  out = {range.pointer, range.offset, range.available};
-  return true;
-}
-
-bool inside_mem1(u32 address, u32 size, HostRange& out) {
-  const MorvikNativeGxConfig& config = session().config;
-  u32 offset = address & kPhysicalMask;
-  if (address > kPhysicalMask) {
-    if (address >= kCachedMirror && address < kCachedMirror + kMirrorSpan) {
-      offset = address - kCachedMirror;
-    } else if (address >= kUncachedMirror) {
-      offset = address - kUncachedMirror;
-    } else {
-      return false;
-    }
-  }
-  if (config.mem1 == nullptr || offset >= config.mem1_size || config.mem1_size - offset < size) return false;
-  out = {config.mem1 + offset, offset, config.mem1_size - offset};
-  return true;
-}
-
 }  // namespace
 
 bool resolve_range(u32 address, u32 size, HostRange& out) {
-  return session().config.resolve != nullptr ? through_host(address, size, out) : inside_mem1(address, size, out);
+  return resolve_range(session().config, address, size, out);
 }
 
 bool resolve_guest_address(void*, u32 address, u32 size, orlith::gx::trelk::AddressSpace,

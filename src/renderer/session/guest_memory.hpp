@@ -5,22 +5,11 @@
 
 #include "base/types.hpp"
 #include "renderer/orlith/gx/guest_address.hpp"
+#include "renderer/session/guest_range.hpp"
 
 namespace morvik::session {
 
-inline constexpr u32 kPhysicalMask = 0x1FFFFFFF;
-inline constexpr u32 kCachedMirror = 0x80000000;
-inline constexpr u32 kUncachedMirror = 0xC0000000;
-inline constexpr u32 kMirrorSpan = 0x20000000;
-
-struct HostRange {
-  const u8* pointer = nullptr;
-  u32 offset = 0;     // guest physical offset
-  u32 available = 0;  // bytes readable from `pointer`
-};
-
-// A guest range through the host's `resolve`, or inside `mem1` through the physical, cached and uncached
-// views; false when the range is not guest memory or shorter than `size`.
+// A guest range through the running session's configuration.
 bool resolve_range(u32 address, u32 size, HostRange& out);
 
 // Installed with the GX command decoder while a session runs.

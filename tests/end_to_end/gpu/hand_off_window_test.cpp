@@ -95,8 +95,12 @@ TEST(HandOffWindow, ClosingTheWindowEndsTheRunInOrderWithTheSaveIntact) {
       "\"$@\" & run=$!\n"
       "(sleep 60; kill -INT \"$run\") >/dev/null 2>&1 & guard=$!\n"
       "window=$(xdotool search --sync --onlyvisible --pid \"$run\" | head -n 1)\n"
-      "sleep 2\n"
-      "xdotool windowactivate --sync \"$window\" key --clearmodifiers alt+F4\n"
+      // The window manager may take a while to manage the window on a busy machine: ask again until
+      // the run has ended.
+      "while kill -0 \"$run\" 2>/dev/null; do\n"
+      "  sleep 2\n"
+      "  timeout 5 xdotool windowactivate --sync \"$window\" key --clearmodifiers alt+F4 2>/dev/null\n"
+      "done\n"
       "wait \"$run\"; status=$?\n"
       "kill \"$guard\"\n"
       "openbox --exit\n"

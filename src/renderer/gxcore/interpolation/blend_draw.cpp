@@ -196,7 +196,7 @@ VertexShaderConstants* blend_draw(const DrawInput& in, const VertexShaderConstan
   vb.before = before.positions.data() + std::size_t{previous->firstVertex} * 3;
   vb.after = in.positions.data();
   vb.count = vertices;
-  vb.m0 = position_matrix(before.constants[previous->constantsIndex]);
+  vb.m0 = position_matrix(before.constants.head(previous->constantsIndex));
   vb.m1 = position_matrix(current);
   vb.motion = ms.match.motion;
   vb.tagged = in.tagged;

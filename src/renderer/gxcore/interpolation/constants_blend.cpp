@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "renderer/gxcore/interpolation/constants_pool.hpp"
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
 
 namespace orlith::gfx::frame_interp {
@@ -23,6 +24,16 @@ constexpr int kFirstTextureRow = 30;
 constexpr int kFirstFurtherRow = 60;
 constexpr int kMemoryRows = 64;
 constexpr int kNormalMatrixFloats = 30 * 4;  // ten normal matrices; the eight further floats follow
+
+// The parts of a record that the blend changes, as a step slot keeps count of them.
+constexpr std::uint8_t kTexturePart = 1u << 0;
+constexpr std::uint8_t kMemoryPart = 1u << 1;
+constexpr std::uint8_t kLightsPart = 1u << 2;
+constexpr std::uint8_t kNormalsPart = 1u << 3;
+static_assert(offsetof(VertexShaderConstants, texmatrices) == ConstantsPool::kPartRanges[0].offset);
+static_assert(offsetof(VertexShaderConstants, transformmatrices) == ConstantsPool::kPartRanges[1].offset);
+static_assert(offsetof(VertexShaderConstants, lights) == ConstantsPool::kPartRanges[2].offset);
+static_assert(offsetof(VertexShaderConstants, normalmatrices) == ConstantsPool::kPartRanges[3].offset);
 
 // Rows that did not change between the frames already hold their blend: the current value.
 bool same_rows(const Vec4f* from, const Vec4f* to, int rows) {
@@ -93,8 +104,14 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
 
 void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float weight, VertexShaderConstants& out,
            std::uint64_t rows, const ConstantsDiff& diff) {
+  blend_over(from, to, weight, out, rows, diff, 0);
+}
+
+std::uint8_t blend_over(const VertexShaderConstants& from, const VertexShaderConstants& to, float weight,
+                        VertexShaderConstants& out, std::uint64_t rows, const ConstantsDiff& diff, std::uint8_t kept) {
   const double t = weight;
-  out = to;
+  copy_unkept(to, out, kept);
+  std::uint8_t changed = 0;
   if (diff.positionMatrices) {
     blend_matrix(&from.posnormalmatrix[0], &to.posnormalmatrix[0], t, &out.posnormalmatrix[0]);
     blend_matrix(&from.posnormalmatrix[3], &to.posnormalmatrix[3], t, &out.posnormalmatrix[3]);
@@ -102,6 +119,7 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
   // Whole blocks that did not change are skipped at once; most of a draw's constants stay the same.
   if (diff.projection) lerp_rows(from.projection.data(), to.projection.data(), 4, t, out.projection.data());
   if (diff.texmatrices) {
+    changed |= kTexturePart;
     for (int m = 0; m < 8; ++m) {
       blend_texture_matrix(&from.texmatrices[3 * m], &to.texmatrices[3 * m], t, &out.texmatrices[3 * m]);
     }
@@ -111,9 +129,11 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
   for (int g = 0; g < kMemoryPositionGroups; ++g) {
     const std::uint64_t group_rows = std::uint64_t{7} << (3 * g);
     if (!diff.positionMatrices || (!beyond_positions && (rows & group_rows) == 0)) continue;
+    changed |= kMemoryPart | kNormalsPart;
     blend_matrix(&from.transformmatrices[3 * g], &to.transformmatrices[3 * g], t, &out.transformmatrices[3 * g]);
     blend_matrix(&from.normalmatrices[3 * g], &to.normalmatrices[3 * g], t, &out.normalmatrices[3 * g]);
   }
+  if (diff.memoryTextures || diff.furtherRows) changed |= kMemoryPart;
   if (diff.memoryTextures) {
     for (int r = kFirstTextureRow; r < kFirstFurtherRow; r += 3) {
       blend_texture_matrix(&from.transformmatrices[r], &to.transformmatrices[r], t, &out.transformmatrices[r]);
@@ -124,12 +144,15 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
               kMemoryRows - kFirstFurtherRow, t, &out.transformmatrices[kFirstFurtherRow]);
   }
   if (beyond_positions) {
+    changed |= kNormalsPart;
     const int further_row = kNormalMatrixFloats / 4;
     lerp_rows(&from.normalmatrices[further_row], &to.normalmatrices[further_row], 2, t,
               &out.normalmatrices[further_row]);
   }
 
   if (diff.lights) {
+    changed |= kLightsPart;
+    if (diff.lightVectors) changed |= kLightVectors;
     for (std::size_t l = 0; l < out.lights.size(); ++l) {
       if (diff.lightVectors) {
         lerp_rows(&from.lights[l].pos, &to.lights[l].pos, 1, t, &out.lights[l].pos);
@@ -139,9 +162,11 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
     }
   }
   if (diff.materials) {
+    changed |= kLightsPart;
     for (std::size_t m = 0; m < out.materials.size(); ++m)
       lerp_ints(from.materials[m], to.materials[m], t, out.materials[m]);
   }
+  return changed;
 }
 
 }  // namespace orlith::gfx::frame_interp

@@ -14,11 +14,15 @@ void StorePools::clear() {
 }
 
 FrameStore::Run FrameStore::run_of(std::uint64_t key) const {
+  if (haveLastRun_ && lastRunKey_ == key) return lastRun_;
   const auto below = [](const Record& r, std::uint64_t k) { return r.key < k; };
   const auto above = [](std::uint64_t k, const Record& r) { return k < r.key; };
   const auto begin = std::lower_bound(previousIndex_.begin(), previousIndex_.end(), key, below);
   const auto end = std::upper_bound(begin, previousIndex_.end(), key, above);
-  return {static_cast<std::size_t>(begin - previousIndex_.begin()), static_cast<std::size_t>(end - begin)};
+  lastRun_ = {static_cast<std::size_t>(begin - previousIndex_.begin()), static_cast<std::size_t>(end - begin)};
+  lastRunKey_ = key;
+  haveLastRun_ = true;
+  return lastRun_;
 }
 
 void FrameStore::roll_over() {
@@ -26,13 +30,13 @@ void FrameStore::roll_over() {
   // temporary buffer of a stable sort; both vectors keep their storage from frame to frame.
   const std::vector<Record>& recorded = stores_[current_].records;
   order_.resize(recorded.size());
-  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
-  std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return recorded[a].key != recorded[b].key ? recorded[a].key < recorded[b].key : a < b;
-  });
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = {recorded[i].key, static_cast<std::uint32_t>(i)};
+  std::sort(order_.begin(), order_.end(),
+            [](const Sorted& a, const Sorted& b) { return a.key != b.key ? a.key < b.key : a.position < b.position; });
   previousIndex_.resize(recorded.size());
-  for (std::size_t i = 0; i < order_.size(); ++i) previousIndex_[i] = recorded[order_[i]];
+  for (std::size_t i = 0; i < order_.size(); ++i) previousIndex_[i] = recorded[order_[i].position];
   havePrevious_ = !previousIndex_.empty();
+  haveLastRun_ = false;
   current_ ^= 1;
   stores_[current_].clear();
   const std::size_t keys = keys_.size();
@@ -45,6 +49,7 @@ void FrameStore::forget() {
   previousIndex_.clear();
   keys_.clear();
   havePrevious_ = false;
+  haveLastRun_ = false;
 }
 
 }  // namespace orlith::gfx::frame_interp

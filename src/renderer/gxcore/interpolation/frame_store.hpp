@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "renderer/gxcore/interpolation/constants_pool.hpp"
 #include "renderer/gxcore/interpolation/key_table.hpp"
 #include "renderer/gxcore/interpolation/record.hpp"
 #include "renderer/orlith/native/draw_plan.hpp"
@@ -14,7 +15,7 @@
 namespace orlith::gfx::frame_interp {
 
 struct StorePools {
-  std::vector<gxnative::gxcore::VertexShaderConstants> constants;
+  ConstantsPool constants;
   std::vector<Record> records;
   std::vector<std::array<float, 9>> samples;
   std::vector<float> positions;
@@ -58,7 +59,16 @@ class FrameStore {
   std::array<StorePools, 2> stores_;
   unsigned current_ = 0;
   std::vector<Record> previousIndex_;
-  std::vector<std::uint32_t> order_;
+  // Recording positions with their keys, sorted into the previous index at the game-frame end.
+  struct Sorted {
+    std::uint64_t key;
+    std::uint32_t position;
+  };
+  std::vector<Sorted> order_;
+  // The run found last: copies of one mesh tend to be drawn one after another.
+  mutable std::uint64_t lastRunKey_ = 0;
+  mutable Run lastRun_;
+  mutable bool haveLastRun_ = false;
   bool havePrevious_ = false;
   KeyTable<KeyState> keys_;
 };

@@ -48,7 +48,11 @@ class Search {
  private:
   const Record& record(std::size_t i) const { return index_[o_.run.first + i]; }
   const VertexShaderConstants& previous(std::size_t i) const {
-    return i == 0 && moved_ != nullptr ? *moved_ : pool_[record(i).constantsIndex];
+    return i == 0 && moved_ != nullptr ? *moved_ : pool_.assembled(record(i).constantsIndex);
+  }
+  // What the blend memo knows the previous constants of record i by.
+  const void* identity(std::size_t i) const {
+    return i == 0 && moved_ != nullptr ? static_cast<const void*>(moved_) : pool_.identity(record(i).constantsIndex);
   }
   double plain_d2(std::size_t i) const {
     double sum = 0;
@@ -89,7 +93,7 @@ class Search {
   const VertexShaderConstants& v_;
   FrameStore& store_;
   std::span<Record> index_;
-  const std::vector<VertexShaderConstants>& pool_;
+  const ConstantsPool& pool_;
   MatchState& ms_;
   std::size_t n_;
   std::size_t k_;
@@ -158,14 +162,14 @@ bool Search::near(std::size_t i) const {
 
 void Search::prepare() {
   CameraMotions& cam = camera();
-  const VertexShaderConstants& first = pool_[record(0).constantsIndex];
+  const ConstantsHead& first = pool_.head(record(0).constantsIndex);
   if (o_.perspective && o_.rows == 0 && k_ == 0 && !ms_.currentTagged && is_perspective(first) &&
       (n_ == 1 || record(0).constantsIndex == record(n_ - 1).constantsIndex)) {
     vote(position_matrix(v_), position_matrix(first));
   }
   if (n_ == 1 && k_ == 0 && o_.samples != nullptr && record(0).samplesIndex != kNoEntry) {
     const std::array<float, 9>& before = store_.previous().samples[record(0).samplesIndex];
-    if (vertex_motion(before, *o_.samples, first, o_.rows, ms_.movedPrevious)) {
+    if (vertex_motion(before, *o_.samples, previous(0), o_.rows, ms_.movedPrevious)) {
       count(Counter::moved);
       moved_ = &ms_.movedPrevious;
     }
@@ -252,7 +256,7 @@ VertexShaderConstants* Search::accept(std::size_t j) {
   const Motion* motion = relative_ != nullptr && is_perspective(p) ? relative_ : nullptr;
   ms_.match = {&record(j), &p, motion};
   BlendMemo& memo = ms_.memo;
-  if (&p != &ms_.movedPrevious && memo_hits(o_, BlendMemo::kPair, &p, motion, o_.rows)) {
+  if (&p != &ms_.movedPrevious && memo_hits(o_, BlendMemo::kPair, identity(j), motion, o_.rows)) {
     memo.serial = o_.serial;
     if (memo.identical) {
       count(Counter::identical);
@@ -265,16 +269,22 @@ VertexShaderConstants* Search::accept(std::size_t j) {
     return ms_.blended.data();
   }
   const bool identical = std::memcmp(&p, &v_, sizeof p) == 0;
-  memo = {o_.serial, BlendMemo::kPair, &p, motion, camera().generation, o_.rows, identical};
+  memo = {o_.serial, BlendMemo::kPair, identity(j), motion, camera().generation, o_.rows, identical};
   if (identical) {
     count(Counter::identical);
     set_outcome("identical");
     return nullptr;
   }
+  // Both records are pooled: the parts they share tell most of their difference.
+  std::optional<ConstantsDiff> diff;
+  if (&p != &ms_.movedPrevious && o_.pooledExactly) {
+    diff = pool_.diff_when_shared(record(j).constantsIndex, store_.current().constants, o_.constantsIndex);
+  }
+  const ConstantsDiff* known = diff ? &*diff : nullptr;
   if (motion != nullptr) {
-    blend_relative_steps(*motion, p, v_, ms_.blended.data(), o_.rows);
+    blend_relative_steps(*motion, p, v_, ms_.blended.data(), ms_.blendedSources.data(), o_.pooled(), o_.rows, known);
   } else {
-    blend_steps(p, v_, o_.rows);
+    blend_steps(p, v_, o_.rows, o_.pooled(), known);
   }
   count(Counter::blended);
   set_outcome("blended");
@@ -301,10 +311,10 @@ VertexShaderConstants* Search::new_in_view() {
   }
   memo = {o_.serial, BlendMemo::kNewInView, carrying_, relative_, camera().generation, 0, false};
   if (relative_ != nullptr) {
-    blend_relative_steps(*relative_, before, v_, ms_.blended.data(), 0);
+    blend_relative_steps(*relative_, before, v_, ms_.blended.data(), ms_.blendedSources.data(), o_.pooled(), 0);
     return ms_.blended.data();
   }
-  return blend_steps(before, v_, 0);
+  return blend_steps(before, v_, 0, o_.pooled());
 }
 
 VertexShaderConstants* Search::reject() {
@@ -326,7 +336,7 @@ VertexShaderConstants* Search::own_motion() {
   count(Counter::matched);
   CameraMotions& cam = camera();
   BlendMemo& memo = ms_.memo;
-  if (&p != &ms_.movedPrevious && memo_hits(o_, BlendMemo::kOwnMotion, &p, nullptr, 0)) {
+  if (&p != &ms_.movedPrevious && memo_hits(o_, BlendMemo::kOwnMotion, identity(0), nullptr, 0)) {
     count(Counter::blended);
     ms_.blendRepeated = true;
     memo.serial = o_.serial;
@@ -334,7 +344,7 @@ VertexShaderConstants* Search::own_motion() {
     ms_.match = {&record(0), &p, &cam.own};
     return ms_.blended.data();
   }
-  memo = {o_.serial, BlendMemo::kOwnMotion, &p, nullptr, cam.generation, 0, false};
+  memo = {o_.serial, BlendMemo::kOwnMotion, identity(0), nullptr, cam.generation, 0, false};
   cam.own = Motion{};
   Mat34d inverse;
   bool valid = affine_inverse(position_matrix(p), inverse);
@@ -350,7 +360,7 @@ VertexShaderConstants* Search::own_motion() {
     return refuse();
   }
   ms_.match = {&record(0), &p, &cam.own};
-  blend_relative_steps(cam.own, p, v_, ms_.blended.data(), 0);
+  blend_relative_steps(cam.own, p, v_, ms_.blended.data(), ms_.blendedSources.data(), o_.pooled(), 0);
   count(Counter::blended);
   set_outcome("blended by its own motion");
   return ms_.blended.data();

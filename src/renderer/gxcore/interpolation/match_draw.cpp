@@ -29,14 +29,21 @@ std::array<float, 3> anchor_of(const VertexShaderConstants& v, std::uint64_t row
   return {m[0][3], m[1][3], m[2][3]};
 }
 
-// Finds or appends the pooled constants: a run of draws with the same constants shares one entry.
-std::uint32_t pool_constants(StorePools& pools, const VertexShaderConstants& v, bool same, std::uint64_t serial) {
+// Finds or appends the pooled constants: a run of draws with the same constants shares one entry. `exact`:
+// the entry is known to hold `v`, rather than taken on the caller's word.
+std::uint32_t pool_constants(StorePools& pools, const VertexShaderConstants& v, bool same, std::uint64_t serial,
+                             bool& exact) {
   auto& pool = pools.constants;
+  exact = true;
   if (pool.empty()) {
     pool.push_back(v);
   } else if (serial - 1 == g_match.pooledSerial) {
-    if (!same) pool.push_back(v);
-  } else if (std::memcmp(&pool.back(), &v, sizeof v) != 0) {
+    if (same) {
+      exact = false;
+    } else {
+      pool.push_back(v);
+    }
+  } else if (!pool.back_equals(v)) {
     pool.push_back(v);
   }
   g_match.pooledSerial = serial;
@@ -50,10 +57,15 @@ MatchState& match_state() { return g_match; }
 void set_outcome(const char* outcome) { state().outcome = outcome; }
 
 VertexShaderConstants* blend_steps(const VertexShaderConstants& from, const VertexShaderConstants& to,
-                                   std::uint64_t rows) {
-  const ConstantsDiff diff = diff_of(from, to);
+                                   std::uint64_t rows, const ConstantsPool::Source* pooled,
+                                   const ConstantsDiff* known) {
+  const ConstantsDiff diff = known != nullptr ? *known : diff_of(from, to);
   for (int i = 0; i < frame_steps(); ++i) {
-    blend(from, to, static_cast<float>(step_weight(i)), g_match.blended[static_cast<std::size_t>(i)], rows, diff);
+    const auto step = static_cast<std::size_t>(i);
+    SlotSource& source = g_match.blendedSources[step];
+    const std::uint8_t changed = blend_over(from, to, static_cast<float>(step_weight(i)), g_match.blended[step], rows,
+                                            diff, kept_parts(source, pooled, false));
+    source = {pooled != nullptr ? *pooled : ConstantsPool::Source{}, changed};
   }
   return g_match.blended.data();
 }
@@ -70,6 +82,9 @@ VertexShaderConstants* match_draw(std::uint64_t key, std::uint64_t rows, const V
   set_outcome("no key");
   const std::uint64_t serial = ++g_match.drawSerial;
   if (!enabled() || key == 0) return nullptr;
+  // The constants are read whole when they are pooled below; asking for all of their lines at once lets
+  // the loads overlap instead of waiting for one line after another.
+  for (std::size_t at = 0; at < sizeof v; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&v) + at);
 
   Offer offer;
   offer.perspective = is_perspective(v);
@@ -83,7 +98,8 @@ VertexShaderConstants* match_draw(std::uint64_t key, std::uint64_t rows, const V
 
   FrameStore& store = frame_store();
   StorePools& pools = store.current();
-  offer.constantsIndex = pool_constants(pools, v, same, serial);
+  offer.constantsIndex = pool_constants(pools, v, same, serial, offer.pooledExactly);
+  offer.source = pools.constants.source_of(offer.constantsIndex);
   Record record;
   record.key = offer.key;
   record.constantsIndex = offer.constantsIndex;
@@ -148,7 +164,8 @@ VertexShaderConstants* match_stood_still(const Offer& offer) {
     memo.serial = 0;
     return nullptr;
   }
-  blend_relative_steps(*m, g_match.stoodBefore, *offer.current, g_match.blended.data(), 0);
+  blend_relative_steps(*m, g_match.stoodBefore, *offer.current, g_match.blended.data(), g_match.blendedSources.data(),
+                       offer.pooled(), 0);
   set_outcome("unmatched, stood still");
   return g_match.blended.data();
 }
@@ -169,7 +186,7 @@ VertexShaderConstants* match_sprite(const Offer& offer, const DrawInput& sprite)
     const double dx = x - r.translation[0], dy = y - r.translation[1];
     const double d2 = dx * dx + dy * dy;
     if (!(d2 <= radius * radius)) continue;
-    if (!plausible(*offer.current, constants[r.constantsIndex], offer.rows, kSpriteTolerance)) continue;
+    if (!plausible(*offer.current, constants.assembled(r.constantsIndex), offer.rows, kSpriteTolerance)) continue;
     const double dw = width - r.boxSize[0], dh = height - r.boxSize[1];
     const double score = d2 + kSpriteSizeWeight * (dw * dw + dh * dh);
     if (winner == offer.run.count || score < best) {
@@ -185,11 +202,12 @@ VertexShaderConstants* match_sprite(const Offer& offer, const DrawInput& sprite)
   count(Counter::matched);
   Record& chosen = index[offer.run.first + winner];
   chosen.taken = 1;
-  const VertexShaderConstants& p = constants[chosen.constantsIndex];
+  const VertexShaderConstants& p = constants.assembled(chosen.constantsIndex);
+  const void* identity = constants.identity(chosen.constantsIndex);
   g_match.match = {&chosen, &p, nullptr};
 
   BlendMemo& memo = g_match.memo;
-  if (memo_hits(offer, BlendMemo::kPair, &p, nullptr, offer.rows)) {
+  if (memo_hits(offer, BlendMemo::kPair, identity, nullptr, offer.rows)) {
     memo.serial = offer.serial;
     if (memo.identical) {
       count(Counter::identical);
@@ -202,13 +220,13 @@ VertexShaderConstants* match_sprite(const Offer& offer, const DrawInput& sprite)
     return g_match.blended.data();
   }
   const bool identical = std::memcmp(&p, offer.current, sizeof p) == 0;
-  memo = {offer.serial, BlendMemo::kPair, &p, nullptr, camera().generation, offer.rows, identical};
+  memo = {offer.serial, BlendMemo::kPair, identity, nullptr, camera().generation, offer.rows, identical};
   if (identical) {
     count(Counter::identical);
     set_outcome("screen sprite identical");
     return nullptr;
   }
-  blend_steps(p, *offer.current, offer.rows);
+  blend_steps(p, *offer.current, offer.rows, offer.pooled());
   count(Counter::blended);
   set_outcome("screen sprite blended");
   return g_match.blended.data();

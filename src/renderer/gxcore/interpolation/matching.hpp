@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "renderer/gxcore/interpolation/camera_motion.hpp"
+#include "renderer/gxcore/interpolation/constants_pool.hpp"
 #include "renderer/gxcore/interpolation/draw_input.hpp"
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
 #include "renderer/gxcore/interpolation/record.hpp"
@@ -46,6 +47,8 @@ struct MatchState {
   bool currentTagged = false;
   std::uint32_t currentAge = 0;
   std::array<VertexShaderConstants, kMaxSteps> blended{};
+  // What each of those holds of the pooled record it was blended towards.
+  std::array<SlotSource, kMaxSteps> blendedSources{};
   VertexShaderConstants movedPrevious{};
   VertexShaderConstants stoodBefore{};
 };

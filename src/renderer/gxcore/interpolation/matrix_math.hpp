@@ -90,5 +90,9 @@ void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, f
 // The same with the difference of the two records already known.
 void blend(const VertexShaderConstants& from, const VertexShaderConstants& to, float t, VertexShaderConstants& out,
            std::uint64_t rows, const ConstantsDiff& diff);
+// The same into a step slot whose `kept` parts already hold those of `to` (bits as a slot counts them);
+// returns the parts it changed.
+std::uint8_t blend_over(const VertexShaderConstants& from, const VertexShaderConstants& to, float t,
+                        VertexShaderConstants& out, std::uint64_t rows, const ConstantsDiff& diff, std::uint8_t kept);
 
 }  // namespace orlith::gfx::frame_interp

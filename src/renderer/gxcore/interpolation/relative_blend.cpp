@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "renderer/gxcore/interpolation/affine.hpp"
+#include "renderer/gxcore/interpolation/constants_pool.hpp"
 #include "renderer/gxcore/interpolation/relative_motion.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 
@@ -18,6 +19,10 @@ namespace {
 using gxnative::gxcore::Vec4f;
 
 constexpr int kMatrixGroups = 10;
+// The parts of the record holding the matrix memory and its normal matrices.
+constexpr std::uint8_t kGroupParts = (1u << 1) | (1u << 3);
+static_assert(offsetof(VertexShaderConstants, transformmatrices) == ConstantsPool::kPartRanges[1].offset);
+static_assert(offsetof(VertexShaderConstants, normalmatrices) == ConstantsPool::kPartRanges[3].offset);
 constexpr std::size_t kMaxTargets = 2 + 2 * kMatrixGroups;
 
 // The matrices a relative blend redoes: the position and normal matrices, and those of a memory group.
@@ -55,10 +60,42 @@ struct MatrixTarget {
   std::array<float, 3> currentColumn;  // the current fourth column of a normal matrix
 };
 
+constexpr std::size_t kLights = 8;
+using Lights = decltype(VertexShaderConstants::lights);
+
+// The position and direction of each light.
+using LightVectors = std::array<std::array<Vec4f, 2>, kLights>;
+
+// Consecutive draws mostly share their lights, and the camera's motion is the same for all of them: the
+// lights' blend of the draw before is taken again while every input it was worked out from is byte-equal.
+// One relative blend is worked out at a time.
+struct LightMemo {
+  bool valid = false;
+  Lights before{}, now{};
+  Mat34d inverse{};
+  // The current vectors taken back into the previous eye space.
+  std::array<Vec3d, kLights> pos{}, dir{};
+  struct Step {
+    bool valid = false;
+    Mat34d motion{};
+    double weight = 0;
+    LightVectors out{};
+  };
+  std::array<Step, kMaxSteps> steps{};
+};
+
+LightMemo g_lights;
+
+template <typename T>
+bool same_bytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 class RelativeBlend {
  public:
-  RelativeBlend(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, std::uint64_t rows)
-      : m_(m), p_(p), v_(v), rows_(rows), diff_(diff_of(p, v)) {
+  RelativeBlend(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, std::uint64_t rows,
+                const ConstantsDiff* diff = nullptr)
+      : m_(m), p_(p), v_(v), rows_(rows), diff_(diff != nullptr ? *diff : diff_of(p, v)) {
     diff_.positionMatrices = false;  // every one of these is redone below
     diff_.lightVectors = false;
     add(Part::position, 0);
@@ -69,22 +106,35 @@ class RelativeBlend {
       add(Part::group, g);
       add(Part::group_normal, g);
     }
-    for (std::size_t l = 0; l < v.lights.size(); ++l) {
-      lightPos_[l] = apply_point(m.inverse, v.lights[l].pos);
-      lightDir_[l] = apply_linear(m.inverse, v.lights[l].dir);
+    LightMemo& memo = g_lights;
+    if (memo.valid && same_bytes(memo.before, p.lights) && same_bytes(memo.now, v.lights) &&
+        same_bytes(memo.inverse, m.inverse)) {
+      return;
+    }
+    memo.valid = true;
+    memo.before = p.lights;
+    memo.now = v.lights;
+    memo.inverse = m.inverse;
+    for (LightMemo::Step& step : memo.steps) step.valid = false;
+    for (std::size_t l = 0; l < kLights; ++l) {
+      memo.pos[l] = apply_point(m.inverse, v.lights[l].pos);
+      memo.dir[l] = apply_linear(m.inverse, v.lights[l].dir);
     }
   }
 
-  void at(int step, VertexShaderConstants& out) const {
+  // Returns the parts of `out` changed after the current record was copied in but for its `kept` parts.
+  std::uint8_t at(int step, VertexShaderConstants& out, std::uint8_t kept = 0) const {
     const double u = step_weight(step);
-    blend(p_, v_, static_cast<float>(u), out, rows_, diff_);
-    const Mat34d& s = m_.steps[static_cast<std::size_t>(std::clamp(step, 0, kMaxSteps - 1))];
+    std::uint8_t changed = blend_over(p_, v_, static_cast<float>(u), out, rows_, diff_, kept) | kLightVectors;
+    const auto slot = static_cast<std::size_t>(std::clamp(step, 0, kMaxSteps - 1));
+    const Mat34d& s = m_.steps[slot];
     for (std::size_t i = 0; i < count_; ++i) {
       const MatrixTarget& t = targets_[i];
       Mat34d y;
       for (int e = 0; e < 12; ++e) y[e] = double{t.from[e]} + (t.to[e] - double{t.from[e]}) * u;
       if (t.turns) blend_turn(t.from, t.to, u, y);
       Vec4f* rows = rows_of(out, t.part, t.group);
+      if (t.part == Part::group || t.part == Part::group_normal) changed |= kGroupParts;
       if (!t.normal) {
         store34(to_float(compose(s, y)), rows);
         continue;
@@ -96,23 +146,39 @@ class RelativeBlend {
         rows[r][3] = static_cast<float>(before + (now - before) * u);
       }
     }
-    for (std::size_t l = 0; l < out.lights.size(); ++l) {
-      Vec3d pos{}, dir{};
-      for (int c = 0; c < 3; ++c) {
-        pos[c] = double{p_.lights[l].pos[c]} + (lightPos_[l][c] - double{p_.lights[l].pos[c]}) * u;
-        dir[c] = double{p_.lights[l].dir[c]} + (lightDir_[l][c] - double{p_.lights[l].dir[c]}) * u;
-      }
-      const Vec3d moved = apply_point(s, pos), turned = apply_linear(s, dir);
-      for (int c = 0; c < 3; ++c) {
-        out.lights[l].pos[c] = static_cast<float>(moved[c]);
-        out.lights[l].dir[c] = static_cast<float>(turned[c]);
-      }
-      out.lights[l].pos[3] = plain_fourth(p_.lights[l].pos, v_.lights[l].pos, u);
-      out.lights[l].dir[3] = plain_fourth(p_.lights[l].dir, v_.lights[l].dir, u);
-    }
+    lights_at(slot, s, u, out);
+    return changed;
   }
 
  private:
+  void lights_at(std::size_t slot, const Mat34d& s, double u, VertexShaderConstants& out) const {
+    LightMemo::Step& memo = g_lights.steps[slot];
+    if (!(memo.valid && same_bytes(memo.motion, s) && same_bytes(memo.weight, u))) {
+      for (std::size_t l = 0; l < kLights; ++l) {
+        Vec3d pos{}, dir{};
+        for (int c = 0; c < 3; ++c) {
+          pos[c] = double{p_.lights[l].pos[c]} + (g_lights.pos[l][c] - double{p_.lights[l].pos[c]}) * u;
+          dir[c] = double{p_.lights[l].dir[c]} + (g_lights.dir[l][c] - double{p_.lights[l].dir[c]}) * u;
+        }
+        const Vec3d moved = apply_point(s, pos), turned = apply_linear(s, dir);
+        std::array<Vec4f, 2>& vectors = memo.out[l];
+        for (int c = 0; c < 3; ++c) {
+          vectors[0][c] = static_cast<float>(moved[c]);
+          vectors[1][c] = static_cast<float>(turned[c]);
+        }
+        vectors[0][3] = plain_fourth(p_.lights[l].pos, v_.lights[l].pos, u);
+        vectors[1][3] = plain_fourth(p_.lights[l].dir, v_.lights[l].dir, u);
+      }
+      memo.valid = true;
+      memo.motion = s;
+      memo.weight = u;
+    }
+    for (std::size_t l = 0; l < kLights; ++l) {
+      out.lights[l].pos = memo.out[l][0];
+      out.lights[l].dir = memo.out[l][1];
+    }
+  }
+
   void add(Part part, int group) {
     MatrixTarget& t = targets_[count_++];
     t.part = part;
@@ -139,8 +205,6 @@ class RelativeBlend {
   ConstantsDiff diff_;
   std::array<MatrixTarget, kMaxTargets> targets_;
   std::size_t count_ = 0;
-  std::array<Vec3d, 8> lightPos_;
-  std::array<Vec3d, 8> lightDir_;
 };
 
 }  // namespace
@@ -151,9 +215,14 @@ void blend_relative(const Motion& m, const VertexShaderConstants& p, const Verte
 }
 
 void blend_relative_steps(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v,
-                          VertexShaderConstants* out, std::uint64_t rows) {
-  const RelativeBlend blend(m, p, v, rows);
-  for (int i = 0; i < frame_steps(); ++i) blend.at(i, out[i]);
+                          VertexShaderConstants* out, SlotSource* sources, const ConstantsPool::Source* current,
+                          std::uint64_t rows, const ConstantsDiff* diff) {
+  const RelativeBlend blend(m, p, v, rows, diff);
+  for (int i = 0; i < frame_steps(); ++i) {
+    SlotSource& source = sources[static_cast<std::size_t>(i)];
+    const std::uint8_t changed = blend.at(i, out[i], kept_parts(source, current, true));
+    source = {current != nullptr ? *current : ConstantsPool::Source{}, changed};
+  }
 }
 
 }  // namespace orlith::gfx::frame_interp

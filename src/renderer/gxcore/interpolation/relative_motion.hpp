@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "renderer/gxcore/interpolation/camera_motion.hpp"
+#include "renderer/gxcore/interpolation/constants_pool.hpp"
 #include "renderer/gxcore/interpolation/matrix_math.hpp"
 
 namespace orlith::gfx::frame_interp {
@@ -32,9 +33,12 @@ bool vertex_motion(const std::array<float, 9>& before, const std::array<float, 9
 void blend_relative(const Motion& m, const VertexShaderConstants& previous, const VertexShaderConstants& current,
                     int step, VertexShaderConstants& out, std::uint64_t rows);
 // The same for steps 0 .. frame_steps() - 1 into out[0 ..], working out once what does not depend on the
-// step.
+// step. `sources` tell what each slot of `out` holds of the pooled record `pooled` (the current record's
+// entry, or null when it has none), and are brought up to date. `diff`: the difference of the two records
+// when the caller knows it already.
 void blend_relative_steps(const Motion& m, const VertexShaderConstants& previous, const VertexShaderConstants& current,
-                          VertexShaderConstants* out, std::uint64_t rows);
+                          VertexShaderConstants* out, SlotSource* sources, const ConstantsPool::Source* pooled,
+                          std::uint64_t rows, const ConstantsDiff* diff = nullptr);
 
 // Bit g: position-matrix group g of the matrix memory is named by the row mask; all ten when the mask
 // names a row past the position matrices.

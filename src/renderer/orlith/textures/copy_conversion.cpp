@@ -9,12 +9,13 @@
 #include "copy_conversion_colour_wgsl.hpp"
 #include "copy_conversion_depth_wgsl.hpp"
 #include "copy_conversion_vertex_wgsl.hpp"
+#include "fullscreen_triangle_wgsl.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
-#include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gx/enum_format.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/logger.hpp"
+#include "renderer/orlith/textures/conversion_pass.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
 
 namespace orlith::gfx::tex_copy_conv {
@@ -112,72 +113,25 @@ bool is_depth_format(std::uint32_t format) {
 }
 
 wgpu::BindGroupLayout make_colour_layout() {
-  wgpu::BindGroupLayoutEntry entries[3]{};
-  entries[0].binding = 0;
-  entries[0].visibility = wgpu::ShaderStage::Fragment;
-  entries[0].sampler.type = wgpu::SamplerBindingType::Filtering;
-  entries[1].binding = 1;
-  entries[1].visibility = wgpu::ShaderStage::Fragment;
-  entries[1].texture.sampleType = wgpu::TextureSampleType::Float;
-  entries[1].texture.viewDimension = wgpu::TextureViewDimension::e2D;
-  entries[2].binding = 2;
-  entries[2].visibility = wgpu::ShaderStage::Vertex;
-  entries[2].buffer.type = wgpu::BufferBindingType::Uniform;
-  wgpu::BindGroupLayoutDescriptor desc;
-  desc.label = "TexCopyConv Bind Group Layout";
-  desc.entryCount = 3;
-  desc.entries = entries;
-  return webgpu::g_device.CreateBindGroupLayout(&desc);
+  using namespace conversion_pass;
+  const wgpu::BindGroupLayoutEntry entries[] = {fragment_sampler(0, wgpu::SamplerBindingType::Filtering),
+                                                fragment_texture(1, wgpu::TextureSampleType::Float),
+                                                vertex_uniforms(2)};
+  return make_layout("TexCopyConv Bind Group Layout", entries);
 }
 
 wgpu::BindGroupLayout make_depth_layout() {
-  wgpu::BindGroupLayoutEntry entries[2]{};
-  entries[0].binding = 0;
-  entries[0].visibility = wgpu::ShaderStage::Fragment;
-  entries[0].texture.sampleType = wgpu::TextureSampleType::Depth;
-  entries[0].texture.viewDimension = wgpu::TextureViewDimension::e2D;
-  entries[1].binding = 1;
-  entries[1].visibility = wgpu::ShaderStage::Vertex;
-  entries[1].buffer.type = wgpu::BufferBindingType::Uniform;
-  wgpu::BindGroupLayoutDescriptor desc;
-  desc.label = "TexCopyConv Depth Bind Group Layout";
-  desc.entryCount = 2;
-  desc.entries = entries;
-  return webgpu::g_device.CreateBindGroupLayout(&desc);
+  using namespace conversion_pass;
+  const wgpu::BindGroupLayoutEntry entries[] = {fragment_texture(0, wgpu::TextureSampleType::Depth),
+                                                vertex_uniforms(1)};
+  return make_layout("TexCopyConv Depth Bind Group Layout", entries);
 }
 
 wgpu::RenderPipeline make_pipeline(std::string_view preamble, std::string_view fragment,
                                    const wgpu::BindGroupLayout& layout, wgpu::TextureFormat output, const char* label) {
-  const std::string code = std::string(kWgsl_copy_conversion_vertex) + std::string(preamble) + std::string(fragment);
-  wgpu::ShaderSourceWGSL source;
-  source.code = code.c_str();
-  wgpu::ShaderModuleDescriptor module_desc{.nextInChain = &source, .label = label};
-  const wgpu::ShaderModule module = webgpu::g_device.CreateShaderModule(&module_desc);
-  wgpu::PipelineLayoutDescriptor layout_desc;
-  layout_desc.label = label;
-  layout_desc.bindGroupLayoutCount = 1;
-  layout_desc.bindGroupLayouts = &layout;
-  const wgpu::PipelineLayout pipeline_layout = webgpu::g_device.CreatePipelineLayout(&layout_desc);
-  wgpu::ColorTargetState target{.format = output};
-  wgpu::FragmentState fragment_state{.module = module, .entryPoint = "fs_main", .targetCount = 1, .targets = &target};
-  wgpu::RenderPipelineDescriptor desc;
-  desc.label = label;
-  desc.layout = pipeline_layout;
-  desc.vertex.module = module;
-  desc.vertex.entryPoint = "vs_main";
-  desc.fragment = &fragment_state;
-  return webgpu::g_device.CreateRenderPipeline(&desc);
-}
-
-wgpu::Sampler make_sampler(wgpu::FilterMode filter, const char* label) {
-  wgpu::SamplerDescriptor desc;
-  desc.label = label;
-  desc.minFilter = filter;
-  desc.magFilter = filter;
-  desc.lodMinClamp = 0;
-  desc.lodMaxClamp = 32;
-  desc.maxAnisotropy = 1;
-  return webgpu::g_device.CreateSampler(&desc);
+  const std::string code = std::string(kWgsl_fullscreen_triangle) + std::string(kWgsl_copy_conversion_vertex) +
+                           std::string(preamble) + std::string(fragment);
+  return conversion_pass::make_pipeline(code, "vs_copy", layout, output, label);
 }
 
 void add_table(std::span<const ConvPipeline> table, std::string_view preamble, const wgpu::BindGroupLayout& layout) {
@@ -191,42 +145,27 @@ void add_table(std::span<const ConvPipeline> table, std::string_view preamble, c
 
 void encode(const wgpu::CommandEncoder& encoder, const ConvRequest& request, const wgpu::RenderPipeline& pipeline) {
   if (!pipeline || !request.target) return;
+  const auto uniforms = [&](std::uint32_t binding) {
+    return wgpu::BindGroupEntry{.binding = binding,
+                                .buffer = g_uniformBuffer,
+                                .offset = request.uniforms.offset,
+                                .size = request.uniforms.size};
+  };
   wgpu::BindGroup group;
-  const wgpu::BindGroupEntry uniform_entry{
-      .buffer = g_uniformBuffer, .offset = request.uniforms.offset, .size = request.uniforms.size};
   if (is_depth_format(request.format)) {
     if (!webgpu::g_hasCoreFeatures) return;
-    wgpu::BindGroupEntry entries[2]{};
-    entries[0].binding = 0;
-    entries[0].textureView = request.source;
-    entries[1] = uniform_entry;
-    entries[1].binding = 1;
-    const wgpu::BindGroupDescriptor desc{.layout = g_depthBindGroupLayout, .entryCount = 2, .entries = entries};
-    group = webgpu::g_device.CreateBindGroup(&desc);
+    const wgpu::BindGroupEntry entries[] = {{.binding = 0, .textureView = request.source}, uniforms(1)};
+    group = conversion_pass::make_group(g_depthBindGroupLayout, entries);
   } else {
-    wgpu::BindGroupEntry entries[3]{};
-    entries[0].binding = 0;
-    entries[0].sampler = request.linear ? g_linearSampler : g_nearestSampler;
-    entries[1].binding = 1;
-    entries[1].textureView = request.source;
-    entries[2] = uniform_entry;
-    entries[2].binding = 2;
-    const wgpu::BindGroupDescriptor desc{.layout = g_bindGroupLayout, .entryCount = 3, .entries = entries};
-    group = webgpu::g_device.CreateBindGroup(&desc);
+    const wgpu::BindGroupEntry entries[] = {
+        {.binding = 0, .sampler = request.linear ? g_linearSampler : g_nearestSampler},
+        {.binding = 1, .textureView = request.source},
+        uniforms(2),
+    };
+    group = conversion_pass::make_group(g_bindGroupLayout, entries);
   }
-  wgpu::RenderPassColorAttachment attachment{.view = request.target->attachmentView,
-                                             .loadOp = wgpu::LoadOp::Clear,
-                                             .storeOp = wgpu::StoreOp::Store,
-                                             .clearValue = {0, 0, 0, 0}};
-  wgpu::RenderPassDescriptor pass_desc{.label = "TexCopyConv Pass",
-                                       .colorAttachmentCount = 1,
-                                       .colorAttachments = &attachment,
-                                       .timestampWrites = webgpu::gpu_prof::pass_writes("EFB copy convert")};
-  const wgpu::RenderPassEncoder pass = encoder.BeginRenderPass(&pass_desc);
-  pass.SetPipeline(pipeline);
-  pass.SetBindGroup(0, group);
-  pass.Draw(3, 1, 0, 0);
-  pass.End();
+  conversion_pass::draw(encoder, request.target->attachmentView, pipeline, group, "TexCopyConv Pass",
+                        "EFB copy convert");
 }
 
 }  // namespace
@@ -239,8 +178,8 @@ void initialize() {
   g_pipelines.clear();
   add_table(kColourPipelines, kWgsl_copy_conversion_colour, g_bindGroupLayout);
   if (webgpu::g_hasCoreFeatures) add_table(kDepthPipelines, kWgsl_copy_conversion_depth, g_depthBindGroupLayout);
-  g_nearestSampler = make_sampler(wgpu::FilterMode::Nearest, "TexCopyConv Nearest Sampler");
-  g_linearSampler = make_sampler(wgpu::FilterMode::Linear, "TexCopyConv Linear Sampler");
+  g_nearestSampler = conversion_pass::make_sampler(wgpu::FilterMode::Nearest, "TexCopyConv Nearest Sampler");
+  g_linearSampler = conversion_pass::make_sampler(wgpu::FilterMode::Linear, "TexCopyConv Linear Sampler");
 }
 
 void shutdown() {

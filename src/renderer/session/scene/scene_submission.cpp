@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "renderer/gxcore/native/native_path.hpp"
+#include "renderer/session/guest_range.hpp"
 #include "renderer/session/scene/native_scene.hpp"
 
 namespace morvik {
@@ -9,12 +10,8 @@ namespace gx = gxnative::gxcore;
 
 namespace {
 
-constexpr std::uint32_t kCachedMirror = 0x80000000;
-constexpr std::uint32_t kUncachedMirror = 0xC0000000;
-constexpr std::uint32_t kPhysicalMask = 0x1FFFFFFF;
 constexpr std::uint32_t kMaxPaletteEntries = 16384;
 constexpr std::uint32_t kMaxPaletteFormat = 2;
-constexpr std::uint64_t kFourGiB = 1ull << 32;
 
 SceneHost g_host;
 
@@ -62,22 +59,10 @@ void uninstall_scene_host() { g_host = {}; }
 
 bool resolve_guest_range(const MorvikNativeGxConfig& config, std::uint32_t address, std::uint32_t size,
                          const std::uint8_t** host, std::uint32_t* available) {
-  if (config.resolve != nullptr) {
-    MorvikNativeGxResolvedRange range{};
-    if (!config.resolve(config.host, address, size, &range)) return false;
-    if (range.pointer == nullptr || range.available < size) return false;
-    if (static_cast<std::uint64_t>(range.offset) + range.available > kFourGiB) return false;
-    *host = range.pointer;
-    *available = range.available;
-    return true;
-  }
-  const std::uint32_t segment = address & ~kPhysicalMask;
-  const bool mirrored = segment == 0 || segment == kCachedMirror || segment == kUncachedMirror;
-  if (!mirrored || config.mem1 == nullptr) return false;
-  const std::uint32_t offset = address & kPhysicalMask;
-  if (offset >= config.mem1_size || static_cast<std::uint64_t>(offset) + size > config.mem1_size) return false;
-  *host = config.mem1 + offset;
-  *available = config.mem1_size - offset;
+  session::HostRange range;
+  if (!session::resolve_range(config, address, size, range)) return false;
+  *host = range.pointer;
+  *available = range.available;
   return true;
 }
 
