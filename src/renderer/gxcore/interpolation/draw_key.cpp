@@ -95,8 +95,8 @@ std::uint64_t indexed_key(const DrawPlan& p, std::uint64_t h) {
   IndexedMemo& memo = t_indexed;
   const bool memoable = size <= kMemoBytes;
   if (memoable && memo.key != 0 && memo.start == h2 && memo.count == p.vertex_count &&
-      memo.offset == p.raw.pos_mtx_offset && memo.stride == p.raw.pos_mtx_stride &&
-      memo.width == p.raw.pos_mtx_width && std::memcmp(memo.payload.data(), p.raw.vertex_bytes, size) == 0) {
+      memo.offset == p.raw.pos_mtx_offset && memo.stride == p.raw.pos_mtx_stride && memo.width == p.raw.pos_mtx_width &&
+      std::memcmp(memo.payload.data(), p.raw.vertex_bytes, size) == 0) {
     return memo.key;
   }
   const std::uint64_t start = h2;

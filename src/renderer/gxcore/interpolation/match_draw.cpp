@@ -84,6 +84,7 @@ VertexShaderConstants* match_draw(std::uint64_t key, std::uint64_t rows, const V
   if (!enabled() || key == 0) return nullptr;
   // The constants are read whole when they are pooled below; asking for all of their lines at once lets
   // the loads overlap instead of waiting for one line after another.
+#pragma GCC unroll 64
   for (std::size_t at = 0; at < sizeof v; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&v) + at);
 
   Offer offer;
