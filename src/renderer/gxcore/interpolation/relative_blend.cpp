@@ -160,7 +160,12 @@ class RelativeBlend {
     for (std::size_t i = 0; i < count_; ++i) {
       const MatrixTarget& t = targets_[i];
       Mat34d y;
-      for (int e = 0; e < 12; ++e) y[e] = double{t.from[e]} + (t.to[e] - double{t.from[e]}) * u;
+      for (std::size_t e = 0; e < 12; e += 2) {
+        const Pair from = {double{t.from[e]}, double{t.from[e + 1]}}, to = {t.to[e], t.to[e + 1]};
+        const Pair blended = from + (to - from) * Pair{u, u};
+        y[e] = blended[0];
+        y[e + 1] = blended[1];
+      }
       if (t.turns) blend_turn(t.from, t.to, u, y);
       Vec4f* rows = rows_of(out, t.part, t.group);
       if (t.part == Part::group || t.part == Part::group_normal) changed |= kGroupParts;
@@ -219,10 +224,21 @@ class RelativeBlend {
     for (int r = 0; r < 3; ++r)
       t.currentColumn[static_cast<std::size_t>(r)] = current[static_cast<std::size_t>(4 * r + 3)];
     // The element blend would visibly shrink a pair that differs this much; it is blended as a turn.
+    // The squares are formed a row's pair of columns at a time; the sums still add them one after another.
+    std::array<double, 12> dd, ss;
+    for (std::size_t i = 0; i < 12; i += 2) {
+      const Pair from = {double{t.from[i]}, double{t.from[i + 1]}}, to = {t.to[i], t.to[i + 1]};
+      const Pair step = to - from, squares = from * from + to * to;
+      const Pair moved = step * step;
+      dd[i] = moved[0];
+      dd[i + 1] = moved[1];
+      ss[i] = squares[0];
+      ss[i + 1] = squares[1];
+    }
     double d = 0, sum = 0;
     for (int i : kLinear) {
-      d += (t.to[i] - double{t.from[i]}) * (t.to[i] - double{t.from[i]});
-      sum += double{t.from[i]} * double{t.from[i]} + t.to[i] * t.to[i];
+      d += dd[static_cast<std::size_t>(i)];
+      sum += ss[static_cast<std::size_t>(i)];
     }
     t.turns = 6 * d > 0.136 * sum && sum > 1e-12;
   }
