@@ -204,9 +204,9 @@ void run_work(CPUState* cpu, void* context) {
   GcnPageFunction* const bound = d.bound.data();
   const u8* const flags = d.flags.data();
   while (!must_stop(cpu, request)) {
-    const u32 pc_before = cpu->pc;
-    const u64 cycles_before = cpu->cycles;
-    const u64 deadline_before = cpu->deadline;
+    u32 pc_before = cpu->pc;
+    u64 cycles_before = cpu->cycles;
+    u64 deadline_before = cpu->deadline;
     // The page holding the stop address runs on the interpreter, which sees every instruction's address;
     // a translation could branch to it and go on without returning.
     if (!has_stop || (pc_before & ~(kGcnPageSize - 1)) != stop_page) {
@@ -215,8 +215,23 @@ void run_work(CPUState* cpu, void* context) {
       GcnPageFunction function = mark != ~0u && flags[mark] == 0 ? bound[mark] : nullptr;
       bool ran = false;
       if (function != nullptr) {
-        ++d.stats.native_calls;
-        function(cpu);
+        // Bound pages without hooks, one after another for as long as each makes progress and nothing
+        // asks the loop to stop: the loop's own tests, fewer of them, between page and page.
+        bool progressed = false;
+        while (true) {
+          ++d.stats.native_calls;
+          function(cpu);
+          progressed = cpu->pc != pc_before || cpu->cycles != cycles_before;
+          if (!progressed || has_stop || (cpu->halt | cpu->yield) != 0 || cpu->pending_exceptions != 0) break;
+          if (cpu->deadline != 0 && cpu->cycles >= cpu->deadline) break;
+          const u32 next = mark_of(cpu, cpu->pc);
+          if (next == ~0u || flags[next] != 0 || bound[next] == nullptr) break;
+          function = bound[next];
+          pc_before = cpu->pc;
+          cycles_before = cpu->cycles;
+          deadline_before = cpu->deadline;
+        }
+        if (progressed) continue;
         ran = true;
       } else {
         ran = wii_native_call(cpu);

@@ -3,16 +3,57 @@
 // out-of-line accessors of memory.hpp.
 #pragma once
 
+#include "base/big_endian.hpp"
 #include "runtime/memory.hpp"
 
 namespace sablon::runtime {
+
+// Guest RAM as instruction code sees it on the fast path: through a type of its own, which no host
+// object has. The compiler may then keep guest registers and the rest of the state in host registers
+// across guest loads and stores (bytes through a char type could alias all of them). Every width goes
+// through the one union, so that guest accesses stay ordered among themselves; the byte member is no
+// char type for the same reason.
+enum class GuestByte : u8 {};
+union [[gnu::packed]] GuestCell {
+  GuestByte byte;
+  u16 half;
+  u32 word;
+  u64 double_word;
+};
+static_assert(alignof(GuestCell) == 1 && sizeof(GuestCell) == 8);
+
+template <typename T>
+[[gnu::always_inline]] inline T guest_load(const u8* p) {
+  const auto* cell = reinterpret_cast<const GuestCell*>(p);
+  if constexpr (sizeof(T) == 1) return static_cast<T>(cell->byte);
+  if constexpr (sizeof(T) == 2) return byte_swap(cell->half);
+  if constexpr (sizeof(T) == 4) return byte_swap(cell->word);
+  if constexpr (sizeof(T) == 8) return byte_swap(cell->double_word);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void guest_store(u8* p, T value) {
+  auto* cell = reinterpret_cast<GuestCell*>(p);
+  if constexpr (sizeof(T) == 1) cell->byte = static_cast<GuestByte>(value);
+  if constexpr (sizeof(T) == 2) cell->half = byte_swap(value);
+  if constexpr (sizeof(T) == 4) cell->word = byte_swap(value);
+  if constexpr (sizeof(T) == 8) cell->double_word = byte_swap(value);
+}
+
+// A byte of a window that is not empty. Its base is never null, and saying so spares the caller's test
+// of the pointer a second branch.
+[[gnu::always_inline]] inline u8* window_address(const CPUState* cpu, u32 segment, u32 offset) {
+  u8* const p = cpu->window_base[segment] + offset;
+  if (p == nullptr) __builtin_unreachable();
+  return p;
+}
 
 // The host address of `size` bytes at `address` when they all lie in one RAM window, else null.
 [[gnu::always_inline]] inline u8* fast_window(const CPUState* cpu, u32 address, u32 size) {
   const u32 segment = address >> 28;
   const u32 offset = address & 0x0FFFFFFF;
   if (offset + size > cpu->window_size[segment]) return nullptr;
-  return cpu->window_base[segment] + offset;
+  return window_address(cpu, segment, offset);
 }
 
 // As fast_window, for stores: also null when a page under the bytes carries a code mark or the store
@@ -29,7 +70,7 @@ namespace sablon::runtime {
                              (((address + size - 1) ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0)) {
     return nullptr;
   }
-  return cpu->window_base[segment] + offset;
+  return window_address(cpu, segment, offset);
 }
 
 }  // namespace sablon::runtime

@@ -2,6 +2,8 @@
 // a page (the cycle count kept in a local, stored with the PC only on slow paths), and the page exits.
 #pragma once
 
+#include <bit>
+
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/isa/semantics.hpp"
@@ -65,9 +67,7 @@ struct PageEnv {
 }
 
 // An entry at a word the page does not translate: the interpreter runs it, raising the illegal
-// instruction (a byte offset that is not a word's runs nothing).
-[[gnu::noinline]] inline void page_enter_untranslated(CPUState* s, u32 offset) {
-  if ((offset & 3) == 0) gcn_interpreter_step(s);
-}
+// instruction.
+[[gnu::noinline]] inline void page_enter_untranslated(CPUState* s) { gcn_interpreter_step(s); }
 
 }  // namespace sablon::runtime

@@ -220,8 +220,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += "\nusing namespace sablon::isa;\nusing sablon::runtime::PageEnv;\nusing namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
-  em.line(fmt::format("const u32 offset = s->pc - 0x{:08X}u;", page));
-  em.line("if (offset > 0xFFCu) return;");
+  // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
+  // that is not a word's: one test leaves on both, and the table below needs no range test of its own.
+  em.line(fmt::format("const u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
+  em.line("if (word > 0x3FFu) return;");
   em.line("u64 c = s->cycles;");
   em.line("[[maybe_unused]] const u64 c0 = c;");
   em.line("u64 r = 0;");
@@ -259,26 +261,22 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     ends[k] = block_end;
     if (starts[k]) block_end = k;
   }
-  // Block starts first, in a table of their own, so that the common entry stays a short dispatch.
-  em.line("switch (offset) {");
+  // One table over the word index: a switch over byte offsets has too few cases for its range, and the
+  // compiler would test them one after another.
+  em.line("switch (word) {");
   for (u32 k = 0; k < kWords; ++k) {
-    if (starts[k] && em.words[k].row != nullptr) em.line(fmt::format("  case 0x{:03X}: goto w{};", 4 * k, k));
-  }
-  em.line("  default: break;");
-  em.line("}");
-  em.line("switch (offset) {");
-  for (u32 k = 0; k < kWords; ++k) {
-    if (em.words[k].row == nullptr || starts[k]) continue;
-    if (ends[k] < kWords && starts[ends[k]]) {
+    if (em.words[k].row == nullptr) continue;
+    if (starts[k]) {
+      em.line(fmt::format("  case {}: goto w{};", k, k));
+    } else if (ends[k] < kWords && starts[ends[k]]) {
       em.line(fmt::format(
-          "  case 0x{:03X}: if (page_enter_mid_block(s, 0x{:08X}u, c0, true)) {{ c = s->cycles; goto w{}; }} return;",
-          4 * k, page + 4 * ends[k], ends[k]));
+          "  case {}: if (page_enter_mid_block(s, 0x{:08X}u, c0, true)) {{ c = s->cycles; goto w{}; }} return;", k,
+          page + 4 * ends[k], ends[k]));
     } else {
-      em.line(fmt::format("  case 0x{:03X}: page_enter_mid_block(s, 0x{:08X}u, c0, false); return;", 4 * k,
-                          page + 4 * ends[k]));
+      em.line(fmt::format("  case {}: page_enter_mid_block(s, 0x{:08X}u, c0, false); return;", k, page + 4 * ends[k]));
     }
   }
-  em.line("  default: page_enter_untranslated(s, offset); return;");
+  em.line("  default: page_enter_untranslated(s); return;");
   em.line("}");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;

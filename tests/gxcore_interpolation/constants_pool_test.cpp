@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "interp_world.hpp"
@@ -171,6 +172,102 @@ TEST_F(Stepping, BlendsDoNotDependOnWhatTheSlotsHeld) {
       }
     }
   }
+}
+
+// A scene of draws that share some parts of their constants and differ in others, some in runs of equal
+// constants, under a camera that turns between three game frames: every blend the matching returns equals
+// the plain blend of the pair worked out afresh, in every step, however the pools, the memos and the step
+// slots were left by the draws before.
+TEST_F(Stepping, SceneBlendsEqualThoseWorkedOutAfresh) {
+  constexpr int kSteps = 3;
+  constexpr std::size_t kDraws = 24;
+  start(kSteps);
+  const Mat34d cameras[] = {translate(0, 0, -60), fi::compose(turn(3, {0, 1, 0}), translate(0.5, 0, -60)),
+                            fi::compose(turn(6, {0, 1, 0}), translate(1.0, 0.2, -60))};
+  // Draw 8k + 7 equals draw 8k + 6 in every frame and is offered as the same.
+  const auto pattern = [](std::size_t i) { return i % 8 == 7 ? i - 1 : i; };
+  const auto draw = [&](std::size_t i, int frame) {
+    const std::size_t d = pattern(i);
+    const Mat34d world = fi::compose(translate(3.0 * double(d % 6), 2.0 * double(d / 6), 0), turn(15.0 * d, {0, 0, 1}));
+    VertexShaderConstants c = constants(fi::compose(cameras[frame], world), d % 7 != 3);
+    // Each part but the head steps every second frame, half a frame apart from the next draw's: two draws
+    // in a row then share that part in one frame while only one of them changed it since the frame before,
+    // and the other way round in the next frame. The lights and materials step in the other frames, so
+    // that a draw's records of two frames differ in them alone or in everything else alone.
+    const int step = static_cast<int>(d) + frame, g = step / 2, h = (step + 1) / 2;
+    const float gf = static_cast<float>(g), hf = static_cast<float>(h);
+    c.texmatrices[3] = {1, 0, 0, 0.1f * gf};
+    c.transformmatrices[40] = {1, 0, 0, 0.5f * gf};
+    c.lights[0].color = {h, 1, 1, 1};
+    c.lights[0].pos = {10 * hf, 5, -hf, 1};
+    c.lights[0].dir = {0, 0, 1, 0};
+    c.materials[2] = {100 + 10 * h, 50, 50, 255};
+    if (d % 6 == 2) {
+      c.transformmatrices[3] = c.posnormalmatrix[0];
+      c.transformmatrices[4] = c.posnormalmatrix[1];
+      c.transformmatrices[5] = c.posnormalmatrix[2];
+      c.normalmatrices[3] = {1, 0, 0, 0};
+    }
+    return c;
+  };
+  const auto rows_of = [&](std::size_t i) -> std::uint64_t { return pattern(i) % 6 == 2 ? 0x38 : 0; };
+  // Something unlike any draw, blended first so that nothing remembered of the draws serves the reference.
+  VertexShaderConstants unlike = constants(translate(0, 0, -5));
+  unlike.lights[1].pos = {7, 7, 7, 7};
+  VertexShaderConstants scratch{};
+
+  // What each draw got, kept aside and checked once the frame is over, so that the references worked out
+  // on the way leave the memos of the draws alone.
+  struct Got {
+    std::size_t draw;
+    VertexShaderConstants previous, now;
+    bool relative;
+    fi::Motion motion;
+    std::array<VertexShaderConstants, kSteps> steps;
+  };
+  std::vector<Got> got;
+  std::array<VertexShaderConstants, kDraws> before{};
+  std::size_t relative = 0, repeated = 0, checked = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    got.clear();
+    for (std::size_t i = 0; i < kDraws; ++i) {
+      const VertexShaderConstants now = draw(i, frame);
+      fi::DrawInput in = keyed(1000 + i);
+      in.matrixRows = rows_of(i);
+      const VertexShaderConstants* result = fi::blend_draw(in, now, i % 8 == 7, nullptr);
+      if (frame != 0 && result != nullptr) {
+        const std::string outcome = fi::last_outcome();
+        ASSERT_TRUE(outcome == "blended" || outcome == "blended by its own motion") << outcome << ", draw " << i;
+        const fi::Motion* motion = fi::match_state().match.motion;
+        Got& g = got.emplace_back();
+        g = {i, before[i], now, motion != nullptr, motion != nullptr ? *motion : fi::Motion{}, {}};
+        for (int s = 0; s < kSteps; ++s) g.steps[static_cast<std::size_t>(s)] = result[s];
+        relative += g.relative;
+        repeated += fi::last_blend_repeated();
+      }
+      before[i] = now;
+    }
+    for (const Got& g : got) {
+      for (int s = 0; s < kSteps; ++s) {
+        VertexShaderConstants want{};
+        if (g.relative) {
+          fi::blend_relative(g.motion, unlike, unlike, 0, scratch, 0);
+          fi::blend_relative(g.motion, g.previous, g.now, s, want, rows_of(g.draw));
+        } else {
+          fi::blend(g.previous, g.now, static_cast<float>(fi::step_weight(s)), want, rows_of(g.draw));
+        }
+        EXPECT_TRUE(same(g.steps[static_cast<std::size_t>(s)], want))
+            << "frame " << frame << ", draw " << g.draw << ", step " << s;
+      }
+    }
+    checked += got.size();
+    next_frame();
+  }
+  // The scene took the paths it is meant to try.
+  EXPECT_GE(checked, 30u);
+  EXPECT_GT(relative, 0u);
+  EXPECT_LT(relative, checked);
+  EXPECT_GT(repeated, 0u);
 }
 
 }  // namespace

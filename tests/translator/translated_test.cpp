@@ -145,6 +145,30 @@ TEST_F(Translated, AnEntryInTheMiddleOfABlockRunsTheRestAsTranslatedCode) {
   }
 }
 
+TEST_F(Translated, APageEnteredOutsideItsWordsChangesNothing) {
+  const GcnOverlayModule* module = sablon_overlay_module();
+  ASSERT_NE(module, nullptr);
+  Guest guest;
+  for (u32 row = 0; row < module->page_count; ++row) {
+    const GcnOverlayPage& page = module->pages[row];
+    const GcnPageFunction function = module->variants[page.first_variant].function;
+    // Below the page, past its last word, and inside it but not at a word.
+    for (u32 pc : {page.page_start - 4, page.page_end, page.page_start + 0x1001, page.page_start + 1,
+                   page.page_start + 2, page.page_start + 0xFFE, page.page_start + 0xFFF}) {
+      CPUState before = guest.cpu;
+      guest.cpu.pc = pc;
+      before.pc = pc;
+      const u64 native = gcn_native_retired_instructions;
+      const u64 interpreted = gcn_interpreter_retired_instructions;
+      function(&guest.cpu);
+      SCOPED_TRACE(::testing::Message() << "page " << std::hex << page.page_start << " entered at " << pc);
+      expect_same_state(before, guest.cpu);
+      EXPECT_EQ(gcn_native_retired_instructions, native);
+      EXPECT_EQ(gcn_interpreter_retired_instructions, interpreted);
+    }
+  }
+}
+
 TEST_F(Translated, ABranchNotTakenIntoAnUndecodableWordRaisesTheIllegalInstruction) {
   const u32 routine = symbol("branch_into_illegal");
   Guest interpreted;

@@ -1,7 +1,8 @@
 // What each extension does. An extension runs before its main instruction and its memory stores happen at
-// once, but its register changes are held and land after the main instruction, which still sees the old
-// values; each extension's runner calls the main handler in between. Every family is one template over the
-// selector bits that fix its registers and steps, so that each form reads and writes fixed registers.
+// once, but its register changes are held (the write-back log, here a fixed list per form in slot order)
+// and land after the main instruction, which still sees the old values; each extension's runner calls the
+// main handler in between. Every family is one template over the selector bits that fix its registers and
+// steps, so that each form reads and writes fixed registers.
 #include <array>
 #include <string_view>
 #include <utility>
@@ -52,10 +53,11 @@ struct StepPointer {
   static void run(I& i, u16 w, Handler main) {
     constexpr int a = X & 3;
     constexpr int kind = (X >> 2) & 3;
+    constexpr bool kByIndex = kind == 3;
     if constexpr (kind == 1) {
       finish(i, w, main, Write<a>{i.DecrementAddressRegister(a)});
     } else {
-      finish(i, w, main, Write<a>{stepped < kind == 3 > (i, a)});
+      finish(i, w, main, Write<a>{stepped<kByIndex>(i, a)});
     }
   }
 };

@@ -10,32 +10,32 @@ namespace sablon::isa {
 
 template <typename E>
 [[gnu::always_inline]] inline u8 read8(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 1)) return *p;
+  if (const u8* p = runtime::fast_window(e.s, ea, 1)) return runtime::guest_load<u8>(p);
   e.sync();
   return mem_read8_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u16 read16(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 2)) return load_be16(p);
+  if (const u8* p = runtime::fast_window(e.s, ea, 2)) return runtime::guest_load<u16>(p);
   e.sync();
   return mem_read16_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 4)) return load_be32(p);
+  if (const u8* p = runtime::fast_window(e.s, ea, 4)) return runtime::guest_load<u32>(p);
   e.sync();
   return mem_read32_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 8)) return load_be64(p);
+  if (const u8* p = runtime::fast_window(e.s, ea, 8)) return runtime::guest_load<u64>(p);
   e.sync();
   return mem_read64_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write8(const E& e, u32 ea, u8 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 1)) {
-    *p = v;
+    runtime::guest_store<u8>(p, v);
     return;
   }
   e.sync();
@@ -43,19 +43,19 @@ template <typename E>
 }
 template <typename E>
 [[gnu::always_inline]] inline void write16(const E& e, u32 ea, u16 v) {
-  if (u8* p = runtime::fast_store_window(e.s, ea, 2)) return store_be16(p, v);
+  if (u8* p = runtime::fast_store_window(e.s, ea, 2)) return runtime::guest_store<u16>(p, v);
   e.sync();
   mem_write16_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write32(const E& e, u32 ea, u32 v) {
-  if (u8* p = runtime::fast_store_window(e.s, ea, 4)) return store_be32(p, v);
+  if (u8* p = runtime::fast_store_window(e.s, ea, 4)) return runtime::guest_store<u32>(p, v);
   e.sync();
   mem_write32_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write64(const E& e, u32 ea, u64 v) {
-  if (u8* p = runtime::fast_store_window(e.s, ea, 8)) return store_be64(p, v);
+  if (u8* p = runtime::fast_store_window(e.s, ea, 8)) return runtime::guest_store<u64>(p, v);
   e.sync();
   mem_write64_cia(e.s, ea, v, e.cia);
 }

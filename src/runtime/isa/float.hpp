@@ -37,18 +37,31 @@ template <bool Single, typename E>
   return fp_done(e, i, before);
 }
 
-// An interpreted instruction past the common case, out of line so that the common case needs no frame.
+// An instruction past the common case, out of line so that the common case needs no frame (in the
+// interpreter) and stays small (in a page). The state must be current: it runs as interpreted.
 template <Op O, bool Single>
 [[gnu::noinline]] u32 fp_arithmetic_general(CPUState* s, u32 cia, u32 i, f64 a, f64 b, f64 c, u32 before) {
   return fp_result<Single>(InterpreterEnv{s, cia}, i, before, runtime::fpu::arithmetic(s, O, a, b, c, Single));
+}
+
+// A page's instruction in the common case, whole (result, class and summaries) and out of line, away
+// from the page's integer code. False, with nothing changed, when the general case must run.
+template <Op O, bool Single>
+[[gnu::noinline]] bool fp_arithmetic_common(CPUState* s, u32 i, f64 a, f64 b, f64 c) {
+  const u32 before = s->fpscr;
+  f64 quick;
+  if (!runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) return false;
+  fp_write<Single>(InterpreterEnv{s, 0}, i, quick);
+  runtime::fpu::finish_common(s, before);
+  return true;
 }
 
 // frD = a op b (products a * c), in double or single precision.
 template <Op O, bool Single, typename E>
 [[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i, f64 a, f64 b, f64 c) {
   CPUState* s = e.s;
-  const u32 before = s->fpscr;
   if constexpr (E::kInlineArithmetic) {
+    const u32 before = s->fpscr;
     if (f64 quick; runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) {
       fp_write<Single>(e, i, quick);
       runtime::fpu::finish_common(s, before);
@@ -57,7 +70,12 @@ template <Op O, bool Single, typename E>
     }
     return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, c, before);
   } else {
-    return fp_result<Single>(e, i, before, runtime::fpu::compute<O, Single>(s, a, b, c));
+    if (fp_arithmetic_common<O, Single>(s, i, a, b, c)) {
+      if (rc(i)) set_cr1(s);
+      return next(e.cia);
+    }
+    e.sync();
+    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, c, s->fpscr);
   }
 }
 

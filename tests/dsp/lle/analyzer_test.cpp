@@ -58,14 +58,14 @@ TEST_F(DspAnalyzer, MarksLoopsIdlePollsAndThePointsAfterMemoryAccess) {
 
 TEST_F(DspAnalyzer, ARunStopsAtAPollOnlyWhereItLooksForOne) {
   const std::vector<u16> poll{0x26FE, 0x02C0, 0x8000, 0x029C};  // wait for CPU mail, jump back to the poll
-  const auto run_from = [&](u16 poll_address) {
+  const auto run_from = [&](u16 poll_address, s32 cycles = 100) {
     std::vector<u16> loop = poll;
     loop.push_back(poll_address);
     code({{0x0000, std::vector<u16>(poll_address, 0x0000)}, {poll_address, loop}});
     dsp().pc = 0;
     dsp().control &= static_cast<u16>(~DSP::CONTROL_HALT);
     const u64 before = dsp().step_count;
-    EXPECT_EQ(console.adapter->lle->core.GetInterpreter().RunCycles(100), 0);
+    EXPECT_EQ(console.adapter->lle->core.GetInterpreter().RunCycles(cycles), 0);
     return dsp().step_count - before;
   };
   EXPECT_EQ(run_from(0x0008), 8u);    // reached right after the first eight steps: no ninth
@@ -73,6 +73,10 @@ TEST_F(DspAnalyzer, ARunStopsAtAPollOnlyWhereItLooksForOne) {
   // Passed during the first eight steps, which look for none: found when the loop comes round again
   // (steps 9 and 10 finish its turn).
   EXPECT_EQ(run_from(0x0004), 10u);
+  // With a larger budget the checks come back after 200 unchecked steps (17-216): a poll first reached
+  // then is seen before step 217, and one reached during them once its turn comes round in the checks.
+  EXPECT_EQ(run_from(0x00D8, 1000), 216u);
+  EXPECT_EQ(run_from(0x0010, 1000), 217u);  // step 216 ends on the test, 217 jumps back to the poll
 }
 
 }  // namespace

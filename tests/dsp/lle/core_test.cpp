@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +133,93 @@ TEST_F(CoreTest, FortyBitArithmeticAgreesWithAWideIntegerModel) {
   }
 }
 
+// Results and flags of single instructions, worked out by hand from the 40-bit rules: rounding, logical
+// against arithmetic shifts, shifts by a register, sign-extended immediates, products and the logic flags
+// that look at the whole accumulator.
+TEST_F(CoreTest, InstructionsGiveTheirResultsAndFlags) {
+  using namespace DSP;
+  struct Case {
+    u16 word;
+    const char* text;
+    std::function<void(SDSP&)> setup;
+    s64 acc0;
+    u16 flags;
+  };
+  constexpr s64 kMinus2To32 = -0x100000000LL;  // 0xFF_0000_0000
+  const auto acc0 = [](s64 v) { return [v](SDSP& d) { d.regs.ac[0] = static_cast<u64>(v); }; };
+  const std::vector<Case> cases{
+      {0xFC00, "CLRL of 0x0000018000 rounds up", acc0(0x18000), 0x20000, SR_TOP_BITS_EQUAL},
+      {0xFC00, "CLRL of 0x0000008000 rounds down", acc0(0x8000), 0, SR_ZERO | SR_TOP_BITS_EQUAL},
+      {0x147F, "LSR by one is logical", acc0(kMinus2To32), 0x7F80000000, SR_ABOVE_S32},
+      {0x14F0, "ASR by 16 keeps the sign", acc0(kMinus2To32), -0x10000, SR_SIGN | SR_TOP_BITS_EQUAL},
+      {0xF400, "LSR16 is logical", acc0(kMinus2To32), 0x0000FF0000, SR_TOP_BITS_EQUAL},
+      {0x9100, "ASR16 is arithmetic", acc0(kMinus2To32), -0x10000, SR_SIGN | SR_TOP_BITS_EQUAL},
+      {0x02CA, "LSRN with AC1.M 0x0041 shifts left by 63",
+       [](SDSP& d) {
+         d.regs.ac[0] = 1;
+         d.regs.ac[1] = 0x0000410000;
+       },
+       0, SR_ZERO | SR_TOP_BITS_EQUAL},
+      {0x02CA, "LSRN with AC1.M 0x0001 shifts right by one",
+       [](SDSP& d) {
+         d.regs.ac[0] = 6;
+         d.regs.ac[1] = 0x0000010000;
+       },
+       3, SR_TOP_BITS_EQUAL},
+      {0x04FF, "ADDIS with 0xFF subtracts 0x10000 (a carry out of the 40-bit sum)", acc0(0x30000), 0x20000,
+       SR_CARRY | SR_TOP_BITS_EQUAL},
+      {0x9400, "MULAC adds the old product and stores the new one",
+       [](SDSP& d) {
+         d.regs.ac[0] = 1;
+         d.regs.prod = 5;
+         d.regs.ax[0] = 0x00030002;
+       },
+       6, SR_TOP_BITS_EQUAL},
+      {0x6E00, "MOVP: flags of the product before it is reduced to 40 bits",
+       [](SDSP& d) { d.regs.prod = 0xFFFF'007F'FFFF'0000ull; },  // 0x7F << 32 + (0xFFFF + 0xFFFF) << 16
+       0x80FFFE0000 - (s64{1} << 40), SR_ABOVE_S32 | SR_TOP_BITS_EQUAL},
+      {0xF800, "ADDPAXZ carries when the sum falls below the product",
+       [](SDSP& d) {
+         d.regs.prod = 0x20000;
+         d.regs.ax[0] = 0xFFFF0000;
+       },
+       0x10000, SR_CARRY | SR_TOP_BITS_EQUAL},
+      {0x3000, "XORR: zero middle word, accumulator above 32 bits",
+       [](SDSP& d) {
+         d.regs.ac[0] = 0x0112340000;
+         d.regs.ax[0] = 0x12340000;
+       },
+       0x0100000000, SR_ZERO | SR_ABOVE_S32 | SR_TOP_BITS_EQUAL},
+  };
+  for (const Case& c : cases) {
+    dsp().regs.ac = {0, 0};
+    dsp().regs.ax = {0, 0};
+    dsp().regs.prod = 0;
+    dsp().regs.sr = 0;
+    c.setup(dsp());
+    interpreter().ExecuteInstruction(c.word);
+    EXPECT_EQ(interpreter().GetLongAcc(0), c.acc0) << c.text;
+    EXPECT_EQ(dsp().regs.sr & SR_ARITHMETIC_FLAGS, c.flags) << c.text;
+  }
+  EXPECT_EQ(interpreter().GetLongProduct(), 0);  // XORR left the product alone
+  dsp().regs.prod = 5;
+  dsp().regs.ax[0] = 0x00030002;
+  interpreter().ExecuteInstruction(0x9400);
+  EXPECT_EQ(interpreter().GetLongProduct(), 12);  // MULAC: 2 x 3, doubled
+}
+
+// SI's byte address is sign-extended into the hardware registers; LRS pages by CR.
+TEST_F(CoreTest, ShortAddressesReachTheMailboxes) {
+  load("SI @0xFFFE, #0x1234\nHALT");
+  interpreter().Step();
+  EXPECT_EQ(dsp().ReadMailboxHigh(DSP::SDSP::kCpuMailbox), 0x1234);
+
+  dsp().WriteMailboxHigh(DSP::SDSP::kDspMailbox, 0x0765);
+  dsp().regs.cr = 0xFF;
+  interpreter().ExecuteInstruction(0x26FC);  // LRS $AC0.M, @0xFC
+  EXPECT_EQ(interpreter().GetAccMid(0), 0x0765);
+}
+
 TEST_F(CoreTest, RegistersAndStatusEdges) {
   interpreter().OpWriteRegister(16, 0x0080);  // AC0.H takes a sign-extended byte
   EXPECT_LT(interpreter().GetLongAcc(0), 0);
@@ -246,6 +334,40 @@ TEST_F(CoreTest, LoopsRunTheirBodyTheGivenNumberOfTimes) {
   EXPECT_EQ(interpreter().GetLongAcc(0), 3);
   EXPECT_EQ(interpreter().GetLongAcc(1), 0);
   EXPECT_NE(dsp().control & DSP::CONTROL_HALT, 0);
+}
+
+// Twenty INCs, then a HALT at 20. The loops look at HALT only before the first 16 steps of a run and then
+// in windows of 8 after each 200 unchecked steps (17-216), where the HALT runs again and again.
+TEST_F(CoreTest, RunsLookForHaltsAndBreakpointsOnlyWhereTheyCheck) {
+  std::string text;
+  for (int n = 0; n < 20; ++n) text += "INC $ACC0\n";
+  text += "HALT";
+  DSP::Interpreter::Interpreter& in = interpreter();
+  const auto steps_of = [&](const std::function<s32()>& run, s32 want_result) {
+    load(text);
+    dsp().regs.ac[0] = 0;
+    const u64 before = dsp().step_count;
+    EXPECT_EQ(run(), want_result);
+    return dsp().step_count - before;
+  };
+  EXPECT_EQ(steps_of([&] { return in.RunCycles(5); }, 0), 5u);
+  EXPECT_EQ(steps_of([&] { return in.RunCycles(0); }, 0), 1u);
+  EXPECT_EQ(steps_of([&] { return in.RunCyclesThread(0); }, 0), 1u);
+  EXPECT_EQ(steps_of([&] { return in.RunCyclesThread(1000); }, 0), 21u);  // looks before every step
+  EXPECT_EQ(steps_of([&] { return in.RunCycles(1000); }, 0), 216u);
+  EXPECT_EQ(interpreter().GetLongAcc(0), 20);
+  EXPECT_EQ(dsp().pc, 20);  // the HALT stays where it is
+  const u64 halted = dsp().step_count;
+  EXPECT_EQ(in.RunCycles(1000), 0);
+  EXPECT_EQ(dsp().step_count, halted);
+
+  // A breakpoint stops the debug run before its address in every phase and gives back what is left.
+  for (const u16 at : {u16{3}, u16{12}, u16{18}}) {
+    core().breakpoints[at] = 1;
+    EXPECT_EQ(steps_of([&] { return in.RunCyclesDebug(100); }, 100 - at), at);
+    EXPECT_EQ(core().GetState(), DSP::State::Stepping);
+    core().breakpoints[at] = 0;
+  }
 }
 
 TEST_F(CoreTest, ExtensionsSeeTheValuesBeforeTheMainInstruction) {

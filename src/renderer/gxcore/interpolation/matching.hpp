@@ -17,7 +17,9 @@
 namespace orlith::gfx::frame_interp {
 
 // What the last match found: the previous record, the previous constants blended from (the record's own,
-// or those moved by the draw's vertex motion), and the motion of a relative blend.
+// or those moved by the draw's vertex motion), and the motion of a relative blend. The record's own
+// constants are put together in the previous pool's one buffer, so `constants` holds only until that pool
+// is asked for another entry.
 struct Match {
   const Record* record = nullptr;
   const VertexShaderConstants* constants = nullptr;
