@@ -29,7 +29,9 @@ double statistic(const std::string& out, const std::string& name) {
 // The demo for `fields` fields of guest time (the console's 60 a second), paced or not.
 std::optional<Run> run_demo(const std::filesystem::path& folder, unsigned fields, bool paced) {
   sablon::platform::ProcessOptions options;
-  options.environment = {{"GCN_AUDIO", "0"}, {"MORVIK_RENDER_HIDDEN", "1"}};
+  // The window's library unloads Xlib when its video ends, stranding Xlib's caches where the leak checker
+  // of the sanitizer builds counts them as lost; loaded with the program, Xlib stays to the end.
+  options.environment = {{"GCN_AUDIO", "0"}, {"MORVIK_RENDER_HIDDEN", "1"}, {"LD_PRELOAD", "libX11.so.6"}};
   if (!paced) options.environment.emplace_back("SABLON_UNPACED", "1");
   const std::string cycles = std::to_string(729'000'000ull * fields / 60);
   std::error_code error;
