@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "renderer/gxcore/interpolation/draw_input.hpp"
@@ -100,6 +101,30 @@ TEST(DrawKey, IndexedMeshKeysOnItsIndexSequence) {
   d.indexed(10);
   d.plan.texture.guest_address = 0x80123400;
   EXPECT_NE(fi::draw_key(d.plan), key);
+}
+
+// Copies of one mesh reuse the key of the draw before while nothing it was worked out from changed: a plan
+// rewritten in place between two draws must be keyed afresh.
+TEST(DrawKey, PlanRewrittenInPlaceIsKeyedAfresh) {
+  const std::vector<std::pair<const char*, void (*)(PlanBuilder&)>> rewrites = {
+      {"index", [](PlanBuilder& b) { b.payload[4 * 3 + 1] = 0x40; }},
+      {"offset", [](PlanBuilder& b) { b.plan.raw.pos_mtx_offset = 2; }},
+      {"width", [](PlanBuilder& b) { b.plan.raw.pos_mtx_width = 2; }},
+      {"texture", [](PlanBuilder& b) { b.plan.texture.guest_address = 0x80123400; }},
+  };
+  for (const auto& [what, rewrite] : rewrites) {
+    SCOPED_TRACE(what);
+    PlanBuilder fresh(6);
+    fresh.indexed(10);
+    rewrite(fresh);
+    const std::uint64_t expected = fi::draw_key(fresh.plan);
+    PlanBuilder a(6);
+    a.indexed(10);
+    const std::uint64_t before = fi::draw_key(a.plan);
+    rewrite(a);
+    EXPECT_EQ(fi::draw_key(a.plan), expected);
+    EXPECT_NE(expected, before);
+  }
 }
 
 TEST(DrawKey, UnindexedPayloadKeysOnEveryByte) {

@@ -12,15 +12,26 @@ namespace orlith::gfx::frame_interp {
 using Vec3d = std::array<double, 3>;
 
 // a x b as affine transforms.
+// Two doubles in one register; each lane rounds as a double of its own would.
+using Pair = double __attribute__((vector_size(16)));
+
+// Each element is the sum, in this order, of its start value and the three products; a row is formed two
+// columns at a time, with the same roundings as one element after another.
 template <typename A, typename B>
 Mat34d compose(const A& a, const B& b) {
-  Mat34d out;  // every element is written below
+  Mat34d out;
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      double sum = c == 3 ? double{a[4 * r + 3]} : 0.0;
-      for (int k = 0; k < 3; ++k) sum += double{a[4 * r + k]} * double{b[4 * k + c]};
-      out[4 * r + c] = sum;
+    Pair left = {0.0, 0.0}, right = {0.0, double{a[4 * r + 3]}};
+    for (int k = 0; k < 3; ++k) {
+      const double f = double{a[4 * r + k]};
+      left += Pair{f, f} * Pair{double{b[4 * k]}, double{b[4 * k + 1]}};
+      right += Pair{f, f} * Pair{double{b[4 * k + 2]}, double{b[4 * k + 3]}};
     }
+    const auto at = static_cast<std::size_t>(4 * r);
+    out[at] = left[0];
+    out[at + 1] = left[1];
+    out[at + 2] = right[0];
+    out[at + 3] = right[1];
   }
   return out;
 }
@@ -28,14 +39,20 @@ Mat34d compose(const A& a, const B& b) {
 // The linear parts alone; the translation column of the result is zero.
 template <typename A, typename B>
 Mat34d compose_linear(const A& a, const B& b) {
-  Mat34d out;  // every element is written below
+  Mat34d out;
   for (int r = 0; r < 3; ++r) {
-    out[4 * r + 3] = 0;
-    for (int c = 0; c < 3; ++c) {
-      double sum = 0;
-      for (int k = 0; k < 3; ++k) sum += double{a[4 * r + k]} * double{b[4 * k + c]};
-      out[4 * r + c] = sum;
+    Pair left = {0.0, 0.0};
+    double third = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double f = double{a[4 * r + k]};
+      left += Pair{f, f} * Pair{double{b[4 * k]}, double{b[4 * k + 1]}};
+      third += f * double{b[4 * k + 2]};
     }
+    const auto at = static_cast<std::size_t>(4 * r);
+    out[at] = left[0];
+    out[at + 1] = left[1];
+    out[at + 2] = third;
+    out[at + 3] = 0;
   }
   return out;
 }

@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -77,8 +78,28 @@ bool indexed_keyable(const DrawPlan& p) {
          stride >= offset + width && std::uint64_t{p.vertex_count} * stride == p.raw.payload_bytes;
 }
 
+// The last indexed key worked out on this thread and everything it was worked out from. Copies of one mesh
+// are drawn one after another with the same payload: comparing the payload is much cheaper than hashing its
+// index sequence again, a chain of multiplications each waiting for the one before.
+constexpr std::size_t kMemoBytes = 1024;
+struct IndexedMemo {
+  std::uint64_t start = 0, key = 0;
+  std::uint32_t count = 0, offset = 0, stride = 0, width = 0;
+  std::array<std::uint8_t, kMemoBytes> payload;
+};
+thread_local IndexedMemo t_indexed;
+
 std::uint64_t indexed_key(const DrawPlan& p, std::uint64_t h) {
   std::uint64_t h2 = mix(h ^ (texture_address(p) << 32) ^ (slot_mask(p) << 24));
+  const std::size_t size = p.raw.payload_bytes;
+  IndexedMemo& memo = t_indexed;
+  const bool memoable = size <= kMemoBytes;
+  if (memoable && memo.key != 0 && memo.start == h2 && memo.count == p.vertex_count &&
+      memo.offset == p.raw.pos_mtx_offset && memo.stride == p.raw.pos_mtx_stride && memo.width == p.raw.pos_mtx_width &&
+      std::memcmp(memo.payload.data(), p.raw.vertex_bytes, size) == 0) {
+    return memo.key;
+  }
+  const std::uint64_t start = h2;
   const std::uint8_t* bytes = p.raw.vertex_bytes + p.raw.pos_mtx_offset;
   for (std::uint32_t i = 0; i < p.vertex_count; ++i) {
     const std::uint8_t* at = bytes + static_cast<std::size_t>(i) * p.raw.pos_mtx_stride;
@@ -89,7 +110,17 @@ std::uint64_t indexed_key(const DrawPlan& p, std::uint64_t h) {
     a ^= a >> 33;
     h2 = (h2 ^ a) * kGolden;
   }
-  return nonzero(h2);
+  const std::uint64_t key = nonzero(h2);
+  if (memoable) {
+    memo.start = start;
+    memo.key = key;
+    memo.count = p.vertex_count;
+    memo.offset = p.raw.pos_mtx_offset;
+    memo.stride = p.raw.pos_mtx_stride;
+    memo.width = p.raw.pos_mtx_width;
+    std::memcpy(memo.payload.data(), p.raw.vertex_bytes, size);
+  }
+  return key;
 }
 
 std::uint64_t payload_key(const DrawPlan& p, std::uint64_t h) {
@@ -172,6 +203,17 @@ bool blends_vertices(const DrawPlan& p, bool caller_flag) {
 }
 
 void capture_draw(const DrawPlan& p, DrawInput& in, bool caller_flag) {
+  // A plan drawn once a frame is cold: its payload and the vertex items sampled below are asked for together
+  // rather than each after the one before.
+  if (p.raw.vertex_bytes != nullptr) {
+    const std::size_t size = std::min<std::size_t>(p.raw.payload_bytes, kMemoBytes);
+    for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(p.raw.vertex_bytes + at);
+  }
+  if (p.vertex_count > 2 && item_count(p) >= p.vertex_count) {
+    __builtin_prefetch(item(p, 0));
+    __builtin_prefetch(item(p, p.vertex_count / 2));
+    __builtin_prefetch(item(p, p.vertex_count - std::size_t{1}));
+  }
   in.key = draw_key(p);
   in.matrixRows = used_matrix_rows(p);
   in.haveSamples = false;

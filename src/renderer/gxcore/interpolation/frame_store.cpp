@@ -1,6 +1,8 @@
 #include "renderer/gxcore/interpolation/frame_store.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace orlith::gfx::frame_interp {
 
@@ -25,14 +27,38 @@ FrameStore::Run FrameStore::run_of(std::uint64_t key) const {
   return lastRun_;
 }
 
+namespace {
+
+constexpr int kDigitBits = 8;
+constexpr std::size_t kDigits = (64 + kDigitBits - 1) / kDigitBits;
+constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+constexpr std::uint64_t kDigitMask = kBuckets - 1;
+
+}  // namespace
+
 void FrameStore::roll_over() {
-  // Sorting recording positions by (key, position) keeps equal keys in recording order without the
-  // temporary buffer of a stable sort; both vectors keep their storage from frame to frame.
+  // Recording positions are sorted by key, digit by digit from the lowest: each pass keeps the order of
+  // equal digits, so equal keys stay in recording order, and the cost grows linearly with the draws. All
+  // the vectors keep their storage from frame to frame.
   const std::vector<Record>& recorded = stores_[current_].records;
-  order_.resize(recorded.size());
-  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = {recorded[i].key, static_cast<std::uint32_t>(i)};
-  std::sort(order_.begin(), order_.end(),
-            [](const Sorted& a, const Sorted& b) { return a.key != b.key ? a.key < b.key : a.position < b.position; });
+  const std::size_t n = recorded.size();
+  order_.resize(n);
+  sortBuffer_.resize(n);
+  std::array<std::array<std::uint32_t, kBuckets>, kDigits> counts{};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t key = recorded[i].key;
+    order_[i] = {key, static_cast<std::uint32_t>(i)};
+    for (std::size_t d = 0; d < kDigits; ++d) counts[d][(key >> (kDigitBits * d)) & kDigitMask] += 1;
+  }
+  for (std::size_t d = 0; d < kDigits; ++d) {
+    std::array<std::uint32_t, kBuckets>& at = counts[d];
+    // A digit that every key shares moves nothing.
+    if (n == 0 || at[(order_[0].key >> (kDigitBits * d)) & kDigitMask] == n) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : at) sum += std::exchange(c, sum);
+    for (const Sorted& s : order_) sortBuffer_[at[(s.key >> (kDigitBits * d)) & kDigitMask]++] = s;
+    order_.swap(sortBuffer_);
+  }
   previousIndex_.resize(recorded.size());
   for (std::size_t i = 0; i < order_.size(); ++i) previousIndex_[i] = recorded[order_[i].position];
   havePrevious_ = !previousIndex_.empty();

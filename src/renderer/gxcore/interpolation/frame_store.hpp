@@ -64,7 +64,7 @@ class FrameStore {
     std::uint64_t key;
     std::uint32_t position;
   };
-  std::vector<Sorted> order_;
+  std::vector<Sorted> order_, sortBuffer_;
   // The run found last: copies of one mesh tend to be drawn one after another.
   mutable std::uint64_t lastRunKey_ = 0;
   mutable Run lastRun_;

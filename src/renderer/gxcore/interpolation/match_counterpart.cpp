@@ -282,7 +282,9 @@ VertexShaderConstants* Search::accept(std::size_t j) {
   }
   const ConstantsDiff* known = diff ? &*diff : nullptr;
   if (motion != nullptr) {
-    blend_relative_steps(*motion, p, v_, ms_.blended.data(), ms_.blendedSources.data(), o_.pooled(), o_.rows, known);
+    const ConstantsPool::Source before = pool_.source_of(record(j).constantsIndex);
+    blend_relative_steps(*motion, p, v_, ms_.blended.data(), ms_.blendedSources.data(), o_.pooled(), o_.rows, known,
+                         &p != &ms_.movedPrevious ? &before : nullptr);
   } else {
     blend_steps(p, v_, o_.rows, o_.pooled(), known);
   }

@@ -83,8 +83,10 @@ VertexShaderConstants* match_draw(std::uint64_t key, std::uint64_t rows, const V
   const std::uint64_t serial = ++g_match.drawSerial;
   if (!enabled() || key == 0) return nullptr;
   // The constants are read whole when they are pooled below; asking for all of their lines at once lets
-  // the loads overlap instead of waiting for one line after another.
-  for (std::size_t at = 0; at < sizeof v; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&v) + at);
+  // the loads overlap instead of waiting for one line after another. They are read only this once: the
+  // hint that they are not needed again lets them push less of the frame store out of the caches.
+#pragma GCC unroll 64
+  for (std::size_t at = 0; at < sizeof v; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&v) + at, 0, 0);
 
   Offer offer;
   offer.perspective = is_perspective(v);

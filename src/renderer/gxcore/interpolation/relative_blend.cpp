@@ -61,10 +61,32 @@ struct MatrixTarget {
 };
 
 constexpr std::size_t kLights = 8;
+// The pooled part that the lights are kept in.
+constexpr std::size_t kLightsChunk = 2;
+static_assert(offsetof(VertexShaderConstants, lights) == ConstantsPool::kPartRanges[kLightsChunk].offset);
+static_assert(offsetof(VertexShaderConstants, lights) + sizeof(VertexShaderConstants::lights) <=
+              ConstantsPool::kPartRanges[kLightsChunk].offset + ConstantsPool::kPartRanges[kLightsChunk].size);
 using Lights = decltype(VertexShaderConstants::lights);
 
 // The position and direction of each light.
 using LightVectors = std::array<std::array<Vec4f, 2>, kLights>;
+
+// One pooled part of some pool; generation 0 stands for none.
+struct PooledPart {
+  std::uint64_t generation = 0;
+  std::uint32_t chunk = 0;
+};
+
+PooledPart lights_part(const ConstantsPool::Source* pooled) {
+  if (pooled == nullptr) return {};
+  return {pooled->generation, pooled->chunks[kLightsChunk]};
+}
+
+// Whether `lights` holds what `memo` holds, known from where both are pooled or else by comparing them.
+bool same_lights(const Lights& memo, const PooledPart& memo_part, const Lights& lights, const PooledPart& part) {
+  if (part.generation != 0 && memo_part.generation == part.generation && memo_part.chunk == part.chunk) return true;
+  return std::memcmp(&memo, &lights, sizeof memo) == 0;
+}
 
 // Consecutive draws mostly share their lights, and the camera's motion is the same for all of them: the
 // lights' blend of the draw before is taken again while every input it was worked out from is byte-equal.
@@ -72,6 +94,9 @@ using LightVectors = std::array<std::array<Vec4f, 2>, kLights>;
 struct LightMemo {
   bool valid = false;
   Lights before{}, now{};
+  // The pooled parts that hold `before` and `now`, when known: a record pooled with the same part has the
+  // same lights.
+  PooledPart beforePart, nowPart;
   Mat34d inverse{};
   // The current vectors taken back into the previous eye space.
   std::array<Vec3d, kLights> pos{}, dir{};
@@ -93,8 +118,10 @@ bool same_bytes(const T& a, const T& b) {
 
 class RelativeBlend {
  public:
+  // `pooled`, `previous_pooled`: where the pools keep `v` and `p`, or null.
   RelativeBlend(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v, std::uint64_t rows,
-                const ConstantsDiff* diff = nullptr)
+                const ConstantsDiff* diff = nullptr, const ConstantsPool::Source* pooled = nullptr,
+                const ConstantsPool::Source* previous_pooled = nullptr)
       : m_(m), p_(p), v_(v), rows_(rows), diff_(diff != nullptr ? *diff : diff_of(p, v)) {
     diff_.positionMatrices = false;  // every one of these is redone below
     diff_.lightVectors = false;
@@ -107,10 +134,12 @@ class RelativeBlend {
       add(Part::group_normal, g);
     }
     LightMemo& memo = g_lights;
-    if (memo.valid && same_bytes(memo.before, p.lights) && same_bytes(memo.now, v.lights) &&
-        same_bytes(memo.inverse, m.inverse)) {
-      return;
-    }
+    const PooledPart before = lights_part(previous_pooled), now = lights_part(pooled);
+    const bool hit = memo.valid && same_lights(memo.before, memo.beforePart, p.lights, before) &&
+                     same_lights(memo.now, memo.nowPart, v.lights, now) && same_bytes(memo.inverse, m.inverse);
+    memo.beforePart = before;
+    memo.nowPart = now;
+    if (hit) return;
     memo.valid = true;
     memo.before = p.lights;
     memo.now = v.lights;
@@ -131,7 +160,12 @@ class RelativeBlend {
     for (std::size_t i = 0; i < count_; ++i) {
       const MatrixTarget& t = targets_[i];
       Mat34d y;
-      for (int e = 0; e < 12; ++e) y[e] = double{t.from[e]} + (t.to[e] - double{t.from[e]}) * u;
+      for (std::size_t e = 0; e < 12; e += 2) {
+        const Pair from = {double{t.from[e]}, double{t.from[e + 1]}}, to = {t.to[e], t.to[e + 1]};
+        const Pair blended = from + (to - from) * Pair{u, u};
+        y[e] = blended[0];
+        y[e + 1] = blended[1];
+      }
       if (t.turns) blend_turn(t.from, t.to, u, y);
       Vec4f* rows = rows_of(out, t.part, t.group);
       if (t.part == Part::group || t.part == Part::group_normal) changed |= kGroupParts;
@@ -190,10 +224,21 @@ class RelativeBlend {
     for (int r = 0; r < 3; ++r)
       t.currentColumn[static_cast<std::size_t>(r)] = current[static_cast<std::size_t>(4 * r + 3)];
     // The element blend would visibly shrink a pair that differs this much; it is blended as a turn.
+    // The squares are formed a row's pair of columns at a time; the sums still add them one after another.
+    std::array<double, 12> dd, ss;
+    for (std::size_t i = 0; i < 12; i += 2) {
+      const Pair from = {double{t.from[i]}, double{t.from[i + 1]}}, to = {t.to[i], t.to[i + 1]};
+      const Pair step = to - from, squares = from * from + to * to;
+      const Pair moved = step * step;
+      dd[i] = moved[0];
+      dd[i + 1] = moved[1];
+      ss[i] = squares[0];
+      ss[i + 1] = squares[1];
+    }
     double d = 0, sum = 0;
     for (int i : kLinear) {
-      d += (t.to[i] - double{t.from[i]}) * (t.to[i] - double{t.from[i]});
-      sum += double{t.from[i]} * double{t.from[i]} + t.to[i] * t.to[i];
+      d += dd[static_cast<std::size_t>(i)];
+      sum += ss[static_cast<std::size_t>(i)];
     }
     t.turns = 6 * d > 0.136 * sum && sum > 1e-12;
   }
@@ -216,8 +261,8 @@ void blend_relative(const Motion& m, const VertexShaderConstants& p, const Verte
 
 void blend_relative_steps(const Motion& m, const VertexShaderConstants& p, const VertexShaderConstants& v,
                           VertexShaderConstants* out, SlotSource* sources, const ConstantsPool::Source* current,
-                          std::uint64_t rows, const ConstantsDiff* diff) {
-  const RelativeBlend blend(m, p, v, rows, diff);
+                          std::uint64_t rows, const ConstantsDiff* diff, const ConstantsPool::Source* previous_pooled) {
+  const RelativeBlend blend(m, p, v, rows, diff, current, previous_pooled);
   for (int i = 0; i < frame_steps(); ++i) {
     SlotSource& source = sources[static_cast<std::size_t>(i)];
     const std::uint8_t changed = blend.at(i, out[i], kept_parts(source, current, true));

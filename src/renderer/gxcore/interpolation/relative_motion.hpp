@@ -35,10 +35,11 @@ void blend_relative(const Motion& m, const VertexShaderConstants& previous, cons
 // The same for steps 0 .. frame_steps() - 1 into out[0 ..], working out once what does not depend on the
 // step. `sources` tell what each slot of `out` holds of the pooled record `pooled` (the current record's
 // entry, or null when it has none), and are brought up to date. `diff`: the difference of the two records
-// when the caller knows it already.
+// when the caller knows it already; `previous_pooled`: the previous record's entry, when it has one.
 void blend_relative_steps(const Motion& m, const VertexShaderConstants& previous, const VertexShaderConstants& current,
                           VertexShaderConstants* out, SlotSource* sources, const ConstantsPool::Source* pooled,
-                          std::uint64_t rows, const ConstantsDiff* diff = nullptr);
+                          std::uint64_t rows, const ConstantsDiff* diff = nullptr,
+                          const ConstantsPool::Source* previous_pooled = nullptr);
 
 // Bit g: position-matrix group g of the matrix memory is named by the row mask; all ten when the mask
 // names a row past the position matrices.
