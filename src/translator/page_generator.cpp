@@ -15,6 +15,8 @@ namespace sablon::translator {
 namespace {
 
 constexpr u32 kWords = kGcnPageSize / 4;
+// In a page's table of block ends: control runs on at the block's end inside the function.
+constexpr u32 kRunsOn = 0x8000;
 
 struct Word {
   u32 address;
@@ -222,7 +224,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
   // that is not a word's: one test leaves on both, and the table below needs no range test of its own.
-  em.line(fmt::format("const u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
+  em.line(fmt::format("u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
   em.line("if (word > 0x3FFu) return;");
   em.line("u64 c = s->cycles;");
   em.line("[[maybe_unused]] const u64 c0 = c;");
@@ -262,22 +264,34 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (starts[k]) block_end = k;
   }
   // One table over the word index: a switch over byte offsets has too few cases for its range, and the
-  // compiler would test them one after another.
+  // compiler would test them one after another. Only block starts have cases of their own; every other
+  // word shares one out-of-line path, which finds its block's end in a table, so that the function holds
+  // one call for all mid-block entries rather than one each.
+  std::string block_end_table;
+  for (u32 k = 0; k < kWords; ++k) {
+    u32 entry = 0;  // a word that decodes to nothing
+    if (em.words[k].row != nullptr && !starts[k]) {
+      entry = ends[k] | (ends[k] < kWords && starts[ends[k]] ? kRunsOn : 0);
+    }
+    block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
+    if (k + 1 < kWords) block_end_table += ',';
+  }
+  em.line(fmt::format("static constexpr u16 kBlockEnd[{}] = {{{}}};", kWords, block_end_table));
+  em.out += "enter:\n";
   em.line("switch (word) {");
   for (u32 k = 0; k < kWords; ++k) {
-    if (em.words[k].row == nullptr) continue;
-    if (starts[k]) {
-      em.line(fmt::format("  case {}: goto w{};", k, k));
-    } else if (ends[k] < kWords && starts[ends[k]]) {
-      em.line(fmt::format(
-          "  case {}: if (page_enter_mid_block(s, 0x{:08X}u, c0, true)) {{ c = s->cycles; goto w{}; }} return;", k,
-          page + 4 * ends[k], ends[k]));
-    } else {
-      em.line(fmt::format("  case {}: page_enter_mid_block(s, 0x{:08X}u, c0, false); return;", k, page + 4 * ends[k]));
-    }
+    if (em.words[k].row != nullptr && starts[k]) em.line(fmt::format("  case {}: goto w{};", k, k));
   }
-  em.line("  default: page_enter_untranslated(s); return;");
+  em.line("  default: break;");
   em.line("}");
+  em.line("if (kBlockEnd[word] == 0) { page_enter_untranslated(s); return; }");
+  em.line(fmt::format(
+      "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c0, kBlockEnd[word] > 0x{:X}u)) "
+      "return;",
+      page, kRunsOn - 1, kRunsOn - 1));
+  em.line("c = s->cycles;");
+  em.line(fmt::format("word = kBlockEnd[word] & 0x{:X}u;", kRunsOn - 1));
+  em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;
     if (starts[k]) em.out += fmt::format("w{}:\n", k);
