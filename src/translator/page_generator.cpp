@@ -77,6 +77,29 @@ struct Emitter {
   std::vector<Word> words;
   std::vector<bool> branched_to = std::vector<bool>(kWords, false);
   std::string out;
+  // Every exit of the page and every return after an exception goes through one shared block of each
+  // kind at the function's end: the same few stores written out at hundreds of places would cost the
+  // compiler time and the function size for code that runs once a call.
+  bool leaves = false;
+  bool raises = false;
+
+  std::string leave() {
+    leaves = true;
+    return "goto leave;";
+  }
+  std::string leave_to(u32 pc) { return fmt::format("{{ n = 0x{:08X}u; {} }}", pc, leave()); }
+
+  void shared_exits() {
+    if (leaves) {
+      out += "leave:\n";
+      line("page_exit(s, n, c, c0, r);");
+      line("return;");
+    }
+    if (raises) {
+      out += "raised:\n";
+      line("page_exception_exit(s, c, r);");
+    }
+  }
 
   bool in_page(u32 target) const { return target - page < kGcnPageSize && (target & 3) == 0; }
   u32 index_of(u32 address) const { return (address - page) / 4; }
@@ -102,17 +125,16 @@ struct Emitter {
     line("++r;");
     if (flags & (isa::kRaises | isa::kEndsBlock | isa::kBranch)) {
       if (flags & (isa::kRaises | isa::kEndsBlock)) {
-        line("if (s->pending_exceptions) { page_exception_exit(s, c, r); return; }");
+        line("if (s->pending_exceptions) goto raised;");
+        raises = true;
       }
     }
     if (flags & isa::kBranch) {
       branch(k);
     } else if (flags & isa::kEndsBlock) {
-      line("page_exit(s, n, c, c0, r);");
-      line("return;");
+      line(leave());
     } else if (k + 1 == kWords) {
-      line(fmt::format("page_exit(s, 0x{:08X}u, c, c0, r);", page + kGcnPageSize));
-      line("return;");
+      line(leave_to(page + kGcnPageSize));
     }
   }
 
@@ -124,19 +146,17 @@ struct Emitter {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
       if (in_page(target) && target <= w.address) {
-        line(test + fmt::format("{{ if (page_may_continue(s, c)) goto w{}; page_exit(s, n, c, c0, r); return; }}",
-                                index_of(target)));
+        line(test + fmt::format("{{ if (page_may_continue(s, c)) goto w{}; {} }}", index_of(target), leave()));
       } else if (in_page(target)) {
         line(test + fmt::format("goto w{};", index_of(target)));
       } else {
-        line(test + "{ page_exit(s, n, c, c0, r); return; }");
+        line(test + leave());
       }
       if (may_fall) return;
     } else if (may_fall) {
       line(fmt::format("if (n == 0x{:08X}u) goto w{};", w.address + 4, k + 1));
     }
-    line("page_exit(s, n, c, c0, r);");
-    line("return;");
+    line(leave());
   }
 
   // A hook site's code around or in place of the instruction. Returns true when it emitted the
@@ -184,10 +204,7 @@ struct Emitter {
         line("} else {");
         instruction(k);
         line("}");
-        if (k + 1 == kWords) {
-          line(fmt::format("page_exit(s, 0x{:08X}u, c, c0, r);", page + kGcnPageSize));
-          line("return;");
-        }
+        if (k + 1 == kWords) line(leave_to(page + kGcnPageSize));
         return true;
       }
     }
@@ -299,6 +316,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (h != nullptr && em.site(k, *h)) continue;
     em.instruction(k);
   }
+  em.shared_exits();
   em.out += "}\n";
   return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(em.out)};
 }
