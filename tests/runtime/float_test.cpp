@@ -178,16 +178,21 @@ TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
         return sign * std::ldexp(static_cast<f32>((random() & ((1u << bits) - 1)) | (1u << (bits - 1))),
                                  static_cast<int>(random() % 16) - 8 - static_cast<int>(bits));
       }
-      default:
+      case 2:
         return sign * std::ldexp(1.0f + static_cast<f32>(random() & 0x7FFFFF) * 0x1p-23f,
                                  static_cast<int>(random() % 252) - 125);
+      default: {
+        // Zeros, infinities, denormals and the ends of the single range, among ordinary values.
+        const f32 special[] = {0.0f, INFINITY, 0x1p-149f, 0x1.fffffcp-127f, 0x1p-126f, 0x1.fffffep127f, 1.0f, 3.0f};
+        return random() % 2 ? sign * special[random() % std::size(special)] : uniform(random);
+      }
     }
   };
   const Op ops[] = {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv, Op::kMulAdd, Op::kMulSub, Op::kNegMulAdd, Op::kNegMulSub};
   for (int n = 0; n < 300000; ++n) {
     const Op op = ops[n % std::size(ops)];
     const bool single = (n / std::size(ops)) % 2 == 0;
-    const int kind = (n / (2 * std::size(ops))) % 3;
+    const int kind = (n / (2 * std::size(ops))) % 4;
     f64 a = operand(kind), b = operand(kind), c = operand(kind);
     if (!single) a *= 1.0000001, b *= 0.9999999;
     CPUState quick{};

@@ -30,6 +30,14 @@ template <bool Single, typename E>
   if constexpr (Single) s->fpr[rd(i)].ps1 = value;
   runtime::fpu::set_result_class(s, value, Single);
 }
+// The same for a result of the common case, a zero or a normal number.
+template <bool Single, typename E>
+[[gnu::always_inline]] inline void fp_write_common(const E& e, u32 i, f64 value) {
+  CPUState* s = e.s;
+  s->fpr[rd(i)].ps0 = value;
+  if constexpr (Single) s->fpr[rd(i)].ps1 = value;
+  s->fpscr = (s->fpscr & ~kFpscrFprf) | (runtime::fpu::common_result_class(value) << 12);
+}
 // The same for a result that may be withheld (an enabled exception), then the instruction's end.
 template <bool Single, typename E>
 [[gnu::always_inline]] inline u32 fp_result(const E& e, u32 i, u32 before, const runtime::fpu::Result& r) {
@@ -51,7 +59,7 @@ template <Op O, bool Single>
   const u32 before = s->fpscr;
   f64 quick;
   if (!runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) return false;
-  fp_write<Single>(InterpreterEnv{s, 0}, i, quick);
+  fp_write_common<Single>(InterpreterEnv{s, 0}, i, quick);
   runtime::fpu::finish_common(s, before);
   return true;
 }
@@ -63,7 +71,7 @@ template <Op O, bool Single, typename E>
   if constexpr (E::kInlineArithmetic) {
     const u32 before = s->fpscr;
     if (f64 quick; runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) {
-      fp_write<Single>(e, i, quick);
+      fp_write_common<Single>(e, i, quick);
       runtime::fpu::finish_common(s, before);
       if (rc(i)) set_cr1(s);
       return next(e.cia);
