@@ -183,14 +183,30 @@ template <Op op>
       const f64 x = kUsesC ? a * c : a;
       const f64 y = (op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
       const f64 sum = x + y;
-      const f64 z = sum - x;
-      const f64 error = (x - (sum - z)) + (y - z);
-      const u64 sticky = error != 0;
-      const u64 toward_zero = sticky & (std::signbit(error) != std::signbit(sum));
-      odd = std::bit_cast<f64>((std::bit_cast<u64>(sum) - toward_zero) | sticky);
-      // A sum of two singles rounds correctly from the double sum as well, which is ready sooner; a
-      // product's sum needs the odd one.
-      narrowed = static_cast<f32>(kUsesC ? odd : sum);
+      const auto to_odd = [&] {
+        const f64 z = sum - x;
+        const f64 error = (x - (sum - z)) + (y - z);
+        const u64 sticky = error != 0;
+        const u64 toward_zero = sticky & (std::signbit(error) != std::signbit(sum));
+        return std::bit_cast<f64>((std::bit_cast<u64>(sum) - toward_zero) | sticky);
+      };
+      if constexpr (!kUsesC) {
+        // A sum of two singles rounds correctly from the double sum; the odd one only places it.
+        odd = to_odd();
+        narrowed = static_cast<f32>(sum);
+      } else {
+        // A product's sum whose low bits are neither those of a single nor of a point halfway between
+        // two is inexact and rounds as the exact sum does: it serves as the odd one. Only the rare
+        // others need the error term, kept off the result's path.
+        constexpr u64 kBelowSingle = (u64{1} << 29) - 1;
+        constexpr u64 kSingleHalfway = u64{1} << 28;
+        const u64 low = std::bit_cast<u64>(sum) & kBelowSingle;
+        odd = sum;
+        if (low == 0 || low == kSingleHalfway) [[unlikely]] {
+          odd = to_odd();
+        }
+        narrowed = static_cast<f32>(odd);
+      }
     }
     const f64 result = narrowed;
     inexact = result != odd;

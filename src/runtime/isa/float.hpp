@@ -64,10 +64,13 @@ template <Op O, bool Single>
   return true;
 }
 
-// frD = a op b (products a * c), in double or single precision.
-template <Op O, bool Single, typename E>
+// frD = a op b (products a * c), in double or single precision. `RoundsC`: a single-precision product,
+// whose frC this processor rounds to 24 bits first; the common case needs no rounding, as its operands
+// are singles already.
+template <Op O, bool Single, bool RoundsC = false, typename E>
 [[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i, f64 a, f64 b, f64 c) {
   CPUState* s = e.s;
+  const auto general_c = [c] { return RoundsC ? runtime::fpu::round_product_operand(c) : c; };
   if constexpr (E::kInlineArithmetic) {
     const u32 before = s->fpscr;
     if (f64 quick; runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) {
@@ -76,14 +79,14 @@ template <Op O, bool Single, typename E>
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, c, before);
+    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), before);
   } else {
     if (fp_arithmetic_common<O, Single>(s, i, a, b, c)) {
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
     e.sync();
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, c, s->fpscr);
+    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   }
 }
 
@@ -109,12 +112,11 @@ SABLON_FP_ARITHMETIC(op_fdivs, Op::kDiv, true, ps0, ps0, ps0)
 SABLON_FP_ARITHMETIC(op_fres, Op::kReciprocal, true, ps0, ps0, ps0)
 
 // Single-precision products round frC's mantissa to 24 bits first.
-#define SABLON_FP_PRODUCT_SINGLE(name, op)                                                   \
-  SABLON_SEMANTICS(name) {                                                                   \
-    if (fp_unavailable(e)) return e.s->pc;                                                   \
-    const GcnFpr* f = e.s->fpr;                                                              \
-    return fp_arithmetic<op, true>(e, i, f[ra(i)].ps0, f[rb(i)].ps0,                         \
-                                   runtime::fpu::round_product_operand(f[rc_field(i)].ps0)); \
+#define SABLON_FP_PRODUCT_SINGLE(name, op)                                                      \
+  SABLON_SEMANTICS(name) {                                                                      \
+    if (fp_unavailable(e)) return e.s->pc;                                                      \
+    const GcnFpr* f = e.s->fpr;                                                                 \
+    return fp_arithmetic<op, true, true>(e, i, f[ra(i)].ps0, f[rb(i)].ps0, f[rc_field(i)].ps0); \
   }
 SABLON_FP_PRODUCT_SINGLE(op_fmuls, Op::kMul)
 SABLON_FP_PRODUCT_SINGLE(op_fmadds, Op::kMulAdd)
