@@ -128,12 +128,17 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   return enabled && raised && (cpu->msr & (kMsrFe0 | kMsrFe1));
 }
 
-// `finish` after the common case below: no exception is enabled there and only XX can be newly set.
-[[gnu::always_inline]] inline void finish_common(CPUState* cpu, u32 before) {
-  u32 f = cpu->fpscr;
-  f |= (f & ~before & kFpscrXx) != 0 ? kFpscrFx : 0;
-  f = (f & ~(kFpscrVx | kFpscrFex)) | ((f & kFpscrVxAll) != 0 ? kFpscrVx : 0);
-  cpu->fpscr = f;
+// The FPSCR after an instruction of the common case below: no exception is enabled there and only XX
+// can be newly set, so that `finish` reduces to FX for a new XX, VX as before and FEX clear. The
+// result is a zero or a normal number, which gives its class.
+[[gnu::always_inline]] inline u32 common_fpscr(u32 before, bool inexact, bool up, f64 result) {
+  constexpr u32 kXxToFx = 6;
+  static_assert((kFpscrXx << kXxToFx) == kFpscrFx);
+  u32 f = before & ~(kFpscrFr | kFpscrFi | kFpscrFprf | kFpscrFex | kFpscrVx);
+  f |= inexact ? kFpscrFi | kFpscrXx | ((~before & kFpscrXx) << kXxToFx) : 0;
+  f |= up ? kFpscrFr : 0;
+  f |= (before & kFpscrVxAll) != 0 ? kFpscrVx : 0;
+  return f | (common_result_class(result) << 12);
 }
 
 // The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
@@ -218,11 +223,9 @@ template <Op op>
   } else if (((bits >> 23) & 0xFF) - 2 >= 252) {
     return false;
   }
-  u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
-  fpscr |= (inexact ? kFpscrFi | kFpscrXx : 0) | (up ? kFpscrFr : 0);
-  cpu->fpscr = fpscr;
-  const f64 result = narrowed;
-  out = negates(op) ? -result : result;
+  const f64 result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
+  cpu->fpscr = common_fpscr(cpu->fpscr, inexact, up, result);
+  out = result;
   return true;
 }
 
@@ -254,19 +257,17 @@ template <Op op>
     const f64 magnitude = std::fabs(value);
     if (magnitude != 0 && (magnitude < 0x1p-1000 || magnitude > 0x1p1000)) return false;
     if (value == 0 && error != 0) return false;
-    u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
-    if (error != 0) {
-      fpscr |= kFpscrFi | kFpscrXx;
-      // The magnitude went up when the exact result lies toward zero from it.
-      if (std::signbit(error) != std::signbit(value)) fpscr |= kFpscrFr;
-    }
-    cpu->fpscr = fpscr;
+    // The magnitude went up when the exact result lies toward zero from it.
+    const bool inexact = error != 0;
+    cpu->fpscr = common_fpscr(cpu->fpscr, inexact, inexact && std::signbit(error) != std::signbit(value), value);
     out = value;
     return true;
   }
 }
 
 // False, with nothing changed, when the operands or the result need the exact path of `arithmetic`.
+// Otherwise the FPSCR is as the whole instruction leaves it with this result (callers that go on to set
+// the class or the summaries again find them so).
 template <Op op, bool single>
 [[gnu::always_inline]] inline bool fast_arithmetic(CPUState* cpu, f64 a, f64 b, f64 c, f64& out) {
   constexpr u32 kSlowBits = kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;

@@ -30,14 +30,6 @@ template <bool Single, typename E>
   if constexpr (Single) s->fpr[rd(i)].ps1 = value;
   runtime::fpu::set_result_class(s, value, Single);
 }
-// The same for a result of the common case, a zero or a normal number.
-template <bool Single, typename E>
-[[gnu::always_inline]] inline void fp_write_common(const E& e, u32 i, f64 value) {
-  CPUState* s = e.s;
-  s->fpr[rd(i)].ps0 = value;
-  if constexpr (Single) s->fpr[rd(i)].ps1 = value;
-  s->fpscr = (s->fpscr & ~kFpscrFprf) | (runtime::fpu::common_result_class(value) << 12);
-}
 // The same for a result that may be withheld (an enabled exception), then the instruction's end.
 template <bool Single, typename E>
 [[gnu::always_inline]] inline u32 fp_result(const E& e, u32 i, u32 before, const runtime::fpu::Result& r) {
@@ -56,11 +48,10 @@ template <Op O, bool Single>
 // from the page's integer code. False, with nothing changed, when the general case must run.
 template <Op O, bool Single>
 [[gnu::noinline]] bool fp_arithmetic_common(CPUState* s, u32 i, f64 a, f64 b, f64 c) {
-  const u32 before = s->fpscr;
   f64 quick;
   if (!runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) return false;
-  fp_write_common<Single>(InterpreterEnv{s, 0}, i, quick);
-  runtime::fpu::finish_common(s, before);
+  s->fpr[rd(i)].ps0 = quick;
+  if constexpr (Single) s->fpr[rd(i)].ps1 = quick;
   return true;
 }
 
@@ -72,14 +63,13 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
   CPUState* s = e.s;
   const auto general_c = [c] { return RoundsC ? runtime::fpu::round_product_operand(c) : c; };
   if constexpr (E::kInlineArithmetic) {
-    const u32 before = s->fpscr;
     if (f64 quick; runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) {
-      fp_write_common<Single>(e, i, quick);
-      runtime::fpu::finish_common(s, before);
+      s->fpr[rd(i)].ps0 = quick;
+      if constexpr (Single) s->fpr[rd(i)].ps1 = quick;
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), before);
+    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   } else {
     if (fp_arithmetic_common<O, Single>(s, i, a, b, c)) {
       if (rc(i)) set_cr1(s);
