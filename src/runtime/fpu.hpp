@@ -163,7 +163,7 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 // The exact result's place is found without the host's flags: products of singles are exact in
 // double, the two-sum gives the error of a sum, and the quotient times the divisor is exact.
 template <Op op>
-[[gnu::always_inline]] inline bool fast_single(CPUState* cpu, f64 a, f64 b, f64 c, f64& out) {
+[[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
   constexpr bool kUsesB = op != Op::kMul;
   constexpr bool kUsesC = is_product(op);
   if (!(hold_singles(a, kUsesB ? b : a) & (!kUsesC || hold_singles(c, c)))) return false;
@@ -224,7 +224,7 @@ template <Op op>
     return false;
   }
   const f64 result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
-  cpu->fpscr = common_fpscr(cpu->fpscr, inexact, up, result);
+  fpscr = common_fpscr(fpscr, inexact, up, result);
   out = result;
   return true;
 }
@@ -232,7 +232,7 @@ template <Op op>
 // The double-precision common case: ordinary operands, no fused product, a result well inside the
 // normal range.
 template <Op op>
-[[gnu::always_inline]] inline bool fast_double(CPUState* cpu, f64 a, f64 b, f64 c, f64& out) {
+[[gnu::always_inline]] inline bool fast_double(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
   if constexpr (op != Op::kAdd && op != Op::kSub && op != Op::kMul && op != Op::kDiv) {
     return false;
   } else {
@@ -259,26 +259,44 @@ template <Op op>
     if (value == 0 && error != 0) return false;
     // The magnitude went up when the exact result lies toward zero from it.
     const bool inexact = error != 0;
-    cpu->fpscr = common_fpscr(cpu->fpscr, inexact, inexact && std::signbit(error) != std::signbit(value), value);
+    fpscr = common_fpscr(fpscr, inexact, inexact && std::signbit(error) != std::signbit(value), value);
     out = value;
     return true;
   }
 }
 
 // False, with nothing changed, when the operands or the result need the exact path of `arithmetic`.
-// Otherwise the FPSCR is as the whole instruction leaves it with this result (callers that go on to set
+// Otherwise `fpscr` is as the whole instruction leaves it with this result (callers that go on to set
 // the class or the summaries again find them so).
 template <Op op, bool single>
-[[gnu::always_inline]] inline bool fast_arithmetic(CPUState* cpu, f64 a, f64 b, f64 c, f64& out) {
+[[gnu::always_inline]] inline bool fast_arithmetic(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
   constexpr u32 kSlowBits = kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
-  if ((cpu->fpscr & kSlowBits) != 0) return false;
+  if ((fpscr & kSlowBits) != 0) return false;
   if constexpr (op == Op::kReciprocal || op == Op::kRsqrt) {
     return false;
   } else if constexpr (single) {
-    return fast_single<op>(cpu, a, b, c, out);
+    return fast_single<op>(fpscr, a, b, c, out);
   } else {
-    return fast_double<op>(cpu, a, b, c, out);
+    return fast_double<op>(fpscr, a, b, c, out);
   }
+}
+template <Op op, bool single>
+[[gnu::always_inline]] inline bool fast_arithmetic(CPUState* cpu, f64 a, f64 b, f64 c, f64& out) {
+  return fast_arithmetic<op, single>(cpu->fpscr, a, b, c, out);
+}
+
+// The common case as a value, for a page: the result and the FPSCR after the instruction, or `done`
+// false. It touches no memory, so the page keeps both in registers for the next instruction.
+struct Common {
+  f64 value;
+  u32 fpscr;
+  bool done;
+};
+template <Op O, bool Single>
+[[gnu::noinline]] inline Common common(u32 fpscr, f64 a, f64 b, f64 c) {
+  Common r{0, fpscr, false};
+  r.done = fast_arithmetic<O, Single>(r.fpscr, a, b, c, r.value);
+  return r;
 }
 
 // `arithmetic` with the common case first, one function for each operation and precision. It stays out of

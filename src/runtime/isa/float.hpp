@@ -44,17 +44,6 @@ template <Op O, bool Single>
   return fp_result<Single>(InterpreterEnv{s, cia}, i, before, runtime::fpu::arithmetic(s, O, a, b, c, Single));
 }
 
-// A page's instruction in the common case, whole (result, class and summaries) and out of line, away
-// from the page's integer code. False, with nothing changed, when the general case must run.
-template <Op O, bool Single>
-[[gnu::noinline]] bool fp_arithmetic_common(CPUState* s, u32 i, f64 a, f64 b, f64 c) {
-  f64 quick;
-  if (!runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) return false;
-  s->fpr[rd(i)].ps0 = quick;
-  if constexpr (Single) s->fpr[rd(i)].ps1 = quick;
-  return true;
-}
-
 // frD = a op b (products a * c), in double or single precision. `RoundsC`: a single-precision product,
 // whose frC this processor rounds to 24 bits first; the common case needs no rounding, as its operands
 // are singles already.
@@ -71,7 +60,12 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
     }
     return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   } else {
-    if (fp_arithmetic_common<O, Single>(s, i, a, b, c)) {
+    // The common case out of line, away from the page's integer code; what it gives back is stored
+    // here, where the next instructions find it.
+    if (const runtime::fpu::Common r = runtime::fpu::common<O, Single>(s->fpscr, a, b, c); r.done) {
+      s->fpscr = r.fpscr;
+      s->fpr[rd(i)].ps0 = r.value;
+      if constexpr (Single) s->fpr[rd(i)].ps1 = r.value;
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
