@@ -299,6 +299,26 @@ template <Op O, bool Single>
   return r;
 }
 
+// Both lanes of a paired-single instruction in the common case, for a page: FI and FR gather both
+// lanes', the class is the first lane's.
+struct PairedCommon {
+  f64 value0;
+  f64 value1;
+  u32 fpscr;
+  bool done;
+};
+template <Op O>
+[[gnu::noinline]] inline PairedCommon paired_common(u32 fpscr, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
+  PairedCommon r{0, 0, fpscr, false};
+  u32 first = fpscr;
+  if (!fast_arithmetic<O, true>(first, a0, b0, c0, r.value0)) return r;
+  u32 second = first;
+  if (!fast_arithmetic<O, true>(second, a1, b1, c1, r.value1)) return r;
+  r.fpscr = ((second | (first & (kFpscrFi | kFpscrFr))) & ~kFpscrFprf) | (first & kFpscrFprf);
+  r.done = true;
+  return r;
+}
+
 // `arithmetic` with the common case first, one function for each operation and precision. It stays out of
 // line: inlined into every floating-point instruction of a page, it slows the page's integer code.
 template <Op O, bool Single>

@@ -206,6 +206,55 @@ TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
   }
 }
 
+// A page takes both lanes of a paired-single instruction in one common case, with frC unrounded: it
+// must give what the general path gives lane by lane (FI and FR of both lanes, the first lane's class),
+// and refuse an frC whose rounding to 24 bits matters.
+TEST(FloatingPointPaths, PairedCommonCaseAgreesWithTheGeneralPathLaneByLane) {
+  using runtime::fpu::Op;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> uniform(-64.0f, 64.0f);
+  const auto operand = [&] {
+    const f64 v = uniform(random);
+    switch (random() % 4) {
+      case 0: return std::ldexp(std::round(std::ldexp(v, 3)), -3);            // exact sums and products
+      case 1: return std::bit_cast<f64>(std::bit_cast<u64>(v) | 0x08000000);  // more than 24 bits
+      default: return v;
+    }
+  };
+  int taken = 0;
+  const auto check = [&]<Op O>() {
+    for (int n = 0; n < 20000; ++n) {
+      const f64 a0 = operand(), b0 = operand(), c0 = operand(), a1 = operand(), b1 = operand(), c1 = operand();
+      const runtime::fpu::PairedCommon quick = runtime::fpu::paired_common<O>(0, a0, b0, c0, a1, b1, c1);
+      if (!quick.done) continue;
+      ++taken;
+      CPUState general{};
+      general.fpscr = kFpscrXe;
+      const bool product = runtime::fpu::is_product(O);
+      const auto r0 =
+          runtime::fpu::arithmetic(&general, O, a0, b0, product ? runtime::fpu::round_product_operand(c0) : c0, true);
+      const u32 rounding0 = general.fpscr & (kFpscrFi | kFpscrFr);
+      const auto r1 =
+          runtime::fpu::arithmetic(&general, O, a1, b1, product ? runtime::fpu::round_product_operand(c1) : c1, true);
+      const u32 expected = ((general.fpscr | rounding0) & (kFpscrFi | kFpscrFr | kFpscrXx)) |
+                           (runtime::fpu::result_class(r0.value, true) << 12) |
+                           ((general.fpscr & kFpscrXx) != 0 ? kFpscrFx : 0);
+      ASSERT_EQ(std::bit_cast<u64>(quick.value0), std::bit_cast<u64>(r0.value)) << n;
+      ASSERT_EQ(std::bit_cast<u64>(quick.value1), std::bit_cast<u64>(r1.value)) << n;
+      ASSERT_EQ(quick.fpscr, expected) << n << " " << a0 << " " << b0 << " " << c0;
+    }
+  };
+  check.operator()<Op::kAdd>();
+  check.operator()<Op::kSub>();
+  check.operator()<Op::kMul>();
+  check.operator()<Op::kDiv>();
+  check.operator()<Op::kMulAdd>();
+  check.operator()<Op::kMulSub>();
+  check.operator()<Op::kNegMulAdd>();
+  check.operator()<Op::kNegMulSub>();
+  EXPECT_GT(taken, 8 * 20000 / 8) << "the common case must serve many of these";
+}
+
 }  // namespace
 }  // namespace sablon::testing
 

@@ -23,10 +23,24 @@ template <typename E>
   return true;
 }
 
-// Both lanes computed first, then written, so that frD may name a source.
+// Both lanes computed first, then written, so that frD may name a source. Products round frC's
+// mantissa to 24 bits first, which the common case needs not, its operands being singles already.
 template <Op O, typename E>
 [[gnu::always_inline]] inline u32 ps_arithmetic(const E& e, u32 i, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
   CPUState* s = e.s;
+  if constexpr (!E::kInlineArithmetic && O != Op::kReciprocal && O != Op::kRsqrt) {
+    // A page takes both lanes of the common case in one call out of line and stores what it gives.
+    if (const runtime::fpu::PairedCommon r = runtime::fpu::paired_common<O>(s->fpscr, a0, b0, c0, a1, b1, c1); r.done) {
+      s->fpscr = r.fpscr;
+      s->fpr[rd(i)] = {r.value0, r.value1};
+      if (rc(i)) set_cr1(s);
+      return next(e.cia);
+    }
+  }
+  if constexpr (runtime::fpu::is_product(O)) {
+    c0 = runtime::fpu::round_product_operand(c0);
+    c1 = runtime::fpu::round_product_operand(c1);
+  }
   const u32 before = s->fpscr;
   const runtime::fpu::Result r0 = runtime::fpu::compute_for<E, O, true>(s, a0, b0, c0);
   const u32 rounding0 = s->fpscr & (kFpscrFi | kFpscrFr);
@@ -40,8 +54,6 @@ template <Op O, typename E>
   return fp_done(e, i, before);
 }
 
-[[gnu::always_inline]] inline f64 rounded(f64 c) { return runtime::fpu::round_product_operand(c); }
-
 #define SABLON_PS(name, op, a0, b0, c0, a1, b1, c1)                                                    \
   SABLON_SEMANTICS(name) {                                                                             \
     if (paired_refused(e, false)) return e.s->pc;                                                      \
@@ -51,15 +63,15 @@ template <Op O, typename E>
 SABLON_PS(op_ps_add, Op::kAdd, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
 SABLON_PS(op_ps_sub, Op::kSub, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
 SABLON_PS(op_ps_div, Op::kDiv, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
-SABLON_PS(op_ps_mul, Op::kMul, a.ps0, 0, rounded(c.ps0), a.ps1, 0, rounded(c.ps1))
-SABLON_PS(op_ps_muls0, Op::kMul, a.ps0, 0, rounded(c.ps0), a.ps1, 0, rounded(c.ps0))
-SABLON_PS(op_ps_muls1, Op::kMul, a.ps0, 0, rounded(c.ps1), a.ps1, 0, rounded(c.ps1))
-SABLON_PS(op_ps_madd, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
-SABLON_PS(op_ps_madds0, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps0))
-SABLON_PS(op_ps_madds1, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps1), a.ps1, b.ps1, rounded(c.ps1))
-SABLON_PS(op_ps_msub, Op::kMulSub, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
-SABLON_PS(op_ps_nmadd, Op::kNegMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
-SABLON_PS(op_ps_nmsub, Op::kNegMulSub, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
+SABLON_PS(op_ps_mul, Op::kMul, a.ps0, 0, c.ps0, a.ps1, 0, c.ps1)
+SABLON_PS(op_ps_muls0, Op::kMul, a.ps0, 0, c.ps0, a.ps1, 0, c.ps0)
+SABLON_PS(op_ps_muls1, Op::kMul, a.ps0, 0, c.ps1, a.ps1, 0, c.ps1)
+SABLON_PS(op_ps_madd, Op::kMulAdd, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps1)
+SABLON_PS(op_ps_madds0, Op::kMulAdd, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps0)
+SABLON_PS(op_ps_madds1, Op::kMulAdd, a.ps0, b.ps0, c.ps1, a.ps1, b.ps1, c.ps1)
+SABLON_PS(op_ps_msub, Op::kMulSub, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps1)
+SABLON_PS(op_ps_nmadd, Op::kNegMulAdd, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps1)
+SABLON_PS(op_ps_nmsub, Op::kNegMulSub, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps1)
 SABLON_PS(op_ps_res, Op::kReciprocal, 0, b.ps0, 0, 0, b.ps1, 0)
 SABLON_PS(op_ps_rsqrte, Op::kRsqrt, 0, b.ps0, 0, 0, b.ps1, 0)
 #undef SABLON_PS
