@@ -141,6 +141,11 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   return f | (common_result_class(result) << 12);
 }
 
+// The FPSCR bits that rule the common case out: a rounding mode other than to nearest, the non-IEEE
+// mode, an enabled exception.
+inline constexpr u32 kFpscrOutsideCommonCase =
+    kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
+
 // The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
 // well inside the normal range. The host's default rounding gives the result, and an exact error term
 // (the two-sum of an addition, the fused residue of a product or quotient) gives FI and FR, so that no
@@ -270,8 +275,7 @@ template <Op op>
 // the class or the summaries again find them so).
 template <Op op, bool single>
 [[gnu::always_inline]] inline bool fast_arithmetic(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
-  constexpr u32 kSlowBits = kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
-  if ((fpscr & kSlowBits) != 0) return false;
+  if ((fpscr & kFpscrOutsideCommonCase) != 0) return false;
   if constexpr (op == Op::kReciprocal || op == Op::kRsqrt) {
     return false;
   } else if constexpr (single) {

@@ -206,6 +206,70 @@ TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
   }
 }
 
+// Conversions to integer near the ends of the 32-bit range and at ties, where the quick conversion
+// hands over to the general one, in both rounding modes the quick one serves.
+TEST(FloatingPointPaths, ConversionsToIntegerRoundAndSaturateAtTheRangeEnds) {
+  struct Case {
+    f64 value;
+    bool toward_zero;
+    u32 word;
+    u32 flags;  // FI, FR, XX, VXCVI
+  };
+  constexpr u32 kInexact = kFpscrFi | kFpscrXx;
+  const Case cases[] = {
+      {2.5, false, 2, kInexact},
+      {3.5, false, 4, kInexact | kFpscrFr},
+      {-2.5, false, 0xFFFFFFFE, kInexact},
+      {-2.7, true, 0xFFFFFFFE, kInexact},
+      {7.0, false, 7, 0},
+      {2147483646.5, false, 0x7FFFFFFE, kInexact},
+      {2147483646.75, false, 0x7FFFFFFF, kInexact | kFpscrFr},
+      {2147483647.25, false, 0x7FFFFFFF, kInexact},
+      {2147483647.5, false, 0x7FFFFFFF, kFpscrVxCvi},
+      {2147483647.75, true, 0x7FFFFFFF, kInexact},
+      {-2147483648.25, false, 0x80000000, kInexact},
+      {-2147483648.75, false, 0x80000000, kFpscrVxCvi},
+      {-2147483648.75, true, 0x80000000, kInexact},
+  };
+  for (const Case& c : cases) {
+    CPUState cpu{};
+    const runtime::fpu::Result r = runtime::fpu::to_integer(&cpu, c.value, c.toward_zero);
+    EXPECT_EQ(static_cast<u32>(std::bit_cast<u64>(r.value)), c.word) << c.value;
+    EXPECT_EQ(cpu.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx | kFpscrVxCvi), c.flags) << c.value;
+  }
+}
+
+// Rounding to single: the quick rounding of ordinary doubles against hand-worked ties and the ends of
+// the range it serves.
+TEST(FloatingPointPaths, RoundingToSingleAtTiesAndRangeEnds) {
+  struct Case {
+    f64 value;
+    f64 single;
+    u32 flags;  // FI, FR, XX, UX, OX, and the class
+  };
+  constexpr u32 kInexact = kFpscrFi | kFpscrXx;
+  constexpr u32 kPositive = 0x4u << 12, kNegative = 0x8u << 12;
+  const Case cases[] = {
+      {1.0 + 0x1p-24, 1.0, kInexact | kPositive},
+      {1.0 + 0x1p-24 + 0x1p-40, 1.0 + 0x1p-23, kInexact | kFpscrFr | kPositive},
+      {-(1.0 + 0x1p-23 + 0x1p-24), -(1.0 + 0x1p-22), kInexact | kFpscrFr | kNegative},
+      {0x1.8p-125, 0x1.8p-125, kPositive},
+      {0x1.000001p-126, 0x1p-126, kInexact | kPositive},
+      {0x1.ffffffp-127, 0x1p-126, kInexact | kFpscrFr | kFpscrUx | kPositive},
+      // Single denormals are classed as the doubles they are held as.
+      {0x1p-140 + 0x1p-160, 0x1p-140, kInexact | kFpscrUx | kPositive},
+      {0x1.fffffep127 + 0x1p100, 0x1.fffffep127, kInexact | kPositive},
+      {0x1p128, INFINITY, kInexact | kFpscrFr | kFpscrOx | (0x5u << 12)},
+  };
+  for (const Case& c : cases) {
+    CPUState cpu{};
+    const runtime::fpu::Result r = runtime::fpu::round_to_single(&cpu, c.value);
+    runtime::fpu::set_result_class(&cpu, r.value, true);
+    EXPECT_EQ(r.value, c.single) << c.value;
+    EXPECT_EQ(cpu.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx | kFpscrUx | kFpscrOx | kFpscrFprf), c.flags) << c.value;
+  }
+}
+
 // A page takes both lanes of a paired-single instruction in one common case, with frC unrounded: it
 // must give what the general path gives lane by lane (FI and FR of both lanes, the first lane's class),
 // and refuse an frC whose rounding to 24 bits matters.
