@@ -201,8 +201,15 @@ template <Op op>
         return std::bit_cast<f64>((std::bit_cast<u64>(sum) - toward_zero) | sticky);
       };
       if constexpr (!kUsesC) {
-        // A sum of two singles rounds correctly from the double sum; the odd one only places it.
-        odd = to_odd();
+        // A sum of two singles rounds correctly from the double sum. It is exact when their exponents
+        // lie within 28 of each other (the 24-bit mantissas and a carry span at most 53 bits); only
+        // the others need the error term to place it.
+        constexpr u32 kExactSpan = 28;
+        const auto exponent = [](f64 v) { return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF; };
+        odd = sum;
+        if (exponent(x) - exponent(y) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
+          odd = to_odd();
+        }
         narrowed = static_cast<f32>(sum);
       } else {
         // A product's sum whose low bits are neither those of a single nor of a point halfway between
