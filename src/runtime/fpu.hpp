@@ -171,7 +171,7 @@ template <Op op>
 [[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
   constexpr bool kUsesB = op != Op::kMul;
   constexpr bool kUsesC = is_product(op);
-  if (!(hold_singles(a, kUsesB ? b : a) & (!kUsesC || hold_singles(c, c)))) return false;
+  if (!hold_singles(a, kUsesB ? b : a) || (kUsesC && !hold_singles(c, c))) return false;
   f32 narrowed;
   bool inexact;
   bool up;  // the rounded magnitude lies above the exact one
