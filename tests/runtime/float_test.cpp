@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -143,6 +144,22 @@ TEST_F(FloatingPoint, QuantisedLoadsAndStoresScaleAndClamp) {
   EXPECT_EQ(mem_read16_legacy(&cpu, 0x80008010), 0x03FFu) << "3, and 400 clamped to 255";
   EXPECT_EQ(mem_read16_legacy(&cpu, 0x80008012), 0x0000u) << "only lane 0, clamped to 0";
   EXPECT_EQ(cpu.fpr[4].ps1, 1.0) << "a one-lane load sets lane 1 to 1";
+}
+
+TEST_F(FloatingPoint, QuantisedMovesTakeEveryScale) {
+  cpu.hid2 = kHid2Pse | kHid2Lsqe;
+  mem_write32_legacy(&cpu, 0x80008000, 0x0003FFFD);  // 3, -3
+  cpu.fpr[2] = {0x1p-20, 1.0};
+  for (u32 field = 0; field < 64; ++field) {
+    const int scale = field < 32 ? static_cast<int>(field) : static_cast<int>(field) - 64;
+    // Loads and stores signed 16-bit quantities with this scale.
+    cpu.gqr[1] = (field << 24) | (7u << 16) | (field << 8) | 7u;
+    run_program("  lis 3,0x8000\n  ori 3,3,0x8000\n  psq_l 1,0(3),0,1\n  psq_st 2,8(3),1,1\n");
+    EXPECT_EQ(cpu.fpr[1].ps0, std::ldexp(3.0, -scale)) << scale;
+    EXPECT_EQ(cpu.fpr[1].ps1, std::ldexp(-3.0, -scale)) << scale;
+    const f64 stored = std::clamp(std::trunc(std::ldexp(0x1p-20, scale)), -32768.0, 32767.0);
+    EXPECT_EQ(mem_read16_legacy(&cpu, 0x80008008), static_cast<u16>(static_cast<s16>(stored))) << scale;
+  }
 }
 
 TEST_F(FloatingPoint, PairedSinglesNeedTheirEnableBits) {

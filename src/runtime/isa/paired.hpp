@@ -160,6 +160,9 @@ enum QuantType : u32 { kQuantFloat = 0, kQuantU8 = 4, kQuantU16 = 5, kQuantS8 = 
   return type == kQuantU8 || type == kQuantS8 ? 1 : type == kQuantU16 || type == kQuantS16 ? 2 : 4;
 }
 [[gnu::always_inline]] inline s32 quant_scale(u32 field) { return static_cast<s32>(field << 26) >> 26; }
+// 2^e for a scale of the GQR (-32 to 31, so -31 to 32 negated), built from its exponent bits: exact, and
+// no call into the library for every lane.
+[[gnu::always_inline]] inline f32 power_of_two(s32 e) { return std::bit_cast<f32>(static_cast<u32>(127 + e) << 23); }
 
 // A loaded lane: integers are divided by 2^scale (the scale field is signed); floats load as lfs does.
 [[gnu::always_inline]] inline f64 dequantise(u32 raw, u32 type, s32 scale) {
@@ -171,13 +174,13 @@ enum QuantType : u32 { kQuantFloat = 0, kQuantU8 = 4, kQuantU16 = 5, kQuantS8 = 
     case kQuantS16: value = static_cast<f32>(static_cast<s16>(raw)); break;
     default: return single_to_double(raw);
   }
-  return static_cast<f64>(value * std::ldexp(1.0f, -scale));
+  return static_cast<f64>(value * power_of_two(-scale));
 }
 
 // A stored lane: integers are multiplied by 2^scale, cut toward zero and clamped to their range.
 [[gnu::always_inline]] inline u32 quantise(f64 lane, u32 type, s32 scale) {
   if (type != kQuantU8 && type != kQuantU16 && type != kQuantS8 && type != kQuantS16) return double_to_single(lane);
-  const f64 scaled = static_cast<f64>(static_cast<f32>(lane) * std::ldexp(1.0f, scale));
+  const f64 scaled = static_cast<f64>(static_cast<f32>(lane) * power_of_two(scale));
   const f64 low = type == kQuantS8 ? -128.0 : type == kQuantS16 ? -32768.0 : 0.0;
   const f64 high = type == kQuantU8 ? 255.0 : type == kQuantU16 ? 65535.0 : type == kQuantS8 ? 127.0 : 32767.0;
   const f64 clamped = std::isnan(scaled) ? 0.0 : std::fmax(low, std::fmin(high, scaled));
