@@ -162,8 +162,8 @@ inline constexpr u32 kFpscrOutsideCommonCase =
 }
 
 // The single-precision common case: operands held as singles, a result that is an exact zero or a
-// normal single in [2^-125, 2^127), so that nothing overflows or is tiny. Infinite operands give
-// infinite or invalid results, which are refused, except a quotient by infinity, an exact zero.
+// normal single in [2^-125, 2^127), so that nothing overflows or is tiny. Infinite operands never get
+// through: their results are infinite or invalid, and a quotient by infinity fails the exactness test.
 // Sums, products and quotients of singles round to single correctly through one rounding to double.
 // The exact result's place is found without the host's flags: products of singles are exact in
 // double, the two-sum gives the error of a sum, and the quotient times the divisor is exact.

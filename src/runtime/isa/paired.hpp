@@ -24,7 +24,7 @@ template <typename E>
 }
 
 // Both lanes computed first, then written, so that frD may name a source. Products round frC's
-// mantissa to 24 bits first, which the common case needs not, its operands being singles already.
+// mantissa to 24 bits first, which the common case can skip, its operands being singles already.
 template <Op O, typename E>
 [[gnu::always_inline]] inline u32 ps_arithmetic(const E& e, u32 i, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
   CPUState* s = e.s;
