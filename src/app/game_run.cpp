@@ -334,13 +334,14 @@ int run_game(const GameRunArgs& args) {
       status = 2;
     }
   }
-  wii_control_stop(control);
-  wii_diagnostics_end();
-  print_statistics(cpu.get(), wii.get(), earlier, end, status, platform::monotonic_ns() - started, boot_ns);
+  // The capture is written before the end line, which reports the status it may change.
   if (audio) {
     wii->dsp.sink = nullptr;
     if (!audio->stop() && status == 0) status = 2;
   }
+  wii_control_stop(control);
+  wii_diagnostics_end();
+  print_statistics(cpu.get(), wii.get(), earlier, end, status, platform::monotonic_ns() - started, boot_ns);
   gcn_dsp_stop(wii.get());
   wii_machine_destroy(wii.get());
   fs.reset();

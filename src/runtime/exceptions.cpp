@@ -1,5 +1,7 @@
 #include "runtime/exceptions.hpp"
 
+#include <algorithm>
+
 namespace {
 
 // SRR1 keeps MSR bits 0, 5-9 and 16-31 (IBM numbering); the others carry the exception's reason.
@@ -92,6 +94,10 @@ u32 gcn_decrementer(const CPUState* cpu) {
 void gcn_set_decrementer(CPUState* cpu, u32 value) {
   cpu->decrementer_value = value;
   cpu->decrementer_cycle = cpu->cycles;
+  // The slice was cut for the old count: a sooner passing ends it there, so that the exception is
+  // not taken up to a whole slice late.
+  const u64 due = gcn_decrementer_deadline(cpu);
+  if (cpu->deadline != 0 && due < cpu->deadline) cpu->deadline = std::max(due, cpu->cycles);
 }
 
 u64 gcn_decrementer_deadline(const CPUState* cpu) {

@@ -29,6 +29,16 @@ TEST(HostAudio, TheGuestsAudioDmaIsCapturedAtItsRateAndPitch) {
   EXPECT_EQ(wav.left.front(), 8000);
 }
 
+TEST(HostAudio, ACaptureThatCannotBeWrittenFailsTheRunAndItsEndLine) {
+  sablon::testing::TemporaryFolder folder("audio-capture");
+  platform::ProcessOptions options;
+  options.environment = {{"GCN_AUDIO", "0"}, {"GCN_AUDIO_CAPTURE", (folder.path() / "missing" / "tone.wav").string()}};
+  const auto run = run_program({guest_dol("e2e_audio_tone"), "1000000", "-", "0", "@hle", "@hle"}, options);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("cannot write the audio capture"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("\"status\":2"), std::string::npos) << run.out;
+}
+
 TEST(HostAudio, WithoutAnAudioDeviceTheRunIsSilentAfterAWarning) {
   platform::ProcessOptions options;
   options.environment = {{"SDL_AUDIO_DRIVER", "none-such"}};

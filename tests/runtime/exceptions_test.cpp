@@ -61,6 +61,22 @@ TEST_F(Exceptions, DecrementerFiresWhenPassingZeroAndWaitsForEe) {
   EXPECT_EQ(cpu.pending_exceptions, kGcnPendingDecrementer);
 }
 
+TEST_F(Exceptions, WritingTheDecrementerEndsTheSliceWhenItPassesZeroSooner) {
+  struct Case {
+    u64 deadline;
+    u32 value;
+    u64 expected;
+  };
+  // At cycle 1200 (tick 100), a count of 9 passes zero at tick 110, cycle 1320.
+  for (const Case c : {Case{1200 + 15360, 9, 110 * 12}, Case{1300, 9, 1300}, Case{0, 9, 0},
+                       Case{1200 + 15360, 0x7FFFFFFF, 1200 + 15360}}) {
+    cpu.cycles = 1200;
+    cpu.deadline = c.deadline;
+    ppc_mtspr(&cpu, kSprDec, c.value, 0x80001000);
+    EXPECT_EQ(cpu.deadline, c.expected) << "deadline " << c.deadline << ", count " << c.value;
+  }
+}
+
 TEST_F(Exceptions, TimeBaseStepsEveryTwelveCycles) {
   cpu.cycles = 0;
   gcn_set_time_base(&cpu, 0x00000001FFFFFFFFull);
