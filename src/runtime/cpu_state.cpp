@@ -75,7 +75,10 @@ bool cpu_init(CPUState* cpu, u32 mem1_size, u32 mem2_size) {
   cpu->memory = memory.release();
   cpu->fallback = gcn_interpreter_fallback;
   map_windows(cpu);
-  dispatch_create(cpu);
+  if (!dispatch_create(cpu)) {
+    cpu_free(cpu);
+    return false;
+  }
   cpu_reset(cpu);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fnv1a.hpp"
+#include "platform/pages.hpp"
 #include "runtime/execution_frames.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/memory.hpp"
@@ -19,8 +20,18 @@ namespace sablon::runtime {
 
 enum class Binding : u8 { kUnknown, kBound, kMiss };
 
+// Guest page numbers (address >> 12) over the whole address space.
+inline constexpr u32 kGuestPages = 1u << (32 - kGcnPageShift);
+
 struct Dispatch {
   const GcnOverlayModule* module = nullptr;
+  // By guest page number, in every view of the page: the function to call without further tests, or
+  // null for pages that are flagged, not bound or not RAM. Zero-filled pages, touched only where code
+  // is bound, so that the loop between pages needs one load to find the next.
+  platform::PageRegion callable_pages;
+  GcnPageFunction* callable = nullptr;
+  // Pages in each segment's RAM window (the state's windows are fixed once it has memory).
+  std::array<u32, 16> window_pages{};
   // By code-mark index (physical page): 1 + the module's page row, or 0 for pages it does not hold.
   std::vector<u32> rows = std::vector<u32>(kCodeMarkPages, 0);
   std::vector<Binding> binding = std::vector<Binding>(kCodeMarkPages, Binding::kUnknown);
@@ -33,12 +44,41 @@ struct Dispatch {
 
 namespace {
 
+// The first code mark of each segment's RAM window.
+constexpr u32 kSegmentMarkBase[16] = {
+    0, kCodeMarkMem2Page, 0, 0, 0, 0, 0, 0, 0, kCodeMarkMem2Page, 0, 0, 0, kCodeMarkMem2Page, kCodeMarkLockedPage, 0};
+
+// The code-mark index of a RAM address, from the state's window table.
+u32 mark_of(const CPUState* cpu, u32 address) {
+  const u32 segment = address >> 28;
+  const u32 offset = address & 0x0FFFFFFF;
+  if (offset >= cpu->window_size[segment]) return ~0u;
+  return kSegmentMarkBase[segment] + (offset >> kGcnPageShift);
+}
+
+// Brings the callable entries of the page at `mark` in line with its binding and flags, in each
+// window that shows the page.
+void publish(Dispatch& d, u32 mark) {
+  GcnPageFunction const function = d.flags[mark] == 0 ? d.bound[mark] : nullptr;
+  for (u32 segment = 0; segment < 16; ++segment) {
+    const u32 base = kSegmentMarkBase[segment];
+    if (mark >= base && mark - base < d.window_pages[segment]) {
+      d.callable[(segment << (28 - kGcnPageShift)) | (mark - base)] = function;
+    }
+  }
+}
+
+void unbind(Dispatch& d, u32 mark) {
+  d.binding[mark] = Binding::kUnknown;
+  if (d.bound[mark] != nullptr) {
+    d.bound[mark] = nullptr;
+    publish(d, mark);
+  }
+}
+
 void pages_changed(void* context, u32 first_mark, u32 last_mark) {
   auto* dispatch = static_cast<Dispatch*>(context);
-  for (u32 m = first_mark; m <= last_mark; ++m) {
-    dispatch->binding[m] = Binding::kUnknown;
-    dispatch->bound[m] = nullptr;
-  }
+  for (u32 m = first_mark; m <= last_mark; ++m) unbind(*dispatch, m);
 }
 
 // Binds the page at `mark` (guest page `page`) by content; returns its function or null.
@@ -66,6 +106,7 @@ GcnPageFunction bind(CPUState* cpu, Dispatch& d, u32 mark, u32 page) {
   }
   d.binding[mark] = Binding::kBound;
   d.bound[mark] = found;
+  publish(d, mark);
   ++d.stats.binds;
   return found;
 }
@@ -81,29 +122,27 @@ bool run_page_hooks(CPUState* cpu, Dispatch& d, u8 flags) {
   return false;
 }
 
-// The code-mark index of a RAM address, from the state's window table.
-u32 mark_of(const CPUState* cpu, u32 address) {
-  static constexpr u32 kBase[16] = {
-      0, kCodeMarkMem2Page, 0, 0, 0, 0, 0, 0, 0, kCodeMarkMem2Page, 0, 0, 0, kCodeMarkMem2Page, kCodeMarkLockedPage, 0};
-  const u32 segment = address >> 28;
-  const u32 offset = address & 0x0FFFFFFF;
-  if (offset >= cpu->window_size[segment]) return ~0u;
-  return kBase[segment] + (offset >> kGcnPageShift);
-}
-
 }  // namespace
 
-void dispatch_create(CPUState* cpu) {
-  auto* d = new Dispatch;
+bool dispatch_create(CPUState* cpu) {
+  auto d = std::make_unique<Dispatch>();
+  std::error_code error;
+  d->callable_pages = platform::PageRegion::allocate(std::size_t{kGuestPages} * sizeof(GcnPageFunction),
+                                                     platform::Protection::ReadWrite, error);
+  if (!d->callable_pages) return false;
+  d->callable = reinterpret_cast<GcnPageFunction*>(d->callable_pages.data());
+  for (u32 segment = 0; segment < 16; ++segment) {
+    d->window_pages[segment] = (cpu->window_size[segment] + kGcnPageSize - 1) >> kGcnPageShift;
+  }
   d->journal_misses = std::getenv("GCN_INTERP_LOG_NATIVE_MISSES") != nullptr;
-  cpu->dispatch = d;
-  add_invalidation_client({pages_changed, d});
+  cpu->dispatch = d.release();
+  add_invalidation_client({pages_changed, cpu->dispatch});
+  return true;
 }
 
 void dispatch_reset(CPUState* cpu) {
   Dispatch& d = *cpu->dispatch;
-  std::fill(d.binding.begin(), d.binding.end(), Binding::kUnknown);
-  std::fill(d.bound.begin(), d.bound.end(), nullptr);
+  for (u32 m = 0; m < kCodeMarkPages; ++m) unbind(d, m);
   d.stats = {};
 }
 
@@ -145,7 +184,9 @@ void gcn_native_page_hook_set(CPUState* cpu, u8 flag, GcnPageHook hook) {
 
 void gcn_native_page_flags_set(CPUState* cpu, u32 address, u8 flags) {
   const u32 mark = mark_of(cpu, address);
-  if (mark != ~0u) cpu->dispatch->flags[mark] = flags;
+  if (mark == ~0u) return;
+  cpu->dispatch->flags[mark] = flags;
+  publish(*cpu->dispatch, mark);
 }
 
 u8 gcn_native_page_flags(const CPUState* cpu, u32 address) {
@@ -155,6 +196,11 @@ u8 gcn_native_page_flags(const CPUState* cpu, u32 address) {
 
 bool wii_native_call(CPUState* cpu) {
   Dispatch& d = *cpu->dispatch;
+  if (GcnPageFunction function = d.callable[cpu->pc >> kGcnPageShift]; function != nullptr) {
+    ++d.stats.native_calls;
+    function(cpu);
+    return true;
+  }
   const u32 mark = mark_of(cpu, cpu->pc);
   if (mark == ~0u) return false;
   if (const u8 flags = d.flags[mark]; flags != 0) {
@@ -196,50 +242,64 @@ bool must_stop(CPUState* cpu, RunRequest& request) {
   return false;
 }
 
+// Whether the cycle count has reached the deadline (0 = none): 0 - 1 is above every count.
+[[gnu::always_inline]] inline bool deadline_reached(u64 cycles, u64 deadline) { return cycles > deadline - 1; }
+
+// What a page was entered with.
+struct PageEntry {
+  u32 pc;
+  u64 cycles;
+  u64 deadline;
+};
+
+// Runs bound pages without hooks, from `function` at the PC; while `one_after_another`, then the page at
+// the new PC for as long as each makes progress and nothing asks the loop to stop, with the loop's own
+// tests, fewer of them, between page and page. False when the last page charged no cycle: it ran nothing,
+// or a hook moved the PC or the deadline, which the caller looks at against `before`, the state that page
+// was entered with.
+template <bool one_after_another>
+[[gnu::always_inline]] inline bool run_bound_pages(CPUState* cpu, Dispatch& d, GcnPageFunction function,
+                                                   PageEntry& before) {
+  GcnPageFunction* const callable = d.callable;
+  while (true) {
+    ++d.stats.native_calls;
+    function(cpu);
+    const u64 cycles = cpu->cycles;
+    if (cycles == before.cycles) return false;
+    if (!one_after_another || cpu->halt != 0 || cpu->yield != 0 || cpu->pending_exceptions != 0) return true;
+    const u64 deadline = cpu->deadline;
+    if (deadline_reached(cycles, deadline)) return true;
+    const u32 pc = cpu->pc;
+    function = callable[pc >> kGcnPageShift];
+    if (function == nullptr) return true;
+    before = {pc, cycles, deadline};
+  }
+}
+
 void run_work(CPUState* cpu, void* context) {
   auto& request = *static_cast<RunRequest*>(context);
   Dispatch& d = *cpu->dispatch;
   const u32 stop_page = request.stop_pc & ~(kGcnPageSize - 1);
   const bool has_stop = request.stop_pc != ~0u;
-  GcnPageFunction* const bound = d.bound.data();
-  const u8* const flags = d.flags.data();
   while (!must_stop(cpu, request)) {
-    u32 pc_before = cpu->pc;
-    u64 cycles_before = cpu->cycles;
-    u64 deadline_before = cpu->deadline;
+    PageEntry before{cpu->pc, cpu->cycles, cpu->deadline};
     // The page holding the stop address runs on the interpreter, which sees every instruction's address;
-    // a translation could branch to it and go on without returning.
-    if (!has_stop || (pc_before & ~(kGcnPageSize - 1)) != stop_page) {
-      // The common case first: a bound page without hooks.
-      const u32 mark = mark_of(cpu, pc_before);
-      GcnPageFunction function = mark != ~0u && flags[mark] == 0 ? bound[mark] : nullptr;
-      bool ran = false;
-      if (function != nullptr) {
-        // Bound pages without hooks, one after another for as long as each makes progress and nothing
-        // asks the loop to stop: the loop's own tests, fewer of them, between page and page.
-        bool progressed = false;
-        while (true) {
-          ++d.stats.native_calls;
-          function(cpu);
-          progressed = cpu->pc != pc_before || cpu->cycles != cycles_before;
-          if (!progressed || has_stop || (cpu->halt | cpu->yield) != 0 || cpu->pending_exceptions != 0) break;
-          if (cpu->deadline != 0 && cpu->cycles >= cpu->deadline) break;
-          const u32 next = mark_of(cpu, cpu->pc);
-          if (next == ~0u || flags[next] != 0 || bound[next] == nullptr) break;
-          function = bound[next];
-          pc_before = cpu->pc;
-          cycles_before = cpu->cycles;
-          deadline_before = cpu->deadline;
+    // a translation could branch to it and go on without returning. With a stop address the loop looks
+    // at the PC after every page.
+    if (!has_stop || (before.pc & ~(kGcnPageSize - 1)) != stop_page) {
+      bool ran = true;
+      if (GcnPageFunction function = d.callable[before.pc >> kGcnPageShift]; function != nullptr) {
+        if (has_stop ? run_bound_pages<false>(cpu, d, function, before)
+                     : run_bound_pages<true>(cpu, d, function, before)) {
+          continue;
         }
-        if (progressed) continue;
-        ran = true;
       } else {
         ran = wii_native_call(cpu);
       }
       // A page that ran nothing is followed by the interpreter, unless a hook ended the slice (a moved
       // deadline): the hooked instruction must then wait for the next entry, not run here.
-      if (ran && (cpu->pc != pc_before || cpu->cycles != cycles_before || cpu->pending_exceptions || cpu->halt ||
-                  cpu->yield || cpu->deadline != deadline_before)) {
+      if (ran && (cpu->pc != before.pc || cpu->cycles != before.cycles || cpu->pending_exceptions || cpu->halt ||
+                  cpu->yield || cpu->deadline != before.deadline)) {
         continue;
       }
     }

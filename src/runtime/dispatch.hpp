@@ -81,7 +81,8 @@ extern u64 gcn_native_retired_instructions;
 inline void gcn_native_note_instruction() { ++gcn_native_retired_instructions; }
 
 namespace sablon::runtime {
-void dispatch_create(CPUState* cpu);
+// False when the dispatcher's tables cannot be had.
+bool dispatch_create(CPUState* cpu);
 void dispatch_reset(CPUState* cpu);
 void dispatch_destroy(CPUState* cpu);
 }  // namespace sablon::runtime

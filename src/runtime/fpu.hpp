@@ -5,6 +5,8 @@
 // operations, tininess before rounding and single-precision rounding are done the guest's way here.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cmath>
 
@@ -97,6 +99,13 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   }
 }
 
+// The FPRF bits of a result of the common case below, which is a zero or a normal number.
+[[gnu::always_inline]] inline u32 common_result_class(f64 value) {
+  const u64 bits = std::bit_cast<u64>(value);
+  const u32 negative = static_cast<u32>(bits >> 63);
+  return (bits << 1) == 0 ? 0x02 | (negative << 4) : 0x04u << negative;
+}
+
 [[gnu::always_inline]] inline void set_result_class(CPUState* cpu, f64 value, bool single = false) {
   cpu->fpscr = (cpu->fpscr & ~kFpscrFprf) | (result_class(value, single) << 12);
 }
@@ -119,13 +128,23 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   return enabled && raised && (cpu->msr & (kMsrFe0 | kMsrFe1));
 }
 
-// `finish` after the common case below: no exception is enabled there and only XX can be newly set.
-[[gnu::always_inline]] inline void finish_common(CPUState* cpu, u32 before) {
-  u32 f = cpu->fpscr;
-  f |= (f & ~before & kFpscrXx) != 0 ? kFpscrFx : 0;
-  f = (f & ~(kFpscrVx | kFpscrFex)) | ((f & kFpscrVxAll) != 0 ? kFpscrVx : 0);
-  cpu->fpscr = f;
+// The FPSCR after an instruction of the common case below: no exception is enabled there and only XX
+// can be newly set, so that `finish` reduces to FX for a new XX, VX as before and FEX clear. The
+// result is a zero or a normal number, which gives its class.
+[[gnu::always_inline]] inline u32 common_fpscr(u32 before, bool inexact, bool up, f64 result) {
+  constexpr u32 kXxToFx = 6;
+  static_assert((kFpscrXx << kXxToFx) == kFpscrFx);
+  u32 f = before & ~(kFpscrFr | kFpscrFi | kFpscrFprf | kFpscrFex | kFpscrVx);
+  f |= inexact ? kFpscrFi | kFpscrXx | ((~before & kFpscrXx) << kXxToFx) : 0;
+  f |= up ? kFpscrFr : 0;
+  f |= (before & kFpscrVxAll) != 0 ? kFpscrVx : 0;
+  return f | (common_result_class(result) << 12);
 }
+
+// The FPSCR bits that rule the common case out: a rounding mode other than to nearest, the non-IEEE
+// mode, an enabled exception.
+inline constexpr u32 kFpscrOutsideCommonCase =
+    kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
 
 // The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
 // well inside the normal range. The host's default rounding gives the result, and an exact error term
@@ -135,133 +154,180 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   const f64 m = std::fabs(x);
   return m == 0 || (m > 0x1p-400 && m < 0x1p400);
 }
-// Whether the used operands are all zeros or normal single-precision numbers held as doubles (the low
-// 29 fraction bits clear, the exponent in the single range): the single-precision common case. Tested
-// without branches, all operands at once.
-template <bool UsesB, bool UsesC>
-[[gnu::always_inline]] inline bool single_operands(f64 a, f64 b, f64 c) {
-  constexpr u64 kBelowSingle = (u64{1} << 29) - 1;
-  constexpr u32 kSmallestExponent = 1023 - 126;
-  const auto in_range = [](u64 x) {
-    return (static_cast<u32>((x >> 52) & 0x7FF) - kSmallestExponent < 254) | ((x << 1) == 0);
-  };
-  const u64 xa = std::bit_cast<u64>(a);
-  const u64 xb = UsesB ? std::bit_cast<u64>(b) : 0;
-  const u64 xc = UsesC ? std::bit_cast<u64>(c) : 0;
-  return (((xa | xb | xc) & kBelowSingle) == 0) & in_range(xa) & in_range(xb) & in_range(xc);
+// Whether x and y are single-precision values held as doubles: they survive narrowing unchanged.
+// Zeros, normal and denormal singles and infinities do; NaNs and values with more bits do not.
+[[gnu::always_inline]] inline bool hold_singles(f64 x, f64 y) {
+  const __m128d v = _mm_set_pd(y, x);
+  return _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtps_pd(_mm_cvtpd_ps(v)), v)) == 3;
+}
+
+// The single-precision common case: operands held as singles, a result that is an exact zero or a
+// normal single in [2^-125, 2^127), so that nothing overflows or is tiny. Infinite operands never get
+// through: their results are infinite or invalid, and a quotient by infinity fails the exactness test.
+// Sums, products and quotients of singles round to single correctly through one rounding to double.
+// The exact result's place is found without the host's flags: products of singles are exact in
+// double, the two-sum gives the error of a sum, and the quotient times the divisor is exact.
+template <Op op>
+[[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
+  constexpr bool kUsesB = op != Op::kMul;
+  constexpr bool kUsesC = is_product(op);
+  if (!hold_singles(a, kUsesB ? b : a) || (kUsesC && !hold_singles(c, c))) return false;
+  f32 narrowed;
+  bool inexact;
+  bool up;  // the rounded magnitude lies above the exact one
+  if constexpr (op == Op::kDiv) {
+    if (b == 0) return false;
+    narrowed = static_cast<f32>(a / b);
+    const f64 back = static_cast<f64>(narrowed) * b;
+    inexact = back != a;
+    up = std::fabs(back) > std::fabs(a);
+  } else {
+    // The exact result, or when it is no double, the double next to it toward zero with its last bit
+    // set (rounded to odd): rounding that to single is correct, and it lies on the same side of the
+    // single as the exact result.
+    f64 odd;
+    if constexpr (op == Op::kMul) {
+      odd = a * c;
+      narrowed = static_cast<f32>(odd);
+    } else {
+      const f64 x = kUsesC ? a * c : a;
+      const f64 y = (op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
+      const f64 sum = x + y;
+      const auto to_odd = [&] {
+        const f64 z = sum - x;
+        const f64 error = (x - (sum - z)) + (y - z);
+        const u64 sticky = error != 0;
+        const u64 toward_zero = sticky & (std::signbit(error) != std::signbit(sum));
+        return std::bit_cast<f64>((std::bit_cast<u64>(sum) - toward_zero) | sticky);
+      };
+      if constexpr (!kUsesC) {
+        // A sum of two singles rounds correctly from the double sum. It is exact when their exponents
+        // lie within 28 of each other (the 24-bit mantissas and a carry span at most 53 bits); only
+        // the others need the error term to place it.
+        constexpr u32 kExactSpan = 28;
+        const auto exponent = [](f64 v) { return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF; };
+        odd = sum;
+        if (exponent(x) - exponent(y) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
+          odd = to_odd();
+        }
+        narrowed = static_cast<f32>(sum);
+      } else {
+        // A product's sum whose low bits are neither those of a single nor of a point halfway between
+        // two is inexact and rounds as the exact sum does: it serves as the odd one. Only the rare
+        // others need the error term, kept off the result's path.
+        constexpr u64 kBelowSingle = (u64{1} << 29) - 1;
+        constexpr u64 kSingleHalfway = u64{1} << 28;
+        const u64 low = std::bit_cast<u64>(sum) & kBelowSingle;
+        odd = sum;
+        if (low == 0 || low == kSingleHalfway) [[unlikely]] {
+          odd = to_odd();
+        }
+        narrowed = static_cast<f32>(odd);
+      }
+    }
+    const f64 result = narrowed;
+    inexact = result != odd;
+    up = std::fabs(result) > std::fabs(odd);
+  }
+  const u32 bits = std::bit_cast<u32>(narrowed);
+  if ((bits << 1) == 0) {
+    if (inexact) return false;
+  } else if (((bits >> 23) & 0xFF) - 2 >= 252) {
+    return false;
+  }
+  const f64 result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
+  fpscr = common_fpscr(fpscr, inexact, up, result);
+  out = result;
+  return true;
+}
+
+// The double-precision common case: ordinary operands, no fused product, a result well inside the
+// normal range.
+template <Op op>
+[[gnu::always_inline]] inline bool fast_double(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
+  if constexpr (op != Op::kAdd && op != Op::kSub && op != Op::kMul && op != Op::kDiv) {
+    return false;
+  } else {
+    if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (op == Op::kMul && !ordinary(c))) return false;
+    f64 value;
+    f64 error;  // the exact result minus `value`, or a value of its sign
+    if constexpr (op == Op::kAdd || op == Op::kSub) {
+      const f64 y = op == Op::kAdd ? b : -b;
+      value = a + y;
+      const f64 z = value - a;
+      error = (a - (value - z)) + (y - z);
+    } else if constexpr (op == Op::kMul) {
+      value = a * c;
+      error = fused(a, c, -value, 0);
+    } else {
+      if (b == 0) return false;
+      value = a / b;
+      // The residue a - value * b is exact; the quotient's error has its sign times b's.
+      const f64 residue = fused(-value, b, a, 0);
+      error = std::signbit(b) ? -residue : residue;
+    }
+    const f64 magnitude = std::fabs(value);
+    if (magnitude != 0 && (magnitude < 0x1p-1000 || magnitude > 0x1p1000)) return false;
+    if (value == 0 && error != 0) return false;
+    // The magnitude went up when the exact result lies toward zero from it.
+    const bool inexact = error != 0;
+    fpscr = common_fpscr(fpscr, inexact, inexact && std::signbit(error) != std::signbit(value), value);
+    out = value;
+    return true;
+  }
 }
 
 // False, with nothing changed, when the operands or the result need the exact path of `arithmetic`.
+// Otherwise `fpscr` is as the whole instruction leaves it with this result (callers that go on to set
+// the class or the summaries again find them so).
+template <Op op, bool single>
+[[gnu::always_inline]] inline bool fast_arithmetic(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
+  if ((fpscr & kFpscrOutsideCommonCase) != 0) return false;
+  if constexpr (op == Op::kReciprocal || op == Op::kRsqrt) {
+    return false;
+  } else if constexpr (single) {
+    return fast_single<op>(fpscr, a, b, c, out);
+  } else {
+    return fast_double<op>(fpscr, a, b, c, out);
+  }
+}
 template <Op op, bool single>
 [[gnu::always_inline]] inline bool fast_arithmetic(CPUState* cpu, f64 a, f64 b, f64 c, f64& out) {
-  constexpr u32 kSlowBits = kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
-  if ((cpu->fpscr & kSlowBits) != 0) return false;
-  const bool product = is_product(op);
-  const bool fused_op = product && op != Op::kMul;
-  if (op == Op::kReciprocal || op == Op::kRsqrt) return false;
-  if constexpr (single) {
-    constexpr bool kUsesAddend = op != Op::kMul;
-    if (!single_operands<kUsesAddend, is_product(op)>(a, b, c)) return false;
-  } else {
-    if (!ordinary(a) || (op != Op::kMul && !ordinary(b)) || (product && !ordinary(c))) return false;
-    if (fused_op) return false;
-  }
+  return fast_arithmetic<op, single>(cpu->fpscr, a, b, c, out);
+}
+
+// The common case as a value, for a page: the result and the FPSCR after the instruction, or `done`
+// false. It touches no memory, so the page keeps both in registers for the next instruction.
+struct Common {
   f64 value;
-  // The exact result lies beyond `value` away from zero when `away` > 0, toward zero when < 0.
-  int away = 0;
-  // The fraction bits of a double below single precision, and their pattern halfway between singles.
-  // A double result whose low bits are neither of those is no single, so the exact result is none
-  // either (inexact), and it rounds to the same single as the double does: no error term is needed.
-  constexpr u64 kBelowSingle = (u64{1} << 29) - 1;
-  constexpr u64 kSingleHalfway = u64{1} << 28;
-  const auto low_bits = [](f64 v) { return std::bit_cast<u64>(v) & kBelowSingle; };
-  const auto direction = [](f64 rounded, f64 error) {
-    if (error == 0) return 0;
-    return std::signbit(error) == std::signbit(rounded) ? 1 : -1;
-  };
-  switch (op) {
-    case Op::kAdd:
-    case Op::kSub: {
-      const f64 y = op == Op::kAdd ? b : -b;
-      value = a + y;
-      // The sum of two singles rounds to single correctly through double.
-      if (single && low_bits(value) != 0) break;
-      const f64 z = value - a;
-      away = direction(value, (a - (value - z)) + (y - z));
-      break;
-    }
-    case Op::kMul:
-      value = a * c;
-      // Two singles multiply exactly in double.
-      away = single ? 0 : direction(value, fused(a, c, -value, 0));
-      break;
-    case Op::kDiv: {
-      if (b == 0) return false;
-      value = a / b;
-      if (single) {
-        // The quotient of two singles rounds to single correctly through double. When it is a single,
-        // it times the divisor is exact in double: the quotient is exact when that product is the
-        // dividend, and above the true quotient when its magnitude is larger.
-        if (low_bits(value) != 0) break;
-        const f64 back = value * b;
-        away = back == a ? 0 : (std::fabs(back) > std::fabs(a) ? -1 : 1);
-        break;
-      }
-      // The residue a - value * b is exact; the quotient's error has its sign times b's.
-      const f64 residue = fused(-value, b, a, 0);
-      away = direction(value, std::signbit(b) ? -residue : residue);
-      break;
-    }
-    default: {
-      // Single operands: the product is exact in double, and the sum is rounded to odd so that the
-      // one rounding to single is correct.
-      const f64 exact_product = a * c;
-      const f64 y = (op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
-      const f64 sum = exact_product + y;
-      if (const u64 low = low_bits(sum); low != 0 && low != kSingleHalfway) {
-        value = sum;
-        break;
-      }
-      const f64 z = sum - exact_product;
-      const f64 residue = (exact_product - (sum - z)) + (y - z);
-      if (sum == 0 && residue != 0) return false;
-      value = sum;
-      away = direction(sum, residue);
-      if (away != 0 && (std::bit_cast<u64>(sum) & 1) == 0) {
-        value = std::bit_cast<f64>(away > 0 ? std::bit_cast<u64>(sum) + 1 : std::bit_cast<u64>(sum) - 1);
-        away = away > 0 ? -1 : 1;
-      }
-      break;
-    }
-  }
-  f64 result = value;
-  if constexpr (single) {
-    // The rounded single must be zero (from an exact zero only) or lie in [2^-125, 2^127): no overflow,
-    // no tininess.
-    const f32 narrowed = static_cast<f32>(value);
-    const u32 bits = std::bit_cast<u32>(narrowed);
-    if ((bits << 1) == 0) {
-      if (value != 0 || away != 0) return false;
-    } else if (((bits >> 23) & 0xFF) - 2 >= 252) {
-      return false;
-    }
-    result = static_cast<f64>(narrowed);
-  } else {
-    const f64 magnitude = std::fabs(value);
-    if (magnitude != 0 && (magnitude < 0x1p-1000 || magnitude > 0x1p1000)) return false;
-    if (result == 0 && away != 0) return false;
-  }
-  u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
-  if (result != value || away != 0) {
-    fpscr |= kFpscrFi | kFpscrXx;
-    // The magnitude went up when the result passed the exact value away from zero.
-    const bool up = result != value ? std::fabs(result) > std::fabs(value) : away < 0;
-    if (up) fpscr |= kFpscrFr;
-  }
-  cpu->fpscr = fpscr;
-  if (negates(op)) result = -result;
-  out = result;
-  return true;
+  u32 fpscr;
+  bool done;
+};
+template <Op O, bool Single>
+[[gnu::noinline]] inline Common common(u32 fpscr, f64 a, f64 b, f64 c) {
+  Common r{0, fpscr, false};
+  r.done = fast_arithmetic<O, Single>(r.fpscr, a, b, c, r.value);
+  return r;
+}
+
+// Both lanes of a paired-single instruction in the common case, for a page: FI and FR gather both
+// lanes', the class is the first lane's.
+struct PairedCommon {
+  f64 value0;
+  f64 value1;
+  u32 fpscr;
+  bool done;
+};
+template <Op O>
+[[gnu::noinline]] inline PairedCommon paired_common(u32 fpscr, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
+  PairedCommon r{0, 0, fpscr, false};
+  u32 first = fpscr;
+  if (!fast_arithmetic<O, true>(first, a0, b0, c0, r.value0)) return r;
+  u32 second = first;
+  if (!fast_arithmetic<O, true>(second, a1, b1, c1, r.value1)) return r;
+  r.fpscr = ((second | (first & (kFpscrFi | kFpscrFr))) & ~kFpscrFprf) | (first & kFpscrFprf);
+  r.done = true;
+  return r;
 }
 
 // `arithmetic` with the common case first, one function for each operation and precision. It stays out of

@@ -32,7 +32,7 @@ struct PageEnv {
   s->pc = pc;
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
-  if (cycles != entry_cycles && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
+  if (gcn_native_chain_bindings != 0 && cycles != entry_cycles) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.

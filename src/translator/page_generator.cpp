@@ -32,10 +32,11 @@ bool is(const isa::Instruction* row, const char* semantics) {
   return row != nullptr && std::string_view(row->semantics) == semantics;
 }
 
-// Moves to LR, CTR and XER have no side effects; every other SPR move sends control back to the
-// dispatcher, since it may change the deadline, the paired-single unit or the time base.
+// Moves to and from LR, CTR and XER have no side effects and cannot raise; every other move to an SPR
+// sends control back to the dispatcher, since it may change the deadline, the paired-single unit or the
+// time base.
 bool plain_spr_move(const Word& w) {
-  if (!is(w.row, "op_mtspr")) return false;
+  if (!is(w.row, "op_mtspr") && !is(w.row, "op_mfspr")) return false;
   const u32 spr = isa::spr_number(w.bits);
   return spr == 1 || spr == 8 || spr == 9;
 }

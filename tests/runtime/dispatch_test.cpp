@@ -64,6 +64,38 @@ TEST_F(Dispatch, ReportedDmaUnbindsToo) {
   EXPECT_FALSE(wii_native_call(&cpu));
 }
 
+// Runs gcn_run from the PC for `cycles` more cycles.
+void run_for(CPUState& cpu, u64 cycles) {
+  cpu.deadline = cpu.cycles + cycles;
+  ASSERT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline);
+}
+
+TEST_F(Dispatch, AStoreThroughAnotherMirrorUnbindsThePageForTheRunLoop) {
+  run_for(cpu, 3);
+  EXPECT_EQ(g_calls, 3) << "bound on first use, then called page after page";
+  mem_write32_legacy(&cpu, 0xC0010800, 0x38600001);  // the uncached view of the same page
+  cpu.pc = kPage;
+  run_for(cpu, 3);
+  EXPECT_EQ(g_calls, 3) << "the changed bytes match no variant: interpreted";
+  EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 3u);
+}
+
+u32 decline(CPUState*, u32) { return 0; }
+
+TEST_F(Dispatch, FlaggingABoundPageSendsItToItsHooksUntilTheFlagIsCleared) {
+  run_for(cpu, 2);
+  ASSERT_EQ(g_calls, 2);
+  gcn_native_page_hook_set(&cpu, kGcnPageFlagGameMods, decline);
+  gcn_native_page_flags_set(&cpu, 0x00010000, kGcnPageFlagGameMods);  // any view names the page
+  run_for(cpu, 2);
+  EXPECT_EQ(g_calls, 2) << "a flagged page runs on the interpreter, in every view";
+  EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 2u);
+  gcn_native_page_flags_set(&cpu, kPage, 0);
+  run_for(cpu, 2);
+  EXPECT_EQ(g_calls, 4) << "the binding stayed";
+  EXPECT_EQ(gcn_dispatch_stats(&cpu).binds, 1u);
+}
+
 TEST_F(Dispatch, MalformedModulesAreRefused) {
   GcnOverlayPage bad[] = {{kPage + 4, kPage + 4 + kGcnPageSize, 0, 1}};
   GcnOverlayModule misaligned{bad, 1, variants, 1};

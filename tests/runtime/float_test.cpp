@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -145,6 +146,22 @@ TEST_F(FloatingPoint, QuantisedLoadsAndStoresScaleAndClamp) {
   EXPECT_EQ(cpu.fpr[4].ps1, 1.0) << "a one-lane load sets lane 1 to 1";
 }
 
+TEST_F(FloatingPoint, QuantisedMovesTakeEveryScale) {
+  cpu.hid2 = kHid2Pse | kHid2Lsqe;
+  mem_write32_legacy(&cpu, 0x80008000, 0x0003FFFD);  // 3, -3
+  cpu.fpr[2] = {0x1p-20, 1.0};
+  for (u32 field = 0; field < 64; ++field) {
+    const int scale = field < 32 ? static_cast<int>(field) : static_cast<int>(field) - 64;
+    // Loads and stores signed 16-bit quantities with this scale.
+    cpu.gqr[1] = (field << 24) | (7u << 16) | (field << 8) | 7u;
+    run_program("  lis 3,0x8000\n  ori 3,3,0x8000\n  psq_l 1,0(3),0,1\n  psq_st 2,8(3),1,1\n");
+    EXPECT_EQ(cpu.fpr[1].ps0, std::ldexp(3.0, -scale)) << scale;
+    EXPECT_EQ(cpu.fpr[1].ps1, std::ldexp(-3.0, -scale)) << scale;
+    const f64 stored = std::clamp(std::trunc(std::ldexp(0x1p-20, scale)), -32768.0, 32767.0);
+    EXPECT_EQ(mem_read16_legacy(&cpu, 0x80008008), static_cast<u16>(static_cast<s16>(stored))) << scale;
+  }
+}
+
 TEST_F(FloatingPoint, PairedSinglesNeedTheirEnableBits) {
   cpu.hid2 = 0;
   run_program("  ps_add 1,2,3\n");
@@ -178,16 +195,21 @@ TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
         return sign * std::ldexp(static_cast<f32>((random() & ((1u << bits) - 1)) | (1u << (bits - 1))),
                                  static_cast<int>(random() % 16) - 8 - static_cast<int>(bits));
       }
-      default:
+      case 2:
         return sign * std::ldexp(1.0f + static_cast<f32>(random() & 0x7FFFFF) * 0x1p-23f,
                                  static_cast<int>(random() % 252) - 125);
+      default: {
+        // Zeros, infinities, denormals and the ends of the single range, among ordinary values.
+        const f32 special[] = {0.0f, INFINITY, 0x1p-149f, 0x1.fffffcp-127f, 0x1p-126f, 0x1.fffffep127f, 1.0f, 3.0f};
+        return random() % 2 ? sign * special[random() % std::size(special)] : uniform(random);
+      }
     }
   };
   const Op ops[] = {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv, Op::kMulAdd, Op::kMulSub, Op::kNegMulAdd, Op::kNegMulSub};
   for (int n = 0; n < 300000; ++n) {
     const Op op = ops[n % std::size(ops)];
     const bool single = (n / std::size(ops)) % 2 == 0;
-    const int kind = (n / (2 * std::size(ops))) % 3;
+    const int kind = (n / (2 * std::size(ops))) % 4;
     f64 a = operand(kind), b = operand(kind), c = operand(kind);
     if (!single) a *= 1.0000001, b *= 0.9999999;
     CPUState quick{};
@@ -199,6 +221,119 @@ TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
     constexpr u32 kCompared = kFpscrFi | kFpscrFr | kFpscrXx | kFpscrOx | kFpscrUx;
     ASSERT_EQ(quick.fpscr & kCompared, general.fpscr & kCompared) << n << " " << a << " " << b << " " << c;
   }
+}
+
+// Conversions to integer near the ends of the 32-bit range and at ties, where the quick conversion
+// hands over to the general one, in both rounding modes the quick one serves.
+TEST(FloatingPointPaths, ConversionsToIntegerRoundAndSaturateAtTheRangeEnds) {
+  struct Case {
+    f64 value;
+    bool toward_zero;
+    u32 word;
+    u32 flags;  // FI, FR, XX, VXCVI
+  };
+  constexpr u32 kInexact = kFpscrFi | kFpscrXx;
+  const Case cases[] = {
+      {2.5, false, 2, kInexact},
+      {3.5, false, 4, kInexact | kFpscrFr},
+      {-2.5, false, 0xFFFFFFFE, kInexact},
+      {-2.7, true, 0xFFFFFFFE, kInexact},
+      {7.0, false, 7, 0},
+      {2147483646.5, false, 0x7FFFFFFE, kInexact},
+      {2147483646.75, false, 0x7FFFFFFF, kInexact | kFpscrFr},
+      {2147483647.25, false, 0x7FFFFFFF, kInexact},
+      {2147483647.5, false, 0x7FFFFFFF, kFpscrVxCvi},
+      {2147483647.75, true, 0x7FFFFFFF, kInexact},
+      {-2147483648.25, false, 0x80000000, kInexact},
+      {-2147483648.75, false, 0x80000000, kFpscrVxCvi},
+      {-2147483648.75, true, 0x80000000, kInexact},
+  };
+  for (const Case& c : cases) {
+    CPUState cpu{};
+    const runtime::fpu::Result r = runtime::fpu::to_integer(&cpu, c.value, c.toward_zero);
+    EXPECT_EQ(static_cast<u32>(std::bit_cast<u64>(r.value)), c.word) << c.value;
+    EXPECT_EQ(cpu.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx | kFpscrVxCvi), c.flags) << c.value;
+  }
+}
+
+// Rounding to single: the quick rounding of ordinary doubles against hand-worked ties and the ends of
+// the range it serves.
+TEST(FloatingPointPaths, RoundingToSingleAtTiesAndRangeEnds) {
+  struct Case {
+    f64 value;
+    f64 single;
+    u32 flags;  // FI, FR, XX, UX, OX, and the class
+  };
+  constexpr u32 kInexact = kFpscrFi | kFpscrXx;
+  constexpr u32 kPositive = 0x4u << 12, kNegative = 0x8u << 12;
+  const Case cases[] = {
+      {1.0 + 0x1p-24, 1.0, kInexact | kPositive},
+      {1.0 + 0x1p-24 + 0x1p-40, 1.0 + 0x1p-23, kInexact | kFpscrFr | kPositive},
+      {-(1.0 + 0x1p-23 + 0x1p-24), -(1.0 + 0x1p-22), kInexact | kFpscrFr | kNegative},
+      {0x1.8p-125, 0x1.8p-125, kPositive},
+      {0x1.000001p-126, 0x1p-126, kInexact | kPositive},
+      {0x1.ffffffp-127, 0x1p-126, kInexact | kFpscrFr | kFpscrUx | kPositive},
+      // Single denormals are classed as the doubles they are held as.
+      {0x1p-140 + 0x1p-160, 0x1p-140, kInexact | kFpscrUx | kPositive},
+      {0x1.fffffep127 + 0x1p100, 0x1.fffffep127, kInexact | kPositive},
+      {0x1p128, INFINITY, kInexact | kFpscrFr | kFpscrOx | (0x5u << 12)},
+  };
+  for (const Case& c : cases) {
+    CPUState cpu{};
+    const runtime::fpu::Result r = runtime::fpu::round_to_single(&cpu, c.value);
+    runtime::fpu::set_result_class(&cpu, r.value, true);
+    EXPECT_EQ(r.value, c.single) << c.value;
+    EXPECT_EQ(cpu.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx | kFpscrUx | kFpscrOx | kFpscrFprf), c.flags) << c.value;
+  }
+}
+
+// A page takes both lanes of a paired-single instruction in one common case, with frC unrounded: it
+// must give what the general path gives lane by lane (FI and FR of both lanes, the first lane's class),
+// and refuse an frC whose rounding to 24 bits matters.
+TEST(FloatingPointPaths, PairedCommonCaseAgreesWithTheGeneralPathLaneByLane) {
+  using runtime::fpu::Op;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> uniform(-64.0f, 64.0f);
+  const auto operand = [&] {
+    const f64 v = uniform(random);
+    switch (random() % 4) {
+      case 0: return std::ldexp(std::round(std::ldexp(v, 3)), -3);            // exact sums and products
+      case 1: return std::bit_cast<f64>(std::bit_cast<u64>(v) | 0x08000000);  // more than 24 bits
+      default: return v;
+    }
+  };
+  int taken = 0;
+  const auto check = [&]<Op O>() {
+    for (int n = 0; n < 20000; ++n) {
+      const f64 a0 = operand(), b0 = operand(), c0 = operand(), a1 = operand(), b1 = operand(), c1 = operand();
+      const runtime::fpu::PairedCommon quick = runtime::fpu::paired_common<O>(0, a0, b0, c0, a1, b1, c1);
+      if (!quick.done) continue;
+      ++taken;
+      CPUState general{};
+      general.fpscr = kFpscrXe;
+      const bool product = runtime::fpu::is_product(O);
+      const auto r0 =
+          runtime::fpu::arithmetic(&general, O, a0, b0, product ? runtime::fpu::round_product_operand(c0) : c0, true);
+      const u32 rounding0 = general.fpscr & (kFpscrFi | kFpscrFr);
+      const auto r1 =
+          runtime::fpu::arithmetic(&general, O, a1, b1, product ? runtime::fpu::round_product_operand(c1) : c1, true);
+      const u32 expected = ((general.fpscr | rounding0) & (kFpscrFi | kFpscrFr | kFpscrXx)) |
+                           (runtime::fpu::result_class(r0.value, true) << 12) |
+                           ((general.fpscr & kFpscrXx) != 0 ? kFpscrFx : 0);
+      ASSERT_EQ(std::bit_cast<u64>(quick.value0), std::bit_cast<u64>(r0.value)) << n;
+      ASSERT_EQ(std::bit_cast<u64>(quick.value1), std::bit_cast<u64>(r1.value)) << n;
+      ASSERT_EQ(quick.fpscr, expected) << n << " " << a0 << " " << b0 << " " << c0;
+    }
+  };
+  check.operator()<Op::kAdd>();
+  check.operator()<Op::kSub>();
+  check.operator()<Op::kMul>();
+  check.operator()<Op::kDiv>();
+  check.operator()<Op::kMulAdd>();
+  check.operator()<Op::kMulSub>();
+  check.operator()<Op::kNegMulAdd>();
+  check.operator()<Op::kNegMulSub>();
+  EXPECT_GT(taken, 8 * 20000 / 8) << "the common case must serve many of these";
 }
 
 }  // namespace

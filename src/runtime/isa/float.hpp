@@ -44,38 +44,33 @@ template <Op O, bool Single>
   return fp_result<Single>(InterpreterEnv{s, cia}, i, before, runtime::fpu::arithmetic(s, O, a, b, c, Single));
 }
 
-// A page's instruction in the common case, whole (result, class and summaries) and out of line, away
-// from the page's integer code. False, with nothing changed, when the general case must run.
-template <Op O, bool Single>
-[[gnu::noinline]] bool fp_arithmetic_common(CPUState* s, u32 i, f64 a, f64 b, f64 c) {
-  const u32 before = s->fpscr;
-  f64 quick;
-  if (!runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) return false;
-  fp_write<Single>(InterpreterEnv{s, 0}, i, quick);
-  runtime::fpu::finish_common(s, before);
-  return true;
-}
-
-// frD = a op b (products a * c), in double or single precision.
-template <Op O, bool Single, typename E>
+// frD = a op b (products a * c), in double or single precision. `RoundsC`: a single-precision product,
+// whose frC this processor rounds to 24 bits first; the common case needs no rounding, as its operands
+// are singles already.
+template <Op O, bool Single, bool RoundsC = false, typename E>
 [[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i, f64 a, f64 b, f64 c) {
   CPUState* s = e.s;
+  const auto general_c = [c] { return RoundsC ? runtime::fpu::round_product_operand(c) : c; };
   if constexpr (E::kInlineArithmetic) {
-    const u32 before = s->fpscr;
     if (f64 quick; runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) {
-      fp_write<Single>(e, i, quick);
-      runtime::fpu::finish_common(s, before);
+      s->fpr[rd(i)].ps0 = quick;
+      if constexpr (Single) s->fpr[rd(i)].ps1 = quick;
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, c, before);
+    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   } else {
-    if (fp_arithmetic_common<O, Single>(s, i, a, b, c)) {
+    // The common case out of line, away from the page's integer code; what it gives back is stored
+    // here, where the next instructions find it.
+    if (const runtime::fpu::Common r = runtime::fpu::common<O, Single>(s->fpscr, a, b, c); r.done) {
+      s->fpscr = r.fpscr;
+      s->fpr[rd(i)].ps0 = r.value;
+      if constexpr (Single) s->fpr[rd(i)].ps1 = r.value;
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
     e.sync();
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, c, s->fpscr);
+    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   }
 }
 
@@ -101,12 +96,11 @@ SABLON_FP_ARITHMETIC(op_fdivs, Op::kDiv, true, ps0, ps0, ps0)
 SABLON_FP_ARITHMETIC(op_fres, Op::kReciprocal, true, ps0, ps0, ps0)
 
 // Single-precision products round frC's mantissa to 24 bits first.
-#define SABLON_FP_PRODUCT_SINGLE(name, op)                                                   \
-  SABLON_SEMANTICS(name) {                                                                   \
-    if (fp_unavailable(e)) return e.s->pc;                                                   \
-    const GcnFpr* f = e.s->fpr;                                                              \
-    return fp_arithmetic<op, true>(e, i, f[ra(i)].ps0, f[rb(i)].ps0,                         \
-                                   runtime::fpu::round_product_operand(f[rc_field(i)].ps0)); \
+#define SABLON_FP_PRODUCT_SINGLE(name, op)                                                      \
+  SABLON_SEMANTICS(name) {                                                                      \
+    if (fp_unavailable(e)) return e.s->pc;                                                      \
+    const GcnFpr* f = e.s->fpr;                                                                 \
+    return fp_arithmetic<op, true, true>(e, i, f[ra(i)].ps0, f[rb(i)].ps0, f[rc_field(i)].ps0); \
   }
 SABLON_FP_PRODUCT_SINGLE(op_fmuls, Op::kMul)
 SABLON_FP_PRODUCT_SINGLE(op_fmadds, Op::kMulAdd)

@@ -23,10 +23,24 @@ template <typename E>
   return true;
 }
 
-// Both lanes computed first, then written, so that frD may name a source.
+// Both lanes computed first, then written, so that frD may name a source. Products round frC's
+// mantissa to 24 bits first, which the common case can skip, its operands being singles already.
 template <Op O, typename E>
 [[gnu::always_inline]] inline u32 ps_arithmetic(const E& e, u32 i, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
   CPUState* s = e.s;
+  if constexpr (!E::kInlineArithmetic && O != Op::kReciprocal && O != Op::kRsqrt) {
+    // A page takes both lanes of the common case in one call out of line and stores what it gives.
+    if (const runtime::fpu::PairedCommon r = runtime::fpu::paired_common<O>(s->fpscr, a0, b0, c0, a1, b1, c1); r.done) {
+      s->fpscr = r.fpscr;
+      s->fpr[rd(i)] = {r.value0, r.value1};
+      if (rc(i)) set_cr1(s);
+      return next(e.cia);
+    }
+  }
+  if constexpr (runtime::fpu::is_product(O)) {
+    c0 = runtime::fpu::round_product_operand(c0);
+    c1 = runtime::fpu::round_product_operand(c1);
+  }
   const u32 before = s->fpscr;
   const runtime::fpu::Result r0 = runtime::fpu::compute_for<E, O, true>(s, a0, b0, c0);
   const u32 rounding0 = s->fpscr & (kFpscrFi | kFpscrFr);
@@ -40,8 +54,6 @@ template <Op O, typename E>
   return fp_done(e, i, before);
 }
 
-[[gnu::always_inline]] inline f64 rounded(f64 c) { return runtime::fpu::round_product_operand(c); }
-
 #define SABLON_PS(name, op, a0, b0, c0, a1, b1, c1)                                                    \
   SABLON_SEMANTICS(name) {                                                                             \
     if (paired_refused(e, false)) return e.s->pc;                                                      \
@@ -51,15 +63,15 @@ template <Op O, typename E>
 SABLON_PS(op_ps_add, Op::kAdd, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
 SABLON_PS(op_ps_sub, Op::kSub, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
 SABLON_PS(op_ps_div, Op::kDiv, a.ps0, b.ps0, 0, a.ps1, b.ps1, 0)
-SABLON_PS(op_ps_mul, Op::kMul, a.ps0, 0, rounded(c.ps0), a.ps1, 0, rounded(c.ps1))
-SABLON_PS(op_ps_muls0, Op::kMul, a.ps0, 0, rounded(c.ps0), a.ps1, 0, rounded(c.ps0))
-SABLON_PS(op_ps_muls1, Op::kMul, a.ps0, 0, rounded(c.ps1), a.ps1, 0, rounded(c.ps1))
-SABLON_PS(op_ps_madd, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
-SABLON_PS(op_ps_madds0, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps0))
-SABLON_PS(op_ps_madds1, Op::kMulAdd, a.ps0, b.ps0, rounded(c.ps1), a.ps1, b.ps1, rounded(c.ps1))
-SABLON_PS(op_ps_msub, Op::kMulSub, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
-SABLON_PS(op_ps_nmadd, Op::kNegMulAdd, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
-SABLON_PS(op_ps_nmsub, Op::kNegMulSub, a.ps0, b.ps0, rounded(c.ps0), a.ps1, b.ps1, rounded(c.ps1))
+SABLON_PS(op_ps_mul, Op::kMul, a.ps0, 0, c.ps0, a.ps1, 0, c.ps1)
+SABLON_PS(op_ps_muls0, Op::kMul, a.ps0, 0, c.ps0, a.ps1, 0, c.ps0)
+SABLON_PS(op_ps_muls1, Op::kMul, a.ps0, 0, c.ps1, a.ps1, 0, c.ps1)
+SABLON_PS(op_ps_madd, Op::kMulAdd, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps1)
+SABLON_PS(op_ps_madds0, Op::kMulAdd, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps0)
+SABLON_PS(op_ps_madds1, Op::kMulAdd, a.ps0, b.ps0, c.ps1, a.ps1, b.ps1, c.ps1)
+SABLON_PS(op_ps_msub, Op::kMulSub, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps1)
+SABLON_PS(op_ps_nmadd, Op::kNegMulAdd, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps1)
+SABLON_PS(op_ps_nmsub, Op::kNegMulSub, a.ps0, b.ps0, c.ps0, a.ps1, b.ps1, c.ps1)
 SABLON_PS(op_ps_res, Op::kReciprocal, 0, b.ps0, 0, 0, b.ps1, 0)
 SABLON_PS(op_ps_rsqrte, Op::kRsqrt, 0, b.ps0, 0, 0, b.ps1, 0)
 #undef SABLON_PS
@@ -148,6 +160,9 @@ enum QuantType : u32 { kQuantFloat = 0, kQuantU8 = 4, kQuantU16 = 5, kQuantS8 = 
   return type == kQuantU8 || type == kQuantS8 ? 1 : type == kQuantU16 || type == kQuantS16 ? 2 : 4;
 }
 [[gnu::always_inline]] inline s32 quant_scale(u32 field) { return static_cast<s32>(field << 26) >> 26; }
+// 2^e for a scale of the GQR (-32 to 31, so -31 to 32 negated), built from its exponent bits: exact, and
+// no call into the library for every lane.
+[[gnu::always_inline]] inline f32 power_of_two(s32 e) { return std::bit_cast<f32>(static_cast<u32>(127 + e) << 23); }
 
 // A loaded lane: integers are divided by 2^scale (the scale field is signed); floats load as lfs does.
 [[gnu::always_inline]] inline f64 dequantise(u32 raw, u32 type, s32 scale) {
@@ -159,13 +174,13 @@ enum QuantType : u32 { kQuantFloat = 0, kQuantU8 = 4, kQuantU16 = 5, kQuantS8 = 
     case kQuantS16: value = static_cast<f32>(static_cast<s16>(raw)); break;
     default: return single_to_double(raw);
   }
-  return static_cast<f64>(value * std::ldexp(1.0f, -scale));
+  return static_cast<f64>(value * power_of_two(-scale));
 }
 
 // A stored lane: integers are multiplied by 2^scale, cut toward zero and clamped to their range.
 [[gnu::always_inline]] inline u32 quantise(f64 lane, u32 type, s32 scale) {
   if (type != kQuantU8 && type != kQuantU16 && type != kQuantS8 && type != kQuantS16) return double_to_single(lane);
-  const f64 scaled = static_cast<f64>(static_cast<f32>(lane) * std::ldexp(1.0f, scale));
+  const f64 scaled = static_cast<f64>(static_cast<f32>(lane) * power_of_two(scale));
   const f64 low = type == kQuantS8 ? -128.0 : type == kQuantS16 ? -32768.0 : 0.0;
   const f64 high = type == kQuantU8 ? 255.0 : type == kQuantU16 ? 65535.0 : type == kQuantS8 ? 127.0 : 32767.0;
   const f64 clamped = std::isnan(scaled) ? 0.0 : std::fmax(low, std::fmin(high, scaled));
