@@ -172,9 +172,13 @@ Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
   for (int k = 0; k < 3; ++k) {
     if (used[k] && is_snan(candidates[k])) fpscr |= kFpscrVxSnan;
   }
+  // Infinity times zero is invalid even when the addend is a NaN, whose value then stands.
+  const bool invalid_product =
+      is_product(op) && !is_nan(a) && !is_nan(c) && ((std::isinf(a) && c == 0) || (a == 0 && std::isinf(c)));
+  if (invalid_product) fpscr |= kFpscrVxImz;
   for (int k = 0; k < 3; ++k) {
     if (!used[k] || !is_nan(candidates[k])) continue;
-    const bool trapped = (fpscr & kFpscrVxSnan) && (fpscr & kFpscrVe);
+    const bool trapped = (fpscr & (kFpscrVxSnan | kFpscrVxImz)) && (fpscr & kFpscrVe);
     cpu->fpscr = fpscr;
     const f64 nan = quieted(candidates[k]);
     return {single ? single_nan(nan) : nan, !trapped};

@@ -41,9 +41,10 @@ struct PageEnv {
   gcn_native_retired_instructions += retired;
 }
 
-// Whether an in-page branch back may go on inside the function.
+// Whether an in-page branch back may go on inside the function. A deadline of 0 (none) minus one is the
+// largest count, so one unsigned compare serves both cases.
 [[gnu::always_inline]] inline bool page_may_continue(const CPUState* s, u64 cycles) {
-  return (s->deadline == 0 || cycles < s->deadline) && !s->halt && !s->yield;
+  return cycles <= s->deadline - 1 && !s->halt && !s->yield;
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.

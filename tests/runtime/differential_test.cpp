@@ -63,19 +63,25 @@ void compare_records(const std::vector<u8>& ours, const std::vector<u8>& referen
         differences += line;
       }
     }
-    const std::tuple<const char*, u32, u32> words[] = {{"cr", 384, ~kCrFieldOneFx}, {"xer", 388, ~0u}};
+    // FPRF is undefined after fctiw and fctiwz, and the two models leave different values there, also
+    // in the CR fields that mcrfs copies FPCC to.
+    const std::string marker = "record" + std::to_string(k) + "@l\n";
+    const auto start = source.find("lwz 31,124(1)\n", source.find(marker));
+    const auto end = source.find("addis 1,1,1", start);
+    const std::string sequence = source.substr(start, end - start);
+    const bool converts = sequence.find("fctiw") != std::string::npos;
+    u32 cr_compared = ~kCrFieldOneFx;
+    for (auto at = sequence.find("mcrfs "); converts && at != std::string::npos; at = sequence.find("mcrfs ", at + 1)) {
+      if (sequence.compare(at + 7, 2, ",4") == 0) cr_compared &= ~(0xF0000000u >> (4 * (sequence[at + 6] - '0')));
+    }
+    const std::tuple<const char*, u32, u32> words[] = {{"cr", 384, cr_compared}, {"xer", 388, ~0u}};
     for (auto [name, offset, mask] : words) {
       if ((load_be32(a + offset) ^ load_be32(b + offset)) & mask) {
         std::snprintf(line, sizeof line, " %s %08x/%08x", name, load_be32(a + offset), load_be32(b + offset));
         differences += line;
       }
     }
-    // FPRF is undefined after fctiw and fctiwz, and the two models leave different values there.
-    const std::string marker = "record" + std::to_string(k) + "@l\n";
-    const auto start = source.find("lwz 31,124(1)\n", source.find(marker));
-    const auto end = source.find("addis 1,1,1", start);
-    const std::string sequence = source.substr(start, end - start);
-    const u32 compared = kFpscrCompared & (sequence.find("fctiw") == std::string::npos ? ~0u : ~kFpscrFprf);
+    const u32 compared = kFpscrCompared & (converts ? ~kFpscrFprf : ~0u);
     const u32 fa = load_be32(a + 396) & compared;
     const u32 fb = load_be32(b + 396) & compared;
     if (fa != fb) {

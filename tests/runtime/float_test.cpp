@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "guest_fixture.hpp"
@@ -91,6 +92,30 @@ TEST_F(FloatingPoint, EnabledInvalidOperationKeepsTheTargetAndTraps) {
   EXPECT_EQ(cpu.srr0, 0x80003010u);
   EXPECT_EQ(cpu.srr1 & 0xFFFF0000u, kGcnProgramFloatingPoint);
   EXPECT_EQ(cpu.fpscr & (kFpscrVxZdz | kFpscrFex), kFpscrVxZdz | kFpscrFex);
+}
+
+// Infinity times zero is an invalid product even when the addend is a quiet NaN: VXIMZ is set, the NaN
+// is the result, and with VE set frD is kept and the instruction traps.
+TEST_F(FloatingPoint, InfinityTimesZeroIsInvalidBesideANanAddend) {
+  put(0x80007000, 0x7FF0000000000000);  // +infinity
+  put(0x80007008, 0x0000000000000000);  // +0
+  put(0x80007010, 0x7FF8000000000123);  // a quiet NaN
+  const char* const loads = "  lis 3,0x8000\n  lfd 1,0x7000(3)\n  lfd 2,0x7008(3)\n  lfd 3,0x7010(3)\n  fmr 4,2\n";
+  for (const char* op : {"fmadd", "fmsubs", "fnmadd", "fnmsubs"}) {
+    cpu.fpscr = 0;
+    cpu.msr = kMsrFp;
+    run_program(std::string(loads) + "  " + op + " 4,1,2,3\n");
+    EXPECT_EQ(cpu.fpscr & (kFpscrVxImz | kFpscrVxSnan | kFpscrVx | kFpscrFx), kFpscrVxImz | kFpscrVx | kFpscrFx) << op;
+    EXPECT_EQ(f(4) & 0x7FFFFFFFFFFFFFFFull, op[std::strlen(op) - 1] == 's' ? 0x7FF8000000000000u : 0x7FF8000000000123u)
+        << op;
+
+    cpu.fpscr = kFpscrVe;
+    cpu.msr = kMsrFp | kMsrFe0 | kMsrFe1;
+    run_program(std::string(loads) + "  " + op + " 4,2,1,3\n  li 5,1\n");
+    EXPECT_EQ(f(4), 0u) << op << ": frD is kept";
+    EXPECT_EQ(cpu.pc, 0x700u) << op;
+    EXPECT_EQ(cpu.fpscr & (kFpscrVxImz | kFpscrFex), kFpscrVxImz | kFpscrFex) << op;
+  }
 }
 
 TEST_F(FloatingPoint, EstimatesAreWithinTheArchitecturesBoundsAndFlagZero) {
@@ -284,6 +309,72 @@ TEST(FloatingPointPaths, RoundingToSingleAtTiesAndRangeEnds) {
     runtime::fpu::set_result_class(&cpu, r.value, true);
     EXPECT_EQ(r.value, c.single) << c.value;
     EXPECT_EQ(cpu.fpscr & (kFpscrFi | kFpscrFr | kFpscrXx | kFpscrUx | kFpscrOx | kFpscrFprf), c.flags) << c.value;
+  }
+}
+
+// Single-precision sums and product sums whose double result lands on a single or halfway between
+// two while the exact one does not: one rounding to double first would round them wrongly. Worked out
+// by hand; the page's common case and the general path must both give them, as must operands that
+// are no singles or results that are tiny, which the common case leaves to the general path.
+TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
+  using runtime::fpu::Op;
+  struct Case {
+    Op op;
+    f64 a, b, c;
+    f64 result;
+    u32 flags;  // FI, FR, XX, UX
+  };
+  constexpr u32 kInexact = kFpscrFi | kFpscrXx;
+  constexpr f64 kMid = 1.0 + 0x1p-11 + 0x1p-24;  // (1 + 2^-12)^2, halfway between two singles
+  const Case cases[] = {
+      // 1 + 2^-23 + 2^-24 - 2^-70: just below the tie, which is even upward.
+      {Op::kMulAdd, 0x1.000002p-24, 0x1.000002p0, 0x1.fffffcp-1, 0x1.000002p0, kInexact},
+      // The tie (1 + 2^-12)^2 and 2^-60 beside it: the tie is even downward.
+      {Op::kMulAdd, 1.0 + 0x1p-12, 0x1p-60, 1.0 + 0x1p-12, 1.0 + 0x1p-11 + 0x1p-23, kInexact | kFpscrFr},
+      {Op::kMulAdd, 1.0 + 0x1p-12, -0x1p-60, 1.0 + 0x1p-12, 1.0 + 0x1p-11, kInexact},
+      {Op::kMulAdd, 1.0 + 0x1p-12, 0.0, 1.0 + 0x1p-12, 1.0 + 0x1p-11, kInexact},
+      {Op::kMulSub, 1.0 + 0x1p-12, -0x1p-60, 1.0 + 0x1p-12, 1.0 + 0x1p-11 + 0x1p-23, kInexact | kFpscrFr},
+      {Op::kNegMulAdd, 1.0 + 0x1p-12, 0x1p-60, 1.0 + 0x1p-12, -(1.0 + 0x1p-11 + 0x1p-23), kInexact | kFpscrFr},
+      {Op::kNegMulSub, 1.0 + 0x1p-12, 0x1p-60, 1.0 + 0x1p-12, -(1.0 + 0x1p-11), kInexact},
+      // Sums whose exponents lie far apart: the double sum is 1 either way.
+      {Op::kAdd, 1.0, 0x1p-60, 0, 1.0, kInexact},
+      {Op::kAdd, 1.0, -0x1p-60, 0, 1.0, kInexact | kFpscrFr},
+      {Op::kSub, -1.0, -0x1p-60, 0, -1.0, kInexact | kFpscrFr},
+      {Op::kAdd, 1.0, 0x1.000002p-24, 0, 1.0 + 0x1p-23, kInexact | kFpscrFr},
+      // An addend that is no single: rounded with the sum, not first.
+      {Op::kAdd, 1.0, 0x1p-24 + 0x1p-60, 0, 1.0 + 0x1p-23, kInexact | kFpscrFr},
+      {Op::kMul, kMid, 0, 1.0, 1.0 + 0x1p-11, kInexact},
+      // Results that round to a denormal, exactly or not.
+      {Op::kMul, 0x1p-70, 0, 0x1p-70, 0x1p-140, 0},
+      {Op::kMul, 0x1.000002p-70, 0, 0x1.000002p-70, 0x1p-140, kInexact | kFpscrUx},
+      {Op::kDiv, 0x1p-120, 0x1p20, 0, 0x1p-140, 0},
+      {Op::kSub, 0x1p-126, 0x1.000002p-126, 0, -0x1p-149, 0},
+  };
+  for (const Case& k : cases) {
+    constexpr u32 kCompared = kFpscrFi | kFpscrFr | kFpscrXx | kFpscrUx | kFpscrOx;
+    CPUState general{};
+    general.fpscr = kFpscrXe;
+    const auto r = runtime::fpu::arithmetic(&general, k.op, k.a, k.b, k.c, true);
+    EXPECT_EQ(r.value, k.result) << k.a << " " << k.b << " " << k.c;
+    EXPECT_EQ(general.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
+    runtime::fpu::Common quick{};
+    switch (k.op) {
+      case Op::kAdd: quick = runtime::fpu::common<Op::kAdd, true>(0, k.a, k.b, k.c); break;
+      case Op::kSub: quick = runtime::fpu::common<Op::kSub, true>(0, k.a, k.b, k.c); break;
+      case Op::kMul: quick = runtime::fpu::common<Op::kMul, true>(0, k.a, k.b, k.c); break;
+      case Op::kDiv: quick = runtime::fpu::common<Op::kDiv, true>(0, k.a, k.b, k.c); break;
+      case Op::kMulAdd: quick = runtime::fpu::common<Op::kMulAdd, true>(0, k.a, k.b, k.c); break;
+      case Op::kMulSub: quick = runtime::fpu::common<Op::kMulSub, true>(0, k.a, k.b, k.c); break;
+      case Op::kNegMulAdd: quick = runtime::fpu::common<Op::kNegMulAdd, true>(0, k.a, k.b, k.c); break;
+      default: quick = runtime::fpu::common<Op::kNegMulSub, true>(0, k.a, k.b, k.c); break;
+    }
+    const auto single = [](f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; };
+    const bool ordinary = single(k.a) && single(k.b) && single(k.c) && std::fabs(k.result) >= 0x1p-125;
+    EXPECT_EQ(quick.done, ordinary) << k.a << " " << k.b << " " << k.c;
+    if (!quick.done) continue;
+    EXPECT_EQ(quick.value, k.result) << k.a << " " << k.b << " " << k.c;
+    EXPECT_EQ(quick.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
+    EXPECT_EQ(quick.fpscr & kFpscrFx, (k.flags & kFpscrXx) != 0 ? kFpscrFx : 0);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "guest_fixture.hpp"
 #include "runtime/execution_frames.hpp"
+#include "runtime/guest_access.hpp"
+#include "runtime/native_code.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -137,6 +139,55 @@ TEST_F(GuestMemory, StoresClearAReservationOnTheirLineOnly) {
   EXPECT_EQ(cpu.reserve_valid, 1);
   mem_write8_legacy(&cpu, 0x0000101F, 1);
   EXPECT_EQ(cpu.reserve_valid, 0) << "the physical view of the same line";
+}
+
+// The inline test of instruction code: an access takes the fast path only when every byte lies in one
+// RAM view; anything at, across or just below a view's edge goes to the accessors.
+TEST_F(GuestMemory, InlineFastPathTakesOnlyAccessesWhollyInsideAView) {
+  struct Case {
+    u32 address;
+    u32 size;
+    const u8* expected;
+  };
+  const Case cases[] = {
+      {0x80000000, 4, cpu.mem1},
+      {0x817FFFF8, 8, cpu.mem1 + 0x17FFFF8},
+      {0xC17FFFFF, 1, cpu.mem1 + 0x17FFFFF},
+      {0x00000010, 2, cpu.mem1 + 0x10},
+      {0x93FFFFFC, 4, cpu.mem2 + 0x3FFFFFC},
+      {0xE003FFFE, 2, cpu.locked_cache + 0x3FFFE},
+      {0x817FFFFE, 4, nullptr},
+      {0x817FFFFC, 8, nullptr},
+      {0x81800000, 1, nullptr},
+      {0x7FFFFFFE, 4, nullptr},
+      {0x7FFFFFFF, 8, nullptr},
+      {0xFFFFFFFC, 8, nullptr},
+      {0xCC000000, 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runtime::fast_window(&cpu, c.address, c.size), c.expected) << std::hex << c.address << " " << c.size;
+    EXPECT_EQ(runtime::fast_store_window(&cpu, c.address, c.size), c.expected) << std::hex << c.address;
+  }
+  CPUState small{};
+  ASSERT_TRUE(cpu_init(&small, 16u << 20, 0));
+  EXPECT_EQ(runtime::fast_window(&small, 0x80FFFFFC, 4), small.mem1 + 0xFFFFFC);
+  EXPECT_EQ(runtime::fast_window(&small, 0x80FFFFFE, 4), nullptr);
+  EXPECT_EQ(runtime::fast_store_window(&small, 0x81000000, 1), nullptr);
+  cpu_free(&small);
+}
+
+TEST_F(GuestMemory, InlineStoresLeaveCodeAndTheReservedLineToTheAccessors) {
+  gcn_native_code_watch(0x80005000, 4);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80005FFC, 4), nullptr) << "a watched page";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80004FFE, 4), nullptr) << "reaching into a watched page";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x00005000, 1), nullptr) << "the physical view of it";
+  EXPECT_NE(runtime::fast_window(&cpu, 0x80005000, 4), nullptr) << "loads stay fast";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80004FF8, 4), cpu.mem1 + 0x4FF8);
+  cpu.reserve_address = 0x80001000;
+  cpu.reserve_valid = 1;
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000101C, 4), nullptr);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0xC0000FFE, 4), nullptr) << "reaching the line from the one before";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80001020, 4), cpu.mem1 + 0x1020);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ struct Generator {
     // negates the rounded fmadd result; they are checked by hand.
     static constexpr const char* kFused[] = {"fmadd", "fmsub"};
     static constexpr const char* kUnary[] = {"frsp", "fctiw", "fctiwz", "fmr", "fneg", "fabs", "fnabs"};
-    switch (below(9)) {
+    switch (below(10)) {
       case 0:
       case 1: out << kThree[below(std::size(kThree))] << dot() << " " << fpr() << "," << fpr() << "," << fpr(); break;
       case 2: out << "fmul" << dot() << " " << fpr() << "," << fpr() << "," << fpr(); break;
@@ -145,6 +145,16 @@ struct Generator {
           default: out << (coin() ? "mtfsb0 " : "mtfsb1 ") << (30 + below(2)); break;
         }
         break;
+      case 8: {
+        // Single products with an frC that frsp made a single: this processor's rounding of frC to 24
+        // bits changes nothing then, so that they agree with the reference model.
+        static constexpr const char* kSingleProducts[] = {"fmuls", "fmadds", "fmsubs"};
+        const char* op = kSingleProducts[below(std::size(kSingleProducts))];
+        const u32 c = fpr();
+        out << "frsp " << c << "," << fpr() << "\n  " << op << dot() << " " << fpr() << "," << fpr() << "," << c;
+        if (op[2] != 'u') out << "," << fpr();
+        break;
+      }
       default: out << "fmadd" << " " << fpr() << "," << fpr() << "," << fpr() << "," << fpr(); break;
     }
   }
