@@ -14,31 +14,31 @@ namespace sablon::runtime {
 struct PageEnv {
   CPUState* s;
   u32 cia;
-  u64 cycles;    // before this instruction
-  u64& retired;  // the page's count of instructions retired and not yet added
+  u64 cycles;   // before this instruction
+  u64 retired;  // the count of retired instructions with those of this call before this one
   [[gnu::always_inline]] void sync() const {
     s->cycles = cycles;
     s->pc = cia;
-    // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
-    gcn_native_retired_instructions += retired;
-    retired = 0;
+    // The slow path may unwind the page (a guest data fault): what it retired so far counts now. The
+    // page holds the whole count, so that this path stores a value and changes none of its locals.
+    gcn_native_retired_instructions = retired;
   }
   static constexpr bool kInlineArithmetic = false;
 };
 
-// Leaves the page at `pc`: stores it with the cycle count, adds the retired instructions and takes the
-// chain step when the count advanced since entry.
+// Leaves the page at `pc`: stores it with the cycle count and the retired count, and takes the chain step
+// when the cycle count advanced since entry.
 [[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 entry_cycles, u64 retired) {
   s->pc = pc;
   s->cycles = cycles;
-  gcn_native_retired_instructions += retired;
+  gcn_native_retired_instructions = retired;
   if (gcn_native_chain_bindings != 0 && cycles != entry_cycles) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.
 [[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired) {
   s->cycles = cycles;
-  gcn_native_retired_instructions += retired;
+  gcn_native_retired_instructions = retired;
 }
 
 // Whether an in-page branch back may go on inside the function. A deadline of 0 (none) minus one is the
@@ -51,7 +51,7 @@ struct PageEnv {
 [[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired) {
   s->pc = cia;
   s->cycles = cycles;
-  gcn_native_retired_instructions += retired;
+  gcn_native_retired_instructions = retired;
   s->fallback(s, word);
 }
 

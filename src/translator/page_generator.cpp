@@ -93,12 +93,12 @@ struct Emitter {
   void shared_exits() {
     if (leaves) {
       out += "leave:\n";
-      line("page_exit(s, n, c, c0, r);");
+      line("page_exit(s, n, c, c0, b + c);");
       line("return;");
     }
     if (raises) {
       out += "raised:\n";
-      line("page_exception_exit(s, c, r);");
+      line("page_exception_exit(s, c, b + c);");
     }
   }
 
@@ -115,15 +115,14 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
-      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, r);", w.address, w.bits));
+      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, b + c);", w.address, w.bits));
       line("return;");
       return;
     }
     const u16 flags = w.flags;
-    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, r}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
-                     w.bits));
+    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b + c}}; n = {}(e, 0x{:08X}u); }}", w.address,
+                     w.row->semantics, w.bits));
     line("c += 1;");
-    line("++r;");
     if (flags & (isa::kRaises | isa::kEndsBlock | isa::kBranch)) {
       if (flags & (isa::kRaises | isa::kEndsBlock)) {
         line("if (s->pending_exceptions) goto raised;");
@@ -168,9 +167,12 @@ struct Emitter {
     switch (h.kind) {
       case SiteKind::kGate:
         if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
-        line(fmt::format("if ({}(s, 0x{:08X}u) != 0) {{ gcn_native_retired_instructions += r; return; }}", h.hook,
+        line(fmt::format("if ({}(s, 0x{:08X}u) != 0) {{ gcn_native_retired_instructions = b + c; return; }}", h.hook,
                          w.address));
+        // Cycles the hook added are charged; they retire nothing.
+        line("b += c;");
         line("c = s->cycles;");
+        line("b -= c;");
         return false;
       case SiteKind::kMarker: line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address)); return false;
       case SiteKind::kSkipTo:
@@ -201,7 +203,6 @@ struct Emitter {
         line("if (wii_zarn_value_hooks_bound(s)) {");
         line("  " + value);
         line("  c += 1;");
-        line("  ++r;");
         line("} else {");
         instruction(k);
         line("}");
@@ -246,7 +247,9 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("if (word > 0x3FFu) return;");
   em.line("u64 c = s->cycles;");
   em.line("[[maybe_unused]] const u64 c0 = c;");
-  em.line("u64 r = 0;");
+  // b + c is the count of retired instructions with every instruction of this call before the current
+  // one counted: in the page both advance by one a word, so the page keeps one local for the two.
+  em.line("u64 b = gcn_native_retired_instructions - c;");
   em.line("[[maybe_unused]] u32 n;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block
@@ -308,6 +311,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       "return;",
       page, kRunsOn - 1, kRunsOn - 1));
   em.line("c = s->cycles;");
+  em.line("b = gcn_native_retired_instructions - c;");
   em.line(fmt::format("word = kBlockEnd[word] & 0x{:X}u;", kRunsOn - 1));
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
