@@ -26,13 +26,14 @@ struct PageEnv {
   static constexpr bool kInlineArithmetic = false;
 };
 
-// Leaves the page at `pc`: stores it with the cycle count and the retired count, and takes the chain step
-// when the cycle count advanced since entry.
-[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 entry_cycles, u64 retired) {
+// Leaves the page at `pc`: stores it with the cycle count and the retired count, and takes the chain step.
+// Every exit follows at least one instruction run by this call, so the count has always advanced since
+// entry here, and the page need not keep the entry count for the test.
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired) {
   s->pc = pc;
   s->cycles = cycles;
   gcn_native_retired_instructions = retired;
-  if (gcn_native_chain_bindings != 0 && cycles != entry_cycles) qz_native_chain_next(s);
+  if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.

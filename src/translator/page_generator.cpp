@@ -93,7 +93,7 @@ struct Emitter {
   void shared_exits() {
     if (leaves) {
       out += "leave:\n";
-      line("page_exit(s, n, c, c0, b + c);");
+      line("page_exit(s, n, c, b + c);");
       line("return;");
     }
     if (raises) {
@@ -246,7 +246,6 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line(fmt::format("u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
   em.line("if (word > 0x3FFu) return;");
   em.line("u64 c = s->cycles;");
-  em.line("[[maybe_unused]] const u64 c0 = c;");
   // b + c is the count of retired instructions with every instruction of this call before the current
   // one counted: in the page both advance by one a word, so the page keeps one local for the two.
   em.line("u64 b = gcn_native_retired_instructions - c;");
@@ -305,9 +304,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.line("  default: break;");
   em.line("}");
+  // Only the first pass reaches this far (every later one goes to a block start), so c is the entry count.
   em.line("if (kBlockEnd[word] == 0) { page_enter_untranslated(s); return; }");
   em.line(fmt::format(
-      "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c0, kBlockEnd[word] > 0x{:X}u)) "
+      "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c, kBlockEnd[word] > 0x{:X}u)) "
       "return;",
       page, kRunsOn - 1, kRunsOn - 1));
   em.line("c = s->cycles;");
