@@ -181,10 +181,12 @@ TEST_F(FrameSite, ANonZeroAnswerReturnsAtOnceWithNothingChanged) {
   const GcnPageFunction page = function_for(0x81548000);
   cpu.pc = 0x81548010;
   cpu.cycles = 10;
+  const u64 retired_before = gcn_native_retired_instructions;
   page(&cpu);
   EXPECT_EQ(cpu.pc, 0x81548010u);
   EXPECT_EQ(cpu.cycles, 10u);
   EXPECT_EQ(cpu.gpr[5], 0u);
+  EXPECT_EQ(gcn_native_retired_instructions, retired_before);
 }
 
 TEST_F(FrameSite, OtherEntriesNeverCallTheHook) {
@@ -202,12 +204,14 @@ TEST_F(FrameSite, StoredFormSitesSeeTheirAddressAndTheCyclesSoFar) {
   ASSERT_NE(page, nullptr);
   cpu.pc = 0x8133DE70;
   cpu.cycles = 0;
+  const u64 retired_before = gcn_native_retired_instructions;
   page(&cpu);
   ASSERT_EQ(g_frame.calls.size(), 2u);
   EXPECT_EQ(g_frame.calls[0], std::make_pair(0x8133DE74u, u64{1}));
   EXPECT_EQ(g_frame.calls[1], std::make_pair(0x8133DE78u, u64{1 + 100 + 1}));
   EXPECT_EQ(cpu.gpr[7], 8u);
   EXPECT_EQ(cpu.cycles, 5u + 200) << "cycles added by declining hooks stay charged";
+  EXPECT_EQ(gcn_native_retired_instructions - retired_before, 5u) << "and retire nothing";
 }
 
 }  // namespace
