@@ -18,12 +18,20 @@ else()
   set(SABLON_SANITIZED OFF)
 endif()
 
+# Optimiser passes that cost a page function compile time and gain its code nothing. Points-to analysis
+# has nothing to find in a page: guest memory is told apart from the state by its type, and the state
+# pointer is restrict. Vectorising finds little beyond pairs of neighbouring stores, and the pages ran no
+# slower without it.
+set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize)
+
 # Translated pages written at build time: optimised in plain builds, compiled unoptimised under the
 # sanitizers, where instrumenting their large functions would take many minutes.
 function(sablon_generated_pages target source)
   target_sources(${target} PRIVATE ${source})
   if(SABLON_SANITIZED)
     set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O0)
+  else()
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${SABLON_PAGE_OPTIONS}")
   endif()
 endfunction()
 
