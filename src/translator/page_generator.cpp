@@ -104,6 +104,13 @@ struct Emitter {
 
   bool in_page(u32 target) const { return target - page < kGcnPageSize && (target & 3) == 0; }
   u32 index_of(u32 address) const { return (address - page) / 4; }
+  // Whether control can go to `target` inside the function. A word that decodes to nothing has no code
+  // there to go to (the word before may run on into it, but a jump cannot): the page leaves with it as
+  // the PC, and the entry there raises the illegal instruction on the interpreter.
+  bool has_label(u32 target) const { return in_page(target) && words[index_of(target)].row != nullptr; }
+  std::string go_to(u32 target) {
+    return has_label(target) ? fmt::format("goto w{};", index_of(target)) : leave_to(target);
+  }
 
   void line(std::string_view text) {
     out += "  ";
@@ -146,16 +153,16 @@ struct Emitter {
     if (w.static_target) {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
-      if (in_page(target) && target <= w.address) {
+      if (has_label(target) && target <= w.address) {
         line(test + fmt::format("{{ if (page_may_continue(s, c)) goto w{}; {} }}", index_of(target), leave()));
-      } else if (in_page(target)) {
-        line(test + fmt::format("goto w{};", index_of(target)));
+      } else if (has_label(target)) {
+        line(test + go_to(target));
       } else {
         line(test + leave());
       }
       if (may_fall) return;
-    } else if (may_fall) {
-      line(fmt::format("if (n == 0x{:08X}u) goto w{};", w.address + 4, k + 1));
+    } else if (may_fall && has_label(w.address + 4)) {
+      line(fmt::format("if (n == 0x{:08X}u) {}", w.address + 4, go_to(w.address + 4)));
     }
     line(leave());
   }
@@ -173,9 +180,7 @@ struct Emitter {
         line("c = s->cycles;");
         return false;
       case SiteKind::kMarker: line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address)); return false;
-      case SiteKind::kSkipTo:
-        line(fmt::format("if (({}(s) & 0xFF) != 0) goto w{};", h.hook, index_of(h.target)));
-        return false;
+      case SiteKind::kSkipTo: line(fmt::format("if (({}(s) & 0xFF) != 0) {}", h.hook, go_to(h.target))); return false;
       case SiteKind::kSetR31: line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook)); return false;
       case SiteKind::kValueBefore:
         line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,
