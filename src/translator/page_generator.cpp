@@ -10,6 +10,7 @@
 #include "runtime/cpu_state.hpp"
 #include "runtime/isa/fields.hpp"
 #include "runtime/isa/table.hpp"
+#include "runtime/spr.hpp"
 
 namespace sablon::translator {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 constexpr u32 kWords = kGcnPageSize / 4;
 // In a page's table of block ends: control runs on at the block's end inside the function.
 constexpr u32 kRunsOn = 0x8000;
+// BO bits that make a conditional branch always taken: the condition is ignored and CTR is left alone.
+constexpr u32 kBoAlways = 0x14;
 
 struct Word {
   u32 address;
@@ -38,7 +41,7 @@ bool is(const isa::Instruction* row, const char* semantics) {
 bool plain_spr_move(const Word& w) {
   if (!is(w.row, "op_mtspr") && !is(w.row, "op_mfspr")) return false;
   const u32 spr = isa::spr_number(w.bits);
-  return spr == 1 || spr == 8 || spr == 9;
+  return spr == kSprXer || spr == kSprLr || spr == kSprCtr;
 }
 
 Word analyse(u32 address, u32 bits) {
@@ -54,9 +57,9 @@ Word analyse(u32 address, u32 bits) {
     w.unconditional = true;
   } else if (is(w.row, "op_bc")) {
     w.static_target = (isa::aa(bits) ? 0 : address) + isa::bd(bits);
-    w.unconditional = (isa::bo(bits) & 0x14) == 0x14;
+    w.unconditional = (isa::bo(bits) & kBoAlways) == kBoAlways;
   } else if (flags & isa::kBranch) {
-    w.unconditional = (isa::bo(bits) & 0x14) == 0x14;
+    w.unconditional = (isa::bo(bits) & kBoAlways) == kBoAlways;
   }
   // Calls leave the page (the return comes back through the dispatcher), as do unconditional branches
   // out of it, dynamic branches and the instructions after which the dispatcher must look again.
