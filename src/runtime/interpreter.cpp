@@ -1,5 +1,7 @@
 #include "runtime/interpreter.hpp"
 
+#include <bit>
+
 #include "runtime/dispatch.hpp"
 #include "runtime/isa/semantics.hpp"
 #include "runtime/isa/table.hpp"
@@ -51,28 +53,38 @@ void gcn_interpreter_fallback(CPUState* cpu, u32 instruction) {
 
 namespace {
 
+// Whether the run must stop for something the caller sees: a pending exception, the stop request, the
+// yield flag or the deadline (0 = none). The deadline is read afresh, as a device or hook may move it
+// (to now, to end the slice at once); 0 - 1 lies above every count.
+[[gnu::always_inline]] inline bool must_return(const CPUState* cpu) {
+  return (cpu->pending_exceptions | cpu->halt | cpu->yield) != 0 || cpu->cycles > cpu->deadline - 1;
+}
+
 // The run of gcn_interpreter_run. Inside `code` (the host bytes of the range, when it is word-aligned RAM)
 // a fetch is one load; `StopInside` says whether the stop address lies in the range, where the range
 // check alone does not see it.
 template <bool StopInside>
 [[gnu::always_inline]] inline void run_range(CPUState* cpu, u32 range_start, u32 span, u32 stop_pc, const u8* code,
                                              u64& count) {
-  const u64 deadline = cpu->deadline;
-  const u64 limit = deadline == 0 ? ~u64{0} : deadline;
   const auto ended = [&] {
-    if ((cpu->pending_exceptions | cpu->halt | cpu->yield) != 0) return true;
-    // A device or hook may have moved the deadline (to now, to end the slice at once).
-    if (cpu->cycles >= limit || cpu->deadline != deadline) return true;
+    if (must_return(cpu)) return true;
     const u32 pc = cpu->pc;
     return (StopInside && pc == stop_pc) || pc - range_start >= span;
   };
-  if (code != nullptr && cpu->pc - range_start < span) {
-    // Every turn that does not end leaves the PC inside the range.
-    while ((cpu->pc & 3) == 0) {
-      execute(cpu, load_be32(code + (cpu->pc - range_start)));
+  u32 pc = cpu->pc;
+  if (code != nullptr && pc - range_start < span && (pc & 3) == 0) {
+    // The range is word-aligned, so that one compare of the offset turned right by two tests both that
+    // the PC stays inside it and that it stays word-aligned: a misaligned offset turns into a huge one.
+    const u32 words = (span + 3) >> 2;
+    while (true) {
+      const u32 word = load_be32(code + (pc - range_start));
+      pc = isa::interpreter_entry(word)(cpu, pc, word);
+      cpu->pc = pc;
+      cpu->cycles += 1;
       ++count;
-      if (ended()) return;
+      if (must_return(cpu) || (StopInside && pc == stop_pc) || std::rotr(pc - range_start, 2) >= words) break;
     }
+    if (ended()) return;
   }
   do {
     execute(cpu, fetch(cpu));
@@ -80,19 +92,25 @@ template <bool StopInside>
   } while (!ended());
 }
 
-}  // namespace
-
-u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc) {
+// Runs [range_start, range_end); true when the run ended only because the PC left the range.
+[[gnu::always_inline]] inline bool run_from(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc, u64& count) {
   const u32 span = range_end - range_start;
   const u8* const code =
       (range_start & 3) == 0 && span <= kGcnPageSize ? runtime::fast_window(cpu, range_start, span) : nullptr;
+  if (stop_pc - range_start < span) {
+    run_range<true>(cpu, range_start, span, stop_pc, code, count);
+  } else {
+    run_range<false>(cpu, range_start, span, stop_pc, code, count);
+  }
+  return !must_return(cpu) && cpu->pc != stop_pc && cpu->pc - range_start >= span;
+}
+
+// Runs `run` with a count of the instructions it retires, and adds them to the interpreter's total.
+template <typename F>
+[[gnu::always_inline]] inline u64 counted(F run) {
   u64 count = 0;
   try {
-    if (stop_pc - range_start < span) {
-      run_range<true>(cpu, range_start, span, stop_pc, code, count);
-    } else {
-      run_range<false>(cpu, range_start, span, stop_pc, code, count);
-    }
+    run(count);
   } catch (...) {
     // A guest data fault unwinds the run: what it retired before the fault counts all the same.
     gcn_interpreter_retired_instructions += count;
@@ -100,4 +118,21 @@ u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_
   }
   gcn_interpreter_retired_instructions += count;
   return count;
+}
+
+}  // namespace
+
+u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc) {
+  return counted([&](u64& count) { run_from(cpu, range_start, range_end, stop_pc, count); });
+}
+
+u64 gcn_interpreter_run_pages(CPUState* cpu, u32 stop_pc, GcnInterpretedPage interpreted_only) {
+  constexpr u32 kPageMask = ~(kGcnPageSize - 1);
+  return counted([&](u64& count) {
+    u32 page = cpu->pc & kPageMask;
+    while (run_from(cpu, page, page + kGcnPageSize, stop_pc, count)) {
+      page = cpu->pc & kPageMask;
+      if (page == (stop_pc & kPageMask) || !interpreted_only(cpu, cpu->pc)) return;
+    }
+  });
 }
