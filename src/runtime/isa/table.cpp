@@ -102,6 +102,13 @@ constexpr EntryTables make_entries() {
 constinit const EntryTables kEntries = make_entries();
 }  // namespace detail
 
+constexpr std::array<u32, 1024> make_rotate_masks() {
+  std::array<u32, 1024> t{};
+  for (u32 k = 0; k < 1024; ++k) t[k] = rotate_mask(k >> 5, k & 31);
+  return t;
+}
+constinit const std::array<u32, 1024> kRotateMasks = make_rotate_masks();
+
 std::span<const Instruction> instructions() { return kInstructions; }
 
 }  // namespace sablon::isa
