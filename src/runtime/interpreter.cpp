@@ -1,6 +1,7 @@
 #include "runtime/interpreter.hpp"
 
 #include <bit>
+#include <cstdint>
 
 #include "runtime/dispatch.hpp"
 #include "runtime/isa/semantics.hpp"
@@ -15,7 +16,7 @@ using namespace sablon;
 // Runs one instruction word at the PC and charges its cycle. Each instruction checks its own unit
 // (FP, paired singles) and privilege.
 [[gnu::always_inline]] inline void execute(CPUState* cpu, u32 word) {
-  cpu->pc = isa::interpreter_entry(word)(cpu, cpu->pc, word);
+  cpu->pc = static_cast<u32>(isa::interpreter_entry(word)(cpu, cpu->pc, word));
   cpu->cycles += 1;
 }
 
@@ -76,13 +77,24 @@ template <bool StopInside>
     // The range is word-aligned, so that one compare of the offset turned right by two tests both that
     // the PC stays inside it and that it stays word-aligned: a misaligned offset turns into a huge one.
     const u32 words = (span + 3) >> 2;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(code) - range_start;
+    // Instructions that change registers only leave the stop conditions as they were but for the cycle
+    // count, which `left` counts down to the deadline; the others have them looked at afresh. The first
+    // turn looks in any case.
+    u64 left = 1;
     while (true) {
-      const u32 word = load_be32(code + (pc - range_start));
-      pc = isa::interpreter_entry(word)(cpu, pc, word);
+      const u32 word = load_be32(reinterpret_cast<const u8*>(base + pc));
+      const u64 result = isa::interpreter_entry(word)(cpu, pc, word);
+      pc = static_cast<u32>(result);
       cpu->pc = pc;
       cpu->cycles += 1;
       ++count;
-      if (must_return(cpu) || (StopInside && pc == stop_pc) || std::rotr(pc - range_start, 2) >= words) break;
+      if ((result & isa::kMayStop) != 0 || --left == 0) {
+        if (must_return(cpu)) return;
+        // Above 0 now; with no deadline (0), more than any run.
+        left = cpu->deadline - cpu->cycles;
+      }
+      if ((StopInside && pc == stop_pc) || std::rotr(pc - range_start, 2) >= words) break;
     }
     if (ended()) return;
   }

@@ -152,6 +152,47 @@ TEST_F(Interpreter, FloatingPointNeedsTheUnit) {
   EXPECT_EQ(cpu.pc, 0x800u);
 }
 
+TEST_F(Interpreter, ADeviceThatMovesTheDeadlineOrStopsTheRunIsHeardAtOnce) {
+  // A store to a device register, then only register arithmetic. What the device does must end the run
+  // where it says, though nothing after the store could change it again.
+  const struct {
+    const char* name;
+    GcnDeviceWriteHook hook;
+    GcnRunEnd end;
+    u32 adds_run;
+  } cases[] = {
+      // The store's own cycle is charged after the device has seen the count: it and one add remain.
+      {"deadline pulled in to two cycles on",
+       [](void*, CPUState* s, u32, u32, u64) {
+         s->deadline = s->cycles + 2;
+         return true;
+       },
+       GcnRunEnd::kDeadline, 1},
+      {"stop request",
+       [](void*, CPUState* s, u32, u32, u64) {
+         s->halt = 1;
+         return true;
+       },
+       GcnRunEnd::kHalt, 0},
+  };
+  std::string source = "  lis 9, 0xCC00\n  li 3, 0\n  stw 3, 0x6000(9)\n";
+  for (int k = 0; k < 50; ++k) source += "  addi 3, 3, 1\n";
+  const std::vector<u8> code = assemble(source);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(0x80003000, code);
+    cpu.gpr[3] = 0;
+    cpu.cycles = 0;
+    cpu.halt = 0;
+    cpu.deadline = 1000;
+    cpu.device_write = c.hook;
+    EXPECT_EQ(gcn_run(&cpu, ~0u), c.end);
+    EXPECT_EQ(cpu.gpr[3], c.adds_run);
+    EXPECT_EQ(cpu.cycles, 3u + c.adds_run);
+    EXPECT_EQ(cpu.pc, 0x8000300Cu + 4 * c.adds_run);
+  }
+}
+
 TEST_F(Interpreter, EveryTableRowDecodesToItself) {
   for (const isa::Instruction& in : isa::instructions()) {
     const u32 word = (u32{in.primary} << 26) | (u32{in.extended} << 1);

@@ -10,16 +10,22 @@ namespace {
 
 // The interpreter's entry of a semantics function: the environment is made in registers, and the
 // semantics are inlined into it.
-template <u32 (*F)(const InterpreterEnv&, u32)>
-u32 interpret(CPUState* s, u32 cia, u32 i) {
+template <u32 (*F)(const InterpreterEnv&, u32), u16 Flags>
+u64 interpret(CPUState* s, u32 cia, u32 i) {
   const InterpreterEnv e{s, cia};
-  return F(e, i);
+  const u64 next = F(e, i);
+  return (Flags & kReachesOut) != 0 ? next | kMayStop : next;
 }
-u32 interpret_illegal(CPUState* s, u32 cia, u32) { return illegal(InterpreterEnv{s, cia}); }
+u64 interpret_illegal(CPUState* s, u32 cia, u32) { return illegal(InterpreterEnv{s, cia}) | kMayStop; }
 
 #define SABLON_TABLE_ROW(mnemonic, function, primary, extended, mask, flags) \
-  Instruction{                                                               \
-      mnemonic, #function, primary, extended, mask, static_cast<u16>(flags), &interpret<&function<InterpreterEnv>>},
+  Instruction{mnemonic,                                                      \
+              #function,                                                     \
+              primary,                                                       \
+              extended,                                                      \
+              mask,                                                          \
+              static_cast<u16>(flags),                                       \
+              &interpret<&function<InterpreterEnv>, static_cast<u16>(flags)>},
 
 // clang-format off
 constexpr Instruction kInstructions[] = {
