@@ -283,7 +283,8 @@ bool interpreted_only(const CPUState* cpu, u32 pc) {
   if (d.callable[pc >> kGcnPageShift] != nullptr) return false;
   const u32 mark = mark_of(cpu, pc);
   if (mark == ~0u) return true;
-  return d.flags[mark] == 0 && d.bound[mark] == nullptr && (d.rows[mark] == 0 || d.binding[mark] == Binding::kMiss);
+  // With no flag, a bound page would be callable.
+  return d.flags[mark] == 0 && (d.rows[mark] == 0 || d.binding[mark] == Binding::kMiss);
 }
 
 void run_work(CPUState* cpu, void* context) {
