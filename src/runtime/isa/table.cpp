@@ -14,7 +14,13 @@ template <u32 (*F)(const InterpreterEnv&, u32), u16 Flags>
 u64 interpret(CPUState* s, u32 cia, u32 i) {
   const InterpreterEnv e{s, cia};
   const u64 next = F(e, i);
-  return (Flags & kReachesOut) != 0 ? next | kMayStop : next;
+  if constexpr ((Flags & kReachesOut) == 0) {
+    return next;
+  } else if constexpr (only_raises(Flags)) {
+    return s->pending_exceptions != 0 ? next | kMayStop : next;
+  } else {
+    return next | kMayStop;
+  }
 }
 u64 interpret_illegal(CPUState* s, u32 cia, u32) { return illegal(InterpreterEnv{s, cia}) | kMayStop; }
 
