@@ -16,10 +16,14 @@ u64 interpret(CPUState* s, u32 cia, u32 i) {
   const u64 next = F(e, i);
   if constexpr ((Flags & kReachesOut) == 0) {
     return next;
+  } else if constexpr ((Flags & kEndsBlock) != 0) {
+    return next | kMayStop;
   } else if constexpr (only_raises(Flags)) {
     return s->pending_exceptions != 0 ? next | kMayStop : next;
   } else {
-    return next | kMayStop;
+    // The others call out only after bringing the state up to date through their environment: a RAM
+    // access on the fast path leaves the loop's conditions alone.
+    return e.reached_out ? next | kMayStop : next;
   }
 }
 u64 interpret_illegal(CPUState* s, u32 cia, u32) { return illegal(InterpreterEnv{s, cia}) | kMayStop; }

@@ -32,6 +32,7 @@ enum InstructionFlag : u16 {
 inline constexpr u16 kReachesOut = kRaises | kEndsBlock | kFloat | kPaired | kQuantised | kMemory;
 // A floating-point or paired-single instruction that reaches no memory and ends no block calls nothing
 // outside but the exceptions it may raise: of those conditions, only the pending exceptions can change.
+// (It may raise them through an environment of its own, out of line.)
 constexpr bool only_raises(u16 flags) { return (flags & kFloat) != 0 && (flags & (kMemory | kEndsBlock)) == 0; }
 
 struct Instruction {
