@@ -2,6 +2,7 @@
 
 #include "guest_fixture.hpp"
 #include "runtime/dispatch.hpp"
+#include "runtime/fpu.hpp"
 #include "runtime/isa/table.hpp"
 #include "runtime/memory.hpp"
 
@@ -228,6 +229,40 @@ TEST_F(Interpreter, ADeviceThatMovesTheDeadlineOrStopsTheRunIsHeardAtOnce) {
     EXPECT_EQ(cpu.gpr[3], c.adds_run);
     EXPECT_EQ(cpu.cycles, 3u + c.adds_run);
     EXPECT_EQ(cpu.pc, 0x8000300Cu + 4 * c.adds_run);
+  }
+}
+
+TEST_F(Interpreter, AFloatingPointExceptionEndsTheRunAtOnce) {
+  // An fdiv that raises, after an add (the run looks at the state after its first instruction anyway),
+  // then register arithmetic that must not run.
+  const struct {
+    const char* name;
+    u32 msr;
+    u32 fpscr;
+    u32 vector;
+  } cases[] = {
+      {"enabled zero divide", kMsrFp | kMsrFe0 | kMsrFe1, kFpscrZe, 0x700},
+      {"unit off", 0, 0, 0x800},
+  };
+  std::string source = "  addi 4, 4, 1\n  fdiv 3, 1, 2\n";
+  for (int k = 0; k < 8; ++k) source += "  addi 3, 3, 1\n";
+  const std::vector<u8> code = assemble(source);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(0x80003000, code);
+    cpu.msr = c.msr;
+    cpu.fpscr = c.fpscr;
+    cpu.fpr[1].ps0 = 1.0;
+    cpu.fpr[2].ps0 = 0.0;
+    cpu.gpr[3] = 0;
+    cpu.cycles = 0;
+    cpu.pending_exceptions = 0;
+    cpu.deadline = 1000;
+    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kException);
+    EXPECT_EQ(cpu.pc, c.vector);
+    EXPECT_EQ(cpu.srr0, 0x80003004u);
+    EXPECT_EQ(cpu.gpr[3], 0u);
+    EXPECT_EQ(cpu.cycles, 2u);
   }
 }
 

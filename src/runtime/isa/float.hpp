@@ -62,7 +62,6 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   } else {
     // The common case out of line, away from the page's integer code; what it gives back is stored
     // here, where the next instructions find it.
@@ -73,9 +72,10 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
-    e.sync();
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   }
+  // Past the common case the instruction may raise an exception.
+  e.sync();
+  return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
 }
 
 #define SABLON_FP_ARITHMETIC(name, op, single, a, b, c)                               \

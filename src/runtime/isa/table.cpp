@@ -18,11 +18,10 @@ u64 interpret(CPUState* s, u32 cia, u32 i) {
     return next;
   } else if constexpr ((Flags & kEndsBlock) != 0) {
     return next | kMayStop;
-  } else if constexpr (only_raises(Flags)) {
-    return s->pending_exceptions != 0 ? next | kMayStop : next;
   } else {
-    // The others call out only after bringing the state up to date through their environment: a RAM
-    // access on the fast path leaves the loop's conditions alone.
+    // The others raise an exception or call out only after bringing the state up to date through their
+    // environment: a RAM access or a floating-point result on the fast path leaves the loop's conditions
+    // alone.
     return e.reached_out ? next | kMayStop : next;
   }
 }

@@ -30,10 +30,6 @@ enum InstructionFlag : u16 {
 // An instruction with none of these flags changes registers only: it calls nothing outside, so that the
 // pending exceptions, the stop request, the yield flag and the deadline stay as they were.
 inline constexpr u16 kReachesOut = kRaises | kEndsBlock | kFloat | kPaired | kQuantised | kMemory;
-// A floating-point or paired-single instruction that reaches no memory and ends no block calls nothing
-// outside but the exceptions it may raise: of those conditions, only the pending exceptions can change.
-// (It may raise them through an environment of its own, out of line.)
-constexpr bool only_raises(u16 flags) { return (flags & kFloat) != 0 && (flags & (kMemory | kEndsBlock)) == 0; }
 
 struct Instruction {
   const char* mnemonic;
