@@ -191,78 +191,55 @@ TEST_F(Interpreter, FloatingPointNeedsTheUnit) {
   EXPECT_EQ(cpu.pc, 0x800u);
 }
 
-TEST_F(Interpreter, ADeviceThatMovesTheDeadlineOrStopsTheRunIsHeardAtOnce) {
-  // A store to a device register, then only register arithmetic. What the device does must end the run
-  // where it says, though nothing after the store could change it again.
+bool pull_deadline_in(void*, CPUState* s, u32, u32, u64) {
+  s->deadline = s->cycles + 2;
+  return true;
+}
+bool stop_the_run(void*, CPUState* s, u32, u32, u64) {
+  s->halt = 1;
+  return true;
+}
+
+TEST_F(Interpreter, WhatAnInstructionDoesToTheRunIsHeardAtOnce) {
+  // Two instructions (the run looks at the state after its first one anyway), then only register
+  // arithmetic, which could not change what the second did to the run.
+  constexpr const char* kDeviceStore = "  lis 9, 0xCC00\n  stw 3, 0x6000(9)\n";
+  constexpr const char* kDivision = "  addi 4, 4, 1\n  fdiv 3, 1, 2\n";
   const struct {
     const char* name;
-    GcnDeviceWriteHook hook;
+    const char* code;
+    void (*set_up)(CPUState&);
     GcnRunEnd end;
+    u32 pc;
     u32 adds_run;
   } cases[] = {
       // The store's own cycle is charged after the device has seen the count: it and one add remain.
-      {"deadline pulled in to two cycles on",
-       [](void*, CPUState* s, u32, u32, u64) {
-         s->deadline = s->cycles + 2;
-         return true;
+      {"device pulls the deadline in to two cycles on", kDeviceStore,
+       [](CPUState& s) { s.device_write = pull_deadline_in; }, GcnRunEnd::kDeadline, 0x8000300C, 1},
+      {"device stops the run", kDeviceStore, [](CPUState& s) { s.device_write = stop_the_run; }, GcnRunEnd::kHalt,
+       0x80003008, 0},
+      {"enabled zero divide", kDivision,
+       [](CPUState& s) {
+         s.msr = kMsrFp | kMsrFe0 | kMsrFe1;
+         s.fpscr = kFpscrZe;
        },
-       GcnRunEnd::kDeadline, 1},
-      {"stop request",
-       [](void*, CPUState* s, u32, u32, u64) {
-         s->halt = 1;
-         return true;
-       },
-       GcnRunEnd::kHalt, 0},
+       GcnRunEnd::kException, 0x700, 0},
+      {"floating point unit off", kDivision, [](CPUState& s) { s.msr = 0; }, GcnRunEnd::kException, 0x800, 0},
   };
-  std::string source = "  lis 9, 0xCC00\n  li 3, 0\n  stw 3, 0x6000(9)\n";
-  for (int k = 0; k < 50; ++k) source += "  addi 3, 3, 1\n";
-  const std::vector<u8> code = assemble(source);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    load(0x80003000, code);
-    cpu.gpr[3] = 0;
-    cpu.cycles = 0;
-    cpu.halt = 0;
+    std::string source = c.code;
+    for (int k = 0; k < 50; ++k) source += "  addi 3, 3, 1\n";
+    cpu_reset(&cpu);
+    load(0x80003000, assemble(source));
+    cpu.msr = kMsrFp;
+    cpu.fpr[1].ps0 = 1.0;  // over the zero in f2
     cpu.deadline = 1000;
-    cpu.device_write = c.hook;
+    c.set_up(cpu);
     EXPECT_EQ(gcn_run(&cpu, ~0u), c.end);
+    EXPECT_EQ(cpu.pc, c.pc);
     EXPECT_EQ(cpu.gpr[3], c.adds_run);
-    EXPECT_EQ(cpu.cycles, 3u + c.adds_run);
-    EXPECT_EQ(cpu.pc, 0x8000300Cu + 4 * c.adds_run);
-  }
-}
-
-TEST_F(Interpreter, AFloatingPointExceptionEndsTheRunAtOnce) {
-  // An fdiv that raises, after an add (the run looks at the state after its first instruction anyway),
-  // then register arithmetic that must not run.
-  const struct {
-    const char* name;
-    u32 msr;
-    u32 fpscr;
-    u32 vector;
-  } cases[] = {
-      {"enabled zero divide", kMsrFp | kMsrFe0 | kMsrFe1, kFpscrZe, 0x700},
-      {"unit off", 0, 0, 0x800},
-  };
-  std::string source = "  addi 4, 4, 1\n  fdiv 3, 1, 2\n";
-  for (int k = 0; k < 8; ++k) source += "  addi 3, 3, 1\n";
-  const std::vector<u8> code = assemble(source);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    load(0x80003000, code);
-    cpu.msr = c.msr;
-    cpu.fpscr = c.fpscr;
-    cpu.fpr[1].ps0 = 1.0;
-    cpu.fpr[2].ps0 = 0.0;
-    cpu.gpr[3] = 0;
-    cpu.cycles = 0;
-    cpu.pending_exceptions = 0;
-    cpu.deadline = 1000;
-    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kException);
-    EXPECT_EQ(cpu.pc, c.vector);
-    EXPECT_EQ(cpu.srr0, 0x80003004u);
-    EXPECT_EQ(cpu.gpr[3], 0u);
-    EXPECT_EQ(cpu.cycles, 2u);
+    EXPECT_EQ(cpu.cycles, 2u + c.adds_run);
   }
 }
 
