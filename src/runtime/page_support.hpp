@@ -27,12 +27,13 @@ struct PageEnv {
 };
 
 // Leaves the page at `pc`: stores it with the cycle count, adds the retired instructions and takes the
-// chain step when the count advanced since entry.
-[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 entry_cycles, u64 retired) {
+// chain step. The count has always advanced since entry here, since every way to an exit charges the
+// instruction that leaves; a page that runs nothing returns before any of this.
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired) {
   s->pc = pc;
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
-  if (gcn_native_chain_bindings != 0 && cycles != entry_cycles) qz_native_chain_next(s);
+  if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.

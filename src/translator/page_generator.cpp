@@ -93,7 +93,7 @@ struct Emitter {
   void shared_exits() {
     if (leaves) {
       out += "leave:\n";
-      line("page_exit(s, n, c, c0, r);");
+      line("page_exit(s, n, c, r);");
       line("return;");
     }
     if (raises) {
@@ -241,11 +241,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
-  // that is not a word's: one test leaves on both, and the table below needs no range test of its own.
+  // that is not a word's. The switch below tests its own range, so such an index costs the way in no
+  // test of its own: it meets no case and leaves where the rare entries are served.
   em.line(fmt::format("u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
-  em.line("if (word > 0x3FFu) return;");
   em.line("u64 c = s->cycles;");
-  em.line("[[maybe_unused]] const u64 c0 = c;");
   em.line("u64 r = 0;");
   em.line("[[maybe_unused]] u32 n;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
@@ -302,9 +301,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.line("  default: break;");
   em.line("}");
+  em.line("if (word > 0x3FFu) return;");
   em.line("if (kBlockEnd[word] == 0) { page_enter_untranslated(s); return; }");
   em.line(fmt::format(
-      "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c0, kBlockEnd[word] > 0x{:X}u)) "
+      "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c, kBlockEnd[word] > 0x{:X}u)) "
       "return;",
       page, kRunsOn - 1, kRunsOn - 1));
   em.line("c = s->cycles;");
