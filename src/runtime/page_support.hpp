@@ -14,14 +14,17 @@ namespace sablon::runtime {
 struct PageEnv {
   CPUState* s;
   u32 cia;
-  u64 cycles;    // before this instruction
-  u64& retired;  // the page's count of instructions retired and not yet added
+  u64 cycles;  // before this instruction
+  // The cycle count up to which the page has added its retired instructions. Each translated instruction
+  // charges one cycle, so those retired and not yet added are `cycles - counted`, and the page keeps no
+  // count of its own beside the cycles.
+  u64& counted;
   [[gnu::always_inline]] void sync() const {
     s->cycles = cycles;
     s->pc = cia;
     // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
-    gcn_native_retired_instructions += retired;
-    retired = 0;
+    gcn_native_retired_instructions += cycles - counted;
+    counted = cycles;
   }
   static constexpr bool kInlineArithmetic = false;
 };
