@@ -250,9 +250,9 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
-  // that is not a word's: one test leaves on both, and the table below needs no range test of its own.
+  // that is not a word's. The switch below tests its own range, so such an index costs the way in no
+  // test of its own: it meets no case and leaves where the rare entries are served.
   em.line(fmt::format("u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
-  em.line("if (word > 0x3FFu) return;");
   em.line("u64 c = s->cycles;");
   // b + c is the count of retired instructions with every instruction of this call before the current
   // one counted: in the page both advance by one a word, so the page keeps one local for the two.
@@ -313,11 +313,13 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("  default: break;");
   em.line("}");
   // Only the first pass reaches this far (every later one goes to a block start), so c is the entry count.
+  em.line("if (word > 0x3FFu) return;");
   em.line("if (kBlockEnd[word] == 0) { page_enter_untranslated(s); return; }");
   em.line(fmt::format(
       "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c, kBlockEnd[word] > 0x{:X}u)) "
       "return;",
       page, kRunsOn - 1, kRunsOn - 1));
+  // The interpreter has counted what it ran.
   em.line("c = s->cycles;");
   em.line("b = gcn_native_retired_instructions - c;");
   em.line(fmt::format("word = kBlockEnd[word] & 0x{:X}u;", kRunsOn - 1));
