@@ -66,8 +66,9 @@ template <typename T>
 [[gnu::always_inline]] inline u8* fast_store_window(const CPUState* cpu, u32 address, u32 size) {
   const u32 segment = address >> 28;
   if (!in_window(cpu, segment, address, size)) return nullptr;
-  const u32 last = address + (size - 1);
-  const auto mark = [&](u32 byte) {
+  // Inside a window the last byte's address does not wrap: the window test's sum serves.
+  const u64 last = u64{address} + (size - 1);
+  const auto mark = [&](u64 byte) {
     return *reinterpret_cast<const u8*>(cpu->window_code_bias[segment] + (byte >> kGcnPageShift));
   };
   // A single byte lies on one page; a wider store may reach into the next.
