@@ -47,14 +47,12 @@ struct PageEnv {
 // Whether an in-page branch back may go on inside the function: below the deadline (0 = none, whose
 // minus one is the largest count) and with neither a stop nor a yield asked. Those three change only in
 // calls out of the page, all of which pass through PageEnv::sync or a hook site, and those set `limit`
-// to 0. So a count below `limit` may go on without looking at the state; `limit` is taken afresh from
-// the state after each call, at the first branch back that finds the count at or past it.
+// to 0. So `limit` is the last count at which the page may go on, taken afresh from the state at the
+// first branch back past it; 0 stops every count, since the branch itself has been charged by then.
 [[gnu::always_inline]] inline bool page_may_continue(const CPUState* s, u64 cycles, u64& limit) {
-  if (cycles < limit) [[likely]]
-    return true;
-  const bool stopped = (s->halt | s->yield) != 0;
-  limit = stopped ? 0 : s->deadline == 0 ? ~u64{0} : s->deadline;
-  return !stopped && cycles <= s->deadline - 1;
+  if (cycles > limit) [[unlikely]]
+    limit = (s->halt | s->yield) != 0 ? 0 : s->deadline - 1;
+  return cycles <= limit;
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.
