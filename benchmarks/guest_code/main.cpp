@@ -2,6 +2,7 @@
 // emulator in the same run. Prints BENCH lines: figure, measured, target, ratio (>1 is better).
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,19 @@ struct Run {
   double seconds;
   u64 cycles;
   u32 result;
+};
+
+// The fastest runs seen at two lengths; their difference is the time and the cycles of the rounds
+// between them.
+struct Span {
+  Run longer{1e9, 0, 0};
+  Run shorter{1e9, 0, 0};
+  void add(const Run& a, const Run& b) {
+    if (a.seconds < longer.seconds) longer = a;
+    if (b.seconds < shorter.seconds) shorter = b;
+  }
+  double seconds() const { return std::max(longer.seconds - shorter.seconds, 1e-6); }
+  u64 cycles() const { return longer.cycles - shorter.cycles; }
 };
 
 Run run_guest(const machine::DolImage& dol, std::span<const u8> file, u32 which, u32 rounds, bool translated) {
@@ -124,36 +138,36 @@ int main(int argc, char** argv) {
   const u32 reference_rounds = brief ? 4 : 100;
   for (const Workload& w : workloads) {
     const u32 rounds = brief ? 1 : w.rounds;
-    // The fastest of a few runs, on a machine others share; the reference's start-up is taken out by
-    // timing it at one round and at many more.
-    Run native{1e9, 0, 0};
-    Run interpreted{1e9, 0, 0};
-    double reference = 1e9;
+    // Each side is timed at one round and at `rounds` more, and the difference is the work: the set-up
+    // around the rounds (the guest's filling of its data, binding pages, the reference's start-up) is
+    // left out of both alike. The fastest of a few runs of each length counts, on a machine others share.
+    Span native;
+    Span interpreted;
+    double reference_longer = 1e9;
+    double reference_shorter = 1e9;
     u32 reference_result = 0;
-    for (int attempt = 0; attempt < (brief ? 1 : 3); ++attempt) {
-      const Run n = run_guest(*dol, file, w.which, rounds, true);
-      const Run i = run_guest(*dol, file, w.which, rounds, false);
-      if (n.seconds < native.seconds) native = n;
-      if (i.seconds < interpreted.seconds) interpreted = i;
-      // The reference runs many more rounds, so that its start-up and the machine's noise stay small
-      // next to the work; its time is scaled back to `rounds`.
+    for (int attempt = 0; attempt < (brief ? 1 : 7); ++attempt) {
+      native.add(run_guest(*dol, file, w.which, rounds + 1, true), run_guest(*dol, file, w.which, 1, true));
+      interpreted.add(run_guest(*dol, file, w.which, rounds + 1, false), run_guest(*dol, file, w.which, 1, false));
+      // The reference runs many more rounds, so that the machine's noise stays small next to the work; its
+      // time is scaled back to `rounds`.
       u32 one_round_result = 0;
-      const double longer = time_reference(w.which, reference_rounds + 1, reference_result);
-      const double shorter = time_reference(w.which, 1, one_round_result);
-      reference = std::min(reference, std::max(longer - shorter, 1e-6) * rounds / reference_rounds);
+      reference_longer = std::min(reference_longer, time_reference(w.which, reference_rounds + 1, reference_result));
+      reference_shorter = std::min(reference_shorter, time_reference(w.which, 1, one_round_result));
     }
+    const double reference = std::max(reference_longer - reference_shorter, 1e-6) * rounds / reference_rounds;
     const Run check = run_guest(*dol, file, w.which, reference_rounds + 1, true);
-    if (check.result != reference_result || native.cycles != interpreted.cycles ||
-        native.result != interpreted.result) {
+    if (check.result != reference_result || native.longer.cycles != interpreted.longer.cycles ||
+        native.longer.result != interpreted.longer.result) {
       std::fprintf(stderr, "bench_guest_code: %s disagrees: translated %08x, interpreted %08x, reference %08x\n",
-                   w.name, check.result, interpreted.result, reference_result);
+                   w.name, check.result, interpreted.longer.result, reference_result);
       return 1;
     }
-    translated_cycles += native.cycles;
-    translated_seconds += native.seconds;
-    bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference / native.seconds, w.target);
+    translated_cycles += native.cycles();
+    translated_seconds += native.seconds();
+    bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference / native.seconds(), w.target);
     bench(fmt::format("interpreted {}: guest instructions per second (M)", w.name),
-          static_cast<double>(interpreted.cycles) / interpreted.seconds * 1e-6, 100.0);
+          static_cast<double>(interpreted.cycles()) / interpreted.seconds() * 1e-6, 100.0);
   }
   bench("translated: guest cycles per second over twice the console's 729 M (M)",
         static_cast<double>(translated_cycles) / translated_seconds * 1e-6, 1458.0);

@@ -112,7 +112,6 @@ void reset_native_code() {
   s.marks.fill(0);
   s.watched.clear();
   s.listeners.clear();
-  s.clients.clear();
 }
 
 }  // namespace sablon::runtime

@@ -44,7 +44,8 @@ struct CodeInvalidationClient {
 void add_invalidation_client(const CodeInvalidationClient& client);
 void remove_invalidation_client(void* context);
 
-// Forgets every watch, mark, listener and client (tests, and a title hand-off).
+// Forgets every watch, mark and listener (tests, and the boot of a title). The dispatchers' clients stay:
+// each belongs to a processor that lives on, and leaves with it.
 void reset_native_code();
 
 }  // namespace sablon::runtime

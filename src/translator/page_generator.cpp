@@ -10,6 +10,7 @@
 #include "runtime/cpu_state.hpp"
 #include "runtime/isa/fields.hpp"
 #include "runtime/isa/table.hpp"
+#include "runtime/spr.hpp"
 
 namespace sablon::translator {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 constexpr u32 kWords = kGcnPageSize / 4;
 // In a page's table of block ends: control runs on at the block's end inside the function.
 constexpr u32 kRunsOn = 0x8000;
+// BO bits that make a conditional branch always taken: the condition is ignored and CTR is left alone.
+constexpr u32 kBoAlways = 0x14;
 
 struct Word {
   u32 address;
@@ -38,7 +41,7 @@ bool is(const isa::Instruction* row, const char* semantics) {
 bool plain_spr_move(const Word& w) {
   if (!is(w.row, "op_mtspr") && !is(w.row, "op_mfspr")) return false;
   const u32 spr = isa::spr_number(w.bits);
-  return spr == 1 || spr == 8 || spr == 9;
+  return spr == kSprXer || spr == kSprLr || spr == kSprCtr;
 }
 
 Word analyse(u32 address, u32 bits) {
@@ -54,9 +57,9 @@ Word analyse(u32 address, u32 bits) {
     w.unconditional = true;
   } else if (is(w.row, "op_bc")) {
     w.static_target = (isa::aa(bits) ? 0 : address) + isa::bd(bits);
-    w.unconditional = (isa::bo(bits) & 0x14) == 0x14;
+    w.unconditional = (isa::bo(bits) & kBoAlways) == kBoAlways;
   } else if (flags & isa::kBranch) {
-    w.unconditional = (isa::bo(bits) & 0x14) == 0x14;
+    w.unconditional = (isa::bo(bits) & kBoAlways) == kBoAlways;
   }
   // Calls leave the page (the return comes back through the dispatcher), as do unconditional branches
   // out of it, dynamic branches and the instructions after which the dispatcher must look again.
@@ -104,6 +107,13 @@ struct Emitter {
 
   bool in_page(u32 target) const { return target - page < kGcnPageSize && (target & 3) == 0; }
   u32 index_of(u32 address) const { return (address - page) / 4; }
+  // Whether control can go to `target` inside the function. A word that decodes to nothing has no code
+  // there to go to (the word before may run on into it, but a jump cannot): the page leaves with it as
+  // the PC, and the entry there raises the illegal instruction on the interpreter.
+  bool has_label(u32 target) const { return in_page(target) && words[index_of(target)].row != nullptr; }
+  std::string go_to(u32 target) {
+    return has_label(target) ? fmt::format("goto w{};", index_of(target)) : leave_to(target);
+  }
 
   void line(std::string_view text) {
     out += "  ";
@@ -146,16 +156,16 @@ struct Emitter {
     if (w.static_target) {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
-      if (in_page(target) && target <= w.address) {
+      if (has_label(target) && target <= w.address) {
         line(test + fmt::format("{{ if (page_may_continue(s, c, l)) goto w{}; {} }}", index_of(target), leave()));
-      } else if (in_page(target)) {
-        line(test + fmt::format("goto w{};", index_of(target)));
+      } else if (has_label(target)) {
+        line(test + go_to(target));
       } else {
         line(test + leave());
       }
       if (may_fall) return;
-    } else if (may_fall) {
-      line(fmt::format("if (n == 0x{:08X}u) goto w{};", w.address + 4, k + 1));
+    } else if (may_fall && has_label(w.address + 4)) {
+      line(fmt::format("if (n == 0x{:08X}u) {}", w.address + 4, go_to(w.address + 4)));
     }
     line(leave());
   }
@@ -175,9 +185,7 @@ struct Emitter {
         line("c = s->cycles;");
         return false;
       case SiteKind::kMarker: line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address)); return false;
-      case SiteKind::kSkipTo:
-        line(fmt::format("if (({}(s) & 0xFF) != 0) goto w{};", h.hook, index_of(h.target)));
-        return false;
+      case SiteKind::kSkipTo: line(fmt::format("if (({}(s) & 0xFF) != 0) {}", h.hook, go_to(h.target))); return false;
       case SiteKind::kSetR31: line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook)); return false;
       case SiteKind::kValueBefore:
         line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,

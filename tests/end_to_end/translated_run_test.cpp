@@ -44,6 +44,7 @@ TEST(TranslatedRun, EndsWithTheSameMemoryAsTheInterpretedRun) {
   // The IOS round trip answered: a descriptor, then a successful close.
   EXPECT_GE(static_cast<s32>(dump_word(interpreted_dump, symbols.at("work_results") + 12)), 0);
   EXPECT_EQ(dump_word(interpreted_dump, symbols.at("work_results") + 16), 0u);
+  EXPECT_EQ(dump_word(interpreted_dump, symbols.at("work_results") + 24), 0x102u) << "the old word, then the new";
   std::size_t differences = 0;
   std::size_t first = 0;
   for (std::size_t i = 0; i < interpreted_dump.size() && i < translated_dump.size(); ++i) {

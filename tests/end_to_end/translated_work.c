@@ -1,5 +1,6 @@
 /* Work whose end state a translated and an interpreted run must agree on, byte for byte: hashing,
-   sorting, calls that cross pages, single- and double-precision arithmetic, and an IOS round trip. */
+   sorting, calls that cross pages, single- and double-precision arithmetic, an IOS round trip, and code
+   that the program rewrites. */
 #include "guest.h"
 #include "ios.h"
 
@@ -38,6 +39,25 @@ static u32 collatz_steps(u32 x) {
   return steps;
 }
 
+/* A routine at the start of a page of its own, which the program rewrites while it runs: the new word
+   must run, translated or not. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    ".globl patched_routine\n"
+    "patched_routine:\n"
+    "  li 3, 1\n"
+    "  blr\n");
+u32 patched_routine(void);
+extern volatile u32 patched_routine_words[] __asm__("patched_routine");
+
+static u32 rewritten_code(void) {
+  const u32 before = patched_routine();
+  patched_routine_words[0] = 0x38600002; /* li 3, 2 */
+  __asm__ volatile("dcbst 0,%0\n\tsync\n\ticbi 0,%0\n\tisync" : : "r"(patched_routine_words) : "memory");
+  return before << 8 | patched_routine();
+}
+
 static u32 float_work(void) {
   float f = 1.0f;
   double d = 0.0;
@@ -73,6 +93,7 @@ int main(void) {
   const s32 fd = ios_open(stm_path, 0);
   work_results[3] = (u32)fd;
   work_results[4] = (u32)ios_close(fd);
+  work_results[6] = rewritten_code();
   work_results[5] = 0x600DF00D;
   return 0;
 }

@@ -57,6 +57,18 @@ TEST_F(Dispatch, BindsByContentAndUnbindsOnAStoreUntilTheBytesReturn) {
   EXPECT_EQ(stats.misses, 1u);
 }
 
+TEST_F(Dispatch, StoresStillUnbindAfterTheCodeStateIsClearedForANewTitle) {
+  // Booting a title forgets the watches and marks of the program before it, on a processor that lives
+  // on; its dispatcher must go on hearing of stores into code.
+  runtime::reset_native_code();
+  ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+  EXPECT_TRUE(wii_native_call(&cpu));
+  mem_write32_legacy(&cpu, kPage + 0x800, 0x38600001);
+  cpu.pc = kPage;
+  EXPECT_FALSE(wii_native_call(&cpu)) << "the changed page is no longer bound";
+  EXPECT_EQ(g_calls, 1);
+}
+
 TEST_F(Dispatch, ReportedDmaUnbindsToo) {
   EXPECT_TRUE(wii_native_call(&cpu));
   page[0x10] = 0xFF;  // behind the runtime's back, then reported

@@ -60,6 +60,44 @@ TEST_F(Interpreter, CarriesOverflowAndRecordForms) {
   EXPECT_EQ(cpu.gpr[16] & kXerCa, 0u) << "only zeros shifted out";
 }
 
+TEST_F(Interpreter, DivisionsWithoutAQuotientSetOverflowAndAnswerByTheDividendsSign) {
+  // The architecture leaves rD undefined for a zero divisor and for 0x80000000 / -1; this processor
+  // model answers -1 for a negative dividend and 0 otherwise. OV, SO and CR0 are defined.
+  run_program(R"(
+    li 3, 7
+    li 4, 0
+    divwo. 5, 3, 4
+    mfxer 6
+    mfcr 7
+    mtxer 4
+    li 3, -7
+    divw 8, 3, 4
+    mfxer 9
+    lis 3, 0x8000
+    li 10, -1
+    divwo 11, 3, 10
+    mfxer 12
+    mtxer 4
+    divwuo. 13, 3, 4
+    mfxer 14
+    mfcr 15
+    li 16, 9
+    li 17, 2
+    divwo 18, 16, 17
+    mfxer 19
+  )");
+  // Register and its value: the quotients and XER after each case.
+  const std::pair<u32, u32> expected[] = {
+      {5, 0},           {6, kXerSo | kXerOv},  {8, 0xFFFFFFFF}, {9, 0},  // 7 / 0, then -7 / 0 without OE
+      {11, 0xFFFFFFFF}, {12, kXerSo | kXerOv},                           // 0x80000000 / -1
+      {13, 0},          {14, kXerSo | kXerOv},                           // unsigned 0x80000000 / 0
+      {18, 4},          {19, kXerSo},                                    // a quotient clears OV and leaves SO
+  };
+  for (auto [r, value] : expected) EXPECT_EQ(cpu.gpr[r], value) << "r" << r;
+  EXPECT_EQ(cpu.gpr[7] >> 28, 0x3u) << "EQ and the SO just set";
+  EXPECT_EQ(cpu.gpr[15] >> 28, 0x3u);
+}
+
 TEST_F(Interpreter, RotatesMasksAndCompares) {
   run_program(R"(
     lis 3, 0x1234

@@ -169,21 +169,37 @@ TEST_F(Translated, APageEnteredOutsideItsWordsChangesNothing) {
   }
 }
 
-TEST_F(Translated, ABranchNotTakenIntoAnUndecodableWordRaisesTheIllegalInstruction) {
-  const u32 routine = symbol("branch_into_illegal");
-  Guest interpreted;
-  Guest translated;
-  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-  for (Guest* g : {&interpreted, &translated}) {
-    g->cpu.pc = routine;
-    g->cpu.gpr[3] = 1;
-    g->cpu.lr = symbol("_exit");
-    g->run(symbol("_exit"), 0);
+TEST_F(Translated, BranchesToAnUndecodableWordRaiseTheIllegalInstructionThere) {
+  struct Case {
+    const char* routine;
+    u32 r3;
+    u32 illegal;  // the offset of the word that decodes to nothing
+  };
+  // A conditional branch not taken runs on into the word; the others jump to it, forward or back, or
+  // reach it after a conditional return not taken.
+  const Case cases[] = {{"branch_into_illegal", 1, 8},
+                        {"jump_to_illegal", 0, 12},
+                        {"jump_back_to_illegal", 0, 4},
+                        {"return_or_illegal", 0, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    const u32 routine = symbol(c.routine);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    for (Guest* g : {&interpreted, &translated}) {
+      g->cpu.pc = routine;
+      g->cpu.gpr[3] = c.r3;
+      g->cpu.lr = symbol("_exit");
+      g->run(symbol("_exit"), 0);
+    }
+    EXPECT_EQ(translated.cpu.pc, 0x700u);
+    EXPECT_EQ(translated.cpu.srr0, routine + c.illegal);
+    EXPECT_EQ(translated.cpu.srr1 & kGcnProgramIllegal, kGcnProgramIllegal);
+    EXPECT_EQ(translated.cpu.gpr[3], c.r3);
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    expect_same_state(interpreted.cpu, translated.cpu);
   }
-  EXPECT_EQ(translated.cpu.srr0, routine + 8);
-  EXPECT_EQ(translated.cpu.gpr[3], 1u);
-  EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
-  expect_same_state(interpreted.cpu, translated.cpu);
 }
 
 // A device that ends the slice or the run from inside a store: a loop of the page must not run on past

@@ -84,6 +84,35 @@ __asm__(
     "  li 3, 7\n"
     "  blr\n");
 
+/* Branches that reach a word that decodes to nothing other than by running on into it: a jump
+   forward, a jump back and a conditional return not taken. Each raises the illegal instruction at that
+   word; r3 = 0 takes every branch. */
+__asm__(
+    ".text\n"
+    ".globl jump_to_illegal\n"
+    "jump_to_illegal:\n"
+    "  li 4, 1\n"
+    "  b 1f\n"
+    "  blr\n"
+    "1:\n"
+    "  .long 0\n"
+    "  blr\n"
+    ".globl jump_back_to_illegal\n"
+    "jump_back_to_illegal:\n"
+    "  b 2f\n"
+    "1:\n"
+    "  .long 0\n"
+    "2:\n"
+    "  cmpwi 3, 0\n"
+    "  beq 1b\n"
+    "  blr\n"
+    ".globl return_or_illegal\n"
+    "return_or_illegal:\n"
+    "  cmpwi 3, 0\n"
+    "  bnelr\n"
+    "  .long 0\n"
+    "  blr\n");
+
 /* Never called by main either: stores r4, r4 + 1, ... to the word at r3, r5 times, in one loop. */
 __asm__(
     ".text\n"

@@ -19,7 +19,15 @@
 # 0x8006DBB8: r0 = r3 + 0x7FFF, in place of which the bird spawn hook answers.
 	addi	0, 3, 0x7FFF
 	blr
+	.space	0x8006EB24 - 0x8006DBC0
+# 0x8006EB24: the unsigned comparison of r3 with 0x800, before which the cull hook may replace r3.
+	cmplwi	3, 0x800
+	blr
 	.section .game_radius, "ax"
+# 0x800EA358: r0 = r4 - r17, in place of which the lower spawn bound answers.
+	subf	0, 17, 4
+	blr
+	.space	0x800EA758 - 0x800EA360
 # 0x800EA758: an addition and an unsigned comparison that take the radius.
 	add	0, 3, 9
 	cmplw	0, 9

@@ -16,8 +16,10 @@ struct GameLayer {
   u8 frozen = 0;
   u32 spawn_x = 0;
   u32 radius = 0;
+  u32 cull = 0;
+  u32 lower = 0;
   std::vector<std::pair<u32, u64>> markers;  // PC and cycles the marker saw
-  std::vector<u32> spawn_arguments;
+  std::vector<u32> value_arguments;          // of the last value hook called
 };
 GameLayer g_layer;
 }  // namespace
@@ -31,12 +33,18 @@ u8 wii_zarn_mods_skip_remote_warning(CPUState*) { return g_layer.skip; }
 u8 wii_zarn_mods_stage_frozen(CPUState*) { return g_layer.frozen; }
 bool wii_zarn_value_hooks_bound(CPUState*) { return g_layer.bound; }
 u32 wii_zarn_renderer_bird_spawn_x(CPUState*, u32 position, u32 offset) {
-  g_layer.spawn_arguments = {position, offset};
+  g_layer.value_arguments = {position, offset};
   return g_layer.spawn_x;
 }
-u32 wii_zarn_renderer_bird_cull_distance(CPUState*, u32, u32 r3) { return r3; }
+u32 wii_zarn_renderer_bird_cull_distance(CPUState*, u32 r29, u32 r3) {
+  g_layer.value_arguments = {r29, r3};
+  return g_layer.cull;
+}
 u32 wii_zarn_renderer_spawn_radius() { return g_layer.radius; }
-u32 wii_zarn_renderer_spawn_lower(CPUState*, u32, u32) { return 0; }
+u32 wii_zarn_renderer_spawn_lower(CPUState*, u32 r4, u32 r17) {
+  g_layer.value_arguments = {r4, r17};
+  return g_layer.lower;
+}
 u32 wii_zarn_renderer_spawn_upper(CPUState*, u32, u32) { return 0; }
 
 namespace sablon::testing {
@@ -94,16 +102,47 @@ TEST_F(GameSites, FrozenStageSetsR31BeforeItsTest) {
 }
 
 TEST_F(GameSites, ValueSitesRunTheGuestInstructionUntilTheLayerIsBound) {
-  cpu.gpr[3] = 0x100;
-  enter(0x8006DBB8);
-  EXPECT_EQ(cpu.gpr[0], 0x100u + 0x7FFF) << "unbound: the guest's own addition";
-  EXPECT_TRUE(g_layer.spawn_arguments.empty());
+  struct Case {
+    u32 site;
+    u32 a_register, a;
+    u32 b_register, b;  // b_register 0: the site passes a constant, `b`
+    u32 guest_r0;       // what the guest's own instruction leaves in r0
+    u32* answer;
+  };
+  const Case cases[] = {
+      {0x8006DBB8, 3, 0x100, 0, 0x7FFF, 0x100 + 0x7FFF, &g_layer.spawn_x},  // r0 = r3 + 0x7FFF
+      {0x800EA358, 4, 0x300, 17, 0x100, 0x200, &g_layer.lower},             // r0 = r4 - r17
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.site);
+    g_layer = {};
+    cpu.gpr[c.a_register] = c.a;
+    if (c.b_register != 0) cpu.gpr[c.b_register] = c.b;
+    enter(c.site);
+    EXPECT_EQ(cpu.gpr[0], c.guest_r0) << "unbound: the guest's own instruction";
+    EXPECT_TRUE(g_layer.value_arguments.empty());
+    g_layer.bound = true;
+    *c.answer = 0x1234;
+    enter(c.site);
+    EXPECT_EQ(cpu.gpr[0], 0x1234u);
+    EXPECT_EQ(g_layer.value_arguments, (std::vector<u32>{c.a, c.b}));
+    EXPECT_EQ(cpu.cycles, 2u);
+  }
+}
+
+TEST_F(GameSites, CullSiteReplacesR3BeforeTheComparison) {
+  cpu.gpr[29] = 0x55;
+  cpu.gpr[3] = 0x900;
+  enter(0x8006EB24);
+  EXPECT_EQ(gcn_cr_field(&cpu, 0), 0x4u) << "unbound: 0x900 against 0x800";
+  EXPECT_TRUE(g_layer.value_arguments.empty());
   g_layer.bound = true;
-  g_layer.spawn_x = 0x1234;
-  enter(0x8006DBB8);
-  EXPECT_EQ(cpu.gpr[0], 0x1234u);
-  EXPECT_EQ(g_layer.spawn_arguments, (std::vector<u32>{0x100, 0x7FFF}));
-  EXPECT_EQ(cpu.cycles, 2u);
+  g_layer.cull = 0x10;
+  enter(0x8006EB24);
+  EXPECT_EQ(g_layer.value_arguments, (std::vector<u32>{0x55, 0x900}));
+  EXPECT_EQ(cpu.gpr[3], 0x10u);
+  EXPECT_EQ(gcn_cr_field(&cpu, 0), 0x8u) << "the comparison takes the hook's r3";
+  EXPECT_EQ(cpu.cycles, 2u) << "the site is part of its instruction";
 }
 
 TEST_F(GameSites, RadiusSitesAddAndCompareWithTheRadius) {

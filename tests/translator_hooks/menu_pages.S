@@ -15,4 +15,13 @@
 	addi	7, 7, 2
 	addi	7, 7, 4
 	blr
+	.space	0x8133DF10 - 0x8133DE84
+# 0x8133DF10: the site 0x8133DF24 follows a return and is reached by a branch inside the page.
+	li	9, 1
+	b	1f
+	blr
+	blr
+	blr
+1:	addi	9, 9, 2
+	blr
 	.section .note.GNU-stack, "", @progbits

@@ -61,6 +61,16 @@ class MenuSites : public ::testing::Test {
     g_frame = {};
   }
   void TearDown() override { cpu_free(&cpu); }
+  // Runs the page function of `page` entered at `pc` with `cycles`; returns the instructions it retired.
+  u64 run_page(u32 page, u32 pc, u64 cycles) {
+    const GcnPageFunction function = function_for(page);
+    EXPECT_NE(function, nullptr);
+    cpu.pc = pc;
+    cpu.cycles = cycles;
+    const u64 retired = gcn_native_retired_instructions;
+    if (function != nullptr) function(&cpu);
+    return gcn_native_retired_instructions - retired;
+  }
   CPUState cpu{};
 };
 
@@ -68,6 +78,7 @@ TEST_F(MenuSites, ZeroPagesChargeToThePageEndAndMoveOn) {
   const GcnPageFunction page = function_for(0x81699000);
   ASSERT_NE(page, nullptr);
   const std::pair<u32, u64> entries[] = {{0x81699000, 1024}, {0x81699FFC, 1}, {0x81699800, 512}};
+  const u64 retired = gcn_native_retired_instructions;
   for (auto [pc, charge] : entries) {
     cpu.pc = pc;
     cpu.cycles = 100;
@@ -89,6 +100,7 @@ TEST_F(MenuSites, ZeroPagesChargeToThePageEndAndMoveOn) {
   cpu.pending_exceptions = kGcnPendingDecrementer;
   page(&cpu);
   EXPECT_EQ(cpu.cycles, 50u + 1024) << "charged whatever the deadline and pending exceptions";
+  EXPECT_EQ(gcn_native_retired_instructions, retired) << "zero words retire no instruction";
 }
 
 int g_next_page_calls = 0;
@@ -128,6 +140,20 @@ TEST_F(MenuSites, ZeroPagesChainToTheFollowingPageOnlyWithinTheSlice) {
   qz_native_chain_bind(&cpu, nullptr);
 }
 
+TEST_F(MenuSites, AZeroPageWrittenToIsInterpretedUntilItIsZeroAgain) {
+  ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+  cpu.pc = 0x816DD000;
+  EXPECT_TRUE(wii_native_call(&cpu));
+  mem_write32_legacy(&cpu, 0x816DD800, 0x60000000);
+  cpu.pc = 0x816DD000;
+  EXPECT_FALSE(wii_native_call(&cpu)) << "other content matches no variant";
+  EXPECT_EQ(cpu.pc, 0x816DD000u);
+  mem_write32_legacy(&cpu, 0x816DD800, 0);
+  EXPECT_TRUE(wii_native_call(&cpu));
+  EXPECT_EQ(cpu.pc, 0x816DE000u);
+  EXPECT_EQ(gcn_dispatch_stats(&cpu).binds, 2u);
+}
+
 TEST_F(MenuSites, TheRegistryHoldsSeventyDistinctZeroPages) {
   const GcnOverlayModule* m = sablon_overlay_module();
   std::set<GcnPageFunction> functions;
@@ -159,15 +185,14 @@ class FrameSite : public MenuSites {
     for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x81548000 + 4 * k, words[k]);
     const u32 transition[] = {0x38E00001, 0x38E70001, 0x38E70002, 0x38E70004, 0x4E800020};
     for (u32 k = 0; k < 5; ++k) mem_write32_legacy(&cpu, 0x8133DE70 + 4 * k, transition[k]);
+    const u32 branched[] = {0x39200001, 0x48000010, 0x4E800020, 0x4E800020, 0x4E800020, 0x39290002, 0x4E800020};
+    for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x8133DF10 + 4 * k, branched[k]);
     cpu.lr = 0x80004444;
   }
 };
 
 TEST_F(FrameSite, EntryOnlySiteLetsTheRoutineRunWhenTheHookDeclines) {
-  const GcnPageFunction page = function_for(0x81548000);
-  cpu.pc = 0x81548010;
-  cpu.cycles = 10;
-  page(&cpu);
+  EXPECT_EQ(run_page(0x81548000, 0x81548010, 10), 3u) << "the hooked instruction counts as retired";
   ASSERT_EQ(g_frame.calls.size(), 1u);
   EXPECT_EQ(g_frame.calls[0], std::make_pair(0x81548010u, u64{10}));
   EXPECT_EQ(cpu.gpr[5], 7u);
@@ -178,10 +203,7 @@ TEST_F(FrameSite, EntryOnlySiteLetsTheRoutineRunWhenTheHookDeclines) {
 
 TEST_F(FrameSite, ANonZeroAnswerReturnsAtOnceWithNothingChanged) {
   g_frame.answer = 1;
-  const GcnPageFunction page = function_for(0x81548000);
-  cpu.pc = 0x81548010;
-  cpu.cycles = 10;
-  page(&cpu);
+  EXPECT_EQ(run_page(0x81548000, 0x81548010, 10), 0u) << "the hooked instruction is neither run nor counted";
   EXPECT_EQ(cpu.pc, 0x81548010u);
   EXPECT_EQ(cpu.cycles, 10u);
   EXPECT_EQ(cpu.gpr[5], 0u);
@@ -208,6 +230,15 @@ TEST_F(FrameSite, StoredFormSitesSeeTheirAddressAndTheCyclesSoFar) {
   EXPECT_EQ(g_frame.calls[1], std::make_pair(0x8133DE78u, u64{1 + 100 + 1}));
   EXPECT_EQ(cpu.gpr[7], 8u);
   EXPECT_EQ(cpu.cycles, 5u + 200) << "cycles added by declining hooks stay charged";
+}
+
+TEST_F(FrameSite, AStoredFormSiteReachedByABranchSeesTheCyclesOfTheInstructionsBeforeIt) {
+  EXPECT_EQ(run_page(0x8133D000, 0x8133DF10, 0), 4u);
+  ASSERT_EQ(g_frame.calls.size(), 1u);
+  EXPECT_EQ(g_frame.calls[0], std::make_pair(0x8133DF24u, u64{2}));
+  EXPECT_EQ(cpu.gpr[9], 3u);
+  EXPECT_EQ(cpu.pc, 0x80004444u);
+  EXPECT_EQ(cpu.cycles, 4u);
 }
 
 }  // namespace
