@@ -16,15 +16,12 @@ struct PageEnv {
   u32 cia;
   u64 cycles;    // before this instruction
   u64& retired;  // the page's count of instructions retired and not yet added
-  u64& limit;    // the page's bound for running on, see page_may_continue
   [[gnu::always_inline]] void sync() const {
     s->cycles = cycles;
     s->pc = cia;
     // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
     gcn_native_retired_instructions += retired;
     retired = 0;
-    // What it calls may move the deadline or ask the slice to end.
-    limit = 0;
   }
   static constexpr bool kInlineArithmetic = false;
 };
@@ -44,15 +41,10 @@ struct PageEnv {
   gcn_native_retired_instructions += retired;
 }
 
-// Whether an in-page branch back may go on inside the function: below the deadline (0 = none, whose
-// minus one is the largest count) and with neither a stop nor a yield asked. Those three change only in
-// calls out of the page, all of which pass through PageEnv::sync or a hook site, and those set `limit`
-// to 0. So `limit` is the last count at which the page may go on, taken afresh from the state at the
-// first branch back past it; 0 stops every count, since the branch itself has been charged by then.
-[[gnu::always_inline]] inline bool page_may_continue(const CPUState* s, u64 cycles, u64& limit) {
-  if (cycles > limit) [[unlikely]]
-    limit = (s->halt | s->yield) != 0 ? 0 : s->deadline - 1;
-  return cycles <= limit;
+// Whether an in-page branch back may go on inside the function. A deadline of 0 (none) minus one is the
+// largest count, so one unsigned compare serves both cases.
+[[gnu::always_inline]] inline bool page_may_continue(const CPUState* s, u64 cycles) {
+  return cycles <= s->deadline - 1 && !s->halt && !s->yield;
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.

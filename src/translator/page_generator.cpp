@@ -130,8 +130,8 @@ struct Emitter {
       return;
     }
     const u16 flags = w.flags;
-    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, r, l}}; n = {}(e, 0x{:08X}u); }}", w.address,
-                     w.row->semantics, w.bits));
+    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, r}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
+                     w.bits));
     line("c += 1;");
     line("++r;");
     if (flags & (isa::kRaises | isa::kEndsBlock | isa::kBranch)) {
@@ -157,7 +157,7 @@ struct Emitter {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
       if (has_label(target) && target <= w.address) {
-        line(test + fmt::format("{{ if (page_may_continue(s, c, l)) goto w{}; {} }}", index_of(target), leave()));
+        line(test + fmt::format("{{ if (page_may_continue(s, c)) goto w{}; {} }}", index_of(target), leave()));
       } else if (has_label(target)) {
         line(test + go_to(target));
       } else {
@@ -175,8 +175,6 @@ struct Emitter {
   bool site(u32 k, const HookSite& h) {
     const Word& w = words[k];
     const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
-    // A hook may move the deadline or ask the slice to end, as a call out of an instruction may.
-    line("l = 0;");
     switch (h.kind) {
       case SiteKind::kGate:
         if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
@@ -257,7 +255,6 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("u64 c = s->cycles;");
   em.line("[[maybe_unused]] const u64 c0 = c;");
   em.line("u64 r = 0;");
-  em.line("[[maybe_unused]] u64 l = 0;");
   em.line("[[maybe_unused]] u32 n;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block
