@@ -18,21 +18,12 @@ else()
   set(SABLON_SANITIZED OFF)
 endif()
 
-# Options of every translated page. Guest loops come with their test at the bottom already. Copying a
-# short loop's first block in front of it once more puts the in-page deadline test ahead of the loop's
-# body, which the compiler then no longer counts on running each turn: it stops keeping the guest
-# registers that the loop writes in host registers and stores them at every turn.
-set(SABLON_PAGE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-tree-ch>)
-
 # Translated pages written at build time: optimised in plain builds, compiled unoptimised under the
 # sanitizers, where instrumenting their large functions would take many minutes.
 function(sablon_generated_pages target source)
   target_sources(${target} PRIVATE ${source})
   if(SABLON_SANITIZED)
     set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O0)
-  else()
-    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS
-                                "${SABLON_PAGE_OPTIONS}")
   endif()
 endfunction()
 
