@@ -14,25 +14,29 @@ namespace sablon::runtime {
 struct PageEnv {
   CPUState* s;
   u32 cia;
-  u64 cycles;    // before this instruction
-  u64& retired;  // the page's count of instructions retired and not yet added
+  u64 cycles;  // before this instruction
+  // The cycle count up to which the page has added its retired instructions. Each translated instruction
+  // charges one cycle, so those retired and not yet added are `cycles - counted`, and the page keeps no
+  // count of its own beside the cycles.
+  u64& counted;
   [[gnu::always_inline]] void sync() const {
     s->cycles = cycles;
     s->pc = cia;
     // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
-    gcn_native_retired_instructions += retired;
-    retired = 0;
+    gcn_native_retired_instructions += cycles - counted;
+    counted = cycles;
   }
   static constexpr bool kInlineArithmetic = false;
 };
 
 // Leaves the page at `pc`: stores it with the cycle count, adds the retired instructions and takes the
-// chain step when the count advanced since entry.
-[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 entry_cycles, u64 retired) {
+// chain step. The count has always advanced since entry here, since every way to an exit charges the
+// instruction that leaves; a page that runs nothing returns before any of this.
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired) {
   s->pc = pc;
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
-  if (gcn_native_chain_bindings != 0 && cycles != entry_cycles) qz_native_chain_next(s);
+  if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.

@@ -96,12 +96,12 @@ struct Emitter {
   void shared_exits() {
     if (leaves) {
       out += "leave:\n";
-      line("page_exit(s, n, c, c0, r);");
+      line("page_exit(s, n, c, c - b);");
       line("return;");
     }
     if (raises) {
       out += "raised:\n";
-      line("page_exception_exit(s, c, r);");
+      line("page_exception_exit(s, c, c - b);");
     }
   }
 
@@ -125,15 +125,14 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
-      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, r);", w.address, w.bits));
+      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b);", w.address, w.bits));
       line("return;");
       return;
     }
     const u16 flags = w.flags;
-    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, r}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
+    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
                      w.bits));
     line("c += 1;");
-    line("++r;");
     if (flags & (isa::kRaises | isa::kEndsBlock | isa::kBranch)) {
       if (flags & (isa::kRaises | isa::kEndsBlock)) {
         line("if (s->pending_exceptions) goto raised;");
@@ -178,8 +177,10 @@ struct Emitter {
     switch (h.kind) {
       case SiteKind::kGate:
         if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
-        line(fmt::format("if ({}(s, 0x{:08X}u) != 0) {{ gcn_native_retired_instructions += r; return; }}", h.hook,
+        line(fmt::format("if ({}(s, 0x{:08X}u) != 0) {{ gcn_native_retired_instructions += c - b; return; }}", h.hook,
                          w.address));
+        // Cycles the hook added are charged and not retired.
+        line("b += s->cycles - c;");
         line("c = s->cycles;");
         return false;
       case SiteKind::kMarker: line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address)); return false;
@@ -209,7 +210,6 @@ struct Emitter {
         line("if (wii_zarn_value_hooks_bound(s)) {");
         line("  " + value);
         line("  c += 1;");
-        line("  ++r;");
         line("} else {");
         instruction(k);
         line("}");
@@ -249,12 +249,13 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
-  // that is not a word's: one test leaves on both, and the table below needs no range test of its own.
+  // that is not a word's. The switch below tests its own range, so such an index costs the way in no
+  // test of its own: it meets no case and leaves where the rare entries are served.
   em.line(fmt::format("u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
-  em.line("if (word > 0x3FFu) return;");
   em.line("u64 c = s->cycles;");
-  em.line("[[maybe_unused]] const u64 c0 = c;");
-  em.line("u64 r = 0;");
+  // Each translated instruction charges one cycle: those retired and not yet added to the count are the
+  // cycles charged since `b`.
+  em.line("u64 b = c;");
   em.line("[[maybe_unused]] u32 n;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block
@@ -310,12 +311,15 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.line("  default: break;");
   em.line("}");
+  em.line("if (word > 0x3FFu) return;");
   em.line("if (kBlockEnd[word] == 0) { page_enter_untranslated(s); return; }");
   em.line(fmt::format(
-      "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c0, kBlockEnd[word] > 0x{:X}u)) "
+      "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c, kBlockEnd[word] > 0x{:X}u)) "
       "return;",
       page, kRunsOn - 1, kRunsOn - 1));
+  // The interpreter has counted what it ran.
   em.line("c = s->cycles;");
+  em.line("b = c;");
   em.line(fmt::format("word = kBlockEnd[word] & 0x{:X}u;", kRunsOn - 1));
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {

@@ -92,7 +92,9 @@ TEST_F(Translated, WorkloadAgreesWithTheInterpreterUnderEveryDeadline) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
   const u32 stop = symbol("_exit");
   Guest interpreted;
+  const u64 retired_before = gcn_interpreter_retired_instructions;
   interpreted.run(stop, 0);
+  const u64 retired = gcn_interpreter_retired_instructions - retired_before;
   ASSERT_EQ(interpreted.cpu.pc, stop);
   EXPECT_NE(interpreted.cpu.gpr[3], 0u);
   const u64 total = interpreted.cpu.cycles;
@@ -100,10 +102,13 @@ TEST_F(Translated, WorkloadAgreesWithTheInterpreterUnderEveryDeadline) {
     Guest translated;
     ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
     const u64 native_before = gcn_native_retired_instructions;
+    const u64 interpreted_before = gcn_interpreter_retired_instructions;
     translated.run(stop, slice);
     const u64 native = gcn_native_retired_instructions - native_before;
     SCOPED_TRACE(::testing::Message() << "slice " << slice);
     expect_same_state(interpreted.cpu, translated.cpu);
+    EXPECT_EQ(native + (gcn_interpreter_retired_instructions - interpreted_before), retired)
+        << "every instruction counted once, translated or interpreted";
     // Slices of one cycle leave every page after its first instruction.
     if (slice == 0 || slice >= 1000) {
       EXPECT_GT(native, total * 9 / 10) << "most instructions ran translated";
