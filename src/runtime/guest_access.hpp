@@ -61,6 +61,11 @@ template <typename T>
   return window_address(cpu, segment, address);
 }
 
+// The code mark of the page under a byte of a window.
+[[gnu::always_inline]] inline u8 code_mark(const CPUState* cpu, u32 segment, u64 address) {
+  return *reinterpret_cast<const u8*>(cpu->window_code_bias[segment] + (address >> kGcnPageShift));
+}
+
 // As fast_window, for stores: also null when a page under the bytes carries a code mark or the store
 // meets the reservation line, so that the slow path reports it.
 [[gnu::always_inline]] inline u8* fast_store_window(const CPUState* cpu, u32 address, u32 size) {
@@ -68,11 +73,10 @@ template <typename T>
   if (!in_window(cpu, segment, address, size)) return nullptr;
   // Inside a window the last byte's address does not wrap: the window test's sum serves.
   const u64 last = u64{address} + (size - 1);
-  const auto mark = [&](u64 byte) {
-    return *reinterpret_cast<const u8*>(cpu->window_code_bias[segment] + (byte >> kGcnPageShift));
-  };
   // A single byte lies on one page; a wider store may reach into the next.
-  if ((size == 1 ? mark(address) : mark(address) | mark(last)) != 0) return nullptr;
+  const u8 mark =
+      size == 1 ? code_mark(cpu, segment, address) : code_mark(cpu, segment, address) | code_mark(cpu, segment, last);
+  if (mark != 0) return nullptr;
   // A store whose first or last byte meets any mirror of the reserved line (and, harmlessly, the same
   // offset in the other block) goes slow; an unaligned store may reach the line from the one before.
   if (cpu->reserve_valid &&
