@@ -276,6 +276,17 @@ template <bool one_after_another>
   }
 }
 
+// Whether the loop would hand the page at `pc` to the interpreter: no translation is bound to it or
+// could be (the module has no row for it, or its bytes matched none), and no dispatcher is flagged on it.
+bool interpreted_only(const CPUState* cpu, u32 pc) {
+  const Dispatch& d = *cpu->dispatch;
+  if (d.callable[pc >> kGcnPageShift] != nullptr) return false;
+  const u32 mark = mark_of(cpu, pc);
+  if (mark == ~0u) return true;
+  // With no flag, a bound page would be callable.
+  return d.flags[mark] == 0 && (d.rows[mark] == 0 || d.binding[mark] == Binding::kMiss);
+}
+
 void run_work(CPUState* cpu, void* context) {
   auto& request = *static_cast<RunRequest*>(context);
   Dispatch& d = *cpu->dispatch;
@@ -304,9 +315,8 @@ void run_work(CPUState* cpu, void* context) {
       }
     }
     // No translation here (or a page that returned without running anything): interpret the rest of
-    // this page.
-    const u32 page = cpu->pc & ~(kGcnPageSize - 1);
-    d.stats.interpreted += gcn_interpreter_run(cpu, page, page + kGcnPageSize, request.stop_pc);
+    // this page, and the pages after it that nothing else would run.
+    d.stats.interpreted += gcn_interpreter_run_pages(cpu, request.stop_pc, interpreted_only);
   }
 }
 

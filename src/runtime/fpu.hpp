@@ -99,11 +99,14 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   }
 }
 
+// The FPRF bits of a zero or a normal number.
+[[gnu::always_inline]] constexpr u32 zero_or_normal_class(bool zero, u32 negative) {
+  return zero ? 0x02 | (negative << 4) : 0x04u << negative;
+}
 // The FPRF bits of a result of the common case below, which is a zero or a normal number.
 [[gnu::always_inline]] inline u32 common_result_class(f64 value) {
   const u64 bits = std::bit_cast<u64>(value);
-  const u32 negative = static_cast<u32>(bits >> 63);
-  return (bits << 1) == 0 ? 0x02 | (negative << 4) : 0x04u << negative;
+  return zero_or_normal_class((bits << 1) == 0, static_cast<u32>(bits >> 63));
 }
 
 [[gnu::always_inline]] inline void set_result_class(CPUState* cpu, f64 value, bool single = false) {
@@ -131,14 +134,17 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 // The FPSCR after an instruction of the common case below: no exception is enabled there and only XX
 // can be newly set, so that `finish` reduces to FX for a new XX, VX as before and FEX clear. The
 // result is a zero or a normal number, which gives its class.
-[[gnu::always_inline]] inline u32 common_fpscr(u32 before, bool inexact, bool up, f64 result) {
+[[gnu::always_inline]] inline u32 common_fpscr_of_class(u32 before, bool inexact, bool up, u32 result_class) {
   constexpr u32 kXxToFx = 6;
   static_assert((kFpscrXx << kXxToFx) == kFpscrFx);
   u32 f = before & ~(kFpscrFr | kFpscrFi | kFpscrFprf | kFpscrFex | kFpscrVx);
   f |= inexact ? kFpscrFi | kFpscrXx | ((~before & kFpscrXx) << kXxToFx) : 0;
   f |= up ? kFpscrFr : 0;
   f |= (before & kFpscrVxAll) != 0 ? kFpscrVx : 0;
-  return f | (common_result_class(result) << 12);
+  return f | (result_class << 12);
+}
+[[gnu::always_inline]] inline u32 common_fpscr(u32 before, bool inexact, bool up, f64 result) {
+  return common_fpscr_of_class(before, inexact, up, common_result_class(result));
 }
 
 // The FPSCR bits that rule the common case out: a rounding mode other than to nearest, the non-IEEE
@@ -171,7 +177,8 @@ template <Op op>
 [[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
   constexpr bool kUsesB = op != Op::kMul;
   constexpr bool kUsesC = is_product(op);
-  if (!hold_singles(a, kUsesB ? b : a) || (kUsesC && !hold_singles(c, c))) return false;
+  // A plain product tests both operands at once, a fused one frC on its own.
+  if (!hold_singles(a, kUsesB ? b : c) || (kUsesB && kUsesC && !hold_singles(c, c))) return false;
   f32 narrowed;
   bool inexact;
   bool up;  // the rounded magnitude lies above the exact one
@@ -207,7 +214,8 @@ template <Op op>
         constexpr u32 kExactSpan = 28;
         const auto exponent = [](f64 v) { return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF; };
         odd = sum;
-        if (exponent(x) - exponent(y) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
+        // (y is b or -b, of the same exponent.)
+        if (exponent(x) - exponent(b) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
           odd = to_odd();
         }
         narrowed = static_cast<f32>(sum);
@@ -230,13 +238,15 @@ template <Op op>
     up = std::fabs(result) > std::fabs(odd);
   }
   const u32 bits = std::bit_cast<u32>(narrowed);
-  if ((bits << 1) == 0) {
+  const bool zero = (bits << 1) == 0;
+  if (zero) {
     if (inexact) return false;
   } else if (((bits >> 23) & 0xFF) - 2 >= 252) {
     return false;
   }
   const f64 result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
-  fpscr = common_fpscr(fpscr, inexact, up, result);
+  // The class from the single's bits, which are at hand (the negated forms flip the sign).
+  fpscr = common_fpscr_of_class(fpscr, inexact, up, zero_or_normal_class(zero, (bits >> 31) ^ u32{negates(op)}));
   out = result;
   return true;
 }

@@ -12,6 +12,13 @@ void gcn_interpreter_step(CPUState* cpu);
 // PC leaving [range_start, range_end) or reaching `stop_pc`. Returns the number of instructions run.
 u64 gcn_interpreter_run(CPUState* cpu, u32 range_start, u32 range_end, u32 stop_pc);
 
+// Whether the page holding `pc` has nothing to run it but the interpreter.
+using GcnInterpretedPage = bool (*)(const CPUState* cpu, u32 pc);
+
+// Interprets as gcn_interpreter_run does over the page of the PC, and goes on in the page the PC moves
+// to for as long as `interpreted_only` holds for it and it does not hold `stop_pc`.
+u64 gcn_interpreter_run_pages(CPUState* cpu, u32 stop_pc, GcnInterpretedPage interpreted_only);
+
 // Runs the words from the PC on as a translated page does after an entry in the middle of one of its
 // blocks, counting them as retired by translated code: until control reaches `end` (the next block
 // start, true) or leaves the words between (a branch or exit) or an exception is pending (false).

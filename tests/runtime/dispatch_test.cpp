@@ -163,5 +163,31 @@ TEST_F(Dispatch, FlaggedPagesOfferEveryInstructionToTheirHooks) {
   EXPECT_EQ(cpu.cycles, 2u) << "two interpreted nops; the hook charged nothing";
 }
 
+u32 g_first_hooked_pc = 0;
+u32 note_first(CPUState*, u32 pc) {
+  if (g_first_hooked_pc == 0) g_first_hooked_pc = pc;
+  return 0;
+}
+
+TEST_F(Dispatch, InterpretedCodeGoesOnAcrossPagesUntilAPageWithATranslationOrAHook) {
+  // Two pages the module does not hold, nops throughout, in front of the bound page.
+  constexpr u32 kFirst = kPage - 2 * kGcnPageSize;
+  for (u32 offset = 0; offset < 2 * kGcnPageSize; offset += 4) mem_write32_legacy(&cpu, kFirst + offset, 0x60000000);
+  constexpr u32 kStart = kPage - kGcnPageSize - 8;
+  cpu.pc = kStart;
+  run_for(cpu, 2 + 1024 + 1);
+  EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 2u + 1024u);
+  EXPECT_EQ(g_calls, 1) << "the bound page runs its translation";
+  EXPECT_EQ(cpu.pc, kPage + 4);
+
+  g_first_hooked_pc = 0;
+  gcn_native_page_hook_set(&cpu, kGcnPageFlagGameMods, note_first);
+  gcn_native_page_flags_set(&cpu, kPage - kGcnPageSize, kGcnPageFlagGameMods);
+  cpu.pc = kStart;
+  run_for(cpu, 3);
+  EXPECT_EQ(g_first_hooked_pc, kPage - kGcnPageSize) << "the flagged page offers its first instruction";
+  EXPECT_EQ(cpu.pc, kPage - kGcnPageSize + 4);
+}
+
 }  // namespace
 }  // namespace sablon::testing

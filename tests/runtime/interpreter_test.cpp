@@ -2,6 +2,7 @@
 
 #include "guest_fixture.hpp"
 #include "runtime/dispatch.hpp"
+#include "runtime/fpu.hpp"
 #include "runtime/isa/table.hpp"
 #include "runtime/memory.hpp"
 
@@ -188,6 +189,58 @@ TEST_F(Interpreter, FloatingPointNeedsTheUnit) {
   gcn_interpreter_step(&cpu);
   EXPECT_EQ(cpu.pending_exceptions, kGcnPendingFpUnavailable);
   EXPECT_EQ(cpu.pc, 0x800u);
+}
+
+bool pull_deadline_in(void*, CPUState* s, u32, u32, u64) {
+  s->deadline = s->cycles + 2;
+  return true;
+}
+bool stop_the_run(void*, CPUState* s, u32, u32, u64) {
+  s->halt = 1;
+  return true;
+}
+
+TEST_F(Interpreter, WhatAnInstructionDoesToTheRunIsHeardAtOnce) {
+  // Two instructions (the run looks at the state after its first one anyway), then only register
+  // arithmetic, which could not change what the second did to the run.
+  constexpr const char* kDeviceStore = "  lis 9, 0xCC00\n  stw 3, 0x6000(9)\n";
+  constexpr const char* kDivision = "  addi 4, 4, 1\n  fdiv 3, 1, 2\n";
+  const struct {
+    const char* name;
+    const char* code;
+    void (*set_up)(CPUState&);
+    GcnRunEnd end;
+    u32 pc;
+    u32 adds_run;
+  } cases[] = {
+      // The store's own cycle is charged after the device has seen the count: it and one add remain.
+      {"device pulls the deadline in to two cycles on", kDeviceStore,
+       [](CPUState& s) { s.device_write = pull_deadline_in; }, GcnRunEnd::kDeadline, 0x8000300C, 1},
+      {"device stops the run", kDeviceStore, [](CPUState& s) { s.device_write = stop_the_run; }, GcnRunEnd::kHalt,
+       0x80003008, 0},
+      {"enabled zero divide", kDivision,
+       [](CPUState& s) {
+         s.msr = kMsrFp | kMsrFe0 | kMsrFe1;
+         s.fpscr = kFpscrZe;
+       },
+       GcnRunEnd::kException, 0x700, 0},
+      {"floating point unit off", kDivision, [](CPUState& s) { s.msr = 0; }, GcnRunEnd::kException, 0x800, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = c.code;
+    for (int k = 0; k < 50; ++k) source += "  addi 3, 3, 1\n";
+    cpu_reset(&cpu);
+    load(0x80003000, assemble(source));
+    cpu.msr = kMsrFp;
+    cpu.fpr[1].ps0 = 1.0;  // over the zero in f2
+    cpu.deadline = 1000;
+    c.set_up(cpu);
+    EXPECT_EQ(gcn_run(&cpu, ~0u), c.end);
+    EXPECT_EQ(cpu.pc, c.pc);
+    EXPECT_EQ(cpu.gpr[3], c.adds_run);
+    EXPECT_EQ(cpu.cycles, 2u + c.adds_run);
+  }
 }
 
 TEST_F(Interpreter, EveryTableRowDecodesToItself) {

@@ -12,7 +12,10 @@ namespace sablon::isa {
 struct InterpreterEnv {
   CPUState* s;
   u32 cia;
-  void sync() const {}
+  // The state is current; what sync records is that the instruction went on to reach outside, after
+  // which the run loop looks at its stop conditions again.
+  mutable bool reached_out = false;
+  void sync() const { reached_out = true; }
   // Each interpreted instruction is a function of its own, so floating-point arithmetic is inlined
   // into it; a page keeps that code out of line, away from its integer code.
   static constexpr bool kInlineArithmetic = true;

@@ -1,6 +1,8 @@
 // Fields of an instruction word, named as in the architecture (bit 0 is the most significant).
 #pragma once
 
+#include <array>
+
 #include "base/types.hpp"
 
 namespace sablon::isa {
@@ -60,6 +62,16 @@ namespace sablon::isa {
   const u32 from = 0xFFFFFFFFu >> begin;
   const u32 to_end = 0xFFFFFFFFu << (31 - end);
   return begin <= end ? (from & to_end) : (from | to_end);
+}
+
+// Every such mask, by the word's bits 1-10 (mb then me).
+extern const std::array<u32, 1024> kRotateMasks;
+
+// The mask that an instruction word names. A page's word is a constant, so that the mask folds; the
+// interpreter looks it up.
+[[gnu::always_inline]] inline u32 rotate_mask_of(u32 i) {
+  if (__builtin_constant_p(i)) return rotate_mask(mb(i), me(i));
+  return kRotateMasks[(i >> 1) & 0x3FF];
 }
 
 }  // namespace sablon::isa

@@ -50,7 +50,11 @@ template <Op O, bool Single>
 template <Op O, bool Single, bool RoundsC = false, typename E>
 [[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i, f64 a, f64 b, f64 c) {
   CPUState* s = e.s;
-  const auto general_c = [c] { return RoundsC ? runtime::fpu::round_product_operand(c) : c; };
+  // Only products read frC; the others leave its load out.
+  const auto general_c = [c] {
+    if constexpr (!runtime::fpu::is_product(O)) return 0.0;
+    return RoundsC ? runtime::fpu::round_product_operand(c) : c;
+  };
   if constexpr (E::kInlineArithmetic) {
     if (f64 quick; runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) {
       s->fpr[rd(i)].ps0 = quick;
@@ -58,7 +62,6 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   } else {
     // The common case out of line, away from the page's integer code; what it gives back is stored
     // here, where the next instructions find it.
@@ -69,14 +72,15 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
-    e.sync();
-    return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
   }
+  // Past the common case the instruction may raise an exception.
+  e.sync();
+  return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
 }
 
 #define SABLON_FP_ARITHMETIC(name, op, single, a, b, c)                               \
   SABLON_SEMANTICS(name) {                                                            \
-    if (fp_unavailable(e)) return e.s->pc;                                            \
+    if (!fp_enabled(e)) return fp_unavailable_exit(e);                                \
     const GcnFpr* f = e.s->fpr;                                                       \
     return fp_arithmetic<op, single>(e, i, f[ra(i)].a, f[rb(i)].b, f[rc_field(i)].c); \
   }
@@ -98,7 +102,7 @@ SABLON_FP_ARITHMETIC(op_fres, Op::kReciprocal, true, ps0, ps0, ps0)
 // Single-precision products round frC's mantissa to 24 bits first.
 #define SABLON_FP_PRODUCT_SINGLE(name, op)                                                      \
   SABLON_SEMANTICS(name) {                                                                      \
-    if (fp_unavailable(e)) return e.s->pc;                                                      \
+    if (!fp_enabled(e)) return fp_unavailable_exit(e);                                          \
     const GcnFpr* f = e.s->fpr;                                                                 \
     return fp_arithmetic<op, true, true>(e, i, f[ra(i)].ps0, f[rb(i)].ps0, f[rc_field(i)].ps0); \
   }
@@ -112,7 +116,7 @@ SABLON_FP_PRODUCT_SINGLE(op_fnmsubs, Op::kNegMulSub)
 #undef SABLON_FP_PRODUCT_SINGLE
 
 SABLON_SEMANTICS(op_frsp) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   const u32 before = s->fpscr;
   const runtime::fpu::Result r = runtime::fpu::round_to_single(s, s->fpr[rb(i)].ps0);
@@ -125,7 +129,7 @@ SABLON_SEMANTICS(op_frsp) {
 
 template <bool TowardZero, typename E>
 [[gnu::always_inline]] inline u32 convert_to_integer(const E& e, u32 i) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   const u32 before = s->fpscr;
   const runtime::fpu::Result r = runtime::fpu::to_integer(s, s->fpr[rb(i)].ps0, TowardZero);
@@ -140,7 +144,7 @@ SABLON_SEMANTICS(op_fctiwz) { return convert_to_integer<true>(e, i); }
 
 template <bool Ordered, typename E>
 [[gnu::always_inline]] inline u32 fp_compare(const E& e, u32 i) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   const u32 before = s->fpscr;
   gcn_set_cr_field(s, crfd(i), runtime::fpu::compare(s, s->fpr[ra(i)].ps0, s->fpr[rb(i)].ps0, Ordered));
@@ -154,7 +158,7 @@ SABLON_SEMANTICS(op_fcmpo) { return fp_compare<true>(e, i); }
 inline constexpr u64 kSignBit = 1ull << 63;
 template <typename E, typename F>
 [[gnu::always_inline]] inline u32 fp_move(const E& e, u32 i, F f) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   s->fpr[rd(i)].ps0 = std::bit_cast<f64>(f(std::bit_cast<u64>(s->fpr[rb(i)].ps0)));
   if (rc(i)) set_cr1(s);
@@ -174,7 +178,7 @@ SABLON_SEMANTICS(op_fnabs) {
 }
 
 SABLON_SEMANTICS(op_fsel) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   const f64 a = s->fpr[ra(i)].ps0;
   s->fpr[rd(i)].ps0 = a >= 0.0 ? s->fpr[rc_field(i)].ps0 : s->fpr[rb(i)].ps0;
@@ -196,7 +200,7 @@ template <typename E>
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mtfsf) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   u32 mask = 0;
   for (u32 field = 0; field < 8; ++field) {
     if (fm(i) & (0x80u >> field)) mask |= 0xF0000000u >> (4 * field);
@@ -204,28 +208,28 @@ SABLON_SEMANTICS(op_mtfsf) {
   return fpscr_write(e, i, mask, static_cast<u32>(std::bit_cast<u64>(e.s->fpr[rb(i)].ps0)));
 }
 SABLON_SEMANTICS(op_mtfsfi) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   const u32 shift = 28 - 4 * crfd(i);
   return fpscr_write(e, i, 0xFu << shift, ((i >> 12) & 0xF) << shift);
 }
 SABLON_SEMANTICS(op_mtfsb0) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   return fpscr_write(e, i, 1u << (31 - crbd(i)), 0);
 }
 SABLON_SEMANTICS(op_mtfsb1) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   const u32 bit = 1u << (31 - crbd(i));
   return fpscr_write(e, i, bit, bit);
 }
 SABLON_SEMANTICS(op_mffs) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   s->fpr[rd(i)].ps0 = std::bit_cast<f64>(u64{s->fpscr});
   if (rc(i)) set_cr1(s);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mcrfs) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   const u32 shift = 28 - 4 * crfs(i);
   gcn_set_cr_field(s, crfd(i), s->fpscr >> shift);

@@ -242,7 +242,7 @@ SABLON_SEMANTICS(op_andis_rc) {
 
 SABLON_SEMANTICS(op_rlwimi) {
   CPUState* s = e.s;
-  const u32 mask = rotate_mask(mb(i), me(i));
+  const u32 mask = rotate_mask_of(i);
   const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), mask) | (s->gpr[ra(i)] & ~mask);
   s->gpr[ra(i)] = value;
   if (rc(i)) set_cr0(s, value);
@@ -250,14 +250,14 @@ SABLON_SEMANTICS(op_rlwimi) {
 }
 SABLON_SEMANTICS(op_rlwinm) {
   CPUState* s = e.s;
-  const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), rotate_mask(mb(i), me(i)));
+  const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), rotate_mask_of(i));
   s->gpr[ra(i)] = value;
   if (rc(i)) set_cr0(s, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_rlwnm) {
   CPUState* s = e.s;
-  const u32 value = std::rotl(s->gpr[rs(i)], static_cast<int>(s->gpr[rb(i)] & 31)) & rotate_mask(mb(i), me(i));
+  const u32 value = std::rotl(s->gpr[rs(i)], static_cast<int>(s->gpr[rb(i)] & 31)) & rotate_mask_of(i);
   s->gpr[ra(i)] = value;
   if (rc(i)) set_cr0(s, value);
   return next(e.cia);

@@ -210,9 +210,25 @@ template <typename E>
   return true;
 }
 
+// Raises the floating-point unavailable exception and gives the address execution goes on at: out of line
+// and called last, so that the instructions that test for it need no frame of their own for it.
+[[gnu::noinline, gnu::cold]] inline u32 fp_unavailable_at(CPUState* s, u32 cia) {
+  gcn_raise_fp_unavailable(s, cia);
+  return s->pc;
+}
+template <typename E>
+[[gnu::always_inline]] inline bool fp_enabled(const E& e) {
+  return (e.s->msr & kMsrFp) != 0;
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 fp_unavailable_exit(const E& e) {
+  e.sync();
+  return fp_unavailable_at(e.s, e.cia);
+}
+
 template <Form F, bool Double, typename E>
 [[gnu::always_inline]] inline u32 load_float(const E& e, u32 i) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   const u32 ea = effective<F>(s, i);
   GcnFpr& fr = s->fpr[rd(i)];
@@ -226,7 +242,7 @@ template <Form F, bool Double, typename E>
 }
 template <Form F, bool Double, typename E>
 [[gnu::always_inline]] inline u32 store_float(const E& e, u32 i) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   const u32 ea = effective<F>(s, i);
   const f64 value = s->fpr[rs(i)].ps0;
@@ -255,7 +271,7 @@ SABLON_SEMANTICS(op_stfdu) { return store_float<Form::kDU, true>(e, i); }
 SABLON_SEMANTICS(op_stfdx) { return store_float<Form::kX, true>(e, i); }
 SABLON_SEMANTICS(op_stfdux) { return store_float<Form::kXU, true>(e, i); }
 SABLON_SEMANTICS(op_stfiwx) {
-  if (fp_unavailable(e)) return e.s->pc;
+  if (!fp_enabled(e)) return fp_unavailable_exit(e);
   write32(e, ea_x(e.s, i), static_cast<u32>(std::bit_cast<u64>(e.s->fpr[rs(i)].ps0)));
   return next(e.cia);
 }

@@ -10,16 +10,31 @@ namespace {
 
 // The interpreter's entry of a semantics function: the environment is made in registers, and the
 // semantics are inlined into it.
-template <u32 (*F)(const InterpreterEnv&, u32)>
-u32 interpret(CPUState* s, u32 cia, u32 i) {
+template <u32 (*F)(const InterpreterEnv&, u32), u16 Flags>
+u64 interpret(CPUState* s, u32 cia, u32 i) {
   const InterpreterEnv e{s, cia};
-  return F(e, i);
+  const u64 next = F(e, i);
+  if constexpr ((Flags & kReachesOut) == 0) {
+    return next;
+  } else if constexpr ((Flags & kEndsBlock) != 0) {
+    return next | kMayStop;
+  } else {
+    // The others raise an exception or call out only after bringing the state up to date through their
+    // environment: a RAM access or a floating-point result on the fast path leaves the loop's conditions
+    // alone.
+    return e.reached_out ? next | kMayStop : next;
+  }
 }
-u32 interpret_illegal(CPUState* s, u32 cia, u32) { return illegal(InterpreterEnv{s, cia}); }
+u64 interpret_illegal(CPUState* s, u32 cia, u32) { return illegal(InterpreterEnv{s, cia}) | kMayStop; }
 
 #define SABLON_TABLE_ROW(mnemonic, function, primary, extended, mask, flags) \
-  Instruction{                                                               \
-      mnemonic, #function, primary, extended, mask, static_cast<u16>(flags), &interpret<&function<InterpreterEnv>>},
+  Instruction{mnemonic,                                                      \
+              #function,                                                     \
+              primary,                                                       \
+              extended,                                                      \
+              mask,                                                          \
+              static_cast<u16>(flags),                                       \
+              &interpret<&function<InterpreterEnv>, static_cast<u16>(flags)>},
 
 // clang-format off
 constexpr Instruction kInstructions[] = {
@@ -101,6 +116,13 @@ constexpr EntryTables make_entries() {
 }
 constinit const EntryTables kEntries = make_entries();
 }  // namespace detail
+
+constexpr std::array<u32, 1024> make_rotate_masks() {
+  std::array<u32, 1024> t{};
+  for (u32 k = 0; k < 1024; ++k) t[k] = rotate_mask(k >> 5, k & 31);
+  return t;
+}
+constinit const std::array<u32, 1024> kRotateMasks = make_rotate_masks();
 
 std::span<const Instruction> instructions() { return kInstructions; }
 

@@ -12,8 +12,10 @@
 namespace sablon::isa {
 
 // The interpreter's form of an instruction: the state, the instruction's address and its word, passed in
-// registers; the result is the next PC.
-using InterpreterFunction = u32 (*)(CPUState* s, u32 cia, u32 i);
+// registers; the result is the next PC, with kMayStop added by the instructions that reach beyond the
+// registers (see kReachesOut), after which the run's stop conditions must be looked at again.
+using InterpreterFunction = u64 (*)(CPUState* s, u32 cia, u32 i);
+inline constexpr u64 kMayStop = u64{1} << 63;
 
 enum InstructionFlag : u16 {
   kBranch = 1 << 0,     // may change control flow; the result is the next PC
@@ -25,6 +27,9 @@ enum InstructionFlag : u16 {
   kMemory = 1 << 6,     // reaches guest memory
   kLinks = 1 << 7,      // a branch that may set LR
 };
+// An instruction with none of these flags changes registers only: it calls nothing outside, so that the
+// pending exceptions, the stop request, the yield flag and the deadline stay as they were.
+inline constexpr u16 kReachesOut = kRaises | kEndsBlock | kFloat | kPaired | kQuantised | kMemory;
 
 struct Instruction {
   const char* mnemonic;
