@@ -50,6 +50,12 @@ void map_windows(CPUState* cpu) {
   cpu->window_base[0xE] = cpu->locked_cache;
   cpu->window_size[0xE] = kGcnLockedCacheSize;
   cpu->window_code[0xE] = marks + kCodeMarkLockedPage;
+  for (u32 segment = 0; segment < 16; ++segment) {
+    const u32 start = segment << 28;
+    cpu->window_end[segment] = u64{start} + cpu->window_size[segment];
+    cpu->window_bias[segment] = reinterpret_cast<uintptr_t>(cpu->window_base[segment]) - start;
+    cpu->window_code_bias[segment] = reinterpret_cast<uintptr_t>(cpu->window_code[segment]) - (start >> kGcnPageShift);
+  }
 }
 
 }  // namespace

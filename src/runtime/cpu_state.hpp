@@ -149,6 +149,12 @@ struct CPUState {
   u8* window_base[16];
   u32 window_size[16];
   u8* window_code[16];
+  // The same windows in the form the inline access test reads: the guest address just past each
+  // window's end (the segment's start where it has no RAM), and the host addresses that a guest address
+  // and its page number (address >> 12) are added to, to reach its byte and its page's code mark.
+  u64 window_end[16];
+  uintptr_t window_bias[16];
+  uintptr_t window_code_bias[16];
 
   // Host execution frames active for this processor, and whether one recorded a bus error.
   u32 host_frame_depth;

@@ -40,37 +40,50 @@ template <typename T>
   if constexpr (sizeof(T) == 8) cell->double_word = byte_swap(value);
 }
 
-// A byte of a window that is not empty. Its base is never null, and saying so spares the caller's test
-// of the pointer a second branch.
-[[gnu::always_inline]] inline u8* window_address(const CPUState* cpu, u32 segment, u32 offset) {
-  u8* const p = cpu->window_base[segment] + offset;
+// A byte of a window that is not empty. Its address is never null, and saying so spares the caller's
+// test of the pointer a second branch.
+[[gnu::always_inline]] inline u8* window_address(const CPUState* cpu, u32 segment, u32 address) {
+  u8* const p = reinterpret_cast<u8*>(cpu->window_bias[segment] + address);
   if (p == nullptr) __builtin_unreachable();
   return p;
+}
+
+// Whether `size` bytes at `address` all lie in the RAM window of its segment. The sum is taken in 64
+// bits, so that an access at the top of the address space cannot wrap round into a window.
+[[gnu::always_inline]] inline bool in_window(const CPUState* cpu, u32 segment, u32 address, u32 size) {
+  return u64{address} + (size - 1) < cpu->window_end[segment];
 }
 
 // The host address of `size` bytes at `address` when they all lie in one RAM window, else null.
 [[gnu::always_inline]] inline u8* fast_window(const CPUState* cpu, u32 address, u32 size) {
   const u32 segment = address >> 28;
-  const u32 offset = address & 0x0FFFFFFF;
-  if (offset + size > cpu->window_size[segment]) return nullptr;
-  return window_address(cpu, segment, offset);
+  if (!in_window(cpu, segment, address, size)) return nullptr;
+  return window_address(cpu, segment, address);
+}
+
+// The code mark of the page under a byte of a window.
+[[gnu::always_inline]] inline u8 code_mark(const CPUState* cpu, u32 segment, u64 address) {
+  return *reinterpret_cast<const u8*>(cpu->window_code_bias[segment] + (address >> kGcnPageShift));
 }
 
 // As fast_window, for stores: also null when a page under the bytes carries a code mark or the store
 // meets the reservation line, so that the slow path reports it.
 [[gnu::always_inline]] inline u8* fast_store_window(const CPUState* cpu, u32 address, u32 size) {
   const u32 segment = address >> 28;
-  const u32 offset = address & 0x0FFFFFFF;
-  if (offset + size > cpu->window_size[segment]) return nullptr;
-  const u8* marks = cpu->window_code[segment];
-  if ((marks[offset >> kGcnPageShift] | marks[(offset + size - 1) >> kGcnPageShift]) != 0) return nullptr;
+  if (!in_window(cpu, segment, address, size)) return nullptr;
+  // Inside a window the last byte's address does not wrap: the window test's sum serves.
+  const u64 last = u64{address} + (size - 1);
+  // A single byte lies on one page; a wider store may reach into the next.
+  const u8 mark =
+      size == 1 ? code_mark(cpu, segment, address) : code_mark(cpu, segment, address) | code_mark(cpu, segment, last);
+  if (mark != 0) return nullptr;
   // A store whose first or last byte meets any mirror of the reserved line (and, harmlessly, the same
   // offset in the other block) goes slow; an unaligned store may reach the line from the one before.
-  if (cpu->reserve_valid && (((address ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0 ||
-                             (((address + size - 1) ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0)) {
+  if (cpu->reserve_valid &&
+      (((address ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0 || ((last ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0)) {
     return nullptr;
   }
-  return window_address(cpu, segment, offset);
+  return window_address(cpu, segment, address);
 }
 
 }  // namespace sablon::runtime

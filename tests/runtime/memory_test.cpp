@@ -1,6 +1,7 @@
 #include "runtime/memory.hpp"
 
 #include <array>
+#include <utility>
 
 #include "guest_fixture.hpp"
 #include "runtime/execution_frames.hpp"
@@ -173,6 +174,8 @@ TEST_F(GuestMemory, InlineFastPathTakesOnlyAccessesWhollyInsideAView) {
   EXPECT_EQ(runtime::fast_window(&small, 0x80FFFFFC, 4), small.mem1 + 0xFFFFFC);
   EXPECT_EQ(runtime::fast_window(&small, 0x80FFFFFE, 4), nullptr);
   EXPECT_EQ(runtime::fast_store_window(&small, 0x81000000, 1), nullptr);
+  EXPECT_EQ(runtime::fast_window(&small, 0x90000000, 1), nullptr) << "no MEM2";
+  EXPECT_EQ(runtime::fast_window(&small, 0x10000000, 4), nullptr) << "no MEM2";
   cpu_free(&small);
 }
 
@@ -183,6 +186,14 @@ TEST_F(GuestMemory, InlineStoresLeaveCodeAndTheReservedLineToTheAccessors) {
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x00005000, 1), nullptr) << "the physical view of it";
   EXPECT_NE(runtime::fast_window(&cpu, 0x80005000, 4), nullptr) << "loads stay fast";
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80004FF8, 4), cpu.mem1 + 0x4FF8);
+  gcn_native_code_watch(0x90003000, 4);
+  gcn_native_code_watch(0xE0001000, 4);
+  for (auto [address, size] :
+       {std::pair{0x90003000u, 1u}, {0xD0003FFFu, 1u}, {0x10003000u, 4u}, {0x90002FFDu, 4u}, {0xE0001FFEu, 2u}}) {
+    EXPECT_EQ(runtime::fast_store_window(&cpu, address, size), nullptr) << std::hex << address;
+  }
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x90004000, 1), cpu.mem2 + 0x4000);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0xE0000FFC, 4), cpu.locked_cache + 0xFFC);
   cpu.reserve_address = 0x80001000;
   cpu.reserve_valid = 1;
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000101C, 4), nullptr);

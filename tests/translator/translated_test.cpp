@@ -207,6 +207,48 @@ TEST_F(Translated, BranchesToAnUndecodableWordRaiseTheIllegalInstructionThere) {
   }
 }
 
+// A device that ends the slice or the run from inside a store: a loop of the page must not run on past
+// it, though no deadline was set when the loop began.
+TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {
+  struct Device {
+    bool halts;
+    u32 stores = 0;
+    static bool write(void* context, CPUState* cpu, u32, u32, u64) {
+      auto* self = static_cast<Device*>(context);
+      if (++self->stores == 2) {
+        if (self->halts) {
+          cpu->halt = 1;
+        } else {
+          cpu->deadline = cpu->cycles;
+        }
+      }
+      return true;
+    }
+  };
+  for (bool halts : {false, true}) {
+    for (bool translate : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (translate ? "translated" : "interpreted") << (halts ? ", halt" : ""));
+      Guest guest;
+      if (translate) {
+        ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));
+      }
+      Device device{halts};
+      guest.cpu.device_write = &Device::write;
+      guest.cpu.device_context = &device;
+      guest.cpu.pc = symbol("store_loop");
+      guest.cpu.lr = symbol("_exit");
+      guest.cpu.gpr[3] = 0xCC003000;
+      guest.cpu.gpr[5] = 10;
+      guest.cpu.deadline = 0;
+      EXPECT_EQ(gcn_run(&guest.cpu, symbol("_exit")), halts ? GcnRunEnd::kHalt : GcnRunEnd::kDeadline);
+      EXPECT_EQ(device.stores, 2u);
+      if (translate) {
+        EXPECT_GT(gcn_dispatch_stats(&guest.cpu).native_calls, 0u);
+      }
+    }
+  }
+}
+
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {
   Guest guest;
   ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));

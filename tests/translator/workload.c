@@ -112,3 +112,15 @@ __asm__(
     "  bnelr\n"
     "  .long 0\n"
     "  blr\n");
+
+/* Never called by main either: stores r4, r4 + 1, ... to the word at r3, r5 times, in one loop. */
+__asm__(
+    ".text\n"
+    ".globl store_loop\n"
+    "store_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  stw 4, 0(3)\n"
+    "  addi 4, 4, 1\n"
+    "  bdnz 1b\n"
+    "  blr\n");

@@ -8,14 +8,16 @@
 
 namespace sablon::isa {
 
+// Narrow loads come back widened on each path, so that the fast path's widening load needs no second
+// one where the two paths meet.
 template <typename E>
-[[gnu::always_inline]] inline u8 read8(const E& e, u32 ea) {
+[[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_window(e.s, ea, 1)) return runtime::guest_load<u8>(p);
   e.sync();
   return mem_read8_cia(e.s, ea, e.cia);
 }
 template <typename E>
-[[gnu::always_inline]] inline u16 read16(const E& e, u32 ea) {
+[[gnu::always_inline]] inline u32 read16(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_window(e.s, ea, 2)) return runtime::guest_load<u16>(p);
   e.sync();
   return mem_read16_cia(e.s, ea, e.cia);

@@ -228,17 +228,29 @@ SABLON_SEMANTICS(op_andis_rc) {
   return next(e.cia);
 }
 
+// A rotate under a mask. Where the instruction is known when this is compiled (in a page) and the mask
+// keeps only bits that one side of the rotation supplies, it is a plain shift, which the compiler would
+// not find by itself.
+[[gnu::always_inline]] inline u32 rotate_masked(u32 value, u32 amount, u32 mask) {
+  if (__builtin_constant_p(amount) && __builtin_constant_p(mask)) {
+    const u32 shifted_left = ~0u << amount;
+    if ((mask & ~shifted_left) == 0) return (value << amount) & mask;
+    if ((mask & shifted_left) == 0) return (value >> (32 - amount)) & mask;
+  }
+  return std::rotl(value, static_cast<int>(amount)) & mask;
+}
+
 SABLON_SEMANTICS(op_rlwimi) {
   CPUState* s = e.s;
   const u32 mask = rotate_mask_of(i);
-  const u32 value = (std::rotl(s->gpr[rs(i)], static_cast<int>(sh(i))) & mask) | (s->gpr[ra(i)] & ~mask);
+  const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), mask) | (s->gpr[ra(i)] & ~mask);
   s->gpr[ra(i)] = value;
   if (rc(i)) set_cr0(s, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_rlwinm) {
   CPUState* s = e.s;
-  const u32 value = std::rotl(s->gpr[rs(i)], static_cast<int>(sh(i))) & rotate_mask_of(i);
+  const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), rotate_mask_of(i));
   s->gpr[ra(i)] = value;
   if (rc(i)) set_cr0(s, value);
   return next(e.cia);
@@ -251,9 +263,12 @@ SABLON_SEMANTICS(op_rlwnm) {
   return next(e.cia);
 }
 
+// The field's other bits and its copy of XER[SO] are merged first, so that each outcome of the
+// comparison adds one constant.
 [[gnu::always_inline]] inline void compare(CPUState* s, u32 field, bool less, bool greater) {
-  const u32 bits = (less ? kCrLt : greater ? kCrGt : kCrEq) | ((s->xer >> 31) & 1);
-  gcn_set_cr_field(s, field, bits);
+  const u32 shift = 28 - 4 * field;
+  const u32 rest = (s->cr & ~(0xFu << shift)) | ((s->xer >> 31) << shift);
+  s->cr = rest | ((less ? kCrLt : greater ? kCrGt : kCrEq) << shift);
 }
 SABLON_SEMANTICS(op_cmp) {
   const s32 a = static_cast<s32>(e.s->gpr[ra(i)]);

@@ -36,8 +36,8 @@ template <Form F, u32 Width, bool Algebraic, typename E>
   if constexpr (Width == 1) {
     value = read8(e, ea);
   } else if constexpr (Width == 2) {
-    const u16 half = read16(e, ea);
-    value = Algebraic ? static_cast<u32>(static_cast<s32>(static_cast<s16>(half))) : half;
+    value = read16(e, ea);
+    if constexpr (Algebraic) value = static_cast<u32>(static_cast<s32>(static_cast<s16>(value)));
   } else {
     value = read32(e, ea);
   }
