@@ -14,32 +14,35 @@ namespace sablon::runtime {
 struct PageEnv {
   CPUState* s;
   u32 cia;
-  u64 cycles;   // before this instruction
-  u64 retired;  // the count of retired instructions with those of this call before this one
+  u64 cycles;  // before this instruction
+  // The cycle count up to which the page has added its retired instructions. Each translated instruction
+  // charges one cycle, so those retired and not yet added are `cycles - counted`, and the page keeps no
+  // count of its own beside the cycles.
+  u64& counted;
   [[gnu::always_inline]] void sync() const {
     s->cycles = cycles;
     s->pc = cia;
-    // The slow path may unwind the page (a guest data fault): what it retired so far counts now. The
-    // page holds the whole count, so that this path stores a value and changes none of its locals.
-    gcn_native_retired_instructions = retired;
+    // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
+    gcn_native_retired_instructions += cycles - counted;
+    counted = cycles;
   }
   static constexpr bool kInlineArithmetic = false;
 };
 
-// Leaves the page at `pc`: stores it with the cycle count and the retired count, and takes the chain step.
-// Every exit follows at least one instruction run by this call, so the count has always advanced since
-// entry here, and the page need not keep the entry count for the test.
+// Leaves the page at `pc`: stores it with the cycle count, adds the retired instructions and takes the
+// chain step. The count has always advanced since entry here, since every way to an exit charges the
+// instruction that leaves; a page that runs nothing returns before any of this.
 [[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired) {
   s->pc = pc;
   s->cycles = cycles;
-  gcn_native_retired_instructions = retired;
+  gcn_native_retired_instructions += retired;
   if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.
 [[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired) {
   s->cycles = cycles;
-  gcn_native_retired_instructions = retired;
+  gcn_native_retired_instructions += retired;
 }
 
 // Whether an in-page branch back may go on inside the function. A deadline of 0 (none) minus one is the
@@ -52,7 +55,7 @@ struct PageEnv {
 [[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired) {
   s->pc = cia;
   s->cycles = cycles;
-  gcn_native_retired_instructions = retired;
+  gcn_native_retired_instructions += retired;
   s->fallback(s, word);
 }
 

@@ -96,12 +96,12 @@ struct Emitter {
   void shared_exits() {
     if (leaves) {
       out += "leave:\n";
-      line("page_exit(s, n, c, b + c);");
+      line("page_exit(s, n, c, c - b);");
       line("return;");
     }
     if (raises) {
       out += "raised:\n";
-      line("page_exception_exit(s, c, b + c);");
+      line("page_exception_exit(s, c, c - b);");
     }
   }
 
@@ -125,13 +125,13 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
-      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, b + c);", w.address, w.bits));
+      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b);", w.address, w.bits));
       line("return;");
       return;
     }
     const u16 flags = w.flags;
-    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b + c}}; n = {}(e, 0x{:08X}u); }}", w.address,
-                     w.row->semantics, w.bits));
+    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
+                     w.bits));
     line("c += 1;");
     if (flags & (isa::kRaises | isa::kEndsBlock | isa::kBranch)) {
       if (flags & (isa::kRaises | isa::kEndsBlock)) {
@@ -177,12 +177,11 @@ struct Emitter {
     switch (h.kind) {
       case SiteKind::kGate:
         if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
-        line(fmt::format("if ({}(s, 0x{:08X}u) != 0) {{ gcn_native_retired_instructions = b + c; return; }}", h.hook,
+        line(fmt::format("if ({}(s, 0x{:08X}u) != 0) {{ gcn_native_retired_instructions += c - b; return; }}", h.hook,
                          w.address));
-        // Cycles the hook added are charged; they retire nothing.
-        line("b += c;");
+        // Cycles the hook added are charged and not retired.
+        line("b += s->cycles - c;");
         line("c = s->cycles;");
-        line("b -= c;");
         return false;
       case SiteKind::kMarker: line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address)); return false;
       case SiteKind::kSkipTo: line(fmt::format("if (({}(s) & 0xFF) != 0) {}", h.hook, go_to(h.target))); return false;
@@ -254,9 +253,9 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // test of its own: it meets no case and leaves where the rare entries are served.
   em.line(fmt::format("u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
   em.line("u64 c = s->cycles;");
-  // b + c is the count of retired instructions with every instruction of this call before the current
-  // one counted: in the page both advance by one a word, so the page keeps one local for the two.
-  em.line("u64 b = gcn_native_retired_instructions - c;");
+  // Each translated instruction charges one cycle: those retired and not yet added to the count are the
+  // cycles charged since `b`.
+  em.line("u64 b = c;");
   em.line("[[maybe_unused]] u32 n;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block
@@ -312,7 +311,6 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.line("  default: break;");
   em.line("}");
-  // Only the first pass reaches this far (every later one goes to a block start), so c is the entry count.
   em.line("if (word > 0x3FFu) return;");
   em.line("if (kBlockEnd[word] == 0) { page_enter_untranslated(s); return; }");
   em.line(fmt::format(
@@ -321,7 +319,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       page, kRunsOn - 1, kRunsOn - 1));
   // The interpreter has counted what it ran.
   em.line("c = s->cycles;");
-  em.line("b = gcn_native_retired_instructions - c;");
+  em.line("b = c;");
   em.line(fmt::format("word = kBlockEnd[word] & 0x{:X}u;", kRunsOn - 1));
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
