@@ -26,16 +26,33 @@ struct PageEnv {
     gcn_native_retired_instructions += cycles - counted;
     counted = cycles;
   }
+  [[gnu::always_inline]] void sync_access() const { sync(); }
   static constexpr bool kInlineArithmetic = false;
 };
 
-// Leaves the page at `pc`: stores it with the cycle count, adds the retired instructions and takes the
-// chain step. The count has always advanced since entry here, since every way to an exit charges the
-// instruction that leaves; a page that runs nothing returns before any of this.
-[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired) {
+// The environment of an instruction that reaches guest memory in the middle of a block: it also notes
+// that an access went its slow way, after which the page runs the rest of the block on the interpreter
+// (page_resume_after_access) rather than go on in its own code.
+struct PageAccessEnv : PageEnv {
+  bool& slow_access;
+  [[gnu::always_inline]] void sync_access() const {
+    sync();
+    slow_access = true;
+  }
+};
+
+// Brings the state up to `pc`: stores it with the cycle count and adds the retired instructions.
+[[gnu::always_inline]] inline void page_store(CPUState* s, u32 pc, u64 cycles, u64 retired) {
   s->pc = pc;
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
+}
+
+// Leaves the page at `pc`: brings the state up to it and takes the chain step. The count has always
+// advanced since entry here, since every way to an exit charges the instruction that leaves; a page that
+// runs nothing returns before any of this.
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired) {
+  page_store(s, pc, cycles, retired);
   if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
@@ -53,9 +70,7 @@ struct PageEnv {
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.
 [[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired) {
-  s->pc = cia;
-  s->cycles = cycles;
-  gcn_native_retired_instructions += retired;
+  page_store(s, cia, cycles, retired);
   s->fallback(s, word);
 }
 
@@ -68,6 +83,20 @@ struct PageEnv {
   if (ran_on || s->pending_exceptions == 0) {
     if (s->cycles != entry_cycles && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
   }
+  return false;
+}
+
+// After a memory access in the middle of a block went its slow way, with the state brought up to the next
+// word: the interpreter runs the rest of the block, up to its end in `block_end` (the page's table of
+// block ends by word), as for an entry there. True when the page goes on at the PC, which lies in the
+// page (at the block's end or where the block's last instruction branched to), as its own code would
+// after an in-page branch; otherwise the page leaves as its own exits do, the count having advanced.
+[[gnu::noinline]] inline bool page_resume_after_access(CPUState* s, u32 page, const u16* block_end) {
+  constexpr u16 kEndMask = 0x7FFF;  // the table's other bit says whether control runs on at the end
+  gcn_interpreter_run_block_rest(s, page + 4 * (block_end[(s->pc - page) / 4] & kEndMask));
+  if (s->pending_exceptions != 0) return false;
+  if (s->pc - page < kGcnPageSize && page_may_continue(s, s->cycles)) return true;
+  if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
   return false;
 }
 

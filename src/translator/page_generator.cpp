@@ -80,12 +80,25 @@ struct Emitter {
   u32 page = 0;
   std::vector<Word> words;
   std::vector<bool> branched_to = std::vector<bool>(kWords, false);
+  std::vector<bool> starts = std::vector<bool>(kWords, false);
   std::string out;
   // Every exit of the page and every return after an exception goes through one shared block of each
   // kind at the function's end: the same few stores written out at hundreds of places would cost the
   // compiler time and the function size for code that runs once a call.
   bool leaves = false;
   bool raises = false;
+  bool resumes = false;
+
+  // Where a memory access took its slow path in the middle of a block, the rest of the block runs on
+  // the interpreter, as for an entry there, and the page goes on at the block's end. The page's own code
+  // thus never meets the slow path again: where the two joined, the compiler could keep no guest register
+  // in a host register across the call, and reloaded each from the state. A block that ends right after
+  // the access needs none of this: block starts are where the page's code is entered anyway.
+  bool resumes_after(u32 k) const {
+    const Word& w = words[k];
+    return w.row != nullptr && (w.flags & isa::kMemory) != 0 && w.falls_through && k + 1 < kWords &&
+           words[k + 1].row != nullptr && !starts[k + 1];
+  }
 
   std::string leave() {
     leaves = true;
@@ -102,6 +115,16 @@ struct Emitter {
     if (raises) {
       out += "raised:\n";
       line("page_exception_exit(s, c, c - b);");
+      line("return;");
+    }
+    if (resumes) {
+      // Everything the way on needs is in the state, so that the many ways here carry no values.
+      out += "resume:\n";
+      line(fmt::format("if (!page_resume_after_access(s, 0x{:08X}u, kBlockEnd)) return;", page));
+      line("c = s->cycles;");
+      line("b = c;");
+      line(fmt::format("word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
+      line("goto enter;");
     }
   }
 
@@ -130,14 +153,24 @@ struct Emitter {
       return;
     }
     const u16 flags = w.flags;
-    line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b}}; n = {}(e, 0x{:08X}u); }}", w.address, w.row->semantics,
-                     w.bits));
+    // The flag lives for the one instruction, so that the compiler sees at once which way set it.
+    const bool may_resume = resumes_after(k);
+    if (may_resume) {
+      line(fmt::format(
+          "{{ bool slow = false; const PageAccessEnv e{{{{s, 0x{:08X}u, c, b}}, slow}}; n = {}(e, 0x{:08X}u);",
+          w.address, w.row->semantics, w.bits));
+    } else {
+      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b}}; n = {}(e, 0x{:08X}u); }}", w.address,
+                       w.row->semantics, w.bits));
+    }
     line("c += 1;");
-    if (flags & (isa::kRaises | isa::kEndsBlock | isa::kBranch)) {
-      if (flags & (isa::kRaises | isa::kEndsBlock)) {
-        line("if (s->pending_exceptions) goto raised;");
-        raises = true;
-      }
+    if (flags & (isa::kRaises | isa::kEndsBlock)) {
+      line("if (s->pending_exceptions) goto raised;");
+      raises = true;
+    }
+    if (may_resume) {
+      line(fmt::format("if (slow) {{ page_store(s, 0x{:08X}u, c, c - b); goto resume; }} }}", w.address + 4));
+      resumes = true;
     }
     if (flags & isa::kBranch) {
       branch(k);
@@ -245,7 +278,9 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out = header_comment(page, hash);
   em.out += "#include \"runtime/page_support.hpp\"\n";
   if (hooked) em.out += "#include \"runtime/native_hooks.hpp\"\n";
-  em.out += "\nusing namespace sablon::isa;\nusing sablon::runtime::PageEnv;\nusing namespace sablon::runtime;\n\n";
+  em.out +=
+      "\nusing namespace sablon::isa;\nusing sablon::runtime::PageAccessEnv;\nusing sablon::runtime::PageEnv;\nusing "
+      "namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
@@ -260,7 +295,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block
   // starts only.
-  std::vector<bool> starts(kWords, false);
+  std::vector<bool>& starts = em.starts;
   starts[0] = true;
   for (u32 k = 0; k < kWords; ++k) {
     const Word& w = em.words[k];

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "machine/dol/dol.hpp"
 #include "runtime/dispatch.hpp"
@@ -247,6 +248,54 @@ TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {
       }
     }
   }
+}
+
+// Device reads and writes in the middle of a loop's block: each sees the PC and cycle count of its own
+// instruction, the registers come out as interpreted, and the loop runs on inside its page rather than
+// going back to the dispatcher after each access.
+TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndStayInThePage) {
+  struct Device {
+    std::vector<u64> log;  // per access: address, value, PC and cycle count
+    u32 next = 0x10203040;
+    static bool read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
+      auto* self = static_cast<Device*>(context);
+      *value = self->next;
+      self->next = self->next * 3 + 1;
+      self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles});
+      return true;
+    }
+    static bool write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
+      static_cast<Device*>(context)->log.insert(static_cast<Device*>(context)->log.end(),
+                                                {address, value, cpu->pc, cpu->cycles});
+      return true;
+    }
+  };
+  constexpr u32 kRounds = 50;
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  Device devices[2];
+  Guest* guests[2] = {&interpreted, &translated};
+  u64 retired[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    CPUState& cpu = guests[k]->cpu;
+    cpu.device_read = &Device::read;
+    cpu.device_write = &Device::write;
+    cpu.device_context = &devices[k];
+    cpu.pc = symbol("device_loop");
+    cpu.lr = symbol("_exit");
+    cpu.gpr[3] = 0xCC003000;
+    cpu.gpr[5] = kRounds;
+    cpu.gpr[6] = 7;
+    const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
+    EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    retired[k] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
+  }
+  EXPECT_EQ(devices[0].log.size(), 2 * 4 * kRounds);
+  EXPECT_EQ(devices[1].log, devices[0].log);
+  EXPECT_EQ(retired[1], retired[0]);
+  expect_same_state(interpreted.cpu, translated.cpu);
+  EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, 2u);
 }
 
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {

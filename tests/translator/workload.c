@@ -124,3 +124,21 @@ __asm__(
     "  addi 4, 4, 1\n"
     "  bdnz 1b\n"
     "  blr\n");
+
+/* Never called by main either: r5 times, reads the device word at r3 and writes a running sum to the
+   word after it, with arithmetic on both sides of each access inside the one loop block. */
+__asm__(
+    ".text\n"
+    ".globl device_loop\n"
+    "device_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  addi 9, 6, 1\n"
+    "  lwz 7, 0(3)\n"
+    "  add 6, 9, 7\n"
+    "  rlwinm 8, 6, 3, 0, 31\n"
+    "  stw 6, 4(3)\n"
+    "  xor 10, 10, 8\n"
+    "  add 10, 10, 9\n"
+    "  bdnz 1b\n"
+    "  blr\n");

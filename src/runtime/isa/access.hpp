@@ -1,5 +1,6 @@
 // Guest memory access from instruction semantics: RAM on the inline fast path, everything else through
-// the accessors, after the environment has brought the state's PC and cycle count up to date.
+// the accessors, after the environment has brought the state's PC and cycle count up to date and noted
+// that the instruction went the slow way (see sync_access).
 #pragma once
 
 #include "base/big_endian.hpp"
@@ -13,25 +14,25 @@ namespace sablon::isa {
 template <typename E>
 [[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_window(e.s, ea, 1)) return runtime::guest_load<u8>(p);
-  e.sync();
+  e.sync_access();
   return mem_read8_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 read16(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_window(e.s, ea, 2)) return runtime::guest_load<u16>(p);
-  e.sync();
+  e.sync_access();
   return mem_read16_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_window(e.s, ea, 4)) return runtime::guest_load<u32>(p);
-  e.sync();
+  e.sync_access();
   return mem_read32_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_window(e.s, ea, 8)) return runtime::guest_load<u64>(p);
-  e.sync();
+  e.sync_access();
   return mem_read64_cia(e.s, ea, e.cia);
 }
 template <typename E>
@@ -40,25 +41,25 @@ template <typename E>
     runtime::guest_store<u8>(p, v);
     return;
   }
-  e.sync();
+  e.sync_access();
   mem_write8_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write16(const E& e, u32 ea, u16 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 2)) return runtime::guest_store<u16>(p, v);
-  e.sync();
+  e.sync_access();
   mem_write16_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write32(const E& e, u32 ea, u32 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 4)) return runtime::guest_store<u32>(p, v);
-  e.sync();
+  e.sync_access();
   mem_write32_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write64(const E& e, u32 ea, u64 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 8)) return runtime::guest_store<u64>(p, v);
-  e.sync();
+  e.sync_access();
   mem_write64_cia(e.s, ea, v, e.cia);
 }
 

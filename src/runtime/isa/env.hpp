@@ -16,6 +16,7 @@ struct InterpreterEnv {
   // which the run loop looks at its stop conditions again.
   mutable bool reached_out = false;
   void sync() const { reached_out = true; }
+  void sync_access() const { sync(); }
   // Each interpreted instruction is a function of its own, so floating-point arithmetic is inlined
   // into it; a page keeps that code out of line, away from its integer code.
   static constexpr bool kInlineArithmetic = true;
