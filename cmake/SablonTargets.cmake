@@ -21,8 +21,10 @@ endif()
 # Optimiser passes that cost a page function compile time and gain its code nothing. Points-to analysis
 # has nothing to find in a page: guest memory is told apart from the state by its type, and the state
 # pointer is restrict. Vectorising finds little beyond pairs of neighbouring stores, and the pages ran no
-# slower without it.
-set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize)
+# slower without it. RTL global common subexpressions and backward jump threading past four blocks find
+# little that the tree passes left (a percent or two of speed at most), and each costs a page dense in
+# memory accesses about a tenth of its compile time.
+set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4)
 
 # Translated pages written at build time: optimised in plain builds, compiled unoptimised under the
 # sanitizers, where instrumenting their large functions would take many minutes.

@@ -26,6 +26,7 @@ struct PageEnv {
     gcn_native_retired_instructions += cycles - counted;
     counted = cycles;
   }
+  // Before an access's slow path.
   [[gnu::always_inline]] void sync_access() const { sync(); }
   static constexpr bool kInlineArithmetic = false;
 };
@@ -34,7 +35,7 @@ struct PageEnv {
 // that an access went its slow way, after which the page runs the rest of the block on the interpreter
 // (page_resume_after_access) rather than go on in its own code.
 struct PageAccessEnv : PageEnv {
-  bool& slow_access;
+  mutable bool slow_access = false;
   [[gnu::always_inline]] void sync_access() const {
     sync();
     slow_access = true;
@@ -86,13 +87,17 @@ struct PageAccessEnv : PageEnv {
   return false;
 }
 
-// After a memory access in the middle of a block went its slow way, with the state brought up to the next
-// word: the interpreter runs the rest of the block, up to its end in `block_end` (the page's table of
-// block ends by word), as for an entry there. True when the page goes on at the PC, which lies in the
-// page (at the block's end or where the block's last instruction branched to), as its own code would
-// after an in-page branch; otherwise the page leaves as its own exits do, the count having advanced.
+// After a memory access in the middle of a block went its slow way: the state stands at the accessing
+// instruction, as its slow path left it, and the instruction is charged and counted here. Then the
+// interpreter runs the rest of the block, up to its end in `block_end` (the page's table of block ends by
+// word), as for an entry there. True when the page goes on at the PC, which lies in the page (at the
+// block's end or where the block's last instruction branched to), as its own code would after an in-page
+// branch; otherwise the page leaves as its own exits do, the count having advanced.
 [[gnu::noinline]] inline bool page_resume_after_access(CPUState* s, u32 page, const u16* block_end) {
   constexpr u16 kEndMask = 0x7FFF;  // the table's other bit says whether control runs on at the end
+  s->pc += 4;
+  s->cycles += 1;
+  gcn_native_retired_instructions += 1;
   gcn_interpreter_run_block_rest(s, page + 4 * (block_end[(s->pc - page) / 4] & kEndMask));
   if (s->pending_exceptions != 0) return false;
   if (s->pc - page < kGcnPageSize && page_may_continue(s, s->cycles)) return true;

@@ -153,12 +153,12 @@ struct Emitter {
       return;
     }
     const u16 flags = w.flags;
-    // The flag lives for the one instruction, so that the compiler sees at once which way set it.
+    // The flag lives in the instruction's own environment, so that the compiler sees at once which way
+    // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
     if (may_resume) {
-      line(fmt::format(
-          "{{ bool slow = false; const PageAccessEnv e{{{{s, 0x{:08X}u, c, b}}, slow}}; n = {}(e, 0x{:08X}u);",
-          w.address, w.row->semantics, w.bits));
+      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b}}}}; n = {}(e, 0x{:08X}u);", w.address,
+                       w.row->semantics, w.bits));
     } else {
       line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b}}; n = {}(e, 0x{:08X}u); }}", w.address,
                        w.row->semantics, w.bits));
@@ -169,7 +169,7 @@ struct Emitter {
       raises = true;
     }
     if (may_resume) {
-      line(fmt::format("if (slow) {{ page_store(s, 0x{:08X}u, c, c - b); goto resume; }} }}", w.address + 4));
+      line("if (e.slow_access) goto resume; }");
       resumes = true;
     }
     if (flags & isa::kBranch) {
@@ -278,9 +278,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out = header_comment(page, hash);
   em.out += "#include \"runtime/page_support.hpp\"\n";
   if (hooked) em.out += "#include \"runtime/native_hooks.hpp\"\n";
-  em.out +=
-      "\nusing namespace sablon::isa;\nusing sablon::runtime::PageAccessEnv;\nusing sablon::runtime::PageEnv;\nusing "
-      "namespace sablon::runtime;\n\n";
+  em.out += "\nusing namespace sablon::isa;\nusing sablon::runtime::PageEnv;\nusing namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
