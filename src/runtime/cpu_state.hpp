@@ -134,6 +134,7 @@ struct CPUState {
   GcnHostCallHandler host_call;
   WiiMachine* machine;
 
+  // MEM1, MEM2 and the locked cache as host code reaches them: the bytes of the cached views.
   u8* mem1;
   u32 mem1_size;
   u8* mem2;
@@ -150,11 +151,14 @@ struct CPUState {
   u32 window_size[16];
   u8* window_code[16];
   // The same windows in the form the inline access test reads: the guest address just past each
-  // window's end (the segment's start where it has no RAM), and the host addresses that a guest address
-  // and its page number (address >> 12) are added to, to reach its byte and its page's code mark.
+  // window's end (the segment's start where it has no RAM), and the host address that a page number
+  // (address >> 12) is added to, to reach its page's code mark.
   u64 window_end[16];
-  uintptr_t window_bias[16];
   uintptr_t window_code_bias[16];
+  // Host address of guest address 0. All of guest RAM is mapped at its guest addresses above it, every
+  // view of a block over the same bytes, so a byte of any window is this plus its address. The rest of
+  // the 4 GiB stays inaccessible. A pointer, which no guest store can alias.
+  u8* guest_base;
 
   // Host execution frames active for this processor, and whether one recorded a bus error.
   u32 host_frame_depth;

@@ -40,10 +40,16 @@ template <typename T>
   if constexpr (sizeof(T) == 8) cell->double_word = byte_swap(value);
 }
 
-// A byte of a window that is not empty. Its address is never null, and saying so spares the caller's
+// A byte of a window that is not empty: every window is mapped at its guest address above the one base.
+// The views of a block are one memory at several host addresses, which the compiler cannot know: from
+// two different constant addresses it would conclude that a store through one view leaves a load
+// through another unchanged. The empty statement hides the address's value from it (and costs nothing:
+// the address is in a register anyway). The result is never null, and saying so spares the caller's
 // test of the pointer a second branch.
-[[gnu::always_inline]] inline u8* window_address(const CPUState* cpu, u32 segment, u32 address) {
-  u8* const p = reinterpret_cast<u8*>(cpu->window_bias[segment] + address);
+[[gnu::always_inline]] inline u8* window_address(const CPUState* cpu, u32 address) {
+  u64 offset = address;
+  asm("" : "+r"(offset));
+  u8* const p = cpu->guest_base + offset;
   if (p == nullptr) __builtin_unreachable();
   return p;
 }
@@ -58,7 +64,7 @@ template <typename T>
 [[gnu::always_inline]] inline u8* fast_window(const CPUState* cpu, u32 address, u32 size) {
   const u32 segment = address >> 28;
   if (!in_window(cpu, segment, address, size)) return nullptr;
-  return window_address(cpu, segment, address);
+  return window_address(cpu, address);
 }
 
 // The code mark of the page under a byte of a window.
@@ -83,7 +89,7 @@ template <typename T>
       (((address ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0 || ((last ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0)) {
     return nullptr;
   }
-  return window_address(cpu, segment, address);
+  return window_address(cpu, address);
 }
 
 }  // namespace sablon::runtime
