@@ -111,7 +111,7 @@ void hold_reservation_mark(u32 mark) {
 
 void release_reservation_mark(u32 mark) {
   NativeCodeState& s = state();
-  if (s.reservation_holds[mark] == 0 || --s.reservation_holds[mark] != 0) return;
+  if (mark >= kCodeMarkPages || s.reservation_holds[mark] == 0 || --s.reservation_holds[mark] != 0) return;
   s.marks[mark] &= static_cast<u8>(~kCodeMarkReserved);
 }
 

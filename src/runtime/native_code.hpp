@@ -3,6 +3,8 @@
 // Stores into marked pages leave the fast path and are reported here, as are DMA and cache operations
 // that change guest memory. Bound pages concerned are re-hashed before their next use, and listeners
 // (the native layers) hear of every changed range that meets a watched one, after which the watch ends.
+// The same marks carry the pages of load reservations (reservation.hpp), whose stores leave the fast
+// path too but are not reported.
 //
 // Guest addresses may be given in any mirror; listeners receive the cached-mirror form (0x8.../0x9...,
 // or 0xE... for the locked cache). The state is process-wide and belongs to the thread running guests.
