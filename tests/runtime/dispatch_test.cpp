@@ -136,6 +136,29 @@ TEST_F(Dispatch, AHookThatEndsTheSliceLeavesItsInstructionForTheNextEntry) {
   EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 0u);
 }
 
+// A page that, like a device, sets a deadline three cycles ahead on its fifth call.
+void page_that_sets_a_deadline(CPUState* cpu) {
+  fake_page(cpu);
+  if (g_calls == 5) cpu->deadline = cpu->cycles + 3;
+}
+
+TEST_F(Dispatch, PagesRunOneAfterAnotherUntilTheDeadlineAlsoWhenOneIsSetOnTheWay) {
+  for (const u64 deadline : {u64{0}, u64{100}}) {
+    g_calls = 0;
+    variants[0].function = page_that_sets_a_deadline;
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+    cpu.pc = kPage;
+    cpu.cycles = 0;
+    cpu.deadline = deadline;
+    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline) << deadline;
+    EXPECT_EQ(g_calls, 8) << deadline;
+    EXPECT_EQ(cpu.cycles, 8u) << deadline;
+    EXPECT_EQ(cpu.pc, kPage + 32) << deadline;
+    EXPECT_EQ(gcn_dispatch_stats(&cpu).native_calls, 8u) << deadline;
+    EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 0u) << deadline;
+  }
+}
+
 u32 g_hook_pcs[4];
 int g_hook_count = 0;
 u32 hook(CPUState* cpu, u32 pc) {
