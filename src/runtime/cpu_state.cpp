@@ -9,6 +9,7 @@
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace sablon::runtime {
 
@@ -139,8 +140,8 @@ void cpu_reset(CPUState* cpu) {
   cpu->decrementer_latched = 0;
   cpu->external_interrupt = 0;
   cpu->pending_exceptions = 0;
+  reservation_end(cpu);
   cpu->reserve_address = 0;
-  cpu->reserve_valid = 0;
   cpu->cycles = 0;
   cpu->deadline = 0;
   cpu->halt = 0;
@@ -149,6 +150,7 @@ void cpu_reset(CPUState* cpu) {
 }
 
 void cpu_free(CPUState* cpu) {
+  reservation_end(cpu);
   if (cpu->dispatch != nullptr) dispatch_destroy(cpu);
   delete cpu->memory;
   std::memset(static_cast<void*>(cpu), 0, sizeof(CPUState));

@@ -117,6 +117,8 @@ struct CPUState {
   u64 pending_exceptions;
   u32 reserve_address;  // 32-byte line of the last lwarx
   u8 reserve_valid;
+  // 1 + the code-mark index of the page whose reservation mark this processor holds, or 0 (reservation.hpp).
+  u32 reserve_mark;
 
   // Guest time in cycles and the slice deadline (0 = none). Setting the deadline to the current cycle
   // ends the running slice at once.

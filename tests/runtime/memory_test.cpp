@@ -2,11 +2,14 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "guest_fixture.hpp"
+#include "runtime/exceptions.hpp"
 #include "runtime/execution_frames.hpp"
 #include "runtime/guest_access.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -232,20 +235,88 @@ TEST_F(GuestMemory, InlineStoresLeaveCodeAndTheReservedLineToTheAccessors) {
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80004FFE, 4), nullptr) << "reaching into a watched page";
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x00005000, 1), nullptr) << "the physical view of it";
   EXPECT_NE(runtime::fast_window(&cpu, 0x80005000, 4), nullptr) << "loads stay fast";
-  EXPECT_NE(runtime::fast_store_window(&cpu, 0x80004FF8, 4), nullptr);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80003FF8, 4), cpu.mem1 + 0x3FF8);
   gcn_native_code_watch(0x90003000, 4);
   gcn_native_code_watch(0xE0001000, 4);
   for (auto [address, size] :
        {std::pair{0x90003000u, 1u}, {0xD0003FFFu, 1u}, {0x10003000u, 4u}, {0x90002FFDu, 4u}, {0xE0001FFEu, 2u}}) {
     EXPECT_EQ(runtime::fast_store_window(&cpu, address, size), nullptr) << std::hex << address;
   }
-  EXPECT_NE(runtime::fast_store_window(&cpu, 0x90004000, 1), nullptr);
-  EXPECT_NE(runtime::fast_store_window(&cpu, 0xE0000FFC, 4), nullptr);
-  cpu.reserve_address = 0x80001000;
-  cpu.reserve_valid = 1;
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x90004000, 1), cpu.mem2 + 0x4000);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0xE0002FFC, 4), cpu.locked_cache + 0x2FFC);
+  runtime::reservation_take(&cpu, 0x8000101C);
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000101C, 4), nullptr);
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0xC0000FFE, 4), nullptr) << "reaching the line from the one before";
-  EXPECT_NE(runtime::fast_store_window(&cpu, 0x80001020, 4), nullptr);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x00001800, 1), nullptr) << "the reserved line's page, in any view";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80002000, 4), cpu.mem1 + 0x2000);
+  runtime::reservation_end(&cpu);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80001020, 4), cpu.mem1 + 0x1020) << "the page is free again";
+}
+
+// A reservation's page leaves the fast path while any processor holds one there, and returns to it
+// however the reservation ends.
+TEST_F(GuestMemory, TheReservedPageReturnsToTheFastPathWhenEveryReservationOnItEnds) {
+  const auto fast = [&] { return runtime::fast_store_window(&cpu, 0x80009100, 4) != nullptr; };
+  struct Way {
+    const char* name;
+    void (*end)(CPUState* cpu);
+  };
+  const Way ways[] = {
+      {"stwcx.", [](CPUState* c) { runtime::reservation_end(c); }},
+      {"a store on the line", [](CPUState* c) { mem_write8_legacy(c, 0xC0009010, 1); }},
+      {"an exception", [](CPUState* c) { gcn_exception_take(c, GcnVector::kDecrementer, c->pc, 0); }},
+      {"a reset", [](CPUState* c) { cpu_reset(c); }},
+      // A device clears the valid byte alone; the processor's next store down the slow path lets go.
+      {"DMA over the line",
+       [](CPUState* c) {
+         c->reserve_valid = 0;
+         mem_write8_legacy(c, 0x80000000, 1);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    runtime::reservation_take(&cpu, 0x80009000);
+    EXPECT_FALSE(fast());
+    way.end(&cpu);
+    EXPECT_EQ(cpu.reserve_valid, 0);
+    EXPECT_TRUE(fast());
+  }
+  runtime::reservation_take(&cpu, 0x80009000);
+  runtime::reservation_take(&cpu, 0x8000B000);
+  EXPECT_TRUE(fast()) << "a new reservation lets go of the old one";
+  runtime::reservation_take(&cpu, 0x80009000);
+  runtime::reset_native_code();
+  EXPECT_FALSE(fast()) << "forgetting code marks keeps the reservation's";
+  CPUState other{};
+  ASSERT_TRUE(cpu_init(&other, 16u << 20, 0));
+  runtime::reservation_take(&other, 0x00009FE0);
+  runtime::reservation_end(&cpu);
+  EXPECT_FALSE(fast()) << "the other processor still holds the page";
+  cpu_free(&other);
+  EXPECT_TRUE(fast());
+}
+
+// On a reserved page next to a watched one, the slow path tells the two apart: only code hears of
+// stores, and only stores meeting the line end the reservation.
+TEST_F(GuestMemory, StoresOnAReservedPageNextToCodeReachEachAsBefore) {
+  static std::vector<std::pair<u32, u32>> notices;
+  notices.clear();
+  gcn_native_code_add_listener([](u32 address, u32 length) { notices.emplace_back(address, length); });
+  gcn_native_code_watch(0x8000B000, 0x10);
+  gcn_native_code_watch(0x8000B800, 4);
+  runtime::reservation_take(&cpu, 0x8000AFE0);
+  mem_write32_legacy(&cpu, 0x8000A000, 1);
+  EXPECT_EQ(cpu.reserve_valid, 1);
+  EXPECT_TRUE(notices.empty()) << "the reservation's mark is no code";
+  mem_write32_legacy(&cpu, 0x0000B000, 2);
+  EXPECT_EQ(cpu.reserve_valid, 1);
+  EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{0x8000B000, 4}}));
+  gcn_native_code_watch(0x8000B000, 0x10);
+  mem_write32_legacy(&cpu, 0xC000AFFE, 3);
+  EXPECT_EQ(cpu.reserve_valid, 0) << "an unaligned store from the line into the code page";
+  EXPECT_EQ(notices.size(), 2u);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000A000, 4), nullptr) << "the code page after it is still marked";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000A000, 1), cpu.mem1 + 0xA000);
 }
 
 }  // namespace
