@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "runtime/cpu_state.hpp"
 
@@ -136,10 +137,13 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 // result is a zero or a normal number, which gives its class.
 [[gnu::always_inline]] inline u32 common_fpscr_of_class(u32 before, bool inexact, bool up, u32 result_class) {
   constexpr u32 kXxToFx = 6;
-  static_assert((kFpscrXx << kXxToFx) == kFpscrFx);
+  constexpr u32 kFrShift = 18;
+  static_assert((kFpscrXx << kXxToFx) == kFpscrFx && (1u << kFrShift) == kFpscrFr);
   u32 f = before & ~(kFpscrFr | kFpscrFi | kFpscrFprf | kFpscrFex | kFpscrVx);
-  f |= inexact ? kFpscrFi | kFpscrXx | ((~before & kFpscrXx) << kXxToFx) : 0;
-  f |= up ? kFpscrFr : 0;
+  // An inexact result sets FI and XX, and FX unless XX was set already.
+  const u32 inexact_bits = (kFpscrFi | kFpscrXx | kFpscrFx) ^ ((before << kXxToFx) & kFpscrFx);
+  f |= (0u - u32{inexact}) & inexact_bits;
+  f |= u32{up} << kFrShift;
   f |= (before & kFpscrVxAll) != 0 ? kFpscrVx : 0;
   return f | (result_class << 12);
 }
@@ -185,9 +189,12 @@ template <Op op>
   if constexpr (op == Op::kDiv) {
     if (b == 0) return false;
     narrowed = static_cast<f32>(a / b);
-    const f64 back = static_cast<f64>(narrowed) * b;
-    inexact = back != a;
-    up = std::fabs(back) > std::fabs(a);
+    // The quotient times the divisor has the dividend's sign (a zero quotient's as well), so that the
+    // bits order as the magnitudes do.
+    const u64 back = std::bit_cast<u64>(static_cast<f64>(narrowed) * b);
+    const u64 dividend = std::bit_cast<u64>(a);
+    inexact = back != dividend;
+    up = back > dividend;
   } else {
     // The exact result, or when it is no double, the double next to it toward zero with its last bit
     // set (rounded to odd): rounding that to single is correct, and it lies on the same side of the
@@ -233,9 +240,12 @@ template <Op op>
         narrowed = static_cast<f32>(odd);
       }
     }
-    const f64 result = narrowed;
-    inexact = result != odd;
-    up = std::fabs(result) > std::fabs(odd);
+    // The rounded and the exact result have the same sign, so that their bits order as their
+    // magnitudes do.
+    const u64 rounded_bits = std::bit_cast<u64>(static_cast<f64>(narrowed));
+    const u64 odd_bits = std::bit_cast<u64>(odd);
+    inexact = rounded_bits != odd_bits;
+    up = rounded_bits > odd_bits;
   }
   const u32 bits = std::bit_cast<u32>(narrowed);
   const bool zero = (bits << 1) == 0;
@@ -306,17 +316,19 @@ template <Op op, bool single>
   return fast_arithmetic<op, single>(cpu->fpscr, a, b, c, out);
 }
 
-// The common case as a value, for a page: the result and the FPSCR after the instruction, or `done`
-// false. It touches no memory, so the page keeps both in registers for the next instruction.
+// The common case as a value, for a page: the result and the FPSCR after the instruction. A result of
+// the common case is a zero or a normal number, so that a NaN can stand for "not done": the page tests
+// the value it needs anyway instead of a flag that would widen the result. It touches no memory, so
+// the page keeps both in registers for the next instruction.
 struct Common {
   f64 value;
   u32 fpscr;
-  bool done;
+  [[gnu::always_inline]] bool done() const { return value == value; }
 };
 template <Op O, bool Single>
 [[gnu::noinline]] inline Common common(u32 fpscr, f64 a, f64 b, f64 c) {
-  Common r{0, fpscr, false};
-  r.done = fast_arithmetic<O, Single>(r.fpscr, a, b, c, r.value);
+  Common r{0, fpscr};
+  if (!fast_arithmetic<O, Single>(r.fpscr, a, b, c, r.value)) r.value = std::numeric_limits<f64>::quiet_NaN();
   return r;
 }
 

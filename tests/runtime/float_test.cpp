@@ -370,8 +370,8 @@ TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
     }
     const auto single = [](f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; };
     const bool ordinary = single(k.a) && single(k.b) && single(k.c) && std::fabs(k.result) >= 0x1p-125;
-    EXPECT_EQ(quick.done, ordinary) << k.a << " " << k.b << " " << k.c;
-    if (!quick.done) continue;
+    EXPECT_EQ(quick.done(), ordinary) << k.a << " " << k.b << " " << k.c;
+    if (!quick.done()) continue;
     EXPECT_EQ(quick.value, k.result) << k.a << " " << k.b << " " << k.c;
     EXPECT_EQ(quick.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
     EXPECT_EQ(quick.fpscr & kFpscrFx, (k.flags & kFpscrXx) != 0 ? kFpscrFx : 0);
