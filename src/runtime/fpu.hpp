@@ -102,7 +102,7 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 
 // The FPRF bits of a zero or a normal number.
 [[gnu::always_inline]] constexpr u32 zero_or_normal_class(bool zero, u32 negative) {
-  return zero ? 0x02 | (negative << 4) : 0x04u << negative;
+  return zero ? 0x02 | (negative << 4) : 0x04 + (negative << 2);
 }
 // The FPRF bits of a result of the common case below, which is a zero or a normal number.
 [[gnu::always_inline]] inline u32 common_result_class(f64 value) {
@@ -133,19 +133,23 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 }
 
 // The FPSCR after an instruction of the common case below: no exception is enabled there and only XX
-// can be newly set, so that `finish` reduces to FX for a new XX, VX as before and FEX clear. The
+// can be newly set, so that `finish` reduces to FX for a new XX. FEX and VX stay as they are: every
+// writer of the FPSCR keeps them the summaries they are (FEX clear with no exception enabled, VX set
+// exactly when an invalid-operation bit is), and the common case sets no invalid-operation bit. The
 // result is a zero or a normal number, which gives its class.
 [[gnu::always_inline]] inline u32 common_fpscr_of_class(u32 before, bool inexact, bool up, u32 result_class) {
-  constexpr u32 kXxToFx = 6;
   constexpr u32 kFrShift = 18;
-  static_assert((kFpscrXx << kXxToFx) == kFpscrFx && (1u << kFrShift) == kFpscrFr);
-  u32 f = before & ~(kFpscrFr | kFpscrFi | kFpscrFprf | kFpscrFex | kFpscrVx);
-  // An inexact result sets FI and XX, and FX unless XX was set already.
-  const u32 inexact_bits = (kFpscrFi | kFpscrXx | kFpscrFx) ^ ((before << kXxToFx) & kFpscrFx);
+  static_assert((1u << kFrShift) == kFpscrFr);
+  // An inexact result sets FI and XX, and FX unless XX was set already (XX is sticky: after the first
+  // inexact result it stays set, so that the test goes one way).
+  u32 inexact_bits = kFpscrFi | kFpscrXx;
+  if ((before & kFpscrXx) == 0) [[unlikely]] {
+    inexact_bits |= kFpscrFx;
+  }
+  u32 f = (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | (result_class << 12);
+  // (A mask rather than a choice: inexactness follows the data, and a branch on it would miss.)
   f |= (0u - u32{inexact}) & inexact_bits;
-  f |= u32{up} << kFrShift;
-  f |= (before & kFpscrVxAll) != 0 ? kFpscrVx : 0;
-  return f | (result_class << 12);
+  return f | (u32{up} << kFrShift);
 }
 [[gnu::always_inline]] inline u32 common_fpscr(u32 before, bool inexact, bool up, f64 result) {
   return common_fpscr_of_class(before, inexact, up, common_result_class(result));
@@ -181,8 +185,11 @@ template <Op op>
 [[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
   constexpr bool kUsesB = op != Op::kMul;
   constexpr bool kUsesC = is_product(op);
-  // A plain product tests both operands at once, a fused one frC on its own.
-  if (!hold_singles(a, kUsesB ? b : c) || (kUsesB && kUsesC && !hold_singles(c, c))) return false;
+  // A plain product tests both operands at once, a fused one frC on its own (a NaN fails the comparison).
+  if (!hold_singles(a, kUsesB ? b : c)) return false;
+  if constexpr (kUsesB && kUsesC) {
+    if (static_cast<f64>(static_cast<f32>(c)) != c) return false;
+  }
   f32 narrowed;
   bool inexact;
   bool up;  // the rounded magnitude lies above the exact one
@@ -247,16 +254,21 @@ template <Op op>
     inexact = rounded_bits != odd_bits;
     up = rounded_bits > odd_bits;
   }
+  // The class from the single's bits, which are at hand (the negated forms flip the sign). Without its
+  // sign the single is a normal one of a biased exponent from 2 to 253 in one unsigned comparison.
   const u32 bits = std::bit_cast<u32>(narrowed);
-  const bool zero = (bits << 1) == 0;
-  if (zero) {
-    if (inexact) return false;
-  } else if (((bits >> 23) & 0xFF) - 2 >= 252) {
+  const u32 negative = (bits >> 31) ^ u32 { negates(op) };
+  const u32 magnitude = bits << 1;
+  u32 result_class;
+  if (magnitude - (2u << 24) < (252u << 24)) [[likely]] {
+    result_class = zero_or_normal_class(false, negative);
+  } else if (magnitude == 0 && !inexact) {
+    result_class = zero_or_normal_class(true, negative);
+  } else {
     return false;
   }
   const f64 result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
-  // The class from the single's bits, which are at hand (the negated forms flip the sign).
-  fpscr = common_fpscr_of_class(fpscr, inexact, up, zero_or_normal_class(zero, (bits >> 31) ^ u32{negates(op)}));
+  fpscr = common_fpscr_of_class(fpscr, inexact, up, result_class);
   out = result;
   return true;
 }
