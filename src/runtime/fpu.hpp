@@ -138,14 +138,11 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 // exactly when an invalid-operation bit is), and the common case sets no invalid-operation bit. The
 // result is a zero or a normal number, which gives its class.
 [[gnu::always_inline]] inline u32 common_fpscr_of_class(u32 before, bool inexact, bool up, u32 result_class) {
+  constexpr u32 kXxToFx = 6;
   constexpr u32 kFrShift = 18;
-  static_assert((1u << kFrShift) == kFpscrFr);
-  // An inexact result sets FI and XX, and FX unless XX was set already (XX is sticky: after the first
-  // inexact result it stays set, so that the test goes one way).
-  u32 inexact_bits = kFpscrFi | kFpscrXx;
-  if ((before & kFpscrXx) == 0) [[unlikely]] {
-    inexact_bits |= kFpscrFx;
-  }
+  static_assert((kFpscrXx << kXxToFx) == kFpscrFx && (1u << kFrShift) == kFpscrFr);
+  // An inexact result sets FI and XX, and FX unless XX was set already.
+  const u32 inexact_bits = (kFpscrFi | kFpscrXx | kFpscrFx) ^ ((before << kXxToFx) & kFpscrFx);
   u32 f = (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | (result_class << 12);
   // (A mask rather than a choice: inexactness follows the data, and a branch on it would miss.)
   f |= (0u - u32{inexact}) & inexact_bits;
@@ -337,11 +334,17 @@ struct Common {
   u32 fpscr;
   [[gnu::always_inline]] bool done() const { return value == value; }
 };
+// (Out of line and cold, so that the NaN is not made ready on the way of the common case.)
+[[gnu::noinline, gnu::cold]] inline Common not_common(u32 fpscr) {
+  return {std::numeric_limits<f64>::quiet_NaN(), fpscr};
+}
 template <Op O, bool Single>
 [[gnu::noinline]] inline Common common(u32 fpscr, f64 a, f64 b, f64 c) {
   Common r{0, fpscr};
-  if (!fast_arithmetic<O, Single>(r.fpscr, a, b, c, r.value)) r.value = std::numeric_limits<f64>::quiet_NaN();
-  return r;
+  if (fast_arithmetic<O, Single>(r.fpscr, a, b, c, r.value)) [[likely]] {
+    return r;
+  }
+  return not_common(fpscr);
 }
 
 // Both lanes of a paired-single instruction in the common case, for a page: FI and FR gather both
