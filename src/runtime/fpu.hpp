@@ -191,7 +191,7 @@ template <Op op>
   bool inexact;
   bool up;  // the rounded magnitude lies above the exact one
   if constexpr (op == Op::kDiv) {
-    if (b == 0) return false;
+    // A quotient by zero is infinite or a NaN, which the range test below turns away.
     narrowed = static_cast<f32>(a / b);
     // The quotient times the divisor has the dividend's sign (a zero quotient's as well), so that the
     // bits order as the magnitudes do.
