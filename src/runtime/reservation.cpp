@@ -45,4 +45,12 @@ void reservation_store(CPUState* cpu, u32 address, u32 width) {
   if (cpu->reserve_valid == 0) release_mark(cpu);
 }
 
+void reservation_device_write(CPUState* cpu, u32 address, u32 length) {
+  if (cpu->reserve_valid == 0 || length == 0) return;
+  const u32 line = gcn_mem_physical(cpu, cpu->reserve_address);
+  const u32 first = gcn_mem_physical(cpu, address);
+  if (line == ~0u || first == ~0u) return;
+  if (u64{line} + 32 > first && line < u64{first} + length) reservation_end(cpu);
+}
+
 }  // namespace sablon::runtime

@@ -10,6 +10,7 @@
 #include "runtime/guest_access.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/reservation.hpp"
+#include "runtime/spr.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -294,6 +295,31 @@ TEST_F(GuestMemory, TheReservedPageReturnsToTheFastPathWhenEveryReservationOnItE
   EXPECT_FALSE(fast()) << "the other processor still holds the page";
   cpu_free(&other);
   EXPECT_TRUE(fast());
+}
+
+// The locked cache's DMA writes memory or the cache as a device would: a reservation on a line it
+// writes ends, one beside it stays.
+TEST_F(GuestMemory, LockedCacheDmaEndsAReservationOnALineItWrites) {
+  cpu.hid2 = kHid2Lce;
+  struct Case {
+    const char* what;
+    u32 reserved;
+    bool load;  // memory to cache
+    bool kept;
+  };
+  const Case cases[] = {
+      {"store over the line, through another view", 0x00004020, false, false},
+      {"store beside the line", 0x80004040, false, true},
+      {"load over a line of the cache", 0xE0000000, true, false},
+      {"load: memory is only read", 0x80004000, true, true},
+  };
+  for (const Case& c : cases) {
+    runtime::reservation_take(&cpu, c.reserved);
+    // Two lines between 0x80004000 and the start of the locked cache.
+    ppc_mtspr(&cpu, kSprDmaU, 0x80004000, 0);
+    ppc_mtspr(&cpu, kSprDmaL, 0xE0000000 | (c.load ? 0x10u : 0u) | (2u << 2) | 0x2u, 0);
+    EXPECT_EQ(cpu.reserve_valid, c.kept ? 1 : 0) << c.what;
+  }
 }
 
 // On a reserved page next to a watched one, the slow path tells the two apart: only code hears of
