@@ -7,6 +7,7 @@
 #include "base/big_endian.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace sablon::ios {
 
@@ -80,11 +81,7 @@ void GuestMemory::store(u32 address, std::span<const u8> bytes) {
   }
   std::memcpy(host, bytes.data(), bytes.size());
   const u32 length = static_cast<u32>(bytes.size());
-  if (cpu_->reserve_valid) {
-    const u32 line = gcn_mem_physical(cpu_, cpu_->reserve_address) & ~31u;
-    const u32 first = *physical(address);
-    if (line + 32 > first && line < first + length) cpu_->reserve_valid = 0;
-  }
+  sablon::runtime::reservation_device_write(cpu_, address, length);
   gcn_native_code_content_dirty(address, length);
 }
 

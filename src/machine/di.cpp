@@ -7,6 +7,7 @@
 #include "machine/machine.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace {
 
@@ -99,6 +100,7 @@ void GcnDiState::finish(CPUState* cpu) {
       return;
     }
     std::memcpy(host, bytes.data(), length);
+    sablon::runtime::reservation_device_write(cpu, dma_address_, length);
     gcn_native_code_content_dirty(0x80000000 | dma_address_, length);
     dma_address_ += length;
     dma_length_ -= length;
@@ -128,6 +130,7 @@ void GcnDiState::finish(CPUState* cpu) {
         break;
       }
       if (dma) {
+        sablon::runtime::reservation_device_write(cpu, dma_address_, dma_length_);
         gcn_native_code_content_dirty(0x80000000 | dma_address_, dma_length_);
         dma_address_ += dma_length_;
         dma_length_ = 0;

@@ -10,6 +10,7 @@
 #include "runtime/exceptions.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace {
 
@@ -55,6 +56,7 @@ void aram_dma(WiiMachine* machine) {
   if (moved != 0) {
     if (from_aram) {
       std::memcpy(host, dsp.aram.get() + aram, moved);
+      sablon::runtime::reservation_device_write(machine->cpu, memory, moved);
       gcn_native_code_content_dirty(0x80000000 | memory, moved);
     } else {
       std::memcpy(dsp.aram.get() + aram, host, moved);
@@ -67,7 +69,6 @@ void aram_dma(WiiMachine* machine) {
   update_interrupt(machine);
 }
 
-constexpr u32 kLineMask = 31;
 constexpr u32 kMem2Physical = 0x10000000;
 constexpr u64 kCpuCyclesPerDspCycle = 6;
 
@@ -146,12 +147,7 @@ DspEngineHostContext gcn_dsp_host_context(WiiMachine* machine, const u8* irom, u
   context.written = [](void* host, u32 address, u32 length) {
     CPUState* guest = static_cast<WiiMachine*>(host)->cpu;
     if (!in_guest_ram(guest, address, length)) return false;
-    // The DSP's store breaks a reservation on any line it touches, as a processor store would.
-    const u32 reserved = guest->reserve_valid ? gcn_mem_physical(guest, guest->reserve_address) : ~0u;
-    if (reserved != ~0u && length != 0) {
-      const u64 line = reserved & ~kLineMask;
-      if (line + kLineMask >= address && line < u64{address} + length) guest->reserve_valid = 0;
-    }
+    sablon::runtime::reservation_device_write(guest, address, length);
     gcn_native_code_content_dirty(address, length);
     return true;
   };

@@ -10,6 +10,7 @@
 #include "renderer_api/table_exports.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace sablon::machine {
 namespace {
@@ -65,6 +66,7 @@ bool gx_write_copy(void* host, u32 address, const u8* bytes, u32 size, u32, u32,
   MorvikNativeGxResolvedRange range{};
   if (!bytes || !gx_resolve(host, address, size, &range)) return false;
   std::memcpy(const_cast<u8*>(range.pointer), bytes, size);
+  sablon::runtime::reservation_device_write(machine_of(host)->cpu, range.offset, size);
   gcn_native_code_content_dirty(0x80000000 | range.offset, size);
   return true;
 }

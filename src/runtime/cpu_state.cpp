@@ -1,20 +1,20 @@
 #include "runtime/cpu_state.hpp"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <system_error>
 
-#include "platform/pages.hpp"
+#include "platform/mirrored_memory.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace sablon::runtime {
 
 struct Memory {
-  platform::PageRegion mem1;
-  platform::PageRegion mem2;
-  platform::PageRegion locked_cache;
+  platform::MirroredMemory ram;
 };
 
 }  // namespace sablon::runtime
@@ -28,6 +28,10 @@ using namespace sablon::runtime;
 // them anyway.
 u8 g_no_marks[1] = {0};
 
+// The views of MEM1 (physical, cached, uncached) and of MEM2, by the top four address bits.
+constexpr std::array<u32, 3> kMem1Segments = {0x0, 0x8, 0xC};
+constexpr std::array<u32, 3> kMem2Segments = {0x1, 0x9, 0xD};
+
 void map_windows(CPUState* cpu) {
   u8* const marks = code_marks();
   for (u32 segment = 0; segment < 16; ++segment) {
@@ -35,13 +39,13 @@ void map_windows(CPUState* cpu) {
     cpu->window_size[segment] = 0;
     cpu->window_code[segment] = g_no_marks;
   }
-  for (u32 segment : {0x0u, 0x8u, 0xCu}) {
+  for (u32 segment : kMem1Segments) {
     cpu->window_base[segment] = cpu->mem1;
     cpu->window_size[segment] = cpu->mem1_size;
     cpu->window_code[segment] = marks;
   }
   if (cpu->mem2 != nullptr) {
-    for (u32 segment : {0x1u, 0x9u, 0xDu}) {
+    for (u32 segment : kMem2Segments) {
       cpu->window_base[segment] = cpu->mem2;
       cpu->window_size[segment] = cpu->mem2_size;
       cpu->window_code[segment] = marks + kCodeMarkMem2Page;
@@ -53,9 +57,45 @@ void map_windows(CPUState* cpu) {
   for (u32 segment = 0; segment < 16; ++segment) {
     const u32 start = segment << 28;
     cpu->window_end[segment] = u64{start} + cpu->window_size[segment];
-    cpu->window_bias[segment] = reinterpret_cast<uintptr_t>(cpu->window_base[segment]) - start;
     cpu->window_code_bias[segment] = reinterpret_cast<uintptr_t>(cpu->window_code[segment]) - (start >> kGcnPageShift);
   }
+}
+
+// Where each block lies in the one memory object behind all of guest RAM, and the guest segments that
+// show it. Every view is the same bytes, so a store through one is seen through the others.
+struct Block {
+  u32 offset;
+  u32 size;
+  std::array<u32, 3> segments;
+  u32 views;
+};
+
+u32 mirror_round(u32 size) {
+  const auto granularity = static_cast<u32>(platform::kMirrorGranularity);
+  return (size + granularity - 1) / granularity * granularity;
+}
+
+// The guest's 4 GiB, and one page more, so that an 8-byte access at the very top stays inside the
+// reservation.
+constexpr std::size_t kGuestSpan = (std::size_t{1} << 32) + kGcnPageSize;
+
+bool map_ram(Memory& memory, u32 mem1_size, u32 mem2_size) {
+  const u32 mem1_span = mirror_round(mem1_size);
+  const u32 mem2_span = mirror_round(mem2_size);
+  const Block blocks[] = {
+      {0, mem1_span, kMem1Segments, 3},
+      {mem1_span, mem2_span, kMem2Segments, mem2_size != 0 ? 3u : 0u},
+      {mem1_span + mem2_span, mirror_round(kGcnLockedCacheSize), {0xE}, 1},
+  };
+  std::error_code error;
+  memory.ram = platform::MirroredMemory::create(kGuestSpan, mem1_span + mem2_span + blocks[2].size, error);
+  if (!memory.ram) return false;
+  for (const Block& block : blocks) {
+    for (u32 i = 0; i < block.views; ++i) {
+      if (!memory.ram.map(std::size_t{block.segments[i]} << 28, block.offset, block.size, error)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -64,20 +104,14 @@ bool cpu_init(CPUState* cpu, u32 mem1_size, u32 mem2_size) {
   std::memset(static_cast<void*>(cpu), 0, sizeof(CPUState));
   if (mem1_size == 0 || mem1_size > kGcnMem1Size || mem2_size > kGcnMem2Size) return false;
   auto memory = std::make_unique<Memory>();
-  std::error_code error;
-  // One spare page behind each block keeps an unaligned fast access near the end inside the mapping.
-  memory->mem1 = platform::PageRegion::allocate(mem1_size + kGcnPageSize, platform::Protection::ReadWrite, error);
-  if (mem2_size != 0) {
-    memory->mem2 = platform::PageRegion::allocate(mem2_size + kGcnPageSize, platform::Protection::ReadWrite, error);
-  }
-  memory->locked_cache =
-      platform::PageRegion::allocate(kGcnLockedCacheSize + kGcnPageSize, platform::Protection::ReadWrite, error);
-  if (!memory->mem1 || (mem2_size != 0 && !memory->mem2) || !memory->locked_cache) return false;
-  cpu->mem1 = memory->mem1.data();
+  if (!map_ram(*memory, mem1_size, mem2_size)) return false;
+  u8* const base = memory->ram.data();
+  cpu->guest_base = base;
+  cpu->mem1 = base + 0x80000000u;
   cpu->mem1_size = mem1_size;
-  cpu->mem2 = mem2_size != 0 ? memory->mem2.data() : nullptr;
+  cpu->mem2 = mem2_size != 0 ? base + 0x90000000u : nullptr;
   cpu->mem2_size = mem2_size;
-  cpu->locked_cache = memory->locked_cache.data();
+  cpu->locked_cache = base + kGcnLockedCacheBase;
   cpu->memory = memory.release();
   cpu->fallback = gcn_interpreter_fallback;
   map_windows(cpu);
@@ -106,8 +140,8 @@ void cpu_reset(CPUState* cpu) {
   cpu->decrementer_latched = 0;
   cpu->external_interrupt = 0;
   cpu->pending_exceptions = 0;
+  reservation_end(cpu);
   cpu->reserve_address = 0;
-  cpu->reserve_valid = 0;
   cpu->cycles = 0;
   cpu->deadline = 0;
   cpu->halt = 0;
@@ -116,6 +150,7 @@ void cpu_reset(CPUState* cpu) {
 }
 
 void cpu_free(CPUState* cpu) {
+  reservation_end(cpu);
   if (cpu->dispatch != nullptr) dispatch_destroy(cpu);
   delete cpu->memory;
   std::memset(static_cast<void*>(cpu), 0, sizeof(CPUState));

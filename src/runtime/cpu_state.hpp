@@ -117,6 +117,8 @@ struct CPUState {
   u64 pending_exceptions;
   u32 reserve_address;  // 32-byte line of the last lwarx
   u8 reserve_valid;
+  // 1 + the code-mark index of the page whose reservation mark this processor holds, or 0 (reservation.hpp).
+  u32 reserve_mark;
 
   // Guest time in cycles and the slice deadline (0 = none). Setting the deadline to the current cycle
   // ends the running slice at once.
@@ -134,6 +136,7 @@ struct CPUState {
   GcnHostCallHandler host_call;
   WiiMachine* machine;
 
+  // MEM1, MEM2 and the locked cache as host code reaches them: the bytes of the cached views.
   u8* mem1;
   u32 mem1_size;
   u8* mem2;
@@ -150,11 +153,14 @@ struct CPUState {
   u32 window_size[16];
   u8* window_code[16];
   // The same windows in the form the inline access test reads: the guest address just past each
-  // window's end (the segment's start where it has no RAM), and the host addresses that a guest address
-  // and its page number (address >> 12) are added to, to reach its byte and its page's code mark.
+  // window's end (the segment's start where it has no RAM), and the host address that a page number
+  // (address >> 12) is added to, to reach its page's code mark.
   u64 window_end[16];
-  uintptr_t window_bias[16];
   uintptr_t window_code_bias[16];
+  // Host address of guest address 0. All of guest RAM is mapped at its guest addresses above it, every
+  // view of a block over the same bytes, so a byte of any window is this plus its address. The rest of
+  // the 4 GiB stays inaccessible. A pointer, which no guest store can alias.
+  u8* guest_base;
 
   // Host execution frames active for this processor, and whether one recorded a bus error.
   u32 host_frame_depth;

@@ -242,37 +242,47 @@ bool must_stop(CPUState* cpu, RunRequest& request) {
   return false;
 }
 
-// Whether the cycle count has reached the deadline (0 = none): 0 - 1 is above every count.
-[[gnu::always_inline]] inline bool deadline_reached(u64 cycles, u64 deadline) { return cycles > deadline - 1; }
+// Whether a page entered with `before` left the loop something to go on with: it ran something, or a
+// hook moved the PC or the deadline or raised a stop. A page that ran nothing is followed by the
+// interpreter; a hook that ended the slice (a moved deadline) has the hooked instruction wait for the
+// next entry instead of running here.
+[[gnu::always_inline]] inline bool page_ran(const CPUState* cpu, u32 pc, u64 cycles, u64 deadline) {
+  return cpu->pc != pc || cpu->cycles != cycles || cpu->pending_exceptions || cpu->halt || cpu->yield ||
+         cpu->deadline != deadline;
+}
 
-// What a page was entered with.
-struct PageEntry {
-  u32 pc;
-  u64 cycles;
-  u64 deadline;
-};
-
-// Runs bound pages without hooks, from `function` at the PC; while `one_after_another`, then the page at
-// the new PC for as long as each makes progress and nothing asks the loop to stop, with the loop's own
-// tests, fewer of them, between page and page. False when the last page charged no cycle: it ran nothing,
-// or a hook moved the PC or the deadline, which the caller looks at against `before`, the state that page
-// was entered with.
-template <bool one_after_another>
-[[gnu::always_inline]] inline bool run_bound_pages(CPUState* cpu, Dispatch& d, GcnPageFunction function,
-                                                   PageEntry& before) {
-  GcnPageFunction* const callable = d.callable;
+// Calls `function`, the bound page at the PC, and after it, for as long as each page makes progress and
+// nothing asks the loop to stop, the page at the new PC, with the loop's own tests, fewer of them, between
+// page and page. A loop with a deadline compares the count with it; one without (0) only looks whether
+// one has been set since, and leaves to be run again in the other form. False when the last page ran
+// nothing (see page_ran).
+template <bool has_deadline>
+[[gnu::always_inline]] inline bool run_bound_pages(CPUState* cpu, GcnPageFunction function) {
+  GcnPageFunction* const callable = cpu->dispatch->callable;
+  u32 pc = cpu->pc;
+  u64 cycles = cpu->cycles;
+  u64 deadline = has_deadline ? cpu->deadline : 0;
+  // Counted in a register, and added when the loop ends, also when a guest data fault unwinds it.
+  struct CallCount {
+    CPUState* cpu;
+    u64 calls = 0;
+    ~CallCount() { cpu->dispatch->stats.native_calls += calls; }
+  } count{cpu};
   while (true) {
-    ++d.stats.native_calls;
+    ++count.calls;
     function(cpu);
-    const u64 cycles = cpu->cycles;
-    if (cycles == before.cycles) return false;
-    if (!one_after_another || cpu->halt != 0 || cpu->yield != 0 || cpu->pending_exceptions != 0) return true;
-    const u64 deadline = cpu->deadline;
-    if (deadline_reached(cycles, deadline)) return true;
-    const u32 pc = cpu->pc;
+    if (cpu->cycles == cycles) return page_ran(cpu, pc, cycles, deadline);
+    cycles = cpu->cycles;
+    if (cpu->halt != 0 || cpu->yield != 0 || cpu->pending_exceptions != 0) return true;
+    if (has_deadline) {
+      deadline = cpu->deadline;
+      if (cycles >= deadline) return true;
+    } else if (cpu->deadline != 0) {
+      return true;
+    }
+    pc = cpu->pc;
     function = callable[pc >> kGcnPageShift];
     if (function == nullptr) return true;
-    before = {pc, cycles, deadline};
   }
 }
 
@@ -287,36 +297,45 @@ bool interpreted_only(const CPUState* cpu, u32 pc) {
   return d.flags[mark] == 0 && (d.rows[mark] == 0 || d.binding[mark] == Binding::kMiss);
 }
 
-void run_work(CPUState* cpu, void* context) {
-  auto& request = *static_cast<RunRequest*>(context);
-  Dispatch& d = *cpu->dispatch;
-  const u32 stop_page = request.stop_pc & ~(kGcnPageSize - 1);
-  const bool has_stop = request.stop_pc != ~0u;
+// The run loop, in a form for runs with a stop address and one for runs without, which needs no
+// register for it between pages.
+template <bool has_stop>
+void run_pages(CPUState* cpu, RunRequest& request) {
+  const u32 stop_pc = has_stop ? request.stop_pc : ~0u;
   while (!must_stop(cpu, request)) {
-    PageEntry before{cpu->pc, cpu->cycles, cpu->deadline};
+    const u32 pc = cpu->pc;
     // The page holding the stop address runs on the interpreter, which sees every instruction's address;
     // a translation could branch to it and go on without returning. With a stop address the loop looks
     // at the PC after every page.
-    if (!has_stop || (before.pc & ~(kGcnPageSize - 1)) != stop_page) {
-      bool ran = true;
-      if (GcnPageFunction function = d.callable[before.pc >> kGcnPageShift]; function != nullptr) {
-        if (has_stop ? run_bound_pages<false>(cpu, d, function, before)
-                     : run_bound_pages<true>(cpu, d, function, before)) {
+    if (!has_stop || ((pc ^ stop_pc) & ~(kGcnPageSize - 1)) != 0) {
+      if (GcnPageFunction function = cpu->dispatch->callable[pc >> kGcnPageShift]; function != nullptr) {
+        if (has_stop) {
+          const u64 cycles = cpu->cycles;
+          const u64 deadline = cpu->deadline;
+          ++cpu->dispatch->stats.native_calls;
+          function(cpu);
+          if (page_ran(cpu, pc, cycles, deadline)) continue;
+        } else if (cpu->deadline != 0 ? run_bound_pages<true>(cpu, function) : run_bound_pages<false>(cpu, function)) {
           continue;
         }
       } else {
-        ran = wii_native_call(cpu);
-      }
-      // A page that ran nothing is followed by the interpreter, unless a hook ended the slice (a moved
-      // deadline): the hooked instruction must then wait for the next entry, not run here.
-      if (ran && (cpu->pc != before.pc || cpu->cycles != before.cycles || cpu->pending_exceptions || cpu->halt ||
-                  cpu->yield || cpu->deadline != before.deadline)) {
-        continue;
+        const u64 cycles = cpu->cycles;
+        const u64 deadline = cpu->deadline;
+        if (wii_native_call(cpu) && page_ran(cpu, pc, cycles, deadline)) continue;
       }
     }
     // No translation here (or a page that returned without running anything): interpret the rest of
     // this page, and the pages after it that nothing else would run.
-    d.stats.interpreted += gcn_interpreter_run_pages(cpu, request.stop_pc, interpreted_only);
+    cpu->dispatch->stats.interpreted += gcn_interpreter_run_pages(cpu, stop_pc, interpreted_only);
+  }
+}
+
+void run_work(CPUState* cpu, void* context) {
+  auto& request = *static_cast<RunRequest*>(context);
+  if (request.stop_pc != ~0u) {
+    run_pages<true>(cpu, request);
+  } else {
+    run_pages<false>(cpu, request);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/reservation.hpp"
+
 namespace {
 
 // SRR1 keeps MSR bits 0, 5-9 and 16-31 (IBM numbering); the others carry the exception's reason.
@@ -21,7 +23,7 @@ void gcn_exception_take(CPUState* cpu, GcnVector vector, u32 return_address, u32
   cpu->msr = kept | ((kept & kMsrIle) ? kMsrLe : 0);
   cpu->pc = ((kept & kMsrIp) ? 0xFFF00000u : 0u) | static_cast<u32>(vector);
   // A taken exception ends any reservation.
-  cpu->reserve_valid = 0;
+  sablon::runtime::reservation_end(cpu);
 }
 
 void gcn_raise_program(CPUState* cpu, u32 cia, u32 reason) {

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "runtime/cpu_state.hpp"
 
@@ -101,7 +102,7 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 
 // The FPRF bits of a zero or a normal number.
 [[gnu::always_inline]] constexpr u32 zero_or_normal_class(bool zero, u32 negative) {
-  return zero ? 0x02 | (negative << 4) : 0x04u << negative;
+  return zero ? 0x02 | (negative << 4) : 0x04 + (negative << 2);
 }
 // The FPRF bits of a result of the common case below, which is a zero or a normal number.
 [[gnu::always_inline]] inline u32 common_result_class(f64 value) {
@@ -132,16 +133,20 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 }
 
 // The FPSCR after an instruction of the common case below: no exception is enabled there and only XX
-// can be newly set, so that `finish` reduces to FX for a new XX, VX as before and FEX clear. The
+// can be newly set, so that `finish` reduces to FX for a new XX. FEX and VX stay as they are: every
+// writer of the FPSCR keeps them the summaries they are (FEX clear with no exception enabled, VX set
+// exactly when an invalid-operation bit is), and the common case sets no invalid-operation bit. The
 // result is a zero or a normal number, which gives its class.
 [[gnu::always_inline]] inline u32 common_fpscr_of_class(u32 before, bool inexact, bool up, u32 result_class) {
   constexpr u32 kXxToFx = 6;
-  static_assert((kFpscrXx << kXxToFx) == kFpscrFx);
-  u32 f = before & ~(kFpscrFr | kFpscrFi | kFpscrFprf | kFpscrFex | kFpscrVx);
-  f |= inexact ? kFpscrFi | kFpscrXx | ((~before & kFpscrXx) << kXxToFx) : 0;
-  f |= up ? kFpscrFr : 0;
-  f |= (before & kFpscrVxAll) != 0 ? kFpscrVx : 0;
-  return f | (result_class << 12);
+  constexpr u32 kFrShift = 18;
+  static_assert((kFpscrXx << kXxToFx) == kFpscrFx && (1u << kFrShift) == kFpscrFr);
+  // An inexact result sets FI and XX, and FX unless XX was set already.
+  const u32 inexact_bits = (kFpscrFi | kFpscrXx | kFpscrFx) ^ ((before << kXxToFx) & kFpscrFx);
+  u32 f = (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | (result_class << 12);
+  // (A mask rather than a choice: inexactness follows the data, and a branch on it would miss.)
+  f |= (0u - u32{inexact}) & inexact_bits;
+  return f | (u32{up} << kFrShift);
 }
 [[gnu::always_inline]] inline u32 common_fpscr(u32 before, bool inexact, bool up, f64 result) {
   return common_fpscr_of_class(before, inexact, up, common_result_class(result));
@@ -177,17 +182,23 @@ template <Op op>
 [[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
   constexpr bool kUsesB = op != Op::kMul;
   constexpr bool kUsesC = is_product(op);
-  // A plain product tests both operands at once, a fused one frC on its own.
-  if (!hold_singles(a, kUsesB ? b : c) || (kUsesB && kUsesC && !hold_singles(c, c))) return false;
+  // A plain product tests both operands at once, a fused one frC on its own (a NaN fails the comparison).
+  if (!hold_singles(a, kUsesB ? b : c)) return false;
+  if constexpr (kUsesB && kUsesC) {
+    if (static_cast<f64>(static_cast<f32>(c)) != c) return false;
+  }
   f32 narrowed;
   bool inexact;
   bool up;  // the rounded magnitude lies above the exact one
   if constexpr (op == Op::kDiv) {
-    if (b == 0) return false;
+    // A quotient by zero is infinite or a NaN, which the range test below turns away.
     narrowed = static_cast<f32>(a / b);
-    const f64 back = static_cast<f64>(narrowed) * b;
-    inexact = back != a;
-    up = std::fabs(back) > std::fabs(a);
+    // The quotient times the divisor has the dividend's sign (a zero quotient's as well), so that the
+    // bits order as the magnitudes do.
+    const u64 back = std::bit_cast<u64>(static_cast<f64>(narrowed) * b);
+    const u64 dividend = std::bit_cast<u64>(a);
+    inexact = back != dividend;
+    up = back > dividend;
   } else {
     // The exact result, or when it is no double, the double next to it toward zero with its last bit
     // set (rounded to odd): rounding that to single is correct, and it lies on the same side of the
@@ -233,20 +244,28 @@ template <Op op>
         narrowed = static_cast<f32>(odd);
       }
     }
-    const f64 result = narrowed;
-    inexact = result != odd;
-    up = std::fabs(result) > std::fabs(odd);
+    // The rounded and the exact result have the same sign, so that their bits order as their
+    // magnitudes do.
+    const u64 rounded_bits = std::bit_cast<u64>(static_cast<f64>(narrowed));
+    const u64 odd_bits = std::bit_cast<u64>(odd);
+    inexact = rounded_bits != odd_bits;
+    up = rounded_bits > odd_bits;
   }
+  // The class from the single's bits, which are at hand (the negated forms flip the sign). Without its
+  // sign the single is a normal one of a biased exponent from 2 to 253 in one unsigned comparison.
   const u32 bits = std::bit_cast<u32>(narrowed);
-  const bool zero = (bits << 1) == 0;
-  if (zero) {
-    if (inexact) return false;
-  } else if (((bits >> 23) & 0xFF) - 2 >= 252) {
+  const u32 negative = (bits >> 31) ^ u32 { negates(op) };
+  const u32 magnitude = bits << 1;
+  u32 result_class;
+  if (magnitude - (2u << 24) < (252u << 24)) [[likely]] {
+    result_class = zero_or_normal_class(false, negative);
+  } else if (magnitude == 0 && !inexact) {
+    result_class = zero_or_normal_class(true, negative);
+  } else {
     return false;
   }
   const f64 result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
-  // The class from the single's bits, which are at hand (the negated forms flip the sign).
-  fpscr = common_fpscr_of_class(fpscr, inexact, up, zero_or_normal_class(zero, (bits >> 31) ^ u32{negates(op)}));
+  fpscr = common_fpscr_of_class(fpscr, inexact, up, result_class);
   out = result;
   return true;
 }
@@ -306,18 +325,26 @@ template <Op op, bool single>
   return fast_arithmetic<op, single>(cpu->fpscr, a, b, c, out);
 }
 
-// The common case as a value, for a page: the result and the FPSCR after the instruction, or `done`
-// false. It touches no memory, so the page keeps both in registers for the next instruction.
+// The common case as a value, for a page: the result and the FPSCR after the instruction. A result of
+// the common case is a zero or a normal number, so that a NaN can stand for "not done": the page tests
+// the value it needs anyway instead of a flag that would widen the result. It touches no memory, so
+// the page keeps both in registers for the next instruction.
 struct Common {
   f64 value;
   u32 fpscr;
-  bool done;
+  [[gnu::always_inline]] bool done() const { return value == value; }
 };
+// (Out of line and cold, so that the NaN is not made ready on the way of the common case.)
+[[gnu::noinline, gnu::cold]] inline Common not_common(u32 fpscr) {
+  return {std::numeric_limits<f64>::quiet_NaN(), fpscr};
+}
 template <Op O, bool Single>
 [[gnu::noinline]] inline Common common(u32 fpscr, f64 a, f64 b, f64 c) {
-  Common r{0, fpscr, false};
-  r.done = fast_arithmetic<O, Single>(r.fpscr, a, b, c, r.value);
-  return r;
+  Common r{0, fpscr};
+  if (fast_arithmetic<O, Single>(r.fpscr, a, b, c, r.value)) [[likely]] {
+    return r;
+  }
+  return not_common(fpscr);
 }
 
 // Both lanes of a paired-single instruction in the common case, for a page: FI and FR gather both

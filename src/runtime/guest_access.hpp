@@ -3,6 +3,8 @@
 // out-of-line accessors of memory.hpp.
 #pragma once
 
+#include <cstring>
+
 #include "base/big_endian.hpp"
 #include "runtime/memory.hpp"
 
@@ -40,10 +42,16 @@ template <typename T>
   if constexpr (sizeof(T) == 8) cell->double_word = byte_swap(value);
 }
 
-// A byte of a window that is not empty. Its address is never null, and saying so spares the caller's
+// A byte of a window that is not empty: every window is mapped at its guest address above the one base.
+// The views of a block are one memory at several host addresses, which the compiler cannot know: from
+// two different constant addresses it would conclude that a store through one view leaves a load
+// through another unchanged. The empty statement hides the address's value from it (and costs nothing:
+// the address is in a register anyway). The result is never null, and saying so spares the caller's
 // test of the pointer a second branch.
-[[gnu::always_inline]] inline u8* window_address(const CPUState* cpu, u32 segment, u32 address) {
-  u8* const p = reinterpret_cast<u8*>(cpu->window_bias[segment] + address);
+[[gnu::always_inline]] inline u8* window_address(const CPUState* cpu, u32 address) {
+  u64 offset = address;
+  asm("" : "+r"(offset));
+  u8* const p = cpu->guest_base + offset;
   if (p == nullptr) __builtin_unreachable();
   return p;
 }
@@ -58,32 +66,28 @@ template <typename T>
 [[gnu::always_inline]] inline u8* fast_window(const CPUState* cpu, u32 address, u32 size) {
   const u32 segment = address >> 28;
   if (!in_window(cpu, segment, address, size)) return nullptr;
-  return window_address(cpu, segment, address);
+  return window_address(cpu, address);
 }
 
-// The code mark of the page under a byte of a window.
-[[gnu::always_inline]] inline u8 code_mark(const CPUState* cpu, u32 segment, u64 address) {
-  return *reinterpret_cast<const u8*>(cpu->window_code_bias[segment] + (address >> kGcnPageShift));
+// The marks of the page under a byte of a window and, for `size` above 1, of the page after it: adjacent
+// bytes, read in one load (the mark array has a byte to spare after its last page).
+[[gnu::always_inline]] inline u32 store_marks(const CPUState* cpu, u32 segment, u32 address, u32 size) {
+  const u8* const marks = reinterpret_cast<const u8*>(cpu->window_code_bias[segment] + (address >> kGcnPageShift));
+  if (size == 1) return *marks;
+  u16 pair;
+  std::memcpy(&pair, marks, sizeof pair);
+  return pair;
 }
 
-// As fast_window, for stores: also null when a page under the bytes carries a code mark or the store
-// meets the reservation line, so that the slow path reports it.
+// As fast_window, for stores: also null when a page under the bytes carries a mark (code, a watched
+// range, a load reservation), so that the slow path reports it. A store (at most eight bytes, or one
+// aligned line) reaches at most the next page; it goes slow when that page is marked even if it stays
+// short of it, which costs only time.
 [[gnu::always_inline]] inline u8* fast_store_window(const CPUState* cpu, u32 address, u32 size) {
   const u32 segment = address >> 28;
   if (!in_window(cpu, segment, address, size)) return nullptr;
-  // Inside a window the last byte's address does not wrap: the window test's sum serves.
-  const u64 last = u64{address} + (size - 1);
-  // A single byte lies on one page; a wider store may reach into the next.
-  const u8 mark =
-      size == 1 ? code_mark(cpu, segment, address) : code_mark(cpu, segment, address) | code_mark(cpu, segment, last);
-  if (mark != 0) return nullptr;
-  // A store whose first or last byte meets any mirror of the reserved line (and, harmlessly, the same
-  // offset in the other block) goes slow; an unaligned store may reach the line from the one before.
-  if (cpu->reserve_valid &&
-      (((address ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0 || ((last ^ cpu->reserve_address) & 0x0FFFFFE0u) == 0)) {
-    return nullptr;
-  }
-  return window_address(cpu, segment, address);
+  if (store_marks(cpu, segment, address, size) != 0) return nullptr;
+  return window_address(cpu, address);
 }
 
 }  // namespace sablon::runtime

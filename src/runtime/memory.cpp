@@ -6,6 +6,7 @@
 #include "base/big_endian.hpp"
 #include "runtime/execution_frames.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace {
 
@@ -63,20 +64,13 @@ u64 read_slow(CPUState* cpu, u32 address, u32 width, u32 cia) {
 }
 
 void write_slow(CPUState* cpu, u32 address, u32 width, u64 value, u32 cia) {
-  if (cpu->reserve_valid) {
-    // Reservations are on physical lines: any mirror of the line clears it.
-    const u32 reserved = gcn_mem_physical(cpu, cpu->reserve_address);
-    const u32 first = gcn_mem_physical(cpu, address);
-    const u32 last = gcn_mem_physical(cpu, address + width - 1);
-    const auto same_line = [&](u32 physical) { return physical != ~0u && ((physical ^ reserved) & ~31u) == 0; };
-    if (reserved != ~0u && (same_line(first) || same_line(last))) cpu->reserve_valid = 0;
-  }
+  reservation_store(cpu, address, width);
   if (u8* p = fast_window_raw(cpu, address, width)) {
     for (u32 i = 0; i < width; ++i) p[i] = static_cast<u8>(value >> (8 * (width - 1 - i)));
     const u32 segment = address >> 28;
     const u32 offset = address & 0x0FFFFFFF;
     const u8* marks = cpu->window_code[segment];
-    if ((marks[offset >> kGcnPageShift] | marks[(offset + width - 1) >> kGcnPageShift]) != 0) {
+    if (((marks[offset >> kGcnPageShift] | marks[(offset + width - 1) >> kGcnPageShift]) & kCodeMarkCode) != 0) {
       gcn_native_code_invalidate(address, width);
     }
     return;

@@ -16,7 +16,9 @@ struct WatchedRange {
 
 // Process-wide: the marks are shared by every processor's fast store path.
 struct NativeCodeState {
-  std::array<u8, kCodeMarkPages> marks{};
+  std::array<u8, kCodeMarkPages + 1> marks{};
+  // Holds on each page's reservation mark, one per processor whose reservation lies there.
+  std::array<u32, kCodeMarkPages> reservation_holds{};
   std::vector<WatchedRange> watched;
   std::vector<GcnCodeListener> listeners;
   std::vector<CodeInvalidationClient> clients;
@@ -75,7 +77,7 @@ void changed(u32 address, u32 length) {
   bool any_mark = false;
   bool any_watched = false;
   for (u32 m = first_mark; m <= last_mark; ++m) {
-    any_mark |= s.marks[m] != 0;
+    any_mark |= (s.marks[m] & kCodeMarkCode) != 0;
     any_watched |= (s.marks[m] & kCodeMarkWatched) != 0;
   }
   if (!any_mark) return;
@@ -101,6 +103,18 @@ u32 code_mark_index(u32 physical) {
   return physical >> kGcnPageShift;
 }
 
+void hold_reservation_mark(u32 mark) {
+  NativeCodeState& s = state();
+  ++s.reservation_holds[mark];
+  s.marks[mark] |= kCodeMarkReserved;
+}
+
+void release_reservation_mark(u32 mark) {
+  NativeCodeState& s = state();
+  if (mark >= kCodeMarkPages || s.reservation_holds[mark] == 0 || --s.reservation_holds[mark] != 0) return;
+  s.marks[mark] &= static_cast<u8>(~kCodeMarkReserved);
+}
+
 void add_invalidation_client(const CodeInvalidationClient& client) { state().clients.push_back(client); }
 
 void remove_invalidation_client(void* context) {
@@ -109,7 +123,7 @@ void remove_invalidation_client(void* context) {
 
 void reset_native_code() {
   NativeCodeState& s = state();
-  s.marks.fill(0);
+  for (u8& mark : s.marks) mark &= kCodeMarkReserved;
   s.watched.clear();
   s.listeners.clear();
 }

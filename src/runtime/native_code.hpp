@@ -3,6 +3,8 @@
 // Stores into marked pages leave the fast path and are reported here, as are DMA and cache operations
 // that change guest memory. Bound pages concerned are re-hashed before their next use, and listeners
 // (the native layers) hear of every changed range that meets a watched one, after which the watch ends.
+// The same marks carry the pages of load reservations (reservation.hpp), whose stores leave the fast
+// path too but are not reported.
 //
 // Guest addresses may be given in any mirror; listeners receive the cached-mirror form (0x8.../0x9...,
 // or 0xE... for the locked cache). The state is process-wide and belongs to the thread running guests.
@@ -24,17 +26,27 @@ void gcn_native_code_remove_listener(GcnCodeListener listener);
 
 namespace sablon::runtime {
 
-// Page mark bits.
-inline constexpr u8 kCodeMarkBound = 1 << 0;    // the dispatcher has checked this page's bytes
-inline constexpr u8 kCodeMarkWatched = 1 << 1;  // a watched range lies on the page
+// Page mark bits. Any of them sends a store onto the page down the slow path.
+inline constexpr u8 kCodeMarkBound = 1 << 0;     // the dispatcher has checked this page's bytes
+inline constexpr u8 kCodeMarkWatched = 1 << 1;   // a watched range lies on the page
+inline constexpr u8 kCodeMarkReserved = 1 << 2;  // a processor's load reservation lies on the page
+// The marks whose pages report stores to code invalidation.
+inline constexpr u8 kCodeMarkCode = kCodeMarkBound | kCodeMarkWatched;
 
 // Marks are indexed by physical page: MEM1 from 0, MEM2 from 0x10000, the locked cache from 0x14000.
 inline constexpr u32 kCodeMarkMem2Page = 0x10000;
 inline constexpr u32 kCodeMarkLockedPage = 0x14000;
 inline constexpr u32 kCodeMarkPages = kCodeMarkLockedPage + 64;
+// The marks, with one readable byte of 0 after the last: the inline store test reads the marks of a
+// page and of the one after it in one load.
 u8* code_marks();
 // Mark index of a physical RAM address (as gcn_mem_physical gives it).
 u32 code_mark_index(u32 physical);
+
+// Holds or lets go of the reservation mark of a page (by mark index). The page stays marked until every
+// hold on it is let go.
+void hold_reservation_mark(u32 mark);
+void release_reservation_mark(u32 mark);
 
 // A dispatcher that hears of changed pages (by mark index) so that it can unbind them.
 struct CodeInvalidationClient {
@@ -44,8 +56,8 @@ struct CodeInvalidationClient {
 void add_invalidation_client(const CodeInvalidationClient& client);
 void remove_invalidation_client(void* context);
 
-// Forgets every watch, mark and listener (tests, and the boot of a title). The dispatchers' clients stay:
-// each belongs to a processor that lives on, and leaves with it.
+// Forgets every watch, mark and listener (tests, and the boot of a title). The dispatchers' clients and
+// the reservation marks stay: each belongs to a processor that lives on, and leaves with it.
 void reset_native_code();
 
 }  // namespace sablon::runtime

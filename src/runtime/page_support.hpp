@@ -75,16 +75,32 @@ struct PageAccessEnv : PageEnv {
   s->fallback(s, word);
 }
 
-// An entry in the middle of a block: the interpreter's form of the same instructions runs the rest of
-// the block, up to `end`. True when control ran on to `end` and the page goes on there (`continues`);
-// otherwise the page leaves as its own exits do.
-[[gnu::noinline]] inline bool page_enter_mid_block(CPUState* s, u32 end, u64 entry_cycles, bool continues) {
-  const bool ran_on = gcn_interpreter_run_block_rest(s, end);
-  if (ran_on && continues) return true;
+// In a page's table of block ends: control runs on at the block's end inside the function.
+inline constexpr u16 kPageRunsOn = 0x8000;
+// What page_enter_without_case answers when the page is to return.
+inline constexpr u32 kPageReturns = ~0u;
+
+// An entry at a word the page's switch has no case for, kept out of line so that nothing the page holds
+// lives across it: a word past the page or not a word's start returns at once; a word the page does not
+// translate runs on the interpreter, raising the illegal instruction; an entry in the middle of a block
+// runs the rest of the block through the interpreter's form of the same instructions, charged and
+// counted as the page's own, and leaves as the page's exits do when control does not run on to the
+// block's end inside the page. Returns the word at which the page goes on, or kPageReturns.
+[[gnu::noinline]] inline u32 page_enter_without_case(CPUState* s, u32 page, const u16* block_end, u32 word) {
+  if (word >= kGcnPageSize / 4) return kPageReturns;
+  const u16 entry = block_end[word];
+  if (entry == 0) {
+    gcn_interpreter_step(s);
+    return kPageReturns;
+  }
+  const u32 end = entry & (kPageRunsOn - 1);
+  const u64 entry_cycles = s->cycles;
+  const bool ran_on = gcn_interpreter_run_block_rest(s, page + 4 * end);
+  if (ran_on && (entry & kPageRunsOn) != 0) return end;
   if (ran_on || s->pending_exceptions == 0) {
     if (s->cycles != entry_cycles && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
   }
-  return false;
+  return kPageReturns;
 }
 
 // After a memory access in the middle of a block went its slow way: the state stands at the accessing
@@ -94,19 +110,14 @@ struct PageAccessEnv : PageEnv {
 // block's end or where the block's last instruction branched to), as its own code would after an in-page
 // branch; otherwise the page leaves as its own exits do, the count having advanced.
 [[gnu::noinline]] inline bool page_resume_after_access(CPUState* s, u32 page, const u16* block_end) {
-  constexpr u16 kEndMask = 0x7FFF;  // the table's other bit says whether control runs on at the end
   s->pc += 4;
   s->cycles += 1;
   gcn_native_retired_instructions += 1;
-  gcn_interpreter_run_block_rest(s, page + 4 * (block_end[(s->pc - page) / 4] & kEndMask));
+  gcn_interpreter_run_block_rest(s, page + 4 * (block_end[(s->pc - page) / 4] & (kPageRunsOn - 1)));
   if (s->pending_exceptions != 0) return false;
   if (s->pc - page < kGcnPageSize && page_may_continue(s, s->cycles)) return true;
   if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
   return false;
 }
-
-// An entry at a word the page does not translate: the interpreter runs it, raising the illegal
-// instruction.
-[[gnu::noinline]] inline void page_enter_untranslated(CPUState* s) { gcn_interpreter_step(s); }
 
 }  // namespace sablon::runtime

@@ -6,6 +6,7 @@
 #include "runtime/exceptions.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace {
 
@@ -108,9 +109,11 @@ void locked_cache_dma(CPUState* cpu) {
   if (memory != nullptr && cache != nullptr && count != 0) {
     if (lower & kDmaLoad) {
       std::copy_n(memory, count, cache);
+      sablon::runtime::reservation_device_write(cpu, cache_address, count);
       gcn_native_code_content_dirty(cache_address, count);
     } else {
       std::copy_n(cache, count, memory);
+      sablon::runtime::reservation_device_write(cpu, memory_address, count);
       gcn_native_code_content_dirty(memory_address, count);
     }
   }

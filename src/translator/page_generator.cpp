@@ -10,14 +10,13 @@
 #include "runtime/cpu_state.hpp"
 #include "runtime/isa/fields.hpp"
 #include "runtime/isa/table.hpp"
+#include "runtime/page_support.hpp"
 #include "runtime/spr.hpp"
 
 namespace sablon::translator {
 namespace {
 
 constexpr u32 kWords = kGcnPageSize / 4;
-// In a page's table of block ends: control runs on at the block's end inside the function.
-constexpr u32 kRunsOn = 0x8000;
 // BO bits that make a conditional branch always taken: the condition is ignored and CTR is left alone.
 constexpr u32 kBoAlways = 0x14;
 
@@ -331,7 +330,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   for (u32 k = 0; k < kWords; ++k) {
     u32 entry = 0;  // a word that decodes to nothing
     if (em.words[k].row != nullptr && !starts[k]) {
-      entry = ends[k] | (ends[k] < kWords && starts[ends[k]] ? kRunsOn : 0);
+      entry = ends[k] | (ends[k] < kWords && starts[ends[k]] ? runtime::kPageRunsOn : 0);
     }
     block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
     if (k + 1 < kWords) block_end_table += ',';
@@ -344,16 +343,11 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.line("  default: break;");
   em.line("}");
-  em.line("if (word > 0x3FFu) return;");
-  em.line("if (kBlockEnd[word] == 0) { page_enter_untranslated(s); return; }");
-  em.line(fmt::format(
-      "if (!page_enter_mid_block(s, 0x{:08X}u + 4 * (kBlockEnd[word] & 0x{:X}u), c, kBlockEnd[word] > 0x{:X}u)) "
-      "return;",
-      page, kRunsOn - 1, kRunsOn - 1));
+  em.line(fmt::format("word = page_enter_without_case(s, 0x{:08X}u, kBlockEnd, word);", page));
+  em.line("if (word == kPageReturns) return;");
   // The interpreter has counted what it ran.
   em.line("c = s->cycles;");
   em.line("b = c;");
-  em.line(fmt::format("word = kBlockEnd[word] & 0x{:X}u;", kRunsOn - 1));
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine_fixture.hpp"
+#include "runtime/reservation.hpp"
 
 namespace sablon::machine {
 namespace {
@@ -99,11 +100,13 @@ TEST_F(AudioTest, AramDmaMovesBytesBothWaysAndInterrupts) {
   write16(kDsp + kDspControl, kDspAramMask | kDspAramInterrupt);
   EXPECT_EQ(cpu()->external_interrupt, 0);
 
+  runtime::reservation_take(cpu(), 0x80200000);
   write_wide(kDspAramMemoryAddress, 0x00200000);
   write_wide(kDspAramAddress, 0x00004020);
   write_wide(kDspAramCount, 0x80000000 | 32);
   EXPECT_EQ(read32(0x80200000), 0xA0000020u);
   EXPECT_EQ(read32(0x8020001C), 0xA000003Cu);
+  EXPECT_EQ(cpu()->reserve_valid, 0) << "the DMA into memory wrote the reserved line";
 }
 
 TEST_F(AudioTest, AudioDmaStreamsBlocksAtItsRateAndAsksForEachBuffer) {

@@ -7,6 +7,7 @@
 #include "base/big_endian.hpp"
 #include "machine/disc.hpp"
 #include "machine_fixture.hpp"
+#include "runtime/reservation.hpp"
 #include "support/nand_profile.hpp"
 
 namespace sablon::machine {
@@ -45,6 +46,7 @@ class DriveTest : public testing::MachineFixture {
 TEST_F(DriveTest, ReadsDiscBytesIntoMemoryAfterTheDrivesTime) {
   insert_disc();
   write32(0xCC003004, kPiCauseDi);
+  runtime::reservation_take(cpu(), 0xC0100030);
   command(0xA8000000, 0x8040 >> 2, 0x40, 0x00100000, 0x40);
   EXPECT_TRUE(machine()->di.busy());
   const u64 done = kDriveCommandCycles + kDriveCyclesPerByte * 0x40;
@@ -58,6 +60,7 @@ TEST_F(DriveTest, ReadsDiscBytesIntoMemoryAfterTheDrivesTime) {
   EXPECT_EQ(read32(kDi + 0x18), 0u) << "the DMA length counts down to 0";
   EXPECT_EQ(read32(0x80100000), 0x40414243u);
   EXPECT_EQ(read32(0x8010003C), 0x7C7D7E7Fu);
+  EXPECT_EQ(cpu()->reserve_valid, 0) << "the DMA wrote the reserved line";
   EXPECT_EQ(cpu()->external_interrupt, 1);
   write32(kDi, kDiStatusTransferComplete | kDiStatusTransferMask);
   EXPECT_EQ(cpu()->external_interrupt, 0) << "acknowledged";
@@ -91,10 +94,12 @@ TEST_F(DriveTest, ReportsErrorsThroughTheRequestErrorCommand) {
 }
 
 TEST_F(DriveTest, InquiryAnswersTheDriveRevision) {
+  runtime::reservation_take(cpu(), 0x80100020);
   command(0x12000000, 0, 0, 0x00100000, 0x20);
   advance_to(kDriveCommandCycles + kDriveCyclesPerByte * 0x20);
   EXPECT_EQ(read32(kDi) & kDiStatusTransferComplete, kDiStatusTransferComplete);
   EXPECT_EQ(read32(0x80100000) >> 16, 2u);
+  EXPECT_EQ(cpu()->reserve_valid, 1) << "the line after the answer";
   EXPECT_EQ(read32(kDi + 0x04) & kDiCoverOpen, kDiCoverOpen) << "no disc: the cover reads open";
 }
 

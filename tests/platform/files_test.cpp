@@ -6,6 +6,7 @@
 
 #include "platform/atomic_file_store.hpp"
 #include "platform/file.hpp"
+#include "platform/mirrored_memory.hpp"
 #include "platform/pages.hpp"
 #include "platform/random.hpp"
 #include "support/fault_injection.hpp"
@@ -142,6 +143,27 @@ TEST(PageRegion, ProtectsAndDiscardsPages) {
   EXPECT_TRUE(region.discard(page_size(), page_size(), error));
   EXPECT_EQ(region.data()[page_size()], 0) << "discarded pages read as zero";
   EXPECT_FALSE(region.protect(region.size(), 1, Protection::Read, error));
+}
+
+TEST(MirroredMemory, ViewsShowTheSameBytesAndRefuseBadPlaces) {
+  constexpr std::size_t g = kMirrorGranularity;
+  std::error_code error;
+  auto memory = MirroredMemory::create(8 * g, 2 * g, error);
+  ASSERT_TRUE(memory) << error.message();
+  ASSERT_TRUE(memory.map(0, 0, 2 * g, error)) << error.message();
+  ASSERT_TRUE(memory.map(5 * g, g, g, error)) << error.message();
+  memory.data()[g + 7] = 42;
+  EXPECT_EQ(memory.data()[5 * g + 7], 42);
+  memory.data()[5 * g + 8] = 43;
+  EXPECT_EQ(memory.data()[g + 8], 43);
+  struct Case {
+    std::size_t at, offset, size;
+  };
+  for (const Case c : {Case{g / 2, 0, g}, {0, g / 2, g}, {7 * g, 0, 2 * g}, {0, g, 2 * g}, {0, 0, 0}, {9 * g, 0, g}}) {
+    EXPECT_FALSE(memory.map(c.at, c.offset, c.size, error)) << c.at << " " << c.offset << " " << c.size;
+    EXPECT_EQ(error, std::errc::invalid_argument);
+  }
+  EXPECT_FALSE(MirroredMemory::create(8 * g, g / 2, error)) << "a size off the granularity";
 }
 
 }  // namespace

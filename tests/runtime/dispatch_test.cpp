@@ -136,6 +136,54 @@ TEST_F(Dispatch, AHookThatEndsTheSliceLeavesItsInstructionForTheNextEntry) {
   EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 0u);
 }
 
+// A page that, like a device, sets a deadline three cycles ahead on its fifth call.
+void page_that_sets_a_deadline(CPUState* cpu) {
+  fake_page(cpu);
+  if (g_calls == 5) cpu->deadline = cpu->cycles + 3;
+}
+
+TEST_F(Dispatch, PagesRunOneAfterAnotherUntilTheDeadlineAlsoWhenOneIsSetOnTheWay) {
+  for (const u64 deadline : {u64{0}, u64{100}}) {
+    g_calls = 0;
+    variants[0].function = page_that_sets_a_deadline;
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+    cpu.pc = kPage;
+    cpu.cycles = 0;
+    cpu.deadline = deadline;
+    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline) << deadline;
+    EXPECT_EQ(g_calls, 8) << deadline;
+    EXPECT_EQ(cpu.cycles, 8u) << deadline;
+    EXPECT_EQ(cpu.pc, kPage + 32) << deadline;
+    EXPECT_EQ(gcn_dispatch_stats(&cpu).native_calls, 8u) << deadline;
+    EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 0u) << deadline;
+  }
+}
+
+// A page whose fourth call stores to an address nothing backs, as a guest store would, and so faults.
+void page_that_faults(CPUState* cpu) {
+  fake_page(cpu);
+  if (g_calls == 4) mem_write32_cia(cpu, 0x20000000, 1, cpu->pc - 4);
+}
+
+// A guest data fault unwinds the run from inside a run of pages, with and without a deadline: the pages
+// that ran are still counted, and the fault is the processor's DSI.
+TEST_F(Dispatch, AFaultingPageUnwindsTheRunAndKeepsTheCallCount) {
+  for (const u64 deadline : {u64{0}, u64{100}}) {
+    cpu_reset(&cpu);
+    g_calls = 0;
+    variants[0].function = page_that_faults;
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+    cpu.pc = kPage;
+    cpu.deadline = deadline;
+    const u64 before = gcn_dispatch_stats(&cpu).native_calls;
+    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kFault) << deadline;
+    EXPECT_EQ(g_calls, 4) << deadline;
+    EXPECT_EQ(gcn_dispatch_stats(&cpu).native_calls - before, 4u) << deadline;
+    EXPECT_EQ(cpu.pending_exceptions & kGcnPendingDsi, kGcnPendingDsi) << deadline;
+    EXPECT_EQ(cpu.dar, 0x20000000u) << deadline;
+  }
+}
+
 u32 g_hook_pcs[4];
 int g_hook_count = 0;
 u32 hook(CPUState* cpu, u32 pc) {

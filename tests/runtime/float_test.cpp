@@ -370,11 +370,20 @@ TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
     }
     const auto single = [](f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; };
     const bool ordinary = single(k.a) && single(k.b) && single(k.c) && std::fabs(k.result) >= 0x1p-125;
-    EXPECT_EQ(quick.done, ordinary) << k.a << " " << k.b << " " << k.c;
-    if (!quick.done) continue;
+    EXPECT_EQ(quick.done(), ordinary) << k.a << " " << k.b << " " << k.c;
+    if (!quick.done()) continue;
     EXPECT_EQ(quick.value, k.result) << k.a << " " << k.b << " " << k.c;
     EXPECT_EQ(quick.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
     EXPECT_EQ(quick.fpscr & kFpscrFx, (k.flags & kFpscrXx) != 0 ? kFpscrFx : 0);
+  }
+  // Quotients by zero or by infinity, and results beyond the single range, are the general path's
+  // (zero-divide, invalid, overflow): the common case turns them away with the FPSCR unchanged.
+  const f64 refused[][2] = {{1.0, 0.0},      {-1.0, -0.0},     {0.0, 0.0},
+                            {1.0, INFINITY}, {0.0, -INFINITY}, {0x1p100, 0x1p-100}};
+  for (const auto& [a, b] : refused) {
+    const runtime::fpu::Common quick = runtime::fpu::common<Op::kDiv, true>(kFpscrXx, a, b, 0);
+    EXPECT_FALSE(quick.done()) << a << " / " << b;
+    EXPECT_EQ(quick.fpscr, kFpscrXx) << a << " / " << b;
   }
 }
 

@@ -164,11 +164,22 @@ TEST_F(Interpreter, ReservationsSucceedOnceAndFailAfterAStore) {
     stw 4, -2(3)
     stwcx. 4, 0, 3
     mfcr 9
+    lwarx 5, 0, 3
+    stw 4, 64(3)
+    stwcx. 4, 0, 3
+    mfcr 10
+    oris 11, 3, 0x4000
+    lwarx 5, 0, 3
+    stb 4, 31(11)
+    stwcx. 4, 0, 3
+    mfcr 12
   )");
   EXPECT_EQ(cpu.gpr[6] >> 28, 0x2u);
   EXPECT_EQ(cpu.gpr[7] >> 28, 0x0u);
   EXPECT_EQ(cpu.gpr[8] >> 28, 0x0u) << "a store to the line ended the reservation";
   EXPECT_EQ(cpu.gpr[9] >> 28, 0x0u) << "so did an unaligned store from the line before";
+  EXPECT_EQ(cpu.gpr[10] >> 28, 0x2u) << "a store elsewhere on the line's page left it";
+  EXPECT_EQ(cpu.gpr[12] >> 28, 0x0u) << "a store to the line through the uncached view ended it";
 }
 
 TEST_F(Interpreter, SystemCallAndTrapTakeTheirVectors) {

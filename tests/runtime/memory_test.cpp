@@ -2,11 +2,15 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "guest_fixture.hpp"
+#include "runtime/exceptions.hpp"
 #include "runtime/execution_frames.hpp"
 #include "runtime/guest_access.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
+#include "runtime/spr.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -143,40 +147,87 @@ TEST_F(GuestMemory, StoresClearAReservationOnTheirLineOnly) {
 }
 
 // The inline test of instruction code: an access takes the fast path only when every byte lies in one
-// RAM view; anything at, across or just below a view's edge goes to the accessors.
+// RAM view; anything at, across or just below a view's edge goes to the accessors. Where it is fast, the
+// pointer reaches the guest's bytes at that address.
 TEST_F(GuestMemory, InlineFastPathTakesOnlyAccessesWhollyInsideAView) {
+  const auto reaches = [](CPUState* state, u32 address, u32 size) {
+    const u8* load = runtime::fast_window(state, address, size);
+    const u8* store = runtime::fast_store_window(state, address, size);
+    if (load == nullptr || store != load) return load == nullptr && store == nullptr;
+    mem_write8_legacy(state, address, 0xA5);
+    mem_write8_legacy(state, address + size - 1, 0x3C);
+    return load[0] == (size == 1 ? 0x3C : 0xA5) && load[size - 1] == 0x3C;
+  };
   struct Case {
     u32 address;
     u32 size;
-    const u8* expected;
+    bool fast;
   };
   const Case cases[] = {
-      {0x80000000, 4, cpu.mem1},
-      {0x817FFFF8, 8, cpu.mem1 + 0x17FFFF8},
-      {0xC17FFFFF, 1, cpu.mem1 + 0x17FFFFF},
-      {0x00000010, 2, cpu.mem1 + 0x10},
-      {0x93FFFFFC, 4, cpu.mem2 + 0x3FFFFFC},
-      {0xE003FFFE, 2, cpu.locked_cache + 0x3FFFE},
-      {0x817FFFFE, 4, nullptr},
-      {0x817FFFFC, 8, nullptr},
-      {0x81800000, 1, nullptr},
-      {0x7FFFFFFE, 4, nullptr},
-      {0x7FFFFFFF, 8, nullptr},
-      {0xFFFFFFFC, 8, nullptr},
-      {0xCC000000, 4, nullptr},
+      {0x80000000, 4, true},  {0x817FFFF8, 8, true},  {0xC17FFFFF, 1, true},  {0x00000010, 2, true},
+      {0x93FFFFFC, 4, true},  {0xE003FFFE, 2, true},  {0x817FFFFE, 4, false}, {0x817FFFFC, 8, false},
+      {0x81800000, 1, false}, {0x7FFFFFFE, 4, false}, {0x7FFFFFFF, 8, false}, {0xFFFFFFFC, 8, false},
+      {0xCC000000, 4, false}, {0xE0040000, 1, false}, {0x94000000, 1, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(runtime::fast_window(&cpu, c.address, c.size), c.expected) << std::hex << c.address << " " << c.size;
-    EXPECT_EQ(runtime::fast_store_window(&cpu, c.address, c.size), c.expected) << std::hex << c.address;
+    EXPECT_EQ(runtime::fast_window(&cpu, c.address, c.size) != nullptr, c.fast)
+        << std::hex << c.address << " " << c.size;
+    EXPECT_TRUE(reaches(&cpu, c.address, c.size)) << std::hex << c.address << " " << c.size;
   }
   CPUState small{};
   ASSERT_TRUE(cpu_init(&small, 16u << 20, 0));
-  EXPECT_EQ(runtime::fast_window(&small, 0x80FFFFFC, 4), small.mem1 + 0xFFFFFC);
+  EXPECT_TRUE(reaches(&small, 0x80FFFFFC, 4));
+  EXPECT_NE(runtime::fast_window(&small, 0x80FFFFFC, 4), nullptr);
   EXPECT_EQ(runtime::fast_window(&small, 0x80FFFFFE, 4), nullptr);
   EXPECT_EQ(runtime::fast_store_window(&small, 0x81000000, 1), nullptr);
   EXPECT_EQ(runtime::fast_window(&small, 0x90000000, 1), nullptr) << "no MEM2";
   EXPECT_EQ(runtime::fast_window(&small, 0x10000000, 4), nullptr) << "no MEM2";
   cpu_free(&small);
+}
+
+// The views of a block are one memory: what the fast path stores through one view, the fast path, the
+// accessors and host code read through the others; separate processors have memories of their own.
+TEST_F(GuestMemory, FastPathViewsShareOneMemoryPerProcessor) {
+  const std::array<u32, 3> views[] = {{0x00004560, 0x80004560, 0xC0004560}, {0x10004560, 0x90004560, 0xD0004560}};
+  u32 value = 0x11223344;
+  for (const auto& view : views) {
+    for (u32 from : view) {
+      runtime::guest_store<u32>(runtime::fast_store_window(&cpu, from, 4), ++value);
+      for (u32 to : view) {
+        EXPECT_EQ(runtime::guest_load<u32>(runtime::fast_window(&cpu, to, 4)), value) << std::hex << from << " " << to;
+        EXPECT_EQ(mem_read32_legacy(&cpu, to), value) << std::hex << from << " " << to;
+      }
+    }
+  }
+  EXPECT_EQ(cpu.mem1[0x4563], static_cast<u8>(value - 3));
+  EXPECT_EQ(cpu.mem2[0x4563], static_cast<u8>(value));
+
+  std::array<CPUState, 24> others{};
+  for (u32 i = 0; i < others.size(); ++i) {
+    ASSERT_TRUE(cpu_init(&others[i], kGcnMem1Size, i % 2 == 0 ? kGcnMem2Size : 0)) << i;
+    mem_write32_legacy(&others[i], 0x80000100, i);
+  }
+  for (u32 i = 0; i < others.size(); ++i) {
+    EXPECT_EQ(runtime::guest_load<u32>(runtime::fast_window(&others[i], 0xC0000100, 4)), i);
+    cpu_free(&others[i]);
+    ASSERT_TRUE(cpu_init(&others[i], 1u << 20, 0)) << "again after its release";
+    EXPECT_EQ(mem_read32_legacy(&others[i], 0x00000100), 0u) << "fresh memory";
+    cpu_free(&others[i]);
+  }
+  EXPECT_EQ(mem_read32_legacy(&cpu, 0x80004560), value - 3);
+}
+
+// Inline code that reads a word through one view, stores through another and reads again, all at
+// addresses the compiler knows: the second read must see the store.
+[[gnu::noinline]] u32 reread_after_store_through_another_view(CPUState* cpu, u32 value) {
+  const u32 before = runtime::guest_load<u32>(runtime::fast_window(cpu, 0x80001000, 4));
+  runtime::guest_store<u32>(runtime::fast_store_window(cpu, 0xC0001000, 4), value);
+  return runtime::guest_load<u32>(runtime::fast_window(cpu, 0x80001000, 4)) - before;
+}
+
+TEST_F(GuestMemory, InlineCodeSeesAStoreThroughAnotherView) {
+  mem_write32_legacy(&cpu, 0x00001000, 5);
+  EXPECT_EQ(reread_after_store_through_another_view(&cpu, 12), 7u);
 }
 
 TEST_F(GuestMemory, InlineStoresLeaveCodeAndTheReservedLineToTheAccessors) {
@@ -185,7 +236,7 @@ TEST_F(GuestMemory, InlineStoresLeaveCodeAndTheReservedLineToTheAccessors) {
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80004FFE, 4), nullptr) << "reaching into a watched page";
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x00005000, 1), nullptr) << "the physical view of it";
   EXPECT_NE(runtime::fast_window(&cpu, 0x80005000, 4), nullptr) << "loads stay fast";
-  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80004FF8, 4), cpu.mem1 + 0x4FF8);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80003FF8, 4), cpu.mem1 + 0x3FF8);
   gcn_native_code_watch(0x90003000, 4);
   gcn_native_code_watch(0xE0001000, 4);
   for (auto [address, size] :
@@ -193,12 +244,105 @@ TEST_F(GuestMemory, InlineStoresLeaveCodeAndTheReservedLineToTheAccessors) {
     EXPECT_EQ(runtime::fast_store_window(&cpu, address, size), nullptr) << std::hex << address;
   }
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x90004000, 1), cpu.mem2 + 0x4000);
-  EXPECT_EQ(runtime::fast_store_window(&cpu, 0xE0000FFC, 4), cpu.locked_cache + 0xFFC);
-  cpu.reserve_address = 0x80001000;
-  cpu.reserve_valid = 1;
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0xE0002FFC, 4), cpu.locked_cache + 0x2FFC);
+  runtime::reservation_take(&cpu, 0x8000101C);
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000101C, 4), nullptr);
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0xC0000FFE, 4), nullptr) << "reaching the line from the one before";
-  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80001020, 4), cpu.mem1 + 0x1020);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x00001800, 1), nullptr) << "the reserved line's page, in any view";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80002000, 4), cpu.mem1 + 0x2000);
+  runtime::reservation_end(&cpu);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80001020, 4), cpu.mem1 + 0x1020) << "the page is free again";
+}
+
+// A reservation's page leaves the fast path while any processor holds one there, and returns to it
+// however the reservation ends.
+TEST_F(GuestMemory, TheReservedPageReturnsToTheFastPathWhenEveryReservationOnItEnds) {
+  const auto fast = [&] { return runtime::fast_store_window(&cpu, 0x80009100, 4) != nullptr; };
+  struct Way {
+    const char* name;
+    void (*end)(CPUState* cpu);
+  };
+  const Way ways[] = {
+      {"stwcx.", [](CPUState* c) { runtime::reservation_end(c); }},
+      {"a store on the line", [](CPUState* c) { mem_write8_legacy(c, 0xC0009010, 1); }},
+      {"an exception", [](CPUState* c) { gcn_exception_take(c, GcnVector::kDecrementer, c->pc, 0); }},
+      {"a reset", [](CPUState* c) { cpu_reset(c); }},
+      // A device clears the valid byte alone; the processor's next store down the slow path lets go.
+      {"DMA over the line",
+       [](CPUState* c) {
+         c->reserve_valid = 0;
+         mem_write8_legacy(c, 0x80000000, 1);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    runtime::reservation_take(&cpu, 0x80009000);
+    EXPECT_FALSE(fast());
+    way.end(&cpu);
+    EXPECT_EQ(cpu.reserve_valid, 0);
+    EXPECT_TRUE(fast());
+  }
+  runtime::reservation_take(&cpu, 0x80009000);
+  runtime::reservation_take(&cpu, 0x8000B000);
+  EXPECT_TRUE(fast()) << "a new reservation lets go of the old one";
+  runtime::reservation_take(&cpu, 0x80009000);
+  runtime::reset_native_code();
+  EXPECT_FALSE(fast()) << "forgetting code marks keeps the reservation's";
+  CPUState other{};
+  ASSERT_TRUE(cpu_init(&other, 16u << 20, 0));
+  runtime::reservation_take(&other, 0x00009FE0);
+  runtime::reservation_end(&cpu);
+  EXPECT_FALSE(fast()) << "the other processor still holds the page";
+  cpu_free(&other);
+  EXPECT_TRUE(fast());
+}
+
+// The locked cache's DMA writes memory or the cache as a device would: a reservation on a line it
+// writes ends, one beside it stays.
+TEST_F(GuestMemory, LockedCacheDmaEndsAReservationOnALineItWrites) {
+  cpu.hid2 = kHid2Lce;
+  struct Case {
+    const char* what;
+    u32 reserved;
+    bool load;  // memory to cache
+    bool kept;
+  };
+  const Case cases[] = {
+      {"store over the line, through another view", 0x00004020, false, false},
+      {"store beside the line", 0x80004040, false, true},
+      {"load over a line of the cache", 0xE0000000, true, false},
+      {"load: memory is only read", 0x80004000, true, true},
+  };
+  for (const Case& c : cases) {
+    runtime::reservation_take(&cpu, c.reserved);
+    // Two lines between 0x80004000 and the start of the locked cache.
+    ppc_mtspr(&cpu, kSprDmaU, 0x80004000, 0);
+    ppc_mtspr(&cpu, kSprDmaL, 0xE0000000 | (c.load ? 0x10u : 0u) | (2u << 2) | 0x2u, 0);
+    EXPECT_EQ(cpu.reserve_valid, c.kept ? 1 : 0) << c.what;
+  }
+}
+
+// On a reserved page next to a watched one, the slow path tells the two apart: only code hears of
+// stores, and only stores meeting the line end the reservation.
+TEST_F(GuestMemory, StoresOnAReservedPageNextToCodeReachEachAsBefore) {
+  static std::vector<std::pair<u32, u32>> notices;
+  notices.clear();
+  gcn_native_code_add_listener([](u32 address, u32 length) { notices.emplace_back(address, length); });
+  gcn_native_code_watch(0x8000B000, 0x10);
+  gcn_native_code_watch(0x8000B800, 4);
+  runtime::reservation_take(&cpu, 0x8000AFE0);
+  mem_write32_legacy(&cpu, 0x8000A000, 1);
+  EXPECT_EQ(cpu.reserve_valid, 1);
+  EXPECT_TRUE(notices.empty()) << "the reservation's mark is no code";
+  mem_write32_legacy(&cpu, 0x0000B000, 2);
+  EXPECT_EQ(cpu.reserve_valid, 1);
+  EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{0x8000B000, 4}}));
+  gcn_native_code_watch(0x8000B000, 0x10);
+  mem_write32_legacy(&cpu, 0xC000AFFE, 3);
+  EXPECT_EQ(cpu.reserve_valid, 0) << "an unaligned store from the line into the code page";
+  EXPECT_EQ(notices.size(), 2u);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000A000, 4), nullptr) << "the code page after it is still marked";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000A000, 1), cpu.mem1 + 0xA000);
 }
 
 }  // namespace

@@ -37,24 +37,34 @@ template <bool Single, typename E>
   return fp_done(e, i, before);
 }
 
-// An instruction past the common case, out of line so that the common case needs no frame (in the
-// interpreter) and stays small (in a page). The state must be current: it runs as interpreted.
-template <Op O, bool Single>
-[[gnu::noinline]] u32 fp_arithmetic_general(CPUState* s, u32 cia, u32 i, f64 a, f64 b, f64 c, u32 before) {
-  return fp_result<Single>(InterpreterEnv{s, cia}, i, before, runtime::fpu::arithmetic(s, O, a, b, c, Single));
+// frC as the general path takes it: only products read it, and `RoundsC` (a single-precision product)
+// rounds its mantissa to 24 bits first, as this processor does.
+template <Op O, bool RoundsC>
+[[gnu::always_inline]] inline f64 general_c(f64 c) {
+  if constexpr (!runtime::fpu::is_product(O)) return 0.0;
+  return RoundsC ? runtime::fpu::round_product_operand(c) : c;
 }
 
-// frD = a op b (products a * c), in double or single precision. `RoundsC`: a single-precision product,
-// whose frC this processor rounds to 24 bits first; the common case needs no rounding, as its operands
-// are singles already.
+// An instruction past the common case, out of line so that the common case needs no frame (in the
+// interpreter) and stays small (in a page). The state must be current: it runs as interpreted. The
+// operands are read again here, so that a page need not keep them across its call of the common case.
+template <Op O, bool Single, bool RoundsC>
+[[gnu::noinline]] u32 fp_arithmetic_general(CPUState* s, u32 cia, u32 i) {
+  const GcnFpr* f = s->fpr;
+  const f64 a = f[ra(i)].ps0, b = f[rb(i)].ps0, c = general_c<O, RoundsC>(f[rc_field(i)].ps0);
+  const u32 before = s->fpscr;
+  const runtime::fpu::Result r = runtime::fpu::arithmetic(s, O, a, b, c, Single);
+  return fp_result<Single>(InterpreterEnv{s, cia}, i, before, r);
+}
+
+// frD = frA op frB (products frA * frC), in double or single precision. `RoundsC`: a single-precision
+// product, whose frC this processor rounds to 24 bits first; the common case needs no rounding, as its
+// operands are singles already.
 template <Op O, bool Single, bool RoundsC = false, typename E>
-[[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i, f64 a, f64 b, f64 c) {
+[[gnu::always_inline]] inline u32 fp_arithmetic(const E& e, u32 i) {
   CPUState* s = e.s;
-  // Only products read frC; the others leave its load out.
-  const auto general_c = [c] {
-    if constexpr (!runtime::fpu::is_product(O)) return 0.0;
-    return RoundsC ? runtime::fpu::round_product_operand(c) : c;
-  };
+  const GcnFpr* f = s->fpr;
+  const f64 a = f[ra(i)].ps0, b = f[rb(i)].ps0, c = f[rc_field(i)].ps0;
   if constexpr (E::kInlineArithmetic) {
     if (f64 quick; runtime::fpu::fast_arithmetic<O, Single>(s, a, b, c, quick)) {
       s->fpr[rd(i)].ps0 = quick;
@@ -65,7 +75,7 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
   } else {
     // The common case out of line, away from the page's integer code; what it gives back is stored
     // here, where the next instructions find it.
-    if (const runtime::fpu::Common r = runtime::fpu::common<O, Single>(s->fpscr, a, b, c); r.done) {
+    if (const runtime::fpu::Common r = runtime::fpu::common<O, Single>(s->fpscr, a, b, c); r.done()) {
       s->fpscr = r.fpscr;
       s->fpr[rd(i)].ps0 = r.value;
       if constexpr (Single) s->fpr[rd(i)].ps1 = r.value;
@@ -75,36 +85,34 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
   }
   // Past the common case the instruction may raise an exception.
   e.sync();
-  return fp_arithmetic_general<O, Single>(s, e.cia, i, a, b, general_c(), s->fpscr);
+  return fp_arithmetic_general<O, Single, RoundsC>(s, e.cia, i);
 }
 
-#define SABLON_FP_ARITHMETIC(name, op, single, a, b, c)                               \
-  SABLON_SEMANTICS(name) {                                                            \
-    if (!fp_enabled(e)) return fp_unavailable_exit(e);                                \
-    const GcnFpr* f = e.s->fpr;                                                       \
-    return fp_arithmetic<op, single>(e, i, f[ra(i)].a, f[rb(i)].b, f[rc_field(i)].c); \
+#define SABLON_FP_ARITHMETIC(name, op, single)         \
+  SABLON_SEMANTICS(name) {                             \
+    if (!fp_enabled(e)) return fp_unavailable_exit(e); \
+    return fp_arithmetic<op, single>(e, i);            \
   }
 
-SABLON_FP_ARITHMETIC(op_fadd, Op::kAdd, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fsub, Op::kSub, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fmul, Op::kMul, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fdiv, Op::kDiv, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fmadd, Op::kMulAdd, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fmsub, Op::kMulSub, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fnmadd, Op::kNegMulAdd, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fnmsub, Op::kNegMulSub, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_frsqrte, Op::kRsqrt, false, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fadds, Op::kAdd, true, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fsubs, Op::kSub, true, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fdivs, Op::kDiv, true, ps0, ps0, ps0)
-SABLON_FP_ARITHMETIC(op_fres, Op::kReciprocal, true, ps0, ps0, ps0)
+SABLON_FP_ARITHMETIC(op_fadd, Op::kAdd, false)
+SABLON_FP_ARITHMETIC(op_fsub, Op::kSub, false)
+SABLON_FP_ARITHMETIC(op_fmul, Op::kMul, false)
+SABLON_FP_ARITHMETIC(op_fdiv, Op::kDiv, false)
+SABLON_FP_ARITHMETIC(op_fmadd, Op::kMulAdd, false)
+SABLON_FP_ARITHMETIC(op_fmsub, Op::kMulSub, false)
+SABLON_FP_ARITHMETIC(op_fnmadd, Op::kNegMulAdd, false)
+SABLON_FP_ARITHMETIC(op_fnmsub, Op::kNegMulSub, false)
+SABLON_FP_ARITHMETIC(op_frsqrte, Op::kRsqrt, false)
+SABLON_FP_ARITHMETIC(op_fadds, Op::kAdd, true)
+SABLON_FP_ARITHMETIC(op_fsubs, Op::kSub, true)
+SABLON_FP_ARITHMETIC(op_fdivs, Op::kDiv, true)
+SABLON_FP_ARITHMETIC(op_fres, Op::kReciprocal, true)
 
 // Single-precision products round frC's mantissa to 24 bits first.
-#define SABLON_FP_PRODUCT_SINGLE(name, op)                                                      \
-  SABLON_SEMANTICS(name) {                                                                      \
-    if (!fp_enabled(e)) return fp_unavailable_exit(e);                                          \
-    const GcnFpr* f = e.s->fpr;                                                                 \
-    return fp_arithmetic<op, true, true>(e, i, f[ra(i)].ps0, f[rb(i)].ps0, f[rc_field(i)].ps0); \
+#define SABLON_FP_PRODUCT_SINGLE(name, op)             \
+  SABLON_SEMANTICS(name) {                             \
+    if (!fp_enabled(e)) return fp_unavailable_exit(e); \
+    return fp_arithmetic<op, true, true>(e, i);        \
   }
 SABLON_FP_PRODUCT_SINGLE(op_fmuls, Op::kMul)
 SABLON_FP_PRODUCT_SINGLE(op_fmadds, Op::kMulAdd)

@@ -44,7 +44,10 @@ constexpr u32 double_to_single_bits(u64 d) {
 
 // The host's conversion widens every single but a NaN exactly (it would quiet a signalling one).
 inline f64 single_to_double(u32 w) {
-  if (((w >> 23) & 0xFF) != 0xFF) return static_cast<f64>(std::bit_cast<f32>(w));
+  // Without its sign, a single below the all-ones exponent is no NaN and no infinity.
+  if ((w << 1) < 0xFF000000u) [[likely]] {
+    return static_cast<f64>(std::bit_cast<f32>(w));
+  }
   return std::bit_cast<f64>(single_to_double_bits(w));
 }
 inline u32 double_to_single(f64 v) { return double_to_single_bits(std::bit_cast<u64>(v)); }

@@ -8,6 +8,7 @@
 #include "runtime/isa/common.hpp"
 #include "runtime/isa/float_format.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/reservation.hpp"
 
 namespace sablon::isa {
 
@@ -162,8 +163,7 @@ SABLON_SEMANTICS(op_lwarx) {
   if (ea & 3) return alignment(e, ea, i);
   const u32 value = read32(e, ea);
   s->gpr[rd(i)] = value;
-  s->reserve_address = ea & ~31u;
-  s->reserve_valid = 1;
+  runtime::reservation_take(s, ea);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_stwcx_rc) {
@@ -171,7 +171,7 @@ SABLON_SEMANTICS(op_stwcx_rc) {
   const u32 ea = ea_x(s, i);
   if (ea & 3) return alignment(e, ea, i);
   const bool reserved = s->reserve_valid && s->reserve_address == (ea & ~31u);
-  s->reserve_valid = 0;
+  runtime::reservation_end(s);
   if (reserved) write32(e, ea, s->gpr[rs(i)]);
   s->cr = (s->cr & 0x0FFFFFFF) | (((reserved ? kCrEq : 0) | ((s->xer >> 31) & 1)) << 28);
   return next(e.cia);

@@ -1,0 +1,84 @@
+#include "platform/mirrored_memory.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace sablon::platform {
+
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+}  // namespace
+
+MirroredMemory::~MirroredMemory() { release(); }
+
+MirroredMemory::MirroredMemory(MirroredMemory&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      span_(std::exchange(other.span_, 0)),
+      size_(std::exchange(other.size_, 0)),
+      memory_(std::exchange(other.memory_, -1)) {}
+
+MirroredMemory& MirroredMemory::operator=(MirroredMemory&& other) noexcept {
+  if (this != &other) {
+    release();
+    base_ = std::exchange(other.base_, nullptr);
+    span_ = std::exchange(other.span_, 0);
+    size_ = std::exchange(other.size_, 0);
+    memory_ = std::exchange(other.memory_, -1);
+  }
+  return *this;
+}
+
+void MirroredMemory::release() {
+  // Unmapping the reservation takes the views inside it along.
+  if (base_ != nullptr) ::munmap(base_, span_);
+  if (memory_ >= 0) ::close(memory_);
+  base_ = nullptr;
+  memory_ = -1;
+}
+
+MirroredMemory MirroredMemory::create(std::size_t span, std::size_t size, std::error_code& error) {
+  MirroredMemory mirrored;
+  if (span == 0 || size == 0 || size % kMirrorGranularity != 0) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return mirrored;
+  }
+  mirrored.memory_ = ::memfd_create("guest memory", MFD_CLOEXEC);
+  if (mirrored.memory_ < 0 || ::ftruncate(mirrored.memory_, static_cast<off_t>(size)) != 0) {
+    error = last_error();
+    return {};
+  }
+  void* p = ::mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    error = last_error();
+    return {};
+  }
+  mirrored.base_ = static_cast<u8*>(p);
+  mirrored.span_ = span;
+  mirrored.size_ = size;
+  error.clear();
+  return mirrored;
+}
+
+bool MirroredMemory::map(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error) {
+  const bool placed = at % kMirrorGranularity == 0 && offset % kMirrorGranularity == 0;
+  if (base_ == nullptr || !placed || size == 0 || at > span_ || size > span_ - at || offset > size_ ||
+      size > size_ - offset) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
+  void* p =
+      ::mmap(base_ + at, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, memory_, static_cast<off_t>(offset));
+  if (p == MAP_FAILED) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+}  // namespace sablon::platform

@@ -1,0 +1,45 @@
+// One block of memory seen at several places of one reserved address range: a memory whose mirrors are
+// the same bytes at different addresses, each reached by plain host loads and stores.
+#pragma once
+
+#include <cstddef>
+#include <system_error>
+
+#include "base/types.hpp"
+
+namespace sablon::platform {
+
+// The coarsest granularity at which a host maps views of a memory object; offsets and places passed to
+// MirroredMemory::map are multiples of it.
+inline constexpr std::size_t kMirrorGranularity = std::size_t{64} << 10;
+
+class MirroredMemory {
+ public:
+  MirroredMemory() = default;
+  ~MirroredMemory();
+  MirroredMemory(MirroredMemory&& other) noexcept;
+  MirroredMemory& operator=(MirroredMemory&& other) noexcept;
+  MirroredMemory(const MirroredMemory&) = delete;
+  MirroredMemory& operator=(const MirroredMemory&) = delete;
+
+  // Reserves `span` bytes of address space, all inaccessible, and creates `size` bytes of zero-filled
+  // memory that views of it can show.
+  static MirroredMemory create(std::size_t span, std::size_t size, std::error_code& error);
+
+  // Shows the memory's bytes [offset, offset + size) read-write at [at, at + size) of the range.
+  bool map(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error);
+
+  // The range's first byte.
+  u8* data() const { return base_; }
+  explicit operator bool() const { return base_ != nullptr; }
+
+ private:
+  void release();
+
+  u8* base_ = nullptr;
+  std::size_t span_ = 0;
+  std::size_t size_ = 0;
+  int memory_ = -1;
+};
+
+}  // namespace sablon::platform
