@@ -89,10 +89,11 @@ struct Emitter {
   bool resumes = false;
 
   // Where a memory access took its slow path in the middle of a block, the rest of the block runs on
-  // the interpreter, as for an entry there, and the page goes on at the block's end. The page's own code
-  // thus never meets the slow path again: where the two joined, the compiler could keep no guest register
-  // in a host register across the call, and reloaded each from the state. A block that ends right after
-  // the access needs none of this: block starts are where the page's code is entered anyway.
+  // the interpreter, as for an entry there, and the page goes on in its own code where control went in
+  // the page (a device access in a loop stays in the loop). The page's own code thus never meets the slow
+  // path again: where the two joined, the compiler could keep no guest register in a host register across
+  // the call, and reloaded each from the state. A block that ends right after the access needs none of
+  // this: block starts are where the page's code is entered anyway.
   bool resumes_after(u32 k) const {
     const Word& w = words[k];
     return w.row != nullptr && (w.flags & isa::kMemory) != 0 && w.falls_through && k + 1 < kWords &&
