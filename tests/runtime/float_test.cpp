@@ -140,6 +140,18 @@ TEST_F(FloatingPoint, EnabledInvalidOperationKeepsTheTargetAndTraps) {
   EXPECT_EQ(cpu.fpscr & (kFpscrVxZdz | kFpscrFex), kFpscrVxZdz | kFpscrFex);
 }
 
+// A move to the FPSCR that enables an exception whose bit is already set makes FEX 1 and raises the
+// program exception, as a newly set bit with its enable would.
+TEST_F(FloatingPoint, EnablingASetExceptionTraps) {
+  cpu.msr = kMsrFp | kMsrFe0 | kMsrFe1;
+  run_program("  mtfsb1 7\n  mtfsb1 24\n  li 5,1\n");
+  EXPECT_EQ(cpu.pc, 0x700u);
+  EXPECT_EQ(cpu.srr0, 0x80003004u) << "the enabling move";
+  EXPECT_EQ(cpu.srr1 & 0xFFFF0000u, kGcnProgramFloatingPoint);
+  EXPECT_EQ(cpu.fpscr, kFpscrFx | kFpscrFex | kFpscrVx | kFpscrVxSnan | kFpscrVe);
+  EXPECT_NE(cpu.gpr[5], 1u);
+}
+
 // Infinity times zero is an invalid product even when the addend is a quiet NaN: VXIMZ is set, the NaN
 // is the result, and with VE set frD is kept and the instruction traps.
 TEST_F(FloatingPoint, InfinityTimesZeroIsInvalidBesideANanAddend) {

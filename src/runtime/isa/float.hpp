@@ -204,8 +204,10 @@ template <typename E>
   s->fpscr = (s->fpscr & ~writable) | (value & writable);
   // Setting an exception bit sets FX as well, except where the move writes FX itself: then FX is the
   // value moved, even when OX or another exception bit goes from 0 to 1 with it.
-  const bool trap = runtime::fpu::finish(s, before);
+  bool trap = runtime::fpu::finish(s, before);
   s->fpscr = (s->fpscr & ~(mask & kFpscrFx)) | (value & mask & kFpscrFx);
+  // A move that enables an exception whose bit is already set raises it too: FEX goes from 0 to 1.
+  trap |= (s->fpscr & ~before & kFpscrFex) != 0 && (s->msr & (kMsrFe0 | kMsrFe1)) != 0;
   if (trap) return raise_program(e, kGcnProgramFloatingPoint);
   if (rc(i)) set_cr1(s);
   return next(e.cia);
