@@ -265,33 +265,36 @@ SABLON_SEMANTICS(op_rlwnm) {
 
 // The field's other bits and its copy of XER[SO] are merged first, so that each outcome of the
 // comparison adds one constant.
+[[gnu::always_inline]] inline u32 compare_rest(const CPUState* s, u32 shift) {
+  return (s->cr & ~(0xFu << shift)) | ((s->xer >> 31) << shift);
+}
 [[gnu::always_inline]] inline void compare(CPUState* s, u32 field, bool less, bool greater) {
   const u32 shift = 28 - 4 * field;
-  const u32 rest = (s->cr & ~(0xFu << shift)) | ((s->xer >> 31) << shift);
+  const u32 rest = compare_rest(s, shift);
   s->cr = rest | ((less ? kCrLt : greater ? kCrGt : kCrEq) << shift);
 }
+// Equality is tested first: a conditional branch on it then costs one host branch, and the order of
+// unequal values becomes a select rather than a second, data-dependent branch.
+template <typename T>
+[[gnu::always_inline]] inline void compare_values(CPUState* s, u32 field, T a, T b) {
+  const u32 shift = 28 - 4 * field;
+  const u32 rest = compare_rest(s, shift);
+  s->cr = rest | ((a == b ? kCrEq : a < b ? kCrLt : kCrGt) << shift);
+}
 SABLON_SEMANTICS(op_cmp) {
-  const s32 a = static_cast<s32>(e.s->gpr[ra(i)]);
-  const s32 b = static_cast<s32>(e.s->gpr[rb(i)]);
-  compare(e.s, crfd(i), a<b, a> b);
+  compare_values(e.s, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(e.s->gpr[rb(i)]));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpl) {
-  const u32 a = e.s->gpr[ra(i)];
-  const u32 b = e.s->gpr[rb(i)];
-  compare(e.s, crfd(i), a<b, a> b);
+  compare_values(e.s, crfd(i), e.s->gpr[ra(i)], e.s->gpr[rb(i)]);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpi) {
-  const s32 a = static_cast<s32>(e.s->gpr[ra(i)]);
-  const s32 b = static_cast<s32>(simm(i));
-  compare(e.s, crfd(i), a<b, a> b);
+  compare_values(e.s, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(simm(i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpli) {
-  const u32 a = e.s->gpr[ra(i)];
-  const u32 b = uimm(i);
-  compare(e.s, crfd(i), a<b, a> b);
+  compare_values(e.s, crfd(i), e.s->gpr[ra(i)], uimm(i));
   return next(e.cia);
 }
 
