@@ -69,6 +69,52 @@ TEST_F(FloatingPoint, FractionRoundedAndTheStickySummary) {
   EXPECT_EQ(fpscr(12) & kFpscrFprf, 0x4000u) << "positive normal";
 }
 
+// The FPSCR moves keep FEX and VX the summaries they are (they cannot be written), a move that writes
+// FX gives it the moved value, and an arithmetic instruction after them (the common case where no
+// exception is enabled) finds the summaries as the move left them. Worked out by hand: f1 + f2 is
+// 1 + 2^-30, which rounds down to 1 (FI, XX, a positive normal).
+TEST_F(FloatingPoint, FpscrMovesKeepTheSummariesForTheInstructionsAfterThem) {
+  struct Case {
+    const char* moves;
+    u64 source;      // f5, the operand of mtfsf
+    u32 after_move;  // the FPSCR after the moves
+    u32 after_add;   // and after fadds.
+  };
+  constexpr u32 kAdded = kFpscrXx | kFpscrFi | 0x4000;
+  const Case cases[] = {
+      {"mtfsf 0xff,5", 0x60000000, 0, kFpscrFx | kAdded},
+      {"mtfsf 0x80,5", kFpscrOx, kFpscrOx, kFpscrFx | kFpscrOx | kAdded},
+      {"mtfsf 0xff,5", kFpscrVxSnan, kFpscrVx | kFpscrVxSnan, kFpscrFx | kFpscrVx | kFpscrVxSnan | kAdded},
+      {"mtfsf 0x40,5", kFpscrZx, kFpscrFx | kFpscrZx, kFpscrFx | kFpscrZx | kAdded},
+      // With VE set the add takes the general path, which sets FEX as the move did.
+      {"mtfsf 0xff,5", kFpscrVxSnan | kFpscrVe, kFpscrFex | kFpscrVx | kFpscrVxSnan | kFpscrVe,
+       kFpscrFx | kFpscrFex | kFpscrVx | kFpscrVxSnan | kFpscrVe | kAdded},
+      {"mtfsfi 0,1", 0, kFpscrOx, kFpscrFx | kFpscrOx | kAdded},
+      {"mtfsfi 0,9", 0, kFpscrFx | kFpscrOx, kFpscrFx | kFpscrOx | kAdded},
+      {"mtfsfi 0,6", 0, 0, kFpscrFx | kAdded},
+      {"mtfsb1 7\n  mtfsb1 1\n  mtfsb0 2", 0, kFpscrFx | kFpscrVx | kFpscrVxSnan,
+       kFpscrFx | kFpscrVx | kFpscrVxSnan | kAdded},
+      {"mtfsb1 7\n  mtfsb0 7", 0, kFpscrFx, kFpscrFx | kAdded},
+      {"mtfsb1 7\n  mcrfs 2,1\n  mtfsb0 0", 0, 0, kFpscrFx | kAdded},
+      {"mtfsb1 7\n  mcrfs 3,0", 0, kFpscrVx | kFpscrVxSnan, kFpscrFx | kFpscrVx | kFpscrVxSnan | kAdded},
+  };
+  put(0x80007000, 0x3FF0000000000000);  // 1
+  put(0x80007008, 0x3E10000000000000);  // 2^-30
+  for (const Case& c : cases) {
+    cpu.fpscr = 0;
+    cpu.cr = 0;
+    put(0x80007010, c.source);
+    run_program(std::string("  lis 3,0x8000\n  lfd 1,0x7000(3)\n  lfd 2,0x7008(3)\n  lfd 5,0x7010(3)\n  ") + c.moves +
+                "\n  mffs 10\n  fadds. 4,1,2\n");
+    EXPECT_EQ(static_cast<u32>(f(10)), c.after_move) << c.moves << " " << c.source;
+    EXPECT_EQ(cpu.fpscr, c.after_add) << c.moves << " " << c.source;
+    EXPECT_EQ(gcn_cr_field(&cpu, 1), c.after_add >> 28) << c.moves << " " << c.source;
+    EXPECT_EQ(cpu.fpr[4].ps0, 1.0);
+  }
+  // mcrfs copies the field before it clears its exception bits.
+  EXPECT_EQ(gcn_cr_field(&cpu, 3), 0xAu) << "FX and VX";
+}
+
 TEST_F(FloatingPoint, ComparesAndTheirInvalidCases) {
   put(0x80007000, 0x3FF0000000000000);
   put(0x80007008, 0x7FF8000000000000);  // quiet NaN
@@ -92,6 +138,18 @@ TEST_F(FloatingPoint, EnabledInvalidOperationKeepsTheTargetAndTraps) {
   EXPECT_EQ(cpu.srr0, 0x80003010u);
   EXPECT_EQ(cpu.srr1 & 0xFFFF0000u, kGcnProgramFloatingPoint);
   EXPECT_EQ(cpu.fpscr & (kFpscrVxZdz | kFpscrFex), kFpscrVxZdz | kFpscrFex);
+}
+
+// A move to the FPSCR that enables an exception whose bit is already set makes FEX 1 and raises the
+// program exception, as a newly set bit with its enable would.
+TEST_F(FloatingPoint, EnablingASetExceptionTraps) {
+  cpu.msr = kMsrFp | kMsrFe0 | kMsrFe1;
+  run_program("  mtfsb1 7\n  mtfsb1 24\n  li 5,1\n");
+  EXPECT_EQ(cpu.pc, 0x700u);
+  EXPECT_EQ(cpu.srr0, 0x80003004u) << "the enabling move";
+  EXPECT_EQ(cpu.srr1 & 0xFFFF0000u, kGcnProgramFloatingPoint);
+  EXPECT_EQ(cpu.fpscr, kFpscrFx | kFpscrFex | kFpscrVx | kFpscrVxSnan | kFpscrVe);
+  EXPECT_NE(cpu.gpr[5], 1u);
 }
 
 // Infinity times zero is an invalid product even when the addend is a quiet NaN: VXIMZ is set, the NaN
@@ -312,6 +370,21 @@ TEST(FloatingPointPaths, RoundingToSingleAtTiesAndRangeEnds) {
   }
 }
 
+// The page's single-precision common case for an operation chosen at run time.
+runtime::fpu::Common single_common(runtime::fpu::Op op, u32 fpscr, f64 a, f64 b, f64 c) {
+  using runtime::fpu::Op;
+  switch (op) {
+    case Op::kAdd: return runtime::fpu::common<Op::kAdd, true>(fpscr, a, b, c);
+    case Op::kSub: return runtime::fpu::common<Op::kSub, true>(fpscr, a, b, c);
+    case Op::kMul: return runtime::fpu::common<Op::kMul, true>(fpscr, a, b, c);
+    case Op::kDiv: return runtime::fpu::common<Op::kDiv, true>(fpscr, a, b, c);
+    case Op::kMulAdd: return runtime::fpu::common<Op::kMulAdd, true>(fpscr, a, b, c);
+    case Op::kMulSub: return runtime::fpu::common<Op::kMulSub, true>(fpscr, a, b, c);
+    case Op::kNegMulAdd: return runtime::fpu::common<Op::kNegMulAdd, true>(fpscr, a, b, c);
+    default: return runtime::fpu::common<Op::kNegMulSub, true>(fpscr, a, b, c);
+  }
+}
+
 // Single-precision sums and product sums whose double result lands on a single or halfway between
 // two while the exact one does not: one rounding to double first would round them wrongly. Worked out
 // by hand; the page's common case and the general path must both give them, as must operands that
@@ -357,17 +430,7 @@ TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
     const auto r = runtime::fpu::arithmetic(&general, k.op, k.a, k.b, k.c, true);
     EXPECT_EQ(r.value, k.result) << k.a << " " << k.b << " " << k.c;
     EXPECT_EQ(general.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
-    runtime::fpu::Common quick{};
-    switch (k.op) {
-      case Op::kAdd: quick = runtime::fpu::common<Op::kAdd, true>(0, k.a, k.b, k.c); break;
-      case Op::kSub: quick = runtime::fpu::common<Op::kSub, true>(0, k.a, k.b, k.c); break;
-      case Op::kMul: quick = runtime::fpu::common<Op::kMul, true>(0, k.a, k.b, k.c); break;
-      case Op::kDiv: quick = runtime::fpu::common<Op::kDiv, true>(0, k.a, k.b, k.c); break;
-      case Op::kMulAdd: quick = runtime::fpu::common<Op::kMulAdd, true>(0, k.a, k.b, k.c); break;
-      case Op::kMulSub: quick = runtime::fpu::common<Op::kMulSub, true>(0, k.a, k.b, k.c); break;
-      case Op::kNegMulAdd: quick = runtime::fpu::common<Op::kNegMulAdd, true>(0, k.a, k.b, k.c); break;
-      default: quick = runtime::fpu::common<Op::kNegMulSub, true>(0, k.a, k.b, k.c); break;
-    }
+    const runtime::fpu::Common quick = single_common(k.op, 0, k.a, k.b, k.c);
     const auto single = [](f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; };
     const bool ordinary = single(k.a) && single(k.b) && single(k.c) && std::fabs(k.result) >= 0x1p-125;
     EXPECT_EQ(quick.done(), ordinary) << k.a << " " << k.b << " " << k.c;
@@ -385,6 +448,71 @@ TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
     EXPECT_FALSE(quick.done()) << a << " / " << b;
     EXPECT_EQ(quick.fpscr, kFpscrXx) << a << " / " << b;
   }
+}
+
+// Single results at the ends of the range the common case serves, rounding into or out of it, and
+// signed zeros. Worked out by hand: (1 + 2^-23)(1 - 2^-23) = 1 - 2^-46 rounds up to 1, so the
+// products below round up to 2^-125 (served), to 2^-126 from a tiny result (not served: underflow)
+// and to 2^127 (not served: next to overflow). Exact zeros take the sign of IEEE's rules, and the
+// negated forms negate after them.
+TEST(FloatingPointPaths, SingleResultsAtTheRangeEndsAndSignedZeros) {
+  using runtime::fpu::Op;
+  struct Case {
+    Op op;
+    f64 a, b, c;
+    bool served;
+    f64 result;
+    u32 flags;  // FI, FR, XX, UX, OX and the class
+  };
+  constexpr u32 kInexact = kFpscrFi | kFpscrXx;
+  constexpr u32 kUp = kInexact | kFpscrFr;
+  constexpr u32 kPlus = 0x04 << 12, kMinus = 0x08 << 12, kPlusZero = 0x02 << 12, kMinusZero = 0x12 << 12;
+  const Case cases[] = {
+      {Op::kMul, 0x1p-63, 0, 0x1p-62, true, 0x1p-125, kPlus},
+      {Op::kMul, 0x1.000002p-62, 0, 0x1.fffffcp-64, true, 0x1p-125, kUp | kPlus},
+      {Op::kMul, -0x1.000002p-62, 0, 0x1.fffffcp-64, true, -0x1p-125, kUp | kMinus},
+      {Op::kMul, 0x1p-63, 0, 0x1p-63, false, 0x1p-126, kPlus},
+      {Op::kMul, 0x1.000002p-63, 0, 0x1.fffffcp-64, false, 0x1p-126, kUp | kFpscrUx | kPlus},
+      {Op::kMul, 0x1.fffffep126, 0, 1.0, true, 0x1.fffffep126, kPlus},
+      {Op::kMul, 0x1.000002p64, 0, 0x1.fffffcp62, false, 0x1p127, kUp | kPlus},
+      {Op::kDiv, 0x1.000002p-62, 0x1p63, 0, true, 0x1.000002p-125, kPlus},
+      {Op::kDiv, 0x1p127, 0.5, 0, false, INFINITY, kUp | kFpscrOx | (0x05 << 12)},
+      {Op::kSub, 1.0, 1.0, 0, true, 0.0, kPlusZero},
+      {Op::kAdd, -0.0, -0.0, 0, true, -0.0, kMinusZero},
+      {Op::kSub, -0.0, 0.0, 0, true, -0.0, kMinusZero},
+      {Op::kMul, -0.0, 0, 5.0, true, -0.0, kMinusZero},
+      {Op::kDiv, 0.0, -3.0, 0, true, -0.0, kMinusZero},
+      {Op::kDiv, -0.0, -3.0, 0, true, 0.0, kPlusZero},
+      {Op::kMulAdd, -1.0, 1.0, 1.0, true, 0.0, kPlusZero},
+      {Op::kNegMulAdd, -1.0, 1.0, 1.0, true, -0.0, kMinusZero},
+      {Op::kNegMulSub, 1.0, 1.0, 1.0, true, -0.0, kMinusZero},
+      {Op::kMulSub, -0.0, 0.0, 1.0, true, -0.0, kMinusZero},
+  };
+  constexpr u32 kCompared = kFpscrFi | kFpscrFr | kFpscrXx | kFpscrUx | kFpscrOx | kFpscrFprf;
+  for (const Case& k : cases) {
+    CPUState general{};
+    general.fpscr = kFpscrXe;
+    const auto r = runtime::fpu::arithmetic(&general, k.op, k.a, k.b, k.c, true);
+    runtime::fpu::set_result_class(&general, r.value, true);
+    EXPECT_EQ(std::bit_cast<u64>(r.value), std::bit_cast<u64>(k.result)) << k.a << " " << k.b << " " << k.c;
+    EXPECT_EQ(general.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
+    // Whatever the FPSCR held before (here FPRF and FR of an earlier result), the common case gives
+    // the same bits.
+    constexpr u32 kBefore = kFpscrFr | (0x11 << 12);
+    const runtime::fpu::Common quick = single_common(k.op, kBefore, k.a, k.b, k.c);
+    EXPECT_EQ(quick.done(), k.served) << k.a << " " << k.b << " " << k.c;
+    if (!quick.done()) {
+      EXPECT_EQ(quick.fpscr, kBefore);
+      continue;
+    }
+    EXPECT_EQ(std::bit_cast<u64>(quick.value), std::bit_cast<u64>(k.result)) << k.a << " " << k.b << " " << k.c;
+    EXPECT_EQ(quick.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
+  }
+  // A paired instruction is served only when both lanes are, and otherwise changes nothing.
+  const runtime::fpu::PairedCommon paired =
+      runtime::fpu::paired_common<Op::kMul>(0, 1.0, 0, 3.0, 0x1.000002p-63, 0, 0x1.fffffcp-64);
+  EXPECT_FALSE(paired.done);
+  EXPECT_EQ(paired.fpscr, 0u);
 }
 
 // A page takes both lanes of a paired-single instruction in one common case, with frC unrounded: it

@@ -202,8 +202,13 @@ template <typename E>
   const u32 before = s->fpscr;
   const u32 writable = mask & ~kFpscrSummaries;
   s->fpscr = (s->fpscr & ~writable) | (value & writable);
-  // Setting an exception bit sets FX as well; FX itself may be written either way.
-  if (runtime::fpu::finish(s, before)) return raise_program(e, kGcnProgramFloatingPoint);
+  // Setting an exception bit sets FX as well, except where the move writes FX itself: then FX is the
+  // value moved, even when OX or another exception bit goes from 0 to 1 with it.
+  bool trap = runtime::fpu::finish(s, before);
+  s->fpscr = (s->fpscr & ~(mask & kFpscrFx)) | (value & mask & kFpscrFx);
+  // A move that enables an exception whose bit is already set raises it too: FEX goes from 0 to 1.
+  trap |= (s->fpscr & ~before & kFpscrFex) != 0 && (s->msr & (kMsrFe0 | kMsrFe1)) != 0;
+  if (trap) return raise_program(e, kGcnProgramFloatingPoint);
   if (rc(i)) set_cr1(s);
   return next(e.cia);
 }
