@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "base/types.hpp"
 
@@ -114,20 +117,23 @@ struct CPUState {
   u8 decrementer_latched;
   u8 external_interrupt;
 
-  u64 pending_exceptions;
   u32 reserve_address;  // 32-byte line of the last lwarx
   u8 reserve_valid;
-  // 1 + the code-mark index of the page whose reservation mark this processor holds, or 0 (reservation.hpp).
-  u32 reserve_mark;
 
   // Guest time in cycles and the slice deadline (0 = none). Setting the deadline to the current cycle
   // ends the running slice at once.
   u64 cycles;
   u64 deadline;
+  // 1 + the code-mark index of the page whose reservation mark this processor holds, or 0 (reservation.hpp).
+  u32 reserve_mark;
+  // The two stop requests and the pending-exception word follow one another, so that the bytes from
+  // `halt` to the low half of the word read as one 8-byte value (gcn_stop_requested).
   // The stop request: set by a failing native hook or device; ends the run.
   u8 halt;
   // Ends the current slice only (the loop returns to the driver, which may go on).
   u8 yield;
+  u16 stop_padding;  // always 0
+  u64 pending_exceptions;
 
   GcnDeviceReadHook device_read;
   GcnDeviceWriteHook device_write;
@@ -170,6 +176,19 @@ struct CPUState {
   sablon::runtime::Memory* memory;
   sablon::runtime::Dispatch* dispatch;
 };
+
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(CPUState, yield) == offsetof(CPUState, halt) + 1 &&
+              offsetof(CPUState, stop_padding) == offsetof(CPUState, halt) + 2 &&
+              offsetof(CPUState, pending_exceptions) == offsetof(CPUState, halt) + 4);
+
+// Whether the processor must stop running guest code: a stop request, a yield or an exception pending
+// (whose low 32 bits are set whenever the word is non-zero). One load and one compare.
+inline bool gcn_stop_requested(const CPUState* cpu) {
+  u64 word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(cpu) + offsetof(CPUState, halt), sizeof word);
+  return word != 0;
+}
 
 // Gives the state zeroed registers, MEM1 and MEM2 of the given sizes (at most 24 MiB and 64 MiB; 0 for
 // MEM2 leaves it out) and the locked cache, then resets it. False when memory cannot be had.

@@ -273,7 +273,7 @@ template <bool has_deadline>
     function(cpu);
     if (cpu->cycles == cycles) return page_ran(cpu, pc, cycles, deadline);
     cycles = cpu->cycles;
-    if (cpu->halt != 0 || cpu->yield != 0 || cpu->pending_exceptions != 0) return true;
+    if (gcn_stop_requested(cpu)) return true;
     if (has_deadline) {
       deadline = cpu->deadline;
       if (cycles >= deadline) return true;

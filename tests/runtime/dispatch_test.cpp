@@ -159,6 +159,42 @@ TEST_F(Dispatch, PagesRunOneAfterAnotherUntilTheDeadlineAlsoWhenOneIsSetOnTheWay
   }
 }
 
+// A page whose third call makes a request that must end the run of pages right after it.
+void (*g_request)(CPUState*) = nullptr;
+void page_that_requests_a_stop(CPUState* cpu) {
+  fake_page(cpu);
+  if (g_calls == 3) g_request(cpu);
+}
+
+TEST_F(Dispatch, EachStopRequestEndsTheRunOfPagesAfterThePageThatMadeIt) {
+  const struct {
+    const char* name;
+    void (*request)(CPUState*);
+    GcnRunEnd end;
+  } cases[] = {
+      {"halt", [](CPUState* c) { c->halt = 1; }, GcnRunEnd::kHalt},
+      {"yield", [](CPUState* c) { c->yield = 1; }, GcnRunEnd::kYield},
+      {"data storage", [](CPUState* c) { c->pending_exceptions = kGcnPendingDsi; }, GcnRunEnd::kException},
+      {"external", [](CPUState* c) { c->pending_exceptions = kGcnPendingExternal; }, GcnRunEnd::kException},
+      {"program with its reason",
+       [](CPUState* c) { c->pending_exceptions = kGcnPendingProgram | (u64{0x80000} << 32); }, GcnRunEnd::kException},
+  };
+  for (const auto& c : cases) {
+    for (const u64 deadline : {u64{0}, u64{100}}) {
+      cpu_reset(&cpu);
+      g_calls = 0;
+      g_request = c.request;
+      variants[0].function = page_that_requests_a_stop;
+      ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+      cpu.pc = kPage;
+      cpu.deadline = deadline;
+      EXPECT_EQ(gcn_run(&cpu, ~0u), c.end) << c.name << " " << deadline;
+      EXPECT_EQ(g_calls, 3) << c.name << " " << deadline;
+      EXPECT_EQ(cpu.pc, kPage + 12) << c.name << " " << deadline;
+    }
+  }
+}
+
 // A page whose fourth call stores to an address nothing backs, as a guest store would, and so faults.
 void page_that_faults(CPUState* cpu) {
   fake_page(cpu);
