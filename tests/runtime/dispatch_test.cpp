@@ -195,6 +195,34 @@ TEST_F(Dispatch, EachStopRequestEndsTheRunOfPagesAfterThePageThatMadeIt) {
   }
 }
 
+// A page that on its third call goes on in the next page, which the module does not hold.
+void page_that_leaves_for_an_unbound_page(CPUState* cpu) {
+  fake_page(cpu);
+  if (g_calls == 3) cpu->pc = kPage + kGcnPageSize;
+}
+
+TEST_F(Dispatch, ARunOfPagesHandsAPageWithoutAFunctionToTheDispatcherAndDoesNotCountIt) {
+  // Five nops and then a word that decodes to nothing, which ends the run.
+  constexpr u32 kNext = kPage + kGcnPageSize;
+  for (u32 offset = 0; offset < 20; offset += 4) mem_write32_legacy(&cpu, kNext + offset, 0x60000000);
+  mem_write32_legacy(&cpu, kNext + 20, 0);
+  for (const u64 deadline : {u64{0}, u64{100}}) {
+    cpu_reset(&cpu);
+    g_calls = 0;
+    variants[0].function = page_that_leaves_for_an_unbound_page;
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+    cpu.pc = kPage;
+    cpu.deadline = deadline;
+    const GcnDispatchStats before = gcn_dispatch_stats(&cpu);
+    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kException) << deadline;
+    EXPECT_EQ(g_calls, 3) << deadline;
+    EXPECT_EQ(cpu.srr0, kNext + 20) << deadline;
+    EXPECT_EQ(cpu.cycles, 3u + 5u + 1u) << deadline;
+    EXPECT_EQ(gcn_dispatch_stats(&cpu).native_calls - before.native_calls, 3u) << deadline;
+    EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted - before.interpreted, 6u) << deadline;
+  }
+}
+
 // A page whose fourth call stores to an address nothing backs, as a guest store would, and so faults.
 void page_that_faults(CPUState* cpu) {
   fake_page(cpu);
