@@ -36,6 +36,16 @@ class Dispatch : public GuestTest {
     cpu.pc = kPage;
   }
 
+  // Puts the processor in its power-on state at the page, bound to `function`, with the given deadline.
+  void restart(GcnPageFunction function, u64 deadline) {
+    cpu_reset(&cpu);
+    g_calls = 0;
+    variants[0].function = function;
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+    cpu.pc = kPage;
+    cpu.deadline = deadline;
+  }
+
   u8* page = nullptr;
   GcnOverlayPage rows[1]{};
   GcnOverlayVariant variants[1]{};
@@ -181,13 +191,8 @@ TEST_F(Dispatch, EachStopRequestEndsTheRunOfPagesAfterThePageThatMadeIt) {
   };
   for (const auto& c : cases) {
     for (const u64 deadline : {u64{0}, u64{100}}) {
-      cpu_reset(&cpu);
-      g_calls = 0;
       g_request = c.request;
-      variants[0].function = page_that_requests_a_stop;
-      ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
-      cpu.pc = kPage;
-      cpu.deadline = deadline;
+      restart(page_that_requests_a_stop, deadline);
       EXPECT_EQ(gcn_run(&cpu, ~0u), c.end) << c.name << " " << deadline;
       EXPECT_EQ(g_calls, 3) << c.name << " " << deadline;
       EXPECT_EQ(cpu.pc, kPage + 12) << c.name << " " << deadline;
@@ -207,12 +212,7 @@ TEST_F(Dispatch, ARunOfPagesHandsAPageWithoutAFunctionToTheDispatcherAndDoesNotC
   for (u32 offset = 0; offset < 20; offset += 4) mem_write32_legacy(&cpu, kNext + offset, 0x60000000);
   mem_write32_legacy(&cpu, kNext + 20, 0);
   for (const u64 deadline : {u64{0}, u64{100}}) {
-    cpu_reset(&cpu);
-    g_calls = 0;
-    variants[0].function = page_that_leaves_for_an_unbound_page;
-    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
-    cpu.pc = kPage;
-    cpu.deadline = deadline;
+    restart(page_that_leaves_for_an_unbound_page, deadline);
     const GcnDispatchStats before = gcn_dispatch_stats(&cpu);
     EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kException) << deadline;
     EXPECT_EQ(g_calls, 3) << deadline;
@@ -233,12 +233,7 @@ void page_that_faults(CPUState* cpu) {
 // that ran are still counted, and the fault is the processor's DSI.
 TEST_F(Dispatch, AFaultingPageUnwindsTheRunAndKeepsTheCallCount) {
   for (const u64 deadline : {u64{0}, u64{100}}) {
-    cpu_reset(&cpu);
-    g_calls = 0;
-    variants[0].function = page_that_faults;
-    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
-    cpu.pc = kPage;
-    cpu.deadline = deadline;
+    restart(page_that_faults, deadline);
     const u64 before = gcn_dispatch_stats(&cpu).native_calls;
     EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kFault) << deadline;
     EXPECT_EQ(g_calls, 4) << deadline;
