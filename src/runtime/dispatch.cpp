@@ -23,20 +23,13 @@ enum class Binding : u8 { kUnknown, kBound, kMiss };
 // Guest page numbers (address >> 12) over the whole address space.
 inline constexpr u32 kGuestPages = 1u << (32 - kGcnPageShift);
 
-namespace {
-// Stands for every page that has no function the loop may call: it runs nothing, and so sends the loop
-// back to its own tests.
-void unbound_page(CPUState*) {}
-}  // namespace
-
 struct Dispatch {
   const GcnOverlayModule* module = nullptr;
-  // By guest page number, in every view of the page: the function to call without further tests, as its
-  // distance from unbound_page, which the zero entries of pages that are flagged, not bound or not RAM
-  // thus name. Zero-filled pages, touched only where code is bound, so that the loop between pages finds
-  // the next function with one load and calls it without a test.
+  // By guest page number, in every view of the page: the function to call without further tests, or
+  // null for pages that are flagged, not bound or not RAM. Zero-filled pages, touched only where code
+  // is bound, so that the loop between pages needs one load to find the next.
   platform::PageRegion callable_pages;
-  s32* callable = nullptr;
+  GcnPageFunction* callable = nullptr;
   // Pages in each segment's RAM window (the state's windows are fixed once it has memory).
   std::array<u32, 16> window_pages{};
   // By code-mark index (physical page): 1 + the module's page row, or 0 for pages it does not hold.
@@ -50,19 +43,6 @@ struct Dispatch {
 };
 
 namespace {
-
-// The function to call for the page at `pc`, unbound_page where there is none.
-[[gnu::always_inline]] inline GcnPageFunction callable_at(const s32* callable, u32 pc) {
-  return reinterpret_cast<GcnPageFunction>(reinterpret_cast<intptr_t>(&unbound_page) + callable[pc >> kGcnPageShift]);
-}
-
-// A function's entry in the callable table: 0 for none, and for one too far from unbound_page to be
-// named by an offset, which the dispatcher then reaches through its binding instead.
-s32 callable_entry(GcnPageFunction function) {
-  if (function == nullptr) return 0;
-  const intptr_t distance = reinterpret_cast<intptr_t>(function) - reinterpret_cast<intptr_t>(&unbound_page);
-  return distance == static_cast<s32>(distance) ? static_cast<s32>(distance) : 0;
-}
 
 // The first code mark of each segment's RAM window.
 constexpr u32 kSegmentMarkBase[16] = {
@@ -79,11 +59,11 @@ u32 mark_of(const CPUState* cpu, u32 address) {
 // Brings the callable entries of the page at `mark` in line with its binding and flags, in each
 // window that shows the page.
 void publish(Dispatch& d, u32 mark) {
-  const s32 entry = callable_entry(d.flags[mark] == 0 ? d.bound[mark] : nullptr);
+  GcnPageFunction const function = d.flags[mark] == 0 ? d.bound[mark] : nullptr;
   for (u32 segment = 0; segment < 16; ++segment) {
     const u32 base = kSegmentMarkBase[segment];
     if (mark >= base && mark - base < d.window_pages[segment]) {
-      d.callable[(segment << (28 - kGcnPageShift)) | (mark - base)] = entry;
+      d.callable[(segment << (28 - kGcnPageShift)) | (mark - base)] = function;
     }
   }
 }
@@ -147,10 +127,10 @@ bool run_page_hooks(CPUState* cpu, Dispatch& d, u8 flags) {
 bool dispatch_create(CPUState* cpu) {
   auto d = std::make_unique<Dispatch>();
   std::error_code error;
-  d->callable_pages =
-      platform::PageRegion::allocate(std::size_t{kGuestPages} * sizeof(s32), platform::Protection::ReadWrite, error);
+  d->callable_pages = platform::PageRegion::allocate(std::size_t{kGuestPages} * sizeof(GcnPageFunction),
+                                                     platform::Protection::ReadWrite, error);
   if (!d->callable_pages) return false;
-  d->callable = reinterpret_cast<s32*>(d->callable_pages.data());
+  d->callable = reinterpret_cast<GcnPageFunction*>(d->callable_pages.data());
   for (u32 segment = 0; segment < 16; ++segment) {
     d->window_pages[segment] = (cpu->window_size[segment] + kGcnPageSize - 1) >> kGcnPageShift;
   }
@@ -216,7 +196,7 @@ u8 gcn_native_page_flags(const CPUState* cpu, u32 address) {
 
 bool wii_native_call(CPUState* cpu) {
   Dispatch& d = *cpu->dispatch;
-  if (GcnPageFunction function = callable_at(d.callable, cpu->pc); function != unbound_page) {
+  if (GcnPageFunction function = d.callable[cpu->pc >> kGcnPageShift]; function != nullptr) {
     ++d.stats.native_calls;
     function(cpu);
     return true;
@@ -278,19 +258,20 @@ bool must_stop(CPUState* cpu, RunRequest& request) {
 // nothing (see page_ran).
 template <bool has_deadline>
 [[gnu::always_inline]] inline bool run_bound_pages(CPUState* cpu, GcnPageFunction function) {
-  const s32* const callable = cpu->dispatch->callable;
+  GcnPageFunction* const callable = cpu->dispatch->callable;
   u32 pc = cpu->pc;
   u64 cycles = cpu->cycles;
   u64 deadline = has_deadline ? cpu->deadline : 0;
+  // Counted in a register, and added when the loop ends, also when a guest data fault unwinds it.
+  struct CallCount {
+    CPUState* cpu;
+    u64 calls = 0;
+    ~CallCount() { cpu->dispatch->stats.native_calls += calls; }
+  } count{cpu};
   while (true) {
-    // Counted where it is kept, which a guest data fault unwinding the loop leaves right.
-    ++cpu->dispatch->stats.native_calls;
+    ++count.calls;
     function(cpu);
-    if (cpu->cycles == cycles) {
-      // No page to call at the PC: the dispatcher looks at it.
-      if (callable[pc >> kGcnPageShift] == 0) return --cpu->dispatch->stats.native_calls, true;
-      return page_ran(cpu, pc, cycles, deadline);
-    }
+    if (cpu->cycles == cycles) return page_ran(cpu, pc, cycles, deadline);
     cycles = cpu->cycles;
     if (gcn_stop_requested(cpu)) return true;
     if (has_deadline) {
@@ -300,7 +281,8 @@ template <bool has_deadline>
       return true;
     }
     pc = cpu->pc;
-    function = callable_at(callable, pc);
+    function = callable[pc >> kGcnPageShift];
+    if (function == nullptr) return true;
   }
 }
 
@@ -308,7 +290,7 @@ template <bool has_deadline>
 // could be (the module has no row for it, or its bytes matched none), and no dispatcher is flagged on it.
 bool interpreted_only(const CPUState* cpu, u32 pc) {
   const Dispatch& d = *cpu->dispatch;
-  if (callable_at(d.callable, pc) != unbound_page) return false;
+  if (d.callable[pc >> kGcnPageShift] != nullptr) return false;
   const u32 mark = mark_of(cpu, pc);
   if (mark == ~0u) return true;
   // With no flag, a bound page would be callable.
@@ -326,7 +308,7 @@ void run_pages(CPUState* cpu, RunRequest& request) {
     // a translation could branch to it and go on without returning. With a stop address the loop looks
     // at the PC after every page.
     if (!has_stop || ((pc ^ stop_pc) & ~(kGcnPageSize - 1)) != 0) {
-      if (GcnPageFunction function = callable_at(cpu->dispatch->callable, pc); function != unbound_page) {
+      if (GcnPageFunction function = cpu->dispatch->callable[pc >> kGcnPageShift]; function != nullptr) {
         if (has_stop) {
           const u64 cycles = cpu->cycles;
           const u64 deadline = cpu->deadline;
