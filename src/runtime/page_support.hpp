@@ -33,7 +33,7 @@ struct PageEnv {
 
 // The environment of an instruction that reaches guest memory in the middle of a block: it also notes
 // that an access went its slow way, after which the page runs the rest of the block on the interpreter
-// (page_resume_after_access) rather than go on in its own code.
+// (page_resume_and_leave) and leaves, rather than go on in its own code.
 struct PageAccessEnv : PageEnv {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void sync_access() const {
