@@ -23,8 +23,10 @@ endif()
 # pointer is restrict. Vectorising finds little beyond pairs of neighbouring stores, and the pages ran no
 # slower without it. RTL global common subexpressions and backward jump threading past four blocks find
 # little that the tree passes left (a percent or two of speed at most), and each costs a page dense in
-# memory accesses about a tenth of its compile time.
-set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4)
+# memory accesses about a tenth of its compile time. Loop-invariant motion, once the page's inner loops
+# are natural loops, keeps the guest registers that a loop writes in host registers and stores them at its
+# exits; the pages gained nothing from it, and a hashing loop ran a sixth slower.
+set(SABLON_PAGE_OPTIONS -fno-tree-loop-im -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4)
 
 # Translated pages written at build time: optimised in plain builds, compiled unoptimised under the
 # sanitizers, where instrumenting their large functions would take many minutes.

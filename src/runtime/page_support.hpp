@@ -33,7 +33,7 @@ struct PageEnv {
 
 // The environment of an instruction that reaches guest memory in the middle of a block: it also notes
 // that an access went its slow way, after which the page runs the rest of the block on the interpreter
-// (page_resume_after_access) rather than go on in its own code.
+// (page_resume_and_leave) and leaves, rather than go on in its own code.
 struct PageAccessEnv : PageEnv {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void sync_access() const {
@@ -64,9 +64,10 @@ struct PageAccessEnv : PageEnv {
 }
 
 // Whether an in-page branch back may go on inside the function. A deadline of 0 (none) minus one is the
-// largest count, so one unsigned compare serves both cases.
+// largest count, so one unsigned compare serves both cases. Marked as the likely way, so that the compiler
+// lays a loop's way back straight and puts the leaving out of line.
 [[gnu::always_inline]] inline bool page_may_continue(const CPUState* s, u64 cycles) {
-  return cycles <= s->deadline - 1 && !s->halt && !s->yield;
+  return __builtin_expect(cycles <= s->deadline - 1 && !s->halt && !s->yield, 1);
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.
@@ -106,18 +107,14 @@ inline constexpr u32 kPageReturns = ~0u;
 // After a memory access in the middle of a block went its slow way: the state stands at the accessing
 // instruction, as its slow path left it, and the instruction is charged and counted here. Then the
 // interpreter runs the rest of the block, up to its end in `block_end` (the page's table of block ends by
-// word), as for an entry there. True when the page goes on at the PC, which lies in the page (at the
-// block's end or where the block's last instruction branched to), as its own code would after an in-page
-// branch; otherwise the page leaves as its own exits do, the count having advanced.
-[[gnu::noinline]] inline bool page_resume_after_access(CPUState* s, u32 page, const u16* block_end) {
+// word), as for an entry there, and the page leaves as its own exits do, the count having advanced. The
+// run loop enters the page again where control went, in the page or not.
+[[gnu::noinline]] inline void page_resume_and_leave(CPUState* s, u32 page, const u16* block_end) {
   s->pc += 4;
   s->cycles += 1;
   gcn_native_retired_instructions += 1;
   gcn_interpreter_run_block_rest(s, page + 4 * (block_end[(s->pc - page) / 4] & (kPageRunsOn - 1)));
-  if (s->pending_exceptions != 0) return false;
-  if (s->pc - page < kGcnPageSize && page_may_continue(s, s->cycles)) return true;
-  if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
-  return false;
+  if (s->pending_exceptions == 0 && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 }  // namespace sablon::runtime

@@ -12,6 +12,7 @@
 #include "runtime/isa/table.hpp"
 #include "runtime/page_support.hpp"
 #include "runtime/spr.hpp"
+#include "translator/page_loops.hpp"
 
 namespace sablon::translator {
 namespace {
@@ -89,11 +90,11 @@ struct Emitter {
   bool resumes = false;
 
   // Where a memory access took its slow path in the middle of a block, the rest of the block runs on
-  // the interpreter, as for an entry there, and the page goes on in its own code where control went in
-  // the page (a device access in a loop stays in the loop). The page's own code thus never meets the slow
-  // path again: where the two joined, the compiler could keep no guest register in a host register across
-  // the call, and reloaded each from the state. A block that ends right after the access needs none of
-  // this: block starts are where the page's code is entered anyway.
+  // the interpreter, as for an entry there, and the page leaves; the run loop enters it again where
+  // control went (a device access in a loop goes on at the loop's next entry). The page's own code thus
+  // never meets the slow path again: where the two joined, the compiler could keep no guest register in a host register
+  // across the call, and reloaded each from the state. A block that ends right after the access needs none of this:
+  // block starts are where the page's code is entered anyway.
   bool resumes_after(u32 k) const {
     const Word& w = words[k];
     return w.row != nullptr && (w.flags & isa::kMemory) != 0 && w.falls_through && k + 1 < kWords &&
@@ -117,14 +118,12 @@ struct Emitter {
       line("page_exception_exit(s, c, c - b);");
       line("return;");
     }
+    // After a resumed access the interpreter has run the rest of the block, and the page leaves: a way
+    // back from there into the page's code would enter every loop at once.
     if (resumes) {
-      // Everything the way on needs is in the state, so that the many ways here carry no values.
       out += "resume:\n";
-      line(fmt::format("if (!page_resume_after_access(s, 0x{:08X}u, kBlockEnd)) return;", page));
-      line("c = s->cycles;");
-      line("b = c;");
-      line(fmt::format("word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
-      line("goto enter;");
+      line(fmt::format("page_resume_and_leave(s, 0x{:08X}u, kBlockEnd);", page));
+      line("return;");
     }
   }
 
@@ -277,6 +276,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
 
   em.out = header_comment(page, hash);
   em.out += "#include \"runtime/page_support.hpp\"\n";
+  // Block starts inside loops keep their labels where only the block before runs on into them.
+  em.out += "#pragma GCC diagnostic ignored \"-Wunused-label\"\n";
   if (hooked) em.out += "#include \"runtime/native_hooks.hpp\"\n";
   em.out += "\nusing namespace sablon::isa;\nusing sablon::runtime::PageEnv;\nusing namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
@@ -323,14 +324,38 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     ends[k] = block_end;
     if (starts[k]) block_end = k;
   }
+  // The page's own control flow between its blocks: fall-through, in-page branches and skips. Exits
+  // leave the graph.
+  std::vector<std::vector<u32>> successors(kWords);
+  std::vector<bool> must_keep(kWords, false);
+  for (u32 k = 0; k < kWords; ++k) {
+    if (!starts[k]) continue;
+    auto add = [&](u32 target) {
+      if (em.has_label(target)) successors[k].push_back(em.index_of(target));
+    };
+    for (u32 i = k; i < ends[k]; ++i) {
+      const Word& w = em.words[i];
+      if (w.row == nullptr) break;
+      if (w.static_target) add(*w.static_target);
+      if (const HookSite* h = site_at(sites, w.address)) {
+        // A site runs its hook on every entry at it, so it is never entered out of line.
+        if (i == k) must_keep[k] = true;
+        if (h->kind == SiteKind::kSkipTo) add(h->target);
+      }
+      if (i + 1 == ends[k] && w.falls_through && ends[k] < kWords) add(page + 4 * ends[k]);
+    }
+  }
+  const std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
   // One table over the word index: a switch over byte offsets has too few cases for its range, and the
-  // compiler would test them one after another. Only block starts have cases of their own; every other
-  // word shares one out-of-line path, which finds its block's end in a table, so that the function holds
-  // one call for all mid-block entries rather than one each.
+  // compiler would test them one after another. Only the block starts that keep a case (outside loops,
+  // loop headers, hook sites) have cases of their own; every other word shares one out-of-line path,
+  // which finds its block's end in a table, so that the function holds one call for all of them rather
+  // than one each. A block start inside a loop is entered there at its own block's first word, and goes
+  // on block by block the same way until it meets a block with a case.
   std::string block_end_table;
   for (u32 k = 0; k < kWords; ++k) {
     u32 entry = 0;  // a word that decodes to nothing
-    if (em.words[k].row != nullptr && !starts[k]) {
+    if (em.words[k].row != nullptr && !has_case[k]) {
       entry = ends[k] | (ends[k] < kWords && starts[ends[k]] ? runtime::kPageRunsOn : 0);
     }
     block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
@@ -340,7 +365,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += "enter:\n";
   em.line("switch (word) {");
   for (u32 k = 0; k < kWords; ++k) {
-    if (em.words[k].row != nullptr && starts[k]) em.line(fmt::format("  case {}: goto w{};", k, k));
+    if (has_case[k]) em.line(fmt::format("  case {}: goto w{};", k, k));
   }
   em.line("  default: break;");
   em.line("}");

@@ -251,9 +251,9 @@ TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {
 }
 
 // Device reads and writes in the middle of a loop's block: each sees the PC and cycle count of its own
-// instruction, the registers come out as interpreted, and the loop runs on inside its page rather than
-// going back to the dispatcher after each access.
-TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndStayInThePage) {
+// instruction, the registers come out as interpreted, and after each access the rest of its block runs on
+// the interpreter and the next round in the page again, never the whole loop on the interpreter.
+TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTranslated) {
   struct Device {
     std::vector<u64> log;  // per access: address, value, PC and cycle count
     u32 next = 0x10203040;
@@ -295,7 +295,7 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndStayInTheP
   EXPECT_EQ(devices[1].log, devices[0].log);
   EXPECT_EQ(retired[1], retired[0]);
   expect_same_state(interpreted.cpu, translated.cpu);
-  EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, 2u);
+  EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, kRounds + 2);
 }
 
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {

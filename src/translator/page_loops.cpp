@@ -1,0 +1,107 @@
+#include "translator/page_loops.hpp"
+
+#include <algorithm>
+
+namespace sablon::translator {
+namespace {
+
+struct Graph {
+  std::span<const std::vector<u32>> successors;
+  std::vector<std::vector<u32>> predecessors;
+};
+
+// The strongly connected parts of the graph cut down to the `active` blocks (Tarjan's algorithm; a page
+// has at most 1024 blocks, so the recursion stays shallow enough).
+class Parts {
+ public:
+  Parts(const Graph& g, const std::vector<bool>& active)
+      : g_(g), active_(active), index_(active.size(), -1), low_(active.size(), 0), on_stack_(active.size(), false) {
+    for (u32 v = 0; v < active.size(); ++v) {
+      if (active_[v] && index_[v] < 0) visit(v);
+    }
+  }
+  std::vector<std::vector<u32>> parts;
+
+ private:
+  void visit(u32 v) {
+    index_[v] = low_[v] = next_++;
+    stack_.push_back(v);
+    on_stack_[v] = true;
+    for (const u32 w : g_.successors[v]) {
+      if (!active_[w]) continue;
+      if (index_[w] < 0) {
+        visit(w);
+        low_[v] = std::min(low_[v], low_[w]);
+      } else if (on_stack_[w]) {
+        low_[v] = std::min(low_[v], index_[w]);
+      }
+    }
+    if (low_[v] != index_[v]) return;
+    std::vector<u32>& part = parts.emplace_back();
+    u32 w;
+    do {
+      w = stack_.back();
+      stack_.pop_back();
+      on_stack_[w] = false;
+      part.push_back(w);
+    } while (w != v);
+  }
+
+  const Graph& g_;
+  const std::vector<bool>& active_;
+  std::vector<int> index_;
+  std::vector<int> low_;
+  std::vector<bool> on_stack_;
+  std::vector<u32> stack_;
+  int next_ = 0;
+};
+
+bool is_loop(const Graph& g, const std::vector<u32>& part) {
+  if (part.size() > 1) return true;
+  const auto& next = g.successors[part[0]];
+  return std::find(next.begin(), next.end(), part[0]) != next.end();
+}
+
+// Keeps the headers of the loops among the `active` blocks, and at the outermost level the blocks that
+// lie in no loop. A loop's header is the block that control enters it at from outside; where the page's
+// own code enters it at several blocks (a loop the compiler cannot optimise whatever the switch does),
+// each is kept, and where only the switch enters it (the loop starts the page, or is entered from
+// another page), the lowest block, as the page and the loop are entered at their first word. With
+// the headers taken out, the loops nested inside are found the same way.
+void keep_headers(const Graph& g, const std::vector<bool>& active, bool outermost, std::vector<bool>& keep) {
+  const Parts found(g, active);
+  std::vector<bool> in_part(active.size(), false);
+  for (const std::vector<u32>& part : found.parts) {
+    if (!is_loop(g, part)) {
+      if (outermost) keep[part[0]] = true;
+      continue;
+    }
+    for (const u32 v : part) in_part[v] = true;
+    bool entered = false;
+    for (const u32 v : part) {
+      const auto& from = g.predecessors[v];
+      if (std::any_of(from.begin(), from.end(), [&](u32 p) { return !in_part[p]; })) keep[v] = entered = true;
+    }
+    if (!entered) keep[*std::min_element(part.begin(), part.end())] = true;
+    std::vector<bool> inner(active.size(), false);
+    for (const u32 v : part) inner[v] = !keep[v];
+    for (const u32 v : part) in_part[v] = false;
+    keep_headers(g, inner, false, keep);
+  }
+}
+
+}  // namespace
+
+std::vector<bool> entry_cases(std::span<const std::vector<u32>> successors, const std::vector<bool>& is_start,
+                              const std::vector<bool>& must_keep) {
+  Graph g{successors, std::vector<std::vector<u32>>(successors.size())};
+  for (u32 v = 0; v < successors.size(); ++v) {
+    for (const u32 w : successors[v]) g.predecessors[w].push_back(v);
+  }
+  std::vector<bool> keep(successors.size(), false);
+  keep_headers(g, is_start, true, keep);
+  for (u32 v = 0; v < keep.size(); ++v) keep[v] = is_start[v] && (keep[v] || must_keep[v]);
+  return keep;
+}
+
+}  // namespace sablon::translator
