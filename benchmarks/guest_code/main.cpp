@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
   const u32 reference_rounds = brief ? 4 : 100;
   for (const Workload& w : workloads) {
     const u32 rounds = brief ? 1 : w.rounds;
+    // The translated runs take a small part of the others' time, so they run five times as many rounds:
+    // a few milliseconds of work would leave the figure to the machine's passing swings.
+    const u32 native_rounds = brief ? 1 : 5 * w.rounds;
     // Each side is timed at one round and at `rounds` more, and the difference is the work: the set-up
     // around the rounds (the guest's filling of its data, binding pages, the reference's start-up) is
     // left out of both alike. The fastest of a few runs of each length counts, on a machine others share.
@@ -147,18 +150,19 @@ int main(int argc, char** argv) {
     double reference_shorter = 1e9;
     u32 reference_result = 0;
     for (int attempt = 0; attempt < (brief ? 1 : 7); ++attempt) {
-      native.add(run_guest(*dol, file, w.which, rounds + 1, true), run_guest(*dol, file, w.which, 1, true));
+      native.add(run_guest(*dol, file, w.which, native_rounds + 1, true), run_guest(*dol, file, w.which, 1, true));
       interpreted.add(run_guest(*dol, file, w.which, rounds + 1, false), run_guest(*dol, file, w.which, 1, false));
-      // The reference runs many more rounds, so that the machine's noise stays small next to the work; its
-      // time is scaled back to `rounds`.
+      // The reference runs many more rounds still, so that the machine's noise stays small next to the work;
+      // its time is scaled back to the translated rounds.
       u32 one_round_result = 0;
       reference_longer = std::min(reference_longer, time_reference(w.which, reference_rounds + 1, reference_result));
       reference_shorter = std::min(reference_shorter, time_reference(w.which, 1, one_round_result));
     }
-    const double reference = std::max(reference_longer - reference_shorter, 1e-6) * rounds / reference_rounds;
+    const double reference = std::max(reference_longer - reference_shorter, 1e-6) * native_rounds / reference_rounds;
     const Run check = run_guest(*dol, file, w.which, reference_rounds + 1, true);
-    if (check.result != reference_result || native.longer.cycles != interpreted.longer.cycles ||
-        native.longer.result != interpreted.longer.result) {
+    const Run same_length = run_guest(*dol, file, w.which, rounds + 1, true);
+    if (check.result != reference_result || same_length.cycles != interpreted.longer.cycles ||
+        same_length.result != interpreted.longer.result) {
       std::fprintf(stderr, "bench_guest_code: %s disagrees: translated %08x, interpreted %08x, reference %08x\n",
                    w.name, check.result, interpreted.longer.result, reference_result);
       return 1;
