@@ -252,7 +252,9 @@ TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {
 
 // Device reads and writes in the middle of a loop's block: each sees the PC and cycle count of its own
 // instruction, the registers come out as interpreted, and after each access the rest of its block runs on
-// the interpreter and the next round in the page again, never the whole loop on the interpreter.
+// the interpreter and the next round in the page again, never the whole loop on the interpreter. In the
+// loop of three blocks the page leaves after the read in the first, and is entered again at the second
+// or the third, blocks inside the loop that the entry switch has no case for.
 TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTranslated) {
   struct Device {
     std::vector<u64> log;  // per access: address, value, PC and cycle count
@@ -271,31 +273,43 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
     }
   };
   constexpr u32 kRounds = 50;
-  Guest interpreted;
-  Guest translated;
-  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-  Device devices[2];
-  Guest* guests[2] = {&interpreted, &translated};
-  u64 retired[2] = {};
-  for (int k = 0; k < 2; ++k) {
-    CPUState& cpu = guests[k]->cpu;
-    cpu.device_read = &Device::read;
-    cpu.device_write = &Device::write;
-    cpu.device_context = &devices[k];
-    cpu.pc = symbol("device_loop");
-    cpu.lr = symbol("_exit");
-    cpu.gpr[3] = 0xCC003000;
-    cpu.gpr[5] = kRounds;
-    cpu.gpr[6] = 7;
-    const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
-    EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
-    retired[k] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
+  struct Case {
+    const char* loop;
+    u64 accesses;    // over all rounds
+    u64 page_calls;  // at most
+  };
+  // The values read alternate between even and odd, so that the middle block of the second loop runs
+  // in every other round, its write making three accesses of that round's two.
+  const Case cases[] = {{"device_loop", 2 * kRounds, kRounds + 2},
+                        {"device_branching_loop", 5 * kRounds / 2, 2 * kRounds + 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loop);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    Device devices[2];
+    Guest* guests[2] = {&interpreted, &translated};
+    u64 retired[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      CPUState& cpu = guests[k]->cpu;
+      cpu.device_read = &Device::read;
+      cpu.device_write = &Device::write;
+      cpu.device_context = &devices[k];
+      cpu.pc = symbol(c.loop);
+      cpu.lr = symbol("_exit");
+      cpu.gpr[3] = 0xCC003000;
+      cpu.gpr[5] = kRounds;
+      cpu.gpr[6] = 7;
+      const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
+      EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+      retired[k] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
+    }
+    EXPECT_EQ(devices[0].log.size(), 4 * c.accesses);
+    EXPECT_EQ(devices[1].log, devices[0].log);
+    EXPECT_EQ(retired[1], retired[0]);
+    expect_same_state(interpreted.cpu, translated.cpu);
+    EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, c.page_calls);
   }
-  EXPECT_EQ(devices[0].log.size(), 2 * 4 * kRounds);
-  EXPECT_EQ(devices[1].log, devices[0].log);
-  EXPECT_EQ(retired[1], retired[0]);
-  expect_same_state(interpreted.cpu, translated.cpu);
-  EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, kRounds + 2);
 }
 
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {

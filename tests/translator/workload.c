@@ -142,3 +142,26 @@ __asm__(
     "  add 10, 10, 9\n"
     "  bdnz 1b\n"
     "  blr\n");
+
+/* The same over a loop of three blocks, entered only at its first: the device read decides whether the
+   middle block, with a device write of its own, runs; the last block writes again and branches back. */
+__asm__(
+    ".text\n"
+    ".globl device_branching_loop\n"
+    "device_branching_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  lwz 7, 0(3)\n"
+    "  addi 9, 7, 1\n"
+    "  andi. 8, 7, 1\n"
+    "  beq 2f\n"
+    "  stw 9, 4(3)\n"
+    "  addi 6, 6, 3\n"
+    "  xor 10, 10, 9\n"
+    "2:\n"
+    "  add 6, 6, 9\n"
+    "  rlwinm 8, 6, 5, 0, 31\n"
+    "  stw 8, 4(3)\n"
+    "  add 10, 10, 8\n"
+    "  bdnz 1b\n"
+    "  blr\n");
