@@ -151,6 +151,54 @@ TEST_F(Translated, AnEntryInTheMiddleOfABlockRunsTheRestAsTranslatedCode) {
   }
 }
 
+// Every word of every page, entered once with the same registers, a deadline that the page's loops reach
+// or one already reached: the page call leaves what the interpreter leaves after as many instructions as
+// the call counted, whether the word has a case of its own, starts a block inside a loop or lies in the
+// middle of a block.
+TEST_F(Translated, EveryWordEnteredOnceLeavesWhatTheInterpreterLeavesAfterAsManyInstructions) {
+  const GcnOverlayModule* module = sablon_overlay_module();
+  ASSERT_NE(module, nullptr);
+  Guest translated;
+  Guest interpreted;
+  u32 mismatches = 0;
+  for (const u64 room : {100ull, 0ull}) {
+    for (u32 row = 0; row < module->page_count; ++row) {
+      const GcnOverlayPage& page = module->pages[row];
+      const GcnPageFunction function = module->variants[page.first_variant].function;
+      for (u32 pc = page.page_start; pc < page.page_end; pc += 4) {
+        for (Guest* g : {&translated, &interpreted}) {
+          CPUState& c = g->cpu;
+          // Pointers into RAM well away from the program, so that stores land alike on both sides.
+          for (u32 r = 0; r < 32; ++r) c.gpr[r] = r == 1 ? 0x80400000 : 0x80100000 + 0x100 * r;
+          c.pc = pc;
+          c.lr = 0x80003000;
+          c.ctr = 3;
+          c.cr = c.xer = c.msr = 0;
+          c.cycles = 1000;
+          c.deadline = 1000 + room;
+          c.pending_exceptions = 0;
+        }
+        const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
+        function(&translated.cpu);
+        const u64 count = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
+        for (u64 k = 0; k < count; ++k) gcn_interpreter_step(&interpreted.cpu);
+        const CPUState& a = translated.cpu;
+        const CPUState& b = interpreted.cpu;
+        const bool same = a.pc == b.pc && a.cycles == b.cycles && std::memcmp(a.gpr, b.gpr, sizeof a.gpr) == 0 &&
+                          a.cr == b.cr && a.xer == b.xer && a.ctr == b.ctr && a.lr == b.lr &&
+                          a.pending_exceptions == b.pending_exceptions;
+        if (!same && ++mismatches <= 5) {
+          ADD_FAILURE() << std::hex << "entered at " << pc << " with " << std::dec << room << " cycles of room: PC "
+                        << std::hex << a.pc << ", interpreted " << b.pc << "; cycles " << std::dec << a.cycles
+                        << ", interpreted " << b.cycles << ", after " << count << " instructions";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(std::memcmp(translated.cpu.mem1, interpreted.cpu.mem1, kGcnMem1Size), 0) << "MEM1";
+}
+
 TEST_F(Translated, APageEnteredOutsideItsWordsChangesNothing) {
   const GcnOverlayModule* module = sablon_overlay_module();
   ASSERT_NE(module, nullptr);
