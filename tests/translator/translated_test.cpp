@@ -360,6 +360,36 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
   }
 }
 
+// An entry in the middle of a block that ends with an instruction after which the processor must look
+// at its state again runs the block's rest on the interpreter, and the page then leaves as its own code
+// does there, rather than go on in its translated code: after isync the word that a store in the block
+// patched runs in its new form, and after a doze request the run stops at once, both as interpreted.
+TEST_F(Translated, AnEntryInTheMiddleOfABlockLeavesWhereTheBlockEndsTheWayOn) {
+  constexpr u32 kLiR3Two = 0x38600002;  // li 3, 2 in place of li 3, 1
+  struct Case {
+    const char* entry;
+    GcnRunEnd end;
+  };
+  const Case cases[] = {{"patch_and_sync_store", GcnRunEnd::kStopPc}, {"doze_and_go_on_request", GcnRunEnd::kYield}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    for (Guest* g : {&interpreted, &translated}) {
+      CPUState& cpu = g->cpu;
+      cpu.pc = symbol(c.entry);
+      cpu.lr = symbol("_exit");
+      cpu.gpr[5] = kLiR3Two;
+      cpu.gpr[6] = symbol("patch_and_sync_target");
+      cpu.gpr[9] = kMsrPow;
+      EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), c.end);
+    }
+    expect_same_state(interpreted.cpu, translated.cpu);
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+  }
+}
+
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {
   Guest guest;
   ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));

@@ -165,3 +165,28 @@ __asm__(
     "  add 10, 10, 8\n"
     "  bdnz 1b\n"
     "  blr\n");
+
+/* Never called by main either: each runs an instruction after which the processor must look at its state
+   again (isync after a store that patches the page's next instruction with the word in r5, at the address
+   in r6; mtmsr with r9 as the new MSR, asking it to doze), then more of the page. */
+__asm__(
+    ".text\n"
+    ".globl patch_and_sync\n"
+    "patch_and_sync:\n"
+    "  addi 7, 7, 1\n"
+    ".globl patch_and_sync_store\n"
+    "patch_and_sync_store:\n"
+    "  stw 5, 0(6)\n"
+    "  isync\n"
+    ".globl patch_and_sync_target\n"
+    "patch_and_sync_target:\n"
+    "  li 3, 1\n"
+    "  blr\n"
+    ".globl doze_and_go_on\n"
+    "doze_and_go_on:\n"
+    "  addi 7, 7, 1\n"
+    ".globl doze_and_go_on_request\n"
+    "doze_and_go_on_request:\n"
+    "  mtmsr 9\n"
+    "  addi 3, 3, 1\n"
+    "  blr\n");
