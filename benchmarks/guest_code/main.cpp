@@ -163,8 +163,12 @@ int main(int argc, char** argv) {
     const Run same_length = run_guest(*dol, file, w.which, rounds + 1, true);
     if (check.result != reference_result || same_length.cycles != interpreted.longer.cycles ||
         same_length.result != interpreted.longer.result) {
-      std::fprintf(stderr, "bench_guest_code: %s disagrees: translated %08x, interpreted %08x, reference %08x\n",
-                   w.name, check.result, interpreted.longer.result, reference_result);
+      std::fprintf(stderr,
+                   "bench_guest_code: %s disagrees: translated %08x (%llu cycles), interpreted %08x (%llu cycles); "
+                   "over the reference's rounds translated %08x, reference %08x\n",
+                   w.name, same_length.result, static_cast<unsigned long long>(same_length.cycles),
+                   interpreted.longer.result, static_cast<unsigned long long>(interpreted.longer.cycles), check.result,
+                   reference_result);
       return 1;
     }
     translated_cycles += native.cycles();

@@ -356,7 +356,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   for (u32 k = 0; k < kWords; ++k) {
     u32 entry = 0;  // a word that decodes to nothing
     if (em.words[k].row != nullptr && !has_case[k]) {
-      entry = ends[k] | (ends[k] < kWords && starts[ends[k]] ? runtime::kPageRunsOn : 0);
+      // Where the block ends with an instruction after which the dispatcher must look again (isync after
+      // patched code, a doze request, a moved deadline), the page's own code leaves, and so does this way.
+      const bool runs_on = ends[k] < kWords && starts[ends[k]] && (em.words[ends[k] - 1].flags & isa::kEndsBlock) == 0;
+      entry = ends[k] | (runs_on ? runtime::kPageRunsOn : 0);
     }
     block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
     if (k + 1 < kWords) block_end_table += ',';

@@ -151,6 +151,54 @@ TEST_F(Translated, AnEntryInTheMiddleOfABlockRunsTheRestAsTranslatedCode) {
   }
 }
 
+// Every word of every page, entered once with the same registers, a deadline that the page's loops reach
+// or one already reached: the page call leaves what the interpreter leaves after as many instructions as
+// the call counted, whether the word has a case of its own, starts a block inside a loop or lies in the
+// middle of a block.
+TEST_F(Translated, EveryWordEnteredOnceLeavesWhatTheInterpreterLeavesAfterAsManyInstructions) {
+  const GcnOverlayModule* module = sablon_overlay_module();
+  ASSERT_NE(module, nullptr);
+  Guest translated;
+  Guest interpreted;
+  u32 mismatches = 0;
+  for (const u64 room : {100ull, 0ull}) {
+    for (u32 row = 0; row < module->page_count; ++row) {
+      const GcnOverlayPage& page = module->pages[row];
+      const GcnPageFunction function = module->variants[page.first_variant].function;
+      for (u32 pc = page.page_start; pc < page.page_end; pc += 4) {
+        for (Guest* g : {&translated, &interpreted}) {
+          CPUState& c = g->cpu;
+          // Pointers into RAM well away from the program, so that stores land alike on both sides.
+          for (u32 r = 0; r < 32; ++r) c.gpr[r] = r == 1 ? 0x80400000 : 0x80100000 + 0x100 * r;
+          c.pc = pc;
+          c.lr = 0x80003000;
+          c.ctr = 3;
+          c.cr = c.xer = c.msr = 0;
+          c.cycles = 1000;
+          c.deadline = 1000 + room;
+          c.pending_exceptions = 0;
+        }
+        const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
+        function(&translated.cpu);
+        const u64 count = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
+        for (u64 k = 0; k < count; ++k) gcn_interpreter_step(&interpreted.cpu);
+        const CPUState& a = translated.cpu;
+        const CPUState& b = interpreted.cpu;
+        const bool same = a.pc == b.pc && a.cycles == b.cycles && std::memcmp(a.gpr, b.gpr, sizeof a.gpr) == 0 &&
+                          a.cr == b.cr && a.xer == b.xer && a.ctr == b.ctr && a.lr == b.lr &&
+                          a.pending_exceptions == b.pending_exceptions;
+        if (!same && ++mismatches <= 5) {
+          ADD_FAILURE() << std::hex << "entered at " << pc << " with " << std::dec << room << " cycles of room: PC "
+                        << std::hex << a.pc << ", interpreted " << b.pc << "; cycles " << std::dec << a.cycles
+                        << ", interpreted " << b.cycles << ", after " << count << " instructions";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(std::memcmp(translated.cpu.mem1, interpreted.cpu.mem1, kGcnMem1Size), 0) << "MEM1";
+}
+
 TEST_F(Translated, APageEnteredOutsideItsWordsChangesNothing) {
   const GcnOverlayModule* module = sablon_overlay_module();
   ASSERT_NE(module, nullptr);
@@ -252,7 +300,9 @@ TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {
 
 // Device reads and writes in the middle of a loop's block: each sees the PC and cycle count of its own
 // instruction, the registers come out as interpreted, and after each access the rest of its block runs on
-// the interpreter and the next round in the page again, never the whole loop on the interpreter.
+// the interpreter and the next round in the page again, never the whole loop on the interpreter. In the
+// loop of three blocks the page leaves after the read in the first, and is entered again at the second
+// or the third, blocks inside the loop that the entry switch has no case for.
 TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTranslated) {
   struct Device {
     std::vector<u64> log;  // per access: address, value, PC and cycle count
@@ -271,31 +321,73 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
     }
   };
   constexpr u32 kRounds = 50;
-  Guest interpreted;
-  Guest translated;
-  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-  Device devices[2];
-  Guest* guests[2] = {&interpreted, &translated};
-  u64 retired[2] = {};
-  for (int k = 0; k < 2; ++k) {
-    CPUState& cpu = guests[k]->cpu;
-    cpu.device_read = &Device::read;
-    cpu.device_write = &Device::write;
-    cpu.device_context = &devices[k];
-    cpu.pc = symbol("device_loop");
-    cpu.lr = symbol("_exit");
-    cpu.gpr[3] = 0xCC003000;
-    cpu.gpr[5] = kRounds;
-    cpu.gpr[6] = 7;
-    const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
-    EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
-    retired[k] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
+  struct Case {
+    const char* loop;
+    u64 accesses;    // over all rounds
+    u64 page_calls;  // at most
+  };
+  // The values read alternate between even and odd, so that the middle block of the second loop runs
+  // in every other round, its write making three accesses of that round's two.
+  const Case cases[] = {{"device_loop", 2 * kRounds, kRounds + 2},
+                        {"device_branching_loop", 5 * kRounds / 2, 2 * kRounds + 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loop);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    Device devices[2];
+    Guest* guests[2] = {&interpreted, &translated};
+    u64 retired[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      CPUState& cpu = guests[k]->cpu;
+      cpu.device_read = &Device::read;
+      cpu.device_write = &Device::write;
+      cpu.device_context = &devices[k];
+      cpu.pc = symbol(c.loop);
+      cpu.lr = symbol("_exit");
+      cpu.gpr[3] = 0xCC003000;
+      cpu.gpr[5] = kRounds;
+      cpu.gpr[6] = 7;
+      const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
+      EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+      retired[k] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
+    }
+    EXPECT_EQ(devices[0].log.size(), 4 * c.accesses);
+    EXPECT_EQ(devices[1].log, devices[0].log);
+    EXPECT_EQ(retired[1], retired[0]);
+    expect_same_state(interpreted.cpu, translated.cpu);
+    EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, c.page_calls);
   }
-  EXPECT_EQ(devices[0].log.size(), 2 * 4 * kRounds);
-  EXPECT_EQ(devices[1].log, devices[0].log);
-  EXPECT_EQ(retired[1], retired[0]);
-  expect_same_state(interpreted.cpu, translated.cpu);
-  EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, kRounds + 2);
+}
+
+// An entry in the middle of a block that ends with an instruction after which the processor must look
+// at its state again runs the block's rest on the interpreter, and the page then leaves as its own code
+// does there, rather than go on in its translated code: after isync the word that a store in the block
+// patched runs in its new form, and after a doze request the run stops at once, both as interpreted.
+TEST_F(Translated, AnEntryInTheMiddleOfABlockLeavesWhereTheBlockEndsTheWayOn) {
+  constexpr u32 kLiR3Two = 0x38600002;  // li 3, 2 in place of li 3, 1
+  struct Case {
+    const char* entry;
+    GcnRunEnd end;
+  };
+  const Case cases[] = {{"patch_and_sync_store", GcnRunEnd::kStopPc}, {"doze_and_go_on_request", GcnRunEnd::kYield}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    for (Guest* g : {&interpreted, &translated}) {
+      CPUState& cpu = g->cpu;
+      cpu.pc = symbol(c.entry);
+      cpu.lr = symbol("_exit");
+      cpu.gpr[5] = kLiR3Two;
+      cpu.gpr[6] = symbol("patch_and_sync_target");
+      cpu.gpr[9] = kMsrPow;
+      EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), c.end);
+    }
+    expect_same_state(interpreted.cpu, translated.cpu);
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+  }
 }
 
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {

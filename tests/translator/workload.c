@@ -142,3 +142,51 @@ __asm__(
     "  add 10, 10, 9\n"
     "  bdnz 1b\n"
     "  blr\n");
+
+/* The same over a loop of three blocks, entered only at its first: the device read decides whether the
+   middle block, with a device write of its own, runs; the last block writes again and branches back. */
+__asm__(
+    ".text\n"
+    ".globl device_branching_loop\n"
+    "device_branching_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  lwz 7, 0(3)\n"
+    "  addi 9, 7, 1\n"
+    "  andi. 8, 7, 1\n"
+    "  beq 2f\n"
+    "  stw 9, 4(3)\n"
+    "  addi 6, 6, 3\n"
+    "  xor 10, 10, 9\n"
+    "2:\n"
+    "  add 6, 6, 9\n"
+    "  rlwinm 8, 6, 5, 0, 31\n"
+    "  stw 8, 4(3)\n"
+    "  add 10, 10, 8\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
+/* Never called by main either: each runs an instruction after which the processor must look at its state
+   again (isync after a store that patches the page's next instruction with the word in r5, at the address
+   in r6; mtmsr with r9 as the new MSR, asking it to doze), then more of the page. */
+__asm__(
+    ".text\n"
+    ".globl patch_and_sync\n"
+    "patch_and_sync:\n"
+    "  addi 7, 7, 1\n"
+    ".globl patch_and_sync_store\n"
+    "patch_and_sync_store:\n"
+    "  stw 5, 0(6)\n"
+    "  isync\n"
+    ".globl patch_and_sync_target\n"
+    "patch_and_sync_target:\n"
+    "  li 3, 1\n"
+    "  blr\n"
+    ".globl doze_and_go_on\n"
+    "doze_and_go_on:\n"
+    "  addi 7, 7, 1\n"
+    ".globl doze_and_go_on_request\n"
+    "doze_and_go_on_request:\n"
+    "  mtmsr 9\n"
+    "  addi 3, 3, 1\n"
+    "  blr\n");

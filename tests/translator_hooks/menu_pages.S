@@ -24,4 +24,13 @@
 	blr
 1:	addi	9, 9, 2
 	blr
+	.space	0x8133DF60 - 0x8133DF2C
+# 0x8133DF60: a block that reads a device word, then the site 0x8133DF74 that it runs on into.
+	lwz	10, 0(3)
+	addi	10, 10, 1
+	addi	10, 10, 2
+	addi	10, 10, 4
+	addi	10, 10, 8
+	addi	10, 10, 16
+	blr
 	.section .note.GNU-stack, "", @progbits

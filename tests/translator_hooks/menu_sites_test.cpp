@@ -237,5 +237,65 @@ TEST_F(FrameSite, AStoredFormSiteReachedByABranchSeesTheCyclesOfTheInstructionsB
   EXPECT_EQ(cpu.cycles, 4u);
 }
 
+// A site entered after the block before it ran on the interpreter, out of line or after a device read
+// sent it the slow way: the hook still sees its own address and every cycle before it, and the page takes
+// the chain step where it leaves (the chain declines here, so that the run goes on in this test).
+TEST_F(FrameSite, ASiteAfterInterpretedWordsSeesTheirCyclesAndThePageChainsWhereItLeaves) {
+  const u32 words[] = {0x81430000, 0x394A0001, 0x394A0002, 0x394A0004, 0x394A0008, 0x394A0010, 0x4E800020};
+  for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x8133DF60 + 4 * k, words[k]);
+  static std::vector<std::pair<u32, u64>> s_chained;  // PC and cycles at each chain step
+  static std::vector<std::pair<u32, u64>> s_reads;
+  std::vector<GcnPageFunction> slots(3 * kChainSlotsPerView, [](CPUState*) { ADD_FAILURE() << "chained"; });
+  std::vector<u8> flags(kChainSlotsPerView, 0);
+  NativeChainState chain{.enabled = 1,
+                         .predicate =
+                             [](CPUState* c, u32 pc) {
+                               s_chained.emplace_back(pc, c->cycles);
+                               return false;
+                             },
+                         .slots = slots.data(),
+                         .page_flags = flags.data()};
+  qz_native_chain_bind(&cpu, &chain);
+  cpu.device_read = [](void*, CPUState* c, u32, u32, u64* value) {
+    s_reads.emplace_back(c->pc, c->cycles);
+    *value = 0x10;
+    return true;
+  };
+  cpu.gpr[3] = 0xCC003000;
+  cpu.deadline = 1000;
+  struct Case {
+    const char* what;
+    u32 entry;
+    u64 hook_cycles;  // the instructions before the site
+    std::vector<std::pair<u32, u64>> chained;
+    u32 r10;
+    std::vector<std::pair<u32, u64>> reads;  // the device read sees its own PC and cycles
+  };
+  const Case cases[] = {
+      // The read leaves the page at the site with the rest of the block run, and the next entry is there.
+      {"after the device read", 0x8133DF60, 5, {{0x8133DF74, 5}, {0x80004444, 7}}, 0x10 + 31, {{0x8133DF60, 0}}},
+      // A word with no case: the page runs on into the site inside the call.
+      {"entered in the middle of the block", 0x8133DF68, 3, {{0x80004444, 5}}, 2 + 4 + 8 + 16, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_frame = {};
+    s_chained.clear();
+    s_reads.clear();
+    cpu.gpr[10] = 0;
+    u64 retired = run_page(0x8133D000, c.entry, 0);
+    if (cpu.pc == 0x8133DF74) retired += run_page(0x8133D000, cpu.pc, cpu.cycles);
+    ASSERT_EQ(g_frame.calls.size(), 1u);
+    EXPECT_EQ(g_frame.calls[0], std::make_pair(0x8133DF74u, c.hook_cycles));
+    EXPECT_EQ(s_chained, c.chained);
+    EXPECT_EQ(cpu.pc, 0x80004444u);
+    EXPECT_EQ(cpu.cycles, c.hook_cycles + 2);
+    EXPECT_EQ(retired, c.hook_cycles + 2);
+    EXPECT_EQ(cpu.gpr[10], c.r10);
+    EXPECT_EQ(s_reads, c.reads);
+  }
+  qz_native_chain_bind(&cpu, nullptr);
+}
+
 }  // namespace
 }  // namespace sablon::testing
