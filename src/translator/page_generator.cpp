@@ -279,7 +279,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // Block starts inside loops keep their labels where only the block before runs on into them.
   em.out += "#pragma GCC diagnostic ignored \"-Wunused-label\"\n";
   if (hooked) em.out += "#include \"runtime/native_hooks.hpp\"\n";
-  em.out += "\nusing namespace sablon::isa;\nusing sablon::runtime::PageEnv;\nusing namespace sablon::runtime;\n\n";
+  em.out += "\nusing namespace sablon::isa;\nusing namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
