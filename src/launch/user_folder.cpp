@@ -69,12 +69,17 @@ bool redirect_to_game_log(const fs::path& user_folder, std::string& sentence) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  if (!std::freopen(log.c_str(), "w", stdout) || !std::freopen(log.c_str(), "a", stderr)) {
+  // Emptied once, then both streams append, so that neither writes over what the other wrote.
+  std::error_code error;
+  const bool emptied = platform::File::open(log, {.mode = platform::OpenMode::CreateOrTruncate}, error).has_value();
+  if (!emptied || !std::freopen(log.c_str(), "a", stdout) || !std::freopen(log.c_str(), "a", stderr)) {
     sentence = fmt::format("The log {} cannot be written.", log.string());
     return false;
   }
-  // Whole lines reach the log as they are written, so that it shows how far a run came.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Whole lines reach the log as they are written, so that it shows how far a run came; reopening left
+  // both streams fully buffered.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   return true;
 }
 

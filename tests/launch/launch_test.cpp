@@ -16,6 +16,7 @@
 #include "launch/launcher_check.hpp"
 #include "launch/user_folder.hpp"
 #include "platform/environment.hpp"
+#include "platform/process.hpp"
 #include "support/nand_profile.hpp"
 
 namespace sablon::launch {
@@ -81,6 +82,26 @@ TEST(UserFolder, IsTheVariablesFolderElseThePreferenceFolderAndOwnerOnly) {
   fs::create_directory_symlink(*user, folder.path() / "link");
   EXPECT_FALSE(prepare_user_folder(folder.path() / "link", sentence));
   EXPECT_NE(sentence.find("it is a link"), std::string::npos) << sentence;
+}
+
+TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
+  TemporaryFolder folder{"log"};
+  sablon::testing::write_text(folder.path() / kGameLogFile, "an earlier run\n");
+  const int status = platform::run_in_child([&] {
+    std::string sentence;
+    if (!redirect_to_game_log(folder.path(), sentence)) return 3;
+    std::printf("{\"line\":1}\n");
+    std::fprintf(stderr, "a report\n");
+    std::printf("{\"line\":2}\n");
+    std::fflush(stdout);
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(sablon::testing::read_text(folder.path() / kGameLogFile), "{\"line\":1}\na report\n{\"line\":2}\n");
+  fs::create_directories(folder.path() / "taken" / kGameLogFile);
+  std::string sentence;
+  EXPECT_FALSE(redirect_to_game_log(folder.path() / "taken", sentence));
+  EXPECT_NE(sentence.find("something other than a file is in its place"), std::string::npos) << sentence;
 }
 
 class Installed : public ::testing::Test {
