@@ -291,4 +291,6 @@ struct TrelkLauncherCConfig {
   s32 setup_auto_continue;      // the setup closes by itself once it can finish
   s32 system_title_session;     // the hosted title is the console's own system menu
   const char* named_bios_file;  // the one BIOS file the host looks for
+  const char* msu1_prompt;      // the question offering an MSU-1 copy; null = the built-in one
+  s32 hide_bindings;            // no binding, light-gun or shortcut cards on the controller page
 };

@@ -266,6 +266,7 @@ struct LauncherModel {
   bool cap_pad_mode_buttons;
   s32 default_pad_mode;  // 0..2
   bool hide_player_tabs;
+  bool hide_bindings;
   const TrelkLauncherCNetplayCallbacks* netplay;
   bool cap_netplay;
   bool netplay_available;  // the capability is set and the table given
@@ -306,6 +307,7 @@ struct LauncherModel {
   const char* msu1_patch_path;
   const TrelkLauncherCMsu1Pack* msu1_packs;
   s32 msu1_pack_count;
+  const char* msu1_prompt;
   bool msu1_patch_offer;
   bool msu1_patch_done;
 

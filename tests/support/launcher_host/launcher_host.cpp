@@ -465,6 +465,7 @@ void LauncherTestHost::fill_descriptor() {
   c.display_sizes = lists_[14].data();
   c.display_size_count = 2;
   c.named_bios_file = id == "psx" ? "scph1001.bin" : nullptr;
+  c.msu1_prompt = "Write an MSU-1 copy of this image?";
   mods.context = this;
   mods.package_extension = ".zip";
   mods.package_type_label = "Mod package";
