@@ -10,17 +10,15 @@ namespace {
 
 using namespace sablon::nand;
 
-constexpr u32 kSignatureType = 0x00010001;
-constexpr u32 kHeaderAt = 320;  // after the signature block of that type
-
 void pad(std::vector<u8>& out) { out.resize((out.size() + kWadAlignment - 1) & ~std::size_t{kWadAlignment - 1}, 0); }
 
 }  // namespace
 
-std::vector<u8> title_tmd(const WadTitle& title) {
-  std::vector<u8> tmd(kHeaderAt + kTmdHeaderSize + kTmdContentSize * title.contents.size(), 0);
-  store_be32(&tmd[0], kSignatureType);
-  u8* h = &tmd[kHeaderAt];
+std::vector<u8> title_tmd(const WadTitle& title, u32 signature_type) {
+  const u32 header_at = tmd_header_offset(signature_type).value_or(*tmd_header_offset(kRsa2048Signature));
+  std::vector<u8> tmd(header_at + kTmdHeaderSize + kTmdContentSize * title.contents.size(), 0);
+  store_be32(&tmd[0], signature_type);
+  u8* h = &tmd[header_at];
   store_be64(h + kTmdIosTitle, title.ios_title_id);
   store_be64(h + kTmdTitleId, title.title_id);
   store_be16(h + kTmdGroupId, title.group_id);

@@ -28,8 +28,11 @@ struct WadTitle {
   std::vector<WadTitleContent> contents;
 };
 
-// The TMD of the title (signature type 0x00010001), as a WAD and an installed title hold it.
-std::vector<u8> title_tmd(const WadTitle& title);
+inline constexpr u32 kRsa2048Signature = 0x00010001;
+
+// The TMD of the title, as a WAD and an installed title hold it, its signature block (left empty) of the
+// given type; a type the title services do not know is laid out as the default one.
+std::vector<u8> title_tmd(const WadTitle& title, u32 signature_type = kRsa2048Signature);
 
 std::vector<u8> write_wad(const WadTitle& title, const AesKey& common_key, const AesKey& title_key);
 
