@@ -14,6 +14,7 @@
 #include "import/title_install.hpp"
 #include "launch/game_run.hpp"
 #include "launch/launcher_check.hpp"
+#include "launch/play.hpp"
 #include "launch/user_folder.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
@@ -222,6 +223,43 @@ TEST_F(Installed, TheGameRunIsBuiltInMemoryAndNamesTheKeyByItsFileOnly) {
   EXPECT_EQ(fields, "play\nwii-common-key.bin\n50\n" + game->boot_content.string() + "\n");
   const std::string key_text = import::encode_hex(key_);
   EXPECT_EQ(line.find(key_text.substr(0, 8)), std::string::npos) << "the key's bytes are never shown";
+}
+
+TEST_F(Installed, PlayImportsAWadThatIsNotTheRecordedOneAndRunsTheRecordedOneAsItIs) {
+  const auto first = folder_.path() / "first.wad";
+  sablon::ios::testing::write_file(first, import::write_wad(game_title(1), key_, random_key()));
+  std::string sentence;
+  EXPECT_FALSE(prepare_play(package(), user(), first, {}, sentence));
+  EXPECT_NE(sentence.find("No common key is set"), std::string::npos) << sentence;
+  ASSERT_TRUE(import::store_common_key(user(), key_, sentence)) << sentence;
+
+  auto play = prepare_play(package(), user(), first, {}, sentence);
+  ASSERT_TRUE(play) << sentence;
+  EXPECT_TRUE(play->imported);
+  EXPECT_EQ(remembered_wad(user()), fs::absolute(first));
+  EXPECT_TRUE(wad_is_recorded(user(), first));
+  const auto boot_cfg = sablon::testing::read_text(user() / import::kBootRecordFile);
+
+  play = prepare_play(package(), user(), first, {}, sentence);
+  ASSERT_TRUE(play) << sentence;
+  EXPECT_FALSE(play->imported) << "the recorded WAD is not imported again";
+  EXPECT_EQ(sablon::testing::read_text(user() / import::kBootRecordFile), boot_cfg);
+  EXPECT_EQ(play->arguments.front(), play->game.boot_content.string());
+  EXPECT_EQ(play->environment.size(), 6u);
+
+  // The same path with other bytes is another WAD.
+  sablon::ios::testing::write_file(first, import::write_wad(game_title(2, 9), key_, random_key()));
+  EXPECT_FALSE(wad_is_recorded(user(), first));
+  play = prepare_play(package(), user(), first, {}, sentence);
+  ASSERT_TRUE(play) << sentence;
+  EXPECT_TRUE(play->imported);
+
+  // A WAD that cannot be imported refuses the run and leaves the installed title to the next start.
+  const auto other = folder_.path() / "other.wad";
+  sablon::ios::testing::write_file(other, import::write_wad(game_title(3), random_key(), random_key()));
+  EXPECT_FALSE(prepare_play(package(), user(), other, {}, sentence));
+  EXPECT_NE(sentence.find("other.wad"), std::string::npos) << sentence;
+  EXPECT_TRUE(verify_installation(package(), user(), sentence)) << sentence;
 }
 
 }  // namespace
