@@ -13,6 +13,7 @@
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "platform/file.hpp"
+#include "platform/folder.hpp"
 #include "support/fault_injection.hpp"
 #include "wad_fixture.hpp"
 
@@ -172,6 +173,27 @@ TEST_F(Import, AFailingWriteAtAnyStepLeavesTheProfileAsItWas) {
   EXPECT_GT(failed, 15u) << "the staged writes and every move of the commit";
   EXPECT_TRUE(verify_installed_title(user(), profile(), kGameTitle, sentence)) << sentence;
   EXPECT_EQ(sablon::testing::read_text(profile() / "title/00010001/5342414e/data/save.bin"), "progress");
+}
+
+TEST_F(Import, AnImportKilledAtAnyMomentKeepsTheSavesAndTheNextOneCompletes) {
+  std::string sentence;
+  ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;
+  const auto save = profile() / "title/00010001/5342414e/data/save.bin";
+  sablon::testing::write_text(save, "progress");
+  const auto wad = wad_file(game_title(2, 40), "v2.wad");
+  for (const u64 delay_us : {0, 200, 1000, 3000, 6000, 10000, 20000}) {
+    sablon::testing::run_killed_after(delay_us, [&] {
+      std::string ignored;
+      import(wad, ignored);
+    });
+    EXPECT_EQ(sablon::testing::read_text(save), "progress") << delay_us;
+    ASSERT_TRUE(import(wad, sentence)) << delay_us << ": " << sentence;
+    EXPECT_TRUE(verify_installed_title(user(), profile(), kGameTitle, sentence)) << delay_us << ": " << sentence;
+    std::error_code error;
+    const auto staging = platform::list_folder(profile() / kImportLockFolder, error);
+    ASSERT_TRUE(staging);
+    EXPECT_EQ(staging->size(), 1u) << "the lock alone, no staging left";
+  }
 }
 
 TEST_F(Import, AFailedFirstImportLeavesNoProfile) {
