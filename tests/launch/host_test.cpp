@@ -13,6 +13,7 @@
 #include "launch/gameplay_mods.hpp"
 #include "launch/host_jobs.hpp"
 #include "launch/host_state.hpp"
+#include "launch/wii_descriptor.hpp"
 #include "platform/file.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -112,6 +113,45 @@ TEST_F(Host, TheKeyIsChosenThenTheWadIsImportedWithProgress) {
   sablon::ios::testing::write_file(wad, import::write_wad(game_title(), random_key(), random_key()));
   EXPECT_FALSE(import_game_wad_job(wad.c_str(), result, sizeof result, error, sizeof error, nullptr, nullptr));
   EXPECT_NE(std::string(error).find("does not match its TMD digest"), std::string::npos) << error;
+}
+
+TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
+  const import::AesKey key = random_key();
+  const auto wad = folder_.path() / "game.wad";
+  sablon::ios::testing::write_file(wad, import::write_wad(game_title(), key, random_key()));
+  const WiiDescriptor descriptor{package_, user()};
+  const TrelkLauncherCConfig& c = descriptor.config();
+  EXPECT_STREQ(c.title, "Demo");
+  EXPECT_STREQ(c.console_name, "NINTENDO WII");
+  EXPECT_EQ(c.console_id, nullptr);
+  EXPECT_EQ(c.players, 4);
+  EXPECT_EQ(c.cap_keyboard_mouse, 1);
+  EXPECT_EQ(c.cap_host_bindings, 1);
+  EXPECT_EQ(c.cap_netplay, 0);
+  EXPECT_EQ(c.netplay, nullptr);
+  EXPECT_EQ(c.expected_sha256_count, 0u) << "not verified: Play is allowed";
+  EXPECT_STREQ(c.media_noun, "Game WAD");
+  EXPECT_EQ(std::string(c.settings_path), (user() / "config.ini").string());
+  EXPECT_EQ(std::string(c.rom_cfg_path), (user() / import::kSelectionFile).string());
+  EXPECT_EQ(c.host_persists_selection, 1);
+  EXPECT_EQ(c.media_key_required, 1);
+  EXPECT_EQ(c.media_key_present, 0);
+  ASSERT_EQ(c.media_key_filter_count, 3);
+  EXPECT_STREQ(c.media_key_filters[2], "*.txt");
+  ASSERT_EQ(c.image_filter_count, 1);
+  EXPECT_STREQ(c.image_filters[0], "*.wad");
+  EXPECT_EQ(c.media_key_path_size, kKeyPathBufferSize);
+  EXPECT_EQ(c.mod_provider, gameplay_mod_provider());
+
+  // Through the descriptor as the launcher calls it: the key, then the import job.
+  sablon::testing::write_text(folder_.path() / "key.bin", std::string(key.begin(), key.end()));
+  char result[512] = {}, error[640] = {};
+  ASSERT_TRUE(c.media_key_set((folder_.path() / "key.bin").c_str(), error, sizeof error, nullptr)) << error;
+  ASSERT_TRUE(c.disc_prepare_progress(wad.c_str(), result, sizeof result, error, sizeof error, nullptr, nullptr))
+      << error;
+  const WiiDescriptor next_run{package_, user()};
+  EXPECT_EQ(next_run.config().media_key_present, 1);
+  EXPECT_EQ(std::string(next_run.config().media_source_path), fs::absolute(wad).string()) << "game-wad.cfg";
 }
 
 }  // namespace
