@@ -6,6 +6,7 @@
 #include "import/common_key.hpp"
 #include "import/sha256.hpp"
 #include "import/title_install.hpp"
+#include "launch/gameplay_mods.hpp"
 #include "platform/file.hpp"
 
 namespace sablon::launch {
@@ -52,6 +53,7 @@ std::optional<PlayDecision> prepare_play(const TitlePackage& package, const fs::
   decision.arguments = game_run_arguments(package, user_folder, decision.game, options);
   decision.environment = game_run_environment(package, options);
   decision.line = launch_decision_line(package, user_folder, decision.game, options);
+  decision.disable_home_menu = read_gameplay_mods(user_folder).value_or(package.disable_home_menu);
   return decision;
 }
 

@@ -17,7 +17,8 @@ namespace sablon::launch {
 
 struct PlayDecision {
   InstalledGame game;
-  bool imported = false;  // the chosen WAD was imported on the way
+  bool imported = false;           // the chosen WAD was imported on the way
+  bool disable_home_menu = false;  // the committed gameplay mod, else the package's default
   std::vector<std::string> arguments;
   std::vector<std::pair<std::string, std::string>> environment;
   std::string line;

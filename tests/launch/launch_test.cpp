@@ -9,6 +9,7 @@
 #include "../import/wad_fixture.hpp"
 #include "../ios/tools.hpp"
 #include "app/command_line.hpp"
+#include "app/game_run.hpp"
 #include "import/common_key.hpp"
 #include "import/hex_text.hpp"
 #include "import/title_install.hpp"
@@ -103,6 +104,25 @@ TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
   std::string sentence;
   EXPECT_FALSE(redirect_to_game_log(folder.path() / "taken", sentence));
   EXPECT_NE(sentence.find("something other than a file is in its place"), std::string::npos) << sentence;
+}
+
+TEST(GameRunInProcess, TheCommittedHomeMenuSwitchReachesTheMachineAndTheLog) {
+  TemporaryFolder folder{"home-mod"};
+  for (const bool disable : {false, true}) {
+    const int status = platform::run_in_child([&] {
+      std::string sentence;
+      if (!redirect_to_game_log(folder.path(), sentence)) return 3;
+      app::GameRunArgs args;
+      args.dol = std::string(SABLON_GUEST_DIR) + "/kit_sample.dol";
+      args.max_cycles = 1000;
+      args.disable_home_menu = disable;
+      return app::run_game(args);
+    });
+    EXPECT_EQ(status, 0);
+    const std::string log = sablon::testing::read_text(folder.path() / kGameLogFile);
+    EXPECT_EQ(log.find("[input-mod] disable-home-menu=1") != std::string::npos, disable) << log;
+    EXPECT_NE(log.find("\"reason\":\"cycle-limit\""), std::string::npos) << "the run's line ends the log: " << log;
+  }
 }
 
 class Installed : public ::testing::Test {
@@ -243,6 +263,7 @@ TEST_F(Installed, PlayImportsAWadThatIsNotTheRecordedOneAndRunsTheRecordedOneAsI
   play = prepare_play(package(), user(), first, {}, sentence);
   ASSERT_TRUE(play) << sentence;
   EXPECT_FALSE(play->imported) << "the recorded WAD is not imported again";
+  EXPECT_FALSE(play->disable_home_menu) << "the package's default";
   EXPECT_EQ(sablon::testing::read_text(user() / import::kBootRecordFile), boot_cfg);
   EXPECT_EQ(play->arguments.front(), play->game.boot_content.string());
   EXPECT_EQ(play->environment.size(), 6u);
