@@ -191,6 +191,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_guest_code: %s\n", error.c_str());
     return 1;
   }
+  // For profiling: `--run WHICH ROUNDS` runs one workload, translated (workloads from 4 on are the library
+  // ones), and prints its result and cycles.
+  if (argc == 4 && std::string_view(argv[1]) == "--run") {
+    const Run run =
+        run_guest(*dol, file, static_cast<u32>(std::atoi(argv[2])), static_cast<u32>(std::atoi(argv[3])), true);
+    std::printf("%08x %llu cycles %.3f s\n", run.result, static_cast<unsigned long long>(run.cycles), run.seconds);
+    return 0;
+  }
   struct Workload {
     const char* name;
     u32 which;
