@@ -9,8 +9,8 @@ typedef unsigned int u32;
 typedef unsigned long long u64;
 
 /* One arena for every allocation of a round, emptied when the round ends, so that all three builds
-   allocate alike. */
-static u8 arena[4u << 20] __attribute__((aligned(16)));
+   allocate alike. A round of PNG coding, the largest, takes about 600 KB. */
+static u8 arena[1u << 20] __attribute__((aligned(16)));
 static size_t arena_used;
 
 static void* arena_alloc(size_t size) {

@@ -143,24 +143,28 @@ struct LibraryWorkload {
 
 bool bench_library(const machine::DolImage& dol, std::span<const u8> file, const LibraryWorkload& w, bool brief) {
   const u32 which = w.which + 4;
-  const u32 translated_rounds = brief ? 1 : w.translated_rounds;
-  const u32 reference_rounds = brief ? 1 : w.reference_rounds;
-  const u32 host_rounds = brief ? 1 : w.host_rounds;
+  // The brief run only checks that every side still builds, runs and agrees: one round each, no timing
+  // (its figures mean nothing).
+  const u32 translated_rounds = brief ? 0 : w.translated_rounds;
+  const u32 reference_rounds = brief ? 0 : w.reference_rounds;
+  const u32 host_rounds = brief ? 0 : w.host_rounds;
   Span native;
   double reference_longer = 1e9, reference_shorter = 1e9, host_longer = 1e9, host_shorter = 1e9;
   u32 reference_result = 0, host_result = 0, ignored = 0;
   for (int attempt = 0; attempt < (brief ? 1 : 5); ++attempt) {
-    native.add(run_guest(dol, file, which, translated_rounds + 1, true), run_guest(dol, file, which, 1, true));
+    const Run longer = run_guest(dol, file, which, translated_rounds + 1, true);
+    native.add(longer, brief ? longer : run_guest(dol, file, which, 1, true));
     reference_longer = std::min(reference_longer, time_reference(which, reference_rounds + 1, reference_result));
     reference_shorter = std::min(reference_shorter, time_reference(which, 1, ignored));
     host_longer = std::min(host_longer, time_host(w.which, host_rounds + 1, host_result));
     host_shorter = std::min(host_shorter, time_host(w.which, 1, ignored));
   }
-  // Translated against interpreted over two rounds (cycles and result), and against the reference over its
-  // rounds. The host's floating-point code may round differently, so its result is not compared.
-  const Run check = run_guest(dol, file, which, reference_rounds + 1, true);
-  const Run translated = run_guest(dol, file, which, 2, true);
-  const Run interpreted = run_guest(dol, file, which, 2, false);
+  // Translated against interpreted over two rounds (one in the brief run, whose translated run serves
+  // again), cycles and result, and against the reference over its rounds. The host's floating-point code
+  // may round differently, so its result is not compared.
+  const Run check = brief ? native.longer : run_guest(dol, file, which, reference_rounds + 1, true);
+  const Run translated = brief ? native.shorter : run_guest(dol, file, which, 2, true);
+  const Run interpreted = run_guest(dol, file, which, brief ? 1 : 2, false);
   if (check.result != reference_result || translated.cycles != interpreted.cycles ||
       translated.result != interpreted.result) {
     std::fprintf(stderr,
@@ -170,9 +174,9 @@ bool bench_library(const machine::DolImage& dol, std::span<const u8> file, const
                  static_cast<unsigned long long>(interpreted.cycles), check.result, reference_result);
     return false;
   }
-  const double translated_round = native.seconds() / translated_rounds;
-  const double reference_round = std::max(reference_longer - reference_shorter, 1e-6) / reference_rounds;
-  const double host_round = std::max(host_longer - host_shorter, 1e-9) / host_rounds;
+  const double translated_round = native.seconds() / std::max(translated_rounds, 1u);
+  const double reference_round = std::max(reference_longer - reference_shorter, 1e-6) / std::max(reference_rounds, 1u);
+  const double host_round = std::max(host_longer - host_shorter, 1e-9) / std::max(host_rounds, 1u);
   bench_at_most(fmt::format("translated {}: time over the host build (x)", w.name), translated_round / host_round,
                 w.host_target);
   bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference_round / translated_round,
