@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/process_faults.hpp"
 #include "platform/random.hpp"
 
 namespace sablon::platform {
@@ -55,6 +56,11 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     case OpenMode::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   if (!options.follow_links) flags |= O_NOFOLLOW;
+  if ((options.mode == OpenMode::CreateExclusive || options.mode == OpenMode::CreateOrTruncate) &&
+      !disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0644);
@@ -90,6 +96,10 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::no_space_on_device);
+    return 0;
+  }
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(handle_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -128,6 +138,10 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::fsync(handle_) != 0) {
     error = last_error();
     return false;
@@ -187,6 +201,10 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 }
 
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
