@@ -3,7 +3,10 @@
 // the way a full disk fails them.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <system_error>
 
 #include "base/types.hpp"
 
@@ -50,6 +53,21 @@ class FileSizeLimit {
 
  private:
   u64 previous_soft_;
+};
+
+// A small file system in memory, mounted on an empty folder for the life of the object, so that a test can
+// fill a disk for real. Where this process may not mount, it first moves into a user and mount namespace of
+// its own (its children follow it there).
+class ScratchDisk {
+ public:
+  static std::optional<ScratchDisk> mount(const std::filesystem::path& folder, u64 bytes, std::error_code& error);
+  ~ScratchDisk();
+  ScratchDisk(ScratchDisk&& other) noexcept : folder_(std::move(other.folder_)) { other.folder_.clear(); }
+  ScratchDisk& operator=(ScratchDisk&&) = delete;
+
+ private:
+  explicit ScratchDisk(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::filesystem::path folder_;
 };
 
 }  // namespace sablon::platform

@@ -3,7 +3,8 @@
 // made: whichever table a kill leaves, the mount finds the host to match it, undoing a change that was
 // cut short. What a change moves out of the way waits in the set-aside folder until the change is
 // recorded, and goes then or at the next mount.
-#include <regex>
+#include <optional>
+#include <string_view>
 
 #include "ios/fs/host_file_system.hpp"
 #include "platform/folder.hpp"
@@ -22,20 +23,30 @@ bool move(const std::string& from, const std::string& to) {
 }
 
 // What earlier versions left beside a folder that a move replaced: the folder, renamed to its name with
-// this suffix and 12 hexadecimal digits, until the move was done.
-const std::regex kOldSetAside{"(.+)\\.sablon-replaced-[0-9a-f]{12}"};
+// this suffix and 12 hexadecimal digits, until the move was done. Answers the folder's own name, or none.
+std::optional<std::string_view> old_set_aside_of(std::string_view name) {
+  constexpr std::string_view kSuffix = ".sablon-replaced-";
+  constexpr std::size_t kDigits = 12;
+  if (name.size() <= kSuffix.size() + kDigits) return std::nullopt;
+  const std::size_t at = name.size() - kSuffix.size() - kDigits;
+  if (name.substr(at, kSuffix.size()) != kSuffix) return std::nullopt;
+  for (const char c : name.substr(name.size() - kDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  }
+  return name.substr(0, at);
+}
 
 // Puts back or removes those leftovers below `folder`.
 void clear_old_set_asides(const std::string& folder, const std::vector<platform::FolderTree>& entries) {
   for (const auto& entry : entries) {
     if (entry.entry.kind != EntryKind::Directory) continue;
-    std::smatch match;
     const std::string path = folder + "/" + entry.entry.name;
-    if (!std::regex_match(entry.entry.name, match, kOldSetAside)) {
+    const auto own_name = old_set_aside_of(entry.entry.name);
+    if (!own_name) {
       clear_old_set_asides(path, entry.children);
       continue;
     }
-    const std::string original = folder + "/" + match[1].str();
+    const std::string original = folder + "/" + std::string(*own_name);
     // The replacing folder had not arrived: the replaced one is what the table still describes.
     if (kind_of(original) == EntryKind::Missing) {
       move(path, original);
