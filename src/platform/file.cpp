@@ -129,6 +129,10 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
     error = last_error();
     return false;

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/big_endian.hpp"
@@ -37,6 +39,12 @@ inline constexpr u32 kMaxFstDepth = 32;
 // change is recorded. No NAND name escapes to it, and it decodes to a name with '/', which no listing or
 // usage figure shows.
 inline constexpr const char* kSetAsideFolder = "__2f__set-aside";
+
+// Earlier versions moved a folder that a move replaced to its own name followed by ".sablon-replaced-" and
+// 12 hexadecimal digits until the move was done. For such a name, the folder's own name.
+std::optional<std::string_view> OldSetAsideOwner(std::string_view name);
+// At mount: puts such folders back where their own name is free (the move had not arrived), else removes them.
+void ClearOldSetAsides(const std::vector<std::filesystem::path>& folders);
 
 struct FstEntry {
   std::string name;
@@ -143,11 +151,16 @@ class HostFileSystem final : public FileSystem {
   void LoadFst();
   void SaveFst(const std::vector<std::string>& settle = {});
   std::vector<u8> EncodeFst(const PendingChange* pending) const;
-  // Puts the tree back as `records` (from EncodeFst) hold it.
-  void RestoreFst(std::span<const u8> records);
+  // Records `change` in fst.bin: appended after the tree there, which costs one commit of one file, or
+  // with a whole new table when the file does not hold the tree last loaded or saved. Raises on failure.
+  void RecordChange(const PendingChange& change);
+  // Takes the record away again, leaving the tree it follows; failures are ignored.
+  void DropChangeRecord();
+  // Reads the tree back from fst.bin, as it stood before the change now put back.
+  void ReloadFst();
   static void EncodePending(const PendingChange& pending, std::vector<u8>& out);
   static std::optional<PendingChange> DecodePending(BigEndianReader& in);
-  void WriteFst(std::span<const u8> records, const std::vector<std::string>& settle);
+  void WriteFst(std::span<const u8> records, std::size_t tree_bytes, const std::vector<std::string>& settle);
 
   Handle* GetHandleFromFd(u32 fd);
   Handle* GetUsableHandle(u32 fd);
@@ -159,6 +172,8 @@ class HostFileSystem final : public FileSystem {
   bool fst_damaged_ = false;
   // The change the loaded table records as under way, until the mount has undone it.
   std::optional<PendingChange> pending_;
+  // The bytes of the tree in fst.bin as last loaded or saved; 0 when there is no such file.
+  std::size_t saved_tree_bytes_ = 0;
   std::string root_path_;
   // Observes the shared host files; an entry lives while some handle holds its file.
   std::map<std::string, std::weak_ptr<HostFile>> host_file_cache_;

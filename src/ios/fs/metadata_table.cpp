@@ -233,6 +233,7 @@ void HostFileSystem::LoadFst() {
     return;
   }
   root_entry_ = std::move(loaded);
+  saved_tree_bytes_ = in.offset();
   pending_ = DecodePending(in);
 }
 
@@ -243,15 +244,49 @@ std::vector<u8> HostFileSystem::EncodeFst(const PendingChange* pending) const {
   return records;
 }
 
-void HostFileSystem::RestoreFst(std::span<const u8> records) {
-  BigEndianReader in{records};
-  FstEntry restored;
-  if (decode_entry(in, 0, restored)) root_entry_ = std::move(restored);
+void HostFileSystem::ReloadFst() {
+  std::error_code error;
+  const auto bytes = platform::read_file(host::Utf8Path(GetFstFilePath()), error);
+  if (!bytes) return;
+  BigEndianReader in{*bytes};
+  FstEntry reloaded;
+  if (decode_entry(in, 0, reloaded)) root_entry_ = std::move(reloaded);
 }
 
-void HostFileSystem::SaveFst(const std::vector<std::string>& settle) { WriteFst(EncodeFst(nullptr), settle); }
+void HostFileSystem::RecordChange(const PendingChange& change) {
+  std::vector<u8> record;
+  EncodePending(change, record);
+  std::error_code error;
+  std::optional<platform::File> file;
+  if (saved_tree_bytes_ != 0)
+    file = platform::File::open(host::Utf8Path(GetFstFilePath()), {.mode = platform::OpenMode::ReadWrite}, error);
+  const auto size = file ? file->size(error) : std::nullopt;
+  if (!size || *size != saved_tree_bytes_) {
+    file.reset();
+    const std::vector<u8> records = EncodeFst(&change);
+    WriteFst(records, records.size() - record.size(), {});
+    return;
+  }
+  // A record cut short fails its check value, and the tree before it stands.
+  if (file->write_at(saved_tree_bytes_, record, error) != record.size() || error || !file->sync(error)) {
+    file->truncate(saved_tree_bytes_, error);
+    throw std::runtime_error("IOS_FS: Failed to write new FST");
+  }
+}
 
-void HostFileSystem::WriteFst(std::span<const u8> records, const std::vector<std::string>& settle) {
+void HostFileSystem::DropChangeRecord() {
+  std::error_code error;
+  auto file = platform::File::open(host::Utf8Path(GetFstFilePath()), {.mode = platform::OpenMode::ReadWrite}, error);
+  if (file && saved_tree_bytes_ != 0 && file->truncate(saved_tree_bytes_, error)) file->sync(error);
+}
+
+void HostFileSystem::SaveFst(const std::vector<std::string>& settle) {
+  const std::vector<u8> records = EncodeFst(nullptr);
+  WriteFst(records, records.size(), settle);
+}
+
+void HostFileSystem::WriteFst(std::span<const u8> records, std::size_t tree_bytes,
+                              const std::vector<std::string>& settle) {
   const auto target = host::Utf8Path(GetFstFilePath());
   const auto temporary = host::Utf8Path(host::GetTempFilenameForAtomicWrite(GetFstFilePath()));
   std::error_code error;
@@ -275,6 +310,7 @@ void HostFileSystem::WriteFst(std::span<const u8> records, const std::vector<std
     if (!platform::sync_folder(host::Utf8Path(settle[i]), error)) abandon("IOS_FS: Failed to write new FST");
   }
   if (!platform::rename_replace(temporary, target, error)) abandon("IOS_FS: Failed to rename temporary FST file");
+  saved_tree_bytes_ = tree_bytes;
   platform::sync_folder(target.parent_path(), error);
 }
 

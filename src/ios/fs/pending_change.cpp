@@ -22,9 +22,9 @@ bool move(const std::string& from, const std::string& to) {
   return platform::rename_replace(host::Utf8Path(from), host::Utf8Path(to), error);
 }
 
-// What earlier versions left beside a folder that a move replaced: the folder, renamed to its name with
-// this suffix and 12 hexadecimal digits, until the move was done. Answers the folder's own name, or none.
-std::optional<std::string_view> old_set_aside_of(std::string_view name) {
+}  // namespace
+
+std::optional<std::string_view> OldSetAsideOwner(std::string_view name) {
   constexpr std::string_view kSuffix = ".sablon-replaced-";
   constexpr std::size_t kDigits = 12;
   if (name.size() <= kSuffix.size() + kDigits) return std::nullopt;
@@ -36,27 +36,21 @@ std::optional<std::string_view> old_set_aside_of(std::string_view name) {
   return name.substr(0, at);
 }
 
-// Puts back or removes those leftovers below `folder`.
-void clear_old_set_asides(const std::string& folder, const std::vector<platform::FolderTree>& entries) {
-  for (const auto& entry : entries) {
-    if (entry.entry.kind != EntryKind::Directory) continue;
-    const std::string path = folder + "/" + entry.entry.name;
-    const auto own_name = old_set_aside_of(entry.entry.name);
-    if (!own_name) {
-      clear_old_set_asides(path, entry.children);
-      continue;
-    }
-    const std::string original = folder + "/" + std::string(*own_name);
+void ClearOldSetAsides(const std::vector<std::filesystem::path>& folders) {
+  for (const auto& folder : folders) {
+    const std::string name = folder.filename().native();
+    const auto owner = OldSetAsideOwner(name);
+    if (!owner) continue;
+    const auto original = folder.parent_path() / std::string(*owner);
+    std::error_code error;
     // The replacing folder had not arrived: the replaced one is what the table still describes.
-    if (kind_of(original) == EntryKind::Missing) {
-      move(path, original);
+    if (platform::entry_kind(original, false) == EntryKind::Missing) {
+      platform::rename_replace(folder, original, error);
     } else {
-      host::DeleteDirRecursively(path);
+      std::filesystem::remove_all(folder, error);
     }
   }
 }
-
-}  // namespace
 
 std::string HostFileSystem::SetAsideFor(PendingChange::Kind kind) const {
   return GetSetAsidePath() + (kind == PendingChange::Kind::Delete ? "/deleted" : "/replaced");
@@ -91,16 +85,11 @@ void HostFileSystem::UndoHostChange(const PendingChange& change) {
 ResultCode HostFileSystem::ApplyChange(const PendingChange& change, const std::function<ResultCode()>& host_change,
                                        const std::function<void()>& table_change, std::vector<std::string> settle) {
   const bool sets_aside = change.kind == PendingChange::Kind::Delete || change.replaces;
-  const std::vector<u8> before = EncodeFst(&change);
-  WriteFst(before, {});
+  RecordChange(change);
   const auto put_back = [&](bool table_changed) {
     UndoHostChange(change);
-    if (table_changed) RestoreFst(before);
-    // When this save fails too, the record of the change stays, and the mount finds nothing to undo.
-    try {
-      SaveFst();
-    } catch (const std::exception&) {
-    }
+    if (table_changed) ReloadFst();
+    DropChangeRecord();
   };
   if (sets_aside) {
     if (host::CreateDir(GetSetAsidePath())) settle.push_back(root_path_);
@@ -130,17 +119,9 @@ void HostFileSystem::Recover() {
   if (kind_of(GetSetAsidePath()) == EntryKind::Directory) host::DeleteDirRecursively(GetSetAsidePath());
   const std::string temporary = host::GetTempFilenameForAtomicWrite(GetFstFilePath());
   if (kind_of(temporary) == EntryKind::File) host::Delete(temporary);
-  std::error_code error;
-  if (const auto tree = platform::read_folder_tree(host::Utf8Path(root_path_), error))
-    clear_old_set_asides(root_path_, *tree);
-  if (pending_) {
-    pending_.reset();
-    try {
-      SaveFst();
-    } catch (const std::exception&) {
-      // The record stays; undoing it again at the next mount finds nothing to do.
-    }
-  }
+  // Should this fail, the record stays, and undoing it again at the next mount finds nothing to do.
+  if (pending_) DropChangeRecord();
+  pending_.reset();
 }
 
 }  // namespace sablon::nand
