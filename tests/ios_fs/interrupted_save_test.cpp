@@ -76,6 +76,21 @@ TEST(InterruptedSave, AFailingTableWriteKeepsTheOldTable) {
   EXPECT_EQ(attributes(third.get(), "/keep/other").group_mode, 1);
 }
 
+TEST(InterruptedSave, AttributesThatCouldNotBeSavedAreNotSavedLater) {
+  TemporaryFolder folder("attributes");
+  ASSERT_NO_FATAL_FAILURE(prepare(folder.path()));
+  const auto table = ProfileBuilder(folder.path()).read("/fst.bin");
+  auto nand = mount(folder.path());
+  {
+    FileSizeLimit limit(table.size() - 1);
+    EXPECT_EQ(ioctl(nand.get(), kWiiFsIoctlSetAttributes, attribute_record("/keep", 78, 7, 1, 1, 1)), -117);
+  }
+  EXPECT_EQ(attributes(nand.get(), "/keep").owner, 77u);
+  ASSERT_EQ(create_file(nand.get(), "/keep/later"), 0);
+  auto again = mount(folder.path());
+  EXPECT_EQ(attributes(again.get(), "/keep").owner, 77u) << "the next save does not carry the refused change";
+}
+
 TEST(InterruptedSave, AFailingFileWriteAnswersNoAccessAndKeepsThePosition) {
   TemporaryFolder folder("full");
   ProfileBuilder(folder.path());

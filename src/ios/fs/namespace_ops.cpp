@@ -300,11 +300,18 @@ ResultCode HostFileSystem::SetMetadata(u32 caller_uid, const std::string& path, 
   } else if (entry->data.is_file && host_size != 0) {
     return ResultCode::HasData;
   }
+  const Metadata before = entry->data;
   entry->data.gid = gid;
   entry->data.uid = uid;
   entry->data.attribute = attribute;
   entry->data.modes = modes;
-  SaveFst();
+  try {
+    SaveFst();
+  } catch (const std::exception&) {
+    // A change the table could not record is not made, lest a later save record it after all.
+    entry->data = before;
+    throw;
+  }
   return ResultCode::Ok;
 }
 
