@@ -48,6 +48,16 @@ class BrowserWindow : public ::testing::Test {
     window_.click(label);
   }
 
+  // Opens the browser in the test's folder for one path, kept in `chosen_` ("(cancel)" for none).
+  void open_single(s32 mode) {
+    PickRequest request;
+    request.mode = mode;
+    request.start_path = tree_.path().string();
+    request.on_pick = [this](const char* path) { chosen_ = path != nullptr ? path : "(cancel)"; };
+    open_builtin_picker(nullptr, std::move(request));
+  }
+
+  std::optional<std::string> chosen_;
   ScreenWindow window_;
   LauncherTheme theme_ = plain_theme();
   TemporaryFolder tree_{"browser-window"};
@@ -58,12 +68,7 @@ void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 TEST_F(BrowserWindow, SaveModeWarnsAgainForEveryOtherExistingFile) {
   touch(tree_.path() / "a.bin");
   touch(tree_.path() / "b.bin");
-  std::optional<std::string> chosen;
-  PickRequest request;
-  request.mode = kPickSaveFile;
-  request.start_path = tree_.path().string();
-  request.on_pick = [&](const char* path) { chosen = path != nullptr ? path : "(cancel)"; };
-  open_builtin_picker(nullptr, std::move(request));
+  open_single(kPickSaveFile);
   const std::string a = (tree_.path() / "a.bin").string(), b = (tree_.path() / "b.bin").string();
 
   click("a.bin");
@@ -77,10 +82,10 @@ TEST_F(BrowserWindow, SaveModeWarnsAgainForEveryOtherExistingFile) {
   ASSERT_TRUE(shown("Save here")) << "the warning given for a.bin must not cover b.bin";
   click("Save here");
   ASSERT_TRUE(shown("Overwrite"));
-  EXPECT_FALSE(chosen.has_value());
+  EXPECT_FALSE(chosen_.has_value());
   click("Overwrite");
-  ASSERT_TRUE(until([&] { return chosen.has_value(); }));
-  EXPECT_EQ(*chosen, b);
+  ASSERT_TRUE(until([&] { return chosen_.has_value(); }));
+  EXPECT_EQ(*chosen_, b);
   EXPECT_FALSE(g_picker.open);
 }
 
@@ -88,12 +93,7 @@ TEST_F(BrowserWindow, ChangingFolderDisarmsTheOverwriteWarning) {
   touch(tree_.path() / "a.bin");
   fs::create_directory(tree_.path() / "sub");
   touch(tree_.path() / "sub" / "a.bin");
-  std::optional<std::string> chosen;
-  PickRequest request;
-  request.mode = kPickSaveFile;
-  request.start_path = tree_.path().string();
-  request.on_pick = [&](const char* path) { chosen = path != nullptr ? path : "(cancel)"; };
-  open_builtin_picker(nullptr, std::move(request));
+  open_single(kPickSaveFile);
   click("##builtin_picker_selected");
   window_.type("a.bin");
   ASSERT_TRUE(until([&] { return std::string(g_picker.name) == "a.bin"; }));
@@ -104,7 +104,7 @@ TEST_F(BrowserWindow, ChangingFolderDisarmsTheOverwriteWarning) {
   ASSERT_TRUE(shown("Save here"));
   click("Save here");
   ASSERT_TRUE(shown("Overwrite"));
-  EXPECT_FALSE(chosen.has_value());
+  EXPECT_FALSE(chosen_.has_value());
 }
 
 TEST_F(BrowserWindow, SeveralFilesAreTickedAcrossFoldersInOrder) {
@@ -136,12 +136,7 @@ TEST_F(BrowserWindow, SeveralFilesAreTickedAcrossFoldersInOrder) {
 }
 
 TEST_F(BrowserWindow, ATypedFolderIsCheckedOnEnter) {
-  PickRequest request;
-  request.mode = kPickFolder;
-  request.start_path = tree_.path().string();
-  std::optional<std::string> chosen;
-  request.on_pick = [&](const char* path) { chosen = path != nullptr ? path : "(cancel)"; };
-  open_builtin_picker(nullptr, std::move(request));
+  open_single(kPickFolder);
   click("##builtin_picker_directory");
   window_.key("ctrl+a BackSpace");
   window_.type((tree_.path() / "nowhere").string());
@@ -151,8 +146,8 @@ TEST_F(BrowserWindow, ATypedFolderIsCheckedOnEnter) {
   click("Use this folder");
   ASSERT_TRUE(until([&] { return std::string(g_picker.message) == "Open an existing folder first."; }));
   click("Cancel");
-  ASSERT_TRUE(until([&] { return chosen.has_value(); }));
-  EXPECT_EQ(*chosen, "(cancel)");
+  ASSERT_TRUE(until([&] { return chosen_.has_value(); }));
+  EXPECT_EQ(*chosen_, "(cancel)");
 }
 
 }  // namespace
