@@ -20,8 +20,10 @@ class Reader {
   struct Messages {
     const char* unreadable;
     const char* nonfinite;
+    const char* past_the_end;  // a range that passes the end of the address space
   };
-  static constexpr Messages kLayoutMessages{"Unreadable Wii Menu object range", "Nonfinite Wii Menu geometry"};
+  static constexpr Messages kLayoutMessages{"Unreadable Wii Menu object range", "Nonfinite Wii Menu geometry",
+                                            "Unreadable Wii Menu object range"};
 
   explicit Reader(const WiiMenuGuestAccess& access, Messages messages = kLayoutMessages)
       : access_(access), messages_(messages) {}
@@ -30,9 +32,10 @@ class Reader {
     return access_.classes != nullptr ? *access_.classes : kWiiMenuSystemClasses;
   }
 
-  // `length` bytes at `address`; a range that passes the end of the address space is unreadable.
+  // `length` bytes at `address`.
   const u8* bytes(u32 address, u32 length) const {
-    const u8* p = u64{address} + length <= 0x1'0000'0000ull ? access_.read(access_.context, address, length) : nullptr;
+    if (u64{address} + length > 0x1'0000'0000ull) throw std::runtime_error(messages_.past_the_end);
+    const u8* p = access_.read(access_.context, address, length);
     if (p == nullptr) throw std::runtime_error(messages_.unreadable);
     return p;
   }
@@ -94,12 +97,53 @@ struct Coordinates {
   void corner(u32 storage_address, u32 set, u32 k, float& s, float& t) const;
 };
 
+// The texel blocks of a GX texture format: width and height in texels and bytes, or all 0 for a format
+// that layouts do not draw.
+struct TextureBlock {
+  u32 width;
+  u32 height;
+  u32 bytes;
+};
+inline constexpr u32 kFormatC4 = 8;
+inline constexpr u32 kFormatC8 = 9;
+inline constexpr u32 kFormatC14X2 = 10;
+constexpr TextureBlock texture_block(u32 format) {
+  constexpr TextureBlock kBlocks[15] = {
+      {8, 8, 32}, {8, 4, 32}, {8, 4, 32}, {4, 4, 32}, {4, 4, 32}, {4, 4, 32}, {4, 4, 64}, {0, 0, 0},
+      {8, 8, 32}, {8, 4, 32}, {4, 4, 32}, {0, 0, 0},  {0, 0, 0},  {0, 0, 0},  {8, 8, 32},
+  };
+  return format < std::size(kBlocks) ? kBlocks[format] : TextureBlock{};
+}
+// The byte size of an image of a format with blocks.
+constexpr u32 texture_bytes(const TextureBlock& block, u32 width, u32 height) {
+  return (width + block.width - 1) / block.width * ((height + block.height - 1) / block.height) * block.bytes;
+}
+
 // Copies `text` into a caller's (buffer, size), cut short and always terminated.
 inline void copy_message(char* buffer, std::size_t size, const char* text) {
   if (buffer == nullptr || size == 0) return;
   const std::size_t n = std::min(size - 1, std::strlen(text));
   std::memcpy(buffer, text, n);
   buffer[n] = '\0';
+}
+
+// Runs a preparation or lookup for a plain entry point: `*out` is written only on success, and the
+// caller's message holds an empty text or the sentence of the refusal.
+template <typename Out, typename Run>
+int guarded(const WiiMenuGuestAccess* access, bool inputs, Out* out, char* message, std::size_t size,
+            Reader::Messages messages, const char* missing, Run run) {
+  if (access == nullptr || access->read == nullptr || !inputs || out == nullptr) {
+    copy_message(message, size, missing);
+    return 0;
+  }
+  try {
+    *out = run(Reader{*access, messages});
+  } catch (const std::runtime_error& e) {
+    copy_message(message, size, e.what());
+    return 0;
+  }
+  copy_message(message, size, "");
+  return 1;
 }
 
 // Checks `view` and copies it into `draw`, ORing its depth flags into the draw's.

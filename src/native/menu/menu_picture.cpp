@@ -214,25 +214,6 @@ void destroy_entry(WiiMenuNative& c, std::map<u64, WiiMenuNative::Mesh>::iterato
   c.meshes.erase(entry);
 }
 
-// Runs a preparation for an entry point: its result copied out only on success, its refusal into the
-// caller's message.
-template <typename Out, typename Prepare>
-int guarded_prepare(const WiiMenuGuestAccess* access, bool inputs, Out* out, char* message, std::size_t size,
-                    const char* missing, Prepare prepare) {
-  if (access == nullptr || access->read == nullptr || !inputs || out == nullptr) {
-    copy_message(message, size, missing);
-    return 0;
-  }
-  try {
-    *out = prepare(Reader{*access});
-  } catch (const std::runtime_error& e) {
-    copy_message(message, size, e.what());
-    return 0;
-  }
-  copy_message(message, size, "");
-  return 1;
-}
-
 template <typename Table>
 int bind(WiiMenuNative* context, const Table* table, const Table* WiiMenuNative::* slot, bool slots_set) {
   if (context == nullptr || table == nullptr || table->version != 1 || !slots_set) return 0;
@@ -281,7 +262,8 @@ void apply_view(const WiiMenuView& view, GcWiiNativeDraw& draw) {
 using namespace sablon::menu;
 
 int wii_menu_picture_sdk_view(const WiiMenuGuestAccess* access, WiiMenuView* out, char* message, std::size_t size) {
-  return guarded_prepare(access, true, out, message, size, "Missing native Wii Menu view input", sdk_view);
+  return guarded(access, true, out, message, size, Reader::kLayoutMessages, "Missing native Wii Menu view input",
+                 sdk_view);
 }
 
 WiiMenuNative* wii_menu_native_create(const WiiMenuGuestAccess* access, const GcWiiNativeRenderApi* render) {
@@ -381,12 +363,13 @@ void wii_menu_native_status(const WiiMenuNative* context, WiiMenuNativeStatus* o
 
 int wii_menu_picture_prepare(const WiiMenuGuestAccess* access, u32 pane, u32 draw_info, const WiiMenuView* view,
                              WiiMenuPicture* out, char* message, std::size_t size) {
-  return guarded_prepare(access, view != nullptr, out, message, size, "Missing native Wii Menu input",
-                         [&](const Reader& in) { return prepare_with_retry(in, pane, draw_info, *view, nullptr); });
+  return guarded(access, view != nullptr, out, message, size, Reader::kLayoutMessages, "Missing native Wii Menu input",
+                 [&](const Reader& in) { return prepare_with_retry(in, pane, draw_info, *view, nullptr); });
 }
 
 int wii_menu_window_prepare(const WiiMenuGuestAccess* access, u32 pane, u32 draw_info, const WiiMenuView* view,
                             WiiMenuWindowPictures* out, char* message, std::size_t size) {
-  return guarded_prepare(access, view != nullptr, out, message, size, "Missing native Wii Menu Window input",
-                         [&](const Reader& in) { return prepare_window_pictures(in, pane, draw_info, *view); });
+  return guarded(access, view != nullptr, out, message, size, Reader::kLayoutMessages,
+                 "Missing native Wii Menu Window input",
+                 [&](const Reader& in) { return prepare_window_pictures(in, pane, draw_info, *view); });
 }

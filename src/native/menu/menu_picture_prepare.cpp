@@ -33,21 +33,6 @@ constexpr GeneratorMessages kFixedGenerators{"Wii Menu generated texture coordin
 constexpr u8 kSourceMaterial = 0;
 constexpr u8 kSourceVertex = 1;
 
-struct Block {
-  u32 width;
-  u32 height;
-  u32 bytes;
-};
-
-// Texel blocks of the accepted GX formats, by format number.
-constexpr Block kBlocks[15] = {
-    {8, 8, 32}, {8, 4, 32}, {8, 4, 32}, {4, 4, 32}, {4, 4, 32}, {4, 4, 32}, {4, 4, 64}, {0, 0, 0},
-    {8, 8, 32}, {8, 4, 32}, {4, 4, 32}, {0, 0, 0},  {0, 0, 0},  {0, 0, 0},  {8, 8, 32},
-};
-constexpr u32 kFormatC4 = 8;
-constexpr u32 kFormatC8 = 9;
-constexpr u32 kFormatC14X2 = 10;
-
 constexpr u32 kWrapMirror = 2;
 constexpr u32 kFilterLinear = 1u << 4;
 constexpr u32 kMinNearest = 0;
@@ -79,9 +64,9 @@ GcWiiNativeTexture texture(const Reader& in, u32 object) {
   t.height = (image >> 10 & 0x3FF) + 1;
   t.format = image >> 20 & 0xF;
   t.address = (address << 5) & 0x1FFFFFFF;
-  const Block block = t.format < std::size(kBlocks) ? kBlocks[t.format] : Block{};
+  const TextureBlock block = texture_block(t.format);
   if (block.bytes == 0) throw std::runtime_error("Unsupported Wii Menu texture format");
-  t.size = (t.width + block.width - 1) / block.width * ((t.height + block.height - 1) / block.height) * block.bytes;
+  t.size = texture_bytes(block, t.width, t.height);
   t.wrap_s = sampler & 3;
   t.wrap_t = sampler >> 2 & 3;
   if (t.wrap_s > kWrapMirror || t.wrap_t > kWrapMirror) throw std::runtime_error("Invalid Wii Menu sampler wrapping");
