@@ -12,6 +12,7 @@
 
 #include "base/big_endian.hpp"
 #include "native/menu/menu_picture.hpp"
+#include "native/menu/menu_text.hpp"
 
 namespace sablon::menu {
 
@@ -146,8 +147,22 @@ int guarded(const WiiMenuGuestAccess* access, bool inputs, Out* out, char* messa
   return 1;
 }
 
+// The sentences with which a view is refused.
+struct ViewMessages {
+  const char* nonfinite_projection;
+  const char* nonfinite_viewport;
+  const char* invalid;
+  const char* depth;
+};
+inline constexpr ViewMessages kLayoutViewMessages{"Nonfinite Wii Menu projection", "Nonfinite Wii Menu view",
+                                                  "Invalid Wii Menu view",
+                                                  "Wii Menu depth comparison needs a native shader family"};
+
 // Checks `view` and copies it into `draw`, ORing its depth flags into the draw's.
-void apply_view(const WiiMenuView& view, GcWiiNativeDraw& draw);
+void apply_view(const WiiMenuView& view, GcWiiNativeDraw& draw, const ViewMessages& messages = kLayoutViewMessages);
+
+// A glyph of a guest font object, or a refusal with the font's sentence.
+WiiMenuGlyph font_glyph(const WiiMenuGuestAccess& access, u32 font, u16 code);
 
 WiiMenuPicture prepare_impl(const Reader& reader, u32 pane, u32 draw_info, const WiiMenuView& view,
                             const QuadInput* quad, bool program_path);

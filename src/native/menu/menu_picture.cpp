@@ -223,24 +223,24 @@ int bind(WiiMenuNative* context, const Table* table, const Table* WiiMenuNative:
 
 }  // namespace
 
-void apply_view(const WiiMenuView& view, GcWiiNativeDraw& draw) {
+void apply_view(const WiiMenuView& view, GcWiiNativeDraw& draw, const ViewMessages& messages) {
   for (float value : view.projection) {
-    if (!std::isfinite(value)) throw std::runtime_error("Nonfinite Wii Menu projection");
+    if (!std::isfinite(value)) throw std::runtime_error(messages.nonfinite_projection);
   }
   for (float value :
        {view.viewport_x, view.viewport_y, view.viewport_width, view.viewport_height, view.depth_near, view.depth_far}) {
-    if (!std::isfinite(value)) throw std::runtime_error("Nonfinite Wii Menu view");
+    if (!std::isfinite(value)) throw std::runtime_error(messages.nonfinite_viewport);
   }
   if (!(view.viewport_width > 0) || !(view.viewport_height > 0) || !(view.depth_near >= 0) ||
       !(view.depth_near <= view.depth_far) || !(view.depth_far <= 1) || view.scissor_width <= 0 ||
       view.scissor_height <= 0) {
-    throw std::runtime_error("Invalid Wii Menu view");
+    throw std::runtime_error(messages.invalid);
   }
   const u32 depth_bits = kGcWiiNativeDrawDepthTest | kGcWiiNativeDrawDepthWrite;
   if ((view.depth_flags & ~depth_bits) != 0 ||
       ((view.depth_flags & kGcWiiNativeDrawDepthTest) && view.depth_function != kCompareLessEqual &&
        view.depth_function != kCompareAlways)) {
-    throw std::runtime_error("Wii Menu depth comparison needs a native shader family");
+    throw std::runtime_error(messages.depth);
   }
   std::memcpy(draw.projection, view.projection, sizeof draw.projection);
   draw.viewport_x = view.viewport_x;

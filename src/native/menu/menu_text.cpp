@@ -283,6 +283,11 @@ WiiMenuCharWriterStyle charwriter_style(const Reader& in, u32 writer) {
 }
 
 }  // namespace
+
+WiiMenuGlyph font_glyph(const WiiMenuGuestAccess& access, u32 font, u16 code) {
+  return menu_font_glyph(Reader{access, kFontMessages}, font, code);
+}
+
 }  // namespace sablon::menu
 
 using namespace sablon::menu;
