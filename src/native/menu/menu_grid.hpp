@@ -22,6 +22,15 @@ void wii_menu_grid_library_attach(WiiFs* fs);
 // The last failure's text; empty when none.
 const char* wii_menu_grid_library_error();
 
+// The adaptive-grid switch, and the window extent with whether the view fits the picture to it.
+void wii_menu_grid_reset();
+int wii_menu_grid_supported();
+int wii_menu_grid_enabled();
+void wii_menu_grid_configure(bool enabled);
+void wii_menu_grid_extent(u32 width, u32 height, bool fit);
+// The grid's state as one JSON object; returns the formatted length.
+int wii_menu_grid_status(char* buffer, std::size_t size);
+
 namespace sablon::menu {
 
 inline constexpr u8 kChannelRecordTitle = 3;  // a title placed here
@@ -48,6 +57,83 @@ struct ChannelLibrary {
   u32 load_object;
   char error[kWiiMenuLibraryErrorBytes];
 };
+
+inline constexpr u32 kGridRows = 3;
+inline constexpr u32 kGridRowPanes = 12;
+inline constexpr u32 kGridTiles = kGridRows * kGridRowPanes;
+inline constexpr u32 kGridSecondaryPanes = 192;
+inline constexpr u32 kChannelPageClass = 0x8164E0B8;
+
+// One of the 36 channel panes of the page (rows b, c, d; index 1-12) and what it showed natively.
+struct GridTile {
+  u32 pane;
+  u32 object;
+  float translate_x, translate_y, scale_x, scale_y;
+  u8 visible;
+  u8 active;
+  s32 position;  // the library position shown, -1 for none
+};
+
+struct GridSecondary {
+  u32 pane;
+  float x_scale;
+  float y_scale;
+};
+
+struct GridSettings {
+  u8 enabled = 0;
+  u8 fit = 1;
+  u32 width = 1280;
+  u32 height = 720;
+  s32 return_anchor = 0;
+  u8 return_anchor_valid = 0;
+};
+
+// The live state of the channel-select page.
+struct GridState {
+  CPUState* ctx;
+  u32 page;
+  u32 scene;
+  GridTile tiles[kGridRows][kGridRowPanes];
+  GridSecondary secondary[kGridSecondaryPanes];
+  u32 secondary_count;
+  u32 columns, page_index, pages, first, count;
+  u32 scene_index;
+  u32 anchor;
+  float W, S, T, U, PX, PY;
+  u8 live, scene_changed, layout_dirty, scene_applied;
+  s32 selection;
+  u32 empty_picture;
+  u32 clock;
+  u32 visible_list[kGridTiles];
+  u32 visible_count;
+  float row_x[kGridRows];
+  u8 scrolling;
+  u32 target_page, target_scene_index;
+  s32 direction;
+  float fraction;
+};
+
+GridState& grid_state();
+GridSettings& grid_settings();
+// The column count, page and placement constants for the window and the library.
+void grid_geometry();
+// Page coordinates of a library position, and whether its tile shows (with the loading margin when
+// `wide`).
+void grid_place(u32 position, float& x, float& y);
+bool grid_visible(u32 position, bool wide = false);
+// Gives each visible position a tile and shows, hides and activates the tiles.
+void grid_map_slots();
+// Finds the 36 tiles of the page's pane list; the grid is live when all were found.
+void grid_scan(CPUState* cpu, u32 page);
+// Writes the tiles' native placement back.
+void grid_restore();
+// A pane named `name` in the tree below `start`, depth first; 0 when none.
+u32 grid_find_pane(u32 start, const char* name);
+// The menu's channel object of native place `place`, from the page's object list; 0 when none.
+u32 grid_object_for(u32 place);
+// Whether the native place that holds library position `position` has its channel loaded.
+bool channel_ready(u32 position);
 
 // The process's one library.
 ChannelLibrary& channel_library();
