@@ -45,21 +45,19 @@ u32 at(u32 base, u64 offset) {
   return static_cast<u32>(base + offset);
 }
 
-// The blocks of one list walk, so that a list that runs in a circle or on and on is refused.
+// The blocks of one list walk, so that a list that runs in a circle or on and on is refused. Links are
+// followed from the block alone, so a block met again means a circle that can only repeat: counting to
+// the limit refuses the same lists with the same sentence as remembering every block would.
 class Visited {
  public:
   explicit Visited(const char* refusal) : refusal_(refusal) {}
-  void enter(u32 block) {
+  void enter(u32) {
     if (count_ == kMaxListBlocks) throw std::runtime_error(refusal_);
-    for (u32 i = 0; i < count_; ++i) {
-      if (blocks_[i] == block) throw std::runtime_error(refusal_);
-    }
-    blocks_[count_++] = block;
+    ++count_;
   }
 
  private:
   const char* refusal_;
-  std::array<u32, kMaxListBlocks> blocks_;
   u32 count_ = 0;
 };
 
