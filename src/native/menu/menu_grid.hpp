@@ -8,6 +8,7 @@
 #include "base/types.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "ios/fs/wii_side_files.hpp"
+#include "native/menu/menu_text_draw.hpp"
 #include "runtime/cpu_state.hpp"
 
 inline constexpr u32 kWiiMenuNativePlaces = 48;
@@ -30,6 +31,16 @@ void wii_menu_grid_configure(bool enabled);
 void wii_menu_grid_extent(u32 width, u32 height, bool fit);
 // The grid's state as one JSON object; returns the formatted length.
 int wii_menu_grid_status(char* buffer, std::size_t size);
+
+// The grid's answers to the menu's hooks, one pane at a time: its translate and scale before the guest
+// computes its matrices, the channel area's clip, the window's aspect, the footer's page label, and how
+// many copies of a prepared picture to draw (0 unchanged, below 0 none) and how to rewrite each.
+void wii_menu_grid_transform(CPUState* cpu, u32 pane);
+bool wii_menu_grid_clip(CPUState* cpu, u32 object, float* x_extent, float* y_extent);
+bool wii_menu_grid_aspect(u32* width, u32* height);
+bool wii_menu_grid_page_label(CPUState* cpu, u32 pane, WiiMenuTextLabel* label);
+int wii_menu_grid_picture_tiles(CPUState* cpu, u32 pane);
+void wii_menu_grid_picture_tile(CPUState* cpu, u32 pane, u32 tile, WiiMenuPicture* picture);
 
 namespace sablon::menu {
 
@@ -80,6 +91,28 @@ struct GridSecondary {
   float y_scale;
 };
 
+// Fields of the menu's layout panes and of its channel-select page that the grid reads and writes.
+inline constexpr u32 kPaneParent = 12;
+inline constexpr u32 kPaneTranslateX = 44;
+inline constexpr u32 kPaneTranslateY = 48;
+inline constexpr u32 kPaneScaleX = 68;
+inline constexpr u32 kPaneScaleY = 72;
+inline constexpr u32 kPaneName = 180;
+inline constexpr u32 kPageState = 192;
+inline constexpr u32 kPageAspect = 236;
+
+inline constexpr u32 kGridFooters = 8;
+
+// The footer's kinds: the side buttons, the menu button, the pane under the layout, the arrows, the date.
+enum class FooterKind : u32 { kNone, kButtonLeft, kButtonRight, kWiiMenu, kLayoutChild, kArrow, kDay };
+
+struct GridFooter {
+  u32 pane;
+  float translate_x, translate_y, scale_x, scale_y;
+  float global_y;
+  FooterKind kind;
+};
+
 struct GridSettings {
   u8 enabled = 0;
   u8 fit = 1;
@@ -112,6 +145,11 @@ struct GridState {
   u32 target_page, target_scene_index;
   s32 direction;
   float fraction;
+  GridFooter footer[kGridFooters];
+  u32 footer_count;
+  u32 background;  // the "TopBack_b" pane
+  u8 background_valid;
+  WiiMenuPicture background_picture;
 };
 
 GridState& grid_state();
@@ -130,6 +168,21 @@ void grid_scan(CPUState* cpu, u32 page);
 void grid_restore();
 // A pane named `name` in the tree below `start`, depth first; 0 when none.
 u32 grid_find_pane(u32 start, const char* name);
+// Guest words of the grid's processor; unreadable words read as 0 and writes to them are dropped.
+u32 grid_read32(u32 address);
+u8 grid_read8(u32 address);
+// Whether a pane's name is exactly `name`.
+bool grid_pane_named(u32 pane, const char* name);
+float grid_readf(u32 address);
+void grid_writef(u32 address, float value);
+// The grid is live for `cpu` on the same page object and layout.
+bool grid_live_for(const CPUState* cpu);
+// The extra columns or places are on.
+bool grid_mod_on();
+// The page shows the channels (its state 10-13, or 3 or below).
+bool grid_page_showing();
+// The tile record of a pane, or null.
+GridTile* grid_tile_of(u32 pane, u32* row = nullptr);
 // The menu's channel object of native place `place`, from the page's object list; 0 when none.
 u32 grid_object_for(u32 place);
 // Whether the native place that holds library position `position` has its channel loaded.

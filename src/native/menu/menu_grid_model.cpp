@@ -14,14 +14,8 @@ namespace sablon::menu {
 namespace {
 
 // Pane fields.
-constexpr u32 kPaneParent = 12;
 constexpr u32 kPaneChildren = 20;  // the list's sentinel; children link through their +4
-constexpr u32 kPaneTranslateX = 44;
-constexpr u32 kPaneTranslateY = 48;
-constexpr u32 kPaneScaleX = 68;
-constexpr u32 kPaneScaleY = 72;
 constexpr u32 kPaneGlobalX = 144;
-constexpr u32 kPaneName = 180;
 constexpr u32 kPaneNameBytes = 17;
 constexpr u32 kPaneFlags = 207;
 constexpr u8 kPaneVisible = 1;
@@ -44,7 +38,6 @@ constexpr u32 kPageLink = 96;
 constexpr u32 kPageScene = 104;
 constexpr u32 kPagePanes = 124;
 constexpr u32 kPageNumber = 200;
-constexpr u32 kPageAspect = 236;
 constexpr u32 kPaneListFirst = 24;
 constexpr u32 kPaneNodeNext = 12;
 constexpr u32 kMaxPaneNodes = 128;
@@ -145,6 +138,35 @@ GridTile* tile_named(u32 pane, u32& row, u32& index) {
 }  // namespace
 
 GridState& grid_state() { return g_state; }
+
+u32 grid_read32(u32 address) { return read32(address); }
+u8 grid_read8(u32 address) { return read8(address); }
+bool grid_pane_named(u32 pane, const char* name) { return name_is(pane, name); }
+float grid_readf(u32 address) { return readf(address); }
+void grid_writef(u32 address, float value) { writef(address, value); }
+
+bool grid_live_for(const CPUState* cpu) { return g_state.live && g_state.ctx == cpu && page_still_valid(); }
+
+bool grid_mod_on() {
+  return (g_settings.enabled && g_settings.fit) || channel_library().capacity > kWiiMenuNativePlaces;
+}
+
+bool grid_page_showing() {
+  const u32 state = read32(g_state.page + kPageState);
+  return (state >= 10 && state <= 13) || state <= 3;
+}
+
+GridTile* grid_tile_of(u32 pane, u32* row) {
+  if (pane == 0) return nullptr;
+  for (u32 r = 0; r < kGridRows; ++r) {
+    for (GridTile& t : g_state.tiles[r]) {
+      if (t.pane != pane) continue;
+      if (row != nullptr) *row = r;
+      return &t;
+    }
+  }
+  return nullptr;
+}
 GridSettings& grid_settings() { return g_settings; }
 
 void grid_geometry() {
