@@ -195,6 +195,14 @@ TEST_F(GridTiles, TheClipAndTheAspectFollowTheGrid) {
   ASSERT_TRUE(wii_menu_grid_aspect(&w, &h));
   EXPECT_EQ(w, 7u);
   EXPECT_EQ(h, 3u);
+  wii_menu_grid_extent(200, 900, true);  // taller than 1:4
+  ASSERT_TRUE(wii_menu_grid_aspect(&w, &h));
+  EXPECT_EQ(w, 1u);
+  EXPECT_EQ(h, 4u);
+  wii_menu_grid_extent(200, 800, true);
+  ASSERT_TRUE(wii_menu_grid_aspect(&w, &h));
+  EXPECT_EQ(w, 200u);
+  EXPECT_EQ(h, 800u);
   put32(kPage + 192, 5);  // another page state
   EXPECT_FALSE(wii_menu_grid_aspect(&w, &h));
 }

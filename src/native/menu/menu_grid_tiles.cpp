@@ -352,9 +352,14 @@ bool wii_menu_grid_clip(CPUState* cpu, u32 object, float* x_extent, float* y_ext
 
 bool wii_menu_grid_aspect(u32* width, u32* height) {
   if (width == nullptr || height == nullptr || !adaptive() || !grid_state().live || !grid_page_showing()) return false;
+  const GridSettings& s = grid_settings();
   if (wider_than_7_3()) {
     *width = 7;
     *height = 3;
+  } else if (u64{s.height} > u64{s.width} * 4) {
+    // The display takes no aspect narrower than 1:4; a taller window is drawn at 1:4.
+    *width = 1;
+    *height = 4;
   } else {
     *width = grid_settings().width;
     *height = grid_settings().height;
