@@ -145,6 +145,11 @@ struct GridState {
   u32 target_page, target_scene_index;
   s32 direction;
   float fraction;
+  // The continuation of a guest function the grid called, resumed at the page function's entry.
+  u8 active;
+  u32 state;
+  u32 saved_lr, saved_r1, saved_r3;
+  u32 layout;  // the layout object of a page refresh, for the second arrow call
   GridFooter footer[kGridFooters];
   u32 footer_count;
   u32 background;  // the "TopBack_b" pane
@@ -183,6 +188,13 @@ bool grid_mod_on();
 bool grid_page_showing();
 // The tile record of a pane, or null.
 GridTile* grid_tile_of(u32 pane, u32* row = nullptr);
+// Native place of a library position, or -1; and the library position a native place shows, or -1.
+s32 grid_place_of(u32 position);
+s32 grid_position_of(u32 place);
+// The tile pane that shows a library position, or 0.
+u32 grid_pane_showing(s32 position);
+// The native page that holds a library position's place, as the geometry chooses it; `fallback` when none.
+u32 grid_scene_of(u32 position, u32 fallback);
 // The menu's channel object of native place `place`, from the page's object list; 0 when none.
 u32 grid_object_for(u32 place);
 // Whether the native place that holds library position `position` has its channel loaded.

@@ -145,6 +145,40 @@ bool grid_pane_named(u32 pane, const char* name) { return name_is(pane, name); }
 float grid_readf(u32 address) { return readf(address); }
 void grid_writef(u32 address, float value) { writef(address, value); }
 
+u32 grid_scene_of(u32 position, u32 fallback) {
+  const ChannelLibrary& l = channel_library();
+  if (l.catalog_built) {
+    const s32 place = grid_place_of(position);
+    return place >= 0 ? static_cast<u32>(place) / kGridRowPanes : fallback;
+  }
+  return position < kWiiMenuNativePlaces ? position / kGridRowPanes : fallback;
+}
+
+s32 grid_place_of(u32 position) {
+  const ChannelLibrary& l = channel_library();
+  if (!l.catalog_built) return position < kWiiMenuNativePlaces ? static_cast<s32>(position) : -1;
+  for (u32 i = 0; i < kWiiMenuNativePlaces; ++i) {
+    if (l.mapping[i] == static_cast<s32>(position)) return static_cast<s32>(i);
+  }
+  return -1;
+}
+
+s32 grid_position_of(u32 place) {
+  if (place >= kWiiMenuNativePlaces) return -1;
+  const ChannelLibrary& l = channel_library();
+  return l.catalog_built ? l.mapping[place] : static_cast<s32>(place);
+}
+
+u32 grid_pane_showing(s32 position) {
+  if (position < 0) return 0;
+  for (const auto& row : g_state.tiles) {
+    for (const GridTile& t : row) {
+      if (t.position == position) return t.pane;
+    }
+  }
+  return 0;
+}
+
 bool grid_live_for(const CPUState* cpu) { return g_state.live && g_state.ctx == cpu && page_still_valid(); }
 
 bool grid_mod_on() {
@@ -194,19 +228,7 @@ void grid_geometry() {
   g.first = g.page_index * size;
   g.count = std::min(size, capacity - g.first);
 
-  const u32 middle = g.first + (g.count - 1) / 2;
-  u32 scene = g.scene_index;
-  const ChannelLibrary& l = channel_library();
-  if (l.catalog_built) {
-    for (u32 i = 0; i < kWiiMenuNativePlaces; ++i) {
-      if (l.mapping[i] == static_cast<s32>(middle)) {
-        scene = i / kGridRowPanes;
-        break;
-      }
-    }
-  } else if (middle < kWiiMenuNativePlaces) {
-    scene = middle / kGridRowPanes;
-  }
+  const u32 scene = grid_scene_of(g.first + (g.count - 1) / 2, g.scene_index);
   if (!g.scrolling) {
     if (scene != read32(g.page + kPageNumber)) g.scene_changed = 1;
     g.scene_index = scene;
