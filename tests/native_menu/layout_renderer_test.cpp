@@ -241,6 +241,14 @@ TEST(LayoutSubmission, TablesBindOnlyWhenWhole) {
   EXPECT_EQ(wii_menu_native_gui_program(c.get(), &program), 0);
   EXPECT_EQ(wii_menu_native_gui_mask(nullptr, &kMask), 0);
   EXPECT_EQ(wii_menu_native_gui_mask(c.get(), &kMask), 1);
+
+  // A second coordinate set is uploaded through the effects table, so it is refused without one.
+  WiiMenuPicture second{};
+  second.second_set = 1;
+  recorder() = Recorder{};
+  EXPECT_EQ(wii_menu_native_submit_prepared(c.get(), 1, &second), 0);
+  EXPECT_STREQ(c->status.last_error, "Native GUI material backend unavailable");
+  EXPECT_TRUE(recorder().calls.empty());
 }
 
 // A material that no fixed family draws: one stage of raster colour without a texture map.
