@@ -255,6 +255,8 @@ void grid_geometry() {
 
 void grid_place(u32 position, float& x, float& y) {
   const GridState& g = g_state;
+  x = y = 0;
+  if (g.columns == 0) return;  // no geometry yet
   const u32 size = kGridRows * g.columns;
   const u32 k = position % size % g.columns, r = position % size / g.columns;
   const float d = static_cast<float>(position / size) - static_cast<float>(g.page_index) -
@@ -266,6 +268,7 @@ void grid_place(u32 position, float& x, float& y) {
 
 bool grid_visible(u32 position, bool wide) {
   const GridState& g = g_state;
+  if (g.columns == 0) return false;
   float x, y;
   grid_place(position, x, y);
   const float margin = wide ? 0.75f * g.PX : 0.0f;
@@ -274,6 +277,7 @@ bool grid_visible(u32 position, bool wide) {
 
 void grid_map_slots() {
   GridState& g = g_state;
+  if (g.columns == 0) return;
   const u32 capacity = channel_library().capacity;
   const u32 size = kGridRows * g.columns;
   g.visible_count = 0;
