@@ -15,6 +15,7 @@ namespace {
 
 constexpr u32 kArea = 0x80600000;  // the page, its pane list, panes and objects
 constexpr u32 kAreaBytes = 0x40000;
+constexpr u32 kWindow = 0x8000;  // what the input fills
 constexpr u32 kSites[] = {0x81337C64, 0x813395B4, 0x813AAA38, 0x813AC4A4, 0x813AC4E4, 0x813AC4E8, 0x813AC630,
                           0x813AC63C, 0x813AC674, 0x813AC688, 0x813AC948, 0x813ACE78, 0x813AD39C, 0x813AD55C,
                           0x813AD69C, 0x813AD8B8, 0x813AD8E0, 0x813ADA94, 0x813ADE6C, 0x813ADF18, 0x813ADF48,
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CPUState* cpu = processor();
   sablon::fuzzing::FuzzBytes in{data, size};
   std::memset(at(cpu, kArea), 0, kAreaBytes);
-  in.take(at(cpu, kArea), 0x2000);
+  in.take(at(cpu, kArea), kWindow);
   wii_menu_grid_reset();
   wii_menu_grid_library_attach(nullptr);
   const u8 mode = in.get<u8>();
@@ -51,20 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const u32 pc = kSites[in.get<u8>() % std::size(kSites)];
     for (u32 r : {0u, 1u, 3u, 4u, 5u, 27u, 28u, 29u, 30u, 31u}) {
       const u16 low = in.get<u16>();
-      cpu->gpr[r] = low & 1 ? kArea + (low & 0x3FFC) : low;
+      cpu->gpr[r] = low & 1 ? kArea + (low & 0x7FFC) : low;
     }
     cpu->lr = 0x81000000;
     cpu->pc = pc;
     cpu->cycles = in.get<u8>();
     cpu->deadline = in.get<u8>();
     cpu->halt = 0;
+    const bool due = cpu->deadline != 0 && cpu->cycles >= cpu->deadline;
     const u32 result = wii_menu_grid_entry(cpu, pc);
     if (cpu->halt != 0) std::abort();
     if (result == 0 && cpu->pc != pc) std::abort();
-    if (cpu->deadline != 0 && cpu->cycles >= cpu->deadline && result != 0 && cpu->pc != pc) {
-      // A yield at the deadline keeps the PC; only a continuation may move on.
-      if (!sablon::menu::grid_state().active) std::abort();
-    }
+    // At the deadline the hook yields with the PC kept; only a continuation of the page function, or the
+    // record substitution of a reload, comes before that test.
+    if (due && result != 0 && cpu->pc != pc && pc != 0x813AAA38 && pc != 0x813395B4) std::abort();
   }
   wii_menu_grid_reset();
   wii_menu_grid_library_attach(nullptr);

@@ -136,6 +136,10 @@ TEST_F(ChannelGrid, AScanWithAStrayOrMissingTileIsNotLive) {
   name(kPanes + 0x100 * 7, "N_Ch_b13");
   grid_scan(&cpu, kPage);
   EXPECT_EQ(grid_state().live, 0);
+  page();
+  std::memset(at(kPanes + 0x100 * 7 + 180), 'x', 17);  // a name that does not end within its field
+  grid_scan(&cpu, kPage);
+  EXPECT_EQ(grid_state().live, 0);
 }
 
 TEST_F(ChannelGrid, FindsPanesByNameDepthFirst) {

@@ -121,11 +121,11 @@ bool restorable() {
 // The tile record of a pane name "N_Ch_" row digit digit, or null.
 GridTile* tile_named(u32 pane, u32& row, u32& index) {
   char text[kPaneNameBytes] = {};
-  for (u32 i = 0; i < kPaneNameBytes; ++i) {
-    text[i] = static_cast<char>(read8(pane + kPaneName + i));
-    if (text[i] == '\0') break;
+  u32 length = 0;
+  while (length < kPaneNameBytes && (text[length] = static_cast<char>(read8(pane + kPaneName + length))) != '\0') {
+    ++length;
   }
-  if (std::strlen(text) != 8 || std::strncmp(text, "N_Ch_", 5) != 0) return nullptr;
+  if (length != 8 || std::strncmp(text, "N_Ch_", 5) != 0) return nullptr;  // an unended name is none
   if (text[5] < 'b' || text[5] > 'd' || text[6] < '0' || text[6] > '9' || text[7] < '0' || text[7] > '9') {
     return nullptr;
   }

@@ -154,8 +154,12 @@ WiiMenuTextNative* wii_menu_text_create(const WiiMenuGuestAccess* access, const 
       gui->version != 1 || gui->draw_native_gui == nullptr) {
     return nullptr;
   }
-  auto* c = new (std::nothrow) WiiMenuTextNative{};
-  if (c == nullptr) return nullptr;
+  WiiMenuTextNative* c = nullptr;
+  try {
+    c = new WiiMenuTextNative{};
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   c->access = *access;
   c->render = render;
   c->gui = gui;
