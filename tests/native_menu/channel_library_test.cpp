@@ -2,6 +2,7 @@
 // the installed channels appended to free positions, with the running menu's places in guest memory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -123,6 +124,35 @@ TEST_F(ChannelLibraryTest, AppendsInstalledChannelsAndKeepsTheOrderInTheLibraryF
   std::filesystem::remove(side());
   sablon::menu::library_catalog(&cpu);
   EXPECT_FALSE(std::filesystem::exists(side()));
+}
+
+TEST_F(ChannelLibraryTest, ARestartKeepsTheOrderAndThePageAsAnOutsideReaderSees) {
+  attach();
+  channel_library().stored_position = 12;
+  sablon::menu::library_catalog(&cpu);
+  wii_menu_grid_library_attach(nullptr);
+  attach();
+  EXPECT_EQ(channel_library().stored_position, 12u);
+  EXPECT_EQ(id_at(48), kChannelB);  // read back before any catalog
+  sablon::menu::library_catalog(&cpu);
+  EXPECT_EQ(id_at(48), kChannelB);
+  EXPECT_EQ(id_at(49), kChannelC);
+
+  const auto answer = folder.path() / "reader.txt";
+  const std::string script =
+      "import struct,sys\n"
+      "d=open(sys.argv[1],'rb').read()\n"
+      "magic,pos,count=d[:8],*struct.unpack('>II',d[8:16])\n"
+      "ids=struct.unpack('>%dQ'%count,d[16:])\n"
+      "print(magic.decode(),pos,count,len(d),'%016x'%ids[48],'%016x'%ids[49],'%016x'%ids[50])\n";
+  std::ofstream(folder.path() / "reader.py") << script;
+  const std::string command =
+      "python3 '" + (folder.path() / "reader.py").string() + "' '" + side().string() + "' > '" + answer.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "python3 (from scripts/setup) failed";
+  std::ifstream in(answer);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "SBLNCH01 12 6144 49168 0001000148424242 0001000248434343 0000000000000000");
 }
 
 TEST_F(ChannelLibraryTest, WaitsForTheMenusPlacesToBeReady) {
