@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/process_faults.hpp"
+
 namespace sablon::platform {
 
 namespace {
@@ -165,6 +167,10 @@ std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_
 }
 
 bool sync_folder(const std::filesystem::path& path, std::error_code& error) {
+  if (folder_syncs_fail()) {
+    error = {EIO, std::generic_category()};
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = {errno, std::generic_category()};

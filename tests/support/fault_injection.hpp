@@ -6,6 +6,7 @@
 namespace sablon::testing {
 
 using platform::FileSizeLimit;
+using platform::FolderSyncFailure;
 
 inline bool run_killed_after(u64 delay_us, const std::function<void()>& work) {
   return platform::run_in_child_killed_after(delay_us, work);
