@@ -17,6 +17,9 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 thread_local std::optional<ReplaceStep> t_replace_fault;
+// Changes still allowed before a ScopedFileFault makes them fail.
+thread_local std::optional<u64> t_changes_left;
+constexpr u64 kFaultSpent = ~u64{0};
 
 // The injected failure of `step`, if one is set for this thread.
 bool injected(ReplaceStep step, std::error_code& error) {
@@ -30,6 +33,21 @@ bool injected(ReplaceStep step, std::error_code& error) {
 ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_fault) { t_replace_fault = step; }
 
 ScopedReplaceFault::~ScopedReplaceFault() { t_replace_fault = previous_; }
+
+ScopedFileFault::ScopedFileFault(u64 allowed) : previous_(t_changes_left) { t_changes_left = allowed; }
+
+ScopedFileFault::~ScopedFileFault() { t_changes_left = previous_; }
+
+bool file_fault_due(std::error_code& error) {
+  if (!t_changes_left || *t_changes_left == kFaultSpent) return false;
+  if (*t_changes_left > 0) {
+    --*t_changes_left;
+    return false;
+  }
+  t_changes_left = kFaultSpent;
+  error = std::make_error_code(std::errc::io_error);
+  return true;
+}
 
 File::~File() {
   if (handle_ >= 0) ::close(handle_);
@@ -57,7 +75,7 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
   if (!options.follow_links) flags |= O_NOFOLLOW;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0644);
+    fd = ::open(path.c_str(), flags, options.owner_only ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = last_error();
@@ -90,6 +108,7 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
+  if (file_fault_due(error)) return 0;
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(handle_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -154,6 +173,12 @@ bool File::try_lock_shared(std::error_code& error) {
   return true;
 }
 
+bool File::is_at(const std::filesystem::path& path) const {
+  struct stat open_info{}, path_info{};
+  return ::fstat(handle_, &open_info) == 0 && ::lstat(path.c_str(), &path_info) == 0 &&
+         open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
+}
+
 bool File::close(std::error_code& error) {
   if (handle_ < 0) {
     error.clear();
@@ -187,7 +212,43 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 }
 
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (file_fault_due(error)) return false;
   if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
+  if (file_fault_due(error)) return false;
+  if (::mkdir(path.c_str(), owner_only ? 0700 : 0755) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = last_error();
+    return false;
+  }
+  struct stat info{};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok) ok = ::fchmod(fd, S_ISDIR(info.st_mode) ? 0700 : 0600) == 0;
+  if (!ok) error = last_error();
+  ::close(fd);
+  if (ok) error.clear();
+  return ok;
+}
+
+bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (file_fault_due(error)) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
   }
@@ -200,7 +261,8 @@ bool is_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error) {
+bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                     bool owner_only) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   u8 noise[8];
   fill_random(noise);
@@ -208,7 +270,7 @@ bool durable_replace(const std::filesystem::path& target, std::span<const u8> da
   for (const u8 byte : noise) suffix += "0123456789abcdef"[byte & 15];
   const std::filesystem::path temporary = folder / (target.filename().string() + suffix);
 
-  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive}, error);
+  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive, .owner_only = owner_only}, error);
   if (!file) return false;
   const auto fail = [&](std::error_code why) {
     file.reset();

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/process_faults.hpp"
-
 namespace sablon::platform {
 
 namespace {
+
+thread_local bool t_folder_sync_fault = false;
 
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::File;
@@ -166,9 +166,13 @@ std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_
   return entries;
 }
 
+ScopedFolderSyncFault::ScopedFolderSyncFault() : previous_(t_folder_sync_fault) { t_folder_sync_fault = true; }
+
+ScopedFolderSyncFault::~ScopedFolderSyncFault() { t_folder_sync_fault = previous_; }
+
 bool sync_folder(const std::filesystem::path& path, std::error_code& error) {
-  if (folder_syncs_fail()) {
-    error = {EIO, std::generic_category()};
+  if (t_folder_sync_fault) {
+    error = std::make_error_code(std::errc::io_error);
     return false;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

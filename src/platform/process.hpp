@@ -2,6 +2,7 @@
 // back its exit status and what it wrote. Used by tests and tools that drive the real binaries.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -26,5 +27,10 @@ struct ProcessOptions {
 // Runs `program` with `arguments` (not including the program name) and waits for its end.
 std::optional<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& arguments,
                                          const ProcessOptions& options, std::error_code& error);
+
+// Runs `work` in a forked copy of this process and waits for it: its result becomes the copy's exit
+// status (128 + the signal when one ended it). For work that changes what the process owns, such as
+// where its standard streams go.
+int run_in_child(const std::function<int()>& work);
 
 }  // namespace sablon::platform

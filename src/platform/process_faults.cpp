@@ -5,14 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <stdexcept>
 
 namespace sablon::platform {
-
-namespace {
-std::atomic<int> g_failing_folder_syncs{0};
-}  // namespace
 
 bool run_in_child_killed_after(u64 delay_us, const std::function<void()>& work) {
   const pid_t child = ::fork();
@@ -43,9 +38,5 @@ FileSizeLimit::~FileSizeLimit() {
   limit.rlim_cur = previous_soft_;
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
-
-FolderSyncFailure::FolderSyncFailure() { ++g_failing_folder_syncs; }
-FolderSyncFailure::~FolderSyncFailure() { --g_failing_folder_syncs; }
-bool folder_syncs_fail() { return g_failing_folder_syncs.load() > 0; }
 
 }  // namespace sablon::platform

@@ -1,6 +1,5 @@
 // Faults inflicted on purpose, for tests of crash safety: a child process killed at an arbitrary moment,
-// a cap on the size of files this process writes, so that writes fail the way a full disk fails them, and
-// folder commits that fail the way a failing disk fails them.
+// and a cap on the size of files this process writes, so that writes fail the way a full disk fails them.
 #pragma once
 
 #include <functional>
@@ -25,16 +24,5 @@ class FileSizeLimit {
  private:
   u64 previous_soft_;
 };
-
-// While alive, every `sync_folder` in this process fails with an input/output error.
-class FolderSyncFailure {
- public:
-  FolderSyncFailure();
-  ~FolderSyncFailure();
-  FolderSyncFailure(const FolderSyncFailure&) = delete;
-  FolderSyncFailure& operator=(const FolderSyncFailure&) = delete;
-};
-// Whether a FolderSyncFailure is alive.
-bool folder_syncs_fail();
 
 }  // namespace sablon::platform

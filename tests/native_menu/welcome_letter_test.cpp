@@ -191,7 +191,7 @@ TEST(WelcomeLetter, AFailedFolderCommitIsAFailure) {
   ProfileBuilder profile(folder.path());
   profile.file(kContainer, testing::message_board_image(4086));
   {
-    testing::FolderSyncFailure failing;
+    testing::ScopedFolderSyncFault failing;
     EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), -5);
   }
   EXPECT_FALSE(fs::exists(profile.host(kContainer).string() + ".sablon-welcome.tmp"));
