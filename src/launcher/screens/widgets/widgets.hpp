@@ -54,3 +54,8 @@ void draw_crt_background(const ImVec2& position, const ImVec2& size);
 const char* asset(const char* relative_path);
 // The folder `asset` resolves below; null or empty for none.
 void asset_set_directory(const char* folder);
+
+struct ImDrawList;
+// The scenes behind `draw_crt_background`, for a draw list, a rectangle and the clock in seconds.
+void draw_ps2_startup_background(ImDrawList* draw, ImVec2 origin, ImVec2 size, float time);
+void draw_gamecube_background(ImDrawList* draw, ImVec2 origin, ImVec2 size, double time);

@@ -138,3 +138,66 @@ TEST(Asset, ResolvesBelowTheAssetsFolderOrBesideTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+class Backdrop : public Headless {
+ protected:
+  // Vertices the backdrop adds to the background and foreground lists, and their positions.
+  struct Drawn {
+    int background = 0, foreground = 0;
+    std::vector<float> positions;
+  };
+  Drawn draw_kind(int kind, int scanlines, ImVec2 size, float time = -1) {
+    LauncherTheme theme{};
+    theme.background_kind = kind;
+    theme.scanlines = scanlines;
+    theme.scanline_color = ZavColor{0, 0, 0, 0.18f};
+    theme.background = theme.background2 = ZavColor{0.1f, 0.1f, 0.2f, 1};
+    theme.accent = ZavColor{0.9f, 0.4f, 0.1f, 1};
+    g_th = &theme;
+    Drawn drawn;
+    frame([&] {
+      ImDrawList* bg = ImGui::GetBackgroundDrawList();
+      ImDrawList* fg = ImGui::GetForegroundDrawList();
+      const int b0 = bg->VtxBuffer.Size, f0 = fg->VtxBuffer.Size;
+      if (time >= 0) {
+        draw_ps2_startup_background(bg, ImVec2(0, 0), size, time);
+      } else {
+        draw_crt_background(ImVec2(0, 0), size);
+      }
+      drawn.background = bg->VtxBuffer.Size - b0;
+      drawn.foreground = fg->VtxBuffer.Size - f0;
+      for (int i = b0; i < bg->VtxBuffer.Size; ++i) {
+        drawn.positions.push_back(bg->VtxBuffer[i].pos.x);
+        drawn.positions.push_back(bg->VtxBuffer[i].pos.y);
+      }
+    });
+    g_th = nullptr;
+    return drawn;
+  }
+};
+
+TEST_F(Backdrop, ScanLinesOnlyOverTheDefaultBackdrop) {
+  EXPECT_GT(draw_kind(kBackgroundGradient, 1, ImVec2(300, 200)).foreground, 0);
+  EXPECT_EQ(draw_kind(kBackgroundGradient, 0, ImVec2(300, 200)).foreground, 0);
+  const Drawn emblem = draw_kind(kBackgroundAnimatedScene, 1, ImVec2(300, 200));
+  EXPECT_EQ(emblem.foreground, 0);
+  EXPECT_GT(emblem.background, 0);
+  EXPECT_GT(draw_kind(kBackgroundSwirl, 0, ImVec2(300, 200)).background,
+            draw_kind(kBackgroundGradient, 0, ImVec2(300, 200)).background);
+}
+
+TEST_F(Backdrop, TheCityIsTheSameEveryTimeAndDescendsForSixSeconds) {
+  EXPECT_EQ(draw_kind(kBackgroundStartupScene, 0, ImVec2(0, 200), 1).background, 0);
+  EXPECT_EQ(draw_kind(kBackgroundStartupScene, 0, ImVec2(300, -1), 1).background, 0);
+  const Drawn a = draw_kind(kBackgroundStartupScene, 0, ImVec2(800, 600), 2.5f);
+  const Drawn b = draw_kind(kBackgroundStartupScene, 0, ImVec2(800, 600), 2.5f);
+  EXPECT_GT(a.background, 1000);
+  EXPECT_EQ(a.positions, b.positions);
+  EXPECT_NE(draw_kind(kBackgroundStartupScene, 0, ImVec2(800, 600), 0).positions,
+            draw_kind(kBackgroundStartupScene, 0, ImVec2(800, 600), 6).positions);
+  EXPECT_GT(draw_kind(kBackgroundStartupScene, 0, ImVec2(800, 600), NAN).background, 1000);
+}
+
+}  // namespace
