@@ -163,26 +163,42 @@ bool builtin_picker_less(const PickerEntry& a, const PickerEntry& b) {
 
 std::vector<PickerEntry> builtin_picker_list(const char* dir, int mode, const std::vector<std::string>& filters,
                                              char* message, u64 message_size) {
-  std::vector<PickerEntry> entries;
+  struct Listed {
+    std::string key;  // the file name with A-Z lowered: the order of `builtin_picker_less`
+    PickerEntry entry;
+  };
+  std::vector<Listed> listed;
+  std::vector<std::string> lowered_filters;
+  for (const std::string& f : filters) lowered_filters.push_back(picker_lowered(f));
   std::error_code ec;
   fs::directory_iterator it(path_of(dir), ec);
   if (ec) {
     if (ec != std::errc::permission_denied && message != nullptr && message_size > 0 && message[0] == '\0') {
       copy_text(message, message_size, "Unable to open this folder.");
     }
-    return entries;
+    return {};
   }
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
+    // The listing's own type, unless it is a link or unknown: then the target is asked, and a link to
+    // nowhere is left out.
     std::error_code type_ec;
-    const fs::file_status status = it->status(type_ec);  // follows links
-    if (type_ec) continue;                               // a link to nowhere is left out
-    const bool folder = fs::is_directory(status);
+    if (!it->exists(type_ec) || type_ec) continue;
+    const bool folder = it->is_directory(type_ec);
+    if (type_ec) continue;
     if (mode == kPickFolder && !folder) continue;
-    if (!folder && !picker_matches(it->path(), filters)) continue;
-    entries.push_back(PickerEntry{it->path(), folder});
+    const std::string& full = it->path().native();
+    std::string key = picker_lowered(full.substr(full.find_last_of('/') + 1));
+    if (!folder && !picker_name_matches(key, lowered_filters)) continue;
+    listed.push_back(Listed{std::move(key), PickerEntry{it->path(), folder}});
   }
-  std::sort(entries.begin(), entries.end(), builtin_picker_less);
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    if (a.entry.is_dir != b.entry.is_dir) return a.entry.is_dir;
+    return a.key < b.key;
+  });
+  std::vector<PickerEntry> entries;
+  entries.reserve(listed.size());
+  for (Listed& l : listed) entries.push_back(std::move(l.entry));
   return entries;
 }
 

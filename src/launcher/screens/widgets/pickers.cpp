@@ -35,21 +35,30 @@ std::string lowered(std::string text) {
 
 void picker_set_native_ops(const PickerNativeOps* ops) { g_ops = ops != nullptr ? ops : &kDesktopOps; }
 
-bool picker_matches(const std::filesystem::path& path, const std::vector<std::string>& filters) {
-  if (filters.empty()) return true;
-  const std::u8string bytes = path.filename().u8string();
-  const std::string name = lowered(std::string(bytes.begin(), bytes.end()));
-  for (const std::string& raw : filters) {
-    const std::string filter = lowered(raw);
+bool picker_name_matches(std::string_view lowered_name, const std::vector<std::string>& lowered_filters) {
+  if (lowered_filters.empty()) return true;
+  for (const std::string& filter : lowered_filters) {
     if (filter.empty() || filter == "*" || filter == "*.*") return true;
     if (filter[0] == '*') {
       const std::string_view rest = std::string_view(filter).substr(1);
-      if (name.size() >= rest.size() && name.compare(name.size() - rest.size(), rest.size(), rest) == 0) return true;
-    } else if (name == filter) {
+      if (lowered_name.size() >= rest.size() && lowered_name.substr(lowered_name.size() - rest.size()) == rest) {
+        return true;
+      }
+    } else if (lowered_name == filter) {
       return true;
     }
   }
   return false;
+}
+
+std::string picker_lowered(std::string text) { return lowered(std::move(text)); }
+
+bool picker_matches(const std::filesystem::path& path, const std::vector<std::string>& filters) {
+  if (filters.empty()) return true;
+  const std::u8string bytes = path.filename().u8string();
+  std::vector<std::string> lowered_filters;
+  for (const std::string& f : filters) lowered_filters.push_back(lowered(f));
+  return picker_name_matches(lowered(std::string(bytes.begin(), bytes.end())), lowered_filters);
 }
 
 void ui_pick(LauncherModel* m, const PickRequest& request) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/types.hpp"
@@ -74,6 +75,9 @@ void ui_pick_save_file(LauncherModel* m, const char* title, std::vector<std::str
 // The one file-name test against a request's patterns: "*suffix", "*", "*.*" or a whole name, ignoring
 // ASCII case; an empty list matches every name.
 bool picker_matches(const std::filesystem::path& path, const std::vector<std::string>& filters);
+// The same test on a file name and filters already lowered.
+bool picker_name_matches(std::string_view lowered_name, const std::vector<std::string>& lowered_filters);
+std::string picker_lowered(std::string text);
 
 // The built-in browser.
 void open_builtin_picker(LauncherModel* m, PickRequest&& request);
