@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/random.hpp"
@@ -214,6 +215,16 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
   if (file_fault_due(error)) return false;
   if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (file_fault_due(error)) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     error = last_error();
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "launcher/binds/stores/store_text.hpp"
 #include "launcher/model/model.hpp"
 
 namespace launcher_binds {
@@ -9,8 +10,6 @@ namespace {
 
 std::string g_launcher_config_path;
 std::string g_launcher_keybinds_path;
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -23,13 +22,7 @@ const char* config_path() { return g_launcher_config_path.empty() ? "config.ini"
 
 const char* keybinds_path() { return g_launcher_keybinds_path.empty() ? nullptr : g_launcher_keybinds_path.c_str(); }
 
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
+bool same_text(std::string_view a, std::string_view b) { return tkui_text::same_nocase(a, b); }
 
 bool console_is(const LauncherModel* m, const char* id) {
   return m != nullptr && m->system_profile != nullptr && m->system_profile->console_id != nullptr &&

@@ -12,7 +12,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
-#include "temporary_folder.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
 namespace {

@@ -1,6 +1,9 @@
 // The key and gamepad texts of every binding file: the names SDL in use gives keys, keycodes and
-// gamepad inputs. Nothing else in the stores or the adapter names an input.
+// gamepad inputs, the few aliases hand-written files use, and how a "primary, alternate" value splits.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "base/types.hpp"
 
@@ -10,3 +13,18 @@ const char* tkui_keycode_name(s32 keycode);
 const char* tkui_scancode_name(s32 scancode);
 // The scancode SDL gives a name, 0 when SDL knows no such key.
 s32 tkui_scancode_from_name(const char* name);
+
+// A key code from a name in a profile: SDL's name, else one of the aliases ("enter", "esc", "lshift" and
+// the rest) or, with `mouse`, "Mouse1".."Mouse5" as 513..517; 0 for "None" and anything unknown.
+s32 tkui_key_code_of(std::string_view name, bool mouse);
+// The name written for a key code: SDL's scancode name, "Mouse1".."Mouse5" with `mouse`, else "None".
+std::string tkui_key_name_of(s32 code, bool mouse);
+
+struct TkuiKeyPair {
+  s32 primary = 0;
+  s32 alternate = 0;
+};
+// A value holding a key and maybe an alternate after a comma. The whole value is tried as one name first,
+// so that "," and "Keypad ," stay keys; else it splits at the first comma with a key or "None" on each
+// side; else at its first comma.
+TkuiKeyPair tkui_key_pair_of(std::string_view value, bool mouse);
