@@ -225,7 +225,10 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (file_fault_due(error)) return false;
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     error = last_error();
     return false;
