@@ -49,13 +49,14 @@ s32 tkui_scancode_from_name(const char* name) {
   return code == SDL_SCANCODE_UNKNOWN ? 0 : static_cast<s32>(code);
 }
 
-s32 tkui_key_code_of(std::string_view name, bool mouse) {
+s32 tkui_key_code_of(std::string_view name, bool mouse, bool alt_aliases) {
   if (name.empty()) return 0;
   if (const s32 code = tkui_scancode_from_name(std::string(name).c_str()); code != 0) return code;
   const std::string low = lower(name);
   if (mouse && low.size() == 6 && low.starts_with("mouse") && low[5] >= '1' && low[5] <= '5')
     return bind_key_mouse(low[5] - '0');
   for (const Alias& alias : kAliases) {
+    if (!alt_aliases && (alias.name == "lalt" || alias.name == "ralt")) continue;
     if (low == alias.name) return alias.code;
   }
   return 0;

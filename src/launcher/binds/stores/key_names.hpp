@@ -14,9 +14,10 @@ const char* tkui_scancode_name(s32 scancode);
 // The scancode SDL gives a name, 0 when SDL knows no such key.
 s32 tkui_scancode_from_name(const char* name);
 
-// A key code from a name in a profile: SDL's name, else one of the aliases ("enter", "esc", "lshift" and
-// the rest) or, with `mouse`, "Mouse1".."Mouse5" as 513..517; 0 for "None" and anything unknown.
-s32 tkui_key_code_of(std::string_view name, bool mouse);
+// A key code from a name in a file: SDL's name, else one of the aliases ("enter", "esc", "lshift" and the
+// rest, "lalt" and "ralt" only with `alt_aliases`) or, with `mouse`, "Mouse1".."Mouse5" as 513..517; 0 for
+// "None" and anything unknown.
+s32 tkui_key_code_of(std::string_view name, bool mouse, bool alt_aliases = true);
 // The name written for a key code: SDL's scancode name, "Mouse1".."Mouse5" with `mouse`, else "None".
 std::string tkui_key_name_of(s32 code, bool mouse);
 
