@@ -1,5 +1,6 @@
 #include "launcher/binds/stores/key_names.hpp"
 
+#include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_keyboard.h>
 
 #include "launcher/api/binding_codes.hpp"
@@ -47,6 +48,18 @@ s32 tkui_scancode_from_name(const char* name) {
   if (name == nullptr || name[0] == '\0') return 0;
   const SDL_Scancode code = SDL_GetScancodeFromName(name);
   return code == SDL_SCANCODE_UNKNOWN ? 0 : static_cast<s32>(code);
+}
+
+const char* tkui_gamepad_button_name(int button) {
+  if (button < 0 || button >= SDL_GAMEPAD_BUTTON_COUNT) return "";
+  const char* name = SDL_GetGamepadStringForButton(static_cast<SDL_GamepadButton>(button));
+  return name != nullptr ? name : "";
+}
+
+const char* tkui_gamepad_axis_name(int axis) {
+  if (axis < 0 || axis >= SDL_GAMEPAD_AXIS_COUNT) return "";
+  const char* name = SDL_GetGamepadStringForAxis(static_cast<SDL_GamepadAxis>(axis));
+  return name != nullptr ? name : "";
 }
 
 s32 tkui_key_code_of(std::string_view name, bool mouse, bool alt_aliases) {

@@ -14,6 +14,10 @@ const char* tkui_scancode_name(s32 scancode);
 // The scancode SDL gives a name, 0 when SDL knows no such key.
 s32 tkui_scancode_from_name(const char* name);
 
+// SDL's names of a gamepad button and a gamepad axis, empty when it has none.
+const char* tkui_gamepad_button_name(int button);
+const char* tkui_gamepad_axis_name(int axis);
+
 // A key code from a name in a file: SDL's name, else one of the aliases ("enter", "esc", "lshift" and the
 // rest, "lalt" and "ralt" only with `alt_aliases`) or, with `mouse`, "Mouse1".."Mouse5" as 513..517; 0 for
 // "None" and anything unknown.
