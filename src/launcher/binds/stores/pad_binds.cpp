@@ -71,16 +71,6 @@ Values default_values(const TkuiPadSpec* spec) {
   return values;
 }
 
-int decimal(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && tkui_text::is_space(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  long long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min(v * 10 + (s[i] - '0'), 1ll << 40);
-  return static_cast<int>(std::clamp(negative ? -v : v, -(1ll << 31), (1ll << 31) - 1));
-}
-
 TkuiPadMap* find_pad(TkuiPadStore& store, std::string_view guid) {
   if (guid.empty()) return nullptr;
   for (TkuiPadMap& pad : store.pads) {
@@ -202,9 +192,9 @@ bool read_lines(TkuiPadStore& store, std::string_view text) {
         if (pad == nullptr) break;
         const std::string k = lower(key.substr(0, kKeyMax));
         if (k == "deadzone") {
-          pad->deadzone = std::clamp(decimal(value), 0, 100);
+          pad->deadzone = std::clamp(tkui_text::leading_int(value), 0, 100);
         } else if (k == "name_custom") {
-          pad->name_custom = decimal(value) != 0;
+          pad->name_custom = tkui_text::leading_int(value) != 0;
         } else if (k == "name") {
           if (pad->name.empty()) pad->name = clean_name(value);
         } else {

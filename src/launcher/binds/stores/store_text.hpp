@@ -1,7 +1,9 @@
 // The little text rules every binding file shares: blanks at a line's ends and ASCII letter case.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tkui_text {
 
@@ -23,5 +25,16 @@ constexpr bool same_nocase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// The lines of a file's text: split at line feeds, a carriage return before one removed, and the text after
+// the last line feed a line only when it is not empty. Lines are kept whole, however long.
+std::vector<std::string> split_lines(std::string_view text);
+// The text of lines, each followed by a line feed.
+std::string join_lines(const std::vector<std::string>& lines);
+// True when the line, after spaces and tabs, is `key`, optional spaces or tabs and "=".
+bool is_key_line(std::string_view line, std::string_view key);
+// The leading decimal integer of a text after white space and an optional sign, 0 without digits; values
+// beyond 32 bits are held at its ends.
+int leading_int(std::string_view s);
 
 }  // namespace tkui_text

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "outside_tools.hpp"
 #include "platform/file.hpp"
 #include "platform/process.hpp"
 #include "platform/process_faults.hpp"
@@ -18,13 +19,6 @@
 
 namespace sablon::testing {
 namespace {
-
-std::string tool(const std::string& program, const std::vector<std::string>& args) {
-  std::error_code error;
-  const auto result = platform::run_process(program, args, {}, error);
-  EXPECT_TRUE(result && result->status == 0) << program << ": " << (result ? result->err : error.message());
-  return result ? result->out : "";
-}
 
 struct Keybinds : ::testing::Test {
   TemporaryFolder folder{"keybinds"};
@@ -62,12 +56,7 @@ std::string default_section(int player) {
 TEST_F(Keybinds, AMissingFileIsWrittenWithTheDefaultsAndReadsAsIni) {
   trelkui_keybinds_init_path(path.c_str());
   EXPECT_EQ(read_text(path), kHeader + default_section(1) + default_section(2));
-  EXPECT_EQ(tool("/usr/bin/python3", {"-c",
-                                      "import configparser,sys\n"
-                                      "c=configparser.RawConfigParser()\n"
-                                      "c.read(sys.argv[1])\n"
-                                      "print(c.sections(), c['player2']['select'], c['player1']['r3'])",
-                                      path}),
+  EXPECT_EQ(python_ini(path, "c.sections(), c['player2']['select'], c['player1']['r3']"),
             "['player1', 'player2'] Right Shift None\n");
 }
 
@@ -138,15 +127,15 @@ TEST_F(Keybinds, AFileThatCannotBeReadIsNeverWritten) {
 
   std::filesystem::remove(path);
   write(std::string(5u << 20, '#'));
-  const std::string sum = tool("/usr/bin/sha256sum", {path});
+  const std::string sum = sha256(path);
   trelkui_keybinds_init_path(path.c_str());
   trelkui_keybinds_save();
-  EXPECT_EQ(tool("/usr/bin/sha256sum", {path}), sum);
+  EXPECT_EQ(sha256(path), sum);
 }
 
 TEST_F(Keybinds, AFailedWriteKeepsTheOldFile) {
   trelkui_keybinds_init_path(path.c_str());
-  const std::string sum = tool("/usr/bin/sha256sum", {path});
+  const std::string sum = sha256(path);
   trelkui_keybinds_set_button(1, 0, SDL_SCANCODE_J);
   for (const platform::ReplaceStep step : {platform::ReplaceStep::Write, platform::ReplaceStep::Rename}) {
     platform::ScopedReplaceFault fault(step);
@@ -156,7 +145,7 @@ TEST_F(Keybinds, AFailedWriteKeepsTheOldFile) {
     platform::FileSizeLimit limit(100);
     trelkui_keybinds_save();
   }
-  EXPECT_EQ(tool("/usr/bin/sha256sum", {path}), sum);
+  EXPECT_EQ(sha256(path), sum);
   trelkui_keybinds_save();
   EXPECT_NE(read_text(path).find("a       = J\n"), std::string::npos);
 }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "outside_tools.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
-#include "platform/process.hpp"
 #include "platform/process_faults.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -57,14 +57,6 @@ TkuiKbpAdapter adapter_for(const char* system, int keys = kKeys, int slots = kSl
   a.apply = apply;
   return a;
 }
-
-std::string run(const std::string& program, const std::vector<std::string>& args) {
-  std::error_code error;
-  const auto result = platform::run_process(program, args, {}, error);
-  EXPECT_TRUE(result && result->status == 0) << program << ": " << (result ? result->err : error.message());
-  return result ? result->out : "";
-}
-std::string sha256(const std::filesystem::path& path) { return run("/usr/bin/sha256sum", {path.string()}); }
 
 struct Profiles : ::testing::Test {
   TemporaryFolder root{"kbp"};
@@ -185,13 +177,9 @@ TEST_F(Profiles, SavedFromOnePlayerLoadOntoAnotherAndShowInUse) {
 
   // Python's reader takes the file as INI.
   const std::string path = dir + "/Arrows.ini";
-  EXPECT_EQ(run("/usr/bin/python3", {"-c",
-                                     "import configparser,sys\n"
-                                     "c=configparser.RawConfigParser()\n"
-                                     "c.read(sys.argv[1])\n"
-                                     "print(c.sections(), c['player1']['up'], '|', c['player1']['a'], '|', "
-                                     "c['player1']['b'], '|', c['player1']['somelongkey'])",
-                                     path}),
+  EXPECT_EQ(python_ini(path,
+                       "c.sections(), c['player1']['up'], '|', c['player1']['a'], '|', c['player1']['b'], '|', "
+                       "c['player1']['somelongkey']"),
             "['player1'] W, Up | ,, Keypad , | None, Keypad + | 6\n");
 
   EXPECT_EQ(tkui_kbp_rename(dir.c_str(), "arrows", "ARROWS"), kKbpDone);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "launcher/binds/stores/pad_specs.hpp"
+#include "outside_tools.hpp"
 #include "platform/file.hpp"
-#include "platform/process.hpp"
 #include "platform/process_faults.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -20,21 +20,7 @@ namespace {
 
 constexpr const char* kGuid = "030000005e0400008e02000010010000";
 
-std::string tool(const std::string& program, const std::vector<std::string>& args) {
-  std::error_code error;
-  const auto result = platform::run_process(program, args, {}, error);
-  EXPECT_TRUE(result && result->status == 0) << program << ": " << (result ? result->err : error.message());
-  return result ? result->out : "";
-}
-
-std::string sections(const std::string& path) {
-  return tool("/usr/bin/python3", {"-c",
-                                   "import configparser,sys\n"
-                                   "c=configparser.RawConfigParser(strict=False)\n"
-                                   "c.read(sys.argv[1])\n"
-                                   "print(' '.join(c.sections()))",
-                                   path});
-}
+std::string sections(const std::string& path) { return python_ini(path, "' '.join(c.sections())"); }
 
 struct PadBinds : ::testing::Test {
   TemporaryFolder folder{"pad-binds"};
@@ -203,7 +189,7 @@ TEST_F(PadBinds, AFileThatCannotBeReadIsNeverWritten) {
 
 TEST_F(PadBinds, AFailedWriteKeepsTheOldFile) {
   tkui_n64_pad_binds_init(path.c_str());
-  const std::string sum = tool("/usr/bin/sha256sum", {path});
+  const std::string sum = sha256(path);
   for (const platform::ReplaceStep step : {platform::ReplaceStep::Write, platform::ReplaceStep::Rename}) {
     platform::ScopedReplaceFault fault(step);
     tkui_n64_pad_binds_remember(path.c_str(), kGuid, "Pad", 3);
@@ -212,7 +198,7 @@ TEST_F(PadBinds, AFailedWriteKeepsTheOldFile) {
     platform::FileSizeLimit limit(64);
     tkui_n64_pad_binds_rename(path.c_str(), kGuid, "Other");
   }
-  EXPECT_EQ(tool("/usr/bin/sha256sum", {path}), sum);
+  EXPECT_EQ(sha256(path), sum);
 }
 
 TEST(PadBindsPaths, SiblingPaths) {
