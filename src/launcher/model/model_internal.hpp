@@ -1,0 +1,55 @@
+// Helpers shared by the model's own files: bounded text copies, comparisons, the identification of an
+// image in memory and the selection sidecars. Not for the shell or the screens, which use model.hpp.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/types.hpp"
+#include "launcher/model/model_record.hpp"
+
+// Copies `text` (null = empty) into `out`, cut to size - 1 and always terminated.
+void lm_copy(char* out, u64 size, const char* text);
+template <u64 N>
+void lm_copy(char (&out)[N], const char* text) {
+  lm_copy(out, N, text);
+}
+// Appends formatted text at the end of `out` while there is room for at least one more character.
+void lm_appendf(char* out, u64 size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Whole texts equal, ASCII letters without case; null equals nothing.
+bool lm_equal_nocase(const char* a, const char* b);
+bool lm_ends_with_nocase(const char* text, const char* suffix);
+inline bool lm_empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+// The text after the last '/' or '\'.
+const char* lm_file_name_part(const char* path);
+// True when the file opens for reading.
+bool lm_file_readable(const char* path);
+
+// The profile a console name selects (null when none matches), and the fallback profiles.
+const LauncherSystemProfile* lm_profile_for_name(const char* console_name);
+const LauncherSystemProfile* lm_profile_psx();
+const LauncherSystemProfile* lm_profile_snes();
+const LauncherSystemProfile* lm_profile_by_id(const char* id);
+bool lm_profile_is(const LauncherModel* m, const char* id);
+bool lm_disc_based(const LauncherModel* m);
+
+// Identification of a whole image held in memory.
+void lm_identify_rom(LauncherModel* m, const u8* data, u64 size);
+// The text naming what the host accepts (at most 639 characters).
+void lm_rom_requirement(const LauncherModel* m, char* out, u64 size);
+// Reads a selection sidecar's first line when it names a readable file.
+bool lm_try_cached_rom_name(const char* name, char out[1024]);
+bool lm_same_cache_name(const char* a, const char* b);
+bool lm_cache_candidate_path(const char* folder, const char* name, char* out, u64 size);
+void lm_write_sidecar_in_dir(const char* folder, const char* name, const char* value);
+void lm_persist_setup_sidecars(LauncherModel* m);
+void lm_persist_cart_rom(LauncherModel* m);
+// The executable's folder as text, empty when unknown.
+const char* lm_executable_folder();
+
+// Card and pak inspection through the host's hooks.
+void lm_memcard_hook_step(LauncherModel* m, int slot, const char* given_path);
+void lm_inspect_tpak(LauncherModel* m, int port);
+
+// The first settings normalisation's rewind rules, shared with restoring the defaults.
+void lm_normalize_rewind(LauncherSettings* s);
