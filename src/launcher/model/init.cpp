@@ -247,6 +247,8 @@ void copy_media(LauncherModel* m, const TrelkLauncherCConfig& h) {
   lm_copy(m->media_source, h.media_source_path);
   m->dlc_import = h.dlc_import;
   m->dlc_import_context = h.dlc_import_context;
+  m->dlc_source_path = h.dlc_source_path;
+  m->dlc_status_text = h.dlc_status_text;
   lm_copy(m->dlc_source, h.dlc_source_path);
   lm_copy(m->dlc_status, h.dlc_status_text);
   m->dlc_filters = h.dlc_filters;

@@ -47,6 +47,9 @@ void lm_persist_cart_rom(LauncherModel* m);
 // The executable's folder as text, empty when unknown.
 const char* lm_executable_folder();
 
+// The disc check of the chosen image, through the host's verification when it gives one.
+void lm_run_disc_check(LauncherModel* m);
+
 // Card and pak inspection through the host's hooks.
 void lm_memcard_hook_step(LauncherModel* m, int slot, const char* given_path);
 void lm_inspect_tpak(LauncherModel* m, int port);

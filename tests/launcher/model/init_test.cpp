@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "launcher/model/model.hpp"
@@ -182,6 +183,42 @@ TEST(LauncherInit, TheGameImageComesFromTheArgumentOrTheSelectionFile) {
   std::filesystem::remove(image);
   m.init(nullptr, &host, "gone.wad");  // the sidecar names a file that is gone
   EXPECT_STREQ(m->rom_path, "gone.wad");
+}
+
+TEST(LauncherInit, ADiscCheckThatAsksToCloseKeepsTheQuitRequest) {
+  // The host's verification runs inside init; its request to close must survive init's reset, or
+  // the window stays and every later end is refused.
+  TemporaryFolder folder("init-quit");
+  const std::string image = folder.file("game.cue");
+  std::ofstream(image) << "FILE";
+  LauncherTestHost host("psx");
+  TrelkLauncherCDiscCheck check{};
+  check.close_launcher = 1;
+  check.verdict = 1;
+  host.add_record("host.disc_verify", check);
+  ModelHolder m;
+  m.init(&host.settings, &host.config, image.c_str());
+  EXPECT_EQ(host.count("host.disc_verify"), 1u);
+  EXPECT_TRUE(m->disc_quit_requested);
+  EXPECT_EQ(m->exit_request, kExitQuit);
+}
+
+TEST(LauncherInit, AHostThatCannotCheckTheDiscLeavesItUnrecognized) {
+  // A zero answer from the host's verification must not fall through to the build's own serial.
+  TemporaryFolder folder("init-verify");
+  const std::string image = folder.file("game.cue");
+  std::ofstream(image) << "FILE";
+  LauncherTestHost host("psx");
+  host.answer("host.disc_verify", 0);
+  ModelHolder m;
+  m.init(&host.settings, &host.config, image.c_str());
+  EXPECT_EQ(m->disc_verdict, 0);
+  EXPECT_STREQ(m->disc_serial, "");
+  EXPECT_FALSE(launcher_model_can_launch(m.get()));
+  host.config.disc_verify = nullptr;  // no host check at all: the build's own disc
+  m.init(&host.settings, &host.config, image.c_str());
+  EXPECT_EQ(m->disc_verdict, 1);
+  EXPECT_STREQ(m->disc_region, "USA");
 }
 
 TEST(LauncherInit, TheSetupWizardOpensWithoutAnImage) {
