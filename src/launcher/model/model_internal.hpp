@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/types.hpp"
 #include "launcher/model/model_record.hpp"
@@ -44,6 +45,9 @@ bool lm_cache_candidate_path(const char* folder, const char* name, char* out, u6
 void lm_write_sidecar_in_dir(const char* folder, const char* name, const char* value);
 void lm_persist_setup_sidecars(LauncherModel* m);
 void lm_persist_cart_rom(LauncherModel* m);
+// Whole-file reads and writes; a write counts only when every byte reached the file and it closed.
+bool lm_read_whole_file(const char* path, std::vector<u8>& out);
+bool lm_write_whole_file(const char* path, const std::vector<u8>& bytes);
 // The executable's folder as text, empty when unknown.
 const char* lm_executable_folder();
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "launcher/model/model_internal.hpp"
+#include "platform/file.hpp"
 #include "platform/library.hpp"
 
 void lm_copy(char* out, u64 size, const char* text) {
@@ -63,4 +64,13 @@ bool lm_file_readable(const char* path) {
 const char* lm_executable_folder() {
   static const std::string folder = sablon::platform::executable_folder().string();
   return folder.c_str();
+}
+
+bool lm_read_whole_file(const char* path, std::vector<u8>& out) {
+  if (lm_empty(path)) return false;
+  std::error_code error;
+  auto bytes = sablon::platform::read_file(path, error);
+  if (!bytes) return false;
+  out = std::move(*bytes);
+  return true;
 }
