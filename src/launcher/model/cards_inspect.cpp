@@ -29,6 +29,8 @@ static bool has_a_byte(const char* path) {
   return ok;
 }
 
+bool launcher_model_tpak_file_readable(const char* path) { return has_a_byte(path); }
+
 void lm_inspect_tpak(LauncherModel* m, int port) {
   if (m == nullptr || port < 0 || port > 3) return;
   m->tpak_info[port] = TrelkLauncherCTpakInfo{};
@@ -46,20 +48,4 @@ void lm_inspect_tpak(LauncherModel* m, int port) {
       m->tpak_info_ok[port] = true;
     }
   }
-}
-
-int launcher_model_host_card_blocking_slot(const LauncherModel* m) {
-  if (m == nullptr || m->in_game || m->system_profile == nullptr || m->system_profile->card_kind != kCardHost ||
-      m->host_cards == nullptr) {
-    return -1;
-  }
-  const TrelkLauncherCHostCards* cards = m->host_cards;
-  auto active = [&](int slot) { return cards->switchable == 0 || m->settings.memcard_enabled[slot] > 0; };
-  auto inspectable = [&](int slot) {
-    return m->settings.memcard_path[slot][0] != '\0' || cards->default_card != nullptr;
-  };
-  auto refused = [&](int slot) { return m->host_card_inspected[slot] && m->host_card_info[slot].ok == 0; };
-  if (active(0) && inspectable(0) && refused(0)) return 0;
-  if (cards->slot_count == 2 && active(1) && inspectable(1) && refused(1)) return 1;
-  return -1;
 }

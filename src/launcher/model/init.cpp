@@ -743,6 +743,7 @@ void launcher_model_init(LauncherModel* m, const LauncherSettings* settings, con
   }
   choose_image(m, game_path);
   for (int slot = 0; slot < 2; ++slot) lm_memcard_hook_step(m, slot, m->settings.memcard_path[slot]);
+  launcher_model_refresh_host_cards(m);
 
   m->setup_open = false;
   m->setup_step = 1;

@@ -37,6 +37,7 @@ bool launcher_model_can_launch(const LauncherModel* m) {
   if (m->job_busy) return false;
   bool live = false;
   if (!session_allows(m, &live)) return false;
+  if (!live && launcher_model_tpak_blocking_port(m) >= 0) return false;
   if (launcher_model_host_card_blocking_slot(m) >= 0) return false;
   for (int i = 0; i < m->peripheral_count; ++i) {
     if (m->peripherals[i].applied == 0) return false;
@@ -64,6 +65,7 @@ void launcher_model_restore_defaults(LauncherModel* m) {
   if (m->system_profile != nullptr && m->system_profile->card_kind == kCardHost && m->host_cards != nullptr) {
     for (auto& enabled : m->settings.memcard_enabled) enabled = enabled >= 0 ? 1 : 0;
   }
+  launcher_model_refresh_host_cards(m);
   // The defaults may name another BIOS; the gate must judge the one now chosen.
   launcher_model_refresh_bios_status(m);
   m->restore_defaults_confirm = false;

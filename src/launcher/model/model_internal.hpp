@@ -48,6 +48,10 @@ void lm_persist_cart_rom(LauncherModel* m);
 // Whole-file reads and writes; a write counts only when every byte reached the file and it closed.
 bool lm_read_whole_file(const char* path, std::vector<u8>& out);
 bool lm_write_whole_file(const char* path, const std::vector<u8>& bytes);
+// Copies an open file into another and closes both; true only when every byte arrived and both closed.
+bool lm_copy_open_files(std::FILE* source, std::FILE* target);
+// Replaces `target` with a copy of `source`, keeping the previous target as "<target>.bak".
+bool lm_import_file_atomic(const char* source, const char* target);
 // The executable's folder as text, empty when unknown.
 const char* lm_executable_folder();
 
