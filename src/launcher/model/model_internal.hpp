@@ -58,6 +58,13 @@ const char* lm_executable_folder();
 // The disc check of the chosen image, through the host's verification when it gives one.
 void lm_run_disc_check(LauncherModel* m);
 
+// The disc set follows a new game image: the disc it names becomes the selected one.
+void lm_follow_game_image(LauncherModel* m);
+// The lower-cased path with '/' separators and no extension, and the lower-cased file-name stem;
+// both answer their length, 0 for no key.
+u64 lm_path_key(const char* path, char* out, u64 size);
+u64 lm_path_stem(const char* path, char* out, u64 size);
+
 // Card and pak inspection through the host's hooks.
 void lm_memcard_hook_step(LauncherModel* m, int slot, const char* given_path);
 void lm_inspect_tpak(LauncherModel* m, int port);

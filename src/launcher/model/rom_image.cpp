@@ -166,6 +166,7 @@ void launcher_model_set_rom(LauncherModel* m, const char* path) {
   }
   if (m->rom_size_text[0] == '\0') lm_copy(m->rom_size_text, "--");
 
+  lm_follow_game_image(m);
   if (lm_disc_based(m)) lm_run_disc_check(m);
   m->disc_refused_by_setup = keep_refusal && m->disc_verdict == 3;
   if (m->image_accepted != nullptr) {
