@@ -742,6 +742,7 @@ void launcher_model_init(LauncherModel* m, const LauncherSettings* settings, con
     m->cap_save_extras = flag(host->cap_save_extras);
   }
   choose_image(m, game_path);
+  launcher_model_password_reload(m);
   for (int slot = 0; slot < 2; ++slot) lm_memcard_hook_step(m, slot, m->settings.memcard_path[slot]);
   launcher_model_refresh_host_cards(m);
 
