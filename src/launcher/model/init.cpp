@@ -745,6 +745,7 @@ void launcher_model_init(LauncherModel* m, const LauncherSettings* settings, con
   launcher_model_password_reload(m);
   for (int slot = 0; slot < 2; ++slot) lm_memcard_hook_step(m, slot, m->settings.memcard_path[slot]);
   launcher_model_refresh_host_cards(m);
+  launcher_model_custom_content_poll(m);
 
   m->setup_open = false;
   m->setup_step = 1;
