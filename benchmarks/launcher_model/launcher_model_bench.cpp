@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "allocations.hpp"
+#include "best_time.hpp"
 #include "launcher/model/model.hpp"
 #include "platform/clock.hpp"
 #include "report.hpp"
@@ -19,18 +20,8 @@
 namespace {
 
 using namespace sablon;
+using bench::best_ns;
 constexpr double kFrameNs = 16.7e6;
-
-template <typename Work>
-double best_ns(int rounds, Work&& work) {
-  double best = 1e300;
-  for (int i = 0; i < rounds; ++i) {
-    const u64 start = platform::monotonic_ns();
-    work();
-    best = std::min(best, static_cast<double>(platform::monotonic_ns() - start));
-  }
-  return best;
-}
 
 // Per call, over a batch of calls, with the allocations the batch made.
 template <typename Work>

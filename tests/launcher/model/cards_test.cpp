@@ -18,19 +18,8 @@ namespace {
 using sablon::testing::LauncherTestHost;
 using sablon::testing::ModelHolder;
 using sablon::testing::read_text;
+using sablon::testing::sha256sum;
 using sablon::testing::TemporaryFolder;
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string sha256sum(const std::string& path) { return run("sha256sum '" + path + "'").substr(0, 64); }
 
 void write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

@@ -18,16 +18,7 @@ namespace {
 using sablon::testing::bare_wii_host;
 using sablon::testing::ModelHolder;
 using sablon::testing::TemporaryFolder;
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
+using sablon::testing::tool_output;
 
 // The digests of bytes [skip, end) of a file, as the outside tools print them.
 struct Oracle {
@@ -36,16 +27,12 @@ struct Oracle {
 Oracle oracle(const std::string& path, int skip) {
   const std::string region = "tail -c +" + std::to_string(skip + 1) + " '" + path + "'";
   Oracle o;
-  o.sha256 = run(region + " | sha256sum").substr(0, 64);
-  o.sha1 = run(region + " | sha1sum").substr(0, 40);
-  o.crc32 = run("python3 -c \"import sys,zlib; d=open(sys.argv[1],'rb').read()[" + std::to_string(skip) +
-                ":]; print('%08X' % zlib.crc32(d))\" '" + path + "'");
+  o.sha256 = tool_output(region + " | sha256sum").substr(0, 64);
+  o.sha1 = tool_output(region + " | sha1sum").substr(0, 40);
+  o.crc32 = tool_output("python3 -c \"import sys,zlib; d=open(sys.argv[1],'rb').read()[" + std::to_string(skip) +
+                        ":]; print('%08X' % zlib.crc32(d))\" '" + path + "'");
   if (!o.crc32.empty()) o.crc32.pop_back();
   return o;
-}
-
-void write(const std::string& path, const std::vector<u8>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::vector<u8> pattern(std::size_t n, u8 seed) {
@@ -72,7 +59,7 @@ TEST(LauncherIdentify, HashesTheRegionTheOutsideToolsAgreeOn) {
   const TrelkLauncherCConfig host = bare_wii_host();
   for (const Case& c : cases) {
     const std::string path = folder.file(c.name);
-    write(path, c.bytes);
+    sablon::testing::write_bytes(path, c.bytes);
     const Oracle expected = oracle(path, c.skip);
     ASSERT_EQ(expected.sha256.size(), 64u) << "sha256sum is needed";
     ModelHolder m;
@@ -90,7 +77,7 @@ TEST(LauncherChecksums, MatchPublishedValuesAcrossThePaddingEdges) {
   for (std::size_t n : {55, 56, 63, 64, 65}) {
     const auto bytes = pattern(n, static_cast<u8>(n));
     const std::string path = folder.file("block.bin");
-    write(path, bytes);
+    sablon::testing::write_bytes(path, bytes);
     const Oracle o = oracle(path, 0);
     u8 sha1[20];
     u8 sha256[32];
@@ -143,7 +130,7 @@ TEST(LauncherIdentify, EveryVerdictWithItsHeadlineAndText) {
   for (const VerdictCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder.file("image.bin");
-    write(path, c.bytes);
+    sablon::testing::write_bytes(path, c.bytes);
     const Oracle o = oracle(path, 0);
     TrelkLauncherCConfig host = bare_wii_host();
     u8 digest[1][32] = {};
@@ -178,7 +165,7 @@ TEST(LauncherIdentify, EveryVerdictWithItsHeadlineAndText) {
 TEST(LauncherIdentify, TheReportListsDigestsOnlyWhenHashed) {
   TemporaryFolder folder("report");
   const std::string path = folder.file("game.wad");
-  write(path, pattern(64, 8));
+  sablon::testing::write_bytes(path, pattern(64, 8));
   const Oracle o = oracle(path, 0);
   TrelkLauncherCConfig host = bare_wii_host();
   const char* sha1[] = {o.sha1.c_str()};

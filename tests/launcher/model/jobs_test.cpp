@@ -25,16 +25,6 @@ using sablon::testing::ModelHolder;
 using sablon::testing::read_text;
 using sablon::testing::TemporaryFolder;
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // Polls as the frame does until the job has been collected.
 void poll_until_idle(LauncherModel* m) {
   while (m->job_busy) {
@@ -94,7 +84,7 @@ TEST(LauncherJobs, TheWiiRoadFromKeyToOpenGate) {
     std::ofstream out(wad, std::ios::binary);
     for (int i = 0; i < 200000; ++i) out.put(static_cast<char>(i * 13 + (i >> 9)));
   }
-  const std::string hex = run("sha256sum '" + wad + "'").substr(0, 64);
+  const std::string hex = sablon::testing::sha256sum(wad);
   ASSERT_EQ(hex.size(), 64u);
   u8 digest[1][32];
   for (int i = 0; i < 32; ++i) digest[0][i] = static_cast<u8>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));

@@ -1,7 +1,11 @@
 // A model built from a plain descriptor, released when the test ends.
 #pragma once
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "launcher/model/model.hpp"
 
@@ -27,6 +31,24 @@ inline TrelkLauncherCConfig bare_wii_host() {
   c.media_noun = "Game WAD";
   c.host_persists_selection = 1;
   return c;
+}
+
+// What an outside tool prints, for checks against tools written apart from the code under test.
+inline std::string tool_output(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+inline std::string sha1sum(const std::string& path) { return tool_output("sha1sum '" + path + "'").substr(0, 40); }
+inline std::string sha256sum(const std::string& path) { return tool_output("sha256sum '" + path + "'").substr(0, 64); }
+
+inline void write_bytes(const std::string& path, const std::vector<u8>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 }  // namespace sablon::testing

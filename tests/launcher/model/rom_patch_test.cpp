@@ -19,23 +19,8 @@ using sablon::testing::bps_encode;
 using sablon::testing::BpsAction;
 using sablon::testing::ips_encode;
 using sablon::testing::ModelHolder;
+using sablon::testing::sha1sum;
 using sablon::testing::TemporaryFolder;
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string sha1sum(const std::string& path) { return run("sha1sum '" + path + "'").substr(0, 40); }
-
-void write(const std::string& path, const std::vector<u8>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 std::vector<u8> read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,7 +39,7 @@ struct PatchFixture {
 
   PatchFixture() {
     for (int i = 0; i < 3000; ++i) source.push_back(static_cast<u8>(i * 31));  // fits one stdio buffer
-    write(image, source);
+    sablon::testing::write_bytes(image, source);
     std::filesystem::create_directory(cache);
     sha1 = sha1sum(image);
     expected[0] = sha1.c_str();
@@ -85,7 +70,7 @@ TEST(LauncherRomPatch, EachFormatLandsInTheCacheUnderBothDigests) {
   for (const auto& [name, bytes] : patches) {
     SCOPED_TRACE(name);
     const std::string patch = f.folder.file(name);
-    write(patch, bytes);
+    sablon::testing::write_bytes(patch, bytes);
     launcher_model_set_rom_patch(f.m.get(), patch.c_str());
     ASSERT_EQ(launcher_model_prepare_rom_patch(f.m.get()), 1) << f.m->rom_patch_status;
     const std::string expected = f.cache + "/" + f.sha1 + "-" + sha1sum(patch) + ".smc";
@@ -102,7 +87,7 @@ TEST(LauncherRomPatch, ADamagedPatchLeavesNoFileAndStopsTheLaunch) {
   const std::string patch = f.folder.file("broken.ips");
   auto bytes = ips_encode({{100, {'P', 'Q', 'R'}}}, false);
   bytes.resize(bytes.size() - 5);  // the record's data cut short
-  write(patch, bytes);
+  sablon::testing::write_bytes(patch, bytes);
   launcher_model_set_rom_patch(f.m.get(), patch.c_str());
   EXPECT_EQ(launcher_model_prepare_rom_patch(f.m.get()), 0);
   EXPECT_STREQ(f.m->rom_patch_status, "Patch rejected: wrong source, invalid data, or checksum failure.");
@@ -115,7 +100,7 @@ TEST(LauncherRomPatch, AWriteThatFailsAtTheFlushLeavesNoPartialCache) {
   // writes are accepted into the buffer and the loss only shows when the buffer is flushed.
   PatchFixture f;
   const std::string patch = f.folder.file("fix.ips");
-  write(patch, ips_encode({{100, {'P'}}}, false));
+  sablon::testing::write_bytes(patch, ips_encode({{100, {'P'}}}, false));
   launcher_model_set_rom_patch(f.m.get(), patch.c_str());
   {
     sablon::testing::FileSizeLimit limit(1024);
