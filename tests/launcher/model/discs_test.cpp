@@ -67,7 +67,9 @@ TEST(LauncherDiscs, AThreeDiscSetFillsItsSiblingsAndIsFoundAgainNextRun) {
   launcher_model_select_disc(m.get(), 0);
   lm_persist_setup_sidecars(m.get());
   EXPECT_EQ(read_text("disc.cfg"), paths[0] + "\n" + paths[1] + "\n" + paths[2] + "\n");
+  // Only disc.cfg is left to find the image by.
   std::filesystem::remove("rom.cfg");
+  std::filesystem::remove(std::filesystem::path(lm_executable_folder()) / "rom.cfg");
   ModelHolder next;
   next.init(&host.settings, &host.config);
   EXPECT_STREQ(next->rom_path, paths[0].c_str());
