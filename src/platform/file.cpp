@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/process_faults.hpp"
 #include "platform/random.hpp"
 
 namespace sablon::platform {
@@ -55,9 +56,14 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     case OpenMode::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   if (!options.follow_links) flags |= O_NOFOLLOW;
+  if ((options.mode == OpenMode::CreateExclusive || options.mode == OpenMode::CreateOrTruncate) &&
+      !disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0644);
+    fd = ::open(path.c_str(), flags, options.owner_only ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = last_error();
@@ -90,6 +96,10 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::no_space_on_device);
+    return 0;
+  }
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(handle_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -119,6 +129,10 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
     error = last_error();
     return false;
@@ -128,6 +142,10 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::fsync(handle_) != 0) {
     error = last_error();
     return false;
@@ -152,6 +170,12 @@ bool File::try_lock_shared(std::error_code& error) {
   }
   error.clear();
   return true;
+}
+
+bool File::is_at(const std::filesystem::path& path) const {
+  struct stat open_info{}, path_info{};
+  return ::fstat(handle_, &open_info) == 0 && ::lstat(path.c_str(), &path_info) == 0 &&
+         open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
 }
 
 bool File::close(std::error_code& error) {
@@ -187,7 +211,52 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 }
 
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
+  if (::mkdir(path.c_str(), owner_only ? 0700 : 0755) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = last_error();
+    return false;
+  }
+  struct stat info{};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok) ok = ::fchmod(fd, S_ISDIR(info.st_mode) ? 0700 : 0600) == 0;
+  if (!ok) error = last_error();
+  ::close(fd);
+  if (ok) error.clear();
+  return ok;
+}
+
+bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
   }
@@ -200,7 +269,8 @@ bool is_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error) {
+bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                     bool owner_only) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   u8 noise[8];
   fill_random(noise);
@@ -208,7 +278,7 @@ bool durable_replace(const std::filesystem::path& target, std::span<const u8> da
   for (const u8 byte : noise) suffix += "0123456789abcdef"[byte & 15];
   const std::filesystem::path temporary = folder / (target.filename().string() + suffix);
 
-  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive}, error);
+  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive, .owner_only = owner_only}, error);
   if (!file) return false;
   const auto fail = [&](std::error_code why) {
     file.reset();
