@@ -391,7 +391,7 @@ const char* launcher_model_native_save_path(const LauncherModel* m) {
 
 s64 launcher_native_save_size(const char* path) {
   if (lm_empty(path)) return -1;
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = lm_fopen_utf8(path, "rb");
   if (file == nullptr) return -1;
   s64 size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = ftello(file);
@@ -438,9 +438,9 @@ void launcher_model_clear_sram(LauncherModel* m) {
   if (lm_empty(save)) return;
   const std::string backup = std::string(save) + ".bak";
   if (backup.size() >= 600) return;
-  std::FILE* in = std::fopen(save, "rb");
+  std::FILE* in = lm_fopen_utf8(save, "rb");
   if (in == nullptr) return;
-  std::FILE* out = std::fopen(backup.c_str(), "wb");
+  std::FILE* out = lm_fopen_utf8(backup.c_str(), "wb");
   if (out == nullptr) {
     std::fclose(in);
     return;

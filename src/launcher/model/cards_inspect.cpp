@@ -21,7 +21,7 @@ void lm_memcard_hook_step(LauncherModel* m, int slot, const char* given_path) {
 
 static bool has_a_byte(const char* path) {
   if (lm_empty(path)) return false;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = lm_open_utf8(path, O_RDONLY);
   if (fd < 0) return false;
   char byte;
   const bool ok = ::read(fd, &byte, 1) == 1;

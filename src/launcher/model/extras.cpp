@@ -104,7 +104,7 @@ void launcher_model_password_reload(LauncherModel* m) {
   if (m == nullptr) return;
   m->password_text[0] = '\0';
   if (!lm_empty(m->password_record_path)) {
-    std::FILE* file = std::fopen(m->password_record_path, "rb");
+    std::FILE* file = lm_fopen_utf8(m->password_record_path, "rb");
     if (file == nullptr) return;
     u8 record[kPasswordRecordSize];
     const bool read = (record_offset(m) == 0 || std::fseek(file, record_offset(m), SEEK_SET) == 0) &&
@@ -115,7 +115,7 @@ void launcher_model_password_reload(LauncherModel* m) {
     return;
   }
   if (lm_empty(m->password_file)) return;
-  std::FILE* file = std::fopen(m->password_file, "r");
+  std::FILE* file = lm_fopen_utf8(m->password_file, "r");
   if (file == nullptr) return;
   char line[128] = {};
   if (std::fgets(line, sizeof line, file) != nullptr) {
@@ -130,7 +130,7 @@ void launcher_model_password_commit(LauncherModel* m, const char* text) {
   if (m == nullptr) return;
   if (lm_empty(m->password_record_path)) {
     if (lm_empty(m->password_file)) return;
-    std::FILE* file = std::fopen(m->password_file, "w");
+    std::FILE* file = lm_fopen_utf8(m->password_file, "w");
     if (file == nullptr) return;
     std::fprintf(file, "%s\n", text != nullptr ? text : "");
     std::fclose(file);
@@ -140,8 +140,8 @@ void launcher_model_password_commit(LauncherModel* m, const char* text) {
   if (lm_empty(text)) return;
   const auto digits = parse_password_entry(text);
   if (!digits) return;
-  std::FILE* file = std::fopen(m->password_record_path, "r+b");
-  if (file == nullptr) file = std::fopen(m->password_record_path, "w+b");
+  std::FILE* file = lm_fopen_utf8(m->password_record_path, "r+b");
+  if (file == nullptr) file = lm_fopen_utf8(m->password_record_path, "w+b");
   if (file == nullptr) return;
   const s64 minimum = m->password_file_size < 1 ? 2048 : m->password_file_size;
   const s64 needed = std::max<s64>(minimum, record_offset(m) + static_cast<s64>(kPasswordRecordSize));

@@ -71,7 +71,7 @@ bool lm_import_file_atomic(const char* source, const char* target) {
   const std::string temporary = std::string(target) + ".import.tmp";
   const std::string backup = std::string(target) + ".bak";
   if (temporary.size() >= kNameLimit || backup.size() >= kNameLimit) return false;
-  const int in = ::open(source, O_RDONLY | O_CLOEXEC);
+  const int in = lm_open_utf8(source, O_RDONLY);
   if (in < 0) return false;
   const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   std::error_code error;
@@ -82,7 +82,7 @@ bool lm_import_file_atomic(const char* source, const char* target) {
       return false;
     }
   }
-  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int out = lm_open_utf8(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (out < 0) {
     ::close(in);
     return false;
@@ -92,9 +92,9 @@ bool lm_import_file_atomic(const char* source, const char* target) {
   ::close(in);
   if (ok) {
     // The old save is kept first; a target that is not there needs no backup.
-    const int old = ::open(target, O_RDONLY | O_CLOEXEC);
+    const int old = lm_open_utf8(target, O_RDONLY);
     if (old >= 0) {
-      const int copy = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      const int copy = lm_open_utf8(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ok = copy >= 0 && copy_fds(old, copy) && ::fsync(copy) == 0;
       if (copy >= 0) ok = ::close(copy) == 0 && ok;
       ::close(old);

@@ -51,7 +51,7 @@ std::vector<u8> blank_card() {
 
 int trelkui_memcard_format_file(const char* path) {
   if (lm_empty(path)) return -1;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = lm_open_utf8(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd < 0) return -1;
   const std::vector<u8> card = blank_card();
   u64 done = 0;

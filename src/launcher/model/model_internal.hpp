@@ -23,6 +23,10 @@ bool lm_ends_with_nocase(const char* text, const char* suffix);
 inline bool lm_empty(const char* text) { return text == nullptr || text[0] == '\0'; }
 // The text after the last '/' or '\'.
 const char* lm_file_name_part(const char* path);
+// Paths are UTF-8 bytes used as given; one that is not valid UTF-8 fails with EINVAL, as does a mode of
+// more than three characters.
+std::FILE* lm_fopen_utf8(const char* path, const char* mode);
+int lm_open_utf8(const char* path, int flags, unsigned mode = 0);
 // True when the file opens for reading.
 bool lm_file_readable(const char* path);
 

@@ -26,7 +26,7 @@ void unreadable(LauncherModel* m, const char* message) {
 
 // Reads the whole file and identifies it.
 void identify_file(LauncherModel* m, const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = lm_fopen_utf8(path, "rb");
   if (file == nullptr) {
     unreadable(m, "This file could not be opened. It may have been moved or deleted.");
     return;

@@ -37,7 +37,7 @@ std::string cache_extension(const char* image) {
 }  // namespace
 
 bool lm_write_whole_file(const char* path, const std::vector<u8>& bytes) {
-  std::FILE* file = std::fopen(path, "wb");
+  std::FILE* file = lm_fopen_utf8(path, "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   // A failed flush or close loses the tail just as a short write does.
@@ -169,7 +169,7 @@ void launcher_model_apply_msu1_patch(LauncherModel* m) {
   const std::string stem = dot != nullptr ? std::string(name, static_cast<u64>(dot - name)) : std::string(name);
   const std::string out = folder + stem + ".msu1" + (dot != nullptr ? dot : "");
   if (out.size() > 599) return;
-  std::FILE* file = std::fopen(out.c_str(), "wb");
+  std::FILE* file = lm_fopen_utf8(out.c_str(), "wb");
   if (file == nullptr) {
     std::fprintf(stderr, "launcher: cannot write %s\n", out.c_str());
     return;

@@ -13,7 +13,7 @@ namespace {
 constexpr u64 kDiscListLimit = 4158;
 
 bool read_first_line(const char* path, char out[1024]) {
-  std::FILE* file = std::fopen(path, "r");
+  std::FILE* file = lm_fopen_utf8(path, "r");
   if (file == nullptr) return false;
   char line[1024] = {};
   const bool got = std::fgets(line, sizeof line, file) != nullptr;
@@ -31,7 +31,7 @@ void write_value(const std::string& path, const char* value) {
     ::unlink(path.c_str());
     return;
   }
-  if (std::FILE* file = std::fopen(path.c_str(), "w")) {
+  if (std::FILE* file = lm_fopen_utf8(path.c_str(), "w")) {
     std::fprintf(file, "%s\n", value);
     std::fclose(file);
   }

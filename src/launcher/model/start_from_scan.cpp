@@ -55,7 +55,7 @@ bool stat_file(const std::string& path, s64* mtime, u64* size) {
 }
 
 bool read_head(const std::string& path, u8* out, u64 n) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = lm_fopen_utf8(path.c_str(), "rb");
   if (file == nullptr) return false;
   const bool ok = std::fread(out, 1, n, file) == n;
   std::fclose(file);
@@ -63,7 +63,7 @@ bool read_head(const std::string& path, u8* out, u64 n) {
 }
 
 bool codegen_hash_in(const fs::path& file, u32* out) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
+  std::FILE* f = lm_fopen_utf8(file.c_str(), "rb");
   if (f == nullptr) return false;
   char text[2048];
   const u64 n = std::fread(text, 1, sizeof text - 1, f);

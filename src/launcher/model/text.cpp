@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 
+#include "base/utf8.hpp"
 #include "launcher/model/model_internal.hpp"
 #include "platform/file.hpp"
 #include "platform/library.hpp"
@@ -53,9 +55,25 @@ const char* lm_file_name_part(const char* path) {
   return name;
 }
 
+std::FILE* lm_fopen_utf8(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr || std::strlen(mode) > 3 || !sablon::is_valid_utf8(path)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return std::fopen(path, mode);
+}
+
+int lm_open_utf8(const char* path, int flags, unsigned mode) {
+  if (path == nullptr || !sablon::is_valid_utf8(path)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::open(path, flags | O_CLOEXEC, mode);
+}
+
 bool lm_file_readable(const char* path) {
   if (lm_empty(path)) return false;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = lm_open_utf8(path, O_RDONLY);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -67,7 +85,7 @@ const char* lm_executable_folder() {
 }
 
 bool lm_read_whole_file(const char* path, std::vector<u8>& out) {
-  if (lm_empty(path)) return false;
+  if (lm_empty(path) || !sablon::is_valid_utf8(path)) return false;
   std::error_code error;
   auto bytes = sablon::platform::read_file(path, error);
   if (!bytes) return false;

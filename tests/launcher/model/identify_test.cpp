@@ -186,6 +186,18 @@ TEST(LauncherIdentify, TheReportListsDigestsOnlyWhenHashed) {
   EXPECT_EQ(launcher_model_rom_report(m.get(), report, 0), 0u);
 }
 
+TEST(LauncherIdentify, APathThatIsNotUtf8DoesNotOpen) {
+  TemporaryFolder folder("identify-utf8");
+  const std::string path = folder.file("game\xff\xfe.wad");
+  sablon::testing::write_bytes(path, pattern(32, 1));
+  const TrelkLauncherCConfig host = bare_wii_host();
+  ModelHolder m;
+  m.init(nullptr, &host, nullptr);
+  launcher_model_set_rom(m.get(), path.c_str());
+  EXPECT_EQ(m->rom_verdict, kRomUnreadable);
+  EXPECT_STREQ(m->rom_message, "This file could not be opened. It may have been moved or deleted.");
+}
+
 TEST(LauncherIdentify, SubchannelFilesAreNeverTakenAsTheImage) {
   TrelkLauncherCConfig host = bare_wii_host();
   ModelHolder m;
