@@ -207,9 +207,9 @@ bool launcher_model_rom_source_get(const LauncherModel* m, int index, TrelkLaunc
 
 bool launcher_model_rom_sources_ready(const LauncherModel* m) {
   if (m == nullptr) return false;
-  if (m->rom_sources == nullptr) return true;
+  // A table that lists no sources (or none it can stand by) holds nothing back.
   const int n = launcher_model_rom_source_count(m);
-  if (n == 0) return false;
+  if (n == 0) return true;
   int primaries = 0;
   for (int i = 0; i < n; ++i) {
     if (launcher_model_rom_source_count(m) != n) return false;

@@ -10,6 +10,7 @@
 
 #include "launcher/formats/checksums.hpp"
 #include "launcher/model/model.hpp"
+#include "launcher_host/launcher_host.hpp"
 #include "model_fixture.hpp"
 #include "temporary_folder.hpp"
 
@@ -205,6 +206,45 @@ TEST(LauncherIdentify, SubchannelFilesAreNeverTakenAsTheImage) {
   launcher_model_set_rom(m.get(), "game.SbI");
   EXPECT_FALSE(m->rom_loaded);
   EXPECT_STREQ(m->error_text, "Select a supported disc first, then select its matching SBI file.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LauncherRomSources, ReadyOnlyWhenTheRequiredAndPrimarySourcesAreAccepted) {
+  sablon::testing::LauncherTestHost host("wii");
+  host.config.expected_sha256_count = 0;
+  host.config.expected_sha1_count = 0;
+  host.config.has_expected_crc32 = 0;
+  host.config.accepted_images = nullptr;
+  host.config.accepted_image_count = 0;
+  host.answer("rom_sources.count", 2);
+  host.answer("rom_sources.get", 1);
+  auto source = [](int primary, int required, int state, const char* path) {
+    TrelkLauncherCRomSource s{};
+    s.primary = primary;
+    s.required = required;
+    s.state = state;
+    std::snprintf(s.path, sizeof s.path, "%s", path);
+    return s;
+  };
+  host.add_record("rom_sources.get", source(1, 0, 1, "/games/game.wad"));
+  host.add_record("rom_sources.get", source(0, 1, 0, ""));
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  EXPECT_STREQ(m->rom_path, "/games/game.wad");  // the first primary source gives the image
+  EXPECT_FALSE(launcher_model_rom_sources_ready(m.get()));
+  host.clear_records("rom_sources.get");
+  host.add_record("rom_sources.get", source(1, 0, 1, "/games/game.wad"));
+  host.add_record("rom_sources.get", source(0, 1, 1, "/games/extra.bin"));
+  EXPECT_TRUE(launcher_model_rom_sources_ready(m.get()));
+  host.clear_records("rom_sources.get");
+  host.add_record("rom_sources.get", source(1, 0, -2, "/games/game.wad"));  // a state below the range
+  host.add_record("rom_sources.get", source(0, 1, 1, "/games/extra.bin"));
+  EXPECT_FALSE(launcher_model_rom_sources_ready(m.get()));
+  host.answer("rom_sources.count", 0);
+  EXPECT_TRUE(launcher_model_rom_sources_ready(m.get()));
 }
 
 }  // namespace
