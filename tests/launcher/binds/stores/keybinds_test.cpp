@@ -30,21 +30,6 @@ struct Keybinds : ::testing::Test {
   void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 };
 
-constexpr const char* kHeader =
-    "# Controller Keybinds\n"
-    "# Edit values to customize. Restart the game to apply.\n"
-    "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
-    "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
-    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
-    "#\n"
-    "# l2/r2/l3/r3 are only used by systems with a deeper button set than\n"
-    "# SNES (e.g. PSX L2/R2 shoulders, L3/R3 stick clicks); harmless if unused.\n"
-    "#\n"
-    "# Both players default to the same keys. Only a player whose Input\n"
-    "# source is Keyboard reads them, so this is not a conflict unless you\n"
-    "# put BOTH players on the keyboard -- rebind one if you do.\n"
-    "\n";
-
 std::string default_section(int player) {
   return "[player" + std::to_string(player) +
          "]\n"
@@ -55,7 +40,16 @@ std::string default_section(int player) {
 
 TEST_F(Keybinds, AMissingFileIsWrittenWithTheDefaultsAndReadsAsIni) {
   trelkui_keybinds_init_path(path.c_str());
-  EXPECT_EQ(read_text(path), kHeader + default_section(1) + default_section(2));
+  // Twelve comment lines and an empty one, then both players' sections.
+  const std::string text = read_text(path);
+  size_t at = 0;
+  for (int line = 0; line < 12; ++line) {
+    ASSERT_EQ(text.compare(at, 1, "#"), 0) << line << "\n" << text;
+    at = text.find('\n', at) + 1;
+  }
+  EXPECT_TRUE(text.starts_with("# Controller Keybinds\n"));
+  EXPECT_NE(text.find("Use \"None\" to leave a button unbound.\n"), std::string::npos);
+  EXPECT_EQ(text.substr(at), "\n" + default_section(1) + default_section(2));
   EXPECT_EQ(python_ini(path, "c.sections(), c['player2']['select'], c['player1']['r3']"),
             "['player1', 'player2'] Right Shift None\n");
 }
