@@ -38,3 +38,7 @@ using TrelkLauncherCHostFrameHook = void (*)(void* context, LauncherModel* m, La
 // The registered record, or null.
 const TrelkLauncherCHostControls* launcher_host_controls();
 void trelk_launcher_set_host_frame_hook(TrelkLauncherCHostFrameHook hook, void* context);
+// Calls the registered hook, when there is one.
+void launcher_host_frame(LauncherModel* m, LauncherPlatform* platform, s32 stage);
+// The drawing backend: "Dear ImGui".
+const char* launcher_backend_name();

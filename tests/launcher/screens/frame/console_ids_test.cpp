@@ -23,3 +23,29 @@ TEST(ConsoleIds, WholeIdsInAnyAsciiCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostHooks, TheFrameHookGetsItsContextAndStageUntilCleared) {
+  static int calls = 0;
+  static void* seen = nullptr;
+  static s32 last_stage = -1;
+  int context = 0;
+  trelk_launcher_set_host_frame_hook(
+      [](void* c, LauncherModel*, LauncherPlatform*, s32 stage) {
+        ++calls;
+        seen = c;
+        last_stage = stage;
+      },
+      &context);
+  launcher_host_frame(nullptr, nullptr, 1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, &context);
+  EXPECT_EQ(last_stage, 1);
+  trelk_launcher_set_host_frame_hook(nullptr, &context);
+  launcher_host_frame(nullptr, nullptr, 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_STREQ(launcher_backend_name(), "Dear ImGui");
+}
+
+}  // namespace
