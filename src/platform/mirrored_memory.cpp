@@ -14,25 +14,6 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
-MirroredMemory::~MirroredMemory() { release(); }
-
-MirroredMemory::MirroredMemory(MirroredMemory&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)),
-      span_(std::exchange(other.span_, 0)),
-      size_(std::exchange(other.size_, 0)),
-      memory_(std::exchange(other.memory_, -1)) {}
-
-MirroredMemory& MirroredMemory::operator=(MirroredMemory&& other) noexcept {
-  if (this != &other) {
-    release();
-    base_ = std::exchange(other.base_, nullptr);
-    span_ = std::exchange(other.span_, 0);
-    size_ = std::exchange(other.size_, 0);
-    memory_ = std::exchange(other.memory_, -1);
-  }
-  return *this;
-}
-
 void MirroredMemory::release() {
   // Unmapping the reservation takes the views inside it along.
   if (base_ != nullptr) ::munmap(base_, span_);

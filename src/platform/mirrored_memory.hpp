@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "base/types.hpp"
 
@@ -16,9 +18,22 @@ inline constexpr std::size_t kMirrorGranularity = std::size_t{64} << 10;
 class MirroredMemory {
  public:
   MirroredMemory() = default;
-  ~MirroredMemory();
-  MirroredMemory(MirroredMemory&& other) noexcept;
-  MirroredMemory& operator=(MirroredMemory&& other) noexcept;
+  ~MirroredMemory() { release(); }
+  MirroredMemory(MirroredMemory&& other) noexcept
+      : base_(std::exchange(other.base_, nullptr)),
+        span_(std::exchange(other.span_, 0)),
+        size_(std::exchange(other.size_, 0)),
+        memory_(std::exchange(other.memory_, -1)) {}
+  MirroredMemory& operator=(MirroredMemory&& other) noexcept {
+    if (this != &other) {
+      release();
+      base_ = std::exchange(other.base_, nullptr);
+      span_ = std::exchange(other.span_, 0);
+      size_ = std::exchange(other.size_, 0);
+      memory_ = std::exchange(other.memory_, -1);
+    }
+    return *this;
+  }
   MirroredMemory(const MirroredMemory&) = delete;
   MirroredMemory& operator=(const MirroredMemory&) = delete;
 
@@ -39,7 +54,7 @@ class MirroredMemory {
   u8* base_ = nullptr;
   std::size_t span_ = 0;
   std::size_t size_ = 0;
-  int memory_ = -1;
+  std::intptr_t memory_ = -1;  // the memory object: a descriptor or a handle
 };
 
 }  // namespace sablon::platform

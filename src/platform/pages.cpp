@@ -31,20 +31,10 @@ std::size_t page_size() {
   return size;
 }
 
-PageRegion::~PageRegion() {
+void PageRegion::release() {
   if (base_) ::munmap(base_, size_);
-}
-
-PageRegion::PageRegion(PageRegion&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-PageRegion& PageRegion::operator=(PageRegion&& other) noexcept {
-  if (this != &other) {
-    if (base_) ::munmap(base_, size_);
-    base_ = std::exchange(other.base_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
+  base_ = nullptr;
+  size_ = 0;
 }
 
 PageRegion PageRegion::allocate(std::size_t size, Protection protection, std::error_code& error) {

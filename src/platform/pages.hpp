@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <system_error>
+#include <utility>
 
 #include "base/types.hpp"
 
@@ -16,9 +17,17 @@ std::size_t page_size();
 class PageRegion {
  public:
   PageRegion() = default;
-  ~PageRegion();
-  PageRegion(PageRegion&& other) noexcept;
-  PageRegion& operator=(PageRegion&& other) noexcept;
+  ~PageRegion() { release(); }
+  PageRegion(PageRegion&& other) noexcept
+      : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  PageRegion& operator=(PageRegion&& other) noexcept {
+    if (this != &other) {
+      release();
+      base_ = std::exchange(other.base_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
   PageRegion(const PageRegion&) = delete;
   PageRegion& operator=(const PageRegion&) = delete;
 
@@ -35,6 +44,7 @@ class PageRegion {
   explicit operator bool() const { return base_ != nullptr; }
 
  private:
+  void release();
   u8* base_ = nullptr;
   std::size_t size_ = 0;
 };
