@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/folder.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
 
@@ -197,12 +198,6 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
   return true;
 }
 
-bool is_link(const std::filesystem::path& path) {
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && redirects(found.dwReserved0);
-}
+bool is_link(const std::filesystem::path& path) { return entry_kind(path, false) == EntryKind::Link; }
 
 }  // namespace sablon::platform

@@ -113,24 +113,19 @@ bool is_plain_folder(const std::filesystem::path& path, std::error_code& error) 
 }  // namespace
 
 EntryKind entry_kind(const std::filesystem::path& path, bool follow_links) {
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return is_missing(GetLastError()) ? EntryKind::Missing : EntryKind::Other;
-  FindClose(search);
-  const EntryKind kind = kind_of(found.dwFileAttributes, found.dwReserved0);
-  if (kind != EntryKind::Link || !follow_links) return kind;
-  // What the link points to, as the system resolves it when opening.
-  const DWORD target = GetFileAttributesW(path.c_str());
-  if (target == INVALID_FILE_ATTRIBUTES) return is_missing(GetLastError()) ? EntryKind::Missing : EntryKind::Other;
-  HANDLE handle =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return is_missing(GetLastError()) ? EntryKind::Missing : EntryKind::Other;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kind_of(attributes, 0);
+  // A reparse point: its tag tells a link from other kinds, and only opening what it names follows it.
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
   if (handle == INVALID_HANDLE_VALUE) return is_missing(GetLastError()) ? EntryKind::Missing : EntryKind::Other;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool read = GetFileInformationByHandle(handle, &info);
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  const bool read = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info);
   CloseHandle(handle);
   if (!read) return EntryKind::Other;
-  return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? EntryKind::Directory : EntryKind::File;
+  return kind_of(info.FileAttributes, info.ReparseTag);
 }
 
 std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& path, std::error_code& error) {
