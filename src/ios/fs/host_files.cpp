@@ -55,6 +55,8 @@ fs::path Utf8Path(std::string_view path) {
                               "Cannot convert character sequence");
     i += length;
   }
+  if (const auto problem = platform::path_text_problem(path))
+    throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence), *problem);
   return platform::path_from_utf8(path);
 }
 
