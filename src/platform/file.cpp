@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/process_faults.hpp"
+
 namespace sablon::platform {
 
 namespace {
@@ -24,9 +26,14 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     case OpenMode::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   if (!options.follow_links) flags |= O_NOFOLLOW;
+  if ((options.mode == OpenMode::CreateExclusive || options.mode == OpenMode::CreateOrTruncate) &&
+      !disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0644);
+    fd = ::open(path.c_str(), flags, options.owner_only ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = last_error();
@@ -59,6 +66,10 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::no_space_on_device);
+    return 0;
+  }
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(handle_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -88,6 +99,10 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
     error = last_error();
     return false;
@@ -97,6 +112,10 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::fsync(handle_) != 0) {
     error = last_error();
     return false;
@@ -123,6 +142,12 @@ bool File::try_lock_shared(std::error_code& error) {
   return true;
 }
 
+bool File::is_at(const std::filesystem::path& path) const {
+  struct stat open_info{}, path_info{};
+  return ::fstat(handle_, &open_info) == 0 && ::lstat(path.c_str(), &path_info) == 0 &&
+         open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
+}
+
 bool File::close(std::error_code& error) {
   if (handle_ < 0) {
     error.clear();
@@ -140,7 +165,52 @@ bool File::close(std::error_code& error) {
 }
 
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
+  if (::mkdir(path.c_str(), owner_only ? 0700 : 0755) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = last_error();
+    return false;
+  }
+  struct stat info{};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok) ok = ::fchmod(fd, S_ISDIR(info.st_mode) ? 0700 : 0600) == 0;
+  if (!ok) error = last_error();
+  ::close(fd);
+  if (ok) error.clear();
+  return ok;
+}
+
+bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
   }

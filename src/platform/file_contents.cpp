@@ -40,7 +40,8 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
   return bytes;
 }
 
-bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error) {
+bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                     bool owner_only) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   u8 noise[8];
   fill_random(noise);
@@ -50,7 +51,7 @@ bool durable_replace(const std::filesystem::path& target, std::span<const u8> da
   name += suffix;
   const std::filesystem::path temporary = folder / name;
 
-  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive}, error);
+  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive, .owner_only = owner_only}, error);
   if (!file) return false;
   const auto fail = [&](std::error_code why) {
     file.reset();

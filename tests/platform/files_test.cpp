@@ -121,6 +121,39 @@ TEST_F(TempFolder, AtomicStoreThatFailsAtAnyStepLeavesTheTargetAndNoTemporary) {
   EXPECT_EQ(text_of(target), replacement);
 }
 
+TEST_F(TempFolder, AChangeFaultFailsOnlyTheChosenChange) {
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "f", std::vector<u8>{1, 2}, error));
+  {
+    sablon::testing::ScopedChangeFault fault{3, sablon::testing::ChangeFault::Fail};
+    EXPECT_TRUE(make_folder(folder_ / "a", error));
+    EXPECT_TRUE(rename_replace(folder_ / "f", folder_ / "a" / "f", error));
+    EXPECT_FALSE(hard_link(folder_ / "a" / "f", folder_ / "g", error)) << "the third change";
+    EXPECT_EQ(error, std::errc::io_error);
+    EXPECT_TRUE(fault.reached());
+    EXPECT_TRUE(rename_replace(folder_ / "a" / "f", folder_ / "h", error)) << "changes go on after it";
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "g"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "h"));
+}
+
+TEST_F(TempFolder, OwnerOnlyFilesAndFolders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "access there is an inherited access list, not the permission bits this test reads";
+#endif
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "secret", std::vector<u8>{7}, error, true));
+  EXPECT_EQ(std::filesystem::status(folder_ / "secret").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_directory(folder_ / "open");
+  std::filesystem::permissions(folder_ / "open", std::filesystem::perms::all);
+  ASSERT_TRUE(restrict_to_owner(folder_ / "open", error)) << error.message();
+  EXPECT_EQ(std::filesystem::status(folder_ / "open").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  std::filesystem::create_directory_symlink(folder_ / "open", folder_ / "link");
+  EXPECT_FALSE(restrict_to_owner(folder_ / "link", error)) << "a link is refused";
+}
+
 TEST_F(TempFolder, AtomicStoreRefusedByTheDiskLeavesTheTargetAndNoTemporary) {
   const auto target = folder_ / "settings";
   ASSERT_TRUE(trelk_atomic_file_store(path_to_utf8(target).c_str(), "old", 3));

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/folder.hpp"
+#include "platform/process_faults.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
 
@@ -42,6 +43,13 @@ struct Position {
   }
 };
 
+// The identity of an open file: its volume and its index there.
+std::optional<std::pair<DWORD, u64>> identity(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return std::pair{info.dwVolumeSerialNumber, (static_cast<u64>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 }  // namespace
 
 std::atomic<u64>& win32::file_size_limit() {
@@ -62,6 +70,12 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
   // open too (backup semantics), to be refused below with the same error as elsewhere.
   DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS;
   if (!options.follow_links) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if (disposition != OPEN_EXISTING && !disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
+  // A file takes the access list of its folder; under the user's own folders only the user and the
+  // system reach it, which is what an owner-only file is elsewhere.
   HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -113,6 +127,10 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::no_space_on_device);
+    return 0;
+  }
   const u64 limit = win32::file_size_limit().load(std::memory_order_relaxed);
   std::span<const u8> allowed = data;
   if (offset + data.size() > limit) allowed = data.first(offset >= limit ? 0 : limit - offset);
@@ -149,6 +167,10 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFileInformationByHandle(as_handle(handle_), FileEndOfFileInfo, &end, sizeof end)) {
@@ -160,6 +182,10 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (!FlushFileBuffers(as_handle(handle_))) {
     error = win32::last_error();
     return false;
@@ -171,6 +197,17 @@ bool File::sync(std::error_code& error) {
 bool File::try_lock_exclusive(std::error_code& error) { return lock(handle_, LOCKFILE_EXCLUSIVE_LOCK, error); }
 
 bool File::try_lock_shared(std::error_code& error) { return lock(handle_, 0, error); }
+
+bool File::is_at(const std::filesystem::path& path) const {
+  HANDLE named =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const auto at_path = identity(named);
+  CloseHandle(named);
+  const auto open = identity(as_handle(handle_));
+  return at_path && open && *at_path == *open;
+}
 
 bool File::close(std::error_code& error) {
   if (handle_ == -1) {
@@ -188,9 +225,53 @@ bool File::close(std::error_code& error) {
 }
 
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   // Write-through: the rename is on the disk when the call returns, which is what a folder commit gives
   // elsewhere.
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
+  (void)owner_only;  // the folder's access list comes from its parent, as a file's does
+  if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+// Access here is the access list inherited from the user's own folders, which keeps other users out;
+// what is left to check is that the path names the object itself.
+bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error) {
+  const EntryKind kind = entry_kind(path, false);
+  if (kind == EntryKind::Link || kind == EntryKind::Missing) {
+    error = std::make_error_code(kind == EntryKind::Link ? std::errc::too_many_symbolic_link_levels
+                                                         : std::errc::no_such_file_or_directory);
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
+  if (!CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) {
     error = win32::last_error();
     return false;
   }

@@ -112,9 +112,17 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
   ProcessResult result;
   std::thread err_reader([&] { drain(err_read.value, result.err); });
   std::thread out_reader([&] { drain(out_read.value, result.out); });
-  if (options.signal_after_ms > 0 &&
-      WaitForSingleObject(process.value, static_cast<DWORD>(options.signal_after_ms)) == WAIT_TIMEOUT) {
-    TerminateProcess(process.value, static_cast<UINT>(128 + options.signal));
+  if (options.signal_after_ms > 0) {
+    // The wait for the signal begins once the caller's condition holds, polled about every millisecond.
+    bool running = true;
+    while (options.signal_clock_starts && !options.signal_clock_starts()) {
+      if (WaitForSingleObject(process.value, 1) != WAIT_TIMEOUT) {
+        running = false;
+        break;
+      }
+    }
+    if (running && WaitForSingleObject(process.value, static_cast<DWORD>(options.signal_after_ms)) == WAIT_TIMEOUT)
+      TerminateProcess(process.value, static_cast<UINT>(128 + options.signal));
   }
   WaitForSingleObject(process.value, INFINITE);
   out_reader.join();
@@ -127,5 +135,8 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
   result.status = static_cast<int>(status);
   return result;
 }
+
+// Without fork there is no copy of this process to run the work in.
+int run_in_child(const std::function<int()>&) { return -1; }
 
 }  // namespace sablon::platform
