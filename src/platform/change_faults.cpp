@@ -34,6 +34,12 @@ bool disk_change_point() {
   return false;
 }
 
+bool disk_change_allowed(std::error_code& error, std::errc failure) {
+  if (disk_change_point()) return true;
+  error = std::make_error_code(failure);
+  return false;
+}
+
 ScopedChangeFault::ScopedChangeFault(u32 change, ChangeFault fault)
     : previous_change_(t_changes_before_fault), previous_fault_(t_change_fault) {
   t_changes_before_fault = change;

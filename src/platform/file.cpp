@@ -66,10 +66,7 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::no_space_on_device);
-    return 0;
-  }
+  if (!disk_change_allowed(error, std::errc::no_space_on_device)) return 0;
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(handle_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -99,10 +96,7 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
     error = last_error();
     return false;
@@ -112,10 +106,7 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::fsync(handle_) != 0) {
     error = last_error();
     return false;
@@ -165,10 +156,7 @@ bool File::close(std::error_code& error) {
 }
 
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::rename(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
@@ -178,10 +166,7 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::mkdir(path.c_str(), owner_only ? 0700 : 0755) != 0) {
     error = last_error();
     return false;
@@ -206,10 +191,7 @@ bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error
 }
 
 bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::link(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;

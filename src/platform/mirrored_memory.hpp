@@ -50,6 +50,16 @@ class MirroredMemory {
 
  private:
   void release();
+  // False, with invalid_argument, unless the view fits the range and the memory, placed on the granularity.
+  bool can_show(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error) const {
+    const bool placed = at % kMirrorGranularity == 0 && offset % kMirrorGranularity == 0;
+    if (base_ == nullptr || !placed || size == 0 || at > span_ || size > span_ - at || offset > size_ ||
+        size > size_ - offset) {
+      error = std::make_error_code(std::errc::invalid_argument);
+      return false;
+    }
+    return true;
+  }
 
   u8* base_ = nullptr;
   std::size_t span_ = 0;

@@ -45,6 +45,15 @@ class PageRegion {
 
  private:
   void release();
+  // False, with invalid_argument, unless [offset, offset + size) lies in the region and, with
+  // `page_aligned`, starts on a page.
+  bool covers(std::size_t offset, std::size_t size, bool page_aligned, std::error_code& error) const {
+    if ((page_aligned && offset % page_size() != 0) || offset > size_ || size > size_ - offset) {
+      error = std::make_error_code(std::errc::invalid_argument);
+      return false;
+    }
+    return true;
+  }
   u8* base_ = nullptr;
   std::size_t size_ = 0;
 };

@@ -16,6 +16,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/socket_layer.hpp"
+
 namespace sablon::platform {
 
 namespace {
@@ -94,6 +96,8 @@ auto retry_interrupted(Call call) {
 }
 
 }  // namespace
+
+bool socket_layer_started() { return true; }
 
 NetError net_error_from_errno(int error_number) {
   if (error_number == 0) return NetError::None;
@@ -258,30 +262,11 @@ std::optional<int> poll_sockets(std::span<PollEntry> entries, std::chrono::milli
   return n;
 }
 
-std::optional<u32> resolve_ipv4(const std::string& name) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* results = nullptr;
-  if (::getaddrinfo(name.c_str(), nullptr, &hints, &results) != 0 || results == nullptr) return std::nullopt;
-  std::optional<u32> address;
-  if (results->ai_family == AF_INET && results->ai_addrlen >= sizeof(sockaddr_in)) {
-    address = ntohl(reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr.s_addr);
-  }
-  ::freeaddrinfo(results);
-  return address;
-}
-
 InterfaceInfo host_interface() {
   InterfaceInfo info;
-  NetError error;
-  auto probe = Socket::create(SocketType::Datagram, 0, false, error);
-  if (!probe) return info;
-  // Connecting a datagram socket sends nothing; it only picks the route, and so the local address.
-  if (probe->connect({0xC0000201, 9}) != NetError::None) return info;
-  const auto local = probe->local_endpoint(error);
-  if (!local || local->address == 0 || (local->address >> 24) == 127) return info;
-  info.address = local->address;
+  const auto outgoing = outgoing_ipv4();
+  if (!outgoing) return info;
+  info.address = *outgoing;
 
   ifaddrs* interfaces = nullptr;
   if (::getifaddrs(&interfaces) != 0) {

@@ -1,6 +1,7 @@
-// The parts of sockets that are text, the same on every host: the errors' names and the resolver
-// configuration's name servers.
+// The parts of sockets that are the same on every host: the errors' names, name lookup, the resolver
+// configuration's name servers and the outgoing address.
 #include "platform/socket.hpp"
+#include "platform/socket_layer.hpp"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -8,6 +9,9 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #endif
 
 #include <array>
@@ -66,6 +70,32 @@ std::vector<u32> parse_resolver_nameservers(std::string_view text) {
     if (::inet_pton(AF_INET, value.c_str(), &parsed) == 1) servers.push_back(ntohl(parsed.s_addr));
   }
   return servers;
+}
+
+std::optional<u32> resolve_ipv4(const std::string& name) {
+  if (!socket_layer_started()) return std::nullopt;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* results = nullptr;
+  if (::getaddrinfo(name.c_str(), nullptr, &hints, &results) != 0 || results == nullptr) return std::nullopt;
+  std::optional<u32> address;
+  if (results->ai_family == AF_INET && results->ai_addrlen >= sizeof(sockaddr_in)) {
+    address = ntohl(reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr.s_addr);
+  }
+  ::freeaddrinfo(results);
+  return address;
+}
+
+std::optional<u32> outgoing_ipv4() {
+  NetError error;
+  auto probe = Socket::create(SocketType::Datagram, 0, false, error);
+  if (!probe) return std::nullopt;
+  // Connecting a datagram socket sends nothing; it only picks the route, and so the local address.
+  if (probe->connect({0xC0000201, 9}) != NetError::None) return std::nullopt;
+  const auto local = probe->local_endpoint(error);
+  if (!local || local->address == 0 || (local->address >> 24) == 127) return std::nullopt;
+  return local->address;
 }
 
 }  // namespace sablon::platform

@@ -127,10 +127,7 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::no_space_on_device);
-    return 0;
-  }
+  if (!disk_change_allowed(error, std::errc::no_space_on_device)) return 0;
   const u64 limit = win32::file_size_limit().load(std::memory_order_relaxed);
   std::span<const u8> allowed = data;
   if (offset + data.size() > limit) allowed = data.first(offset >= limit ? 0 : limit - offset);
@@ -167,10 +164,7 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFileInformationByHandle(as_handle(handle_), FileEndOfFileInfo, &end, sizeof end)) {
@@ -182,10 +176,7 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (!FlushFileBuffers(as_handle(handle_))) {
     error = win32::last_error();
     return false;
@@ -225,10 +216,7 @@ bool File::close(std::error_code& error) {
 }
 
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   // Write-through: the rename is on the disk when the call returns, which is what a folder commit gives
   // elsewhere.
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -240,10 +228,7 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   (void)owner_only;  // the folder's access list comes from its parent, as a file's does
   if (!CreateDirectoryW(path.c_str(), nullptr)) {
     error = win32::last_error();
@@ -267,10 +252,7 @@ bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error
 }
 
 bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (!CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) {
     error = win32::last_error();
     return false;

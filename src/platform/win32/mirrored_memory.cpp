@@ -96,12 +96,7 @@ MirroredMemory MirroredMemory::create(std::size_t span, std::size_t size, std::e
 }
 
 bool MirroredMemory::map(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error) {
-  const bool placed = at % kMirrorGranularity == 0 && offset % kMirrorGranularity == 0;
-  if (base_ == nullptr || !placed || size == 0 || at > span_ || size > span_ - at || offset > size_ ||
-      size > size_ - offset) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return false;
-  }
+  if (!can_show(at, offset, size, error)) return false;
   u8* const place = base_ + at;
   MEMORY_BASIC_INFORMATION info{};
   const bool placeholder = VirtualQuery(place, &info, sizeof info) && info.State == MEM_RESERVE &&

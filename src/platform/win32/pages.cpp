@@ -56,12 +56,9 @@ PageRegion PageRegion::allocate(std::size_t size, Protection protection, std::er
 }
 
 bool PageRegion::protect(std::size_t offset, std::size_t size, Protection protection, std::error_code& error) {
+  if (!covers(offset, size, false, error)) return false;
   const std::size_t page = page_size();
   const std::size_t start = offset / page * page;
-  if (offset > size_ || size > size_ - offset) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return false;
-  }
   const std::size_t end = round_up(offset + size);
   DWORD previous = 0;
   if (end > start && !VirtualProtect(base_ + start, end - start, native_protection(protection), &previous)) {
@@ -73,11 +70,7 @@ bool PageRegion::protect(std::size_t offset, std::size_t size, Protection protec
 }
 
 bool PageRegion::discard(std::size_t offset, std::size_t size, std::error_code& error) {
-  const std::size_t page = page_size();
-  if (offset % page != 0 || offset > size_ || size > size_ - offset) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return false;
-  }
+  if (!covers(offset, size, true, error)) return false;
   // Decommitting drops the pages; committing again gives zero pages. Each run of pages that shares a
   // protection keeps it, as it would on a system that discards in place.
   u8* at = base_ + offset;

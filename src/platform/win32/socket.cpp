@@ -1,6 +1,8 @@
 #include "platform/socket.hpp"
 
 #include <winsock2.h>
+
+#include "platform/socket_layer.hpp"
 // After winsock2.h, which they need.
 #include <iphlpapi.h>
 #include <ws2tcpip.h>
@@ -80,15 +82,6 @@ constexpr DWORD kUdpConnectionReset = _WSAIOW(IOC_VENDOR, 12);
 
 NetError last_error() { return net_error_from_errno(WSAGetLastError()); }
 
-// Winsock works only between a start and a cleanup; it is started once and left running.
-bool winsock_started() {
-  static const bool started = [] {
-    WSADATA data{};
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return started;
-}
-
 SOCKET as_socket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
 sockaddr_in to_sockaddr(Ipv4Endpoint endpoint) {
@@ -117,6 +110,15 @@ int clamp_length(std::size_t size) { return static_cast<int>(std::min<std::size_
 
 }  // namespace
 
+// Winsock works only between a start and a cleanup; it is started once and left running.
+bool socket_layer_started() {
+  static const bool started = [] {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
 NetError net_error_from_errno(int error_number) {
   if (error_number == 0) return NetError::None;
   for (const auto& row : kErrorMeanings) {
@@ -130,7 +132,7 @@ void Socket::close() {
 }
 
 std::optional<Socket> Socket::create(SocketType type, int protocol, bool non_blocking, NetError& error) {
-  if (!winsock_started()) {
+  if (!socket_layer_started()) {
     error = NetError::NetworkDown;
     return std::nullopt;
   }
@@ -315,31 +317,11 @@ std::optional<int> poll_sockets(std::span<PollEntry> entries, std::chrono::milli
   return n;
 }
 
-std::optional<u32> resolve_ipv4(const std::string& name) {
-  if (!winsock_started()) return std::nullopt;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* results = nullptr;
-  if (::getaddrinfo(name.c_str(), nullptr, &hints, &results) != 0 || results == nullptr) return std::nullopt;
-  std::optional<u32> address;
-  if (results->ai_family == AF_INET && results->ai_addrlen >= sizeof(sockaddr_in)) {
-    address = ntohl(reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr.s_addr);
-  }
-  ::freeaddrinfo(results);
-  return address;
-}
-
 InterfaceInfo host_interface() {
   InterfaceInfo info;
-  NetError error;
-  auto probe = Socket::create(SocketType::Datagram, 0, false, error);
-  if (!probe) return info;
-  // Connecting a datagram socket sends nothing; it only picks the route, and so the local address.
-  if (probe->connect({0xC0000201, 9}) != NetError::None) return info;
-  const auto local = probe->local_endpoint(error);
-  if (!local || local->address == 0 || (local->address >> 24) == 127) return info;
-  info.address = local->address;
+  const auto outgoing = outgoing_ipv4();
+  if (!outgoing) return info;
+  info.address = *outgoing;
 
   // The adapter that owns the address gives its prefix length and its name servers.
   ULONG size = 16 << 10;
