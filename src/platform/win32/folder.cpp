@@ -8,6 +8,8 @@ namespace sablon::platform {
 
 namespace {
 
+thread_local bool t_folder_sync_fault = false;
+
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 // Reparse points that redirect a path elsewhere: the links of this host.
@@ -174,7 +176,15 @@ std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, s
   return entries;
 }
 
+ScopedFolderSyncFault::ScopedFolderSyncFault() : previous_(t_folder_sync_fault) { t_folder_sync_fault = true; }
+
+ScopedFolderSyncFault::~ScopedFolderSyncFault() { t_folder_sync_fault = previous_; }
+
 bool sync_folder(const std::filesystem::path& path, std::error_code& error) {
+  if (t_folder_sync_fault) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   // Renames and creates reach the disk through write-through calls here; a folder has no buffers of its
   // own to commit, and flushing one is refused. What is left is to say whether the folder is there.
   return is_plain_folder(path, error) ? (error.clear(), true) : false;
