@@ -741,7 +741,13 @@ void launcher_model_init(LauncherModel* m, const LauncherSettings* settings, con
     m->artwork_gallery = host->artwork_gallery;
     m->cap_save_extras = flag(host->cap_save_extras);
   }
-  choose_image(m, game_path);
+  {
+    // The host's own image is loaded like any other at start; the flag only stops the user's later choices.
+    const bool fixed = m->image_from_host;
+    m->image_from_host = false;
+    choose_image(m, game_path);
+    m->image_from_host = fixed;
+  }
   launcher_model_password_reload(m);
   for (int slot = 0; slot < 2; ++slot) lm_memcard_hook_step(m, slot, m->settings.memcard_path[slot]);
   launcher_model_refresh_host_cards(m);

@@ -185,6 +185,21 @@ TEST(LauncherInit, TheGameImageComesFromTheArgumentOrTheSelectionFile) {
   EXPECT_STREQ(m->rom_path, "gone.wad");
 }
 
+TEST(LauncherInit, AnImageTheHostFixesIsStillLoadedAtStart) {
+  TemporaryFolder folder("launcher-init");
+  const std::string image = folder.file("game.wad");
+  std::FILE* f = std::fopen(image.c_str(), "wb");
+  std::fputs("image bytes", f);
+  std::fclose(f);
+  TrelkLauncherCConfig host = bare_wii_host();
+  host.image_from_host = 1;
+  ModelHolder m;
+  m.init(nullptr, &host, image.c_str());
+  EXPECT_TRUE(m->image_from_host);
+  EXPECT_TRUE(m->rom_loaded);
+  EXPECT_STREQ(m->rom_path, image.c_str());
+}
+
 TEST(LauncherInit, ADiscCheckThatAsksToCloseKeepsTheQuitRequest) {
   // The host's verification runs inside init; its request to close must survive init's reset, or
   // the window stays and every later end is refused.
