@@ -1,0 +1,102 @@
+// "Disable all", the commit before a launch and the failure note, against a recording provider.
+#include "launcher/screens/settings/mod_actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "../../model/model_fixture.hpp"
+#include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher_host/launcher_host.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ModelHolder;
+
+TrelkLauncherCModFeature feature(const char* package, const char* id, bool enabled) {
+  TrelkLauncherCModFeature f{};
+  std::snprintf(f.package_id, sizeof f.package_id, "%s", package);
+  std::snprintf(f.id, sizeof f.id, "%s", id);
+  f.enabled = enabled;
+  return f;
+}
+
+class ModActions : public ::testing::Test {
+ protected:
+  void build() { model.init(&host.settings, &host.config); }
+  std::vector<std::string> switched() {
+    std::vector<std::string> out;
+    for (const auto& call : host.calls("mods.feature_set_enabled")) out.push_back(call.args[2] + "=" + call.args[3]);
+    return out;
+  }
+  LauncherTestHost host{"wii"};
+  ModelHolder model;
+};
+
+TEST_F(ModActions, DisableAllSwitchesOffOnlyListedEnabledFeatures) {
+  host.add_record("mods.feature_get", feature("game", "wide", true));
+  host.add_record("mods.feature_get", feature("game", "off-already", false));
+  host.add_record("mods.feature_get", feature("psx.runtime.settings", "general", true));
+  TrelkLauncherCModFeature hidden = feature("game", "secret", true);
+  hidden.hidden = 1;
+  host.add_record("mods.feature_get", hidden);
+  host.add_record("mods.feature_get", feature("game", "fps", true));
+  host.mods.conceal_hidden = 1;
+  host.answer("mods.feature_set_enabled", 1);
+  build();
+  mod_disable_all(model.get());
+  EXPECT_EQ(switched(), (std::vector<std::string>{"wide=0", "fps=0"}));
+  EXPECT_STREQ(model->mod_note, "All mod features disabled. Changes apply on PLAY.");
+}
+
+TEST_F(ModActions, AFailedSwitchRestoresTheOthersNewestFirstAndShowsTheProvidersError) {
+  for (const char* id : {"a", "b", "c", "d"}) host.add_record("mods.feature_get", feature("game", id, true));
+  host.answer_once("mods.feature_set_enabled", 1);
+  host.answer_once("mods.feature_set_enabled", 1);
+  host.answer_once("mods.feature_set_enabled", 0);
+  host.answer("mods.feature_set_enabled", 1);
+  host.answer_text("mods.last_error", "c is locked");
+  build();
+  mod_disable_all(model.get());
+  EXPECT_EQ(switched(), (std::vector<std::string>{"a=0", "b=0", "c=0", "b=1", "a=1"}));
+  EXPECT_STREQ(model->mod_note, "c is locked");
+
+  host.clear_calls();
+  host.answer_once("mods.feature_get", 1);
+  host.answer_once("mods.feature_get", 0);
+  host.answer_text("mods.last_error", "");
+  mod_disable_all(model.get());
+  EXPECT_TRUE(switched().empty());
+  EXPECT_STREQ(model->mod_note, "The mod operation failed.");
+}
+
+TEST_F(ModActions, TheLaunchCommitUsesTheEffectivePathAndReportsTheProvidersRefusal) {
+  build();
+  host.answer("mods.commit", 0);
+  host.answer_text("mods.last_error", "Mods do not fit this game");
+  EXPECT_FALSE(mod_commit_launch(model.get()));
+  EXPECT_STREQ(model->mod_note, "Mods do not fit this game");
+  ASSERT_EQ(host.count("mods.commit"), 1u);
+  EXPECT_EQ(host.calls("mods.commit")[0].args[1], launcher_model_effective_rom_path(model.get()));
+
+  host.answer("mods.commit", 1);
+  EXPECT_TRUE(mod_commit_launch(model.get()));
+  model->mod_provider = nullptr;
+  EXPECT_TRUE(mod_commit_launch(model.get()));
+  EXPECT_TRUE(mod_commit_launch(nullptr));
+}
+
+TEST_F(ModActions, TheSiblingIsFoundOnlyInTheSamePackage) {
+  host.add_record("mods.feature_get", feature("other", "osd", true));
+  host.add_record("mods.feature_get", feature("game", "inputs", true));
+  host.add_record("mods.feature_get", feature("game", "osd", false));
+  build();
+  TrelkLauncherCModFeature found{};
+  EXPECT_TRUE(diagnostic_sibling(&host.mods, feature("game", "inputs", true), "osd", &found));
+  EXPECT_EQ(found.enabled, 0);
+  EXPECT_FALSE(diagnostic_sibling(&host.mods, feature("third", "inputs", true), "osd", nullptr));
+  EXPECT_FALSE(diagnostic_sibling(nullptr, found, "osd", nullptr));
+}
+
+}  // namespace
