@@ -104,3 +104,16 @@ bool mod_commit_launch(LauncherModel* m) {
   }
   return true;
 }
+
+bool mod_package_option_store(LauncherModel* m, const char* package_id, const TrelkLauncherCModOption& option,
+                              const char* value) {
+  // A read-only option is drawn disabled, and nothing it shows may reach the provider.
+  if (option.disabled != 0) return false;
+  const TrelkLauncherCModProvider* p = m->mod_provider;
+  const std::string id(option.id, strnlen(option.id, sizeof option.id));
+  const bool stored = p != nullptr && p->package_set_option != nullptr &&
+                      p->package_set_option(p->context, package_id, id.c_str(), value) != 0;
+  if (!stored) mod_note_error(m);
+  mod_bios_recheck(m);
+  return stored;
+}

@@ -15,3 +15,6 @@ bool diagnostic_sibling(const TrelkLauncherCModProvider* provider, const TrelkLa
                         const char* id, TrelkLauncherCModFeature* out);
 // Switches off every enabled feature that the page lists, all or nothing.
 void mod_disable_all(LauncherModel* m);
+// Stores a package option's new value; a read-only option is never stored.
+bool mod_package_option_store(LauncherModel* m, const char* package_id, const TrelkLauncherCModOption& option,
+                              const char* value);

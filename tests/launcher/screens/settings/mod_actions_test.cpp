@@ -100,3 +100,27 @@ TEST_F(ModActions, TheSiblingIsFoundOnlyInTheSamePackage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModActions, AReadOnlyPackageOptionIsNeverStored) {
+  build();
+  TrelkLauncherCModOption option{};
+  std::snprintf(option.id, sizeof option.id, "%s", "speed");
+  option.disabled = 1;
+  EXPECT_FALSE(mod_package_option_store(model.get(), "game", option, "9"));
+  EXPECT_EQ(host.count("mods.package_set_option"), 0u);
+
+  option.disabled = 0;
+  host.answer("mods.package_set_option", 1);
+  EXPECT_TRUE(mod_package_option_store(model.get(), "game", option, "9"));
+  ASSERT_EQ(host.count("mods.package_set_option"), 1u);
+  EXPECT_EQ(host.calls("mods.package_set_option")[0].args[2], "speed");
+  EXPECT_EQ(host.calls("mods.package_set_option")[0].args[3], "9");
+  host.answer("mods.package_set_option", 0);
+  host.answer_text("mods.last_error", "");
+  EXPECT_FALSE(mod_package_option_store(model.get(), "game", option, "10"));
+  EXPECT_STREQ(model->mod_note, "The mod operation failed.");
+}
+
+}  // namespace
