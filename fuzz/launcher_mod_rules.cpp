@@ -61,5 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : url) check(static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 127);
   launcher_directory_text_url(text.c_str(), text, true);
   mod_link_openable(text.c_str());
+  std::size_t drawn = 0;
+  for (const ModAuthorPiece& piece : mod_author_pieces(text.c_str(), package.author_links, package.author_link_count)) {
+    check(!piece.text.empty());
+    check(piece.url.empty() || mod_link_openable(piece.url.c_str()));
+    drawn += piece.text.size();
+  }
+  check(drawn == std::strlen(text.c_str()));
+  content_pick_default_name(text.c_str(), (size & 1) != 0);
   return 0;
 }

@@ -364,3 +364,78 @@ const char* audio_buffer_word(int ms) {
   if (ms == 70) return "Recommended";
   return "More reserve";
 }
+
+std::vector<ModAuthorPiece> mod_author_pieces(const char* author, const TrelkLauncherCModAuthorLink* links, int count) {
+  std::vector<ModAuthorPiece> pieces;
+  if (author == nullptr || author[0] == '\0') return pieces;
+  const std::string_view text(author);
+  const int used = links != nullptr ? std::min(count, 8) : 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t best = std::string_view::npos;
+    const TrelkLauncherCModAuthorLink* chosen = nullptr;
+    for (int k = 0; k < used; ++k) {
+      const std::string_view name = field(links[k].name), url = field(links[k].url);
+      if (name.empty() || url.empty()) continue;
+      const std::size_t found = text.find(name, at);
+      if (found < best) {
+        best = found;
+        chosen = &links[k];
+      }
+    }
+    if (chosen == nullptr) {
+      pieces.push_back({std::string(text.substr(at)), {}});
+      break;
+    }
+    if (best > at) pieces.push_back({std::string(text.substr(at, best - at)), {}});
+    const std::string name(field(chosen->name)), url(field(chosen->url));
+    pieces.push_back({name, mod_link_openable(url.c_str()) ? url : std::string()});
+    at = best + name.size();
+  }
+  return pieces;
+}
+
+std::string content_pick_default_name(const char* path, bool folder) {
+  if (path == nullptr) return "Custom content";
+  std::filesystem::path p(path);
+  if (p.filename().empty()) p = p.parent_path();
+  const std::string name = folder ? p.filename().string() : p.stem().string();
+  return name.empty() || name == "/" ? "Custom content" : name;
+}
+
+bool settings_two_columns(float available, float gap, float widest_label) {
+  return (available - gap) * 0.5f >= widest_label + 150.0f + 3.0f * gap;
+}
+
+int psx_settings_columns(float available) { return available >= 1500.0f ? 3 : available >= 840.0f ? 2 : 1; }
+
+const char* window_scale_preview(int scale) {
+  static constexpr const char* kScales[] = {"1x", "2x", "3x", "4x", "5x", "6x"};
+  if (scale < 2) return kScales[0];
+  return scale <= 6 ? kScales[scale - 1] : "";
+}
+
+const char* settings_label_tooltip(const char* label) {
+  static constexpr struct {
+    const char* label;
+    const char* tooltip;
+  } kTips[] = {
+      {"Volume", "Adjust output volume without changing game speed."},
+      {"Sample rate", "Choose the host audio output sample rate; game speed is unchanged."},
+      {"High-quality SPU", "Enhanced audio processing where supported; audible differences can be subtle."},
+      {"VSync",
+       "Synchronize presentation with the display to reduce tearing. This does not increase game simulation speed."},
+      {"Renderer", "Choose the graphics backend. OpenGL is needed for external texture replacements."},
+      {"Internal resolution", "Choose the resolution used to draw the game; higher settings require more GPU work."},
+      {"Dynamic resolution", "Allow internal resolution to decrease when the GPU cannot keep up."},
+      {"Lowest resolution", "Lowest resolution permitted by dynamic resolution."},
+      {"Antialiasing", "Smooth polygon edges; higher quality can require more GPU work."},
+      {"FMV filtering", "Choose how original video frames are scaled. This does not add video detail."},
+      {"Language", "Select the launcher interface language. The game's own language may be selected separately."},
+  };
+  if (label == nullptr) return nullptr;
+  for (const auto& row : kTips) {
+    if (std::strcmp(row.label, label) == 0) return row.tooltip;
+  }
+  return nullptr;
+}

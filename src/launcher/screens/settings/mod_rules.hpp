@@ -78,3 +78,24 @@ bool launcher_directory_url(const char* folder, std::string* url, std::string* e
 int audio_buffer_position(int ms);
 const char* audio_buffer_word(int ms);
 inline int audio_buffer_ms(int position) { return position * 5 + 20; }
+
+// The pieces an author text is drawn in: plain text, or a link's name with the URL it opens. A link
+// whose URL may not be opened (see `mod_link_openable`) is drawn as plain text.
+struct ModAuthorPiece {
+  std::string text;
+  std::string url;  // empty: plain text
+};
+std::vector<ModAuthorPiece> mod_author_pieces(const char* author, const TrelkLauncherCModAuthorLink* links, int count);
+
+// The name a content pick proposes: a folder's name, a file's name without its extension, or
+// "Custom content" when the path gives none.
+std::string content_pick_default_name(const char* path, bool folder);
+
+// Settings layout: two columns when each half holds the widest label, the control and the gaps.
+bool settings_two_columns(float available, float gap, float widest_label);
+// Card columns of a PSX settings page for the width left.
+int psx_settings_columns(float available);
+// The Window scale preview for a stored scale.
+const char* window_scale_preview(int scale);
+// The tooltip a settings row label carries, or null.
+const char* settings_label_tooltip(const char* label);

@@ -281,3 +281,56 @@ TEST(AudioBuffer, PositionsAndWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TrelkLauncherCModAuthorLink link(const char* name, const char* url) {
+  TrelkLauncherCModAuthorLink l{};
+  put(l.name, name);
+  put(l.url, url);
+  return l;
+}
+
+std::string pieces_text(const std::vector<ModAuthorPiece>& pieces) {
+  std::string out;
+  for (const auto& p : pieces) out += p.url.empty() ? "[" + p.text + "]" : "<" + p.text + "|" + p.url + ">";
+  return out;
+}
+
+TEST(ModAuthorLinks, NamesBecomeLinksInTextOrderAndOnlyWebLinksOpen) {
+  const TrelkLauncherCModAuthorLink links[] = {link("Bob", "https://b.example"), link("Ann", "https://a.example"),
+                                               link("Cy", ""), link("Dee", "file:///etc")};
+  EXPECT_EQ(pieces_text(mod_author_pieces("Ann and Bob", links, 2)),
+            "<Ann|https://a.example>[ and ]<Bob|https://b.example>");
+  EXPECT_EQ(pieces_text(mod_author_pieces("Cy, Dee", links, 4)), "[Cy, ][Dee]");
+  EXPECT_EQ(pieces_text(mod_author_pieces("Ann", links, 0)), "[Ann]");
+  EXPECT_TRUE(mod_author_pieces("", links, 2).empty());
+  // Overlapping names: the earliest match wins, then the earlier link; the walk goes past it.
+  const TrelkLauncherCModAuthorLink overlap[] = {link("Annabel", "http://long"), link("Ann", "http://short"),
+                                                 link("bel", "http://tail")};
+  EXPECT_EQ(pieces_text(mod_author_pieces("Annabel", overlap, 3)), "<Annabel|http://long>");
+  EXPECT_EQ(pieces_text(mod_author_pieces("Annabel", overlap + 1, 2)), "<Ann|http://short>[a]<bel|http://tail>");
+  EXPECT_EQ(pieces_text(mod_author_pieces("x", overlap, 99)), "[x]");
+}
+
+TEST(ContentPick, DefaultNamesFromFoldersFilesAndRoots) {
+  EXPECT_EQ(content_pick_default_name("/packs/Neon/", true), "Neon");
+  EXPECT_EQ(content_pick_default_name("/music/song.pak", false), "song");
+  EXPECT_EQ(content_pick_default_name("/", true), "Custom content");
+  EXPECT_EQ(content_pick_default_name("", false), "Custom content");
+}
+
+TEST(SettingsLayout, ColumnThresholdsAndPreviews) {
+  EXPECT_TRUE(settings_two_columns(2 * (100.0f + 150.0f + 48.0f) + 16.0f, 16.0f, 100.0f));
+  EXPECT_FALSE(settings_two_columns(2 * (100.0f + 150.0f + 48.0f) + 15.0f, 16.0f, 100.0f));
+  for (auto [width, columns] : {std::pair{1500.0f, 3}, {1499.0f, 2}, {840.0f, 2}, {839.0f, 1}}) {
+    EXPECT_EQ(psx_settings_columns(width), columns) << width;
+  }
+  EXPECT_STREQ(window_scale_preview(0), "1x");
+  EXPECT_STREQ(window_scale_preview(6), "6x");
+  EXPECT_STREQ(window_scale_preview(7), "");
+  EXPECT_STREQ(settings_label_tooltip("Volume"), "Adjust output volume without changing game speed.");
+  EXPECT_EQ(settings_label_tooltip("Window scale"), nullptr);
+}
+
+}  // namespace
