@@ -95,6 +95,15 @@ bool mod_feature_less(const ModFeatureListItem& a, const ModFeatureListItem& b) 
   return id_a < id_b;
 }
 
+void mod_sort_feature_rows(std::vector<ModFeatureListItem>* rows) {
+  // Rows are gathered by rising provider index, so ordering equal rows by index is a stable sort;
+  // it also needs no buffer of its own.
+  std::sort(rows->begin(), rows->end(), [](const ModFeatureListItem& a, const ModFeatureListItem& b) {
+    if (mod_feature_less(a, b)) return true;
+    return !mod_feature_less(b, a) && a.index < b.index;
+  });
+}
+
 bool mod_feature_text_matches(const char* search, const TrelkLauncherCModFeature& f) {
   if (search == nullptr || search[0] == '\0') return true;
   thread_local std::string haystack;  // reused: the list asks this for every feature every frame

@@ -20,6 +20,8 @@ struct ModFeatureListItem {
 // List order: group "Advanced" last, then by group; within a group "debug-server" last, then name,
 // package id and id, all compared as bytes.
 bool mod_feature_less(const ModFeatureListItem& a, const ModFeatureListItem& b);
+// Sorts rows gathered in provider order by `mod_feature_less`, rows that compare equal keeping that order.
+void mod_sort_feature_rows(std::vector<ModFeatureListItem>* rows);
 // An empty search matches; otherwise the search occurs, ASCII case ignored, in the feature's texts
 // joined by blanks (with the stability word of experimental and developer features).
 bool mod_feature_text_matches(const char* search, const TrelkLauncherCModFeature& feature);

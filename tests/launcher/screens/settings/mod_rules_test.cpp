@@ -32,7 +32,8 @@ ModFeatureListItem item(const char* group, const char* id, const char* name, con
 }
 
 std::vector<std::string> sorted_ids(std::vector<ModFeatureListItem> rows) {
-  std::stable_sort(rows.begin(), rows.end(), mod_feature_less);
+  for (std::size_t k = 0; k < rows.size(); ++k) rows[k].index = static_cast<s32>(k);
+  mod_sort_feature_rows(&rows);
   std::vector<std::string> ids;
   for (const auto& row : rows) ids.push_back(std::string(row.feature.package_id) + "/" + row.feature.id);
   return ids;
@@ -44,6 +45,17 @@ TEST(ModFeatureOrder, AdvancedLastThenGroupDebugServerLastThenNamePackageAndId) 
             (std::vector<std::string>{"pkg/gen", "pkg/alpha", "pkg/z", "pkg/debug-server", "pkg/adv"}));
   EXPECT_EQ(sorted_ids({item("G", "same", "N", "pkg.b"), item("G", "same", "N", "pkg.a")}),
             (std::vector<std::string>{"pkg.a/same", "pkg.b/same"}));
+  // Rows that compare equal keep their provider order.
+  std::vector<ModFeatureListItem> twins;
+  for (int k = 0; k < 40; ++k) twins.push_back(item(k % 2 ? "B" : "A", "twin", "N"));
+  for (std::size_t k = 0; k < twins.size(); ++k) twins[k].index = static_cast<s32>(39 - k);
+  std::reverse(twins.begin(), twins.end());
+  mod_sort_feature_rows(&twins);
+  for (std::size_t k = 1; k < twins.size(); ++k) {
+    if (std::string_view(twins[k - 1].feature.group) == twins[k].feature.group) {
+      EXPECT_LT(twins[k - 1].index, twins[k].index);
+    }
+  }
 }
 
 TEST(ModFeatureOrder, FieldsFilledToTheirLastByteCompareWithinTheirField) {
