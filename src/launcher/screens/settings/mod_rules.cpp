@@ -5,6 +5,7 @@
 #include <exception>
 #include <system_error>
 
+#include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 
 namespace {
@@ -447,4 +448,38 @@ const char* settings_label_tooltip(const char* label) {
     if (std::strcmp(row.label, label) == 0) return row.tooltip;
   }
   return nullptr;
+}
+
+void mod_feature_list(const TrelkLauncherCModProvider* p, const char* search,
+                      bool (*listed)(const TrelkLauncherCModProvider*, const TrelkLauncherCModFeature*), s32* selected,
+                      ModFeatureList* out) {
+  out->rows.clear();
+  out->listed = 0;
+  out->first_listed = -1;
+  const int n = p->feature_count(p->context);
+  if (n < 1) {
+    *selected = 0;
+    return;
+  }
+  if (*selected >= n) *selected = n - 1;
+  bool selection_listed = false;
+  ModFeatureListItem row{};
+  for (int i = 0; i < n; ++i) {
+    row = ModFeatureListItem{};
+    row.index = i;
+    if (p->feature_get(p->context, i, &row.feature) == 0) continue;
+    if (listed != nullptr && !listed(p, &row.feature)) continue;
+    // The "inputs" feature shows its package's "osd" switch in its own detail pane.
+    if (field(row.feature.id) == "osd" && diagnostic_sibling(p, row.feature, "inputs", nullptr)) continue;
+    const std::string package(field(row.feature.package_id));
+    if (launcher_settings_group(package.c_str()) != nullptr) continue;
+    ++out->listed;
+    if (out->first_listed < 0) out->first_listed = i;
+    if (i == *selected) selection_listed = true;
+    if (mod_feature_text_matches(search, row.feature)) out->rows.push_back(row);
+  }
+  mod_sort_feature_rows(&out->rows);
+  if (out->listed > 0 && !selection_listed) {
+    *selected = out->rows.empty() ? out->first_listed : out->rows.front().index;
+  }
 }

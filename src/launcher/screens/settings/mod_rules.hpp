@@ -101,3 +101,14 @@ int psx_settings_columns(float available);
 const char* window_scale_preview(int scale);
 // The tooltip a settings row label carries, or null.
 const char* settings_label_tooltip(const char* label);
+
+// The rows of the feature list for one frame, read from the provider in its order, and the repaired
+// selection. `listed` is the launcher's own listing rule for a feature.
+struct ModFeatureList {
+  std::vector<ModFeatureListItem> rows;  // kept by the search, sorted
+  int listed = 0;                        // features the list would show without a search
+  int first_listed = -1;
+};
+void mod_feature_list(const TrelkLauncherCModProvider* provider, const char* search,
+                      bool (*listed)(const TrelkLauncherCModProvider*, const TrelkLauncherCModFeature*), s32* selected,
+                      ModFeatureList* out);

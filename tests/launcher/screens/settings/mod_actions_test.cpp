@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "../../model/model_fixture.hpp"
+#include "launcher/screens/settings/mod_rules.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher_host/launcher_host.hpp"
 
@@ -121,6 +122,61 @@ TEST_F(ModActions, AReadOnlyPackageOptionIsNeverStored) {
   host.answer_text("mods.last_error", "");
   EXPECT_FALSE(mod_package_option_store(model.get(), "game", option, "10"));
   EXPECT_STREQ(model->mod_note, "The mod operation failed.");
+}
+
+}  // namespace
+
+namespace {
+
+bool listed_unless_hidden(const TrelkLauncherCModProvider*, const TrelkLauncherCModFeature* f) {
+  return f->hidden == 0;
+}
+
+std::vector<std::string> row_ids(const ModFeatureList& list) {
+  std::vector<std::string> ids;
+  for (const auto& row : list.rows) ids.push_back(row.feature.id);
+  return ids;
+}
+
+TEST_F(ModActions, TheFeatureListHidesSettingsPackagesTheOsdPairAndRepairsTheSelection) {
+  TrelkLauncherCModFeature hidden = feature("game", "secret", true);
+  hidden.hidden = 1;
+  host.add_record("mods.feature_get", hidden);                                            // 0
+  host.add_record("mods.feature_get", feature("psx.runtime.settings", "general", true));  // 1
+  host.add_record("mods.feature_get", feature("hud", "osd", true));                       // 2: hidden by "inputs"
+  host.add_record("mods.feature_get", feature("hud", "inputs", true));                    // 3
+  host.add_record("mods.feature_get", feature("game", "zoom", false));                    // 4
+  host.add_record("mods.feature_get", feature("solo", "osd", true));                      // 5: no "inputs" beside it
+  build();
+
+  ModFeatureList list;
+  s32 selected = 99;  // past the end: clamped to the last feature, which is listed
+  mod_feature_list(&host.mods, "", listed_unless_hidden, &selected, &list);
+  // Equal groups and names: by package id.
+  EXPECT_EQ(row_ids(list), (std::vector<std::string>{"zoom", "inputs", "osd"}));
+  EXPECT_EQ(list.listed, 3);
+  EXPECT_EQ(list.first_listed, 3);
+  EXPECT_EQ(selected, 5);
+
+  selected = 0;  // not listed: the first sorted row
+  mod_feature_list(&host.mods, "", listed_unless_hidden, &selected, &list);
+  EXPECT_EQ(selected, 4);
+
+  selected = 5;  // a listed selection hidden by the search stays selected
+  mod_feature_list(&host.mods, "inp", listed_unless_hidden, &selected, &list);
+  EXPECT_EQ(row_ids(list), (std::vector<std::string>{"inputs"}));
+  EXPECT_EQ(selected, 5);
+
+  selected = 1;  // not listed, and the search hides every row: the first listed index
+  mod_feature_list(&host.mods, "nothing matches", listed_unless_hidden, &selected, &list);
+  EXPECT_TRUE(list.rows.empty());
+  EXPECT_EQ(selected, 3);
+
+  host.clear_records("mods.feature_get");
+  selected = 7;
+  mod_feature_list(&host.mods, "", listed_unless_hidden, &selected, &list);
+  EXPECT_EQ(selected, 0);
+  EXPECT_EQ(list.listed, 0);
 }
 
 }  // namespace
