@@ -322,7 +322,11 @@ TEST(ModAuthorLinks, NamesBecomeLinksInTextOrderAndOnlyWebLinksOpen) {
                                                  link("bel", "http://tail")};
   EXPECT_EQ(pieces_text(mod_author_pieces("Annabel", overlap, 3)), "<Annabel|http://long>");
   EXPECT_EQ(pieces_text(mod_author_pieces("Annabel", overlap + 1, 2)), "<Ann|http://short>[a]<bel|http://tail>");
-  EXPECT_EQ(pieces_text(mod_author_pieces("x", overlap, 99)), "[x]");
+  // A count past the record's eight links reads no further than the eight.
+  TrelkLauncherCModPackage record{};
+  for (auto& l : record.author_links) l = link("x", "https://x");
+  EXPECT_EQ(pieces_text(mod_author_pieces("xx", record.author_links, 99)), "<x|https://x><x|https://x>");
+  EXPECT_EQ(pieces_text(mod_author_pieces("x", record.author_links, -3)), "[x]");
 }
 
 TEST(ContentPick, DefaultNamesFromFoldersFilesAndRoots) {
