@@ -3,6 +3,7 @@
 // and the audio buffer scale. The pages call these; tests and fuzz targets call them directly.
 #pragma once
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -112,3 +113,20 @@ struct ModFeatureList {
 void mod_feature_list(const TrelkLauncherCModProvider* provider, const char* search,
                       bool (*listed)(const TrelkLauncherCModProvider*, const TrelkLauncherCModFeature*), s32* selected,
                       ModFeatureList* out);
+
+// The preview of a choice option: the shown text of the first readable choice whose value is the
+// current value (its label, or its value when the label is empty), else the value itself.
+// `get` reads choice `index` into a zeroed record and answers false when it cannot.
+template <typename Get>
+std::string mod_choice_preview(const char* value, int count, Get get) {
+  const std::string current = value != nullptr ? value : "";
+  for (int k = 0; k < count; ++k) {
+    TrelkLauncherCModChoice choice{};
+    if (!get(k, &choice)) continue;
+    const std::string choice_value(choice.value, strnlen(choice.value, sizeof choice.value));
+    if (choice_value != current) continue;
+    const std::string label(choice.label, strnlen(choice.label, sizeof choice.label));
+    return label.empty() ? choice_value : label;
+  }
+  return current;
+}

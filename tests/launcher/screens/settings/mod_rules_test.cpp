@@ -350,3 +350,24 @@ TEST(SettingsLayout, ColumnThresholdsAndPreviews) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModChoices, ThePreviewNamesTheMatchingChoiceOrShowsTheStoredValue) {
+  const auto choices = [](int index, TrelkLauncherCModChoice* out) {
+    if (index == 1) return false;  // unreadable choices are passed over
+    const char* values[] = {"low", "mid", "high", "max"};
+    const char* labels[] = {"Low", "Medium", "", "Maximum"};
+    put(out->value, values[index]);
+    put(out->label, labels[index]);
+    return true;
+  };
+  EXPECT_EQ(mod_choice_preview("low", 4, choices), "Low");
+  EXPECT_EQ(mod_choice_preview("high", 4, choices), "high");
+  EXPECT_EQ(mod_choice_preview("mid", 4, choices), "mid");
+  EXPECT_EQ(mod_choice_preview("ultra", 4, choices), "ultra");
+  EXPECT_EQ(mod_choice_preview("max", 3, choices), "max");
+  EXPECT_EQ(mod_choice_preview(nullptr, 4, choices), "");
+}
+
+}  // namespace
