@@ -1,12 +1,15 @@
 // Speed of the game screens' work on the UI thread against one 16 ms frame: the DLC pick's completion over
-// a folder of 2,000 files, and the setup progress window's cut of a long job message to two lines.
+// a folder of 2,000 files, the artwork scan of a folder of 20 pictures, and the setup progress window's cut of a long
+// job message to two lines.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "best_time.hpp"
+#include "launcher/screens/game/artwork_scan.hpp"
 #include "launcher/screens/game/dlc_selection.hpp"
 #include "launcher/screens/game/progress_text.hpp"
 #include "report.hpp"
@@ -54,6 +57,19 @@ int main(int argc, char** argv) {
   if (found != 1500) std::abort();
   bench::report("DLC completion over a folder of 2,000 files", fmt::format("{:.2f} ms", dlc_ns / 1e6), "< 100 ms",
                 100e6 / dlc_ns);
+
+  const std::filesystem::path art = folder.path() / "art" / "SLUS-00594";
+  std::filesystem::create_directories(art);
+  const char* kinds[] = {"front", "back", "disc", "inlay"};
+  for (int i = 0; i < 20; ++i) {
+    std::ofstream(art / (std::string(kinds[i % 4]) + std::to_string(i) + (i % 2 ? ".png" : ".JPG"))) << "x";
+  }
+  std::size_t pictures = 0;
+  const double scan_ns =
+      bench::best_ns(rounds, [&] { pictures = launcher_artwork::scan(folder.path() / "art", "SLUS-00594").size(); });
+  if (pictures != 20) std::abort();
+  bench::report("artwork scan of 20 pictures", fmt::format("{:.3f} ms", scan_ns / 1e6), "< 300 ms with loading",
+                300e6 / scan_ns);
 
   std::string message;
   while (message.size() < 240) message += "Checking and importing game files \xE2\x80\x94 title 0001000157 ";
