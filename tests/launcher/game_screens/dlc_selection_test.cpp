@@ -143,3 +143,47 @@ TEST_F(WiiDlc, ACancelledPickKeepsTheLastImportsReport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WiiDlc, TheBlocksTextsAndItsPicker) {
+  EXPECT_EQ(launcher_dlc::summary(*m.get()), "");
+  std::snprintf(m->dlc_source, sizeof m->dlc_source, "/dlc/Pack\\One.wad");
+  m->dlc_installed = 1;
+  EXPECT_EQ(launcher_dlc::summary(*m.get()), "Pack\\One.wad");
+  EXPECT_STREQ(launcher_dlc::summary_tooltip(*m.get()), "/dlc/Pack\\One.wad");
+  m->dlc_installed = 3;
+  EXPECT_EQ(launcher_dlc::summary(*m.get()), "3 files");
+
+  EXPECT_TRUE(launcher_dlc::add_button(*m.get()).enabled);
+  m->media_key_required = true;
+  m->media_key_present = false;
+  EXPECT_FALSE(launcher_dlc::add_button(*m.get()).enabled);
+  EXPECT_STREQ(launcher_dlc::add_button(*m.get()).tooltip, "Select the common key in Settings first.");
+  m->media_key_present = true;
+  m->job_busy = true;
+  EXPECT_FALSE(launcher_dlc::add_button(*m.get()).enabled);
+  EXPECT_EQ(launcher_dlc::add_button(*m.get()).tooltip, nullptr);
+  EXPECT_FALSE(launcher_dlc::picker_allowed(m.get()));
+  m->job_busy = false;
+  EXPECT_TRUE(launcher_dlc::picker_allowed(m.get()));
+  EXPECT_FALSE(launcher_dlc::picker_allowed(nullptr));
+
+  const char* const patterns[] = {nullptr, "*.wad", nullptr};
+  m->dlc_filters = patterns;
+  m->dlc_filter_count = 3;
+  const auto pick = launcher_dlc::picker(*m.get());
+  EXPECT_EQ(pick.title, "DLC");
+  EXPECT_EQ(pick.filters, std::vector<std::string>{"*.wad"});
+  EXPECT_EQ(pick.filter_label, "Original Wii downloadable content (*.wad)");
+  EXPECT_EQ(pick.start_path, "/dlc/Pack\\One.wad");
+  m->dlc_filter_text = nullptr;
+  EXPECT_EQ(launcher_dlc::picker(*m.get()).filter_label, "DLC pack");
+
+  std::snprintf(m->dlc_status, sizeof m->dlc_status, "No DLC files found");
+  EXPECT_STREQ(launcher_dlc::failure_tooltip(*m.get()), "No DLC files found");
+  m->dlc_import = nullptr;
+  EXPECT_FALSE(launcher_dlc::picker_allowed(m.get()));
+}
+
+}  // namespace

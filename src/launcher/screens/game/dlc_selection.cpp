@@ -7,6 +7,7 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/game/system_media_text.hpp"
 #include "platform/folder.hpp"
 
 namespace launcher_dlc {
@@ -78,5 +79,36 @@ void complete(LauncherModel* m, const std::vector<std::string>& chosen, const Na
   for (const std::string& path : selection.paths) paths.push_back(path.c_str());
   launcher_model_import_dlcs(m, paths.data(), paths.size());
 }
+
+std::string summary(const LauncherModel& m) {
+  if (m.dlc_installed == 0) return {};
+  if (m.dlc_installed == 1) return std::string(launcher_system_media::file_name(m.dlc_source));
+  return std::to_string(m.dlc_installed) + " files";
+}
+
+const char* summary_tooltip(const LauncherModel& m) { return m.dlc_report != nullptr ? m.dlc_report : m.dlc_source; }
+
+AddButton add_button(const LauncherModel& m) {
+  AddButton button;
+  button.enabled = !m.job_busy;
+  if (m.media_key_required && !m.media_key_present) {
+    button.enabled = false;
+    button.tooltip = "Select the common key in Settings first.";
+  }
+  return button;
+}
+
+const char* failure_tooltip(const LauncherModel& m) { return m.dlc_report != nullptr ? m.dlc_report : m.dlc_status; }
+
+PickText picker(const LauncherModel& m) {
+  PickText pick;
+  pick.title = "DLC";
+  pick.filters = launcher_system_media::patterns(m.dlc_filters, m.dlc_filter_count);
+  pick.filter_label = m.dlc_filter_text != nullptr ? m.dlc_filter_text : "DLC pack";
+  pick.start_path = m.dlc_source;
+  return pick;
+}
+
+bool picker_allowed(const LauncherModel* m) { return m != nullptr && m->dlc_import != nullptr && !m->job_busy; }
 
 }  // namespace launcher_dlc

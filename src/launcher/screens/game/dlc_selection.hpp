@@ -32,4 +32,29 @@ const char* failure_sentence(Outcome outcome);
 // list is a cancelled pick and changes nothing, so the last import's report stays.
 void complete(LauncherModel* m, const std::vector<std::string>& chosen, const NameTest& matches);
 
+// The block's texts. The summary names the one file, or counts several; empty with none.
+std::string summary(const LauncherModel& m);
+// Hovering the summary shows the last import's per-file lines, else the current file.
+const char* summary_tooltip(const LauncherModel& m);
+
+struct AddButton {
+  bool enabled = false;
+  const char* tooltip = nullptr;  // shown also while disabled; null for none
+};
+// "Add DLC packs...": disabled while a job runs, and while a required key is missing.
+AddButton add_button(const LauncherModel& m);
+// Hovering "Some files could not be added" shows the per-file lines, else the status sentence.
+const char* failure_tooltip(const LauncherModel& m);
+
+// The picker: several files or a folder, filtered by the host's DLC patterns.
+struct PickText {
+  std::string title;
+  std::vector<std::string> filters;
+  std::string filter_label;
+  std::string start_path;
+};
+PickText picker(const LauncherModel& m);
+// The picker opens only for a host that imports DLC, and not while a job runs.
+bool picker_allowed(const LauncherModel* m);
+
 }  // namespace launcher_dlc
