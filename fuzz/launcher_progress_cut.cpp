@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t kept = cut.size() - 3;
   if (kept > 0 && height(cut, wrap) > limit) std::abort();
   if (text.compare(0, kept, std::string_view(cut).substr(0, kept)) != 0) std::abort();
-  if (kept < text.size() && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80) std::abort();
+  if (kept > 0 && kept < text.size() && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80) std::abort();
   // Only a prefix that could not fit is cut: a short text that fits stands whole.
   if (text.size() <= launcher_progress::kMessageRoom - 1 && height(text, wrap) <= limit) std::abort();
   return 0;

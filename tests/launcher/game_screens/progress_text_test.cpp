@@ -27,7 +27,7 @@ float height_of(std::string_view text, float wrap) {
 constexpr float kTwoLines = 21.0f;  // two lines and one pixel
 
 bool starts_a_character(std::string_view text, std::size_t at) {
-  return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+  return at == 0 || at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
 }
 
 TEST(SetupProgressText, TitleWaitLineMessageAndBar) {
@@ -78,6 +78,8 @@ TEST(SetupProgressText, AShortMessageStandsAndALongOneIsCutToTheLongestFit) {
   for (int i = 0; i < 30; ++i) wide += "\xE3\x81\x82";
   const std::string cut = cut_to_height(wide, 80.0f, kTwoLines, height_of);
   EXPECT_EQ(cut, wide.substr(0, 19 * 3) + "\xE2\x80\xA6");
+  // A message of stray continuation bytes has no place to cut but its start.
+  EXPECT_EQ(cut_to_height(std::string(300, '\xA9'), 80.0f, kTwoLines, height_of), "\xE2\x80\xA6");
   // Too narrow for any character: only the ellipsis.
   EXPECT_EQ(cut_to_height("abc", 4.0f, 10.0f, height_of), "\xE2\x80\xA6");
 }

@@ -40,13 +40,13 @@ float bar_value(const LauncherModel& m) { return m.job_progress >= 0.0f ? m.job_
 std::string cut_to_height(std::string_view text, float wrap, float limit, const WrappedHeight& height) {
   constexpr std::size_t room = kMessageRoom - 1;
   if (text.size() <= room && height(text, wrap) <= limit) return std::string(text);
-  // The places a cut may fall: before any byte that does not continue a UTF-8 sequence, and at the end,
-  // leaving room for the ellipsis.
+  // The places a cut may fall: the start, before any byte that does not continue a UTF-8 sequence, and at
+  // the end, leaving room for the ellipsis.
   const std::size_t most = std::min(text.size(), room - kEllipsis.size());
   std::vector<std::size_t> cuts;
   cuts.reserve(most + 1);
   for (std::size_t i = 0; i <= most; ++i) {
-    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    if (i == 0 || i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
   }
   std::string candidate;
   const auto fits = [&](std::size_t length) {
