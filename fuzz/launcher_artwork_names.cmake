@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_artwork_names LIBS sablon_launcher_screens_game)

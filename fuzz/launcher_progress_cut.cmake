@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_progress_cut LIBS sablon_launcher_screens_game)

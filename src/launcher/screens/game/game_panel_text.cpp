@@ -1,0 +1,100 @@
+#include "launcher/screens/game/game_panel_text.hpp"
+
+#include <cstring>
+#include <string_view>
+
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/model/system_profile.hpp"
+#include "launcher/screens/game/system_media_text.hpp"
+
+namespace launcher_game_panel {
+
+namespace {
+
+bool empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+std::string limited(std::string text, std::size_t most) {
+  if (text.size() <= most) return text;
+  // Cut between characters, so a long noun never leaves half of one.
+  std::size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+FileLine named(const char* path) {
+  FileLine line;
+  line.text = std::string(launcher_system_media::file_name(path));
+  line.tooltip = path;
+  return line;
+}
+
+}  // namespace
+
+Variant variant(const LauncherModel& m) {
+  // The host's label of its game files (not the name of its media) picks the system-media layout.
+  if (m.media_label != nullptr) return Variant::SystemMedia;
+  if (m.rom_sources != nullptr) return Variant::SeveralImages;
+  const LauncherSystemProfile* profile = m.system_profile;
+  if (profile != nullptr && profile->console_id != nullptr && std::strcmp(profile->console_id, "ps2") == 0) {
+    return Variant::Ps2Facts;
+  }
+  return Variant::SingleImage;
+}
+
+bool waiting_for_key(const LauncherModel& m) { return m.pending_disc_path[0] != '\0'; }
+
+FileLine game_file_line(const LauncherModel& m) {
+  if (waiting_for_key(m)) return named(m.pending_disc_path);
+  if (m.media_source[0] != '\0') return named(m.media_source);
+  FileLine line;
+  if (launcher_model_rom_verified(&m)) {
+    line.text = "Ready";
+    line.tone = Tone::Good;
+  } else {
+    line.text = "Not selected";
+    line.tone = Tone::Muted;
+  }
+  return line;
+}
+
+const char* game_file_heading(const LauncherModel& m) { return m.media_name != nullptr ? m.media_name : "Game WAD"; }
+
+const char* game_file_help(const LauncherModel& m) {
+  return m.media_help_text != nullptr ? m.media_help_text : "Select your original game file.";
+}
+
+const char* import_button(const LauncherModel& m) {
+  return m.media_import_button != nullptr ? m.media_import_button : "Import NAND backup...";
+}
+
+bool import_enabled(const LauncherModel& m) { return !m.job_busy && !m.in_game && m.disc_prepare != nullptr; }
+
+bool system_data_shown(const LauncherModel& m) {
+  return m.media_standalone && m.advanced_flag != nullptr && *m.advanced_flag != 0;
+}
+
+const char* system_files_status(const LauncherModel& m) {
+  return empty(m.media_status_text) ? "System files have not been imported." : m.media_status_text;
+}
+
+const char* noun(const LauncherModel& m) { return empty(m.media_noun) ? "ROM" : m.media_noun; }
+
+std::string browse_caption(const char* browse_for, const char* noun_text, int disc, bool sbi) {
+  std::string caption = browse_for != nullptr ? browse_for : "Browse For";
+  caption += ' ';
+  caption += empty(noun_text) ? "ROM" : noun_text;
+  if (disc > 0) caption += " " + std::to_string(disc);
+  if (sbi) caption += " / SBI";
+  return limited(std::move(caption), 47);
+}
+
+std::string browse_title(const char* noun_text, int disc, bool sbi) {
+  const std::string word = empty(noun_text) ? "ROM" : noun_text;
+  if (disc > 0) return limited("Select " + word + " " + std::to_string(disc), 63);
+  if (sbi) return limited("Select " + word + " / SBI", 63);
+  return {};
+}
+
+}  // namespace launcher_game_panel

@@ -1,0 +1,93 @@
+#include "launcher/screens/game/system_media_text.hpp"
+
+#include <cstring>
+
+#include "launcher/model/model_record.hpp"
+
+namespace launcher_system_media {
+
+namespace {
+
+constexpr const char* kBackupFilter = "*.bin";
+constexpr const char* kBackupLabel = "Original BootMii NAND backup (nand.bin)";
+
+}  // namespace
+
+std::string_view file_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> patterns(const char* const* list, int count) {
+  std::vector<std::string> out;
+  if (list == nullptr) return out;
+  for (int i = 0; i < count; ++i) {
+    if (list[i] != nullptr) out.emplace_back(list[i]);
+  }
+  return out;
+}
+
+bool key_block_shown(const LauncherModel& m) { return m.media_key_path != nullptr && m.media_key_path_size != 0; }
+
+const char* key_heading(const LauncherModel& m) {
+  return m.media_key_title != nullptr ? m.media_key_title : "Console keys (optional)";
+}
+
+const char* key_help(const LauncherModel& m) {
+  return m.media_key_help != nullptr ? m.media_key_help
+                                     : "Select matching keys.bin for an encrypted NAND backup without embedded "
+                                       "keys. Extracted folders do not need it.";
+}
+
+const char* key_button(const LauncherModel& m) {
+  return m.media_key_required ? "Select key file..." : "Select keys backup...";
+}
+
+std::string key_file_text(const LauncherModel& m) {
+  if (!key_block_shown(m)) return "Not selected";
+  const std::string_view path(m.media_key_path, ::strnlen(m.media_key_path, m.media_key_path_size));
+  return path.empty() ? std::string("Not selected") : std::string(file_name(path));
+}
+
+PickText key_picker(const LauncherModel& m) {
+  PickText pick;
+  pick.title = m.media_key_required ? "Wii common key" : "Console keys";
+  pick.filters = patterns(m.media_key_filters, m.media_key_filter_count);
+  if (pick.filters.empty()) pick.filters.emplace_back(kBackupFilter);
+  pick.filter_label = m.media_key_filter_text != nullptr ? m.media_key_filter_text : "Console keys backup (keys.bin)";
+  return pick;
+}
+
+PickText media_picker(const LauncherModel& m, bool folder, bool system_backup) {
+  PickText pick;
+  if (folder) {
+    pick.mode = kFolder;
+    pick.title = "Select extracted system folder";
+    if (system_backup) {
+      pick.filters.emplace_back(kBackupFilter);
+      pick.filter_label = kBackupLabel;
+    }
+    return pick;
+  }
+  if (system_backup) {
+    pick.title = "Select original system NAND backup";
+    pick.filters.emplace_back(kBackupFilter);
+    pick.filter_label = kBackupLabel;
+    return pick;
+  }
+  pick.title = m.media_key_required ? "Select original game WAD" : "Select system NAND backup";
+  pick.filters = patterns(m.image_filters, m.image_filter_count);
+  pick.filter_label = m.image_filter_text != nullptr ? m.image_filter_text : "System backup";
+  return pick;
+}
+
+void set_system_options(LauncherModel* m, bool on) {
+  if (m == nullptr || m->advanced_flag == nullptr) return;
+  if (m->set_advanced != nullptr) {
+    m->advanced_save_failed = m->set_advanced(on ? 1 : 0) == 0;
+  } else {
+    *m->advanced_flag = on ? 1 : 0;
+  }
+}
+
+}  // namespace launcher_system_media

@@ -1,0 +1,47 @@
+// The system section's texts and picker requests: the system media key block, the system media picker and
+// the "Show original system options" switch. The screens draw what these answer.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LauncherModel;
+
+namespace launcher_system_media {
+
+// Picker modes, as the pick request numbers them.
+inline constexpr int kOpenFile = 0;
+inline constexpr int kFolder = 3;
+
+struct PickText {
+  int mode = kOpenFile;
+  std::string title;
+  std::vector<std::string> filters;
+  std::string filter_label;  // empty with no filters
+};
+
+// The file name of a path: what follows its last "/". A backslash is part of a file name here.
+std::string_view file_name(std::string_view path);
+
+// The key block is drawn only when the host gave a key buffer with room in it.
+bool key_block_shown(const LauncherModel& m);
+const char* key_heading(const LauncherModel& m);
+const char* key_help(const LauncherModel& m);
+const char* key_button(const LauncherModel& m);
+// The key file's name, or "Not selected".
+std::string key_file_text(const LauncherModel& m);
+PickText key_picker(const LauncherModel& m);
+
+// The system media picker: the game panel's main import (false, false), "Import system backup..."
+// (false, true) and "Import extracted folder..." (true, false).
+PickText media_picker(const LauncherModel& m, bool folder, bool system_backup);
+
+// The switch changed to `on`: the host saves it through its setter when it has one, else its value is
+// written directly.
+void set_system_options(LauncherModel* m, bool on);
+
+// The non-null entries of a host pattern list; a null list or a negative count gives none.
+std::vector<std::string> patterns(const char* const* list, int count);
+
+}  // namespace launcher_system_media

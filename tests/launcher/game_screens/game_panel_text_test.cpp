@@ -1,0 +1,134 @@
+// The game panel's variant choice, the system-media variant's texts for the Wii road, and the browse
+// captions and picker titles of the single-image variant.
+#include "launcher/screens/game/game_panel_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../model/model_fixture.hpp"
+#include "launcher_host/launcher_host.hpp"
+
+namespace {
+
+namespace panel = launcher_game_panel;
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ModelHolder;
+
+// The Wii game's texts, each distinct, so that one read in another's place shows.
+void wii_texts(LauncherTestHost& host) {
+  host.config.media_label = "Game files";  // labels the imported game files: picks the variant
+  host.config.media_name = "Game WAD";     // the heading of the game-file line
+  host.config.media_import_button = "Import game WAD";
+  host.config.media_help_text = "Choose your WAD.";
+  host.config.media_key_present = 0;
+}
+
+TEST(GamePanelText, TheVariantFollowsTheHostsGameFilesLabelNotItsMediaName) {
+  LauncherTestHost wii("wii");
+  wii_texts(wii);
+  ModelHolder m;
+  m.init(&wii.settings, &wii.config);
+  EXPECT_EQ(panel::variant(*m.get()), panel::Variant::SystemMedia);
+  EXPECT_STREQ(panel::game_file_heading(*m.get()), "Game WAD");
+
+  // A host that names its media but labels no game files has nothing to import.
+  LauncherTestHost psx("psx");
+  psx.config.media_label = nullptr;
+  psx.config.media_name = "Disc";
+  psx.config.rom_sources = nullptr;
+  m.init(&psx.settings, &psx.config);
+  EXPECT_EQ(panel::variant(*m.get()), panel::Variant::SingleImage);
+
+  LauncherTestHost ps2("ps2");
+  ps2.config.media_label = nullptr;
+  ps2.config.rom_sources = nullptr;
+  m.init(&ps2.settings, &ps2.config);
+  EXPECT_EQ(panel::variant(*m.get()), panel::Variant::Ps2Facts);
+}
+
+TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
+  LauncherTestHost host("wii");
+  wii_texts(host);
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  m->media_source[0] = '\0';
+  panel::FileLine line = panel::game_file_line(*m.get());
+  EXPECT_EQ(line.text, "Not selected");
+  EXPECT_EQ(line.tone, panel::Tone::Muted);
+  EXPECT_STREQ(panel::import_button(*m.get()), "Import game WAD");
+  EXPECT_STREQ(panel::game_file_help(*m.get()), "Choose your WAD.");
+  EXPECT_TRUE(panel::import_enabled(*m.get()));
+
+  // A WAD chosen before the key: no job, and the line shows the file with its path as tooltip.
+  launcher_model_start_prepare_disc(m.get(), "/games/My Game\\v2.wad");
+  EXPECT_FALSE(m->job_busy);
+  ASSERT_TRUE(panel::waiting_for_key(*m.get()));
+  line = panel::game_file_line(*m.get());
+  EXPECT_EQ(line.text, "My Game\\v2.wad");
+  EXPECT_EQ(line.tooltip, "/games/My Game\\v2.wad");
+  EXPECT_EQ(host.count("host.disc_prepare"), 0u);
+
+  // A file remembered from an earlier run shows when nothing waits.
+  m->pending_disc_path[0] = '\0';
+  std::strcpy(m->media_source, "/old/game.wad");
+  EXPECT_EQ(panel::game_file_line(*m.get()).text, "game.wad");
+
+  m->in_game = true;
+  EXPECT_FALSE(panel::import_enabled(*m.get()));
+  m->in_game = false;
+  m->disc_prepare = nullptr;
+  EXPECT_FALSE(panel::import_enabled(*m.get()));
+}
+
+TEST(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {
+  LauncherTestHost host("wii");
+  wii_texts(host);
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  const struct {
+    bool standalone;
+    int flag;
+    bool shown;
+  } cases[] = {{true, 1, true}, {true, 0, false}, {false, 1, false}};
+  for (const auto& c : cases) {
+    m->media_standalone = c.standalone;
+    host.advanced_flag = c.flag;
+    EXPECT_EQ(panel::system_data_shown(*m.get()), c.shown) << c.standalone << c.flag;
+  }
+  m->advanced_flag = nullptr;
+  m->media_standalone = true;
+  EXPECT_FALSE(panel::system_data_shown(*m.get()));
+  m->media_status_text = "";
+  EXPECT_STREQ(panel::system_files_status(*m.get()), "System files have not been imported.");
+}
+
+TEST(GamePanelText, BrowseCaptionsAndPickerTitles) {
+  const struct {
+    const char* noun;
+    int disc;
+    bool sbi;
+    const char* caption;
+    const char* title;
+  } cases[] = {
+      {"Disc", 2, false, "Browse For Disc 2", "Select Disc 2"},
+      {"Disc", 2, true, "Browse For Disc 2 / SBI", "Select Disc 2"},
+      {"Disc", 0, true, "Browse For Disc / SBI", "Select Disc / SBI"},
+      {"", 0, false, "Browse For ROM", ""},
+      {nullptr, -1, false, "Browse For ROM", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(panel::browse_caption("Browse For", c.noun, c.disc, c.sbi), c.caption);
+    EXPECT_EQ(panel::browse_title(c.noun, c.disc, c.sbi), c.title);
+  }
+  // Long nouns are held to the caption's and title's room, never cutting a character.
+  std::string noun;
+  for (int i = 0; i < 40; ++i) noun += "\xC3\xA9";
+  const std::string caption = panel::browse_caption("Browse For", noun.c_str(), 3, true);
+  EXPECT_LE(caption.size(), 47u);
+  EXPECT_EQ(caption.size() % 2, 1u);  // "Browse For " is 11 bytes, each character 2
+  EXPECT_LE(panel::browse_title(noun.c_str(), 3, false).size(), 63u);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The system section's key block texts, its pickers and the system-options switch, against the test host
+// posing as the Wii and as a console with an optional key.
+#include "launcher/screens/game/system_media_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../model/model_fixture.hpp"
+#include "launcher_host/launcher_host.hpp"
+
+namespace {
+
+using launcher_system_media::PickText;
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ModelHolder;
+using Filters = std::vector<std::string>;
+
+TEST(SystemMediaText, TheWiiKeyBlockBeforeAndAfterAKey) {
+  LauncherTestHost host("wii");
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  ASSERT_TRUE(launcher_system_media::key_block_shown(*m.get()));
+  EXPECT_STREQ(launcher_system_media::key_heading(*m.get()), "Wii common key");
+  EXPECT_STREQ(launcher_system_media::key_button(*m.get()), "Select key file...");
+  EXPECT_EQ(launcher_system_media::key_file_text(*m.get()), "Not selected");
+  std::strcpy(host.media_key_path, "/keys/wii\\common.bin");
+  EXPECT_EQ(launcher_system_media::key_file_text(*m.get()), "wii\\common.bin");
+
+  const PickText key = launcher_system_media::key_picker(*m.get());
+  EXPECT_EQ(key.mode, launcher_system_media::kOpenFile);
+  EXPECT_EQ(key.title, "Wii common key");
+  EXPECT_EQ(key.filter_label, "Wii common key (*.bin; *.key; *.txt)");
+  EXPECT_EQ(key.filters.size(), 3u);
+
+  // A list of null entries falls back to "*.bin"; a missing label to the keys backup's.
+  const char* const nulls[] = {nullptr, nullptr};
+  m->media_key_filters = nulls;
+  m->media_key_filter_count = 2;
+  m->media_key_filter_text = nullptr;
+  EXPECT_EQ(launcher_system_media::key_picker(*m.get()).filters, Filters{"*.bin"});
+  EXPECT_EQ(launcher_system_media::key_picker(*m.get()).filter_label, "Console keys backup (keys.bin)");
+
+  // Without a buffer, or with no room in it, there is no block.
+  m->media_key_path_size = 0;
+  EXPECT_FALSE(launcher_system_media::key_block_shown(*m.get()));
+}
+
+TEST(SystemMediaText, AnOptionalKeyHasItsOwnWords) {
+  LauncherTestHost host("psx");
+  host.config.media_key_title = nullptr;
+  host.config.media_key_help = nullptr;
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  EXPECT_STREQ(launcher_system_media::key_heading(*m.get()), "Console keys (optional)");
+  EXPECT_STREQ(launcher_system_media::key_button(*m.get()), "Select keys backup...");
+  EXPECT_EQ(launcher_system_media::key_picker(*m.get()).title, "Console keys");
+  EXPECT_NE(std::string(launcher_system_media::key_help(*m.get())).find("keys.bin"), std::string::npos);
+}
+
+TEST(SystemMediaText, TheFourSystemMediaPickers) {
+  LauncherTestHost host("wii");
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  const std::string backup = "Original BootMii NAND backup (nand.bin)";
+  struct Row {
+    bool folder, system_backup;
+    int mode;
+    const char* title;
+    Filters filters;
+    std::string label;
+  };
+  const Row rows[] = {
+      {false, false, 0, "Select original game WAD", {"*.wad"}, "Original WiiWare game (*.wad)"},
+      {false, true, 0, "Select original system NAND backup", {"*.bin"}, backup},
+      {true, false, 3, "Select extracted system folder", {}, ""},
+      {true, true, 3, "Select extracted system folder", {"*.bin"}, backup},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    const PickText pick = launcher_system_media::media_picker(*m.get(), row.folder, row.system_backup);
+    EXPECT_EQ(pick.mode, row.mode);
+    EXPECT_EQ(pick.title, row.title);
+    EXPECT_EQ(pick.filters, row.filters);
+    EXPECT_EQ(pick.filter_label, row.label);
+  }
+  m->media_key_required = false;
+  m->image_filter_text = nullptr;
+  EXPECT_EQ(launcher_system_media::media_picker(*m.get(), false, false).title, "Select system NAND backup");
+  EXPECT_EQ(launcher_system_media::media_picker(*m.get(), false, false).filter_label, "System backup");
+}
+
+TEST(SystemMediaText, TheSystemOptionsSwitchSavesThroughTheHost) {
+  LauncherTestHost host("wii");
+  host.answer_once("host.set_advanced", 0);
+  host.answer_once("host.set_advanced", 1);
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  launcher_system_media::set_system_options(m.get(), true);
+  EXPECT_TRUE(m->advanced_save_failed);
+  launcher_system_media::set_system_options(m.get(), false);
+  EXPECT_FALSE(m->advanced_save_failed);
+  const auto calls = host.calls("host.set_advanced");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].args, std::vector<std::string>{"1"});
+  EXPECT_EQ(calls[1].args, std::vector<std::string>{"0"});
+  EXPECT_EQ(host.advanced_flag, 0);  // the host keeps its own value
+
+  m->set_advanced = nullptr;
+  launcher_system_media::set_system_options(m.get(), true);
+  EXPECT_EQ(host.advanced_flag, 1);
+}
+
+}  // namespace
