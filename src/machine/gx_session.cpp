@@ -180,9 +180,30 @@ void GxSession::stop() {
 
 }  // namespace sablon::machine
 
-int wii_gx_output_complete(void*, const GcWiiNativeFrameApi* frame) {
+// Renderer-owned guest output is off in this system, so a completed frame goes to the frame table's
+// native_frame_complete with no events (version 1 required), and frame buffers need only 32 bytes.
+int wii_gx_output_complete(const WiiGxHost*, const GcWiiNativeFrameApi* frame) {
   if (!frame || frame->version != kGcWiiNativeFrameApiVersion || !frame->native_frame_complete) return 0;
   return frame->native_frame_complete(0, 0) != 0 ? 1 : 0;
 }
 
-u32 wii_gx_output_allocation_alignment(void*) { return 32; }
+u32 wii_gx_output_allocation_alignment(const WiiGxHost*) { return 32; }
+
+int wii_menu_machine_claim_graphics(WiiMachine* machine, const char* owner) {
+  return wii_machine_claim_native_graphics(machine, owner);
+}
+
+u32 wii_menu_machine_gather_fill(const WiiMachine* machine) { return machine->gp.fill; }
+
+int wii_menu_machine_gather_stream(WiiMachine* machine, CPUState* cpu, const u8* bytes, u32 length) {
+  return gcn_gp_write_stream(&machine->gp, cpu, bytes, length);
+}
+
+void wii_menu_machine_fifo(const WiiMachine* machine, WiiMenuFifo* out) {
+  out->read_pointer = gcn_cp_fifo_read_pointer(&machine->cp);
+  out->rw_distance = gcn_cp_fifo_rw_distance(&machine->cp);
+  out->read_enabled = (machine->cp.control & kCpReadEnable) != 0 ? 1 : 0;
+  out->at_breakpoint = static_cast<u8>(gcn_cp_at_breakpoint(&machine->cp));
+}
+
+void wii_menu_machine_fifo_consume(WiiMachine* machine) { gcn_cp_gpu_consume_chunk(machine); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/types.hpp"
+#include "native/menu/menu_machine.hpp"
 #include "platform/library.hpp"
 #include "renderer_api/frame_api.hpp"
 #include "renderer_api/gui_api.hpp"
@@ -100,10 +101,3 @@ bool gx_write_copy(void* host, u32 address, const u8* bytes, u32 size, u32 flags
 void gx_bp_write(void* host, u32 reg, u32 value);
 
 }  // namespace sablon::machine
-
-// For the native layers that own a frame. Renderer-owned guest output is off in this system, so a
-// completed frame goes to the frame table's native_frame_complete with no events (version 1 required);
-// non-zero on success.
-int wii_gx_output_complete(void* host, const GcWiiNativeFrameApi* frame);
-// The alignment guest frame buffers need: 32 bytes while output ownership is off.
-u32 wii_gx_output_allocation_alignment(void* host);
