@@ -154,6 +154,135 @@ u32 framebuffer_allocation(CPUState* cpu) {
   return 1;
 }
 
+// The viewport of the menu's render mode, and the display aspect its widescreen flag asks for.
+bool set_viewport(CPUState* cpu, u32 record) {
+  if (!aligned_word(record) || !mode(cpu, record)) return false;
+  const u32 widescreen = word(cpu, record + 16);
+  if (state.read_failed || widescreen > 1) return false;
+  u32 numerator = widescreen == 1 ? 16 : 0;
+  u32 denominator = widescreen == 1 ? 9 : 0;
+  wii_menu_grid_aspect(&numerator, &denominator);
+  if (state.display != nullptr && (!state.aspect_applied || widescreen != state.applied_widescreen ||
+                                   numerator != state.applied_numerator || denominator != state.applied_denominator)) {
+    if (!state.display->display_aspect(numerator, denominator)) return false;
+    state.aspect_applied = 1;
+    state.applied_widescreen = widescreen;
+    state.applied_numerator = numerator;
+    state.applied_denominator = denominator;
+    std::printf("{\"native_menu_display_aspect\":%u,\"numerator\":%u,\"denominator\":%u}\n", widescreen, numerator,
+                denominator);
+    std::fflush(stdout);
+  }
+  state.viewport_record = record;
+  const u8* m = bytes(cpu, word(cpu, record), kRenderModeBytes);
+  const u16 width = sablon::load_be16(m + 4);
+  const u16 height = sablon::load_be16(m + 6);
+  state.view.viewport_x = 0;
+  state.view.viewport_y = 0;
+  state.view.viewport_width = width;
+  state.view.viewport_height = height;
+  state.view.scissor_x = 0;
+  state.view.scissor_y = 0;
+  state.view.scissor_width = width;
+  state.view.scissor_height = height;
+  state.view.depth_near = 0;
+  state.view.depth_far = 1;
+  ++state.counters.views;
+  return !state.read_failed;
+}
+
+// Brings the guest-fed GX path to rest: the burst padded out, the FIFO handed to the renderer, its work
+// finished and the frame completed.
+bool frontier(CPUState* cpu) {
+  WiiMachine* machine = state.host->machine;
+  if (machine == nullptr) return false;
+  const u32 fill = wii_menu_machine_gather_fill(machine);
+  if (fill != 0) {
+    const u8 zeros[32]{};
+    if (!wii_menu_machine_gather_stream(machine, cpu, zeros, 32 - fill)) return false;
+  }
+  WiiMenuFifo fifo{};
+  for (wii_menu_machine_fifo(machine, &fifo); fifo.read_enabled && fifo.rw_distance > 31 && !fifo.at_breakpoint;
+       wii_menu_machine_fifo(machine, &fifo)) {
+    u32 available = 0;
+    const u8* chunk = gcn_mem_resolve(cpu, fifo.read_pointer, &available);
+    if (chunk == nullptr || available < 32 || !state.host->main->fifo(chunk, 32)) return false;
+    wii_menu_machine_fifo_consume(machine);
+  }
+  if (fifo.rw_distance != 0) return false;
+  if (state.host->main->drain == nullptr || !state.host->main->drain()) return false;
+  return wii_gx_output_complete(state.host, state.frame) != 0;
+}
+
+u64 fifo_bytes_received() {
+  MorvikNativeGxStatus status{};
+  state.host->main->status(&status);
+  return status.fifo_bytes;
+}
+
+u32 frame_begin(CPUState* cpu) {
+  constexpr const char* kIdentity = "frame begin identity/mode";
+  if (!proved(cpu, kWiiMenuDigestFrameBegin) || !set_viewport(cpu, cpu->gpr[3])) {
+    return report(cpu, kIdentity, false);
+  }
+  if (!frontier(cpu)) return report(cpu, "earlier graphics completion", true);
+  state.fifo_baseline = fifo_bytes_received();
+  ++state.counters.begins;
+  state.keyboard_drawn = 0;
+  state.owned = 1;
+  return continue_at(cpu, cpu->lr);
+}
+
+u32 frame_copy(CPUState* cpu) {
+  if (!proved(cpu, kWiiMenuDigestFrameCopy)) return report(cpu, "frame copy identity", false);
+  if (!frontier(cpu)) return report(cpu, "frame copy ordering", true);
+  constexpr const char* kMode = "frame copy mode/submission";
+  const u32 video = cpu->gpr[3];
+  if (!mode(cpu, video)) return report(cpu, kMode, false);
+  const u32 index = word(cpu, video + 4);
+  if (state.read_failed || index > 1) return report(cpu, kMode, false);
+  const u32 destination = word(cpu, video + 8 + 4 * index);
+  const u8* m = bytes(cpu, word(cpu, video), kRenderModeBytes);
+  if (state.read_failed || (destination & 31) != 0 || bytes(cpu, destination, kXfbBytes) == nullptr) {
+    return report(cpu, kMode, false);
+  }
+  GcWiiNativeDisplayCopy copy{};
+  copy.destination = destination;
+  copy.stride = 2 * kXfbWidth;
+  copy.width = kXfbWidth;
+  copy.height = kEfbHeight;
+  copy.vertical_scale = 256;
+  copy.copy_flags = 7;
+  for (u32 i = 0; i < 7; ++i) copy.filter_taps[i] = m[50 + i];
+  copy.unused0[2] = kXfbWidth;
+  copy.unused0[3] = kEfbHeight;
+  copy.clear_depth = 0xFFFFFF;
+  copy.clear_flags = 7;
+  if (!state.frame->native_frame_display_copy(&copy)) return report(cpu, kMode, true);
+  ++state.counters.copies;
+  state.view.depth_flags = kDepthTestWrite;
+  state.view.depth_function = kDepthAlways;
+  return continue_at(cpu, cpu->lr);
+}
+
+u32 frame_completion(CPUState* cpu) {
+  if (!proved(cpu, kWiiMenuDigestFrameHandoff)) return report(cpu, "frame handoff identity", false);
+  if (!wii_gx_output_complete(state.host, state.frame)) return report(cpu, "frame completion", true);
+  if (state.owned) {
+    const u64 received = fifo_bytes_received() - state.fifo_baseline;
+    state.counters.scope_fifo_bytes += received;
+    WiiMenuFifo fifo{};
+    wii_menu_machine_fifo(state.host->machine, &fifo);
+    if (received != 0 || wii_menu_machine_gather_fill(state.host->machine) != 0 || fifo.rw_distance != 0) {
+      return report(cpu, "unowned graphics in frame", false);
+    }
+  }
+  state.keyboard_visible = state.keyboard_drawn;
+  ++state.counters.completions;
+  state.owned = 0;
+  return continue_at(cpu, 0x8133DF28);
+}
+
 // The guest's virtual draw of a layout's root pane, called here.
 u32 layout_draw(CPUState* cpu, u32 pc) {
   const WiiMenuDigest which = pc == 0x8136A79C ? kWiiMenuDigestLayoutDraw : kWiiMenuDigestLayoutDrawRoot;
@@ -338,6 +467,16 @@ u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
         return report(cpu, "title graphics initialization identity", false);
       }
       return continue_at(cpu, 0x8133432C);
+    case 0x81334C7C: {
+      if (!proved(cpu, kWiiMenuDigestSceneViewport)) return report(cpu, "scene viewport identity/mode", false);
+      const u32 record = word(cpu, 0x8108907C);
+      if (!set_viewport(cpu, record)) return report(cpu, "scene viewport identity/mode", false);
+      cpu->gpr[27] = word(cpu, record);
+      return continue_at(cpu, 0x81334CD4);
+    }
+    case 0x8133DE74: return frame_begin(cpu);
+    case 0x8133DE78: return frame_copy(cpu);
+    case 0x8133DF24: return frame_completion(cpu);
     case 0x8133E2D4: return framebuffer_allocation(cpu);
     case 0x8133DF74: return render_mode_setup(cpu, kWiiMenuDigestRenderModeSetup, 0x8133DFB0);
     case 0x8133DFC0:

@@ -1,0 +1,209 @@
+// An owned frame on a machine: begin, display copy and completion through stand-in renderer tables,
+// with the earlier graphics brought to rest first and guest graphics inside the frame caught.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/big_endian.hpp"
+#include "machine/machine.hpp"
+#include "native/menu/menu_digests.hpp"
+#include "native/menu/menu_frame.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+#include "runtime/native_hooks.hpp"
+
+namespace {
+
+constexpr u32 kVideo = 0x80200000;
+constexpr u32 kMode = 0x80200100;
+constexpr u32 kViewport = 0x80200200;
+constexpr u32 kXfb0 = 0x80400000;
+constexpr u32 kXfb1 = 0x80500000;
+
+struct Renderer {
+  u64 fifo_bytes = 0;
+  u32 drains = 0;
+  u32 completions = 0;
+  std::vector<GcWiiNativeDisplayCopy> copies;
+  std::vector<std::pair<u32, u32>> aspects;
+};
+Renderer* g_renderer = nullptr;
+
+u32 fifo(const u8*, u32 length) {
+  g_renderer->fifo_bytes += length;
+  return 1;
+}
+u32 drain() { return ++g_renderer->drains, 1; }
+void status(MorvikNativeGxStatus* out) { out->fifo_bytes = g_renderer->fifo_bytes; }
+u32 display_copy(const GcWiiNativeDisplayCopy* copy) { return g_renderer->copies.push_back(*copy), 1; }
+u32 complete(u32, u32) { return ++g_renderer->completions, 1; }
+u32 aspect(u32 numerator, u32 denominator) { return g_renderer->aspects.emplace_back(numerator, denominator), 1; }
+
+struct FrameScope : ::testing::Test {
+  std::unique_ptr<CPUState> cpu = std::make_unique<CPUState>();
+  std::unique_ptr<WiiMachine> machine = std::make_unique<WiiMachine>();
+  Renderer renderer;
+  WiiMenuCodeDigests digests{};
+  MorvikNativeGxApi main{};
+  GcWiiNativeRenderApi render{};
+  GcWiiNativeFrameApi frame{};
+  GcWiiNativeDisplayApi display{};
+  WiiGxHost host{};
+
+  void SetUp() override {
+    g_renderer = &renderer;
+    ASSERT_TRUE(cpu_init(cpu.get(), kGcnMem1Size, kGcnMem2Size));
+    ASSERT_TRUE(wii_machine_init(machine.get(), cpu.get()));
+    for (u32 i = 0; i < kWiiMenuDigestCount; ++i) {
+      const WiiMenuCodeRange& range = kWiiMenuProvedRanges[i];
+      for (u32 b = 0; b < range.length; ++b) *at(range.address + b) = static_cast<u8>(b * 7 + i);
+    }
+    ASSERT_TRUE(wii_menu_code_digests_of(cpu.get(), &digests));
+    main.fifo = fifo;
+    main.drain = drain;
+    main.status = status;
+    render.version = 1;
+    frame.version = 1;
+    frame.native_frame_display_copy = display_copy;
+    frame.native_frame_complete = complete;
+    display.version = 1;
+    display.display_aspect = aspect;
+    host = {.main = &main,
+            .machine = machine.get(),
+            .cpu = cpu.get(),
+            .boot_title = kWiiMenuTitle,
+            .menu_digests = &digests};
+    ASSERT_TRUE(wii_menu_frame_start(&host, &render, &frame));
+    wii_menu_frame_display(&display);
+    put32(kVideo, kMode);
+    put32(kVideo + 4, 1);
+    put32(kVideo + 8, kXfb0);
+    put32(kVideo + 12, kXfb1);
+    put16(kMode + 4, 640);
+    put16(kMode + 6, 456);
+    put16(kMode + 8, 456);
+    put32(kMode + 20, 1);
+    for (u32 i = 0; i < 7; ++i) *at(kMode + 50 + i) = static_cast<u8>(10 + i);
+    put32(kViewport, kMode);
+    put32(kViewport + 16, 1);
+    cpu->gpr[3] = kViewport;
+  }
+  void TearDown() override {
+    ::testing::internal::CaptureStdout();
+    wii_menu_frame_stop();
+    ::testing::internal::GetCapturedStdout();
+    sablon::runtime::reset_native_code();
+    wii_machine_destroy(machine.get());
+    cpu_free(cpu.get());
+  }
+
+  u8* at(u32 a) {
+    u32 available = 0;
+    return gcn_mem_resolve(cpu.get(), a, &available);
+  }
+  void put32(u32 a, u32 v) { sablon::store_be32(at(a), v); }
+  void put16(u32 a, u16 v) { sablon::store_be16(at(a), v); }
+
+  std::string enter(u32 pc, u32 lr = 0x81300000) {
+    cpu->pc = pc;
+    cpu->lr = lr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(wii_menu_frame_entry(cpu.get(), pc), 1u);
+    return ::testing::internal::GetCapturedStderr();
+  }
+  std::string begin() {
+    cpu->gpr[3] = kViewport;
+    ::testing::internal::CaptureStdout();
+    const std::string line = enter(0x8133DE74);
+    ::testing::internal::GetCapturedStdout();
+    return line;
+  }
+};
+
+TEST_F(FrameScope, AFrameBeginsCopiesAndCompletes) {
+  // A guest write left in the burst before the frame is padded out and pushed on.
+  gcn_gp_cpu_write(machine.get(), 0x0C008000, 0x61000000, 4);
+  ASSERT_EQ(machine->gp.fill, 4u);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(enter(0x8133DE74), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "{\"native_menu_display_aspect\":1,\"numerator\":16,\"denominator\":9}\n");
+  EXPECT_EQ(cpu->pc, 0x81300000u);
+  EXPECT_EQ(machine->gp.fill, 0u);
+  EXPECT_EQ(renderer.drains, 1u);
+  EXPECT_EQ(renderer.completions, 1u);
+  EXPECT_TRUE(wii_menu_frame_widescreen(&host));
+
+  cpu->gpr[3] = kVideo;
+  EXPECT_EQ(enter(0x8133DE78, 0x81300010), "");
+  EXPECT_EQ(cpu->pc, 0x81300010u);
+  ASSERT_EQ(renderer.copies.size(), 1u);
+  const GcWiiNativeDisplayCopy& c = renderer.copies[0];
+  GcWiiNativeDisplayCopy expected{};
+  expected.destination = kXfb1;
+  expected.stride = 1280;
+  expected.width = 640;
+  expected.height = 456;
+  expected.vertical_scale = 256;
+  expected.copy_flags = 7;
+  for (u32 i = 0; i < 7; ++i) expected.filter_taps[i] = 10 + i;
+  expected.unused0[2] = 640;
+  expected.unused0[3] = 456;
+  expected.clear_depth = 0xFFFFFF;
+  expected.clear_flags = 7;
+  EXPECT_EQ(std::memcmp(&c, &expected, sizeof c), 0);
+
+  EXPECT_EQ(enter(0x8133DF24), "");
+  EXPECT_EQ(cpu->pc, 0x8133DF28u);
+  const WiiMenuFrameCounters counters = wii_menu_frame_counters();
+  EXPECT_EQ(counters.begins, 1u);
+  EXPECT_EQ(counters.copies, 1u);
+  EXPECT_EQ(counters.completions, 1u);
+  EXPECT_EQ(counters.views, 1u);
+  EXPECT_EQ(counters.scope_fifo_bytes, 0u);
+  EXPECT_EQ(cpu->halt, 0);
+  WiiMenuView view{};
+  EXPECT_EQ(wii_menu_frame_current_view(cpu.get(), &view), -1) << "no frame owned";
+}
+
+TEST_F(FrameScope, TheSameViewportAppliesItsAspectOnce) {
+  begin();
+  enter(0x8133DF24);
+  begin();
+  EXPECT_EQ(renderer.aspects, (std::vector<std::pair<u32, u32>>{{16, 9}}));
+  put32(kViewport + 16, 2);
+  EXPECT_EQ(begin(), "Native Menu frame unsupported: frame begin identity/mode\n");
+}
+
+TEST_F(FrameScope, ACompletionWithoutABeginSkipsTheFifoCheck) {
+  renderer.fifo_bytes = 64;
+  EXPECT_EQ(enter(0x8133DF24), "");
+  EXPECT_EQ(wii_menu_frame_counters().completions, 1u);
+  EXPECT_EQ(cpu->pc, 0x8133DF28u);
+}
+
+TEST_F(FrameScope, GuestGraphicsInsideTheFrameEndTheRun) {
+  begin();
+  renderer.fifo_bytes += 96;
+  EXPECT_EQ(enter(0x8133DF24), "Native Menu frame unsupported: unowned graphics in frame\n");
+  EXPECT_EQ(cpu->halt, 1);
+  EXPECT_EQ(wii_menu_frame_counters().scope_fifo_bytes, 96u);
+  EXPECT_EQ(wii_menu_frame_counters().uncovered, 1u);
+}
+
+TEST_F(FrameScope, ACopyRefusesAnUnalignedOrMissingFrameBuffer) {
+  begin();
+  cpu->gpr[3] = kVideo;
+  for (const auto& [index, address] : {std::pair{1u, kXfb1 + 16}, std::pair{2u, kXfb1}, std::pair{0u, 0x817F0000u}}) {
+    put32(kVideo + 4, index);
+    put32(kVideo + 8, 0x817F0000);  // 583680 bytes do not fit before the end of MEM1
+    put32(kVideo + 12, address);
+    cpu->halt = 0;
+    EXPECT_EQ(enter(0x8133DE78), "Native Menu frame unsupported: frame copy mode/submission\n");
+  }
+  EXPECT_TRUE(renderer.copies.empty());
+}
+
+}  // namespace
