@@ -2,6 +2,8 @@
 // with the earlier graphics brought to rest first and guest graphics inside the frame caught.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,9 @@ struct Renderer {
   u32 completions = 0;
   std::vector<GcWiiNativeDisplayCopy> copies;
   std::vector<std::pair<u32, u32>> aspects;
+  std::vector<std::vector<float>> meshes;  // the vertices of each mesh made, id = index + 1
+  std::vector<u64> destroyed;
+  std::vector<GcWiiNativeDraw> draws;
 };
 Renderer* g_renderer = nullptr;
 
@@ -40,6 +45,15 @@ void status(MorvikNativeGxStatus* out) { out->fifo_bytes = g_renderer->fifo_byte
 u32 display_copy(const GcWiiNativeDisplayCopy* copy) { return g_renderer->copies.push_back(*copy), 1; }
 u32 complete(u32, u32) { return ++g_renderer->completions, 1; }
 u32 aspect(u32 numerator, u32 denominator) { return g_renderer->aspects.emplace_back(numerator, denominator), 1; }
+
+u64 create_mesh(const GcWiiNativeMesh* mesh) {
+  EXPECT_EQ(mesh->vertex_count, 4u);
+  EXPECT_EQ(std::vector<u16>(mesh->indices, mesh->indices + mesh->index_count), (std::vector<u16>{0, 1, 2, 0, 2, 3}));
+  g_renderer->meshes.emplace_back(mesh->vertices, mesh->vertices + 4 * kGcWiiNativeVertexFloats);
+  return g_renderer->meshes.size();
+}
+u32 destroy_mesh(u64 id) { return g_renderer->destroyed.push_back(id), 1; }
+u32 draw_mesh(const GcWiiNativeDraw* draw) { return g_renderer->draws.push_back(*draw), 1; }
 
 struct FrameScope : ::testing::Test {
   std::unique_ptr<CPUState> cpu = std::make_unique<CPUState>();
@@ -65,6 +79,9 @@ struct FrameScope : ::testing::Test {
     main.drain = drain;
     main.status = status;
     render.version = 1;
+    render.create_native_mesh = create_mesh;
+    render.destroy_native_mesh = destroy_mesh;
+    render.draw_native_mesh = draw_mesh;
     frame.version = 1;
     frame.native_frame_display_copy = display_copy;
     frame.native_frame_complete = complete;
@@ -204,6 +221,90 @@ TEST_F(FrameScope, ACopyRefusesAnUnalignedOrMissingFrameBuffer) {
     EXPECT_EQ(enter(0x8133DE78), "Native Menu frame unsupported: frame copy mode/submission\n");
   }
   EXPECT_TRUE(renderer.copies.empty());
+}
+
+float get_float(FrameScope& t, u32 a) { return std::bit_cast<float>(sablon::load_be32(t.at(a))); }
+
+TEST_F(FrameScope, TheWideOrthographicViewSpansTheWideScreen) {
+  begin();
+  put32(0x81089800, 0x40000000);  // the guest's model, replaced by the identity
+  EXPECT_EQ(enter(0x81362ACC, 0x81300020), "");
+  EXPECT_EQ(cpu->pc, 0x81300020u);
+  WiiMenuView view{};
+  ASSERT_EQ(wii_menu_frame_current_view(cpu.get(), &view), 1);
+  EXPECT_EQ(view.projection[0], 2.0f / 832);
+  EXPECT_EQ(view.projection[5], 2.0f / 456);
+  EXPECT_EQ(std::bit_cast<u32>(view.projection[10]), 0xBBA3D70Au);
+  EXPECT_EQ(view.projection[11], -0.5f);
+  EXPECT_EQ(view.projection[15], 1.0f);
+  for (u32 i = 0; i < 16; ++i) EXPECT_EQ(get_float(*this, 0x810897C0 + 4 * i), view.projection[i]) << i;
+  float model[12];
+  ASSERT_EQ(wii_menu_frame_current_model(cpu.get(), model), 1);
+  EXPECT_EQ(model[0], 1.0f);
+  EXPECT_EQ(get_float(*this, 0x81089800), 1.0f);
+  cpu->fpscr = 1;  // rounding towards zero
+  EXPECT_EQ(enter(0x81362ACC), "Native Menu frame unsupported: orthographic view\n");
+}
+
+TEST_F(FrameScope, UtilityQuadsKeepOneMeshWhileTheirVerticesStay) {
+  begin();
+  enter(0x81362BFC);
+  constexpr u32 kBox = 0x80210000;
+  constexpr u32 kColor = 0x80210020;
+  const float box[4] = {10, 20, 110, 70};
+  for (u32 i = 0; i < 4; ++i) put32(kBox + 4 * i, std::bit_cast<u32>(box[i]));
+  put32(kColor, 0xFF8000FF);
+  cpu->gpr[3] = kBox;
+  cpu->gpr[4] = kColor;
+  EXPECT_EQ(enter(0x81362D3C), "");
+  EXPECT_EQ(enter(0x81362D3C), "");
+  ASSERT_EQ(renderer.meshes.size(), 1u);
+  const std::vector<float>& v = renderer.meshes[0];
+  EXPECT_EQ(std::vector<float>(v.begin(), v.begin() + 9), (std::vector<float>{10, 20, 0, 1, 128 / 255.0f, 0, 1, 0, 0}));
+  EXPECT_EQ(v[9 * 2], 110.0f);
+  EXPECT_EQ(v[9 * 2 + 1], 70.0f);
+  put32(kColor, 0x00FF00FF);
+  EXPECT_EQ(enter(0x81362D3C), "");
+  EXPECT_EQ(renderer.meshes.size(), 2u);
+  EXPECT_EQ(renderer.destroyed, (std::vector<u64>{1}));
+  ASSERT_EQ(renderer.draws.size(), 3u);
+  const GcWiiNativeDraw& d = renderer.draws[2];
+  EXPECT_EQ(d.mesh_id, 2u);
+  EXPECT_EQ(d.flags, kGcWiiNativeDrawBlend);
+  EXPECT_EQ(d.projection[0][0], 2.0f / 640);
+  EXPECT_EQ(d.scissor_width, 640);
+  EXPECT_EQ(d.scissor_height, 456);
+  EXPECT_EQ(wii_menu_frame_counters().utility_quads, 3u);
+  put32(kBox + 8, std::bit_cast<u32>(10.0f));  // no width
+  EXPECT_EQ(enter(0x81362D3C), "Native Menu frame unsupported: utility draw input/submission\n");
+}
+
+TEST_F(FrameScope, TheFaderDrawsByItsAlpha) {
+  constexpr u32 kFader = 0x80220000;
+  const float rect[4] = {0, 0, 640, 528};
+  for (u32 i = 0; i < 4; ++i) put32(kFader + 20 + 4 * i, std::bit_cast<u32>(rect[i]));
+  cpu->gpr[3] = kFader;
+  struct Case {
+    u32 color;
+    std::size_t draws;
+    u32 flags;
+  };
+  for (const Case c : {Case{0x000000FF, 1, 0}, Case{0x00000080, 2, kGcWiiNativeDrawBlend}, Case{0x00000000, 2, 0}}) {
+    put32(kFader + 16, c.color);
+    EXPECT_EQ(enter(0x815F7170), "");
+    ASSERT_EQ(renderer.draws.size(), c.draws);
+    if (c.color & 0xFF) {
+      EXPECT_EQ(renderer.draws.back().flags, c.flags);
+    }
+  }
+  const GcWiiNativeDraw& d = renderer.draws.back();
+  EXPECT_EQ(d.viewport_height, 528.0f);
+  EXPECT_EQ(d.scissor_height, 528);
+  EXPECT_EQ(d.projection[2][2], -1.0f);
+  EXPECT_EQ(d.projection[2][3], -1.0f);
+  put32(kFader + 16, 0xFF);
+  put32(kFader + 32, std::bit_cast<u32>(528.5f));
+  EXPECT_EQ(enter(0x815F7170), "Native Menu frame unsupported: fader input/submission\n");
 }
 
 }  // namespace

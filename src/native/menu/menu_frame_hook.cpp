@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -283,6 +284,244 @@ u32 frame_completion(CPUState* cpu) {
   return continue_at(cpu, 0x8133DF28);
 }
 
+float real(CPUState* cpu, u32 address) {
+  const float value = std::bit_cast<float>(word(cpu, address));
+  if (!std::isfinite(value)) state.read_failed = 1;
+  return value;
+}
+
+bool rounding_to_nearest(const CPUState* cpu) { return (cpu->fpscr & 3) == 0; }
+
+constexpr u32 kSceneProjection = 0x810897C0;
+constexpr u32 kSceneModel = 0x81089800;
+constexpr u32 kSceneCentre = 0x81089830;
+constexpr u32 kSceneZoom = 0x8108983C;
+constexpr u32 kSceneViewport = 0x8108907C;
+constexpr float kIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+void write_floats(CPUState* cpu, u32 address, const float* values, u32 count) {
+  for (u32 i = 0; i < count; ++i) mem_write32_legacy(cpu, address + 4 * i, std::bit_cast<u32>(values[i]));
+}
+
+void ortho(float* p, float left, float right, float bottom, float top, float depth_scale, float depth_offset) {
+  std::fill(p, p + 16, 0.0f);
+  p[0] = 2 / (right - left);
+  p[3] = -(right + left) / (right - left);
+  p[5] = 2 / (top - bottom);
+  p[7] = -(top + bottom) / (top - bottom);
+  p[10] = depth_scale;
+  p[11] = depth_offset;
+  p[15] = 1;
+}
+
+u32 orthographic_view(CPUState* cpu, u32 pc) {
+  const auto fail = [cpu] { return report(cpu, "orthographic view", false); };
+  if (!rounding_to_nearest(cpu)) return fail();
+  const u32 record = state.viewport_record != 0 ? state.viewport_record : word(cpu, kSceneViewport);
+  if (!mode(cpu, record)) return fail();
+  const u32 widescreen = word(cpu, record + 16);
+  if (state.read_failed || widescreen > 1) return fail();
+  const float half_width = widescreen == 1 ? 416.0f : 304.0f;
+  float left = -half_width, right = half_width, bottom = -228.0f, top = 228.0f;
+  const auto boxed = [&](u32 centre, u32 zoom) {
+    const float cx = real(cpu, centre), cy = real(cpu, centre + 4);
+    const float zx = real(cpu, zoom), zy = real(cpu, zoom + 4);
+    if (zx == 0 || zy == 0) return false;
+    left = cx - half_width / zx;
+    right = cx + half_width / zx;
+    bottom = cy - 228.0f / zy;
+    top = cy + 228.0f / zy;
+    return true;
+  };
+  if (pc == 0x81362A6C && !boxed(kSceneCentre, kSceneZoom)) return fail();
+  if (pc == 0x81362B4C && !boxed(cpu->gpr[3], cpu->gpr[4])) return fail();
+  if (pc == 0x81362BFC) {
+    const u8* m = bytes(cpu, word(cpu, record), kRenderModeBytes);
+    if (m == nullptr) return fail();
+    const s32 width = sablon::load_be16(m + 4) >> 1;
+    const s32 height = sablon::load_be16(m + 6) >> 1;
+    left = static_cast<float>(-width);
+    right = static_cast<float>(width);
+    bottom = static_cast<float>(-height);
+    top = static_cast<float>(height);
+  }
+  if (state.read_failed || left == right || bottom == top) return fail();
+  float projection[16];
+  ortho(projection, left, right, bottom, top, std::bit_cast<float>(0xBBA3D70Au), -0.5f);
+  std::memcpy(state.view.projection, projection, sizeof projection);
+  write_floats(cpu, kSceneProjection, projection, 16);
+  if (pc != 0x81362B4C) {
+    std::memcpy(state.model, kIdentity, sizeof state.model);
+    write_floats(cpu, kSceneModel, kIdentity, 12);
+  }
+  state.view_valid = 1;
+  return continue_at(cpu, cpu->lr);
+}
+
+u32 camera(CPUState* cpu) {
+  if (!proved(cpu, kWiiMenuDigestCamera)) return report(cpu, "camera identity", false);
+  float model[12];
+  for (u32 i = 0; i < 12; ++i) model[i] = real(cpu, kSceneModel + 4 * i);
+  if (state.read_failed) return report(cpu, "camera matrix", false);
+  std::memcpy(state.model, model, sizeof model);
+  return continue_at(cpu, cpu->lr);
+}
+
+void quad_view(GcWiiNativeDraw* draw) {
+  *draw = GcWiiNativeDraw{};
+  draw->flags = kGcWiiNativeDrawBlend;
+  std::memcpy(draw->model_view, state.model, sizeof state.model);
+  std::memcpy(draw->projection, state.view.projection, sizeof state.view.projection);
+  draw->viewport_x = state.view.viewport_x;
+  draw->viewport_y = state.view.viewport_y;
+  draw->viewport_width = state.view.viewport_width;
+  draw->viewport_height = state.view.viewport_height;
+  draw->depth_near = state.view.depth_near;
+  draw->depth_far = state.view.depth_far;
+  draw->scissor_x = state.view.scissor_x;
+  draw->scissor_y = state.view.scissor_y;
+  draw->scissor_width = state.view.scissor_width;
+  draw->scissor_height = state.view.scissor_height;
+}
+
+using QuadVertices = float[4][kGcWiiNativeVertexFloats];
+
+// Corners in draw order, z 0 unless given, one colour word (red in the top byte), texture (u, v) each.
+void quad_vertices(QuadVertices& v, const float (&corners)[4][2], float z, u32 color, const float (&uv)[4][2]) {
+  for (u32 i = 0; i < 4; ++i) {
+    v[i][0] = corners[i][0];
+    v[i][1] = corners[i][1];
+    v[i][2] = z;
+    for (u32 c = 0; c < 4; ++c) v[i][3 + c] = static_cast<float>((color >> (24 - 8 * c)) & 0xFF) / 255.0f;
+    v[i][7] = uv[i][0];
+    v[i][8] = uv[i][1];
+  }
+}
+
+// One kept mesh serves every quad; it is made again only when the vertices change. Under a scissor
+// without area nothing is drawn, as pictures and text skip.
+int submit_quad(const QuadVertices& vertices, GcWiiNativeDraw* draw) {
+  if (draw->scissor_width <= 0 || draw->scissor_height <= 0) return 1;
+  if (state.utility_mesh == 0 || std::memcmp(vertices, state.utility_vertices, sizeof vertices) != 0) {
+    static constexpr u16 kIndices[6] = {0, 1, 2, 0, 2, 3};
+    const GcWiiNativeMesh mesh{&vertices[0][0], kIndices, 4, 6};
+    const u64 id = state.render->create_native_mesh != nullptr ? state.render->create_native_mesh(&mesh) : 0;
+    if (id == 0) return -1;
+    if (state.utility_mesh != 0) state.render->destroy_native_mesh(state.utility_mesh);
+    state.utility_mesh = id;
+    std::memcpy(state.utility_vertices, vertices, sizeof vertices);
+  }
+  draw->mesh_id = state.utility_mesh;
+  if (state.render->draw_native_mesh == nullptr || !state.render->draw_native_mesh(draw)) return -1;
+  ++state.counters.utility_quads;
+  return 1;
+}
+
+u32 quad_result(CPUState* cpu, int submitted, const char* reason) {
+  if (submitted < 0) return report(cpu, reason, true);
+  return continue_at(cpu, cpu->lr);
+}
+
+u32 texture_size(u32 format, u32 width, u32 height) {
+  u32 bw = 4, bh = 4, block = 32;
+  switch (format) {
+    case 0:
+    case 14: bw = 8, bh = 8; break;
+    case 1:
+    case 2: bw = 8; break;
+    case 3:
+    case 4:
+    case 5: break;
+    case 6: block = 64; break;
+    default: return 0;
+  }
+  return ((width + bw - 1) / bw) * ((height + bh - 1) / bh) * block;
+}
+
+u32 utility_quad(CPUState* cpu, bool textured) {
+  constexpr const char* kInput = "utility draw input/submission";
+  if (!proved(cpu, textured ? kWiiMenuDigestTexturedQuad : kWiiMenuDigestFlatQuad)) {
+    return report(cpu, "utility draw identity", false);
+  }
+  if (!state.owned || !state.view_valid || !rounding_to_nearest(cpu)) return report(cpu, kInput, false);
+  const u32 box = cpu->gpr[3];
+  const float x0 = real(cpu, box), y0 = real(cpu, box + 4), x1 = real(cpu, box + 8), y1 = real(cpu, box + 12);
+  const u32 color = word(cpu, textured ? cpu->gpr[5] : cpu->gpr[4]);
+  if (state.read_failed || x0 == x1 || y0 == y1) return report(cpu, kInput, false);
+  GcWiiNativeTexture texture{};
+  float uv[4][2] = {};
+  if (textured) {
+    const u32 object = cpu->gpr[4];
+    const u32 mode_word = word(cpu, object);
+    const u32 size_word = word(cpu, object + 8);
+    const u32 image = (word(cpu, object + 12) & 0xFFFFFF) * 32;
+    const u32 wrap_s = mode_word & 3, wrap_t = (mode_word >> 2) & 3;
+    const u32 width = (size_word & 0x3FF) + 1, height = ((size_word >> 10) & 0x3FF) + 1;
+    const u32 format = (size_word >> 20) & 0xF;
+    const u32 bytes_needed = texture_size(format, width, height);
+    const u32 order = cpu->gpr[7];
+    if (state.read_failed || wrap_s == 3 || wrap_t == 3 || ((mode_word >> 4) & 1) != ((mode_word >> 7) & 1) ||
+        (mode_word & 0x19FE60) != 0 || bytes_needed == 0 || order > 2 || bytes(cpu, image, bytes_needed) == nullptr) {
+      return report(cpu, kInput, false);
+    }
+    texture = {image & kAddressMask, bytes_needed, format, width, height, 0, 0, 0, wrap_s, wrap_t,
+               (mode_word >> 4) & 1};
+    static constexpr float kOrders[3][4][2] = {
+        {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, {{1, 0}, {0, 0}, {0, 1}, {1, 1}}};
+    const float scale = static_cast<float>(cpu->gpr[6] & 0xFF);
+    for (u32 i = 0; i < 4; ++i) {
+      uv[i][0] = kOrders[order][i][0] * scale;
+      uv[i][1] = kOrders[order][i][1] * scale;
+    }
+  }
+  state.view.depth_flags = 0;
+  state.view.depth_function = kDepthAlways;
+  QuadVertices vertices;
+  quad_vertices(vertices, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}, 0, color, uv);
+  GcWiiNativeDraw draw;
+  quad_view(&draw);
+  draw.texture = texture;
+  return quad_result(cpu, submit_quad(vertices, &draw), kInput);
+}
+
+u32 fader(CPUState* cpu) {
+  constexpr const char* kInput = "fader input/submission";
+  if (!proved(cpu, kWiiMenuDigestFader)) return report(cpu, "fader identity", false);
+  if (!rounding_to_nearest(cpu)) return report(cpu, kInput, false);
+  const u32 object = cpu->gpr[3];
+  const u32 color = word(cpu, object + 16);
+  if (state.read_failed) return report(cpu, kInput, false);
+  const u32 alpha = color & 0xFF;
+  if (alpha == 0) return continue_at(cpu, cpu->lr);
+  const float left = real(cpu, object + 20), top = real(cpu, object + 24);
+  const float right = real(cpu, object + 28), bottom = real(cpu, object + 32);
+  if (state.read_failed || !(0 <= left && left < right && right <= 640) ||
+      !(0 <= top && top < bottom && bottom <= 528)) {
+    return report(cpu, kInput, false);
+  }
+  ortho(state.view.projection, left, right, bottom, top, -1, -1);
+  state.view.viewport_x = left;
+  state.view.viewport_y = top;
+  state.view.viewport_width = right - left;
+  state.view.viewport_height = bottom - top;
+  state.view.depth_near = 0;
+  state.view.depth_far = 1;
+  state.view.scissor_x = static_cast<s32>(left);
+  state.view.scissor_y = static_cast<s32>(top);
+  state.view.scissor_width = static_cast<s32>(right - left);
+  state.view.scissor_height = static_cast<s32>(bottom - top);
+  std::memcpy(state.model, kIdentity, sizeof state.model);
+  state.view.depth_flags = 0;
+  state.view.depth_function = 0;
+  state.view_valid = 1;
+  GcWiiNativeDraw draw;
+  quad_view(&draw);
+  draw.flags = alpha < 255 ? kGcWiiNativeDrawBlend : 0;
+  QuadVertices vertices;
+  quad_vertices(vertices, {{left, top}, {right, top}, {right, bottom}, {left, bottom}}, 0, color, {});
+  return quad_result(cpu, submit_quad(vertices, &draw), kInput);
+}
+
 // The guest's virtual draw of a layout's root pane, called here.
 u32 layout_draw(CPUState* cpu, u32 pc) {
   const WiiMenuDigest which = pc == 0x8136A79C ? kWiiMenuDigestLayoutDraw : kWiiMenuDigestLayoutDrawRoot;
@@ -499,6 +738,21 @@ u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
       state.view.scissor_height = kEfbHeight;
       cpu->gpr[29] = kEfbHeight;
       return continue_at(cpu, 0x813AB200);
+    case 0x81362A6C:
+    case 0x81362ACC:
+    case 0x81362B4C:
+    case 0x81362BFC: {
+      const WiiMenuDigest which = pc == 0x81362A6C   ? kWiiMenuDigestOrthographic0
+                                  : pc == 0x81362ACC ? kWiiMenuDigestOrthographic1
+                                  : pc == 0x81362B4C ? kWiiMenuDigestOrthographic2
+                                                     : kWiiMenuDigestOrthographic3;
+      if (!proved(cpu, which)) return report(cpu, "orthographic view", false);
+      return orthographic_view(cpu, pc);
+    }
+    case 0x81362CF8: return camera(cpu);
+    case 0x81362D3C: return utility_quad(cpu, false);
+    case 0x81362FBC: return utility_quad(cpu, true);
+    case 0x815F7170: return fader(cpu);
     case 0x8151F22C: return pane_transform(cpu);
     default: return 0;
   }
