@@ -279,6 +279,54 @@ TEST_F(FrameScope, UtilityQuadsKeepOneMeshWhileTheirVerticesStay) {
   EXPECT_EQ(enter(0x81362D3C), "Native Menu frame unsupported: utility draw input/submission\n");
 }
 
+// A thumbnail wholly off the screen leaves a scissor without area, under which utility quads draw
+// nothing and the guest goes on.
+TEST_F(FrameScope, AThumbnailOffTheScreenClipsEverythingAndQuadsUnderItDrawNothing) {
+  begin();
+  enter(0x81362BFC);
+  constexpr u32 kPane = 0x80230000;
+  constexpr u32 kInfo = 0x80231000;
+  constexpr u32 kA = 0x80232000;
+  constexpr u32 kB = 0x80233000;
+  put32(kInfo + 48, kA);
+  put32(kA + 20, kB);
+  const auto putf = [this](u32 a, float v) { put32(a, std::bit_cast<u32>(v)); };
+  putf(kB + 44, -1000);  // far left of the frame
+  putf(kB + 48, 0);
+  putf(kPane + 208, 20);
+  putf(kPane + 212, 10);
+  cpu->gpr[3] = kPane;
+  cpu->gpr[4] = kInfo;
+  EXPECT_EQ(enter(0x813ADFDC, 0x81300030), "");
+  EXPECT_EQ(cpu->pc, 0x81300030u);
+  WiiMenuView view{};
+  ASSERT_EQ(wii_menu_frame_current_view(cpu.get(), &view), 1);
+  EXPECT_EQ(view.scissor_width, 0);
+  EXPECT_EQ(view.scissor_height, 0);
+
+  constexpr u32 kBox = 0x80210000;
+  const float box[4] = {10, 20, 110, 70};
+  for (u32 i = 0; i < 4; ++i) putf(kBox + 4 * i, box[i]);
+  cpu->gpr[3] = kBox;
+  cpu->gpr[4] = kBox;
+  EXPECT_EQ(enter(0x81362D3C, 0x81300040), "");
+  EXPECT_EQ(cpu->pc, 0x81300040u);
+  EXPECT_EQ(cpu->halt, 0);
+  EXPECT_TRUE(renderer.draws.empty());
+  EXPECT_EQ(wii_menu_frame_counters().utility_quads, 0u);
+
+  // On the screen: (px - sw) x k + 320 - 1 with k = 16:9's 0.7692308.
+  putf(kB + 44, 0);
+  cpu->gpr[3] = kPane;
+  cpu->gpr[4] = kInfo;
+  EXPECT_EQ(enter(0x813ADFDC), "");
+  ASSERT_EQ(wii_menu_frame_current_view(cpu.get(), &view), 1);
+  EXPECT_EQ(view.scissor_x, static_cast<s32>(-20 * 0.7692308f + 320 - 1));
+  EXPECT_EQ(view.scissor_y, 228 - 10 - 1);
+  EXPECT_EQ(view.scissor_width, static_cast<s32>(2 * 20 * 0.7692308f + 2));
+  EXPECT_EQ(view.scissor_height, 22);
+}
+
 TEST_F(FrameScope, TheFaderDrawsByItsAlpha) {
   constexpr u32 kFader = 0x80220000;
   const float rect[4] = {0, 0, 640, 528};

@@ -522,6 +522,63 @@ u32 fader(CPUState* cpu) {
   return quad_result(cpu, submit_quad(vertices, &draw), kInput);
 }
 
+// The scissor around a channel's thumbnail, from its pane's place on the screen.
+bool channel_clip(CPUState* cpu) {
+  if (!rounding_to_nearest(cpu) || !state.owned || !state.view_valid) return false;
+  const u32 pane = cpu->gpr[3];
+  const u32 info = cpu->gpr[4];
+  if (pane == 0 || info == 0) return false;
+  const u32 a = word(cpu, info + 48);
+  const u32 b = a != 0 ? word(cpu, a + 20) : 0;
+  if (state.read_failed || b == 0) return false;
+  const float px = real(cpu, b + 44), py = real(cpu, b + 48);
+  float sw = real(cpu, pane + 208), sh = real(cpu, pane + 212);
+  wii_menu_grid_clip(cpu, pane, &sw, &sh);
+  const u32 widescreen = state.viewport_record != 0 ? word(cpu, state.viewport_record + 16) : 2;
+  if (state.read_failed || widescreen > 1) return false;
+  const float k = widescreen == 1 ? 0.7692308f : 1.0526316f;
+  float x, y, swk, shk;
+  const u32 kind = word(cpu, pane + 192);
+  if (kind == 9 || kind == 14 || kind == 16) {
+    const float cx = real(cpu, pane + 216), cy = real(cpu, pane + 220);
+    const float zx = real(cpu, pane + 228), zy = real(cpu, pane + 232);
+    if (state.read_failed || zx == 0 || zy == 0) return false;
+    const float half_width = widescreen == 1 ? 416.0f : 304.0f;
+    const float left = cx - half_width / zx, right = cx + half_width / zx;
+    const float bottom = cy - 228.0f / zy, top = cy + 228.0f / zy;
+    swk = sw * zx;
+    shk = sh * zy;
+    x = ((2 / (right - left)) * px - (right + left) / (right - left) + 1) * 640 * 0.5f - swk * k;
+    y = 456 - ((py * (2 / (top - bottom)) - (top + bottom) / (top - bottom)) + 1) * 456 * 0.5f - shk;
+  } else {
+    swk = sw;
+    shk = sh;
+    x = (px - sw) * k + 320;
+    y = (228 - py) - sh;
+  }
+  if (state.read_failed) return false;
+  x -= 1;
+  y -= 1;
+  float width = 2 * swk * k + 2, height = 2 * shk + 2;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height) || width < 0 ||
+      height < 0) {
+    return false;
+  }
+  if (x >= 640 || x + width <= 0 || y >= 456 || y + height <= 0) {
+    state.view.scissor_x = state.view.scissor_y = state.view.scissor_width = state.view.scissor_height = 0;
+    return true;
+  }
+  if (x < 0) width += x, x = 0;
+  if (y < 0) height += y, y = 0;
+  width = std::min(width, 1705 - x);
+  height = std::min(height, 1705 - y);
+  state.view.scissor_x = static_cast<s32>(static_cast<u32>(x));
+  state.view.scissor_y = static_cast<s32>(static_cast<u32>(y));
+  state.view.scissor_width = static_cast<s32>(static_cast<u32>(width));
+  state.view.scissor_height = static_cast<s32>(static_cast<u32>(height));
+  return true;
+}
+
 // The guest's virtual draw of a layout's root pane, called here.
 u32 layout_draw(CPUState* cpu, u32 pc) {
   const WiiMenuDigest which = pc == 0x8136A79C ? kWiiMenuDigestLayoutDraw : kWiiMenuDigestLayoutDrawRoot;
@@ -753,6 +810,11 @@ u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
     case 0x81362D3C: return utility_quad(cpu, false);
     case 0x81362FBC: return utility_quad(cpu, true);
     case 0x815F7170: return fader(cpu);
+    case 0x813ADFDC:
+      if (!proved(cpu, kWiiMenuDigestChannelThumbnail) || !channel_clip(cpu)) {
+        return report(cpu, "channel thumbnail clipping", false);
+      }
+      return continue_at(cpu, cpu->lr);
     case 0x8151F22C: return pane_transform(cpu);
     default: return 0;
   }
