@@ -2,6 +2,7 @@
 // with the earlier graphics brought to rest first and guest graphics inside the frame caught.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -54,6 +55,9 @@ u64 create_mesh(const GcWiiNativeMesh* mesh) {
 }
 u32 destroy_mesh(u64 id) { return g_renderer->destroyed.push_back(id), 1; }
 u32 draw_mesh(const GcWiiNativeDraw* draw) { return g_renderer->draws.push_back(*draw), 1; }
+
+struct FrameScope;
+float get_float(FrameScope& t, u32 a);
 
 struct FrameScope : ::testing::Test {
   std::unique_ptr<CPUState> cpu = std::make_unique<CPUState>();
@@ -139,6 +143,8 @@ struct FrameScope : ::testing::Test {
   }
 };
 
+float get_float(FrameScope& t, u32 a) { return std::bit_cast<float>(sablon::load_be32(t.at(a))); }
+
 TEST_F(FrameScope, AFrameBeginsCopiesAndCompletes) {
   // A guest write left in the burst before the frame is padded out and pushed on.
   gcn_gp_cpu_write(machine.get(), 0x0C008000, 0x61000000, 4);
@@ -222,8 +228,6 @@ TEST_F(FrameScope, ACopyRefusesAnUnalignedOrMissingFrameBuffer) {
   }
   EXPECT_TRUE(renderer.copies.empty());
 }
-
-float get_float(FrameScope& t, u32 a) { return std::bit_cast<float>(sablon::load_be32(t.at(a))); }
 
 TEST_F(FrameScope, TheWideOrthographicViewSpansTheWideScreen) {
   begin();
@@ -325,6 +329,79 @@ TEST_F(FrameScope, AThumbnailOffTheScreenClipsEverythingAndQuadsUnderItDrawNothi
   EXPECT_EQ(view.scissor_y, 228 - 10 - 1);
   EXPECT_EQ(view.scissor_width, static_cast<s32>(2 * 20 * 0.7692308f + 2));
   EXPECT_EQ(view.scissor_height, 22);
+}
+
+// The guest library's state functions mirrored into the frame's view inside an owned frame only.
+TEST_F(FrameScope, OverlayHooksMirrorTheGuestsStateInsideAFrame) {
+  constexpr u32 kR2 = 0x80600000;
+  constexpr u32 kGx = 0x80610000;
+  constexpr u32 kOut = 0x80620000;
+  cpu->gpr[2] = kR2;
+  put32(kR2 - 28136, kGx);
+  put32(kGx + 552, 0xABCDE0);
+  put16(kGx + 2, 0xFFFF);
+  put32(kGx + 328, 0xFFFFFFFF);
+  cpu->gpr[3] = 1;
+  cpu->gpr[4] = 3;
+  cpu->gpr[5] = 1;
+  cpu->pc = 0x81547810;
+  EXPECT_EQ(wii_menu_frame_entry(cpu.get(), 0x81547810), 0u) << "outside a frame the guest runs";
+  EXPECT_EQ(cpu->pc, 0x81547810u);
+  begin();
+  enter(0x81362BFC);
+
+  cpu->gpr[3] = 1;
+  cpu->gpr[4] = 3;
+  cpu->gpr[5] = 1;
+  EXPECT_EQ(enter(0x81547810, 0x81300050), "");
+  EXPECT_EQ(cpu->pc, 0x81300050u);
+  EXPECT_EQ(sablon::load_be32(at(kGx + 552)), 0xABCDE0u | 1 | 3 << 1 | 1 << 4);
+  EXPECT_EQ(sablon::load_be16(at(kGx + 2)), 0u);
+  WiiMenuView view{};
+  ASSERT_EQ(wii_menu_frame_current_view(cpu.get(), &view), 1);
+  EXPECT_EQ(view.depth_flags, 6u);
+  EXPECT_EQ(view.depth_function, 3u);
+
+  struct Scissor {
+    u32 x, y, width, height;
+    bool accepted;
+  };
+  for (const Scissor c : {Scissor{1705, 0, 1, 10, true}, Scissor{1705, 0, 2, 10, false}, Scissor{0, 0, 0, 10, false},
+                          Scissor{16, 8, 100, 50, true}}) {
+    cpu->gpr[3] = c.x;
+    cpu->gpr[4] = c.y;
+    cpu->gpr[5] = c.width;
+    cpu->gpr[6] = c.height;
+    cpu->halt = 0;
+    EXPECT_EQ(enter(0x81547FA8), c.accepted ? "" : "Native Menu frame unsupported: overlay clip state\n");
+  }
+  EXPECT_EQ(sablon::load_be32(at(kGx + 328)), (8u + 342) | (16u + 342) << 12 | 0xFF800800u);
+  EXPECT_EQ(sablon::load_be32(at(kGx + 332)), (8u + 50 + 341) | (16u + 100 + 341) << 12);
+  for (u32 r = 0; r < 4; ++r) cpu->gpr[3 + r] = kOut + 4 * r;
+  EXPECT_EQ(enter(0x81548010), "");
+  for (u32 r = 0; r < 4; ++r) EXPECT_EQ(sablon::load_be32(at(kOut + 4 * r)), (std::array<u32, 4>{16, 8, 100, 50}[r]));
+
+  const float viewport[6] = {4, 6, 320, 240, 0.25f, 0.75f};
+  for (u32 i = 0; i < 6; ++i) cpu->fpr[1 + i].ps0 = viewport[i];
+  cpu->pc = 0x81547F2C;
+  EXPECT_EQ(wii_menu_frame_entry(cpu.get(), 0x81547F2C), 0u) << "the guest's function runs as well";
+  cpu->gpr[3] = kOut;
+  EXPECT_EQ(enter(0x81547F58), "");
+  for (u32 i = 0; i < 6; ++i) EXPECT_EQ(get_float(*this, kOut + 4 * i), viewport[i]);
+  cpu->fpr[5].ps0 = 0.8;  // near past far
+  EXPECT_EQ(enter(0x81547F2C), "Native Menu frame unsupported: overlay viewport\n");
+
+  // An orthographic projection in, its vector out.
+  constexpr u32 kMatrix = 0x80630000;
+  for (u32 i = 0; i < 16; ++i) put32(kMatrix + 4 * i, std::bit_cast<u32>(static_cast<float>(i + 1)));
+  cpu->gpr[3] = kMatrix;
+  cpu->gpr[4] = 1;
+  cpu->pc = 0x81547C30;
+  EXPECT_EQ(wii_menu_frame_entry(cpu.get(), 0x81547C30), 0u);
+  cpu->gpr[3] = kOut;
+  EXPECT_EQ(enter(0x81547CE0), "");
+  const float expected[7] = {1, 1, 4, 6, 8, 11, 12};
+  for (u32 i = 0; i < 7; ++i) EXPECT_EQ(get_float(*this, kOut + 4 * i), expected[i]) << i;
 }
 
 TEST_F(FrameScope, TheFaderDrawsByItsAlpha) {

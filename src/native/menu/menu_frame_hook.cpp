@@ -579,6 +579,155 @@ bool channel_clip(CPUState* cpu) {
   return true;
 }
 
+// The guest graphics library's state record, which its set-up functions keep register images in.
+constexpr u32 kGxStateBytes = 1536;
+constexpr u32 kGxDirty = 2;
+constexpr u32 kGxScissorTopLeft = 328;
+constexpr u32 kGxScissorBottomRight = 332;
+constexpr u32 kGxZMode = 552;
+
+u32 gx_state(CPUState* cpu) {
+  const u32 record = word(cpu, cpu->gpr[2] - 28136);
+  return !state.read_failed && bytes(cpu, record, kGxStateBytes) != nullptr ? record : 0;
+}
+
+bool overlay_depth(CPUState* cpu) {
+  const u32 compare = cpu->gpr[3], function = cpu->gpr[4], update = cpu->gpr[5];
+  if (compare > 1 || function > 7 || update > 1) return false;
+  const u32 gx = gx_state(cpu);
+  if (gx == 0) return false;
+  const u32 old = word(cpu, gx + kGxZMode);
+  mem_write32_legacy(cpu, gx + kGxZMode, compare | function << 1 | update << 4 | (old & ~0x1Fu));
+  mem_write16_legacy(cpu, gx + kGxDirty, 0);
+  state.view.depth_flags = (update ? kGcWiiNativeDrawDepthWrite : 0) | (compare ? kGcWiiNativeDrawDepthTest : 0);
+  state.view.depth_function = function;
+  return true;
+}
+
+// The projection entries the guest keeps for a type (0 perspective, else orthographic), in its order.
+constexpr u32 kPerspectiveEntries[6] = {0, 2, 5, 6, 10, 11};
+constexpr u32 kOrthographicEntries[6] = {0, 3, 5, 7, 10, 11};
+
+void set_projection(bool perspective, const float (&values)[6]) {
+  float* p = state.view.projection;
+  std::fill(p, p + 16, 0.0f);
+  const u32* entries = perspective ? kPerspectiveEntries : kOrthographicEntries;
+  for (u32 i = 0; i < 6; ++i) p[entries[i]] = values[i];
+  (perspective ? p[14] : p[15]) = perspective ? -1.0f : 1.0f;
+}
+
+bool writable(CPUState* cpu, u32 address, u32 length) { return bytes(cpu, address, length) != nullptr; }
+
+u32 overlay(CPUState* cpu, u32 pc) {
+  switch (pc) {
+    case 0x81547810:
+      if (!proved(cpu, kWiiMenuDigestOverlayDepth) || !overlay_depth(cpu)) {
+        return report(cpu, "overlay depth state", false);
+      }
+      return continue_at(cpu, cpu->lr);
+    case 0x81547C30: {
+      if (!proved(cpu, kWiiMenuDigestOverlayProjection)) return report(cpu, "overlay projection identity", false);
+      const u32 m = cpu->gpr[3], type = cpu->gpr[4];
+      if (!rounding_to_nearest(cpu) || type > 1) return report(cpu, "overlay projection", false);
+      const u32* entries = type == 0 ? kPerspectiveEntries : kOrthographicEntries;
+      float values[6];
+      for (u32 i = 0; i < 6; ++i) values[i] = real(cpu, m + 4 * entries[i]);
+      if (state.read_failed) return report(cpu, "overlay projection", false);
+      set_projection(type == 0, values);
+      return 0;
+    }
+    case 0x81547C94: {
+      if (!proved(cpu, kWiiMenuDigestOverlayProjectionVector) || !rounding_to_nearest(cpu)) {
+        return report(cpu, "overlay projection vector", false);
+      }
+      const u32 v = cpu->gpr[3];
+      const float type = real(cpu, v);
+      float values[6];
+      for (u32 i = 0; i < 6; ++i) values[i] = real(cpu, v + 4 + 4 * i);
+      if (state.read_failed) return report(cpu, "overlay projection vector", false);
+      set_projection(type == 0, values);
+      return 0;
+    }
+    case 0x81547CE0: {
+      if (!proved(cpu, kWiiMenuDigestOverlayProjectionQuery)) {
+        return report(cpu, "overlay projection identity", false);
+      }
+      const u32 out = cpu->gpr[3];
+      if (!writable(cpu, out, 28)) return report(cpu, "overlay projection", false);
+      const bool orthographic = state.view.projection[15] == 1.0f;
+      float values[7] = {orthographic ? 1.0f : 0.0f};
+      const u32* entries = orthographic ? kOrthographicEntries : kPerspectiveEntries;
+      for (u32 i = 0; i < 6; ++i) values[1 + i] = state.view.projection[entries[i]];
+      write_floats(cpu, out, values, 7);
+      return continue_at(cpu, cpu->lr);
+    }
+    case 0x81547D20: {
+      if (!proved(cpu, kWiiMenuDigestOverlayModel)) return report(cpu, "overlay model matrix", false);
+      float model[12];
+      for (u32 i = 0; i < 12; ++i) model[i] = real(cpu, cpu->gpr[3] + 4 * i);
+      if (state.read_failed || cpu->gpr[4] != 0) return report(cpu, "overlay model values", false);
+      std::memcpy(state.model, model, sizeof model);
+      return continue_at(cpu, cpu->lr);
+    }
+    case 0x81547F2C: {
+      if (!proved(cpu, kWiiMenuDigestOverlayViewport)) return report(cpu, "overlay viewport identity", false);
+      float v[6];
+      bool finite = true;
+      for (u32 i = 0; i < 6; ++i) {
+        v[i] = static_cast<float>(cpu->fpr[1 + i].ps0);
+        finite = finite && std::isfinite(v[i]);
+      }
+      if (!rounding_to_nearest(cpu) || !finite || !(v[2] > 0) || !(v[3] > 0) || v[4] < 0 || v[5] > 1 || v[4] > v[5]) {
+        return report(cpu, "overlay viewport", false);
+      }
+      state.view.viewport_x = v[0];
+      state.view.viewport_y = v[1];
+      state.view.viewport_width = v[2];
+      state.view.viewport_height = v[3];
+      state.view.depth_near = v[4];
+      state.view.depth_far = v[5];
+      return 0;
+    }
+    case 0x81547F58: {
+      if (!proved(cpu, kWiiMenuDigestOverlayViewportQuery)) return report(cpu, "overlay viewport identity", false);
+      if (!writable(cpu, cpu->gpr[3], 24)) return report(cpu, "overlay viewport", false);
+      const float v[6] = {state.view.viewport_x,      state.view.viewport_y, state.view.viewport_width,
+                          state.view.viewport_height, state.view.depth_near, state.view.depth_far};
+      write_floats(cpu, cpu->gpr[3], v, 6);
+      return continue_at(cpu, cpu->lr);
+    }
+    case 0x81547FA8: {
+      const u32 x = cpu->gpr[3], y = cpu->gpr[4], width = cpu->gpr[5], height = cpu->gpr[6];
+      const u32 gx = proved(cpu, kWiiMenuDigestOverlayScissor) ? gx_state(cpu) : 0;
+      if (gx == 0 || x > 1705 || y > 1705 || width == 0 || height == 0 || width > 1706 - x || height > 1706 - y) {
+        return report(cpu, "overlay clip state", false);
+      }
+      constexpr u32 kKept = 0xFF800800;
+      const u32 top_left = word(cpu, gx + kGxScissorTopLeft), bottom_right = word(cpu, gx + kGxScissorBottomRight);
+      mem_write32_legacy(cpu, gx + kGxScissorTopLeft, (y + 342) | (x + 342) << 12 | (top_left & kKept));
+      mem_write32_legacy(cpu, gx + kGxScissorBottomRight,
+                         (y + height + 341) | (x + width + 341) << 12 | (bottom_right & kKept));
+      mem_write16_legacy(cpu, gx + kGxDirty, 0);
+      state.view.scissor_x = static_cast<s32>(x);
+      state.view.scissor_y = static_cast<s32>(y);
+      state.view.scissor_width = static_cast<s32>(width);
+      state.view.scissor_height = static_cast<s32>(height);
+      return continue_at(cpu, cpu->lr);
+    }
+    case 0x81548010: {
+      if (!proved(cpu, kWiiMenuDigestOverlayScissorQuery)) return report(cpu, "overlay clip query identity", false);
+      for (u32 r = 3; r <= 6; ++r) {
+        if (!writable(cpu, cpu->gpr[r], 4)) return report(cpu, "overlay clip query output", false);
+      }
+      const s32 values[4] = {state.view.scissor_x, state.view.scissor_y, state.view.scissor_width,
+                             state.view.scissor_height};
+      for (u32 i = 0; i < 4; ++i) mem_write32_legacy(cpu, cpu->gpr[3 + i], static_cast<u32>(values[i]));
+      return continue_at(cpu, cpu->lr);
+    }
+    default: return 0;
+  }
+}
+
 // The guest's virtual draw of a layout's root pane, called here.
 u32 layout_draw(CPUState* cpu, u32 pc) {
   const WiiMenuDigest which = pc == 0x8136A79C ? kWiiMenuDigestLayoutDraw : kWiiMenuDigestLayoutDrawRoot;
@@ -816,6 +965,15 @@ u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
       }
       return continue_at(cpu, cpu->lr);
     case 0x8151F22C: return pane_transform(cpu);
+    case 0x81547810:
+    case 0x81547C30:
+    case 0x81547C94:
+    case 0x81547CE0:
+    case 0x81547D20:
+    case 0x81547F2C:
+    case 0x81547F58:
+    case 0x81547FA8:
+    case 0x81548010: return state.owned ? overlay(cpu, pc) : 0;
     default: return 0;
   }
 }
