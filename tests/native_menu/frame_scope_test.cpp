@@ -55,6 +55,9 @@ u64 create_mesh(const GcWiiNativeMesh* mesh) {
 }
 u32 destroy_mesh(u64 id) { return g_renderer->destroyed.push_back(id), 1; }
 u32 draw_mesh(const GcWiiNativeDraw* draw) { return g_renderer->draws.push_back(*draw), 1; }
+void scene_status(GcWiiNativeRenderStatus* out) { out->draws_submitted = g_renderer->draws.size(); }
+std::vector<GcWiiNativeTextureCopy> g_captures;
+u32 capture_texture(const GcWiiNativeTextureCopy* copy) { return g_captures.push_back(*copy), 1; }
 
 struct FrameScope;
 float get_float(FrameScope& t, u32 a);
@@ -86,6 +89,7 @@ struct FrameScope : ::testing::Test {
     render.create_native_mesh = create_mesh;
     render.destroy_native_mesh = destroy_mesh;
     render.draw_native_mesh = draw_mesh;
+    render.native_scene_status = scene_status;
     frame.version = 1;
     frame.native_frame_display_copy = display_copy;
     frame.native_frame_complete = complete;
@@ -402,6 +406,105 @@ TEST_F(FrameScope, OverlayHooksMirrorTheGuestsStateInsideAFrame) {
   EXPECT_EQ(enter(0x81547CE0), "");
   const float expected[7] = {1, 1, 4, 6, 8, 11, 12};
   for (u32 i = 0; i < 7; ++i) EXPECT_EQ(get_float(*this, kOut + 4 * i), expected[i]) << i;
+}
+
+// The keyboard draws as guest code inside its scope; the frame's view comes back after it, and the
+// completion tells the host whether it drew.
+TEST_F(FrameScope, TheKeyboardScopeRestoresTheViewAndPublishesWhetherItDrew) {
+  constexpr u32 kR2 = 0x80600000;
+  constexpr u32 kGx = 0x80610000;
+  cpu->gpr[2] = kR2;
+  put32(kR2 - 28136, kGx);
+  begin();
+  enter(0x81362BFC);
+  cpu->pc = 0x81355B68;
+  EXPECT_EQ(wii_menu_frame_entry(cpu.get(), 0x81355B68), 0u) << "the keyboard's own code runs";
+  cpu->gpr[3] = 0;
+  cpu->gpr[4] = 7;
+  cpu->gpr[5] = 0;
+  enter(0x81547810);              // the keyboard's depth mode
+  renderer.draws.emplace_back();  // one keyboard draw
+  EXPECT_EQ(enter(0x81355B88), "");
+  EXPECT_EQ(cpu->pc, 0x81355B98u);
+  WiiMenuView view{};
+  ASSERT_EQ(wii_menu_frame_current_view(cpu.get(), &view), 1);
+  EXPECT_EQ(view.depth_flags, 6u) << "the restoring depth mode";
+  EXPECT_EQ(view.projection[0], 2.0f / 640);
+  EXPECT_FALSE(wii_menu_frame_keyboard_visible(&host));
+  enter(0x8133DF24);
+  EXPECT_TRUE(wii_menu_frame_keyboard_visible(&host));
+  EXPECT_EQ(enter(0x81355B88), "Native Menu frame unsupported: keyboard view restoration scope\n");
+}
+
+TEST_F(FrameScope, KeyboardLinesWidenAcrossTheirLength) {
+  constexpr u32 kR2 = 0x80600000;
+  constexpr u32 kColor = 0x80640000;
+  const auto putf = [this](u32 a, float v) { put32(a, std::bit_cast<u32>(v)); };
+  cpu->gpr[2] = kR2;
+  putf(kR2 - 30000, 0.5f);  // k0
+  putf(kR2 - 29992, 2.0f);  // k1
+  putf(kR2 - 29996, 3.0f);  // k2
+  put32(kColor, 0xFFFFFFFF);
+  begin();
+  enter(0x81362BFC);
+  struct Case {
+    float x0, y0, x1, y1;
+    float box[4];  // the drawn corners (x0, y0) and (x1, y1), or none
+  };
+  const Case cases[] = {
+      {10, 20, 10, 80, {7, 20, 13, 80}},  // vertical: t = 2 / 2 x 3
+      {10, 20, 90, 20, {10, 17, 90, 23}},
+      {10, 20, 10, 20, {10, 17, 10, 23}},  // no length: nothing drawn
+  };
+  for (const Case& c : cases) {
+    cpu->gpr[3] = 2;
+    cpu->gpr[4] = kColor;
+    const float f[5] = {c.x0, c.y0, c.x1, c.y1, 0.25f};
+    for (u32 i = 0; i < 5; ++i) cpu->fpr[1 + i].ps0 = f[i];
+    renderer.meshes.clear();
+    const std::size_t before = renderer.draws.size();
+    EXPECT_EQ(enter(0x81445904, 0x81300060), "");
+    EXPECT_EQ(cpu->pc, 0x81300060u);
+    const bool drawn = c.box[0] != c.box[2] && c.box[1] != c.box[3];
+    ASSERT_EQ(renderer.draws.size(), before + (drawn ? 1 : 0));
+    if (!drawn) continue;
+    ASSERT_EQ(renderer.meshes.size(), 1u);
+    const std::vector<float>& v = renderer.meshes[0];
+    EXPECT_EQ((std::array<float, 5>{v[0], v[1], v[2], v[18], v[19]}),
+              (std::array<float, 5>{c.box[0], c.box[1], 0.25f, c.box[2], c.box[3]}));
+    const GcWiiNativeDraw& d = renderer.draws.back();
+    EXPECT_EQ(d.flags, kGcWiiNativeDrawBlend | kGcWiiNativeDrawDepthTest | kGcWiiNativeDrawDepthWrite |
+                           kGcWiiNativeDrawDepthAlways);
+    EXPECT_EQ(d.model_view[1][3], 0.5f);
+  }
+}
+
+TEST_F(FrameScope, AChannelCaptureCopiesTheDescribedRectangle) {
+  GcWiiNativeCaptureApi capture{1, 0, capture_texture};
+  wii_menu_frame_capture(&capture);
+  g_captures.clear();
+  constexpr u32 kDescriptor = 0x80650000;
+  put16(kDescriptor, 8);
+  put16(kDescriptor + 2, 16);
+  put16(kDescriptor + 4, 128);
+  put16(kDescriptor + 6, 96);
+  put32(kDescriptor + 8, 6);
+  put32(kDescriptor + 16, 0x00700000);
+  cpu->gpr[3] = kDescriptor;
+  cpu->gpr[4] = 1;
+  EXPECT_EQ(enter(0x8136339C), "Native Menu frame unsupported: channel texture capture identity/provider\n")
+      << "outside a frame";
+  begin();
+  cpu->gpr[3] = kDescriptor;
+  cpu->halt = 0;
+  EXPECT_EQ(enter(0x8136339C, 0x81300070), "");
+  EXPECT_EQ(cpu->pc, 0x81300070u);
+  ASSERT_EQ(g_captures.size(), 1u);
+  const GcWiiNativeTextureCopy& c = g_captures[0];
+  EXPECT_EQ((std::array<u32, 6>{c.destination, c.x, c.y, c.width, c.height, c.format}),
+            (std::array<u32, 6>{0x00700000, 8, 16, 128, 96, 6}));
+  cpu->gpr[4] = 2;
+  EXPECT_EQ(enter(0x8136339C), "Native Menu frame unsupported: channel texture capture identity/provider\n");
 }
 
 TEST_F(FrameScope, TheFaderDrawsByItsAlpha) {

@@ -728,6 +728,101 @@ u32 overlay(CPUState* cpu, u32 pc) {
   }
 }
 
+u64 draws_submitted() {
+  GcWiiNativeRenderStatus status{};
+  state.render->native_scene_status(&status);
+  return status.draws_submitted;
+}
+
+// The keyboard draws as guest code between the scope's two sites; its own view is put back after it.
+u32 keyboard_scope_begin(CPUState* cpu) {
+  if (!proved(cpu, kWiiMenuDigestKeyboardScope) || state.keyboard_scope || !state.owned || !state.view_valid ||
+      state.render->native_scene_status == nullptr) {
+    return report(cpu, "keyboard view boundary", false);
+  }
+  state.keyboard_baseline = draws_submitted();
+  state.keyboard_scope = 1;
+  state.saved_view = state.view;
+  std::memcpy(state.saved_model, state.model, sizeof state.model);
+  return 0;
+}
+
+u32 keyboard_scope_end(CPUState* cpu) {
+  if (!proved(cpu, kWiiMenuDigestKeyboardScope)) return report(cpu, "keyboard drawing restore identity", false);
+  if (!state.keyboard_scope || state.render->native_scene_status == nullptr) {
+    return report(cpu, "keyboard view restoration scope", false);
+  }
+  if (draws_submitted() > state.keyboard_baseline) state.keyboard_drawn = 1;
+  state.keyboard_scope = 0;
+  state.view = state.saved_view;
+  std::memcpy(state.model, state.saved_model, sizeof state.model);
+  cpu->gpr[3] = 1;
+  cpu->gpr[4] = 7;
+  cpu->gpr[5] = 1;
+  if (!overlay_depth(cpu)) return report(cpu, "keyboard depth restoration", false);
+  return continue_at(cpu, 0x81355B98);
+}
+
+u32 keyboard_line(CPUState* cpu) {
+  constexpr const char* kInput = "keyboard line input/submission";
+  if (!proved(cpu, kWiiMenuDigestKeyboardLine)) return report(cpu, "keyboard line identity", false);
+  const u32 depth = state.view.depth_flags;
+  const bool compare = (depth & kGcWiiNativeDrawDepthTest) != 0;
+  if (!state.owned || !state.view_valid || !rounding_to_nearest(cpu) ||
+      (depth & ~(kGcWiiNativeDrawDepthTest | kGcWiiNativeDrawDepthWrite)) != 0 ||
+      (compare && state.view.depth_function != 3 && state.view.depth_function != kDepthAlways)) {
+    return report(cpu, kInput, false);
+  }
+  double f[5];
+  for (u32 i = 0; i < 5; ++i) {
+    f[i] = cpu->fpr[1 + i].ps0;
+    if (!std::isfinite(f[i])) return report(cpu, kInput, false);
+  }
+  const u32 color = word(cpu, cpu->gpr[4]);
+  const u32 r2 = cpu->gpr[2];
+  const float k0 = real(cpu, r2 - 30000), k1 = real(cpu, r2 - 29992), k2 = real(cpu, r2 - 29996);
+  if (state.read_failed || k1 == 0) return report(cpu, kInput, false);
+  const float t = static_cast<float>(cpu->gpr[3]) / k1 * k2;
+  double x0 = f[0], y0 = f[1], x1 = f[2], y1 = f[3];
+  if (x1 == x0) {
+    x0 -= t;
+    x1 += t;
+  } else {
+    y0 -= t;
+    y1 += t;
+  }
+  const float bx0 = static_cast<float>(x0), by0 = static_cast<float>(y0);
+  const float bx1 = static_cast<float>(x1), by1 = static_cast<float>(y1);
+  if (!std::isfinite(bx0) || !std::isfinite(by0) || !std::isfinite(bx1) || !std::isfinite(by1)) {
+    return report(cpu, kInput, false);
+  }
+  const float model[12] = {1, 0, 0, k0, 0, 1, 0, k0, 0, 0, 1, k0};
+  std::memcpy(state.model, model, sizeof model);
+  if (bx0 == bx1 || by0 == by1) return continue_at(cpu, cpu->lr);
+  QuadVertices vertices;
+  quad_vertices(vertices, {{bx0, by0}, {bx0, by1}, {bx1, by1}, {bx1, by0}}, static_cast<float>(f[4]), color, {});
+  GcWiiNativeDraw draw;
+  quad_view(&draw);
+  draw.flags =
+      kGcWiiNativeDrawBlend | depth | (state.view.depth_function == kDepthAlways ? kGcWiiNativeDrawDepthAlways : 0);
+  return quad_result(cpu, submit_quad(vertices, &draw), kInput);
+}
+
+u32 channel_capture(CPUState* cpu) {
+  if (!proved(cpu, kWiiMenuDigestChannelCapture) || !state.owned || state.capture == nullptr || cpu->gpr[4] >= 2) {
+    return report(cpu, "channel texture capture identity/provider", false);
+  }
+  const u32 d = cpu->gpr[3];
+  const u8* p = bytes(cpu, d, 20);
+  if (p == nullptr) return report(cpu, "channel texture capture object", false);
+  const GcWiiNativeTextureCopy copy{sablon::load_be32(p + 16), sablon::load_be16(p),     sablon::load_be16(p + 2),
+                                    sablon::load_be16(p + 4),  sablon::load_be16(p + 6), sablon::load_be32(p + 8)};
+  if (!frontier(cpu) || !state.capture->native_capture_texture(&copy)) {
+    return report(cpu, "channel texture capture submission", true);
+  }
+  return continue_at(cpu, cpu->lr);
+}
+
 // The guest's virtual draw of a layout's root pane, called here.
 u32 layout_draw(CPUState* cpu, u32 pc) {
   const WiiMenuDigest which = pc == 0x8136A79C ? kWiiMenuDigestLayoutDraw : kWiiMenuDigestLayoutDrawRoot;
@@ -959,6 +1054,10 @@ u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
     case 0x81362D3C: return utility_quad(cpu, false);
     case 0x81362FBC: return utility_quad(cpu, true);
     case 0x815F7170: return fader(cpu);
+    case 0x81355B68: return keyboard_scope_begin(cpu);
+    case 0x81355B88: return keyboard_scope_end(cpu);
+    case 0x81445904: return keyboard_line(cpu);
+    case 0x8136339C: return channel_capture(cpu);
     case 0x813ADFDC:
       if (!proved(cpu, kWiiMenuDigestChannelThumbnail) || !channel_clip(cpu)) {
         return report(cpu, "channel thumbnail clipping", false);
