@@ -193,6 +193,10 @@ int wii_menu_machine_claim_graphics(WiiMachine* machine, const char* owner) {
   return wii_machine_claim_native_graphics(machine, owner);
 }
 
+bool wii_menu_machine_graphics_owned_by(const WiiMachine* machine, const char* owner) {
+  return machine != nullptr && owner != nullptr && machine->graphics_owner == owner;
+}
+
 u32 wii_menu_machine_gather_fill(const WiiMachine* machine) { return machine->gp.fill; }
 
 int wii_menu_machine_gather_stream(WiiMachine* machine, CPUState* cpu, const u8* bytes, u32 length) {

@@ -23,6 +23,10 @@ bool wii_menu_frame_widescreen(const WiiGxHost* host);
 // Guest code in [address, address + length) changed.
 void wii_menu_frame_invalidate(u32 address, u32 length);
 
+// The machine's first look at a CPU write to the gather pipe: non-zero retires it (the graphics
+// library's set-up, texture binding and padding writes, which the native frame replaces).
+int wii_menu_frame_gather(WiiMachine* machine, CPUState* cpu, u32 address, u64 value, u32 width);
+
 // The frame layer's counters, in the order of its stop line.
 struct WiiMenuFrameCounters {
   u64 initializers;

@@ -47,6 +47,8 @@ struct WiiMenuFifo {
 
 // Records `owner` as the machine's graphics owner (see the machine for when it may).
 int wii_menu_machine_claim_graphics(WiiMachine* machine, const char* owner);
+// Whether the machine's graphics are claimed by `owner`.
+bool wii_menu_machine_graphics_owned_by(const WiiMachine* machine, const char* owner);
 // The bytes waiting in the gather burst.
 u32 wii_menu_machine_gather_fill(const WiiMachine* machine);
 // Appends bytes to the gather burst, flushing full bursts into the FIFO; 0 when refused.
