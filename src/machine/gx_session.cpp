@@ -7,6 +7,7 @@
 
 #include "ios/usb/keyboard.hpp"
 #include "machine/machine.hpp"
+#include "machine/menu_binding.hpp"
 #include "renderer_api/table_exports.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
@@ -125,11 +126,20 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   config.locate = gx_locate;
   if (!t.main->start(&config)) return fail(fmt::format("{} refused to start its session", options.library));
   session->started_ = true;
+  session->machine_ = machine;
   session->attach(machine);
+  session->menu_host_ = sablon::machine::menu_host(t, machine, options.boot_title, options.menu_digests);
+  if (!bind_menu_layer(&session->menu_host_, &session->menu_bound_)) {
+    return fail("the menu's native layer refused the renderer");
+  }
   return session;
 }
 
 void GxSession::attach(WiiMachine* machine) {
+  if (menu_bound_) {
+    unbind_menu_layer(&menu_host_);
+    menu_bound_ = false;
+  }
   machine_ = machine;
   machine->fifo_sink = chunk_to_renderer;
   machine->fifo_sink_context = &tables_;
@@ -167,6 +177,10 @@ bool GxSession::drain() { return !started_ || !tables_.main->drain || tables_.ma
 void GxSession::stop() {
   if (!started_) return;
   started_ = false;
+  if (menu_bound_) {
+    unbind_menu_layer(&menu_host_);
+    menu_bound_ = false;
+  }
   if (machine_->fifo_sink_context == &tables_) {
     machine_->fifo_sink = nullptr;
     machine_->fifo_sink_context = nullptr;

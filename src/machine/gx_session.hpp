@@ -31,6 +31,10 @@ struct GxStartOptions {
   std::string cache_dir;
   std::string title;
   bool hidden = false;
+  // The booted title, and the menu's code digests when they are at hand (the menu's layer binds only
+  // for the menu's title with them).
+  u64 boot_title = 0;
+  const WiiMenuCodeDigests* menu_digests = nullptr;
 };
 
 // The optional tables the library offers; null where it has none.
@@ -73,7 +77,8 @@ class GxSession {
 
   // The renderer tick at the end of a field: service, present the frame buffer, status.
   GxTickResult tick();
-  // Feeds the renderer from this machine's FIFO from now on (after a title hand-off).
+  // Feeds the renderer from this machine's FIFO from now on (after a title hand-off, which unbinds the
+  // menu's layer).
   void attach(WiiMachine* machine);
   // Finishes queued GX work (before the MEM1 dump, so that copies are in memory).
   bool drain();
@@ -81,6 +86,8 @@ class GxSession {
   void stop();
 
   const GxTables& tables() const { return tables_; }
+  bool menu_bound() const { return menu_bound_; }
+  const WiiGxHost& menu_host() const { return menu_host_; }
   u64 presents() const { return presents_; }
 
  private:
@@ -89,6 +96,8 @@ class GxSession {
   platform::SharedLibrary library_;
   GxTables tables_;
   WiiMachine* machine_ = nullptr;
+  WiiGxHost menu_host_{};
+  bool menu_bound_ = false;
   bool started_ = false;
   u64 presents_ = 0;
 };
