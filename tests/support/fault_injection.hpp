@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/file.hpp"
+#include "platform/folder.hpp"
 #include "platform/process_faults.hpp"
 
 namespace sablon::testing {
@@ -9,6 +10,7 @@ namespace sablon::testing {
 using platform::ChangeFault;
 using platform::FileSizeLimit;
 using platform::ScopedChangeFault;
+using platform::ScopedFolderSyncFault;
 
 inline bool run_killed_after(u64 delay_us, const std::function<void()>& work) {
   return platform::run_in_child_killed_after(delay_us, work);
