@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/big_endian.hpp"
+#include "frame_fixture.hpp"
 #include "machine/machine.hpp"
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
@@ -62,11 +63,8 @@ u32 capture_texture(const GcWiiNativeTextureCopy* copy) { return g_captures.push
 struct FrameScope;
 float get_float(FrameScope& t, u32 a);
 
-struct FrameScope : ::testing::Test {
-  std::unique_ptr<CPUState> cpu = std::make_unique<CPUState>();
-  std::unique_ptr<WiiMachine> machine = std::make_unique<WiiMachine>();
+struct FrameScope : MenuMachineFixture {
   Renderer renderer;
-  WiiMenuCodeDigests digests{};
   MorvikNativeGxApi main{};
   GcWiiNativeRenderApi render{};
   GcWiiNativeFrameApi frame{};
@@ -75,12 +73,7 @@ struct FrameScope : ::testing::Test {
 
   void SetUp() override {
     g_renderer = &renderer;
-    ASSERT_TRUE(cpu_init(cpu.get(), kGcnMem1Size, kGcnMem2Size));
-    ASSERT_TRUE(wii_machine_init(machine.get(), cpu.get()));
-    for (u32 i = 0; i < kWiiMenuDigestCount; ++i) {
-      const WiiMenuCodeRange& range = kWiiMenuProvedRanges[i];
-      for (u32 b = 0; b < range.length; ++b) *at(range.address + b) = static_cast<u8>(b * 7 + i);
-    }
+    set_up_code(7);
     ASSERT_TRUE(wii_menu_code_digests_of(cpu.get(), &digests));
     main.fifo = fifo;
     main.drain = drain;
@@ -115,21 +108,6 @@ struct FrameScope : ::testing::Test {
     put32(kViewport + 16, 1);
     cpu->gpr[3] = kViewport;
   }
-  void TearDown() override {
-    ::testing::internal::CaptureStdout();
-    wii_menu_frame_stop();
-    ::testing::internal::GetCapturedStdout();
-    sablon::runtime::reset_native_code();
-    wii_machine_destroy(machine.get());
-    cpu_free(cpu.get());
-  }
-
-  u8* at(u32 a) {
-    u32 available = 0;
-    return gcn_mem_resolve(cpu.get(), a, &available);
-  }
-  void put32(u32 a, u32 v) { sablon::store_be32(at(a), v); }
-  void put16(u32 a, u16 v) { sablon::store_be16(at(a), v); }
 
   std::string enter(u32 pc, u32 lr = 0x81300000) {
     cpu->pc = pc;

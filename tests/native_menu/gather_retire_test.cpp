@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/big_endian.hpp"
+#include "frame_fixture.hpp"
 #include "machine/machine.hpp"
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
@@ -27,21 +28,13 @@ constexpr u32 kPsqSt = 0xF0000000;
 
 u32 complete(u32, u32) { return 1; }
 
-struct GatherRetire : ::testing::Test {
-  std::unique_ptr<CPUState> cpu = std::make_unique<CPUState>();
-  std::unique_ptr<WiiMachine> machine = std::make_unique<WiiMachine>();
-  WiiMenuCodeDigests digests{};
+struct GatherRetire : MenuMachineFixture {
   GcWiiNativeRenderApi render{1};
   GcWiiNativeFrameApi frame{1};
   WiiGxHost host{};
 
   void SetUp() override {
-    ASSERT_TRUE(cpu_init(cpu.get(), kGcnMem1Size, kGcnMem2Size));
-    ASSERT_TRUE(wii_machine_init(machine.get(), cpu.get()));
-    for (u32 i = 0; i < kWiiMenuDigestCount; ++i) {
-      const WiiMenuCodeRange& range = kWiiMenuProvedRanges[i];
-      for (u32 b = 0; b < range.length; ++b) *at(range.address + b) = static_cast<u8>(b * 13 + i);
-    }
+    set_up_code(13);
     put32(kSetupPc, kStw);
     ASSERT_TRUE(wii_menu_code_digests_of(cpu.get(), &digests));
     frame.native_frame_complete = complete;
@@ -50,20 +43,6 @@ struct GatherRetire : ::testing::Test {
     machine->gather_hook = wii_menu_frame_gather;
     put32(0x800000E4, kContext);
   }
-  void TearDown() override {
-    ::testing::internal::CaptureStdout();
-    wii_menu_frame_stop();
-    ::testing::internal::GetCapturedStdout();
-    sablon::runtime::reset_native_code();
-    wii_machine_destroy(machine.get());
-    cpu_free(cpu.get());
-  }
-
-  u8* at(u32 a) {
-    u32 available = 0;
-    return gcn_mem_resolve(cpu.get(), a, &available);
-  }
-  void put32(u32 a, u32 v) { sablon::store_be32(at(a), v); }
 
   std::string enter(u32 pc) {
     cpu->pc = pc;
