@@ -7,6 +7,7 @@
 
 #include "ios/usb/keyboard.hpp"
 #include "machine/machine.hpp"
+#include "machine/menu_binding.hpp"
 #include "renderer_api/table_exports.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
@@ -125,11 +126,20 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   config.locate = gx_locate;
   if (!t.main->start(&config)) return fail(fmt::format("{} refused to start its session", options.library));
   session->started_ = true;
+  session->machine_ = machine;
   session->attach(machine);
+  session->menu_host_ = sablon::machine::menu_host(t, machine, options.boot_title, options.menu_digests);
+  if (!bind_menu_layer(&session->menu_host_, &session->menu_bound_)) {
+    return fail("the menu's native layer refused the renderer");
+  }
   return session;
 }
 
 void GxSession::attach(WiiMachine* machine) {
+  if (menu_bound_) {
+    unbind_menu_layer(&menu_host_);
+    menu_bound_ = false;
+  }
   machine_ = machine;
   machine->fifo_sink = chunk_to_renderer;
   machine->fifo_sink_context = &tables_;
@@ -167,6 +177,10 @@ bool GxSession::drain() { return !started_ || !tables_.main->drain || tables_.ma
 void GxSession::stop() {
   if (!started_) return;
   started_ = false;
+  if (menu_bound_) {
+    unbind_menu_layer(&menu_host_);
+    menu_bound_ = false;
+  }
   if (machine_->fifo_sink_context == &tables_) {
     machine_->fifo_sink = nullptr;
     machine_->fifo_sink_context = nullptr;
@@ -180,9 +194,34 @@ void GxSession::stop() {
 
 }  // namespace sablon::machine
 
-int wii_gx_output_complete(void*, const GcWiiNativeFrameApi* frame) {
+// Renderer-owned guest output is off in this system, so a completed frame goes to the frame table's
+// native_frame_complete with no events (version 1 required), and frame buffers need only 32 bytes.
+int wii_gx_output_complete(const WiiGxHost*, const GcWiiNativeFrameApi* frame) {
   if (!frame || frame->version != kGcWiiNativeFrameApiVersion || !frame->native_frame_complete) return 0;
   return frame->native_frame_complete(0, 0) != 0 ? 1 : 0;
 }
 
-u32 wii_gx_output_allocation_alignment(void*) { return 32; }
+u32 wii_gx_output_allocation_alignment(const WiiGxHost*) { return 32; }
+
+int wii_menu_machine_claim_graphics(WiiMachine* machine, const char* owner) {
+  return wii_machine_claim_native_graphics(machine, owner);
+}
+
+bool wii_menu_machine_graphics_owned_by(const WiiMachine* machine, const char* owner) {
+  return machine != nullptr && owner != nullptr && machine->graphics_owner == owner;
+}
+
+u32 wii_menu_machine_gather_fill(const WiiMachine* machine) { return machine->gp.fill; }
+
+int wii_menu_machine_gather_stream(WiiMachine* machine, CPUState* cpu, const u8* bytes, u32 length) {
+  return gcn_gp_write_stream(&machine->gp, cpu, bytes, length);
+}
+
+void wii_menu_machine_fifo(const WiiMachine* machine, WiiMenuFifo* out) {
+  out->read_pointer = gcn_cp_fifo_read_pointer(&machine->cp);
+  out->rw_distance = gcn_cp_fifo_rw_distance(&machine->cp);
+  out->read_enabled = (machine->cp.control & kCpReadEnable) != 0 ? 1 : 0;
+  out->at_breakpoint = static_cast<u8>(gcn_cp_at_breakpoint(&machine->cp));
+}
+
+void wii_menu_machine_fifo_consume(WiiMachine* machine) { gcn_cp_gpu_consume_chunk(machine); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/types.hpp"
+#include "native/menu/menu_machine.hpp"
 #include "platform/library.hpp"
 #include "renderer_api/frame_api.hpp"
 #include "renderer_api/gui_api.hpp"
@@ -30,6 +31,10 @@ struct GxStartOptions {
   std::string cache_dir;
   std::string title;
   bool hidden = false;
+  // The booted title, and the menu's code digests when they are at hand (the menu's layer binds only
+  // for the menu's title with them).
+  u64 boot_title = 0;
+  const WiiMenuCodeDigests* menu_digests = nullptr;
 };
 
 // The optional tables the library offers; null where it has none.
@@ -72,7 +77,8 @@ class GxSession {
 
   // The renderer tick at the end of a field: service, present the frame buffer, status.
   GxTickResult tick();
-  // Feeds the renderer from this machine's FIFO from now on (after a title hand-off).
+  // Feeds the renderer from this machine's FIFO from now on (after a title hand-off, which unbinds the
+  // menu's layer).
   void attach(WiiMachine* machine);
   // Finishes queued GX work (before the MEM1 dump, so that copies are in memory).
   bool drain();
@@ -80,6 +86,8 @@ class GxSession {
   void stop();
 
   const GxTables& tables() const { return tables_; }
+  bool menu_bound() const { return menu_bound_; }
+  const WiiGxHost& menu_host() const { return menu_host_; }
   u64 presents() const { return presents_; }
 
  private:
@@ -88,6 +96,8 @@ class GxSession {
   platform::SharedLibrary library_;
   GxTables tables_;
   WiiMachine* machine_ = nullptr;
+  WiiGxHost menu_host_{};
+  bool menu_bound_ = false;
   bool started_ = false;
   u64 presents_ = 0;
 };
@@ -100,10 +110,3 @@ bool gx_write_copy(void* host, u32 address, const u8* bytes, u32 size, u32 flags
 void gx_bp_write(void* host, u32 reg, u32 value);
 
 }  // namespace sablon::machine
-
-// For the native layers that own a frame. Renderer-owned guest output is off in this system, so a
-// completed frame goes to the frame table's native_frame_complete with no events (version 1 required);
-// non-zero on success.
-int wii_gx_output_complete(void* host, const GcWiiNativeFrameApi* frame);
-// The alignment guest frame buffers need: 32 bytes while output ownership is off.
-u32 wii_gx_output_allocation_alignment(void* host);

@@ -1,0 +1,45 @@
+// The menu's frame taken over from the guest: at fixed instructions of its translated pages the layer
+// proves the code it replaces against the digest table, does that code's work through the renderer's
+// native tables and lets the guest go on past it. Whatever cannot be done natively inside an owned
+// frame is reported and stops the run; nothing falls back to guest drawing there.
+#pragma once
+
+#include "base/types.hpp"
+#include "native/menu/menu_machine.hpp"
+#include "native/menu/menu_picture.hpp"
+
+bool wii_menu_frame_start(const WiiGxHost* host, const GcWiiNativeRenderApi* render, const GcWiiNativeFrameApi* frame);
+void wii_menu_frame_capture(const GcWiiNativeCaptureApi* table);
+void wii_menu_frame_display(const GcWiiNativeDisplayApi* table);
+// Prints the counters and forgets everything.
+void wii_menu_frame_stop();
+
+// 0 when not started or `cpu` is not the owner's; -1 when no frame is owned, no view has been set or
+// `out` is null; else 1 with the current view or model matrix (3 rows of 4).
+int wii_menu_frame_current_view(const CPUState* cpu, WiiMenuView* out);
+int wii_menu_frame_current_model(const CPUState* cpu, float* out);
+bool wii_menu_frame_keyboard_visible(const WiiGxHost* host);
+bool wii_menu_frame_widescreen(const WiiGxHost* host);
+// Guest code in [address, address + length) changed.
+void wii_menu_frame_invalidate(u32 address, u32 length);
+
+// The machine's first look at a CPU write to the gather pipe: non-zero retires it (the graphics
+// library's set-up, texture binding and padding writes, which the native frame replaces).
+int wii_menu_frame_gather(WiiMachine* machine, CPUState* cpu, u32 address, u64 value, u32 width);
+
+// The frame layer's counters, in the order of its stop line.
+struct WiiMenuFrameCounters {
+  u64 initializers;
+  u64 begins;
+  u64 copies;
+  u64 completions;
+  u64 views;
+  u64 utility_quads;
+  u64 isolated_buffers;
+  u64 uncovered;
+  u64 failed;
+  u64 scope_fifo_bytes;
+  u64 admitted_transforms;
+  u64 declined_transforms;
+};
+WiiMenuFrameCounters wii_menu_frame_counters();
