@@ -261,8 +261,10 @@ bool is_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
-                     bool owner_only) {
+namespace {
+
+bool replace_with_mode(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                       bool owner_only, std::optional<u32> mode) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   u8 noise[8];
   fill_random(noise);
@@ -279,6 +281,7 @@ bool durable_replace(const std::filesystem::path& target, std::span<const u8> da
     return false;
   };
   std::error_code step;
+  if (mode && ::fchmod(file->native_handle(), static_cast<mode_t>(*mode)) != 0) return fail(last_error());
   if (injected(ReplaceStep::Write, step)) {
     // A failing disk may take part of the data before it refuses the rest.
     file->write_at(0, data.first(data.size() / 2), step);
@@ -297,6 +300,38 @@ bool durable_replace(const std::filesystem::path& target, std::span<const u8> da
   }
   error.clear();
   return true;
+}
+
+}  // namespace
+
+bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                     bool owner_only) {
+  return replace_with_mode(target, data, error, owner_only, std::nullopt);
+}
+
+bool durable_replace_through_links(const std::filesystem::path& target, std::span<const u8> data,
+                                   std::error_code& error) {
+  std::filesystem::path resolved = target;
+  // Follow the chain of links to the file they name; a dangling link names the file to create.
+  for (int depth = 0; depth < 40 && is_link(resolved); ++depth) {
+    const std::filesystem::path next = std::filesystem::read_symlink(resolved, error);
+    if (error) return false;
+    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
+  }
+  if (is_link(resolved)) {
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return false;
+  }
+  std::optional<u32> mode;
+  struct stat info{};
+  if (::stat(resolved.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      error = std::make_error_code(std::errc::invalid_argument);
+      return false;
+    }
+    mode = info.st_mode & 07777;
+  }
+  return replace_with_mode(resolved, data, error, false, mode);
 }
 
 }  // namespace sablon::platform

@@ -70,6 +70,11 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
                      bool owner_only = false);
 
+// A durable replace of the file that `target` names: links are followed to their target, and the new
+// content keeps the permission bits of the file it replaces. Anything but a regular file there is refused.
+bool durable_replace_through_links(const std::filesystem::path& target, std::span<const u8> data,
+                                   std::error_code& error);
+
 // The steps of a durable replace that can fail on a real disk.
 enum class ReplaceStep : u8 { Write, Commit, Close, Rename };
 
