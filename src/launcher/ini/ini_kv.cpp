@@ -105,22 +105,36 @@ std::string ini_join_lines(const IniLines& lines) {
   return out;
 }
 
-std::optional<IniLines> ini_read_lines(const char* path) {
+std::optional<std::string> ini_read_file(const char* path, bool& missing) {
+  missing = false;
   std::error_code error;
   std::filesystem::path target(path);
   if (platform::is_link(target)) {
     // A link is read through to the file it names; a dangling one names a file still to be made.
     target = std::filesystem::canonical(target, error);
-    if (error)
-      return error == std::errc::no_such_file_or_directory ? std::optional<IniLines>{IniLines{}} : std::nullopt;
+    if (error) {
+      missing = error == std::errc::no_such_file_or_directory;
+      return std::nullopt;
+    }
   }
   const auto bytes = platform::read_file(target, error);
   if (!bytes) {
-    // Only a file that is not there counts as missing: one that cannot be read is never replaced.
-    if (error == std::errc::no_such_file_or_directory) return IniLines{};
+    missing = error == std::errc::no_such_file_or_directory;
     return std::nullopt;
   }
-  return ini_split_lines({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+std::optional<IniLines> ini_read_lines(const char* path) {
+  bool missing = false;
+  const auto content = ini_read_file(path, missing);
+  // Only a file that is not there counts as missing: one that cannot be read is never replaced.
+  if (!content) return missing ? std::optional<IniLines>{IniLines{}} : std::nullopt;
+  return ini_split_lines(*content);
+}
+
+bool ini_equal_nocase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && starts_with_nocase(a, b);
 }
 
 bool ini_set_key(IniLines& lines, std::string_view section, std::string_view key, const char* value) {

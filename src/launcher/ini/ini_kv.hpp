@@ -21,6 +21,13 @@ IniLines ini_split_lines(std::string_view content);
 // Every line followed by one line feed.
 std::string ini_join_lines(const IniLines& lines);
 
+// The whole file at `path`, read through links; nothing, with `missing` set when no file is there, when
+// it cannot be read.
+std::optional<std::string> ini_read_file(const char* path, bool& missing);
+
+// Whole-text equality ignoring the case of A to Z, as section, key and keyword names compare.
+bool ini_equal_nocase(std::string_view a, std::string_view b);
+
 // The file's lines, an empty list when there is no file, or nothing when it exists but cannot be read.
 std::optional<IniLines> ini_read_lines(const char* path);
 
