@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/process_faults.hpp"
 #include "platform/random.hpp"
 
 namespace sablon::platform {
@@ -17,9 +18,6 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 thread_local std::optional<ReplaceStep> t_replace_fault;
-// Changes still allowed before a ScopedFileFault makes them fail.
-thread_local std::optional<u64> t_changes_left;
-constexpr u64 kFaultSpent = ~u64{0};
 
 // The injected failure of `step`, if one is set for this thread.
 bool injected(ReplaceStep step, std::error_code& error) {
@@ -33,21 +31,6 @@ bool injected(ReplaceStep step, std::error_code& error) {
 ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_fault) { t_replace_fault = step; }
 
 ScopedReplaceFault::~ScopedReplaceFault() { t_replace_fault = previous_; }
-
-ScopedFileFault::ScopedFileFault(u64 allowed) : previous_(t_changes_left) { t_changes_left = allowed; }
-
-ScopedFileFault::~ScopedFileFault() { t_changes_left = previous_; }
-
-bool file_fault_due(std::error_code& error) {
-  if (!t_changes_left || *t_changes_left == kFaultSpent) return false;
-  if (*t_changes_left > 0) {
-    --*t_changes_left;
-    return false;
-  }
-  t_changes_left = kFaultSpent;
-  error = std::make_error_code(std::errc::io_error);
-  return true;
-}
 
 File::~File() {
   if (handle_ >= 0) ::close(handle_);
@@ -73,6 +56,11 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     case OpenMode::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   if (!options.follow_links) flags |= O_NOFOLLOW;
+  if ((options.mode == OpenMode::CreateExclusive || options.mode == OpenMode::CreateOrTruncate) &&
+      !disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), flags, options.owner_only ? 0600 : 0644);
@@ -108,7 +96,10 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
-  if (file_fault_due(error)) return 0;
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::no_space_on_device);
+    return 0;
+  }
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(handle_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -138,6 +129,10 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
     error = last_error();
     return false;
@@ -147,6 +142,10 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::fsync(handle_) != 0) {
     error = last_error();
     return false;
@@ -212,7 +211,10 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 }
 
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (file_fault_due(error)) return false;
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
@@ -222,7 +224,10 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
-  if (file_fault_due(error)) return false;
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::mkdir(path.c_str(), owner_only ? 0700 : 0755) != 0) {
     error = last_error();
     return false;
@@ -247,7 +252,10 @@ bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error
 }
 
 bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (file_fault_due(error)) return false;
+  if (!disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   if (::link(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;

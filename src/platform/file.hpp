@@ -91,23 +91,6 @@ class ScopedReplaceFault {
   std::optional<ReplaceStep> previous_;
 };
 
-// While it lives, the one change of this thread's files that follows the first `allowed` ones fails with an
-// I/O error, and the changes after it go through again: every write, rename, new folder and new link
-// counts as one. Tests walk a multi-step change, and its undoing, through a failure at each step.
-class ScopedFileFault {
- public:
-  explicit ScopedFileFault(u64 allowed);
-  ~ScopedFileFault();
-  ScopedFileFault(const ScopedFileFault&) = delete;
-  ScopedFileFault& operator=(const ScopedFileFault&) = delete;
-
- private:
-  std::optional<u64> previous_;
-};
-
-// Counts one change against a live ScopedFileFault; true, with `error` set, when that change must fail.
-bool file_fault_due(std::error_code& error);
-
 // Renames `from` to `to`, replacing a file at `to`; one step on one file system.
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 

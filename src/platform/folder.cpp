@@ -12,6 +12,8 @@ namespace sablon::platform {
 
 namespace {
 
+thread_local bool t_folder_sync_fault = false;
+
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::File;
   if (S_ISDIR(mode)) return EntryKind::Directory;
@@ -164,7 +166,15 @@ std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_
   return entries;
 }
 
+ScopedFolderSyncFault::ScopedFolderSyncFault() : previous_(t_folder_sync_fault) { t_folder_sync_fault = true; }
+
+ScopedFolderSyncFault::~ScopedFolderSyncFault() { t_folder_sync_fault = previous_; }
+
 bool sync_folder(const std::filesystem::path& path, std::error_code& error) {
+  if (t_folder_sync_fault) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = {errno, std::generic_category()};

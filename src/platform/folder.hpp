@@ -48,4 +48,16 @@ std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_
 // Commits the folder's own entries to the disk.
 bool sync_folder(const std::filesystem::path& path, std::error_code& error);
 
+// While it lives, this thread's folder commits fail with an I/O error, as a failing disk makes them fail.
+class ScopedFolderSyncFault {
+ public:
+  ScopedFolderSyncFault();
+  ~ScopedFolderSyncFault();
+  ScopedFolderSyncFault(const ScopedFolderSyncFault&) = delete;
+  ScopedFolderSyncFault& operator=(const ScopedFolderSyncFault&) = delete;
+
+ private:
+  bool previous_;
+};
+
 }  // namespace sablon::platform

@@ -22,6 +22,8 @@ struct ProcessOptions {
   // Sent to the child this many milliseconds after it starts (0: none), for tests of interruption.
   int signal_after_ms = 0;
   int signal = 0;
+  // When set, polled about every millisecond from the start; the wait for the signal begins once it holds.
+  std::function<bool()> signal_clock_starts;
 };
 
 // Runs `program` with `arguments` (not including the program name) and waits for its end.

@@ -163,7 +163,7 @@ TEST_F(Import, AFailingWriteAtAnyStepLeavesTheProfileAsItWas) {
   for (u64 allowed = 0;; ++allowed) {
     ASSERT_LT(allowed, 100u);
     {
-      sablon::testing::ScopedFileFault fault{allowed};
+      sablon::testing::ScopedChangeFault fault{static_cast<u32>(allowed + 1), sablon::testing::ChangeFault::Fail};
       if (import(wad, sentence)) break;
     }
     ++failed;
@@ -202,7 +202,7 @@ TEST_F(Import, AFailedFirstImportLeavesNoProfile) {
   const auto wad = wad_file(game_title(1));
   std::string sentence;
   for (u64 allowed : {0, 3, 12}) {
-    sablon::testing::ScopedFileFault fault{allowed};
+    sablon::testing::ScopedChangeFault fault{static_cast<u32>(allowed + 1), sablon::testing::ChangeFault::Fail};
     EXPECT_FALSE(import(wad, sentence)) << allowed;
     EXPECT_EQ(tree_of(user()), before) << allowed << ": " << sentence;
   }

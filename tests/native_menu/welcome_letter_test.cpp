@@ -186,6 +186,18 @@ TEST(WelcomeLetter, AFailedWriteTakesItsTemporaryAwaySoTheNextCallWorks) {
   EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), 2);
 }
 
+TEST(WelcomeLetter, AFailedFolderCommitIsAFailure) {
+  TemporaryFolder folder("welcome");
+  ProfileBuilder profile(folder.path());
+  profile.file(kContainer, testing::message_board_image(4086));
+  {
+    testing::ScopedFolderSyncFault failing;
+    EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), -5);
+  }
+  EXPECT_FALSE(fs::exists(profile.host(kContainer).string() + ".sablon-welcome.tmp"));
+  EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), 1);  // the replacement itself was made
+}
+
 TEST(WelcomeLetter, RefusesUnmanagedProfilesAndLinks) {
   TemporaryFolder folder("welcome");
   ProfileBuilder profile(folder.path() / "p");

@@ -113,14 +113,16 @@ TEST_F(TempFolder, AtomicStoreThatFailsAtAnyStepLeavesTheTargetAndNoTemporary) {
   EXPECT_EQ(text_of(target), replacement);
 }
 
-TEST_F(TempFolder, AFileFaultFailsOnlyTheChangeAfterTheAllowedOnes) {
+TEST_F(TempFolder, AChangeFaultFailsOnlyTheChosenChange) {
   std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "f", std::vector<u8>{1, 2}, error));
   {
-    sablon::testing::ScopedFileFault fault{3};
+    sablon::testing::ScopedChangeFault fault{3, sablon::testing::ChangeFault::Fail};
     EXPECT_TRUE(make_folder(folder_ / "a", error));
-    EXPECT_TRUE(durable_replace(folder_ / "a" / "f", std::vector<u8>{1, 2}, error)) << "a write and a rename";
-    EXPECT_FALSE(hard_link(folder_ / "a" / "f", folder_ / "g", error)) << "the fourth change";
+    EXPECT_TRUE(rename_replace(folder_ / "f", folder_ / "a" / "f", error));
+    EXPECT_FALSE(hard_link(folder_ / "a" / "f", folder_ / "g", error)) << "the third change";
     EXPECT_EQ(error, std::errc::io_error);
+    EXPECT_TRUE(fault.reached());
     EXPECT_TRUE(rename_replace(folder_ / "a" / "f", folder_ / "h", error)) << "changes go on after it";
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ / "g"));

@@ -5,6 +5,7 @@
 
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/process_faults.hpp"
 
 namespace sablon::nand::host {
 
@@ -69,11 +70,13 @@ bool IsDirectory(const std::string& path) { return platform::entry_kind(Utf8Path
 bool IsLink(const std::string& path) { return platform::entry_kind(Utf8Path(path), false) == EntryKind::Link; }
 
 bool CreateDir(const std::string& path) {
+  if (!platform::disk_change_point()) return false;
   std::error_code error;
   return fs::create_directory(Utf8Path(path), error) && !error;
 }
 
 bool CreateFullPath(const std::string& path) {
+  if (!platform::disk_change_point()) return false;
   std::error_code error;
   fs::create_directories(Utf8Path(path), error);
   return !error;
@@ -85,11 +88,13 @@ bool CreateEmptyFile(const std::string& path) {
 }
 
 bool Delete(const std::string& path) {
+  if (!platform::disk_change_point()) return false;
   std::error_code error;
   return fs::remove(Utf8Path(path), error) && !error;
 }
 
 bool DeleteDirRecursively(const std::string& path) {
+  if (!platform::disk_change_point()) return false;
   std::error_code error;
   fs::remove_all(Utf8Path(path), error);
   return !error;

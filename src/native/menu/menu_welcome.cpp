@@ -206,7 +206,8 @@ s32 install_into_profile(const char* profile_path, u64 seconds, u64 console_id) 
   if (file->write_at(0, *first, error) != first->size() || error) return abandon();
   if (!file->sync(error) || !file->close(error)) return abandon();
   if (!platform::rename_replace(temporary, container, error)) return abandon();
-  platform::sync_folder(container.parent_path(), error);
+  // The replacement is written through only once the folder's entries are on the disk.
+  if (!platform::sync_folder(container.parent_path(), error)) return WII_MENU_WELCOME_IO_FAILED;
   return WII_MENU_WELCOME_INSTALLED;
 }
 
