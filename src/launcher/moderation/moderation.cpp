@@ -77,6 +77,8 @@ bool id_survives_the_file(std::string_view id) {
 }
 
 void read_line(std::string_view line, int& level) {
+  // A zero byte ends the text of a line.
+  line = line.substr(0, line.find('\0'));
   line = trim(line);
   if (line.empty() || line.front() == '#' || line.front() == ';') return;
   if (line.front() == '[') {
