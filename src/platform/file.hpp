@@ -94,6 +94,9 @@ class ScopedReplaceFault {
 // Renames `from` to `to`, replacing a file at `to`; one step on one file system.
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 
+// Renames `from` to `to` only when nothing is at `to`; fails with "file exists" otherwise.
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
 // Makes one new folder; fails when anything is at the path. With `owner_only` only its owner may enter it.
 bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only = false);
 
