@@ -21,6 +21,8 @@ bool valid_port(long port) { return port >= 1 && port <= 65535; }
 
 }  // namespace
 
+void zav_net_startup() {}
+
 bool launcher_udp_port_available(int port) {
   using namespace sablon::platform;
   if (!valid_port(port)) return false;

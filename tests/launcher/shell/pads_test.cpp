@@ -86,6 +86,39 @@ TEST_F(LauncherPads, ButtonsAndAxesOfAnOpenPad) {
   EXPECT_EQ(launcher_input_gamepad_button_mask(id), 0u);
 }
 
+TEST_F(LauncherPads, TheGyroscopeIsOnOnlyWhileWanted) {
+  static bool sensors_on = false;
+  static const SDL_VirtualJoystickSensorDesc gyro{SDL_SENSOR_GYRO, 100.0f};
+  SDL_VirtualJoystickDesc desc;
+  SDL_INIT_INTERFACE(&desc);
+  desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+  desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+  desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+  desc.name = "Motion pad";
+  desc.nsensors = 1;
+  desc.sensors = &gyro;
+  desc.SetSensorsEnabled = [](void*, bool enabled) {
+    sensors_on = enabled;
+    return true;
+  };
+  const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+  ASSERT_NE(id, 0u) << SDL_GetError();
+  attached.push_back(id);
+  SDL_UpdateJoysticks();
+  LauncherInputDevice list[8];
+  ASSERT_EQ(launcher_input_poll(list, 8, true), 1);
+  EXPECT_TRUE(sensors_on);
+  const float sample[3] = {0.1f, 0.2f, 1.5f};
+  SDL_SendJoystickVirtualSensorData(SDL_GetJoystickFromID(id), SDL_SENSOR_GYRO, 1, sample, 3);
+  SDL_UpdateJoysticks();
+  ASSERT_EQ(launcher_input_poll(list, 8, true), 1);
+  EXPECT_EQ(list[0].gyro_valid, 1);
+  EXPECT_FLOAT_EQ(list[0].gyro_z, 1.5f);
+  ASSERT_EQ(launcher_input_poll(list, 8, false), 1);
+  EXPECT_FALSE(sensors_on) << "polling without the gyroscope switches it off again";
+  EXPECT_EQ(list[0].gyro_valid, 0);
+}
+
 std::string sha256sum_of(const std::string& bytes) {
   TemporaryFolder folder("pad-identity");
   const std::string path = folder.file("bytes");
