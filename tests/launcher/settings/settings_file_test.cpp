@@ -83,6 +83,7 @@ TEST(SettingsLoad, TakesOnlyLinesItAccepts) {
     s32 expected;  // for integer fields
   };
   const auto f = [](auto offset) { return static_cast<std::size_t>(offset); };
+  const std::string long_line = "[Sound]\nVolume = 7" + std::string(2040, ' ') + "\n";
   const Case cases[] = {
       {"lower-case section, keyword in capitals", "[graphics]\nvsync = ADAPTIVE\n",
        f(offsetof(LauncherSettings, vsync)), 3},
@@ -116,8 +117,7 @@ TEST(SettingsLoad, TakesOnlyLinesItAccepts) {
        1003},
       {"binding pad of player 8", "[BindingsP8]\nPad23 = 101\n",
        f(offsetof(LauncherSettings, binding_pad) + (7 * 24 + 23) * 4), 101},
-      {"line past the reader's buffer", ("[Sound]\nVolume = 7" + std::string(2040, ' ') + "\n").c_str(),
-       f(offsetof(LauncherSettings, volume)), -7},
+      {"line past the reader's buffer", long_line.c_str(), f(offsetof(LauncherSettings, volume)), -7},
   };
   for (const Case& c : cases) {
     Fixture fixture("wii");
