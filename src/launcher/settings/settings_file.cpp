@@ -130,7 +130,7 @@ void load_line(LauncherSettings& settings, const TrelkLauncherCConfig& host, std
   if (row->kind == SETTING_STRING) {
     if (value.size() >= row->size) return;
     char* field = field_of(settings, *row);
-    std::memcpy(field, value.data(), value.size());
+    if (!value.empty()) std::memcpy(field, value.data(), value.size());
     field[value.size()] = '\0';
     return;
   }
