@@ -217,4 +217,34 @@ bool is_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool durable_replace_through_links(const std::filesystem::path& target, std::span<const u8> data,
+                                   std::error_code& error) {
+  std::filesystem::path resolved = target;
+  // Follow the chain of links to the file they name; a dangling link names the file to create.
+  for (int depth = 0; depth < 40 && is_link(resolved); ++depth) {
+    const std::filesystem::path next = std::filesystem::read_symlink(resolved, error);
+    if (error) return false;
+    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
+  }
+  if (is_link(resolved)) {
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return false;
+  }
+  std::optional<mode_t> mode;
+  struct stat info{};
+  if (::stat(resolved.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      error = std::make_error_code(std::errc::invalid_argument);
+      return false;
+    }
+    mode = info.st_mode & 07777;
+  }
+  // The new file takes the permission bits of the one it replaces.
+  return durable_replace_prepared(resolved, data, error, false, [&](File& file, std::error_code& step) {
+    if (!mode || ::fchmod(static_cast<int>(file.native_handle()), *mode) == 0) return true;
+    step = last_error();
+    return false;
+  });
+}
+
 }  // namespace sablon::platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -82,6 +83,16 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 // With `owner_only` the new content may be read and written by its owner alone.
 bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
                      bool owner_only = false);
+
+// A durable replace that runs `prepare` on the new file before its data is written; a false answer, with its
+// error, fails the replace as any other step would.
+bool durable_replace_prepared(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                              bool owner_only, const std::function<bool(File&, std::error_code&)>& prepare);
+
+// A durable replace of the file that `target` names: links are followed to their target, and the new
+// content keeps the permission bits of the file it replaces. Anything but a regular file there is refused.
+bool durable_replace_through_links(const std::filesystem::path& target, std::span<const u8> data,
+                                   std::error_code& error);
 
 // The steps of a durable replace that can fail on a real disk.
 enum class ReplaceStep : u8 { Write, Commit, Close, Rename };

@@ -42,6 +42,11 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 
 bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
                      bool owner_only) {
+  return durable_replace_prepared(target, data, error, owner_only, {});
+}
+
+bool durable_replace_prepared(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                              bool owner_only, const std::function<bool(File&, std::error_code&)>& prepare) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   u8 noise[8];
   fill_random(noise);
@@ -61,6 +66,7 @@ bool durable_replace(const std::filesystem::path& target, std::span<const u8> da
     return false;
   };
   std::error_code step;
+  if (prepare && !prepare(*file, step)) return fail(step);
   if (injected(ReplaceStep::Write, step)) {
     // A failing disk may take part of the data before it refuses the rest.
     file->write_at(0, data.first(data.size() / 2), step);

@@ -18,5 +18,8 @@ void trelk_moderation_set(const char* account_id, const char* label, int level);
 int trelk_moderation_level(const char* account_id);
 bool trelk_moderation_is_ignored(const char* account_id);
 bool trelk_moderation_is_blocked(const char* account_id);
-// The blocked ids joined by ';'.
-void trelk_moderation_blocked_list(char* out, u64 size);
+// Writes the list to the file the last load named; 0 on success, -1 without a path or on a failed write.
+int trelk_moderation_save();
+// The blocked ids joined by ';': the length of the whole text, of which the buffer holds the whole ids
+// that fit (null buffer: the length alone).
+u64 trelk_moderation_blocked_list(char* out, u64 size);

@@ -19,6 +19,13 @@ enum LauncherCoverState : s32 {
 
 using LauncherCoverFetchFn = int (*)(void* data, const char* url, const char* out_path);
 
+// The normalised disc serial ("SLUS-01234") into a 16-byte field; false, with the field unchanged, for
+// any other text.
+bool launcher_cover_serial(const char* text, char* out);
+// An https address of plain characters holding at least one "{serial}", at most 399 characters.
+bool launcher_cover_template_ok(const char* url_template);
+// The template with the normalised serial in every "{serial}"; false with an empty buffer when it does not fit.
+bool launcher_cover_url(const char* url_template, const char* serial_text, char* out, u64 size);
 // A picture file of 1 KiB to 8 MiB, PNG or JPEG, with its size.
 bool launcher_cover_check_file(const char* path, int* width, int* height);
 bool launcher_cover_fetch_offered(const char* url_template, bool cover_present);

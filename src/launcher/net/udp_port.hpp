@@ -3,6 +3,8 @@
 
 #include "base/types.hpp"
 
+// Starts the socket library; nothing to start here, kept for hosts that call it.
+void zav_net_startup();
 bool launcher_udp_port_available(int port);
 // The first bindable port from `start`, trying `count` ports; -1 when none.
 int launcher_udp_find_free_port(int start, int count);

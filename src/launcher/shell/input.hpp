@@ -12,3 +12,6 @@ void launcher_input_shutdown();
 bool launcher_input_gamepad_at_rest(u32 instance_id);
 // Bit i set while button i (0..25) is held.
 u32 launcher_input_gamepad_button_mask(u32 instance_id);
+// The identity of a pad: SHA-256 of its GUID, a zero byte, a kind letter and its device path ("p") or
+// serial ("s"), as 64 lower-case hex digits; empty when neither is usable.
+void launcher_input_identity(char* out, const char* guid, const char* device_path, const char* serial);

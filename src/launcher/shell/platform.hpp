@@ -22,7 +22,13 @@ struct LauncherPlatform {
 
 // Opens the window and makes its context current; false (and nothing left open) on failure.
 bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, int height);
+// Attaches a new OpenGL context to a host window that has OpenGL support; the window stays the host's.
+bool launcher_platform_open_on_window(LauncherPlatform* p, SDL_Window* window);
 void launcher_platform_close(LauncherPlatform* p);
+// Process-wide switches: windows open hidden; closing the launcher's own window shuts SDL down (else
+// only the launcher's subsystems stop and SDL stays usable for the host).
+void launcher_platform_set_hidden_window(int hidden);
+void launcher_platform_set_quit_sdl(int quit);
 // Swaps the window's buffers.
 void launcher_platform_present(LauncherPlatform* p);
 // Re-reads the logical and pixel sizes, the display scale and the pixel ratio.
@@ -38,4 +44,10 @@ struct LauncherTexture {
 LauncherTexture launcher_texture_load(const char* path);
 // The same, with pixels near the top-left pixel's colour made transparent.
 LauncherTexture launcher_texture_load_colorkey(const char* path, int tolerance);
+// Uploads a block of RGBA pixels, rows top to bottom.
+LauncherTexture launcher_texture_from_rgba(const unsigned char* pixels, int width, int height);
 void launcher_texture_free(LauncherTexture* texture);
+
+// Decodes an image to RGBA pixels (4 bytes each, rows top to bottom); null when it does not decode.
+unsigned char* launcher_image_load_rgba(const char* path, int* out_width, int* out_height);
+void launcher_image_free(unsigned char* pixels);

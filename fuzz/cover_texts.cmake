@@ -1,0 +1,1 @@
+sablon_fuzz_target(cover_texts LIBS sablon_launcher_net)

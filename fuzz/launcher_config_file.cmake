@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_config_file LIBS sablon_launcher_settings)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(moderation_file LIBS sablon_launcher_moderation)

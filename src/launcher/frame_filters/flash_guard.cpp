@@ -1,0 +1,155 @@
+#include "launcher/frame_filters/flash_guard.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "launcher/frame_filters/frame_buffer.hpp"
+
+namespace {
+
+constexpr int kDefaultLimit = 12;
+// Frames a flash window stays open after a reversal of direction.
+constexpr int kFlashWindowFrames = 44;
+// A single jump is eased over this many frames at most.
+constexpr int kCutFrames = 2;
+
+using Means = std::array<s32, 3>;
+
+}  // namespace
+
+struct TrelkFlashGuard {
+  sablon::launcher::StoredFrame output;
+  s32 limit = kDefaultLimit;
+  Means output_mean{};
+  Means input_mean{};
+  s32 limited_run = 0;
+  s32 direction = 0;
+  s32 hold_frames = 0;
+  u64 frames = 0;
+  u64 limited_frames = 0;
+  u64 flash_episodes = 0;
+  s32 max_delta = 0;
+};
+
+namespace {
+
+using sablon::launcher::frame_row;
+
+// Channel means over every fourth pixel of every second row.
+Means channel_means(const u32* pixels, int width, int height, int stride) {
+  u64 sums[3] = {};
+  u64 samples = 0;
+  for (int y = 0; y < height; y += 2) {
+    const u8* row = reinterpret_cast<const u8*>(frame_row(const_cast<u32*>(pixels), y, stride));
+    for (int x = 0; x < width; x += 4) {
+      for (int c = 0; c < 3; ++c) sums[c] += row[4 * x + c];
+      ++samples;
+    }
+  }
+  return {static_cast<s32>(sums[0] / samples), static_cast<s32>(sums[1] / samples),
+          static_cast<s32>(sums[2] / samples)};
+}
+
+void count_down(TrelkFlashGuard* s) {
+  if (s->hold_frames > 0) --s->hold_frames;
+}
+
+void store_frame(TrelkFlashGuard* s, const u32* pixels, int stride) {
+  for (int y = 0; y < s->output.height; ++y)
+    std::memcpy(s->output.row(y), frame_row(const_cast<u32*>(pixels), y, stride), 4u * s->output.width);
+}
+
+}  // namespace
+
+TrelkFlashGuard* trelk_flash_guard_create() { return new (std::nothrow) TrelkFlashGuard{}; }
+void trelk_flash_guard_destroy(TrelkFlashGuard* state) { delete state; }
+
+void trelk_flash_guard_set_limit(TrelkFlashGuard* state, int limit) {
+  if (state) state->limit = std::clamp(limit, 0, 255);
+}
+int trelk_flash_guard_get_limit(const TrelkFlashGuard* state) { return state ? state->limit : 0; }
+
+void trelk_flash_guard_reset(TrelkFlashGuard* state) {
+  if (!state) return;
+  state->output.has_previous = false;
+  state->limited_run = state->direction = state->hold_frames = 0;
+}
+
+int trelk_flash_guard_apply(TrelkFlashGuard* s, u32* pixels, int width, int height, int stride) {
+  if (!sablon::launcher::frame_arguments_valid(s, pixels, width, height, stride) || s->limit == 0) return 0;
+  if (!s->output.matches(width, height)) {
+    if (!s->output.resize(width, height)) return 0;
+    s->limited_run = s->direction = s->hold_frames = 0;
+  }
+  ++s->frames;
+  const Means in = channel_means(pixels, width, height, stride);
+  if (!s->output.has_previous) {
+    count_down(s);
+    s->input_mean = s->output_mean = in;
+    store_frame(s, pixels, stride);
+    s->output.has_previous = true;
+    s->limited_run = 0;
+    return 0;
+  }
+  int change = 0, sum = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int d = in[c] - s->input_mean[c];
+    change = std::max(change, std::abs(d));
+    sum += d;
+  }
+  s->max_delta = std::max(s->max_delta, change);
+  const int direction = sum > 0 ? 1 : -1;
+  if (sum == 0 || change < s->limit) {
+    count_down(s);
+  } else {
+    if (s->direction != 0 && s->direction != direction) {
+      if (s->hold_frames == 0) ++s->flash_episodes;
+      s->hold_frames = kFlashWindowFrames;
+    } else {
+      count_down(s);
+    }
+    s->direction = direction;
+  }
+  s->input_mean = in;
+
+  int distance = 0;
+  for (int c = 0; c < 3; ++c) distance = std::max(distance, std::abs(in[c] - s->output_mean[c]));
+  if (distance > s->limit && (s->limited_run < kCutFrames || s->hold_frames > 0)) {
+    const int alpha = std::clamp(s->limit * 256 / distance, 1, 255);
+    for (int y = 0; y < height; ++y) {
+      u8* row = reinterpret_cast<u8*>(frame_row(pixels, y, stride));
+      u8* shown = reinterpret_cast<u8*>(s->output.row(y));
+      for (int x = 0; x < width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          const int from = shown[4 * x + c];
+          // Arithmetic shift: the step towards the input, rounded towards minus infinity.
+          const int step = ((row[4 * x + c] - from) * alpha) >> 8;
+          row[4 * x + c] = static_cast<u8>(from + step);
+        }
+        shown[4 * x + 0] = row[4 * x + 0];
+        shown[4 * x + 1] = row[4 * x + 1];
+        shown[4 * x + 2] = row[4 * x + 2];
+        shown[4 * x + 3] = row[4 * x + 3];
+      }
+    }
+    s->output_mean = channel_means(pixels, width, height, stride);
+    ++s->limited_run;
+    ++s->limited_frames;
+    return 1;
+  }
+  s->limited_run = 0;
+  store_frame(s, pixels, stride);
+  s->output_mean = in;
+  return 0;
+}
+
+void trelk_flash_guard_get_stats(const TrelkFlashGuard* state, TrelkFlashGuardStats* out) {
+  if (!out) return;
+  *out = {};
+  if (!state) return;
+  *out = {state->frames, state->limited_frames, state->flash_episodes, static_cast<u32>(state->max_delta),
+          state->hold_frames > 0 ? 1u : 0u};
+}

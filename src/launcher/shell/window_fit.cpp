@@ -1,0 +1,57 @@
+#include "launcher/shell/window_fit.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace sablon::launcher {
+
+std::optional<Size> forced_usable_bounds() {
+  const char* value = std::getenv("ZAV_FORCE_USABLE_BOUNDS");
+  int width = 0, height = 0;
+  if (!value || std::sscanf(value, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return std::nullopt;
+  return Size{width, height};
+}
+
+std::optional<f32> forced_scale() {
+  const char* value = std::getenv("ZAV_FORCE_SCALE");
+  if (!value || !*value) return std::nullopt;
+  const double scale = std::strtod(value, nullptr);
+  if (scale > 1.0 && scale <= 4.0) return static_cast<f32>(scale);
+  return std::nullopt;
+}
+
+Size fit_window_size(Size requested, Size usable) {
+  // Room for the desktop's own bars and the window's borders.
+  const s32 available_width = usable.width - 64;
+  const s32 available_height = usable.height - 64;
+  if (available_width <= 0 || available_height <= 0) return requested;
+  if (requested.width <= available_width && requested.height <= available_height) return requested;
+  const double f = std::min(static_cast<double>(available_width) / requested.width,
+                            static_cast<double>(available_height) / requested.height);
+  if (!(f > 0.0 && f < 1.0)) return requested;
+  const s32 scaled_width = static_cast<s32>(requested.width * f);
+  const s32 scaled_height = static_cast<s32>(requested.height * f);
+  // The launcher's pages need at least 820 by 600 where the display has that much.
+  Size out;
+  out.width = scaled_width <= 819 && available_width > 819 ? 820
+              : scaled_width > 0                           ? std::min(scaled_width, available_width)
+                                                           : requested.width;
+  out.height = scaled_height <= 599 && available_height > 599 ? 600
+               : scaled_height > 0                            ? std::min(scaled_height, available_height)
+                                                              : requested.height;
+  return out;
+}
+
+WindowMetrics window_metrics(Size window, Size pixels, f32 display_scale) {
+  WindowMetrics m{window.width, window.height, display_scale > 0.0f ? display_scale : 1.0f, 1.0f};
+  // A window sized in pixels on a scaled display: the launcher scales its own layout.
+  if (m.display_scale > 1.0f && window.width > 0 && window.width == pixels.width) {
+    m.logical_width = static_cast<s32>(pixels.width / m.display_scale);
+    m.logical_height = static_cast<s32>(pixels.height / m.display_scale);
+  }
+  if (m.logical_width > 0) m.pixel_ratio = static_cast<f32>(window.width) / static_cast<f32>(m.logical_width);
+  return m;
+}
+
+}  // namespace sablon::launcher

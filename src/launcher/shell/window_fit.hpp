@@ -1,0 +1,34 @@
+// The launcher window's size rules, apart from SDL: the first size fitted to the usable area of the
+// display, and the logical size the UI lays out against.
+#pragma once
+
+#include <optional>
+
+#include "base/types.hpp"
+
+namespace sablon::launcher {
+
+struct Size {
+  s32 width, height;
+  bool operator==(const Size&) const = default;
+};
+
+// The usable area that `ZAV_FORCE_USABLE_BOUNDS` ("WIDTHxHEIGHT", both positive) forces, if any.
+std::optional<Size> forced_usable_bounds();
+// A scale that `ZAV_FORCE_SCALE` forces (above 1, at most 4), if any.
+std::optional<f32> forced_scale();
+
+// The first window size for a request of `requested` logical units on a usable area.
+Size fit_window_size(Size requested, Size usable);
+
+struct WindowMetrics {
+  s32 logical_width, logical_height;
+  f32 display_scale;
+  f32 pixel_ratio;
+};
+
+// The logical size and ratios of a window of `window` units and `pixels` drawable pixels on a display of
+// content scale `display_scale` (the forced scale already applied).
+WindowMetrics window_metrics(Size window, Size pixels, f32 display_scale);
+
+}  // namespace sablon::launcher

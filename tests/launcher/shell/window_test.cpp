@@ -1,0 +1,187 @@
+// The launcher window under a real X display with a real OpenGL 3.3 core context.
+#define GL_GLEXT_PROTOTYPES
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "launcher/shell/platform.hpp"
+#include "launcher/shell/window_fit.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace {
+
+using sablon::launcher::Size;
+using sablon::testing::TemporaryFolder;
+
+TEST(LauncherWindowFit, FitsTheRequestToTheUsableArea) {
+  struct Case {
+    Size requested, usable, expected;
+  };
+  const Case cases[] = {
+      {{1100, 880}, {1024, 700}, {820, 636}},    // f = 0.7227; the width keeps its floor of 820
+      {{1100, 880}, {800, 600}, {670, 536}},     // f = 0.609; no room for the floors
+      {{800, 600}, {1920, 1080}, {800, 600}},    // fits as asked
+      {{1100, 880}, {60, 60}, {1100, 880}},      // no room at all: no fitting
+      {{2000, 500}, {1280, 1024}, {1216, 600}},  // scaled height under 600 rises to the floor
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sablon::launcher::fit_window_size(c.requested, c.usable), c.expected)
+        << c.requested.width << "x" << c.requested.height << " on " << c.usable.width << "x" << c.usable.height;
+}
+
+TEST(LauncherWindowFit, LogicalSizeAndForcedScale) {
+  const auto scaled = sablon::launcher::window_metrics({1650, 1320}, {1650, 1320}, 1.5f);
+  EXPECT_EQ(scaled.logical_width, 1100);
+  EXPECT_EQ(scaled.logical_height, 880);
+  EXPECT_FLOAT_EQ(scaled.pixel_ratio, 1.5f);
+  const auto plain = sablon::launcher::window_metrics({800, 600}, {1600, 1200}, 2.0f);
+  EXPECT_EQ(plain.logical_width, 800);
+  EXPECT_FLOAT_EQ(plain.pixel_ratio, 1.0f);
+  for (const char* ignored : {"1.0", "5", "", "x"}) {
+    setenv("ZAV_FORCE_SCALE", ignored, 1);
+    EXPECT_FALSE(sablon::launcher::forced_scale()) << ignored;
+  }
+  setenv("ZAV_FORCE_SCALE", "2", 1);
+  EXPECT_EQ(sablon::launcher::forced_scale(), 2.0f);
+  unsetenv("ZAV_FORCE_SCALE");
+  setenv("ZAV_FORCE_USABLE_BOUNDS", "800x600", 1);
+  EXPECT_EQ(sablon::launcher::forced_usable_bounds(), (Size{800, 600}));
+  setenv("ZAV_FORCE_USABLE_BOUNDS", "0x600", 1);
+  EXPECT_FALSE(sablon::launcher::forced_usable_bounds());
+  unsetenv("ZAV_FORCE_USABLE_BOUNDS");
+}
+
+// A 24-bit binary PPM, which the image decoder reads.
+void write_ppm(const std::string& path, int width, int height, const unsigned char* rgb) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(rgb), width * height * 3);
+}
+
+class LauncherWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launcher_platform_set_hidden_window(1);
+    setenv("ZAV_FORCE_USABLE_BOUNDS", "800x600", 1);
+    ASSERT_TRUE(launcher_platform_open(&platform, "Launcher test", 1100, 880)) << SDL_GetError();
+    unsetenv("ZAV_FORCE_USABLE_BOUNDS");
+  }
+  void TearDown() override {
+    launcher_platform_close(&platform);
+    launcher_platform_set_hidden_window(0);
+  }
+  LauncherPlatform platform{};
+  TemporaryFolder folder{"launcher-window"};
+};
+
+TEST_F(LauncherWindow, OpensACoreContextFittedToTheUsableArea) {
+  int major = 0, minor = 0, profile = 0;
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+  EXPECT_GE(major * 10 + minor, 33);
+  EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_CORE);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), platform.gl_context);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(platform.window, &w, &h);
+  EXPECT_EQ(w, 670);
+  EXPECT_EQ(h, 536);
+  EXPECT_EQ(platform.logical_width, 670);
+  EXPECT_EQ(platform.pixel_width, 670);
+  EXPECT_TRUE(SDL_GetWindowFlags(platform.window) & SDL_WINDOW_HIDDEN);
+  launcher_platform_present(&platform);
+}
+
+TEST_F(LauncherWindow, TexturesFromFilesAndPixelBlocks) {
+  const unsigned char rgb[] = {10, 20, 30, 10, 20, 30, 11, 20, 30, 200, 0, 0};
+  const std::string picture = folder.file("picture.ppm");
+  write_ppm(picture, 2, 2, rgb);
+  LauncherTexture plain = launcher_texture_load(picture.c_str());
+  EXPECT_NE(plain.id, 0u);
+  EXPECT_EQ(plain.width, 2);
+  EXPECT_EQ(plain.height, 2);
+
+  // The key takes the top-left colour; tolerance 0 clears exact matches only, 1 the near one as well.
+  for (auto [tolerance, alphas] :
+       {std::pair{0, "\x00\x00\xff\xff"}, {1, "\x00\x00\x00\xff"}, {-5, "\x00\x00\xff\xff"}}) {
+    LauncherTexture keyed = launcher_texture_load_colorkey(picture.c_str(), tolerance);
+    ASSERT_NE(keyed.id, 0u);
+    unsigned char read[16] = {};
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keyed.id, 0);
+    glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, read);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(read[i * 4 + 3], static_cast<unsigned char>(alphas[i])) << tolerance << " " << i;
+    launcher_texture_free(&keyed);
+    EXPECT_EQ(keyed.id, 0u);
+  }
+  launcher_texture_free(&plain);
+
+  // Larger than the GPU allows, or than the launcher decodes: the header alone refuses it.
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  const std::string huge = folder.file("huge.ppm");
+  {
+    std::ofstream out(huge, std::ios::binary);
+    out << "P6\n" << (max_size + 1) << " 1\n255\n";  // header only: decoding it would fail anyway
+  }
+  EXPECT_EQ(launcher_texture_load(huge.c_str()).id, 0u);
+  EXPECT_EQ(launcher_texture_load(folder.file("missing.png").c_str()).id, 0u);
+  EXPECT_EQ(launcher_texture_load(nullptr).id, 0u);
+
+  const unsigned char block[] = {1, 2, 3, 4};
+  LauncherTexture from_block = launcher_texture_from_rgba(block, 1, 1);
+  EXPECT_NE(from_block.id, 0u);
+  launcher_texture_free(&from_block);
+  EXPECT_EQ(launcher_texture_from_rgba(block, 0, 1).id, 0u);
+
+  int w = 0, h = 0;
+  unsigned char* pixels = launcher_image_load_rgba(picture.c_str(), &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w * h, 4);
+  EXPECT_EQ(pixels[12], 200);
+  launcher_image_free(pixels);
+  launcher_platform_set_icon(&platform, picture.c_str());
+}
+
+TEST(LauncherHostWindow, AttachingAndClosingLeavesTheHostsWindowAndContext) {
+  launcher_platform_set_quit_sdl(0);
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO));
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_Window* window = SDL_CreateWindow("host", 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr);
+  SDL_GLContext host_context = SDL_GL_CreateContext(window);
+  ASSERT_NE(host_context, nullptr);
+  SDL_GL_MakeCurrent(window, host_context);
+
+  LauncherPlatform platform{};
+  ASSERT_TRUE(launcher_platform_open_on_window(&platform, window));
+  EXPECT_TRUE(platform.host_window);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), platform.gl_context);
+  EXPECT_EQ(platform.logical_width, 320);
+  launcher_platform_close(&platform);
+  EXPECT_EQ(platform.window, nullptr);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), host_context);
+  EXPECT_EQ(SDL_GetWindowID(window) != 0, true) << "the host's window stays open";
+
+  SDL_Window* plain = SDL_CreateWindow("no gl", 64, 64, SDL_WINDOW_HIDDEN);
+  EXPECT_FALSE(launcher_platform_open_on_window(&platform, plain));
+  SDL_DestroyWindow(plain);
+  SDL_GL_DestroyContext(host_context);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  launcher_platform_set_quit_sdl(1);
+}
+
+}  // namespace
