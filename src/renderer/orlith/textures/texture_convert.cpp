@@ -61,6 +61,11 @@ u64 input_chain_bytes(u32 format, u32 width, u32 height, u32 mips) {
 
 }  // namespace
 
+bool is_convertible_format(u32 format) {
+  return is_tiled_format(format) || format == GX_TF_R8_PC || format == GX_TF_RG8_PC || format == GX_TF_BC1_PC ||
+         format == GX_TF_RGBA8_PC;
+}
+
 ConvertedTexture empty_converted_texture() {
   ConvertedTexture result;
   result.mips = 1;
