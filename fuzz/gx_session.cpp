@@ -1,0 +1,260 @@
+// Guest FIFO streams through the renderer library itself, loaded by path and driven through its tables
+// alone, on the display and GPU that scripts/with-display gives: register loads, draws with their vertex
+// bytes, display lists, EFB and XFB copies, texture and TLUT loads, each built from a few input bytes, and
+// the main memory they name written by the input too. The stream goes in as the console's 32-byte chunks;
+// the frame is then drained and presented. No input may end the process: a stream the library refuses
+// fails the session (the program then ends the run), and the next input starts a new one.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/environment.hpp"
+#include "renderer_api/session_api.hpp"
+#include "support/fuzz_bytes.hpp"
+#include "support/gx_stream_builder.hpp"
+#include "support/native_gx_host.hpp"
+
+namespace {
+
+using sablon::fuzzing::FuzzBytes;
+using sablon::test::GxStream;
+
+constexpr std::size_t kChunk = 32;
+// Guest addresses the input names directly lie in the first 2 MiB, in 32-byte steps.
+constexpr u32 kWindowShift = 5;
+constexpr u32 kWindowMask = 0xFFFF;
+constexpr u32 kXfb = 0x00400000;
+constexpr u32 kXfbWidth = 640;
+constexpr u32 kXfbHeight = 480;
+constexpr int kMaxListDepth = 2;
+
+enum Op : u8 {
+  kBp,
+  kCp,
+  kXfLoad,
+  kXfIndexed,
+  kDraw,
+  kDisplayList,
+  kMemoryBytes,
+  kMemoryFill,
+  kEfbCopy,
+  kTexture,
+  kTlutLoad,
+  kVertexLayout,
+  kRaw,
+  kFraming,
+  kFrameEnd,
+  kOpCount,
+};
+
+u32 window_address(FuzzBytes& in) { return (u32{in.get<u16>()} & kWindowMask) << kWindowShift; }
+
+struct Run {
+  sablon::test::NativeGxHost& host;
+  FuzzBytes in;
+  GxStream stream;
+  bool failed = false;
+
+  void write(u32 address, const u8* bytes, std::size_t size) {
+    if (size == 0 || address >= host.mem1.size()) return;
+    size = std::min<std::size_t>(size, host.mem1.size() - address);
+    std::memcpy(host.mem1.data() + address, bytes, size);
+  }
+
+  // The console's own framing of a 640 x 480 frame, so that draws land on the EFB.
+  static void framing(GxStream& s) {
+    s.xf_floats(0x101A, {320, -240, 16777215, 662, 582, 16777215});
+    s.xf(0x1020, {std::bit_cast<u32>(2.0f / 640), std::bit_cast<u32>(-1.0f), std::bit_cast<u32>(-2.0f / 480),
+                  std::bit_cast<u32>(1.0f), std::bit_cast<u32>(1.0f), std::bit_cast<u32>(0.0f), 1});
+    s.bp(0x20, 342u << 12 | 342).bp(0x21, 981u << 12 | 821).bp(0x59, 171u | 171u << 10);
+  }
+
+  void op(GxStream& s, int depth) {
+    switch (in.get<u8>() % kOpCount) {
+      // Arguments of one call are read into names first: their order of evaluation is not fixed.
+      case kBp: {
+        const u8 reg = in.get<u8>();
+        s.bp(reg, in.get<u32>());
+        break;
+      }
+      case kCp: {
+        const u8 reg = in.get<u8>();
+        s.cp(reg, in.get<u32>());
+        break;
+      }
+      case kXfLoad: {
+        // Either the register block or the matrix and light memory below it.
+        const u16 word = in.get<u16>();
+        const u16 address = (word & 0x8000) ? static_cast<u16>(0x1000 | (word & 0x7F)) : (word & 0x7FF);
+        const u32 count = in.get<u8>() % 16 + 1;
+        s.u8(0x10).u32((count - 1) << 16 | address);
+        for (u32 i = 0; i < count; ++i) s.u32(in.get<u32>());
+        break;
+      }
+      case kXfIndexed: {
+        const int array = in.get<u8>() % 4;
+        const u16 index = in.get<u16>();
+        const u16 address = in.get<u16>() & 0xFFF;
+        s.xf_indexed(array, index, address, static_cast<u16>(in.get<u8>() % 16 + 1));
+        break;
+      }
+      case kDraw: {
+        const u8 primitive = static_cast<u8>(0x80 + 8 * (in.get<u8>() % 8));
+        const u8 format = in.get<u8>() % 8;
+        const u16 count = in.get<u8>();
+        const u32 vertex_bytes = in.get<u8>() % 48;
+        s.draw(primitive, format, count);
+        for (u32 i = 0; i < u32{count} * vertex_bytes; ++i) s.u8(in.get<u8>());
+        break;
+      }
+      case kDisplayList: {
+        const u32 address = window_address(in);
+        GxStream list;
+        const int ops = in.get<u8>() % 8;
+        for (int i = 0; i < ops && depth < kMaxListDepth; ++i) op(list, depth + 1);
+        while (list.size() % kChunk != 0) list.nop();
+        write(address, list.bytes().data(), list.size());
+        // Now and then a length that is not the list's own.
+        const u8 skew = in.get<u8>();
+        const u32 length = skew < 0xF0 ? static_cast<u32>(list.size()) : (u32{skew} & 0xF) << 5;
+        s.call_display_list(address, length);
+        break;
+      }
+      case kMemoryBytes: {
+        const u32 address = window_address(in);
+        const u32 size = in.get<u8>();
+        std::array<u8, 256> bytes{};
+        in.take(bytes.data(), size);
+        write(address, bytes.data(), size);
+        break;
+      }
+      case kMemoryFill: {
+        const u32 address = window_address(in);
+        const u32 size = u32{in.get<u16>()} * 4;
+        const u8 value = in.get<u8>();
+        if (address < host.mem1.size()) {
+          std::memset(host.mem1.data() + address, value, std::min<std::size_t>(size, host.mem1.size() - address));
+        }
+        break;
+      }
+      case kEfbCopy: {
+        const u32 origin = in.get<u32>() & 0xFFFFF;
+        const u32 size = in.get<u32>() & 0xFFFFF;
+        s.bp(0x49, origin).bp(0x4A, size).bp(0x4B, window_address(in) >> kWindowShift);
+        s.bp(0x4D, in.get<u16>() & 0x3FF);
+        s.bp(0x4E, in.get<u16>() & 0x1FF);
+        s.bp(0x4F, in.get<u16>());
+        s.bp(0x50, in.get<u16>());
+        s.bp(0x51, in.get<u32>());
+        // Execute: display or texture copy, format, clear, scaling, filter and gamma as the input says.
+        s.bp(0x52, in.get<u32>());
+        break;
+      }
+      case kTexture: {
+        const u8 map = in.get<u8>() % 8;
+        const u8 base = map < 4 ? static_cast<u8>(0x80 + map) : static_cast<u8>(0xA0 + map - 4);
+        s.bp(base, in.get<u32>());                                             // mode 0
+        s.bp(static_cast<u8>(base + 4), in.get<u32>());                        // mode 1
+        s.bp(static_cast<u8>(base + 8), in.get<u32>());                        // size and format
+        s.bp(static_cast<u8>(base + 20), window_address(in) >> kWindowShift);  // texel address
+        s.bp(static_cast<u8>(base + 24), in.get<u32>());                       // palette
+        break;
+      }
+      case kTlutLoad:
+        s.bp(0x64, window_address(in) >> kWindowShift);
+        s.bp(0x65, in.get<u32>());
+        break;
+      case kVertexLayout: {
+        const u8 format = in.get<u8>() % 8;
+        const u32 low = in.get<u32>();
+        s.vertex_descriptor(low, in.get<u32>());
+        const u32 a = in.get<u32>();
+        const u32 b = in.get<u32>();
+        s.vertex_format(format, a, b, in.get<u32>());
+        const u8 base_array = in.get<u8>() % 16;
+        s.array_base(base_array, window_address(in));
+        const u8 stride_array = in.get<u8>() % 16;
+        s.array_stride(stride_array, in.get<u8>());
+        break;
+      }
+      case kRaw: {
+        const u32 size = in.get<u8>() % 64;
+        for (u32 i = 0; i < size; ++i) s.u8(in.get<u8>());
+        break;
+      }
+      case kFraming: framing(s); break;
+      case kFrameEnd:
+        if (depth == 0) end_frame();
+        break;
+      default: break;
+    }
+  }
+
+  // Hands the stream over in the console's chunks, then drains and presents the frame as a field does.
+  void end_frame() {
+    if (failed) return;
+    const MorvikNativeGxApi* api = host.api();
+    while (stream.size() % kChunk != 0) stream.nop();
+    for (std::size_t at = 0; at < stream.size() && !failed; at += kChunk) {
+      failed = api->fifo(stream.bytes().data() + at, kChunk) == 0;
+    }
+    stream = GxStream{};
+    if (!failed) failed = api->drain() == 0;
+    if (!failed) failed = api->present(host.mem1.data() + kXfb, kXfbWidth, kXfbHeight, 2 * kXfbWidth) == 0;
+    if (!failed) failed = host.status().failed != 0;
+  }
+};
+
+sablon::test::NativeGxHost& host() {
+  static const bool configured = [] {
+    // Pipelines are built before the draw that needs them, so that every input draws what it names.
+    sablon::platform::set_environment_variable("ORLITH_SYNC_PIPELINES", "1");
+    return true;
+  }();
+  (void)configured;
+  // A long run may take a copy of the library from elsewhere, so that rebuilding does not pull it away.
+  static const char* const path = std::getenv("FUZZ_RENDERER_LIBRARY");
+  static sablon::test::NativeGxHost library{path != nullptr ? path : RENDERER_LIBRARY};
+  if (!library) {
+    std::fprintf(stderr, "gx_session: %s\n", library.error().c_str());
+    std::abort();
+  }
+  return library;
+}
+
+bool g_live = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  sablon::test::NativeGxHost& gx = host();
+  if (g_live) {
+    // The window stays from one input to the next; everything else starts again.
+    if (const auto* session = gx.table<GcWiiNativeSessionApi>()) session->retain_session();
+    gx.stop();
+  }
+  std::fill(gx.mem1.begin(), gx.mem1.end(), 0);
+  gx.calls.clear();
+  gx.owned.clear();
+  g_live = gx.start();
+  if (!g_live) {
+    std::fputs("gx_session: the renderer did not start\n", stderr);
+    std::abort();
+  }
+  Run run{gx, FuzzBytes{data, size}, {}};
+  Run::framing(run.stream);
+  while (run.in.size != 0 && !run.failed) run.op(run.stream, 0);
+  run.end_frame();
+  if (run.failed) {
+    // A refused stream fails the session for good: stop it whole, window and all.
+    if (const auto* session = gx.table<GcWiiNativeSessionApi>()) session->cancel_session();
+    gx.stop();
+    g_live = false;
+  }
+  return 0;
+}
