@@ -54,10 +54,52 @@ enum Op : u8 {
 
 u32 window_address(FuzzBytes& in) { return (u32{in.get<u16>()} & kWindowMask) << kWindowShift; }
 
+// The vertex layout registers as the stream has set them, so that most draws carry exactly the bytes
+// their layout needs: a draw that runs over into the next command only ever tests the decoder's refusal.
+struct LayoutModel {
+  u32 descriptor_low = 0, descriptor_high = 0;
+  std::array<std::array<u32, 3>, 8> formats{};
+
+  void cp(u8 reg, u32 value) {
+    if (reg == 0x50) descriptor_low = value;
+    if (reg == 0x60) descriptor_high = value;
+    if (reg >= 0x70 && reg < 0xA0 && (reg & 0xF) < 8) formats[reg & 7][(reg >> 4) - 7] = value;
+  }
+
+  // Bytes of one vertex in `format`, worked out from the console's register layout.
+  u32 vertex_size(u32 format) const {
+    constexpr u32 kScalar[8] = {1, 1, 2, 2, 4, 0, 0, 0};
+    constexpr u32 kColour[8] = {2, 3, 4, 2, 3, 4, 0, 0};
+    const auto& f = formats[format];
+    const auto bits = [](u32 word, u32 shift, u32 width) { return (word >> shift) & ((1u << width) - 1); };
+    u32 size = 0;
+    for (u32 matrix = 0; matrix < 9; ++matrix) size += bits(descriptor_low, matrix, 1);
+    const auto add = [&](u32 kind, u32 direct_bytes, u32 indexes) {
+      if (kind == 1) size += direct_bytes;
+      if (kind >= 2) size += (kind == 2 ? 1 : 2) * indexes;
+    };
+    add(bits(descriptor_low, 9, 2), kScalar[bits(f[0], 1, 3)] * (bits(f[0], 0, 1) ? 3 : 2), 1);
+    const bool nbt = bits(f[0], 9, 1) != 0;
+    const bool three_indexes = nbt && bits(f[0], 31, 1) != 0;
+    add(bits(descriptor_low, 11, 2), kScalar[bits(f[0], 10, 3)] * (nbt ? 9 : 3), three_indexes ? 3 : 1);
+    add(bits(descriptor_low, 13, 2), kColour[bits(f[0], 14, 3)], 1);
+    add(bits(descriptor_low, 15, 2), kColour[bits(f[0], 18, 3)], 1);
+    // Texture coordinates 0 to 7: where each one's count and type bits lie in the three format words.
+    constexpr std::array<std::array<u32, 2>, 8> kTexCoord = {
+        {{0, 21}, {1, 0}, {1, 9}, {1, 18}, {1, 27}, {2, 5}, {2, 14}, {2, 23}}};
+    for (u32 t = 0; t < 8; ++t) {
+      const u32 word = f[kTexCoord[t][0]], shift = kTexCoord[t][1];
+      add(bits(descriptor_high, 2 * t, 2), kScalar[bits(word, shift + 1, 3)] * (bits(word, shift, 1) ? 2 : 1), 1);
+    }
+    return size;
+  }
+};
+
 struct Run {
   sablon::test::NativeGxHost& host;
   FuzzBytes in;
   GxStream stream;
+  LayoutModel layout;
   bool failed = false;
 
   void write(u32 address, const u8* bytes, std::size_t size) {
@@ -84,7 +126,9 @@ struct Run {
       }
       case kCp: {
         const u8 reg = in.get<u8>();
-        s.cp(reg, in.get<u32>());
+        const u32 value = in.get<u32>();
+        s.cp(reg, value);
+        layout.cp(reg, value);
         break;
       }
       case kXfLoad: {
@@ -107,7 +151,9 @@ struct Run {
         const u8 primitive = static_cast<u8>(0x80 + 8 * (in.get<u8>() % 8));
         const u8 format = in.get<u8>() % 8;
         const u16 count = in.get<u8>();
-        const u32 vertex_bytes = in.get<u8>() % 48;
+        // Mostly the layout's own size, now and then another.
+        const u8 size = in.get<u8>();
+        const u32 vertex_bytes = size < 0xC0 ? layout.vertex_size(format) : size % 48;
         s.draw(primitive, format, count);
         for (u32 i = 0; i < u32{count} * vertex_bytes; ++i) s.u8(in.get<u8>());
         break;
@@ -146,7 +192,10 @@ struct Run {
         const u32 origin = in.get<u32>() & 0xFFFFF;
         const u32 size = in.get<u32>() & 0xFFFFF;
         s.bp(0x49, origin).bp(0x4A, size).bp(0x4B, window_address(in) >> kWindowShift);
-        s.bp(0x4D, in.get<u16>() & 0x3FF);
+        // Mostly a stride wide enough for a row of the widest format's tiles, now and then any.
+        const u16 stride = in.get<u16>();
+        const u32 width = (size & 0x3FF) + 1;
+        s.bp(0x4D, stride < 0xC000 ? (width + 3) / 4 * 2 : stride & 0x3FF);
         s.bp(0x4E, in.get<u16>() & 0x1FF);
         s.bp(0x4F, in.get<u16>());
         s.bp(0x50, in.get<u16>());
@@ -172,10 +221,17 @@ struct Run {
       case kVertexLayout: {
         const u8 format = in.get<u8>() % 8;
         const u32 low = in.get<u32>();
-        s.vertex_descriptor(low, in.get<u32>());
+        const u32 high = in.get<u32>();
+        s.vertex_descriptor(low, high);
         const u32 a = in.get<u32>();
         const u32 b = in.get<u32>();
-        s.vertex_format(format, a, b, in.get<u32>());
+        const u32 c = in.get<u32>();
+        s.vertex_format(format, a, b, c);
+        layout.cp(0x50, low);
+        layout.cp(0x60, high);
+        layout.cp(static_cast<u8>(0x70 + format), a);
+        layout.cp(static_cast<u8>(0x80 + format), b);
+        layout.cp(static_cast<u8>(0x90 + format), c);
         const u8 base_array = in.get<u8>() % 16;
         s.array_base(base_array, window_address(in));
         const u8 stride_array = in.get<u8>() % 16;
