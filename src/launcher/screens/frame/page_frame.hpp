@@ -1,0 +1,29 @@
+// The page frame: body by view, footer, Play, the panel registry and the host-controls record.
+#pragma once
+
+struct LauncherModel;
+struct LauncherTheme;
+struct TrelkLauncherCHostControls;
+
+// One row of the panel registry.
+struct LauncherPanel {
+  const char* id;  // null ends the registry
+  int group;       // 0 dashboard, 1 settings, 2 controller configuration
+  int column;
+  bool (*available)(const LauncherModel* m);  // null = always
+  void (*draw)(LauncherModel* m, const LauncherTheme* theme);
+};
+
+extern const LauncherPanel kPanelRegistry[];
+
+// The registry row of a listed panel id, or null when unlisted or unavailable.
+const LauncherPanel* find_composed(const char* const* panel_ids, const char* id, const LauncherModel* m);
+bool avail_identity(const LauncherModel* m);
+void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width);
+void draw_footer(LauncherModel* m, const LauncherTheme* theme);
+// The footer's Play.
+void press_play(LauncherModel* m);
+// Play once the launch is due: paks, cards, ROM patch, then the mod commit or its preparation.
+bool launch_play_now(LauncherModel* m);
+// Registers the host-controls record read by the settings screens.
+void trelk_launcher_set_host_controls(const TrelkLauncherCHostControls* controls);

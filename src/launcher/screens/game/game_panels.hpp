@@ -1,0 +1,13 @@
+// Parts of the game and media screens other pages draw.
+#pragma once
+
+struct LauncherModel;
+struct LauncherTheme;
+
+// The ROM patch block, when the host supports patches.
+void draw_rom_patch(LauncherModel* m, const LauncherTheme* theme);
+// The console's system section: system media, keys and system-data rows.
+void draw_system_controls(LauncherModel* m, const LauncherTheme* theme);
+// Opens the game-image picker and loads the chosen image.
+void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
+                        const char* description, int flags);

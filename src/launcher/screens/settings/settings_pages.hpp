@@ -1,0 +1,23 @@
+// The mods, custom content and settings pages, and the panels they give the registry.
+#pragma once
+
+#include <string>
+
+struct LauncherModel;
+struct LauncherTheme;
+struct LauncherModCommitJob;
+
+void draw_mods(LauncherModel* m, const LauncherTheme* theme);
+void draw_quick_mods(LauncherModel* m);
+void draw_custom_content(LauncherModel* m, const LauncherTheme* theme);
+void draw_settings(LauncherModel* m, const LauncherTheme* theme);
+// The window shown over the page while a mod job runs.
+void draw_provider_job_progress(const LauncherTheme* theme, const char* title, const char* caption,
+                                LauncherModCommitJob* job, bool closing);
+// Commits the enabled mods for the launch and re-checks the BIOS; false with the reason in the model.
+bool mod_commit_launch(LauncherModel* m);
+void panel_video_draw(LauncherModel* m, const LauncherTheme* theme);
+void panel_audio_draw(LauncherModel* m, const LauncherTheme* theme);
+void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme);
+// A path's UTF-8 text as bytes.
+std::string launcher_directory_utf8_bytes(const char* path);

@@ -1,0 +1,41 @@
+// The launcher's SDL window with its OpenGL 3.3 context, and the images it draws as textures.
+#pragma once
+
+#include "base/types.hpp"
+
+struct SDL_Window;
+struct SDL_GLContextState;
+
+struct LauncherPlatform {
+  SDL_Window* window;  // null when closed
+  SDL_GLContextState* gl_context;
+  bool host_window;     // the window belongs to the host and is never destroyed here
+  u32 host_subsystems;  // SDL subsystems started when attaching to a host window
+  SDL_Window* previous_gl_window;
+  SDL_GLContextState* previous_gl_context;
+  s32 logical_width, logical_height;  // what the UI lays out against
+  s32 pixel_width, pixel_height;      // drawable size
+  f32 display_scale;
+  f32 pixel_ratio;      // window units per logical unit
+  bool quit_requested;  // the window was closed
+};
+
+// Opens the window and makes its context current; false (and nothing left open) on failure.
+bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, int height);
+void launcher_platform_close(LauncherPlatform* p);
+// Swaps the window's buffers.
+void launcher_platform_present(LauncherPlatform* p);
+// Re-reads the logical and pixel sizes, the display scale and the pixel ratio.
+void launcher_platform_refresh_metrics(LauncherPlatform* p);
+void launcher_platform_set_icon(LauncherPlatform* p, const char* image_path);
+
+struct LauncherTexture {
+  u32 id;  // OpenGL texture name, 0 = none
+  s32 width, height;
+};
+
+// Loads an image as an RGBA texture; name, width and height are 0 on any failure.
+LauncherTexture launcher_texture_load(const char* path);
+// The same, with pixels near the top-left pixel's colour made transparent.
+LauncherTexture launcher_texture_load_colorkey(const char* path, int tolerance);
+void launcher_texture_free(LauncherTexture* texture);
