@@ -28,6 +28,9 @@ constexpr std::size_t kChunk = 32;
 // Guest addresses the input names directly lie in the first 2 MiB, in 32-byte steps.
 constexpr u32 kWindowShift = 5;
 constexpr u32 kWindowMask = 0xFFFF;
+constexpr u32 kArrays = 0x00100000;
+constexpr u32 kArrayBytes = 0x10000;
+constexpr u32 kDisplayLists = 0x00200000;
 constexpr u32 kXfb = 0x00400000;
 constexpr u32 kXfbWidth = 640;
 constexpr u32 kXfbHeight = 480;
@@ -100,6 +103,7 @@ struct Run {
   FuzzBytes in;
   GxStream stream;
   LayoutModel layout;
+  u32 next_list = kDisplayLists;
   bool failed = false;
 
   void write(u32 address, const u8* bytes, std::size_t size) {
@@ -114,6 +118,8 @@ struct Run {
     s.xf(0x1020, {std::bit_cast<u32>(2.0f / 640), std::bit_cast<u32>(-1.0f), std::bit_cast<u32>(-2.0f / 480),
                   std::bit_cast<u32>(1.0f), std::bit_cast<u32>(1.0f), std::bit_cast<u32>(0.0f), 1});
     s.bp(0x20, 342u << 12 | 342).bp(0x21, 981u << 12 | 821).bp(0x59, 171u | 171u << 10);
+    // Every vertex array in memory of its own, so that a layout with indexed attributes finds them.
+    for (u8 array = 0; array < 16; ++array) s.array_base(array, kArrays + array * kArrayBytes).array_stride(array, 16);
   }
 
   void op(GxStream& s, int depth) {
@@ -159,12 +165,15 @@ struct Run {
         break;
       }
       case kDisplayList: {
-        const u32 address = window_address(in);
+        // Each list has memory of its own above the window, so that what the input writes later cannot
+        // turn one into a call of itself; the input's own addresses still can.
+        const u32 address = next_list;
         GxStream list;
         const int ops = in.get<u8>() % 8;
         for (int i = 0; i < ops && depth < kMaxListDepth; ++i) op(list, depth + 1);
         while (list.size() % kChunk != 0) list.nop();
         write(address, list.bytes().data(), list.size());
+        next_list += static_cast<u32>(list.size()) + kChunk;
         // Now and then a length that is not the list's own.
         const u8 skew = in.get<u8>();
         const u32 length = skew < 0xF0 ? static_cast<u32>(list.size()) : (u32{skew} & 0xF) << 5;
@@ -189,19 +198,31 @@ struct Run {
         break;
       }
       case kEfbCopy: {
-        const u32 origin = in.get<u32>() & 0xFFFFF;
-        const u32 size = in.get<u32>() & 0xFFFFF;
+        // Mostly a rectangle inside the EFB with an even width, unscaled, and a stride wide enough for a
+        // row of the widest format's tiles; now and then anything the registers hold.
+        const bool any = in.get<u8>() >= 0xC0;
+        // Display or texture copy, format, clear, scaling, filter and gamma as the input says.
+        const u32 execute = in.get<u32>();
+        const bool display = (execute & (1u << 14)) != 0;
+        u32 origin = in.get<u32>() & 0xFFFFF;
+        u32 size = in.get<u32>() & 0xFFFFF;
+        if (!any) {
+          const u32 x = (origin & 0x3FF) % 639, y = (origin >> 10) % 528;
+          const u32 width = 2 * (1 + (size & 0x3FF) % ((640 - x) / 2)), height = 1 + (size >> 10) % (528 - y);
+          origin = x | y << 10;
+          size = (width - 1) | (height - 1) << 10;
+        }
         s.bp(0x49, origin).bp(0x4A, size).bp(0x4B, window_address(in) >> kWindowShift);
-        // Mostly a stride wide enough for a row of the widest format's tiles, now and then any.
         const u16 stride = in.get<u16>();
         const u32 width = (size & 0x3FF) + 1;
-        s.bp(0x4D, stride < 0xC000 ? (width + 3) / 4 * 2 : stride & 0x3FF);
-        s.bp(0x4E, in.get<u16>() & 0x1FF);
+        const u32 wide_enough = display ? (2 * width + 31) / 32 : (width + 3) / 4 * 2;
+        s.bp(0x4D, any ? stride & 0x3FF : wide_enough);
+        const u16 scale = in.get<u16>() & 0x1FF;
+        s.bp(0x4E, any ? scale : 256);
         s.bp(0x4F, in.get<u16>());
         s.bp(0x50, in.get<u16>());
         s.bp(0x51, in.get<u32>());
-        // Execute: display or texture copy, format, clear, scaling, filter and gamma as the input says.
-        s.bp(0x52, in.get<u32>());
+        s.bp(0x52, execute);
         break;
       }
       case kTexture: {
