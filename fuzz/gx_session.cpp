@@ -25,17 +25,15 @@ using sablon::fuzzing::FuzzBytes;
 using sablon::test::GxStream;
 
 constexpr std::size_t kChunk = 32;
-// Guest addresses the input names directly lie in the first 2 MiB, in 32-byte steps.
-constexpr u32 kWindowShift = 5;
-constexpr u32 kWindowMask = 0xFFFF;
-constexpr u32 kArrays = 0x00100000;
-constexpr u32 kArrayBytes = 0x10000;
-constexpr u32 kDisplayLists = 0x00200000;
-constexpr u32 kXfb = 0x00400000;
-constexpr u32 kXfbWidth = 640;
-constexpr u32 kXfbHeight = 480;
 constexpr int kMaxListDepth = 2;
+// Guest memory: addresses the input names directly lie in the first 2 MiB, in 32-byte steps; the vertex
+// arrays (64 KiB each) lie in the second half of that, the display lists above it, the XFB above those.
+constexpr u32 kWindowShift = 5, kWindowMask = 0xFFFF;
+constexpr u32 kArrays = 0x00100000, kArrayBytes = 0x10000;
+constexpr u32 kDisplayLists = 0x00200000;
+constexpr u32 kXfb = 0x00400000, kXfbWidth = 640, kXfbHeight = 480;
 
+// What one step of the input does: the op byte, taken modulo the count, picks one.
 enum Op : u8 {
   kBp,
   kCp,
@@ -52,7 +50,7 @@ enum Op : u8 {
   kRaw,
   kFraming,
   kFrameEnd,
-  kOpCount,
+  kOpCount
 };
 
 u32 window_address(FuzzBytes& in) { return (u32{in.get<u16>()} & kWindowMask) << kWindowShift; }
