@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/environment.hpp"
+#include "platform/library.hpp"
 #include "renderer_api/session_api.hpp"
 #include "support/fuzz_bytes.hpp"
 #include "support/gx_stream_builder.hpp"
@@ -289,7 +291,12 @@ sablon::test::NativeGxHost& host() {
   static const bool configured = [] {
     // Pipelines are built before the draw that needs them, so that every input draws what it names.
     sablon::platform::set_environment_variable("ORLITH_SYNC_PIPELINES", "1");
-    return true;
+    // Xlib stays loaded for the whole process, as in a program linked with it: SDL would otherwise unload
+    // it with each failed session's window, and the tables it keeps for the process would look leaked.
+    std::string error;
+    static auto* const xlib =
+        new sablon::platform::SharedLibrary(sablon::platform::SharedLibrary::open("libX11.so.6", error));
+    return static_cast<bool>(*xlib);
   }();
   (void)configured;
   // A long run may take a copy of the library from elsewhere, so that rebuilding does not pull it away.
