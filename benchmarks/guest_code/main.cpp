@@ -1,5 +1,6 @@
 // Speed of guest code: the same compiled workloads translated, interpreted, and under the reference
-// emulator in the same run. Prints BENCH lines: figure, measured, target, ratio (>1 is better).
+// emulator in the same run; the library workloads (C that others wrote) also against the same C built for
+// the host. Prints BENCH lines: figure, measured, target, ratio (>1 is better).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/overlay_module.hpp"
+
+// The library workloads built for the host.
+extern "C" unsigned int run_library_workload(unsigned int which, unsigned int rounds);
 
 namespace {
 
@@ -112,6 +116,74 @@ void bench(std::string_view figure, double measured, double target) {
               measured / target);
 }
 
+// A figure for which less is better: the ratio is the target over the measurement.
+void bench_at_most(std::string_view figure, double measured, double target) {
+  std::printf("BENCH\t%.*s\t%.2f\t<= %.2f\t%.2f\n", static_cast<int>(figure.size()), figure.data(), measured, target,
+              target / measured);
+}
+
+double time_host(u32 which, u32 rounds, u32& result) {
+  const u64 start = platform::monotonic_ns();
+  result = run_library_workload(which, rounds);
+  return static_cast<double>(platform::monotonic_ns() - start) * 1e-9;
+}
+
+// A library workload: the C of others, built for the guest, for the reference and for the host. Each side
+// runs its own number of rounds, sized to take a tenth of a second or so, and the figures compare the time
+// of one round.
+struct LibraryWorkload {
+  const char* name;
+  u32 which;  // as run_library_workload numbers them
+  u32 translated_rounds;
+  u32 reference_rounds;
+  u32 host_rounds;
+  double host_target;       // translated time over the host's, at most
+  double reference_target;  // speed over the reference emulator, at least
+};
+
+bool bench_library(const machine::DolImage& dol, std::span<const u8> file, const LibraryWorkload& w, bool brief) {
+  const u32 which = w.which + 4;
+  // The brief run only checks that every side still builds, runs and agrees: one round each, no timing
+  // (its figures mean nothing).
+  const u32 translated_rounds = brief ? 0 : w.translated_rounds;
+  const u32 reference_rounds = brief ? 0 : w.reference_rounds;
+  const u32 host_rounds = brief ? 0 : w.host_rounds;
+  Span native;
+  double reference_longer = 1e9, reference_shorter = 1e9, host_longer = 1e9, host_shorter = 1e9;
+  u32 reference_result = 0, host_result = 0, ignored = 0;
+  for (int attempt = 0; attempt < (brief ? 1 : 5); ++attempt) {
+    const Run longer = run_guest(dol, file, which, translated_rounds + 1, true);
+    native.add(longer, brief ? longer : run_guest(dol, file, which, 1, true));
+    reference_longer = std::min(reference_longer, time_reference(which, reference_rounds + 1, reference_result));
+    reference_shorter = std::min(reference_shorter, time_reference(which, 1, ignored));
+    host_longer = std::min(host_longer, time_host(w.which, host_rounds + 1, host_result));
+    host_shorter = std::min(host_shorter, time_host(w.which, 1, ignored));
+  }
+  // Translated against interpreted over two rounds (one in the brief run, whose translated run serves
+  // again), cycles and result, and against the reference over its rounds. The host's floating-point code
+  // may round differently, so its result is not compared.
+  const Run check = brief ? native.longer : run_guest(dol, file, which, reference_rounds + 1, true);
+  const Run translated = brief ? native.shorter : run_guest(dol, file, which, 2, true);
+  const Run interpreted = run_guest(dol, file, which, brief ? 1 : 2, false);
+  if (check.result != reference_result || translated.cycles != interpreted.cycles ||
+      translated.result != interpreted.result) {
+    std::fprintf(stderr,
+                 "bench_guest_code: %s disagrees: translated %08x (%llu cycles), interpreted %08x (%llu cycles); "
+                 "over the reference's rounds translated %08x, reference %08x\n",
+                 w.name, translated.result, static_cast<unsigned long long>(translated.cycles), interpreted.result,
+                 static_cast<unsigned long long>(interpreted.cycles), check.result, reference_result);
+    return false;
+  }
+  const double translated_round = native.seconds() / std::max(translated_rounds, 1u);
+  const double reference_round = std::max(reference_longer - reference_shorter, 1e-6) / std::max(reference_rounds, 1u);
+  const double host_round = std::max(host_longer - host_shorter, 1e-9) / std::max(host_rounds, 1u);
+  bench_at_most(fmt::format("translated {}: time over the host build (x)", w.name), translated_round / host_round,
+                w.host_target);
+  bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference_round / translated_round,
+        w.reference_target);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +194,14 @@ int main(int argc, char** argv) {
   if (!dol) {
     std::fprintf(stderr, "bench_guest_code: %s\n", error.c_str());
     return 1;
+  }
+  // For profiling: `--run WHICH ROUNDS` runs one workload, translated (workloads from 4 on are the library
+  // ones), and prints its result and cycles.
+  if (argc == 4 && std::string_view(argv[1]) == "--run") {
+    const Run run =
+        run_guest(*dol, file, static_cast<u32>(std::atoi(argv[2])), static_cast<u32>(std::atoi(argv[3])), true);
+    std::printf("%08x %llu cycles %.3f s\n", run.result, static_cast<unsigned long long>(run.cycles), run.seconds);
+    return 0;
   }
   struct Workload {
     const char* name;
@@ -179,5 +259,15 @@ int main(int argc, char** argv) {
   }
   bench("translated: guest cycles per second over twice the console's 729 M (M)",
         static_cast<double>(translated_cycles) / translated_seconds * 1e-6, 1458.0);
+  const LibraryWorkload library[] = {
+      {"xxHash family (XXH32, XXH64, XXH3 64 and 128)", 0, 40, 200, 1000, 3.0, 1.5},
+      {"PNG encode and decode", 1, 4, 10, 20, 3.0, 1.5},
+      {"JPEG encode and decode", 2, 8, 6, 100, 3.0, 1.5},
+      {"quicksort of 16384 words", 3, 20, 60, 60, 3.0, 1.5},
+      {"gradient noise (single precision)", 4, 4, 3, 100, 6.0, 1.5},
+  };
+  for (const LibraryWorkload& w : library) {
+    if (!bench_library(*dol, file, w, brief)) return 1;
+  }
   return 0;
 }

@@ -1,10 +1,11 @@
-// Speed of the NAND file system on a profile of 6,000 entries: open, listing and usage against the
-// 16.7 ms of one video field, reads against plain positioned reads of the same file, and SHA-1 against
-// the crypto library called directly.
+// Speed of the NAND file system on a profile of 6,000 entries: open, listing, usage and the namespace
+// changes (each of which saves the metadata table) against the 16.7 ms of one video field, reads against plain
+// positioned reads of the same file, and SHA-1 against the crypto library called directly.
 #include <mbedtls/sha1.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <vector>
 
 #include "ios/fs/sha1.hpp"
@@ -36,6 +37,32 @@ std::array<u8, 64> path_buffer(std::string_view path) {
   std::array<u8, 64> buffer{};
   std::copy(path.begin(), path.end(), buffer.begin());
   return buffer;
+}
+
+// Runs a /dev/fs ioctl that takes an attribute record (create file, create folder) on `path`.
+s32 attribute_ioctl(WiiFs* nand, u32 number, std::string_view path) {
+  std::array<u8, 74> record{};
+  std::copy(path.begin(), path.end(), record.begin() + 6);
+  record[70] = record[71] = record[72] = 3;
+  s32 result = 0;
+  wii_fs_ioctl(nand, -1, number, record.data(), record.size(), nullptr, 0, &result);
+  return result;
+}
+
+s32 rename_entry(WiiFs* nand, std::string_view from, std::string_view to) {
+  std::array<u8, 128> record{};
+  std::copy(from.begin(), from.end(), record.begin());
+  std::copy(to.begin(), to.end(), record.begin() + 64);
+  s32 result = 0;
+  wii_fs_ioctl(nand, -1, kWiiFsIoctlRename, record.data(), record.size(), nullptr, 0, &result);
+  return result;
+}
+
+s32 delete_entry(WiiFs* nand, std::string_view path) {
+  const auto buffer = path_buffer(path);
+  s32 result = 0;
+  wii_fs_ioctl(nand, -1, kWiiFsIoctlDelete, buffer.data(), buffer.size(), nullptr, 0, &result);
+  return result;
 }
 
 }  // namespace
@@ -97,6 +124,32 @@ int main(int argc, char** argv) {
   bench::report("write one byte, then usage of /", fmt::format("{:.3f} ms", changed_ns / 1e6), "< 16.7 ms",
                 kFieldNs / changed_ns);
 
+  // Namespace changes; each name is new to its round, so every round changes the table.
+  for (const char* made : {"/shared2/churn", "/shared2/churn/a", "/shared2/churn/b", "/shared2/churn/t"})
+    attribute_ioctl(nand, kWiiFsIoctlCreateDirectory, made);
+  int failures = 0;
+  const auto timed_change = [&](const char* what, const auto& change) {
+    int round = 0;
+    const double ns = best_ns(rounds, [&] { failures += change(round++) != 0; });
+    bench::report(fmt::format("{}, 6000-entry profile", what), fmt::format("{:.3f} ms", ns / 1e6), "< 16.7 ms",
+                  kFieldNs / ns);
+  };
+  const auto churn = [](const char* where, int round) { return fmt::format("/shared2/churn/{}/f{}", where, round); };
+  timed_change("create a file",
+               [&](int round) { return attribute_ioctl(nand, kWiiFsIoctlCreateFile, churn("a", round)); });
+  timed_change("move a file to another folder",
+               [&](int round) { return rename_entry(nand, churn("a", round), churn("b", round)); });
+  timed_change("delete a file", [&](int round) { return delete_entry(nand, churn("b", round)); });
+  for (int round = 0; round < rounds; ++round)
+    attribute_ioctl(nand, kWiiFsIoctlCreateDirectory, fmt::format("/shared2/churn/s{}", round));
+  timed_change("rename a folder over another", [&](int round) {
+    return rename_entry(nand, fmt::format("/shared2/churn/s{}", round), "/shared2/churn/t");
+  });
+  if (failures != 0) {
+    std::fprintf(stderr, "%d namespace changes failed\n", failures);
+    return 1;
+  }
+
   // Reads of 16 KiB pieces through a NAND descriptor, against positioned reads of the same host file.
   constexpr u32 kPiece = 16384;
   std::vector<u8> buffer(kPiece);
@@ -121,5 +174,11 @@ int main(int argc, char** argv) {
                 library_ns / ours_ns);
   wii_fs_close(nand, static_cast<u32>(fd));
   wii_fs_unmount(nand);
+
+  // A mount, once per run, walks the whole profile for links and for what interrupted changes left behind.
+  constexpr double kMountNs = 100e6;
+  const double mount_ns = best_ns(rounds, [&] { wii_fs_unmount(wii_fs_mount(folder.path().c_str(), 0, 0)); });
+  bench::report("mount and unmount, 6000-entry profile", fmt::format("{:.3f} ms", mount_ns / 1e6), "< 100 ms",
+                kMountNs / mount_ns);
   return 0;
 }

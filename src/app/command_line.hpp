@@ -50,6 +50,8 @@ struct GameRunArgs {
   std::optional<GxGroup> gx;
   u32 ios_profile = 37;
   std::optional<DiscGroup> disc;
+  // The committed "Disable HOME Menu" of a launcher start; no command-line form sets it.
+  bool disable_home_menu = false;
 };
 
 struct ParseResult {

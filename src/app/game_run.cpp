@@ -13,6 +13,7 @@
 #include "diagnostics/input_recorder.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
+#include "ios/ios_native.hpp"
 #include "machine/boot.hpp"
 #include "machine/control.hpp"
 #include "machine/disc.hpp"
@@ -246,6 +247,8 @@ int run_game(const GameRunArgs& args) {
   if (!boot_title(cpu.get(), wii.get(), *dol, *dol_file, args.ios_profile, fs.get(), sentence)) {
     return start_failure(sentence);
   }
+  // The hosted game's own mod; a title handed off to later is not the game.
+  wii_home_menu_mod_bind(&wii->ios, args.disable_home_menu);
 
   std::unique_ptr<machine::GxSession> gx;
   if (args.gx) {

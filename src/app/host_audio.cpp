@@ -10,6 +10,7 @@
 
 #include "base/big_endian.hpp"
 #include "platform/file.hpp"
+#include "platform/sound_library.hpp"
 
 namespace sablon::app {
 namespace {
@@ -73,6 +74,8 @@ HostAudioSettings HostAudioSettings::from_environment() {
 
 HostAudio::HostAudio(const HostAudioSettings& settings) : settings_(settings) {
   if (!settings_.device) return;
+  // Without a device the run says so in one sentence below; the sound library would say it in eight.
+  platform::quiet_sound_library();
   // Only the audio subsystem is ours to start and stop; the renderer keeps its own.
   if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
     std::fprintf(stderr, "sablon-native: no audio (%s); the run is silent\n", SDL_GetError());

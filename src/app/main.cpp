@@ -6,9 +6,11 @@
 
 #include "app/command_line.hpp"
 #include "app/game_run.hpp"
+#include "app/launcher_modes.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const auto status = sablon::app::run_launcher_mode(arguments)) return *status;
   const char* window = std::getenv("SABLON_WINDOW");
   const bool window_run = window && std::string{window} == "1";
   const sablon::app::ParseResult parsed = sablon::app::parse_game_run(arguments, window_run);

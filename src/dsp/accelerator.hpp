@@ -111,6 +111,18 @@ class Accelerator {
 
 // Sample reads are the voice engines' inner loop, so they are defined here for inlining.
 
+// One ADPCM sample from the history, the predictor pair and the nibble already shifted by the scale. The
+// predictor sum is 32-bit on the hardware and wraps there: with both history samples and both
+// coefficients at -32768 it passes 2^31 and the sample comes out at the negative bound.
+[[gnu::always_inline]] inline s32 AdpcmSample(s32 yn1, s32 yn2, s32 c1, s32 c2, s32 scaled_nibble) {
+  const s32 predicted = static_cast<s32>(static_cast<u32>(yn1 * c1) + (static_cast<u32>(yn2 * c2) + 1024u));
+  const s32 sample = (predicted >> 11) + scaled_nibble;
+  // A branch: sound seldom reaches the bounds, and the sample chain then holds no select.
+  if (static_cast<u32>(sample + 32767) > 2 * 32767u) [[unlikely]]
+    return sample < 0 ? -32767 : 32767;
+  return sample;
+}
+
 [[gnu::always_inline]] inline u16 Accelerator::GetCurrentSample() {
   const u32 address = m_current_address;
   switch (m_sample_format & kSizeMask) {
@@ -147,10 +159,7 @@ class Accelerator {
     const int scale = m_pred_scale & 0xF;
     // The shift of a negative nibble is done on its bit pattern, as the hardware does.
     const s32 scaled = static_cast<s32>(static_cast<u32>(nibble) << scale);
-    // The predictor sum is 32-bit on the hardware and wraps there.
-    const s32 predicted = static_cast<s32>(static_cast<s64>(m_yn1) * c1 + static_cast<s64>(m_yn2) * c2 + 1024);
-    sample = (predicted >> 11) + scaled;
-    sample = std::clamp(sample, -32767, 32767);
+    sample = AdpcmSample(m_yn1, m_yn2, c1, c2, scaled);
     m_yn2 = m_yn1;
     m_yn1 = static_cast<s16>(sample);
 
@@ -212,25 +221,22 @@ inline std::size_t Accelerator::DecodeAdpcmRun(const s16* coefficients, s16* out
     // Whole bytes are taken, high nibble first; the run starts at the low one when its address is odd.
     const u8* bytes = m_direct.data() + offset;
     const u32 first = address & 1;
-    const int shift = (m_pred_scale & 0xF) + 11;
-    std::array<s64, 16> scaled;
+    const int scale = m_pred_scale & 0xF;
+    std::array<s32, 16> scaled;
     for (std::size_t b = 0; b < (first + n + 1) / 2; ++b) {
-      const s8 byte = static_cast<s8>(bytes[b]);
-      // A nibble shifted by the scale fits 32 bits, so this is the hardware's shift of its bit pattern.
-      scaled[2 * b] = (s64{byte} >> 4) * (s64{1} << shift) + 1024;
-      scaled[2 * b + 1] = (s64{static_cast<s8>(static_cast<u8>(byte << 4))} >> 4) * (s64{1} << shift) + 1024;
+      const s32 high = static_cast<s8>(bytes[b]) >> 4;
+      const s32 low = static_cast<s8>(static_cast<u8>(bytes[b] << 4)) >> 4;
+      // The shift of a negative nibble is done on its bit pattern, as the hardware does.
+      scaled[2 * b] = static_cast<s32>(static_cast<u32>(high) << scale);
+      scaled[2 * b + 1] = static_cast<s32>(static_cast<u32>(low) << scale);
     }
     const int predictor = (m_pred_scale >> 4) & 7;
-    const s64 c1 = coefficients[predictor * 2];
-    const s64 c2 = coefficients[predictor * 2 + 1];
-    s64 yn1 = m_yn1, yn2 = m_yn2;
+    const s32 c1 = coefficients[predictor * 2];
+    const s32 c2 = coefficients[predictor * 2 + 1];
+    s32 yn1 = m_yn1, yn2 = m_yn2;
     s16* at = out + done;
     for (std::size_t i = 0; i < n; ++i) {
-      // The predictor sum cannot wrap here (|c * y| < 2^30), and adding the scaled nibble before the shift
-      // gives the same sample, one addition sooner. The clamp is a branch: sound seldom reaches it.
-      s64 sample = (c1 * yn1 + (c2 * yn2 + scaled[first + i])) >> 11;
-      if (static_cast<u64>(sample + 32767) > 2 * 32767u) [[unlikely]]
-        sample = sample < 0 ? -32767 : 32767;
+      const s32 sample = AdpcmSample(yn1, yn2, c1, c2, scaled[first + i]);
       yn2 = yn1;
       yn1 = sample;
       at[i] = static_cast<s16>(sample);

@@ -3,7 +3,6 @@
 #include "runtime/native_hooks.hpp"
 
 u32 wii_menu_frame_entry(CPUState*, u32) { return 0; }
-u32 wii_menu_grid_entry(CPUState*, u32) { return 0; }
 u32 wii_menu_text_hook_call(CPUState*, u32) { return 0; }
 u32 wii_zarn_renderer_hook_call(CPUState*, u32) { return 0; }
 void wii_zarn_renderer_frame_marker(CPUState*, u32) {}

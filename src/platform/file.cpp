@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
-#include "platform/random.hpp"
+#include "platform/process_faults.hpp"
 
 namespace sablon::platform {
 
@@ -16,35 +17,7 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-thread_local std::optional<ReplaceStep> t_replace_fault;
-
-// The injected failure of `step`, if one is set for this thread.
-bool injected(ReplaceStep step, std::error_code& error) {
-  if (t_replace_fault != step) return false;
-  error = std::make_error_code(std::errc::io_error);
-  return true;
-}
-
 }  // namespace
-
-ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_fault) { t_replace_fault = step; }
-
-ScopedReplaceFault::~ScopedReplaceFault() { t_replace_fault = previous_; }
-
-File::~File() {
-  if (handle_ >= 0) ::close(handle_);
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
 
 std::optional<File> File::open(const std::filesystem::path& path, OpenOptions options, std::error_code& error) {
   int flags = O_CLOEXEC;
@@ -55,9 +28,14 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     case OpenMode::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   if (!options.follow_links) flags |= O_NOFOLLOW;
+  if ((options.mode == OpenMode::CreateExclusive || options.mode == OpenMode::CreateOrTruncate) &&
+      !disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0644);
+    fd = ::open(path.c_str(), flags, options.owner_only ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = last_error();
@@ -90,6 +68,7 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
+  if (!disk_change_allowed(error, std::errc::no_space_on_device)) return 0;
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(handle_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -119,6 +98,7 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
   if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
     error = last_error();
     return false;
@@ -128,6 +108,7 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
   if (::fsync(handle_) != 0) {
     error = last_error();
     return false;
@@ -154,6 +135,12 @@ bool File::try_lock_shared(std::error_code& error) {
   return true;
 }
 
+bool File::is_at(const std::filesystem::path& path) const {
+  struct stat open_info{}, path_info{};
+  return ::fstat(handle_, &open_info) == 0 && ::lstat(path.c_str(), &path_info) == 0 &&
+         open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
+}
+
 bool File::close(std::error_code& error) {
   if (handle_ < 0) {
     error.clear();
@@ -170,24 +157,54 @@ bool File::close(std::error_code& error) {
   return true;
 }
 
-std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error, u64 max_size) {
-  auto file = File::open(path, {.mode = OpenMode::Read}, error);
-  if (!file) return std::nullopt;
-  const auto size = file->size(error);
-  if (!size) return std::nullopt;
-  if (*size > max_size) {
-    error = std::make_error_code(std::errc::file_too_large);
-    return std::nullopt;
+bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = last_error();
+    return false;
   }
-  std::vector<u8> bytes(static_cast<std::size_t>(*size));
-  const std::size_t got = file->read_at(0, bytes, error);
-  if (error) return std::nullopt;
-  bytes.resize(got);
-  return bytes;
+  error.clear();
+  return true;
 }
 
-bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
+  if (!disk_change_allowed(error)) return false;
+  if (::mkdir(path.c_str(), owner_only ? 0700 : 0755) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = last_error();
+    return false;
+  }
+  struct stat info{};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok) ok = ::fchmod(fd, S_ISDIR(info.st_mode) ? 0700 : 0600) == 0;
+  if (!ok) error = last_error();
+  ::close(fd);
+  if (ok) error.clear();
+  return ok;
+}
+
+bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
   }
@@ -198,43 +215,6 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 bool is_link(const std::filesystem::path& path) {
   struct stat info{};
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  u8 noise[8];
-  fill_random(noise);
-  std::string suffix = ".tmp-";
-  for (const u8 byte : noise) suffix += "0123456789abcdef"[byte & 15];
-  const std::filesystem::path temporary = folder / (target.filename().string() + suffix);
-
-  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive}, error);
-  if (!file) return false;
-  const auto fail = [&](std::error_code why) {
-    file.reset();
-    ::unlink(temporary.c_str());
-    error = why;
-    return false;
-  };
-  std::error_code step;
-  if (injected(ReplaceStep::Write, step)) {
-    // A failing disk may take part of the data before it refuses the rest.
-    file->write_at(0, data.first(data.size() / 2), step);
-    return fail(std::make_error_code(std::errc::io_error));
-  }
-  if (file->write_at(0, data, step) != data.size() || step)
-    return fail(step ? step : std::make_error_code(std::errc::io_error));
-  if (injected(ReplaceStep::Commit, step) || !file->sync(step)) return fail(step);
-  if (!file->close(step) || injected(ReplaceStep::Close, step)) return fail(step);
-  if (injected(ReplaceStep::Rename, step) || !rename_replace(temporary, target, step)) return fail(step);
-  // Commit the rename itself.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  error.clear();
-  return true;
 }
 
 }  // namespace sablon::platform

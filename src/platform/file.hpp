@@ -2,10 +2,12 @@
 // reads and the durable replace on which the atomic small-file store sits. Errors are std::error_code.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/types.hpp"
@@ -22,20 +24,31 @@ enum class OpenMode {
 struct OpenOptions {
   OpenMode mode = OpenMode::Read;
   bool follow_links = false;  // a link as the last component is refused unless this is set
+  bool owner_only = false;    // a file made by the open may be read and written by its owner alone
 };
 
 class File {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
+  ~File() {
+    std::error_code ignored;
+    close(ignored);
+  }
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      std::error_code ignored;
+      close(ignored);
+      handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   static std::optional<File> open(const std::filesystem::path& path, OpenOptions options, std::error_code& error);
 
-  bool is_open() const { return handle_ >= 0; }
+  bool is_open() const { return handle_ != -1; }
   // Reads or writes at an absolute offset; returns the bytes moved (short only at the end of a file).
   std::size_t read_at(u64 offset, std::span<u8> out, std::error_code& error) const;
   std::size_t write_at(u64 offset, std::span<const u8> data, std::error_code& error);
@@ -46,14 +59,17 @@ class File {
   // Takes an advisory lock for the life of the handle; false when another holder has it.
   bool try_lock_exclusive(std::error_code& error);
   bool try_lock_shared(std::error_code& error);
+  // True while `path` still names this open file (not a link, nor a file made in its place).
+  bool is_at(const std::filesystem::path& path) const;
   // Closes and reports whether the close succeeded (a full disk may show only here).
   bool close(std::error_code& error);
 
-  int native_handle() const { return handle_; }
+  // A descriptor, or a Windows handle.
+  std::intptr_t native_handle() const { return handle_; }
 
  private:
-  explicit File(int handle) : handle_(handle) {}
-  int handle_ = -1;
+  explicit File(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = -1;
 };
 
 // The whole content of a regular file, refusing links as the last component.
@@ -63,7 +79,9 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 // Writes `data` to a new temporary file beside `target`, commits it to the disk and renames it over the
 // target, then commits the folder, so that the target holds its old or its new content. When a step fails
 // the temporary is deleted and the target left as it was.
-bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error);
+// With `owner_only` the new content may be read and written by its owner alone.
+bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                     bool owner_only = false);
 
 // The steps of a durable replace that can fail on a real disk.
 enum class ReplaceStep : u8 { Write, Commit, Close, Rename };
@@ -83,6 +101,18 @@ class ScopedReplaceFault {
 
 // Renames `from` to `to`, replacing a file at `to`; one step on one file system.
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
+// Renames `from` to `to` only when nothing is at `to`; fails with "file exists" otherwise.
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
+// Makes one new folder; fails when anything is at the path. With `owner_only` only its owner may enter it.
+bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only = false);
+
+// Restricts an existing folder or file to its owner (folders 0700, files 0600); links are refused.
+bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error);
+
+// Gives the file at `from` a second name `to`; fails when anything is at `to`.
+bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 
 // True when the path itself (not its target) is a symbolic link.
 bool is_link(const std::filesystem::path& path);

@@ -12,6 +12,8 @@ namespace sablon::platform {
 
 namespace {
 
+thread_local bool t_folder_sync_fault = false;
+
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::File;
   if (S_ISDIR(mode)) return EntryKind::Directory;
@@ -135,7 +137,7 @@ std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::p
   return nodes;
 }
 
-int open_folder_at(int at, const std::filesystem::path& name, std::error_code& error) {
+std::intptr_t open_folder_at(std::intptr_t at, const std::filesystem::path& name, std::error_code& error) {
   const int fd =
       ::openat(at == kNoFolder ? AT_FDCWD : at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -145,11 +147,11 @@ int open_folder_at(int at, const std::filesystem::path& name, std::error_code& e
   return fd;
 }
 
-void close_folder(int folder) {
+void close_folder(std::intptr_t folder) {
   if (folder >= 0) ::close(folder);
 }
 
-std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_code& error) {
+std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, std::error_code& error) {
   const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     error = {errno, std::generic_category()};
@@ -164,7 +166,15 @@ std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_
   return entries;
 }
 
+ScopedFolderSyncFault::ScopedFolderSyncFault() : previous_(t_folder_sync_fault) { t_folder_sync_fault = true; }
+
+ScopedFolderSyncFault::~ScopedFolderSyncFault() { t_folder_sync_fault = previous_; }
+
 bool sync_folder(const std::filesystem::path& path, std::error_code& error) {
+  if (t_folder_sync_fault) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = {errno, std::generic_category()};

@@ -73,14 +73,20 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
   out.write = err.write = -1;
 
   ProcessResult result;
-  const auto started = std::chrono::steady_clock::now();
+  auto started = std::chrono::steady_clock::now();
   bool signalled = options.signal_after_ms == 0;
+  bool clock_running = !options.signal_clock_starts;
   std::array<pollfd, 2> fds{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}}};
   std::array<std::string*, 2> sinks{&result.out, &result.err};
   int open_streams = 2;
   while (open_streams > 0) {
     int timeout = -1;
-    if (!signalled) {
+    if (!signalled && !clock_running) {
+      clock_running = options.signal_clock_starts();
+      started = std::chrono::steady_clock::now();
+      timeout = 1;
+    }
+    if (!signalled && clock_running) {
       const auto elapsed =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
       timeout = elapsed >= options.signal_after_ms ? 0 : static_cast<int>(options.signal_after_ms - elapsed);
@@ -112,6 +118,16 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+int run_in_child(const std::function<int()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) ::_exit(work());
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 }  // namespace sablon::platform

@@ -1,11 +1,16 @@
 #include "platform/process_faults.hpp"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
+#include <string>
 
 namespace sablon::platform {
 
@@ -23,6 +28,18 @@ bool run_in_child_killed_after(u64 delay_us, const std::function<void()>& work) 
   return killed && WIFSIGNALED(status);
 }
 
+bool run_in_child(const std::function<void()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status);
+}
+
 FileSizeLimit::FileSizeLimit(u64 bytes) {
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
@@ -37,6 +54,46 @@ FileSizeLimit::~FileSizeLimit() {
   ::getrlimit(RLIMIT_FSIZE, &limit);
   limit.rlim_cur = previous_soft_;
   ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+namespace {
+
+bool write_text(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// Becomes root of a new user namespace with a mount namespace of its own, mapped to the caller's ids.
+bool enter_own_namespace() {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  write_text("/proc/self/setgroups", "deny");
+  return write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") &&
+         write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n");
+}
+
+bool mount_memory(const std::filesystem::path& folder, u64 bytes) {
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+  return ::mount("sablon-scratch", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+}  // namespace
+
+std::optional<ScratchDisk> ScratchDisk::mount(const std::filesystem::path& folder, u64 bytes, std::error_code& error) {
+  if (!mount_memory(folder, bytes) && !(errno == EPERM && enter_own_namespace() && mount_memory(folder, bytes))) {
+    error = {errno, std::generic_category()};
+    return std::nullopt;
+  }
+  error.clear();
+  return ScratchDisk(folder);
+}
+
+ScratchDisk::~ScratchDisk() {
+  if (!folder_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 }  // namespace sablon::platform

@@ -1,8 +1,12 @@
-// Faults inflicted on purpose, for tests of crash safety: a child process killed at an arbitrary moment,
-// and a cap on the size of files this process writes, so that writes fail the way a full disk fails them.
+// Faults inflicted on purpose, for tests of crash safety: a child process killed at an arbitrary moment or
+// at a chosen change to the disk, and a cap on the size of files this process writes, so that writes fail
+// the way a full disk fails them.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <system_error>
 
 #include "base/types.hpp"
 
@@ -11,6 +15,34 @@ namespace sablon::platform {
 // Runs `work` in a forked child process and kills it after `delay_us` microseconds, unless it ends first.
 // Answers true when the child was killed before it finished.
 bool run_in_child_killed_after(u64 delay_us, const std::function<void()>& work);
+
+// Runs `work` in a forked child process and waits for its end. Answers true when a signal ended it.
+bool run_in_child(const std::function<void()>& work);
+
+// Called just before each change this program makes to the disk: a file created, written or committed, a
+// name made, moved or removed. False when the change must fail, as a full or failing disk would fail it.
+[[nodiscard]] bool disk_change_point();
+// disk_change_point, with `failure` in `error` when the change must fail.
+[[nodiscard]] bool disk_change_allowed(std::error_code& error, std::errc failure = std::errc::io_error);
+
+enum class ChangeFault : u8 { Kill, Fail };
+
+// While alive, the `change`-th disk change point this thread reaches (counting from 1) either kills the
+// process with SIGKILL just before that change is made, or makes that one change fail, so that a test can
+// stop or fail a program between any two of its steps.
+class ScopedChangeFault {
+ public:
+  ScopedChangeFault(u32 change, ChangeFault fault);
+  ~ScopedChangeFault();
+  ScopedChangeFault(const ScopedChangeFault&) = delete;
+  ScopedChangeFault& operator=(const ScopedChangeFault&) = delete;
+  // True once the chosen change point has been reached.
+  bool reached() const;
+
+ private:
+  u32 previous_change_;
+  ChangeFault previous_fault_;
+};
 
 // While alive, writes that would make any file larger than `bytes` fail in this process (the signal such a
 // write raises is ignored, so the write reports the failure instead).
@@ -23,6 +55,21 @@ class FileSizeLimit {
 
  private:
   u64 previous_soft_;
+};
+
+// A small file system in memory, mounted on an empty folder for the life of the object, so that a test can
+// fill a disk for real. Where this process may not mount, it first moves into a user and mount namespace of
+// its own (its children follow it there).
+class ScratchDisk {
+ public:
+  static std::optional<ScratchDisk> mount(const std::filesystem::path& folder, u64 bytes, std::error_code& error);
+  ~ScratchDisk();
+  ScratchDisk(ScratchDisk&& other) noexcept : folder_(std::move(other.folder_)) { other.folder_.clear(); }
+  ScratchDisk& operator=(ScratchDisk&&) = delete;
+
+ private:
+  explicit ScratchDisk(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::filesystem::path folder_;
 };
 
 }  // namespace sablon::platform

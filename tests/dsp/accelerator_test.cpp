@@ -50,22 +50,35 @@ TEST(DspAccelerator, DecodesAdpcmNibblesWithScaleAndHistory) {
       {1000, 0, 2048, 0, 0x0, 0, 1000},              // (1000 * 2048 + 1024) >> 11
       {30000, 30000, 2048, 2048, 0x7, 0, 32767},     // clamped high
       {-30000, -30000, 2048, 2048, 0x8, 0, -32767},  // clamped at -32767, not -32768
+      // 2^30 + 2^30 + 1024 wraps in the 32-bit sum to -2^31 + 1024, which shifts to -2^20.
+      {-32768, -32768, -32768, -32768, 0x0, 0, -32767},
+      {-32768, -32768, -32768, -32768, 0x7, 15, -32767},
   };
-  for (const auto& c : cases) {
-    MemoryAccelerator acc;
-    acc.memory[1] = static_cast<u8>(c.nibble << 4);  // nibble address 2: high nibble of byte 1
-    acc.SetSampleFormat(kAdpcm);
-    acc.SetStartAddress(0);
-    acc.SetEndAddress(0x7F);
-    acc.SetCurrentAddress(2);
-    acc.SetYn1(c.yn1);
-    acc.SetYn2(c.yn2);
-    acc.SetPredScale(c.scale);
-    const auto table = coefficients(c.c1, c.c2);
-    EXPECT_EQ(acc.ReadSample(table.data()), c.expected) << int(c.nibble) << " scale " << int(c.scale);
-    EXPECT_EQ(acc.GetYn1(), c.expected);
-    EXPECT_EQ(acc.GetYn2(), c.yn1);
-    EXPECT_EQ(acc.GetCurrentAddress(), 3u);
+  // Single reads and batched reads from a direct view of memory follow the same rule.
+  for (const bool batched : {false, true}) {
+    for (const auto& c : cases) {
+      MemoryAccelerator acc;
+      acc.memory[1] = static_cast<u8>(c.nibble << 4);  // nibble address 2: high nibble of byte 1
+      if (batched) acc.ShareMemory();
+      acc.SetSampleFormat(kAdpcm);
+      acc.SetStartAddress(0);
+      acc.SetEndAddress(0x7F);
+      acc.SetCurrentAddress(2);
+      acc.SetYn1(c.yn1);
+      acc.SetYn2(c.yn2);
+      acc.SetPredScale(c.scale);
+      const auto table = coefficients(c.c1, c.c2);
+      s16 sample = 0;
+      if (batched) {
+        acc.ReadSamples(table.data(), &sample, 1);
+      } else {
+        sample = acc.ReadSample(table.data());
+      }
+      EXPECT_EQ(sample, c.expected) << int(c.nibble) << " scale " << int(c.scale) << (batched ? " batched" : "");
+      EXPECT_EQ(acc.GetYn1(), c.expected);
+      EXPECT_EQ(acc.GetYn2(), c.yn1);
+      EXPECT_EQ(acc.GetCurrentAddress(), 3u);
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 // and a machine without an audio device runs silently after one warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "program_runner.hpp"
 #include "support/nand_profile.hpp"
 
@@ -45,6 +48,20 @@ TEST(HostAudio, WithoutAnAudioDeviceTheRunIsSilentAfterAWarning) {
   const auto run = run_program({guest_dol("e2e_audio_tone"), "1000000", "-", "0", "@hle", "@hle"}, options);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("the run is silent"), std::string::npos) << run.err;
+}
+
+// The sound library is made to fail as it does on a machine without a card, whatever this machine has; its
+// own reports are silenced and the program's sentence is the only line on standard error.
+TEST(HostAudio, WithoutASoundCardTheSoundLibrarySaysNothingOfItsOwn) {
+  sablon::testing::TemporaryFolder folder("audio-none");
+  const auto config = folder.path() / "asound.conf";
+  std::ofstream(config) << "pcm.!default { type hw card \"sablon-none\" }\n";
+  platform::ProcessOptions options;
+  options.environment = {{"SDL_AUDIO_DRIVER", "alsa"}, {"ALSA_CONFIG_PATH", config.string()}};
+  const auto run = run_program({guest_dol("e2e_audio_tone"), "1000000", "-", "0", "@hle", "@hle"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("the run is silent"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include "picture_fixture.hpp"
 
 #include <bit>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
@@ -23,6 +21,7 @@
 #include "renderer/orlith/textures/conversion_entries.hpp"
 #include "renderer/orlith/textures/palette_conversion.hpp"
 #include "renderer/orlith/textures/texture_objects.hpp"
+#include "support/queued_pipelines.hpp"
 #include "support/test_window.hpp"
 
 namespace gx_picture {
@@ -68,9 +67,7 @@ void submit_only(wgpu::CommandEncoder& encoder) {
 }
 
 void wait_for_pipelines() {
-  for (int i = 0; i < 1000 && gfx::queuedPipelines.load() != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
-  }
+  sablon::testing::await_queued_pipelines();
   gfx::gpu_synchronize();
 }
 

@@ -1,14 +1,13 @@
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "picture_fixture.hpp"
 #include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/pipeline_config.hpp"
+#include "support/queued_pipelines.hpp"
 
 namespace gx_picture {
 namespace {
@@ -61,9 +60,7 @@ class StoredPipelineTest : public PictureTest {
 };
 
 TEST_F(StoredPipelineTest, AStoredKeyTheBuildersCannotTakeIsSkippedAtStart) {
-  for (int i = 0; i < 500 && orlith::gfx::queuedPipelines.load() != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
-  }
+  sablon::testing::await_queued_pipelines();
   EXPECT_EQ(orlith::gfx::createdPipelines.load(), 1u) << "only the good key is built";
 }
 

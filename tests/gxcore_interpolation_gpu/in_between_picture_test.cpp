@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "renderer/gxcore/interpolation/install.hpp"
@@ -25,6 +23,7 @@
 #include "renderer/session/scene/native_scene.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_window.hpp"
+#include "support/worker_idle_tick.hpp"
 
 namespace {
 
@@ -129,7 +128,7 @@ class InBetweenPicture : public ::testing::Test {
   void advance(std::int64_t ns) {
     for (std::int64_t t = 0; t < ns; t += kStep) {
       g_now += kStep;
-      std::this_thread::sleep_for(std::chrono::milliseconds{3});
+      sablon::testing::await_worker_idle_tick();
     }
     gfx::gpu_synchronize();
   }

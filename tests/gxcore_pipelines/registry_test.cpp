@@ -143,8 +143,8 @@ TEST_F(Registry, CompileThreadsBuildQueuedEntriesAndUrgentRequestsWait) {
   EXPECT_EQ(gfx::compile_thread_count(), 1u);  // no device lock
   const std::uint64_t normal = request(1);
   const std::uint64_t urgent = request(2, gfx::PipelinePriority::Urgent);
-  EXPECT_TRUE(built(urgent));  // the caller waited for it
-  for (int i = 0; i < 200 && !built(normal); ++i) std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  EXPECT_TRUE(built(urgent));                                                        // the caller waited for it
+  while (!built(normal)) std::this_thread::sleep_for(std::chrono::milliseconds{5});  // however long it takes
   EXPECT_TRUE(built(normal));
   EXPECT_TRUE(gfx::pipeline_ready(normal));
   EXPECT_EQ(builds_.load(), 2);

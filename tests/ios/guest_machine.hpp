@@ -111,6 +111,20 @@ class GuestMachine {
     return reply;
   }
 
+  // Rings the record at `at` and runs service steps until IOS has handed it to its device (the
+  // acknowledge); a request that waits on the host is then in the device's hands.
+  void hand_over(u32 at, u64 limit = 1'000'000) {
+    EXPECT_TRUE(ring(at));
+    for (const u64 end = cpu.cycles + limit; !(ipc.y_bits & kIpcBit2); cpu.cycles += 100) {
+      if (cpu.cycles >= end) {
+        ADD_FAILURE() << "no acknowledge of " << std::hex << at;
+        return;
+      }
+      EXPECT_TRUE(service());
+    }
+    wii_ipc_write(&ipc, kIpcPpcControl, 0x02, cpu.cycles);
+  }
+
   // Runs `steps` service steps `interval` cycles apart, the guest clearing acknowledges but leaving any
   // reply in place.
   void run_steps(int steps, u64 interval) {

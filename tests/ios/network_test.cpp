@@ -1,6 +1,8 @@
 #include "ios/network/network.hpp"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <thread>
 
@@ -19,9 +21,21 @@ constexpr u32 kTable = kScratch + 0x1000;
 constexpr u32 kData = kScratch + 0x2000;
 constexpr u32 kOptions = kScratch + 0x3000;
 constexpr u32 kSource = kScratch + 0x3100;
+constexpr u32 kPeek = 0x2;
+constexpr u32 kDontWait = 0x4;
 
-// Every reading of the device's clock moves it on by a millisecond, so each service pass may run.
-u64 advancing_clock(void* context) { return *static_cast<u64*>(context) += 1'000'000; }
+// The device's clock runs a millisecond for every 100 cycles the test steps the guest on, so that each
+// step of the usual await is one service pass and the 30 s time-out lies 30,000 steps away, however
+// often the device reads the clock and however fast the host runs.
+u64 stepped_clock(void* context) { return static_cast<const CPUState*>(context)->cycles * 10'000; }
+
+// Waits, in host time and without a deadline, until the peer at the far end of `sender` holds every byte
+// sent through it: a stream's bytes are acknowledged once they are queued at the receiving socket.
+void wait_until_received(const platform::Socket& sender) {
+  int unacknowledged = 0;
+  while (::ioctl(sender.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)
+    std::this_thread::yield();
+}
 
 // A host stream socket listening on the loopback interface, and where.
 std::pair<platform::Socket, Ipv4Endpoint> loopback_listener() {
@@ -40,7 +54,7 @@ class Network : public ::testing::Test {
     EXPECT_EQ(m_.ios.network, nullptr);  // made by the first request, not by the open
     EXPECT_EQ(ioctl(31, {}), 0);         // the socket runtime is up
     ASSERT_NE(m_.ios.network, nullptr);
-    wii_network_set_clock(m_.ios.network, advancing_clock, &clock_);
+    wii_network_set_clock(m_.ios.network, stepped_clock, &m_.cpu);
   }
 
   s32 ioctl(u32 number, std::initializer_list<u32> words, u32 out_length = 0, u32 at = kRecord) {
@@ -60,11 +74,14 @@ class Network : public ::testing::Test {
     store_be32(m_.host(at + 4), endpoint.address);
   }
   s32 create(u32 type) { return ioctl(15, {2, type, 0}); }
-  s32 connect(s32 socket, Ipv4Endpoint to) {
+  void connect_record(s32 socket, Ipv4Endpoint to) {
     m_.put32(kIn, static_cast<u32>(socket));
     m_.put32(kIn + 4, 0);
     address(kIn + 8, to);
     m_.record(kRecord, 6, fd_, {4, kIn, 16, 0, 0});
+  }
+  s32 connect(s32 socket, Ipv4Endpoint to) {
+    connect_record(socket, to);
     return m_.call();
   }
   s32 bind(s32 socket, Ipv4Endpoint to) {
@@ -92,6 +109,12 @@ class Network : public ::testing::Test {
     m_.vectors(kTable + 0x40, {{kOptions + 0x40, 8}, {kOut, 64}, {kSource, 8}});
     m_.record(at, 7, fd_, {12, 1, 2, kTable + 0x40});
   }
+  // Waits in host time, with no deadline, until bytes or a datagram wait at the guest's `socket`: until
+  // then a receive that peeks and does not wait answers would-block.
+  void wait_readable(s32 socket) {
+    do receive_record(socket, kPeek | kDontWait, kRecord);
+    while (m_.call() == -6);
+  }
   std::string received(s32 n) { return {reinterpret_cast<const char*>(m_.host(kOut)), static_cast<std::size_t>(n)}; }
 
   GuestMachine m_;
@@ -105,9 +128,12 @@ TEST_F(Network, TcpEchoesWithARealLoopbackPeer) {
 
   const s32 socket = create(1);
   ASSERT_GE(socket, 0);
-  EXPECT_EQ(connect(socket, server), 0);  // one pending request until the connection is up
+  // The connection waits on the host's stack: the device is stepped on once the host has made it.
+  connect_record(socket, server);
+  m_.hand_over(kRecord);
   auto peer = listener.accept(error);
   ASSERT_TRUE(peer);
+  EXPECT_EQ(m_.await(kRecord).result, 0);
 
   EXPECT_EQ(send(socket, "ping over tcp"), 13);
   std::array<u8, 64> buffer{};
@@ -115,13 +141,12 @@ TEST_F(Network, TcpEchoesWithARealLoopbackPeer) {
   ASSERT_EQ(got.bytes, 13u);
   // A blocking receive waits until the echo arrives.
   receive_record(socket, 0, kRecord + 0x40);
-  ASSERT_TRUE(m_.ring(kRecord + 0x40));
-  std::thread echo([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    peer->send({buffer.data(), got.bytes});
-  });
-  const s32 n = m_.await(kRecord + 0x40, 100, 100'000'000).result;
-  echo.join();
+  m_.hand_over(kRecord + 0x40);
+  m_.run_steps(100, 100);
+  EXPECT_EQ(m_.get32(kRecord + 0x40), 7u);  // still waiting after 100 service passes
+  ASSERT_EQ(peer->send({buffer.data(), got.bytes}).bytes, 13u);
+  wait_until_received(*peer);
+  const s32 n = m_.await(kRecord + 0x40).result;
   ASSERT_EQ(n, 13);
   EXPECT_EQ(received(n), "ping over tcp");
 
@@ -164,6 +189,7 @@ TEST_F(Network, UdpEchoesAndReportsTheSource) {
   ASSERT_EQ(host->receive_from(buffer, source).bytes, 8u);
   EXPECT_EQ(source, at_guest);
   ASSERT_EQ(host->send_to({buffer.data(), 8}, at_guest).bytes, 8u);
+  wait_readable(socket);
   receive_record(socket, 0, kRecord);
   const s32 n = m_.call();
   ASSERT_EQ(n, 8);
@@ -171,7 +197,7 @@ TEST_F(Network, UdpEchoesAndReportsTheSource) {
   EXPECT_EQ(m_.get(kSource, 8), (std::vector<u8>{8, 2, u8(at_host.port >> 8), u8(at_host.port), 127, 0, 0, 1}));
   // A datagram longer than the buffer is reported as too long.
   ASSERT_EQ(host->send_to(std::vector<u8>(100, 1), at_guest).bytes, 100u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  wait_readable(socket);
   receive_record(socket, 0, kRecord);
   EXPECT_EQ(m_.call(), -35);
 }

@@ -157,7 +157,14 @@ TEST_F(Endpoint, RefusesMalformedSignalling) {
   };
   for (const auto& c : cases) EXPECT_EQ(failure(c.frame), c.message) << c.message;
   EXPECT_EQ(failure(frame(1, cat({command(0x08, 1, Bytes(4)), {0x00}}))), "");  // unknown code: payload dropped
-  EXPECT_EQ(failure(frame(0x0099, {0xA2, 0x11})), "");                          // no such channel
+  // A command reject carries a two-byte reason; it and short unknown commands are passed over, not refused.
+  for (const u8 code : {0x00, 0x01, 0x07, 0x08}) {
+    EXPECT_EQ(failure(frame(1, command(code, 1, le(0)))), "") << int(code);
+    EXPECT_EQ(failure(frame(1, command(code, 1, {}))), "") << int(code);
+  }
+  EXPECT_EQ(failure(frame(1, command(0x02, 1, le(0x0011)))), "Short L2CAP signal");
+  EXPECT_EQ(failure(frame(1, command(0x06, 1, le(cid)))), "Short L2CAP signal");
+  EXPECT_EQ(failure(frame(0x0099, {0xA2, 0x11})), "");  // no such channel
 }
 
 TEST_F(Endpoint, OpensTheHidChannelsItselfAfterTheGuestAcceptsItsLink) {

@@ -1,8 +1,6 @@
 #include "renderer/orlith/effects/clear.hpp"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
@@ -11,6 +9,7 @@
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
+#include "support/queued_pipelines.hpp"
 
 namespace orlith_test {
 namespace {
@@ -62,9 +61,7 @@ std::vector<float> read_depth(const wgpu::Texture& depth) {
 std::uint64_t built_clear_pipeline(const clear::PipelineConfig& config) {
   const std::uint64_t handle =
       gfx::find_pipeline(gfx::ShaderType::Clear, config, [config] { return clear::create_pipeline(config); });
-  for (int i = 0; i < 500 && gfx::queuedPipelines.load() != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
-  }
+  sablon::testing::await_queued_pipelines();
   return handle;
 }
 

@@ -1,9 +1,7 @@
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
@@ -17,6 +15,7 @@
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/textures/conversion_entries.hpp"
 #include "renderer/orlith/textures/copy_conversion.hpp"
+#include "support/queued_pipelines.hpp"
 
 namespace orlith_test {
 namespace {
@@ -42,9 +41,7 @@ std::vector<Rgba> read_efb() {
 }
 
 void wait_for_pipelines() {
-  for (int i = 0; i < 500 && gfx::queuedPipelines.load() != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
-  }
+  sablon::testing::await_queued_pipelines();
   gfx::gpu_synchronize();
 }
 

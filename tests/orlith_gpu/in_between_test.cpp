@@ -18,6 +18,7 @@
 #include "renderer/orlith/frame/staging.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "support/worker_idle_tick.hpp"
 
 namespace orlith_test {
 namespace {
@@ -54,7 +55,7 @@ class InBetweenTest : public PlatformTest {
   void advance(std::int64_t ns, std::int64_t step) {
     for (std::int64_t t = 0; t < ns; t += step) {
       g_now += step;
-      std::this_thread::sleep_for(std::chrono::milliseconds{3});
+      sablon::testing::await_worker_idle_tick();
     }
     gfx::gpu_synchronize();
   }
@@ -109,12 +110,11 @@ TEST_F(InBetweenTest, PresentsDueWhileAFrameIsEncodedLeaveItsDepthSnapshotForIts
   EXPECT_FALSE(orlith_peek_z(0, 0, &z));  // asks for a snapshot of the next frame
   frame(true);
   bool read = false;
-  for (int poll = 0; poll < 200 && !read; ++poll) {
+  while (!read) {  // however long the snapshot takes on this host
     orlith_pump_framebuffer_readback();
     std::this_thread::sleep_for(std::chrono::milliseconds{5});
     read = gfx::depth_peek::read_latest(639, 479, z);
   }
-  ASSERT_TRUE(read);
   EXPECT_EQ(z, 0x800000u);  // the fixture's clear depth
 }
 

@@ -1,9 +1,7 @@
 #include <sqlite3.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
@@ -11,6 +9,7 @@
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/shader_cache.hpp"
+#include "support/queued_pipelines.hpp"
 
 namespace orlith_test {
 namespace {
@@ -25,11 +24,7 @@ void record_partial_clear() {
   gfx::gpu_synchronize();
 }
 
-void wait_until_built() {
-  for (int i = 0; i < 500 && gfx::queuedPipelines.load() != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
-  }
-}
+void wait_until_built() { sablon::testing::await_queued_pipelines(); }
 
 long long count_rows(const std::string& path, const char* table) {
   sqlite3* db = nullptr;

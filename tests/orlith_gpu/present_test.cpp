@@ -63,10 +63,12 @@ TEST_F(PlatformTest, ClearedFramePresentsItsColourInsideExactBarsAlsoAfterAResiz
   SDL_SetWindowSize(info_.window, 1000, 500);
   SDL_SyncWindow(info_.window);
   clear_color = {0, 0, 1, 1};
-  for (int i = 0; i < 20; ++i) {
+  // A present takes the new size once the window has it, however long that takes on this host.
+  while (orlith::webgpu::g_graphicsConfig.surfaceConfiguration.width != 1000) {
     present_frame();
     std::this_thread::sleep_for(std::chrono::milliseconds{5});
   }
+  present_frames(3);
   orlith::gfx::gpu_synchronize();
   const Screenshot shot = capture_window(info_.window);
   EXPECT_EQ(shot.width, 1000u);

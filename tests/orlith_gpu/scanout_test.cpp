@@ -7,7 +7,6 @@
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driven_presents.hpp"
@@ -19,6 +18,7 @@
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/present_trace.hpp"
+#include "support/worker_idle_tick.hpp"
 
 namespace orlith_test {
 namespace {
@@ -121,14 +121,14 @@ class ScanoutTest : public PlatformTest {
     advance(kGameFrame);
     scanout_frame(uniform_image({110, 70, 30}));
     g_now += 3 * kRefresh;
-    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+    sablon::testing::await_worker_idle_tick();
     gfx::gpu_synchronize();
   }
   // Lets the worker's idle tick see each moment of driven time.
   void advance(std::int64_t ns) {
     for (std::int64_t t = 0; t < ns; t += kStep) {
       g_now += kStep;
-      std::this_thread::sleep_for(std::chrono::milliseconds{3});
+      sablon::testing::await_worker_idle_tick();
     }
     gfx::gpu_synchronize();
   }

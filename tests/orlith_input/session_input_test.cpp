@@ -1,7 +1,6 @@
 #include "renderer/orlith/input/session_input.hpp"
 
 #include <SDL3/SDL_events.h>
-#include <SDL3/SDL_timer.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,10 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 using sablon::platform::set_environment_variable;
 
-// A platform without a window whose event poll counts its calls and reports a quit when asked.
+// A platform without a window whose event poll counts its calls and reports a quit when asked, on a clock
+// that only the test moves.
 struct FakePlatform {
   static inline int updates = 0;
   static inline bool quit = false;
+  static inline std::uint64_t now = 1'000'000'000;
   static const OrlithPlatformEvent* update() {
     ++updates;
     SDL_Event event;
@@ -36,6 +37,7 @@ struct FakePlatform {
       update,
       [] { return static_cast<SDL_Window*>(nullptr); },
       [] { return OrlithWindowSize{}; },
+      [] { return now; },
   };
 };
 
@@ -92,7 +94,10 @@ TEST_F(SessionInputTest, UnforcedPumpsRunAtMostEveryFourMilliseconds) {
   pump_once();
   pump_once(false);
   EXPECT_EQ(FakePlatform::updates, 1);
-  SDL_DelayNS(kUnforcedPumpIntervalNs + 1'000'000);
+  FakePlatform::now += kUnforcedPumpIntervalNs - 1;
+  pump_once(false);
+  EXPECT_EQ(FakePlatform::updates, 1);
+  FakePlatform::now += 1;
   pump_once(false);
   EXPECT_EQ(FakePlatform::updates, 2);
   pump_once(true);

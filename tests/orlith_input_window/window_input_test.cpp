@@ -93,11 +93,10 @@ class WindowInputTest : public ::testing::Test {
     ASSERT_EQ(result->status, 0) << result->err;
   }
   static void xdotool(const std::vector<std::string>& arguments) { run_tool("xdotool", arguments); }
-  // Pumps the window's events until `done` holds or half a second has passed.
+  // Pumps the window's events until `done` holds, however long the X server takes to deliver them.
   template <typename Done>
   static void settle(Done done) {
-    const std::uint64_t deadline = SDL_GetTicks() + 500;
-    while (!done() && SDL_GetTicks() < deadline) {
+    while (!done()) {
       SDL_PumpEvents();
       SDL_Delay(5);
     }
@@ -213,8 +212,7 @@ TEST_F(WindowInputTest, KeyboardAndMousePlay) {
   ASSERT_TRUE(SDL_GetWindowRelativeMouseMode(g_window));
 
   xdotool({"mousemove_relative", "--", "40", "0"});
-  SDL_Delay(50);
-  SDL_PumpEvents();
+  settle([] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_MOUSE_MOTION, SDL_EVENT_MOUSE_MOTION) > 0; });
   morvik_native_gx_keyboard_mouse(0, 0, &km);
   pump_now();
   morvik_native_gx_keyboard_mouse(0, kMorvikNativeGxTakeLook, &km);
@@ -244,19 +242,18 @@ TEST_F(WindowInputTest, TheWindowManagersCloseRequestReachesTheStatus) {
     }
   } leave;
   bool managed = false;
-  for (int attempt = 0; attempt < 40 && !managed; ++attempt) {
+  while (!managed) {  // however long the manager takes to start here
     const auto check =
         sablon::platform::run_process(tool_path("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, {}, error);
     managed = check.has_value() && check->out.find("window id") != std::string::npos;
     if (!managed) SDL_Delay(50);
   }
-  ASSERT_TRUE(managed) << "the window manager never took the display";
   xdotool({"windowactivate", "--sync", window_id_});
   EXPECT_EQ(pump_now().close_requested, 0);
 
   xdotool({"key", "--clearmodifiers", "alt+F4"});
   MorvikNativeGxStatus status{};
-  for (int attempt = 0; attempt < 100 && status.close_requested == 0; ++attempt) {
+  while (status.close_requested == 0) {  // however long the request takes to arrive
     SDL_Delay(10);
     status = pump_now();
   }

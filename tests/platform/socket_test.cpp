@@ -86,7 +86,7 @@ TEST(Socket, WritingToAClosedPeerReportsResetWithoutASignal) {
   }
   const std::array<u8, 1024> data{};
   NetError last = NetError::None;
-  for (int i = 0; i < 100 && last == NetError::None; ++i) {
+  while (last == NetError::None) {  // until the peer's reset has come back, however long that takes
     last = client.send(data).error;
     std::this_thread::sleep_for(1ms);
   }

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "platform/clock.hpp"
 #include "platform/environment.hpp"
 #include "renderer/session/diagnostics.hpp"
 
@@ -11,11 +10,13 @@ namespace {
 
 namespace diagnostics = morvik::session::diagnostics;
 
+// Two status calls at the same moment, `since_last_ns` after the last report.
 std::size_t reports_printed(u64 since_last_ns) {
-  diagnostics::profile().last_report_ns = sablon::platform::monotonic_ns() - since_last_ns;
+  constexpr u64 kNow = 1'000'000'000'000;
+  diagnostics::profile().last_report_ns = kNow - since_last_ns;
   testing::internal::CaptureStderr();
-  diagnostics::profile_report_if_due();
-  diagnostics::profile_report_if_due();  // the report just printed restarts the five seconds
+  diagnostics::profile_report_if_due(kNow);
+  diagnostics::profile_report_if_due(kNow);  // the report just printed restarts the five seconds
   const std::string printed = testing::internal::GetCapturedStderr();
   std::size_t count = 0;
   for (std::size_t at = printed.find("[native-gx-costs] time_ns="); at != std::string::npos;
@@ -31,7 +32,8 @@ TEST(CostReport, StatusPrintsOneOnlyOnceFiveSecondsHavePassed) {
   sablon::platform::set_environment_variable("MORVIK_GX_PROFILE", std::nullopt);
   EXPECT_EQ(reports_printed(0), 0u) << "just started";
   EXPECT_EQ(reports_printed(4'000'000'000), 0u);
-  EXPECT_EQ(reports_printed(5'000'000'100), 1u);
+  EXPECT_EQ(reports_printed(4'999'999'999), 0u);
+  EXPECT_EQ(reports_printed(5'000'000'000), 1u);
   EXPECT_EQ(reports_printed(60'000'000'000), 1u);
 
   diagnostics::start_profile();

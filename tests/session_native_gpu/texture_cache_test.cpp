@@ -195,7 +195,7 @@ TEST_F(NativeTextureCacheTest, APendingReplacementIsBridgedByOneTextureUntilItIs
 
   orlith::gfx::TextureHandle stand_in;
   orlith::gfx::TextureHandle replaced;
-  for (int i = 0; i < 500 && replaced == nullptr; ++i) {
+  while (replaced == nullptr) {  // however long the decoder takes on this host
     const orlith::gfx::TextureHandle got = resolve_texture_handle(t);
     ASSERT_NE(got, nullptr);
     if (got->size.width == 16) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/big_endian.hpp"
+#include "import/wad_writer.hpp"
 
 namespace sablon::testing {
 
@@ -27,14 +28,6 @@ std::vector<u8> pattern(std::size_t length, u8 seed) {
 
 namespace {
 
-u32 header_offset(u32 signature_type) {
-  switch (signature_type) {
-    case 0x00010000: return 576;
-    case 0x00010002: return 128;
-    default: return 320;
-  }
-}
-
 void write_file(const fs::path& path, std::span<const u8> bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -51,26 +44,15 @@ std::string hex8(u32 value) {
 }  // namespace
 
 std::vector<u8> tmd_bytes(const TitleSpec& title) {
-  const u32 h = header_offset(title.signature_type);
-  std::vector<u8> tmd(h + 164 + 36 * title.contents.size(), 0);
-  store_be32(&tmd[0], title.signature_type);
-  store_be64(&tmd[h + 0x44], title.ios_title_id);
-  store_be64(&tmd[h + 0x4C], title.title_id);
-  store_be16(&tmd[h + 0x58], title.group_id);
-  store_be16(&tmd[h + 0x9C], title.version);
-  store_be16(&tmd[h + 0x9E], static_cast<u16>(title.contents.size()));
-  store_be16(&tmd[h + 0xA0], title.boot_index);
-  for (std::size_t i = 0; i < title.contents.size(); ++i) {
-    const TitleContent& content = title.contents[i];
-    u8* record = &tmd[h + 0xA4 + 36 * i];
-    store_be32(record, content.content_id);
-    store_be16(record + 4, content.index);
-    store_be16(record + 6, content.shared ? 0x8001 : 0x0001);
-    store_be64(record + 8, content.data.size());
-    const auto digest = sha1_of(content.data);
-    std::copy(digest.begin(), digest.end(), record + 16);
-  }
-  return tmd;
+  import::WadTitle wad{.title_id = title.title_id,
+                       .ios_title_id = title.ios_title_id,
+                       .group_id = title.group_id,
+                       .title_version = title.version,
+                       .boot_index = title.boot_index};
+  for (const TitleContent& content : title.contents)
+    wad.contents.push_back(
+        {.id = content.content_id, .index = content.index, .shared = content.shared, .data = content.data});
+  return import::title_tmd(wad, title.signature_type);
 }
 
 std::vector<u8> ticket_bytes(u64 title_id, u64 ticket_id, u16 version, u32 limit_kind) {

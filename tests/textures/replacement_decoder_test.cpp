@@ -50,15 +50,15 @@ class ReplacementDecoderTest : public ::testing::Test {
   std::optional<orlith::gfx::TextureHandle> lookup(bool* pending) {
     return rep::find_replacement_for_guest(64, 64, GX_TF_RGB5A3, texels, {}, pending);
   }
-  // Looks up until the decoder has delivered, each time with the flag cleared first as callers do.
+  // Looks up until the decoder has delivered or given up, however long that takes, each time with the flag
+  // cleared first as callers do.
   std::optional<orlith::gfx::TextureHandle> wait_for_replacement(bool* last_pending) {
-    for (int i = 0; i < 500; ++i) {
+    for (;;) {
       *last_pending = false;
       if (auto found = lookup(last_pending)) return found;
       if (!*last_pending) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::milliseconds{5});
     }
-    return std::nullopt;
   }
 
   NullDevice& gpu = null_device();

@@ -83,10 +83,11 @@ void WiimoteDevice::SignalChannel(const u8* payload, u32 size) {
     const u16 length = le16(command + 2);
     if (length > size - offset - 4) fail("Truncated L2CAP command");
     const u8* data = command + 4;
-    const bool short_signal = (code == kConnectionResponse && length < 8) ||
-                              (code == kConfigurationResponse && length < 6) ||
-                              (code != kConnectionResponse && code != kConfigurationResponse && length < 4);
-    if (short_signal) fail("Short L2CAP signal");
+    // Only the commands that are read have a least length; a command reject (whose reason alone takes two
+    // bytes) and the codes that end the payload are passed over whatever their length.
+    const u16 least = code == kConnectionResponse ? 8 : code == kConfigurationResponse ? 6 : 4;
+    const bool read = code >= kConnectionRequest && code <= kDisconnectionRequest;
+    if (read && length < least) fail("Short L2CAP signal");
     switch (code) {
       case kCommandReject: break;
       case kConnectionRequest: ReceiveConnectionReq(identifier, data); break;

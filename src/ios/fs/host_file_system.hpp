@@ -1,16 +1,23 @@
 // The guest's NAND file system kept as ordinary host files below a profile folder. What a host folder
 // cannot hold for an entry (owner, group, attribute and the three access modes) lives in a metadata tree
-// that mirrors the NAND tree and is saved as "fst.bin" in the root folder after every change. Sixteen
-// handles serve the open files; handles on one host file share one host stream.
+// that mirrors the NAND tree and is saved as "fst.bin" in the root folder after every change. A change of
+// the namespace is one unit across host tree and table: the table first records the change it is about to
+// make, then the host changes, then the table records it made; a mount undoes a change that was cut short.
+// Sixteen handles serve the open files; handles on one host file share one host stream.
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/big_endian.hpp"
 #include "base/types.hpp"
 #include "ios/fs/file_system.hpp"
 #include "ios/fs/host_files.hpp"
@@ -28,6 +35,16 @@ inline constexpr u32 kTotalInodes = 6143;
 inline constexpr u32 kMaxDirectoryDepth = 8;
 // The deepest entry a 64-byte path can name; the loader accepts the table down to here.
 inline constexpr u32 kMaxFstDepth = 32;
+// The host folder in the profile root that holds what a namespace change has moved out of the way until the
+// change is recorded. No NAND name escapes to it, and it decodes to a name with '/', which no listing or
+// usage figure shows.
+inline constexpr const char* kSetAsideFolder = "__2f__set-aside";
+
+// Earlier versions moved a folder that a move replaced to its own name followed by ".sablon-replaced-" and
+// 12 hexadecimal digits until the move was done. For such a name, the folder's own name.
+std::optional<std::string_view> OldSetAsideOwner(std::string_view name);
+// At mount: puts such folders back where their own name is free (the move had not arrived), else removes them.
+void ClearOldSetAsides(const std::vector<std::filesystem::path>& folders);
 
 struct FstEntry {
   std::string name;
@@ -94,6 +111,7 @@ class HostFileSystem final : public FileSystem {
   bool IsFileOpened(const std::string& path) const;
   bool IsDirectoryInUse(const std::string& path) const;
   const FstEntry& root_entry() const { return root_entry_; }
+  std::string GetSetAsidePath() const { return root_path_ + "/" + kSetAsideFolder; }
   // True when the metadata table was there but could not be read; the table then starts empty.
   bool fst_damaged() const { return fst_damaged_; }
 
@@ -106,12 +124,43 @@ class HostFileSystem final : public FileSystem {
     u32 position = 0;
   };
 
+  // A namespace change, as the table records it while the change is under way. Paths are NAND paths.
+  struct PendingChange {
+    enum class Kind : u8 { CreateFile = 1, CreateDirectory = 2, Delete = 3, Rename = 4 };
+    Kind kind = Kind::CreateFile;
+    std::string path;       // the entry made or deleted, or the source of a move
+    std::string new_path;   // the target of a move
+    bool replaces = false;  // the move replaces what stands at the target
+  };
+
   ResultCode CreateFileOrDirectory(u32 uid, u16 gid, const std::string& path, u8 attribute, Modes modes, bool is_file);
-  ResultCode MoveHostObject(const HostFilename& from, const HostFilename& to, bool replace_folder);
+  ResultCode MoveRedirected(const HostFilename& from, const HostFilename& to, bool replace_folder);
+  // Makes `change` as one unit: the table with the change recorded, then `host_change`, then
+  // `table_change` and the table without the record, which first commits the host folders in `settle`.
+  // When the host change or the last save fails, host and table are put back as they were.
+  ResultCode ApplyChange(const PendingChange& change, const std::function<ResultCode()>& host_change,
+                         const std::function<void()>& table_change, std::vector<std::string> settle);
+  // Puts the host back as it was before `change`, from any point the change may have reached.
+  void UndoHostChange(const PendingChange& change);
+  // Where a change keeps what it moved out of the way: the replaced target of a move, a deleted entry.
+  std::string SetAsideFor(PendingChange::Kind kind) const;
+  // At mount: undoes a change the table records as under way and clears what changes left behind.
+  void Recover();
   FstEntry* GetFstEntryForPath(const std::string& path);
   void ResetFst();
   void LoadFst();
-  void SaveFst();
+  void SaveFst(const std::vector<std::string>& settle = {});
+  std::vector<u8> EncodeFst(const PendingChange* pending) const;
+  // Records `change` in fst.bin: appended after the tree there, which costs one commit of one file, or
+  // with a whole new table when the file does not hold the tree last loaded or saved. Raises on failure.
+  void RecordChange(const PendingChange& change);
+  // Takes the record away again, leaving the tree it follows; failures are ignored.
+  void DropChangeRecord();
+  // Reads the tree back from fst.bin, as it stood before the change now put back.
+  void ReloadFst();
+  static void EncodePending(const PendingChange& pending, std::vector<u8>& out);
+  static std::optional<PendingChange> DecodePending(BigEndianReader& in);
+  void WriteFst(std::span<const u8> records, std::size_t tree_bytes, const std::vector<std::string>& settle);
 
   Handle* GetHandleFromFd(u32 fd);
   Handle* GetUsableHandle(u32 fd);
@@ -121,6 +170,10 @@ class HostFileSystem final : public FileSystem {
 
   FstEntry root_entry_;
   bool fst_damaged_ = false;
+  // The change the loaded table records as under way, until the mount has undone it.
+  std::optional<PendingChange> pending_;
+  // The bytes of the tree in fst.bin as last loaded or saved; 0 when there is no such file.
+  std::size_t saved_tree_bytes_ = 0;
   std::string root_path_;
   // Observes the shared host files; an entry lives while some handle holds its file.
   std::map<std::string, std::weak_ptr<HostFile>> host_file_cache_;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/big_endian.hpp"
+#include "base/fnv1a.hpp"
 #include "ios/fs/host_file_system.hpp"
 #include "ios/fs/path_rules.hpp"
 #include "platform/folder.hpp"
@@ -67,7 +68,62 @@ bool decode_entry(BigEndianReader& in, u32 depth, FstEntry& entry) {
 
 void report(const std::string& text) { std::fprintf(stderr, "IOS FS: %s\n", text.c_str()); }
 
+// A change under way is recorded after the last record of the tree, where readers of the table stop: a
+// header record (magic, kind, whether a move replaces its target, a check value), then the two paths of
+// 64 bytes each.
+constexpr std::string_view kPendingMagic = "sablon-chg-1";
+constexpr std::size_t kPendingHeaderSize = 32;
+constexpr std::size_t kPendingPathSize = 64;
+constexpr std::size_t kPendingSize = kPendingHeaderSize + 2 * kPendingPathSize;
+static_assert(kPendingMagic.size() == kRecordNameSize && kPendingSize % kRecordSize == 0);
+
+u64 pending_check(std::span<const u8> header, std::span<const u8> paths) {
+  return fnv1a64(paths, fnv1a64(header.first(16)));
+}
+
 }  // namespace
+
+void HostFileSystem::EncodePending(const PendingChange& pending, std::vector<u8>& out) {
+  const std::size_t at = out.size();
+  out.resize(at + kPendingSize, 0);
+  const auto block = std::span(out).subspan(at, kPendingSize);
+  BigEndianWriter header{block.first(kPendingHeaderSize)};
+  header.bytes(std::span(reinterpret_cast<const u8*>(kPendingMagic.data()), kPendingMagic.size()));
+  header.u8(static_cast<u8>(pending.kind));
+  header.u8(pending.replaces ? 1 : 0);
+  header.fill(0, 2);
+  for (const auto& [offset, path] : {std::pair{kPendingHeaderSize, &pending.path},
+                                     std::pair{kPendingHeaderSize + kPendingPathSize, &pending.new_path}}) {
+    std::copy_n(path->begin(), std::min(path->size(), kPendingPathSize), block.begin() + offset);
+  }
+  header.u64(pending_check(block.first(kPendingHeaderSize), block.subspan(kPendingHeaderSize)));
+}
+
+std::optional<HostFileSystem::PendingChange> HostFileSystem::DecodePending(BigEndianReader& in) {
+  const auto block = in.bytes(kPendingSize);
+  if (!in.ok()) return std::nullopt;
+  BigEndianReader header{block.first(kPendingHeaderSize)};
+  const auto magic = header.bytes(kPendingMagic.size());
+  if (!std::equal(magic.begin(), magic.end(), kPendingMagic.begin())) return std::nullopt;
+  const u8 kind = header.u8();
+  const u8 replaces = header.u8();
+  header.skip(2);
+  if (header.u64() != pending_check(block.first(kPendingHeaderSize), block.subspan(kPendingHeaderSize)))
+    return std::nullopt;
+  if (kind < u8(PendingChange::Kind::CreateFile) || kind > u8(PendingChange::Kind::Rename)) return std::nullopt;
+  const auto path_at = [&](std::size_t offset) {
+    const auto bytes = block.subspan(offset, kPendingPathSize);
+    const auto end = std::find(bytes.begin(), bytes.end(), u8{0});
+    return std::string(bytes.begin(), end);
+  };
+  PendingChange pending{.kind = static_cast<PendingChange::Kind>(kind),
+                        .path = path_at(kPendingHeaderSize),
+                        .new_path = path_at(kPendingHeaderSize + kPendingPathSize),
+                        .replaces = replaces != 0};
+  if (!IsValidNonRootPath(pending.path)) return std::nullopt;
+  if (pending.kind == PendingChange::Kind::Rename && !IsValidNonRootPath(pending.new_path)) return std::nullopt;
+  return pending;
+}
 
 bool FstEntry::CheckPermission(u32 uid, u16 gid, Mode requested) const {
   if (uid == 0) return true;
@@ -87,6 +143,7 @@ HostFileSystem::HostFileSystem(std::string root_path, std::vector<NandRedirect> 
   host::CreateFullPath(root_path_ + "/");
   ResetFst();
   LoadFst();
+  Recover();
 }
 
 HostFileSystem::~HostFileSystem() = default;
@@ -176,11 +233,60 @@ void HostFileSystem::LoadFst() {
     return;
   }
   root_entry_ = std::move(loaded);
+  saved_tree_bytes_ = in.offset();
+  pending_ = DecodePending(in);
 }
 
-void HostFileSystem::SaveFst() {
+std::vector<u8> HostFileSystem::EncodeFst(const PendingChange* pending) const {
   std::vector<u8> records;
   encode_entry(root_entry_, records);
+  if (pending) EncodePending(*pending, records);
+  return records;
+}
+
+void HostFileSystem::ReloadFst() {
+  std::error_code error;
+  const auto bytes = platform::read_file(host::Utf8Path(GetFstFilePath()), error);
+  if (!bytes) return;
+  BigEndianReader in{*bytes};
+  FstEntry reloaded;
+  if (decode_entry(in, 0, reloaded)) root_entry_ = std::move(reloaded);
+}
+
+void HostFileSystem::RecordChange(const PendingChange& change) {
+  std::vector<u8> record;
+  EncodePending(change, record);
+  std::error_code error;
+  std::optional<platform::File> file;
+  if (saved_tree_bytes_ != 0)
+    file = platform::File::open(host::Utf8Path(GetFstFilePath()), {.mode = platform::OpenMode::ReadWrite}, error);
+  const auto size = file ? file->size(error) : std::nullopt;
+  if (!size || *size != saved_tree_bytes_) {
+    file.reset();
+    const std::vector<u8> records = EncodeFst(&change);
+    WriteFst(records, records.size() - record.size(), {});
+    return;
+  }
+  // A record cut short fails its check value, and the tree before it stands.
+  if (file->write_at(saved_tree_bytes_, record, error) != record.size() || error || !file->sync(error)) {
+    file->truncate(saved_tree_bytes_, error);
+    throw std::runtime_error("IOS_FS: Failed to write new FST");
+  }
+}
+
+void HostFileSystem::DropChangeRecord() {
+  std::error_code error;
+  auto file = platform::File::open(host::Utf8Path(GetFstFilePath()), {.mode = platform::OpenMode::ReadWrite}, error);
+  if (file && saved_tree_bytes_ != 0 && file->truncate(saved_tree_bytes_, error)) file->sync(error);
+}
+
+void HostFileSystem::SaveFst(const std::vector<std::string>& settle) {
+  const std::vector<u8> records = EncodeFst(nullptr);
+  WriteFst(records, records.size(), settle);
+}
+
+void HostFileSystem::WriteFst(std::span<const u8> records, std::size_t tree_bytes,
+                              const std::vector<std::string>& settle) {
   const auto target = host::Utf8Path(GetFstFilePath());
   const auto temporary = host::Utf8Path(host::GetTempFilenameForAtomicWrite(GetFstFilePath()));
   std::error_code error;
@@ -196,7 +302,15 @@ void HostFileSystem::SaveFst() {
   if (!file) throw std::runtime_error("IOS_FS: Failed to write new FST");
   if (file->write_at(0, records, error) != records.size() || error || !file->sync(error) || !file->close(error))
     abandon("IOS_FS: Failed to write new FST");
+  // The host changes this table records reach the disk before the table does.
+  for (std::size_t i = 0; i < settle.size(); ++i) {
+    if (std::find(settle.begin(), settle.begin() + static_cast<std::ptrdiff_t>(i), settle[i]) !=
+        settle.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    if (!platform::sync_folder(host::Utf8Path(settle[i]), error)) abandon("IOS_FS: Failed to write new FST");
+  }
   if (!platform::rename_replace(temporary, target, error)) abandon("IOS_FS: Failed to rename temporary FST file");
+  saved_tree_bytes_ = tree_bytes;
   platform::sync_folder(target.parent_path(), error);
 }
 

@@ -1,5 +1,5 @@
-// Creating, deleting, moving, listing and describing NAND entries, and the usage figures. Each change is
-// made on the host first and then in the metadata table, which is saved after every successful change.
+// Creating, deleting, moving, listing and describing NAND entries, and the usage figures. Each change of
+// the namespace is made as one unit on the host and in the metadata table (pending_change.cpp).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -95,16 +95,22 @@ ResultCode HostFileSystem::CreateFileOrDirectory(u32 uid, u16 gid, const std::st
   if (!parent->CheckPermission(uid, gid, kModeWrite)) return ResultCode::NoAccess;
   if (platform::entry_kind(host::Utf8Path(host_path), false) != platform::EntryKind::Missing)
     return ResultCode::AlreadyPresent;
-  if (!(is_file ? host::CreateEmptyFile(host_path) : host::CreateDir(host_path))) {
-    report(fmt::format("Failed to create file or directory: {}", host_path));
-    return ResultCode::HostFailure;
-  }
-  FstEntry* entry = GetFstEntryForPath(path);
-  entry->name = file_name;
-  entry->data = Metadata{.uid = uid, .gid = gid, .attribute = attribute, .modes = modes, .is_file = is_file};
-  entry->children.clear();
-  SaveFst();
-  return ResultCode::Ok;
+  const PendingChange change{.kind = is_file ? PendingChange::Kind::CreateFile : PendingChange::Kind::CreateDirectory,
+                             .path = path};
+  const auto create = [&] {
+    if (!(is_file ? host::CreateEmptyFile(host_path) : host::CreateDir(host_path))) {
+      report(fmt::format("Failed to create file or directory: {}", host_path));
+      return ResultCode::HostFailure;
+    }
+    return ResultCode::Ok;
+  };
+  const auto record = [&] {
+    FstEntry* entry = GetFstEntryForPath(path);
+    entry->name = file_name;
+    entry->data = Metadata{.uid = uid, .gid = gid, .attribute = attribute, .modes = modes, .is_file = is_file};
+    entry->children.clear();
+  };
+  return ApplyChange(change, create, record, {BuildFilename(parent_path).host_path});
 }
 
 ResultCode HostFileSystem::Delete(u32 uid, u16 gid, const std::string& path) {
@@ -116,23 +122,27 @@ ResultCode HostFileSystem::Delete(u32 uid, u16 gid, const std::string& path) {
   if (!parent->CheckPermission(uid, gid, kModeWrite)) return ResultCode::NoAccess;
   const auto kind = kind_at(host_path);
   if (kind == platform::EntryKind::Missing) return ResultCode::Missing;
-  bool removed;
-  if (kind == platform::EntryKind::File && !IsFileOpened(path)) {
-    removed = host::Delete(host_path);
-  } else if (kind == platform::EntryKind::Directory && !IsDirectoryInUse(path)) {
-    removed = host::DeleteDirRecursively(host_path);
-  } else {
+  if (kind == platform::EntryKind::File ? IsFileOpened(path)
+                                        : kind != platform::EntryKind::Directory || IsDirectoryInUse(path))
     return ResultCode::Busy;
-  }
-  if (!removed) return ResultCode::HostFailure;
-  take_child(*parent, file_name);
-  SaveFst();
-  return ResultCode::Ok;
+  const PendingChange change{.kind = PendingChange::Kind::Delete, .path = path};
+  // The entry goes to the set-aside folder in one step, and is removed from there once the table is saved.
+  const auto set_aside = [&] {
+    std::error_code error;
+    return platform::rename_replace(host::Utf8Path(host_path), host::Utf8Path(SetAsideFor(change.kind)), error)
+               ? ResultCode::Ok
+               : ResultCode::HostFailure;
+  };
+  const auto record = [&] {
+    if (FstEntry* parent_again = GetFstEntryForPath(parent_path)) take_child(*parent_again, file_name);
+  };
+  return ApplyChange(change, set_aside, record, {BuildFilename(parent_path).host_path});
 }
 
-// Moves the host object. A folder in the way is first moved to an unused sibling name, and is deleted
+// Moves a host object of which one side a redirect places outside the profile, where the set-aside folder
+// may lie on another volume. A folder in the way is first moved to an unused sibling name, and is deleted
 // only once the move succeeded, or put back when it failed; a file in the way is replaced by the move.
-ResultCode HostFileSystem::MoveHostObject(const HostFilename& from, const HostFilename& to, bool replace_folder) {
+ResultCode HostFileSystem::MoveRedirected(const HostFilename& from, const HostFilename& to, bool replace_folder) {
   std::string set_aside;
   if (replace_folder) {
     for (int attempt = 0; attempt < 16 && set_aside.empty(); ++attempt) {
@@ -199,18 +209,37 @@ ResultCode HostFileSystem::Rename(u32 uid, u16 gid, const std::string& old_path,
     if (IsDirectoryInUse(new_path)) return ResultCode::Busy;
     replace_folder = new_kind == platform::EntryKind::Directory;
   }
-  if (const ResultCode moved = MoveHostObject(from, to, replace_folder); moved != ResultCode::Ok) return moved;
-
-  FstEntry* new_entry = GetFstEntryForPath(new_path);
-  new_entry->name = new_name;
-  if (FstEntry* old_parent_again = GetFstEntryForPath(old_parent_path)) {
-    if (auto moved = take_child(*old_parent_again, old_name)) {
-      new_entry->data = moved->data;
-      new_entry->children = std::move(moved->children);
+  const auto record = [&] {
+    FstEntry* new_entry = GetFstEntryForPath(new_path);
+    new_entry->name = new_name;
+    if (FstEntry* old_parent_again = GetFstEntryForPath(old_parent_path)) {
+      if (auto moved = take_child(*old_parent_again, old_name)) {
+        new_entry->data = moved->data;
+        new_entry->children = std::move(moved->children);
+      }
     }
+  };
+  if (from.redirected || to.redirected) {
+    if (const ResultCode moved = MoveRedirected(from, to, replace_folder); moved != ResultCode::Ok) return moved;
+    record();
+    SaveFst();
+    return ResultCode::Ok;
   }
-  SaveFst();
-  return ResultCode::Ok;
+  const bool replaces = new_kind != platform::EntryKind::Missing;
+  const PendingChange change{
+      .kind = PendingChange::Kind::Rename, .path = old_path, .new_path = new_path, .replaces = replaces};
+  // What stands at the target waits in the set-aside folder until the table records the move.
+  const auto move = [&] {
+    std::error_code error;
+    const bool moved = (!replaces || platform::rename_replace(host::Utf8Path(to.host_path),
+                                                              host::Utf8Path(SetAsideFor(change.kind)), error)) &&
+                       platform::rename_replace(host::Utf8Path(from.host_path), host::Utf8Path(to.host_path), error);
+    if (moved) return ResultCode::Ok;
+    report(fmt::format("Rename {} to {} - failed", from.host_path, to.host_path));
+    return ResultCode::Missing;
+  };
+  return ApplyChange(change, move, record,
+                     {BuildFilename(old_parent_path).host_path, BuildFilename(new_parent_path).host_path});
 }
 
 Result<std::vector<std::string>> HostFileSystem::ReadDirectory(u32 uid, u16 gid, const std::string& path) {
@@ -271,11 +300,18 @@ ResultCode HostFileSystem::SetMetadata(u32 caller_uid, const std::string& path, 
   } else if (entry->data.is_file && host_size != 0) {
     return ResultCode::HasData;
   }
+  const Metadata before = entry->data;
   entry->data.gid = gid;
   entry->data.uid = uid;
   entry->data.attribute = attribute;
   entry->data.modes = modes;
-  SaveFst();
+  try {
+    SaveFst();
+  } catch (const std::exception&) {
+    // A change the table could not record is not made, lest a later save record it after all.
+    entry->data = before;
+    throw;
+  }
   return ResultCode::Ok;
 }
 

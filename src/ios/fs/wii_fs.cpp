@@ -14,6 +14,7 @@
 #include "ios/fs/path_rules.hpp"
 #include "ios/fs/wii_fs_record.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::nand {
 
@@ -37,13 +38,16 @@ bool is_host_root_file(std::string name) {
   return name == "fst.bin" || name == "fst.bin.tmp" || name == "channels.cfg";
 }
 
-bool tree_holds_link(const fs::path& folder) {
+// Also collects the folders that earlier versions set aside during a move, which the mount clears.
+bool tree_holds_link(const fs::path& folder, std::vector<fs::path>& old_set_asides) {
   std::error_code error;
   const auto entries = platform::list_folder(folder, error);
-  if (!entries) throw std::system_error(error, "cannot list " + folder.string());
+  if (!entries) throw std::system_error(error, "cannot list " + platform::path_to_utf8(folder));
   for (const auto& entry : *entries) {
     if (entry.kind == EntryKind::Link) return true;
-    if (entry.kind == EntryKind::Directory && tree_holds_link(folder / entry.name)) return true;
+    if (entry.kind != EntryKind::Directory) continue;
+    if (OldSetAsideOwner(entry.name)) old_set_asides.push_back(folder / entry.name);
+    if (tree_holds_link(folder / entry.name, old_set_asides)) return true;
   }
   return false;
 }
@@ -63,7 +67,8 @@ WiiFs* mount(const char* utf8_path, u32 uid, u16 gid, bool refuse_damaged_table,
   for (fs::path at = root; at != at.root_path(); at = at.parent_path()) {
     if (platform::entry_kind(at, false) == EntryKind::Link) return refuse("a folder above it is a link");
   }
-  if (tree_holds_link(root)) return refuse("it holds a link");
+  std::vector<fs::path> old_set_asides;
+  if (tree_holds_link(root, old_set_asides)) return refuse("it holds a link");
 
   auto* profile = new WiiFs{.root = root,
                             .fs = HostFileSystem(root.generic_string(), {}),
@@ -74,6 +79,7 @@ WiiFs* mount(const char* utf8_path, u32 uid, u16 gid, bool refuse_damaged_table,
   std::unique_ptr<WiiFs> owned{profile};
   // Refused before anything is written, so that the owners and modes the table holds are not lost.
   if (refuse_damaged_table && profile->fs.fst_damaged()) return refuse("its metadata table fst.bin is damaged");
+  ClearOldSetAsides(old_set_asides);
   const ResultCode made = profile->fs.CreateDirectory(0, 0, "/tmp", 0, kAllReadWrite);
   if (made != ResultCode::Ok && made != ResultCode::AlreadyPresent) return refuse("its tmp folder cannot be made");
   if (platform::entry_kind(root / "tmp", false) != EntryKind::Directory) return refuse("its tmp entry is not a folder");

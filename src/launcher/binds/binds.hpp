@@ -8,6 +8,9 @@
 
 struct LauncherModel;
 
+// True when the host keeps every player's keys and pads in the settings record's arrays.
+bool host_array_bindings(const LauncherModel* m);
+
 // Start of a launcher run: remembers the paths, opens the console's store and fills every label.
 void launcher_binds_load(LauncherModel* m, const char* config_path, const char* keybinds_path);
 // Rebuilds the shown labels of players 1..8 (nothing when the host keeps the arrays).

@@ -409,8 +409,8 @@ const LauncherStartEntry* launcher_model_start_entry(const LauncherModel* m, int
 int launcher_model_start_selected(const LauncherModel* m);
 int launcher_model_select_start(LauncherModel* m, int index);
 void launcher_model_start_sync(LauncherModel* m);
-// The chosen start: its slot and path for the game run; true when there is one.
-bool launcher_model_start_handover(const LauncherModel* m, s32* slot, const char** path);
+// The chosen start for the game run: 0 none, 1 a save-state slot (in `slot`), 2 a replay (its `path`).
+int launcher_model_start_handover(const LauncherModel* m, s32* slot, const char** path);
 
 // ---- Launch gate and defaults ----
 

@@ -72,6 +72,8 @@ struct LauncherModel {
   s32 dlc_filter_count;
   const char* dlc_filter_text;
   const u64* dlc_installed_count;
+  const char* dlc_source_path;  // the host's texts, read again after a media preparation
+  const char* dlc_status_text;
   char media_source[512];  // the prepared media source, read again after a preparation
   char dlc_source[512];    // the DLC folder or last file; start of the DLC picker
   char dlc_status[256];

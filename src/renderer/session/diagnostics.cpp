@@ -77,8 +77,7 @@ void start_profile() {
   g_profile.last_report_ns = sablon::platform::monotonic_ns();
 }
 
-void profile_report() {
-  const u64 now = sablon::platform::monotonic_ns();
+void profile_report(u64 now) {
   std::string line = fmt::format("[native-gx-costs] time_ns={}", now);
   for (u32 kind = 0; kind < kCostKinds; ++kind) {
     const Cost& cost = g_profile.costs[kind];
@@ -89,9 +88,9 @@ void profile_report() {
   g_profile.last_report_ns = now;
 }
 
-void profile_report_if_due() {
+void profile_report_if_due(u64 now) {
   if (!g_profile.on) return;
-  if (sablon::platform::monotonic_ns() - g_profile.last_report_ns > kReportIntervalNs) profile_report();
+  if (now - g_profile.last_report_ns > kReportIntervalNs) profile_report(now);
 }
 
 void profile_stop_lines() {

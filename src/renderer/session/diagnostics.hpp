@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/types.hpp"
+#include "platform/clock.hpp"
 
 namespace morvik::session::diagnostics {
 
@@ -44,10 +45,10 @@ class Measure {
 
 // At `start`: reads MORVIK_GX_PROFILE, zeroes the costs and notes the time of the last report.
 void start_profile();
-// "[native-gx-costs] ..." on standard error; remembers when.
-void profile_report();
+// "[native-gx-costs] ..." on standard error; remembers when (`now_ns` on the monotonic clock).
+void profile_report(u64 now_ns = sablon::platform::monotonic_ns());
 // `status`: a report once more than five seconds passed since the last one.
-void profile_report_if_due();
+void profile_report_if_due(u64 now_ns = sablon::platform::monotonic_ns());
 // `stop`: the report and one "[native-gx-cost]" line per counter.
 void profile_stop_lines();
 

@@ -46,12 +46,16 @@ TEST(HandOffWindow, TheLaunchedTitleDrawsInTheSameProcessAndWindow) {
   auto arguments = demo.arguments("1458000000", dump_path);
   arguments[0] = guest_dol("e2e_launch_title");
   arguments = with_renderer(arguments, folder.path());
-  // The display's own account of its top-level windows while the program runs, around its pictures.
+  // The display's own account of its top-level windows while the program runs, around its pictures. The
+  // program starts once the account has reported a change of the test's own to the root window, however
+  // long the watcher takes to start.
   const std::string script =
-      "xev -root -event substructure >\"$EVENTS\" & watch=$!\n"
-      "sleep 0.3\n"
+      "xev -root -event substructure -event property >\"$EVENTS\" & watch=$!\n"
+      "until grep -q PropertyNotify \"$EVENTS\"; do\n"
+      "  xprop -root -f SABLON_WATCHED 8s -set SABLON_WATCHED yes\n"
+      "  sleep 0.05\n"
+      "done\n"
       "\"$@\"; status=$?\n"
-      "sleep 0.3\n"
       "kill \"$watch\"\n"
       "exit \"$status\"\n";
   std::vector<std::string> shell{"-c", script, "watch", SABLON_PROGRAM};

@@ -399,9 +399,10 @@ TEST_F(WindowReadback, TheDrawnTriangleComesBackFromTheSurfaceAndTheScreen) {
   }
   expect_picture(from_surface, "surface readback");
 
-  // The X server receives the presented image on its own schedule; give it a moment.
+  // The X server receives the presented image on its own schedule: grab until it shows (a wrong picture
+  // never does, and the test's time limit ends the wait).
   std::vector<Rgba> on_screen;
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (;;) {
     SDL_RaiseWindow(window_);
     SDL_PumpEvents();
     instance_.ProcessEvents();

@@ -126,11 +126,11 @@ bool keyboard_mouse_loaded() { return state().mouse.play.bindingsLoaded; }
 void pump(bool force, const PumpContext& context, MorvikNativeGxStatus& status) {
   if (!context.initialized) return;
   SessionInput& input = state();
-  const std::uint64_t now = SDL_GetTicksNS();
+  const PumpPlatform& platform = context.platform != nullptr ? *context.platform : orlith_platform();
+  const std::uint64_t now = platform.now_ns != nullptr ? platform.now_ns() : SDL_GetTicksNS();
   if (!force && now - input.lastEventsNs < kUnforcedPumpIntervalNs) return;
   input.lastEventsNs = now;
 
-  const PumpPlatform& platform = context.platform != nullptr ? *context.platform : orlith_platform();
   for (const OrlithPlatformEvent* event = platform.update(); event != nullptr && event->type != kOrlithEventEnd;
        ++event) {
     if (event->type == kOrlithEventQuit) status.close_requested = 1;

@@ -19,6 +19,7 @@ struct PumpPlatform {
   const OrlithPlatformEvent* (*update)();  // polls the window's events, ended by an entry of type 0
   SDL_Window* (*window)();                 // null while there is none
   OrlithWindowSize (*window_size)();
+  std::uint64_t (*now_ns)() = nullptr;  // the clock that paces unforced pumps; null: SDL's tick count
 };
 const PumpPlatform& orlith_platform();
 

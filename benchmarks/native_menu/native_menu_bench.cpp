@@ -1,0 +1,169 @@
+// CPU cost of the menu's native layer on stand-in renderer tables that accept everything: an unchanged
+// picture prepared and submitted, an unchanged TextBox of 30 glyphs laid out and drawn, and one pane
+// transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths.
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "allocations.hpp"
+#include "native/menu/menu_text_draw.hpp"
+#include "native/menu/menu_transform.hpp"
+#include "native_menu/font_fixture.hpp"
+#include "report.hpp"
+#include "runtime/memory.hpp"
+
+namespace {
+
+using namespace layout_test;
+
+constexpr u32 kPane = 0x80300000;
+constexpr u32 kMaterial = 0x80310000;
+constexpr u32 kStorage = 0x80320000;
+constexpr u32 kSets = 0x80330000;
+constexpr u32 kInfo = 0x80010000;
+constexpr u32 kBox = 0x80110000;
+constexpr u32 kTextMaterial = 0x80120000;
+constexpr u32 kText = 0x80130000;
+
+u64 g_next_id = 1;
+constexpr GcWiiNativeRenderApi kRenderTable{1,
+                                            0,
+                                            [](const GcWiiNativeMesh*) { return g_next_id++; },
+                                            [](u64) -> u32 { return 1; },
+                                            [](const GcWiiNativeDraw*) -> u32 { return 1; },
+                                            nullptr};
+constexpr GcWiiNativeGuiApi kGuiTable{1, 0, [](const GcWiiNativeGuiDraw*) -> u32 { return 1; }};
+
+template <typename F>
+double nanoseconds_each(int rounds, F f) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) f();
+  const auto took = std::chrono::steady_clock::now() - start;
+  return std::chrono::duration<double, std::nano>(took).count() / rounds;
+}
+
+void picture(GuestMemory& m) {
+  const MaterialAt at = material(m, kMaterial, kStorage, Shape{.maps = 1, .generators = 1, .stages = 1});
+  texture_object(m, at.textures, 6, 64, 64);
+  m.put(at.stages, hex("0004000042f80061772700e100000000"));
+  color_register(m, at, 0, {10, 20, 30, 40});
+  color_register(m, at, 1, {200, 210, 220, 230});
+  PaneSpec s;
+  s.material = kMaterial;
+  s.set_storage = kSets;
+  picture_pane(m, kPane, s);
+  draw_info(m, kInfo);
+}
+
+void text_box(GuestMemory& m) {
+  font_test::font(m);
+  const std::u16string text = u"ABCDEFGHIJ KLMNOP ABCDEFGHIJKL";  // 30 glyphs of two sheets, spaces included
+  m.put32(kBox, kClasses.text_box);
+  m.put32(kBox + 40, kTextMaterial);
+  m.putf(kBox + 76, 1000);
+  m.putf(kBox + 80, 100);
+  for (u32 r = 0; r < 3; ++r) m.putf(kBox + 132 + 4 * (5 * r), 1.0f);
+  m.put8(kBox + 206, 255);
+  m.put32(kBox + 212, kText);
+  m.put(kBox + 216, {255, 255, 255, 255, 255, 255, 255, 255});
+  m.put32(kBox + 224, font_test::kFont);
+  m.putf(kBox + 228, 20);
+  m.putf(kBox + 232, 24);
+  m.put16(kBox + 248, static_cast<u16>(2 * text.size()));
+  m.put16(kBox + 250, static_cast<u16>(text.size()));
+  for (u32 i = 0; i < text.size(); ++i) m.put16(kText + 2 * i, text[i]);
+  m.put32(kTextMaterial, kClasses.material);
+  draw_info(m, kInfo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool brief = sablon::bench::brief_run(argc, argv);
+  const int rounds = brief ? 2000 : 200000;
+  GuestMemory memory;
+  const WiiMenuGuestAccess access = memory.access();
+  const WiiMenuView view = plain_view();
+
+  picture(memory);
+  WiiMenuNative* layout = wii_menu_native_create(&access, &kRenderTable);
+  wii_menu_native_gui(layout, &kGuiTable);
+  if (wii_menu_native_draw_picture(layout, kPane, kInfo, &view) != 1) std::abort();
+  u64 before = sablon::bench::allocations_on_this_thread();
+  const double picture_ns = nanoseconds_each(rounds, [&] {
+    if (wii_menu_native_draw_picture(layout, kPane, kInfo, &view) != 1) std::abort();
+  });
+  const u64 picture_allocations = sablon::bench::allocations_on_this_thread() - before;
+  sablon::bench::report("an unchanged picture, prepared and submitted", fmt::format("{:.0f} ns", picture_ns), "3000 ns",
+                        3000.0 / picture_ns);
+  sablon::bench::report("heap allocations of an unchanged picture", fmt::format("{}", picture_allocations), "0",
+                        picture_allocations == 0 ? 1.0 : 0.0);
+  wii_menu_native_destroy(layout);
+
+  text_box(memory);
+  WiiMenuTextNative* text = wii_menu_text_create(&access, &kRenderTable, &kGuiTable);
+  if (wii_menu_text_draw(text, kBox, kInfo, &view) != 1) {
+    std::fprintf(stderr, "native_menu: %s\n", text->status.last_message);
+    std::abort();
+  }
+  const int text_rounds = rounds / 10;
+  before = sablon::bench::allocations_on_this_thread();
+  const double text_ns = nanoseconds_each(text_rounds, [&] {
+    if (wii_menu_text_draw(text, kBox, kInfo, &view) != 1) {
+      std::fprintf(stderr, "native_menu: %s\n", text->status.last_message);
+      std::abort();
+    }
+  });
+  const u64 text_allocations = sablon::bench::allocations_on_this_thread() - before;
+  if (text->status.glyphs_drawn != 30u * (1 + text_rounds)) std::abort();
+  sablon::bench::report("an unchanged TextBox of 30 glyphs, laid out and drawn", fmt::format("{:.0f} ns", text_ns),
+                        "15000 ns", 15000.0 / text_ns);
+  sablon::bench::report("heap allocations of an unchanged TextBox", fmt::format("{}", text_allocations), "0",
+                        text_allocations == 0 ? 1.0 : 0.0);
+  wii_menu_text_destroy(text);
+
+  CPUState cpu{};
+  if (!cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size)) std::abort();
+  auto put32 = [&](u32 address, u32 value) {
+    u32 available = 0;
+    sablon::store_be32(gcn_mem_resolve(&cpu, address, &available), value);
+  };
+  auto putf = [&](u32 address, float value) { put32(address, std::bit_cast<u32>(value)); };
+  constexpr u32 kR2 = 0x8169C400;
+  put32(kR2 - 0x6E10, 0x3F800000);
+  put32(kR2 - 0x6F44, 0x3F800000);
+  putf(kR2 - 0x6F38, 2);
+  put32(kR2 - 0x65C8, 0x3FF00000);
+  put32(0x81697EDC, 0x3F800000);
+  putf(kPane + 44, 10);
+  putf(kPane + 48, 20);
+  putf(kPane + 68, 2);
+  putf(kPane + 72, 3);
+  put32(kPane + 12, 0x80340000);
+  for (u32 r = 0; r < 3; ++r) putf(0x80340000 + 132 + 4 * (5 * r), 1);
+  u32 available = 0;
+  gcn_mem_resolve(&cpu, kPane, &available)[207] = 1;
+  cpu.msr = 0x2000;
+  cpu.hid2 = 0xA0000000;
+  cpu.fpr[31].ps0 = 0.5;
+  auto transform = [&] {
+    cpu.pc = 0x8151F22C;
+    cpu.gpr[1] = 0x80400000;
+    cpu.gpr[2] = kR2;
+    cpu.gpr[3] = kPane;
+    cpu.gpr[4] = kInfo;
+    if (!wii_menu_transform_apply(&cpu)) std::abort();
+  };
+  transform();
+  const u64 cycles_before = cpu.cycles;
+  const double transform_ns = nanoseconds_each(rounds, transform);
+  const double guest_cycles = static_cast<double>(cpu.cycles - cycles_before) / rounds;
+  sablon::bench::report("a pane transform", fmt::format("{:.0f} ns", transform_ns), "1000 ns", 1000.0 / transform_ns);
+  // The guest code it replaces costs its cycles at the console's 729 MHz.
+  sablon::bench::report("a pane transform against the guest's own cycles at 729 MHz",
+                        fmt::format("{:.0f} ns for {:.0f} cycles", transform_ns, guest_cycles),
+                        fmt::format("{:.0f} ns", guest_cycles / 0.729), guest_cycles / 0.729 / transform_ns);
+  cpu_free(&cpu);
+  return 0;
+}

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_host_records LIBS sablon_launcher_model)

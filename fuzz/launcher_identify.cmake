@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_identify LIBS sablon_launcher_model)

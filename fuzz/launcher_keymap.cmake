@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_keymap LIBS sablon_launcher_binds)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_mod_rules LIBS sablon_launcher_settings_screens)

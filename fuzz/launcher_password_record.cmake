@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_password_record LIBS sablon_launcher_formats)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_rom_patch LIBS sablon_launcher_formats ZLIB::ZLIB)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_start_headers LIBS sablon_launcher_formats)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(menu_channel_files LIBS sablon_native sablon_ios_fs sablon_native sablon_runtime sablon_test_support)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(menu_grid_sites LIBS sablon_native sablon_ios_fs sablon_native sablon_runtime)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(menu_layout_objects LIBS sablon_native)

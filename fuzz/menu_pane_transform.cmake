@@ -1,0 +1,1 @@
+sablon_fuzz_target(menu_pane_transform LIBS sablon_native sablon_runtime)

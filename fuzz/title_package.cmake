@@ -1,0 +1,1 @@
+sablon_fuzz_target(title_package LIBS sablon_launch)

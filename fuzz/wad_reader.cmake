@@ -1,0 +1,1 @@
+sablon_fuzz_target(wad_reader LIBS sablon_import)

@@ -1,0 +1,42 @@
+// Installs the game's WAD into the package's managed NAND profile, nand/<title id> below the user folder.
+// Every content is decrypted and proved against its TMD digest before anything is written. The new
+// ticket, TMD, contents, content-map records and user-id entry are then written to a staging folder
+// inside the profile's import lock, ".sablon-wad-import.lock", and moved into place by renames, each
+// undone again when a later one fails; the title's data folder, where its saves live, is kept as it is.
+// The user folder's boot.cfg and game-wad.cfg move in with the same renames.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/types.hpp"
+#include "import/aes128.hpp"
+#include "import/boot_record.hpp"
+
+namespace sablon::import {
+
+inline constexpr const char* kImportLockFolder = ".sablon-wad-import.lock";
+inline constexpr const char* kStagingPrefix = ".sablon-import-";
+
+struct GameImport {
+  std::filesystem::path wad;  // the user's WAD
+  std::filesystem::path user_folder;
+  u64 title_id = 0;  // the package's title: the WAD must hold this one
+  u32 uid = 0;       // the user id and group id the game runs with
+  u16 gid = 0;
+};
+
+// Called with the fraction done (0 to 1) and what is being done.
+using ImportProgress = std::function<void(float fraction, const std::string& status)>;
+
+// The managed profile of a title in the user folder.
+std::filesystem::path managed_profile(const std::filesystem::path& user_folder, u64 title_id);
+
+// Imports the WAD; the record written to boot.cfg, or nothing with one sentence naming the file and the
+// reason, the profile then holding what it held before.
+std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKey& common_key, std::string& sentence,
+                                          const ImportProgress& progress = {});
+
+}  // namespace sablon::import

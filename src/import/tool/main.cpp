@@ -1,0 +1,57 @@
+// sablon-make-wad TITLE-ID GROUP-ID COMMON-KEY OUTPUT.wad BOOT-CONTENT [CONTENT...]
+//
+// Packs the files as the contents of one title, the first as its boot content (index 0, content id 0),
+// the others after it, under a fresh random title key encrypted with the common key in COMMON-KEY (16
+// bytes or 32 hexadecimal digits). TITLE-ID is 16 hexadecimal digits, GROUP-ID 4.
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+#include "import/common_key.hpp"
+#include "import/wad_writer.hpp"
+#include "platform/file.hpp"
+#include "platform/random.hpp"
+
+namespace {
+
+using namespace sablon;
+
+template <typename T>
+bool parse_hex(std::string_view text, std::size_t digits, T& out) {
+  if (text.size() != digits) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out, 16);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+int fail(const std::string& sentence) {
+  std::fprintf(stderr, "sablon-make-wad: %s\n", sentence.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6) return fail("usage: sablon-make-wad TITLE-ID GROUP-ID COMMON-KEY OUTPUT.wad BOOT-CONTENT [CONTENT...]");
+  import::WadTitle title;
+  if (!parse_hex(argv[1], 16, title.title_id)) return fail("the title id must be 16 hexadecimal digits.");
+  if (!parse_hex(argv[2], 4, title.group_id)) return fail("the group id must be 4 hexadecimal digits.");
+  std::string sentence;
+  const auto common_key = import::read_common_key(argv[3], sentence);
+  if (!common_key) return fail(sentence);
+  for (int i = 5; i < argc; ++i) {
+    std::error_code error;
+    auto bytes = platform::read_file(argv[i], error);
+    if (!bytes) return fail(fmt::format("{} cannot be read: {}.", argv[i], error.message()));
+    const u16 index = static_cast<u16>(i - 5);
+    title.contents.push_back({.id = index, .index = index, .shared = false, .data = std::move(*bytes)});
+  }
+  import::AesKey title_key;
+  platform::fill_random(title_key);
+  const auto wad = import::write_wad(title, *common_key, title_key);
+  std::error_code error;
+  if (!platform::durable_replace(argv[4], wad, error))
+    return fail(fmt::format("{} cannot be written: {}.", argv[4], error.message()));
+  return 0;
+}

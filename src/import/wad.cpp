@@ -1,0 +1,143 @@
+#include "import/wad.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "base/big_endian.hpp"
+#include "base/checked_range.hpp"
+#include "ios/fs/es_records.hpp"
+
+namespace sablon::import {
+
+namespace {
+
+u64 align_up(u64 value) { return (value + kWadAlignment - 1) & ~u64{kWadAlignment - 1}; }
+
+std::optional<Wad> refuse(std::string& reason, std::string text) {
+  reason = std::move(text);
+  return std::nullopt;
+}
+
+}  // namespace
+
+const WadContent& Wad::boot_content() const {
+  return *std::find_if(contents.begin(), contents.end(), [&](const WadContent& c) { return c.index == boot_index; });
+}
+
+std::string title_text(u64 title_id) {
+  return fmt::format("{:08x}-{:08x}", static_cast<u32>(title_id >> 32), static_cast<u32>(title_id));
+}
+
+std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason) {
+  using namespace sablon::nand;
+  BigEndianReader header{file};
+  const u32 header_size = header.u32();
+  const u16 type = header.u16();
+  header.u16();  // format version
+  const u32 certificates_size = header.u32();
+  const u32 revocations_size = header.u32();
+  const u32 ticket_size = header.u32();
+  const u32 tmd_size = header.u32();
+  const u32 data_size = header.u32();
+  if (!header.ok()) return refuse(reason, "is too short to be a WAD");
+  if (header_size != kWadHeaderBytes || (type != kWadInstallable && type != kWadBootPackage))
+    return refuse(reason, "is not a WAD package");
+
+  // The sections in file order, each on a 64-byte boundary; 64-bit sums of 32-bit sizes cannot wrap.
+  const u64 ticket_at = align_up(align_up(align_up(header_size) + certificates_size) + revocations_size);
+  const u64 tmd_at = align_up(ticket_at + ticket_size);
+  const u64 data_at = align_up(tmd_at + tmd_size);
+  if (!range_within(ticket_at, ticket_size, file.size()) || !range_within(tmd_at, tmd_size, file.size()))
+    return refuse(reason,
+                  fmt::format("is truncated: its header names sections past the end of its {} bytes", file.size()));
+  if (!range_within(data_at, data_size, file.size()))
+    return refuse(reason, fmt::format("is truncated: its contents end past the end of its {} bytes", file.size()));
+
+  Wad wad;
+  if (ticket_size != kTicketBytes) return refuse(reason, fmt::format("has a ticket of {} bytes, not 676", ticket_size));
+  const auto ticket = file.subspan(ticket_at, ticket_size);
+  if (load_be32(ticket.data()) != kTicketSignatureType || ticket[kTicketFormatVersion] != 0)
+    return refuse(reason, "has a ticket in a format the console does not read");
+  wad.ticket.assign(ticket.begin(), ticket.end());
+
+  if (tmd_size < 4 || tmd_size > kMaxTmdSize) return refuse(reason, fmt::format("has a TMD of {} bytes", tmd_size));
+  const auto tmd = file.subspan(tmd_at, tmd_size);
+  const auto h = tmd_header_offset(load_be32(tmd.data()));
+  if (!h || tmd_size < u64{*h} + kTmdHeaderSize)
+    return refuse(reason, "has a TMD in a format the console does not read");
+  BigEndianReader fields{tmd.subspan(*h)};
+  fields.seek(kTmdIosTitle);
+  wad.ios_title_id = fields.u64();
+  wad.title_id = fields.u64();
+  fields.seek(kTmdGroupId);
+  wad.group_id = fields.u16();
+  fields.seek(kTmdTitleVersion);
+  wad.title_version = fields.u16();
+  const u16 count = fields.u16();
+  wad.boot_index = fields.u16();
+  if (count == 0) return refuse(reason, "has a TMD that lists no contents");
+  if (u64{*h} + kTmdHeaderSize + u64{kTmdContentSize} * count > tmd_size)
+    return refuse(reason, fmt::format("has a TMD that lists {} contents but holds fewer", count));
+  if (load_be64(ticket.data() + kTicketTitleId) != wad.title_id)
+    return refuse(reason, "has a ticket and a TMD for different titles");
+  wad.tmd.assign(tmd.begin(), tmd.end());
+
+  BigEndianReader records{tmd.subspan(*h + kTmdContents)};
+  std::set<u32> ids;
+  std::set<u16> indexes;
+  u64 at = data_at;
+  for (u16 i = 0; i < count; ++i) {
+    WadContent content;
+    content.id = records.u32();
+    content.index = records.u16();
+    content.type = records.u16();
+    content.size = records.u64();
+    const auto digest = records.bytes(20);
+    std::copy(digest.begin(), digest.end(), content.sha1.begin());
+    if (!ids.insert(content.id).second || !indexes.insert(content.index).second)
+      return refuse(reason, fmt::format("has a TMD that lists content {:08x} twice", content.id));
+    if (content.size > kMaxContentSize)
+      return refuse(reason, fmt::format("has a content {:08x} of {} bytes, more than a title may hold", content.id,
+                                        content.size));
+    content.offset = at;
+    if (!range_within(at, content.stored_size(), data_at + u64{data_size}))
+      return refuse(reason, fmt::format("is truncated: content {:08x} ends past the end of its data", content.id));
+    at = align_up(at + content.stored_size());
+    wad.contents.push_back(content);
+  }
+  if (!indexes.contains(wad.boot_index))
+    return refuse(reason, fmt::format("has a TMD whose boot content {} is not among its contents", wad.boot_index));
+  return wad;
+}
+
+AesKey title_key(const Wad& wad, const AesKey& common_key) {
+  AesBlock iv{};
+  std::copy_n(wad.ticket.begin() + nand::kTicketTitleId, 8, iv.begin());
+  AesKey key;
+  aes128_cbc_decrypt(common_key, iv, std::span(wad.ticket).subspan(kTicketTitleKey, 16), key);
+  return key;
+}
+
+std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const WadContent& content,
+                                               const AesKey& title_key, std::string& reason) {
+  const auto stored = checked_subspan(file, content.offset, content.stored_size());
+  if (!stored) {
+    reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content.id);
+    return std::nullopt;
+  }
+  AesBlock iv{};
+  store_be16(iv.data(), content.index);
+  std::vector<u8> bytes(stored->size());
+  aes128_cbc_decrypt(title_key, iv, *stored, bytes);
+  bytes.resize(static_cast<std::size_t>(content.size));
+  if (sha1(bytes.data(), bytes.size()) != content.sha1) {
+    reason = fmt::format(
+        "has a content {:08x} that does not match its TMD digest (a wrong common key or a damaged file)", content.id);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace sablon::import

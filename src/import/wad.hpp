@@ -1,0 +1,69 @@
+// The game WAD: the installable package of one title as it is distributed. A 32-byte header names the
+// sizes of its sections, which follow one another, each starting on a 64-byte boundary: the certificate
+// chain, the revocation list, the ticket (which carries the title key, encrypted under the common key),
+// the TMD (which lists the contents with their sizes and SHA-1 digests) and the contents, each encrypted
+// under the title key and padded to 64 bytes. Signatures are not checked: no root key is shipped.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/types.hpp"
+#include "import/aes128.hpp"
+#include "ios/fs/sha1.hpp"
+
+namespace sablon::import {
+
+inline constexpr u32 kWadHeaderBytes = 0x20;
+inline constexpr u32 kWadAlignment = 64;
+inline constexpr u16 kWadInstallable = 0x4973;  // "Is"
+inline constexpr u16 kWadBootPackage = 0x6962;  // "ib"
+inline constexpr u32 kTicketBytes = 676;
+// Ticket fields beyond those the title services read.
+inline constexpr u32 kTicketTitleKey = 0x1BF;
+inline constexpr u32 kTicketCommonKeyIndex = 0x1F1;
+
+struct WadContent {
+  u32 id = 0;
+  u16 index = 0;
+  u16 type = 0;
+  u64 size = 0;
+  Sha1Digest sha1{};
+  u64 offset = 0;  // of its encrypted bytes in the file
+  bool shared() const { return type & 0x8000; }
+  // Its encrypted length: whole AES blocks.
+  u64 stored_size() const { return (size + 15) & ~u64{15}; }
+};
+
+struct Wad {
+  u64 title_id = 0;
+  u64 ios_title_id = 0;
+  u16 group_id = 0;
+  u16 title_version = 0;
+  u16 boot_index = 0;
+  std::vector<u8> ticket;  // the ticket as it is installed
+  std::vector<u8> tmd;     // the TMD as it is installed
+  std::vector<WadContent> contents;
+
+  // The content whose index is the TMD's boot index (always present in a WAD that was read).
+  const WadContent& boot_content() const;
+};
+
+// Takes the WAD apart without decrypting anything. Every size and offset is checked against the file;
+// nothing when the bytes are not a title WAD this system installs, with `reason` completing "it ...".
+std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason);
+
+// The title key of the WAD's ticket, decrypted under the common key.
+AesKey title_key(const Wad& wad, const AesKey& common_key);
+
+// Decrypts one content of `file` and checks it against its TMD digest: the content's bytes, or nothing
+// with `reason` completing "it ..." when they do not match.
+std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const WadContent& content,
+                                               const AesKey& title_key, std::string& reason);
+
+// "00010001-53424c4e" style text of a title id, as people read it.
+std::string title_text(u64 title_id);
+
+}  // namespace sablon::import

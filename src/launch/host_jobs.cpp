@@ -1,0 +1,75 @@
+#include "launch/host_jobs.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "import/common_key.hpp"
+#include "import/title_install.hpp"
+#include "launch/host_state.hpp"
+#include "launch/text_fields.hpp"
+
+namespace sablon::launch {
+
+namespace {
+
+void put(char* buffer, int size, const std::string& text) {
+  if (size > 0) put_text(buffer, static_cast<std::size_t>(size), text);
+}
+
+}  // namespace
+
+int import_game_wad_job(const char* source, char* result, int result_size, char* error, int error_size,
+                        TrelkLauncherCProgressFn progress, void* job) {
+  std::optional<import::GameImport> request;
+  with_host_state([&](HostState& state) {
+    request = import::GameImport{.wad = source ? source : "",
+                                 .user_folder = state.user_folder,
+                                 .title_id = state.package.boot_title,
+                                 .uid = state.package.uid,
+                                 .gid = state.package.gid};
+  });
+  if (!request || !source || !*source) {
+    put(error, error_size, "No game package is open to import the game WAD into.");
+    return 0;
+  }
+  std::string sentence;
+  const auto key = import::load_common_key(request->user_folder, sentence);
+  if (!key) {
+    put(error, error_size, sentence);
+    return 0;
+  }
+  const auto report = [&](float fraction, const std::string& status) {
+    if (progress) progress(job, fraction, status.c_str());
+  };
+  const auto record = import::import_game_wad(*request, *key, sentence, report);
+  if (!record) {
+    put(error, error_size, sentence);
+    return 0;
+  }
+  put(result, result_size, record->wad_path);
+  return 1;
+}
+
+int set_common_key(const char* path, char* error, int error_size, void*) {
+  std::filesystem::path user_folder;
+  if (!with_host_state([&](HostState& state) { user_folder = state.user_folder; }) || !path) {
+    put(error, error_size, "No game package is open to keep the common key for.");
+    return 0;
+  }
+  std::string sentence;
+  const auto key = import::read_common_key(path, sentence);
+  if (!key || !import::store_common_key(user_folder, *key, sentence)) {
+    put(error, error_size, sentence);
+    return 0;
+  }
+  return 1;
+}
+
+bool common_key_present() {
+  std::filesystem::path user_folder;
+  if (!with_host_state([&](HostState& state) { user_folder = state.user_folder; })) return false;
+  std::string sentence;
+  return import::load_common_key(user_folder, sentence).has_value();
+}
+
+}  // namespace sablon::launch

@@ -1,0 +1,18 @@
+// The launcher's jobs and commands for the game's files, working on the open host state: the game WAD's
+// import (job kind 0, with progress, answering the imported WAD's path) and the choice of the common key,
+// which is stored in the user folder and never quoted in a message.
+#pragma once
+
+#include "launcher/api/host_config.hpp"
+
+namespace sablon::launch {
+
+int import_game_wad_job(const char* source, char* result, int result_size, char* error, int error_size,
+                        TrelkLauncherCProgressFn progress, void* job);
+
+int set_common_key(const char* path, char* error, int error_size, void* model);
+
+// Whether the user folder holds a usable common key.
+bool common_key_present();
+
+}  // namespace sablon::launch

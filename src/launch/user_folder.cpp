@@ -1,0 +1,86 @@
+#include "launch/user_folder.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/file.hpp"
+#include "platform/folder.hpp"
+
+namespace sablon::launch {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::EntryKind;
+
+bool make_if_missing(const fs::path& folder, bool owner_only, std::string& sentence) {
+  const EntryKind kind = platform::entry_kind(folder, false);
+  std::error_code error;
+  if (kind == EntryKind::Directory) return true;
+  if (kind == EntryKind::Missing && platform::make_folder(folder, error, owner_only)) return true;
+  sentence = fmt::format("The user folder {} cannot be made: {}.", folder.string(),
+                         kind == EntryKind::Link      ? "it is a link"
+                         : kind != EntryKind::Missing ? "something else is in its place"
+                                                      : error.message());
+  return false;
+}
+
+}  // namespace
+
+std::optional<fs::path> choose_user_folder(const std::string& package_name, const PreferenceFolder& preference_folder,
+                                           std::string& sentence) {
+  if (const char* chosen = std::getenv(kUserFolderVariable); chosen && *chosen) return fs::absolute(chosen);
+  if (preference_folder) {
+    if (auto folder = preference_folder(package_name)) return folder;
+  }
+  sentence = fmt::format("No user folder can be found for {}: {} is not set and there is no preference folder.",
+                         package_name, kUserFolderVariable);
+  return std::nullopt;
+}
+
+bool prepare_user_folder(const fs::path& user_folder, std::string& sentence) {
+  std::error_code error;
+  if (user_folder.has_parent_path() && platform::entry_kind(user_folder.parent_path(), true) == EntryKind::Missing) {
+    fs::create_directories(user_folder.parent_path(), error);
+    if (error) {
+      sentence = fmt::format("The user folder {} cannot be made: {}.", user_folder.string(), error.message());
+      return false;
+    }
+  }
+  if (!make_if_missing(user_folder, true, sentence)) return false;
+  if (!platform::restrict_to_owner(user_folder, error)) {
+    sentence =
+        fmt::format("The user folder {} cannot be kept to its owner: {}.", user_folder.string(), error.message());
+    return false;
+  }
+  return make_if_missing(user_folder / "nand", true, sentence) &&
+         make_if_missing(user_folder / "data", false, sentence) &&
+         make_if_missing(user_folder / "cache", false, sentence);
+}
+
+bool redirect_to_game_log(const fs::path& user_folder, std::string& sentence) {
+  const fs::path log = user_folder / kGameLogFile;
+  const EntryKind kind = platform::entry_kind(log, false);
+  if (kind != EntryKind::Missing && kind != EntryKind::File) {
+    sentence = fmt::format("The log {} cannot be written: something other than a file is in its place.", log.string());
+    return false;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Emptied once, then both streams append, so that neither writes over what the other wrote.
+  std::error_code error;
+  const bool emptied = platform::File::open(log, {.mode = platform::OpenMode::CreateOrTruncate}, error).has_value();
+  if (!emptied || !std::freopen(log.c_str(), "a", stdout) || !std::freopen(log.c_str(), "a", stderr)) {
+    sentence = fmt::format("The log {} cannot be written.", log.string());
+    return false;
+  }
+  // Whole lines reach the log as they are written, so that it shows how far a run came; reopening left
+  // both streams fully buffered.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  return true;
+}
+
+}  // namespace sablon::launch

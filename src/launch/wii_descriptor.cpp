@@ -1,0 +1,65 @@
+#include "launch/wii_descriptor.hpp"
+
+#include "import/boot_record.hpp"
+#include "launch/gameplay_mods.hpp"
+#include "launch/host_jobs.hpp"
+#include "launch/play.hpp"
+
+namespace sablon::launch {
+
+namespace {
+
+constexpr const char* kWadFilters[] = {"*.wad"};
+constexpr const char* kKeyFilters[] = {"*.bin", "*.key", "*.txt"};
+
+}  // namespace
+
+WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem::path& user_folder)
+    : title_(package.name),
+      settings_path_((user_folder / "config.ini").string()),
+      selection_path_((user_folder / import::kSelectionFile).string()),
+      remembered_wad_(remembered_wad(user_folder).value_or("").string()),
+      key_path_(kKeyPathBufferSize, '\0') {
+  TrelkLauncherCConfig& c = config_;
+  c.title = title_.c_str();
+  c.console_name = kWiiConsoleName;
+  c.console_id = nullptr;
+  c.settings_path = settings_path_.c_str();
+  c.players = kWiiPlayers;
+  c.cap_keyboard_mouse = 1;
+  c.cap_host_bindings = 1;
+
+  // The game file: the user's WAD, imported by the host's job; no digest is expected, so it shows as not
+  // verified and Play is allowed.
+  c.media_noun = "Game WAD";
+  c.media_label = "Game WAD";
+  c.media_name = "Game WAD";
+  c.media_import_button = "Import game WAD";
+  c.media_help_text = "Select the original retail game WAD. Its data is imported automatically.";
+  c.image_filters = kWadFilters;
+  c.image_filter_count = 1;
+  c.image_filter_text = "Original WiiWare game (*.wad)";
+  c.disc_prepare_progress = import_game_wad_job;
+  c.disc_prepare_busy_text = "Importing the game WAD…";
+  c.disc_prepare_done_text = "Game WAD imported.";
+  c.rom_cfg_path = selection_path_.c_str();
+  c.host_persists_selection = 1;
+  c.media_source_path = remembered_wad_.c_str();
+
+  // The common key, required before a WAD can be imported.
+  c.media_key_title = "Wii common key";
+  c.media_key_help =
+      "The Wii common key decrypts your WAD. Select your own 16-byte key file or its 32-digit hexadecimal text.";
+  c.media_key_filters = kKeyFilters;
+  c.media_key_filter_count = 3;
+  c.media_key_filter_text = "Wii common key (*.bin; *.key; *.txt)";
+  c.media_key_required = 1;
+  c.media_key_present = common_key_present() ? 1 : 0;
+  c.media_key_set = set_common_key;
+  c.media_key_path = key_path_.data();
+  c.media_key_path_size = key_path_.size();
+
+  c.mod_provider = gameplay_mod_provider();
+}
+
+}  // namespace sablon::launch

@@ -1,0 +1,78 @@
+#include <string>
+#include <vector>
+
+#include "launcher/binds/adapter_state.hpp"
+#include "launcher/binds/binds.hpp"
+#include "launcher/binds/ini_writer.hpp"
+#include "launcher/binds/keymap.hpp"
+#include "launcher/binds/stores/key_names.hpp"
+#include "launcher/model/model.hpp"
+#include "platform/file.hpp"
+
+namespace {
+
+struct Hotkey {
+  const char* key;  // its [KeyMap] key
+  const char* default_text;
+};
+
+constexpr Hotkey kHotkeys[kLauncherHotkeys] = {
+    {"Fullscreen", "Alt+Return"}, {"Reset", "Ctrl+R"},        {"Pause", "Shift+P"},
+    {"PauseDimmed", "P"},         {"Turbo", "Tab"},           {"WindowBigger", ""},
+    {"WindowSmaller", ""},        {"VolumeUp", "Keypad +"},   {"VolumeDown", "Keypad -"},
+    {"DisplayPerf", "F"},         {"ToggleRenderer", "R"},    {"SolarBrighter", ""},
+    {"SolarDimmer", ""},          {"SolarLive", ""},          {"Rewind", "F8"},
+    {"SaveStateMenu", "F7"},      {"OpenLauncher", "Ctrl+L"}, {"TurboToggle", "F9"},
+    {"QuickSave", "F5"},          {"QuickLoad", "Shift+F5"},  {"Screenshot", "PrintScreen"},
+};
+
+// SDL's modifier bits, left and right.
+constexpr u32 kModShift = 0x0001 | 0x0002;
+constexpr u32 kModCtrl = 0x0040 | 0x0080;
+constexpr u32 kModAlt = 0x0100 | 0x0200;
+constexpr size_t kHotkeyTextMax = 63;
+
+void set_label(char (&label)[kLauncherBindingLabelSize], std::string_view text) {
+  using launcher_binds::same_text;
+  if (text.empty() || same_text(text, "None") || same_text(text, "(unbound)")) text = "(unbound)";
+  const size_t n = std::min(text.size(), sizeof label - 1);
+  text.copy(label, n);
+  label[n] = '\0';
+}
+
+}  // namespace
+
+namespace launcher_binds {
+
+void load_hotkeys(LauncherModel* m) {
+  for (int i = 0; i < kLauncherHotkeys; ++i) set_label(m->hotkey_labels[i], kHotkeys[i].default_text);
+  std::error_code error;
+  const std::optional<std::vector<u8>> bytes = sablon::platform::read_file(config_path(), error);
+  if (!bytes) return;
+  const std::string_view text{reinterpret_cast<const char*>(bytes->data()), bytes->size()};
+  read_keymap(text, [m](std::string_view key, std::string_view value) {
+    for (int i = 0; i < kLauncherHotkeys; ++i) {
+      if (same_text(key, kHotkeys[i].key)) set_label(m->hotkey_labels[i], value);
+    }
+  });
+}
+
+}  // namespace launcher_binds
+
+void launcher_binds_set_hotkey(LauncherModel* m, int hotkey, s32 keycode, u32 modifiers) {
+  if (m == nullptr || hotkey < 0 || hotkey >= kLauncherHotkeys) return;
+  std::string text = "None";
+  if (keycode != 0) {
+    const std::string_view name = tkui_keycode_name(keycode);
+    if (!name.empty()) {
+      text.clear();
+      if (modifiers & kModCtrl) text += "Ctrl+";
+      if (modifiers & kModAlt) text += "Alt+";
+      if (modifiers & kModShift) text += "Shift+";
+      text += name;
+      if (text.size() > kHotkeyTextMax) text.resize(kHotkeyTextMax);
+    }
+  }
+  launcher_ini_kv_write(launcher_binds::config_path(), "KeyMap", kHotkeys[hotkey].key, text.c_str());
+  set_label(m->hotkey_labels[hotkey], text);
+}

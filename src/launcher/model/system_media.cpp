@@ -1,0 +1,25 @@
+// The system-media key: the file the host needs before it can import the game's media.
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_internal.hpp"
+
+bool launcher_model_set_system_media_key_path(LauncherModel* m, const char* path) {
+  if (m == nullptr || m->job_busy || m->media_key_path == nullptr) return false;
+  if (path == nullptr) path = "";
+  m->media_key_error[0] = '\0';
+  if (m->media_key_set != nullptr) {
+    const int ok = m->media_key_set(path, m->media_key_error, sizeof m->media_key_error, m);
+    m->media_key_error[sizeof m->media_key_error - 1] = '\0';
+    if (ok == 0) return false;
+  } else {
+    const u64 n = std::strlen(path);
+    if (n >= m->media_key_path_size) return false;
+    std::memcpy(m->media_key_path, path, n + 1);
+  }
+  m->media_key_present = m->media_key_path_size > 0 && m->media_key_path[0] != '\0';
+  if (m->media_key_present && m->pending_disc_path[0] != '\0') {
+    char pending[512];
+    lm_copy(pending, m->pending_disc_path);
+    launcher_model_start_prepare_disc(m, pending);
+  }
+  return true;
+}

@@ -1,0 +1,94 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+
+#include "base/utf8.hpp"
+#include "launcher/model/model_internal.hpp"
+#include "platform/file.hpp"
+#include "platform/library.hpp"
+
+void lm_copy(char* out, u64 size, const char* text) {
+  if (out == nullptr || size == 0) return;
+  u64 n = 0;
+  if (text != nullptr) {
+    while (n + 1 < size && text[n] != '\0') ++n;
+    std::memmove(out, text, n);
+  }
+  out[n] = '\0';
+}
+
+void lm_appendf(char* out, u64 size, const char* format, ...) {
+  if (out == nullptr || size == 0) return;
+  const u64 used = std::strlen(out);
+  if (used + 1 >= size) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(out + used, size - used, format, args);
+  va_end(args);
+}
+
+static char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool lm_equal_nocase(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return false;
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (lower_ascii(*a) != lower_ascii(*b)) return false;
+  }
+  return *a == *b;
+}
+
+bool lm_ends_with_nocase(const char* text, const char* suffix) {
+  if (text == nullptr || suffix == nullptr) return false;
+  const u64 n = std::strlen(text);
+  const u64 k = std::strlen(suffix);
+  return n >= k && lm_equal_nocase(text + n - k, suffix);
+}
+
+const char* lm_file_name_part(const char* path) {
+  if (path == nullptr) return "";
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  return name;
+}
+
+std::FILE* lm_fopen_utf8(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr || std::strlen(mode) > 3 || !sablon::is_valid_utf8(path)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return std::fopen(path, mode);
+}
+
+int lm_open_utf8(const char* path, int flags, unsigned mode) {
+  if (path == nullptr || !sablon::is_valid_utf8(path)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::open(path, flags | O_CLOEXEC, mode);
+}
+
+bool lm_file_readable(const char* path) {
+  if (lm_empty(path)) return false;
+  const int fd = lm_open_utf8(path, O_RDONLY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+const char* lm_executable_folder() {
+  static const std::string folder = sablon::platform::executable_folder().string();
+  return folder.c_str();
+}
+
+bool lm_read_whole_file(const char* path, std::vector<u8>& out) {
+  if (lm_empty(path) || !sablon::is_valid_utf8(path)) return false;
+  std::error_code error;
+  auto bytes = sablon::platform::read_file(path, error);
+  if (!bytes) return false;
+  out = std::move(*bytes);
+  return true;
+}

@@ -1,0 +1,89 @@
+// The user's common key: the two file forms, the owner-only store, and messages that name the file only.
+#include "import/common_key.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "import/hex_text.hpp"
+#include "platform/file.hpp"
+#include "support/temporary_folder.hpp"
+#include "wad_fixture.hpp"
+
+namespace sablon::import {
+namespace {
+
+using sablon::testing::TemporaryFolder;
+
+std::vector<u8> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat info{};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST(CommonKey, TakesSixteenBytesOrThirtyTwoHexDigits) {
+  const AesKey key = testing::random_key();
+  std::string reason;
+  EXPECT_EQ(parse_common_key(key, reason), key);
+  const std::string hex = encode_hex(key);
+  std::string upper = hex;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& text : {hex, upper, hex + "\n", hex + "\r\n", hex + "  \n"})
+    EXPECT_EQ(parse_common_key(bytes_of(text), reason), key) << text;
+
+  struct Bad {
+    std::string text;
+    const char* reason;
+  };
+  const Bad bad[] = {{"", "holds 0 bytes"},
+                     {std::string(15, 'a'), "holds 15 bytes"},
+                     {std::string(17, 'a'), "holds 17 bytes"},
+                     {hex.substr(0, 31), "holds 31 bytes"},
+                     {hex + "0", "holds 33 bytes"},
+                     {" " + hex, "holds 33 bytes"},
+                     {hex.substr(0, 30) + "zz", "is not 32 hexadecimal digits"},
+                     {hex.substr(0, 16) + " " + hex.substr(17), "is not 32 hexadecimal digits"}};
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(parse_common_key(bytes_of(b.text), reason)) << b.text;
+    EXPECT_NE(reason.find(b.reason), std::string::npos) << b.text << ": " << reason;
+  }
+}
+
+TEST(CommonKey, IsStoredOwnerOnlyInAnOwnerOnlyFolderAndNeverQuoted) {
+  TemporaryFolder folder{"key"};
+  const auto user = folder.path() / "user";
+  std::filesystem::create_directory(user);
+  ::chmod(user.c_str(), 0755);
+  const AesKey key = testing::random_key();
+  std::string sentence;
+  ASSERT_TRUE(store_common_key(user, key, sentence)) << sentence;
+  EXPECT_EQ(mode_of(user), 0700u);
+  EXPECT_EQ(mode_of(user / kCommonKeyFile), 0600u);
+  EXPECT_EQ(sablon::testing::read_text(user / kCommonKeyFile), std::string(key.begin(), key.end()));
+  EXPECT_EQ(load_common_key(user, sentence), key);
+
+  // A replacement that fails on the way leaves the stored key.
+  {
+    platform::ScopedReplaceFault fault{platform::ReplaceStep::Rename};
+    EXPECT_FALSE(store_common_key(user, testing::random_key(), sentence));
+  }
+  EXPECT_EQ(load_common_key(user, sentence), key);
+  EXPECT_NE(sentence.find(kCommonKeyFile), std::string::npos) << sentence;
+
+  // A key file that is nearly right is refused by name; neither its bytes nor their digits are quoted.
+  const std::string hex = encode_hex(key);
+  sablon::testing::write_text(folder.path() / "chosen.txt", hex + "g");
+  EXPECT_FALSE(read_common_key(folder.path() / "chosen.txt", sentence));
+  EXPECT_NE(sentence.find("chosen.txt"), std::string::npos);
+  EXPECT_EQ(sentence.find(hex.substr(0, 8)), std::string::npos) << sentence;
+  sablon::testing::write_text(user / kCommonKeyFile, hex.substr(0, 20));
+  EXPECT_FALSE(load_common_key(user, sentence));
+  EXPECT_EQ(sentence.find(hex.substr(0, 8)), std::string::npos) << sentence;
+  std::filesystem::remove(user / kCommonKeyFile);
+  EXPECT_FALSE(load_common_key(user, sentence));
+  EXPECT_NE(sentence.find("No common key is set"), std::string::npos) << sentence;
+}
+
+}  // namespace
+}  // namespace sablon::import

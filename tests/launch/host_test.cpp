@@ -1,0 +1,158 @@
+// The host's callbacks as the launcher calls them: the gameplay mod provider with its commit, the common
+// key's choice and the game WAD's import job.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <span>
+
+#include "../import/wad_fixture.hpp"
+#include "../ios/tools.hpp"
+#include "import/common_key.hpp"
+#include "import/hex_text.hpp"
+#include "import/title_install.hpp"
+#include "launch/gameplay_mods.hpp"
+#include "launch/host_jobs.hpp"
+#include "launch/host_state.hpp"
+#include "launch/wii_descriptor.hpp"
+#include "platform/file.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace sablon::launch {
+namespace {
+
+namespace fs = std::filesystem;
+using sablon::testing::TemporaryFolder;
+using namespace sablon::import::testing;
+
+class Host : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(user());
+    package_.boot_title = kGameTitle;
+    package_.uid = kGameUser;
+    package_.gid = kGameGroup;
+    package_.name = "Demo";
+    package_.import_wad = true;
+    package_.disable_home_menu = true;
+    open_host_state(package_, user());
+  }
+  void TearDown() override { reset_host_state(); }
+  fs::path user() const { return folder_.path() / "user"; }
+
+  TemporaryFolder folder_{"host"};
+  TitlePackage package_;
+};
+
+TEST_F(Host, TheGameplayProviderListsDisableHomeMenuAndCommitsItAtomically) {
+  const TrelkLauncherCModProvider& mods = *gameplay_mod_provider();
+  ASSERT_EQ(mods.package_count(mods.context), 1);
+  TrelkLauncherCModPackage package{};
+  ASSERT_TRUE(mods.package_get(mods.context, 0, &package));
+  EXPECT_STREQ(package.version, "1.0");
+  EXPECT_STREQ(package.license, "GPL-3.0-or-later");
+  EXPECT_TRUE(package.enabled);
+  ASSERT_EQ(mods.feature_count(mods.context), 1);
+  TrelkLauncherCModFeature feature{};
+  ASSERT_TRUE(mods.feature_get(mods.context, 0, &feature));
+  EXPECT_STREQ(feature.name, "Disable HOME Menu");
+  EXPECT_EQ(feature.enabled, 1) << "the package's default";
+  EXPECT_FALSE(mods.feature_option_get(mods.context, kGameplayPackage, kDisableHomeMenu, 0, nullptr));
+  EXPECT_FALSE(mods.feature_set_enabled(mods.context, kGameplayPackage, "other", 1));
+
+  EXPECT_TRUE(mods.feature_set_enabled(mods.context, kGameplayPackage, kDisableHomeMenu, 0));
+  ASSERT_TRUE(mods.commit(mods.context, ""));
+  EXPECT_EQ(sablon::testing::read_text(user() / kGameplayModsFile), "disable-home-menu=0\n");
+  open_host_state(package_, user());
+  feature = {};
+  mods.feature_get(mods.context, 0, &feature);
+  EXPECT_EQ(feature.enabled, 0) << "the committed choice outlasts the run";
+
+  mods.feature_set_enabled(mods.context, kGameplayPackage, kDisableHomeMenu, 1);
+  {
+    platform::ScopedReplaceFault fault{platform::ReplaceStep::Rename};
+    EXPECT_FALSE(mods.commit(mods.context, ""));
+  }
+  EXPECT_NE(std::string(mods.last_error(mods.context)).find(kGameplayModsFile), std::string::npos);
+  EXPECT_EQ(read_gameplay_mods(user()), false) << "a failed commit leaves the file as it was";
+}
+
+TEST_F(Host, TheKeyIsChosenThenTheWadIsImportedWithProgress) {
+  const import::AesKey key = random_key();
+  const auto wad = folder_.path() / "game.wad";
+  sablon::ios::testing::write_file(wad, import::write_wad(game_title(), key, random_key()));
+  char result[512] = {}, error[640] = {};
+  EXPECT_FALSE(common_key_present());
+  EXPECT_FALSE(import_game_wad_job(wad.c_str(), result, sizeof result, error, sizeof error, nullptr, nullptr));
+  EXPECT_NE(std::string(error).find("No common key is set"), std::string::npos) << error;
+
+  const std::string hex = import::encode_hex(key);
+  sablon::testing::write_text(folder_.path() / "bad.txt", hex.substr(0, 30));
+  EXPECT_FALSE(set_common_key((folder_.path() / "bad.txt").c_str(), error, sizeof error, nullptr));
+  EXPECT_NE(std::string(error).find("bad.txt"), std::string::npos) << error;
+  EXPECT_EQ(std::string(error).find(hex.substr(0, 8)), std::string::npos) << error;
+  sablon::testing::write_text(folder_.path() / "key.txt", hex + "\n");
+  ASSERT_TRUE(set_common_key((folder_.path() / "key.txt").c_str(), error, sizeof error, nullptr)) << error;
+  EXPECT_TRUE(common_key_present());
+
+  struct Progress {
+    std::vector<float> fractions;
+  } seen;
+  const TrelkLauncherCProgressFn progress = [](void* job, float fraction, const char* text) {
+    static_cast<Progress*>(job)->fractions.push_back(fraction);
+    EXPECT_NE(text, nullptr);
+  };
+  ASSERT_TRUE(import_game_wad_job(wad.c_str(), result, sizeof result, error, sizeof error, progress, &seen)) << error;
+  EXPECT_EQ(std::string(result), fs::absolute(wad).string());
+  ASSERT_FALSE(seen.fractions.empty());
+  EXPECT_EQ(seen.fractions.back(), 1.0f);
+  EXPECT_TRUE(std::is_sorted(seen.fractions.begin(), seen.fractions.end()));
+  std::string sentence;
+  EXPECT_TRUE(import::verify_installed_title(user(), import::managed_profile(user(), kGameTitle), kGameTitle, sentence))
+      << sentence;
+
+  sablon::ios::testing::write_file(wad, import::write_wad(game_title(), random_key(), random_key()));
+  EXPECT_FALSE(import_game_wad_job(wad.c_str(), result, sizeof result, error, sizeof error, nullptr, nullptr));
+  EXPECT_NE(std::string(error).find("does not match its TMD digest"), std::string::npos) << error;
+}
+
+TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
+  const import::AesKey key = random_key();
+  const auto wad = folder_.path() / "game.wad";
+  sablon::ios::testing::write_file(wad, import::write_wad(game_title(), key, random_key()));
+  const WiiDescriptor descriptor{package_, user()};
+  const TrelkLauncherCConfig& c = descriptor.config();
+  EXPECT_STREQ(c.title, "Demo");
+  EXPECT_STREQ(c.console_name, "NINTENDO WII");
+  EXPECT_EQ(c.console_id, nullptr);
+  EXPECT_EQ(c.players, 4);
+  EXPECT_EQ(c.cap_keyboard_mouse, 1);
+  EXPECT_EQ(c.cap_host_bindings, 1);
+  EXPECT_EQ(c.cap_netplay, 0);
+  EXPECT_EQ(c.netplay, nullptr);
+  EXPECT_EQ(c.expected_sha256_count, 0u) << "not verified: Play is allowed";
+  EXPECT_STREQ(c.media_noun, "Game WAD");
+  EXPECT_EQ(std::string(c.settings_path), (user() / "config.ini").string());
+  EXPECT_EQ(std::string(c.rom_cfg_path), (user() / import::kSelectionFile).string());
+  EXPECT_EQ(c.host_persists_selection, 1);
+  EXPECT_EQ(c.media_key_required, 1);
+  EXPECT_EQ(c.media_key_present, 0);
+  ASSERT_EQ(c.media_key_filter_count, 3);
+  EXPECT_STREQ(c.media_key_filters[2], "*.txt");
+  ASSERT_EQ(c.image_filter_count, 1);
+  EXPECT_STREQ(c.image_filters[0], "*.wad");
+  EXPECT_EQ(c.media_key_path_size, kKeyPathBufferSize);
+  EXPECT_EQ(c.mod_provider, gameplay_mod_provider());
+
+  // Through the descriptor as the launcher calls it: the key, then the import job.
+  sablon::testing::write_text(folder_.path() / "key.bin", std::string(key.begin(), key.end()));
+  char result[512] = {}, error[640] = {};
+  ASSERT_TRUE(c.media_key_set((folder_.path() / "key.bin").c_str(), error, sizeof error, nullptr)) << error;
+  ASSERT_TRUE(c.disc_prepare_progress(wad.c_str(), result, sizeof result, error, sizeof error, nullptr, nullptr))
+      << error;
+  const WiiDescriptor next_run{package_, user()};
+  EXPECT_EQ(next_run.config().media_key_present, 1);
+  EXPECT_EQ(std::string(next_run.config().media_source_path), fs::absolute(wad).string()) << "game-wad.cfg";
+}
+
+}  // namespace
+}  // namespace sablon::launch

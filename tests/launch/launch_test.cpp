@@ -1,0 +1,287 @@
+// The user folder, the installed game's checks and the hand-off to the game run, against real folders,
+// the game run's own command-line parser and outside tools.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <span>
+
+#include "../import/wad_fixture.hpp"
+#include "../ios/tools.hpp"
+#include "app/command_line.hpp"
+#include "app/game_run.hpp"
+#include "import/common_key.hpp"
+#include "import/hex_text.hpp"
+#include "import/title_install.hpp"
+#include "launch/game_run.hpp"
+#include "launch/launcher_check.hpp"
+#include "launch/play.hpp"
+#include "launch/user_folder.hpp"
+#include "platform/environment.hpp"
+#include "platform/process.hpp"
+#include "support/nand_profile.hpp"
+
+namespace sablon::launch {
+namespace {
+
+namespace fs = std::filesystem;
+using sablon::ios::testing::quoted;
+using sablon::ios::testing::run_tool;
+using sablon::testing::TemporaryFolder;
+using namespace sablon::import::testing;
+
+// Sets an environment variable for the scope of a test.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    platform::set_environment_variable(name_, value);
+  }
+  ~ScopedVariable() { platform::set_environment_variable(name_, previous_); }
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// What jq makes of a JSON line with `filter`.
+std::string jq(const std::string& line, const std::string& filter) {
+  TemporaryFolder folder{"jq"};
+  sablon::testing::write_text(folder.path() / "line.json", line);
+  return run_tool("jq -r '" + filter + "' " + quoted(folder.path() / "line.json")).output;
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info{};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST(UserFolder, IsTheVariablesFolderElseThePreferenceFolderAndOwnerOnly) {
+  TemporaryFolder folder{"user"};
+  const PreferenceFolder preference = [&](const std::string& name) { return folder.path() / "prefs" / name; };
+  std::string sentence;
+  {
+    ScopedVariable unset{kUserFolderVariable, std::nullopt};
+    EXPECT_EQ(choose_user_folder("Sablon Demo", preference, sentence), folder.path() / "prefs" / "Sablon Demo");
+    EXPECT_FALSE(choose_user_folder("Sablon Demo", {}, sentence));
+    EXPECT_NE(sentence.find("SABLON_USER_DIR is not set"), std::string::npos) << sentence;
+  }
+  ScopedVariable chosen{kUserFolderVariable, (folder.path() / "chosen").string()};
+  const auto user = choose_user_folder("Sablon Demo", preference, sentence);
+  ASSERT_EQ(user, folder.path() / "chosen");
+  ASSERT_TRUE(prepare_user_folder(*user, sentence)) << sentence;
+  EXPECT_EQ(mode_of(*user), 0700u);
+  EXPECT_EQ(mode_of(*user / "nand"), 0700u);
+  EXPECT_TRUE(fs::is_directory(*user / "data") && fs::is_directory(*user / "cache"));
+  EXPECT_TRUE(prepare_user_folder(*user, sentence)) << "a second start finds it made";
+
+  sablon::testing::write_text(folder.path() / "file", "x");
+  EXPECT_FALSE(prepare_user_folder(folder.path() / "file" / "user", sentence));
+  EXPECT_NE(sentence.find("The user folder " + (folder.path() / "file" / "user").string() + " cannot be made"),
+            std::string::npos)
+      << sentence;
+  fs::create_directory_symlink(*user, folder.path() / "link");
+  EXPECT_FALSE(prepare_user_folder(folder.path() / "link", sentence));
+  EXPECT_NE(sentence.find("it is a link"), std::string::npos) << sentence;
+}
+
+TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
+  TemporaryFolder folder{"log"};
+  sablon::testing::write_text(folder.path() / kGameLogFile, "an earlier run\n");
+  const int status = platform::run_in_child([&] {
+    std::string sentence;
+    if (!redirect_to_game_log(folder.path(), sentence)) return 3;
+    std::printf("{\"line\":1}\n");
+    std::fprintf(stderr, "a report\n");
+    std::printf("{\"line\":2}\n");
+    std::fflush(stdout);
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(sablon::testing::read_text(folder.path() / kGameLogFile), "{\"line\":1}\na report\n{\"line\":2}\n");
+  fs::create_directories(folder.path() / "taken" / kGameLogFile);
+  std::string sentence;
+  EXPECT_FALSE(redirect_to_game_log(folder.path() / "taken", sentence));
+  EXPECT_NE(sentence.find("something other than a file is in its place"), std::string::npos) << sentence;
+}
+
+TEST(GameRunInProcess, TheCommittedHomeMenuSwitchReachesTheMachineAndTheLog) {
+  TemporaryFolder folder{"home-mod"};
+  for (const bool disable : {false, true}) {
+    const int status = platform::run_in_child([&] {
+      std::string sentence;
+      if (!redirect_to_game_log(folder.path(), sentence)) return 3;
+      app::GameRunArgs args;
+      args.dol = std::string(SABLON_GUEST_DIR) + "/kit_sample.dol";
+      args.max_cycles = 1000;
+      args.disable_home_menu = disable;
+      return app::run_game(args);
+    });
+    EXPECT_EQ(status, 0);
+    const std::string log = sablon::testing::read_text(folder.path() / kGameLogFile);
+    EXPECT_EQ(log.find("[input-mod] disable-home-menu=1") != std::string::npos, disable) << log;
+    EXPECT_NE(log.find("\"reason\":\"cycle-limit\""), std::string::npos) << "the run's line ends the log: " << log;
+  }
+}
+
+class Installed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sablon::testing::write_text(exe() / "game.ini",
+                                fmt::format("[Game]\nBoot={:016x}\nGraphics=renderer.so\nDspRom=@hle\nDspCoef=@hle\n"
+                                            "Uid={}\nGid={}\nIos=37\nImport=wad\nName=Demo\n",
+                                            kGameTitle, kGameUser, kGameGroup));
+    std::string sentence;
+    ASSERT_TRUE(prepare_user_folder(user(), sentence)) << sentence;
+  }
+  fs::path exe() const { return folder_.path(); }
+  fs::path user() const { return folder_.path() / "user"; }
+  TitlePackage package() const {
+    std::string sentence;
+    return *open_title_package(exe(), sentence);
+  }
+  void import_game() {
+    const auto wad = folder_.path() / "game.wad";
+    sablon::ios::testing::write_file(wad, import::write_wad(game_title(), key_, random_key()));
+    std::string sentence;
+    ASSERT_TRUE(import::store_common_key(user(), key_, sentence)) << sentence;
+    ASSERT_TRUE(import::import_game_wad(
+        {.wad = wad, .user_folder = user(), .title_id = kGameTitle, .uid = kGameUser, .gid = kGameGroup}, key_,
+        sentence))
+        << sentence;
+  }
+  CheckOutcome check() {
+    ScopedVariable chosen{kUserFolderVariable, user().string()};
+    return launcher_check(exe(), {});
+  }
+
+  TemporaryFolder folder_{"installed"};
+  import::AesKey key_ = random_key();
+};
+
+TEST_F(Installed, TheCheckAnswersOneLineAndRefusesAChangedBootContent) {
+  CheckOutcome outcome = check();
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.line.find("No game WAD has been imported yet"), std::string::npos) << outcome.line;
+
+  import_game();
+  outcome = check();
+  EXPECT_EQ(outcome.status, 0) << outcome.line;
+  const auto boot = import::managed_profile(user(), kGameTitle) / "title/00010001/5342414e/content/00000001.app";
+  const auto fields = jq(outcome.line, ".launcher_check, .title, .boot");
+  EXPECT_EQ(fields, "ok\n000100015342414e\n" + boot.string() + "\n");
+
+  auto bytes = sablon::ios::testing::file_bytes(boot);
+  bytes[10] ^= 1;
+  sablon::ios::testing::write_file(boot, bytes);
+  outcome = check();
+  EXPECT_EQ(outcome.status, 2);
+  const auto reason = jq(outcome.line, ".reason");
+  EXPECT_EQ(reason, "The installed boot content " + boot.string() + " has changed since it was imported.\n");
+}
+
+TEST_F(Installed, APackageProfileIsCheckedThroughTheTitleServices) {
+  const auto profile = folder_.path() / "profile";
+  sablon::testing::ProfileBuilder builder{profile};
+  sablon::testing::TitleSpec title{.title_id = kGameTitle, .group_id = kGameGroup, .boot_index = 0};
+  title.contents.push_back({.content_id = 5, .index = 0, .shared = true, .data = sablon::testing::pattern(500)});
+  builder.title(title).uid(kGameTitle, kGameUser);
+  sablon::testing::write_text(exe() / "game.ini", fmt::format("[Game]\nBoot={:016x}\nUid={}\nGid={}\nIos=37\n"
+                                                              "Nand=profile\nName=Demo\n",
+                                                              kGameTitle, kGameUser, kGameGroup));
+  CheckOutcome outcome = check();
+  EXPECT_EQ(outcome.status, 0) << outcome.line;
+  EXPECT_NE(outcome.line.find((profile / "shared1/00000000.app").string()), std::string::npos) << outcome.line;
+
+  sablon::testing::write_text(profile / "shared1/00000000.app", "changed");
+  outcome = check();
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.line.find("cannot be launched: its installation fails a check"), std::string::npos) << outcome.line;
+
+  sablon::testing::write_text(exe() / "game.ini", fmt::format("[Game]\nBoot={:016x}\nUid=1\nGid={}\nIos=37\n"
+                                                              "Nand=profile\nName=Demo\n",
+                                                              kGameTitle, kGameGroup));
+  outcome = check();
+  EXPECT_NE(outcome.line.find("does not boot title 000100015342414e with the user id 00000001"), std::string::npos)
+      << outcome.line;
+}
+
+TEST_F(Installed, TheGameRunIsBuiltInMemoryAndNamesTheKeyByItsFileOnly) {
+  import_game();
+  std::string sentence;
+  const auto game = verify_installation(package(), user(), sentence);
+  ASSERT_TRUE(game) << sentence;
+  const LaunchOptions options{.cycles = 5'000'000, .mem1_output = "/tmp/mem1.bin", .volume = 50};
+  const auto arguments = game_run_arguments(package(), user(), *game, options);
+  const auto parsed = app::parse_game_run(arguments, true);
+  ASSERT_TRUE(parsed.args) << parsed.error;
+  EXPECT_EQ(parsed.args->dol, game->boot_content.string());
+  EXPECT_EQ(parsed.args->max_cycles, 5'000'000u);
+  EXPECT_EQ(parsed.args->mem1_output, "/tmp/mem1.bin");
+  EXPECT_EQ(parsed.args->dsp, std::make_pair(std::string("@hle"), std::string("@hle")));
+  ASSERT_TRUE(parsed.args->nand);
+  EXPECT_EQ(parsed.args->nand->profile, import::managed_profile(user(), kGameTitle).string());
+  EXPECT_EQ(parsed.args->nand->uid, kGameUser);
+  EXPECT_EQ(parsed.args->nand->gid, kGameGroup);
+  ASSERT_TRUE(parsed.args->gx);
+  EXPECT_EQ(parsed.args->gx->library, (exe() / "renderer.so").string());
+  EXPECT_EQ(parsed.args->gx->data_dir, (user() / "data").string());
+  EXPECT_EQ(parsed.args->gx->cache_dir, (user() / "cache").string());
+  EXPECT_EQ(parsed.args->ios_profile, 37u);
+  EXPECT_TRUE(app::parse_game_run(game_run_arguments(package(), user(), *game, {}), true).args)
+      << "the default limit is the longest a windowed run takes";
+
+  std::vector<std::string> names;
+  for (const auto& [name, value] : game_run_environment(package(), options)) names.push_back(name + "=" + value);
+  EXPECT_EQ(names, (std::vector<std::string>{"SABLON_WINDOW=1", "SABLON_WINDOW_TITLE=Demo", "GCN_WINDOW=1",
+                                             "GCN_AUDIO=1", "GCN_AUDIO_VOLUME=50", "MORVIK_RENDER_HIDDEN=0"}));
+
+  const std::string line = launch_decision_line(package(), user(), *game, options);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  const auto fields = jq(line, ".launch_decision, .common_key, .volume, .arguments[0]");
+  EXPECT_EQ(fields, "play\nwii-common-key.bin\n50\n" + game->boot_content.string() + "\n");
+  const std::string key_text = import::encode_hex(key_);
+  EXPECT_EQ(line.find(key_text.substr(0, 8)), std::string::npos) << "the key's bytes are never shown";
+}
+
+TEST_F(Installed, PlayImportsAWadThatIsNotTheRecordedOneAndRunsTheRecordedOneAsItIs) {
+  const auto first = folder_.path() / "first.wad";
+  sablon::ios::testing::write_file(first, import::write_wad(game_title(1), key_, random_key()));
+  std::string sentence;
+  EXPECT_FALSE(prepare_play(package(), user(), first, {}, sentence));
+  EXPECT_NE(sentence.find("No common key is set"), std::string::npos) << sentence;
+  ASSERT_TRUE(import::store_common_key(user(), key_, sentence)) << sentence;
+
+  auto play = prepare_play(package(), user(), first, {}, sentence);
+  ASSERT_TRUE(play) << sentence;
+  EXPECT_TRUE(play->imported);
+  EXPECT_EQ(remembered_wad(user()), fs::absolute(first));
+  EXPECT_TRUE(wad_is_recorded(user(), first));
+  const auto boot_cfg = sablon::testing::read_text(user() / import::kBootRecordFile);
+
+  play = prepare_play(package(), user(), first, {}, sentence);
+  ASSERT_TRUE(play) << sentence;
+  EXPECT_FALSE(play->imported) << "the recorded WAD is not imported again";
+  EXPECT_FALSE(play->disable_home_menu) << "the package's default";
+  EXPECT_EQ(sablon::testing::read_text(user() / import::kBootRecordFile), boot_cfg);
+  EXPECT_EQ(play->arguments.front(), play->game.boot_content.string());
+  EXPECT_EQ(play->environment.size(), 6u);
+
+  // The same path with other bytes is another WAD.
+  sablon::ios::testing::write_file(first, import::write_wad(game_title(2, 9), key_, random_key()));
+  EXPECT_FALSE(wad_is_recorded(user(), first));
+  play = prepare_play(package(), user(), first, {}, sentence);
+  ASSERT_TRUE(play) << sentence;
+  EXPECT_TRUE(play->imported);
+
+  // A WAD that cannot be imported refuses the run and leaves the installed title to the next start.
+  const auto other = folder_.path() / "other.wad";
+  sablon::ios::testing::write_file(other, import::write_wad(game_title(3), random_key(), random_key()));
+  EXPECT_FALSE(prepare_play(package(), user(), other, {}, sentence));
+  EXPECT_NE(sentence.find("other.wad"), std::string::npos) << sentence;
+  EXPECT_TRUE(verify_installation(package(), user(), sentence)) << sentence;
+}
+
+}  // namespace
+}  // namespace sablon::launch

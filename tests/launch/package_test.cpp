@@ -1,0 +1,92 @@
+// game.ini as the package's author writes it, and every way it can be wrong.
+#include "launch/package.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temporary_folder.hpp"
+
+namespace sablon::launch {
+namespace {
+
+using sablon::testing::TemporaryFolder;
+
+constexpr const char* kGood =
+    "; the demo\n[Game]\nBoot = 000100015342414E\nGraphics=lib/renderer.so\nDspRom=@hle\nDspCoef=@hle\n"
+    "Uid=0x1001\nGid=12337\nIos=37\nImport=wad\nName=Sablon Demo\nDisableHomeMenu=1\n";
+
+TEST(TitlePackage, ReadsEveryKeyWithPathsFromTheExecutablesFolder) {
+  TemporaryFolder folder{"package"};
+  sablon::testing::write_text(folder.path() / "game.ini", kGood);
+  std::string sentence;
+  const auto package = open_title_package(folder.path(), sentence);
+  ASSERT_TRUE(package) << sentence;
+  EXPECT_EQ(package->boot_title, 0x000100015342414Eull);
+  EXPECT_EQ(package->graphics, folder.path() / "lib/renderer.so");
+  ASSERT_TRUE(package->dsp);
+  EXPECT_EQ(package->dsp->first, "@hle");
+  EXPECT_EQ(package->uid, 0x1001u);
+  EXPECT_EQ(package->gid, 12337u);
+  EXPECT_TRUE(package->import_wad);
+  EXPECT_FALSE(package->nand);
+  EXPECT_EQ(package->name, "Sablon Demo");
+  EXPECT_TRUE(package->disable_home_menu);
+
+  const auto nand = parse_title_package(
+      "[Game]\r\nBoot=0001000153424c4e\r\nUid=1\r\nGid=2\r\nIos=37\r\nNand=profile\r\nName=N\r\n"
+      "DspRom=/roms/dsp_rom.bin\r\nDspCoef=dsp_coef.bin\r\n",
+      folder.path() / "game.ini", folder.path(), sentence);
+  ASSERT_TRUE(nand) << sentence;
+  EXPECT_EQ(nand->nand, folder.path() / "profile");
+  EXPECT_EQ(nand->dsp->first, "/roms/dsp_rom.bin");
+  EXPECT_EQ(nand->dsp->second, (folder.path() / "dsp_coef.bin").string());
+  EXPECT_FALSE(nand->graphics);
+  EXPECT_FALSE(nand->disable_home_menu);
+}
+
+TEST(TitlePackage, RefusesBadInputWithOneSentenceNamingTheFileAndTheReason) {
+  const std::string base = "[Game]\nBoot=000100015342414e\nUid=4097\nGid=12337\nIos=37\nName=Demo\n";
+  struct Case {
+    std::string text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "has no [Game] section"},
+      {"Boot=000100015342414e\n[Game]\n", "line 1, stands before the [Game] section"},
+      {base + "Import=wad\n[Other]\n", "line 8, opens the section [Other], but only [Game] belongs here"},
+      {base + "Import=wad\n[Game]\n", "opens a second [Game] section"},
+      {base + "Import=wad\nColour=blue\n", "line 8, holds the unknown key Colour"},
+      {base + "Import=wad\nUid=4098\n", "line 8, repeats the key Uid"},
+      {base + "Import=wad\nJust text\n", "is not of the form Key=Value"},
+      {"[Game]\nBoot=0001000153424c4\n", "which is not a title id of 16 hexadecimal digits"},
+      {"[Game]\nBoot=0001000153424c4g\n", "which is not a title id"},
+      {"[Game]\nUid=-1\n", "gives Uid the value \"-1\", which is not a number from 0 to 4294967295"},
+      {"[Game]\nUid=0x\n", "gives Uid the value \"0x\""},
+      {"[Game]\nGid=65536\n", "which is not a number from 0 to 65535"},
+      {"[Game]\nIos=80\n", "gives Ios the value 80, but this game runs on IOS 37"},
+      {base + "Import=wad\nNand=profile\n", "gives both Nand and Import"},
+      {base, "gives neither Nand nor Import=wad"},
+      {base + "Import=zip\n", "only Import=wad is known"},
+      {base + "Import=wad\nDspRom=@hle\n", "gives one of DspRom and DspCoef without the other"},
+      {base + "Import=wad\nDspRom=@hle\nDspCoef=coef.bin\n", "gives \"@hle\" for one of DspRom and DspCoef only"},
+      {base + "Import=wad\nDisableHomeMenu=yes\n", "DisableHomeMenu the value \"yes\", not 0 or 1"},
+      {"[Game]\nBoot=000100015342414e\nUid=1\nGid=1\nIos=37\nImport=wad\n", "has no Name key"},
+      {base + "Import=wad\nName=\n", "repeats the key Name"},
+  };
+  for (const Case& c : cases) {
+    std::string sentence;
+    EXPECT_FALSE(parse_title_package(c.text, "/pkg/game.ini", "/pkg", sentence)) << c.text;
+    EXPECT_TRUE(sentence.starts_with("The title package /pkg/game.ini")) << sentence;
+    EXPECT_NE(sentence.find(c.reason), std::string::npos) << c.text << "\n" << sentence;
+    EXPECT_TRUE(sentence.ends_with(".")) << sentence;
+  }
+
+  TemporaryFolder folder{"package"};
+  std::string sentence;
+  bool missing = false;
+  EXPECT_FALSE(open_title_package(folder.path(), sentence, &missing));
+  EXPECT_TRUE(missing);
+  EXPECT_NE(sentence.find((folder.path() / "game.ini").string()), std::string::npos) << sentence;
+}
+
+}  // namespace
+}  // namespace sablon::launch

@@ -1,0 +1,329 @@
+// The preparation jobs on the worker thread: the Wii road from the system-media key to an open launch
+// gate, the DLC batch, the mod import queue, the BIOS preparation that fails, and the refusals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_internal.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "model_fixture.hpp"
+#include "temporary_folder.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ModelHolder;
+using sablon::testing::read_text;
+using sablon::testing::TemporaryFolder;
+
+// Polls as the frame does until the job has been collected.
+void poll_until_idle(LauncherModel* m) {
+  while (m->job_busy) {
+    launcher_model_poll_prepare_disc(m);
+    std::this_thread::yield();
+  }
+}
+
+// A media import the test steps through: it reports progress, then waits until the test lets it end.
+struct SteppedImport {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reported = false;
+  bool finish = false;
+  std::string result;
+};
+SteppedImport* g_import = nullptr;
+
+int stepped_import(const char* source, char* result, int result_size, char* error, int error_size,
+                   TrelkLauncherCProgressFn progress, void* job) {
+  (void)error, (void)error_size;
+  // Progress from a thread of the host's own, as a real importer's copy loop may report.
+  std::thread([&] { progress(job, 0.25f, "Copying game data"); }).join();
+  std::unique_lock lock(g_import->mutex);
+  g_import->reported = true;
+  g_import->changed.notify_all();
+  g_import->changed.wait(lock, [] { return g_import->finish; });
+  std::snprintf(result, result_size, "%s", source);
+  return 1;
+}
+
+// The Wii host's descriptor as the launch glue fills it: one expected digest, the key required.
+void make_wii_like(LauncherTestHost& host, const u8 (*digest)[32]) {
+  TrelkLauncherCConfig& c = host.config;
+  c.expected_sha256 = digest;
+  c.expected_sha256_count = 1;
+  c.has_expected_crc32 = 0;
+  c.expected_sha1_count = 0;
+  c.accepted_images = nullptr;
+  c.accepted_image_count = 0;
+  c.rom_sources = nullptr;
+  c.peripherals = nullptr;
+  c.image_load = nullptr;
+  c.image_accepted = nullptr;
+  c.describe_image = nullptr;
+  c.media_key_required = 1;
+  c.media_key_present = 0;
+  c.media_key_set = nullptr;
+  c.disc_prepare_progress = stepped_import;
+  host.media_key_path[0] = '\0';
+}
+
+TEST(LauncherJobs, TheWiiRoadFromKeyToOpenGate) {
+  TemporaryFolder folder("wii-road");
+  const std::string wad = folder.file("game.wad");
+  {
+    std::ofstream out(wad, std::ios::binary);
+    for (int i = 0; i < 200000; ++i) out.put(static_cast<char>(i * 13 + (i >> 9)));
+  }
+  const std::string hex = sablon::testing::sha256sum(wad);
+  ASSERT_EQ(hex.size(), 64u);
+  u8 digest[1][32];
+  for (int i = 0; i < 32; ++i) digest[0][i] = static_cast<u8>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+
+  LauncherTestHost host("wii");
+  make_wii_like(host, digest);
+  SteppedImport import;
+  g_import = &import;
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  EXPECT_FALSE(launcher_model_can_launch(m.get()));
+
+  launcher_model_start_prepare_disc(m.get(), wad.c_str());
+  EXPECT_FALSE(m->job_busy);  // waits for the key
+  EXPECT_STREQ(m->pending_disc_path, wad.c_str());
+  const std::string key = folder.file("common-key.bin");
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), key.c_str()));
+  EXPECT_STREQ(host.media_key_path, key.c_str());
+  EXPECT_TRUE(m->media_key_present);
+  EXPECT_TRUE(m->job_busy);
+  EXPECT_STREQ(m->status_text, "Preparing");  // the host's busy text
+  EXPECT_FALSE(launcher_model_can_launch(m.get()));
+  {
+    std::unique_lock lock(import.mutex);
+    import.changed.wait(lock, [&] { return import.reported; });
+  }
+  launcher_model_poll_prepare_disc(m.get());
+  EXPECT_FLOAT_EQ(m->job_progress, 0.25f);
+  EXPECT_STREQ(m->status_text, "Copying game data");
+  EXPECT_TRUE(m->job_busy);
+  {
+    std::lock_guard lock(import.mutex);
+    import.finish = true;
+    import.changed.notify_all();
+  }
+  poll_until_idle(m.get());
+  EXPECT_EQ(m->job_progress, -1.0f);
+  EXPECT_STREQ(m->status_text, "Prepared");
+  EXPECT_EQ(host.count("host.media_imported"), 1u);
+  EXPECT_EQ(m->rom_verdict, kRomVerified);
+  EXPECT_EQ(m->rom_sha256_hex, hex);
+  EXPECT_TRUE(launcher_model_can_launch(m.get()));
+
+  // One changed byte: not recognized, and Play stays closed.
+  {
+    std::fstream edit(wad, std::ios::binary | std::ios::in | std::ios::out);
+    edit.seekp(1234);
+    edit.put('\x7f');
+  }
+  launcher_model_set_rom(m.get(), wad.c_str());
+  EXPECT_EQ(m->rom_verdict, kRomNotRecognized);
+  const std::string expected =
+      "This file matches no known dump: it may be another revision or region, a hack, a "
+      "translation or a bad dump. Test Game needs the ROM it was built from (SHA-256 " +
+      hex + "). Use your own dump.";
+  EXPECT_EQ(std::string(m->rom_message), expected);
+  EXPECT_FALSE(launcher_model_can_launch(m.get()));
+  g_import = nullptr;
+}
+
+TEST(LauncherJobs, ADlcBatchWithTheSecondFailingReportsEachFile) {
+  LauncherTestHost host("wii");
+  host.config.media_key_required = 0;
+  host.config.dlc_installed_count = nullptr;
+  host.answer_once("host.dlc_import", 1);
+  host.answer_once("host.dlc_import", 0);
+  host.answer_once("host.dlc_import", 1);
+  host.out_text("host.dlc_import", 0, "Title key does not match");
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  const char* paths[] = {"/dlc/one.wad", "C:\\dlc\\two.wad", "/dlc/three.wad"};
+  launcher_model_import_dlcs(m.get(), paths, 3);
+  EXPECT_TRUE(m->dlc_running);
+  EXPECT_STREQ(m->job_title, "Importing DLC");
+  launcher_model_import_dlc(m.get(), "/dlc/four.wad");  // refused while busy
+  poll_until_idle(m.get());
+  EXPECT_EQ(host.count("host.dlc_import"), 3u);
+  ASSERT_NE(m->dlc_report, nullptr);
+  EXPECT_STREQ(m->dlc_report, "one.wad: Installed\ntwo.wad: Title key does not match\nthree.wad: Installed\n");
+  EXPECT_STREQ(m->dlc_status, "2 installed, 1 failed");
+  EXPECT_TRUE(m->dlc_failed);
+  EXPECT_FALSE(m->dlc_running);
+  EXPECT_STREQ(m->dlc_source, "/dlc/three.wad");
+  EXPECT_EQ(m->dlc_installed, 2u);
+}
+
+TEST(LauncherJobs, ADlcBatchSkipsBadPathsAndNeedsTheKey) {
+  LauncherTestHost host("wii");
+  host.config.media_key_required = 1;
+  host.config.media_key_present = 0;
+  host.config.in_game = 1;
+  host.answer("host.dlc_import", 1);
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  const std::string overlong(600, 'p');
+  const char* paths[] = {"/dlc/a.wad", "", overlong.c_str()};
+  launcher_model_import_dlcs(m.get(), paths, 3);
+  EXPECT_FALSE(m->job_busy);
+  EXPECT_STREQ(m->dlc_status, "Common key required in Settings");
+  m->media_key_present = true;
+  launcher_model_import_dlcs(m.get(), paths, 3);
+  poll_until_idle(m.get());
+  EXPECT_EQ(host.count("host.dlc_import"), 1u);
+  EXPECT_STREQ(m->dlc_status, "1 installed, 2 failed");
+  EXPECT_NE(std::string(m->dlc_report).find(": Invalid or overlong DLC path\n"), std::string::npos);
+  const char* one[] = {"/dlc/b.wad"};
+  launcher_model_import_dlcs(m.get(), one, 1);
+  poll_until_idle(m.get());
+  EXPECT_STREQ(m->dlc_status, "1 installed; restart to use");
+  EXPECT_FALSE(m->dlc_failed);
+}
+
+TEST(LauncherJobs, AModImportWaitsForTheNextFrameToStart) {
+  LauncherTestHost host("wii");
+  host.answer("mods.resource_import", 1);
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  launcher_model_import_mod_resource(m.get(), "pack", "feature", "music", "/music/track.ogg");
+  EXPECT_STREQ(m->mod_note, "Select your game image before importing content.");
+  std::strcpy(m->rom_path, "/games/game.wad");
+  const std::string long_id(96, 'i');
+  launcher_model_import_mod_resource(m.get(), long_id.c_str(), "feature", "music", "/music/track.ogg");
+  EXPECT_STREQ(m->mod_note, "The selected resource path is too long or invalid.");
+  EXPECT_FALSE(m->job_busy);
+  launcher_model_import_mod_resource(m.get(), "pack", "feature", "music", "/music/track.ogg");
+  EXPECT_TRUE(m->job_busy);
+  launcher_model_poll_prepare_disc(m.get());
+  EXPECT_EQ(host.count("mods.resource_import"), 0u);
+  launcher_model_start_pending_mod_import(m.get());
+  poll_until_idle(m.get());
+  const auto calls = host.calls("mods.resource_import");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args[1], "pack");
+  EXPECT_EQ(calls[0].args[4], "/music/track.ogg");
+  EXPECT_EQ(calls[0].args[5], "/games/game.wad");
+  EXPECT_STREQ(m->mod_note, "Content imported. Changes apply on PLAY.");
+}
+
+TEST(LauncherJobs, MissingCallbacksAndOverlongImagePathsAreRefused) {
+  LauncherTestHost host("psx");
+  host.config.cap_setup = 1;
+  const auto rebuild = host.config.rebuild;
+  host.config.rebuild = nullptr;
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  launcher_model_start_rebuild(m.get());
+  EXPECT_FALSE(m->job_busy);
+  // Every build job takes the image path whole or not at all.
+  host.config.rebuild = rebuild;
+  m.init(&host.settings, &host.config);
+  const std::string deep = "/" + std::string(700, 'd') + "/game.cue";
+  std::strcpy(m->rom_path, deep.c_str());
+  m->rom_loaded = true;
+  for (auto start :
+       {launcher_model_start_rebuild, launcher_model_pgo_confirm_accept, launcher_model_fmv_timing_confirm_accept}) {
+    m->error_text[0] = '\0';
+    start(m.get());
+    EXPECT_FALSE(m->job_busy);
+    EXPECT_STREQ(m->error_text, "The system source path is too long.");
+  }
+  EXPECT_EQ(host.count("host.rebuild") + host.count("host.pgo_optimize") + host.count("host.fmv_timing_optimize"), 0u);
+}
+
+TEST(LauncherJobs, AFailedBiosPreparationPutsThePreviousBiosBack) {
+  TemporaryFolder folder("bios-prepare");
+  char cwd[1024];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+  LauncherTestHost host("psx");
+  host.config.cap_setup = 1;
+  host.config.host_persists_selection = 0;
+  host.answer("host.bios_prepare", 0);
+  host.out_text("host.bios_prepare", 0, "The BIOS image is damaged.");
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  std::strcpy(m->settings.bios_path, "/bios/new.bin");
+  std::strcpy(m->bios_previous_path, "/bios/old.bin");
+  m->bios_restore_pending = true;
+  launcher_model_begin_bios_prepare(m.get());
+  EXPECT_STREQ(m->status_text, "Compiling BIOS");
+  EXPECT_STREQ(m->job_title, "Prepare BIOS");
+  poll_until_idle(m.get());
+  EXPECT_STREQ(m->settings.bios_path, "/bios/old.bin");
+  EXPECT_FALSE(m->bios_restore_pending);
+  EXPECT_STREQ(m->error_text, "The BIOS image is damaged.");
+  EXPECT_EQ(read_text(folder.path() / "bios.cfg"), "/bios/old.bin\n");
+  EXPECT_EQ(::chdir(cwd), 0);
+  // The sidecars are also kept beside the program; this one is the test's own.
+  std::filesystem::remove(std::filesystem::path(lm_executable_folder()) / "bios.cfg");
+}
+
+TEST(LauncherJobs, TheSetupErrorIsRevealedOnTwoFrames) {
+  ModelHolder m;
+  m.init(nullptr, nullptr);
+  EXPECT_FALSE(launcher_model_setup_error_reveal(m.get()));
+  std::strcpy(m->error_text, "Disc prepare failed.");
+  EXPECT_TRUE(launcher_model_setup_error_reveal(m.get()));
+  EXPECT_TRUE(launcher_model_setup_error_reveal(m.get()));
+  EXPECT_FALSE(launcher_model_setup_error_reveal(m.get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LauncherJobs, EveryBuildKindReportsProgressFromTheHostsThreadAndEnds) {
+  struct Kind {
+    const char* callback;
+    void (*start)(LauncherModel*);
+    const char* done;
+  };
+  const Kind kinds[] = {
+      {"host.rebuild", launcher_model_start_rebuild, "Built"},
+      {"host.pgo_optimize", launcher_model_pgo_confirm_accept, "Optimized"},
+      {"host.fmv_timing_optimize", launcher_model_fmv_timing_confirm_accept, "Timed"},
+      {"host.toolchain_ensure", launcher_model_start_ensure_toolchain,
+       "Build tools ready — continue with BIOS and disc."},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.callback);
+    LauncherTestHost host("psx");
+    host.config.cap_setup = 1;
+    host.config.cap_toolchain = 1;
+    host.config.host_persists_selection = 1;
+    host.answer("host.toolchain_check", 0);
+    host.answer(kind.callback, 1);
+    host.out_text(kind.callback, 0, "/build/game.exe");
+    host.progress(kind.callback, {{0.5f, "Half way"}, {0.75f, ""}}, true);
+    ModelHolder m;
+    m.init(&host.settings, &host.config);
+    std::strcpy(m->rom_path, "/games/game.cue");
+    m->rom_loaded = true;
+    kind.start(m.get());
+    ASSERT_TRUE(m->job_busy);
+    host.wait_for_calls(kind.callback, 1);
+    poll_until_idle(m.get());
+    EXPECT_STREQ(m->status_text, kind.done);
+    EXPECT_STREQ(m->error_text, "");
+  }
+}
+
+}  // namespace
