@@ -85,6 +85,19 @@ TEST_F(TextureResolutionTest, UnresolvedTexturesBindNothing) {
   EXPECT_EQ(g_gxState.boundTextures[0].texObj.format, static_cast<s32>(GX_TF_RGBA8));
 }
 
+TEST_F(TextureResolutionTest, ReservedTextureFormatsBindNothing) {
+  for (const u32 format : {7u, 11u, 12u, 13u, 15u}) {
+    describe_map0(GX_TF_RGBA8);
+    gx::resolve_sampled_textures(samples_map0());
+    ASSERT_NE(g_gxState.boundTextures[0].texture, nullptr);
+    describe_map0(format);
+    gx::resolve_sampled_textures(samples_map0());
+    EXPECT_EQ(g_gxState.boundTextures[0].texture, nullptr) << format;
+    EXPECT_EQ(g_gxState.boundTextures[0].texObj.format, static_cast<s32>(GX_TF_RGBA8)) << format;
+  }
+  EXPECT_TRUE(gpu.take_errors().empty());
+}
+
 TEST_F(TextureResolutionTest, ReservedPaletteFormatFailsTheSession) {
   describe_map0(GX_TF_C8, 3);
   load_tmem_palette(0x8000);

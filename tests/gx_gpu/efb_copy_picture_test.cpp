@@ -203,17 +203,13 @@ TEST_F(EfbCopyPictureTest, EveryCopyFormatHoldsWhatTheCpuModelGivesForTheEfb) {
     }
     EXPECT_EQ(wrong, 0u) << "format " << kColourCases[i].format;
   }
-  // The EFB depth is the clear depth throughout; its stored form may round the last bit either way.
+  // The EFB depth is the clear depth throughout, to the last bit.
   for (std::size_t i = 0; i < std::size(kDepthCases); ++i) {
     ASSERT_TRUE(depth[i]) << kDepthCases[i].format;
     const std::vector<Rgba> texels = read(depth[i]);
     ASSERT_FALSE(texels.empty());
     for (const std::size_t at : {std::size_t{0}, texels.size() / 2, texels.size() - 1}) {
-      const Rgba got = texels[at];
-      const bool near = got == kDepthCases[i].model(kClearDepth) || got == kDepthCases[i].model(kClearDepth - 1) ||
-                        got == kDepthCases[i].model(kClearDepth + 1);
-      EXPECT_TRUE(near) << "format " << kDepthCases[i].format << ": " << got << ", model "
-                        << kDepthCases[i].model(kClearDepth);
+      EXPECT_EQ(texels[at], kDepthCases[i].model(kClearDepth)) << "format " << kDepthCases[i].format;
     }
   }
   // A copy at half size is filtered: inside a band it still holds the band's colour.
@@ -224,6 +220,29 @@ TEST_F(EfbCopyPictureTest, EveryCopyFormatHoldsWhatTheCpuModelGivesForTheEfb) {
     const Rgba got = half[(kBandHeight / 4) * 320 + b * kBandWidth / 2 + kBandWidth / 4];
     const Rgba want = pixel(efb, b * kBandWidth + kBandWidth / 2, kBandHeight / 2);
     EXPECT_EQ(got, want) << "band " << b;
+  }
+}
+
+TEST_F(EfbCopyPictureTest, DepthCopiesHoldEveryBitOfTheClearDepth) {
+  // Odd depths from 0x800000 up need a half that a 32-bit float no longer holds.
+  for (const std::uint32_t z : {0x000001u, 0x7FFFFFu, 0x800001u, 0xABCDEFu, 0xFFFFFEu, 0xFFFFFFu}) {
+    GXSetCopyClear({16, 32, 48, 255}, z);
+    gx::fifo::drain();
+    std::vector<orlith::gfx::TextureHandle> depth(std::size(kDepthCases));
+    draw_frame_with([&] {
+      for (std::size_t i = 0; i < std::size(kDepthCases); ++i) {
+        depth[i] = copy(kDepthCases[i].format, 0x80000 + 0x8000 * static_cast<std::uint32_t>(i), 640);
+      }
+    });
+    if (!orlith::webgpu::g_hasCoreFeatures) GTEST_SKIP() << "depth copies need the core feature set";
+    for (std::size_t i = 0; i < std::size(kDepthCases); ++i) {
+      ASSERT_TRUE(depth[i]) << kDepthCases[i].format;
+      const std::vector<Rgba> texels = read(depth[i]);
+      ASSERT_FALSE(texels.empty());
+      for (const std::size_t at : {std::size_t{0}, texels.size() / 2, texels.size() - 1}) {
+        EXPECT_EQ(texels[at], kDepthCases[i].model(z)) << "format " << kDepthCases[i].format << ", z " << z;
+      }
+    }
   }
 }
 

@@ -184,6 +184,30 @@ std::vector<Case> cases() {
   all.push_back({"cull back", [] { set_cull(2); }, two_windings(), {{120, 120, kRed}, {320, 120, kClear}}});
   all.push_back({"cull front", [] { set_cull(1); }, two_windings(), {{120, 120, kClear}, {320, 120, kBlue}}});
   all.push_back({"cull all", [] { set_cull(3); }, two_windings(), {{120, 120, kClear}, {320, 120, kClear}}});
+  // Lines and points have no facing: back-face culling keeps them, culling everything drops them.
+  const auto wide_line = [](GxStream& s) { draw(s, GX_LINES, {{100, 150}, {300, 150}}, kRed); };
+  const auto wide_point = [](GxStream& s) { draw(s, GX_POINTS, {{200, 200}}, kRed); };
+  all.push_back({"line, cull back",
+                 [] {
+                   GXSetLineWidth(60, 0);
+                   set_cull(2);
+                 },
+                 plain(wide_line),
+                 {{200, 150, kRed}}});
+  all.push_back({"line, cull all",
+                 [] {
+                   GXSetLineWidth(60, 0);
+                   set_cull(3);
+                 },
+                 plain(wide_line),
+                 {{200, 150, kClear}}});
+  all.push_back({"point, cull all",
+                 [] {
+                   GXSetPointSize(60, 0);
+                   set_cull(3);
+                 },
+                 plain(wide_point),
+                 {{200, 200, kClear}}});
   all.push_back({"depth less-equal, near first",
                  [] { GXSetZMode(1, 3, 1); },
                  overlap(true),

@@ -9,6 +9,7 @@
 
 #include "platform_fixture.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
+#include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/window/event_loop.hpp"
 
 namespace orlith_test {
@@ -99,6 +100,38 @@ TEST_F(PlatformTest, EventsBecomeTheirEntriesAndReachTheInputHooks) {
   // The wheel is reset at the start of every poll.
   EXPECT_EQ(g_inputCalls, (std::vector<std::string>{"scroll 0 0", "scroll 1.5 -2",
                                                     fmt::format("key {} true", static_cast<int>(SDL_SCANCODE_A))}));
+}
+
+std::vector<std::string> g_warnings;
+
+// A paused window waits for an event at each poll; a wait that ends without one is no failure.
+TEST_F(PlatformTest, APausedPollThatWaitsInVainReportsNothing) {
+  orlith_update();  // drain what start-up queued
+  const OrlithLogCallback saved = orlith::g_config.logCallback;
+  g_warnings.clear();
+  orlith::g_config.logCallback = [](OrlithLogLevel level, const char*, const char* text, std::uint32_t length) {
+    if (level >= kOrlithLogWarning) g_warnings.emplace_back(text, length);
+  };
+  // A hidden window, unless the hidden hint asks for one, is paused.
+  const char* hint = SDL_GetHint("MORVIK_RENDER_HIDDEN");
+  const bool had_hint = hint != nullptr;
+  const std::string saved_hint = had_hint ? hint : "";
+  SDL_SetHint("MORVIK_RENDER_HIDDEN", "0");
+  ASSERT_TRUE(SDL_HideWindow(info_.window));
+  ASSERT_TRUE(window::is_paused());
+  for (int poll = 0; poll < 3; ++poll) {
+    const OrlithPlatformEvent* entry = orlith_update();
+    while (entry->type != kOrlithEventEnd) ++entry;
+  }
+  ASSERT_TRUE(SDL_ShowWindow(info_.window));
+  if (had_hint) {
+    SDL_SetHint("MORVIK_RENDER_HIDDEN", saved_hint.c_str());
+  } else {
+    SDL_ResetHint("MORVIK_RENDER_HIDDEN");
+  }
+  orlith_update();
+  orlith::g_config.logCallback = saved;
+  for (const std::string& line : g_warnings) EXPECT_EQ(line.find("SDL_WaitEvent"), std::string::npos) << line;
 }
 
 TEST_F(PlatformTest, StartUpResolvesTheConfigurationAndTheWindowSize) {

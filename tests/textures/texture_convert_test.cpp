@@ -270,6 +270,15 @@ TEST(TextureConvert, ArbitraryMipVerdict) {
   std::fill(flipped.begin(), flipped.begin() + 64, 0);
   EXPECT_TRUE(orlith::gfx::arb_mip_check(4, 4, 3, flipped));
   EXPECT_FALSE(orlith::gfx::arb_mip_check(4, 4, 1, flipped));
+  // Eleven levels of 1024 x 1: a flat level 0 of 100, levels 1 to 9 off by 41 (41 / 2.56 = 16.0 each),
+  // level 10 exact. Over all ten comparisons the mean is 14.4, not arbitrary; the first nine alone say 16.0.
+  std::vector<u8> long_chain;
+  for (u32 level = 0; level < 11; ++level) {
+    const u8 value = level == 0 || level == 10 ? 100 : 141;
+    long_chain.insert(long_chain.end(), std::size_t{1024u >> level} * 4, value);
+  }
+  EXPECT_FALSE(orlith::gfx::arb_mip_check(1024, 1, 11, long_chain));
+  EXPECT_TRUE(orlith::gfx::arb_mip_check(1024, 1, 10, long_chain));
 }
 
 // The verdict's model: each level against the 2 x 2 reduction (rounded, edges clamped) of the model's
@@ -309,7 +318,7 @@ TEST(MipReduction, ReducesAndComparesLikeTheModel) {
 
 TEST(TextureConvert, ArbitraryMipVerdictFollowsTheMeanLevelDifference) {
   u32 arbitrary = 0, plain = 0;
-  for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 4}, {1, 9, 4}, {64, 40, 7}}) {
+  for (auto [width, height, mips] : {std::array<u32, 3>{13, 7, 4}, {1, 9, 4}, {64, 40, 7}, {1024, 2, 11}}) {
     for (u32 amplitude = 0; amplitude <= 120; amplitude += 3) {
       std::mt19937 rng(amplitude * 31 + width);
       auto level = random_bytes(u64{width} * height * 4, width);

@@ -150,7 +150,8 @@ void push_gx_draw(u32 primitive, u32 vertex_format, u16 vertex_count, gfx::Range
   draw.indexCount = index_count;
   draw.instanceCount = instance_count(primitive, vertex_count);
   draw.dstAlpha = config.dstAlpha;
-  draw.cullMode = config.cullMode;
+  // The pipeline of lines and points culls nothing, but cull-all still keeps them off the EFB.
+  draw.cullMode = g_gxState.cullMode;
   if (machine_overlay.tileMask == 0) {
     push_one(parts, scratch);
   } else {

@@ -79,6 +79,8 @@ std::span<const u8> palette_bytes(const GXTlutObj_& p) { return {p.data, std::si
 void resolve_direct(u32 map, const GXTexObj_& t) {
   if (!resolved(t)) return bind(map, t, {});
   const Geometry g = geometry_of(t);
+  // A reserved format code in the guest's image register: there are no texels to read, so nothing is bound.
+  if (!gfx::is_convertible_format(g.format)) return bind(map, t, {});
   FrameSink& sink = frame_sink();
   if (auto owned = sink.retail_owned(t.data, g.bytes, g.width, g.height, g.format, g.levels)) {
     return bind(map, t, std::move(owned));

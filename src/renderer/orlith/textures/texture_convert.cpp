@@ -16,7 +16,6 @@ namespace orlith::gfx {
 namespace {
 
 constexpr Module kLog{"orlith::gfx"};
-constexpr u32 kMaxCheckedLevels = 10;
 constexpr f32 kArbitraryMipThreshold = 15.0f;
 
 void zero_fill(orlith::ByteBuffer& buffer, u64 bytes) {
@@ -61,6 +60,11 @@ u64 input_chain_bytes(u32 format, u32 width, u32 height, u32 mips) {
 
 }  // namespace
 
+bool is_convertible_format(u32 format) {
+  return is_tiled_format(format) || format == GX_TF_R8_PC || format == GX_TF_RG8_PC || format == GX_TF_BC1_PC ||
+         format == GX_TF_RGBA8_PC;
+}
+
 ConvertedTexture empty_converted_texture() {
   ConvertedTexture result;
   result.mips = 1;
@@ -77,7 +81,8 @@ u64 chain_texels(u32 width, u32 height, u32 mips) {
 
 bool arb_mip_check(u32 width, u32 height, u32 mips, std::span<const u8> chain) {
   if (mips < 2) return false;
-  const u32 levels = std::min(mips, kMaxCheckedLevels);
+  // Every level takes part, however long the chain.
+  const u32 levels = mips;
   if (chain.size() < chain_texels(width, height, levels) * 4) return false;
   // Each level is compared with the reduction of the reduction before it, not of the chain's own level.
   const u64 largest = u64{level_extent(width, 1)} * level_extent(height, 1) * 4;

@@ -20,6 +20,10 @@ struct TextureCaps {
   bool bcTextures = false;
 };
 
+// The texel formats `convert_texture` takes: the GX formats the hardware defines and the host formats.
+// Guest registers can name the others (7, 11 to 13, 15).
+bool is_convertible_format(u32 format);
+
 // An empty `data` means the caller uploads its input unchanged. Texels that no input covers stay zero;
 // nothing past `input` is read.
 ConvertedTexture convert_texture(u32 format, u32 width, u32 height, u32 mips, std::span<const u8> input,

@@ -97,13 +97,8 @@ const OrlithPlatformEvent* poll_events() {
   g_events.clear();
   if (g_input.set_mouse_scroll != nullptr) g_input.set_mouse_scroll(0, 0);
   SDL_Event event;
-  if (is_paused()) {
-    if (SDL_WaitEventTimeout(&event, kPausedWaitMs)) {
-      process_event(event);
-    } else {
-      Log.warn("SDL_WaitEvent failed: {}", SDL_GetError());
-    }
-  }
+  // A paused window slows the tick down here; a wait that ends without an event is the usual case.
+  if (is_paused() && SDL_WaitEventTimeout(&event, kPausedWaitMs)) process_event(event);
   while (SDL_PollEvent(&event)) process_event(event);
   append(kOrlithEventEnd);
   return g_events.data();

@@ -1,0 +1,7 @@
+# Drives the renderer library itself, so its corpus replays on the display like the GPU tests.
+if(TARGET morvik-native-gx)
+  sablon_fuzz_target(gx_session LIBS sablon_test_support sablon_renderer_api SDL3::SDL3)
+  target_compile_definitions(fuzz_gx_session PRIVATE RENDERER_LIBRARY="$<TARGET_FILE:morvik-native-gx>")
+  add_dependencies(fuzz_gx_session morvik-native-gx)
+  set_tests_properties(fuzz_gx_session.corpus PROPERTIES LABELS "fuzz;gpu")
+endif()
