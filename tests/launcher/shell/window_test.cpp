@@ -11,6 +11,7 @@
 
 #include "launcher/shell/platform.hpp"
 #include "launcher/shell/window_fit.hpp"
+#include "support/loaded_libraries.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -70,6 +71,7 @@ class LauncherWindow : public ::testing::Test {
     setenv("ZAV_FORCE_USABLE_BOUNDS", "800x600", 1);
     ASSERT_TRUE(launcher_platform_open(&platform, "Launcher test", 1100, 880)) << SDL_GetError();
     unsetenv("ZAV_FORCE_USABLE_BOUNDS");
+    sablon::testing::keep_loaded_libraries();
   }
   void TearDown() override {
     launcher_platform_close(&platform);
@@ -164,6 +166,7 @@ TEST(LauncherHostWindow, AttachingAndClosingLeavesTheHostsWindowAndContext) {
   SDL_GLContext host_context = SDL_GL_CreateContext(window);
   ASSERT_NE(host_context, nullptr);
   SDL_GL_MakeCurrent(window, host_context);
+  sablon::testing::keep_loaded_libraries();
 
   LauncherPlatform platform{};
   ASSERT_TRUE(launcher_platform_open_on_window(&platform, window));

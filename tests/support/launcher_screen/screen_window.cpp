@@ -1,34 +1,17 @@
 #include "launcher_screen/screen_window.hpp"
 
 #include <SDL3/SDL_opengl.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "loaded_libraries.hpp"
+
 namespace sablon::testing {
-
-namespace {
-
-// The GL driver and the libraries it loads stay for the process: unloaded at SDL's quit, the blocks they
-// keep for their lifetime would look like leaks.
-void keep_loaded_libraries() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
-          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
-
-}  // namespace
 
 ScreenWindow::ScreenWindow(int width, int height) {
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
@@ -44,7 +27,7 @@ ScreenWindow::ScreenWindow(int width, int height) {
   gl_ = SDL_GL_CreateContext(window_);
   if (gl_ == nullptr) ADD_FAILURE() << "SDL_GL_CreateContext: " << SDL_GetError();
   SDL_GL_MakeCurrent(window_, gl_);
-  keep_loaded_libraries();
+  sablon::testing::keep_loaded_libraries();
   SDL_GL_SetSwapInterval(0);
   SDL_ShowWindow(window_);
   SDL_SyncWindow(window_);

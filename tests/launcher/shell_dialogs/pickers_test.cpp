@@ -14,6 +14,10 @@
 #include "launcher/shell/picker_rules.hpp"
 #include "support/temporary_folder.hpp"
 
+// SDL's file dialogs allocate a record per request inside SDL, whose frames carry no symbols, and do not
+// free all of it once they have answered; the picker under test owns none of it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL3.so\n"; }
+
 namespace {
 
 // SDL starts programs with its own copy of the environment, so both get each change.
