@@ -119,11 +119,38 @@ function(sablon_test name)
   endif()
 endfunction()
 
+# A build for a host that the code does not yet fully reach (Windows) names the folders of src/ and tests/
+# that it builds; empty builds them all.
+set(SABLON_AREAS "" CACHE STRING "Folders of src/ and tests/ to build (empty: all)")
+# Of those, the folders of tests/ whose tests run there (empty: the same list).
+set(SABLON_TEST_AREAS "" CACHE STRING "Folders of tests/ to build (empty: SABLON_AREAS)")
+
+# True when the top-level folder `name` (benchmarks, fuzz) is built.
+function(sablon_area_wanted out name)
+  if(NOT SABLON_AREAS OR name IN_LIST SABLON_AREAS)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Adds every immediate subfolder of the current folder that holds a CMakeLists.txt.
 function(sablon_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  set(wanted ${SABLON_AREAS})
+  if(SABLON_TEST_AREAS AND CMAKE_CURRENT_SOURCE_DIR STREQUAL "${PROJECT_SOURCE_DIR}/tests")
+    set(wanted ${SABLON_TEST_AREAS})
+  endif()
+  set(filtered OFF)
+  if(wanted AND CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/(src|tests)$")
+    set(filtered ON)
+  endif()
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      get_filename_component(area ${child} NAME)
+      if(filtered AND NOT area IN_LIST wanted)
+        continue()
+      endif()
       add_subdirectory(${child})
     endif()
   endforeach()

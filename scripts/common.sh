@@ -24,3 +24,17 @@ configure_and_build() {
     cmake --build "$root/build/$preset" -j"$jobs"
   fi
 }
+
+# make_wine_prefix DIR: a Wine prefix made once, with the crash dialog off so that a fault ends the
+# program at once with a failing status.
+make_wine_prefix() {
+  local prefix=$1
+  [ -f "$prefix/.ready" ] && return 0
+  rm -rf "$prefix"
+  mkdir -p "$(dirname "$prefix")"
+  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || return 1
+  WINEPREFIX=$prefix WINEDEBUG=-all /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' \
+    /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || return 1
+  WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
+  touch "$prefix/.ready"
+}

@@ -13,6 +13,7 @@
 #include "base/utf8.hpp"
 #include "diagnostics/replay_writer.hpp"
 #include "platform/atomic_file_store.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -119,7 +120,7 @@ bool wii_diagnostics_configure(const char* user_folder) {
   if (text.empty() || !sablon::is_valid_utf8(text)) return false;
   std::filesystem::path path;
   try {
-    path = std::filesystem::path(std::u8string(text.begin(), text.end()));
+    path = sablon::platform::path_from_utf8(text);
   } catch (const std::exception&) {
     return false;
   }

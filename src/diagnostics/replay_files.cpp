@@ -6,16 +6,14 @@
 #include <system_error>
 
 #include "base/utf8.hpp"
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
 
 namespace trelk::diagnostics {
 namespace {
 
 // The members of a recording's file group, in rotation order.
 constexpr std::array<const char*, 5> kGroupSuffixes = {"", ".sav", ".config.ini", ".mods.toml", ".mods.txt"};
-
-std::filesystem::path utf8_path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 std::string slot_name(const std::string& main_path, int slot, const char* suffix) {
   return slot == 0 ? main_path + suffix : main_path + ".previous-" + std::to_string(slot) + suffix;
@@ -27,11 +25,11 @@ bool missing(const std::error_code& error) { return error == std::errc::no_such_
 bool shift_group(const std::string& main_path, int from) {
   for (const char* suffix : kGroupSuffixes) {
     std::error_code error;
-    const auto source = utf8_path(slot_name(main_path, from, suffix));
+    const auto source = sablon::platform::path_from_utf8(slot_name(main_path, from, suffix));
     if (from == 2) {
       std::filesystem::remove(source, error);
     } else {
-      std::filesystem::rename(source, utf8_path(slot_name(main_path, from + 1, suffix)), error);
+      std::filesystem::rename(source, sablon::platform::path_from_utf8(slot_name(main_path, from + 1, suffix)), error);
     }
     if (error && !missing(error)) return false;
   }
@@ -58,7 +56,7 @@ std::FILE* replay_file_open(const char* utf8_path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return std::fopen(utf8_path, mode);
+  return sablon::platform::open_c_file(sablon::platform::path_from_utf8(utf8_path), mode);
 }
 
 int replay_file_remove(const char* utf8_path) {
@@ -66,7 +64,10 @@ int replay_file_remove(const char* utf8_path) {
     errno = EINVAL;
     return -1;
   }
-  return std::remove(utf8_path);
+  std::error_code error;
+  if (std::filesystem::remove(sablon::platform::path_from_utf8(utf8_path), error)) return 0;
+  errno = error ? error.default_error_condition().value() : ENOENT;
+  return -1;
 }
 
 bool rotate_recordings(const std::string& main_path) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/process_faults.hpp"
-#include "platform/random.hpp"
 
 namespace sablon::platform {
 
@@ -18,35 +17,7 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-thread_local std::optional<ReplaceStep> t_replace_fault;
-
-// The injected failure of `step`, if one is set for this thread.
-bool injected(ReplaceStep step, std::error_code& error) {
-  if (t_replace_fault != step) return false;
-  error = std::make_error_code(std::errc::io_error);
-  return true;
-}
-
 }  // namespace
-
-ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_fault) { t_replace_fault = step; }
-
-ScopedReplaceFault::~ScopedReplaceFault() { t_replace_fault = previous_; }
-
-File::~File() {
-  if (handle_ >= 0) ::close(handle_);
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
 
 std::optional<File> File::open(const std::filesystem::path& path, OpenOptions options, std::error_code& error) {
   int flags = O_CLOEXEC;
@@ -97,10 +68,7 @@ std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error)
 }
 
 std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::no_space_on_device);
-    return 0;
-  }
+  if (!disk_change_allowed(error, std::errc::no_space_on_device)) return 0;
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::pwrite(handle_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -130,10 +98,7 @@ std::optional<u64> File::size(std::error_code& error) const {
 }
 
 bool File::truncate(u64 size, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
     error = last_error();
     return false;
@@ -143,10 +108,7 @@ bool File::truncate(u64 size, std::error_code& error) {
 }
 
 bool File::sync(std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::fsync(handle_) != 0) {
     error = last_error();
     return false;
@@ -195,27 +157,8 @@ bool File::close(std::error_code& error) {
   return true;
 }
 
-std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error, u64 max_size) {
-  auto file = File::open(path, {.mode = OpenMode::Read}, error);
-  if (!file) return std::nullopt;
-  const auto size = file->size(error);
-  if (!size) return std::nullopt;
-  if (*size > max_size) {
-    error = std::make_error_code(std::errc::file_too_large);
-    return std::nullopt;
-  }
-  std::vector<u8> bytes(static_cast<std::size_t>(*size));
-  const std::size_t got = file->read_at(0, bytes, error);
-  if (error) return std::nullopt;
-  bytes.resize(got);
-  return bytes;
-}
-
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::rename(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
@@ -225,10 +168,7 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     error = last_error();
     return false;
@@ -238,10 +178,7 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
 }
 
 bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::mkdir(path.c_str(), owner_only ? 0700 : 0755) != 0) {
     error = last_error();
     return false;
@@ -266,10 +203,7 @@ bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error
 }
 
 bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-  if (!disk_change_point()) {
-    error = std::make_error_code(std::errc::io_error);
-    return false;
-  }
+  if (!disk_change_allowed(error)) return false;
   if (::link(from.c_str(), to.c_str()) != 0) {
     error = last_error();
     return false;
@@ -281,44 +215,6 @@ bool hard_link(const std::filesystem::path& from, const std::filesystem::path& t
 bool is_link(const std::filesystem::path& path) {
   struct stat info{};
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
-                     bool owner_only) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  u8 noise[8];
-  fill_random(noise);
-  std::string suffix = ".tmp-";
-  for (const u8 byte : noise) suffix += "0123456789abcdef"[byte & 15];
-  const std::filesystem::path temporary = folder / (target.filename().string() + suffix);
-
-  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive, .owner_only = owner_only}, error);
-  if (!file) return false;
-  const auto fail = [&](std::error_code why) {
-    file.reset();
-    ::unlink(temporary.c_str());
-    error = why;
-    return false;
-  };
-  std::error_code step;
-  if (injected(ReplaceStep::Write, step)) {
-    // A failing disk may take part of the data before it refuses the rest.
-    file->write_at(0, data.first(data.size() / 2), step);
-    return fail(std::make_error_code(std::errc::io_error));
-  }
-  if (file->write_at(0, data, step) != data.size() || step)
-    return fail(step ? step : std::make_error_code(std::errc::io_error));
-  if (injected(ReplaceStep::Commit, step) || !file->sync(step)) return fail(step);
-  if (!file->close(step) || injected(ReplaceStep::Close, step)) return fail(step);
-  if (injected(ReplaceStep::Rename, step) || !rename_replace(temporary, target, step)) return fail(step);
-  // Commit the rename itself.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  error.clear();
-  return true;
 }
 
 }  // namespace sablon::platform

@@ -2,10 +2,12 @@
 // reads and the durable replace on which the atomic small-file store sits. Errors are std::error_code.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/types.hpp"
@@ -28,15 +30,25 @@ struct OpenOptions {
 class File {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
+  ~File() {
+    std::error_code ignored;
+    close(ignored);
+  }
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      std::error_code ignored;
+      close(ignored);
+      handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   static std::optional<File> open(const std::filesystem::path& path, OpenOptions options, std::error_code& error);
 
-  bool is_open() const { return handle_ >= 0; }
+  bool is_open() const { return handle_ != -1; }
   // Reads or writes at an absolute offset; returns the bytes moved (short only at the end of a file).
   std::size_t read_at(u64 offset, std::span<u8> out, std::error_code& error) const;
   std::size_t write_at(u64 offset, std::span<const u8> data, std::error_code& error);
@@ -52,11 +64,12 @@ class File {
   // Closes and reports whether the close succeeded (a full disk may show only here).
   bool close(std::error_code& error);
 
-  int native_handle() const { return handle_; }
+  // A descriptor, or a Windows handle.
+  std::intptr_t native_handle() const { return handle_; }
 
  private:
-  explicit File(int handle) : handle_(handle) {}
-  int handle_ = -1;
+  explicit File(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = -1;
 };
 
 // The whole content of a regular file, refusing links as the last component.

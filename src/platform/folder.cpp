@@ -137,7 +137,7 @@ std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::p
   return nodes;
 }
 
-int open_folder_at(int at, const std::filesystem::path& name, std::error_code& error) {
+std::intptr_t open_folder_at(std::intptr_t at, const std::filesystem::path& name, std::error_code& error) {
   const int fd =
       ::openat(at == kNoFolder ? AT_FDCWD : at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -147,11 +147,11 @@ int open_folder_at(int at, const std::filesystem::path& name, std::error_code& e
   return fd;
 }
 
-void close_folder(int folder) {
+void close_folder(std::intptr_t folder) {
   if (folder >= 0) ::close(folder);
 }
 
-std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_code& error) {
+std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, std::error_code& error) {
   const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     error = {errno, std::generic_category()};

@@ -2,6 +2,7 @@
 // folder's entries (a rename or create inside it) to the disk.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,11 +40,11 @@ std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::p
 
 // An open folder, named relative to the open folder `at` (or a path when `at` is kNoFolder); links are
 // not followed. Answers kNoFolder on failure. Close it with close_folder.
-inline constexpr int kNoFolder = -1;
-int open_folder_at(int at, const std::filesystem::path& name, std::error_code& error);
-void close_folder(int folder);
+inline constexpr std::intptr_t kNoFolder = -1;  // folders are descriptors, or Windows handles
+std::intptr_t open_folder_at(std::intptr_t at, const std::filesystem::path& name, std::error_code& error);
+void close_folder(std::intptr_t folder);
 // The entries of an open folder, which stays open.
-std::optional<std::vector<FolderEntry>> list_open_folder(int folder, std::error_code& error);
+std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, std::error_code& error);
 
 // Commits the folder's own entries to the disk.
 bool sync_folder(const std::filesystem::path& path, std::error_code& error);

@@ -7,18 +7,6 @@
 
 namespace sablon::platform {
 
-SharedLibrary::~SharedLibrary() { close(); }
-
-SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
 SharedLibrary SharedLibrary::open(const std::filesystem::path& path, std::string& error) {
   SharedLibrary library;
   library.handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

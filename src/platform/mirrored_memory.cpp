@@ -14,25 +14,6 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
-MirroredMemory::~MirroredMemory() { release(); }
-
-MirroredMemory::MirroredMemory(MirroredMemory&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)),
-      span_(std::exchange(other.span_, 0)),
-      size_(std::exchange(other.size_, 0)),
-      memory_(std::exchange(other.memory_, -1)) {}
-
-MirroredMemory& MirroredMemory::operator=(MirroredMemory&& other) noexcept {
-  if (this != &other) {
-    release();
-    base_ = std::exchange(other.base_, nullptr);
-    span_ = std::exchange(other.span_, 0);
-    size_ = std::exchange(other.size_, 0);
-    memory_ = std::exchange(other.memory_, -1);
-  }
-  return *this;
-}
-
 void MirroredMemory::release() {
   // Unmapping the reservation takes the views inside it along.
   if (base_ != nullptr) ::munmap(base_, span_);
@@ -65,12 +46,7 @@ MirroredMemory MirroredMemory::create(std::size_t span, std::size_t size, std::e
 }
 
 bool MirroredMemory::map(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error) {
-  const bool placed = at % kMirrorGranularity == 0 && offset % kMirrorGranularity == 0;
-  if (base_ == nullptr || !placed || size == 0 || at > span_ || size > span_ - at || offset > size_ ||
-      size > size_ - offset) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return false;
-  }
+  if (!can_show(at, offset, size, error)) return false;
   void* p =
       ::mmap(base_ + at, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, memory_, static_cast<off_t>(offset));
   if (p == MAP_FAILED) {

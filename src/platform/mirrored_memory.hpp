@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "base/types.hpp"
 
@@ -16,9 +18,22 @@ inline constexpr std::size_t kMirrorGranularity = std::size_t{64} << 10;
 class MirroredMemory {
  public:
   MirroredMemory() = default;
-  ~MirroredMemory();
-  MirroredMemory(MirroredMemory&& other) noexcept;
-  MirroredMemory& operator=(MirroredMemory&& other) noexcept;
+  ~MirroredMemory() { release(); }
+  MirroredMemory(MirroredMemory&& other) noexcept
+      : base_(std::exchange(other.base_, nullptr)),
+        span_(std::exchange(other.span_, 0)),
+        size_(std::exchange(other.size_, 0)),
+        memory_(std::exchange(other.memory_, -1)) {}
+  MirroredMemory& operator=(MirroredMemory&& other) noexcept {
+    if (this != &other) {
+      release();
+      base_ = std::exchange(other.base_, nullptr);
+      span_ = std::exchange(other.span_, 0);
+      size_ = std::exchange(other.size_, 0);
+      memory_ = std::exchange(other.memory_, -1);
+    }
+    return *this;
+  }
   MirroredMemory(const MirroredMemory&) = delete;
   MirroredMemory& operator=(const MirroredMemory&) = delete;
 
@@ -35,11 +50,21 @@ class MirroredMemory {
 
  private:
   void release();
+  // False, with invalid_argument, unless the view fits the range and the memory, placed on the granularity.
+  bool can_show(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error) const {
+    const bool placed = at % kMirrorGranularity == 0 && offset % kMirrorGranularity == 0;
+    if (base_ == nullptr || !placed || size == 0 || at > span_ || size > span_ - at || offset > size_ ||
+        size > size_ - offset) {
+      error = std::make_error_code(std::errc::invalid_argument);
+      return false;
+    }
+    return true;
+  }
 
   u8* base_ = nullptr;
   std::size_t span_ = 0;
   std::size_t size_ = 0;
-  int memory_ = -1;
+  std::intptr_t memory_ = -1;  // the memory object: a descriptor or a handle
 };
 
 }  // namespace sablon::platform

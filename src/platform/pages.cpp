@@ -31,20 +31,10 @@ std::size_t page_size() {
   return size;
 }
 
-PageRegion::~PageRegion() {
+void PageRegion::release() {
   if (base_) ::munmap(base_, size_);
-}
-
-PageRegion::PageRegion(PageRegion&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-PageRegion& PageRegion::operator=(PageRegion&& other) noexcept {
-  if (this != &other) {
-    if (base_) ::munmap(base_, size_);
-    base_ = std::exchange(other.base_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
+  base_ = nullptr;
+  size_ = 0;
 }
 
 PageRegion PageRegion::allocate(std::size_t size, Protection protection, std::error_code& error) {
@@ -62,12 +52,9 @@ PageRegion PageRegion::allocate(std::size_t size, Protection protection, std::er
 }
 
 bool PageRegion::protect(std::size_t offset, std::size_t size, Protection protection, std::error_code& error) {
+  if (!covers(offset, size, false, error)) return false;
   const std::size_t page = page_size();
   const std::size_t start = offset / page * page;
-  if (offset > size_ || size > size_ - offset) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return false;
-  }
   const std::size_t end = round_up(offset + size);
   if (::mprotect(base_ + start, end - start, native_protection(protection)) != 0) {
     error = {errno, std::generic_category()};
@@ -78,11 +65,7 @@ bool PageRegion::protect(std::size_t offset, std::size_t size, Protection protec
 }
 
 bool PageRegion::discard(std::size_t offset, std::size_t size, std::error_code& error) {
-  const std::size_t page = page_size();
-  if (offset % page != 0 || offset > size_ || size > size_ - offset) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return false;
-  }
+  if (!covers(offset, size, true, error)) return false;
   if (::madvise(base_ + offset, round_up(size), MADV_DONTNEED) != 0) {
     error = {errno, std::generic_category()};
     return false;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <system_error>
+#include <utility>
 
 #include "base/types.hpp"
 
@@ -16,9 +17,17 @@ std::size_t page_size();
 class PageRegion {
  public:
   PageRegion() = default;
-  ~PageRegion();
-  PageRegion(PageRegion&& other) noexcept;
-  PageRegion& operator=(PageRegion&& other) noexcept;
+  ~PageRegion() { release(); }
+  PageRegion(PageRegion&& other) noexcept
+      : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  PageRegion& operator=(PageRegion&& other) noexcept {
+    if (this != &other) {
+      release();
+      base_ = std::exchange(other.base_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
   PageRegion(const PageRegion&) = delete;
   PageRegion& operator=(const PageRegion&) = delete;
 
@@ -35,6 +44,16 @@ class PageRegion {
   explicit operator bool() const { return base_ != nullptr; }
 
  private:
+  void release();
+  // False, with invalid_argument, unless [offset, offset + size) lies in the region and, with
+  // `page_aligned`, starts on a page.
+  bool covers(std::size_t offset, std::size_t size, bool page_aligned, std::error_code& error) const {
+    if ((page_aligned && offset % page_size() != 0) || offset > size_ || size > size_ - offset) {
+      error = std::make_error_code(std::errc::invalid_argument);
+      return false;
+    }
+    return true;
+  }
   u8* base_ = nullptr;
   std::size_t size_ = 0;
 };

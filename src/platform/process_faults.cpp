@@ -40,33 +40,6 @@ bool run_in_child(const std::function<void()>& work) {
   return WIFSIGNALED(status);
 }
 
-namespace {
-
-// Change points left before the fault; 0 when none is armed.
-thread_local u32 t_changes_before_fault = 0;
-thread_local ChangeFault t_change_fault = ChangeFault::Kill;
-
-}  // namespace
-
-bool disk_change_point() {
-  if (t_changes_before_fault == 0 || --t_changes_before_fault != 0) return true;
-  if (t_change_fault == ChangeFault::Kill) ::kill(::getpid(), SIGKILL);
-  return false;
-}
-
-ScopedChangeFault::ScopedChangeFault(u32 change, ChangeFault fault)
-    : previous_change_(t_changes_before_fault), previous_fault_(t_change_fault) {
-  t_changes_before_fault = change;
-  t_change_fault = fault;
-}
-
-bool ScopedChangeFault::reached() const { return t_changes_before_fault == 0; }
-
-ScopedChangeFault::~ScopedChangeFault() {
-  t_changes_before_fault = previous_change_;
-  t_change_fault = previous_fault_;
-}
-
 FileSizeLimit::FileSizeLimit(u64 bytes) {
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};

@@ -22,6 +22,8 @@ bool run_in_child(const std::function<void()>& work);
 // Called just before each change this program makes to the disk: a file created, written or committed, a
 // name made, moved or removed. False when the change must fail, as a full or failing disk would fail it.
 [[nodiscard]] bool disk_change_point();
+// disk_change_point, with `failure` in `error` when the change must fail.
+[[nodiscard]] bool disk_change_allowed(std::error_code& error, std::errc failure = std::errc::io_error);
 
 enum class ChangeFault : u8 { Kill, Fail };
 

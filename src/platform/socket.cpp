@@ -16,6 +16,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/socket_layer.hpp"
+
 namespace sablon::platform {
 
 namespace {
@@ -57,33 +59,6 @@ constexpr std::array kErrnoMeanings{
     ErrnoMeaning{EHOSTDOWN, NetError::HostUnreachable},
 };
 
-constexpr std::array kNetErrorNames{
-    "none",
-    "bad descriptor",
-    "access denied",
-    "invalid argument",
-    "would block",
-    "in progress",
-    "already in progress",
-    "not a socket",
-    "message too long",
-    "family unsupported",
-    "address in use",
-    "address unavailable",
-    "network down",
-    "network unreachable",
-    "connection aborted",
-    "connection reset",
-    "no buffers",
-    "already connected",
-    "not connected",
-    "timed out",
-    "connection refused",
-    "host unreachable",
-    "other",
-};
-static_assert(kNetErrorNames.size() == static_cast<std::size_t>(NetError::Other) + 1);
-
 NetError last_error() { return net_error_from_errno(errno); }
 
 sockaddr_in to_sockaddr(Ipv4Endpoint endpoint) {
@@ -122,27 +97,14 @@ auto retry_interrupted(Call call) {
 
 }  // namespace
 
+bool socket_layer_started() { return true; }
+
 NetError net_error_from_errno(int error_number) {
   if (error_number == 0) return NetError::None;
   for (const auto& row : kErrnoMeanings) {
     if (row.number == error_number) return row.meaning;
   }
   return NetError::Other;
-}
-
-const char* net_error_name(NetError error) { return kNetErrorNames[static_cast<std::size_t>(error)]; }
-
-Socket::~Socket() { close(); }
-
-Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, -1)), datagram_(other.datagram_) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, -1);
-    datagram_ = other.datagram_;
-  }
-  return *this;
 }
 
 void Socket::close() {
@@ -283,7 +245,7 @@ std::optional<int> poll_sockets(std::span<PollEntry> entries, std::chrono::milli
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const short events =
         static_cast<short>((entries[i].want_read ? POLLIN | POLLPRI : 0) | (entries[i].want_write ? POLLOUT : 0));
-    fds[i] = {entries[i].socket ? entries[i].socket->native_handle() : -1, events, 0};
+    fds[i] = {entries[i].socket ? static_cast<int>(entries[i].socket->native_handle()) : -1, events, 0};
   }
   const int n = retry_interrupted(
       [&] { return ::poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(timeout.count())); });
@@ -300,51 +262,11 @@ std::optional<int> poll_sockets(std::span<PollEntry> entries, std::chrono::milli
   return n;
 }
 
-std::optional<u32> resolve_ipv4(const std::string& name) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* results = nullptr;
-  if (::getaddrinfo(name.c_str(), nullptr, &hints, &results) != 0 || results == nullptr) return std::nullopt;
-  std::optional<u32> address;
-  if (results->ai_family == AF_INET && results->ai_addrlen >= sizeof(sockaddr_in)) {
-    address = ntohl(reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr.s_addr);
-  }
-  ::freeaddrinfo(results);
-  return address;
-}
-
-std::vector<u32> parse_resolver_nameservers(std::string_view text) {
-  std::vector<u32> servers;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    constexpr std::string_view kKeyword = "nameserver";
-    const auto start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos || line.substr(start, kKeyword.size()) != kKeyword) continue;
-    line.remove_prefix(start + kKeyword.size());
-    if (line.empty() || (line.front() != ' ' && line.front() != '\t')) continue;
-    const auto value_start = line.find_first_not_of(" \t");
-    if (value_start == std::string_view::npos) continue;
-    line.remove_prefix(value_start);
-    const std::string value{line.substr(0, line.find_first_of(" \t\r#;"))};
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, value.c_str(), &parsed) == 1) servers.push_back(ntohl(parsed.s_addr));
-  }
-  return servers;
-}
-
 InterfaceInfo host_interface() {
   InterfaceInfo info;
-  NetError error;
-  auto probe = Socket::create(SocketType::Datagram, 0, false, error);
-  if (!probe) return info;
-  // Connecting a datagram socket sends nothing; it only picks the route, and so the local address.
-  if (probe->connect({0xC0000201, 9}) != NetError::None) return info;
-  const auto local = probe->local_endpoint(error);
-  if (!local || local->address == 0 || (local->address >> 24) == 127) return info;
-  info.address = local->address;
+  const auto outgoing = outgoing_ipv4();
+  if (!outgoing) return info;
+  info.address = *outgoing;
 
   ifaddrs* interfaces = nullptr;
   if (::getifaddrs(&interfaces) != 0) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/types.hpp"
@@ -77,16 +79,23 @@ struct IoResult {
 class Socket {
  public:
   Socket() = default;
-  ~Socket();
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
+  ~Socket() { close(); }
+  Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, -1)), datagram_(other.datagram_) {}
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, -1);
+      datagram_ = other.datagram_;
+    }
+    return *this;
+  }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
   // An IPv4 socket; `protocol` 0 takes the type's usual one. Created blocking unless `non_blocking`.
   static std::optional<Socket> create(SocketType type, int protocol, bool non_blocking, NetError& error);
 
-  bool is_open() const { return handle_ >= 0; }
+  bool is_open() const { return handle_ != -1; }
   NetError set_non_blocking(bool non_blocking);
   NetError set_reuse_address(bool reuse);
   NetError bind(Ipv4Endpoint local);
@@ -107,11 +116,12 @@ class Socket {
   IoResult receive_from(std::span<u8> out, Ipv4Endpoint& source, ReceiveFlags flags = {});
 
   void close();
-  int native_handle() const { return handle_; }
+  // A descriptor, or a Windows socket.
+  std::intptr_t native_handle() const { return handle_; }
 
  private:
-  Socket(int handle, bool datagram) : handle_(handle), datagram_(datagram) {}
-  int handle_ = -1;
+  Socket(std::intptr_t handle, bool datagram) : handle_(handle), datagram_(datagram) {}
+  std::intptr_t handle_ = -1;
   bool datagram_ = false;
 };
 

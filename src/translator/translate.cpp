@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/path_text.hpp"
 #include "runtime/cpu_state.hpp"
 #include "translator/page_generator.hpp"
 
@@ -25,11 +26,12 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
   std::error_code error;
   fs::create_directories(out, error);
   if (error) {
-    result.error = "The output folder " + out.string() + " cannot be made: " + error.message() + ".";
+    result.error =
+        "The output folder " + sablon::platform::path_to_utf8(out) + " cannot be made: " + error.message() + ".";
     return result;
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(out, error)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = sablon::platform::path_to_utf8(entry.path().filename());
     if (name.rfind("overlay_", 0) == 0 && entry.path().extension() == ".cpp") fs::remove(entry.path(), error);
   }
   const std::span<const HookSite> sites = hook_sites(hooks);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ WiiBluetoothInput remote(u16 buttons) {
 }
 
 TEST_F(InputRecorder, RecordsEachControllersChangesInTheDocumentedLineFormat) {
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   EXPECT_TRUE(wii_diagnostics_enabled());
   wii_diagnostics_begin("0123abcd");
   WiiBluetoothInput full;
@@ -75,7 +76,7 @@ TEST_F(InputRecorder, RecordsEachControllersChangesInTheDocumentedLineFormat) {
 }
 
 TEST_F(InputRecorder, WritesDevelopmentWithoutAnIdentityAndIgnoresInputOutsideARun) {
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   const WiiBluetoothInput input = remote(1);
   wii_diagnostics_input(1, 0, &input);
   EXPECT_TRUE(recordings().empty());
@@ -92,13 +93,13 @@ TEST_F(InputRecorder, ReadsTheSettingFileOnlyAsASingleZeroCharacter) {
   for (const auto& c : cases) {
     wii_diagnostics_reset();
     write_text(folder.path() / "diagnostics.cfg", c.content);
-    ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+    ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
     EXPECT_EQ(wii_diagnostics_enabled(), c.enabled) << '"' << c.content << '"';
   }
 }
 
 TEST_F(InputRecorder, RefusesEmptyAndMalformedFoldersWithoutChangingAnything) {
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   wii_diagnostics_begin("id");
   EXPECT_FALSE(wii_diagnostics_configure(nullptr));
   EXPECT_FALSE(wii_diagnostics_configure(""));
@@ -112,13 +113,13 @@ TEST_F(InputRecorder, RefusesEmptyAndMalformedFoldersWithoutChangingAnything) {
 
 TEST_F(InputRecorder, TheSameFolderKeepsTheRecordingAndAnotherClosesIt) {
   TemporaryFolder other{"other"};
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   wii_diagnostics_begin("id");
   const WiiBluetoothInput a = remote(1), b = remote(2), c = remote(3);
   wii_diagnostics_input(1, 0, &a);
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   wii_diagnostics_input(2, 0, &b);  // still recording
-  ASSERT_TRUE(wii_diagnostics_configure(other.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(other.path()).c_str()));
   wii_diagnostics_input(3, 0, &c);  // closed, and inactive until the next begin
   EXPECT_FALSE(std::filesystem::exists(other.path() / "diagnostics"));
   EXPECT_EQ(only_recording(),
@@ -127,7 +128,7 @@ TEST_F(InputRecorder, TheSameFolderKeepsTheRecordingAndAnotherClosesIt) {
 }
 
 TEST_F(InputRecorder, SwitchingOffAndOnDuringARunStartsANewFileWithFreshFirstSamples) {
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   wii_diagnostics_begin("id");
   const WiiBluetoothInput a = remote(1);
   wii_diagnostics_input(1, 0, &a);
@@ -147,7 +148,7 @@ TEST_F(InputRecorder, AFailedSettingsWriteChangesNothing) {
   EXPECT_FALSE(wii_diagnostics_set_enabled(false));
   EXPECT_STREQ(wii_diagnostics_error(), "Cannot save diagnostics settings");
   std::filesystem::create_directories(folder.path() / "diagnostics.cfg" / "blocker");
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   wii_diagnostics_begin("id");
   EXPECT_FALSE(wii_diagnostics_set_enabled(false));
   EXPECT_STREQ(wii_diagnostics_error(), "Cannot save diagnostics settings");
@@ -159,7 +160,7 @@ TEST_F(InputRecorder, AFailedSettingsWriteChangesNothing) {
 }
 
 TEST_F(InputRecorder, StopsAtTheSixteenMebibyteLimitAndStaysStoppedUntilSwitchedOffAndOn) {
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   wii_diagnostics_begin("id");
   // With ten-digit cycles and otherwise zero fields, a line is 36 + 10 + (digits of the buttons) bytes.
   constexpr u64 kLines = 356961;  // 356961 lines of 47 bytes leave exactly 49 bytes

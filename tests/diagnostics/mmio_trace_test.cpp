@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -22,16 +23,16 @@ class MmioTrace : public ::testing::Test {
  protected:
   ~MmioTrace() override {
     gcn_trace_close();
-    unsetenv("GCN_TRACE_OUT");
-    unsetenv("GCN_TRACE_MAX");
+    sablon::platform::set_environment_variable("GCN_TRACE_OUT", std::nullopt);
+    sablon::platform::set_environment_variable("GCN_TRACE_MAX", std::nullopt);
   }
   TemporaryFolder folder;
 };
 
 TEST_F(MmioTrace, WritesTheHeaderAndOneRecordPerAccessUpToTheCap) {
   const std::string path = folder.file("trace.bin");
-  setenv("GCN_TRACE_OUT", path.c_str(), 1);
-  setenv("GCN_TRACE_MAX", "0x10", 1);
+  sablon::platform::set_environment_variable("GCN_TRACE_OUT", path.c_str());
+  sablon::platform::set_environment_variable("GCN_TRACE_MAX", "0x10");
   ::testing::internal::CaptureStderr();
   gcn_trace_init();
   ASSERT_TRUE(gcn_trace_active());
@@ -65,7 +66,7 @@ TEST_F(MmioTrace, WritesTheHeaderAndOneRecordPerAccessUpToTheCap) {
 }
 
 TEST_F(MmioTrace, StaysOffQuietlyWithoutAPath) {
-  setenv("GCN_TRACE_OUT", "", 1);
+  sablon::platform::set_environment_variable("GCN_TRACE_OUT", "");
   ::testing::internal::CaptureStderr();
   gcn_trace_init();
   EXPECT_FALSE(gcn_trace_active());
@@ -73,8 +74,8 @@ TEST_F(MmioTrace, StaysOffQuietlyWithoutAPath) {
 }
 
 TEST_F(MmioTrace, AFailedRecordWriteTurnsTracingOffWithOneLine) {
-  setenv("GCN_TRACE_OUT", "/dev/full", 1);
-  setenv("GCN_TRACE_MAX", "1000000", 1);
+  sablon::platform::set_environment_variable("GCN_TRACE_OUT", "/dev/full");
+  sablon::platform::set_environment_variable("GCN_TRACE_MAX", "1000000");
   ::testing::internal::CaptureStderr();
   gcn_trace_init();
   for (int i = 0; i < 1000 && gcn_trace_active(); ++i) gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
@@ -85,15 +86,15 @@ TEST_F(MmioTrace, AFailedRecordWriteTurnsTracingOffWithOneLine) {
 
 TEST_F(MmioTrace, RecordsLostWhenTheFileClosesAreReported) {
   // A few records stay in the stream's buffer until the file closes, at the cap or at the end.
-  setenv("GCN_TRACE_OUT", "/dev/full", 1);
-  setenv("GCN_TRACE_MAX", "2", 1);
+  sablon::platform::set_environment_variable("GCN_TRACE_OUT", "/dev/full");
+  sablon::platform::set_environment_variable("GCN_TRACE_MAX", "2");
   ::testing::internal::CaptureStderr();
   gcn_trace_init();
   for (int i = 0; i < 3; ++i) gcn_trace_mmio(0, 0xCC003000, 0, 4, false);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "gcn trace: writing RUNTIME trace to /dev/full\ngcn trace: record cap 2 reached; stopping trace\n"
             "gcn trace: record write failed (tracing disabled)\n");
-  setenv("GCN_TRACE_MAX", "100", 1);
+  sablon::platform::set_environment_variable("GCN_TRACE_MAX", "100");
   ::testing::internal::CaptureStderr();
   gcn_trace_init();
   gcn_trace_mmio(0, 0xCC003000, 0, 4, false);

@@ -5,6 +5,7 @@
 #include "guest_machine.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
+#include "platform/path_text.hpp"
 #include "platform/socket.hpp"
 #include "support/nand_profile.hpp"
 
@@ -32,7 +33,7 @@ struct Profile {
     menu.group_id = 1;
     menu.contents = {{.content_id = 0x97, .index = 0, .data = sablon::testing::pattern(512, 3)}};
     builder.title(menu).title(channel).uid(kMenu, 0x1000).uid(kChannel, kChannelUid).folder("/shared2");
-    fs = wii_fs_mount(folder.path().c_str(), kChannelUid, 0x3031);
+    fs = wii_fs_mount(sablon::platform::path_to_utf8(folder.path()).c_str(), kChannelUid, 0x3031);
     EXPECT_NE(fs, nullptr);
     view = sablon::testing::ticket_view(sablon::testing::ticket_bytes(kChannel, 1, channel.version));
   }
@@ -213,7 +214,7 @@ TEST_F(Router, EsAnswersTitleQueriesAndHandsOffALaunch) {
 TEST_F(Router, TheSystemMenuWithoutViewsOnTheBoundSessionAsksToReturn) {
   TemporaryFolder empty{"router-empty"};
   ProfileBuilder builder{empty.path()};
-  WiiFs* fs = wii_fs_mount(empty.path().c_str(), 0, 0);
+  WiiFs* fs = wii_fs_mount(sablon::platform::path_to_utf8(empty.path()).c_str(), 0, 0);
   ASSERT_NE(fs, nullptr);
   m_.ios.file_system = fs;
   wii_host_session_bind(&m_.ios);

@@ -8,12 +8,13 @@
 #include "guest_stack.hpp"
 #include "ios/fs/wii_side_files.hpp"
 #include "ios_fs/mounted_profile.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::testing {
 namespace {
 
 std::string read_side_file(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(sablon::platform::path_to_utf8(path).c_str(), "rb");
   if (!file) return {};
   std::string bytes;
   char buffer[512];

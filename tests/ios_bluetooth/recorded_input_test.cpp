@@ -4,6 +4,7 @@
 
 #include "bluetooth_host.hpp"
 #include "diagnostics/input_recorder.hpp"
+#include "platform/path_text.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -12,7 +13,7 @@ namespace {
 TEST(RecordedInput, InputHandedToTheControllerYieldsTheExactRecording) {
   TemporaryFolder folder;
   wii_diagnostics_reset();
-  ASSERT_TRUE(wii_diagnostics_configure(folder.path().c_str()));
+  ASSERT_TRUE(wii_diagnostics_configure(sablon::platform::path_to_utf8(folder.path()).c_str()));
   wii_diagnostics_begin("feedface");
   {
     BluetoothHost host;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ios/fs/wii_fs.hpp"
+#include "platform/path_text.hpp"
 #include "support/nand_profile.hpp"
 
 namespace sablon::testing {
@@ -20,7 +21,7 @@ struct Unmount {
 using MountedFs = std::unique_ptr<WiiFs, Unmount>;
 
 inline MountedFs mount(const std::filesystem::path& root, u32 uid = 0, u16 gid = 0) {
-  return MountedFs{wii_fs_mount(root.c_str(), uid, gid)};
+  return MountedFs{wii_fs_mount(sablon::platform::path_to_utf8(root).c_str(), uid, gid)};
 }
 
 inline std::array<u8, 64> path_buffer(std::string_view path) {

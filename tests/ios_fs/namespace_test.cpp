@@ -5,6 +5,7 @@
 
 #include "ios/fs/host_file_system.hpp"
 #include "mounted_profile.hpp"
+#include "platform/environment.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -389,13 +390,13 @@ TEST(NandTrace, TracesOpensListingsAndAttributeChangesWhenAsked) {
   TemporaryFolder folder("trace");
   ProfileBuilder(folder.path());
   auto nand = mount(folder.path(), 0x1000, 1);
-  ::setenv("SABLON_IOS_TRACE", "", 1);
+  sablon::platform::set_environment_variable("SABLON_IOS_TRACE", "");
   ::testing::internal::CaptureStderr();
   wii_fs_open(nand.get(), "/tmp/none", 1);
   list(nand.get(), "/tmp");
   create_file(nand.get(), "/tmp/f", 3, 1, 0);
   const std::string traced = ::testing::internal::GetCapturedStderr();
-  ::unsetenv("SABLON_IOS_TRACE");
+  sablon::platform::set_environment_variable("SABLON_IOS_TRACE", std::nullopt);
   EXPECT_NE(traced.find("NAND open mode=1 path=/tmp/none\n"), std::string::npos) << traced;
   EXPECT_NE(traced.find("NAND readdir path=/tmp maximum=0 listing=0\n"), std::string::npos) << traced;
   EXPECT_NE(traced.find("NAND attributes op=9 uid=4096 gid=1 path=/tmp/f modes=3/1/0\n"), std::string::npos) << traced;

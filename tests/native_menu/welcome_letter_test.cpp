@@ -8,6 +8,7 @@
 #include "base/big_endian.hpp"
 #include "native/menu/menu_welcome.hpp"
 #include "native/menu/message_board_volume.hpp"
+#include "platform/path_text.hpp"
 #include "support/fault_injection.hpp"
 #include "support/nand_profile.hpp"
 
@@ -131,7 +132,9 @@ TEST(WelcomeLetter, OutsideToolsAcceptTheVolume) {
     base = volume.image;
   }
   profile.file(kContainer, base);
-  ASSERT_EQ(wii_menu_welcome(folder.path().c_str(), 86400 * 31 + 3600 * 5 + 60 * 7, kBoard, true), 2);
+  ASSERT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 86400 * 31 + 3600 * 5 + 60 * 7,
+                             kBoard, true),
+            2);
   const auto container = profile.read(kContainer);
   const fs::path volume = folder.path() / "board.img";
   write(volume, testing::boot_sector_volume(container));
@@ -154,20 +157,20 @@ TEST(WelcomeLetter, InstallsIntoAManagedProfileOnce) {
   TemporaryFolder folder("welcome");
   ProfileBuilder profile(folder.path());
   const auto base = testing::message_board_image(4086);
-  EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), -1);
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 0, kBoard, true), -1);
   profile.file(kContainer, base);
   EXPECT_EQ(wii_menu_welcome(nullptr, 0, kBoard, true), -2);
   EXPECT_EQ(wii_menu_welcome(nullptr, 0, kBoard, false), 0);
   // A leftover temporary blocks the write and leaves the container alone.
   const fs::path temporary = profile.host(kContainer).string() + ".sablon-welcome.tmp";
   write(temporary, {1});
-  EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), -5);
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 0, kBoard, true), -5);
   EXPECT_EQ(profile.read(kContainer), base);
   fs::remove(temporary);
-  EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), 2);
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 0, kBoard, true), 2);
   const auto first = profile.read(kContainer);
   EXPECT_NE(first, base);
-  EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 5, kBoard, true), 1);
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 5, kBoard, true), 1);
   EXPECT_EQ(profile.read(kContainer), first);
   EXPECT_FALSE(fs::exists(temporary));
 }
@@ -179,11 +182,11 @@ TEST(WelcomeLetter, AFailedWriteTakesItsTemporaryAwaySoTheNextCallWorks) {
   profile.file(kContainer, base);
   {
     testing::FileSizeLimit limit(base.size() / 2);
-    EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), -5);
+    EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 0, kBoard, true), -5);
   }
   EXPECT_EQ(profile.read(kContainer), base);
   EXPECT_FALSE(fs::exists(profile.host(kContainer).string() + ".sablon-welcome.tmp"));
-  EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), 2);
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 0, kBoard, true), 2);
 }
 
 TEST(WelcomeLetter, AFailedFolderCommitIsAFailure) {
@@ -203,17 +206,18 @@ TEST(WelcomeLetter, RefusesUnmanagedProfilesAndLinks) {
   ProfileBuilder profile(folder.path() / "p");
   profile.file(kContainer, testing::message_board_image(4086));
   std::ofstream(profile.root() / ".sablon-nand-profile") << "sablon-copied-nand-v2\n";
-  EXPECT_EQ(wii_menu_welcome(profile.root().c_str(), 0, kBoard, true), -2);
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(profile.root()).c_str(), 0, kBoard, true), -2);
   std::ofstream(profile.root() / ".sablon-nand-profile") << "sablon-copied-nand-v1\n";
   fs::create_directory_symlink(profile.root(), folder.path() / "alias");
-  EXPECT_EQ(wii_menu_welcome((folder.path() / "alias").c_str(), 0, kBoard, true), -2);
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8((folder.path() / "alias")).c_str(), 0, kBoard, true), -2);
   fs::rename(profile.host("/title/00000001/00000002/data"), profile.host("/title/00000001/00000002/real"));
   fs::create_directory_symlink(profile.host("/title/00000001/00000002/real"),
                                profile.host("/title/00000001/00000002/data"));
-  EXPECT_EQ(wii_menu_welcome(profile.root().c_str(), 0, kBoard, true), -2);
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(profile.root()).c_str(), 0, kBoard, true), -2);
   fs::remove(profile.host("/title/00000001/00000002/data"));
   fs::create_directories(profile.host(kContainer));
-  EXPECT_EQ(wii_menu_welcome(profile.root().c_str(), 0, kBoard, true), -2) << "a folder named cdb.vff";
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(profile.root()).c_str(), 0, kBoard, true), -2)
+      << "a folder named cdb.vff";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/file.hpp"
 #include "platform/mirrored_memory.hpp"
 #include "platform/pages.hpp"
+#include "platform/path_text.hpp"
 #include "platform/random.hpp"
 #include "support/fault_injection.hpp"
 
@@ -43,12 +44,18 @@ TEST_F(TempFolder, ExclusiveCreateRefusesAnExistingFileAndNoFollowRefusesLinks) 
   ASSERT_TRUE(created) << error.message();
   EXPECT_FALSE(File::open(folder_ / "a", {.mode = OpenMode::CreateExclusive}, error));
   EXPECT_EQ(error, std::errc::file_exists);
+  EXPECT_FALSE(File::open(folder_, {.mode = OpenMode::Read}, error)) << "a folder is not a file";
 
-  std::filesystem::create_symlink(folder_ / "a", folder_ / "link");
+  std::error_code made;
+  std::filesystem::create_symlink(folder_ / "a", folder_ / "link", made);
+#ifdef _WIN32
+  // Making a link takes a right or developer mode there, and Wine cannot make one at all.
+  if (made) GTEST_SKIP() << "this Windows cannot make symbolic links: " << made.message();
+#endif
+  ASSERT_FALSE(made) << made.message();
   EXPECT_TRUE(is_link(folder_ / "link"));
   EXPECT_FALSE(File::open(folder_ / "link", {.mode = OpenMode::Read}, error));
   EXPECT_TRUE(File::open(folder_ / "link", {.mode = OpenMode::Read, .follow_links = true}, error));
-  EXPECT_FALSE(File::open(folder_, {.mode = OpenMode::Read}, error)) << "a folder is not a file";
 }
 
 TEST_F(TempFolder, ReadsAndWritesAtOffsets) {
@@ -66,15 +73,16 @@ TEST_F(TempFolder, ReadsAndWritesAtOffsets) {
 
 TEST_F(TempFolder, AtomicStoreReplacesWholeAndRefusesBadArguments) {
   const auto target = folder_ / "diagnostics.cfg";
-  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), "1\n", 2));
+  EXPECT_TRUE(trelk_atomic_file_store(path_to_utf8(target).c_str(), "1\n", 2));
   EXPECT_EQ(text_of(target), "1\n");
-  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), nullptr, 0));
+  EXPECT_TRUE(trelk_atomic_file_store(path_to_utf8(target).c_str(), nullptr, 0));
   EXPECT_EQ(text_of(target), "");
-  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), "0\n", 2));
+  EXPECT_TRUE(trelk_atomic_file_store(path_to_utf8(target).c_str(), "0\n", 2));
   EXPECT_EQ(text_of(target), "0\n");
 
-  const auto missing = folder_ / "no-such-folder" / "f";
-  const auto no_file_name = folder_.string() + "/";
+  const std::string target_text = path_to_utf8(target);
+  const std::string missing = path_to_utf8(folder_ / "no-such-folder" / "f");
+  const std::string no_file_name = path_to_utf8(folder_) + "/";
   const struct {
     const char* path;
     const void* data;
@@ -82,7 +90,7 @@ TEST_F(TempFolder, AtomicStoreReplacesWholeAndRefusesBadArguments) {
   } refused[] = {
       {"", "x", 1},
       {nullptr, "x", 1},
-      {target.c_str(), nullptr, 1},
+      {target_text.c_str(), nullptr, 1},
       {missing.c_str(), "x", 1},
       {no_file_name.c_str(), "x", 1},
       {"/", "x", 1},
@@ -97,18 +105,18 @@ TEST_F(TempFolder, AtomicStoreReplacesWholeAndRefusesBadArguments) {
 
 TEST_F(TempFolder, AtomicStoreThatFailsAtAnyStepLeavesTheTargetAndNoTemporary) {
   const auto target = folder_ / "diagnostics.cfg";
-  ASSERT_TRUE(trelk_atomic_file_store(target.c_str(), "0\n", 2));
+  ASSERT_TRUE(trelk_atomic_file_store(path_to_utf8(target).c_str(), "0\n", 2));
   const std::string replacement(64 * 1024, '1');
   for (const ReplaceStep step : {ReplaceStep::Write, ReplaceStep::Commit, ReplaceStep::Close, ReplaceStep::Rename}) {
     {
       ScopedReplaceFault fault{step};
-      EXPECT_FALSE(trelk_atomic_file_store(target.c_str(), replacement.data(), replacement.size()))
+      EXPECT_FALSE(trelk_atomic_file_store(path_to_utf8(target).c_str(), replacement.data(), replacement.size()))
           << static_cast<int>(step);
     }
     EXPECT_EQ(text_of(target), "0\n") << static_cast<int>(step);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << static_cast<int>(step);
   }
-  EXPECT_TRUE(trelk_atomic_file_store(target.c_str(), replacement.data(), replacement.size()))
+  EXPECT_TRUE(trelk_atomic_file_store(path_to_utf8(target).c_str(), replacement.data(), replacement.size()))
       << "the fault ends with its scope";
   EXPECT_EQ(text_of(target), replacement);
 }
@@ -130,6 +138,9 @@ TEST_F(TempFolder, AChangeFaultFailsOnlyTheChosenChange) {
 }
 
 TEST_F(TempFolder, OwnerOnlyFilesAndFolders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "access there is an inherited access list, not the permission bits this test reads";
+#endif
   std::error_code error;
   ASSERT_TRUE(durable_replace(folder_ / "secret", std::vector<u8>{7}, error, true));
   EXPECT_EQ(std::filesystem::status(folder_ / "secret").permissions() & std::filesystem::perms::all,
@@ -145,19 +156,19 @@ TEST_F(TempFolder, OwnerOnlyFilesAndFolders) {
 
 TEST_F(TempFolder, AtomicStoreRefusedByTheDiskLeavesTheTargetAndNoTemporary) {
   const auto target = folder_ / "settings";
-  ASSERT_TRUE(trelk_atomic_file_store(target.c_str(), "old", 3));
+  ASSERT_TRUE(trelk_atomic_file_store(path_to_utf8(target).c_str(), "old", 3));
   {
     // The temporary may not grow past 4 KiB, as on a full disk.
     sablon::testing::FileSizeLimit limit{4096};
     const std::string big(64 * 1024, 'n');
-    EXPECT_FALSE(trelk_atomic_file_store(target.c_str(), big.data(), big.size()));
+    EXPECT_FALSE(trelk_atomic_file_store(path_to_utf8(target).c_str(), big.data(), big.size()));
   }
   EXPECT_EQ(text_of(target), "old");
 
   // A folder at the target's path cannot be replaced by a file.
   const auto folder_target = folder_ / "taken";
   std::filesystem::create_directories(folder_target / "inside");
-  EXPECT_FALSE(trelk_atomic_file_store(folder_target.c_str(), "x", 1));
+  EXPECT_FALSE(trelk_atomic_file_store(path_to_utf8(folder_target).c_str(), "x", 1));
   EXPECT_TRUE(std::filesystem::is_directory(folder_target / "inside"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2) << "settings and taken only";
 }

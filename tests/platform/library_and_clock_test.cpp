@@ -11,11 +11,20 @@
 namespace sablon::platform {
 namespace {
 
+// A system library that every host of its kind has, and one of its exports.
+#ifdef _WIN32
+constexpr const char* kSystemLibrary = "kernel32.dll";
+constexpr const char* kSystemExport = "GetTickCount";
+#else
+constexpr const char* kSystemLibrary = "libz.so.1";
+constexpr const char* kSystemExport = "zlibVersion";
+#endif
+
 TEST(SharedLibrary, LoadsByNameFindsExportsAndExplainsWhatItCannotLoad) {
   std::string error;
-  SharedLibrary zlib = SharedLibrary::open("libz.so.1", error);
+  SharedLibrary zlib = SharedLibrary::open(kSystemLibrary, error);
   ASSERT_TRUE(zlib) << error;
-  EXPECT_NE(zlib.symbol("zlibVersion"), nullptr);
+  EXPECT_NE(zlib.symbol(kSystemExport), nullptr);
   EXPECT_EQ(zlib.symbol("no_such_export_here"), nullptr);
   zlib.close();
   EXPECT_FALSE(zlib);

@@ -12,6 +12,7 @@
 #include "runtime/dispatch.hpp"
 #include "runtime/fpu.hpp"
 #include "runtime/memory.hpp"
+#include "support/tool_outputs.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -111,11 +112,19 @@ class Differential : public GuestTest {
     std::mt19937 random(seed);
     const std::string source = random_program(random, options);
     std::string elf;
-    std::vector<u8> image;
-    ASSERT_TRUE(build_program(source, dir.string(), elf, image)) << "the cross tools (from scripts/setup) failed";
-    const std::vector<u8> reference = run_reference(elf, dir.string());
-    const std::vector<u8> ours = run_here(cpu, image);
-    compare_records(ours, reference, source);
+    const auto image = tool_output("powerpc-linux-gnu-as -many, ld -static, objcopy -O binary\n" + source,
+                                   [&]() -> std::optional<std::vector<u8>> {
+                                     std::vector<u8> bytes;
+                                     if (!build_program(source, dir.string(), elf, bytes)) return std::nullopt;
+                                     return bytes;
+                                   });
+    ASSERT_TRUE(image) << "the cross tools (from scripts/setup) failed";
+    const auto reference = tool_output("qemu-ppc -cpu 750cl\n" + source, [&]() -> std::optional<std::vector<u8>> {
+      return run_reference(elf, dir.string());
+    });
+    ASSERT_TRUE(reference);
+    const std::vector<u8> ours = run_here(cpu, *image);
+    compare_records(ours, *reference, source);
     fs::remove_all(dir);
   }
 };

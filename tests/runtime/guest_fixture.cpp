@@ -8,10 +8,13 @@
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
+#include "support/tool_outputs.hpp"
 
 namespace sablon::testing {
 
-std::vector<u8> assemble(const std::string& source) {
+namespace {
+
+std::vector<u8> run_assembler(const std::string& source) {
   namespace fs = std::filesystem;
   const fs::path dir =
       fs::temp_directory_path() / ("sablon-as-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -33,6 +36,18 @@ std::vector<u8> assemble(const std::string& source) {
   fs::remove_all(dir);
   EXPECT_EQ(status, 0) << "the cross assembler (from scripts/setup) refused:\n" << source;
   return bytes;
+}
+
+}  // namespace
+
+std::vector<u8> assemble(const std::string& source) {
+  return tool_output("powerpc-linux-gnu-as -mbroadway -many\n" + source,
+                     [&]() -> std::optional<std::vector<u8>> {
+                       std::vector<u8> bytes = run_assembler(source);
+                       if (bytes.empty()) return std::nullopt;
+                       return bytes;
+                     })
+      .value_or(std::vector<u8>{});
 }
 
 void GuestTest::SetUp() {

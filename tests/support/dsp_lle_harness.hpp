@@ -17,6 +17,7 @@
 #include "dsp/hash.hpp"
 #include "dsp/lle/rom_digests.hpp"
 #include "dsp/tools/assembler.hpp"
+#include "platform/path_text.hpp"
 
 namespace dsp_lle_test {
 
@@ -127,7 +128,8 @@ class Console {
     std::filesystem::create_directories(folder_);
     write_big_endian(folder_ / "rom.bin", rom);
     write_big_endian(folder_ / "coef.bin", coef);
-    adapter = ferrant_dsp_adapter_create((folder_ / "rom.bin").c_str(), (folder_ / "coef.bin").c_str(), this, read_ram,
+    adapter = ferrant_dsp_adapter_create(sablon::platform::path_to_utf8((folder_ / "rom.bin")).c_str(),
+                                         sablon::platform::path_to_utf8((folder_ / "coef.bin")).c_str(), this, read_ram,
                                          write_ram, read_aram, write_aram, written, interrupt);
     return adapter != nullptr;
   }

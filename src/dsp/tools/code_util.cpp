@@ -9,6 +9,7 @@
 #include "dsp/settings.hpp"
 #include "dsp/tools/assembler.hpp"
 #include "dsp/tools/disassembler.hpp"
+#include "platform/path_text.hpp"
 
 namespace DSP {
 namespace {
@@ -109,7 +110,8 @@ bool SaveBinary(std::span<const u16> code, const std::string& path) {
 }
 
 bool DumpDSPCode(const u8* code_be, std::size_t size_in_bytes, u32 checksum) {
-  const std::string root = File::GetUserPath(kDumpFolder).string() + fmt::format("DSP_UC_{:08X}", checksum);
+  const std::string root =
+      sablon::platform::path_to_utf8(File::GetUserPath(kDumpFolder)) + fmt::format("DSP_UC_{:08X}", checksum);
   const std::string binary_path = root + ".bin";
   const std::string text_path = root + ".txt";
   const std::string_view bytes(reinterpret_cast<const char*>(code_be), size_in_bytes);

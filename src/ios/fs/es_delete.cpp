@@ -4,6 +4,7 @@
 #include "ios/fs/es_records.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::nand {
 
@@ -28,7 +29,7 @@ bool within(const fs::path& path, const fs::path& base) {
 bool tree_is_unsafe(const fs::path& folder, const fs::path& top) {
   std::error_code error;
   const auto entries = platform::list_folder(folder, error);
-  if (!entries) throw std::system_error(error, "cannot list " + folder.string());
+  if (!entries) throw std::system_error(error, "cannot list " + platform::path_to_utf8(folder));
   for (const auto& entry : *entries) {
     const fs::path path = folder / entry.name;
     if (entry.kind == platform::EntryKind::Link || entry.name == ".git") return true;

@@ -5,6 +5,7 @@
 
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process_faults.hpp"
 
 namespace sablon::nand::host {
@@ -55,7 +56,9 @@ fs::path Utf8Path(std::string_view path) {
                               "Cannot convert character sequence");
     i += length;
   }
-  return fs::path(path);
+  if (const auto problem = platform::path_text_problem(path))
+    throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence), *problem);
+  return platform::path_from_utf8(path);
 }
 
 // A status that cannot be read (a name too long, a folder that may not be searched) is not "exists".
@@ -190,8 +193,9 @@ FSTEntry ScanDirectoryTree(const std::string& path, bool recursive, platform::Fo
   std::error_code error;
   if (recursive) {
     std::string_view below;
-    auto tree = watch && lies_below(path, watch->root().string(), below) ? watch->read(below, error)
-                                                                         : platform::read_folder_tree(host, error);
+    auto tree = watch && lies_below(path, platform::path_to_utf8(watch->root()), below)
+                    ? watch->read(below, error)
+                    : platform::read_folder_tree(host, error);
     if (!tree) throw std::system_error(error, "cannot list " + path);
     adopt(root, *tree, true);
   } else {

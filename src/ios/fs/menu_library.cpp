@@ -13,6 +13,7 @@
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_side_files.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::nand {
 
@@ -98,7 +99,7 @@ s32 menu_welcome(WiiFs& fs, u32 clock_seconds) {
     board_id = load_be64(sha1(seed.data(), seed.size()).data());
   }
   const u32 console_clock = clock_seconds + *bias;
-  return wii_menu_welcome(fs.root.c_str(), console_clock, board_id, true);
+  return wii_menu_welcome(platform::path_to_utf8(fs.root).c_str(), console_clock, board_id, true);
 }
 
 }  // namespace

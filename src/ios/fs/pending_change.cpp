@@ -8,6 +8,7 @@
 
 #include "ios/fs/host_file_system.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::nand {
 
@@ -38,10 +39,10 @@ std::optional<std::string_view> OldSetAsideOwner(std::string_view name) {
 
 void ClearOldSetAsides(const std::vector<std::filesystem::path>& folders) {
   for (const auto& folder : folders) {
-    const std::string name = folder.filename().native();
+    const std::string name = platform::path_to_utf8(folder.filename());
     const auto owner = OldSetAsideOwner(name);
     if (!owner) continue;
-    const auto original = folder.parent_path() / std::string(*owner);
+    const auto original = folder.parent_path() / platform::path_from_utf8(*owner);
     std::error_code error;
     // The replacing folder had not arrived: the replaced one is what the table still describes.
     if (platform::entry_kind(original, false) == EntryKind::Missing) {

@@ -14,6 +14,7 @@
 #include "ios/fs/path_rules.hpp"
 #include "ios/fs/wii_fs_record.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::nand {
 
@@ -41,7 +42,7 @@ bool is_host_root_file(std::string name) {
 bool tree_holds_link(const fs::path& folder, std::vector<fs::path>& old_set_asides) {
   std::error_code error;
   const auto entries = platform::list_folder(folder, error);
-  if (!entries) throw std::system_error(error, "cannot list " + folder.string());
+  if (!entries) throw std::system_error(error, "cannot list " + platform::path_to_utf8(folder));
   for (const auto& entry : *entries) {
     if (entry.kind == EntryKind::Link) return true;
     if (entry.kind != EntryKind::Directory) continue;

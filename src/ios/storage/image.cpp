@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/checked_range.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::ios {
 
@@ -40,9 +41,9 @@ bool Image::flush() {
 
 std::string canonical_image_path(std::string_view path) {
   std::error_code error;
-  const fs::path canonical = fs::canonical(fs::path(std::string(path)), error);
+  const fs::path canonical = fs::canonical(platform::path_from_utf8(path), error);
   if (error) return {};
-  return canonical.string();
+  return platform::path_to_utf8(canonical);
 }
 
 ImageRef open_image(std::string_view path, bool read_only, std::span<const ImageRef> attached,
@@ -51,7 +52,7 @@ ImageRef open_image(std::string_view path, bool read_only, std::span<const Image
     message = "Choose an image file.";
     return nullptr;
   }
-  const fs::path named = fs::path(std::string(path));
+  const fs::path named = platform::path_from_utf8(path);
   std::error_code error;
   const fs::file_status link_status = fs::symlink_status(named, error);
   if (link_status.type() == fs::file_type::not_found) {

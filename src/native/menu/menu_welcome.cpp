@@ -15,6 +15,7 @@
 #include "native/menu/message_board_volume.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::menu {
 
@@ -162,7 +163,7 @@ std::optional<std::vector<u8>> read_container(const stdfs::path& path, u64 expec
 }
 
 s32 install_into_profile(const char* profile_path, u64 seconds, u64 console_id) {
-  const stdfs::path profile = stdfs::absolute(stdfs::path(profile_path));
+  const stdfs::path profile = stdfs::absolute(platform::path_from_utf8(profile_path));
   for (stdfs::path at = profile;; at = at.parent_path()) {
     if (holds_link(at)) return WII_MENU_WELCOME_INVALID;
     if (at == at.root_path() || !at.has_parent_path()) break;
@@ -184,7 +185,8 @@ s32 install_into_profile(const char* profile_path, u64 seconds, u64 console_id) 
   if (const s32 built = install(first->data(), first->size(), seconds, console_id); built != WII_MENU_WELCOME_INSTALLED)
     return built;
 
-  const stdfs::path temporary = container.string() + std::string(kTemporarySuffix);
+  stdfs::path temporary = container;
+  temporary += kTemporarySuffix;
   if (platform::entry_kind(temporary, false) != platform::EntryKind::Missing) return WII_MENU_WELCOME_IO_FAILED;
   // The container must not have changed since the first read: the same bytes give the same image.
   auto second = read_container(container, size);

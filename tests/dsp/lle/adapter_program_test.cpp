@@ -6,6 +6,7 @@
 
 #include "dsp/lle/lle_state.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "support/dsp_lle_harness.hpp"
 
 namespace {
@@ -69,10 +70,12 @@ TEST(DspLowLevelAdapter, RefusesWhatItCannotRun) {
   // A pair that nobody accepted: the images are fine in size but unknown.
   DSP::ClearAddedRomDigests();
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dsp-lle-missing";
-  EXPECT_EQ(ferrant_dsp_adapter_create((folder / "none.bin").c_str(), (folder / "none.bin").c_str(), nullptr,
-                                       [](void*, u32) -> u8 { return 0; }, [](void*, u32, u8) {},
-                                       [](void*, u32) -> u8 { return 0; }, [](void*, u32, u8) {}, nullptr, nullptr),
-            nullptr);
+  EXPECT_EQ(
+      ferrant_dsp_adapter_create(
+          sablon::platform::path_to_utf8((folder / "none.bin")).c_str(),
+          sablon::platform::path_to_utf8((folder / "none.bin")).c_str(), nullptr, [](void*, u32) -> u8 { return 0; },
+          [](void*, u32, u8) {}, [](void*, u32) -> u8 { return 0; }, [](void*, u32, u8) {}, nullptr, nullptr),
+      nullptr);
   EXPECT_TRUE(console.start(rom));
   EXPECT_EQ(ferrant_dsp_adapter_save_state(console.adapter, nullptr), 0u);
 }

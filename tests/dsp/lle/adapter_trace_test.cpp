@@ -9,6 +9,7 @@
 
 #include "dsp/lle/lle_state.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "support/dsp_lle_harness.hpp"
 
 namespace {
@@ -131,7 +132,8 @@ TEST_F(DspLowLevelTrace, ASecondInitialisationCountsTheCappedLinesAfresh) {
   testing::internal::CaptureStderr();
   for (int i = 0; i < 9; ++i) ferrant_dsp_adapter_run_cycles(adapter, 1);
   ferrant::dsp::HostCallbacks callbacks = adapter->lle->callbacks;
-  const bool again = adapter->initialize(console.rom_path().c_str(), console.coef_path().c_str(), callbacks);
+  const bool again = adapter->initialize(sablon::platform::path_to_utf8(console.rom_path()).c_str(),
+                                         sablon::platform::path_to_utf8(console.coef_path()).c_str(), callbacks);
   ferrant_dsp_adapter_write_control(adapter, 0);
   for (int i = 0; i < 9; ++i) ferrant_dsp_adapter_run_cycles(adapter, 1);
   const std::string text = testing::internal::GetCapturedStderr();

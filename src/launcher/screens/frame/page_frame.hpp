@@ -1,9 +1,10 @@
 // The page frame: body by view, footer, Play, the panel registry and the host-controls record.
 #pragma once
 
+#include "launcher/screens/frame/host_controls.hpp"
+
 struct LauncherModel;
 struct LauncherTheme;
-struct TrelkLauncherCHostControls;
 
 // One row of the panel registry.
 struct LauncherPanel {
@@ -19,6 +20,18 @@ extern const LauncherPanel kPanelRegistry[];
 // The registry row of a listed panel id, or null when unlisted or unavailable.
 const LauncherPanel* find_composed(const char* const* panel_ids, const char* id, const LauncherModel* m);
 bool avail_identity(const LauncherModel* m);
+bool avail_save(const LauncherModel* m);
+bool avail_tpak(const LauncherModel* m);
+bool avail_input(const LauncherModel* m);
+bool avail_system(const LauncherModel* m);
+bool avail_solar(const LauncherModel* m);
+// The registry for hosts: its first row (walk until the null id), a row by id, and a row's test.
+const LauncherPanel* launcher_panels_all();
+const LauncherPanel* launcher_panel_find(const char* id);
+bool launcher_panel_available(const LauncherPanel* panel, const LauncherModel* m);
+// "wii" or "nintendowii", and "gamecube" or "gcn", in any ASCII case.
+bool launcher_console_is_wii(const char* id);
+bool launcher_console_is_gamecube(const char* id);
 void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width);
 void draw_footer(LauncherModel* m, const LauncherTheme* theme);
 // The footer's Play.

@@ -11,3 +11,6 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme);
 // Opens the game-image picker and loads the chosen image.
 void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
                         const char* description, int flags);
+// The registry's game and system panels.
+void panel_game_draw(LauncherModel* m, const LauncherTheme* theme);
+void panel_system_draw(LauncherModel* m, const LauncherTheme* theme);

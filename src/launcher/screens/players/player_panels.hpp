@@ -7,3 +7,10 @@ struct LauncherTheme;
 // The input section: multitap and input switches.
 void draw_input_controls(LauncherModel* m, const LauncherTheme* theme);
 void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme);
+// The registry's player, save, pak, input and solar panels and the controller configuration page.
+void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme);
+void panel_save_draw(LauncherModel* m, const LauncherTheme* theme);
+void panel_tpak_draw(LauncherModel* m, const LauncherTheme* theme);
+void panel_input_draw(LauncherModel* m, const LauncherTheme* theme);
+void panel_solar_draw(LauncherModel* m, const LauncherTheme* theme);
+void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme);

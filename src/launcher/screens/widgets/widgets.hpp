@@ -2,11 +2,27 @@
 #pragma once
 
 #include "base/types.hpp"
+#include "launcher/shell/platform.hpp"
 
 struct ImVec2;
 struct LauncherModel;
 struct LauncherTheme;
-struct TkuiPlayerTabsLook;
+
+// The colours and sizes of a tab row, packed with the style alpha when built.
+struct TkuiPlayerTabsLook {
+  u32 tab, tab_hovered, tab_selected, tab_border;
+  u32 text, text_selected, accent, status_on, status_off;
+  float height = 34;
+  float spacing = 4;
+  float rounding = 0;
+};
+
+// The mark drawn before a tab's caption.
+enum TkuiTabIcon : u32 {
+  kTabIconDot = 0,
+  kTabIconNone = 1,
+  kTabIconController = 2,
+};
 
 // The theme of the running frame.
 extern const LauncherTheme* g_th;
@@ -22,7 +38,24 @@ void row_label(const char* label, const LauncherTheme* theme);
 // The text, or its longest tail that fits after "…".
 void elide_left(const char* text, float width, char* out, u64 size);
 TkuiPlayerTabsLook dash_tabs_look(const LauncherTheme* theme);
+// A row of up to 8 tabs, wrapping to two or one per row when the captions need it; answers the tab
+// to show as selected after this frame. `step` (-1, 0, +1) moves the selection by pad or keys.
+int tkui_tab_rows(const char* id, int count, int selected, const char* const* labels, const bool* flags, float width,
+                  const TkuiPlayerTabsLook& look, int max_per_row, int step, const TkuiTabIcon* icons,
+                  const u32* colours);
+// The texture scaled to fit the box with its aspect kept; an empty item of the box without one.
+void image_fit(const LauncherTexture& texture, float max_width, float max_height);
+// The large call-to-action button; true on the frame it is pressed, never while disabled.
+bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool arrow);
 // The launcher backdrop for a screen rectangle.
 void draw_crt_background(const ImVec2& position, const ImVec2& size);
-// The absolute path of an asset below the assets folder (absolute paths come back unchanged).
+// The absolute path of an asset below the assets folder (absolute paths come back unchanged). The text
+// stays valid for the whole process.
 const char* asset(const char* relative_path);
+// The folder `asset` resolves below; null or empty for none.
+void asset_set_directory(const char* folder);
+
+struct ImDrawList;
+// The scenes behind `draw_crt_background`, for a draw list, a rectangle and the clock in seconds.
+void draw_ps2_startup_background(ImDrawList* draw, ImVec2 origin, ImVec2 size, float time);
+void draw_gamecube_background(ImDrawList* draw, ImVec2 origin, ImVec2 size, double time);

@@ -1,0 +1,1 @@
+sablon_fuzz_target(path_text LIBS sablon_platform)

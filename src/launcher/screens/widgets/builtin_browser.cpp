@@ -1,0 +1,379 @@
+// The launcher's own file and folder chooser: one folder at a time, read again every frame, answering
+// the request's callback exactly once.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/shell/assets.hpp"
+#include "launcher/theme/theme.hpp"
+
+BuiltinPickerState g_picker;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string utf8_of(const fs::path& path) {
+  const std::u8string bytes = path.u8string();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+fs::path path_of(const char* utf8) {
+  const std::string_view text = utf8 != nullptr ? utf8 : "";
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+void copy_text(char* out, u64 size, std::string_view text) {
+  if (size == 0) return;
+  const u64 n = std::min<u64>(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool is_dir(const fs::path& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool is_file(const fs::path& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+ImVec4 vec(const ZavColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
+
+void coloured(const ZavColor& colour, const char* text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, vec(colour));
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+}
+
+void go_to(const fs::path& folder) {
+  copy_text(g_picker.dir, sizeof g_picker.dir, utf8_of(folder));
+  g_picker.name[0] = '\0';
+  g_picker.message[0] = '\0';
+}
+
+// The overwrite warning holds only for the name and folder it was given for.
+void disarm_if_changed() {
+  if (g_picker.overwrite_armed && (g_picker.armed_name != g_picker.name || g_picker.armed_dir != g_picker.dir)) {
+    g_picker.overwrite_armed = false;
+  }
+}
+
+void finish_popup(bool in_popup) {
+  if (in_popup) ImGui::CloseCurrentPopup();
+}
+
+}  // namespace
+
+void builtin_picker_reset() { g_picker = BuiltinPickerState{}; }
+
+std::string picker_filter_text(const std::vector<std::string>& filters, const std::string& label) {
+  std::string list;
+  std::vector<std::string_view> seen;
+  bool others = false;
+  for (const std::string& f : filters) {
+    if (f.empty()) continue;
+    if (f == "*" || f == "*.*") {
+      others = true;
+      continue;
+    }
+    if (std::any_of(seen.begin(), seen.end(), [&](std::string_view s) { return equal_ignoring_case(s, f); })) continue;
+    seen.push_back(f);
+    const std::string_view shown = f.size() > 1 && f[0] == '*' && f[1] == '.' ? std::string_view(f).substr(1) : f;
+    if (!list.empty()) list += ", ";
+    list += shown;
+  }
+  if (list.empty()) {
+    list = "Any file";
+  } else if (others) {
+    list += " (other filenames also shown)";
+  }
+  if (list.size() > 511) list.resize(511);
+  std::string text = label.empty() ? list : label + " (" + list + ")";
+  if (text.size() > 767) text.resize(767);
+  return text;
+}
+
+void open_builtin_picker(LauncherModel* m, PickRequest&& request) {
+  builtin_picker_reset();
+  BuiltinPickerState& p = g_picker;
+  p.open = true;
+  p.mode = request.mode;
+  p.filters = std::move(request.filters);
+  p.from_setup = request.from_setup;
+  p.allow_folder = request.allow_folder;
+  p.on_pick = std::move(request.on_pick);
+  p.on_pick_many = std::move(request.on_pick_many);
+  p.filter_text = picker_filter_text(p.filters, request.filter_label);
+  const char* fallback = p.mode == kPickFolder     ? "Select folder"
+                         : p.mode == kPickSaveFile ? "Save file"
+                                                   : "Select file";
+  copy_text(p.title, sizeof p.title, request.title.empty() ? fallback : request.title);
+
+  fs::path start;
+  const fs::path asked = path_of(request.start_path.c_str());
+  if (!request.start_path.empty() && (is_file(asked) || is_dir(asked))) {
+    start = asked;
+  } else if (m != nullptr && m->rom_path[0] != '\0' && is_file(path_of(m->rom_path))) {
+    start = path_of(m->rom_path);
+  } else if (const char* image = std::getenv("TRELK_APPIMAGE_PATH");
+             image != nullptr && is_dir(path_of(image).parent_path())) {
+    start = path_of(image).parent_path();
+  } else if (const char* home = std::getenv("HOME"); home != nullptr) {
+    start = path_of(home);
+  } else {
+    std::error_code ec;
+    start = fs::current_path(ec);
+  }
+  if (is_file(start)) {
+    if (p.mode != kPickFolder) copy_text(p.name, sizeof p.name, utf8_of(start));
+    start = start.parent_path();
+  }
+  if (!is_dir(start)) {
+    std::error_code ec;
+    start = fs::current_path(ec);
+  }
+  copy_text(p.dir, sizeof p.dir, utf8_of(start));
+  p.focus_name = true;
+}
+
+bool builtin_picker_less(const PickerEntry& a, const PickerEntry& b) {
+  if (a.is_dir != b.is_dir) return a.is_dir;
+  std::string x = utf8_of(a.path.filename()), y = utf8_of(b.path.filename());
+  for (char& c : x) c = lower(c);
+  for (char& c : y) c = lower(c);
+  return x < y;
+}
+
+std::vector<PickerEntry> builtin_picker_list(const char* dir, int mode, const std::vector<std::string>& filters,
+                                             char* message, u64 message_size) {
+  struct Listed {
+    std::string key;  // the file name with A-Z lowered: the order of `builtin_picker_less`
+    PickerEntry entry;
+  };
+  std::vector<Listed> listed;
+  std::vector<std::string> lowered_filters;
+  for (const std::string& f : filters) lowered_filters.push_back(picker_lowered(f));
+  std::error_code ec;
+  fs::directory_iterator it(path_of(dir), ec);
+  if (ec) {
+    if (ec != std::errc::permission_denied && message != nullptr && message_size > 0 && message[0] == '\0') {
+      copy_text(message, message_size, "Unable to open this folder.");
+    }
+    return {};
+  }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    // The listing's own type, unless it is a link or unknown: then the target is asked, and a link to
+    // nowhere is left out.
+    std::error_code type_ec;
+    if (!it->exists(type_ec) || type_ec) continue;
+    const bool folder = it->is_directory(type_ec);
+    if (type_ec) continue;
+    if (mode == kPickFolder && !folder) continue;
+    const std::string& full = it->path().native();
+    std::string key = picker_lowered(full.substr(full.find_last_of('/') + 1));
+    if (!folder && !picker_name_matches(key, lowered_filters)) continue;
+    listed.push_back(Listed{std::move(key), PickerEntry{it->path(), folder}});
+  }
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    if (a.entry.is_dir != b.entry.is_dir) return a.entry.is_dir;
+    return a.key < b.key;
+  });
+  std::vector<PickerEntry> entries;
+  entries.reserve(listed.size());
+  for (Listed& l : listed) entries.push_back(std::move(l.entry));
+  return entries;
+}
+
+void builtin_picker_finish(const char* path) {
+  std::function<void(const char*)> callback = std::move(g_picker.on_pick);
+  builtin_picker_reset();
+  if (callback) callback(path);
+}
+
+void builtin_picker_finish_many(std::vector<std::string> paths) {
+  std::function<void(std::vector<std::string>)> callback = std::move(g_picker.on_pick_many);
+  builtin_picker_reset();
+  if (callback) callback(std::move(paths));
+}
+
+void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme, bool in_popup) {
+  BuiltinPickerState& p = g_picker;
+  coloured(theme.accent, p.title);
+  if (p.mode != kPickManyFiles)
+    coloured(theme.text_muted, "Built-in browser (no desktop file-picker service required)");
+  const std::string showing = "Showing: " + p.filter_text;
+  coloured(theme.text_muted, showing.c_str());
+  ImGui::Dummy(ImVec2(0, 6));
+
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(launcher_i18n_text("Folder"));
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(500);
+  if (ImGui::InputText("##builtin_picker_directory", p.dir, sizeof p.dir, ImGuiInputTextFlags_EnterReturnsTrue)) {
+    if (is_dir(path_of(p.dir))) {
+      p.message[0] = '\0';
+    } else {
+      copy_text(p.message, sizeof p.message, "That folder does not exist or cannot be opened.");
+    }
+  }
+  if (ImGui::Button("Up", ImVec2(82, 30))) {
+    const fs::path parent = path_of(p.dir).parent_path();
+    if (!parent.empty()) go_to(parent);
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Home", ImVec2(82, 30))) {
+    if (const char* home = std::getenv("HOME"); home != nullptr) go_to(path_of(home));
+  }
+
+  const std::vector<PickerEntry> entries = builtin_picker_list(p.dir, p.mode, p.filters, p.message, sizeof p.message);
+  fs::path open_folder;
+  if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, 300), ImGuiChildFlags_Borders)) {
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(entries.size()));
+    while (clipper.Step()) {
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        const PickerEntry& e = entries[i];
+        const std::string full = utf8_of(e.path);
+        const std::string file = utf8_of(e.path.filename());
+        // Rows are told apart by their whole path; a "###" in a name cannot reset one onto another.
+        ImGui::PushID(static_cast<int>(ImHashData(full.data(), full.size())));
+        const std::string label = (e.is_dir ? "[Folder] " + file : file) + "##row";
+        if (!e.is_dir && p.mode == kPickManyFiles) {
+          auto found = std::find(p.selected.begin(), p.selected.end(), full);
+          bool ticked = found != p.selected.end();
+          if (ImGui::Checkbox(label.c_str(), &ticked)) {
+            if (ticked && found == p.selected.end()) p.selected.push_back(full);
+            if (!ticked && found != p.selected.end()) p.selected.erase(found);
+          }
+        } else {
+          const bool highlighted = !e.is_dir && full == p.name;
+          if (ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick)) {
+            if (e.is_dir) {
+              open_folder = e.path;
+            } else {
+              copy_text(p.name, sizeof p.name, full);
+              p.message[0] = '\0';
+            }
+          }
+        }
+        ImGui::PopID();
+      }
+    }
+  }
+  ImGui::EndChild();
+  if (!open_folder.empty()) go_to(open_folder);
+
+  if (p.mode == kPickManyFiles) {
+    ImGui::Text("%zu selected", p.selected.size());
+    if (ImGui::Button("Add selected", ImVec2(160, 34)) && !p.selected.empty()) {
+      finish_popup(in_popup);
+      builtin_picker_finish_many(p.selected);
+      return;
+    }
+    if (p.allow_folder) {
+      ImGui::SameLine();
+      if (ImGui::Button("Use this folder", ImVec2(160, 34))) {
+        finish_popup(in_popup);
+        builtin_picker_finish_many({std::string(p.dir)});
+        return;
+      }
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) {
+      finish_popup(in_popup);
+      builtin_picker_finish_many({});
+      return;
+    }
+    if (p.message[0] != '\0') coloured(theme.warn, p.message);
+    return;
+  }
+
+  if (p.mode == kPickOpenFile || p.mode == kPickSaveFile) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(p.mode == kPickOpenFile ? "File" : "Save as");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1);
+    if (p.focus_name) {
+      ImGui::SetKeyboardFocusHere();
+      p.focus_name = false;
+    }
+    if (ImGui::InputText("##builtin_picker_selected", p.name, sizeof p.name)) p.overwrite_armed = false;
+  }
+  if (p.message[0] != '\0') coloured(theme.warn, p.message);
+  ImGui::Dummy(ImVec2(0, 6));
+  disarm_if_changed();
+  const char* main_caption = p.mode == kPickFolder     ? "Use this folder"
+                             : p.mode == kPickSaveFile ? (p.overwrite_armed ? "Overwrite" : "Save here")
+                                                       : "Use selected file";
+  const bool main_pressed = ImGui::Button(main_caption, ImVec2(180, 34));
+  ImGui::SameLine();
+  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) {
+    finish_popup(in_popup);
+    builtin_picker_finish(nullptr);
+    return;
+  }
+  if (!main_pressed) return;
+
+  if (p.mode == kPickFolder) {
+    if (is_dir(path_of(p.dir))) {
+      const std::string chosen = p.dir;
+      finish_popup(in_popup);
+      builtin_picker_finish(chosen.c_str());
+    } else {
+      copy_text(p.message, sizeof p.message, "Open an existing folder first.");
+    }
+    return;
+  }
+  if (p.mode == kPickOpenFile) {
+    const fs::path chosen = path_of(p.name);
+    if (is_file(chosen) && picker_matches(chosen, p.filters)) {
+      const std::string text = p.name;
+      finish_popup(in_popup);
+      builtin_picker_finish(text.c_str());
+    } else {
+      std::snprintf(p.message, sizeof p.message, "Select an existing file matching: %s", p.filter_text.c_str());
+    }
+    return;
+  }
+  const fs::path name = path_of(p.name);
+  if (p.name[0] == '\0' || !name.has_filename()) {
+    copy_text(p.message, sizeof p.message, "Type a file name to save as.");
+    return;
+  }
+  const fs::path target = name.is_absolute() ? name : path_of(p.dir) / name;
+  const fs::path folder = target.parent_path().empty() ? path_of(p.dir) : target.parent_path();
+  if (!is_dir(folder)) {
+    copy_text(p.message, sizeof p.message, "That folder does not exist.");
+    return;
+  }
+  std::error_code ec;
+  const bool exists = fs::exists(fs::symlink_status(target, ec));
+  if (ec || !exists || p.overwrite_armed) {
+    const std::string text = utf8_of(target);
+    finish_popup(in_popup);
+    builtin_picker_finish(text.c_str());
+    return;
+  }
+  p.overwrite_armed = true;
+  p.armed_name = p.name;
+  p.armed_dir = p.dir;
+  copy_text(p.message, sizeof p.message, "That file already exists. Press Overwrite to replace it.");
+}

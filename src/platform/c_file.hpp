@@ -1,0 +1,13 @@
+// C streams opened by path, for the code that writes through <cstdio>: the path reaches the host in its
+// own encoding, which a char path to std::fopen would not on Windows.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+namespace sablon::platform {
+
+// std::fopen of `path` with the C mode text `mode`; null with errno set when it fails.
+std::FILE* open_c_file(const std::filesystem::path& path, const char* mode);
+
+}  // namespace sablon::platform

@@ -1,0 +1,80 @@
+// Whole files over File, the same on every host: reading one, and replacing one durably.
+#include <string>
+
+#include "platform/file.hpp"
+#include "platform/folder.hpp"
+#include "platform/random.hpp"
+
+namespace sablon::platform {
+
+namespace {
+
+thread_local std::optional<ReplaceStep> t_replace_fault;
+
+// The injected failure of `step`, if one is set for this thread.
+bool injected(ReplaceStep step, std::error_code& error) {
+  if (t_replace_fault != step) return false;
+  error = std::make_error_code(std::errc::io_error);
+  return true;
+}
+
+}  // namespace
+
+ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_fault) { t_replace_fault = step; }
+
+ScopedReplaceFault::~ScopedReplaceFault() { t_replace_fault = previous_; }
+
+std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error, u64 max_size) {
+  auto file = File::open(path, {.mode = OpenMode::Read}, error);
+  if (!file) return std::nullopt;
+  const auto size = file->size(error);
+  if (!size) return std::nullopt;
+  if (*size > max_size) {
+    error = std::make_error_code(std::errc::file_too_large);
+    return std::nullopt;
+  }
+  std::vector<u8> bytes(static_cast<std::size_t>(*size));
+  const std::size_t got = file->read_at(0, bytes, error);
+  if (error) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
+bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
+                     bool owner_only) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  u8 noise[8];
+  fill_random(noise);
+  std::string suffix = ".tmp-";
+  for (const u8 byte : noise) suffix += "0123456789abcdef"[byte & 15];
+  std::filesystem::path name = target.filename();
+  name += suffix;
+  const std::filesystem::path temporary = folder / name;
+
+  auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive, .owner_only = owner_only}, error);
+  if (!file) return false;
+  const auto fail = [&](std::error_code why) {
+    file.reset();
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    error = why;
+    return false;
+  };
+  std::error_code step;
+  if (injected(ReplaceStep::Write, step)) {
+    // A failing disk may take part of the data before it refuses the rest.
+    file->write_at(0, data.first(data.size() / 2), step);
+    return fail(std::make_error_code(std::errc::io_error));
+  }
+  if (file->write_at(0, data, step) != data.size() || step)
+    return fail(step ? step : std::make_error_code(std::errc::io_error));
+  if (injected(ReplaceStep::Commit, step) || !file->sync(step)) return fail(step);
+  if (!file->close(step) || injected(ReplaceStep::Close, step)) return fail(step);
+  if (injected(ReplaceStep::Rename, step) || !rename_replace(temporary, target, step)) return fail(step);
+  // Commit the rename itself; a host that cannot commit a folder has committed it with the rename.
+  sync_folder(folder, step);
+  error.clear();
+  return true;
+}
+
+}  // namespace sablon::platform

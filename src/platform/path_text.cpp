@@ -1,0 +1,80 @@
+#include "platform/path_text.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace sablon::platform {
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+namespace {
+
+constexpr std::size_t kLongestWindowsPath = 260;  // characters, as Windows counts them without long-path support
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// A device name is reserved with any extension, and with the dots and blanks that Windows drops.
+bool is_reserved_device(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  for (const std::string_view name : {"CON", "PRN", "AUX", "NUL"}) {
+    if (equal_ignoring_case(stem, name)) return true;
+  }
+  return stem.size() == 4 &&
+         (equal_ignoring_case(stem.substr(0, 3), "COM") || equal_ignoring_case(stem.substr(0, 3), "LPT")) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+std::size_t characters(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+std::optional<std::string> windows_path_text_problem(std::string_view text) {
+  if (text.size() >= 2 && is_separator(text[0]) && is_separator(text[1]))
+    return "\"" + std::string(text) + "\" is a network or device path, which is not accepted here.";
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])) &&
+      (text.size() == 2 || !is_separator(text[2])))
+    return "\"" + std::string(text) + "\" is relative to the current folder of its drive; give the whole path.";
+  if (characters(text) > kLongestWindowsPath)
+    return "The path is longer than the " + std::to_string(kLongestWindowsPath) + " characters Windows allows.";
+  std::size_t start = text.size() >= 2 && text[1] == ':' ? 2 : 0;
+  while (start <= text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !is_separator(text[end])) ++end;
+    const std::string_view component = text.substr(start, end - start);
+    if (!component.empty() && component != "." && component != "..") {
+      if (is_reserved_device(component))
+        return "\"" + std::string(component) + "\" is the name of a Windows device and cannot name a file.";
+      if (component.back() == '.' || component.back() == ' ')
+        return "\"" + std::string(component) + "\" ends in a dot or a blank, which Windows would drop.";
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> path_text_problem([[maybe_unused]] std::string_view text) {
+#ifdef _WIN32
+  return windows_path_text_problem(text);
+#else
+  return std::nullopt;
+#endif
+}
+
+}  // namespace sablon::platform

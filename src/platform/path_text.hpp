@@ -1,0 +1,25 @@
+// Paths as UTF-8 text and back. Paths cross every interface as UTF-8; a host whose file names are UTF-16
+// (Windows) sees them so only inside this layer, and a char-based outside library gets them through here.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sablon::platform {
+
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// Why `text`, valid UTF-8, cannot name a file of this host, in one sentence, or nothing when it can:
+// on Windows what windows_path_text_problem refuses, elsewhere nothing.
+std::optional<std::string> path_text_problem(std::string_view text);
+
+// What Windows would read otherwise than as a plain file name, on any host: a reserved device name
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or without an extension) as any component, a
+// component that ends in a dot or a blank (which Windows drops), a drive-relative form ("C:name"), a UNC
+// or device form ("\\server\share", "\\?\..."), and more than 260 characters in all.
+std::optional<std::string> windows_path_text_problem(std::string_view text);
+
+}  // namespace sablon::platform

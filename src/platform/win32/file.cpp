@@ -1,0 +1,266 @@
+#include "platform/file.hpp"
+
+#include <windows.h>
+
+#include "platform/folder.hpp"
+#include "platform/process_faults.hpp"
+#include "platform/win32/errors.hpp"
+#include "platform/win32/file_size_limit.hpp"
+
+namespace sablon::platform {
+
+namespace {
+
+HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// Reparse points that redirect a path elsewhere, which a no-follow open refuses as a link.
+bool redirects(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
+
+// Locks cover one byte far past any real data, so that they bind only other lockers, as advisory locks
+// do, and never the reads and writes of the file's content.
+constexpr DWORD kLockOffsetLow = 0xFFFFFFFE;
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+bool lock(std::intptr_t handle, DWORD flags, std::error_code& error) {
+  OVERLAPPED where{};
+  where.Offset = kLockOffsetLow;
+  where.OffsetHigh = kLockOffsetHigh;
+  if (!LockFileEx(as_handle(handle), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+// A positioned transfer of at most 1 GiB at `offset`.
+struct Position {
+  OVERLAPPED where{};
+  DWORD length;
+  Position(u64 offset, std::size_t left) : length(static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30))) {
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  }
+};
+
+// The identity of an open file: its volume and its index there.
+std::optional<std::pair<DWORD, u64>> identity(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return std::pair{info.dwVolumeSerialNumber, (static_cast<u64>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::atomic<u64>& win32::file_size_limit() {
+  static std::atomic<u64> limit{~u64{0}};
+  return limit;
+}
+
+std::optional<File> File::open(const std::filesystem::path& path, OpenOptions options, std::error_code& error) {
+  DWORD access = GENERIC_READ | GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  switch (options.mode) {
+    case OpenMode::Read: access = GENERIC_READ; break;
+    case OpenMode::ReadWrite: break;
+    case OpenMode::CreateExclusive: disposition = CREATE_NEW; break;
+    case OpenMode::CreateOrTruncate: disposition = CREATE_ALWAYS; break;
+  }
+  // Shared as POSIX files are: others may read, write, rename and delete it while it is open. Folders
+  // open too (backup semantics), to be refused below with the same error as elsewhere.
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS;
+  if (!options.follow_links) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if (disposition != OPEN_EXISTING && !disk_change_point()) {
+    error = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
+  // A file takes the access list of its folder; under the user's own folders only the user and the
+  // system reach it, which is what an owner-only file is elsewhere.
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD why = GetLastError();
+    // Opening a folder for writing is refused before the folder can be seen as one.
+    if (why == ERROR_ACCESS_DENIED && (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) &&
+        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      error = std::make_error_code(std::errc::is_a_directory);
+    } else {
+      error = win32::error_from(why);
+    }
+    return std::nullopt;
+  }
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) {
+    error = win32::last_error();
+    CloseHandle(handle);
+    return std::nullopt;
+  }
+  if (!options.follow_links && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && redirects(info.ReparseTag)) {
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    CloseHandle(handle);
+    return std::nullopt;
+  }
+  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    error = std::make_error_code(std::errc::is_a_directory);
+    CloseHandle(handle);
+    return std::nullopt;
+  }
+  error.clear();
+  return File{reinterpret_cast<std::intptr_t>(handle)};
+}
+
+std::size_t File::read_at(u64 offset, std::span<u8> out, std::error_code& error) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    Position at{offset + done, out.size() - done};
+    DWORD got = 0;
+    if (!ReadFile(as_handle(handle_), out.data() + done, at.length, &got, &at.where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      error = win32::last_error();
+      return done;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  error.clear();
+  return done;
+}
+
+std::size_t File::write_at(u64 offset, std::span<const u8> data, std::error_code& error) {
+  if (!disk_change_allowed(error, std::errc::no_space_on_device)) return 0;
+  const u64 limit = win32::file_size_limit().load(std::memory_order_relaxed);
+  std::span<const u8> allowed = data;
+  if (offset + data.size() > limit) allowed = data.first(offset >= limit ? 0 : limit - offset);
+  std::size_t done = 0;
+  while (done < allowed.size()) {
+    Position at{offset + done, allowed.size() - done};
+    DWORD put = 0;
+    if (!WriteFile(as_handle(handle_), allowed.data() + done, at.length, &put, &at.where)) {
+      error = win32::last_error();
+      return done;
+    }
+    if (put == 0) {
+      error = std::make_error_code(std::errc::no_space_on_device);
+      return done;
+    }
+    done += put;
+  }
+  if (allowed.size() < data.size()) {
+    error = std::make_error_code(std::errc::file_too_large);
+    return done;
+  }
+  error.clear();
+  return done;
+}
+
+std::optional<u64> File::size(std::error_code& error) const {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(as_handle(handle_), &size)) {
+    error = win32::last_error();
+    return std::nullopt;
+  }
+  error.clear();
+  return static_cast<u64>(size.QuadPart);
+}
+
+bool File::truncate(u64 size, std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFileInformationByHandle(as_handle(handle_), FileEndOfFileInfo, &end, sizeof end)) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool File::sync(std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
+  if (!FlushFileBuffers(as_handle(handle_))) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool File::try_lock_exclusive(std::error_code& error) { return lock(handle_, LOCKFILE_EXCLUSIVE_LOCK, error); }
+
+bool File::try_lock_shared(std::error_code& error) { return lock(handle_, 0, error); }
+
+bool File::is_at(const std::filesystem::path& path) const {
+  HANDLE named =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const auto at_path = identity(named);
+  CloseHandle(named);
+  const auto open = identity(as_handle(handle_));
+  return at_path && open && *at_path == *open;
+}
+
+bool File::close(std::error_code& error) {
+  if (handle_ == -1) {
+    error.clear();
+    return true;
+  }
+  const bool closed = CloseHandle(as_handle(handle_));
+  handle_ = -1;
+  if (!closed) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
+  // Write-through: the rename is on the disk when the call returns, which is what a folder commit gives
+  // elsewhere.
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
+  if (!disk_change_allowed(error)) return false;
+  (void)owner_only;  // the folder's access list comes from its parent, as a file's does
+  if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+// Access here is the access list inherited from the user's own folders, which keeps other users out;
+// what is left to check is that the path names the object itself.
+bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error) {
+  const EntryKind kind = entry_kind(path, false);
+  if (kind == EntryKind::Link || kind == EntryKind::Missing) {
+    error = std::make_error_code(kind == EntryKind::Link ? std::errc::too_many_symbolic_link_levels
+                                                         : std::errc::no_such_file_or_directory);
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
+  if (!CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool is_link(const std::filesystem::path& path) { return entry_kind(path, false) == EntryKind::Link; }
+
+}  // namespace sablon::platform

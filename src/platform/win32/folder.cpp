@@ -1,0 +1,193 @@
+#include "platform/folder.hpp"
+
+#include <windows.h>
+
+#include "platform/win32/errors.hpp"
+
+namespace sablon::platform {
+
+namespace {
+
+thread_local bool t_folder_sync_fault = false;
+
+HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// Reparse points that redirect a path elsewhere: the links of this host.
+bool redirects(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+EntryKind kind_of(DWORD attributes, DWORD tag) {
+  if (redirects(attributes, tag)) return EntryKind::Link;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Directory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::Other;
+  return EntryKind::File;
+}
+
+bool is_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+         error == ERROR_BAD_NETPATH;
+}
+
+// The names of a file: only an open handle tells them.
+u64 link_count(const std::filesystem::path& file) {
+  HANDLE handle =
+      CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 1;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  return read ? info.nNumberOfLinks : 1;
+}
+
+bool list_entries(const std::filesystem::path& folder, std::vector<FolderEntry>& entries, std::error_code& error) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = win32::last_error();
+    return false;
+  }
+  do {
+    const std::wstring_view name{found.cFileName};
+    if (name == L"." || name == L"..") continue;
+    FolderEntry out{win32::to_utf8(name), kind_of(found.dwFileAttributes, found.dwReserved0), 0};
+    if (out.kind == EntryKind::File) {
+      out.size = (static_cast<u64>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+      out.links = link_count(folder / name);
+    }
+    entries.push_back(std::move(out));
+  } while (FindNextFileW(search, &found));
+  const DWORD why = GetLastError();
+  FindClose(search);
+  if (why != ERROR_NO_MORE_FILES) {
+    error = win32::error_from(why);
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool read_tree(const std::filesystem::path& folder, std::vector<FolderTree>& nodes, std::error_code& error) {
+  std::vector<FolderEntry> entries;
+  if (!list_entries(folder, entries, error)) return false;
+  nodes.reserve(entries.size());
+  for (auto& entry : entries) {
+    FolderTree node{std::move(entry), {}};
+    if (node.entry.kind == EntryKind::Directory &&
+        !read_tree(folder / win32::to_utf16(node.entry.name), node.children, error)) {
+      return false;
+    }
+    nodes.push_back(std::move(node));
+  }
+  return true;
+}
+
+// The full path of an open folder.
+std::optional<std::filesystem::path> folder_path(std::intptr_t folder, std::error_code& error) {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(as_handle(folder), name.data(), static_cast<DWORD>(name.size()),
+                                                   FILE_NAME_NORMALIZED);
+    if (length == 0) {
+      error = win32::last_error();
+      return std::nullopt;
+    }
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    name.resize(length + 1);
+  }
+}
+
+bool is_plain_folder(const std::filesystem::path& path, std::error_code& error) {
+  const EntryKind kind = entry_kind(path, false);
+  if (kind == EntryKind::Directory) return true;
+  error = std::make_error_code(kind == EntryKind::Missing ? std::errc::no_such_file_or_directory
+                               : kind == EntryKind::Link  ? std::errc::too_many_symbolic_link_levels
+                                                          : std::errc::not_a_directory);
+  return false;
+}
+
+}  // namespace
+
+EntryKind entry_kind(const std::filesystem::path& path, bool follow_links) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return is_missing(GetLastError()) ? EntryKind::Missing : EntryKind::Other;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kind_of(attributes, 0);
+  // A reparse point: its tag tells a link from other kinds, and only opening what it names follows it.
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return is_missing(GetLastError()) ? EntryKind::Missing : EntryKind::Other;
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  const bool read = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info);
+  CloseHandle(handle);
+  if (!read) return EntryKind::Other;
+  return kind_of(info.FileAttributes, info.ReparseTag);
+}
+
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& path, std::error_code& error) {
+  if (!is_plain_folder(path, error)) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  if (!list_entries(path, entries, error)) return std::nullopt;
+  return entries;
+}
+
+std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::path& path, std::error_code& error) {
+  if (!is_plain_folder(path, error)) return std::nullopt;
+  std::vector<FolderTree> nodes;
+  if (!read_tree(path, nodes, error)) return std::nullopt;
+  error.clear();
+  return nodes;
+}
+
+std::intptr_t open_folder_at(std::intptr_t at, const std::filesystem::path& name, std::error_code& error) {
+  std::filesystem::path path = name;
+  if (at != kNoFolder) {
+    const auto parent = folder_path(at, error);
+    if (!parent) return kNoFolder;
+    path = *parent / name;
+  }
+  if (!is_plain_folder(path, error)) return kNoFolder;
+  HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = win32::last_error();
+    return kNoFolder;
+  }
+  error.clear();
+  return reinterpret_cast<std::intptr_t>(handle);
+}
+
+void close_folder(std::intptr_t folder) {
+  if (folder != kNoFolder) CloseHandle(as_handle(folder));
+}
+
+std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, std::error_code& error) {
+  const auto path = folder_path(folder, error);
+  if (!path) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  if (!list_entries(*path, entries, error)) return std::nullopt;
+  return entries;
+}
+
+ScopedFolderSyncFault::ScopedFolderSyncFault() : previous_(t_folder_sync_fault) { t_folder_sync_fault = true; }
+
+ScopedFolderSyncFault::~ScopedFolderSyncFault() { t_folder_sync_fault = previous_; }
+
+bool sync_folder(const std::filesystem::path& path, std::error_code& error) {
+  if (t_folder_sync_fault) {
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+  }
+  // Renames and creates reach the disk through write-through calls here; a folder has no buffers of its
+  // own to commit, and flushing one is refused. What is left is to say whether the folder is there.
+  return is_plain_folder(path, error) ? (error.clear(), true) : false;
+}
+
+}  // namespace sablon::platform

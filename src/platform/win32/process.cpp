@@ -1,0 +1,142 @@
+#include "platform/process.hpp"
+
+#include <windows.h>
+
+#include <thread>
+
+#include "platform/win32/errors.hpp"
+
+namespace sablon::platform {
+namespace {
+
+struct Handle {
+  HANDLE value = nullptr;
+  ~Handle() {
+    if (value && value != INVALID_HANDLE_VALUE) CloseHandle(value);
+  }
+};
+
+// One argument as the C runtime's command-line parser reads it back: quoted when it holds a blank, a
+// tab or a quote (or is empty), with each quote escaped and the backslashes before a quote doubled.
+void append_quoted(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+bool same_name(std::wstring_view entry, const std::wstring& name) {
+  return entry.size() > name.size() && entry[name.size()] == L'=' &&
+         CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(), static_cast<int>(name.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+// The parent's environment with the additions, as the block that CreateProcessW takes.
+std::wstring environment_block(const ProcessOptions& options) {
+  std::vector<std::pair<std::wstring, std::wstring>> added;
+  for (const auto& [name, value] : options.environment)
+    added.emplace_back(win32::to_utf16(name), win32::to_utf16(value));
+  std::wstring block;
+  wchar_t* parent = GetEnvironmentStringsW();
+  for (const wchar_t* entry = parent; entry && *entry; entry += wcslen(entry) + 1) {
+    bool replaced = false;
+    for (const auto& [name, value] : added) replaced |= same_name(entry, name);
+    if (!replaced) block.append(entry).push_back(L'\0');
+  }
+  if (parent) FreeEnvironmentStringsW(parent);
+  for (const auto& [name, value] : added) block.append(name).append(L"=").append(value).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
+void drain(HANDLE pipe, std::string& sink) {
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+}
+
+}  // namespace
+
+// A signal is delivered as the end a signal would bring by default: the child is terminated with the
+// status 128 + the signal's number.
+std::optional<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& arguments,
+                                         const ProcessOptions& options, std::error_code& error) {
+  const std::wstring application = win32::to_utf16(program);
+  std::wstring line;
+  append_quoted(line, application);
+  for (const std::string& argument : arguments) {
+    line += L' ';
+    append_quoted(line, win32::to_utf16(argument));
+  }
+  std::wstring environment = environment_block(options);
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle out_read, out_write, err_read, err_write;
+  if (!CreatePipe(&out_read.value, &out_write.value, &inherit, 0) ||
+      !CreatePipe(&err_read.value, &err_write.value, &inherit, 0)) {
+    error = win32::last_error();
+    return std::nullopt;
+  }
+  // Only the child's ends are inherited.
+  SetHandleInformation(out_read.value, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read.value, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out_write.value;
+  startup.hStdError = err_write.value;
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), nullptr, &startup, &child)) {
+    error = win32::last_error();
+    return std::nullopt;
+  }
+  Handle process{child.hProcess}, thread{child.hThread};
+  CloseHandle(std::exchange(out_write.value, nullptr));
+  CloseHandle(std::exchange(err_write.value, nullptr));
+
+  ProcessResult result;
+  std::thread err_reader([&] { drain(err_read.value, result.err); });
+  std::thread out_reader([&] { drain(out_read.value, result.out); });
+  if (options.signal_after_ms > 0) {
+    // The wait for the signal begins once the caller's condition holds, polled about every millisecond.
+    bool running = true;
+    while (options.signal_clock_starts && !options.signal_clock_starts()) {
+      if (WaitForSingleObject(process.value, 1) != WAIT_TIMEOUT) {
+        running = false;
+        break;
+      }
+    }
+    if (running && WaitForSingleObject(process.value, static_cast<DWORD>(options.signal_after_ms)) == WAIT_TIMEOUT)
+      TerminateProcess(process.value, static_cast<UINT>(128 + options.signal));
+  }
+  WaitForSingleObject(process.value, INFINITE);
+  out_reader.join();
+  err_reader.join();
+  DWORD status = 0;
+  if (!GetExitCodeProcess(process.value, &status)) {
+    error = win32::last_error();
+    return std::nullopt;
+  }
+  result.status = static_cast<int>(status);
+  return result;
+}
+
+// Without fork there is no copy of this process to run the work in.
+int run_in_child(const std::function<int()>&) { return -1; }
+
+}  // namespace sablon::platform

@@ -1,0 +1,47 @@
+// Every item Dear ImGui added in the last completed frame, with its id, screen rectangle, label and
+// flags, as its item hooks report them. Installing the registry on a context starts the recording.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/types.hpp"
+
+struct ImGuiContext;
+
+namespace sablon::testing {
+
+struct ScreenItem {
+  u32 id = 0;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // logical window coordinates
+  std::string label;                     // as passed to the widget, "##" parts included
+  int item_flags = 0;
+  int status_flags = 0;
+  float centre_x() const { return (x0 + x1) / 2; }
+  float centre_y() const { return (y0 + y1) / 2; }
+  // The part of the label that is shown (before "##").
+  std::string shown() const { return label.substr(0, label.find("##")); }
+};
+
+class ItemRegistry {
+ public:
+  void install(ImGuiContext* context);
+  void uninstall();
+  ~ItemRegistry() { uninstall(); }
+  // Call before each NewFrame: the items of the frame just drawn become the ones answered below.
+  void next_frame();
+  const std::vector<ScreenItem>& items() const { return done_; }
+  // The first item whose whole label is `label`, else whose shown part is; null when absent.
+  const ScreenItem* find(std::string_view label) const;
+  // Items whose shown label begins with `prefix`, in drawing order.
+  std::vector<ScreenItem> starting_with(std::string_view prefix) const;
+
+ private:
+  static void on_add(void* user, u32 id, const float* rect, int flags);
+  static void on_info(void* user, u32 id, const char* label, int status);
+  ImGuiContext* context_ = nullptr;
+  std::vector<ScreenItem> current_, done_;
+};
+
+}  // namespace sablon::testing

@@ -1,0 +1,134 @@
+#include "launcher_screen/screen_window.hpp"
+
+#include <SDL3/SDL_opengl.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl3.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace sablon::testing {
+
+namespace {
+
+// The GL driver and the libraries it loads stay for the process: unloaded at SDL's quit, the blocks they
+// keep for their lifetime would look like leaks.
+void keep_loaded_libraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
+
+ScreenWindow::ScreenWindow(int width, int height) {
+  if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  window_ = SDL_CreateWindow("screen test", width, height, SDL_WINDOW_OPENGL);
+  if (window_ == nullptr) {
+    ADD_FAILURE() << "SDL_CreateWindow: " << SDL_GetError();
+    return;
+  }
+  gl_ = SDL_GL_CreateContext(window_);
+  if (gl_ == nullptr) ADD_FAILURE() << "SDL_GL_CreateContext: " << SDL_GetError();
+  SDL_GL_MakeCurrent(window_, gl_);
+  keep_loaded_libraries();
+  SDL_GL_SetSwapInterval(0);
+  SDL_ShowWindow(window_);
+  SDL_SyncWindow(window_);
+  IMGUI_CHECKVERSION();
+  imgui_ = ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui_ImplSDL3_InitForOpenGL(window_, gl_);
+  ImGui_ImplOpenGL3_Init("#version 330");
+  registry_.install(imgui_);
+  capture_path_ = "/tmp/screen-capture-" + std::to_string(getpid()) + ".rgb";
+}
+
+ScreenWindow::~ScreenWindow() {
+  registry_.uninstall();
+  if (imgui_ != nullptr) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL3_Shutdown();
+    ImGui::DestroyContext(imgui_);
+  }
+  if (gl_ != nullptr) SDL_GL_DestroyContext(gl_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  std::remove(capture_path_.c_str());
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD);
+}
+
+void ScreenWindow::frame(const std::function<void()>& draw) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) ImGui_ImplSDL3_ProcessEvent(&event);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL3_NewFrame();
+  registry_.next_frame();
+  ImGui::NewFrame();
+  draw();
+  ImGui::Render();
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  glViewport(0, 0, w, h);
+  glClearColor(0.05f, 0.05f, 0.08f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  SDL_GL_SwapWindow(window_);
+}
+
+bool ScreenWindow::frames_until(const std::function<void()>& draw, const std::function<bool()>& done, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    frame(draw);
+    if (done()) return true;
+    SDL_WaitEventTimeout(nullptr, 5);
+  }
+  return false;
+}
+
+unsigned long ScreenWindow::x11_window() const {
+  return static_cast<unsigned long>(
+      SDL_GetNumberProperty(SDL_GetWindowProperties(window_), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+}
+
+void ScreenWindow::run_tool(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
+
+void ScreenWindow::click_at(float x, float y, int button) {
+  run_tool("xdotool mousemove --sync --window " + std::to_string(x11_window()) + " " +
+           std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) + " click " +
+           std::to_string(button));
+}
+
+void ScreenWindow::click(std::string_view label, int button, bool twice) {
+  const ScreenItem* item = registry_.find(label);
+  ASSERT_NE(item, nullptr) << "no item \"" << label << "\" in the last frame";
+  click_at(item->centre_x(), item->centre_y(), button);
+  if (twice) click_at(item->centre_x(), item->centre_y(), button);
+}
+
+void ScreenWindow::key(const std::string& keys) {
+  run_tool("xdotool windowfocus --sync " + std::to_string(x11_window()) + " key " + keys);
+}
+
+void ScreenWindow::type(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  run_tool("xdotool windowfocus --sync " + std::to_string(x11_window()) + " type " + quoted);
+}
+
+WindowCapture<Rgb> ScreenWindow::capture() { return capture_window<Rgb>(window_, capture_path_); }
+
+}  // namespace sablon::testing

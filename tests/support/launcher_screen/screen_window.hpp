@@ -1,0 +1,55 @@
+// A real launcher-style window for screen tests: SDL3 with an OpenGL 3.3 core context under the test
+// display, Dear ImGui on its SDL3 and OpenGL3 back ends, the item registry installed, and a person's
+// input through xdotool at the items' rectangles. Every wait is a bounded count of frames until a
+// condition holds, never a sleep.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "launcher_screen/item_registry.hpp"
+#include "window_capture.hpp"
+
+namespace sablon::testing {
+
+struct Rgb {
+  u8 r, g, b;
+};
+
+class ScreenWindow {
+ public:
+  ScreenWindow(int width = 960, int height = 720);
+  ~ScreenWindow();
+  ScreenWindow(const ScreenWindow&) = delete;
+  ScreenWindow& operator=(const ScreenWindow&) = delete;
+
+  // Draws one frame: events, NewFrame, `draw`, Render and the buffer swap.
+  void frame(const std::function<void()>& draw);
+  // Frames until `done` holds, at most `limit`; answers whether it held.
+  bool frames_until(const std::function<void()>& draw, const std::function<bool()>& done, int limit = 240);
+
+  // Clicks the centre of the item with this label (see ItemRegistry::find); fails the test when absent.
+  void click(std::string_view label, int button = 1, bool twice = false);
+  void click_at(float x, float y, int button = 1);
+  // Keys by X keysym names ("Return", "BackSpace", "ctrl+a") and typed text, to the focused window.
+  void key(const std::string& keys);
+  void type(const std::string& text);
+  WindowCapture<Rgb> capture();
+
+  const ItemRegistry& items() const { return registry_; }
+  SDL_Window* window() const { return window_; }
+  unsigned long x11_window() const;
+
+ private:
+  void run_tool(const std::string& command);
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  ImGuiContext* imgui_ = nullptr;
+  ItemRegistry registry_;
+  std::string capture_path_;
+};
+
+}  // namespace sablon::testing
