@@ -41,8 +41,13 @@ TEST(Demo, CountsItsStartsInNandAndPlaysItsTune) {
   EXPECT_EQ(load_be32(saved.data()), 2u);
 
   // A third start, ended by an interrupt while the tune plays: the run ends in order and the count holds.
+  // The interrupt's clock starts once the third start is saved, however long the program takes to get there.
   options.signal_after_ms = 1500;
   options.signal = 2;  // SIGINT
+  options.signal_clock_starts = [&] {
+    const auto starts = demo.builder.read("/title/00010001/53424c4e/data/starts");
+    return starts.size() == 4 && load_be32(starts.data()) == 3;
+  };
   const auto interrupted = run_program(demo.arguments("400000000000", dump_path), options);
   EXPECT_EQ(interrupted.status, 0) << interrupted.err;
   EXPECT_NE(interrupted.out.find("\"reason\":\"interrupted\""), std::string::npos) << interrupted.out;

@@ -183,6 +183,8 @@ TEST(GameRun, AnInterruptEndsTheRunInOrderWithItsDumpWritten) {
   platform::ProcessOptions options;
   options.signal_after_ms = 1500;
   options.signal = 2;  // SIGINT
+  // The interrupt's clock starts once the program has its handler, however long its start takes.
+  options.signal_clock_starts = [] { return child_catches(2); };
   // The audio tone never stops by itself; a long cycle limit leaves only the interrupt to end it.
   const auto run = run_program({guest_dol("e2e_audio_tone"), "400000000000", dump_path.string(), "0"}, options);
   EXPECT_EQ(run.status, 0) << run.err;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,32 @@ inline std::map<std::string, u32> guest_symbols(const std::string& program) {
   std::string address, name;
   while (in >> address >> name) symbols[name] = static_cast<u32>(std::stoul(address, nullptr, 16));
   return symbols;
+}
+
+// True once a program this process started catches `signal`, so that a signal a test sends reaches the
+// program's own handler however long the program takes to set it up.
+inline bool child_catches(int signal) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    std::ifstream status(it->path() / "status");
+    std::string line;
+    bool ours = false;
+    unsigned long long caught = 0;
+    while (std::getline(status, line)) {
+      std::istringstream fields(line);
+      std::string key;
+      fields >> key;
+      if (key == "PPid:") {
+        long parent = 0;
+        fields >> parent;
+        ours = parent == static_cast<long>(::getpid());
+      } else if (key == "SigCgt:") {
+        fields >> std::hex >> caught;
+      }
+    }
+    if (ours && (caught >> (signal - 1) & 1) != 0) return true;
+  }
+  return false;
 }
 
 inline std::string guest_dol(const std::string& program) {

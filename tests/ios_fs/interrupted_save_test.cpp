@@ -179,6 +179,8 @@ const Change kChanges[] = {
     {"rename a folder over another", [](WiiFs* nand) { return rename_entry(nand, "/s", "/t"); }},
     {"set attributes",
      [](WiiFs* nand) { return ioctl(nand, kWiiFsIoctlSetAttributes, attribute_record("/d/f", 0, 0, 1, 1, 1, 4)); }},
+    {"give a folder to another owner",
+     [](WiiFs* nand) { return ioctl(nand, kWiiFsIoctlSetAttributes, attribute_record("/s", 1000, 7, 3, 1, 0)); }},
 };
 
 void copy_profile(const fs::path& from, const fs::path& to) {
