@@ -3,6 +3,7 @@
 // of a settings page, the pad matching, the job poll under a flood of progress reports, and the gate.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -103,9 +104,14 @@ int main(int argc, char** argv) {
   });
   bench::report("20 cycle-preview rows", fmt::format("{:.3f} ms", rows_ns / 1e6), "< 1 ms", kFrameNs / rows_ns);
 
-  // Eight pads against eight seats.
+  // Eight pads against eight seats, on a console whose profile allows eight players.
+  host.console_name = "SUPER NINTENDO";
   host.players = 8;
   launcher_model_init(m, nullptr, &host, nullptr);
+  if (m->player_count != 8) {
+    std::fprintf(stderr, "the pad figure needs 8 seats, the model has %d\n", m->player_count);
+    return 1;
+  }
   LauncherInputDevice pads[8]{};
   for (int i = 0; i < 8; ++i) {
     pads[i].instance_id = static_cast<u32>(10 + i);
@@ -120,6 +126,8 @@ int main(int argc, char** argv) {
   report_hot("launch gate", per_call_ns(brief ? 1000 : 1000000, [&] { (void)launcher_model_can_launch(m); }));
 
   // The job poll while the host floods it with progress.
+  host.console_name = "NINTENDO WII";
+  host.players = 0;
   host.media_label = "Game";
   host.disc_prepare_progress = flooding_job;
   launcher_model_init(m, nullptr, &host, nullptr);
