@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     if (std::system(tools.c_str()) != 0) std::abort();
   });
   bench::report(fmt::format("identify a {} MiB image", brief ? 4 : 64), fmt::format("{:.1f} ms", identify_ns / 1e6),
-                "<= 1.3 x sha256sum + sha1sum", tools_ns / identify_ns);
+                "<= 1.3 x (sha256sum + sha1sum)", identify_ns / tools_ns);
   bench::report("identify, against one UI frame", fmt::format("{:.1f} ms", identify_ns / 1e6), "frames",
                 kFrameNs / identify_ns);
 
