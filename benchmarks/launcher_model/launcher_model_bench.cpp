@@ -3,6 +3,7 @@
 // of a settings page, the pad matching, the job poll under a flood of progress reports, and the gate.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "allocations.hpp"
 #include "best_time.hpp"
+#include "launcher/formats/checksums.hpp"
 #include "launcher/model/model.hpp"
 #include "platform/clock.hpp"
 #include "report.hpp"
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     if (std::system(tools.c_str()) != 0) std::abort();
   });
   bench::report(fmt::format("identify a {} MiB image", brief ? 4 : 64), fmt::format("{:.1f} ms", identify_ns / 1e6),
-                "<= 1.3 x sha256sum + sha1sum", tools_ns / identify_ns);
+                "<= 1.3 x (sha256sum + sha1sum)", identify_ns / tools_ns);
   bench::report("identify, against one UI frame", fmt::format("{:.1f} ms", identify_ns / 1e6), "frames",
                 kFrameNs / identify_ns);
 
@@ -103,9 +105,14 @@ int main(int argc, char** argv) {
   });
   bench::report("20 cycle-preview rows", fmt::format("{:.3f} ms", rows_ns / 1e6), "< 1 ms", kFrameNs / rows_ns);
 
-  // Eight pads against eight seats.
+  // Eight pads against eight seats, on a console whose profile allows eight players.
+  host.console_name = "SUPER NINTENDO";
   host.players = 8;
   launcher_model_init(m, nullptr, &host, nullptr);
+  if (m->player_count != 8) {
+    std::fprintf(stderr, "the pad figure needs 8 seats, the model has %d\n", m->player_count);
+    return 1;
+  }
   LauncherInputDevice pads[8]{};
   for (int i = 0; i < 8; ++i) {
     pads[i].instance_id = static_cast<u32>(10 + i);
@@ -117,9 +124,45 @@ int main(int argc, char** argv) {
   m->settings.multitap = 1;
   report_hot("match 8 pads to 8 seats",
              per_call_ns(brief ? 1000 : 200000, [&] { launcher_model_sync_physical_sources(m, pads, 8); }));
+
+  // The launch gate on a loaded, verified image with a source table, so that every check runs.
+  const std::string small = folder.file("gate.bin");
+  std::string small_bytes(4096, '\0');
+  for (std::size_t i = 0; i < small_bytes.size(); ++i) small_bytes[i] = static_cast<char>(i * 13);
+  std::ofstream(small, std::ios::binary).write(small_bytes.data(), static_cast<std::streamsize>(small_bytes.size()));
+  u8 digest[1][32];
+  trelkui_sha256_compute(small_bytes.data(), small_bytes.size(), digest[0]);
+  TrelkLauncherCRomSourceCallbacks sources{};
+  sources.context = const_cast<char*>(small.c_str());
+  sources.count = [](void*) { return 1; };
+  sources.get = [](void* context, int, TrelkLauncherCRomSource* out, void*) {
+    std::snprintf(out->label, sizeof out->label, "Game");
+    std::snprintf(out->path, sizeof out->path, "%s", static_cast<const char*>(context));
+    out->required = 1;
+    out->primary = 1;
+    out->state = 1;
+    return 1;
+  };
+  sources.set = [](void*, int, const char*) { return 1; };
+  TrelkLauncherCConfig gate_host{};
+  gate_host.title = "Bench";
+  gate_host.console_name = "NINTENDO WII";
+  gate_host.host_persists_selection = 1;
+  gate_host.expected_sha256 = digest;
+  gate_host.expected_sha256_count = 1;
+  gate_host.rom_sources = &sources;
+  launcher_model_init(m, nullptr, &gate_host, nullptr);
+  launcher_model_set_rom(m, small.c_str());
+  if (!launcher_model_rom_verified(m) || launcher_model_rom_source_count(m) != 1 ||
+      !launcher_model_rom_sources_ready(m) || !launcher_model_can_launch(m)) {
+    std::fprintf(stderr, "the gate figure needs a verified image whose gate opens\n");
+    return 1;
+  }
   report_hot("launch gate", per_call_ns(brief ? 1000 : 1000000, [&] { (void)launcher_model_can_launch(m); }));
 
   // The job poll while the host floods it with progress.
+  host.console_name = "NINTENDO WII";
+  host.players = 0;
   host.media_label = "Game";
   host.disc_prepare_progress = flooding_job;
   launcher_model_init(m, nullptr, &host, nullptr);

@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 
 constexpr u64 kDiskBytes = 4u << 20;
 // Each kill falls this long after the guest's first change of the run, whatever the machine's speed; a
-// run in which the guest makes none (its disk is full) is killed this long after a few seconds.
+// run in which the guest makes none (its disk is full) is killed this long after a few seconds. Until the
+// guest's kept entries all exist, each run's clock waits for them instead, however long the guest takes.
 constexpr int kLatestKillMs = 300;
 constexpr auto kLongestWaitForAChange = std::chrono::seconds(5);
 
@@ -123,12 +124,19 @@ int main(int argc, char** argv) {
                                               "@hle",         profile.string(), "0", "0"};
   for (u32 run = 0; run < runs; ++run) {
     const int delay = kill_after(random);
-    // Every fourth run meets a disk that fills up while the guest is at work.
-    const bool fills = run % 4 == 3;
+    const bool all_kept_seen = std::all_of(std::begin(kept_seen), std::end(kept_seen), [](bool seen) { return seen; });
+    // Every fourth run meets a disk that fills up while the guest is at work, once its kept entries exist.
+    const bool fills = run % 4 == 3 && all_kept_seen;
     const auto table_before = changed_at(profile / "fst.bin");
     const auto spawned = std::chrono::steady_clock::now();
     std::atomic<bool> guest_at_work = false;
     const auto first_change = [&] {
+      if (!all_kept_seen) {
+        return std::all_of(std::begin(kKept), std::end(kKept), [&](const char* path) {
+          std::error_code ignored;
+          return fs::exists(profile / (path + 1), ignored);
+        });
+      }
       if (changed_at(profile / "fst.bin") != table_before) guest_at_work = true;
       return guest_at_work || std::chrono::steady_clock::now() - spawned > kLongestWaitForAChange;
     };
@@ -167,8 +175,7 @@ int main(int argc, char** argv) {
       fs::remove(filler, error);
     }
   }
-  bool started = true;
-  for (const bool seen : kept_seen) started = started && seen;
+  const bool started = std::all_of(std::begin(kept_seen), std::end(kept_seen), [](bool seen) { return seen; });
   if (!started) std::fprintf(stderr, "the guest never got as far as its kept entries\n");
 
   const u32 faults = counts.failed_mounts + counts.lost + counts.torn + counts.mismatches + counts.leftovers;

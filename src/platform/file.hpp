@@ -110,6 +110,10 @@ class ScopedReplaceFault {
   std::optional<ReplaceStep> previous_;
 };
 
+// True, with an I/O error, when a ScopedReplaceFault of this thread makes `step` fail: for replaces that
+// take their steps one by one instead of through durable_replace.
+bool replace_step_fails(ReplaceStep step, std::error_code& error);
+
 // Renames `from` to `to`, replacing a file at `to`; one step on one file system.
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 

@@ -24,6 +24,8 @@ ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_f
 
 ScopedReplaceFault::~ScopedReplaceFault() { t_replace_fault = previous_; }
 
+bool replace_step_fails(ReplaceStep step, std::error_code& error) { return injected(step, error); }
+
 std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error, u64 max_size) {
   auto file = File::open(path, {.mode = OpenMode::Read}, error);
   if (!file) return std::nullopt;

@@ -234,7 +234,8 @@ TEST_F(EfbCopyPictureTest, DepthCopiesHoldEveryBitOfTheClearDepth) {
         depth[i] = copy(kDepthCases[i].format, 0x80000 + 0x8000 * static_cast<std::uint32_t>(i), 640);
       }
     });
-    if (!orlith::webgpu::g_hasCoreFeatures) GTEST_SKIP() << "depth copies need the core feature set";
+    ASSERT_TRUE(orlith::webgpu::g_hasCoreFeatures)
+        << "depth copies need the core feature set, which the software driver has";
     for (std::size_t i = 0; i < std::size(kDepthCases); ++i) {
       ASSERT_TRUE(depth[i]) << kDepthCases[i].format;
       const std::vector<Rgba> texels = read(depth[i]);
@@ -259,7 +260,8 @@ TEST_F(EfbCopyPictureTest, DepthCopiesSplitTheDepthEachBandWrote) {
       depth[i] = copy(kDepthCases[i].format, 0x80000 + 0x8000 * static_cast<std::uint32_t>(i), 640);
     }
   });
-  if (!orlith::webgpu::g_hasCoreFeatures) GTEST_SKIP() << "depth copies need the core feature set";
+  ASSERT_TRUE(orlith::webgpu::g_hasCoreFeatures)
+      << "depth copies need the core feature set, which the software driver has";
   const auto z24 = std::find_if(std::begin(kDepthCases), std::end(kDepthCases),
                                 [](const DepthCase& c) { return c.format == GX_TF_Z24X8; });
   const std::vector<Rgba> whole = read(depth[static_cast<std::size_t>(z24 - std::begin(kDepthCases))]);

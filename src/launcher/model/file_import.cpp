@@ -10,6 +10,7 @@
 
 #include "base/utf8.hpp"
 #include "launcher/model/model_internal.hpp"
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
 
 namespace {
@@ -102,7 +103,10 @@ bool lm_import_file_atomic(const char* source, const char* target) {
       ok = false;
     }
   }
-  if (ok) ok = std::rename(temporary.c_str(), target) == 0;
+  if (ok) {
+    ok = !sablon::platform::replace_step_fails(sablon::platform::ReplaceStep::Rename, error) &&
+         sablon::platform::rename_replace(temporary, target, error);
+  }
   if (!ok) {
     ::unlink(temporary.c_str());
     return false;

@@ -119,27 +119,46 @@ TEST(DemoWindow, AKeyHeldInTheWindowReachesTheGuestsUsbKeyboard) {
   DemoProfile demo(folder.path());
   const auto dump_path = folder.path() / "mem1.bin";
   const std::string title = "sablon demo keys " + folder.path().filename().string();
+  const auto trace = folder.path() / "ios.txt";
   platform::ProcessOptions options;
-  options.environment = {{"GCN_AUDIO", "0"}, {"SABLON_WINDOW_TITLE", title}, {"WINDOW_TITLE", title}, kXlibKept};
-  // Three seconds of guest time at the console's pace; once the window shows, it takes the focus and
-  // space goes down in it, held to the end.
-  auto arguments = demo.arguments("2187000000", dump_path);
+  options.environment = {{"GCN_AUDIO", "0"},        {"SABLON_WINDOW_TITLE", title}, {"WINDOW_TITLE", title},
+                         {"SABLON_IOS_TRACE", "1"}, {"TRACE", trace.string()},      kXlibKept};
+  // Once the window shows, it takes the focus and space goes down in it, held to the end. The guest
+  // asks the keyboard for its next message as soon as it has taken one, so its third request (after
+  // the first and the one after the keyboard's arrival) shows that it has the key; the run is then
+  // interrupted, and ends in order with its dump written. The cycle limit, a minute of guest time at
+  // the console's pace, only ends a run whose key never arrived.
+  auto arguments = demo.arguments("43740000000", dump_path);
   for (const std::string& extra : {std::string("--gx"), std::string(RENDERER_LIBRARY),
                                    (folder.path() / "data").string(), (folder.path() / "cache").string()}) {
     arguments.push_back(extra);
   }
   const std::string script =
-      "\"$@\" & run=$!\n"
-      "window=$(timeout 20 xdotool search --sync --name \"$WINDOW_TITLE\" | head -n 1)\n"
+      "\"$@\" 2>\"$TRACE\" & run=$!\n"
+      "until window=$(xdotool search --onlyvisible --name \"$WINDOW_TITLE\" | head -n 1) && [ -n \"$window\" ]; do\n"
+      "  kill -0 \"$run\" 2>/dev/null || break\n"
+      "  sleep 0.1\n"
+      "done\n"
       "sleep 0.5\n"
       "xdotool windowfocus \"$window\" keydown space\n"
-      "wait \"$run\"\n";
+      "key_requests() {\n"
+      "  awk '/^IOS open .*path=\\/dev\\/usb\\/kbd$/ { opened = 1; next }\n"
+      "       opened && /^IOS reply .* command=1 / { sub(/.*result=/, \"\"); fd = $0; opened = 0; next }\n"
+      "       fd != \"\" && index($0, \"IOS request command=6 fd=\" fd \" \") == 1 { ++n }\n"
+      "       END { print n + 0 }' \"$TRACE\"\n"
+      "}\n"
+      "while kill -0 \"$run\" 2>/dev/null && [ \"$(key_requests)\" -lt 3 ]; do sleep 0.1; done\n"
+      "kill -INT \"$run\" 2>/dev/null\n"
+      "wait \"$run\"; status=$?\n"
+      "grep -v '^IOS \\|^ES \\|^Bluetooth ' \"$TRACE\" >&2\n"
+      "exit \"$status\"\n";
   std::vector<std::string> shell{"-c", script, "keys", SABLON_PROGRAM};
   shell.insert(shell.end(), arguments.begin(), arguments.end());
   std::error_code error;
   const auto run = platform::run_process("/bin/bash", shell, options, error);
   ASSERT_TRUE(run) << error.message();
   ASSERT_EQ(run->status, 0) << run->err;
+  EXPECT_NE(run->out.find("\"reason\":\"interrupted\""), std::string::npos) << "the key never arrived: " << run->out;
   const auto dump = read_dump(dump_path);
   const auto symbols = guest_symbols("demo");
   EXPECT_EQ(static_cast<s32>(dump_word(dump, symbols.at("demo_error"))), 0);

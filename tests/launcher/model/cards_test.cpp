@@ -170,6 +170,29 @@ TEST(LauncherNativeSave, AWriteThatFailsKeepsTheTargetsBytes) {
   EXPECT_EQ(read_text(target + ".bak"), std::string(100, 'o'));
 }
 
+TEST(LauncherNativeSave, ARenameThatFailsKeepsTheTargetsBytes) {
+  TemporaryFolder folder("sram-rename");
+  const std::string target = folder.file("game.sav");
+  const std::string incoming = folder.file("other.sav");
+  write(target, std::string(4096, 'o'));
+  write(incoming, std::string(4096, 'n'));
+  const std::string old_digest = sha256sum(target);
+  TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
+  host.native_save_path = target.c_str();
+  ModelHolder m;
+  m.init(nullptr, &host);
+  {
+    sablon::platform::ScopedReplaceFault fault(sablon::platform::ReplaceStep::Rename);
+    launcher_model_import_sram(m.get(), incoming.c_str());
+  }
+  EXPECT_STREQ(m->save_message, "Could not import the save; the existing save was kept.");
+  EXPECT_EQ(sha256sum(target), old_digest);
+  EXPECT_FALSE(std::filesystem::exists(target + ".import.tmp"));
+  // Nothing is left behind that stands in the way of the next import.
+  launcher_model_import_sram(m.get(), incoming.c_str());
+  EXPECT_EQ(read_text(target), std::string(4096, 'n'));
+}
+
 TEST(LauncherTransferPak, CartridgeChangesClearTheSaveAndOverlongPathsAreRefused) {
   TemporaryFolder folder("tpak");
   LauncherTestHost host("n64");

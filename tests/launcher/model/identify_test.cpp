@@ -102,31 +102,50 @@ struct VerdictCase {
   bool expect_sha256;      // the host expects this file's SHA-256
   bool expect_other_sha1;  // the host expects some other SHA-1
   int dumps;               // 0 none, 1 this file as a supported dump, 2 as an unsupported one
+  bool refuse_again;       // the host's image_accepted refuses the verified image
   int verdict;
   const char* headline;
-  const char* message_start;
+  const char* message;
 };
 
 TEST(LauncherIdentify, EveryVerdictWithItsHeadlineAndText) {
   TemporaryFolder folder("verdicts");
+  const std::string requirement = "Test Game needs the ROM it was built from (SHA-1 " + std::string(40, '0') + ").";
+  const std::string old_dump = "This is Old dump. " + requirement + " Get the newer release.";
+  const std::string unknown =
+      "This file matches no known dump: it may be another revision or region, a hack, a translation or a bad dump. " +
+      requirement;
   const std::vector<VerdictCase> cases = {
-      {"direct", pattern(40, 1), true, false, 0, kRomVerified, "Game WAD verified", ""},
-      {"supported dump beats failed checks", pattern(40, 2), false, true, 1, kRomVerified, "Game WAD verified", ""},
-      {"unsupported dump", pattern(40, 3), false, true, 2, kRomWrong, "Wrong Game WAD",
-       "This is Old dump. Test Game needs the ROM it was built from (SHA-1 "},
-      {"no match", pattern(40, 4), false, true, 0, kRomNotRecognized, "Game WAD not recognized",
-       "This file matches no known dump: it may be another revision"},
-      {"nothing to check", pattern(40, 5), false, false, 0, kRomNotVerified, "Game WAD not verified", ""},
+      {"direct", pattern(40, 1), true, false, 0, false, kRomVerified, "Game WAD verified", ""},
+      {"supported dump beats failed checks", pattern(40, 2), false, true, 1, false, kRomVerified, "Game WAD verified",
+       ""},
+      {"unsupported dump", pattern(40, 3), false, true, 2, false, kRomWrong, "Wrong Game WAD", old_dump.c_str()},
+      {"unsupported dump, no direct checks", pattern(40, 3), false, false, 2, false, kRomNotVerified,
+       "Game WAD not verified", ""},
+      {"no match", pattern(40, 4), false, true, 0, false, kRomNotRecognized, "Game WAD not recognized",
+       unknown.c_str()},
+      {"nothing to check", pattern(40, 5), false, false, 0, false, kRomNotVerified, "Game WAD not verified", ""},
       {"zip",
        {0x50, 0x4B, 0x03, 0x04},
        false,
        true,
        0,
+       false,
        kRomArchive,
        "Archive, not a Game WAD",
        "This is a ZIP archive, not a Game WAD. Extract it first, then select the Game WAD file that was inside."},
-      {"short 7z", {0x37, 0x7A, 0xBC, 0xAF, 0x27}, false, true, 0, kRomNotRecognized, "Game WAD not recognized", ""},
-      {"empty", {}, false, true, 0, kRomUnreadable, "Game WAD unreadable", "This file is empty."},
+      {"short 7z",
+       {0x37, 0x7A, 0xBC, 0xAF, 0x27},
+       false,
+       true,
+       0,
+       false,
+       kRomNotRecognized,
+       "Game WAD not recognized",
+       unknown.c_str()},
+      {"empty", {}, false, true, 0, false, kRomUnreadable, "Game WAD unreadable", "This file is empty."},
+      {"refused on reading again", pattern(40, 6), true, false, 0, true, kRomUnreadable, "Game WAD unreadable",
+       "The selected file could not be read again."},
   };
   for (const VerdictCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,13 +170,28 @@ TEST(LauncherIdentify, EveryVerdictWithItsHeadlineAndText) {
       host.accepted_images = &dump;
       host.accepted_image_count = 1;
     }
+    if (c.refuse_again) host.image_accepted = [](const char*) { return 0; };
     ModelHolder m;
     m.init(nullptr, &host, path.c_str());
     EXPECT_EQ(m->rom_verdict, c.verdict);
     char headline[128];
     launcher_model_rom_headline(m.get(), headline, sizeof headline);
     EXPECT_STREQ(headline, c.headline);
-    EXPECT_EQ(std::string(m->rom_message).rfind(c.message_start, 0), 0u) << m->rom_message;
+    EXPECT_STREQ(m->rom_message, c.message);
+    // The report opens with the headline and closes with the message, when there is one.
+    char report[2048];
+    launcher_model_rom_report(m.get(), report, sizeof report);
+    const std::string text = report;
+    EXPECT_EQ(text.rfind("Test Game: " + std::string(c.headline) + "\n", 0), 0u) << text;
+    ASSERT_FALSE(text.empty());
+    const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    if (c.message[0] != '\0') {
+      EXPECT_EQ(last, std::string(c.message) + "\n");
+    } else {
+      EXPECT_TRUE(last.rfind("Required: ", 0) == 0 || last.rfind("Identified as: ", 0) == 0 ||
+                  last.rfind("CRC32: ", 0) == 0)
+          << text;
+    }
     // Play opens for a verified image, or for any readable one when the host gives nothing to check.
     EXPECT_EQ(launcher_model_can_launch(m.get()), c.verdict == kRomVerified || c.verdict == kRomNotVerified);
   }

@@ -200,6 +200,7 @@ TEST(LauncherJobs, ADlcBatchSkipsBadPathsAndNeedsTheKey) {
 TEST(LauncherJobs, AModImportWaitsForTheNextFrameToStart) {
   LauncherTestHost host("wii");
   host.answer("mods.resource_import", 1);
+  host.progress("mods.resource_import", {{0.5f, "Copying music"}}, true);
   ModelHolder m;
   m.init(&host.settings, &host.config);
   launcher_model_import_mod_resource(m.get(), "pack", "feature", "music", "/music/track.ogg");
@@ -258,6 +259,7 @@ TEST(LauncherJobs, AFailedBiosPreparationPutsThePreviousBiosBack) {
   host.config.host_persists_selection = 0;
   host.answer("host.bios_prepare", 0);
   host.out_text("host.bios_prepare", 0, "The BIOS image is damaged.");
+  host.progress("host.bios_prepare", {{0.4f, "Compiling"}, {0.9f, ""}}, true);
   ModelHolder m;
   m.init(&host.settings, &host.config);
   std::strcpy(m->settings.bios_path, "/bios/new.bin");
