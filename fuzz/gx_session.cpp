@@ -311,6 +311,17 @@ sablon::test::NativeGxHost& host() {
 
 bool g_live = false;
 
+// Stops the session still live after the last input. It is registered once the first session has started,
+// and exit runs handlers in the reverse order of their registration: the software driver's compiler, loaded
+// by that start, registers its teardown then, so this runs before it. The host's own destructor was
+// registered before the driver was loaded; stopping from there would have the driver compile the frame's
+// last shaders with a compiler already torn down.
+void stop_live_session() {
+  if (!g_live) return;
+  host().stop();
+  g_live = false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -328,6 +339,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fputs("gx_session: the renderer did not start\n", stderr);
     std::abort();
   }
+  static const bool stops_at_exit = std::atexit(stop_live_session) == 0;
+  (void)stops_at_exit;
   Run run{gx, FuzzBytes{data, size}, {}};
   Run::framing(run.stream);
   while (run.in.size != 0 && !run.failed) run.op(run.stream, 0);
