@@ -1,6 +1,7 @@
 // The binding adapter over every console that keeps its bindings in its own files: edits go to the
 // console's store, a new process shows the same labels, and the lines of the files that are not the
 // store's survive.
+#include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_keycode.h>
 #include <SDL3/SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -172,6 +173,85 @@ TEST(ConsoleStores, EditsReachTheConsolesFilesAndANewProcessShowsThem) {
     if (c.ini_check != nullptr) {
       EXPECT_EQ(python_ini(run.binding, c.ini_check), c.ini_expect);
     }
+  }
+}
+
+TEST(ConsoleStores, Ps1AssistKeysReadWholeKeyNamesFromKeyMap) {
+  TemporaryFolder folder{"assist"};
+  const ConsoleCase psx = kConsoles[0];
+  StoreRun run(psx, folder);
+  write_file(run.config, "[KeyMap]\nRewind = Keypad +  # mine\nSaveStateMenu = #\nTurbo = ,\nTurboToggle = Ctrl+F9\n");
+  run.host.config.cap_host_shortcuts = 4;
+  run.load(nullptr);
+  const s32* keys = run.model.settings.host_shortcut_key;
+  EXPECT_EQ(std::vector<s32>(keys, keys + 4), (std::vector<s32>{SDL_SCANCODE_KP_PLUS, SDL_SCANCODE_NONUSHASH,
+                                                                SDL_SCANCODE_COMMA, 0}));  // SDL names 50 "#"
+  EXPECT_STREQ(SDL_GetScancodeName(SDL_SCANCODE_NONUSHASH), "#");
+  EXPECT_EQ(std::vector<s32>(run.model.host_shortcut_default_key, run.model.host_shortcut_default_key + 4),
+            (std::vector<s32>{SDL_SCANCODE_F8, SDL_SCANCODE_F7, SDL_SCANCODE_TAB, SDL_SCANCODE_F9}));
+  launcher_binds_set_assist_key(&run.model, 1, SDL_SCANCODE_APOSTROPHE);
+  launcher_binds_set_assist_key(&run.model, 2, 0);
+  launcher_binds_set_assist_key(&run.model, 4, SDL_SCANCODE_A);
+  EXPECT_EQ(python_ini(run.config, "c['KeyMap']['SaveStateMenu'], c['KeyMap']['Turbo']"), "' None\n");
+  StoreRun again(psx, folder);
+  again.host.config.cap_host_shortcuts = 4;
+  again.load(nullptr);
+  EXPECT_EQ(again.model.settings.host_shortcut_key[1], SDL_SCANCODE_APOSTROPHE);
+  EXPECT_EQ(again.model.settings.host_shortcut_key[0], SDL_SCANCODE_KP_PLUS);
+}
+
+TEST(ConsoleStores, NesCameraKeysAndTheLightGun) {
+  TemporaryFolder folder{"nes-camera"};
+  StoreRun run(kConsoles[3], folder);
+  run.load(nullptr);
+  EXPECT_STREQ(run.model.camera_labels[6], "Keypad +");
+  EXPECT_TRUE(run.model.zapper_mouse);
+  launcher_binds_set_camera(&run.model, 6, SDL_SCANCODE_COMMA);
+  launcher_binds_set_camera(&run.model, 12, SDL_SCANCODE_A);
+  EXPECT_STREQ(run.model.camera_labels[6], ",");
+  launcher_model_toggle_zapper_mouse(&run.model);
+  EXPECT_FALSE(run.model.zapper_mouse);
+  EXPECT_EQ(python_ini(run.binding, "c['camera']['zoom_in'], c['zapper']['mouse'], c['zapper']['crosshair']"),
+            ", false true\n");
+  launcher_binds_reset_camera(&run.model);
+  EXPECT_STREQ(run.model.camera_labels[6], "Keypad +");
+
+  // A host that keeps the bindings keeps the light-gun options in its record and opens no file.
+  TemporaryFolder hosted{"nes-hosted"};
+  StoreRun host_run(kConsoles[3], hosted);
+  host_run.host.config.cap_host_bindings = 1;
+  host_run.host.settings.zapper_crosshair_override = -1;
+  host_run.load(nullptr);
+  EXPECT_TRUE(host_run.model.zapper_mouse);
+  EXPECT_FALSE(host_run.model.zapper_crosshair);
+  launcher_model_toggle_zapper_mouse(&host_run.model);
+  EXPECT_EQ(host_run.model.settings.zapper_mouse_override, -1);
+  EXPECT_FALSE(std::filesystem::exists(host_run.binding));
+}
+
+TEST(ConsoleStores, AnN64HostThatKeepsBindingsStillUsesTheN64Store) {
+  TemporaryFolder folder{"n64-hosted"};
+  StoreRun run(kConsoles[2], folder);
+  run.host.config.cap_host_bindings = 1;
+  run.load(nullptr);
+  const LauncherSettings before = run.model.settings;
+  launcher_binds_set_button(&run.model, 1, 0, SDL_SCANCODE_COMMA);
+  EXPECT_EQ(std::memcmp(before.binding_key, run.model.settings.binding_key, sizeof before.binding_key), 0);
+  EXPECT_NE(read_text(run.binding).find("kb.A.0=key:54\n"), std::string::npos);
+  EXPECT_STREQ(run.model.key_labels[3][0], ",");  // the keyboard is shared by every N64 player
+}
+
+TEST(ConsoleStores, AnUnreadableBindingFileIsNeverWritten) {
+  for (const ConsoleCase& c : kConsoles) {
+    SCOPED_TRACE(c.id);
+    TemporaryFolder folder{std::string("unreadable-") + c.id};
+    StoreRun run(c, folder);
+    write_file(run.binding, std::string(5u << 20, '#'));
+    const std::string sum = sha256(run.binding);
+    run.load(nullptr);
+    launcher_binds_set_button(&run.model, 1, 0, SDL_SCANCODE_COMMA);
+    launcher_binds_reset_player(&run.model, 2);
+    EXPECT_EQ(sha256(run.binding), sum);
   }
 }
 
