@@ -13,7 +13,7 @@ ReadResult read_file(const std::string& path, std::string& text) {
   std::error_code error;
   const auto bytes = sablon::platform::read_file(path, error, kStoreFileMax);
   if (!bytes) return error == std::errc::no_such_file_or_directory ? ReadResult::Missing : ReadResult::Failed;
-  text.assign(bytes->begin(), bytes->end());
+  text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   return ReadResult::Read;
 }
 
