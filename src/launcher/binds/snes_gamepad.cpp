@@ -32,10 +32,10 @@ std::string player_key(int player_index) {
   return player_index == 0 ? "Controls" : "ControlsP" + std::to_string(player_index + 1);
 }
 
+// config.ini read as the INI key writer reads it, so that a map is never written from a failed read.
 std::optional<std::string> config_text() {
-  std::string text;
-  if (tkui_store::read_file(launcher_binds::config_path(), text) != tkui_store::ReadResult::Read) return std::nullopt;
-  return text;
+  bool missing = false;
+  return sablon::launcher::ini_read_file(launcher_binds::config_path(), missing);
 }
 
 std::string profile_section(const char* guid) { return ("Controller." + std::string(guid)).substr(0, 95); }

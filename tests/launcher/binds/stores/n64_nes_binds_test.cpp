@@ -49,7 +49,9 @@ TEST_F(N64Store, LinesNameDeviceInputAndIndexExactly) {
       "pad.C_UP.0=joyaxis-:3\n"
       "pad.C_UP.1=axis+:7\n"
       "pad.DPAD_UP.0=none\n"
-      "kb.C_DOWN.0=key:-4\n");
+      "kb.C_DOWN.0=key:-4\n"
+      "# " +
+      std::string(253, 'x') + "kb.A.0=key:5\n");  // one comment line, however long
   tkui_n64_binds_init(path.c_str());
   EXPECT_EQ(n64(path, 0, kZ, 0), (std::pair{1, 29}));
   EXPECT_EQ(n64(path, 0, kZ, 1), (std::pair{0, -1}));  // the later index-0 line drops it
