@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
+#include "best_time.hpp"
 #include "launcher/binds/binds.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
-#include "platform/clock.hpp"
 #include "report.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -22,15 +22,13 @@ namespace {
 
 constexpr double kFrameNs = 16.7e6;
 
-// The best time of one call over a few rounds, in nanoseconds.
+// The best time of one call over a few rounds of `calls` calls, in nanoseconds.
 double best_ns(int calls, int rounds, const std::function<void()>& work) {
-  double best = 1e300;
-  for (int round = 0; round < rounds; ++round) {
-    const u64 start = sablon::platform::monotonic_ns();
-    for (int i = 0; i < calls; ++i) work();
-    best = std::min(best, static_cast<double>(sablon::platform::monotonic_ns() - start) / calls);
-  }
-  return best;
+  return sablon::bench::best_ns(rounds,
+                                [&] {
+                                  for (int i = 0; i < calls; ++i) work();
+                                }) /
+         calls;
 }
 
 std::string guid(int i) { return fmt::format("03000000{:04x}0000ffff000001000000", 0x1000 + i); }
