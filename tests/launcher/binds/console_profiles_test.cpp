@@ -320,5 +320,41 @@ TEST_F(KeyboardProfiles, TheStampFollowsTheKeys) {
   EXPECT_EQ(launcher_binds_kb_keys_stamp(&model, 2), 0u);
 }
 
+TEST_F(KeyboardProfiles, KeyIdsComeFromTheSystemProfilesRowLabels) {
+  start("3do", "keybinds.ini");
+  LauncherProfileButton rows[14]{};
+  for (int i = 0; i < 14; ++i) rows[i] = {"", i};
+  rows[0].label = "C-Up";
+  rows[1].label = "Start / Pause";
+  LauncherSystemProfile custom = *model.system_profile;
+  custom.buttons = rows;
+  custom.button_count = 14;
+  model.system_profile = &custom;
+  load();
+  ASSERT_EQ(launcher_binds_kb_profile_save_as(&model, 1, "Ids", false), 0);
+  const std::string text = read_text(std::string(launcher_binds_kb_profiles_dir(&model)) + "/Ids.ini");
+  EXPECT_NE(text.find("\nc_up      = Up\nstart___pause = Down\nbutton2   = Left\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nbutton10  = "), std::string::npos);
+  EXPECT_EQ(text.find("button11"), std::string::npos);  // 11 keys on this console
+
+  custom.button_count = 0;
+  EXPECT_FALSE(launcher_binds_kb_profiles_supported(&model, 1));
+  EXPECT_EQ(launcher_binds_kb_profile_save_as(&model, 1, "None", false), 6);
+}
+
+TEST_F(KeyboardProfiles, AGameBoyProfileWithoutAlternatesLeavesNone) {
+  start("gb", "runtime_prefs.ini");
+  load();
+  ASSERT_STRNE(model.alt_key_labels[0][0], "(unbound)");
+  const std::string file = folder.file("plain.ini");
+  write_file(file,
+             "[player1]\nup = W\ndown = S\nleft = A\nright = D\na = K\nb = J\nstart = Return\nselect = "
+             "Backspace\n");
+  EXPECT_EQ(launcher_binds_load_keyboard_file(&model, 1, file.c_str()), 1);
+  EXPECT_STREQ(model.key_labels[0][0], "W");
+  for (int r = 0; r < 8; ++r) EXPECT_STREQ(model.alt_key_labels[0][r], "(unbound)") << r;
+  EXPECT_EQ(launcher_binds_load_keyboard_file(&model, 2, file.c_str()), 0);
+}
+
 }  // namespace
 }  // namespace sablon::testing
