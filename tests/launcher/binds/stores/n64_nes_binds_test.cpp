@@ -162,6 +162,9 @@ TEST_F(NesStore, EditsKeepTheFilesOtherLines) {
       "[gamepad1]\n"
       "a = b\n"
       "[player3]\n"
+      "; " +
+      std::string(253, 'x') +
+      "down = Q\n"  // one comment line, however long
       "; mine\n"
       "UP = Space\n"
       "[camera]\n"
@@ -171,6 +174,7 @@ TEST_F(NesStore, EditsKeepTheFilesOtherLines) {
       "crosshair = on\n");
   tkui_nes_binds_init(path.c_str());
   EXPECT_EQ(tkui_nes_binds_get(path.c_str(), 2, 0), SDL_SCANCODE_SPACE);
+  EXPECT_EQ(tkui_nes_binds_get(path.c_str(), 2, 1), 0);
   EXPECT_EQ(tkui_nes_camera_bind_get(path.c_str(), 0), SDL_SCANCODE_Q);
   EXPECT_EQ(tkui_nes_camera_bind_get(path.c_str(), 6), SDL_SCANCODE_KP_PLUS);
   bool mouse = false, crosshair = true;
@@ -184,7 +188,9 @@ TEST_F(NesStore, EditsKeepTheFilesOtherLines) {
   tkui_nes_zapper_set(path.c_str(), false, true);
   tkui_nes_camera_bind_set(path.c_str(), 11, SDL_SCANCODE_KP_COMMA);
   const std::string text = read_text(path);
-  EXPECT_TRUE(text.starts_with("[gamepad1]\na = b\n[player3]\n; mine\nup = None\ndown = None\n")) << text;
+  EXPECT_TRUE(text.starts_with("[gamepad1]\na = b\n[player3]\n; " + std::string(253, 'x') +
+                               "down = Q\n; mine\nup = None\ndown = None\n"))
+      << text;
   EXPECT_EQ(python_ini(path, "c['player1']['a'], c['player3']['select'], c['zapper']['mouse'], c['camera']['toggle']"),
             ", None false Keypad ,\n");
   tkui_nes_binds_init(path.c_str());

@@ -65,6 +65,9 @@ TEST_F(PsxStore, LinesAreReadAsTheFileWritesThem) {
   write(
       "; comment\n"
       "[player1]\n"
+      "# " +
+      std::string(253, 'x') +
+      "r2 = Q\n"  // one comment line, however long
       "  Cross = Space, lmb \r\n"
       "circle=Keypad ,\n"
       "square = ,\n"
@@ -90,6 +93,7 @@ TEST_F(PsxStore, LinesAreReadAsTheFileWritesThem) {
   EXPECT_EQ(get(0, 10), 515);
   EXPECT_EQ(get(0, 10, 1), SDL_SCANCODE_ESCAPE);
   EXPECT_EQ(get(0, 14), 0);
+  EXPECT_EQ(get(0, 11), SDL_SCANCODE_R);
   EXPECT_EQ(get(1, 6), SDL_SCANCODE_X);  // "[Player2]" is no player section, nor is "[player6]"
   EXPECT_EQ(get(2, 0), 0);
   EXPECT_EQ(get(2, 4), 0);
