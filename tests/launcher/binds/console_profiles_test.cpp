@@ -141,6 +141,41 @@ TEST_F(SnesGamepads, EachPadServesOnePlayerAndTheLowerSeatKeepsIt) {
   EXPECT_STREQ(model.gamepad_label[2], "Other pad");
 }
 
+using Ps1Gamepads = ConsoleRun;
+
+TEST_F(Ps1Gamepads, StoredNamesAndDeadzonesComeBackWithoutThePads) {
+  start("psx", "keybinds.ini", 3);
+  model.settings.multitap = 1;
+  pad_player(0, kGuidA);
+  pad_player(2, "abc");
+  load();
+  EXPECT_EQ(std::string(model.gamepad_label[0]), std::string("Controller \u2026") + (kGuidA + 24));
+  EXPECT_STREQ(model.gamepad_label[2], "Controller abc");
+  model.settings.gamepad_deadzone[0] = 250;
+  launcher_binds_save_psx_gamepad(&model, 1);
+  launcher_binds_rename_psx_gamepad(&model, 1, "Blue pad");
+  model.settings.gamepad_deadzone[2] = 7;
+  launcher_binds_save_psx_gamepad(&model, 3);
+  EXPECT_EQ(launcher_binds_psx_known_count(), 2);
+
+  // The next run: a player without a pad takes a known one that no other player uses.
+  start("psx", "keybinds.ini", 3);
+  model.settings.multitap = 1;
+  pad_player(0, kGuidA);
+  model.settings.controller_source[1] = kSourceGamepad;
+  load();
+  EXPECT_STREQ(model.gamepad_label[0], "Blue pad");
+  launcher_binds_apply_psx_pad_profile(&model, 0);
+  EXPECT_EQ(model.settings.gamepad_deadzone[0], 100);
+  launcher_binds_sync_psx_pad_sources(&model, nullptr, 0);
+  EXPECT_STREQ(model.settings.controller_guid[1], "abc");
+  EXPECT_STREQ(model.gamepad_label[1], "Controller abc");
+  EXPECT_EQ(model.gamepad_instance[1], 0);
+  char guid[40], name[64];
+  ASSERT_TRUE(launcher_binds_psx_known_at(0, guid, sizeof guid, name, sizeof name));
+  EXPECT_FALSE(launcher_binds_psx_known_at(2, guid, sizeof guid, name, sizeof name));
+}
+
 // Real gamepads as SDL reports them: instance id, name and GUID text.
 struct VirtualPads : ConsoleRun {
   std::vector<SDL_JoystickID> attached;
