@@ -170,6 +170,47 @@ TEST(LauncherPlayers, TabsPortsAndBindingRows) {
   EXPECT_EQ(m->settings.skip_launcher, 0);
 }
 
+// Row labels follow the order of the store that keeps each console's keys; consoles on the generic key
+// store read as the launcher's button names; rows past what any store names, and the host's extra rows
+// where there are none, read "?".
+TEST(LauncherPlayers, BindingRowLabelsFollowTheStoresOrder) {
+  struct Case {
+    const char* console;
+    std::vector<std::string> labels;  // rows 0.. of the profile
+  };
+  const std::vector<Case> cases = {
+      {"SEGA GENESIS", {"Up", "Down", "Left", "Right", "A", "B", "C", "Start", "X", "Y", "Z", "Mode"}},
+      {"NINTENDO", {"Up", "Down", "Left", "Right", "A", "B", "Start", "Select"}},
+      {"GAME BOY COLOR", {"Up", "Down", "Left", "Right", "A", "B", "Start", "Select"}},
+      {"GAME BOY ADVANCE", {"Up", "Down", "Left", "Right", "A", "B", "L", "R", "Start", "Select"}},
+      {"3DO", {"Up", "Down", "Left", "Right", "A", "B", "X", "L", "R", "Start", "Select"}},
+      {"NINTENDO 64",
+       {"A", "B", "Z", "Start", "DPad Up", "DPad Down", "DPad Left", "DPad Right", "L", "R", "C-Up", "C-Down", "C-Left",
+        "C-Right", "Stick Up", "Stick Down", "Stick Left", "Stick Right"}},
+      {"PLAYSTATION", {"Up",    "Down",    "Left",    "Right",    "Triangle", "Circle",  "Cross",   "Square",
+                       "L1",    "L2",      "R1",      "R2",       "L3",       "R3",      "Start",   "Select",
+                       "LS Up", "LS Down", "LS Left", "LS Right", "RS Up",    "RS Down", "RS Left", "RS Right"}},
+      {"PLAYSTATION 2", {"Up", "Down", "Left", "Right", "Triangle"}},
+      {"NINTENDO WII", {"Up", "Down", "Left", "Right", "A", "B", "X", "Y", "L", "R", "Start", "Select", "?", "?", "?"}},
+  };
+  for (const Case& c : cases) {
+    TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
+    host.console_name = c.console;
+    ModelHolder m;
+    m.init(nullptr, &host);
+    for (std::size_t row = 0; row < c.labels.size(); ++row) {
+      EXPECT_EQ(launcher_model_button_label(m.get(), static_cast<int>(row)), c.labels[row]) << c.console << " " << row;
+    }
+    EXPECT_STREQ(launcher_model_button_label(m.get(), 24), "?") << c.console;
+  }
+  // The generic rows are the launcher's own button names.
+  TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
+  host.console_name = "SUPER NINTENDO";
+  ModelHolder m;
+  m.init(nullptr, &host);
+  for (int row = 0; row < 12; ++row) EXPECT_STREQ(launcher_model_button_label(m.get(), row), launcher_button_name(row));
+}
+
 TEST(LauncherPeripherals, RefuseAnInvalidSelectionAndKeepTheHostsError) {
   LauncherTestHost host("wii");
   ModelHolder m;
