@@ -1,5 +1,5 @@
-// Players, their sources and the matching of connected gamepads, with device lists built the way the
-// shell's polling builds them.
+// Players, their sources and binding rows, and the matching of connected gamepads that carry a stable
+// identity.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,41 +37,8 @@ struct Fixture {
   }
 };
 
-TEST(LauncherPads, TwoPadsOfOneNameAreNumberedAndTheLowerSeatWins) {
-  Fixture f;
-  LauncherModel* m = f.m.get();
-  const LauncherInputDevice pads[] = {pad(7, "Pad Pro", kGuid, kIdA.c_str()), pad(9, "Pad Pro", kGuid, kIdB.c_str())};
-  launcher_model_set_physical_source(m, 0, &pads[1]);
-  launcher_model_set_physical_source(m, 1, &pads[0]);
-  launcher_model_sync_physical_sources(m, pads, 2);
-  EXPECT_EQ(m->gamepad_instance[0], 9);
-  EXPECT_STREQ(m->gamepad_label[0], "Pad Pro (2)");
-  EXPECT_EQ(m->gamepad_instance[1], 7);
-  EXPECT_STREQ(m->gamepad_label[1], "Pad Pro (1)");
-  // Both seats remembering the same pad: the lower seat gets it.
-  launcher_model_set_physical_source(m, 1, &pads[1]);
-  launcher_model_sync_physical_sources(m, pads, 2);
-  EXPECT_EQ(m->gamepad_instance[0], 9);
-  EXPECT_EQ(m->gamepad_instance[1], 0);
-  EXPECT_STREQ(m->gamepad_label[1], "Pad Pro");  // its remembered name, waiting
-}
-
-TEST(LauncherPads, AManualPadIsFoundAgainOnlyThroughItsSlot) {
-  Fixture f;
-  LauncherModel* m = f.m.get();
-  const LauncherInputDevice first = pad(4, "Generic Pad", kGuid, "");
-  launcher_model_set_physical_source(m, 0, &first);
-  EXPECT_STREQ(m->settings.controller_identity[0], "manual");
-  launcher_model_sync_physical_sources(m, &first, 1);
-  EXPECT_EQ(m->gamepad_instance[0], 4);
-  // Reconnected under another instance id: a manual pad has nothing stable to be known by.
-  const LauncherInputDevice again = pad(5, "Generic Pad", kGuid, "");
-  launcher_model_sync_physical_sources(m, &again, 1);
-  EXPECT_EQ(m->gamepad_instance[0], 0);
-  EXPECT_STREQ(m->gamepad_label[0], "Generic Pad");
-  EXPECT_EQ(m->settings.controller_slot[0], 5);  // still waiting for instance 4
-}
-
+// Lists with identities, which only pads with a device node or a serial have; the lists that the polling
+// builds from SDL's virtual pads are matched in tests/launcher/model_pads.
 TEST(LauncherPads, AReconnectedPadWithTheSameIdentityReturnsToItsPlayer) {
   Fixture f;
   LauncherModel* m = f.m.get();
