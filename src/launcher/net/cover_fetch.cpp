@@ -46,7 +46,10 @@ Status read_status(const char* code_path) {
 }  // namespace
 
 void launcher_cover_use_tool_for_testing(const char* path, u64 (*now_ms)()) {
-  s_tool_for_testing = path;
+  // Kept in a copy of its own; a test sets it only while no fetch runs.
+  static char kept[4096];
+  std::snprintf(kept, sizeof kept, "%s", path != nullptr ? path : "");
+  s_tool_for_testing = path != nullptr ? kept : nullptr;
   s_clock_for_testing = now_ms;
 }
 

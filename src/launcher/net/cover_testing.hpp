@@ -4,5 +4,5 @@
 
 #include "base/types.hpp"
 
-// A null path puts the system's curl back; a null clock, the monotonic clock.
+// The path is copied. A null path puts the system's curl back; a null clock, the monotonic clock.
 void launcher_cover_use_tool_for_testing(const char* path, u64 (*now_ms)());
