@@ -15,6 +15,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "stores/outside_tools.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/virtual_gamepads.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -178,13 +179,14 @@ TEST_F(Ps1Gamepads, StoredNamesAndDeadzonesComeBackWithoutThePads) {
 
 // Real gamepads as SDL reports them: instance id, name and GUID text.
 struct VirtualPads : ConsoleRun {
-  std::vector<SDL_JoystickID> attached;
+  VirtualGamepads gamepads;
   void SetUp() override { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError(); }
   void TearDown() override {
-    for (SDL_JoystickID id : attached) SDL_DetachVirtualJoystick(id);
+    gamepads.clear();
     SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
     ConsoleRun::TearDown();
   }
+  // Pads of one product share a GUID.
   void attach(const char* name, u16 product) {
     SDL_VirtualJoystickDesc desc;
     SDL_INIT_INTERFACE(&desc);
@@ -194,9 +196,7 @@ struct VirtualPads : ConsoleRun {
     desc.vendor_id = 0x1234;
     desc.product_id = product;
     desc.name = name;
-    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-    ASSERT_NE(id, 0u) << SDL_GetError();
-    attached.push_back(id);
+    ASSERT_NE(gamepads.attach(desc), 0u);
   }
   std::vector<LauncherInputDevice> connected() {
     std::vector<LauncherInputDevice> list;
