@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as config.ini's SNES gamepad maps and profiles: every token is short and without a
-// comma, "#" or line break, and a map written back reads again as the same tokens.
+// comma, "#" or line feed, and a map written back reads again as the same tokens.
 #include <unistd.h>
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "launcher/binds/adapter_state.hpp"
 #include "launcher/binds/snes_gamepad.hpp"
@@ -17,16 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   launcher_binds::remember_paths(path.c_str(), nullptr);
   for (int p = 0; p < 8; ++p) {
     const SnesGamepadMap map = snes_gamepad_read_config_order(p);
-    for (const std::string& token : map) {
-      if (token.size() > 47 || token.find_first_of(",#\r\n") != std::string::npos) std::abort();
+    SnesGamepadMap expected = map;
+    for (std::string& token : expected) {
+      if (token.size() > 47 || token.find_first_of(",#\n") != std::string::npos) std::abort();
       if (snes_gamepad_label(token).size() > 31) std::abort();
+      // A token holding a carriage return or NUL is written unbound.
+      if (token.find_first_of(std::string_view("\r\0", 2)) != std::string::npos) token.clear();
     }
     snes_gamepad_write_config_order(p, map);
-    // A token with blanks at its ends or inside a line the writer refuses is not written back whole.
-    const SnesGamepadMap again = snes_gamepad_read_config_order(p);
-    bool plain = true;
-    for (const std::string& token : map) plain = plain && token.find('\0') == std::string::npos;
-    if (plain && again != map) std::abort();
+    if (snes_gamepad_read_config_order(p) != expected) std::abort();
   }
   char value[64];
   const bool found = snes_profile_get("0300", "Name", value, sizeof value);

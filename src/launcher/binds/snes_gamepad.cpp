@@ -40,11 +40,13 @@ std::optional<std::string> config_text() {
 
 std::string profile_section(const char* guid) { return ("Controller." + std::string(guid)).substr(0, 95); }
 
+// The map line. A token read with a line break or NUL inside is written unbound: the INI key writer
+// refuses such a line, and the player's map could then never change again.
 std::string join(const SnesGamepadMap& tokens) {
   std::string text;
   for (int i = 0; i < kSnesMapPositions; ++i) {
     if (i > 0) text += ", ";
-    text += tokens[i];
+    if (tokens[i].find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos) text += tokens[i];
   }
   return text.substr(0, 767);
 }

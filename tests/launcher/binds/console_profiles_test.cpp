@@ -93,6 +93,16 @@ TEST_F(SnesGamepads, TheMapKeepsItsDefaultsBeyondTheListedTokens) {
   EXPECT_STREQ(model.pad_labels[0][0], "D-Pad Up");
 }
 
+TEST_F(SnesGamepads, AStoredTokenWithALineBreakNeverBlocksACapture) {
+  write_file(config, "[GamepadMap]\nControls = A\rB, X\n");
+  start("snes", "keybinds.ini");
+  pad_player(0, kGuidA);
+  load();
+  launcher_binds_set_pad_button(&model, 1, 1, 1, 3, 0);
+  EXPECT_STREQ(model.pad_labels[0][1], "Y");
+  EXPECT_EQ(read_text(config), "[GamepadMap]\nControls = , Y, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb\n");
+}
+
 TEST_F(SnesGamepads, ProfilesAreSavedAppliedAndDeletedByGuid) {
   start("snes", "keybinds.ini");
   pad_player(0, kGuidA);
