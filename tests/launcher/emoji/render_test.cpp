@@ -179,8 +179,9 @@ TEST(EmojiFlags, LoadsScalesAndKeepsTheSheet) {
   ASSERT_TRUE(trelk_emoji_flags_render('Z', 'Z', 32, &wide.raw));
   EXPECT_EQ(wide.raw.width, 64);
   EXPECT_EQ(wide.raw.height, 32);
-  EXPECT_FALSE(trelk_emoji_flags_render('Z', 'Z', 0, &wide.raw));
-  EXPECT_EQ(wide.raw.pixels, nullptr);
+  Bitmap none;
+  EXPECT_FALSE(trelk_emoji_flags_render('Z', 'Z', 0, &none.raw));
+  EXPECT_EQ(none.raw.pixels, nullptr);
 }
 
 }  // namespace
