@@ -206,7 +206,7 @@ Hit hit_test(const TrelkRuntimeUi* ui, int width, int height, int x, int y) {
         !trelk_runtime_ui_item_enabled(ui, at.item)) {
       return {};
     }
-    if (l.touch && at.item != nullptr && at.item->kind <= kTrelkUiChoice) {
+    if (l.touch && at.item != nullptr && menu_has_value_boxes(*at.item)) {
       char value[96];
       menu_value_text(ui, at.item, value, sizeof value);
       const UiRect plus{l.panel.x + l.panel.w - 8 * s - 22 * s, band.y + 2 * s, 22 * s, 22 * s};

@@ -78,6 +78,11 @@ struct MenuRow {
   std::string_view folder;
 };
 
+// Toggles, ranges and choices get minus and plus boxes in the touch layout.
+inline bool menu_has_value_boxes(const TrelkRuntimeUiItem& item) {
+  return item.kind == kTrelkUiToggle || item.kind == kTrelkUiRange || item.kind == kTrelkUiChoice;
+}
+
 bool menu_page_valid(const TrelkRuntimeUi* ui);
 u64 menu_row_count(const TrelkRuntimeUi* ui);
 // Row `index` of the current position; false when there is none.

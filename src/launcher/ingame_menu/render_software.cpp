@@ -230,7 +230,7 @@ void trelk_runtime_ui_render_argb8888(TrelkRuntimeUi* ui, u32* pixels, int width
     menu_value_text(ui, row.item, value, sizeof value);
     const s32 vw = text_width(value, s);
     const std::string_view label = row.item->label != nullptr ? row.item->label : "";
-    if (l.touch && row.item->kind <= kTrelkUiChoice) {
+    if (l.touch && menu_has_value_boxes(*row.item)) {
       const s32 plus_x = right - 22 * s, minus_x = right - 22 * s - 8 * s - vw - 22 * s;
       outline(f, minus_x, by, 22 * s, 22 * s, s, c.line);
       outline(f, plus_x, by, 22 * s, 22 * s, s, c.line);

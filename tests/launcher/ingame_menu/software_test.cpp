@@ -174,7 +174,7 @@ Canvas plain_drawing(const TrelkRuntimeUi* ui, int W, int H, u32 game) {
     if (sel && row.item->help && row.item->help[0]) help = row.item->help;
     const u32 colour = row.enabled && sel ? text : muted;
     const int vw = Canvas::width_of(row.value, s);
-    if (touch && row.item->kind <= 2) {
+    if (touch && row.item->kind >= 0 && row.item->kind <= 2) {
       const int plus = right - 22 * s, minus = plus - 8 * s - vw - 22 * s;
       c.frame(minus, by, 22 * s, 22 * s, s, line);
       c.frame(plus, by, 22 * s, 22 * s, s, line);
