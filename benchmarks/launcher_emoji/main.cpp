@@ -18,13 +18,21 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "the colour emoji renderer is not available\n");
     return 1;
   }
+  // The first draw of a sequence the font has not shaped yet, once.
+  const double first_ns = sablon::bench::best_ns(1, [&] {
+    TrelkEmojiBitmap bitmap{};
+    if (trelk_emoji_render(family.data(), family.size(), 32, &bitmap) == 0) std::abort();
+    trelk_emoji_free(&bitmap);
+  });
+  sablon::bench::report("emoji sequence at 32 px, first draw", fmt::format("{:.3f} ms", first_ns / 1e6), "<= 5 ms",
+                        first_ns / kFrameNs);
   const int rounds = brief ? 3 : 50;
   const double render_ns = sablon::bench::best_ns(rounds, [&] {
     TrelkEmojiBitmap bitmap{};
     if (trelk_emoji_render(family.data(), family.size(), 32, &bitmap) == 0) std::abort();
     trelk_emoji_free(&bitmap);
   });
-  sablon::bench::report("emoji sequence at 32 px, drawn once", fmt::format("{:.3f} ms", render_ns / 1e6), "<= 5 ms",
+  sablon::bench::report("emoji sequence at 32 px, drawn again", fmt::format("{:.3f} ms", render_ns / 1e6), "<= 5 ms",
                         render_ns / kFrameNs);
 
   g_emoji_px = 32;
