@@ -35,7 +35,8 @@ std::vector<ScreenItem> rows_drawn(const ScreenWindow& window) {
 }
 
 // Rows that other widgets may overlap take the hover a frame after the pointer arrives, as a person's
-// pointer rests there before pressing.
+// pointer rests there before pressing. The click that follows goes a pixel further: xdotool's waited
+// move does not end while the pointer stays where it is.
 void hover(ScreenWindow& window, const std::function<void()>& draw, float x, float y) {
   const std::string move = "xdotool mousemove --sync --window " + std::to_string(window.x11_window()) + " " +
                            std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
@@ -74,13 +75,15 @@ TEST(ImguiMenu, ClicksOnTheDrawnRowsChangeTheHostsValues) {
   window.click("+");
   ASSERT_TRUE(window.frames_until(draw, [&] { return host.values["video.scale"] == 3; }));
   window.click("-");
-  window.click("-");
+  const ScreenItem* minus = window.items().find("-");
+  ASSERT_NE(minus, nullptr);
+  window.click_at(minus->centre_x() + 1, minus->centre_y());  // the pointer moves, so the move completes
   ASSERT_TRUE(window.frames_until(draw, [&] { return host.values["video.scale"] == 1; }));
 
   // A text row edits in place: a click starts editing with the host's text, typing and Enter store it.
   const ScreenItem name_row = rows_drawn(window)[2];
   hover(window, draw, name_row.x0 + 20, name_row.centre_y());
-  window.click_at(name_row.x0 + 20, name_row.centre_y());
+  window.click_at(name_row.x0 + 21, name_row.centre_y());
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##edit") != nullptr; }));
   EXPECT_TRUE(trelk_runtime_ui_wants_text_input(ui.get()));
   window.frame(draw);
@@ -90,11 +93,7 @@ TEST(ImguiMenu, ClicksOnTheDrawnRowsChangeTheHostsValues) {
   EXPECT_FALSE(ui->editing);
   // Escape leaves editing and keeps the stored text.
   hover(window, draw, name_row.x0 + 20, name_row.centre_y());
-  window.click_at(name_row.x0 + 20, name_row.centre_y());
-  for (int i = 0; i < 4; ++i) {
-    window.frame(draw);
-    fprintf(stderr, "frame %d editing %d active %d\n", i, ui->editing, ImGui::IsAnyItemActive());
-  }
+  window.click_at(name_row.x0 + 21, name_row.centre_y());
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##edit") != nullptr; }));
   window.frame(draw);
   window.type("xyz");
