@@ -68,6 +68,22 @@ TEST_F(HeadlessImgui, SizesTheWindowAndColumnsToTheDisplay) {
     ASSERT_NE(sections, nullptr) << "two columns at " << c.w;
     EXPECT_EQ(sections->Size.x, c.sections) << c.w;
   }
+  // The touch layout at 1080 lines: metrics grow by 92 / 44, the window keeps a 27-pixel margin, and the
+  // sections column is a fifth of the window.
+  TrelkRuntimeUiConfig touch_config = host.config(items.data(), items.size());
+  touch_config.layout_flags = kTrelkUiTouchLayout;
+  std::unique_ptr<TrelkRuntimeUi, MenuDeleter> touch(trelk_runtime_ui_create(&touch_config));
+  trelk_runtime_ui_open(touch.get());
+  for (int i = 0; i < 2; ++i) frame(touch.get(), 1920, 1080, 1.0f / 60);
+  EXPECT_FLOAT_EQ(window_size("##trelk-runtime-ui").x, 1920 - 2 * 27.0f);
+  EXPECT_FLOAT_EQ(window_size("##trelk-runtime-ui").y, 1080 - 2 * 27.0f);
+  ImGuiWindow* sections = nullptr;
+  for (ImGuiWindow* w : GImGui->Windows) {
+    if (std::string_view(w->Name).find("##sections") != std::string_view::npos) sections = w;
+  }
+  ASSERT_NE(sections, nullptr);
+  EXPECT_NEAR(sections->Size.x, 0.2f * (1920 - 2 * 27.0f), 1.0f);  // child sizes are whole pixels
+
   // Nothing at all on a display without a size, not even the toast.
   trelk_runtime_ui_set_toast(ui.get(), "T", "");
   frame(ui.get(), 0, 0, 1.0f / 60);
