@@ -1,4 +1,4 @@
-// The menu's record and the pieces its two renderers share with the model: the rows of the current
+// The menu's record and what its two renderers share with the model: the rows of the current
 // position, the value texts, and the frame layout that pointer hits and the software renderer agree on.
 #pragma once
 
