@@ -6,6 +6,9 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 #include "base/big_endian.hpp"
 #include "runtime/fpu.hpp"
@@ -157,22 +160,53 @@ bool plan(CPUState* cpu, u32 pane, u32 info, WiiMenuTransformPlan& p) {
   return true;
 }
 
-bool processor_ready(const CPUState* cpu) {
-  return (cpu->msr & kMsrFloatingPoint) && (cpu->hid2 & kHid2Quantized) && (cpu->hid2 & kHid2Paired) &&
-         (cpu->fpscr & kFpscrModeAndEnables) == 0 && cpu->gqr[0] == 0 && std::fegetround() == FE_TONEAREST;
-}
+// Restores the host's floating-point environment when it goes out of scope. On x86-64 single-precision
+// work runs on the SSE unit only, whose whole state (flags, masks, rounding, flush modes) is MXCSR, so
+// saving that register saves the environment this code can change; elsewhere the full environment.
+#if defined(__x86_64__) || defined(_M_X64)
+class HostFloatingPoint {
+ public:
+  HostFloatingPoint() : saved_(_mm_getcsr()) {}
+  ~HostFloatingPoint() { _mm_setcsr(saved_); }
+  HostFloatingPoint(const HostFloatingPoint&) = delete;
+  HostFloatingPoint& operator=(const HostFloatingPoint&) = delete;
+  static bool to_nearest() { return (_mm_getcsr() & kRoundingBits) == 0; }
 
-// Restores the host's floating-point environment when it goes out of scope.
+ private:
+  static constexpr unsigned kRoundingBits = 0x6000;
+  unsigned saved_;
+};
+#else
 class HostFloatingPoint {
  public:
   HostFloatingPoint() { std::fegetenv(&saved_); }
   ~HostFloatingPoint() { std::fesetenv(&saved_); }
   HostFloatingPoint(const HostFloatingPoint&) = delete;
   HostFloatingPoint& operator=(const HostFloatingPoint&) = delete;
+  static bool to_nearest() { return std::fegetround() == FE_TONEAREST; }
 
  private:
   std::fenv_t saved_;
 };
+#endif
+
+bool processor_ready(const CPUState* cpu) {
+  return (cpu->msr & kMsrFloatingPoint) && (cpu->hid2 & kHid2Quantized) && (cpu->hid2 & kHid2Paired) &&
+         (cpu->fpscr & kFpscrModeAndEnables) == 0 && cpu->gqr[0] == 0 && HostFloatingPoint::to_nearest();
+}
+
+// The host bytes of [address, address + size) when one window holds them all and no page of theirs is
+// marked (code, a watch or a load reservation): stores there need nothing but the bytes.
+u8* unmarked(const CPUState* cpu, u32 address, u32 size) {
+  u8* host = sablon::runtime::fast_window_raw(cpu, address, size);
+  const u8* marks = cpu->window_code[address >> 28];
+  if (host == nullptr || marks == nullptr) return nullptr;
+  const u32 offset = address & 0x0FFFFFFF;
+  for (u32 page = offset >> kGcnPageShift; page <= (offset + size - 1) >> kGcnPageShift; ++page) {
+    if (marks[page] != 0) return nullptr;
+  }
+  return host;
+}
 
 bool protected_overlap(u32 address, u32 bytes) {
   const u32 physical = address & 0x1FFFFFFF;
@@ -260,8 +294,29 @@ bool wii_menu_transform_apply(CPUState* cpu) {
   cpu->fpr[3].ps0 = p.translation[2];
   ppc_frsp(cpu, 3, 3);
 
-  auto w32 = [&](u32 address, u32 v) { mem_write32_legacy(cpu, address, v); };
-  auto w64 = [&](u32 address, u64 v) { mem_write64_legacy(cpu, address, v); };
+  // Every store lands in the stack block or the pane's two matrices.
+  const u32 matrices = p.pane + kPaneLocal;
+  u8* const stack_host = cpu->reserve_valid ? nullptr : unmarked(cpu, static_cast<u32>(stack), kStackBytes);
+  u8* const matrices_host = stack_host != nullptr ? unmarked(cpu, matrices, 2 * kMatrixBytes) : nullptr;
+  const bool direct = matrices_host != nullptr;
+  auto host_of = [&](u32 address) {
+    return address - matrices < 2 * kMatrixBytes ? matrices_host + (address - matrices)
+                                                 : stack_host + (address - static_cast<u32>(stack));
+  };
+  auto w32 = [&](u32 address, u32 v) {
+    if (direct) {
+      sablon::store_be32(host_of(address), v);
+    } else {
+      mem_write32_legacy(cpu, address, v);
+    }
+  };
+  auto w64 = [&](u32 address, u64 v) {
+    if (direct) {
+      sablon::store_be64(host_of(address), v);
+    } else {
+      mem_write64_legacy(cpu, address, v);
+    }
+  };
   auto bits = [](float v) { return std::bit_cast<u32>(v); };
   auto dbits = [](double v) { return std::bit_cast<u64>(v); };
   w32(s - 0x70, s - 0x50);
