@@ -1,16 +1,21 @@
 // CPU cost of the menu's native layer on stand-in renderer tables that accept everything: an unchanged
 // picture prepared and submitted, an unchanged TextBox of 30 glyphs laid out and drawn, and one pane
-// transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths.
+// transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths, and
+// an instruction of a layout page that the hooks see before the interpreter steps it.
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "allocations.hpp"
+#include "native/menu/menu_digests.hpp"
+#include "native/menu/menu_picture_hook.hpp"
 #include "native/menu/menu_text_draw.hpp"
 #include "native/menu/menu_transform.hpp"
 #include "native_menu/font_fixture.hpp"
 #include "report.hpp"
+#include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 
 namespace {
@@ -164,6 +169,29 @@ int main(int argc, char** argv) {
   sablon::bench::report("a pane transform against the guest's own cycles at 729 MHz",
                         fmt::format("{:.0f} ns for {:.0f} cycles", transform_ns, guest_cycles),
                         fmt::format("{:.0f} ns", guest_cycles / 0.729), guest_cycles / 0.729 / transform_ns);
+
+  // An instruction of a flagged layout page that is none of the hooks' own: offered to the text and
+  // picture hooks, declined, and stepped by the interpreter.
+  WiiMenuCodeDigests digests{};
+  const WiiGxHost host{.cpu = &cpu, .boot_title = kWiiMenuTitle, .menu_digests = &digests};
+  if (!wii_menu_picture_hook_start(&host, &kRenderTable, &kGuiTable)) std::abort();
+  gcn_native_page_hook_set(&cpu, kWiiMenuPageHookBit, wii_menu_picture_hook_call);
+  gcn_native_page_flags_set(&cpu, kWiiMenuLayoutPages[0], kWiiMenuPageHookBit);
+  constexpr u32 kStep = kWiiMenuLayoutPages[0] + 0x100;
+  put32(kStep, 0x38630001);  // addi r3, r3, 1
+  cpu.msr = 0;
+  auto step = [&] {
+    cpu.pc = kStep;
+    if (!wii_native_call(&cpu)) std::abort();
+  };
+  step();
+  const double step_ns = nanoseconds_each(rounds * 10, step);
+  if (cpu.pc != kStep + 4) std::abort();
+  sablon::bench::report("a flagged-page instruction, offered and stepped", fmt::format("{:.0f} ns", step_ns), "50 ns",
+                        50.0 / step_ns);
+  std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+  wii_menu_picture_hook_stop();
+  if (quiet == nullptr) std::abort();
   cpu_free(&cpu);
   return 0;
 }
