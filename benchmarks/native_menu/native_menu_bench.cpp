@@ -1,7 +1,8 @@
 // CPU cost of the menu's native layer on stand-in renderer tables that accept everything: an unchanged
 // picture prepared and submitted, an unchanged TextBox of 30 glyphs laid out and drawn, and one pane
 // transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths, and
-// an instruction of a layout page that the hooks see before the interpreter steps it.
+// an instruction of a layout page that the hooks see before the interpreter steps it and the largest
+// identity proof made on every call.
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "allocations.hpp"
 #include "native/menu/menu_digests.hpp"
+#include "native/menu/menu_frame.hpp"
 #include "native/menu/menu_picture_hook.hpp"
 #include "native/menu/menu_text_draw.hpp"
 #include "native/menu/menu_transform.hpp"
@@ -17,6 +19,7 @@
 #include "report.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
+#include "runtime/native_hooks.hpp"
 
 namespace {
 
@@ -189,7 +192,27 @@ int main(int argc, char** argv) {
   if (cpu.pc != kStep + 4) std::abort();
   sablon::bench::report("a flagged-page instruction, offered and stepped", fmt::format("{:.0f} ns", step_ns), "50 ns",
                         50.0 / step_ns);
+  // The largest identity proof made afresh on every call: the title's graphics set-up, 2,756 bytes.
+  for (const WiiMenuCodeRange& range : kWiiMenuProvedRanges) {
+    u32 room = 0;
+    u8* code = gcn_mem_resolve(&cpu, range.address, &room);
+    for (u32 i = 0; i < range.length; ++i) code[i] = static_cast<u8>(i * 7 + range.length);
+  }
+  if (!wii_menu_code_digests_of(&cpu, &digests)) std::abort();
+  const GcWiiNativeFrameApi frame_table{.version = 1};
+  if (!wii_menu_frame_start(&host, &kRenderTable, &frame_table)) std::abort();
+  cpu.deadline = 0;
+  auto proof = [&] {
+    cpu.pc = 0x81334328;
+    if (wii_menu_frame_entry(&cpu, 0x81334328) != 1 || cpu.pc != 0x8133432C || cpu.halt) std::abort();
+  };
+  proof();
+  const double proof_ns = nanoseconds_each(rounds, proof);
+  sablon::bench::report("the 2,756-byte proof at the title's graphics set-up", fmt::format("{:.0f} ns", proof_ns),
+                        "6000 ns", 6000.0 / proof_ns);
+
   std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+  wii_menu_frame_stop();
   wii_menu_picture_hook_stop();
   if (quiet == nullptr) std::abort();
   cpu_free(&cpu);
