@@ -1,0 +1,150 @@
+// The menu layer's pictures drawn by the renderer on the GPU: a pane, its material and texture built in
+// guest memory, prepared and submitted by the layout renderer through the renderer's own tables, and each
+// texel's pixel in the EFB compared with the CPU model of the record the layer sent, blended as pictures
+// are over the cleared EFB.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "native/menu/menu_picture.hpp"
+#include "native_gpu_fixture.hpp"
+#include "native_menu/layout_fixture.hpp"
+#include "renderer/session/scene/native_scene.hpp"
+#include "support/tev_model.hpp"
+
+namespace native_test {
+namespace {
+
+namespace gx = gxnative::gxcore;
+using namespace layout_test;
+
+constexpr u32 kPane = 0x80100000;
+constexpr u32 kMaterial = 0x80200000;
+constexpr u32 kStorage = 0x80300000;
+constexpr u32 kSets = 0x80400000;
+constexpr u32 kInfo = 0x80010000;
+constexpr u32 kImage = 0x00500000;
+constexpr u32 kCells = 4;
+
+Rgba texel_of(u32 x, u32 y) {
+  return {static_cast<s32>((37 * x + 71 * y + 13) % 256), static_cast<s32>((90 + 53 * y) % 256),
+          static_cast<s32>((200 + 17 * x * y) % 256), static_cast<s32>((255 - 45 * x - 11 * y) % 256)};
+}
+
+// What the layer last sent, and through which slot.
+std::string g_slot;
+GcWiiNativeGuiDraw g_gui{};
+GcWiiNativeGuiProgramDraw g_program{};
+u32 draw_mesh(const GcWiiNativeDraw* d) { return g_slot = "mesh", morvik::draw_native_mesh(d); }
+u32 draw_gui(const GcWiiNativeGuiDraw* d) { return g_slot = "gui", g_gui = *d, morvik::draw_native_gui(d); }
+u32 draw_program(const GcWiiNativeGuiProgramDraw* d) {
+  return g_slot = "program", g_program = *d, morvik::draw_gui_program(d);
+}
+const GcWiiNativeRenderApi kRenderTable{
+    1, 0, morvik::create_native_mesh, morvik::destroy_native_mesh, draw_mesh, morvik::native_scene_status};
+const GcWiiNativeGuiApi kGuiTable{1, 0, draw_gui};
+const GcWiiNativeGuiProgramApi kProgramTable{1, 0, morvik::create_gui_mesh, draw_program};
+
+const u8* read_mem1(void* context, u32 address, u32 length) {
+  auto* memory = static_cast<std::vector<u8>*>(context);
+  const u64 physical = address & 0x1FFFFFFF;
+  return physical + length <= memory->size() ? memory->data() + physical : nullptr;
+}
+
+// The whole EFB in layout units centred on the origin, depth always passing.
+WiiMenuView efb_view() {
+  WiiMenuView v{};
+  v.projection[0] = 1.0f / 320;
+  v.projection[5] = -1.0f / 264;  // layout y runs down the screen
+  v.projection[10] = 1;
+  v.projection[15] = 1;
+  v.viewport_width = 640;
+  v.viewport_height = 528;
+  v.depth_far = 1;
+  v.scissor_width = 640;
+  v.scissor_height = 528;
+  v.depth_function = 7;
+  return v;
+}
+
+class MenuLayerDraws : public NativeGpuTest {
+ protected:
+  // A pane over the whole EFB whose material has one map and one stage of `stage`.
+  void build(const char* stage, std::array<s16, 4> c0, std::array<s16, 4> c1) {
+    GuestMemory layout;
+    const MaterialAt at = material(layout, kMaterial, kStorage, Shape{.maps = 1, .generators = 1, .stages = 1});
+    texture_object(layout, at.textures, 6, kCells, kCells, kImage);
+    layout.put(at.stages, hex(stage));
+    color_register(layout, at, 0, c0);
+    color_register(layout, at, 1, c1);
+    PaneSpec spec;
+    spec.material = kMaterial;
+    spec.set_storage = kSets;
+    spec.width = 640;
+    spec.height = 528;
+    spec.position = 4;
+    picture_pane(layout, kPane, spec);
+    draw_info(layout, kInfo);
+    std::memcpy(mem1.data(), layout.access().read(&layout, GuestMemory::kBase, GuestMemory::kSize), GuestMemory::kSize);
+    put_rgba8(kImage, kCells, kCells, texel_of);
+  }
+
+  // Draws the pane and compares the centre of every texel's cell with the model of the sent record.
+  void check(const char* name, const char* slot) {
+    const WiiMenuGuestAccess access{&mem1, read_mem1, nullptr};
+    WiiMenuNative* context = wii_menu_native_create(&access, &kRenderTable);
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(wii_menu_native_gui(context, &kGuiTable), 1);
+    ASSERT_EQ(wii_menu_native_gui_program(context, &kProgramTable), 1);
+    const WiiMenuView view = efb_view();
+    g_slot.clear();
+    ASSERT_EQ(wii_menu_native_draw_picture(context, kPane, kInfo, &view), 1) << name;
+    ASSERT_EQ(g_slot, slot) << name;
+    const Image efb = read_efb();
+    const gx::DrawPlan* plan = g_slot == "gui" ? morvik::prepare_gui(g_gui) : morvik::prepare_gui_program(g_program);
+    ASSERT_NE(plan, nullptr) << name;
+    for (u32 cy = 0; cy < kCells; ++cy) {
+      for (u32 cx = 0; cx < kCells; ++cx) {
+        TevPixelInputs in;
+        in.texel[0] = texel_of(cx, cy);
+        in.color0 = {255, 255, 255, 255};
+        const TevResult want = run_tev_model(plan->pipeline_key.shader, plan->pixel, in);
+        ASSERT_FALSE(want.discarded);
+        // Pictures blend by their alpha over the EFB's opaque black, in the GPU's 8-bit unorm arithmetic.
+        const s32 a = want.color[3];
+        const Rgba expected{want.color[0] * a / 255, want.color[1] * a / 255, want.color[2] * a / 255,
+                            a * a / 255 + 255 - a};
+        const u32 px = (2 * cx + 1) * efb.width / (2 * kCells);
+        const u32 py = (2 * cy + 1) * efb.height / (2 * kCells);
+        const Rgba got = efb.at(px, py);
+        for (u32 k = 0; k < 4; ++k) {
+          EXPECT_LE(std::abs(got[k] - expected[k]), 1)
+              << name << " texel " << cx << "," << cy << " component " << k << ": " << got[k] << " for " << expected[k];
+        }
+      }
+    }
+    wii_menu_native_destroy(context);
+    next_frame();
+  }
+};
+
+TEST_F(MenuLayerDraws, TwoColourAndProgramPicturesMatchTheModel) {
+  struct Case {
+    const char* name;
+    const char* stage;
+    std::array<s16, 4> c1;
+    const char* slot;
+  } cases[] = {
+      {"interpolated colours", "0004000042f80061772700e100000000", {200, 210, 220, 230}, "gui"},
+      {"texture alpha", "00040000ff2f0061177400e100000000", {200, 210, 220, 230}, "gui"},
+      {"a colour past the fixed family's range", "0004000042f80061772700e100000000", {300, 210, 220, 230}, "program"},
+  };
+  for (const Case& c : cases) {
+    build(c.stage, {10, 20, 30, 40}, c.c1);
+    check(c.name, c.slot);
+  }
+}
+
+}  // namespace
+}  // namespace native_test
