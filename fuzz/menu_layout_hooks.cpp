@@ -93,7 +93,8 @@ struct World {
   MorvikNativeGxApi main{};
   GcWiiNativeFrameApi frame{};
   WiiGxHost host{};
-  int errors = -1;  // where standard error goes, read back after each call
+  int errors = -1;  // where standard error goes during a call, read back after it
+  int saved = -1;   // standard error itself
 };
 
 u8* at(CPUState* cpu, u32 address) {
@@ -141,19 +142,25 @@ World& world() {
     std::FILE* sink = std::tmpfile();
     check(sink != nullptr);
     w->errors = fileno(sink);
-    std::fflush(stderr);
-    check(dup2(w->errors, 2) == 2);
+    w->saved = dup(2);
+    check(w->saved >= 0);
     return w;
   }();
   return *world_of_run;
 }
 
-// What the call printed to standard error.
-std::string printed() {
+// Standard error goes to the world's file during a hook call; `printed` restores it and gives what the
+// call printed, so that the fuzzer's own reports still reach the real one.
+void capture(World& w) {
   std::fflush(stderr);
-  std::string text(static_cast<std::size_t>(lseek(2, 0, SEEK_CUR)), '\0');
-  check(pread(2, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()));
-  check(ftruncate(2, 0) == 0 && lseek(2, 0, SEEK_SET) == 0);
+  check(dup2(w.errors, 2) == 2);
+}
+std::string printed(World& w) {
+  std::fflush(stderr);
+  check(dup2(w.saved, 2) == 2);
+  std::string text(static_cast<std::size_t>(lseek(w.errors, 0, SEEK_END)), '\0');
+  check(pread(w.errors, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()));
+  check(ftruncate(w.errors, 0) == 0 && lseek(w.errors, 0, SEEK_SET) == 0);
   return text;
 }
 
@@ -165,7 +172,10 @@ void frame_site(World& w, u32 pc) {
   w.cpu.deadline = 0;
   w.cpu.fpscr = 0;
   w.cpu.halt = 0;
-  check(wii_menu_frame_entry(&w.cpu, pc) == 1 && w.cpu.halt == 0);
+  capture(w);
+  const u32 result = wii_menu_frame_entry(&w.cpu, pc);
+  printed(w);
+  check(result == 1 && w.cpu.halt == 0);
 }
 
 }  // namespace
@@ -181,7 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame_site(w, 0x8133DE74);
     frame_site(w, 0x81362ACC);
   }
-  printed();
   for (int call = 0; call < 8 && in.size != 0; ++call) {
     const u32 pc = kHooks[in.get<u8>() % std::size(kHooks)];
     for (u32 r : {3u, 4u}) {
@@ -197,8 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cpu->halt = 0;
     const u64 cycles = cpu->cycles;
     const bool due = cpu->deadline != 0 && cpu->cycles >= cpu->deadline;
+    capture(w);
     const u32 result = pc == 0x8152373C ? wii_menu_frame_entry(cpu, pc) : wii_menu_picture_hook_call(cpu, pc);
-    const std::string line = printed();
+    const std::string line = printed(w);
     if (cpu->halt != 0) {
       // One named line, the PC where it was.
       check(result == 1 && cpu->pc == pc && cpu->cycles == cycles);
@@ -214,6 +224,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (owned) frame_site(w, 0x8133DF24);
-  printed();
   return 0;
 }
