@@ -2,12 +2,13 @@
 // picture prepared and submitted, an unchanged TextBox of 30 glyphs laid out and drawn, and one pane
 // transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths, and
 // an instruction of a layout page that the hooks see before the interpreter steps it and the largest
-// identity proof made on every call.
+// identity proof made on every call; then all of these at once as an unchanged heavy frame.
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "allocations.hpp"
 #include "native/menu/menu_digests.hpp"
@@ -210,6 +211,46 @@ int main(int argc, char** argv) {
   const double proof_ns = nanoseconds_each(rounds, proof);
   sablon::bench::report("the 2,756-byte proof at the title's graphics set-up", fmt::format("{:.0f} ns", proof_ns),
                         "6000 ns", 6000.0 / proof_ns);
+
+  // An unchanged heavy frame: 300 pictures and 100 TextBoxes of 30 glyphs, each a pane of its own, 300 pane
+  // transforms and 40 frame-hook proofs. Windows are left out.
+  constexpr u32 kPictures = 300, kBoxes = 100, kPanes = 0x80500000, kBoxCopies = 0x80600000, kPaneBytes = 256;
+  const u8* pane_bytes = access.read(access.context, kPane, kPaneBytes);
+  const u8* box_bytes = access.read(access.context, kBox, kPaneBytes);
+  const std::vector<u8> pane_copy(pane_bytes, pane_bytes + kPaneBytes);
+  const std::vector<u8> box_copy(box_bytes, box_bytes + kPaneBytes);
+  for (u32 i = 0; i < kPictures; ++i) memory.put(kPanes + i * kPaneBytes, pane_copy);
+  for (u32 i = 0; i < kBoxes; ++i) memory.put(kBoxCopies + i * kPaneBytes, box_copy);
+  WiiMenuNative* frame_layout = wii_menu_native_create(&access, &kRenderTable);
+  wii_menu_native_gui(frame_layout, &kGuiTable);
+  WiiMenuTextNative* frame_text = wii_menu_text_create(&access, &kRenderTable, &kGuiTable);
+  cpu.msr = 0x2000;  // the pane transforms need floating point on again
+  auto heavy_frame = [&] {
+    for (u32 i = 0; i < kPictures; ++i) {
+      if (wii_menu_native_draw_picture(frame_layout, kPanes + i * kPaneBytes, kInfo, &view) != 1) {
+        std::fprintf(stderr, "native_menu: %s\n", frame_layout->status.last_error);
+        std::abort();
+      }
+    }
+    for (u32 i = 0; i < kBoxes; ++i) {
+      if (wii_menu_text_draw(frame_text, kBoxCopies + i * kPaneBytes, kInfo, &view) != 1) {
+        std::fprintf(stderr, "native_menu: %s\n", frame_text->status.last_message);
+        std::abort();
+      }
+    }
+    for (u32 i = 0; i < 300; ++i) transform();
+    for (u32 i = 0; i < 40; ++i) proof();
+  };
+  heavy_frame();
+  before = sablon::bench::allocations_on_this_thread();
+  const double frame_ns = nanoseconds_each(brief ? 5 : 200, heavy_frame);
+  const u64 frame_allocations = sablon::bench::allocations_on_this_thread() - before;
+  sablon::bench::report("an unchanged heavy frame without windows", fmt::format("{:.2f} ms", frame_ns / 1e6), "3 ms",
+                        3e6 / frame_ns);
+  sablon::bench::report("heap allocations of an unchanged heavy frame", fmt::format("{}", frame_allocations), "0",
+                        frame_allocations == 0 ? 1.0 : 0.0);
+  wii_menu_text_destroy(frame_text);
+  wii_menu_native_destroy(frame_layout);
 
   std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
   wii_menu_frame_stop();
