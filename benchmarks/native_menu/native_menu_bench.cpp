@@ -2,7 +2,11 @@
 // picture prepared and submitted, an unchanged TextBox of 30 glyphs laid out and drawn, and one pane
 // transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths, and
 // an instruction of a layout page that the hooks see before the interpreter steps it and the largest
-// identity proof made on every call; then all of these at once as an unchanged heavy frame.
+// identity proof made on every call; then all of these at once as an unchanged heavy frame, and a gather
+// write the frame layer retires.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +15,8 @@
 #include <vector>
 
 #include "allocations.hpp"
+#include "machine/gp.hpp"
+#include "machine/machine.hpp"
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
 #include "native/menu/menu_picture_hook.hpp"
@@ -43,6 +49,20 @@ constexpr GcWiiNativeRenderApi kRenderTable{1,
                                             [](const GcWiiNativeDraw*) -> u32 { return 1; },
                                             nullptr};
 constexpr GcWiiNativeGuiApi kGuiTable{1, 0, [](const GcWiiNativeGuiDraw*) -> u32 { return 1; }};
+
+// Runs `f` with standard output sent nowhere (the layer's stop lines).
+template <typename F>
+void silently(F f) {
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int nowhere = open("/dev/null", O_WRONLY);
+  if (saved < 0 || nowhere < 0 || dup2(nowhere, 1) != 1) std::abort();
+  f();
+  std::fflush(stdout);
+  if (dup2(saved, 1) != 1) std::abort();
+  close(nowhere);
+  close(saved);
+}
 
 template <typename F>
 double nanoseconds_each(int rounds, F f) {
@@ -252,10 +272,43 @@ int main(int argc, char** argv) {
   wii_menu_text_destroy(frame_text);
   wii_menu_native_destroy(frame_layout);
 
-  std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-  wii_menu_frame_stop();
-  wii_menu_picture_hook_stop();
-  if (quiet == nullptr) std::abort();
+  // A gather write the frame layer retires: the graphics library's set-up inside its initializer, one BP
+  // command written as a word and a byte, on a machine whose graphics the layer claimed.
+  silently([] { wii_menu_frame_stop(); });
+  WiiMachine machine{};
+  if (!wii_machine_init(&machine, &cpu)) std::abort();
+  constexpr u32 kSetupPc = 0x81542000;  // instructions of the library's pages: a word store, a byte store
+  put32(kSetupPc, 0x90000000);
+  put32(kSetupPc + 4, 0x98000000);
+  put32(0x800000E4, 0x80710000);  // the library's context
+  if (!wii_menu_code_digests_of(&cpu, &digests)) std::abort();
+  const WiiGxHost gather_host{.machine = &machine, .cpu = &cpu, .boot_title = kWiiMenuTitle, .menu_digests = &digests};
+  if (!wii_menu_frame_start(&gather_host, &kRenderTable, &frame_table)) std::abort();
+  cpu.pc = 0x815F7CA4;
+  cpu.gpr[3] = 0x80700000;
+  cpu.gpr[4] = 0x40000;
+  if (wii_menu_frame_entry(&cpu, 0x815F7CA4) != 0 || cpu.halt) {
+    std::fputs("native_menu: the initializer's scope did not open\n", stderr);
+    std::abort();
+  }
+  auto gather = [&] {
+    cpu.pc = kSetupPc;
+    const int word = wii_menu_frame_gather(&machine, &cpu, kGatherPipeBase, 0x61000000, 4);
+    cpu.pc = kSetupPc + 4;
+    if (!word || !wii_menu_frame_gather(&machine, &cpu, kGatherPipeBase, 0x00, 1)) {
+      std::fputs("native_menu: a set-up write was not retired\n", stderr);
+      std::abort();
+    }
+  };
+  gather();
+  const double gather_ns = nanoseconds_each(rounds * 10, gather) / 2;
+  sablon::bench::report("a retired gather write", fmt::format("{:.0f} ns", gather_ns), "100 ns", 100.0 / gather_ns);
+
+  silently([] {
+    wii_menu_frame_stop();
+    wii_menu_picture_hook_stop();
+  });
+  wii_machine_destroy(&machine);
   cpu_free(&cpu);
   return 0;
 }
