@@ -85,27 +85,6 @@ void picture(GuestMemory& m) {
   draw_info(m, kInfo);
 }
 
-void text_box(GuestMemory& m) {
-  font_test::font(m);
-  const std::u16string text = u"ABCDEFGHIJ KLMNOP ABCDEFGHIJKL";  // 30 glyphs of two sheets, spaces included
-  m.put32(kBox, kClasses.text_box);
-  m.put32(kBox + 40, kTextMaterial);
-  m.putf(kBox + 76, 1000);
-  m.putf(kBox + 80, 100);
-  for (u32 r = 0; r < 3; ++r) m.putf(kBox + 132 + 4 * (5 * r), 1.0f);
-  m.put8(kBox + 206, 255);
-  m.put32(kBox + 212, kText);
-  m.put(kBox + 216, {255, 255, 255, 255, 255, 255, 255, 255});
-  m.put32(kBox + 224, font_test::kFont);
-  m.putf(kBox + 228, 20);
-  m.putf(kBox + 232, 24);
-  m.put16(kBox + 248, static_cast<u16>(2 * text.size()));
-  m.put16(kBox + 250, static_cast<u16>(text.size()));
-  for (u32 i = 0; i < text.size(); ++i) m.put16(kText + 2 * i, text[i]);
-  m.put32(kTextMaterial, kClasses.material);
-  draw_info(m, kInfo);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +109,7 @@ int main(int argc, char** argv) {
                         picture_allocations == 0 ? 1.0 : 0.0);
   wii_menu_native_destroy(layout);
 
-  text_box(memory);
+  font_test::text_box(memory, kBox, kTextMaterial, kText, kInfo);
   WiiMenuTextNative* text = wii_menu_text_create(&access, &kRenderTable, &kGuiTable);
   if (wii_menu_text_draw(text, kBox, kInfo, &view) != 1) {
     std::fprintf(stderr, "native_menu: %s\n", text->status.last_message);

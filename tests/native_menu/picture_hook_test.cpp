@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "font_fixture.hpp"
 #include "frame_fixture.hpp"
 #include "layout_fixture.hpp"
 #include "native/menu/menu_picture_hook.hpp"
@@ -17,8 +18,8 @@ namespace {
 
 using namespace layout_test;
 
-constexpr u32 kViewport = 0x80200200;
-constexpr u32 kMode = 0x80200100;
+constexpr u32 kViewport = 0x80700200;
+constexpr u32 kMode = 0x80700100;
 constexpr u32 kPane = 0x80100000;
 constexpr u32 kMaterial = 0x80110000;
 constexpr u32 kStorage = 0x80120000;
@@ -159,6 +160,35 @@ TEST_F(PictureHook, APictureInAnOwnedFrameDrawsAndItsSecondFrameUploadsNothing) 
             "{\"native_menu_charwriter\":1,\"setups\":0,\"glyphs\":0}\n"
             "{\"native_menu_picture\":\"declared-slice\",\"entries\":2,\"window_entries\":0,\"draws\":2,"
             "\"skipped\":0,\"mesh_uploads\":1,\"uncovered\":0,\"failed\":0}\n");
+}
+
+TEST_F(PictureHook, ATextBoxInAnOwnedFrameDrawsItsGlyphsAndKeepsItsMeshes) {
+  // The font, its sheets and a TextBox of 30 glyphs in place of the picture pane.
+  constexpr u32 kBox = 0x80110000, kBoxMaterial = 0x80120000, kText = 0x80130000;
+  GuestMemory layout;
+  font_test::text_box(layout, kBox, kBoxMaterial, kText, kInfo);
+  std::memcpy(at(0x80100000), layout.access().read(&layout, 0x80100000, 0x50000), 0x50000);
+  std::memcpy(at(font_test::kTexels), layout.access().read(&layout, font_test::kTexels, 2 * font_test::kSheetBytes),
+              2 * font_test::kSheetBytes);
+  own_frame();
+  const u64 cycles = cpu->cycles;
+  const Call first = call(kTextBox, kBox);
+  EXPECT_EQ(first.result, 1u);
+  EXPECT_EQ(first.line, "");
+  EXPECT_EQ(cpu->pc, kLr);
+  EXPECT_EQ(cpu->cycles, cycles + 1);
+  const std::size_t meshes = recorder().meshes.size();
+  EXPECT_GT(meshes, 0u);
+  EXPECT_EQ(call(kTextBox, kBox).result, 1u);
+  EXPECT_EQ(recorder().meshes.size(), meshes) << "an unchanged TextBox uploads nothing";
+  EXPECT_EQ(wii_menu_text_hook_counters().entries, 2u);
+  // Its release drops the meshes; the guest's release runs too.
+  EXPECT_EQ(call(0x815218E4, kBox).result, 0u);
+  EXPECT_EQ(recorder().destroyed.size(), meshes);
+  ::testing::internal::CaptureStdout();
+  wii_menu_picture_hook_stop();
+  const std::string lines = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(lines.find("{\"native_menu_text\":\"strict\",\"entries\":2,\"glyphs\":60,"), std::string::npos) << lines;
 }
 
 TEST_F(PictureHook, AtTheDeadlineAnOwnedFrameYieldsAndAnythingElseLetsTheGuestDraw) {
