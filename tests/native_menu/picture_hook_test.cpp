@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "font_fixture.hpp"
@@ -189,6 +190,45 @@ TEST_F(PictureHook, ATextBoxInAnOwnedFrameDrawsItsGlyphsAndKeepsItsMeshes) {
   wii_menu_picture_hook_stop();
   const std::string lines = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(lines.find("{\"native_menu_text\":\"strict\",\"entries\":2,\"glyphs\":60,"), std::string::npos) << lines;
+}
+
+TEST_F(PictureHook, TheCharacterWriterSetsUpAndDrawsAGlyphInAnOwnedFrame) {
+  constexpr u32 kWriter = 0x80160000, kGlyphRecord = 0x80161000;
+  const u8 colors[] = {0, 0, 0, 0, 255, 255, 255, 255};  // the set-up's colour mapping, no font
+  const u8 corners[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+  std::memcpy(at(kWriter), colors, sizeof colors);
+  std::memcpy(at(kWriter + 8), corners, sizeof corners);
+  put32(kWriter + 36, 0x3F800000);  // scale 1, 1
+  put32(kWriter + 40, 0x3F800000);
+  put32(kWriter + 56, 1);  // linear filters
+  put32(kWriter + 60, 1);
+  put32(kGlyphRecord, 0x80200000);
+  const u8 glyph[] = {0, 12, 14, 20};
+  std::memcpy(at(kGlyphRecord + 4), glyph, sizeof glyph);
+  put32(kGlyphRecord + 8, 5);  // RGB5A3 sheet of 64 x 32, the glyph at 32, 0
+  const u16 geometry[] = {64, 32, 32, 0};
+  for (u32 i = 0; i < 4; ++i) put16(kGlyphRecord + 12 + 2 * i, geometry[i]);
+  own_frame();
+  const u64 cycles = cpu->cycles;
+  EXPECT_EQ(call(kSetup, kWriter).result, 1u);
+  EXPECT_EQ(cpu->pc, kLr);
+  EXPECT_EQ(cpu->cycles, cycles + 1);
+  cpu->fpr[1].ps0 = 10;
+  cpu->fpr[2].ps0 = 20;
+  cpu->fpr[3].ps0 = 0.5;
+  const Call drawn = call(kGlyph, kWriter, kGlyphRecord);
+  EXPECT_EQ(drawn.result, 1u);
+  EXPECT_EQ(drawn.line, "");
+  EXPECT_EQ(cpu->pc, kLr);
+  EXPECT_EQ(recorder().meshes.size(), 1u);
+  EXPECT_EQ(call(kGlyph, kWriter, kGlyphRecord).result, 1u);
+  EXPECT_EQ(recorder().meshes.size(), 1u) << "the same quad draws its kept mesh";
+  EXPECT_EQ(wii_menu_text_hook_counters().char_setups, 1u);
+  EXPECT_EQ(wii_menu_text_hook_counters().char_glyphs, 2u);
+  // A position that is not finite is refused.
+  cpu->fpr[2].ps0 = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(call(kGlyph, kWriter, kGlyphRecord).line, "Native Menu TextBox rejected: Invalid CharWriter position\n");
+  EXPECT_EQ(cpu->halt, 1);
 }
 
 TEST_F(PictureHook, AtTheDeadlineAnOwnedFrameYieldsAndAnythingElseLetsTheGuestDraw) {
