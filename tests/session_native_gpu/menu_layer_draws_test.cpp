@@ -1,7 +1,7 @@
 // The menu layer's pictures drawn by the renderer on the GPU: a pane, its material and texture built in
 // guest memory, prepared and submitted by the layout renderer through the renderer's own tables, and each
 // texel's pixel in the EFB compared with the CPU model of the record the layer sent, blended as pictures
-// are over the cleared EFB.
+// are over the cleared EFB: the two-colour family, the mask family and the program path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,15 +27,19 @@ constexpr u32 kInfo = 0x80010000;
 constexpr u32 kImage = 0x00500000;
 constexpr u32 kCells = 4;
 
-Rgba texel_of(u32 x, u32 y) {
-  return {static_cast<s32>((37 * x + 71 * y + 13) % 256), static_cast<s32>((90 + 53 * y) % 256),
-          static_cast<s32>((200 + 17 * x * y) % 256), static_cast<s32>((255 - 45 * x - 11 * y) % 256)};
+// Distinct texel values for map n.
+Rgba texel_of(u32 map, u32 x, u32 y) {
+  return {static_cast<s32>((37 * x + 71 * y + 13 * map) % 256), static_cast<s32>((90 + 53 * y + 29 * map) % 256),
+          static_cast<s32>((200 + 17 * x * y + 61 * map) % 256),
+          static_cast<s32>((255 - 45 * x - 11 * y - 7 * map) % 256)};
 }
+constexpr u32 kMaskImage = 0x00510000;
 
 // What the layer last sent, and through which slot.
 std::string g_slot;
 GcWiiNativeGuiDraw g_gui{};
 GcWiiNativeGuiProgramDraw g_program{};
+GcWiiNativeGuiMaskDraw g_mask{};
 u32 draw_mesh(const GcWiiNativeDraw* d) { return g_slot = "mesh", morvik::draw_native_mesh(d); }
 u32 draw_gui(const GcWiiNativeGuiDraw* d) { return g_slot = "gui", g_gui = *d, morvik::draw_native_gui(d); }
 u32 draw_program(const GcWiiNativeGuiProgramDraw* d) {
@@ -43,7 +47,9 @@ u32 draw_program(const GcWiiNativeGuiProgramDraw* d) {
 }
 const GcWiiNativeRenderApi kRenderTable{
     1, 0, morvik::create_native_mesh, morvik::destroy_native_mesh, draw_mesh, morvik::native_scene_status};
+u32 draw_mask(const GcWiiNativeGuiMaskDraw* d) { return g_slot = "mask", g_mask = *d, morvik::draw_native_gui_mask(d); }
 const GcWiiNativeGuiApi kGuiTable{1, 0, draw_gui};
+const GcWiiNativeGuiMaskApi kMaskTable{1, 0, draw_mask};
 const GcWiiNativeGuiProgramApi kProgramTable{1, 0, morvik::create_gui_mesh, draw_program};
 
 const u8* read_mem1(void* context, u32 address, u32 length) {
@@ -70,12 +76,18 @@ WiiMenuView efb_view() {
 
 class MenuLayerDraws : public NativeGpuTest {
  protected:
-  // A pane over the whole EFB whose material has one map and one stage of `stage`.
-  void build(const char* stage, std::array<s16, 4> c0, std::array<s16, 4> c1) {
+  // A pane over the whole EFB whose material has `maps` maps (1 or 2, the second read through coordinate
+  // set 1, which equals set 0) and the stages `stages`.
+  void build(const char* stages, std::array<s16, 4> c0, std::array<s16, 4> c1, u32 maps = 1) {
     GuestMemory layout;
-    const MaterialAt at = material(layout, kMaterial, kStorage, Shape{.maps = 1, .generators = 1, .stages = 1});
+    const MaterialAt at =
+        material(layout, kMaterial, kStorage, Shape{.maps = maps, .generators = maps, .stages = maps});
     texture_object(layout, at.textures, 6, kCells, kCells, kImage);
-    layout.put(at.stages, hex(stage));
+    if (maps == 2) {
+      texture_object(layout, at.textures + 32, 6, kCells, kCells, kMaskImage);
+      layout.put(at.generators + 4, {1, 5, 60, 0});
+    }
+    layout.put(at.stages, hex(stages));
     color_register(layout, at, 0, c0);
     color_register(layout, at, 1, c1);
     PaneSpec spec;
@@ -84,10 +96,20 @@ class MenuLayerDraws : public NativeGpuTest {
     spec.width = 640;
     spec.height = 528;
     spec.position = 4;
+    spec.sets = static_cast<u8>(maps);
     picture_pane(layout, kPane, spec);
+    if (maps == 2) {
+      for (u32 k = 0; k < 8; ++k) layout.put32(kSets + 32 + 4 * k, 0);
+      const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+      for (u32 k = 0; k < 4; ++k) {
+        layout.putf(kSets + 32 + 8 * k, corners[k][0]);
+        layout.putf(kSets + 32 + 8 * k + 4, corners[k][1]);
+      }
+    }
     draw_info(layout, kInfo);
     std::memcpy(mem1.data(), layout.access().read(&layout, GuestMemory::kBase, GuestMemory::kSize), GuestMemory::kSize);
-    put_rgba8(kImage, kCells, kCells, texel_of);
+    put_rgba8(kImage, kCells, kCells, [](u32 x, u32 y) { return texel_of(0, x, y); });
+    put_rgba8(kMaskImage, kCells, kCells, [](u32 x, u32 y) { return texel_of(1, x, y); });
   }
 
   // Draws the pane and compares the centre of every texel's cell with the model of the sent record.
@@ -97,17 +119,21 @@ class MenuLayerDraws : public NativeGpuTest {
     ASSERT_NE(context, nullptr);
     ASSERT_EQ(wii_menu_native_gui(context, &kGuiTable), 1);
     ASSERT_EQ(wii_menu_native_gui_program(context, &kProgramTable), 1);
+    ASSERT_EQ(wii_menu_native_gui_mask(context, &kMaskTable), 1);
     const WiiMenuView view = efb_view();
     g_slot.clear();
     ASSERT_EQ(wii_menu_native_draw_picture(context, kPane, kInfo, &view), 1) << name;
     ASSERT_EQ(g_slot, slot) << name;
     const Image efb = read_efb();
-    const gx::DrawPlan* plan = g_slot == "gui" ? morvik::prepare_gui(g_gui) : morvik::prepare_gui_program(g_program);
+    const gx::DrawPlan* plan = g_slot == "gui"    ? morvik::prepare_gui(g_gui)
+                               : g_slot == "mask" ? morvik::prepare_gui_mask(g_mask)
+                                                  : morvik::prepare_gui_program(g_program);
     ASSERT_NE(plan, nullptr) << name;
     for (u32 cy = 0; cy < kCells; ++cy) {
       for (u32 cx = 0; cx < kCells; ++cx) {
         TevPixelInputs in;
-        in.texel[0] = texel_of(cx, cy);
+        in.texel[0] = texel_of(0, cx, cy);
+        in.texel[1] = texel_of(1, cx, cy);
         in.color0 = {255, 255, 255, 255};
         const TevResult want = run_tev_model(plan->pipeline_key.shader, plan->pixel, in);
         ASSERT_FALSE(want.discarded);
@@ -129,19 +155,20 @@ class MenuLayerDraws : public NativeGpuTest {
   }
 };
 
-TEST_F(MenuLayerDraws, TwoColourAndProgramPicturesMatchTheModel) {
+TEST_F(MenuLayerDraws, TwoColourMaskAndProgramPicturesMatchTheModel) {
   struct Case {
     const char* name;
     const char* stage;
     std::array<s16, 4> c1;
     const char* slot;
+    u32 maps = 1;
   } cases[] = {
       {"interpolated colours", "0004000042f80061772700e100000000", {200, 210, 220, 230}, "gui"},
       {"texture alpha", "00040000ff2f0061177400e100000000", {200, 210, 220, 230}, "gui"},
       {"a colour past the fixed family's range", "0004000042f80061772700e100000000", {300, 210, 220, 230}, "program"},
   };
   for (const Case& c : cases) {
-    build(c.stage, {10, 20, 30, 40}, c.c1);
+    build(c.stage, {10, 20, 30, 40}, c.c1, c.maps);
     check(c.name, c.slot);
   }
 }
