@@ -50,10 +50,10 @@ struct PictureHook : MenuMachineFixture {
     GuestMemory layout;
     const MaterialAt made = material(layout, kMaterial, kStorage, Shape{.maps = 1, .srts = 1, .generators = 1});
     texture_object(layout, made.textures, 1, 8, 4, 0x00400000);
-    PaneSpec spec;
-    spec.material = kMaterial;
-    spec.set_storage = kSets;
-    picture_pane(layout, kPane, spec);
+    PaneSpec look;
+    look.material = kMaterial;
+    look.set_storage = kSets;
+    picture_pane(layout, kPane, look);
     draw_info(layout, kInfo);
     const u8* built = layout.access().read(&layout, kPane, 0x50000);
     std::memcpy(MenuMachineFixture::at(kPane), built, 0x50000);

@@ -90,14 +90,14 @@ class MenuLayerDraws : public NativeGpuTest {
     layout.put(at.stages, hex(stages));
     color_register(layout, at, 0, c0);
     color_register(layout, at, 1, c1);
-    PaneSpec spec;
-    spec.material = kMaterial;
-    spec.set_storage = kSets;
-    spec.width = 640;
-    spec.height = 528;
-    spec.position = 4;
-    spec.sets = static_cast<u8>(maps);
-    picture_pane(layout, kPane, spec);
+    PaneSpec look;
+    look.material = kMaterial;
+    look.set_storage = kSets;
+    look.width = 640;
+    look.height = 528;
+    look.position = 4;
+    look.sets = static_cast<u8>(maps);
+    picture_pane(layout, kPane, look);
     if (maps == 2) {
       for (u32 k = 0; k < 8; ++k) layout.put32(kSets + 32 + 4 * k, 0);
       const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
