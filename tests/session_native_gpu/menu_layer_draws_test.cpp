@@ -1,10 +1,12 @@
 // The menu layer's pictures drawn by the renderer on the GPU: a pane, its material and texture built in
 // guest memory, prepared and submitted by the layout renderer through the renderer's own tables, and each
 // texel's pixel in the EFB compared with the CPU model of the record the layer sent, blended as pictures
-// are over the cleared EFB: the two-colour family, the mask family and the program path.
+// are over the cleared EFB: the two-colour family, the mask family and the program path, the last with
+// three coordinate sets of their own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "native/menu/menu_picture.hpp"
@@ -24,7 +26,6 @@ constexpr u32 kMaterial = 0x80200000;
 constexpr u32 kStorage = 0x80300000;
 constexpr u32 kSets = 0x80400000;
 constexpr u32 kInfo = 0x80010000;
-constexpr u32 kImage = 0x00500000;
 constexpr u32 kCells = 4;
 
 // Distinct texel values for map n.
@@ -33,7 +34,7 @@ Rgba texel_of(u32 map, u32 x, u32 y) {
           static_cast<s32>((200 + 17 * x * y + 61 * map) % 256),
           static_cast<s32>((255 - 45 * x - 11 * y - 7 * map) % 256)};
 }
-constexpr u32 kMaskImage = 0x00510000;
+constexpr u32 kImages[3] = {0x00500000, 0x00510000, 0x00520000};
 
 // What the layer last sent, and through which slot.
 std::string g_slot;
@@ -76,16 +77,19 @@ WiiMenuView efb_view() {
 
 class MenuLayerDraws : public NativeGpuTest {
  protected:
-  // A pane over the whole EFB whose material has `maps` maps (1 or 2, the second read through coordinate
-  // set 1, which equals set 0) and the stages `stages`.
-  void build(const char* stages, std::array<s16, 4> c0, std::array<s16, 4> c1, u32 maps = 1) {
+  bool mirrored_ = false;
+  // A pane over the whole EFB whose material has `maps` maps, map n read through coordinate set n, and the
+  // stages `stages`. Set 0 runs 0..1 over the quad; sets 1 and 2 equal it, or, `mirrored`, run right to
+  // left and bottom to top.
+  void build(const char* stages, std::array<s16, 4> c0, std::array<s16, 4> c1, u32 maps = 1, bool mirrored = false) {
+    mirrored_ = mirrored;
     GuestMemory layout;
+    const u32 stage_count = static_cast<u32>(std::strlen(stages) / 32);
     const MaterialAt at =
-        material(layout, kMaterial, kStorage, Shape{.maps = maps, .generators = maps, .stages = maps});
-    texture_object(layout, at.textures, 6, kCells, kCells, kImage);
-    if (maps == 2) {
-      texture_object(layout, at.textures + 32, 6, kCells, kCells, kMaskImage);
-      layout.put(at.generators + 4, {1, 5, 60, 0});
+        material(layout, kMaterial, kStorage, Shape{.maps = maps, .generators = maps, .stages = stage_count});
+    for (u32 n = 0; n < maps; ++n) {
+      texture_object(layout, at.textures + 32 * n, 6, kCells, kCells, kImages[n]);
+      layout.put(at.generators + 4 * n, {1, static_cast<u8>(4 + n), 60, 0});
     }
     layout.put(at.stages, hex(stages));
     color_register(layout, at, 0, c0);
@@ -98,18 +102,19 @@ class MenuLayerDraws : public NativeGpuTest {
     look.position = 4;
     look.sets = static_cast<u8>(maps);
     picture_pane(layout, kPane, look);
-    if (maps == 2) {
-      for (u32 k = 0; k < 8; ++k) layout.put32(kSets + 32 + 4 * k, 0);
-      const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};  // guest order: top-left, top-right, ...
+    for (u32 set = 1; set < maps; ++set) {
       for (u32 k = 0; k < 4; ++k) {
-        layout.putf(kSets + 32 + 8 * k, corners[k][0]);
-        layout.putf(kSets + 32 + 8 * k + 4, corners[k][1]);
+        const bool flip_u = mirrored && set == 1, flip_v = mirrored && set == 2;
+        layout.putf(kSets + 32 * set + 8 * k, flip_u ? 1 - corners[k][0] : corners[k][0]);
+        layout.putf(kSets + 32 * set + 8 * k + 4, flip_v ? 1 - corners[k][1] : corners[k][1]);
       }
     }
     draw_info(layout, kInfo);
     std::memcpy(mem1.data(), layout.access().read(&layout, GuestMemory::kBase, GuestMemory::kSize), GuestMemory::kSize);
-    put_rgba8(kImage, kCells, kCells, [](u32 x, u32 y) { return texel_of(0, x, y); });
-    put_rgba8(kMaskImage, kCells, kCells, [](u32 x, u32 y) { return texel_of(1, x, y); });
+    for (u32 n = 0; n < 3; ++n) {
+      put_rgba8(kImages[n], kCells, kCells, [n](u32 x, u32 y) { return texel_of(n, x, y); });
+    }
   }
 
   // Draws the pane and compares the centre of every texel's cell with the model of the sent record.
@@ -133,7 +138,8 @@ class MenuLayerDraws : public NativeGpuTest {
       for (u32 cx = 0; cx < kCells; ++cx) {
         TevPixelInputs in;
         in.texel[0] = texel_of(0, cx, cy);
-        in.texel[1] = texel_of(1, cx, cy);
+        in.texel[1] = mirrored_ ? texel_of(1, kCells - 1 - cx, cy) : texel_of(1, cx, cy);
+        in.texel[2] = mirrored_ ? texel_of(2, cx, kCells - 1 - cy) : texel_of(2, cx, cy);
         in.color0 = {255, 255, 255, 255};
         const TevResult want = run_tev_model(plan->pipeline_key.shader, plan->pixel, in);
         ASSERT_FALSE(want.discarded);
@@ -162,13 +168,34 @@ TEST_F(MenuLayerDraws, TwoColourMaskAndProgramPicturesMatchTheModel) {
     std::array<s16, 4> c1;
     const char* slot;
     u32 maps = 1;
+    bool mirrored = false;
   } cases[] = {
       {"interpolated colours", "0004000042f80061772700e100000000", {200, 210, 220, 230}, "gui"},
       {"texture alpha", "00040000ff2f0061177400e100000000", {200, 210, 220, 230}, "gui"},
       {"a colour past the fixed family's range", "0004000042f80061772700e100000000", {300, 210, 220, 230}, "program"},
+      {"a mask over the picture",
+       "0004000042f80061777700e100000000010401000ff80061177400e100000000",
+       {200, 210, 220, 230},
+       "mask",
+       2},
+      {"two maps the fixed families do not draw",
+       "0004000042f80061777700e10000000001040100ffff0061774700e100000000",
+       {200, 210, 220, 230},
+       "program",
+       2},
+      // Three maps through three coordinate sets of their own, each stage after the first averaging in the
+      // next map.
+      {"three coordinate sets",
+       "00ff0000ff8f00017747000100000000"
+       "01ff010080fd00017707000100000000"
+       "02ff020080fd00017707000100000000",
+       {200, 210, 220, 230},
+       "program",
+       3,
+       true},
   };
   for (const Case& c : cases) {
-    build(c.stage, {10, 20, 30, 40}, c.c1, c.maps);
+    build(c.stage, {10, 20, 30, 40}, c.c1, c.maps, c.mirrored);
     check(c.name, c.slot);
   }
 }
