@@ -153,5 +153,26 @@ TEST_F(StoreFiles, AFileThatCannotBeReadIsNeverWritten) {
   EXPECT_EQ(tkui_gb_binds_get(path.c_str(), 0), SDL_SCANCODE_Q);
 }
 
+// A load that could not read the file keeps the defaults in memory only: an edit made after the file
+// became readable again must not write those defaults over the keys the file holds.
+TEST_F(StoreFiles, AFileThatFailedToLoadIsNotWrittenOnceItReadsAgain) {
+  const std::string target = folder.file("real.ini");
+  const std::string content = "[input.p1]\nkey.Up = 26\nkey.Down = 22\nkeyboard.up.0=key:26\nkeyboard.down.0=key:22\n";
+  std::ofstream(target) << content;
+  std::filesystem::create_symlink(target, path);
+  tkui_genesis_binds_init(path.c_str());
+  tkui_gb_binds_init(path.c_str());
+  std::filesystem::remove(path);
+  std::filesystem::copy_file(target, path);
+  tkui_genesis_binds_set_key(path.c_str(), 0, 0, SDL_SCANCODE_Q);
+  tkui_gb_binds_set_slot(path.c_str(), 0, 0, SDL_SCANCODE_Q);
+  EXPECT_EQ(read_text(path), content);
+  // A load that reads the file ends the hold.
+  tkui_genesis_binds_init(path.c_str());
+  EXPECT_EQ(tkui_genesis_binds_get_key(path.c_str(), 0, 1), 22);
+  tkui_genesis_binds_set_key(path.c_str(), 0, 0, SDL_SCANCODE_Q);
+  EXPECT_NE(read_text(path).find("key.Up = 20\nkey.Down = 22\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sablon::testing
