@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/binds/binds.hpp"
+#include "launcher/binds/snes_gamepad.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "stores/outside_tools.hpp"
@@ -91,6 +92,23 @@ TEST_F(SnesGamepads, TheMapKeepsItsDefaultsBeyondTheListedTokens) {
   EXPECT_EQ(ini("c['Other']['ControlsP3']"), "X\n");
   launcher_binds_reset_player(&model, 1);
   EXPECT_STREQ(model.pad_labels[0][0], "D-Pad Up");
+}
+
+// The written map ends in ", " when its last position is unbound; read again, that position stays empty.
+TEST_F(SnesGamepads, AnEmptyLastPositionStaysUnbound) {
+  write_file(config, "[GamepadMap]\nControlsP2 = A,\n");
+  start("snes", "keybinds.ini", 2);
+  pad_player(0, kGuidA);
+  load();
+  EXPECT_STREQ(model.pad_labels[1][0], "A");
+  EXPECT_STREQ(model.pad_labels[1][1], "(unbound)");
+  EXPECT_STREQ(model.pad_labels[1][2], "D-Pad Left");
+  launcher_binds_set_pad_button(&model, 1, 9, 0, 0, 0);  // R is the map's last position
+  EXPECT_EQ(ini("c['GamepadMap']['Controls']"),
+            "DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb,\n");
+  launcher_binds_refresh(&model);
+  EXPECT_STREQ(model.pad_labels[0][9], "(unbound)");
+  EXPECT_EQ(snes_gamepad_read_config_order(0)[11], "");
 }
 
 TEST_F(SnesGamepads, AStoredTokenWithALineBreakNeverBlocksACapture) {
