@@ -10,6 +10,8 @@
 #include "launcher/binds/stores/gb_binds.hpp"
 #include "launcher/binds/stores/genesis_binds.hpp"
 #include "outside_tools.hpp"
+#include "platform/file.hpp"
+#include "platform/process_faults.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -172,6 +174,26 @@ TEST_F(StoreFiles, AFileThatFailedToLoadIsNotWrittenOnceItReadsAgain) {
   EXPECT_EQ(tkui_genesis_binds_get_key(path.c_str(), 0, 1), 22);
   tkui_genesis_binds_set_key(path.c_str(), 0, 0, SDL_SCANCODE_Q);
   EXPECT_NE(read_text(path).find("key.Up = 20\nkey.Down = 22\n"), std::string::npos);
+}
+
+TEST_F(StoreFiles, AFailedWriteKeepsTheOldFile) {
+  write("[input.p1]\nkey.Up = 26\n# the runner's own\nkeyboard.up.0=key:26\n");
+  tkui_genesis_binds_init(path.c_str());
+  tkui_gb_binds_init(path.c_str());
+  const std::string sum = sha256(path);
+  const auto edit = [this](int code) {
+    tkui_genesis_binds_set_key(path.c_str(), 0, 0, code);
+    tkui_gb_binds_set_slot(path.c_str(), 0, 0, code);
+  };
+  for (const platform::ReplaceStep step : {platform::ReplaceStep::Write, platform::ReplaceStep::Rename}) {
+    platform::ScopedReplaceFault fault(step);
+    edit(SDL_SCANCODE_J);
+  }
+  {
+    platform::FileSizeLimit limit(64);
+    edit(SDL_SCANCODE_K);
+  }
+  EXPECT_EQ(sha256(path), sum);
 }
 
 }  // namespace
