@@ -277,6 +277,21 @@ TEST_F(VirtualPads, ThePs1LaunchGivesEachPadPlayerAPadAndStoresItsProfile) {
   EXPECT_EQ(launcher_binds_psx_known_count(), 1);
 }
 
+// A gamepad player that first gets its pad at the start of the game is stored like the others.
+TEST_F(VirtualPads, ThePs1LaunchStoresAPadItHandsOutItself) {
+  attach("Late pad", 4);
+  const std::vector<LauncherInputDevice> pads = connected();
+  ASSERT_EQ(pads.size(), 1u);
+  start("psx", "keybinds.ini", 2);
+  model.settings.controller_source[0] = kSourceGamepad;
+  load();
+  launcher_binds_prepare_psx_launch(&model, pads.data(), static_cast<int>(pads.size()));
+  EXPECT_STREQ(model.settings.controller_guid[0], pads[0].guid);
+  EXPECT_EQ(model.gamepad_instance[0], static_cast<s32>(pads[0].instance_id));
+  EXPECT_EQ(launcher_binds_psx_known_count(), 1);
+  EXPECT_EQ(python_ini(folder.file("input.ini"), std::string("c['gamepads']['") + pads[0].guid + "']"), "Late pad\n");
+}
+
 TEST_F(VirtualPads, DeletingAnN64ProfileSendsItsPlayersToTheKeyboard) {
   attach("N64 pad", 3);
   const std::vector<LauncherInputDevice> pads = connected();
