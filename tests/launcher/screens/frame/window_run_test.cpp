@@ -1,0 +1,333 @@
+// The launcher window run on a real window under the test display: frames counted through the host's
+// frame hook, items read from the item registry, clicks and keys by xdotool, and the text it shows
+// read back from the registry and a window capture.
+#include <SDL3/SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/model/model.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
+#include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/settings/mod_jobs.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/item_registry.hpp"
+#include "window_capture.hpp"
+
+namespace {
+
+using sablon::testing::ItemRegistry;
+using sablon::testing::LauncherTestHost;
+
+// Boot marks are switched on for the whole process at its first mark.
+const bool kBootTimingOn = setenv("ZAV_BOOT_TIMING", "1", 1) == 0;
+
+// Standard error of a stretch of the test, read back from a file.
+class StderrCapture {
+ public:
+  StderrCapture() : path_(std::filesystem::temp_directory_path() / ("window-run-stderr-" + std::to_string(getpid()))) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  std::string finish() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    std::ifstream in(path_);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path_);
+    return text;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int saved_ = -1;
+};
+
+// One launcher window run driven from the host's frame hook: `each_frame` runs after every drawn frame
+// (with the registry holding that frame's items) and may click or type; a run that does not end within
+// `limit` frames is closed and fails.
+class WindowRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("ZAV_SMOKE_FRAMES");
+    unsetenv("ZAV_SCRIPT");
+    host_ = std::make_unique<LauncherTestHost>("wii");
+    launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+    launcher_theme_for_game(&theme_, "wii");
+    ASSERT_TRUE(launcher_platform_open(&platform_, "window run test", 960, 720));
+  }
+  void TearDown() override {
+    launcher_platform_close(&platform_);
+    launcher_model_release(&model_);
+    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+  }
+
+  int run(int limit = 900) {
+    limit_ = limit;
+    frames_ = 0;
+    platform_.quit_requested = false;
+    trelk_launcher_set_host_frame_hook(&WindowRunTest::hook, this);
+    const int code = launcher_backend_run(&platform_, &model_, &theme_);
+    items_.detach();
+    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+    EXPECT_LE(frames_, limit_) << "the run did not end by itself";
+    return code;
+  }
+
+  static void hook(void* context, LauncherModel*, LauncherPlatform* platform, s32 stage) {
+    auto* self = static_cast<WindowRunTest*>(context);
+    if (stage != 1) return;
+    if (self->items_.context() != ImGui::GetCurrentContext()) self->items_.install(ImGui::GetCurrentContext());
+    self->items_.next_frame();
+    ++self->frames_;
+    if (self->each_frame) self->each_frame(self->frames_);
+    if (self->frames_ > self->limit_) platform->quit_requested = true;
+  }
+
+  unsigned long x11() const {
+    return static_cast<unsigned long>(
+        SDL_GetNumberProperty(SDL_GetWindowProperties(platform_.window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+  }
+  void tool(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
+  // Clicks the centre of the item shown with this label in the frame just drawn.
+  bool click(const char* label) {
+    const sablon::testing::ScreenItem* item = items_.find(label);
+    if (item == nullptr) return false;
+    tool("xdotool mousemove --sync --window " + std::to_string(x11()) + " " +
+         std::to_string(static_cast<int>(item->centre_x())) + " " + std::to_string(static_cast<int>(item->centre_y())) +
+         " click 1");
+    return true;
+  }
+  // Asks the window manager to close the window (Alt+F4), as a person does; the manager may take a while
+  // to manage a new window, so callers ask again on later frames until the close is seen.
+  void close_window() {
+    static const bool started = std::system("openbox --sm-disable >/dev/null 2>&1 &") == 0;
+    EXPECT_TRUE(started) << "openbox could not start (scripts/setup installs it)";
+    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(x11()) +
+                       " key --clearmodifiers alt+F4 2>/dev/null")
+                          .c_str());
+  }
+  void key(const char* keys) { tool("xdotool windowfocus --sync " + std::to_string(x11()) + " key " + keys); }
+  bool shows(const char* label) const { return items_.find(label) != nullptr; }
+  // A verified game the model may launch.
+  void verified_game() {
+    model_.rom_sources = nullptr;
+    model_.rom_loaded = true;
+    std::snprintf(model_.rom_path, sizeof model_.rom_path, "%s", "/games/verified.wad");
+    std::snprintf(model_.rom_size_text, sizeof model_.rom_size_text, "%s", "64 MiB");
+    model_.disc_verdict = 1;
+    model_.rom_verdict = kRomVerified;
+    model_.media_key_required = false;
+    model_.peripheral_count = 0;
+    model_.bios_applies = false;
+    model_.netplay_session = nullptr;
+  }
+
+  std::unique_ptr<LauncherTestHost> host_;
+  LauncherModel model_{};
+  LauncherTheme theme_{};
+  LauncherPlatform platform_{};
+  ItemRegistry items_;
+  std::function<void(int)> each_frame;
+  int frames_ = 0;
+  int limit_ = 0;
+};
+
+std::vector<std::string> boot_marks(const std::string& log) {
+  std::vector<std::string> marks;
+  for (std::size_t at = log.find("tkui:"); at != std::string::npos; at = log.find("tkui:", at + 1)) {
+    const std::size_t end = log.find('\n', at);
+    marks.push_back(log.substr(at, end - at));
+  }
+  return marks;
+}
+
+const std::vector<std::string> kBootMarks = {"tkui:backend_run:begin", "tkui:imgui_gl_ready", "tkui:textures_loaded",
+                                             "tkui:fonts_built",       "tkui:first_swap",     "tkui:action_requested",
+                                             "tkui:input_closed",      "tkui:backend_closed"};
+
+TEST_F(WindowRunTest, SmokeLimitDrawsThreeFramesAndQuitsWithTheBootMarksInOrder) {
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "window-run-no-assets";
+  std::filesystem::create_directories(empty);
+  // Once with the default lookup, once with an assets folder that holds nothing: no fonts, no images.
+  for (const char* folder : {static_cast<const char*>(nullptr), empty.c_str()}) {
+    SCOPED_TRACE(folder != nullptr ? folder : "(default)");
+    setenv("ZAV_SMOKE_FRAMES", "3", 1);
+    setenv("ZAV_BOOT_TIMING", "1", 1);
+    launcher_backend_set_assets_directory(folder);
+    model_.exit_request = kExitNone;
+    ASSERT_TRUE(kBootTimingOn);
+    StderrCapture capture;
+    const int code = run();
+    const std::string log = capture.finish();
+    launcher_backend_set_assets_directory(nullptr);
+    unsetenv("ZAV_SMOKE_FRAMES");
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(frames_, 3);
+    EXPECT_EQ(boot_marks(log), kBootMarks) << log;
+    EXPECT_EQ(g_boxart.id, 0u);
+    EXPECT_EQ(s_launch_commit, nullptr);
+    EXPECT_EQ(s_save_import, nullptr);
+  }
+  std::filesystem::remove_all(empty);
+}
+
+// The first run ends by the window's close button while the built-in browser is open; the browser's
+// callbacks hold that run's model and must not reach the second run.
+TEST_F(WindowRunTest, ASecondRunInTheProcessStartsCleanAfterAClosedBrowser) {
+  int picked = 0;
+  s_automap_i = 3;
+  s_automap_player = 0;
+  each_frame = [&](int frame) {
+    if (frame == 2) {
+      PickRequest request;
+      request.start_path = std::filesystem::temp_directory_path().string();
+      request.on_pick = [&](const char*) { ++picked; };
+      open_builtin_picker(&model_, std::move(request));
+    }
+    if (frame >= 4 && frame % 20 == 4) {
+      EXPECT_TRUE(g_picker.open);
+      close_window();
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_FALSE(g_picker.open);
+  EXPECT_FALSE(static_cast<bool>(g_picker.on_pick));
+  EXPECT_EQ(picked, 0);
+  EXPECT_EQ(s_automap_i, -1);
+  EXPECT_EQ(s_automap_player, -1);
+
+  platform_.quit_requested = false;
+  model_.exit_request = kExitNone;
+  setenv("ZAV_SMOKE_FRAMES", "2", 1);
+  each_frame = nullptr;
+  EXPECT_EQ(run(), 2);
+  unsetenv("ZAV_SMOKE_FRAMES");
+  EXPECT_EQ(frames_, 2);
+  EXPECT_EQ(picked, 0);
+}
+
+TEST_F(WindowRunTest, PlayWithACommittingProviderShowsTheLaunchForOneFrameAndCommitsOnce) {
+  verified_game();
+  TrelkLauncherCModProvider provider = host_->mods;
+  provider.prepare_with_progress = nullptr;
+  provider.commit_with_progress = nullptr;
+  provider.prepare_in_background = 0;
+  model_.mod_provider = &provider;
+  host_->answer("mods.commit", 1);
+  host_->clear_calls();
+  ASSERT_TRUE(launcher_model_can_launch(&model_));
+  std::vector<int> launching_frames;
+  bool clicked = false;
+  each_frame = [&](int frame) {
+    if (shows("Launching...")) launching_frames.push_back(frame);
+    if (!clicked && frame >= 2) clicked = click("PLAY");
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(clicked);
+  // One frame announces the launch; the next one launches and is the run's last.
+  EXPECT_EQ(launching_frames, (std::vector<int>{frames_ - 1, frames_}));
+  const auto commits = host_->calls("mods.commit");
+  ASSERT_EQ(commits.size(), 1u);
+  ASSERT_EQ(commits[0].args.size(), 2u);
+  EXPECT_EQ(commits[0].args[1], launcher_model_effective_rom_path(&model_));
+  EXPECT_EQ(model_.exit_request, kExitLaunch);
+}
+
+// A commit that throws is a refused launch: the Mods page shows why and the window stays.
+TEST_F(WindowRunTest, ACommitThatThrowsRefusesTheLaunchAndShowsTheReason) {
+  verified_game();
+  static TrelkLauncherCModProvider provider{};
+  provider = TrelkLauncherCModProvider{};
+  provider.commit = [](void*, const char*) -> int { throw std::runtime_error("disk full"); };
+  model_.mod_provider = &provider;
+  bool clicked = false;
+  bool reason_seen = false;
+  each_frame = [&](int frame) {
+    if (!clicked && frame >= 2) clicked = click("PLAY");
+    if (std::string(model_.mod_note) == "disk full") {
+      reason_seen = true;
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(reason_seen);
+  EXPECT_EQ(model_.view, kViewMods);
+  EXPECT_EQ(model_.launch_state, kLaunchIdle);
+}
+
+class PreparationTest : public WindowRunTest {
+ protected:
+  void SetUp() override {
+    WindowRunTest::SetUp();
+    verified_game();
+    provider_ = host_->mods;
+    provider_.prepare_status = nullptr;  // Play queues the preparation at once
+    model_.mod_provider = &provider_;
+    host_->answer("mods.prepare_with_progress", 1);
+    host_->answer("mods.commit", 1);
+    host_->hold("mods.prepare_with_progress");
+  }
+  TrelkLauncherCModProvider provider_{};
+};
+
+TEST_F(PreparationTest, CancelLandsOnModsWithPreparationCanceled) {
+  bool played = false, canceled = false, released = false;
+  bool message_seen = false;
+  each_frame = [&](int frame) {
+    if (!played && frame >= 2) played = click("PLAY");
+    // The job's view replaces the page: its Cancel is the only button.
+    if (!canceled && s_launch_commit != nullptr && s_launch_commit->active && shows("Cancel"))
+      canceled = click("Cancel");
+    if (canceled && !released && s_launch_commit != nullptr && s_launch_commit->cancel_requested.load()) {
+      released = true;
+      host_->release("mods.prepare_with_progress");
+    }
+    if (std::string(model_.mod_note) == "Preparation canceled." && shows("PLAY")) {
+      message_seen = true;
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(canceled);
+  EXPECT_TRUE(message_seen);
+  EXPECT_EQ(model_.view, kViewMods);
+  EXPECT_EQ(host_->count("mods.commit"), 0u);
+}
+
+TEST_F(PreparationTest, AltF4WhilePreparingWaitsForTheJobAndLaunchesNothing) {
+  bool played = false, closed = false, released = false;
+  each_frame = [&](int frame) {
+    if (!played && frame >= 2) played = click("PLAY");
+    const bool preparing = s_launch_commit != nullptr && s_launch_commit->active;
+    if (preparing && !released && frame % 20 == 0) {
+      closed = true;
+      close_window();
+    }
+    // Closing cancels a preparation that can be cancelled, every frame until it ends.
+    if (closed && !released && preparing && s_launch_commit->cancel_requested.load()) {
+      released = true;
+      host_->release("mods.prepare_with_progress");
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(host_->count("mods.commit"), 0u);
+  EXPECT_NE(model_.exit_request, kExitLaunch);
+}
+
+}  // namespace
