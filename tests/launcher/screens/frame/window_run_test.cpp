@@ -22,6 +22,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "loaded_libraries.hpp"
 #include "window_capture.hpp"
 
 namespace {
@@ -31,6 +32,23 @@ using sablon::testing::LauncherTestHost;
 
 // Boot marks are switched on for the whole process at its first mark.
 const bool kBootTimingOn = setenv("ZAV_BOOT_TIMING", "1", 1) == 0;
+
+// A window manager for the whole program, running before the first window opens, so that every window
+// is managed from its start and the close button (Alt+F4) reaches it.
+class WindowManager : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(std::system("openbox --sm-disable >/dev/null 2>&1 &"), 0);
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+      up = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+      if (!up) usleep(50 * 1000);
+    }
+    ASSERT_TRUE(up) << "openbox did not start (scripts/setup installs it)";
+  }
+  void TearDown() override { (void)std::system("openbox --exit >/dev/null 2>&1"); }
+};
+::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new WindowManager);
 
 // Standard error of a stretch of the test, read back from a file.
 class StderrCapture {
@@ -69,6 +87,7 @@ class WindowRunTest : public ::testing::Test {
     launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
     launcher_theme_for_game(&theme_, "wii");
     ASSERT_TRUE(launcher_platform_open(&platform_, "window run test", 960, 720));
+    sablon::testing::keep_loaded_libraries();
   }
   void TearDown() override {
     launcher_platform_close(&platform_);
@@ -115,8 +134,6 @@ class WindowRunTest : public ::testing::Test {
   // Asks the window manager to close the window (Alt+F4), as a person does; the manager may take a while
   // to manage a new window, so callers ask again on later frames until the close is seen.
   void close_window() {
-    static const bool started = std::system("openbox --sm-disable >/dev/null 2>&1 &") == 0;
-    EXPECT_TRUE(started) << "openbox could not start (scripts/setup installs it)";
     (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(x11()) +
                        " key --clearmodifiers alt+F4 2>/dev/null")
                           .c_str());
