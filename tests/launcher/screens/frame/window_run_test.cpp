@@ -7,7 +7,9 @@
 #include <imgui.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -345,6 +347,136 @@ TEST_F(PreparationTest, AltF4WhilePreparingWaitsForTheJobAndLaunchesNothing) {
   EXPECT_TRUE(released);
   EXPECT_EQ(host_->count("mods.commit"), 0u);
   EXPECT_NE(model_.exit_request, kExitLaunch);
+}
+
+}  // namespace
+
+namespace {
+
+// GameCube, like the Wii, remembers physical pads by identity: both re-match them every frame.
+TEST_F(WindowRunTest, PhysicalPadsAreMatchedEveryFrameOnWiiAndGameCube) {
+  SDL_VirtualJoystickDesc desc;
+  SDL_INIT_INTERFACE(&desc);
+  desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+  desc.naxes = 6;
+  desc.nbuttons = 15;
+  desc.name = "virtual pad";
+  const SDL_JoystickID pad = SDL_AttachVirtualJoystick(&desc);
+  ASSERT_NE(pad, 0u) << SDL_GetError();
+  for (const char* console : {"wii", "gamecube"}) {
+    SCOPED_TRACE(console);
+    launcher_model_release(&model_);
+    host_ = std::make_unique<LauncherTestHost>(console);
+    model_ = LauncherModel{};
+    launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+    model_.settings.controller_source[0] = kSourceGamepad;
+    model_.settings.controller_slot[0] = 0;
+    model_.settings.controller_guid[0][0] = '\0';
+    model_.settings.controller_identity[0][0] = '\0';
+    setenv("ZAV_SMOKE_FRAMES", "3", 1);
+    EXPECT_EQ(run(), 2);
+    unsetenv("ZAV_SMOKE_FRAMES");
+    EXPECT_EQ(model_.gamepad_instance[0], static_cast<s32>(pad));
+    EXPECT_EQ(model_.settings.controller_slot[0], static_cast<s32>(pad) + 1);
+  }
+  SDL_DetachVirtualJoystick(pad);
+}
+
+// Play pressed just as the chosen game's mods need preparing: the background preparation that starts
+// meanwhile becomes Play's, so its end commits the staged mods and launches.
+TEST_F(PreparationTest, ALaunchFallingDueDuringABackgroundPreparationLaunchesWhenItEnds) {
+  provider_ = host_->mods;  // with the prepare check and the revision
+  host_->answer("mods.prepare_status", 1);
+  host_->answer("mods.revision", 7);
+  bool clicked = false, changed = false, released = false;
+  each_frame = [&](int frame) {
+    if (!clicked && frame >= 2) clicked = click("PLAY");
+    if (!changed && model_.launch_state == kLaunchRequested) {
+      // The mods change on the frame Play was pressed.
+      changed = true;
+      host_->answer("mods.revision", 8);
+      host_->answer("mods.prepare_status", 0);
+    }
+    if (changed && !released && s_launch_commit != nullptr && s_launch_commit->active &&
+        model_.launch_state == kLaunchDue) {
+      released = true;
+      host_->answer("mods.prepare_status", 1);
+      host_->release("mods.prepare_with_progress");
+    }
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(host_->count("mods.prepare_with_progress"), 1u);
+  EXPECT_EQ(host_->count("mods.commit"), 1u);
+  EXPECT_EQ(model_.mod_note[0], '\0');
+}
+
+struct LoadingPoll {
+  int calls = 0;
+  std::vector<int> cancels;
+  int canceled_frames = 0;
+  sablon::testing::ItemRegistry items;
+  bool cancel_button_after_cancel = false;
+};
+
+int loading_poll(void* user, s32 cancel, char* status, u64 size) {
+  auto* p = static_cast<LoadingPoll*>(user);
+  ++p->calls;
+  p->cancels.push_back(cancel);
+  // A host that fills the whole buffer, leaving no end of text of its own.
+  std::memset(status, 'x', size);
+  if (cancel != 0 && ++p->canceled_frames > 3) return 7;
+  return 0;
+}
+
+TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
+  EXPECT_EQ(trelk_launcher_run_loading("t", nullptr, nullptr, nullptr, nullptr), -1);
+  // An answer on the first poll ends the window before any frame.
+  int polls = 0;
+  EXPECT_EQ(trelk_launcher_run_loading(
+                nullptr, nullptr, nullptr,
+                [](void* user, s32, char*, u64) {
+                  ++*static_cast<int*>(user);
+                  return 5;
+                },
+                &polls),
+            5);
+  EXPECT_EQ(polls, 1);
+
+  LoadingPoll poll;
+  struct Frames {
+    LoadingPoll* poll;
+    int frame = 0;
+  } frames{&poll};
+  trelk_launcher_set_host_frame_hook(
+      [](void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
+        auto* f = static_cast<Frames*>(context);
+        EXPECT_EQ(m, nullptr);
+        EXPECT_EQ(stage, 1);
+        if (f->poll->items.context() != ImGui::GetCurrentContext()) f->poll->items.install(ImGui::GetCurrentContext());
+        f->poll->items.next_frame();
+        const bool canceled = !f->poll->cancels.empty() && f->poll->cancels.back() != 0;
+        if (canceled && f->poll->items.find("Cancel") != nullptr) f->poll->cancel_button_after_cancel = true;
+        if (!canceled && ++f->frame % 20 == 2) {
+          const auto id =
+              SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+          (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(id) +
+                             " key --clearmodifiers alt+F4 2>/dev/null")
+                                .c_str());
+        }
+        if (f->frame > 900) platform->quit_requested = true;
+      },
+      &frames);
+  EXPECT_EQ(trelk_launcher_run_loading("Game", nullptr, nullptr, loading_poll, &poll), 7);
+  poll.items.detach();
+  trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+  ASSERT_FALSE(poll.cancels.empty());
+  EXPECT_EQ(poll.cancels.front(), 0);
+  EXPECT_EQ(poll.cancels.back(), 1);
+  // Once canceled, it stays canceled, and Cancel gives way to "Canceling startup…".
+  const auto first = std::find(poll.cancels.begin(), poll.cancels.end(), 1);
+  EXPECT_TRUE(std::all_of(first, poll.cancels.end(), [](int c) { return c == 1; }));
+  EXPECT_FALSE(poll.cancel_button_after_cancel);
 }
 
 }  // namespace
