@@ -1,4 +1,4 @@
-// Weak stand-ins for the screens the window run calls that are not part of this test program; any real
+// Weak stand-ins for the screens the launcher window calls that are not part of a test program; any real
 // definition linked in takes their place. The footer's stand-in offers Play and its launch notice as
 // the footer does, so that a launch can be driven through the window.
 #include <SDL3/SDL.h>
@@ -27,6 +27,18 @@ PAGE_STAND_IN(draw_netplay_signin_page)
 PAGE_STAND_IN(draw_assist_tools)
 PAGE_STAND_IN(draw_setup_wizard_modal)
 PAGE_STAND_IN(draw_modal_stack)
+PAGE_STAND_IN(panel_game_draw)
+PAGE_STAND_IN(panel_controller_draw)
+PAGE_STAND_IN(panel_identity_draw)
+PAGE_STAND_IN(panel_save_draw)
+PAGE_STAND_IN(panel_tpak_draw)
+PAGE_STAND_IN(panel_video_draw)
+PAGE_STAND_IN(panel_audio_draw)
+PAGE_STAND_IN(panel_input_draw)
+PAGE_STAND_IN(panel_system_draw)
+PAGE_STAND_IN(panel_solar_draw)
+PAGE_STAND_IN(panel_hotkeys_draw)
+PAGE_STAND_IN(panel_controller_config_draw)
 
 // The Mods page shows its status line, so that a test can read it.
 __attribute__((weak)) void draw_mods(LauncherModel* m, const LauncherTheme*) { ImGui::TextUnformatted(m->mod_note); }
