@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "headless_imgui.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
@@ -39,12 +40,7 @@ int main(int argc, char** argv) {
   launcher_theme_for_game(&theme, "wii");
   g_th = &theme;
 
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1280, 720);
-  io.DeltaTime = 1.0f / 60;
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+  sablon::bench::headless_imgui();
   const std::string fonts = std::string(SDL_GetBasePath() != nullptr ? SDL_GetBasePath() : "") + "assets/fonts/";
   apply_scale(&theme, 1.0f, (fonts + "LatoLatin-Regular.ttf").c_str(), (fonts + "NotoSansJP-Subset.ttf").c_str(),
               (fonts + "NotoSansSymbols2-Regular.ttf").c_str(), (fonts + "OpenMoji-black-glyf.ttf").c_str());
