@@ -25,6 +25,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/item_registry.hpp"
 #include "loaded_libraries.hpp"
+#include "virtual_gamepads.hpp"
 #include "window_capture.hpp"
 
 namespace {
@@ -355,14 +356,9 @@ namespace {
 
 // GameCube, like the Wii, remembers physical pads by identity: both re-match them every frame.
 TEST_F(WindowRunTest, PhysicalPadsAreMatchedEveryFrameOnWiiAndGameCube) {
-  SDL_VirtualJoystickDesc desc;
-  SDL_INIT_INTERFACE(&desc);
-  desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-  desc.naxes = 6;
-  desc.nbuttons = 15;
-  desc.name = "virtual pad";
-  const SDL_JoystickID pad = SDL_AttachVirtualJoystick(&desc);
-  ASSERT_NE(pad, 0u) << SDL_GetError();
+  sablon::testing::VirtualGamepads pads;
+  const SDL_JoystickID pad = pads.attach("virtual pad");
+  ASSERT_NE(pad, 0u);
   for (const char* console : {"wii", "gamecube"}) {
     SCOPED_TRACE(console);
     launcher_model_release(&model_);
@@ -379,7 +375,6 @@ TEST_F(WindowRunTest, PhysicalPadsAreMatchedEveryFrameOnWiiAndGameCube) {
     EXPECT_EQ(model_.gamepad_instance[0], static_cast<s32>(pad));
     EXPECT_EQ(model_.settings.controller_slot[0], static_cast<s32>(pad) + 1);
   }
-  SDL_DetachVirtualJoystick(pad);
 }
 
 // Play pressed just as the chosen game's mods need preparing: the background preparation that starts
