@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,7 +130,9 @@ class WindowRunTest : public ::testing::Test {
   bool click(const char* label) {
     const sablon::testing::ScreenItem* item = items_.find(label);
     if (item == nullptr) return false;
-    tool("xdotool mousemove --sync --window " + std::to_string(x11()) + " " +
+    // One connection to the display: the click lands where the pointer was moved, with no wait for a
+    // motion that does not happen when the pointer is already there.
+    tool("xdotool mousemove --window " + std::to_string(x11()) + " " +
          std::to_string(static_cast<int>(item->centre_x())) + " " + std::to_string(static_cast<int>(item->centre_y())) +
          " click 1");
     return true;
@@ -472,6 +475,135 @@ TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
   const auto first = std::find(poll.cancels.begin(), poll.cancels.end(), 1);
   EXPECT_TRUE(std::all_of(first, poll.cancels.end(), [](int c) { return c == 1; }));
   EXPECT_FALSE(poll.cancel_button_after_cancel);
+}
+
+}  // namespace
+
+namespace {
+
+// The header as a person uses it: the dashboard's buttons right-aligned in their order, Mods held back
+// without a valid game, and Back leading where each page says.
+TEST_F(WindowRunTest, HeaderButtonsRouteBetweenThePages) {
+  TrelkLauncherCModProvider provider{};
+  model_.mod_provider = &provider;
+  model_.credits_text = "Made by us.";
+  model_.rom_loaded = false;
+  struct Step {
+    int view_before;  // set before the click when not -1
+    const char* click;
+    int view_after;
+  };
+  const std::vector<Step> steps = {
+      {kViewDashboard, "Settings", kViewSettings},
+      {-1, "< Back", kViewDashboard},
+      {-1, "Credits", kViewCredits},
+      {-1, "< Back", kViewDashboard},
+      {kViewSignIn, "< Back", kViewNetplayMode},
+      {kViewNetplay, "< Back", kViewNetplayMode},
+      {kViewNetplayMode, "< Back", kViewDashboard},
+      {kViewMods, "< Back", kViewDashboard},
+  };
+  std::size_t step = 0;
+  bool clicked = false, layout_checked = false;
+  int settle = 0;
+  each_frame = [&](int frame) {
+    if (frame < 2) return;
+    if (!layout_checked) {
+      layout_checked = true;
+      const auto* settings = items_.find("Settings");
+      const auto* mods = items_.find("Mods");
+      const auto* custom = items_.find("Custom Content");
+      const auto* credits = items_.find("Credits");
+      ASSERT_TRUE(settings != nullptr && mods != nullptr && custom != nullptr && credits != nullptr);
+      EXPECT_FLOAT_EQ(mods->x0 - settings->x1, 6);
+      EXPECT_FLOAT_EQ(custom->x0 - mods->x1, 6);
+      EXPECT_FLOAT_EQ(custom->x1 - custom->x0, 155);
+      EXPECT_FLOAT_EQ(credits->x0 - custom->x1, 6);
+      EXPECT_FLOAT_EQ(credits->x1, 960 - theme_.space_lg);  // the window's content edge
+      EXPECT_EQ(mods->item_flags & ImGuiItemFlags_Disabled, 0);
+      model_.disc_quit_requested = true;  // the model now refuses the Mods page
+      return;
+    }
+    if (model_.disc_quit_requested) {
+      const auto* mods = items_.find("Mods");
+      ASSERT_NE(mods, nullptr);
+      EXPECT_NE(mods->item_flags & ImGuiItemFlags_Disabled, 0);
+      model_.disc_quit_requested = false;
+      return;
+    }
+    if (step == steps.size()) {
+      platform_.quit_requested = true;
+      return;
+    }
+    const Step& s = steps[step];
+    if (!clicked) {
+      if (s.view_before >= 0 && model_.view != s.view_before) {
+        model_.view = s.view_before;
+        return;  // drawn once before the click
+      }
+      clicked = click(s.click);
+      EXPECT_TRUE(clicked) << s.click << " in view " << model_.view;
+      settle = 0;
+    } else if (model_.view == s.view_after || ++settle > 120) {
+      EXPECT_EQ(model_.view, s.view_after) << "after " << s.click << " (step " << step << ")";
+      ++step;
+      clicked = false;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(step, steps.size());
+}
+
+// Leaving a lobby returns the page to Netplay on the next frame; joining one shows the Lobby; a view
+// out of range draws the header and the footer around an empty body.
+TEST_F(WindowRunTest, LobbyFollowUpAndAnUnknownView) {
+  model_.netplay_available = true;
+  model_.netplay = nullptr;  // the LAN lobby flag decides
+  model_.in_lan_lobby = true;
+  model_.lobby_mods_open = true;
+  std::vector<int> views;
+  each_frame = [&](int frame) {
+    views.push_back(model_.view);
+    if (frame == 3) model_.in_lan_lobby = false;
+    if (frame == 5) model_.view = 42;
+    if (frame == 7) {
+      EXPECT_TRUE(shows("PLAY"));
+      EXPECT_TRUE(shows("< Back"));
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  ASSERT_GE(views.size(), 5u);
+  EXPECT_EQ(views[0], kViewLobby);
+  EXPECT_EQ(views[3], kViewNetplay);  // frame 4, after the lobby was left in frame 3
+  EXPECT_FALSE(model_.lobby_mods_open);
+  EXPECT_FALSE(model_.lobby_list_requested);
+}
+
+// Opened from a running game, Play resumes in the same frame with no launch announced; with the save
+// import question open, Play does nothing.
+TEST_F(WindowRunTest, PlayInGameResumesAtOnceAndWaitsForTheSaveQuestion) {
+  verified_game();
+  model_.mod_provider = nullptr;
+  model_.save_import_confirm_open = true;
+  bool clicked_blocked = false, clicked = false, launching = false;
+  int after_blocked = 0;
+  each_frame = [&](int frame) {
+    if (shows("Launching...")) launching = true;
+    if (frame < 2) return;
+    if (!clicked_blocked) {
+      clicked_blocked = click("PLAY");
+    } else if (model_.save_import_confirm_open && ++after_blocked == 30) {
+      EXPECT_EQ(model_.launch_state, kLaunchIdle);
+      model_.save_import_confirm_open = false;
+      model_.in_game = true;
+    } else if (!model_.save_import_confirm_open && !clicked) {
+      clicked = click("PLAY");
+    }
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(launching);
 }
 
 }  // namespace
