@@ -21,6 +21,7 @@
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
+#include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/launcher_host.hpp"
@@ -604,6 +605,66 @@ TEST_F(WindowRunTest, PlayInGameResumesAtOnceAndWaitsForTheSaveQuestion) {
   EXPECT_EQ(run(), 1);
   EXPECT_TRUE(clicked);
   EXPECT_FALSE(launching);
+}
+
+}  // namespace
+
+namespace {
+
+// The mods page's key capture takes the next key before the page sees it; Escape ends the capture.
+TEST_F(WindowRunTest, TheModKeyCaptureTakesTheNextKeyAndEscapeEndsIt) {
+  std::string result;
+  bool typed = false, escaped = false;
+  int waited = 0;
+  each_frame = [&](int frame) {
+    if (frame == 2) {
+      s_mod_binding_capture = {};
+      s_mod_binding_capture.active = 1;
+      key("a");
+      typed = true;
+      return;
+    }
+    if (typed && !escaped && s_mod_binding_capture.result[0] != '\0') {
+      result = s_mod_binding_capture.result;
+      EXPECT_EQ(s_mod_binding_capture.active, 1u);  // the mods page ends it, not the window
+      key("Escape");
+      escaped = true;
+      return;
+    }
+    if ((escaped && s_mod_binding_capture.active == 0) || ++waited > 600) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(result, "key:4");
+  EXPECT_EQ(s_mod_binding_capture.active, 0u);
+  EXPECT_EQ(s_mod_binding_capture.result[0], '\0');
+}
+
+struct Rgb {
+  u8 r, g, b;
+};
+
+// What the window shows is the launcher's page over its backdrop, with or without the assets: the
+// capture of a drawn frame is neither blank nor a single colour.
+TEST_F(WindowRunTest, TheDrawnPageReachesTheScreen) {
+  std::vector<Rgb> pixels;
+  unsigned width = 0;
+  each_frame = [&](int frame) {
+    if (frame == 4) {
+      const auto capture =
+          sablon::testing::capture_window<Rgb>(platform_.window, "/tmp/window-run-capture-" + std::to_string(getpid()));
+      pixels = capture.pixels;
+      width = capture.width;
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  ASSERT_EQ(width, 960u);
+  ASSERT_FALSE(pixels.empty());
+  const Rgb first = pixels.front();
+  const auto differs = std::count_if(pixels.begin(), pixels.end(),
+                                     [&](const Rgb& p) { return p.r != first.r || p.g != first.g || p.b != first.b; });
+  EXPECT_GT(differs, static_cast<long>(pixels.size() / 100));
+  std::filesystem::remove("/tmp/window-run-capture-" + std::to_string(getpid()));
 }
 
 }  // namespace
