@@ -668,3 +668,78 @@ TEST_F(WindowRunTest, TheDrawnPageReachesTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A native save request runs the host's preview on the save job's thread, with the job's view over the
+// page, and its failure text lands in the save status; a host without the callbacks cannot start one.
+TEST_F(WindowRunTest, SaveRequestsRunOnTheSaveJobAndReportTheirEnd) {
+  model_.save_import = &host_->save_import;
+  host_->answer("save_import.preview", 0);
+  host_->answer_text("save_import.last_error", "not a save of this game");
+  std::snprintf(model_.save_import_path, sizeof model_.save_import_path, "%s", "/saves/data.bin");
+  model_.save_import_index = 1;
+  // The frame hook is not called while the save job's view is shown: each frame here is one with the
+  // page, before the job started or after it ended.
+  bool requested = false;
+  each_frame = [&](int frame) {
+    if (frame == 2) {
+      model_.save_import_request = 1;
+      requested = true;
+    } else if (requested && host_->count("save_import.preview") == 1) {
+      EXPECT_EQ(model_.save_import_request, 0);
+      EXPECT_FALSE(s_save_import->active);
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  const auto calls = host_->calls("save_import.preview");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{"ptr", "1", "/saves/data.bin"}));
+  EXPECT_STREQ(model_.save_import_status, "not a save of this game");
+
+  TrelkLauncherCSaveImportCallbacks without_import = host_->save_import;
+  without_import.import = nullptr;
+  model_.save_import = &without_import;
+  model_.exit_request = kExitNone;
+  each_frame = [&](int frame) {
+    if (frame == 2) model_.save_import_request = 2;
+    if (frame == 4) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(model_.save_import_request, 0);
+  EXPECT_STREQ(model_.save_import_status, "The save operation could not start.");
+  EXPECT_EQ(host_->count("save_import.import"), 0u);
+}
+
+// Closed while the model's worker is busy, the window stays until the work ends and then quits; closed
+// when opened from a running game, it commits the mods and resumes the game.
+TEST_F(WindowRunTest, ClosingWaitsForTheModelsWorkAndResumesARunningGame) {
+  int frames_after_close = 0;
+  bool closed = false;
+  each_frame = [&](int frame) {
+    if (frame == 2) model_.job_busy = true;
+    if (frame >= 3 && !platform_.quit_requested && frame % 20 == 3) close_window();
+    if (platform_.quit_requested) closed = true;
+    if (closed && ++frames_after_close == 10) model_.job_busy = false;
+    if (frame > 600) model_.job_busy = false;
+  };
+  const int code = run();
+  EXPECT_TRUE(closed);
+  EXPECT_GE(frames_after_close, 10);  // the window stayed while the model worked
+  EXPECT_TRUE(code == 0 || code == 2) << code;
+
+  model_.exit_request = kExitNone;
+  model_.in_game = true;
+  TrelkLauncherCModProvider provider = host_->mods;
+  model_.mod_provider = &provider;
+  host_->answer("mods.commit", 1);
+  host_->clear_calls();
+  each_frame = [&](int frame) {
+    if (frame >= 2 && frame % 20 == 2) close_window();
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(host_->count("mods.commit"), 1u);
+}
+
+}  // namespace
