@@ -2,6 +2,7 @@
 // frame hook, items read from the item registry, clicks and keys by xdotool, and the text it shows
 // read back from the registry and a window capture.
 #include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -740,6 +741,60 @@ TEST_F(WindowRunTest, ClosingWaitsForTheModelsWorkAndResumesARunningGame) {
   };
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(host_->count("mods.commit"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A 4 x 4 uncompressed TGA, top row first: the top-left pixel, one close to it (within 24 in each
+// channel) and one far from it; every other pixel is the far colour.
+void write_tga(const std::filesystem::path& path, int depth) {
+  std::ofstream out(path, std::ios::binary);
+  const unsigned char header[18] = {0,   0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, static_cast<unsigned char>(depth),
+                                    0x20};
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  for (int i = 0; i < 16; ++i) {
+    unsigned char bgr[4] = {0, 0, 200, 255};            // far: red
+    if (i == 0) bgr[0] = 30, bgr[1] = 20, bgr[2] = 10;  // corner
+    if (i == 5) bgr[0] = 50, bgr[1] = 40, bgr[2] = 30;  // near: within 24 of the corner
+    out.write(reinterpret_cast<const char*>(bgr), depth / 8);
+  }
+}
+
+// A pad picture without its own alpha (a 24-bit TGA) loses the background around the pad: pixels near
+// the top-left colour become transparent. A 32-bit TGA keeps its own alpha.
+TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "window-run-pad-art";
+  std::filesystem::create_directories(folder / "assets" / "img");
+  write_tga(folder / "assets" / "img" / "pad24.tga", 24);
+  write_tga(folder / "assets" / "img" / "pad32.tga", 32);
+  LauncherSystemProfile profile = *model_.system_profile;
+  model_.system_profile = &profile;
+  launcher_backend_set_assets_directory(folder.c_str());
+  for (const auto& [name, keyed] : {std::pair{"pad24.tga", true}, std::pair{"pad32.tga", false}}) {
+    SCOPED_TRACE(name);
+    profile.pad_image = name;
+    std::vector<unsigned char> rgba;
+    each_frame = [&](int) {
+      if (g_pad.id == 0 || !rgba.empty()) return;
+      rgba.resize(4 * 4 * 4);
+      glBindTexture(GL_TEXTURE_2D, g_pad.id);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      platform_.quit_requested = true;
+    };
+    model_.exit_request = kExitNone;
+    setenv("ZAV_SMOKE_FRAMES", "5", 1);
+    EXPECT_EQ(run(), 2);
+    unsetenv("ZAV_SMOKE_FRAMES");
+    ASSERT_EQ(rgba.size(), 64u) << "no pad texture";
+    EXPECT_EQ(rgba[0 * 4 + 3], keyed ? 0 : 255);  // the corner
+    EXPECT_EQ(rgba[5 * 4 + 3], keyed ? 0 : 255);  // near the corner's colour
+    EXPECT_EQ(rgba[10 * 4 + 3], 255);             // the pad
+    EXPECT_EQ(rgba[10 * 4 + 0], 200);
+  }
+  launcher_backend_set_assets_directory(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
