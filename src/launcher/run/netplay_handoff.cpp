@@ -111,9 +111,13 @@ std::string netplay_status_line(bool ok, std::string_view why) {
 
 int netplay_handoff(const char* record_path, LauncherSettings* settings, const TrelkLauncherCConfig* host,
                     const char* game_path, char* out, u64 out_size) {
-  char path[kPathRoom];
-  copy_text(path, sizeof path, record_path);
   char message[kMessageRoom] = {};
+  const char* path = record_path != nullptr ? record_path : "";
+  // A longer path cut to the room would name another file, and its answer yet another.
+  if (std::strlen(path) >= kPathRoom) {
+    std::fprintf(stderr, "netplay handoff: the launch record path is too long\n");
+    return 1;
+  }
   u64 match[kNetplayMatchWords] = {};
   if (!settle(path, host, game_path, match, message)) {
     std::fprintf(stderr, "netplay handoff: %s\n", message);

@@ -30,7 +30,6 @@ namespace {
 
 using namespace sablon::launcher;
 
-constexpr u64 kRecordPathRoom = 1024;
 constexpr u64 kAssetsRoom = 4096;
 constexpr u64 kThemePathRoom = 4200;
 constexpr auto kJobPollInterval = std::chrono::milliseconds(10);
@@ -73,10 +72,9 @@ int run_launcher(SDL_Window* host_window, const char* title, LauncherSettings* s
   g_last_relaunch_exe[0] = '\0';
   if (launcher_file_picker_selftest()) return kRunFailure;
   if (const char* record = std::getenv(kNetplayLaunchVariable); record != nullptr && record[0] != '\0') {
-    char path[kRecordPathRoom];
-    copy_text(path, sizeof path, record);
+    const std::string path = record;
     unsetenv(kNetplayLaunchVariable);
-    return netplay_handoff(path, settings, host, game_path, out, out_size);
+    return netplay_handoff(path.c_str(), settings, host, game_path, out, out_size);
   }
   launcher_boot_timing_mark("tkui:run_window:enter");
 

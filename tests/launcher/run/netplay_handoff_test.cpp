@@ -64,6 +64,7 @@ class NetplayHandoff : public ::testing::Test {
     g_parse_message = "";
     g_settle_answer = 1;
     g_settled_word = 1;
+    g_record_seen.clear();
     std::ofstream(record) << "{\"session\":77}";
     std::memset(&settings, 0x5a, sizeof settings);
   }
@@ -156,6 +157,23 @@ TEST_F(NetplayHandoff, RecordsThatCannotBeReadAreNamedInTheAnswer) {
   EXPECT_EQ(run(missing.c_str()), kRunQuit);
   EXPECT_EQ(tool("/usr/bin/jq", {"-r", ".why", missing + ".status"}),
             "cannot read the launch record " + missing + "\n");
+}
+
+// A path past the 1023 characters the hand-off keeps is refused whole: cut, it would name another record,
+// and its answer would overwrite another file.
+TEST_F(NetplayHandoff, RefusesARecordPathItWouldHaveToCut) {
+  std::string cut_to = folder.path().string();
+  while (cut_to.size() + 100 < 1023) cut_to += "/" + std::string(99, 'd');
+  std::filesystem::create_directories(cut_to);
+  cut_to += "/" + std::string(1023 - cut_to.size() - 1, 'r');
+  ASSERT_EQ(cut_to.size(), 1023u);
+  std::ofstream(cut_to) << "{}";
+  const std::string longer = cut_to + "x.json";
+  EXPECT_EQ(run(longer.c_str()), kRunQuit);
+  EXPECT_EQ(g_record_seen, "") << "neither the cut record nor any other was read";
+  EXPECT_FALSE(std::filesystem::exists(cut_to + ".status"));
+  EXPECT_FALSE(std::filesystem::exists(longer + ".status"));
+  EXPECT_EQ(std::getenv("TRELK_NETPLAY_LAUNCH"), nullptr);
 }
 
 TEST(NetplayStatusLine, EscapesQuotesAndBackslashesAndBlanksControlBytes) {

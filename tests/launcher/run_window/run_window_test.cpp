@@ -1,0 +1,161 @@
+// The launcher run as a host calls it: a real window with an OpenGL 3.3 core context under the virtual
+// display, a script that resizes it, takes a shot and presses Play, and a frame that changes two settings
+// through model commands. Everything the run leaves behind is read back by outside tools.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/run/run.hpp"
+#include "launcher_frame/stand_in_frame.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "platform/process.hpp"
+#include "support/loaded_libraries.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::read_text;
+using sablon::testing::stand_in_frame_record;
+using sablon::testing::TemporaryFolder;
+
+sablon::platform::ProcessResult tool(const std::string& program, const std::vector<std::string>& args) {
+  std::error_code error;
+  const auto result = sablon::platform::run_process(program, args, {}, error);
+  EXPECT_TRUE(result.has_value()) << program << ": " << error.message();
+  return result.value_or(sablon::platform::ProcessResult{});
+}
+
+std::string tool_out(const std::string& program, const std::vector<std::string>& args) {
+  const auto result = tool(program, args);
+  EXPECT_EQ(result.status, 0) << program << ": " << result.err;
+  return result.out;
+}
+
+// The two changes the pages would make: the window scale and frame blending.
+void change_two_settings(LauncherModel* m, int frame, void*) {
+  if (frame != 0) return;
+  launcher_model_set_scale(m, 4);
+  launcher_model_toggle_frame_blend(m);
+}
+
+const char kUserFile[] =
+    "; my own notes stay\n"
+    "[Graphics]\n"
+    "Shader=crt\n"
+    "MyOwnKey = keep me\n"
+    "\n"
+    "[Sound]\n"
+    "Volume=70\n";
+
+class LauncherRunWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_path = folder.file("config.ini");
+    std::ofstream(config_path, std::ios::binary) << kUserFile;
+    host.config.settings_path = config_path.c_str();
+    host.config.icon_path = nullptr;
+    host.config.in_game = 0;
+    host.settings.fullscreen = 0;
+    host.settings.window_scale = 2;
+    host.settings.frame_blend = 0;
+    sablon::testing::stand_in_frame_set_hook(change_two_settings, nullptr);
+  }
+  void TearDown() override {
+    sablon::testing::stand_in_frame_set_hook(nullptr, nullptr);
+    unsetenv("ZAV_SCRIPT");
+  }
+
+  int run(const std::string& script) {
+    setenv("ZAV_SCRIPT", script.c_str(), 1);
+    const int result = trelk_launcher_run_window("Launcher test", &host.settings, &host.config, nullptr, game.c_str(),
+                                                 out, sizeof out);
+    sablon::testing::keep_loaded_libraries();
+    return result;
+  }
+
+  TemporaryFolder folder{"run-window"};
+  LauncherTestHost host{"wii"};
+  std::string config_path;
+  std::string game = folder.file("my game.wad");
+  char out[1024] = {};
+};
+
+TEST_F(LauncherRunWindow, ScriptedRunLaunchesAndKeepsExactlyTheChangedSettings) {
+  const std::string shot = folder.file("shot one.png");
+  ASSERT_EQ(run("size:900x700;wait:2;shot:" + shot + ";play;wait:1;quit"), kRunLaunch);
+  EXPECT_STREQ(out, game.c_str());
+  EXPECT_TRUE(stand_in_frame_record().assets_cleared);
+
+  // config.ini: the user's lines as they were, plus exactly the two changed keys.
+  const std::string before = folder.file("before.ini");
+  std::ofstream(before, std::ios::binary) << kUserFile;
+  const auto diff = tool("/usr/bin/diff", {before, config_path});
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  std::vector<std::string> added;
+  for (std::size_t at = 0; at < diff.out.size();) {
+    const std::size_t end = diff.out.find('\n', at);
+    const std::string line = diff.out.substr(at, end - at);
+    if (line.rfind("> ", 0) == 0) added.push_back(line.substr(2));
+    EXPECT_NE(line.rfind("< ", 0), 0u) << "no line of the user's is lost: " << line;
+    at = end == std::string::npos ? diff.out.size() : end + 1;
+  }
+  std::sort(added.begin(), added.end());
+  EXPECT_EQ(added, (std::vector<std::string>{"FrameBlend = 1", "WindowScale = 4"}));
+  EXPECT_EQ(tool_out("/usr/bin/python3",
+                     {"-c",
+                      "import configparser,sys\n"
+                      "c=configparser.ConfigParser(interpolation=None)\n"
+                      "c.read(sys.argv[1])\n"
+                      "print(c['Graphics']['WindowScale'],c['Graphics']['FrameBlend'],c['Graphics']['MyOwnKey'])",
+                      config_path}),
+            "4 1 keep me\n");
+  EXPECT_EQ(host.settings.window_scale, 4) << "the host's record holds the committed settings";
+  EXPECT_EQ(host.settings.frame_blend, 1);
+
+  // The shot: a valid PNG of the window's pixel size that shows the frame, not a blank buffer.
+  EXPECT_NE(tool_out("/usr/bin/pngcheck", {shot}).find("OK"), std::string::npos);
+  EXPECT_EQ(tool_out("/usr/bin/identify", {"-format", "%w %h", shot}), "900 700");
+  const int colours = std::stoi(tool_out("/usr/bin/identify", {"-format", "%k", shot}));
+  EXPECT_GE(colours, 2) << "backdrop and accent bar";
+  EXPECT_NE(tool_out("/usr/bin/convert", {shot, "-format", "%[fx:maxima.r>0.3]", "info:"}), "0")
+      << "the accent bar is there";
+
+  // The window's last size is kept beside config.ini and the next run opens at it; after a launch the
+  // next run goes on with the same script rather than a new one.
+  EXPECT_EQ(read_text(folder.file("launcher-window.ini")),
+            "# Launcher dimensions in logical UI units.\nlogical_width=900\nlogical_height=700\n");
+  sablon::testing::stand_in_frame_set_hook(nullptr, nullptr);
+  EXPECT_EQ(run("play"), kRunQuit);
+  EXPECT_EQ(stand_in_frame_record().logical_width, 900);
+  EXPECT_EQ(stand_in_frame_record().logical_height, 700);
+}
+
+TEST_F(LauncherRunWindow, ClosingWithoutPlayQuitsAndClearsTheMatch) {
+  std::memset(host.settings.netplay_match, 0x11, sizeof host.settings.netplay_match);
+  std::snprintf(out, sizeof out, "untouched");
+  EXPECT_EQ(run("quit"), kRunQuit);
+  EXPECT_STREQ(out, "untouched");
+  for (const u64 word : host.settings.netplay_match) EXPECT_EQ(word, 0u);
+  EXPECT_NE(read_text(config_path).find("WindowScale = 4"), std::string::npos) << "changes are saved on a quit too";
+}
+
+TEST_F(LauncherRunWindow, AHostWithoutConfigIniKeepsItsFileAsItWas) {
+  host.config.console_name = "PLAYSTATION";
+  EXPECT_EQ(run("quit"), kRunQuit);
+  EXPECT_EQ(read_text(config_path), kUserFile);
+}
+
+TEST_F(LauncherRunWindow, RunOnANullHostWindowFailsAtOnce) {
+  const int runs = stand_in_frame_record().runs;
+  EXPECT_EQ(trelk_launcher_run_on_window(nullptr, "x", &host.settings, &host.config, nullptr, nullptr, out, sizeof out),
+            kRunFailure);
+  EXPECT_EQ(stand_in_frame_record().runs, runs);
+}
+
+}  // namespace
