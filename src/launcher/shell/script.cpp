@@ -46,6 +46,7 @@ bool has_window(const LauncherPlatform* p) { return p != nullptr && p->window !=
 
 SDL_WindowID window_id(const LauncherPlatform* p) { return has_window(p) ? SDL_GetWindowID(p->window) : 0; }
 
+// Synthesised events carry the launcher window's id, so without a window none are pushed.
 void push(SDL_Event& event) { SDL_PushEvent(&event); }
 
 void click(LauncherPlatform* p, std::string_view argument) {
@@ -74,6 +75,7 @@ void click(LauncherPlatform* p, std::string_view argument) {
 }
 
 void key(LauncherPlatform* p, std::string_view argument) {
+  if (!has_window(p)) return;
   const std::string name(argument);
   const SDL_Keycode code = name == "escape" ? SDLK_ESCAPE : SDL_GetKeyFromName(name.c_str());
   if (code == SDLK_UNKNOWN) {
@@ -93,6 +95,7 @@ void key(LauncherPlatform* p, std::string_view argument) {
 }
 
 void text_input(LauncherPlatform* p, std::string_view argument) {
+  if (!has_window(p)) return;
   std::snprintf(s_text, sizeof s_text, "%.*s", static_cast<int>(std::min<u64>(argument.size(), kMaxTextInput)),
                 argument.data());
   SDL_Event event{};
@@ -111,9 +114,9 @@ void resize(LauncherPlatform* p, std::string_view argument) {
   launcher_platform_refresh_metrics(p);
 }
 
-void pad_button(std::string_view argument) {
+void pad_button(const LauncherPlatform* p, std::string_view argument) {
   const int button = number(argument);
-  if (button < 0 || button > 31) return;
+  if (button < 0 || button > 31 || !has_window(p)) return;
   for (const bool down : {true, false}) {
     SDL_Event event{};
     event.gbutton.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
@@ -124,9 +127,9 @@ void pad_button(std::string_view argument) {
   }
 }
 
-void pad_axis(std::string_view argument) {
+void pad_axis(const LauncherPlatform* p, std::string_view argument) {
   int axis = -1, value = 0;
-  if (std::sscanf(std::string(argument).c_str(), "%d,%d", &axis, &value) != 2) return;
+  if (std::sscanf(std::string(argument).c_str(), "%d,%d", &axis, &value) != 2 || !has_window(p)) return;
   if (axis < 0 || axis > 5 || value < -32768 || value > 32767) return;
   SDL_Event event{};
   event.gaxis.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
@@ -322,8 +325,8 @@ bool run(LauncherPlatform* p, LauncherModel* m, const ScriptCommand& command) {
       }
       break;
     }
-    case ScriptOp::kPadButton: pad_button(arg); break;
-    case ScriptOp::kPadAxis: pad_axis(arg); break;
+    case ScriptOp::kPadButton: pad_button(p, arg); break;
+    case ScriptOp::kPadAxis: pad_axis(p, arg); break;
     case ScriptOp::kCapHotkey: launcher_model_begin_hk_capture(m, number(arg)); break;
     case ScriptOp::kCapAssist: {
       int row = 0, flag = 0;
