@@ -1,11 +1,14 @@
 // The launcher run as a host calls it: a real window with an OpenGL 3.3 core context under the virtual
 // display, a script that resizes it, takes a shot and presses Play, and a frame that changes two settings
 // through model commands. Everything the run leaves behind is read back by outside tools.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/api/settings.hpp"
@@ -68,6 +71,7 @@ class LauncherRunWindow : public ::testing::Test {
   }
   void TearDown() override {
     sablon::testing::stand_in_frame_set_hook(nullptr, nullptr);
+    sablon::testing::stand_in_frame_end_while_busy(false);
     unsetenv("ZAV_SCRIPT");
   }
 
@@ -156,6 +160,109 @@ TEST_F(LauncherRunWindow, RunOnANullHostWindowFailsAtOnce) {
   EXPECT_EQ(trelk_launcher_run_on_window(nullptr, "x", &host.settings, &host.config, nullptr, nullptr, out, sizeof out),
             kRunFailure);
   EXPECT_EQ(stand_in_frame_record().runs, runs);
+}
+
+// What the frame ends with, for the tests below.
+struct Ending {
+  int exit_request;
+  const char* build_output;
+  bool disc_quit;
+};
+
+void end_with(LauncherModel* m, int frame, void* user) {
+  const auto* ending = static_cast<const Ending*>(user);
+  if (frame == 0) change_two_settings(m, frame, nullptr);
+  std::snprintf(m->build_output_path, sizeof m->build_output_path, "%s", ending->build_output);
+  m->disc_quit_requested = ending->disc_quit;
+  m->exit_request = ending->exit_request;
+}
+
+TEST_F(LauncherRunWindow, RelaunchAndEarlyExitAnswerTheirOwnResults) {
+  // The host's disc check closed the launcher: the frame's changes are neither committed nor saved.
+  Ending early{kExitQuit, "", true};
+  sablon::testing::stand_in_frame_set_hook(end_with, &early);
+  EXPECT_EQ(run(""), kRunEarlyExit);
+  EXPECT_EQ(read_text(config_path), kUserFile);
+  EXPECT_EQ(host.settings.window_scale, 2);
+  EXPECT_EQ(host.settings.frame_blend, 0);
+
+  Ending relaunch{kExitRestart, "/builds/new game", false};
+  sablon::testing::stand_in_frame_set_hook(end_with, &relaunch);
+  EXPECT_EQ(run(""), kRunRelaunch);
+  EXPECT_STREQ(out, game.c_str()) << "the game path comes back as for a launch";
+  char program[8];
+  EXPECT_TRUE(trelk_launcher_relaunch_exe(program, sizeof program));
+  EXPECT_STREQ(program, "/builds") << "cut to the buffer";
+
+  Ending bare_relaunch{kExitRestart, "", false};
+  sablon::testing::stand_in_frame_set_hook(end_with, &bare_relaunch);
+  EXPECT_EQ(run(""), kRunRelaunch);
+  EXPECT_FALSE(trelk_launcher_relaunch_exe(program, sizeof program)) << "a relaunch without a program";
+}
+
+// A DLC import still running when the frame loop ends is waited for; a mod import queued but never
+// started is dropped, so the provider never sees it.
+std::atomic<bool> g_dlc_finished{false};
+std::atomic<bool> g_dlc_release{false};
+
+int slow_dlc_import(void*, const char*, char*, int) {
+  while (!g_dlc_release) std::this_thread::yield();
+  g_dlc_finished = true;
+  return 1;
+}
+
+void start_jobs_and_quit(LauncherModel* m, int frame, void* user) {
+  if (frame != 0) return;
+  if (*static_cast<const bool*>(user)) {
+    launcher_model_import_dlc(m, "/dlc/pack.wad");
+    EXPECT_TRUE(m->dlc_running);
+  } else {
+    launcher_model_import_mod_resource(m, "pack", "feature", "resource", "/mods/file.bin");
+    EXPECT_TRUE(m->job_busy) << m->mod_note;
+  }
+  m->exit_request = kExitQuit;
+}
+
+TEST_F(LauncherRunWindow, WaitsForARunningDlcImportAndDropsAQueuedModImport) {
+  sablon::testing::stand_in_frame_end_while_busy(true);
+  host.config.dlc_import = slow_dlc_import;
+  host.config.media_key_required = 0;
+  bool dlc = true;
+  sablon::testing::stand_in_frame_set_hook(start_jobs_and_quit, &dlc);
+  g_dlc_finished = false;
+  g_dlc_release = false;
+  std::thread releaser([] {
+    while (!sablon::testing::stand_in_frame_loop_ended()) std::this_thread::yield();
+    g_dlc_release = true;
+  });
+  EXPECT_EQ(run(""), kRunQuit);
+  releaser.join();
+  EXPECT_TRUE(g_dlc_finished) << "the run returned only after the import ended";
+
+  dlc = false;
+  EXPECT_EQ(run(""), kRunQuit);
+  EXPECT_EQ(host.count("mods.resource_import"), 0u);
+}
+
+// The same run on a window the host made: the window is the host's before and after.
+TEST_F(LauncherRunWindow, RunsOnTheHostsWindowAndLeavesItOpen) {
+  trelk_launcher_set_preserve_sdl(1);
+  ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("Host window", 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  setenv("ZAV_SCRIPT", "size:300x300;play", 1);
+  EXPECT_EQ(trelk_launcher_run_on_window(window, "ignored", &host.settings, &host.config, nullptr, game.c_str(), out,
+                                         sizeof out),
+            kRunLaunch);
+  EXPECT_STREQ(out, game.c_str());
+  int w = 0, h = 0;
+  EXPECT_TRUE(SDL_GetWindowSize(window, &w, &h)) << "the host's window is still there";
+  EXPECT_EQ(w, 640) << "a script does not resize the host's window";
+  EXPECT_FALSE(std::filesystem::exists(folder.file("launcher-window.ini")));
+  EXPECT_EQ(stand_in_frame_record().logical_width, 640);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  trelk_launcher_set_preserve_sdl(0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_opengl.h>
 
+#include <atomic>
 #include <string>
 
 #include "launcher/model/model.hpp"
@@ -20,6 +21,8 @@ void* s_user = nullptr;
 std::string s_assets;
 bool s_assets_set = false;
 StandInFrameRecord s_record;
+bool s_end_while_busy = false;
+std::atomic<bool> s_loop_ended{false};
 
 // The normal Play action: accepted when it moved the launch sequence on.
 bool play(LauncherModel* m) {
@@ -67,6 +70,10 @@ void stand_in_frame_set_hook(StandInFrameHook hook, void* user) {
 
 const StandInFrameRecord& stand_in_frame_record() { return s_record; }
 
+void stand_in_frame_end_while_busy(bool end) { s_end_while_busy = end; }
+
+bool stand_in_frame_loop_ended() { return s_loop_ended.load(); }
+
 }  // namespace sablon::testing
 
 using namespace sablon::testing;
@@ -79,6 +86,7 @@ void launcher_backend_set_assets_directory(const char* folder) {
 
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* m, const LauncherTheme* theme) {
   launcher_boot_timing_mark("tkui:backend_run:begin");
+  s_loop_ended = false;
   ++s_record.runs;
   s_record.frames = 0;
   s_record.assets_folder = s_assets;
@@ -88,9 +96,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* m, const Lau
   launcher_debug_set_netplay_handler(nullptr);
   for (int frame = 0;; ++frame) {
     poll_events(platform, m);
-    if (s_hook != nullptr) s_hook(m, frame, s_user);
     launcher_model_start_pending_mod_import(m);
     launcher_model_poll_prepare_disc(m);
+    if (s_hook != nullptr) s_hook(m, frame, s_user);
     if (launcher_model_launch_due(m)) {
       m->exit_request = kExitLaunch;
       launcher_model_launch_finish(m, true);
@@ -100,10 +108,11 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* m, const Lau
     launcher_debug_step(platform, m);
     launcher_platform_present(platform);
     s_record.frames = frame + 1;
-    if (m->exit_request != kExitNone && !m->job_busy) break;
+    if (m->exit_request != kExitNone && (!m->job_busy || s_end_while_busy)) break;
   }
   s_record.logical_width = platform->logical_width;
   s_record.logical_height = platform->logical_height;
   launcher_boot_timing_mark("tkui:backend_closed");
+  s_loop_ended = true;
   return m->exit_request;
 }

@@ -11,10 +11,16 @@ struct LauncherModel;
 
 namespace sablon::testing {
 
-// Called once a frame, after the events and before the launch sequence; `frame` counts from 0.
+// Called once a frame, after the events and the jobs and before the launch sequence, as a page would be;
+// `frame` counts from 0.
 using StandInFrameHook = void (*)(LauncherModel* m, int frame, void* user);
 
 void stand_in_frame_set_hook(StandInFrameHook hook, void* user);
+// When set, the loop ends once an exit is asked for even while a job is busy, as the real frame may
+// while a DLC import runs, so that the run has to wait for the job itself.
+void stand_in_frame_end_while_busy(bool end);
+// True from the moment the last frame loop returned until the next one starts; safe from any thread.
+bool stand_in_frame_loop_ended();
 
 // What the frame saw of its last run.
 struct StandInFrameRecord {
