@@ -17,7 +17,6 @@
 #include "launcher_frame/stand_in_frame.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
-#include "support/loaded_libraries.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -79,7 +78,6 @@ class LauncherRunWindow : public ::testing::Test {
     setenv("ZAV_SCRIPT", script.c_str(), 1);
     const int result = trelk_launcher_run_window("Launcher test", &host.settings, &host.config, nullptr, game.c_str(),
                                                  out, sizeof out);
-    sablon::testing::keep_loaded_libraries();
     return result;
   }
 

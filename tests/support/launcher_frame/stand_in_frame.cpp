@@ -12,6 +12,7 @@
 #include "launcher/shell/platform.hpp"
 #include "launcher/shell/script.hpp"
 #include "launcher/theme/theme.hpp"
+#include "support/loaded_libraries.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -87,6 +88,8 @@ void launcher_backend_set_assets_directory(const char* folder) {
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* m, const LauncherTheme* theme) {
   launcher_boot_timing_mark("tkui:backend_run:begin");
   s_loop_ended = false;
+  // The GL driver stays loaded after the run closes the window, or its lasting blocks would look leaked.
+  keep_loaded_libraries();
   ++s_record.runs;
   s_record.frames = 0;
   s_record.assets_folder = s_assets;
