@@ -67,6 +67,8 @@ class LauncherRunWindow : public ::testing::Test {
     host.settings.window_scale = 2;
     host.settings.frame_blend = 0;
     sablon::testing::stand_in_frame_set_hook(change_two_settings, nullptr);
+    // Whether marks print is decided at the process's first mark.
+    setenv("ZAV_BOOT_TIMING", "1", 1);
   }
   void TearDown() override {
     sablon::testing::stand_in_frame_set_hook(nullptr, nullptr);
@@ -147,10 +149,44 @@ TEST_F(LauncherRunWindow, ClosingWithoutPlayQuitsAndClearsTheMatch) {
   EXPECT_NE(read_text(config_path).find("WindowScale = 4"), std::string::npos) << "changes are saved on a quit too";
 }
 
+void note_config_ini_flag(LauncherModel* m, int frame, void* user) {
+  if (frame == 0) *static_cast<int*>(user) = m->config_ini_supported ? 1 : 0;
+  change_two_settings(m, frame, nullptr);
+}
+
 TEST_F(LauncherRunWindow, AHostWithoutConfigIniKeepsItsFileAsItWas) {
+  int flag = -1;
+  sablon::testing::stand_in_frame_set_hook(note_config_ini_flag, &flag);
+  EXPECT_EQ(run("quit"), kRunQuit);
+  EXPECT_EQ(flag, 1) << "NINTENDO WII keeps config.ini";
+  std::ofstream(config_path, std::ios::binary) << kUserFile;
   host.config.console_name = "PLAYSTATION";
   EXPECT_EQ(run("quit"), kRunQuit);
+  EXPECT_EQ(flag, 0);
   EXPECT_EQ(read_text(config_path), kUserFile);
+}
+
+TEST_F(LauncherRunWindow, InGameMenuWorksOnTheRunningGamesSettings) {
+  std::ofstream(config_path, std::ios::binary) << "[Graphics]\nWindowScale=5\nFrameBlend=1\n";
+  host.config.in_game = 1;
+  sablon::testing::stand_in_frame_set_hook(nullptr, nullptr);
+  EXPECT_EQ(run("quit"), kRunQuit);
+  EXPECT_EQ(host.settings.window_scale, 2) << "the file is not read";
+  EXPECT_EQ(host.settings.frame_blend, 0);
+}
+
+TEST_F(LauncherRunWindow, MarksTheBootStepsInOrder) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run("quit"), kRunQuit);
+  const std::string log = testing::internal::GetCapturedStderr();
+  std::size_t at = 0;
+  for (const char* mark :
+       {"tkui:run_window:enter", "tkui:platform_open:begin", "tkui:platform_open:window+gl_ready",
+        "tkui:model+binds_ready", "tkui:backend_run:begin", "tkui:backend_closed", "tkui:platform_closed"}) {
+    const std::size_t found = log.find(std::string("ms  ") + mark + "\n", at);
+    EXPECT_NE(found, std::string::npos) << mark << " in order in:\n" << log;
+    if (found != std::string::npos) at = found;
+  }
 }
 
 TEST_F(LauncherRunWindow, RunOnANullHostWindowFailsAtOnce) {
