@@ -2,10 +2,12 @@
 #include <SDL3/SDL_opengl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "base/types.hpp"
+#include "launcher/ini/ini_kv.hpp"
 #include "launcher/shell/script.hpp"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -36,7 +38,13 @@ bool capture(const char* path, int width, int height) {
       to[x * 3 + 2] = from[x * 4 + 2];
     }
   }
-  return stbi_write_png(path, width, height, 3, rgb.data(), width * 3) != 0;
+  int length = 0;
+  unsigned char* png = stbi_write_png_to_mem(rgb.data(), width * 3, width, height, 3, &length);
+  if (png == nullptr) return false;
+  const bool written =
+      sablon::launcher::launcher_file_replace(path, {reinterpret_cast<const char*>(png), static_cast<u64>(length)});
+  std::free(png);
+  return written;
 }
 
 }  // namespace
