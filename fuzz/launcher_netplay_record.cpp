@@ -2,6 +2,7 @@
 // record, or settles a match read from it: the hand-off answers 0 or 1, writes only the record's ".status"
 // file, one line of JSON whose reason holds no raw control byte or unescaped quote, and keeps the match
 // only when it accepted.
+// Each answer is printed on standard error; fuzz with -close_fd_mask=2 to keep it out of the log.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -61,8 +62,6 @@ int entries_in_folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = std::freopen("/dev/null", "w", stderr) != nullptr;
-  (void)quiet;
   const std::string record = folder() + "/record";
   std::remove((record + ".status").c_str());
   {

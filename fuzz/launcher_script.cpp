@@ -1,5 +1,6 @@
 // Any bytes as a launcher script split into at most 64 commands that are neither empty nor start with a
 // blank, and run to their end against a model and a platform without a window.
+// Refusals are reported on standard error; fuzz with -close_fd_mask=2 to keep them out of the log.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +25,6 @@ int netplay_answer(LauncherModel*, const char* command) { return command[0] == '
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = std::freopen("/dev/null", "w", stderr) != nullptr;
-  (void)quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto commands = sablon::launcher::script_split(text);
   if (commands.size() > 64) std::abort();

@@ -1,6 +1,6 @@
 // Any bytes as theme_game.ini override only the sixteen colours, each channel within 0 to 1, and a theme
 // built over them keeps its sizes.
-#include <unistd.h>
+// Its reports of skipped lines go to standard error; fuzz with -close_fd_mask=2 to keep them out of the log.
 
 #include <bit>
 #include <cstddef>
@@ -12,9 +12,6 @@
 #include "launcher/theme/theme.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The parser reports every skipped line; the reports are not what is checked here.
-  static const bool quiet = std::freopen("/dev/null", "w", stderr) != nullptr;
-  (void)quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);
   LauncherThemeOverrides o;
   const int count = launcher_theme_overrides_parse(text.c_str(), &o);
