@@ -2,8 +2,6 @@
 // reads afterwards.
 #include "launcher/run/run.hpp"
 
-#include <strings.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +37,6 @@ char g_last_relaunch_exe[512];
 void copy_text(char* out, u64 size, const char* text) {
   if (out == nullptr || size == 0) return;
   std::snprintf(out, size, "%s", text != nullptr ? text : "");
-}
-
-bool config_ini_console(const TrelkLauncherCConfig* host) {
-  return host != nullptr && host->console_name != nullptr &&
-         (strcasecmp(host->console_name, "SUPER NINTENDO") == 0 || strcasecmp(host->console_name, "NINTENDO WII") == 0);
 }
 
 void load_game_theme(const char* assets_folder) {
@@ -94,7 +87,7 @@ int run_launcher(SDL_Window* host_window, const char* title, LauncherSettings* s
   const auto model = std::make_unique<LauncherModel>();
   LauncherModel* m = model.get();
   launcher_model_init(m, settings, host, game_path);
-  m->config_ini_supported = config_ini_console(host);
+  m->config_ini_supported = launcher_settings_supported(host);
   launcher_binds_load(m, host != nullptr ? host->settings_path : nullptr,
                       host != nullptr ? host->keybinds_path : nullptr);
   const auto baseline = std::make_unique<LauncherSettings>(m->settings);
