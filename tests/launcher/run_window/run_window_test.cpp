@@ -14,6 +14,7 @@
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/run/run.hpp"
+#include "launcher/shell/script.hpp"
 #include "launcher_frame/stand_in_frame.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
@@ -67,6 +68,7 @@ class LauncherRunWindow : public ::testing::Test {
     host.settings.window_scale = 2;
     host.settings.frame_blend = 0;
     sablon::testing::stand_in_frame_set_hook(change_two_settings, nullptr);
+    launcher_debug_init_script(nullptr);  // no script carried over from another test's launch
     // Whether marks print is decided at the process's first mark.
     setenv("ZAV_BOOT_TIMING", "1", 1);
   }
@@ -297,6 +299,33 @@ TEST_F(LauncherRunWindow, RunsOnTheHostsWindowAndLeavesItOpen) {
   SDL_DestroyWindow(window);
   SDL_Quit();
   trelk_launcher_set_preserve_sdl(0);
+}
+
+// The game's assets folder gives the theme its colours (theme_game.ini in its "assets" subfolder), and the
+// frame is told the folder for as long as it runs.
+TEST_F(LauncherRunWindow, TheGamesThemeFileColoursTheWindow) {
+  const std::filesystem::path assets = folder.path() / "game" / "assets";
+  std::filesystem::create_directories(assets);
+  std::ofstream(assets / "theme_game.ini") << "[colors]\nbackground = #FF0000\naccent=#00FF00 ; bar\n";
+  const std::string shot = folder.file("themed.png");
+  setenv("ZAV_SCRIPT", ("shot:" + shot + ";quit").c_str(), 1);
+  const std::string game_folder = (folder.path() / "game").string() + "/";
+  EXPECT_EQ(trelk_launcher_run_window("Launcher test", &host.settings, &host.config, game_folder.c_str(), nullptr, out,
+                                      sizeof out),
+            kRunQuit);
+  EXPECT_EQ(stand_in_frame_record().assets_folder, game_folder);
+  EXPECT_TRUE(stand_in_frame_record().assets_cleared);
+  const std::string rgb = "%[fx:int(255*p{X}.r+0.5)],%[fx:int(255*p{X}.g+0.5)],%[fx:int(255*p{X}.b+0.5)]";
+  auto pixel = [&](const std::string& at) {
+    std::string format = rgb;
+    for (std::size_t i; (i = format.find('X')) != std::string::npos;) format.replace(i, 1, at);
+    return tool_out("/usr/bin/convert", {shot, "-format", format, "info:"});
+  };
+  EXPECT_EQ(pixel("2,2"), "255,0,0") << "the backdrop";
+  const int w = std::stoi(tool_out("/usr/bin/identify", {"-format", "%w", shot}));
+  const int h = std::stoi(tool_out("/usr/bin/identify", {"-format", "%h", shot}));
+  // The accent bar spans an eighth to three eighths across, and lies an eighth up from the bottom.
+  EXPECT_EQ(pixel(std::to_string(w / 4) + "," + std::to_string(h - h / 8 - h / 32)), "0,255,0") << "the bar";
 }
 
 }  // namespace
