@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "launcher/shell/pickers.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher/theme/theme.hpp"
+#include "platform/environment.hpp"
 
 namespace {
 
@@ -66,7 +68,7 @@ int run_launcher(SDL_Window* host_window, const char* title, LauncherSettings* s
   if (launcher_file_picker_selftest()) return kRunFailure;
   if (const char* record = std::getenv(kNetplayLaunchVariable); record != nullptr && record[0] != '\0') {
     const std::string path = record;
-    unsetenv(kNetplayLaunchVariable);
+    sablon::platform::set_environment_variable(kNetplayLaunchVariable, std::nullopt);
     return netplay_handoff(path.c_str(), settings, host, game_path, out, out_size);
   }
   launcher_boot_timing_mark("tkui:run_window:enter");

@@ -1,9 +1,8 @@
 #include "launcher/shell/assets.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -18,8 +17,8 @@ bool s_cached = false;
 char s_game_version[128];
 
 bool is_directory(const std::string& path) {
-  struct stat info{};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 std::string resolve(const std::string& input) {
