@@ -97,6 +97,8 @@ TEST_F(LauncherRunWindow, ScriptedRunLaunchesAndKeepsExactlyTheChangedSettings) 
   ASSERT_EQ(run("size:900x700;wait:2;shot:" + shot + ";play;wait:1;quit"), kRunLaunch);
   EXPECT_STREQ(out, game.c_str());
   EXPECT_TRUE(stand_in_frame_record().assets_cleared);
+  EXPECT_TRUE(stand_in_frame_record().gl_core);
+  EXPECT_GE(stand_in_frame_record().gl_major * 10 + stand_in_frame_record().gl_minor, 33);
 
   // config.ini: the user's lines as they were, plus exactly the two changed keys.
   const std::string before = folder.file("before.ini");

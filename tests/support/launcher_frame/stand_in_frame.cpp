@@ -94,6 +94,11 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* m, const Lau
   s_record.frames = 0;
   s_record.assets_folder = s_assets;
   s_record.assets_cleared = false;
+  GLint profile = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &s_record.gl_major);
+  glGetIntegerv(GL_MINOR_VERSION, &s_record.gl_minor);
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  s_record.gl_core = (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
   launcher_debug_init();
   launcher_debug_set_play_handler(play);
   launcher_debug_set_netplay_handler(nullptr);

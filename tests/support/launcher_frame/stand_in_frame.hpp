@@ -29,6 +29,8 @@ struct StandInFrameRecord {
   std::string assets_folder;   // the folder set while the last loop ran
   bool assets_cleared = true;  // the folder was cleared again afterwards
   int logical_width = 0, logical_height = 0;
+  int gl_major = 0, gl_minor = 0;  // the context the frame drew with
+  bool gl_core = false;
 };
 
 const StandInFrameRecord& stand_in_frame_record();
