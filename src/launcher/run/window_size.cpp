@@ -15,7 +15,7 @@ constexpr int kMinDimension = 200;
 constexpr int kMaxDimension = 16384;
 // The longest path the file may have, terminator included.
 constexpr u64 kPathRoom = 1024;
-// Lines are read in pieces of at most this many bytes; a longer line goes on as a new one.
+// Lines are read at most this many bytes at a time; the rest of a longer line reads as a new one.
 constexpr u64 kLineRoom = 255;
 constexpr std::string_view kFileName = "launcher-window.ini";
 
