@@ -165,6 +165,9 @@ TEST_F(LauncherRunWindow, AHostWithoutConfigIniKeepsItsFileAsItWas) {
   EXPECT_EQ(flag, 1) << "NINTENDO WII keeps config.ini";
   std::ofstream(config_path, std::ios::binary) << kUserFile;
   host.config.console_name = "PLAYSTATION";
+  // That console keeps its bindings in files of its own, here beside config.ini.
+  const std::string keybinds = folder.file("keybinds.ini");
+  host.config.keybinds_path = keybinds.c_str();
   EXPECT_EQ(run("quit"), kRunQuit);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(read_text(config_path), kUserFile);
