@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
@@ -80,6 +82,69 @@ TEST(PanelRegistry, HostSystemItemsMakeTheSystemPanelAvailable) {
   EXPECT_TRUE(avail_system(gba.model.get()));
   trelk_launcher_set_host_controls(nullptr);
   EXPECT_EQ(avail_system(gba.model.get()), before);
+}
+
+std::vector<std::string> ids(const char* const* list) {
+  std::vector<std::string> out;
+  for (; list != nullptr && *list != nullptr; ++list) out.emplace_back(*list);
+  return out;
+}
+
+TEST(PanelRegistry, EveryConsoleNamesItsPagesPanels) {
+  using L = std::vector<std::string>;
+  struct Row {
+    const char* id;
+    L dashboard, settings;
+  };
+  const L common = {"game", "controller"}, with_save = {"game", "controller", "save"};
+  const Row rows[] = {
+      {"saturn", common, {"video", "audio", "system"}},
+      {"smsgg", common, {"video", "audio"}},
+      {"3do", common, {"video", "audio", "system", "hotkeys"}},
+      {"cdi", common, {"video", "audio", "system"}},
+      {"vb", common, {"video", "audio", "hotkeys"}},
+      {"dreamcast-bios", with_save, {"video", "audio", "input"}},
+      {"dreamcast", with_save, {"video", "audio", "system", "input"}},
+      {"3ds", common, {"video", "audio"}},
+      {"wii", common, {"system", "video", "audio"}},
+      {"gamecube", with_save, {"system"}},
+      {"nds", {"game", "controller", "identity"}, {"video", "audio", "input"}},
+      {"gbc", common, {"video", "audio", "system"}},
+      {"gb", common, {"video", "audio", "system"}},
+      {"genesis", common, {"video", "audio"}},
+      {"nes", common, {"video", "audio", "system"}},
+      {"n64", {"game", "controller", "tpak"}, {"video", "audio"}},
+      {"gba", common, {"video", "audio", "system", "solar", "hotkeys"}},
+      {"psvita", common, {"video", "audio"}},
+      {"psp", common, {"system", "audio"}},
+      {"ps2", common, {"video", "audio"}},
+      {"psx", with_save, {"video", "audio", "input", "system", "hotkeys"}},
+      {"snes", common, {"video", "audio", "hotkeys"}},
+  };
+  ASSERT_EQ(std::size(rows), sablon::testing::launcher_consoles().size());
+  for (const Row& row : rows) {
+    Built built(row.id);
+    const LauncherSystemProfile* profile = built.model->system_profile;
+    ASSERT_STREQ(profile->console_id, row.id);
+    EXPECT_EQ(ids(profile->dashboard_panels), row.dashboard) << row.id;
+    EXPECT_EQ(ids(profile->settings_panels), row.settings) << row.id;
+    EXPECT_EQ(ids(profile->config_panels), L{"controller_config"}) << row.id;
+    for (const char* const* id = profile->dashboard_panels; *id != nullptr; ++id)
+      EXPECT_NE(launcher_panel_find(*id), nullptr) << row.id << " lists an unknown panel " << *id;
+  }
+}
+
+TEST(PanelRegistry, TheTransferPakPanelWaitsForATransferPak) {
+  Built n64("n64");
+  n64.model->hide_player_tabs = true;
+  const char* const* list = n64.model->system_profile->dashboard_panels;
+  ASSERT_GT(launcher_model_pak_ports(n64.model.get()), 0);
+  for (int p = 0; p < launcher_model_pak_ports(n64.model.get()); ++p)
+    launcher_model_set_n64_pak_kind(n64.model.get(), p, 0);
+  EXPECT_EQ(find_composed(list, "tpak", n64.model.get()), nullptr);
+  launcher_model_set_n64_pak_kind(n64.model.get(), 1, 1);
+  ASSERT_EQ(launcher_model_n64_pak_kind(n64.model.get(), 1), 1);
+  EXPECT_NE(find_composed(list, "tpak", n64.model.get()), nullptr);
 }
 
 }  // namespace
