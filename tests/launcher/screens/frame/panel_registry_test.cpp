@@ -8,7 +8,7 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
-#include "launcher_host/launcher_host.hpp"
+#include "launcher_host/hosted_model.hpp"
 
 // The panels' own screens are not part of this program; the registry only needs their addresses.
 #define PANEL_STAND_IN(name) \
@@ -30,14 +30,7 @@ namespace {
 
 using sablon::testing::LauncherTestHost;
 
-struct Built {
-  std::unique_ptr<LauncherTestHost> host;
-  std::unique_ptr<LauncherModel> model = std::make_unique<LauncherModel>();
-  explicit Built(const char* console) : host(std::make_unique<LauncherTestHost>(console)) {
-    launcher_model_init(model.get(), &host->settings, &host->config, nullptr);
-  }
-  ~Built() { launcher_model_release(model.get()); }
-};
+using Built = sablon::testing::HostedModel;
 
 const char* const kDashboard[] = {"game", "controller", "save", "tpak", "identity", nullptr};
 
