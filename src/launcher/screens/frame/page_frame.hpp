@@ -33,7 +33,12 @@ bool launcher_panel_available(const LauncherPanel* panel, const LauncherModel* m
 bool launcher_console_is_wii(const char* id);
 bool launcher_console_is_gamecube(const char* id);
 void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width);
+// The home page's panels for the window's logical width in whole pixels.
+void draw_dashboard(LauncherModel* m, const LauncherTheme* theme, int width);
+// The bar below every page body: Play and the page's own actions, at the cursor, full width.
 void draw_footer(LauncherModel* m, const LauncherTheme* theme);
+// The dialogs any page may raise, each open while its model flag is set; drawn after the page.
+void draw_page_modals(LauncherModel* m, const LauncherTheme* theme);
 // The footer's Play.
 void press_play(LauncherModel* m);
 // Play once the launch is due: paks, cards, ROM patch, then the mod commit or its preparation.
