@@ -1,0 +1,72 @@
+#include "launcher/screens/frame/footer_text.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/model/model.hpp"
+#include "launcher/shell/assets.hpp"
+
+const char* footer_play_caption(const LauncherModel* m) {
+  if (m->in_game) return "RESUME";
+  if (m->media_label == nullptr || m->media_key_required) return "PLAY";
+  return "LAUNCH";
+}
+
+bool footer_play_blocked_reason(const LauncherModel* m, int tpak_port, int card_slot, char* out, u64 size) {
+  const char* noun = m->media_noun != nullptr && m->media_noun[0] != '\0' ? m->media_noun : "ROM";
+  const auto say = [&](const char* text) {
+    std::snprintf(out, size, "%s", text);
+    return true;
+  };
+  if (m->media_key_required && !m->media_key_present) return say("Select the common key in Settings first.");
+  if (!launcher_model_rom_sources_ready(m)) return say("Select and verify every required game image on Home first.");
+  if (launcher_model_custom_content_busy(m)) {
+    return say(launcher_i18n_text(m->content_status.state == kContentReview
+                                      ? "Complete or cancel the content review first."
+                                      : "Wait for the current import to finish."));
+  }
+  if (m->named_bios_file != nullptr && launcher_model_bios_missing(m)) {
+    std::snprintf(out, size, "Select the %s first", m->named_bios_file);
+    return true;
+  }
+  if (m->bios_applies && !m->bios_usable) {
+    return say(launcher_model_bundled_bios_offered(m)
+                   ? "Select a valid BIOS first (or Use OpenBIOS when this build allows it)."
+                   : "Select a valid BIOS first.");
+  }
+  const bool verification = m->system_profile != nullptr && m->system_profile->verification == 1;
+  if (!m->rom_loaded || std::strcmp(m->rom_size_text, "--") == 0 ||
+      (verification && (m->disc_verdict == 0 || m->disc_verdict == 3))) {
+    std::snprintf(out, size,
+                  !m->rom_loaded || std::strcmp(m->rom_size_text, "--") == 0 ? "Select a valid %s first"
+                                                                             : "Select a verified %s first",
+                  noun);
+    return true;
+  }
+  if (tpak_port >= 0) {
+    std::snprintf(out, size, "Select a cartridge and battery save for Player %d's Transfer Pak", tpak_port + 1);
+    return true;
+  }
+  if (card_slot >= 0 && card_slot < 2) {
+    char name[96];
+    const TrelkLauncherCHostCards* cards = m->host_cards;
+    const char* label = cards != nullptr && cards->slots != nullptr && card_slot < cards->slot_count
+                            ? cards->slots[card_slot].label
+                            : nullptr;
+    if (label != nullptr && label[0] != '\0') {
+      std::snprintf(name, sizeof name, "%s", label);
+    } else {
+      std::snprintf(name, sizeof name, "%s %d", launcher_i18n_text("Card"), card_slot + 1);
+    }
+    char status[sizeof m->host_card_info[0].message + 1];
+    std::snprintf(status, sizeof status, "%.*s", static_cast<int>(sizeof m->host_card_info[0].message),
+                  m->host_card_info[card_slot].message);
+    std::snprintf(out, size, "%s: %s", name,
+                  status[0] != '\0' ? status : launcher_i18n_text("This memory card cannot be used."));
+    return true;
+  }
+  if (m->job_busy) return say("Wait for the current setup job to finish");
+  if (m->rom_message[0] != '\0') return false;
+  std::snprintf(out, size, "Select a valid %s first", noun);
+  return true;
+}
