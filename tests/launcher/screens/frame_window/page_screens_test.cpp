@@ -1,0 +1,323 @@
+// The dashboard, the footer and the page dialogs on a real window, driven with xdotool and read back
+// from the item registry, the test host's record of calls and window captures.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/api/netplay.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/hosted_model.hpp"
+#include "launcher_screen/screen_window.hpp"
+
+// The panels and the neighbouring pages belong to other screens; here each panel is a button named
+// after it, and the frame's other entries record that they were reached.
+#define PANEL_STAND_IN(name, id) \
+  __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) { ImGui::Button("panel:" id, ImVec2(-1, 60)); }
+PANEL_STAND_IN(panel_game_draw, "game")
+PANEL_STAND_IN(panel_controller_draw, "controller")
+PANEL_STAND_IN(panel_identity_draw, "identity")
+PANEL_STAND_IN(panel_save_draw, "save")
+PANEL_STAND_IN(panel_tpak_draw, "tpak")
+PANEL_STAND_IN(panel_video_draw, "video")
+PANEL_STAND_IN(panel_audio_draw, "audio")
+PANEL_STAND_IN(panel_input_draw, "input")
+PANEL_STAND_IN(panel_system_draw, "system")
+PANEL_STAND_IN(panel_solar_draw, "solar")
+PANEL_STAND_IN(panel_hotkeys_draw, "hotkeys")
+PANEL_STAND_IN(panel_controller_config_draw, "controller_config")
+
+namespace {
+int g_plays = 0;
+int g_connects = 0;
+}  // namespace
+
+__attribute__((weak)) void press_play(LauncherModel*) { ++g_plays; }
+__attribute__((weak)) void draw_setup_wizard_modal(LauncherModel*, const LauncherTheme*) {}
+__attribute__((weak)) void draw_netplay_player_modal(LauncherModel*, const LauncherTheme*) {}
+__attribute__((weak)) void draw_netplay_host_modal(LauncherModel*, const LauncherTheme*) {}
+__attribute__((weak)) void draw_netplay_automatch_modal(LauncherModel*, const LauncherTheme*) {}
+__attribute__((weak)) void draw_netplay_report_modal(LauncherModel*, const LauncherTheme*) {}
+__attribute__((weak)) void footer_host_lobby(LauncherModel*) {}
+__attribute__((weak)) void np_automatch_queue(LauncherModel*, const char*) {}
+__attribute__((weak)) void np_connect_and_list(LauncherModel*) { ++g_connects; }
+__attribute__((weak)) void np_save_network_settings(LauncherModel*) {}
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ScreenItem;
+using sablon::testing::ScreenWindow;
+
+struct Page {
+  sablon::testing::HostedModel hosted;
+  LauncherTestHost* host;
+  LauncherTheme theme{};
+  // `netplay`: the host's netplay table is given whatever the console.
+  explicit Page(const char* console, bool netplay = false)
+      : hosted(console,
+               [&](LauncherTestHost& h) {
+                 if (!netplay) return;
+                 h.config.cap_netplay = true;
+                 h.config.netplay = &h.netplay;
+               }),
+        host(hosted.host.get()) {
+    // A plain look of the test's own: dark panels, a red accent.
+    theme.background = theme.background2 = ZavColor{0.05f, 0.05f, 0.08f, 1};
+    theme.panel = theme.control = ZavColor{0.15f, 0.15f, 0.18f, 1};
+    theme.panel_hovered = theme.control_hovered = ZavColor{0.22f, 0.22f, 0.26f, 1};
+    theme.border = ZavColor{0.4f, 0.4f, 0.45f, 1};
+    theme.accent = theme.accent2 = theme.focus_ring = ZavColor{0.9f, 0.15f, 0.15f, 1};
+    theme.accent_dim = ZavColor{0.6f, 0.1f, 0.1f, 1};
+    theme.accent_text = theme.text = theme.good = ZavColor{1, 1, 1, 1};
+    theme.text_muted = ZavColor{0.6f, 0.6f, 0.6f, 1};
+    theme.warn = ZavColor{1, 0.7f, 0.2f, 1};
+    theme.space_md = 12;
+    theme.radius_sm = 4;
+    theme.focus_ring_width = 2.5f;
+    g_th = &theme;
+  }
+  ~Page() { g_th = nullptr; }
+  LauncherModel* m() { return hosted.model.get(); }
+
+  // One launcher page: the body for the view, then the footer and the dialogs, over the whole display.
+  void draw() {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::BeginChild("##body", ImVec2(0, -80));
+    if (m()->view == kViewDashboard) draw_dashboard(m(), &theme, static_cast<int>(viewport->Size.x));
+    ImGui::EndChild();
+    draw_footer(m(), &theme);
+    draw_page_modals(m(), &theme);
+    ImGui::End();
+  }
+};
+
+// The last item drawn with this shown label (the dialog's button comes after the footer's).
+const ScreenItem* last(const ScreenWindow& window, std::string_view label) {
+  const auto& items = window.items().items();
+  for (auto it = items.rbegin(); it != items.rend(); ++it)
+    if (it->shown() == label) return &*it;
+  return nullptr;
+}
+
+bool disabled(const ScreenItem* item) { return item != nullptr && (item->item_flags & ImGuiItemFlags_Disabled) != 0; }
+
+// A dialog that auto-fits is placed on its second frame; clicks wait for that.
+void settle(ScreenWindow& window, const std::function<void()>& draw) {
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+}
+
+struct DashboardCase {
+  int width;
+  float scale;
+};
+
+TEST(DashboardWindow, EveryConsoleShowsItsPanelsInOneColumnUpTo819AndTwoFrom820) {
+  for (const DashboardCase c :
+       {DashboardCase{819, 1}, DashboardCase{820, 1}, DashboardCase{819, 2}, DashboardCase{820, 2}}) {
+    ScreenWindow window(static_cast<int>(c.width * c.scale), static_cast<int>(640 * c.scale));
+    window.set_logical_scale(c.scale);
+    for (const auto& console : sablon::testing::launcher_consoles()) {
+      SCOPED_TRACE(std::string(console.id) + " at " + std::to_string(c.width) + " scale " + std::to_string(c.scale));
+      Page page(console.id);
+      const auto draw = [&] { page.draw(); };
+      ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("panel:game") != nullptr; }, 10));
+      window.frame(draw);
+      EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+      const char* const* list = page.m()->system_profile->dashboard_panels;
+      for (const char* id : {"game", "controller", "save", "tpak", "identity"}) {
+        const bool composed = find_composed(list, id, page.m()) != nullptr;
+        EXPECT_EQ(window.items().find(std::string("panel:") + id) != nullptr, composed) << id;
+      }
+      const ScreenItem* game = window.items().find("panel:game");
+      const ScreenItem* controller = window.items().find("panel:controller");
+      ASSERT_NE(game, nullptr);
+      ASSERT_NE(controller, nullptr);
+      if (c.width <= 819) {
+        EXPECT_EQ(controller->x0, game->x0);
+        EXPECT_GT(controller->y0, game->y1);
+      } else {
+        EXPECT_GT(controller->x0, game->x1);
+        EXPECT_NEAR(game->x1 - game->x0, 400, 1) << "the game column";
+      }
+      EXPECT_NE(window.items().find("##play"), nullptr);
+    }
+  }
+}
+
+TEST(FooterWindow, TheSkipToggleAsksFirstAndSkipsOnlyOnConfirmation) {
+  ScreenWindow window;
+  Page page("wii");
+  page.m()->settings.skip_launcher = 0;
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Skip launcher on boot") != nullptr; }, 10));
+  window.click("Skip launcher on boot");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Skip on Boot") != nullptr; }));
+  settle(window, draw);
+  EXPECT_EQ(page.m()->settings.skip_launcher, 0) << "nothing changes before the answer";
+  window.click("Cancel");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Skip on Boot") == nullptr; }));
+  EXPECT_EQ(page.m()->settings.skip_launcher, 0);
+
+  window.click("Skip launcher on boot");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Skip on Boot") != nullptr; }));
+  settle(window, draw);
+  window.click("Skip on Boot");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Skip on Boot") == nullptr; }));
+  EXPECT_EQ(page.m()->settings.skip_launcher, 1);
+  EXPECT_FALSE(page.m()->skip_confirm_open);
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+TEST(FooterWindow, RestoreDefaultsResetsTheSettingsOnlyOnConfirmation) {
+  ScreenWindow window;
+  Page page("wii");
+  page.m()->view = kViewSettings;
+  ASSERT_TRUE(launcher_model_can_restore_defaults(page.m()));
+  const s32 default_volume = page.m()->defaults.volume;
+  page.m()->settings.volume = default_volume == 40 ? 41 : 40;
+  const s32 changed = page.m()->settings.volume;
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Restore Defaults") != nullptr; }, 10));
+  window.click("Restore Defaults");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().starting_with("Restore Defaults").size() == 2; }));
+  settle(window, draw);
+  window.click("Cancel");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().starting_with("Restore Defaults").size() == 1; }));
+  EXPECT_EQ(page.m()->settings.volume, changed);
+
+  window.click("Restore Defaults");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().starting_with("Restore Defaults").size() == 2; }));
+  settle(window, draw);
+  const ScreenItem* confirm = last(window, "Restore Defaults");
+  ASSERT_NE(confirm, nullptr);
+  window.click_at(confirm->centre_x(), confirm->centre_y());
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().starting_with("Restore Defaults").size() == 1; }));
+  EXPECT_EQ(page.m()->settings.volume, default_volume);
+  EXPECT_FALSE(page.m()->restore_defaults_confirm);
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+// The lobby record the host's join saw, and its scripted answer.
+struct JoinSeen {
+  int calls = 0;
+  std::string id;
+  bool terminated = false;
+  std::string password;
+  int answer = 0;
+};
+JoinSeen g_join;
+
+int record_join(void*, const TrelkLauncherCNetplayLobby* lobby, const char* password, const char*) {
+  ++g_join.calls;
+  g_join.terminated = strnlen(lobby->id, sizeof lobby->id) < sizeof lobby->id;
+  g_join.id.assign(lobby->id, strnlen(lobby->id, sizeof lobby->id));
+  g_join.password = password != nullptr ? password : "";
+  return g_join.answer;
+}
+
+// Clicks the field, empties it and types `text`, until the model's buffer reads `expect`.
+void replace_field(ScreenWindow& window, const std::function<void()>& draw, std::string_view label, const char* buffer,
+                   const std::string& text, const std::string& expect) {
+  window.click(label);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return ImGui::GetIO().WantTextInput; }));
+  window.key("ctrl+a BackSpace");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return buffer[0] == '\0'; })) << label;
+  if (!text.empty()) window.type(text);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return expect == buffer; })) << label << " reads " << buffer;
+}
+
+TEST(PageModalsWindow, JoinDirectRefusesBadPortsAndJoinsTheLanAddress) {
+  ScreenWindow window;
+  Page page("wii", true);
+  page.host->netplay.join_lobby = record_join;
+  g_join = {};
+  page.m()->view = kViewNetplay;
+  page.m()->netplay_scope = 1;
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Join Direct") != nullptr; }, 10));
+  window.click("Join Direct");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Host IP") != nullptr; }));
+  settle(window, draw);
+  replace_field(window, draw, "Host IP", page.m()->join_address, "192.168.1.20", "192.168.1.20");
+  for (const char* port : {"0", "65536", ""}) {
+    replace_field(window, draw, "Port", page.m()->join_port, port, port);
+    window.frame(draw);
+    const ScreenItem* join = last(window, "Join Direct");
+    ASSERT_NE(join, nullptr);
+    EXPECT_TRUE(disabled(join)) << "port \"" << port << "\"";
+    window.click_at(join->centre_x(), join->centre_y());
+    window.frame(draw);
+  }
+  // Typed letters never reach the field; a port left over from elsewhere with one is still refused.
+  replace_field(window, draw, "Port", page.m()->join_port, "77a7", "777");
+  window.click("Host IP");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return ImGui::GetActiveID() == window.items().find("Host IP")->id; }));
+  std::strcpy(page.m()->join_port, "77a7");
+  window.frame(draw);
+  window.frame(draw);
+  EXPECT_TRUE(disabled(last(window, "Join Direct")));
+  EXPECT_EQ(g_join.calls, 0);
+
+  replace_field(window, draw, "Port", page.m()->join_port, "7777", "7777");
+  const ScreenItem* join = last(window, "Join Direct");
+  ASSERT_FALSE(disabled(join));
+  window.click_at(join->centre_x(), join->centre_y());
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Host IP") == nullptr; }));
+  EXPECT_EQ(g_join.calls, 1);
+  EXPECT_EQ(g_join.id, "lan:192.168.1.20:7777");
+  EXPECT_TRUE(page.m()->in_lan_lobby);
+  EXPECT_STREQ(page.m()->lan_address, "192.168.1.20:7777");
+  EXPECT_FALSE(page.m()->join_direct_open);
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+TEST(PageModalsWindow, AWrongPasswordKeepsTheJoinDialogOpenWithTheReason) {
+  ScreenWindow window;
+  Page page("wii", true);
+  page.host->netplay.join_lobby = record_join;
+  g_join = {};
+  g_join.answer = -2;
+  // The host fills every byte of the lobby's address and name, with no terminator.
+  TrelkLauncherCNetplayLobby listed{};
+  std::memset(listed.id, 'a', sizeof listed.id);
+  std::memcpy(listed.id, "lan:", 4);
+  std::memset(listed.name, 'n', sizeof listed.name);
+  listed.seats = 4;
+  page.host->add_record("netplay.get_lobby", listed);
+  page.m()->view = kViewNetplay;
+  page.m()->selected_lobby = 0;
+  page.m()->join_lobby_open = true;
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Password") != nullptr; }, 10));
+  settle(window, draw);
+  replace_field(window, draw, "Password", page.m()->join_password, "hunter2", "hunter2");
+  window.click("Join");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return g_join.calls == 1; }));
+  settle(window, draw);
+  EXPECT_TRUE(g_join.terminated) << "the address reaches the host cut to its record";
+  EXPECT_EQ(g_join.id.size(), sizeof listed.id - 1);
+  EXPECT_EQ(g_join.password, "hunter2");
+  EXPECT_STREQ(page.m()->netplay_status, "Incorrect password.");
+  EXPECT_TRUE(page.m()->join_lobby_open);
+  EXPECT_NE(window.items().find("Join"), nullptr) << "the dialog stays open";
+  EXPECT_FALSE(page.m()->in_lan_lobby);
+
+  window.click("Cancel");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Password") == nullptr; }));
+  EXPECT_STREQ(page.m()->netplay_status, "Incorrect password.") << "kept for the next opening";
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+}  // namespace
