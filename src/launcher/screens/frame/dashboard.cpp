@@ -54,7 +54,7 @@ void draw_game_column(const LauncherPanel* game, LauncherModel* m, const Launche
 
 }  // namespace
 
-void draw_dashboard(LauncherModel* m, const LauncherTheme* theme, int width) {
+void draw_dashboard(LauncherModel* m, const LauncherTheme* theme, float width) {
   g_game_visible_h = ImGui::GetWindowHeight();
   const char* const* list =
       m != nullptr && m->system_profile != nullptr ? m->system_profile->dashboard_panels : nullptr;
@@ -63,7 +63,7 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme* theme, int width) {
                           find_composed(list, "identity", m)};
   const float gap = theme != nullptr ? theme->space_md : ImGui::GetStyle().ItemSpacing.x;
 
-  if (width <= 819) {
+  if (width < 820) {
     g_game_fill_h = false;
     bool first = true;
     for (const LauncherPanel* panel : {p.game, p.controller, p.tpak, p.identity, p.save}) {

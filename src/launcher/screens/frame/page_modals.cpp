@@ -497,7 +497,7 @@ void draw_import_save(LauncherModel* m, const LauncherTheme& th) {
 
 }  // namespace
 
-void draw_page_modals(LauncherModel* m, const LauncherTheme* theme) {
+void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr) return;
   const LauncherTheme fallback{};
   const LauncherTheme& th = theme != nullptr ? *theme : fallback;

@@ -40,7 +40,10 @@ int g_plays = 0;
 int g_connects = 0;
 }  // namespace
 
-__attribute__((weak)) void press_play(LauncherModel*) { ++g_plays; }
+__attribute__((weak)) bool press_play(LauncherModel*) {
+  ++g_plays;
+  return true;
+}
 __attribute__((weak)) void draw_setup_wizard_modal(LauncherModel*, const LauncherTheme*) {}
 __attribute__((weak)) void draw_netplay_player_modal(LauncherModel*, const LauncherTheme*) {}
 __attribute__((weak)) void draw_netplay_host_modal(LauncherModel*, const LauncherTheme*) {}
@@ -95,10 +98,10 @@ struct Page {
     ImGui::SetNextWindowSize(viewport->Size);
     ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
     ImGui::BeginChild("##body", ImVec2(0, -80));
-    if (m()->view == kViewDashboard) draw_dashboard(m(), &theme, static_cast<int>(viewport->Size.x));
+    if (m()->view == kViewDashboard) draw_dashboard(m(), &theme, viewport->Size.x);
     ImGui::EndChild();
     draw_footer(m(), &theme);
-    draw_page_modals(m(), &theme);
+    draw_modal_stack(m(), &theme);
     ImGui::End();
   }
 };
