@@ -120,15 +120,8 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
   ImGui::SetItemDefaultFocus();
 }
 
-struct Automatch {
-  bool supported = false, offered = false;
-  int state = 0, waiting = 0, seconds = 0;
-  bool pending() const { return state == 2 || state == 3; }
-  bool queued() const { return state == 1; }
-};
-
-Automatch automatch_of(const LauncherModel* m) {
-  Automatch a;
+FooterAutomatch automatch_of(const LauncherModel* m) {
+  FooterAutomatch a;
   if (!netplay_on(m)) return a;
   const TrelkLauncherCNetplayCallbacks* t = m->netplay;
   if (t->automatch_offered != nullptr) {
@@ -139,17 +132,6 @@ Automatch automatch_of(const LauncherModel* m) {
   if (t->queue_waiting != nullptr) a.waiting = t->queue_waiting(t->context);
   if (t->queue_seconds != nullptr) a.seconds = t->queue_seconds(t->context);
   return a;
-}
-
-const char* automatch_tooltip(const Automatch& a) {
-  if (!a.supported) return "This build has no automatch support yet";
-  if (!a.offered) return "This lobby server does not offer automatch";
-  if (a.pending()) return "Answer the match offer to continue";
-  if (a.queued()) {
-    return a.waiting < 1 ? "Nobody else is waiting yet - click to leave"
-                         : "Others are waiting in this queue - click to leave";
-  }
-  return "Queue for a match against anyone else waiting";
 }
 
 void open_network_settings(LauncherModel* m) {
@@ -172,7 +154,7 @@ void refresh_lobbies(LauncherModel* m) {
   m->selected_lobby = -1;
 }
 
-void press_automatch(LauncherModel* m, const Automatch& a) {
+void press_automatch(LauncherModel* m, const FooterAutomatch& a) {
   const TrelkLauncherCNetplayCallbacks* t = m->netplay;
   if (t == nullptr) return;
   if (a.queued()) {
@@ -187,13 +169,9 @@ void press_automatch(LauncherModel* m, const Automatch& a) {
 constexpr const char* kRefreshTip = "Reload server lobbies and rescan LAN/Direct IP";
 
 void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2& o, float w, float y) {
-  const Automatch a = automatch_of(m);
+  const FooterAutomatch a = automatch_of(m);
   char label[64];
-  if (a.queued()) {
-    std::snprintf(label, sizeof label, "\xE2\x9A\xA1 %s %d:%02d", tr("Queued"), a.seconds / 60, a.seconds % 60);
-  } else {
-    std::snprintf(label, sizeof label, "\xE2\x9A\xA1 %s", tr("Automatch"));
-  }
+  footer_automatch_label(a, label, sizeof label);
   char shown[80] = "";
   emoji_display(label, shown, sizeof shown);
   const bool lan = m->netplay_scope == 1;
@@ -213,7 +191,7 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2
       return;
     }
     if (neon_cta("##np_automatch", shown, ImVec2(190, kRowHeight), automatch_enabled, false)) press_automatch(m, a);
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", automatch_tooltip(a));
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", footer_automatch_tooltip(a));
     if (a.queued()) {
       char waiting[32];
       std::snprintf(waiting, sizeof waiting, "%d waiting", a.waiting);
@@ -240,7 +218,7 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2
     ImGui::BeginDisabled(!automatch_enabled);
     if (ImGui::Selectable(shown)) press_automatch(m, a);
     ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", automatch_tooltip(a));
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", footer_automatch_tooltip(a));
   }
   ImGui::EndChild();
   ImGui::EndPopup();

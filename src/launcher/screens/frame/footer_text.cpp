@@ -70,3 +70,22 @@ bool footer_play_blocked_reason(const LauncherModel* m, int tpak_port, int card_
   std::snprintf(out, size, "Select a valid %s first", noun);
   return true;
 }
+
+void footer_automatch_label(const FooterAutomatch& a, char* out, u64 size) {
+  if (a.queued()) {
+    std::snprintf(out, size, "\xE2\x9A\xA1 %s %d:%02d", launcher_i18n_text("Queued"), a.seconds / 60, a.seconds % 60);
+  } else {
+    std::snprintf(out, size, "\xE2\x9A\xA1 %s", launcher_i18n_text("Automatch"));
+  }
+}
+
+const char* footer_automatch_tooltip(const FooterAutomatch& a) {
+  if (!a.supported) return "This build has no automatch support yet";
+  if (!a.offered) return "This lobby server does not offer automatch";
+  if (a.pending()) return "Answer the match offer to continue";
+  if (a.queued()) {
+    return a.waiting < 1 ? "Nobody else is waiting yet - click to leave"
+                         : "Others are waiting in this queue - click to leave";
+  }
+  return "Queue for a match against anyone else waiting";
+}

@@ -83,6 +83,44 @@ TEST(FooterText, ACardWithoutNameOrStatusIsNamedByItsNumber) {
       << "a status filling its record is read to its end only";
 }
 
+TEST(FooterText, TheAutomatchSignCarriesTheQueuedTime) {
+  char label[64];
+  FooterAutomatch a;
+  footer_automatch_label(a, label, sizeof label);
+  EXPECT_STREQ(label, "\xE2\x9A\xA1 Automatch") << "a host without the state query is never queued";
+  a.state = 1;
+  a.seconds = 75;
+  footer_automatch_label(a, label, sizeof label);
+  EXPECT_STREQ(label, "\xE2\x9A\xA1 Queued 1:15");
+  a.state = 2;
+  footer_automatch_label(a, label, sizeof label);
+  EXPECT_STREQ(label, "\xE2\x9A\xA1 Automatch");
+}
+
+TEST(FooterText, TheAutomatchTooltipNamesWhatHoldsItBack) {
+  struct Case {
+    bool supported, offered;
+    int state, waiting;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {false, false, 1, 3, "This build has no automatch support yet"},
+      {true, false, 0, 0, "This lobby server does not offer automatch"},
+      {true, true, 3, 0, "Answer the match offer to continue"},
+      {true, true, 1, 0, "Nobody else is waiting yet - click to leave"},
+      {true, true, 1, 2, "Others are waiting in this queue - click to leave"},
+      {true, true, 0, 0, "Queue for a match against anyone else waiting"},
+  };
+  for (const Case& c : cases) {
+    FooterAutomatch a;
+    a.supported = c.supported;
+    a.offered = c.offered;
+    a.state = c.state;
+    a.waiting = c.waiting;
+    EXPECT_STREQ(footer_automatch_tooltip(a), c.tip);
+  }
+}
+
 TEST(JoinRules, DirectJoinNeedsAHostAndAPortFrom1To65535) {
   struct Case {
     const char* host;

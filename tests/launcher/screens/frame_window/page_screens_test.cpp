@@ -96,7 +96,9 @@ struct Page {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
     ImGui::BeginChild("##body", ImVec2(0, -80));
     if (m()->view == kViewDashboard) draw_dashboard(m(), &theme, viewport->Size.x);
     ImGui::EndChild();
@@ -209,6 +211,71 @@ TEST(FooterWindow, RestoreDefaultsResetsTheSettingsOnlyOnConfirmation) {
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().starting_with("Restore Defaults").size() == 1; }));
   EXPECT_EQ(page.m()->settings.volume, default_volume);
   EXPECT_FALSE(page.m()->restore_defaults_confirm);
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+TEST(FooterWindow, TheLobbyBrowserFooterIsWideFrom708AndActsThroughTheHostsTable) {
+  for (const int width : {707, 708}) {
+    SCOPED_TRACE(width);
+    ScreenWindow window(width, 600);
+    Page page("wii", true);
+    page.m()->view = kViewNetplay;
+    page.m()->netplay_scope = 1;
+    page.m()->selected_lobby = 3;
+    std::strcpy(page.m()->netplay_status, "Connecting");
+    const auto draw = [&] { page.draw(); };
+    if (width < 708) {
+      ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Actions") != nullptr; }, 10));
+      EXPECT_EQ(window.items().find("Refresh"), nullptr);
+      window.click("Actions");
+      ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Refresh") != nullptr; }));
+      settle(window, draw);
+    } else {
+      ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Refresh") != nullptr; }, 10));
+      EXPECT_EQ(window.items().find("Actions"), nullptr);
+      EXPECT_NE(window.items().find("##np_host"), nullptr);
+    }
+    page.host->clear_calls();
+    window.click("Refresh");
+    ASSERT_TRUE(window.frames_until(draw, [&] { return page.m()->lobby_list_requested; }));
+    ASSERT_EQ(page.host->calls("netplay.set_lobby_scope").size(), 1u);
+    EXPECT_EQ(page.host->calls("netplay.set_lobby_scope")[0].args.back(), "1");
+    EXPECT_EQ(page.host->count("netplay.refresh_lobbies"), 1u);
+    EXPECT_EQ(page.m()->selected_lobby, -1);
+    EXPECT_STREQ(page.m()->netplay_status, "");
+    EXPECT_EQ(window.imgui_errors(), 0);
+  }
+}
+
+TEST(FooterWindow, AutomatchQueuesLeavesOrAsksWhichQueue) {
+  ScreenWindow window;
+  Page page("wii", true);
+  page.m()->view = kViewNetplay;
+  page.m()->netplay_scope = 2;
+  page.host->answer("netplay.automatch_offered", 1);
+  page.host->answer("netplay.automatch_state", 1);
+  page.host->answer("netplay.queue_seconds", 75);
+  page.host->answer("netplay.queue_waiting", 2);
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##np_automatch") != nullptr; }, 10));
+  settle(window, draw);
+  window.click("##np_automatch");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return page.host->count("netplay.leave_queue") == 1; }));
+  EXPECT_FALSE(page.m()->automatch_open);
+
+  page.host->answer("netplay.automatch_state", 0);
+  page.host->answer("netplay.queue_count", 2);
+  window.frame(draw);
+  window.click("##np_automatch");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return page.m()->automatch_open; }));
+
+  page.m()->automatch_open = false;
+  page.host->answer("netplay.automatch_state", 2);
+  window.frame(draw);
+  window.frame(draw);
+  const ScreenItem* sign = window.items().find("##np_automatch");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_TRUE(disabled(sign)) << "an offer waits for its answer";
   EXPECT_EQ(window.imgui_errors(), 0);
 }
 
