@@ -12,11 +12,13 @@
 
 #include "launcher/api/netplay.hpp"
 #include "launcher/model/model.hpp"
+#include "launcher/moderation/moderation.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "temporary_folder.hpp"
 
 // The panels and the neighbouring pages belong to other screens; here each panel is a button named
 // after it, and the frame's other entries record that they were reached.
@@ -387,6 +389,71 @@ TEST(PageModalsWindow, AWrongPasswordKeepsTheJoinDialogOpenWithTheReason) {
   window.click("Cancel");
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Password") == nullptr; }));
   EXPECT_STREQ(page.m()->netplay_status, "Incorrect password.") << "kept for the next opening";
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+TEST(PageModalsWindow, RemoveTakesExactlyOneEntryOffTheModerationList) {
+  sablon::testing::TemporaryFolder folder("moderation");
+  trelk_moderation_load(folder.path().c_str());
+  trelk_moderation_set("acct-1", "Ann", kModerationIgnored);
+  trelk_moderation_set("acct-2", "Bob", kModerationBlocked);
+  ScreenWindow window;
+  Page page("wii", true);
+  page.m()->moderation_open = true;
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().starting_with("Remove").size() == 2; }, 10));
+  settle(window, draw);
+  window.click("Remove");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().starting_with("Remove").size() == 1; }));
+  EXPECT_EQ(trelk_moderation_count(), 1);
+  EXPECT_TRUE(trelk_moderation_is_blocked("acct-2")) << "the first row went, the second stayed";
+  settle(window, draw);
+  window.click("Remove");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Remove") == nullptr; }));
+  EXPECT_EQ(trelk_moderation_count(), 0);
+  window.click("Close");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Close") == nullptr; }));
+  EXPECT_FALSE(page.m()->moderation_open);
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+TEST(PageModalsWindow, OneOfferedSaveAsksOnlyWhetherToReplace) {
+  ScreenWindow window;
+  Page page("wii", true);
+  page.host->answer("rom_sources.count", 1);
+  TrelkLauncherCRomSource game{};
+  std::strcpy(game.label, "Disc One");
+  std::strcpy(game.path, "/games/one.wad");
+  game.state = 1;
+  page.host->add_record("rom_sources.get", game);
+  static TrelkLauncherCSaveImportFile file{};
+  file.id = 1;
+  file.importable = 1;
+  std::strcpy(file.name, "Slot A");
+  TrelkLauncherCSaveImport offer{};
+  offer.available = 1;
+  offer.state = 2;
+  offer.host_value = 1;
+  std::strcpy(offer.path, "/saves/one.sav");
+  offer.file_count = 1;
+  offer.files = &file;
+  page.host->add_record("save_import.get", offer);
+  LauncherModel* m = page.m();
+  m->save_import_confirm_open = true;
+  m->save_import_index = 0;
+  m->save_import_file = 1;
+  m->save_import_choice[0] = 1;
+  std::strcpy(m->save_import_path, "/saves/one.sav");
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Replace Save") != nullptr; }, 10));
+  settle(window, draw);
+  EXPECT_EQ(window.items().find("Slot A"), nullptr) << "no choice for a single file";
+  EXPECT_EQ(window.items().find("Import Save"), nullptr);
+  window.click("Replace Save");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Replace Save") == nullptr; }));
+  EXPECT_FALSE(m->save_import_confirm_open);
+  EXPECT_EQ(m->save_import_request, 2) << "the window run turns the confirmed request into the save job";
+  EXPECT_STREQ(m->save_import_status, "");
   EXPECT_EQ(window.imgui_errors(), 0);
 }
 
