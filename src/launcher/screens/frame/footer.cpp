@@ -224,6 +224,75 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2
   ImGui::EndPopup();
 }
 
+void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2& o, float w, float y) {
+  if (!netplay_on(m)) return;
+  const TrelkLauncherCNetplayCallbacks* t = m->netplay;
+  static LobbySnapshot room;
+  np_lobby_snapshot(m, t, &room);
+  const bool host = room.is_host != 0;
+
+  ImGui::SetCursorScreenPos(ImVec2(o.x, y));
+  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.72f, 0.20f, 0.24f, 1));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.84f, 0.28f, 0.32f, 1));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.58f, 0.14f, 0.18f, 1));
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
+  const bool leave = ImGui::Button(tr("Leave Lobby"), ImVec2(150, kRowHeight));
+  ImGui::PopStyleColor(4);
+  if (leave) {
+    s_lobby_rom_dismissed = false;
+    m->in_lan_lobby = false;
+    m->lobby_settings_open = false;
+    m->lobby_mods_open = false;
+    m->room_max_players = 0;
+    if (t->leave_lobby != nullptr) t->leave_lobby(t->context, 0);
+    launcher_model_set_view(m, kViewNetplay);
+    m->lobby_list_requested = false;
+    return;
+  }
+
+  ImGui::SetCursorScreenPos(ImVec2(o.x + 160, y));
+  if (ImGui::Button(tr(host ? "Settings" : "Room Info"), ImVec2(130, kRowHeight))) {
+    g_lobby_settings_synced = false;
+    m->lobby_settings_open = true;
+  }
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
+    ImGui::SetTooltip(
+        "%s", host ? "Room address, match settings, and the mod plan" : "Room address and the settings the host chose");
+  }
+  if (m->mod_provider != nullptr) {
+    ImGui::SetCursorScreenPos(ImVec2(o.x + 300, y));
+    if (ImGui::Button(tr(host ? "Mods" : "View Mods"), ImVec2(130, kRowHeight))) m->lobby_mods_open = true;
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
+      ImGui::SetTooltip("%s", host ? "Pick the mods everyone in this lobby will run"
+                                   : "See the mods the host has enabled for this lobby");
+    }
+  }
+
+  const float x = o.x + w - kPlayWidth;
+  ImGui::SetCursorScreenPos(ImVec2(x, y));
+  if (host) {
+    const char* blocker = footer_lobby_play_blocker(room);
+    if (neon_cta("##lobby_play", tr("PLAY"), ImVec2(kPlayWidth, kRowHeight), blocker == nullptr, true)) {
+      np_lobby_start(m, t);
+    }
+    if (blocker != nullptr && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+      ImGui::SetTooltip("%s", blocker);
+    }
+  } else if (room.cannot_launch != 0) {
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "Select %s\xE2\x80\xA6",
+                  m->media_noun != nullptr && m->media_noun[0] != '\0' ? m->media_noun : "ROM");
+    if (neon_cta("##lobby_select_rom", caption, ImVec2(kPlayWidth, kRowHeight), true, true)) lobby_pick_game_rom(m);
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s", "The match cannot start until you select your copy of the game.");
+  } else {
+    ImGui::SetCursorScreenPos(ImVec2(x, y + (kRowHeight - ImGui::GetTextLineHeight()) / 2));
+    ImGui::PushStyleColor(ImGuiCol_Text, vec(th.text_muted));
+    ImGui::TextUnformatted("Waiting for the host to start\xE2\x80\xA6");
+    ImGui::PopStyleColor();
+  }
+}
+
 }  // namespace
 
 void draw_footer(LauncherModel* m, const LauncherTheme* theme) {
@@ -246,7 +315,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* theme) {
       }
       break;
     case kViewNetplay: draw_netplay_footer(m, th, o, w, y); return;
-    case kViewLobby: return;
+    case kViewLobby: draw_lobby_footer(m, th, o, w, y); return;
     default: break;
   }
   draw_play_area(m, o, w, y);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "launcher/model/model.hpp"
+#include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/shell/assets.hpp"
 
 const char* footer_play_caption(const LauncherModel* m) {
@@ -88,4 +89,15 @@ const char* footer_automatch_tooltip(const FooterAutomatch& a) {
                          : "Others are waiting in this queue - click to leave";
   }
   return "Queue for a match against anyone else waiting";
+}
+
+const char* footer_lobby_play_blocker(const LobbySnapshot& room) {
+  if (room.occupied_seats < 2) return "Waiting for another player to join";
+  if (room.cannot_launch != 0) return "Select your copy of the game first";
+  if (room.local_missing_count > 0) return "Select the files this lobby's mods need first";
+  if (room.not_ready_count > 0) {
+    return "Waiting for every player to be ready (their copy of the game, or this lobby's mods)";
+  }
+  if (room.needs_files_count > 0) return "Waiting for every player to select the files this lobby's mods need";
+  return nullptr;
 }

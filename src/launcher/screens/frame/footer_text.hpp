@@ -4,6 +4,7 @@
 #include "base/types.hpp"
 
 struct LauncherModel;
+struct LobbySnapshot;
 
 // "RESUME" in game, else "PLAY", or "LAUNCH" for hosts that label their game files and need no key.
 const char* footer_play_caption(const LauncherModel* m);
@@ -25,3 +26,6 @@ struct FooterAutomatch {
 // "⚡ Queued m:ss" while queued, else "⚡ Automatch" (before the emoji display form).
 void footer_automatch_label(const FooterAutomatch& a, char* out, u64 size);
 const char* footer_automatch_tooltip(const FooterAutomatch& a);
+
+// Why the lobby host's PLAY is disabled, or null when the match may start.
+const char* footer_lobby_play_blocker(const LobbySnapshot& room);

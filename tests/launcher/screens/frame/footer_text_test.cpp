@@ -10,6 +10,7 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/join_rules.hpp"
+#include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher_host/hosted_model.hpp"
 
 namespace {
@@ -119,6 +120,27 @@ TEST(FooterText, TheAutomatchTooltipNamesWhatHoldsItBack) {
     a.waiting = c.waiting;
     EXPECT_STREQ(footer_automatch_tooltip(a), c.tip);
   }
+}
+
+TEST(FooterText, TheLobbyHostWaitsForTheFirstMissingThing) {
+  LobbySnapshot room{};
+  room.occupied_seats = 1;
+  room.cannot_launch = 1;
+  EXPECT_STREQ(footer_lobby_play_blocker(room), "Waiting for another player to join");
+  room.occupied_seats = 2;
+  EXPECT_STREQ(footer_lobby_play_blocker(room), "Select your copy of the game first");
+  room.cannot_launch = 0;
+  room.local_missing_count = 1;
+  room.not_ready_count = 1;
+  EXPECT_STREQ(footer_lobby_play_blocker(room), "Select the files this lobby's mods need first");
+  room.local_missing_count = 0;
+  EXPECT_STREQ(footer_lobby_play_blocker(room),
+               "Waiting for every player to be ready (their copy of the game, or this lobby's mods)");
+  room.not_ready_count = 0;
+  room.needs_files_count = 2;
+  EXPECT_STREQ(footer_lobby_play_blocker(room), "Waiting for every player to select the files this lobby's mods need");
+  room.needs_files_count = 0;
+  EXPECT_EQ(footer_lobby_play_blocker(room), nullptr);
 }
 
 TEST(JoinRules, DirectJoinNeedsAHostAndAPortFrom1To65535) {

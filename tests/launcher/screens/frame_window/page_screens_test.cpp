@@ -14,6 +14,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/moderation/moderation.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
+#include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
@@ -40,7 +41,21 @@ PANEL_STAND_IN(panel_controller_config_draw, "controller_config")
 namespace {
 int g_plays = 0;
 int g_connects = 0;
+int g_lobby_starts = 0;
+LobbySnapshot g_room{};
 }  // namespace
+
+__attribute__((weak)) bool g_lobby_settings_synced = true;
+__attribute__((weak)) bool s_lobby_rom_dismissed = true;
+__attribute__((weak)) void np_lobby_snapshot(const LauncherModel*, const TrelkLauncherCNetplayCallbacks*,
+                                             LobbySnapshot* out) {
+  *out = g_room;
+}
+__attribute__((weak)) bool np_lobby_start(LauncherModel*, const TrelkLauncherCNetplayCallbacks*) {
+  ++g_lobby_starts;
+  return true;
+}
+__attribute__((weak)) void lobby_pick_game_rom(LauncherModel*) {}
 
 __attribute__((weak)) bool press_play(LauncherModel*) {
   ++g_plays;
@@ -278,6 +293,46 @@ TEST(FooterWindow, AutomatchQueuesLeavesOrAsksWhichQueue) {
   const ScreenItem* sign = window.items().find("##np_automatch");
   ASSERT_NE(sign, nullptr);
   EXPECT_TRUE(disabled(sign)) << "an offer waits for its answer";
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+TEST(FooterWindow, TheLobbyHostStartsOnlyAFullReadyRoomAndLeavesThroughTheHost) {
+  ScreenWindow window;
+  Page page("wii", true);
+  LauncherModel* m = page.m();
+  m->view = kViewLobby;
+  m->in_lan_lobby = true;
+  m->lobby_mods_open = true;
+  m->room_max_players = 4;
+  g_room = {};
+  g_room.is_host = 1;
+  g_room.occupied_seats = 1;
+  g_lobby_starts = 0;
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##lobby_play") != nullptr; }, 10));
+  EXPECT_NE(window.items().find("Settings"), nullptr) << "the host's room button";
+  EXPECT_TRUE(disabled(window.items().find("##lobby_play")));
+  window.click("##lobby_play");
+  window.frame(draw);
+  g_room.occupied_seats = 2;
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !disabled(window.items().find("##lobby_play")); }));
+  window.click("##lobby_play");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return g_lobby_starts > 0; }));
+  EXPECT_EQ(g_lobby_starts, 1) << "the disabled button started nothing";
+
+  g_room.is_host = 0;
+  g_room.cannot_launch = 1;
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##lobby_select_rom") != nullptr; }));
+  EXPECT_NE(window.items().find("Room Info"), nullptr);
+  page.host->clear_calls();
+  window.click("Leave Lobby");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return m->view == kViewNetplay; }));
+  ASSERT_EQ(page.host->calls("netplay.leave_lobby").size(), 1u);
+  EXPECT_EQ(page.host->calls("netplay.leave_lobby")[0].args.back(), "0");
+  EXPECT_FALSE(m->in_lan_lobby);
+  EXPECT_FALSE(m->lobby_mods_open);
+  EXPECT_EQ(m->room_max_players, 0);
+  EXPECT_FALSE(s_lobby_rom_dismissed);
   EXPECT_EQ(window.imgui_errors(), 0);
 }
 
