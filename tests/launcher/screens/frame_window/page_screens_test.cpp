@@ -336,6 +336,35 @@ TEST(FooterWindow, TheLobbyHostStartsOnlyAFullReadyRoomAndLeavesThroughTheHost) 
   EXPECT_EQ(window.imgui_errors(), 0);
 }
 
+TEST(FooterWindow, ABlockedPlayOpensTheSetupAndTheSideButtonQuitsOrOpensNetplay) {
+  ScreenWindow window;
+  Page page("wii", true);
+  LauncherModel* m = page.m();
+  m->cap_setup = true;
+  m->setup_open = false;
+  g_plays = 0;
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##play") != nullptr; }, 10));
+  ASSERT_FALSE(launcher_model_can_launch(m)) << "no game chosen yet";
+  EXPECT_TRUE(disabled(window.items().find("##play")));
+  window.click("##play");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return m->setup_open; }));
+  EXPECT_EQ(g_plays, 0);
+
+  window.click("NETPLAY");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return m->view == kViewNetplayMode; }));
+  window.frame(draw);
+  EXPECT_EQ(window.items().find("##play"), nullptr) << "the netplay mode page has no play button";
+
+  m->view = kViewDashboard;
+  m->in_game = true;
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("QUIT GAME") != nullptr; }));
+  EXPECT_EQ(window.items().find("NETPLAY"), nullptr);
+  window.click("QUIT GAME");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return m->exit_request == kExitQuit; }));
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
 // The lobby record the host's join saw, and its scripted answer.
 struct JoinSeen {
   int calls = 0;
