@@ -230,9 +230,8 @@ void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
   if (open && !ImGui::IsPopupOpen("##builtin_picker_modal")) ImGui::OpenPopup("##builtin_picker_modal");
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(720, 0), ImVec2(720, FLT_MAX));
-  if (!ImGui::BeginPopupModal(
-          "##builtin_picker_modal", nullptr,
-          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoTitleBar)) {
+  if (!ImGui::BeginPopupModal("##builtin_picker_modal", nullptr,
+                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
     return;
   }
   if (open) draw_builtin_rom_picker_contents(m, th, true);

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "launcher/moderation/moderation.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
@@ -538,6 +540,30 @@ TEST(PageModalsWindow, OneOfferedSaveAsksOnlyWhetherToReplace) {
   EXPECT_FALSE(m->save_import_confirm_open);
   EXPECT_EQ(m->save_import_request, 2) << "the window run turns the confirmed request into the save job";
   EXPECT_STREQ(m->save_import_status, "");
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+TEST(PageModalsWindow, TheBuiltInBrowserOpensOverThePageAndDeliversTheChosenFile) {
+  sablon::testing::TemporaryFolder folder("page-picker");
+  std::ofstream(folder.path() / "game.wad") << "x";
+  ScreenWindow window;
+  Page page("wii");
+  std::string chosen;
+  PickRequest request;
+  request.mode = kPickOpenFile;
+  request.start_path = folder.path().string();
+  request.on_pick = [&](const char* path) { chosen = path != nullptr ? path : "(cancel)"; };
+  ui_pick(page.m(), request);
+  ASSERT_TRUE(g_picker.open) << "without desktop dialogs the built-in browser answers";
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("game.wad") != nullptr; }, 10));
+  settle(window, draw);
+  window.click("game.wad");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return std::string(g_picker.name).ends_with("game.wad"); }));
+  window.click("Use selected file");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !chosen.empty(); }));
+  EXPECT_EQ(chosen, (folder.path() / "game.wad").string());
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Use selected file") == nullptr; }));
   EXPECT_EQ(window.imgui_errors(), 0);
 }
 
