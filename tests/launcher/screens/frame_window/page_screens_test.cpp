@@ -175,6 +175,10 @@ TEST(DashboardWindow, EveryConsoleShowsItsPanelsInOneColumnUpTo819AndTwoFrom820)
         EXPECT_GT(controller->x0, game->x1);
         EXPECT_NEAR(game->x1 - game->x0, 400, 1) << "the game column";
       }
+      if (const ScreenItem* save = window.items().find("panel:save")) {
+        EXPECT_EQ(save->x0, controller->x0) << "the save panel stands under the players";
+        EXPECT_GT(save->y0, controller->y1);
+      }
       EXPECT_NE(window.items().find("##play"), nullptr);
     }
   }
