@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "launcher/api/netplay.hpp"
+#include "launcher/emoji/emoji.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/moderation/moderation.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
+#include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -58,6 +61,20 @@ __attribute__((weak)) bool np_lobby_start(LauncherModel*, const TrelkLauncherCNe
   return true;
 }
 __attribute__((weak)) void lobby_pick_game_rom(LauncherModel*) {}
+
+// Every emoji renders as a 12 x 12 magenta square, a colour no part of the page uses.
+int trelk_emoji_render(const char* sequence, u64 length, int pixel_size, TrelkEmojiBitmap* out) {
+  if (sequence == nullptr || length == 0 || pixel_size < 1 || out == nullptr) return 0;
+  out->width = out->height = 12;
+  out->pixels = static_cast<u8*>(std::malloc(12 * 12 * 4));
+  for (int i = 0; i < 12 * 12; ++i) {
+    out->pixels[4 * i + 0] = 255;
+    out->pixels[4 * i + 1] = 0;
+    out->pixels[4 * i + 2] = 255;
+    out->pixels[4 * i + 3] = 255;
+  }
+  return 1;
+}
 
 __attribute__((weak)) bool press_play(LauncherModel*) {
   ++g_plays;
@@ -368,6 +385,84 @@ TEST(FooterWindow, ABlockedPlayOpensTheSetupAndTheSideButtonQuitsOrOpensNetplay)
   EXPECT_EQ(window.items().find("NETPLAY"), nullptr);
   window.click("QUIT GAME");
   ASSERT_TRUE(window.frames_until(draw, [&] { return m->exit_request == kExitQuit; }));
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+// The launcher's fonts serve each ready sprite as the glyph U+F0000 + i; this loader does the same for
+// the test's window, merged into the default font.
+bool sprite_glyph(ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, void*, ImWchar codepoint,
+                  ImFontGlyph* glyph, float* advance) {
+  const u64 index = static_cast<u64>(codepoint) - kEmojiFirstCodepoint;
+  if (codepoint < kEmojiFirstCodepoint || index >= g_emoji_sprites.size() || !g_emoji_sprites[index].ready) {
+    return false;
+  }
+  const EmojiSprite& sprite = g_emoji_sprites[index];
+  if (advance != nullptr) {
+    *advance = static_cast<float>(sprite.width + 1);
+    return true;
+  }
+  const ImFontAtlasRectId pack = ImFontAtlasPackAddRect(atlas, sprite.width, sprite.height);
+  if (pack == ImFontAtlasRectId_Invalid) return false;
+  glyph->Codepoint = codepoint;
+  glyph->AdvanceX = static_cast<float>(sprite.width + 1);
+  glyph->X0 = 0;
+  glyph->Y0 = (baked->Size - static_cast<float>(sprite.height)) / 2;
+  glyph->X1 = static_cast<float>(sprite.width);
+  glyph->Y1 = glyph->Y0 + static_cast<float>(sprite.height);
+  glyph->Visible = glyph->Colored = true;
+  glyph->PackId = pack;
+  ImFontAtlasBakedSetFontGlyphBitmap(atlas, baked, src, glyph, ImFontAtlasPackGetRect(atlas, pack),
+                                     const_cast<u8*>(sprite.pixels.data()), ImTextureFormat_RGBA32, sprite.width * 4);
+  return true;
+}
+
+void merge_sprite_font() {
+  static ImFontLoader loader = [] {
+    ImFontLoader l;
+    l.Name = "test sprites";
+    l.FontSrcContainsGlyph = [](ImFontAtlas*, ImFontConfig*, ImWchar c) {
+      return c >= kEmojiFirstCodepoint && c - kEmojiFirstCodepoint < g_emoji_sprites.size();
+    };
+    l.FontBakedLoadGlyph = sprite_glyph;
+    return l;
+  }();
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  atlas->AddFontDefault();
+  ImFontConfig sprites;
+  sprites.MergeMode = true;
+  sprites.FontLoader = &loader;
+  atlas->AddFont(&sprites);
+}
+
+TEST(FooterWindow, TheAutomatchSignShowsItsColourEmoji) {
+  ScreenWindow window;
+  merge_sprite_font();
+  emoji_sprites_reset();
+  g_emoji_px = 16;
+  Page page("wii", true);
+  page.m()->view = kViewNetplay;
+  page.m()->netplay_scope = 2;
+  page.host->answer("netplay.automatch_offered", 1);
+  const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##np_automatch") != nullptr; }, 10));
+  ASSERT_EQ(g_emoji_sprites.size(), 1u);
+  EXPECT_EQ(g_emoji_sprites[0].sequence, "\xE2\x9A\xA1");
+  window.frame(draw);
+  window.frame(draw);
+  const ScreenItem* sign = window.items().find("##np_automatch");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_FALSE(disabled(sign));
+  const auto shot = window.capture();
+  int magenta = 0;
+  for (int y = static_cast<int>(sign->y0); y < static_cast<int>(sign->y1); ++y) {
+    for (int x = static_cast<int>(sign->x0); x < static_cast<int>(sign->x1); ++x) {
+      const auto px = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
+      magenta += px.r > 200 && px.g < 60 && px.b > 200;
+    }
+  }
+  EXPECT_GE(magenta, 100) << "the lightning sign is drawn from its sprite, 12 x 12 pixels";
+  emoji_sprites_reset();
+  g_emoji_px = 0;
   EXPECT_EQ(window.imgui_errors(), 0);
 }
 
