@@ -2,6 +2,7 @@
 // the panel lists of each console's pages, which the screens compose from the panel registry; the
 // pictures and picker patterns belong to the screens and stay empty here.
 #include <array>
+#include <initializer_list>
 
 #include "launcher/model/model_internal.hpp"
 
@@ -289,6 +290,11 @@ const std::array<LauncherSystemProfile, kLauncherSystemProfileCount>& profiles()
     out[kPsx].pad_mode_count = 1;
     out[kPsx].dashboard_tabbed = 1;
     out[kPsx].binding_columns = 2;
+    out[kGbc].binding_columns = out[kGb].binding_columns = 2;
+    // These consoles give no slot count; the binding grid then draws one slot per binding.
+    for (ProfileIndex i : {kSaturn, k3do, kDreamcastBios, kDreamcast, k3ds, kGameCube, kNds, kNes, kPsp}) {
+      out[i].binding_columns = 0;
+    }
     out[kGenesis].pad_modes = kGenesisPadModes;
     out[kGenesis].pad_mode_count = 2;
     out[kGenesis].widescreen_cells = 1;

@@ -88,31 +88,32 @@ TEST(PanelRegistry, EveryConsoleNamesItsPagesPanels) {
   struct Row {
     const char* id;
     L dashboard, settings;
+    int binding_columns;
   };
   const L common = {"game", "controller"}, with_save = {"game", "controller", "save"};
   const Row rows[] = {
-      {"saturn", common, {"video", "audio", "system"}},
-      {"smsgg", common, {"video", "audio"}},
-      {"3do", common, {"video", "audio", "system", "hotkeys"}},
-      {"cdi", common, {"video", "audio", "system"}},
-      {"vb", common, {"video", "audio", "hotkeys"}},
-      {"dreamcast-bios", with_save, {"video", "audio", "input"}},
-      {"dreamcast", with_save, {"video", "audio", "system", "input"}},
-      {"3ds", common, {"video", "audio"}},
-      {"wii", common, {"system", "video", "audio"}},
-      {"gamecube", with_save, {"system"}},
-      {"nds", {"game", "controller", "identity"}, {"video", "audio", "input"}},
-      {"gbc", common, {"video", "audio", "system"}},
-      {"gb", common, {"video", "audio", "system"}},
-      {"genesis", common, {"video", "audio"}},
-      {"nes", common, {"video", "audio", "system"}},
-      {"n64", {"game", "controller", "tpak"}, {"video", "audio"}},
-      {"gba", common, {"video", "audio", "system", "solar", "hotkeys"}},
-      {"psvita", common, {"video", "audio"}},
-      {"psp", common, {"system", "audio"}},
-      {"ps2", common, {"video", "audio"}},
-      {"psx", with_save, {"video", "audio", "input", "system", "hotkeys"}},
-      {"snes", common, {"video", "audio", "hotkeys"}},
+      {"saturn", common, {"video", "audio", "system"}, 0},
+      {"smsgg", common, {"video", "audio"}, 1},
+      {"3do", common, {"video", "audio", "system", "hotkeys"}, 0},
+      {"cdi", common, {"video", "audio", "system"}, 1},
+      {"vb", common, {"video", "audio", "hotkeys"}, 1},
+      {"dreamcast-bios", with_save, {"video", "audio", "input"}, 0},
+      {"dreamcast", with_save, {"video", "audio", "system", "input"}, 0},
+      {"3ds", common, {"video", "audio"}, 0},
+      {"wii", common, {"system", "video", "audio"}, 1},
+      {"gamecube", with_save, {"system"}, 0},
+      {"nds", {"game", "controller", "identity"}, {"video", "audio", "input"}, 0},
+      {"gbc", common, {"video", "audio", "system"}, 2},
+      {"gb", common, {"video", "audio", "system"}, 2},
+      {"genesis", common, {"video", "audio"}, 1},
+      {"nes", common, {"video", "audio", "system"}, 0},
+      {"n64", {"game", "controller", "tpak"}, {"video", "audio"}, 1},
+      {"gba", common, {"video", "audio", "system", "solar", "hotkeys"}, 1},
+      {"psvita", common, {"video", "audio"}, 1},
+      {"psp", common, {"system", "audio"}, 0},
+      {"ps2", common, {"video", "audio"}, 1},
+      {"psx", with_save, {"video", "audio", "input", "system", "hotkeys"}, 2},
+      {"snes", common, {"video", "audio", "hotkeys"}, 1},
   };
   ASSERT_EQ(std::size(rows), sablon::testing::launcher_consoles().size());
   for (const Row& row : rows) {
@@ -122,6 +123,7 @@ TEST(PanelRegistry, EveryConsoleNamesItsPagesPanels) {
     EXPECT_EQ(ids(profile->dashboard_panels), row.dashboard) << row.id;
     EXPECT_EQ(ids(profile->settings_panels), row.settings) << row.id;
     EXPECT_EQ(ids(profile->config_panels), L{"controller_config"}) << row.id;
+    EXPECT_EQ(profile->binding_columns, row.binding_columns) << row.id;
     for (const char* const* id = profile->dashboard_panels; *id != nullptr; ++id)
       EXPECT_NE(launcher_panel_find(*id), nullptr) << row.id << " lists an unknown panel " << *id;
   }
