@@ -43,5 +43,8 @@ void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme);
 bool press_play(LauncherModel* m);
 // Play once the launch is due: paks, cards, ROM patch, then the mod commit or its preparation.
 bool launch_play_now(LauncherModel* m);
+// The disc selector asks the page to scroll its note into view: the flag and the note's screen span.
+extern bool g_disc_note_reveal;
+extern float g_disc_note_top, g_disc_note_bottom;
 // Registers the host-controls record read by the settings screens.
 void trelk_launcher_set_host_controls(const TrelkLauncherCHostControls* controls);
