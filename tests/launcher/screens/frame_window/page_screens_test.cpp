@@ -466,6 +466,26 @@ TEST(FooterWindow, TheAutomatchSignShowsItsColourEmoji) {
   EXPECT_EQ(window.imgui_errors(), 0);
 }
 
+TEST(FooterWindow, BackspaceBringsTheFocusToTheFootersFirstButton) {
+  for (const bool netplay : {true, false}) {
+    SCOPED_TRACE(netplay ? "with netplay" : "without netplay");
+    ScreenWindow window;
+    Page page("wii", netplay);
+    const auto draw = [&] { page.draw(); };
+    ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##play") != nullptr; }, 10));
+    const ScreenItem* first = window.items().find(netplay ? "NETPLAY" : "##play");
+    ASSERT_NE(first, nullptr);
+    const u32 id = first->id;
+    // Play holds the default focus; the key brings it to the button drawn first after it.
+    if (netplay) {
+      EXPECT_NE(ImGui::GetFocusID(), id);
+    }
+    window.key("BackSpace");
+    ASSERT_TRUE(window.frames_until(draw, [&] { return ImGui::GetFocusID() == id; }));
+    EXPECT_EQ(window.imgui_errors(), 0);
+  }
+}
+
 // The lobby record the host's join saw, and its scripted answer.
 struct JoinSeen {
   int calls = 0;
