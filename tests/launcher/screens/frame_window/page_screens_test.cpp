@@ -62,7 +62,7 @@ __attribute__((weak)) bool np_lobby_start(LauncherModel*, const TrelkLauncherCNe
 }
 __attribute__((weak)) void lobby_pick_game_rom(LauncherModel*) {}
 
-// Every emoji renders as a 12 x 12 magenta square, a colour no part of the page uses.
+// Every emoji renders as a 12 x 12 magenta square, a colour nothing else on the page uses.
 int trelk_emoji_render(const char* sequence, u64 length, int pixel_size, TrelkEmojiBitmap* out) {
   if (sequence == nullptr || length == 0 || pixel_size < 1 || out == nullptr) return 0;
   out->width = out->height = 12;
