@@ -25,6 +25,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "temporary_folder.hpp"
+#include "virtual_gamepads.hpp"
 
 // The panels and the neighbouring pages belong to other screens; here each panel is a button named
 // after it, and the frame's other entries record that they were reached.
@@ -482,6 +483,31 @@ TEST(FooterWindow, BackspaceBringsTheFocusToTheFootersFirstButton) {
     }
     window.key("BackSpace");
     ASSERT_TRUE(window.frames_until(draw, [&] { return ImGui::GetFocusID() == id; }));
+    EXPECT_EQ(window.imgui_errors(), 0);
+  }
+}
+
+TEST(FooterWindow, AGamepadsStartOrRightFaceButtonBringsTheFocusToTheFooter) {
+  for (const SDL_GamepadButton button : {SDL_GAMEPAD_BUTTON_START, SDL_GAMEPAD_BUTTON_EAST}) {
+    SCOPED_TRACE(static_cast<int>(button));
+    ScreenWindow window;
+    sablon::testing::VirtualGamepads pads;
+    const SDL_JoystickID id = pads.attach("footer pad");
+    SDL_Joystick* joystick = SDL_OpenJoystick(id);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    Page page("wii", true);
+    const auto draw = [&] { page.draw(); };
+    ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("NETPLAY") != nullptr; }, 10));
+    const u32 netplay = window.items().find("NETPLAY")->id;
+    ASSERT_TRUE(
+        window.frames_until(draw, [&] { return (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0; }));
+    EXPECT_NE(ImGui::GetFocusID(), netplay);
+    SDL_SetJoystickVirtualButton(joystick, button, true);
+    window.frame(draw);
+    window.frame(draw);
+    SDL_SetJoystickVirtualButton(joystick, button, false);
+    ASSERT_TRUE(window.frames_until(draw, [&] { return ImGui::GetFocusID() == netplay; }));
+    SDL_CloseJoystick(joystick);
     EXPECT_EQ(window.imgui_errors(), 0);
   }
 }
