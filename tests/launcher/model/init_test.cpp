@@ -236,6 +236,30 @@ TEST(LauncherInit, AHostThatCannotCheckTheDiscLeavesItUnrecognized) {
   EXPECT_STREQ(m->disc_region, "USA");
 }
 
+TEST(LauncherInit, AVerdictOutsideTheDiscCheckRangeLeavesTheDiscUnrecognized) {
+  // Only 0 to 3 mean something; any other answer must not pass the gate as "neither refused nor unknown".
+  TemporaryFolder folder("init-verdict");
+  const std::string image = folder.file("game.cue");
+  std::ofstream(image) << "FILE";
+  static s32 answered;
+  TrelkLauncherCConfig host{};
+  host.title = "Disc Game";
+  host.console_name = "PLAYSTATION";
+  host.host_persists_selection = 1;
+  host.disc_verify = [](const char*, TrelkLauncherCDiscCheck* out) {
+    out->verdict = answered;
+    return 1;
+  };
+  for (const s32 verdict : {-1, 4, 2}) {
+    answered = verdict;
+    ModelHolder m;
+    m.init(nullptr, &host, image.c_str());
+    const bool known = verdict == 2;
+    EXPECT_EQ(m->disc_verdict, known ? 2 : 0) << verdict;
+    EXPECT_EQ(launcher_model_can_launch(m.get()), known) << verdict;
+  }
+}
+
 TEST(LauncherInit, TheSetupWizardOpensWithoutAnImage) {
   LauncherTestHost host("psx");
   host.config.cap_setup = 1;
