@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,10 +74,13 @@ int lm_open_utf8(const char* path, int flags, unsigned mode) {
 
 bool lm_file_readable(const char* path) {
   if (lm_empty(path)) return false;
-  const int fd = lm_open_utf8(path, O_RDONLY);
+  // A folder opens for reading here but is no file; without O_NONBLOCK a pipe would hold the thread.
+  const int fd = lm_open_utf8(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st;
+  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
-  return true;
+  return file;
 }
 
 const char* lm_executable_folder() {
