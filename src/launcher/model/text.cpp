@@ -61,7 +61,16 @@ std::FILE* lm_fopen_utf8(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return std::fopen(path, mode);
+  std::FILE* file = std::fopen(path, mode);
+  // A folder opens for reading here; to the model's callers, as to the system they were written for, it
+  // is no file.
+  struct stat st;
+  if (file != nullptr && ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
 }
 
 int lm_open_utf8(const char* path, int flags, unsigned mode) {
