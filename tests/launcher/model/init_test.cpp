@@ -200,6 +200,25 @@ TEST(LauncherInit, AnImageTheHostFixesIsStillLoadedAtStart) {
   EXPECT_STREQ(m->rom_path, image.c_str());
 }
 
+TEST(LauncherInit, TheHostsFixedImageWinsOverASelectionFileEvenWhenItDoesNotOpen) {
+  // The host fixed the image: a remembered choice must not take its place, or the user is held to it.
+  TemporaryFolder folder("launcher-init-fixed");
+  const std::string other = folder.file("other.wad");
+  std::ofstream(other) << "other bytes";
+  char previous[1024];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+  std::ofstream("rom.cfg") << other << "\n";
+  TrelkLauncherCConfig host = bare_wii_host();
+  host.image_from_host = 1;
+  const std::string fixed = folder.file("not-yet-there.wad");
+  ModelHolder m;
+  m.init(nullptr, &host, fixed.c_str());
+  EXPECT_EQ(::chdir(previous), 0);
+  EXPECT_STREQ(m->rom_path, fixed.c_str());
+  EXPECT_EQ(m->rom_verdict, kRomUnreadable);
+}
+
 TEST(LauncherInit, ADiscCheckThatAsksToCloseKeepsTheQuitRequest) {
   // The host's verification runs inside init; its request to close must survive init's reset, or
   // the window stays and every later end is refused.
