@@ -155,7 +155,7 @@ TEST_F(SnesGamepads, EachPadServesOnePlayerAndTheLowerSeatKeepsIt) {
   start("snes", "keybinds.ini", 3);
   pad_player(0, kGuidA);
   pad_player(1, kGuidA);
-  model.settings.controller_slot[1] = 8;  // it held the pad last, but the lower seat claims it first
+  model.settings.controller_slot[1] = 8;  // it held the pad last; the lower seat holds none to keep
   model.settings.controller_source[2] = kSourceGamepad;
   load();
   const LauncherInputDevice pads[] = {device(7, "Pad", kGuidA), device(9, "Other pad", kGuidB)};
@@ -290,6 +290,31 @@ TEST_F(VirtualPads, ThePs1LaunchStoresAPadItHandsOutItself) {
   EXPECT_EQ(model.gamepad_instance[0], static_cast<s32>(pads[0].instance_id));
   EXPECT_EQ(launcher_binds_psx_known_count(), 1);
   EXPECT_EQ(python_ini(folder.file("input.ini"), std::string("c['gamepads']['") + pads[0].guid + "']"), "Late pad\n");
+}
+
+// Two pads of one product share a GUID; two SNES players that both last held the first one: the lower
+// seat keeps it and the other takes the twin, or is left without a pad when only one is connected.
+TEST_F(VirtualPads, TheLowerSnesSeatKeepsAPadBothHeld) {
+  attach("Twin pad", 5);
+  attach("Twin pad", 5);
+  const std::vector<LauncherInputDevice> pads = connected();
+  ASSERT_EQ(pads.size(), 2u);
+  ASSERT_STREQ(pads[0].guid, pads[1].guid);
+  start("snes", "keybinds.ini", 2);
+  for (int p : {0, 1}) {
+    pad_player(p, pads[0].guid);
+    model.settings.controller_slot[p] = static_cast<s32>(pads[0].instance_id) + 1;
+  }
+  load();
+  launcher_binds_hydrate_snes_pad_names(&model, pads.data(), 1);
+  EXPECT_EQ(model.gamepad_instance[0], static_cast<s32>(pads[0].instance_id));
+  EXPECT_EQ(model.settings.controller_slot[1], 0);
+  for (int p : {0, 1}) model.settings.controller_slot[p] = static_cast<s32>(pads[0].instance_id) + 1;
+  launcher_binds_hydrate_snes_pad_names(&model, pads.data(), 2);
+  EXPECT_EQ(model.gamepad_instance[0], static_cast<s32>(pads[0].instance_id));
+  EXPECT_EQ(model.gamepad_instance[1], static_cast<s32>(pads[1].instance_id));
+  EXPECT_EQ(model.settings.controller_slot[1], static_cast<s32>(pads[1].instance_id) + 1);
+  EXPECT_STREQ(model.gamepad_label[1], "Twin pad");
 }
 
 TEST_F(VirtualPads, DeletingAnN64ProfileSendsItsPlayersToTheKeyboard) {
