@@ -235,6 +235,20 @@ TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {
   EXPECT_EQ(read_text(codes), "44 105 ,");
 }
 
+// A config.ini that is a link to the user's own file: the hotkeys come from the file it names, as the
+// settings do, and a hotkey written through the link reads back.
+TEST_F(AdapterTest, KeyMapIsReadThroughALinkedConfigIni) {
+  const std::string real = user.file("dotfiles-config.ini");
+  std::ofstream(real) << "[KeyMap]\nReset = F2\n";
+  std::filesystem::create_symlink(real, config);
+  build();
+  EXPECT_EQ(label(1), "F2");
+  launcher_binds_set_hotkey(&model, 2, SDLK_F3, 0);
+  build();
+  EXPECT_EQ(label(2), "F3");
+  EXPECT_TRUE(std::filesystem::is_symlink(config));
+}
+
 TEST_F(AdapterTest, ASaturnThatHidesItsPlayersLoadsNothing) {
   write_config("[KeyMap]\nReset = F1\n");
   LauncherTestHost saturn{"saturn"};
