@@ -1,9 +1,11 @@
-// Any bytes identified as a game image get one of the verdicts, with terminated digests and texts, for
-// hosts that check nothing, a digest, or a table of known dumps.
+// Any bytes identified as a game image get one of the verdicts, with terminated digests, the verdict's
+// own headline and the message that goes with it, for hosts that check nothing, a digest, or a table of
+// known dumps.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_internal.hpp"
@@ -11,6 +13,29 @@
 namespace {
 
 bool terminated(const char* text, std::size_t size) { return std::memchr(text, '\0', size) != nullptr; }
+
+bool starts(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+
+// The headline and the shape of the message of each verdict; the host's hint closes a refusal.
+bool texts_fit(const LauncherModel* m) {
+  constexpr const char* kHeadlines[] = {"",          "ROM verified",       "ROM not verified",
+                                        "Wrong ROM", "ROM not recognized", "Archive, not a ROM"};
+  char headline[64];
+  launcher_model_rom_headline(m, headline, sizeof headline);
+  if (std::string_view{headline} != kHeadlines[m->rom_verdict]) return false;
+  const std::string_view message = m->rom_message;
+  switch (m->rom_verdict) {
+    case kRomVerified:
+    case kRomNotVerified: return message.empty();
+    case kRomWrong:
+      return starts(message, "This is ") && message.find(". Fuzz needs ") != std::string_view::npos &&
+             message.ends_with(" hint");
+    case kRomNotRecognized: return starts(message, "This file matches no known dump") && message.ends_with(" hint");
+    default:
+      return starts(message, "This is a ") &&
+             message.ends_with(" archive, not a ROM. Extract it first, then select the ROM file that was inside.");
+  }
+}
 
 }  // namespace
 
@@ -42,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
     if (!terminated(model->rom_message, sizeof model->rom_message) ||
-        !terminated(model->rom_identified_as, sizeof model->rom_identified_as)) {
+        !terminated(model->rom_identified_as, sizeof model->rom_identified_as) || !texts_fit(model.get())) {
       __builtin_trap();
     }
     char report[4096];

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/clock.hpp"
+
 extern char** environ;
 
 namespace sablon::platform {
@@ -118,6 +120,67 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+namespace {
+
+u64 monotonic_ms() { return monotonic_ns() / 1'000'000; }
+
+// Waits for `child` until `deadline_ms` on `now_ms`; true with its status when it ended by then.
+bool wait_until(pid_t child, u64 deadline_ms, u64 (*now_ms)(), int& status) {
+  constexpr u64 kPollNs = 2'000'000;
+  while (true) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) return true;
+    if (done < 0 && errno != EINTR) return false;
+    if (now_ms() >= deadline_ms) return false;
+    sleep_until_ns(monotonic_ns() + kPollNs);
+  }
+}
+
+}  // namespace
+
+ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* out_file, const ToolLimits& limits) {
+  ToolRun run;
+  if (path == nullptr || argv == nullptr || argv[0] == nullptr || out_file == nullptr) return run;
+  u64 (*const now_ms)() = limits.now_ms != nullptr ? limits.now_ms : monotonic_ms;
+  ::unlink(out_file);
+  const int out = ::open(out_file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) return run;
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) {
+    ::close(out);
+    return run;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, null, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, path, &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out);
+  ::close(null);
+  if (spawned != 0) return run;
+  const u64 started = now_ms();
+  int status = 0;
+  if (wait_until(child, started + limits.limit_ms, now_ms, status)) {
+    run.end = ToolEnd::Exited;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+  }
+  ::kill(-child, SIGKILL);
+  // A child that cannot be reaped in time stays a zombie until this process ends; it holds nothing else.
+  (void)wait_until(child, now_ms() + limits.reap_ms, now_ms, status);
+  run.end = ToolEnd::Killed;
+  return run;
 }
 
 int run_in_child(const std::function<int()>& work) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/types.hpp"
+
 namespace sablon::platform {
 
 struct ProcessResult {
@@ -34,5 +36,30 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
 // status (128 + the signal when one ended it). For work that changes what the process owns, such as
 // where its standard streams go.
 int run_in_child(const std::function<int()>& work);
+
+// How a bounded tool run ended.
+enum class ToolEnd : u8 {
+  Exited,      // on its own; `exit_code` holds its status
+  Killed,      // it outran its limit and was killed
+  NotStarted,  // the output file or the null device would not open, or the program would not start
+};
+
+struct ToolRun {
+  ToolEnd end = ToolEnd::NotStarted;
+  int exit_code = -1;  // for Exited: the exit status, or 128 + the signal that ended it
+};
+
+struct ToolLimits {
+  u64 limit_ms = 0;  // once this has passed, the tool and everything it started are killed
+  u64 reap_ms = 0;   // after the kill, its end is waited for at most this long more
+  // The clock both are read from, in milliseconds; null: the monotonic clock.
+  u64 (*now_ms)() = nullptr;
+};
+
+// Runs the program at `path` with `argv` (argv[0] first, null-terminated) directly, without a shell and
+// with this process's environment: its standard output goes to `out_file`, made anew for the owner alone;
+// its standard input and error are the null device; it inherits no other open file. The tool runs in a
+// process group of its own, which the kill ends whole.
+ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* out_file, const ToolLimits& limits);
 
 }  // namespace sablon::platform

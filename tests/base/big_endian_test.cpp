@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "base/little_endian.hpp"
+
 namespace sablon {
 namespace {
 
@@ -65,6 +67,19 @@ TEST(BigEndianRuns, LoadAndStoreWordRunsOfAnyLength) {
     EXPECT_EQ(out[1 + 2 * count], 0x5A) << count;
     EXPECT_TRUE(std::equal(&out[1], &out[1 + 2 * count], &bytes[1])) << count;
   }
+}
+
+TEST(LittleEndian, LoadsAndStoresLowByteFirstAtAnyAlignment) {
+  const std::array<u8, 9> bytes{0xFF, 0x78, 0x56, 0x34, 0x12, 0xF0, 0xDE, 0xBC, 0x9A};
+  EXPECT_EQ(load_le16(bytes.data() + 1), 0x5678);
+  EXPECT_EQ(load_le32(bytes.data() + 1), 0x12345678u);
+  EXPECT_EQ(load_le64(bytes.data() + 1), 0x9ABCDEF012345678ull);
+  std::array<u8, 5> out{};
+  store_le32(out.data() + 1, 0xCAFEBABE);
+  EXPECT_EQ(out, (std::array<u8, 5>{0, 0xBE, 0xBA, 0xFE, 0xCA}));
+  store_le16(out.data(), 0x0102);
+  EXPECT_EQ(out[0], 0x02);
+  EXPECT_EQ(out[1], 0x01);
 }
 
 }  // namespace

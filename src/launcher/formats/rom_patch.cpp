@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/big_endian.hpp"
+#include "base/little_endian.hpp"
 #include "launcher/formats/checksums.hpp"
 
 namespace {
@@ -23,8 +24,6 @@ constexpr u64 kMaxPatchedImage = u64{1} << 30;
 bool starts_with(std::span<const u8> bytes, const u8* magic, std::size_t n) {
   return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
 }
-
-u32 le32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
 
 // Grows `out` to at least `end` bytes, doubling its room, zero-filling the new bytes.
 void extend(std::vector<u8>& out, u64 end) {
@@ -108,8 +107,8 @@ bool apply_bps(std::span<const u8> source, std::span<const u8> patch, std::vecto
   if (patch.size() < 19 || !starts_with(patch, kBpsMagic, 4)) return false;
   const u64 footer = patch.size() - kBpsFooter;
   const u8* tail = patch.data() + footer;
-  if (trelkui_crc32_compute(patch.data(), patch.size() - 4) != le32(tail + 8)) return false;
-  if (trelkui_crc32_compute(source.data(), source.size()) != le32(tail)) return false;
+  if (trelkui_crc32_compute(patch.data(), patch.size() - 4) != sablon::load_le32(tail + 8)) return false;
+  if (trelkui_crc32_compute(source.data(), source.size()) != sablon::load_le32(tail)) return false;
   u64 at = 4;
   u64 source_size, target_size, metadata_size;
   if (!read_number(patch, footer, at, source_size) || !read_number(patch, footer, at, target_size) ||
@@ -162,7 +161,7 @@ bool apply_bps(std::span<const u8> source, std::span<const u8> patch, std::vecto
     written += length;
   }
   if (at != footer || written != target_size) return false;
-  return trelkui_crc32_compute(out.data(), out.size()) == le32(tail + 4);
+  return trelkui_crc32_compute(out.data(), out.size()) == sablon::load_le32(tail + 4);
 }
 
 template <typename Apply>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/little_endian.hpp"
+
 namespace {
 
 constexpr u32 kStateMagic = 0x50535842;
@@ -21,9 +23,6 @@ enum : u32 {
   kReplayTitle = 0x80000305,
   kReplayBuildNotes = 0x80000308,
 };
-
-u32 le32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 
 bool known_core_tag(u32 tag) { return tag == 0x302 || tag == 0x303 || tag == 0x307; }
 bool known_extension_tag(u32 tag) {
@@ -70,14 +69,14 @@ bool notes_hash(const u8* text, u32 length, u32* out) {
 }  // namespace
 
 std::optional<u32> parse_state_header(std::span<const u8> head) {
-  if (head.size() < kStateHeaderSize || le32(head.data()) != kStateMagic) return std::nullopt;
-  return le32(head.data() + 16);
+  if (head.size() < kStateHeaderSize || sablon::load_le32(head.data()) != kStateMagic) return std::nullopt;
+  return sablon::load_le32(head.data() + 16);
 }
 
 std::optional<PreviewHeader> parse_preview_header(std::span<const u8> head, u64 file_size) {
-  if (head.size() < kPreviewHeaderSize || le32(head.data()) != kPreviewMagic) return std::nullopt;
-  const u32 width = le32(head.data() + 4);
-  const u32 height = le32(head.data() + 8);
+  if (head.size() < kPreviewHeaderSize || sablon::load_le32(head.data()) != kPreviewMagic) return std::nullopt;
+  const u32 width = sablon::load_le32(head.data() + 4);
+  const u32 height = sablon::load_le32(head.data() + 8);
   if (width < 1 || width > kMaxPreview || height < 1 || height > kMaxPreview) return std::nullopt;
   if (file_size == 0 || file_size < kPreviewHeaderSize + u64{width} * height * 4) return std::nullopt;
   return PreviewHeader{width, height};
@@ -86,10 +85,10 @@ std::optional<PreviewHeader> parse_preview_header(std::span<const u8> head, u64 
 std::optional<u32> replay_chunk_area(std::span<const u8> header, u64 file_size) {
   if (header.size() < kReplayHeaderSize || std::memcmp(header.data(), kReplayMagic, 8) != 0) return std::nullopt;
   const u8* p = header.data();
-  const u32 records = le32(p + 16);
-  const u32 area = le32(p + 24);
-  if (le32(p + 8) != kReplayVersion || le32(p + 12) != kRecordSize || records < 1 || records > kMaxRecords ||
-      le32(p + 20) != 0 || area == 0 || area % 4 != 0 || area > kMaxChunkArea) {
+  const u32 records = sablon::load_le32(p + 16);
+  const u32 area = sablon::load_le32(p + 24);
+  if (sablon::load_le32(p + 8) != kReplayVersion || sablon::load_le32(p + 12) != kRecordSize || records < 1 ||
+      records > kMaxRecords || sablon::load_le32(p + 20) != 0 || area == 0 || area % 4 != 0 || area > kMaxChunkArea) {
     return std::nullopt;
   }
   if (file_size != kReplayHeaderSize + u64{area} + u64{kRecordSize} * records) return std::nullopt;
@@ -100,14 +99,14 @@ std::optional<ReplayInfo> parse_replay(std::span<const u8> head, u64 file_size) 
   const auto area = replay_chunk_area(head, file_size);
   if (!area || head.size() < kReplayHeaderSize + *area) return std::nullopt;
   ReplayInfo info;
-  info.frame_count = le32(head.data() + 16);
+  info.frame_count = sablon::load_le32(head.data() + 16);
   int starts = 0;
   const u64 end = kReplayHeaderSize + *area;
   u64 at = kReplayHeaderSize;
   while (at < end) {
     if (end - at < 8) return std::nullopt;
-    const u32 tag = le32(head.data() + at);
-    const u32 length = le32(head.data() + at + 4);
+    const u32 tag = sablon::load_le32(head.data() + at);
+    const u32 length = sablon::load_le32(head.data() + at + 4);
     const u64 padded = (u64{length} + 3) & ~u64{3};
     const u64 room = end - at - 8;
     if (length > room || padded > room) return std::nullopt;
@@ -121,8 +120,8 @@ std::optional<ReplayInfo> parse_replay(std::span<const u8> head, u64 file_size) 
       if (!known_extension_tag(tag)) return std::nullopt;
     } else if (tag == kReplayPreview) {
       if (length >= 4) {
-        const u16 width = le16(data);
-        const u16 height = le16(data + 2);
+        const u16 width = sablon::load_le16(data);
+        const u16 height = sablon::load_le16(data + 2);
         if (width >= 1 && width <= kMaxReplayPreview && height >= 1 && height <= kMaxReplayPreview &&
             length == u32{width} * height * 4 + 4) {
           info.image_offset = static_cast<u32>(at + 12);

@@ -1,6 +1,8 @@
 // Copying files for the save commands: a copy between open files, and the atomic import that replaces a
 // save with a copy of another file while keeping the old one as ".bak".
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +45,39 @@ bool copy_fds(int from, int to) {
 
 bool utf8_path(const char* path) { return !lm_empty(path) && sablon::is_valid_utf8(path); }
 
+// An import holds an exclusive lock on its temporary file while it writes. A temporary that nobody holds
+// is what an import that was killed left behind: it is removed, so that it does not stand in the way of
+// every later import. One that an import still holds, or that is no plain file, is left alone.
+bool remove_stale_temporary(const std::string& temporary) {
+  const int fd = lm_open_utf8(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat held{}, named{};
+  const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                     ::lstat(temporary.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                     held.st_ino == named.st_ino;
+  const bool removed = stale && ::unlink(temporary.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+// The temporary for writing, and through `hold` a second handle that keeps the lock until the temporary
+// has been moved over the target, so that the writing handle's close can still be checked before that.
+int create_temporary(const std::string& temporary, int* hold) {
+  int out = lm_open_utf8(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (out < 0 && errno == EEXIST && remove_stale_temporary(temporary)) {
+    out = lm_open_utf8(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  }
+  if (out < 0) return -1;
+  *hold = lm_open_utf8(temporary.c_str(), O_RDONLY | O_NOFOLLOW);
+  if (*hold < 0 || ::flock(*hold, LOCK_EX | LOCK_NB) != 0) {
+    // Another import took the fresh file between its creation and this lock.
+    if (*hold >= 0) ::close(*hold);
+    ::close(out);
+    return -1;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool lm_copy_open_files(std::FILE* source, std::FILE* target) {
@@ -83,7 +118,8 @@ bool lm_import_file_atomic(const char* source, const char* target) {
       return false;
     }
   }
-  const int out = lm_open_utf8(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  int hold = -1;
+  const int out = create_temporary(temporary, &hold);
   if (out < 0) {
     ::close(in);
     return false;
@@ -107,10 +143,9 @@ bool lm_import_file_atomic(const char* source, const char* target) {
     ok = !sablon::platform::replace_step_fails(sablon::platform::ReplaceStep::Rename, error) &&
          sablon::platform::rename_replace(temporary, target, error);
   }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
+  if (!ok) ::unlink(temporary.c_str());
+  ::close(hold);
+  if (!ok) return false;
   sablon::platform::sync_folder(folder.empty() ? std::filesystem::path(".") : folder, error);
   return true;
 }

@@ -7,8 +7,44 @@
 namespace {
 
 constexpr LauncherPadMode kPsxPadModes[] = {{1, "Auto", 24}};
-// The Genesis pads: three face buttons or six.
+// The Genesis pads, as the Genesis store orders its buttons: the pad of three face buttons binds the rows
+// up to Start, the pad of six adds X, Y, Z and Mode.
 constexpr LauncherPadMode kGenesisPadModes[] = {{1, "3-button", 8}, {2, "6-button", 12}};
+
+// Binding rows in the order of the store that keeps each console's keys; the pad index is the store's
+// button. Consoles on the generic key store take its first rows through the store's row table, so their
+// rows read as the launcher's button names do. Every table covers all 24 rows; a row that no store names
+// has no label.
+constexpr LauncherProfileButton kGenericRows[kLauncherBindingRows] = {
+    {"Up", 8}, {"Down", 9}, {"Left", 10}, {"Right", 11}, {"A", 0},     {"B", 1},
+    {"X", 2},  {"Y", 3},    {"L", 4},     {"R", 5},      {"Start", 6}, {"Select", 7},
+};
+constexpr LauncherProfileButton k3doRows[kLauncherBindingRows] = {
+    {"Up", 8}, {"Down", 9}, {"Left", 10}, {"Right", 11}, {"A", 0},      {"B", 1},
+    {"X", 2},  {"L", 4},    {"R", 5},     {"Start", 6},  {"Select", 7},
+};
+constexpr LauncherProfileButton kGbaRows[kLauncherBindingRows] = {
+    {"Up", 8}, {"Down", 9}, {"Left", 10}, {"Right", 11}, {"A", 0},
+    {"B", 1},  {"L", 4},    {"R", 5},     {"Start", 6},  {"Select", 7},
+};
+constexpr LauncherProfileButton kNesRows[kLauncherBindingRows] = {
+    {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"A", 4}, {"B", 5}, {"Start", 6}, {"Select", 7},
+};
+constexpr LauncherProfileButton kGenesisRows[kLauncherBindingRows] = {
+    {"Up", 0}, {"Down", 1},  {"Left", 2}, {"Right", 3}, {"A", 4},  {"B", 5},
+    {"C", 6},  {"Start", 7}, {"X", 8},    {"Y", 9},     {"Z", 10}, {"Mode", 11},
+};
+constexpr LauncherProfileButton kPsxRows[kLauncherBindingRows] = {
+    {"Up", 0},       {"Down", 1},      {"Left", 2},   {"Right", 3},    {"Triangle", 4}, {"Circle", 5},
+    {"Cross", 6},    {"Square", 7},    {"L1", 8},     {"L2", 9},       {"R1", 10},      {"R2", 11},
+    {"L3", 12},      {"R3", 13},       {"Start", 14}, {"Select", 15},  {"LS Up", 16},   {"LS Down", 17},
+    {"LS Left", 18}, {"LS Right", 19}, {"RS Up", 20}, {"RS Down", 21}, {"RS Left", 22}, {"RS Right", 23},
+};
+constexpr LauncherProfileButton kN64Rows[kLauncherBindingRows] = {
+    {"A", 0},         {"B", 1},          {"Z", 2},         {"Start", 3},       {"DPad Up", 4},     {"DPad Down", 5},
+    {"DPad Left", 6}, {"DPad Right", 7}, {"L", 8},         {"R", 9},           {"C-Up", 10},       {"C-Down", 11},
+    {"C-Left", 12},   {"C-Right", 13},   {"Stick Up", 14}, {"Stick Down", 15}, {"Stick Left", 16}, {"Stick Right", 17},
+};
 
 struct ProfileRow {
   const char* id;
@@ -88,6 +124,16 @@ const std::array<LauncherSystemProfile, kLauncherSystemProfileCount>& profiles()
     };
     std::array<LauncherSystemProfile, kLauncherSystemProfileCount> out{};
     for (int i = 0; i < kLauncherSystemProfileCount; ++i) out[i] = make(kRows[i]);
+    for (auto& p : out) p.buttons = kGenericRows;
+    out[k3do].buttons = k3doRows;
+    out[kGba].buttons = kGbaRows;
+    out[kNes].buttons = kNesRows;
+    out[kGb].buttons = kNesRows;
+    out[kGbc].buttons = kNesRows;
+    out[kGenesis].buttons = kGenesisRows;
+    out[kPsx].buttons = kPsxRows;
+    out[kPs2].buttons = kPsxRows;
+    out[kN64].buttons = kN64Rows;
     out[kPsx].pad_modes = kPsxPadModes;
     out[kPsx].pad_mode_count = 1;
     out[kPsx].dashboard_tabbed = 1;

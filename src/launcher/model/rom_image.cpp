@@ -207,9 +207,14 @@ bool launcher_model_rom_source_get(const LauncherModel* m, int index, TrelkLaunc
 
 bool launcher_model_rom_sources_ready(const LauncherModel* m) {
   if (m == nullptr) return false;
-  // A table that lists no sources (or none it can stand by) holds nothing back.
-  const int n = launcher_model_rom_source_count(m);
+  const TrelkLauncherCRomSourceCallbacks* t = m->rom_sources;
+  if (t == nullptr) return true;
+  // A complete table that lists no sources holds nothing back; one that cannot be read, or answers a
+  // count outside 1..8, cannot stand by the image either, so it holds Play back.
+  if (t->count == nullptr || t->get == nullptr || t->set == nullptr) return false;
+  const int n = t->count(t->context);
   if (n == 0) return true;
+  if (n < 1 || n > kLauncherMaxRomSources) return false;
   int primaries = 0;
   for (int i = 0; i < n; ++i) {
     if (launcher_model_rom_source_count(m) != n) return false;

@@ -29,7 +29,17 @@ bool launcher_cover_url(const char* url_template, const char* serial_text, char*
 // A picture file of 1 KiB to 8 MiB, PNG or JPEG, with its size.
 bool launcher_cover_check_file(const char* path, int* width, int* height);
 bool launcher_cover_fetch_offered(const char* url_template, bool cover_present);
+// An expanded address: "https://", then only plain address characters, at most 447 characters.
+bool launcher_cover_address_ok(const char* url);
+// The system's curl is there to fetch with.
 bool launcher_cover_tool_available();
+// The default fetch: curl writes the body to `out_path` and its HTTP status to `out_path` + ".code".
+int launcher_cover_fetch_curl(void* data, const char* url, const char* out_path);
+// Tries the serials in order and puts the first good picture in place of `destination` through its working
+// file (`destination` + ".part"); answers a LauncherCoverState from kCoverSaved on, with the serial whose
+// cover was saved (16 bytes, may be null).
+int launcher_cover_fetch_sync(const char* url_template, const char* const* serials, int count, const char* destination,
+                              LauncherCoverFetchFn fetch, void* data, char* serial_out);
 bool launcher_cover_job_start(const char* url_template, const char* const* serials, int count, const char* destination,
                               LauncherCoverFetchFn fetch, void* data);
 // 0 no job, 1 running, else the finished job's LauncherCoverState with its serial (16 bytes) copied out.

@@ -136,6 +136,19 @@ bool launcher_cover_url(const char* url_template, const char* serial_text, char*
   return true;
 }
 
+bool launcher_cover_address_ok(const char* url) {
+  if (!url) return false;
+  const std::string_view text{url};
+  constexpr std::size_t kAddressRoom = 447;
+  if (text.size() > kAddressRoom || text.substr(0, kHttps.size()) != kHttps || text.size() == kHttps.size()) {
+    return false;
+  }
+  for (const char c : text.substr(kHttps.size())) {
+    if (!is_address_char(c)) return false;
+  }
+  return true;
+}
+
 bool launcher_cover_fetch_offered(const char* url_template, bool cover_present) {
   return !cover_present && launcher_cover_template_ok(url_template);
 }

@@ -1,5 +1,8 @@
 // Memory cards, host cards, Transfer Paks and the native save, on real files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -190,6 +193,46 @@ TEST(LauncherNativeSave, ARenameThatFailsKeepsTheTargetsBytes) {
   EXPECT_FALSE(std::filesystem::exists(target + ".import.tmp"));
   // Nothing is left behind that stands in the way of the next import.
   launcher_model_import_sram(m.get(), incoming.c_str());
+  EXPECT_EQ(read_text(target), std::string(4096, 'n'));
+}
+
+TEST(LauncherNativeSave, ATemporaryLeftByAKilledImportGivesWayButOneInUseDoesNot) {
+  TemporaryFolder folder("sram-stale");
+  const std::string target = folder.file("game.sav");
+  const std::string incoming = folder.file("other.sav");
+  const std::string temporary = target + ".import.tmp";
+  write(target, std::string(4096, 'o'));
+  write(incoming, std::string(4096, 'n'));
+  TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
+  host.native_save_path = target.c_str();
+  ModelHolder m;
+  m.init(nullptr, &host);
+  // An import that is still writing holds its temporary: the second one fails and touches nothing.
+  write(temporary, "half");
+  const int held = ::open(temporary.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  launcher_model_import_sram(m.get(), incoming.c_str());
+  EXPECT_STREQ(m->save_message, "Could not import the save; the existing save was kept.");
+  EXPECT_EQ(read_text(temporary), "half");
+  EXPECT_EQ(read_text(target), std::string(4096, 'o'));
+  // Once nobody holds it, it is what a killed import left: it gives way to the next import.
+  ::close(held);
+  launcher_model_import_sram(m.get(), incoming.c_str());
+  EXPECT_STREQ(m->save_message, "Imported 4096 native save bytes.");
+  EXPECT_EQ(read_text(target), std::string(4096, 'n'));
+  EXPECT_EQ(read_text(target + ".bak"), std::string(4096, 'o'));
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  // A link in its place is no temporary of ours: it stays, and so does what it points at.
+  const std::string elsewhere = folder.file("elsewhere.txt");
+  write(elsewhere, "keep");
+  std::filesystem::create_symlink(elsewhere, temporary);
+  const std::string third = folder.file("third.sav");
+  write(third, std::string(4096, 't'));
+  launcher_model_import_sram(m.get(), third.c_str());
+  EXPECT_STREQ(m->save_message, "Could not import the save; the existing save was kept.");
+  EXPECT_TRUE(std::filesystem::is_symlink(temporary));
+  EXPECT_EQ(read_text(elsewhere), "keep");
   EXPECT_EQ(read_text(target), std::string(4096, 'n'));
 }
 

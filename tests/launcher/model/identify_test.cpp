@@ -281,4 +281,29 @@ TEST(LauncherRomSources, ReadyOnlyWhenTheRequiredAndPrimarySourcesAreAccepted) {
   EXPECT_TRUE(launcher_model_rom_sources_ready(m.get()));
 }
 
+TEST(LauncherRomSources, ATableThatCannotBeReadHoldsPlayBack) {
+  TemporaryFolder folder("sources-gate");
+  const std::string image = folder.file("game.wad");
+  std::ofstream(image) << "game";
+  static int count = 0;
+  TrelkLauncherCRomSourceCallbacks table{};
+  table.count = [](void*) { return count; };
+  table.get = [](void*, int, TrelkLauncherCRomSource*, void*) { return 0; };
+  table.set = [](void*, int, const char*) { return 0; };
+  TrelkLauncherCConfig host = bare_wii_host();
+  host.rom_sources = &table;
+  ModelHolder m;
+  m.init(nullptr, &host, image.c_str());
+  ASSERT_TRUE(launcher_model_can_launch(m.get()));  // a table that lists nothing holds nothing back
+  for (const int wild : {9, 100, -1, -2147483647 - 1}) {
+    count = wild;
+    EXPECT_EQ(launcher_model_rom_source_count(m.get()), 0) << wild;
+    EXPECT_FALSE(launcher_model_rom_sources_ready(m.get())) << wild;
+    EXPECT_FALSE(launcher_model_can_launch(m.get())) << wild;
+  }
+  count = 0;
+  table.get = nullptr;  // an incomplete table
+  EXPECT_FALSE(launcher_model_can_launch(m.get()));
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// Players, their sources and the matching of connected gamepads, with device lists built the way the
-// shell's polling builds them.
+// Players, their sources and binding rows, and the matching of connected gamepads that carry a stable
+// identity.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,41 +37,8 @@ struct Fixture {
   }
 };
 
-TEST(LauncherPads, TwoPadsOfOneNameAreNumberedAndTheLowerSeatWins) {
-  Fixture f;
-  LauncherModel* m = f.m.get();
-  const LauncherInputDevice pads[] = {pad(7, "Pad Pro", kGuid, kIdA.c_str()), pad(9, "Pad Pro", kGuid, kIdB.c_str())};
-  launcher_model_set_physical_source(m, 0, &pads[1]);
-  launcher_model_set_physical_source(m, 1, &pads[0]);
-  launcher_model_sync_physical_sources(m, pads, 2);
-  EXPECT_EQ(m->gamepad_instance[0], 9);
-  EXPECT_STREQ(m->gamepad_label[0], "Pad Pro (2)");
-  EXPECT_EQ(m->gamepad_instance[1], 7);
-  EXPECT_STREQ(m->gamepad_label[1], "Pad Pro (1)");
-  // Both seats remembering the same pad: the lower seat gets it.
-  launcher_model_set_physical_source(m, 1, &pads[1]);
-  launcher_model_sync_physical_sources(m, pads, 2);
-  EXPECT_EQ(m->gamepad_instance[0], 9);
-  EXPECT_EQ(m->gamepad_instance[1], 0);
-  EXPECT_STREQ(m->gamepad_label[1], "Pad Pro");  // its remembered name, waiting
-}
-
-TEST(LauncherPads, AManualPadIsFoundAgainOnlyThroughItsSlot) {
-  Fixture f;
-  LauncherModel* m = f.m.get();
-  const LauncherInputDevice first = pad(4, "Generic Pad", kGuid, "");
-  launcher_model_set_physical_source(m, 0, &first);
-  EXPECT_STREQ(m->settings.controller_identity[0], "manual");
-  launcher_model_sync_physical_sources(m, &first, 1);
-  EXPECT_EQ(m->gamepad_instance[0], 4);
-  // Reconnected under another instance id: a manual pad has nothing stable to be known by.
-  const LauncherInputDevice again = pad(5, "Generic Pad", kGuid, "");
-  launcher_model_sync_physical_sources(m, &again, 1);
-  EXPECT_EQ(m->gamepad_instance[0], 0);
-  EXPECT_STREQ(m->gamepad_label[0], "Generic Pad");
-  EXPECT_EQ(m->settings.controller_slot[0], 5);  // still waiting for instance 4
-}
-
+// Lists with identities, which only pads with a device node or a serial have; the lists that the polling
+// builds from SDL's virtual pads are matched in tests/launcher/model_pads.
 TEST(LauncherPads, AReconnectedPadWithTheSameIdentityReturnsToItsPlayer) {
   Fixture f;
   LauncherModel* m = f.m.get();
@@ -168,6 +135,47 @@ TEST(LauncherPlayers, TabsPortsAndBindingRows) {
   EXPECT_EQ(m->settings.skip_launcher, 1);
   launcher_model_request_skip_toggle(m.get());
   EXPECT_EQ(m->settings.skip_launcher, 0);
+}
+
+// Row labels follow the order of the store that keeps each console's keys; consoles on the generic key
+// store read as the launcher's button names; rows past what any store names, and the host's extra rows
+// where there are none, read "?".
+TEST(LauncherPlayers, BindingRowLabelsFollowTheStoresOrder) {
+  struct Case {
+    const char* console;
+    std::vector<std::string> labels;  // rows 0.. of the profile
+  };
+  const std::vector<Case> cases = {
+      {"SEGA GENESIS", {"Up", "Down", "Left", "Right", "A", "B", "C", "Start", "X", "Y", "Z", "Mode"}},
+      {"NINTENDO", {"Up", "Down", "Left", "Right", "A", "B", "Start", "Select"}},
+      {"GAME BOY COLOR", {"Up", "Down", "Left", "Right", "A", "B", "Start", "Select"}},
+      {"GAME BOY ADVANCE", {"Up", "Down", "Left", "Right", "A", "B", "L", "R", "Start", "Select"}},
+      {"3DO", {"Up", "Down", "Left", "Right", "A", "B", "X", "L", "R", "Start", "Select"}},
+      {"NINTENDO 64",
+       {"A", "B", "Z", "Start", "DPad Up", "DPad Down", "DPad Left", "DPad Right", "L", "R", "C-Up", "C-Down", "C-Left",
+        "C-Right", "Stick Up", "Stick Down", "Stick Left", "Stick Right"}},
+      {"PLAYSTATION", {"Up",    "Down",    "Left",    "Right",    "Triangle", "Circle",  "Cross",   "Square",
+                       "L1",    "L2",      "R1",      "R2",       "L3",       "R3",      "Start",   "Select",
+                       "LS Up", "LS Down", "LS Left", "LS Right", "RS Up",    "RS Down", "RS Left", "RS Right"}},
+      {"PLAYSTATION 2", {"Up", "Down", "Left", "Right", "Triangle"}},
+      {"NINTENDO WII", {"Up", "Down", "Left", "Right", "A", "B", "X", "Y", "L", "R", "Start", "Select", "?", "?", "?"}},
+  };
+  for (const Case& c : cases) {
+    TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
+    host.console_name = c.console;
+    ModelHolder m;
+    m.init(nullptr, &host);
+    for (std::size_t row = 0; row < c.labels.size(); ++row) {
+      EXPECT_EQ(launcher_model_button_label(m.get(), static_cast<int>(row)), c.labels[row]) << c.console << " " << row;
+    }
+    EXPECT_STREQ(launcher_model_button_label(m.get(), 24), "?") << c.console;
+  }
+  // The generic rows are the launcher's own button names.
+  TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
+  host.console_name = "SUPER NINTENDO";
+  ModelHolder m;
+  m.init(nullptr, &host);
+  for (int row = 0; row < 12; ++row) EXPECT_STREQ(launcher_model_button_label(m.get(), row), launcher_button_name(row));
 }
 
 TEST(LauncherPeripherals, RefuseAnInvalidSelectionAndKeepTheHostsError) {

@@ -11,6 +11,7 @@
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/pad_identity.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/virtual_gamepads.hpp"
 
 namespace {
 
@@ -21,23 +22,12 @@ class LauncherPads : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError(); }
   void TearDown() override {
     launcher_input_shutdown();
-    for (SDL_JoystickID id : attached) SDL_DetachVirtualJoystick(id);
+    pads.clear();
     SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
   }
-  SDL_JoystickID attach(const char* name) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = name;
-    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-    EXPECT_NE(id, 0u) << SDL_GetError();
-    attached.push_back(id);
-    SDL_UpdateJoysticks();
-    return id;
-  }
-  std::vector<SDL_JoystickID> attached;
+  SDL_JoystickID attach(const char* name) { return pads.attach(name); }
+  sablon::testing::VirtualGamepads pads;
+  const std::vector<SDL_JoystickID>& attached = pads.ids();
 };
 
 TEST_F(LauncherPads, ListsAtMostEightAndClosesThoseThatGo) {
@@ -54,9 +44,7 @@ TEST_F(LauncherPads, ListsAtMostEightAndClosesThoseThatGo) {
   EXPECT_EQ(launcher_input_poll(nullptr, 3, false), 0);
   EXPECT_EQ(launcher_input_poll(list, 0, false), 0);
 
-  SDL_DetachVirtualJoystick(attached[0]);
-  attached.erase(attached.begin());
-  SDL_UpdateJoysticks();
+  pads.detach(attached[0]);
   ASSERT_EQ(launcher_input_poll(list, 16, false), 8);
   EXPECT_EQ(list[7].instance_id, attached[7]) << "the ninth pad takes the freed slot";
 }
@@ -101,10 +89,8 @@ TEST_F(LauncherPads, TheGyroscopeIsOnOnlyWhileWanted) {
     sensors_on = enabled;
     return true;
   };
-  const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-  ASSERT_NE(id, 0u) << SDL_GetError();
-  attached.push_back(id);
-  SDL_UpdateJoysticks();
+  const SDL_JoystickID id = pads.attach(desc);
+  ASSERT_NE(id, 0u);
   LauncherInputDevice list[8];
   ASSERT_EQ(launcher_input_poll(list, 8, true), 1);
   EXPECT_TRUE(sensors_on);

@@ -1,0 +1,1 @@
+sablon_fuzz_target(emoji_flag_sheet LIBS sablon_launcher_emoji PNG::PNG)

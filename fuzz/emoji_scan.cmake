@@ -1,0 +1,1 @@
+sablon_fuzz_target(emoji_scan LIBS sablon_launcher_emoji)

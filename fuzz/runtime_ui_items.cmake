@@ -1,0 +1,1 @@
+sablon_fuzz_target(runtime_ui_items LIBS sablon_launcher_ingame_menu sablon_launcher_theme_stand_in)

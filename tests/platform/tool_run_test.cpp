@@ -1,0 +1,83 @@
+// A bounded tool run: the arguments reach the program as they are, with no shell between; the standard
+// streams lead where they should; a tool that outruns its limit is killed with everything it started.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/process.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace sablon::platform {
+namespace {
+
+using sablon::testing::TemporaryFolder;
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string g_mark;
+// Stands still until the tool has written its mark, then jumps past every limit.
+u64 clock_after_mark() { return std::filesystem::exists(g_mark) ? u64{1} << 40 : 0; }
+
+TEST(ToolRun, ArgumentsArriveAsTheyAreAndOutputGoesToTheFile) {
+  TemporaryFolder folder("tool-run");
+  const std::string out = folder.file("out.txt");
+  std::ofstream(out) << "old";
+  const char* const argv[] = {
+      "/bin/sh",    "-c",        "printf '%s|' \"$@\"; readlink /proc/$$/fd/0 /proc/$$/fd/2; exit 3",
+      "sh",         "two words", "$(touch injected)",
+      "; rm -rf x", nullptr};
+  const ToolRun run = run_tool_bounded("/bin/sh", argv, out.c_str(), {.limit_ms = 60'000, .reap_ms = 5'000});
+  EXPECT_EQ(run.end, ToolEnd::Exited);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(read_all(out), "two words|$(touch injected)|; rm -rf x|/dev/null\n/dev/null\n");
+  EXPECT_FALSE(std::filesystem::exists("injected"));
+  EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // No output file, no run.
+  EXPECT_EQ(run_tool_bounded("/bin/sh", argv, folder.file("missing/out.txt").c_str(), {.limit_ms = 1}).end,
+            ToolEnd::NotStarted);
+  EXPECT_EQ(run_tool_bounded(folder.file("no-such-tool").c_str(), argv, out.c_str(), {.limit_ms = 1}).end,
+            ToolEnd::NotStarted);
+}
+
+TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
+  TemporaryFolder folder("tool-kill");
+  g_mark = folder.file("started");
+  const std::string pids = folder.file("pids");
+  // The tool starts a child of its own, says which processes they are, and waits for ever.
+  const std::string script = "sleep 100000 & echo $$ $! > '" + pids + "'; touch '" + g_mark + "'; wait";
+  const char* const argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+  const ToolRun run = run_tool_bounded("/bin/sh", argv, folder.file("out.txt").c_str(),
+                                       {.limit_ms = 30'000, .reap_ms = 5'000, .now_ms = clock_after_mark});
+  EXPECT_EQ(run.end, ToolEnd::Killed);
+  std::istringstream ids(read_all(pids));
+  pid_t tool = 0, child = 0;
+  ids >> tool >> child;
+  ASSERT_GT(tool, 0);
+  ASSERT_GT(child, 0);
+  errno = 0;
+  EXPECT_EQ(::kill(tool, 0), -1) << "the tool is reaped";
+  EXPECT_EQ(errno, ESRCH);
+  // The child was killed with the group: it dies on its own time, and a child that the kill missed would
+  // keep this loop, and the test, from ever ending.
+  auto running = [&] {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pid_text, name, state;
+    return static_cast<bool>(stat >> pid_text >> name >> state) && state != "Z";
+  };
+  while (running()) ::usleep(1000);
+}
+
+}  // namespace
+}  // namespace sablon::platform
