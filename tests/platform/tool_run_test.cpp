@@ -32,6 +32,15 @@ std::string g_mark;
 // Stands still until the tool has written its mark, then jumps past every limit.
 u64 clock_after_mark() { return std::filesystem::exists(g_mark) ? u64{1} << 40 : 0; }
 
+// No output file, no run; no program, no run.
+void expect_no_start(const TemporaryFolder& folder, const std::string& program, const char* const* argv) {
+  EXPECT_EQ(run_tool_bounded(program.c_str(), argv, folder.file("missing/out.txt").c_str(), {.limit_ms = 1}).end,
+            ToolEnd::NotStarted);
+  EXPECT_EQ(
+      run_tool_bounded(folder.file("no-such-tool").c_str(), argv, folder.file("out.txt").c_str(), {.limit_ms = 1}).end,
+      ToolEnd::NotStarted);
+}
+
 #ifdef _WIN32
 // The system's command interpreter stands in for a tool there.
 std::string command_interpreter() {
@@ -50,11 +59,7 @@ TEST(ToolRun, TheExitStatusAndTheOutputReachTheCaller) {
   EXPECT_EQ(run.end, ToolEnd::Exited);
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(read_all(out), "two words\r\n");
-  // No output file, no run.
-  EXPECT_EQ(run_tool_bounded(cmd.c_str(), argv, folder.file("missing/out.txt").c_str(), {.limit_ms = 1}).end,
-            ToolEnd::NotStarted);
-  EXPECT_EQ(run_tool_bounded(folder.file("no-such-tool.exe").c_str(), argv, out.c_str(), {.limit_ms = 1}).end,
-            ToolEnd::NotStarted);
+  expect_no_start(folder, cmd, argv);
 }
 
 TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
@@ -91,11 +96,7 @@ TEST(ToolRun, ArgumentsArriveAsTheyAreAndOutputGoesToTheFile) {
   EXPECT_FALSE(std::filesystem::exists("injected"));
   EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  // No output file, no run.
-  EXPECT_EQ(run_tool_bounded("/bin/sh", argv, folder.file("missing/out.txt").c_str(), {.limit_ms = 1}).end,
-            ToolEnd::NotStarted);
-  EXPECT_EQ(run_tool_bounded(folder.file("no-such-tool").c_str(), argv, out.c_str(), {.limit_ms = 1}).end,
-            ToolEnd::NotStarted);
+  expect_no_start(folder, "/bin/sh", argv);
 }
 
 TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
