@@ -14,6 +14,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
 #include "stores/outside_tools.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -240,7 +241,7 @@ TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {
 TEST_F(AdapterTest, KeyMapIsReadThroughALinkedConfigIni) {
   const std::string real = user.file("dotfiles-config.ini");
   std::ofstream(real) << "[KeyMap]\nReset = F2\n";
-  std::filesystem::create_symlink(real, config);
+  SABLON_MAKE_LINK(real, config);
   build();
   EXPECT_EQ(label(1), "F2");
   launcher_binds_set_hotkey(&model, 2, SDLK_F3, 0);

@@ -12,6 +12,7 @@
 #include "outside_tools.hpp"
 #include "platform/file.hpp"
 #include "platform/process_faults.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -156,7 +157,7 @@ TEST_F(StoreFiles, AFileThatCannotBeReadIsNeverWritten) {
 TEST_F(StoreFiles, ALinkedFileIsReadAndEditedThroughTheLink) {
   const std::string target = folder.file("real.ini");
   std::ofstream(target) << "[input.p1]\nkey.Up = 26\nkeyboard.up.0=key:26\n";
-  std::filesystem::create_symlink(target, path);
+  SABLON_MAKE_LINK(target, path);
   tkui_genesis_binds_init(path.c_str());
   tkui_gb_binds_init(path.c_str());
   EXPECT_EQ(tkui_genesis_binds_get_key(path.c_str(), 0, 0), 26);

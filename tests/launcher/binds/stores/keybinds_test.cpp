@@ -16,6 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/process.hpp"
 #include "platform/process_faults.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -122,7 +123,7 @@ TEST_F(Keybinds, AFileThatCannotBeReadIsNeverWritten) {
   std::filesystem::remove(path);
   const std::string target = folder.file("elsewhere.ini");
   std::ofstream(target) << "[player1]\na = Q\n# mine\n";
-  std::filesystem::create_symlink(target, path);
+  SABLON_MAKE_LINK(target, path);
   trelkui_keybinds_init_path(path.c_str());
   EXPECT_EQ(trelkui_keybinds_get_button(1, 0), SDL_SCANCODE_Q);
   trelkui_keybinds_set_button(1, 1, SDL_SCANCODE_J);

@@ -13,6 +13,7 @@
 #include "outside_tools.hpp"
 #include "platform/file.hpp"
 #include "platform/process_faults.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -188,7 +189,7 @@ TEST_F(PadBinds, AFileThatCannotBeReadIsNeverWritten) {
   std::filesystem::remove(path);
   const std::string target = folder.file("real.ini");
   std::ofstream(target) << "[controller]\nenabled = true\n[mapping]\nup = a\n";
-  std::filesystem::create_symlink(target, path);
+  SABLON_MAKE_LINK(target, path);
   tkui_n64_pad_binds_init(path.c_str());
   tkui_n64_pad_binds_remember(path.c_str(), kGuid, "Pad", 3);
   EXPECT_TRUE(std::filesystem::is_symlink(path));
