@@ -1,0 +1,253 @@
+// The Wii road of the game and system panels in a real window: the game WAD, the common key, the
+// "Setup progress" modal and the DLC block, used with the mouse and keyboard through xdotool and read
+// back from the item registry, the drawn texts and the test host's record of calls.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../model/model_fixture.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/game/game_panels.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/shell/platform.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "temporary_folder.hpp"
+
+// What the window session and the dashboard own; this program has neither.
+__attribute__((weak)) LauncherTexture g_boxart{};
+__attribute__((weak)) float g_game_visible_h = 720;
+__attribute__((weak)) bool g_game_fill_h = false;
+
+namespace {
+
+namespace fs = std::filesystem;
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ModelHolder;
+using sablon::testing::ScreenItem;
+using sablon::testing::ScreenWindow;
+using sablon::testing::TemporaryFolder;
+using sablon::testing::tool_output;
+
+LauncherTheme plain_theme() {
+  LauncherTheme t{};
+  const ZavColor grey{0.3f, 0.3f, 0.3f, 1}, white{1, 1, 1, 1};
+  t.background = t.background2 = t.panel = t.panel_hovered = t.control = t.control_hovered = t.border = grey;
+  t.accent = t.accent_dim = t.accent_text = t.accent2 = t.text = t.text_muted = t.focus_ring = white;
+  t.good = ZavColor{0.2f, 0.9f, 0.3f, 1};
+  t.warn = ZavColor{0.95f, 0.3f, 0.2f, 1};
+  t.font_size = 16;
+  return t;
+}
+
+void touch(const fs::path& path, const std::string& bytes = "x") { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The host's key check as the Wii host does it: an accepted file's path lands in the host's key buffer,
+// and only a rejected one gets a reason.
+int (*g_recording_key_check)(const char*, char*, int, void*) = nullptr;
+int key_check(const char* path, char* error, int error_size, void* model) {
+  const int ok = g_recording_key_check(path, error, error_size, model);
+  if (ok != 0) {
+    if (error_size > 0) error[0] = '\0';
+    LauncherTestHost* host = LauncherTestHost::current();
+    std::snprintf(host->media_key_path, sizeof host->media_key_path, "%s", path);
+  }
+  return ok;
+}
+
+// The Wii game session's first run: the user's folder holds their WAD and key; the dashboard's game panel
+// and the Settings page's system panel are side by side, the built-in browser over them while it is open,
+// and the progress modal over everything while a job runs.
+class WiiScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    builtin_picker_reset();
+    const char* home = std::getenv("HOME");
+    if (home != nullptr) saved_home_ = home;
+    ::setenv("HOME", folder_.path().c_str(), 1);
+    // The Wii host names its game media "Game WAD" and its imported files "Game files".
+    host_.config.media_name = "Game WAD";
+    host_.config.media_label = "Game files";
+    host_.config.media_help_text = "Select your original retail game WAD.";
+    g_recording_key_check = host_.config.media_key_set;
+    host_.config.media_key_set = key_check;
+  }
+  void TearDown() override {
+    builtin_picker_reset();
+    if (saved_home_.empty()) {
+      ::unsetenv("HOME");
+    } else {
+      ::setenv("HOME", saved_home_.c_str(), 1);
+    }
+  }
+  void start() { m_.init(&host_.settings, &host_.config); }
+
+  void draw() {
+    LauncherModel* m = m_.get();
+    launcher_model_poll_prepare_disc(m);
+    // Every text drawn in the frame, tooltips and the modal included, with trees left as they are.
+    ImGui::LogToBuffer(0);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(960, 720));
+    ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration);
+    if (g_picker.open) {
+      draw_builtin_rom_picker_contents(m, theme_, false);
+    } else {
+      ImGui::BeginChild("dashboard", ImVec2(460, 0));
+      panel_game_draw(m, &theme_);
+      ImGui::EndChild();
+      ImGui::SameLine();
+      ImGui::BeginChild("settings", ImVec2(460, 0));
+      panel_system_draw(m, &theme_);
+      ImGui::EndChild();
+    }
+    ImGui::End();
+    draw_setup_progress_modal(m, &theme_);
+    modal_open_ = ImGui::IsPopupOpen("Setup progress");
+    text_ = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+  }
+  bool until(const std::function<bool()>& done) {
+    return window_.frames_until([&] { draw(); }, done);
+  }
+  bool shown(std::string_view label) {
+    return until([&] { return window_.items().find(label) != nullptr; });
+  }
+  bool reads(std::string_view text) {
+    return until([&] { return text_.find(text) != std::string::npos; });
+  }
+  void click(std::string_view label) {
+    ASSERT_TRUE(shown(label)) << label;
+    window_.click(label);
+  }
+  const ScreenItem& item(std::string_view label) {
+    const ScreenItem* found = window_.items().find(label);
+    EXPECT_NE(found, nullptr) << label;
+    static const ScreenItem none;
+    return found != nullptr ? *found : none;
+  }
+  bool enabled(std::string_view label) { return (item(label).item_flags & ImGuiItemFlags_Disabled) == 0; }
+  void hover_at(float x, float y) {
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window_.x11_window()) + " " +
+                                std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void hover(std::string_view label) {
+    ASSERT_TRUE(shown(label)) << label;
+    hover_at(item(label).centre_x(), item(label).centre_y());
+  }
+  // Pixels of the right half, where the system panel is, within a small distance of a colour.
+  int pixels_near(const ZavColor& c) {
+    const auto shot = window_.capture();
+    int n = 0;
+    for (std::uint32_t y = 0; y < shot.height; ++y) {
+      for (std::uint32_t x = shot.width / 2; x < shot.width; ++x) {
+        const auto& p = shot.pixels[y * shot.width + x];
+        if (std::abs(p.r - c.r * 255) < 24 && std::abs(p.g - c.g * 255) < 24 && std::abs(p.b - c.b * 255) < 24) ++n;
+      }
+    }
+    return n;
+  }
+  // Picks one file of the user's folder in the built-in browser.
+  void pick_file(const std::string& name) {
+    ASSERT_TRUE(until([] { return g_picker.open; }));
+    click(name + "##row");
+    click("Use selected file");
+    ASSERT_TRUE(until([] { return !g_picker.open; }));
+  }
+
+  LauncherTestHost host_{"wii"};
+  ModelHolder m_;
+  TemporaryFolder folder_{"wii-screens"};
+  ScreenWindow window_;
+  LauncherTheme theme_ = plain_theme();
+  std::string text_;
+  bool modal_open_ = false;
+  std::string saved_home_;
+};
+
+TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
+  touch(folder_.path() / "My Game.wad", std::string(64, '\0'));
+  touch(folder_.path() / "common-key.bin", std::string(16, 'k'));
+  touch(folder_.path() / "wrong.bin", std::string(3, 'k'));
+  // The job waits in the host until the modal has been read.
+  const std::string long_message =
+      "Checking and importing game files from the original disc image into the console's storage; this may take "
+      "several minutes on a slow drive, and the progress below moves as each content is decrypted and stored";
+  host_.config.disc_prepare_busy_text = long_message.c_str();
+  host_.hold("host.disc_prepare_progress");
+  host_.hold("host.disc_prepare");
+  start();
+
+  ASSERT_TRUE(shown("Import game WAD"));
+  EXPECT_NE(text_.find("Game WAD"), std::string::npos);
+  EXPECT_NE(text_.find("Not selected"), std::string::npos);
+  EXPECT_TRUE(enabled("Import game WAD"));
+  EXPECT_NE(text_.find("Wii common key"), std::string::npos);
+  EXPECT_NE(text_.find("Required"), std::string::npos);
+
+  // A WAD picked before the key waits: no job, its name and the key hint.
+  click("Import game WAD");
+  pick_file("My Game.wad");
+  ASSERT_TRUE(reads("My Game.wad"));
+  EXPECT_FALSE(m_->job_busy);
+  EXPECT_EQ(host_.count("host.disc_prepare") + host_.count("host.disc_prepare_progress"), 0u);
+  ASSERT_TRUE(shown("(?)##Select the common key in Settings to finish importing this WAD."));
+
+  // The host turns the first key file down: "File rejected", with the host's words under its "(?)".
+  host_.answer_once("host.media_key_set", 0);
+  host_.out_text("host.media_key_set", 0, "This is not a Wii common key.");
+  click("Select key file...");
+  pick_file("wrong.bin");
+  ASSERT_TRUE(reads("File rejected"));
+  EXPECT_GT(pixels_near(theme_.warn), 20) << "\"Required\" and \"File rejected\" are drawn in the warning colour";
+  EXPECT_EQ(text_.find("This is not a Wii common key."), std::string::npos) << "shown only while hovered";
+  hover("(?)##This is not a Wii common key.");
+  ASSERT_TRUE(reads("This is not a Wii common key."));
+  EXPECT_FALSE(m_->job_busy);
+
+  // The accepted key starts the waiting import by itself, and the modal covers the page.
+  host_.answer_once("host.media_key_set", 1);
+  click("Select key file...");
+  pick_file("common-key.bin");
+  ASSERT_TRUE(until([&] { return m_->job_busy; }));
+  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(reads("Import game WAD\n"));
+  EXPECT_NE(text_.find("Please wait \xE2\x80\x94 "), std::string::npos);
+  // The message is cut to two lines, between characters, and ends in "…".
+  const std::size_t cut = text_.find(long_message.substr(0, 40));
+  ASSERT_NE(cut, std::string::npos) << text_;
+  EXPECT_EQ(text_.find(long_message), std::string::npos);
+  const std::size_t ellipsis = text_.find("\xE2\x80\xA6", cut);
+  ASSERT_NE(ellipsis, std::string::npos);
+  const std::string shown_message = text_.substr(cut, ellipsis - cut);
+  EXPECT_TRUE(long_message.starts_with(shown_message)) << shown_message;
+  EXPECT_GT(shown_message.size(), 80u) << "two lines of the 480-wide modal hold more than this";
+  EXPECT_NE(text_.find("Ready"), std::string::npos) << "the key block shows the accepted key";
+  EXPECT_NE(text_.find("common-key.bin"), std::string::npos);
+
+  const auto key_calls = host_.calls("host.media_key_set");
+  ASSERT_EQ(key_calls.size(), 2u);
+  EXPECT_EQ(key_calls[1].args.at(0), (folder_.path() / "common-key.bin").string());
+  host_.release("host.disc_prepare_progress");
+  host_.release("host.disc_prepare");
+  ASSERT_TRUE(until([&] { return !m_->job_busy && !modal_open_; }));
+  EXPECT_EQ(pixels_near(theme_.warn), 0);
+  EXPECT_GT(pixels_near(theme_.good), 20) << "\"Ready\" in the good colour";
+  const auto jobs = host_.calls("host.disc_prepare_progress");
+  const auto plain = host_.calls("host.disc_prepare");
+  const auto& job = jobs.empty() ? plain : jobs;
+  ASSERT_EQ(job.size(), 1u);
+  EXPECT_EQ(job[0].args.at(0), (folder_.path() / "My Game.wad").string());
+}
+
+}  // namespace
