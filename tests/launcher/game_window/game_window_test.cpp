@@ -250,4 +250,78 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   EXPECT_EQ(job[0].args.at(0), (folder_.path() / "My Game.wad").string());
 }
 
+TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
+  const fs::path dlc = folder_.path() / "dlc";
+  fs::create_directory(dlc);
+  for (const char* name : {"b.wad", "A.WAD", "notes.txt"}) touch(dlc / name);
+  std::snprintf(host_.media_key_path, sizeof host_.media_key_path, "%s", folder_.file("common-key.bin").c_str());
+  host_.config.media_key_present = 1;
+  host_.config.dlc_installed_count = nullptr;
+  host_.config.dlc_source_path = "";
+  host_.answer("host.dlc_import", 1);
+  start();
+  const auto imported = [&] {
+    std::vector<std::string> paths;
+    for (const auto& call : host_.calls("host.dlc_import")) paths.push_back(call.args.at(1));
+    return paths;
+  };
+  const auto open_dlc_folder = [&] {
+    click("Add DLC packs...");
+    ASSERT_TRUE(until([] { return g_picker.open; }));
+    if (fs::path(g_picker.dir) != dlc) click("[Folder] dlc##row");
+    ASSERT_TRUE(shown("A.WAD##row"));
+    EXPECT_EQ(window_.items().find("notes.txt##row"), nullptr) << "the browser lists only the host's patterns";
+  };
+
+  // The whole folder: its WAD files in byte order, as a C-locale sort has them.
+  open_dlc_folder();
+  click("Use this folder");
+  ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 2 && !m_->job_busy; }));
+  std::istringstream sorted(tool_output("cd '" + dlc.string() + "' && ls | grep -i '\\.wad$' | LC_ALL=C sort -u"));
+  std::vector<std::string> expected;
+  for (std::string name; std::getline(sorted, name);) expected.push_back((dlc / name).string());
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_EQ(imported(), expected);
+  ASSERT_TRUE(reads("2 files"));
+  EXPECT_EQ(text_.find("Some files could not be added"), std::string::npos);
+
+  // b.wad and A.WAD ticked, A.WAD unticked and ticked again: each reaches the host once, in byte order.
+  host_.answer_once("host.dlc_import", 1);
+  host_.answer_once("host.dlc_import", 0);
+  host_.out_text("host.dlc_import", 0, "Title key does not match");
+  open_dlc_folder();
+  click("b.wad##row");
+  for (int i = 0; i < 3; ++i) {
+    // A little apart each time: a pointer moved to where it already is never reports arriving.
+    const ScreenItem row = item("A.WAD##row");
+    window_.click_at(row.x0 + 8 + 4 * i, row.centre_y());
+    const std::size_t ticked = i == 1 ? 1 : 2;
+    ASSERT_TRUE(until([&] { return g_picker.selected.size() == ticked; }));
+  }
+  click("Add selected");
+  ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 4 && !m_->job_busy; }));
+  const std::vector<std::string> all = imported();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()), expected);
+
+  // The failure line, and the per-file lines while it is hovered.
+  ASSERT_TRUE(reads("Some files could not be added"));
+  EXPECT_EQ(text_.find("b.wad: Title key does not match"), std::string::npos);
+  const ScreenItem add = item("Add DLC packs...");
+  hover_at(add.x0 + 40, add.y1 + ImGui::GetStyle().ItemSpacing.y + theme_.font_size / 2);
+  ASSERT_TRUE(reads("b.wad: Title key does not match"));
+  EXPECT_NE(text_.find("A.WAD: Installed"), std::string::npos);
+
+  // Cancel changes nothing: no call, the same sentence and per-file report.
+  const std::string status = m_->dlc_status, report = m_->dlc_report != nullptr ? m_->dlc_report : "(none)";
+  open_dlc_folder();
+  click("Cancel");
+  ASSERT_TRUE(until([] { return !g_picker.open; }));
+  ASSERT_TRUE(reads("Some files could not be added"));
+  EXPECT_EQ(host_.count("host.dlc_import"), 4u);
+  EXPECT_EQ(m_->dlc_status, status);
+  ASSERT_NE(m_->dlc_report, nullptr);
+  EXPECT_EQ(m_->dlc_report, report);
+  EXPECT_TRUE(m_->dlc_failed);
+}
+
 }  // namespace
