@@ -324,4 +324,91 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
   EXPECT_TRUE(m_->dlc_failed);
 }
 
+// Pixels of the left half, where the game panel is, of exactly this colour.
+int left_pixels_of(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, int r, int g, int b) {
+  int n = 0;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    for (std::uint32_t x = 0; x < shot.width / 2; ++x) {
+      const auto& p = shot.pixels[y * shot.width + x];
+      if (p.r == r && p.g == g && p.b == b) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(WiiScreens, AMenuSessionWithoutBoxArtDrawsTheMenuAndItsSystemFiles) {
+  host_.config.media_key_required = 0;
+  host_.config.system_title_session = 1;
+  host_.config.media_standalone = 1;
+  host_.config.media_label = "Wii system files";
+  host_.config.media_status_text = "";
+  host_.config.media_help_text = "Import the console's own NAND backup.";
+  start();
+  ASSERT_TRUE(shown("Import extracted folder..."));
+  ASSERT_TRUE(reads("Wii system files"));
+  EXPECT_NE(text_.find("System files have not been imported."), std::string::npos);
+  EXPECT_NE(text_.find("Import the console's own NAND backup."), std::string::npos);
+  EXPECT_TRUE(enabled("Import NAND backup..."));
+  EXPECT_TRUE(enabled("Import extracted folder..."));
+  // The optional console keys sit in a closed tree below the imports.
+  ASSERT_TRUE(shown("Wii common key"));
+  EXPECT_EQ(window_.items().find("Select keys backup..."), nullptr);
+
+  // The drawn menu: its frame, the twelve tiles and their outlines, and the inner rectangles whose colour
+  // steps with the column and the row.
+  const auto shot = window_.capture();
+  EXPECT_GT(left_pixels_of(shot, 207, 221, 228), 2000) << "the menu's frame";
+  EXPECT_GT(left_pixels_of(shot, 239, 246, 249), 2000) << "the tiles";
+  EXPECT_GT(left_pixels_of(shot, 54, 183, 221), 100) << "the outlines, the ring and the dot";
+  for (const auto& [column, row] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{0, 2}, std::pair{3, 2}}) {
+    EXPECT_GT(left_pixels_of(shot, 126 + 20 * column, 180 + 15 * row, 208 + 8 * column), 50)
+        << "the inner rectangle of column " << column << ", row " << row;
+  }
+
+  // The extracted folder goes to the host's import as chosen.
+  fs::create_directory(folder_.path() / "nand");
+  click("Import extracted folder...");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select extracted system folder");
+  click("[Folder] nand##row");
+  click("Use this folder");
+  ASSERT_TRUE(until([&] { return host_.count("host.disc_prepare") + host_.count("host.disc_prepare_progress") == 1; }));
+}
+
+TEST_F(WiiScreens, TheSystemOptionsSwitchShowsTheOriginalSystemData) {
+  host_.config.media_standalone = 1;
+  host_.config.set_advanced = nullptr;
+  host_.advanced_flag = 0;
+  start();
+  ASSERT_TRUE(shown("Show original system options"));
+  EXPECT_EQ(window_.items().find("Import system backup..."), nullptr);
+  click("Show original system options");
+  ASSERT_TRUE(shown("Import system backup..."));
+  EXPECT_EQ(host_.advanced_flag, 1);
+  EXPECT_NE(text_.find("Original system data"), std::string::npos);
+  EXPECT_TRUE(enabled("Import extracted folder..."));
+
+  // The backup picker asks for the console's nand.bin.
+  click("Import system backup...");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select original system NAND backup");
+  click("Cancel");
+  ASSERT_TRUE(until([] { return !g_picker.open; }));
+
+  // Over a running game every import and the switch are held back.
+  m_->in_game = true;
+  ASSERT_TRUE(until([&] {
+    const ScreenItem* backup = window_.items().find("Import system backup...");
+    return backup != nullptr && (backup->item_flags & ImGuiItemFlags_Disabled) != 0;
+  }));
+  EXPECT_FALSE(enabled("Import game WAD"));
+  EXPECT_FALSE(enabled("Show original system options"));
+  EXPECT_FALSE(enabled("Select key file..."));
+  m_->in_game = false;
+  ASSERT_TRUE(until([&] { return enabled("Show original system options"); }));
+  click("Show original system options");
+  ASSERT_TRUE(until([&] { return window_.items().find("Import system backup...") == nullptr; }));
+  EXPECT_EQ(host_.advanced_flag, 0);
+}
+
 }  // namespace
