@@ -194,6 +194,10 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   EXPECT_TRUE(enabled("Import game WAD"));
   EXPECT_NE(text_.find("Wii common key"), std::string::npos);
   EXPECT_NE(text_.find("Required"), std::string::npos);
+  // DLC waits for the key too, and says so while its button is hovered.
+  EXPECT_FALSE(enabled("Add DLC packs..."));
+  hover("Add DLC packs...");
+  ASSERT_TRUE(reads("Select the common key in Settings first."));
 
   // A WAD picked before the key waits: no job, its name and the key hint.
   click("Import game WAD");
