@@ -1,17 +1,32 @@
 // CPU cost of the menu's native layer on stand-in renderer tables that accept everything: an unchanged
 // picture prepared and submitted, an unchanged TextBox of 30 glyphs laid out and drawn, and one pane
-// transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths.
+// transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths, and
+// an instruction of a layout page that the hooks see before the interpreter steps it and the largest
+// identity proof made on every call; then all of these at once as an unchanged heavy frame, and a gather
+// write the frame layer retires.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "allocations.hpp"
+#include "machine/gp.hpp"
+#include "machine/machine.hpp"
+#include "native/menu/menu_digests.hpp"
+#include "native/menu/menu_frame.hpp"
+#include "native/menu/menu_picture_hook.hpp"
 #include "native/menu/menu_text_draw.hpp"
 #include "native/menu/menu_transform.hpp"
 #include "native_menu/font_fixture.hpp"
 #include "report.hpp"
+#include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
+#include "runtime/native_hooks.hpp"
 
 namespace {
 
@@ -35,6 +50,20 @@ constexpr GcWiiNativeRenderApi kRenderTable{1,
                                             nullptr};
 constexpr GcWiiNativeGuiApi kGuiTable{1, 0, [](const GcWiiNativeGuiDraw*) -> u32 { return 1; }};
 
+// Runs `f` with standard output sent nowhere (the layer's stop lines).
+template <typename F>
+void silently(F f) {
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int nowhere = open("/dev/null", O_WRONLY);
+  if (saved < 0 || nowhere < 0 || dup2(nowhere, 1) != 1) std::abort();
+  f();
+  std::fflush(stdout);
+  if (dup2(saved, 1) != 1) std::abort();
+  close(nowhere);
+  close(saved);
+}
+
 template <typename F>
 double nanoseconds_each(int rounds, F f) {
   const auto start = std::chrono::steady_clock::now();
@@ -53,27 +82,6 @@ void picture(GuestMemory& m) {
   s.material = kMaterial;
   s.set_storage = kSets;
   picture_pane(m, kPane, s);
-  draw_info(m, kInfo);
-}
-
-void text_box(GuestMemory& m) {
-  font_test::font(m);
-  const std::u16string text = u"ABCDEFGHIJ KLMNOP ABCDEFGHIJKL";  // 30 glyphs of two sheets, spaces included
-  m.put32(kBox, kClasses.text_box);
-  m.put32(kBox + 40, kTextMaterial);
-  m.putf(kBox + 76, 1000);
-  m.putf(kBox + 80, 100);
-  for (u32 r = 0; r < 3; ++r) m.putf(kBox + 132 + 4 * (5 * r), 1.0f);
-  m.put8(kBox + 206, 255);
-  m.put32(kBox + 212, kText);
-  m.put(kBox + 216, {255, 255, 255, 255, 255, 255, 255, 255});
-  m.put32(kBox + 224, font_test::kFont);
-  m.putf(kBox + 228, 20);
-  m.putf(kBox + 232, 24);
-  m.put16(kBox + 248, static_cast<u16>(2 * text.size()));
-  m.put16(kBox + 250, static_cast<u16>(text.size()));
-  for (u32 i = 0; i < text.size(); ++i) m.put16(kText + 2 * i, text[i]);
-  m.put32(kTextMaterial, kClasses.material);
   draw_info(m, kInfo);
 }
 
@@ -101,7 +109,7 @@ int main(int argc, char** argv) {
                         picture_allocations == 0 ? 1.0 : 0.0);
   wii_menu_native_destroy(layout);
 
-  text_box(memory);
+  font_test::text_box(memory, kBox, kTextMaterial, kText, kInfo);
   WiiMenuTextNative* text = wii_menu_text_create(&access, &kRenderTable, &kGuiTable);
   if (wii_menu_text_draw(text, kBox, kInfo, &view) != 1) {
     std::fprintf(stderr, "native_menu: %s\n", text->status.last_message);
@@ -164,6 +172,122 @@ int main(int argc, char** argv) {
   sablon::bench::report("a pane transform against the guest's own cycles at 729 MHz",
                         fmt::format("{:.0f} ns for {:.0f} cycles", transform_ns, guest_cycles),
                         fmt::format("{:.0f} ns", guest_cycles / 0.729), guest_cycles / 0.729 / transform_ns);
+
+  // An instruction of a flagged layout page that is none of the hooks' own: offered to the text and
+  // picture hooks, declined, and stepped by the interpreter.
+  WiiMenuCodeDigests digests{};
+  const WiiGxHost host{.cpu = &cpu, .boot_title = kWiiMenuTitle, .menu_digests = &digests};
+  if (!wii_menu_picture_hook_start(&host, &kRenderTable, &kGuiTable)) std::abort();
+  gcn_native_page_hook_set(&cpu, kWiiMenuPageHookBit, wii_menu_picture_hook_call);
+  gcn_native_page_flags_set(&cpu, kWiiMenuLayoutPages[0], kWiiMenuPageHookBit);
+  constexpr u32 kStep = kWiiMenuLayoutPages[0] + 0x100;
+  put32(kStep, 0x38630001);  // addi r3, r3, 1
+  cpu.msr = 0;
+  auto step = [&] {
+    cpu.pc = kStep;
+    if (!wii_native_call(&cpu)) std::abort();
+  };
+  step();
+  const double step_ns = nanoseconds_each(rounds * 10, step);
+  if (cpu.pc != kStep + 4) std::abort();
+  sablon::bench::report("a flagged-page instruction, offered and stepped", fmt::format("{:.0f} ns", step_ns), "50 ns",
+                        50.0 / step_ns);
+  // The largest identity proof made afresh on every call: the title's graphics set-up, 2,756 bytes.
+  for (const WiiMenuCodeRange& range : kWiiMenuProvedRanges) {
+    u32 room = 0;
+    u8* code = gcn_mem_resolve(&cpu, range.address, &room);
+    for (u32 i = 0; i < range.length; ++i) code[i] = static_cast<u8>(i * 7 + range.length);
+  }
+  if (!wii_menu_code_digests_of(&cpu, &digests)) std::abort();
+  const GcWiiNativeFrameApi frame_table{.version = 1};
+  if (!wii_menu_frame_start(&host, &kRenderTable, &frame_table)) std::abort();
+  cpu.deadline = 0;
+  auto proof = [&] {
+    cpu.pc = 0x81334328;
+    if (wii_menu_frame_entry(&cpu, 0x81334328) != 1 || cpu.pc != 0x8133432C || cpu.halt) std::abort();
+  };
+  proof();
+  const double proof_ns = nanoseconds_each(rounds, proof);
+  sablon::bench::report("the 2,756-byte proof at the title's graphics set-up", fmt::format("{:.0f} ns", proof_ns),
+                        "6000 ns", 6000.0 / proof_ns);
+
+  // An unchanged heavy frame: 300 pictures and 100 TextBoxes of 30 glyphs, each a pane of its own, 300 pane
+  // transforms and 40 frame-hook proofs. Windows are left out.
+  constexpr u32 kPictures = 300, kBoxes = 100, kPanes = 0x80500000, kBoxCopies = 0x80600000, kPaneBytes = 256;
+  const u8* pane_bytes = access.read(access.context, kPane, kPaneBytes);
+  const u8* box_bytes = access.read(access.context, kBox, kPaneBytes);
+  const std::vector<u8> pane_copy(pane_bytes, pane_bytes + kPaneBytes);
+  const std::vector<u8> box_copy(box_bytes, box_bytes + kPaneBytes);
+  for (u32 i = 0; i < kPictures; ++i) memory.put(kPanes + i * kPaneBytes, pane_copy);
+  for (u32 i = 0; i < kBoxes; ++i) memory.put(kBoxCopies + i * kPaneBytes, box_copy);
+  WiiMenuNative* frame_layout = wii_menu_native_create(&access, &kRenderTable);
+  wii_menu_native_gui(frame_layout, &kGuiTable);
+  WiiMenuTextNative* frame_text = wii_menu_text_create(&access, &kRenderTable, &kGuiTable);
+  cpu.msr = 0x2000;  // the pane transforms need floating point on again
+  auto heavy_frame = [&] {
+    for (u32 i = 0; i < kPictures; ++i) {
+      if (wii_menu_native_draw_picture(frame_layout, kPanes + i * kPaneBytes, kInfo, &view) != 1) {
+        std::fprintf(stderr, "native_menu: %s\n", frame_layout->status.last_error);
+        std::abort();
+      }
+    }
+    for (u32 i = 0; i < kBoxes; ++i) {
+      if (wii_menu_text_draw(frame_text, kBoxCopies + i * kPaneBytes, kInfo, &view) != 1) {
+        std::fprintf(stderr, "native_menu: %s\n", frame_text->status.last_message);
+        std::abort();
+      }
+    }
+    for (u32 i = 0; i < 300; ++i) transform();
+    for (u32 i = 0; i < 40; ++i) proof();
+  };
+  heavy_frame();
+  before = sablon::bench::allocations_on_this_thread();
+  const double frame_ns = nanoseconds_each(brief ? 5 : 200, heavy_frame);
+  const u64 frame_allocations = sablon::bench::allocations_on_this_thread() - before;
+  sablon::bench::report("an unchanged heavy frame without windows", fmt::format("{:.2f} ms", frame_ns / 1e6), "3 ms",
+                        3e6 / frame_ns);
+  sablon::bench::report("heap allocations of an unchanged heavy frame", fmt::format("{}", frame_allocations), "0",
+                        frame_allocations == 0 ? 1.0 : 0.0);
+  wii_menu_text_destroy(frame_text);
+  wii_menu_native_destroy(frame_layout);
+
+  // A gather write the frame layer retires: the graphics library's set-up inside its initializer, one BP
+  // command written as a word and a byte, on a machine whose graphics the layer claimed.
+  silently([] { wii_menu_frame_stop(); });
+  WiiMachine machine{};
+  if (!wii_machine_init(&machine, &cpu)) std::abort();
+  constexpr u32 kSetupPc = 0x81542000;  // instructions of the library's pages: a word store, a byte store
+  put32(kSetupPc, 0x90000000);
+  put32(kSetupPc + 4, 0x98000000);
+  put32(0x800000E4, 0x80710000);  // the library's context
+  if (!wii_menu_code_digests_of(&cpu, &digests)) std::abort();
+  const WiiGxHost gather_host{.machine = &machine, .cpu = &cpu, .boot_title = kWiiMenuTitle, .menu_digests = &digests};
+  if (!wii_menu_frame_start(&gather_host, &kRenderTable, &frame_table)) std::abort();
+  cpu.pc = 0x815F7CA4;
+  cpu.gpr[3] = 0x80700000;
+  cpu.gpr[4] = 0x40000;
+  if (wii_menu_frame_entry(&cpu, 0x815F7CA4) != 0 || cpu.halt) {
+    std::fputs("native_menu: the initializer's scope did not open\n", stderr);
+    std::abort();
+  }
+  auto gather = [&] {
+    cpu.pc = kSetupPc;
+    const int word = wii_menu_frame_gather(&machine, &cpu, kGatherPipeBase, 0x61000000, 4);
+    cpu.pc = kSetupPc + 4;
+    if (!word || !wii_menu_frame_gather(&machine, &cpu, kGatherPipeBase, 0x00, 1)) {
+      std::fputs("native_menu: a set-up write was not retired\n", stderr);
+      std::abort();
+    }
+  };
+  gather();
+  const double gather_ns = nanoseconds_each(rounds * 10, gather) / 2;
+  sablon::bench::report("a retired gather write", fmt::format("{:.0f} ns", gather_ns), "100 ns", 100.0 / gather_ns);
+
+  silently([] {
+    wii_menu_frame_stop();
+    wii_menu_picture_hook_stop();
+  });
+  wii_machine_destroy(&machine);
   cpu_free(&cpu);
   return 0;
 }

@@ -76,7 +76,7 @@ std::optional<machine::RunEnd> FieldTick::run() {
       return machine::RunEnd::kRendererFailed;
     }
     if (tick.close_requested) return machine::RunEnd::kWindowClosed;
-    if (!feed_input(&tick.status)) return machine::RunEnd::kDomainFailed;
+    if (!feed_input(&tick.status, tick.menu_keyboard_visible)) return machine::RunEnd::kDomainFailed;
   } else {
     if (!feed_input(nullptr)) return machine::RunEnd::kDomainFailed;
   }
@@ -90,7 +90,7 @@ std::optional<machine::RunEnd> FieldTick::run() {
   return std::nullopt;
 }
 
-bool FieldTick::feed_input(const MorvikNativeGxStatus* status) {
+bool FieldTick::feed_input(const MorvikNativeGxStatus* status, bool typing) {
   if (status) last_status_input_ = remote_input_from_status(*status);
   // Host keys become the USB keyboard's report: a script's keys when it has any, else the window's keyboard
   // state, which is SDL's, shared with the renderer. Without either there is no guest input to give.
@@ -108,7 +108,7 @@ bool FieldTick::feed_input(const MorvikNativeGxStatus* status) {
   if (!status && length == 0) {
     wii_keyboard_host_reset();
   } else {
-    wii_keyboard_host_begin(false);
+    wii_keyboard_host_begin(typing);
     if (length > 0) wii_keyboard_host_keys(state, length, true);
     u8 report[8] = {};
     wii_keyboard_host_end(true, report);

@@ -40,7 +40,8 @@ class FieldTick {
   static void field_ended(void* context, WiiMachine* machine);
   std::optional<machine::RunEnd> run();
   // False when the keyboard's report could not be queued, which ends the run.
-  bool feed_input(const MorvikNativeGxStatus* status);
+  // `typing`: the menu's software keyboard is on screen, so host keys type into it.
+  bool feed_input(const MorvikNativeGxStatus* status, bool typing = false);
   void feed_remote();
   bool take_scripted_events();
 

@@ -21,6 +21,7 @@
 #include "machine/gx_session.hpp"
 #include "machine/machine.hpp"
 #include "machine/slice_loop.hpp"
+#include "native/menu/menu_grid.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
 #include "platform/resources.hpp"
@@ -191,6 +192,7 @@ int run_game(const GameRunArgs& args) {
   if (!dol) return start_failure(fmt::format("the program {} {}.", args.dol, reason));
 
   FsHandle fs;
+  u64 profile_title = 0;
   if (args.nand) {
     char why[256] = {};
     fs.reset(wii_fs_mount_explained(args.nand->profile.c_str(), args.nand->uid, args.nand->gid, why, sizeof why));
@@ -198,6 +200,7 @@ int run_game(const GameRunArgs& args) {
     // The title the run acts as: the one whose user id and group the profile was mounted with.
     u64 boot_title = 0;
     if (wii_fs_boot_title(fs.get(), &boot_title)) {
+      profile_title = boot_title;
       std::printf("{\"sablon_boot\":\"title\",\"title\":\"%016llx\"}\n", static_cast<unsigned long long>(boot_title));
     } else {
       std::printf("{\"sablon_boot\":\"title\",\"title\":null}\n");
@@ -255,6 +258,7 @@ int run_game(const GameRunArgs& args) {
     machine::GxStartOptions options{args.gx->library, args.gx->data_dir, args.gx->cache_dir,
                                     environment_text("SABLON_WINDOW_TITLE").value_or(args.dol),
                                     environment_text("MORVIK_RENDER_HIDDEN") == "1"};
+    options.boot_title = profile_title;
     std::string gx_error;
     gx = machine::GxSession::start(options, wii.get(), gx_error);
     if (!gx) {
@@ -274,6 +278,8 @@ int run_game(const GameRunArgs& args) {
     wii->dsp.sink_context = audio.get();
   }
   install_translated_pages(cpu.get());
+  // The menu's channel grid keeps its places in the mounted profile.
+  if (fs && profile_title == kWiiMenuTitle) wii_menu_grid_library_attach(fs.get());
 
   // Input recordings go to the user folder's diagnostics folder when the user switched them on there.
   if (const auto user = environment_text("SABLON_USER_DIR")) wii_diagnostics_configure(user->c_str());
@@ -301,6 +307,7 @@ int run_game(const GameRunArgs& args) {
     std::fflush(stdout);
     const auto next = machine::parse_dol(program, {kGcnMem1Size, kGcnMem2Size}, reason);
     earlier.add(wii.get());
+    wii_menu_grid_library_attach(nullptr);
     gcn_dsp_stop(wii.get());
     wii_machine_destroy(wii.get());
     const u64 cycles = cpu->cycles;
@@ -347,6 +354,7 @@ int run_game(const GameRunArgs& args) {
   print_statistics(cpu.get(), wii.get(), earlier, end, status, platform::monotonic_ns() - started, boot_ns);
   gcn_dsp_stop(wii.get());
   wii_machine_destroy(wii.get());
+  wii_menu_grid_library_attach(nullptr);
   fs.reset();
   if (gx) gx->stop();
   gx.reset();

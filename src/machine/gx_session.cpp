@@ -8,6 +8,8 @@
 #include "ios/usb/keyboard.hpp"
 #include "machine/machine.hpp"
 #include "machine/menu_binding.hpp"
+#include "native/menu/menu_frame.hpp"
+#include "native/menu/menu_grid.hpp"
 #include "renderer_api/table_exports.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
@@ -164,6 +166,18 @@ GxTickResult GxSession::tick() {
   const u32 address = gcn_vi_xfb_address(&vi);
   if (api->present && address != 0 && gx_resolve(machine_, address, stride * height, &xfb)) {
     if (api->present(xfb.pointer, width, height, stride)) ++presents_;
+  }
+
+  if (menu_bound_) {
+    // The channel grid fits the window it is shown in.
+    const GcWiiNativePresentationApi* presentation = tables_.presentation;
+    u32 window_width = 0, window_height = 0;
+    if (presentation && presentation->presentation_window &&
+        presentation->presentation_window(&window_width, &window_height)) {
+      wii_menu_grid_extent(window_width, window_height, true);
+    }
+    result.menu_keyboard_visible = wii_menu_frame_keyboard_visible(&menu_host_);
+    result.menu_widescreen = wii_menu_frame_widescreen(&menu_host_);
   }
 
   api->status(&result.status);

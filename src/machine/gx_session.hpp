@@ -61,8 +61,10 @@ struct GxTables {
 
 // What one field's status told the driver.
 struct GxTickResult {
-  bool failed = false;           // the renderer failed: the run ends
-  bool close_requested = false;  // the window was closed: the run ends
+  bool failed = false;                 // the renderer failed: the run ends
+  bool close_requested = false;        // the window was closed: the run ends
+  bool menu_keyboard_visible = false;  // the menu's software keyboard is on screen: host keys type into it
+  bool menu_widescreen = false;        // the menu applied its widescreen aspect
   MorvikNativeGxStatus status{};
 };
 

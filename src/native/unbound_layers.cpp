@@ -1,8 +1,7 @@
-// The native layers' page hooks while the System Menu and game layers are not built: they answer as
-// layers that are not bound to the processor do, so the guest's own instructions run.
+// The game layer's page hooks while it is not built: they answer as a layer that is not bound to the
+// processor does, so the guest's own instructions run.
 #include "runtime/native_hooks.hpp"
 
-u32 wii_menu_text_hook_call(CPUState*, u32) { return 0; }
 u32 wii_zarn_renderer_hook_call(CPUState*, u32) { return 0; }
 void wii_zarn_renderer_frame_marker(CPUState*, u32) {}
 u8 wii_zarn_mods_skip_remote_warning(CPUState*) { return 0; }

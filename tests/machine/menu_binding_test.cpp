@@ -7,6 +7,8 @@
 #include "machine_fixture.hpp"
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
+#include "native/menu/menu_picture_hook.hpp"
+#include "runtime/dispatch.hpp"
 #include "runtime/native_hooks.hpp"
 
 namespace {
@@ -14,13 +16,19 @@ namespace {
 using MenuBinding = sablon::machine::testing::MachineFixture;
 
 u32 complete(u32, u32) { return 1; }
+u64 create(const GcWiiNativeMesh*) { return 1; }
+u32 destroy(u64) { return 1; }
+u32 draw(const GcWiiNativeDraw*) { return 1; }
+u32 draw_gui(const GcWiiNativeGuiDraw*) { return 1; }
 
 TEST_F(MenuBinding, BindsOnlyTheMenusTitleWithItsDigests) {
   static WiiMenuCodeDigests digests{};
-  GcWiiNativeRenderApi render{1};
+  GcWiiNativeRenderApi render{1, 0, create, destroy, draw, nullptr};
+  GcWiiNativeGuiApi gui{1, 0, draw_gui};
   GcWiiNativeFrameApi frame{1, 0, nullptr, nullptr, complete, nullptr};
   sablon::machine::GxTables tables;
   tables.render = &render;
+  tables.gui = &gui;
   tables.frame = &frame;
   struct Case {
     u64 title;
@@ -39,14 +47,38 @@ TEST_F(MenuBinding, BindsOnlyTheMenusTitleWithItsDigests) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(wii_menu_frame_entry(cpu(), 0x81334328), c.bound ? 1u : 0u);
     ::testing::internal::GetCapturedStderr();
+    // The layout pages carry the page hook's bit beside the flags they had.
+    EXPECT_EQ(gcn_native_page_flags(cpu(), 0x81520000), c.bound ? kWiiMenuPageHookBit : 0u);
+    gcn_native_page_flags_set(cpu(), 0x81521000, 1);
     if (!bound) continue;
+    cpu()->halt = 0;
+    bool rebound = false;
+    ::testing::internal::CaptureStdout();
+    sablon::machine::unbind_menu_layer(&host);
+    ASSERT_TRUE(sablon::machine::bind_menu_layer(&host, &rebound));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gcn_native_page_flags(cpu(), 0x81520000), kWiiMenuPageHookBit);
+    EXPECT_EQ(gcn_native_page_flags(cpu(), 0x81521000), 1u | kWiiMenuPageHookBit);
+    // Every instruction of the page reaches the picture hook, which proves the draw function first.
+    cpu()->pc = 0x8152126C;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(wii_native_call(cpu()));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Native Menu Picture original-function identity mismatch\n");
+    EXPECT_EQ(cpu()->halt, 1);
+    EXPECT_EQ(cpu()->pc, 0x8152126Cu);
     frame.version = 2;
     bool again = false;
     EXPECT_FALSE(sablon::machine::bind_menu_layer(&host, &again)) << "already bound";
     ::testing::internal::CaptureStdout();
     sablon::machine::unbind_menu_layer(&host);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("\"native_menu_frame\":1"), std::string::npos);
+    const std::string lines = ::testing::internal::GetCapturedStdout();
+    for (const char* line : {"\"native_menu_frame\":1",
+                             "\"native_menu_picture\":", "\"native_menu_text\":", "\"native_menu_charwriter\":1"}) {
+      EXPECT_NE(lines.find(line), std::string::npos) << line;
+    }
     EXPECT_EQ(machine()->gather_hook, nullptr);
+    EXPECT_EQ(gcn_native_page_flags(cpu(), 0x81520000), 0u);
+    EXPECT_EQ(gcn_native_page_flags(cpu(), 0x81521000), 1u);
     EXPECT_EQ(wii_menu_frame_entry(cpu(), 0x81334328), 0u);
     EXPECT_FALSE(sablon::machine::bind_menu_layer(&host, &again)) << "a frame table of another version";
   }

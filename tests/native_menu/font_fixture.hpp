@@ -1,6 +1,8 @@
 // A font written into guest memory for the font and text tests.
 #pragma once
 
+#include <string>
+
 #include "layout_fixture.hpp"
 #include "native/menu/menu_text.hpp"
 
@@ -41,6 +43,29 @@ inline void font(GuestMemory& m, u16 alternate = 1) {
   m.put(kMaps + 0x10C, {0, 5, 0xFF, 0xFF, 0, 10});
   m.put(kMaps + 0x200, {0x30, 0x00, 0x30, 0xFF, 0, 2});  // scan
   m.put(kMaps + 0x20C, {0, 2, 0x30, 0x42, 0, 11, 0x30, 0x44, 0, 12});
+}
+
+// A TextBox at `box` of 30 glyphs of the font on one line ("ABCDEFGHIJ KLMNOP ABCDEFGHIJKL"), its text at
+// `text`, a plain material at `material` and draw information at `info`.
+inline void text_box(GuestMemory& m, u32 box, u32 material, u32 text, u32 info) {
+  font(m);
+  const std::u16string chars = u"ABCDEFGHIJ KLMNOP ABCDEFGHIJKL";
+  m.put32(box, kClasses.text_box);
+  m.put32(box + 40, material);
+  m.putf(box + 76, 1000);
+  m.putf(box + 80, 100);
+  for (u32 r = 0; r < 3; ++r) m.putf(box + 132 + 4 * (5 * r), 1.0f);
+  m.put8(box + 206, 255);
+  m.put32(box + 212, text);
+  m.put(box + 216, {255, 255, 255, 255, 255, 255, 255, 255});
+  m.put32(box + 224, kFont);
+  m.putf(box + 228, 20);
+  m.putf(box + 232, 24);
+  m.put16(box + 248, static_cast<u16>(2 * chars.size()));
+  m.put16(box + 250, static_cast<u16>(chars.size()));
+  for (u32 i = 0; i < chars.size(); ++i) m.put16(text + 2 * i, chars[i]);
+  m.put32(material, kClasses.material);
+  layout_test::draw_info(m, info);
 }
 
 }  // namespace font_test

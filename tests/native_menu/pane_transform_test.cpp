@@ -13,6 +13,7 @@
 #include "base/big_endian.hpp"
 #include "native/menu/menu_transform.hpp"
 #include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
 
 namespace {
 
@@ -231,6 +232,29 @@ TEST_F(PaneTransform, DeclinesLeaveEverythingAsItWas) {
   EXPECT_FALSE(wii_menu_transform_apply(&cpu));
   EXPECT_EQ(std::fegetround(), FE_UPWARD);
   std::fesetround(FE_TONEAREST);
+}
+
+std::vector<std::pair<u32, u32>> g_heard;
+void heard(u32 address, u32 length) { g_heard.emplace_back(address, length); }
+
+TEST_F(PaneTransform, AFrameOnWatchedCodeTakesTheGuestsWritePathToTheSameBytes) {
+  ASSERT_TRUE(wii_menu_transform_apply(&cpu));
+  const std::vector<u8> direct(at(0x80000000), at(0x80000000) + kGcnMem1Size);
+  const CPUState direct_cpu = cpu;
+  for (const u32 watched : {kStack - 0x70, kPane + 84}) {
+    reset();
+    g_heard.clear();
+    gcn_native_code_watch(watched, 4);
+    gcn_native_code_add_listener(heard);
+    ASSERT_TRUE(wii_menu_transform_apply(&cpu));
+    gcn_native_code_remove_listener(heard);
+    sablon::runtime::reset_native_code();
+    EXPECT_TRUE(std::equal(direct.begin(), direct.end(), at(0x80000000))) << std::hex << watched;
+    EXPECT_EQ(std::memcmp(cpu.gpr, direct_cpu.gpr, sizeof cpu.gpr), 0);
+    EXPECT_EQ(std::memcmp(cpu.fpr, direct_cpu.fpr, sizeof cpu.fpr), 0);
+    ASSERT_FALSE(g_heard.empty()) << "the store into watched code was reported";
+    EXPECT_EQ(g_heard[0].first, watched);
+  }
 }
 
 }  // namespace

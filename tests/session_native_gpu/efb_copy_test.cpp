@@ -9,7 +9,7 @@
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gx/state.hpp"
 #include "renderer/orlith/textures/conversion_entries.hpp"
-#include "tev_model.hpp"
+#include "support/tev_model.hpp"
 
 namespace native_test {
 namespace {

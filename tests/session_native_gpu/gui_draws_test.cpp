@@ -6,7 +6,7 @@
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "support/native_draw_records.hpp"
-#include "tev_model.hpp"
+#include "support/tev_model.hpp"
 
 namespace native_test {
 namespace {

@@ -11,6 +11,8 @@
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/recording.hpp"
+#include "renderer/orlith/frame/render_worker.hpp"
+#include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/gx/frame_sink.hpp"
 #include "renderer/orlith/gx/gpu_objects.hpp"
@@ -27,6 +29,18 @@ namespace {
 std::string g_folder;
 
 void record_failure(const char* sentence) { NativeGpuTest::failures.emplace_back(sentence); }
+
+// Waits, however long it takes, until the GPU has run every command submitted so far. The renderer's own
+// readback gives up after five seconds, which a software driver on one busy core can need for a heavy frame.
+void wait_for_gpu_idle() {
+  orlith::gfx::render_worker::enqueue_work([] {
+    const wgpu::Future future = orlith::webgpu::g_queue.OnSubmittedWorkDone(
+        wgpu::CallbackMode::WaitAnyOnly, [](wgpu::QueueWorkDoneStatus, wgpu::StringView) {});
+    while (orlith::webgpu::g_instance.WaitAny(future, 1'000'000'000) == wgpu::WaitStatus::TimedOut) {
+    }
+  });
+  orlith::gfx::render_worker::synchronize();
+}
 
 RecordingPassSink g_sink;
 
@@ -86,6 +100,7 @@ void NativeGpuTest::next_frame() {
 Image NativeGpuTest::read_efb() {
   EXPECT_TRUE(orlith::gfx::segment_frame());
   orlith::gfx::gpu_synchronize();
+  wait_for_gpu_idle();
   const orlith::webgpu::TextureWithSampler& efb = orlith::webgpu::g_frameBuffer;
   Image image;
   image.width = efb.size.width;

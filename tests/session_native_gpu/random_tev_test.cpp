@@ -8,7 +8,7 @@
 #include "native_gpu_fixture.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/pipelines/registry_state.hpp"
-#include "tev_model.hpp"
+#include "support/tev_model.hpp"
 
 namespace native_test {
 namespace {

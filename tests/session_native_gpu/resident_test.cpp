@@ -8,7 +8,7 @@
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/orlith/frame/recording.hpp"
-#include "tev_model.hpp"
+#include "support/tev_model.hpp"
 
 namespace native_test {
 namespace {

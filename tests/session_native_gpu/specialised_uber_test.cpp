@@ -7,7 +7,7 @@
 #include "plan_builder.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
-#include "tev_model.hpp"
+#include "support/tev_model.hpp"
 
 namespace native_test {
 namespace {

@@ -1,6 +1,7 @@
 #include "launcher/binds/binds.hpp"
 
 #include "launcher/binds/adapter_state.hpp"
+#include "launcher/binds/console_store.hpp"
 #include "launcher/model/model.hpp"
 
 using launcher_binds::console_is;
@@ -54,27 +55,46 @@ bool host_array_bindings(const LauncherModel* m) {
 void launcher_binds_load(LauncherModel* m, const char* config_path, const char* keybinds_path) {
   launcher_binds::remember_paths(config_path, keybinds_path);
   if (m == nullptr || saturn_without_stores(m)) return;
+  // The host's arrays need no store: none is opened, so no binding file appears.
+  if (!host_array_bindings(m)) launcher_binds::open_store(m);
   launcher_binds::load_hotkeys(m);
 }
 
 void launcher_binds_refresh(LauncherModel* m) {
   if (m == nullptr || host_array_bindings(m)) return;
+  launcher_binds::reload_all_players(m);
 }
 
 void launcher_binds_set_button(LauncherModel* m, int player, int row, s32 code) {
-  if (m == nullptr || !host_array_bindings(m)) return;
+  if (m == nullptr) return;
+  if (!host_array_bindings(m)) {
+    launcher_binds::store_set_button(m, player, row, code);
+    return;
+  }
   if (!host_row(m, player, row) || code < kBindUnbound || code > kBindKeyMax) return;
   m->settings.binding_key[player - 1][row] = code;
 }
 
 void launcher_binds_set_pad_button(LauncherModel* m, int player, int row, int kind, int value, int direction) {
-  if (m == nullptr || !host_array_bindings(m)) return;
+  if (m == nullptr) return;
+  if (console_is(m, "gba")) {
+    launcher_binds_set_pad_button_slot(m, player, row, 0, kind, value, direction);
+    return;
+  }
+  if (!host_array_bindings(m)) {
+    launcher_binds::store_set_pad_button(m, player, row, kind, value, direction);
+    return;
+  }
   s32 code = 0;
   if (!host_row(m, player, row) || !pad_code(kind, value, direction, &code)) return;
   m->settings.binding_pad[player - 1][row] = code;
 }
 
 void launcher_binds_reset_player(LauncherModel* m, int player) {
-  if (m == nullptr || !host_array_bindings(m) || !valid_player(player)) return;
+  if (m == nullptr || !valid_player(player)) return;
+  if (!host_array_bindings(m)) {
+    launcher_binds::store_reset_player(m, player);
+    return;
+  }
   launcher_model_reset_player_bindings(m, player - 1);
 }

@@ -48,6 +48,8 @@ int launcher_binds_load_keyboard_file(LauncherModel* m, int player, const char* 
 // Per-console gamepad profiles.
 void launcher_binds_apply_psx_pad_profile(LauncherModel* m, int player);
 void launcher_binds_save_psx_gamepad(LauncherModel* m, int player);
+// Writes the PS1 key file and refreshes the player's labels.
+void launcher_binds_save_psx_keyboard(LauncherModel* m, int player);
 void launcher_binds_rename_psx_gamepad(LauncherModel* m, int player, const char* name);
 void launcher_binds_delete_psx_gamepad(LauncherModel* m, int player);
 void launcher_binds_hydrate_psx_pad_names(LauncherModel* m);
@@ -59,8 +61,11 @@ bool launcher_binds_psx_name_is_custom(const char* guid);
 void launcher_binds_save_n64_gamepad(LauncherModel* m, int player);
 void launcher_binds_rename_n64_gamepad(LauncherModel* m, int player, const char* name);
 void launcher_binds_delete_n64_gamepad(LauncherModel* m, int player);
+// True when the player's gamepad has an SNES profile with a map or a name.
+bool launcher_binds_snes_profile_exists(const LauncherModel* m, int player);
 void launcher_binds_apply_snes_pad_profile(LauncherModel* m, int player);
 void launcher_binds_save_snes_gamepad(LauncherModel* m, int player);
 void launcher_binds_rename_snes_gamepad(LauncherModel* m, int player, const char* name);
 void launcher_binds_delete_snes_gamepad(LauncherModel* m, int player);
+// Per frame: matches the connected gamepads to the SNES players and names them.
 void launcher_binds_hydrate_snes_pad_names(LauncherModel* m, const LauncherInputDevice* pads, int count);

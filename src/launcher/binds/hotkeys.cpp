@@ -3,9 +3,10 @@
 
 #include "launcher/binds/adapter_state.hpp"
 #include "launcher/binds/binds.hpp"
-#include "launcher/binds/ini_writer.hpp"
+#include "launcher/binds/console_store.hpp"
 #include "launcher/binds/keymap.hpp"
 #include "launcher/binds/stores/key_names.hpp"
+#include "launcher/ini/ini_kv.hpp"
 #include "launcher/model/model.hpp"
 #include "platform/file.hpp"
 
@@ -32,7 +33,7 @@ constexpr u32 kModCtrl = 0x0040 | 0x0080;
 constexpr u32 kModAlt = 0x0100 | 0x0200;
 constexpr size_t kHotkeyTextMax = 63;
 
-void set_label(char (&label)[kLauncherBindingLabelSize], std::string_view text) {
+void set_hotkey_label(char (&label)[kLauncherBindingLabelSize], std::string_view text) {
   using launcher_binds::same_text;
   if (text.empty() || same_text(text, "None") || same_text(text, "(unbound)")) text = "(unbound)";
   const size_t n = std::min(text.size(), sizeof label - 1);
@@ -45,15 +46,16 @@ void set_label(char (&label)[kLauncherBindingLabelSize], std::string_view text) 
 namespace launcher_binds {
 
 void load_hotkeys(LauncherModel* m) {
-  for (int i = 0; i < kLauncherHotkeys; ++i) set_label(m->hotkey_labels[i], kHotkeys[i].default_text);
+  for (int i = 0; i < kLauncherHotkeys; ++i) set_hotkey_label(m->hotkey_labels[i], kHotkeys[i].default_text);
   std::error_code error;
   const std::optional<std::vector<u8>> bytes = sablon::platform::read_file(config_path(), error);
   if (!bytes) return;
   const std::string_view text{reinterpret_cast<const char*>(bytes->data()), bytes->size()};
   read_keymap(text, [m](std::string_view key, std::string_view value) {
     for (int i = 0; i < kLauncherHotkeys; ++i) {
-      if (same_text(key, kHotkeys[i].key)) set_label(m->hotkey_labels[i], value);
+      if (same_text(key, kHotkeys[i].key)) set_hotkey_label(m->hotkey_labels[i], value);
     }
+    launcher_binds::read_assist_key(m, key, value);
   });
 }
 
@@ -74,5 +76,5 @@ void launcher_binds_set_hotkey(LauncherModel* m, int hotkey, s32 keycode, u32 mo
     }
   }
   launcher_ini_kv_write(launcher_binds::config_path(), "KeyMap", kHotkeys[hotkey].key, text.c_str());
-  set_label(m->hotkey_labels[hotkey], text);
+  set_hotkey_label(m->hotkey_labels[hotkey], text);
 }

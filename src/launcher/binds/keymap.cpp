@@ -36,25 +36,33 @@ std::string_view value_text(std::string_view raw) {
 
 }  // namespace
 
-void read_keymap(std::string_view text, const std::function<void(std::string_view, std::string_view)>& line) {
-  bool in_keymap = false;
+void read_section(std::string_view text, std::string_view name, std::string_view comment_starts,
+                  const std::function<bool(std::string_view, std::string_view)>& line) {
+  bool inside = false;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     std::string_view current = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     current = drop_trailing_line_end(skip_blanks(current));
-    if (current.empty() || current.front() == '#') continue;
+    if (current.empty() || comment_starts.find(current.front()) != std::string_view::npos) continue;
     if (current.front() == '[') {
-      std::string_view name = current.substr(1);
-      name = name.substr(0, name.find(']'));
-      in_keymap = same_text(name, "KeyMap");
+      std::string_view header = current.substr(1);
+      header = header.substr(0, header.find(']'));
+      inside = same_text(header, name);
       continue;
     }
-    if (!in_keymap) continue;
+    if (!inside) continue;
     const size_t equals = current.find('=');
     if (equals == std::string_view::npos) continue;
-    line(drop_trailing_blanks(current.substr(0, equals)), value_text(current.substr(equals + 1)));
+    if (!line(drop_trailing_blanks(current.substr(0, equals)), skip_blanks(current.substr(equals + 1)))) return;
   }
+}
+
+void read_keymap(std::string_view text, const std::function<void(std::string_view, std::string_view)>& line) {
+  read_section(text, "KeyMap", "#", [&line](std::string_view key, std::string_view value) {
+    line(key, value_text(value));
+    return true;
+  });
 }
 
 }  // namespace launcher_binds

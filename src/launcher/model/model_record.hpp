@@ -571,6 +571,13 @@ struct LauncherModel {
   s32 hotkey_capture_index;  // 0..20
   char camera_labels[kLauncherCameraActions][kLauncherBindingLabelSize];
   char hotkey_labels[kLauncherHotkeys][kLauncherBindingLabelSize];
+  // The row labels of every player, kept by the binding adapter for consoles with their own binding files.
+  char key_labels[kLauncherMaxPlayers][kLauncherBindingRows][kLauncherBindingLabelSize];
+  char alt_key_labels[kLauncherMaxPlayers][kLauncherBindingRows][kLauncherBindingLabelSize];
+  char pad_labels[kLauncherMaxPlayers][kLauncherBindingRows][kLauncherBindingLabelSize];
+  char alt_pad_labels[kLauncherMaxPlayers][kLauncherBindingRows][kLauncherBindingLabelSize];
+  bool zapper_mouse;  // the NES light gun follows the mouse
+  bool zapper_crosshair;
 
   // Binding-row texts.
   char binding_key_text[kLauncherBindingRows][kLauncherBindingLabelSize];

@@ -15,6 +15,7 @@
 #include "native/menu/menu_frame.hpp"
 #include "native/menu/menu_frame_state.hpp"
 #include "native/menu/menu_grid.hpp"
+#include "native/menu/menu_picture_hook.hpp"
 #include "native/menu/menu_transform.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
@@ -29,15 +30,8 @@ u64 expected(WiiMenuDigest which) { return state.host->menu_digests->digests[whi
 
 // Guest reads for the hooks: a failure marks the hook's work as failed and reads as 0.
 const u8* bytes(CPUState* cpu, u32 address, u32 length) {
-  const u32 low = address & kAddressMask;
-  const bool mem1 = low < cpu->mem1_size;
-  const bool mem2 = (low & kMem2Bit) != 0 && low - kMem2Bit < cpu->mem2_size;
-  u32 available = 0;
-  const u8* host = (mem1 || mem2) ? gcn_mem_resolve(cpu, address, &available) : nullptr;
-  if (host == nullptr || available < length) {
-    state.read_failed = 1;
-    return nullptr;
-  }
+  const u8* host = guest_bytes(cpu, address, length);
+  if (host == nullptr) state.read_failed = 1;
   return host;
 }
 
@@ -118,24 +112,7 @@ u32 framebuffer_allocation(CPUState* cpu) {
 // Brings the guest-fed GX path to rest: the burst padded out, the FIFO handed to the renderer, its work
 // finished and the frame completed.
 bool frontier(CPUState* cpu) {
-  WiiMachine* machine = state.host->machine;
-  if (machine == nullptr) return false;
-  const u32 fill = wii_menu_machine_gather_fill(machine);
-  if (fill != 0) {
-    const u8 zeros[32]{};
-    if (!wii_menu_machine_gather_stream(machine, cpu, zeros, 32 - fill)) return false;
-  }
-  WiiMenuFifo fifo{};
-  for (wii_menu_machine_fifo(machine, &fifo); fifo.read_enabled && fifo.rw_distance > 31 && !fifo.at_breakpoint;
-       wii_menu_machine_fifo(machine, &fifo)) {
-    u32 available = 0;
-    const u8* chunk = gcn_mem_resolve(cpu, fifo.read_pointer, &available);
-    if (chunk == nullptr || available < 32 || !state.host->main->fifo(chunk, 32)) return false;
-    wii_menu_machine_fifo_consume(machine);
-  }
-  if (fifo.rw_distance != 0) return false;
-  if (state.host->main->drain == nullptr || !state.host->main->drain()) return false;
-  return wii_gx_output_complete(state.host, state.frame) != 0;
+  return drain_guest_graphics(state.host, cpu) && wii_gx_output_complete(state.host, state.frame) != 0;
 }
 
 u64 fifo_bytes_received() {
@@ -300,9 +277,7 @@ u32 pane_transform(CPUState* cpu) {
 }
 
 bool overlaps(u32 address, u32 length, u32 start, u32 size) {
-  const u64 a = address & kAddressMask;
-  const u64 s = start & kAddressMask;
-  return a < s + size && s < a + length;
+  return sablon::menu::code_ranges_meet(address, length, start, size);
 }
 
 }  // namespace
@@ -396,7 +371,7 @@ WiiMenuFrameCounters wii_menu_frame_counters() { return state.counters; }
 u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
   if (state.host == nullptr || cpu != owner_cpu()) return 0;
   // At the slice deadline the site runs again in the next slice.
-  if (cpu->deadline != 0 && cpu->deadline <= cpu->cycles) return 1;
+  if (sablon::menu::at_deadline(cpu)) return 1;
   state.read_failed = 0;
   switch (pc) {
     case 0x81334328:
@@ -461,6 +436,9 @@ u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
       }
       return continue_at(cpu, cpu->lr);
     case 0x8151F22C: return pane_transform(cpu);
+    case 0x8152373C:
+      if (!proved(cpu, kWiiMenuDigestWindowDraw)) return report(cpu, "Window draw identity", false);
+      return wii_menu_picture_hook_window(cpu);
     case 0x815F7CA4: return initializer_open(cpu);
     case 0x815F7CA8: return initializer_close(cpu);
     case 0x81547810:

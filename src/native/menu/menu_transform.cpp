@@ -2,10 +2,14 @@
 // applied with the guest's stack frame, registers, condition field and cycle cost.
 #include "native/menu/menu_transform.hpp"
 
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 #include "base/big_endian.hpp"
 #include "runtime/fpu.hpp"
@@ -61,7 +65,11 @@ constexpr Range kProtected[] = {{0x0151F000, 0x0151FFFF}, {0x01540000, 0x01541FF
                                 {0x0160C000, 0x0160CFFF}, {0x016954BC, 0x01695603}, {0x01695E38, 0x01695E3F},
                                 {0x01697ED8, 0x01697EDF}};
 
-bool normal(float v) { return std::isfinite(v) && (v == 0 || std::fabs(v) >= 1.1754944e-38f); }
+// Zero, or a finite value of at least the smallest normal magnitude: tested on the bits, without branches.
+bool normal(float v) {
+  const u32 magnitude = std::bit_cast<u32>(v) & 0x7FFFFFFF;
+  return magnitude == 0 || magnitude - 0x00800000u < 0x7F800000u - 0x00800000u;
+}
 bool normal(double v) { return std::isfinite(v) && (v == 0 || std::fabs(v) >= 1.1754943508222875e-38); }
 
 bool overlap(u64 a, u64 a_bytes, u64 b, u64 b_bytes) { return a < b + b_bytes && b < a + a_bytes; }
@@ -100,18 +108,48 @@ class Reader {
   bool ok_ = true;
 };
 
+// The stack stores of the guest's function, in its order: offset from the stack pointer and width.
+struct FrameStore {
+  s32 offset;
+  u32 width;
+};
+constexpr auto kFrameStores = [] {
+  std::array<FrameStore, 19 + 36> stores{{{-0x70, 4},
+                                          {-0x68, 8},
+                                          {-0x60, 8},
+                                          {-0x58, 8},
+                                          {-0x50, 4},
+                                          {-0x48, 8},
+                                          {-0x40, 4},
+                                          {-0x38, 8},
+                                          {-0x30, 8},
+                                          {-0x28, 4},
+                                          {-0x24, 4},
+                                          {-0x20, 8},
+                                          {-0x18, 8},
+                                          {-0x10, 8},
+                                          {-0x08, 4},
+                                          {-0x04, 4},
+                                          {0x04, 4},
+                                          {0x08, 4},
+                                          {0x0C, 4}}};
+  for (u32 i = 0; i < 36; ++i) stores[19 + i] = {static_cast<s32>(0x10 + 4 * i), 4};
+  return stores;
+}();
+
 constexpr float kRx[12] = {1, 0, 0, 0, 0, 1, -0.0f, 0, 0, 0, 1, 0};
 constexpr float kRy[12] = {1, 0, 0, 0, 0, 1, 0, 0, -0.0f, 0, 1, 0};
 constexpr float kRz[12] = {1, -0.0f, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
-bool plan(CPUState* cpu, u32 pane, u32 info, WiiMenuTransformPlan& p) {
+bool plan(CPUState* cpu, u32 pane, u32 info, WiiMenuTransformPlan& out) {
   if (pane == 0 || info == 0 || overlap(pane, kPaneBytes, info, kInfoBytes)) return false;
   Reader in{cpu};
   for (u32 k = 0; k < 3; ++k) {
     if (in.word(pane + kPaneRotation + 4 * k) != 0) return false;
   }
-  WiiMenuTransformPlan out{};
+  // Filled in place: a refused plan leaves `out` partly written, which its callers never read.
   out.pane = pane;
+  out.adjustment[0] = out.adjustment[1] = 0;
   out.info = info;
   if (!in.byte(info + kInfoFlags, out.draw_flags) || !in.byte(pane + kPaneFlags, out.pane_flags)) return false;
   for (u32 k = 0; k < 2; ++k) {
@@ -145,34 +183,63 @@ bool plan(CPUState* cpu, u32 pane, u32 info, WiiMenuTransformPlan& p) {
     in.matrix(info + kInfoView, out.outer);
     wii_menu_transform_concat(out.outer, out.local, out.global);
   } else {
+    std::memset(out.outer, 0, sizeof out.outer);
     std::memcpy(out.global, out.local, sizeof out.global);
   }
+  bool all_normal = true;
   for (const float* m : {out.rz, out.t2, out.t3, out.local, out.global}) {
-    for (u32 i = 0; i < 12; ++i) {
-      if (!normal(m[i])) return false;
-    }
+    for (u32 i = 0; i < 12; ++i) all_normal &= normal(m[i]);
   }
-  if (!in.ok()) return false;
-  p = out;
-  return true;
+  return all_normal && in.ok();
 }
 
-bool processor_ready(const CPUState* cpu) {
-  return (cpu->msr & kMsrFloatingPoint) && (cpu->hid2 & kHid2Quantized) && (cpu->hid2 & kHid2Paired) &&
-         (cpu->fpscr & kFpscrModeAndEnables) == 0 && cpu->gqr[0] == 0 && std::fegetround() == FE_TONEAREST;
-}
+// Restores the host's floating-point environment when it goes out of scope. On x86-64 single-precision
+// work runs on the SSE unit only, whose whole state (flags, masks, rounding, flush modes) is MXCSR, so
+// saving that register saves the environment this code can change; elsewhere the full environment.
+#if defined(__x86_64__) || defined(_M_X64)
+class HostFloatingPoint {
+ public:
+  HostFloatingPoint() : saved_(_mm_getcsr()) {}
+  ~HostFloatingPoint() { _mm_setcsr(saved_); }
+  HostFloatingPoint(const HostFloatingPoint&) = delete;
+  HostFloatingPoint& operator=(const HostFloatingPoint&) = delete;
+  static bool to_nearest() { return (_mm_getcsr() & kRoundingBits) == 0; }
 
-// Restores the host's floating-point environment when it goes out of scope.
+ private:
+  static constexpr unsigned kRoundingBits = 0x6000;
+  unsigned saved_;
+};
+#else
 class HostFloatingPoint {
  public:
   HostFloatingPoint() { std::fegetenv(&saved_); }
   ~HostFloatingPoint() { std::fesetenv(&saved_); }
   HostFloatingPoint(const HostFloatingPoint&) = delete;
   HostFloatingPoint& operator=(const HostFloatingPoint&) = delete;
+  static bool to_nearest() { return std::fegetround() == FE_TONEAREST; }
 
  private:
   std::fenv_t saved_;
 };
+#endif
+
+bool processor_ready(const CPUState* cpu) {
+  return (cpu->msr & kMsrFloatingPoint) && (cpu->hid2 & kHid2Quantized) && (cpu->hid2 & kHid2Paired) &&
+         (cpu->fpscr & kFpscrModeAndEnables) == 0 && cpu->gqr[0] == 0 && HostFloatingPoint::to_nearest();
+}
+
+// The host bytes of [address, address + size) when one window holds them all and no page of theirs is
+// marked (code, a watch or a load reservation): stores there need nothing but the bytes.
+u8* unmarked(const CPUState* cpu, u32 address, u32 size) {
+  u8* host = sablon::runtime::fast_window_raw(cpu, address, size);
+  const u8* marks = cpu->window_code[address >> 28];
+  if (host == nullptr || marks == nullptr) return nullptr;
+  const u32 offset = address & 0x0FFFFFFF;
+  for (u32 page = offset >> kGcnPageShift; page <= (offset + size - 1) >> kGcnPageShift; ++page) {
+    if (marks[page] != 0) return nullptr;
+  }
+  return host;
+}
 
 bool protected_overlap(u32 address, u32 bytes) {
   const u32 physical = address & 0x1FFFFFFF;
@@ -206,13 +273,16 @@ void wii_menu_transform_concat(const float* a, const float* b, float* out) {
 bool wii_menu_transform_plan(CPUState* cpu, WiiMenuTransformPlan* out) {
   if (cpu == nullptr || out == nullptr || !processor_ready(cpu)) return false;
   HostFloatingPoint host;
-  return plan(cpu, cpu->gpr[30], cpu->gpr[31], *out);
+  WiiMenuTransformPlan p;
+  if (!plan(cpu, cpu->gpr[30], cpu->gpr[31], p)) return false;
+  *out = p;
+  return true;
 }
 
 bool wii_menu_transform_apply(CPUState* cpu) {
   if (cpu == nullptr || cpu->pc != kEntry || cpu->gpr[2] != kSmallDataBase || !processor_ready(cpu)) return false;
   HostFloatingPoint host;
-  WiiMenuTransformPlan p{};
+  WiiMenuTransformPlan p;
   if (!plan(cpu, cpu->gpr[3], cpu->gpr[4], p)) return false;
   if (!(p.pane_flags & kPaneShown) && !(p.draw_flags & kDrawHiddenToo)) return false;
   if (!normal(cpu->fpr[31].ps0) || !normal(cpu->fpr[30].ps1)) return false;
@@ -260,36 +330,60 @@ bool wii_menu_transform_apply(CPUState* cpu) {
   cpu->fpr[3].ps0 = p.translation[2];
   ppc_frsp(cpu, 3, 3);
 
-  auto w32 = [&](u32 address, u32 v) { mem_write32_legacy(cpu, address, v); };
-  auto w64 = [&](u32 address, u64 v) { mem_write64_legacy(cpu, address, v); };
+  // The stores are made in images of the stack block and of the pane's two matrices, then land in guest
+  // memory whole when no page they reach is marked, or one by one through the guest's write path.
   auto bits = [](float v) { return std::bit_cast<u32>(v); };
   auto dbits = [](double v) { return std::bit_cast<u64>(v); };
-  w32(s - 0x70, s - 0x50);
-  w64(s - 0x68, 0);
-  w64(s - 0x60, 0xFFF8000000000000ull);
-  w64(s - 0x58, 0xFFF8000000000000ull);
-  w32(s - 0x50, s - 0x30);
-  w64(s - 0x48, 0);
-  w32(s - 0x40, s);
-  w64(s - 0x38, dbits(cpu->fpr[14].ps0));
-  w64(s - 0x30, dbits(cpu->fpr[15].ps0));
-  w32(s - 0x28, p.pane);
-  w32(s - 0x24, p.info);
-  w64(s - 0x20, dbits(cpu->fpr[30].ps0));
-  w64(s - 0x18, dbits(cpu->fpr[31].ps0));
-  w64(s - 0x10, dbits(cpu->fpr[31].ps0));
-  w32(s - 0x08, bits(static_cast<float>(cpu->fpr[31].ps0)));
-  w32(s - 0x04, 0x3F800000);
-  w32(s + 0x04, kReturnInCaller);
-  w32(s + 0x08, bits(p.scale[0]));
-  w32(s + 0x0C, bits(p.scale[1]));
+  u8 frame[kStackBytes];
+  u8 matrices[2 * kMatrixBytes];
+  const u32 frame_start = static_cast<u32>(stack);
+  u8* const frame_host = cpu->reserve_valid ? nullptr : unmarked(cpu, frame_start, kStackBytes);
+  u8* const matrices_host = frame_host != nullptr ? unmarked(cpu, p.pane + kPaneLocal, sizeof matrices) : nullptr;
+  const bool direct = matrices_host != nullptr;
+  if (direct) std::memcpy(frame, frame_host, sizeof frame);
+  u8* const at_s = frame + kStackBelow;
+  sablon::store_be32(at_s - 0x70, s - 0x50);
+  sablon::store_be64(at_s - 0x68, 0);
+  sablon::store_be64(at_s - 0x60, 0xFFF8000000000000ull);
+  sablon::store_be64(at_s - 0x58, 0xFFF8000000000000ull);
+  sablon::store_be32(at_s - 0x50, s - 0x30);
+  sablon::store_be64(at_s - 0x48, 0);
+  sablon::store_be32(at_s - 0x40, s);
+  sablon::store_be64(at_s - 0x38, dbits(cpu->fpr[14].ps0));
+  sablon::store_be64(at_s - 0x30, dbits(cpu->fpr[15].ps0));
+  sablon::store_be32(at_s - 0x28, p.pane);
+  sablon::store_be32(at_s - 0x24, p.info);
+  sablon::store_be64(at_s - 0x20, dbits(cpu->fpr[30].ps0));
+  sablon::store_be64(at_s - 0x18, dbits(cpu->fpr[31].ps0));
+  sablon::store_be64(at_s - 0x10, dbits(cpu->fpr[31].ps0));
+  sablon::store_be32(at_s - 0x08, bits(static_cast<float>(cpu->fpr[31].ps0)));
+  sablon::store_be32(at_s - 0x04, 0x3F800000);
+  sablon::store_be32(at_s + 0x04, kReturnInCaller);
+  sablon::store_be32(at_s + 0x08, bits(p.scale[0]));
+  sablon::store_be32(at_s + 0x0C, bits(p.scale[1]));
   for (u32 i = 0; i < 12; ++i) {
-    w32(s + 0x10 + 4 * i, bits(p.rz[i]));
-    w32(s + 0x40 + 4 * i, bits(p.t2[i]));
-    w32(s + 0x70 + 4 * i, bits(p.t3[i]));
+    sablon::store_be32(at_s + 0x10 + 4 * i, bits(p.rz[i]));
+    sablon::store_be32(at_s + 0x40 + 4 * i, bits(p.t2[i]));
+    sablon::store_be32(at_s + 0x70 + 4 * i, bits(p.t3[i]));
+    sablon::store_be32(matrices + 4 * i, bits(p.local[i]));
+    sablon::store_be32(matrices + kMatrixBytes + 4 * i, bits(p.global[i]));
   }
-  for (u32 i = 0; i < 12; ++i) w32(p.pane + kPaneLocal + 4 * i, bits(p.local[i]));
-  for (u32 i = 0; i < 12; ++i) w32(p.pane + kPaneGlobal + 4 * i, bits(p.global[i]));
+  if (direct) {
+    std::memcpy(frame_host, frame, sizeof frame);
+    std::memcpy(matrices_host, matrices, sizeof matrices);
+  } else {
+    for (const FrameStore& store : kFrameStores) {
+      const u32 offset = kStackBelow + store.offset;
+      if (store.width == 8) {
+        mem_write64_legacy(cpu, frame_start + offset, sablon::load_be64(frame + offset));
+      } else {
+        mem_write32_legacy(cpu, frame_start + offset, sablon::load_be32(frame + offset));
+      }
+    }
+    for (u32 i = 0; i < 24; ++i) {
+      mem_write32_legacy(cpu, p.pane + kPaneLocal + 4 * i, sablon::load_be32(matrices + 4 * i));
+    }
+  }
 
   const float* t3 = p.t3;
   const float* t2 = p.t2;

@@ -20,11 +20,13 @@ namespace {
 struct AdapterTest : ::testing::Test {
   TemporaryFolder user{"binds"};
   std::string config = user.file("config.ini");
+  std::string keybinds = user.file("keybinds.ini");  // only for a console store; the Wii host opens none
   LauncherTestHost host{"wii"};
   LauncherModel model{};
 
   void SetUp() override {
     host.config.settings_path = config.c_str();
+    host.config.keybinds_path = keybinds.c_str();
     host.settings.binding_key[2][5] = 7;
     host.defaults.binding_key[2][5] = 7;
   }
@@ -78,6 +80,7 @@ TEST_F(AdapterTest, WiiHostKeepsKeysAndPadsInTheSettingsArraysWhateverTheCaseOfI
   // Without the host's flag the arrays are not the adapter's to change.
   model.cap_host_bindings = false;
   EXPECT_FALSE(host_array_bindings(&model));
+  launcher_binds_load(&model, host.config.settings_path, host.config.keybinds_path);
   launcher_binds_set_button(&model, 3, 5, 9);
   EXPECT_EQ(model.settings.binding_key[2][5], 517);
   model.system_profile = nullptr;

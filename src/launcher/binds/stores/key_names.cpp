@@ -29,7 +29,8 @@ std::string lower(std::string_view s) {
 
 bool is_none(std::string_view s) { return tkui_text::same_nocase(s, "None"); }
 
-bool names_key(std::string_view s, bool mouse) { return is_none(s) || tkui_key_code_of(s, mouse) != 0; }
+s32 code_with_mouse(std::string_view name) { return tkui_key_code_of(name, true); }
+s32 code_without_mouse(std::string_view name) { return tkui_key_code_of(name, false); }
 
 }  // namespace
 
@@ -86,16 +87,20 @@ std::string tkui_key_name_of(s32 code, bool mouse) {
 }
 
 TkuiKeyPair tkui_key_pair_of(std::string_view value, bool mouse) {
+  return tkui_key_pair_of(value, mouse ? code_with_mouse : code_without_mouse);
+}
+
+TkuiKeyPair tkui_key_pair_of(std::string_view value, s32 (*code_of)(std::string_view name)) {
+  const auto names_key = [code_of](std::string_view s) { return is_none(s) || code_of(s) != 0; };
   value = trim(value);
-  if (const s32 whole = tkui_key_code_of(value, mouse); whole != 0) return {whole, 0};
+  if (const s32 whole = code_of(value); whole != 0) return {whole, 0};
   size_t split = value.find(',');
   for (size_t at = split; at != std::string_view::npos; at = value.find(',', at + 1)) {
-    if (names_key(trim(value.substr(0, at)), mouse) && names_key(trim(value.substr(at + 1)), mouse)) {
+    if (names_key(trim(value.substr(0, at))) && names_key(trim(value.substr(at + 1)))) {
       split = at;
       break;
     }
   }
-  if (split == std::string_view::npos) return {tkui_key_code_of(value, mouse), 0};
-  return {tkui_key_code_of(trim(value.substr(0, split)), mouse),
-          tkui_key_code_of(trim(value.substr(split + 1)), mouse)};
+  if (split == std::string_view::npos) return {code_of(value), 0};
+  return {code_of(trim(value.substr(0, split))), code_of(trim(value.substr(split + 1)))};
 }

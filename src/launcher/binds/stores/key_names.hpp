@@ -33,3 +33,5 @@ struct TkuiKeyPair {
 // so that "," and "Keypad ," stay keys; else it splits at the first comma with a key or "None" on each
 // side; else at its first comma.
 TkuiKeyPair tkui_key_pair_of(std::string_view value, bool mouse);
+// The same split, with a store's own reading of one key name (0 unknown) and of "None".
+TkuiKeyPair tkui_key_pair_of(std::string_view value, s32 (*code_of)(std::string_view name));

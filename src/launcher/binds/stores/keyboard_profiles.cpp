@@ -12,6 +12,7 @@
 
 #include "base/fnv1a.hpp"
 #include "launcher/binds/stores/kbp_generic_file.hpp"
+#include "launcher/binds/stores/store_file.hpp"
 #include "launcher/binds/stores/store_text.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
@@ -160,8 +161,7 @@ std::optional<std::vector<s32>> read_profile(const TkuiKbpAdapter* a, const std:
 bool write_profile(const TkuiKbpAdapter* a, const char* context, int player, const std::string& path) {
   std::error_code error;
   if (a->save_file == nullptr) {
-    const std::string text = tkui_kbp::generic_text(*a, current_codes(a, context, player));
-    return platform::durable_replace(path, std::span(reinterpret_cast<const u8*>(text.data()), text.size()), error);
+    return tkui_store::replace_file(path, tkui_kbp::generic_text(*a, current_codes(a, context, player)));
   }
   // The console writes its own form to a temporary, which then replaces the profile whole.
   const std::string temporary = path + ".tmp";

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tkui_store {
 
@@ -13,5 +14,14 @@ enum class ReadResult { Read, Missing, Failed };
 ReadResult read_file(const std::string& path, std::string& text);
 // Replaces the file whole with `text`: the old content or the new, never a part of either.
 bool replace_file(const std::string& path, std::string_view text);
+
+struct IniKey {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+// Sets the keys in order as the INI key writer would one by one, in one replace of the file; a file that
+// is there but cannot be read is left alone.
+bool set_ini_keys(const std::string& path, const std::vector<IniKey>& keys);
 
 }  // namespace tkui_store

@@ -1,6 +1,7 @@
 // The generic keybinds store on real files, read back by outside tools and by a child process.
 #include "launcher/binds/stores/keybinds.hpp"
 
+#include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_scancode.h>
 #include <gtest/gtest.h>
 
@@ -125,6 +126,32 @@ TEST_F(Keybinds, AFileThatCannotBeReadIsNeverWritten) {
   trelkui_keybinds_init_path(path.c_str());
   trelkui_keybinds_save();
   EXPECT_EQ(sha256(path), sum);
+}
+
+TEST_F(Keybinds, EveryKeySdlNamesRoundTrips) {
+  std::vector<s32> codes;
+  for (s32 code = 1; code < SDL_SCANCODE_COUNT; ++code) {
+    const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+    if (name != nullptr && name[0] != '\0' && SDL_GetScancodeFromName(name) == code) codes.push_back(code);
+  }
+  ASSERT_GT(codes.size(), 200u);
+  trelkui_keybinds_init_path(path.c_str());
+  constexpr size_t kSlots = 8 * kKeybindsButtons;
+  for (size_t first = 0; first < codes.size(); first += kSlots) {
+    for (size_t i = 0; i < kSlots; ++i)
+      trelkui_keybinds_set_button(static_cast<int>(i / kKeybindsButtons) + 1, static_cast<int>(i % kKeybindsButtons),
+                                  codes[(first + i) % codes.size()]);
+    trelkui_keybinds_save();
+    for (int p = 1; p <= 8; ++p) trelkui_keybinds_reset_player(p);
+    trelkui_keybinds_init_path(path.c_str());
+    for (size_t i = 0; i < kSlots; ++i) {
+      const s32 code = codes[(first + i) % codes.size()];
+      EXPECT_EQ(trelkui_keybinds_get_button(static_cast<int>(i / kKeybindsButtons) + 1,
+                                            static_cast<int>(i % kKeybindsButtons)),
+                code)
+          << SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+    }
+  }
 }
 
 TEST_F(Keybinds, AFailedWriteKeepsTheOldFile) {

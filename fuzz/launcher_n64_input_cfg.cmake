@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_n64_input_cfg LIBS sablon_launcher_binds_stores)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_nes_keybinds LIBS sablon_launcher_binds_stores)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_psx_keybinds LIBS sablon_launcher_binds_stores)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_snes_gamepad_map LIBS sablon_launcher_binds)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(menu_layout_hooks LIBS sablon_native sablon_machine sablon_ios_fs sablon_runtime)

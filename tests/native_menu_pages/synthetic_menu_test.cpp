@@ -1,0 +1,242 @@
+// A synthetic menu, translated with the menu's hook sites, run through the real layer bound as the
+// renderer binding binds it: frames begun, viewed, drawn, copied and handed off natively, the picture
+// pane reached through the page hook of its flagged page. Slice deadlines at every hook only delay the
+// run: memory, draws and counters equal those of a run without them, and the layer's stop lines parse.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "machine/dol/dol.hpp"
+#include "machine/machine.hpp"
+#include "machine/menu_binding.hpp"
+#include "native/menu/menu_digests.hpp"
+#include "native/menu/menu_frame.hpp"
+#include "native/menu/menu_picture_hook.hpp"
+#include "native_menu/layout_fixture.hpp"
+#include "runtime/dispatch.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+#include "runtime/overlay_module.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace {
+
+using namespace layout_test;
+
+constexpr u32 kViewport = 0x80700000;
+constexpr u32 kMode = 0x80700100;
+constexpr u32 kVideo = 0x80700200;
+constexpr u32 kXfb = 0x80800000;
+constexpr u32 kPane = 0x80600000;
+constexpr u32 kMaterial = 0x80610000;
+constexpr u32 kStorage = 0x80620000;
+constexpr u32 kSets = 0x80630000;
+constexpr u32 kInfo = 0x80640000;
+
+std::vector<u8> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+u32 symbol(const std::string& name) {
+  std::ifstream in(std::string(SABLON_GUEST_DIR) + "/menu_layer.sym");
+  std::string address, label;
+  while (in >> address >> label) {
+    if (label == name) return static_cast<u32>(std::stoul(address, nullptr, 16));
+  }
+  ADD_FAILURE() << "no symbol " << name;
+  return 0;
+}
+
+std::vector<GcWiiNativeDisplayCopy> g_copies;
+u32 fifo(const u8*, u32) { return 1; }
+u32 drain() { return 1; }
+void status(MorvikNativeGxStatus* out) { out->fifo_bytes = 0; }
+u32 complete(u32, u32) { return 1; }
+u32 display_copy(const GcWiiNativeDisplayCopy* copy) { return g_copies.push_back(*copy), 1; }
+
+// One run of the menu on a machine of its own, to its end, in slices of `slice` cycles (0: none).
+struct MenuRun {
+  CPUState cpu{};
+  WiiMachine machine{};
+  std::vector<std::string> calls;
+  std::vector<float> vertices;
+  WiiMenuFrameCounters frame{};
+  WiiMenuPictureHookCounters picture{};
+  std::string stop_lines;
+  std::string errors;
+
+  // `changed`: a byte of code flipped after the digest table was made (0: none).
+  explicit MenuRun(u64 slice, u32 changed = 0) {
+    sablon::runtime::reset_native_code();
+    EXPECT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
+    EXPECT_TRUE(wii_machine_init(&machine, &cpu));
+    load();
+    WiiMenuCodeDigests digests{};
+    EXPECT_TRUE(wii_menu_code_digests_of(&cpu, &digests));
+    if (changed != 0) *at(changed) ^= 1;
+
+    recorder() = Recorder{};
+    g_copies.clear();
+    MorvikNativeGxApi main{};
+    main.fifo = fifo;
+    main.drain = drain;
+    main.status = status;
+    GcWiiNativeFrameApi frame_table{};
+    frame_table.version = 1;
+    frame_table.native_frame_complete = complete;
+    frame_table.native_frame_display_copy = display_copy;
+    sablon::machine::GxTables tables;
+    tables.main = &main;
+    tables.render = &kRender;
+    tables.gui = &kGui;
+    tables.frame = &frame_table;
+    const WiiGxHost host = sablon::machine::menu_host(tables, &machine, kWiiMenuTitle, &digests);
+    bool bound = false;
+    EXPECT_TRUE(sablon::machine::bind_menu_layer(&host, &bound));
+    EXPECT_TRUE(bound);
+    // The graphics library's initialiser claims the machine's graphics in the menu; here it is done
+    // directly.
+    EXPECT_EQ(wii_menu_machine_claim_graphics(&machine, kWiiMenuGraphicsOwner), 1);
+    EXPECT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+
+    const u32 stop = symbol("_exit");
+    ::testing::internal::CaptureStderr();
+    for (int guard = 0; guard < 1'000'000 && cpu.pc != stop && !cpu.halt; ++guard) {
+      cpu.deadline = slice == 0 ? 0 : cpu.cycles + slice;
+      const GcnRunEnd end = gcn_run(&cpu, stop);
+      if (end == GcnRunEnd::kFault || end == GcnRunEnd::kException) break;
+    }
+    errors = ::testing::internal::GetCapturedStderr();
+    if (changed == 0) {
+      EXPECT_EQ(cpu.pc, stop);
+      EXPECT_EQ(cpu.halt, 0);
+    }
+    calls = recorder().calls;
+    for (const auto& m : recorder().meshes) vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
+    frame = wii_menu_frame_counters();
+    picture = wii_menu_picture_hook_counters();
+    ::testing::internal::CaptureStdout();
+    sablon::machine::unbind_menu_layer(&host);
+    stop_lines = ::testing::internal::GetCapturedStdout();
+  }
+  ~MenuRun() {
+    sablon::runtime::reset_native_code();
+    wii_machine_destroy(&machine);
+    cpu_free(&cpu);
+  }
+
+  u8* at(u32 a) {
+    u32 available = 0;
+    return gcn_mem_resolve(&cpu, a, &available);
+  }
+  void load() {
+    std::string error;
+    const std::vector<u8> file = read_file(std::string(SABLON_GUEST_DIR) + "/menu_layer.dol");
+    const auto dol = sablon::machine::parse_dol(file, sablon::machine::kWiiDolMemory, error);
+    ASSERT_TRUE(dol) << error;
+    for (const sablon::machine::DolSection& s : dol->sections) {
+      std::memcpy(at(s.address), file.data() + s.file_offset, s.size);
+    }
+    cpu.pc = dol->entry;
+    cpu.msr = 0;
+    // The menu's render mode, its viewport record, its video record and a textured picture pane.
+    sablon::store_be32(at(kViewport), kMode);
+    sablon::store_be16(at(kMode + 4), 640);
+    sablon::store_be16(at(kMode + 6), 456);
+    sablon::store_be16(at(kMode + 8), 456);
+    sablon::store_be32(at(kMode + 20), 1);
+    sablon::store_be32(at(kVideo), kMode);
+    sablon::store_be32(at(kVideo + 8), kXfb);
+    sablon::store_be32(at(kVideo + 12), kXfb);
+    GuestMemory layout;
+    const MaterialAt made = material(layout, kMaterial, kStorage, Shape{.maps = 1, .srts = 1, .generators = 1});
+    texture_object(layout, made.textures, 1, 8, 4, 0x00400000);
+    PaneSpec look;
+    look.material = kMaterial;
+    look.set_storage = kSets;
+    picture_pane(layout, kPane, look);
+    draw_info(layout, kInfo);
+    std::memcpy(at(kPane), layout.access().read(&layout, kPane, 0x50000), 0x50000);
+  }
+};
+
+TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
+  ASSERT_NE(sablon_overlay_module(), nullptr);
+  MenuRun run(0);
+  EXPECT_EQ(run.frame.begins, 2u);
+  EXPECT_EQ(run.frame.copies, 2u);
+  EXPECT_EQ(run.frame.completions, 2u);
+  EXPECT_EQ(run.frame.uncovered + run.frame.failed, 0u);
+  EXPECT_EQ(run.picture.entries, 4u);
+  EXPECT_EQ(run.picture.uncovered + run.picture.failed, 0u);
+  EXPECT_EQ(run.calls, (std::vector<std::string>{"create mesh", "draw mesh", "draw mesh", "draw mesh", "draw mesh"}));
+  EXPECT_EQ(g_copies.size(), 2u);
+  EXPECT_EQ(sablon::load_be32(run.at(kPane)), kClasses.picture) << "the guest's own draw did not run";
+
+  // The six stop lines, read by an outside JSON reader.
+  const sablon::testing::TemporaryFolder folder("menu-lines");
+  const std::string path = folder.file("lines");
+  {
+    std::ofstream out(path);
+    out << run.stop_lines;
+  }
+  const std::string check =
+      "python3 -c \"import json,sys\n"
+      "lines=[json.loads(l) for l in open(sys.argv[1])]\n"
+      "keys=[next(iter(l)) for l in lines]\n"
+      "assert keys==['native_menu_sdk_setup','native_menu_frame','native_menu_transforms','native_menu_text',"
+      "'native_menu_charwriter','native_menu_picture'],keys\n"
+      "f=lines[1]; p=lines[5]\n"
+      "assert (f['begins'],f['copies'],f['completions'],f['uncovered'],f['failed'])==(2,2,2,0,0),f\n"
+      "assert (p['entries'],p['draws'],p['mesh_uploads'],p['uncovered'],p['failed'])==(4,4,1,0,0),p\n\" " +
+      path;
+  EXPECT_EQ(std::system(check.c_str()), 0) << run.stop_lines;
+}
+
+TEST(SyntheticMenu, SliceDeadlinesAtEveryHookOnlyDelay) {
+  ASSERT_NE(sablon_overlay_module(), nullptr);
+  MenuRun plain(0);
+  const std::vector<u8> memory(plain.cpu.mem1, plain.cpu.mem1 + kGcnMem1Size);
+  for (const u64 slice : {1ull, 2ull, 7ull, 1000ull}) {
+    MenuRun sliced(slice);
+    SCOPED_TRACE(::testing::Message() << "slice " << slice);
+    EXPECT_EQ(std::memcmp(sliced.cpu.mem1, memory.data(), kGcnMem1Size), 0) << "MEM1";
+    EXPECT_EQ(sliced.calls, plain.calls);
+    EXPECT_EQ(sliced.vertices, plain.vertices);
+    EXPECT_EQ(sliced.cpu.cycles, plain.cpu.cycles);
+    EXPECT_EQ(std::memcmp(sliced.cpu.gpr, plain.cpu.gpr, sizeof plain.cpu.gpr), 0);
+    EXPECT_EQ(sliced.stop_lines, plain.stop_lines);
+  }
+}
+
+TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
+  ASSERT_NE(sablon_overlay_module(), nullptr);
+  // On the flagged layout page the hook proves the function and names it. A translated page whose bytes
+  // changed loses its translation, and with it its compiled-in sites: it runs on the interpreter as the
+  // guest's own code, and the next hook that needs what the lost site did stops the run.
+  struct Case {
+    u32 address;
+    const char* line;
+  } cases[] = {
+      {0x8152126C + 219, "Native Menu Picture original-function identity mismatch\n"},
+      {0x8152126C, "Native Menu Picture original-function identity mismatch\n"},
+      {0x8133DE74, "Native Menu frame unsupported: orthographic view\n"},
+      {0x8133DF10, "Native Menu frame unsupported: orthographic view\n"},
+      {0x81362ACC + 127, "Native Menu Picture has no supported owned view\n"},
+  };
+  for (const Case& c : cases) {
+    MenuRun run(0, c.address);
+    EXPECT_EQ(run.cpu.halt, 1) << std::hex << c.address;
+    EXPECT_EQ(run.errors, c.line) << std::hex << c.address;
+    EXPECT_TRUE(run.calls.empty()) << "nothing drawn before the changed code";
+  }
+}
+
+}  // namespace
