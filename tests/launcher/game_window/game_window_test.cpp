@@ -369,14 +369,21 @@ TEST_F(WiiScreens, AMenuSessionWithoutBoxArtDrawsTheMenuAndItsSystemFiles) {
         << "the inner rectangle of column " << column << ", row " << row;
   }
 
-  // The extracted folder goes to the host's import as chosen.
+  // The extracted folder goes to the host's import as chosen; the host's reason for refusing it shows
+  // under "Import failed".
+  host_.answer("host.disc_prepare_progress", 0);
+  host_.out_text("host.disc_prepare_progress", 1, "The folder holds no system title.");
   fs::create_directory(folder_.path() / "nand");
   click("Import extracted folder...");
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_STREQ(g_picker.title, "Select extracted system folder");
   click("[Folder] nand##row");
   click("Use this folder");
-  ASSERT_TRUE(until([&] { return host_.count("host.disc_prepare") + host_.count("host.disc_prepare_progress") == 1; }));
+  ASSERT_TRUE(until([&] { return host_.count("host.disc_prepare_progress") == 1 && !m_->job_busy; }));
+  EXPECT_EQ(host_.calls("host.disc_prepare_progress")[0].args.at(0), (folder_.path() / "nand").string());
+  ASSERT_TRUE(reads("Import failed"));
+  hover("(?)##The folder holds no system title.");
+  ASSERT_TRUE(reads("The folder holds no system title."));
 }
 
 TEST_F(WiiScreens, TheSystemOptionsSwitchShowsTheOriginalSystemData) {
