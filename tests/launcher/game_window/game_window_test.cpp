@@ -422,4 +422,37 @@ TEST_F(WiiScreens, TheSystemOptionsSwitchShowsTheOriginalSystemData) {
   EXPECT_EQ(host_.advanced_flag, 0);
 }
 
+TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
+  start();
+  launcher_model_start_prepare_disc(m_.get(), folder_.file("My Game.wad").c_str());
+  ASSERT_TRUE(shown("Import game WAD"));
+  // Tab moves between the items of one region; a focused region that holds the wanted item is entered
+  // with Space, as a person does.
+  const auto tab_to = [&](std::string_view label) {
+    for (int presses = 0; presses < 60; ++presses) {
+      if (!until([&] { return window_.items().find(label) != nullptr; })) return false;
+      const ScreenItem target = item(label);
+      if (GImGui->NavId == target.id) return true;
+      const ScreenItem* focused = nullptr;
+      for (const ScreenItem& candidate : window_.items().items()) {
+        if (candidate.id == GImGui->NavId) focused = &candidate;
+      }
+      const bool holds = focused != nullptr && focused->x0 <= target.x0 && focused->y0 <= target.y0 &&
+                         focused->x1 >= target.x1 && focused->y1 >= target.y1;
+      window_.key(holds ? "space" : "Tab");
+      window_.frames_until([&] { draw(); }, [] { return false; }, 2);
+    }
+    return false;
+  };
+
+  // A help marker that has the focus shows its help as a hovered one does.
+  ASSERT_TRUE(tab_to("(?)##Select the common key in Settings to finish importing this WAD."));
+  ASSERT_TRUE(reads("Select the common key in Settings to finish importing this WAD."));
+
+  ASSERT_TRUE(tab_to("Import game WAD"));
+  window_.key("space");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select original game WAD");
+}
+
 }  // namespace
