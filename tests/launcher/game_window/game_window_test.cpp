@@ -186,6 +186,8 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   host_.config.disc_prepare_busy_text = long_message.c_str();
   host_.hold("host.disc_prepare_progress");
   host_.hold("host.disc_prepare");
+  host_.answer("host.disc_prepare_progress", 1);
+  host_.out_text("host.disc_prepare_progress", 0, folder_.file("My Game.wad"));
   start();
 
   ASSERT_TRUE(shown("Import game WAD"));
@@ -252,6 +254,10 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   const auto& job = jobs.empty() ? plain : jobs;
   ASSERT_EQ(job.size(), 1u);
   EXPECT_EQ(job[0].args.at(0), (folder_.path() / "My Game.wad").string());
+  // Imported: nothing failed, and the imported game is the one the launcher starts.
+  EXPECT_EQ(text_.find("Import failed"), std::string::npos);
+  EXPECT_TRUE(m_->rom_loaded);
+  EXPECT_STREQ(m_->rom_path, folder_.file("My Game.wad").c_str());
 }
 
 TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
@@ -278,9 +284,14 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
   };
 
   // The whole folder: its WAD files in byte order, as a C-locale sort has them.
+  host_.hold("host.dlc_import");
   open_dlc_folder();
   click("Use this folder");
-  ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 2 && !m_->job_busy; }));
+  // The import runs under the progress modal.
+  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(reads("Importing DLC"));
+  host_.release("host.dlc_import");
+  ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 2 && !m_->job_busy && !modal_open_; }));
   std::istringstream sorted(tool_output("cd '" + dlc.string() + "' && ls | grep -i '\\.wad$' | LC_ALL=C sort -u"));
   std::vector<std::string> expected;
   for (std::string name; std::getline(sorted, name);) expected.push_back((dlc / name).string());
