@@ -466,4 +466,39 @@ TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
   EXPECT_STREQ(g_picker.title, "Select original game WAD");
 }
 
+// Pixels of a capture within a small distance of a colour.
+int pixels_like(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ImVec4& c) {
+  int n = 0;
+  for (const auto& p : shot.pixels) {
+    if (std::abs(p.r - c.x * 255) < 24 && std::abs(p.g - c.y * 255) < 24 && std::abs(p.b - c.z * 255) < 24) ++n;
+  }
+  return n;
+}
+
+TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
+  host_.config.disc_prepare_busy_text = "DO NOT remove the drive while the game files are copied";
+  host_.config.media_key_present = 1;
+  std::snprintf(host_.media_key_path, sizeof host_.media_key_path, "%s", folder_.file("common-key.bin").c_str());
+  host_.hold("host.disc_prepare_progress");
+  start();
+  ASSERT_TRUE(shown("Import game WAD"));
+  const int warn_before = pixels_like(window_.capture(), ImVec4(theme_.warn.r, theme_.warn.g, theme_.warn.b, 1));
+  launcher_model_start_prepare_disc(m_.get(), folder_.file("My Game.wad").c_str());
+  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(reads("DO NOT remove the drive"));
+  // A steady frame, then the same ten frames between two captures: the worker reports no progress, so
+  // the bar's fill moves by a fifth of its width.
+  window_.frames_until([&] { draw(); }, [] { return false; }, 4);
+  const auto first = window_.capture();
+  window_.frames_until([&] { draw(); }, [] { return false; }, 10);
+  const auto second = window_.capture();
+  EXPECT_GT(pixels_like(first, ImVec4(theme_.warn.r, theme_.warn.g, theme_.warn.b, 1)), warn_before + 50)
+      << "the message is drawn in the warning colour";
+  const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_PlotHistogram];
+  const int grown = pixels_like(second, fill) - pixels_like(first, fill);
+  EXPECT_GT(std::abs(grown), 14 * 480 / 5 / 2) << "the bar's fill changed by " << grown << " pixels";
+  host_.release("host.disc_prepare_progress");
+  ASSERT_TRUE(until([&] { return !m_->job_busy && !modal_open_; }));
+}
+
 }  // namespace
