@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "headless_imgui.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/game/game_panels.hpp"
@@ -48,12 +49,7 @@ double measure(int rounds, const std::function<void()>& body) {
 
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1280, 720);
-  io.DeltaTime = 1.0f / 60;
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+  ImGuiContext* context = sablon::bench::headless_imgui();
 
   LauncherTheme theme{};
   theme.accent = theme.text = theme.text_muted = theme.good = theme.warn = ZavColor{0.5f, 0.5f, 0.6f, 1};
@@ -95,6 +91,6 @@ int main(int argc, char** argv) {
                         system_ms / kFrameMs);
 
   launcher_model_release(m);
-  ImGui::DestroyContext();
+  ImGui::DestroyContext(context);
   return 0;
 }

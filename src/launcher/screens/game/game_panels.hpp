@@ -18,6 +18,10 @@ extern bool g_game_fill_h;
 // The registry's game and system panels.
 void panel_game_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_system_draw(LauncherModel* m, const LauncherTheme* theme);
+// The first-run setup and its progress view, drawn in place of the page while the model works.
+void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme* theme);
+// The cover the console shows in place of its pad picture, fetched or loaded for the game.
+void cover_show(LauncherModel* m);
 
 // The whole game panel for one frame; `fill` makes it fill the column it was given.
 void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill);

@@ -7,15 +7,13 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/game/cover_logic.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panel_text.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/platform.hpp"
-
-// The game's box art, loaded by the window session.
-extern LauncherTexture g_boxart;
 
 namespace {
 
