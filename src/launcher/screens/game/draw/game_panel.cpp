@@ -75,7 +75,8 @@ void menu_picture(float width) {
 void file_line(const LauncherTheme& th, const gp::FileLine& line) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour(tone(th, line.tone)));
   ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(tr(line.text.c_str()));
+  // A file's own name stands as it is; only the words said in its place are translated.
+  ImGui::TextUnformatted(line.tooltip.empty() ? tr(line.text.c_str()) : line.text.c_str());
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   tooltip(line.tooltip.c_str());
