@@ -23,7 +23,7 @@
 #include "launcher_screen/screen_window.hpp"
 #include "temporary_folder.hpp"
 
-// What the window session and the dashboard own; this program has neither.
+// What the launcher window and the dashboard own; this program has neither.
 __attribute__((weak)) LauncherTexture g_boxart{};
 __attribute__((weak)) float g_game_visible_h = 720;
 __attribute__((weak)) bool g_game_fill_h = false;
@@ -64,7 +64,7 @@ int key_check(const char* path, char* error, int error_size, void* model) {
   return ok;
 }
 
-// The Wii game session's first run: the user's folder holds their WAD and key; the dashboard's game panel
+// A Wii game's first run: the user's folder holds their WAD and key; the dashboard's game panel
 // and the Settings page's system panel are side by side, the built-in browser over them while it is open,
 // and the progress modal over everything while a job runs.
 class WiiScreens : public ::testing::Test {
@@ -351,7 +351,7 @@ int left_pixels_of(const sablon::testing::WindowCapture<sablon::testing::Rgb>& s
   return n;
 }
 
-TEST_F(WiiScreens, AMenuSessionWithoutBoxArtDrawsTheMenuAndItsSystemFiles) {
+TEST_F(WiiScreens, TheHostedMenuWithoutBoxArtDrawsItsPictureAndSystemFiles) {
   host_.config.media_key_required = 0;
   host_.config.system_title_session = 1;
   host_.config.media_standalone = 1;

@@ -1,4 +1,4 @@
-// Small drawing helpers the game and media panels share.
+// Drawing routines the game and media panels share.
 #pragma once
 
 #include <imgui.h>

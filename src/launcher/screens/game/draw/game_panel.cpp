@@ -35,7 +35,7 @@ bool loaded(const LauncherTexture& texture) { return texture.id != 0 && texture.
 
 u32 rgb(int r, int g, int b) { return IM_COL32(r, g, b, 255); }
 
-// The drawn picture of the console's menu: a panel of channel tiles, for a menu session without box art.
+// The drawn picture of the console's menu: a panel of channel tiles, for the hosted menu without box art.
 void menu_picture(float width) {
   const float w = std::min(192.0f, width);
   const float h = w / 1.6f;
