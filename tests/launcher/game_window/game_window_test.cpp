@@ -501,4 +501,73 @@ TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
   ASSERT_TRUE(until([&] { return !m_->job_busy && !modal_open_; }));
 }
 
+// The system panel of consoles that need a BIOS rather than a key, in a window of its own.
+struct BiosRow {
+  const char* console;
+  bool named;
+  const char* value;
+  const char* button;
+  const char* picker_title;
+};
+
+class BiosSection : public ::testing::TestWithParam<BiosRow> {
+ protected:
+  void SetUp() override {
+    builtin_picker_reset();
+    // Away from where the last window's button was: a pointer moved to where it already is never
+    // reports arriving.
+    ASSERT_EQ(std::system("xdotool mousemove 1279 1023"), 0);
+  }
+  void TearDown() override { builtin_picker_reset(); }
+  void draw() {
+    ImGui::LogToBuffer(0);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(640, 480));
+    ImGui::Begin("##settings", nullptr, ImGuiWindowFlags_NoDecoration);
+    if (g_picker.open) {
+      draw_builtin_rom_picker_contents(m_.get(), theme_, false);
+    } else {
+      panel_system_draw(m_.get(), &theme_);
+    }
+    ImGui::End();
+    text_ = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+  }
+  bool until(const std::function<bool()>& done) {
+    return window_.frames_until([&] { draw(); }, done);
+  }
+  ModelHolder m_;
+  ScreenWindow window_{640, 480};
+  LauncherTheme theme_ = plain_theme();
+  std::string text_;
+};
+
+TEST_P(BiosSection, TheRowItsButtonAndItsPicker) {
+  const BiosRow& row = GetParam();
+  LauncherTestHost host(row.console);
+  if (!row.named) host.config.named_bios_file = nullptr;
+  m_.init(&host.settings, &host.config);
+  ASSERT_TRUE(until([&] { return window_.items().find(row.button) != nullptr; }));
+  ASSERT_TRUE(until([&] { return text_.find(row.value) != std::string::npos; })) << text_;
+  EXPECT_EQ(window_.items().find("Clear"), nullptr) << "nothing chosen, nothing to clear";
+  if (std::strcmp(row.console, "psx") == 0 && !row.named) {
+    const ScreenItem* use = window_.items().find("Use OpenBIOS");
+    ASSERT_NE(use, nullptr);
+    EXPECT_NE(use->item_flags & ImGuiItemFlags_Disabled, 0);
+  }
+  window_.click(row.button);
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, row.picker_title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, BiosSection,
+                         ::testing::Values(BiosRow{"psx", true, "Not selected", "Select BIOS...",
+                                                   "Select scph1001.bin"},
+                                           BiosRow{"psx", false, "OpenBIOS", "Browse", "Select BIOS file"},
+                                           BiosRow{"gba", false, "Retail GBA BIOS required", "Browse",
+                                                   "Select Game Boy Advance BIOS (gba_bios.bin)"}),
+                         [](const ::testing::TestParamInfo<BiosRow>& param) {
+                           return std::string(param.param.console) + (param.param.named ? "_named" : "_generic");
+                         });
+
 }  // namespace

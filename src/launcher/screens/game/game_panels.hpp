@@ -32,6 +32,8 @@ void media_help(const char* help);
 // Opens the system media picker: the game file, a console backup (`system_backup`) or an extracted
 // system folder (`folder`); the chosen path starts the model's import.
 void request_system_media(LauncherModel* m, bool folder, bool system_backup);
+// Opens the BIOS picker; the chosen file is checked by the model.
+void request_bios_picker(LauncherModel* m, const char* title, bool from_setup);
 // The downloadable-content block of the game panel, its buttons `button_width` wide.
 void draw_dlc_import(LauncherModel* m, const LauncherTheme* theme, float button_width);
 // Opens the DLC picker: several files or a folder.
