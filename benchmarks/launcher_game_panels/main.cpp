@@ -27,22 +27,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameMs = 16.0;
 
-void frame(const std::function<void()>& body) {
-  ImGui::NewFrame();
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(ImVec2(480, 720));
-  ImGui::Begin("##bench");
-  body();
-  ImGui::End();
-  ImGui::Render();
-}
+// A frame in a column the width of a dashboard panel.
+void frame(const std::function<void()>& body) { sablon::bench::headless_frame(body, ImVec2(480, 720)); }
 
-// Mean milliseconds of a frame with `body` over `rounds` frames after a warm-up frame.
 double measure(int rounds, const std::function<void()>& body) {
-  frame(body);
-  const auto start = Clock::now();
-  for (int i = 0; i < rounds; ++i) frame(body);
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
+  return sablon::bench::headless_measure(rounds, body, ImVec2(480, 720)).first;
 }
 
 }  // namespace
