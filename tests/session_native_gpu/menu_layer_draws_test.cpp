@@ -2,7 +2,8 @@
 // guest memory, prepared and submitted by the layout renderer through the renderer's own tables, and each
 // texel's pixel in the EFB compared with the CPU model of the record the layer sent, blended as pictures
 // are over the cleared EFB: the two-colour family, the mask family and the program path, the last with
-// three coordinate sets of their own.
+// three coordinate sets of their own. Every fixed family gives, pixel for pixel, what the program path
+// gives for its equation.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +42,10 @@ std::string g_slot;
 GcWiiNativeGuiDraw g_gui{};
 GcWiiNativeGuiProgramDraw g_program{};
 GcWiiNativeGuiMaskDraw g_mask{};
+GcWiiNativeGuiLayersDraw g_layers{};
+GcWiiNativeGuiCutoutDraw g_cutout{};
+GcWiiNativeGuiAddDraw g_add{};
+GcWiiNativeGuiProductDraw g_product{};
 u32 draw_mesh(const GcWiiNativeDraw* d) { return g_slot = "mesh", morvik::draw_native_mesh(d); }
 u32 draw_gui(const GcWiiNativeGuiDraw* d) { return g_slot = "gui", g_gui = *d, morvik::draw_native_gui(d); }
 u32 draw_program(const GcWiiNativeGuiProgramDraw* d) {
@@ -52,6 +57,22 @@ u32 draw_mask(const GcWiiNativeGuiMaskDraw* d) { return g_slot = "mask", g_mask 
 const GcWiiNativeGuiApi kGuiTable{1, 0, draw_gui};
 const GcWiiNativeGuiMaskApi kMaskTable{1, 0, draw_mask};
 const GcWiiNativeGuiProgramApi kProgramTable{1, 0, morvik::create_gui_mesh, draw_program};
+u32 draw_layers(const GcWiiNativeGuiLayersDraw* d) {
+  return g_slot = "layers", g_layers = *d, morvik::draw_native_gui_layers(d);
+}
+u32 draw_cutout(const GcWiiNativeGuiCutoutDraw* d) {
+  return g_slot = "cutout", g_cutout = *d, morvik::draw_gui_cutout(d);
+}
+u32 draw_add(const GcWiiNativeGuiAddDraw* d) { return g_slot = "add", g_add = *d, morvik::draw_gui_add(d); }
+u32 draw_product(const GcWiiNativeGuiProductDraw* d) {
+  return g_slot = "product", g_product = *d, morvik::draw_gui_product(d);
+}
+const GcWiiNativeGuiLayersApi kLayersTable{1, 0, draw_layers};
+const GcWiiNativeGuiEffectsApi kEffectsTable{1, 0, morvik::create_gui_mesh, draw_cutout, draw_add, draw_product};
+
+// A stage that passes the previous colour and alpha on: with it, a fixed family's equation takes the
+// program path.
+constexpr char kPassStage[] = "ffffff00ff0f0061770700e100000000";
 
 const u8* read_mem1(void* context, u32 address, u32 length) {
   auto* memory = static_cast<std::vector<u8>*>(context);
@@ -75,37 +96,50 @@ WiiMenuView efb_view() {
   return v;
 }
 
+// One picture's material: its stages, colour registers 0 to 2, konst colour 0 (whose alpha is the
+// cut-out's threshold), its map count, and whether sets 1 and 2 run mirrored.
+struct Look {
+  const char* stages;
+  std::array<s16, 4> c1{200, 210, 220, 230};
+  u32 maps = 1;
+  bool mirrored = false;
+  std::array<s16, 4> c2{0, 0, 0, 0};
+  std::array<u8, 4> konst{0, 0, 0, 0};
+  std::array<s16, 4> c0{10, 20, 30, 40};
+};
+
 class MenuLayerDraws : public NativeGpuTest {
  protected:
-  bool mirrored_ = false;
-  // A pane over the whole EFB whose material has `maps` maps, map n read through coordinate set n, and the
-  // stages `stages`. Set 0 runs 0..1 over the quad; sets 1 and 2 equal it, or, `mirrored`, run right to
-  // left and bottom to top.
-  void build(const char* stages, std::array<s16, 4> c0, std::array<s16, 4> c1, u32 maps = 1, bool mirrored = false) {
-    mirrored_ = mirrored;
+  // A pane over the whole EFB whose material has `maps` maps, map n read through coordinate set n. Set 0
+  // runs 0..1 over the quad; sets 1 and 2 equal it, or, mirrored, run right to left and bottom to top.
+  void build(const Look& look, const std::string& stages) {
+    mirrored_ = look.mirrored;
     GuestMemory layout;
-    const u32 stage_count = static_cast<u32>(std::strlen(stages) / 32);
+    const u32 stage_count = static_cast<u32>(stages.size() / 32);
+    const u32 maps = look.maps;
     const MaterialAt at =
         material(layout, kMaterial, kStorage, Shape{.maps = maps, .generators = maps, .stages = stage_count});
     for (u32 n = 0; n < maps; ++n) {
       texture_object(layout, at.textures + 32 * n, 6, kCells, kCells, kImages[n]);
       layout.put(at.generators + 4 * n, {1, static_cast<u8>(4 + n), 60, 0});
     }
-    layout.put(at.stages, hex(stages));
-    color_register(layout, at, 0, c0);
-    color_register(layout, at, 1, c1);
-    PaneSpec look;
-    look.material = kMaterial;
-    look.set_storage = kSets;
-    look.width = 640;
-    look.height = 528;
-    look.position = 4;
-    look.sets = static_cast<u8>(maps);
-    picture_pane(layout, kPane, look);
+    layout.put(at.stages, hex(stages.c_str()));
+    color_register(layout, at, 0, look.c0);
+    color_register(layout, at, 1, look.c1);
+    color_register(layout, at, 2, look.c2);
+    layout.put(kMaterial + 60, {look.konst[0], look.konst[1], look.konst[2], look.konst[3]});
+    PaneSpec pane;
+    pane.material = kMaterial;
+    pane.set_storage = kSets;
+    pane.width = 640;
+    pane.height = 528;
+    pane.position = 4;
+    pane.sets = static_cast<u8>(maps);
+    picture_pane(layout, kPane, pane);
     const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};  // guest order: top-left, top-right, ...
     for (u32 set = 1; set < maps; ++set) {
       for (u32 k = 0; k < 4; ++k) {
-        const bool flip_u = mirrored && set == 1, flip_v = mirrored && set == 2;
+        const bool flip_u = look.mirrored && set == 1, flip_v = look.mirrored && set == 2;
         layout.putf(kSets + 32 * set + 8 * k, flip_u ? 1 - corners[k][0] : corners[k][0]);
         layout.putf(kSets + 32 * set + 8 * k + 4, flip_v ? 1 - corners[k][1] : corners[k][1]);
       }
@@ -117,32 +151,50 @@ class MenuLayerDraws : public NativeGpuTest {
     }
   }
 
-  // Draws the pane and compares the centre of every texel's cell with the model of the sent record.
-  void check(const char* name, const char* slot) {
+  // Map n's texel in cell (cx, cy), read through set n.
+  Rgba texel_through_set(u32 map, u32 cx, u32 cy) const {
+    if (mirrored_ && map == 1) return texel_of(1, kCells - 1 - cx, cy);
+    if (mirrored_ && map == 2) return texel_of(2, cx, kCells - 1 - cy);
+    return texel_of(map, cx, cy);
+  }
+
+  // The renderer's plan for what the layer last sent.
+  static const gx::DrawPlan* sent_plan() {
+    if (g_slot == "gui") return morvik::prepare_gui(g_gui);
+    if (g_slot == "mask") return morvik::prepare_gui_mask(g_mask);
+    if (g_slot == "layers") return morvik::prepare_gui_layers(g_layers);
+    if (g_slot == "cutout") return morvik::prepare_gui_cutout(g_cutout);
+    if (g_slot == "add") return morvik::prepare_gui_add(g_add);
+    if (g_slot == "product") return morvik::prepare_gui_product(g_product);
+    return morvik::prepare_gui_program(g_program);
+  }
+
+  // Draws the pane, compares the centre of every texel's cell with the model of the sent record, and
+  // returns the EFB. `slots` names the material's map that the record binds at each of its texture slots.
+  Image check(const std::string& name, const char* slot, std::array<u32, 3> slots = {0, 1, 2}) {
     const WiiMenuGuestAccess access{&mem1, read_mem1, nullptr};
     WiiMenuNative* context = wii_menu_native_create(&access, &kRenderTable);
-    ASSERT_NE(context, nullptr);
-    ASSERT_EQ(wii_menu_native_gui(context, &kGuiTable), 1);
-    ASSERT_EQ(wii_menu_native_gui_program(context, &kProgramTable), 1);
-    ASSERT_EQ(wii_menu_native_gui_mask(context, &kMaskTable), 1);
+    EXPECT_NE(context, nullptr);
+    if (context == nullptr) return {};
+    EXPECT_EQ(wii_menu_native_gui(context, &kGuiTable), 1);
+    EXPECT_EQ(wii_menu_native_gui_program(context, &kProgramTable), 1);
+    EXPECT_EQ(wii_menu_native_gui_mask(context, &kMaskTable), 1);
+    EXPECT_EQ(wii_menu_native_gui_layers(context, &kLayersTable), 1);
+    EXPECT_EQ(wii_menu_native_gui_effects(context, &kEffectsTable), 1);
     const WiiMenuView view = efb_view();
     g_slot.clear();
-    ASSERT_EQ(wii_menu_native_draw_picture(context, kPane, kInfo, &view), 1) << name;
-    ASSERT_EQ(g_slot, slot) << name;
+    EXPECT_EQ(wii_menu_native_draw_picture(context, kPane, kInfo, &view), 1) << name;
+    EXPECT_EQ(g_slot, slot) << name;
     const Image efb = read_efb();
-    const gx::DrawPlan* plan = g_slot == "gui"    ? morvik::prepare_gui(g_gui)
-                               : g_slot == "mask" ? morvik::prepare_gui_mask(g_mask)
-                                                  : morvik::prepare_gui_program(g_program);
-    ASSERT_NE(plan, nullptr) << name;
-    for (u32 cy = 0; cy < kCells; ++cy) {
+    const gx::DrawPlan* plan = sent_plan();
+    EXPECT_NE(plan, nullptr) << name;
+    for (u32 cy = 0; plan != nullptr && cy < kCells; ++cy) {
       for (u32 cx = 0; cx < kCells; ++cx) {
         TevPixelInputs in;
-        in.texel[0] = texel_of(0, cx, cy);
-        in.texel[1] = mirrored_ ? texel_of(1, kCells - 1 - cx, cy) : texel_of(1, cx, cy);
-        in.texel[2] = mirrored_ ? texel_of(2, cx, kCells - 1 - cy) : texel_of(2, cx, cy);
+        for (u32 k = 0; k < 3; ++k) in.texel[k] = texel_through_set(slots[k], cx, cy);
         in.color0 = {255, 255, 255, 255};
         const TevResult want = run_tev_model(plan->pipeline_key.shader, plan->pixel, in);
-        ASSERT_FALSE(want.discarded);
+        EXPECT_FALSE(want.discarded) << name;
         // Pictures blend by their alpha over the EFB's opaque black, in the GPU's 8-bit unorm arithmetic.
         const s32 a = want.color[3];
         const Rgba expected{want.color[0] * a / 255, want.color[1] * a / 255, want.color[2] * a / 255,
@@ -158,45 +210,100 @@ class MenuLayerDraws : public NativeGpuTest {
     }
     wii_menu_native_destroy(context);
     next_frame();
+    return efb;
   }
+
+ private:
+  bool mirrored_ = false;
 };
 
 TEST_F(MenuLayerDraws, TwoColourMaskAndProgramPicturesMatchTheModel) {
   struct Case {
     const char* name;
-    const char* stage;
-    std::array<s16, 4> c1;
+    Look look;
     const char* slot;
-    u32 maps = 1;
-    bool mirrored = false;
   } cases[] = {
-      {"interpolated colours", "0004000042f80061772700e100000000", {200, 210, 220, 230}, "gui"},
-      {"texture alpha", "00040000ff2f0061177400e100000000", {200, 210, 220, 230}, "gui"},
-      {"a colour past the fixed family's range", "0004000042f80061772700e100000000", {300, 210, 220, 230}, "program"},
+      {"interpolated colours", {"0004000042f80061772700e100000000"}, "gui"},
+      {"texture alpha", {"00040000ff2f0061177400e100000000"}, "gui"},
+      {"a colour past the fixed family's range", {"0004000042f80061772700e100000000", {300, 210, 220, 230}}, "program"},
       {"a mask over the picture",
-       "0004000042f80061777700e100000000010401000ff80061177400e100000000",
-       {200, 210, 220, 230},
-       "mask",
-       2},
+       {"0004000042f80061777700e100000000010401000ff80061177400e100000000", {200, 210, 220, 230}, 2},
+       "mask"},
       {"two maps the fixed families do not draw",
-       "0004000042f80061777700e10000000001040100ffff0061774700e100000000",
-       {200, 210, 220, 230},
-       "program",
-       2},
+       {"0004000042f80061777700e10000000001040100ffff0061774700e100000000", {200, 210, 220, 230}, 2},
+       "program"},
       // Three maps through three coordinate sets of their own, each stage after the first averaging in the
       // next map.
       {"three coordinate sets",
-       "00ff0000ff8f00017747000100000000"
-       "01ff010080fd00017707000100000000"
-       "02ff020080fd00017707000100000000",
-       {200, 210, 220, 230},
-       "program",
-       3,
-       true},
+       {"00ff0000ff8f00017747000100000000"
+        "01ff010080fd00017707000100000000"
+        "02ff020080fd00017707000100000000",
+        {200, 210, 220, 230},
+        3,
+        true},
+       "program"},
   };
   for (const Case& c : cases) {
-    build(c.stage, {10, 20, 30, 40}, c.c1, c.maps, c.mirrored);
+    build(c.look, c.look.stages);
     check(c.name, c.slot);
+  }
+}
+
+// The layered, cut-out, added and product families, each through mirrored coordinate sets where it has
+// more than one map, and then the same equation with a stage that passes its result on, which only the
+// program path draws: both match the model, and their EFBs are equal pixel for pixel.
+TEST_F(MenuLayerDraws, EveryFixedFamilyMatchesTheModelAndTheProgramPath) {
+  struct Case {
+    const char* name;
+    Look look;
+    const char* slot;
+    std::array<u32, 3> slots = {0, 1, 2};
+  } cases[] = {
+      {"layered",
+       {"0004000042f80061772700e100000000"
+        "010401006f080061770700e100000000"
+        "02040200ef080061770700e100000000",
+        {200, 210, 220, 230},
+        3,
+        true,
+        {90, 60, 30, 0},
+        {40, 80, 120, 0}},
+       "layers"},
+      {"cut out",
+       {"0004000042f800f864740ee100000000"
+        "00040000ff0f0061577000e100000000",
+        {200, 210, 220, 230},
+        1,
+        false,
+        {0, 0, 0, 0},
+        {0, 0, 0, 170}},
+       "cutout"},
+      {"added",
+       {"0004000024f80061757700e100000000"
+        "010401006f080061757700e100000000",
+        {200, 210, 220, 230},
+        2,
+        true,
+        {70, 40, 20, 0}},
+       "add"},
+      {"product",
+       {"00040000ffff0061774700e100000000"
+        "01040100ff8f0061477000e100000000",
+        {255, 255, 255, 255},
+        2,
+        true},
+       "product",
+       {1, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    build(c.look, c.look.stages);
+    const Image fixed = check(c.name, c.slot, c.slots);
+    build(c.look, std::string(c.look.stages) + kPassStage);
+    const Image program = check(std::string(c.name) + " on the program path", "program");
+    ASSERT_EQ(fixed.rgba.size(), program.rgba.size()) << c.name;
+    u32 differing = 0;
+    for (std::size_t i = 0; i < fixed.rgba.size(); ++i) differing += fixed.rgba[i] != program.rgba[i];
+    EXPECT_EQ(differing, 0u) << c.name << ": bytes of the EFB that differ between the two paths";
   }
 }
 
