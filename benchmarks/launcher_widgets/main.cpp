@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "allocations.hpp"
+#include "headless_imgui.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -44,12 +45,7 @@ std::pair<double, std::uint64_t> measure(int rounds, const std::function<void()>
 
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1280, 720);
-  io.DeltaTime = 1.0f / 60;
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+  sablon::bench::headless_imgui();
 
   LauncherTheme theme{};
   theme.background = theme.background2 = theme.accent = theme.text = theme.text_muted = theme.warn =

@@ -83,6 +83,8 @@ void launcher_model_import_mod_resource(LauncherModel* m, const char* package_id
                                         const char* resource_id, const char* path);
 // Starts the worker of a queued mod import.
 void launcher_model_start_pending_mod_import(LauncherModel* m);
+// Forgets a queued mod import whose worker has not started; true when one was dropped.
+bool launcher_model_drop_pending_mod_import(LauncherModel* m);
 // Starts job kind 7 over a list of DLC files.
 void launcher_model_import_dlcs(LauncherModel* m, const char* const* paths, u64 count);
 void launcher_model_import_dlc(LauncherModel* m, const char* path);

@@ -471,6 +471,20 @@ void launcher_model_start_pending_mod_import(LauncherModel* m) {
   if (!start_thread(m)) lm_copy(m->mod_note, m->error_text);
 }
 
+bool launcher_model_drop_pending_mod_import(LauncherModel* m) {
+  if (m == nullptr || !m->job_busy) return false;
+  {
+    std::lock_guard lock(g_prep_lock);
+    if (g_prep_job.model != m || g_prep_job.kind != kJobModImport || g_prep_job.start_pending == 0) return false;
+    std::memset(&g_prep_job, 0, sizeof g_prep_job);
+  }
+  m->job_busy = false;
+  m->job_progress = -1.0f;
+  m->job_title[0] = '\0';
+  m->status_text[0] = '\0';
+  return true;
+}
+
 void launcher_model_import_dlcs(LauncherModel* m, const char* const* paths, u64 count) {
   if (m == nullptr || m->dlc_import == nullptr || m->job_busy || paths == nullptr || count == 0) return;
   if (m->media_key_required && !m->media_key_present) {

@@ -17,3 +17,8 @@ bool trelk_launcher_get_mod_text_path_v1(const TrelkLauncherCModProvider* provid
                                          const char* feature_id, const char* option_id, TrelkLauncherCModTextPath* out);
 bool launcher_mod_text_path_set(const TrelkLauncherCModProvider* provider, const char* package_id,
                                 const char* feature_id, const char* option_id, const char* path);
+// Registers (or with a null description removes) the file choices of a mod's text-path option.
+bool trelk_launcher_register_mod_text_path_v1(const TrelkLauncherCModProvider* provider, const char* package_id,
+                                              const char* feature_id, const char* option_id,
+                                              const TrelkLauncherCModTextPath* description);
+void trelk_launcher_unregister_mod_text_paths(const TrelkLauncherCModProvider* provider);

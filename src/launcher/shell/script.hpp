@@ -20,3 +20,5 @@ void launcher_debug_set_netplay_handler(LauncherNetplayHandler handler);
 bool launcher_debug_step_pending(LauncherPlatform* p);
 // Runs the next due command once a frame.
 void launcher_debug_step(LauncherPlatform* p, LauncherModel* m);
+// Writes the current frame buffer, `width` by `height` pixels from the bottom-left corner, as an RGB PNG.
+bool launcher_capture_png(const char* path, int width, int height);

@@ -34,5 +34,23 @@ struct LauncherTheme {
   s32 scanlines;        // a scan-line every 3 units across the window
 };
 
+inline constexpr int kThemeColorCount = 16;
+
+// Colours that replace the palette's: bit i of the mask stands for colour i in the order above.
+struct LauncherThemeOverrides {
+  u32 mask;
+  ZavColor colors[kThemeColorCount];
+};
+
 // Fills the console's palette (the default one for an unknown or null id), then the per-game overrides.
 LauncherTheme* launcher_theme_for_game(LauncherTheme* out, const char* console_id);
+
+// Parses theme_game.ini text into `out` (zeroed first); answers the number of accepted colours.
+int launcher_theme_overrides_parse(const char* text, LauncherThemeOverrides* out);
+// Loads the per-game file once for the process (a missing file counts as empty); answers the count.
+int launcher_theme_load_game_overrides(const char* path);
+const LauncherThemeOverrides* launcher_theme_game_overrides();
+bool launcher_theme_game_overrides_loaded();
+// Copies each masked colour over the sixteen colours that start at `colors`; answers the mask.
+u32 launcher_theme_overrides_apply(const LauncherThemeOverrides* overrides, ZavColor* colors);
+u32 launcher_theme_apply_game_overrides(ZavColor* colors);

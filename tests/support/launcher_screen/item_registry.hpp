@@ -28,6 +28,9 @@ class ItemRegistry {
  public:
   void install(ImGuiContext* context);
   void uninstall();
+  // The context's owner destroyed it: forget it without touching it.
+  void detach() { context_ = nullptr; }
+  ImGuiContext* context() const { return context_; }
   ~ItemRegistry() { uninstall(); }
   // Call before each NewFrame: the items of the frame just drawn become the ones answered below.
   void next_frame();

@@ -32,11 +32,19 @@ bool launcher_panel_available(const LauncherPanel* panel, const LauncherModel* m
 // "wii" or "nintendowii", and "gamecube" or "gcn", in any ASCII case.
 bool launcher_console_is_wii(const char* id);
 bool launcher_console_is_gamecube(const char* id);
+// The page frame: backdrop, header, the body of the current view, footer and modal stack.
 void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width);
 void draw_footer(LauncherModel* m, const LauncherTheme* theme);
-// The footer's Play.
-void press_play(LauncherModel* m);
+// The dashboard's body for the window's logical width.
+void draw_dashboard(LauncherModel* m, const LauncherTheme* theme, float width);
+// The page's modal dialogs, the built-in file browser among them.
+void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme);
+// The footer's Play: true when a launch was requested, or an in-game launch went ahead at once.
+bool press_play(LauncherModel* m);
 // Play once the launch is due: paks, cards, ROM patch, then the mod commit or its preparation.
 bool launch_play_now(LauncherModel* m);
+// The disc selector asks the page to scroll its note into view: the flag and the note's screen span.
+extern bool g_disc_note_reveal;
+extern float g_disc_note_top, g_disc_note_bottom;
 // Registers the host-controls record read by the settings screens.
 void trelk_launcher_set_host_controls(const TrelkLauncherCHostControls* controls);

@@ -14,3 +14,7 @@ void request_rom_picker(LauncherModel* m, const char* title, const char* const* 
 // The registry's game and system panels.
 void panel_game_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_system_draw(LauncherModel* m, const LauncherTheme* theme);
+// The first-run setup and its progress view, drawn in place of the page while the model works.
+void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme* theme);
+// The cover the console shows in place of its pad picture, fetched or loaded for the game.
+void cover_show(LauncherModel* m);

@@ -30,3 +30,5 @@ void np_lobby_snapshot(const LauncherModel* m, const TrelkLauncherCNetplayCallba
 bool np_lobby_start(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* table);
 void np_open_name_modal(LauncherModel* m);
 void np_save_network_settings(LauncherModel* m);
+// The lobby screens' copy of the room settings is current; cleared when the page enters or leaves a lobby.
+extern bool g_lobby_settings_synced;

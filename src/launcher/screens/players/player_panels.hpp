@@ -14,3 +14,27 @@ void panel_tpak_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_input_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_solar_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme);
+// The assist tools page.
+void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme);
+
+union SDL_Event;
+// The binding, hotkey and camera captures and the lobby's save drop, fed with each event the window
+// takes from its queue while no job view is shown; true when the event was used and must not reach
+// the page.
+bool capture_route_event(LauncherModel* m, const SDL_Event* event);
+// The captures' polled checks, once a frame after the gamepads were polled.
+void capture_route_poll(LauncherModel* m);
+
+// The memory card manager window, drawn over the page while open.
+namespace card_manager_ui {
+void draw(LauncherModel* m, const LauncherTheme* theme);
+void shutdown();
+// Either card has changes not yet written.
+bool unsaved_changes();
+// Opens the manager to ask about the unsaved cards before the window closes.
+void guard_close(LauncherModel* m);
+// The user answered every unsaved-changes question: the window may close.
+bool exit_ready();
+// Runs a file dialog the manager asked for, after the frame was presented.
+void run_pending_pick(LauncherModel* m);
+}  // namespace card_manager_ui

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "base/types.hpp"
+
 struct LauncherModel;
 struct LauncherTheme;
 struct LauncherModCommitJob;
@@ -21,3 +23,13 @@ void panel_audio_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme);
 // A path's UTF-8 text as bytes.
 std::string launcher_directory_utf8_bytes(const char* path);
+
+// The mods page's key-binding capture: while `active` is nonzero the window gives it the next key,
+// mouse button or wheel turn as "key:N", "mouse:N", "wheel:up" or "wheel:down" in `result`.
+struct ModBindingCapture {
+  u32 active;
+  u8 data[8];
+  bool wheel_allowed;
+  char result[64];
+};
+inline ModBindingCapture s_mod_binding_capture{};

@@ -8,21 +8,7 @@
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher_host/launcher_host.hpp"
 
-// The panels' own screens are not part of this program; the registry only needs their addresses.
-#define PANEL_STAND_IN(name) \
-  __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
-PANEL_STAND_IN(panel_game_draw)
-PANEL_STAND_IN(panel_controller_draw)
-PANEL_STAND_IN(panel_identity_draw)
-PANEL_STAND_IN(panel_save_draw)
-PANEL_STAND_IN(panel_tpak_draw)
-PANEL_STAND_IN(panel_video_draw)
-PANEL_STAND_IN(panel_audio_draw)
-PANEL_STAND_IN(panel_input_draw)
-PANEL_STAND_IN(panel_system_draw)
-PANEL_STAND_IN(panel_solar_draw)
-PANEL_STAND_IN(panel_hotkeys_draw)
-PANEL_STAND_IN(panel_controller_config_draw)
+// The panels' own screens stand in from the screen harness; the registry only needs their addresses.
 
 namespace {
 

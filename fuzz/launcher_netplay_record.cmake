@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_netplay_record LIBS sablon_launcher_run)

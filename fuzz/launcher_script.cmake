@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_script LIBS sablon_launcher_shell sablon_launcher_model)

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_theme_file LIBS sablon_launcher_theme)

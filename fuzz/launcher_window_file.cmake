@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_window_file LIBS sablon_launcher_run)

@@ -1,0 +1,800 @@
+// The launcher window run on a real window under the test display: frames counted through the host's
+// frame hook, items read from the item registry, clicks and keys by xdotool, and the text it shows
+// read back from the registry and a window capture.
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/model/model.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
+#include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/settings/mod_jobs.hpp"
+#include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/item_registry.hpp"
+#include "loaded_libraries.hpp"
+#include "virtual_gamepads.hpp"
+#include "window_capture.hpp"
+
+namespace {
+
+using sablon::testing::ItemRegistry;
+using sablon::testing::LauncherTestHost;
+
+// Boot marks are switched on for the whole process at its first mark.
+const bool kBootTimingOn = setenv("ZAV_BOOT_TIMING", "1", 1) == 0;
+
+// A window manager for the whole program, running before the first window opens, so that every window
+// is managed from its start and the close button (Alt+F4) reaches it.
+class WindowManager : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(std::system("openbox --sm-disable >/dev/null 2>&1 &"), 0);
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+      up = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+      if (!up) usleep(50 * 1000);
+    }
+    ASSERT_TRUE(up) << "openbox did not start (scripts/setup installs it)";
+  }
+  void TearDown() override { (void)std::system("openbox --exit >/dev/null 2>&1"); }
+};
+::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new WindowManager);
+
+// Standard error of a stretch of the test, read back from a file.
+class StderrCapture {
+ public:
+  StderrCapture() : path_(std::filesystem::temp_directory_path() / ("window-run-stderr-" + std::to_string(getpid()))) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  std::string finish() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    std::ifstream in(path_);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path_);
+    return text;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int saved_ = -1;
+};
+
+// One launcher window run driven from the host's frame hook: `each_frame` runs after every drawn frame
+// (with the registry holding that frame's items) and may click or type; a run that does not end within
+// `limit` frames is closed and fails.
+class WindowRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("ZAV_SMOKE_FRAMES");
+    unsetenv("ZAV_SCRIPT");
+    host_ = std::make_unique<LauncherTestHost>("wii");
+    launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+    launcher_theme_for_game(&theme_, "wii");
+    ASSERT_TRUE(launcher_platform_open(&platform_, "window run test", 960, 720));
+    sablon::testing::keep_loaded_libraries();
+  }
+  void TearDown() override {
+    launcher_platform_close(&platform_);
+    launcher_model_release(&model_);
+    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+  }
+
+  int run(int limit = 900) {
+    limit_ = limit;
+    frames_ = 0;
+    platform_.quit_requested = false;
+    trelk_launcher_set_host_frame_hook(&WindowRunTest::hook, this);
+    const int code = launcher_backend_run(&platform_, &model_, &theme_);
+    items_.detach();
+    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+    EXPECT_LE(frames_, limit_) << "the run did not end by itself";
+    return code;
+  }
+
+  static void hook(void* context, LauncherModel*, LauncherPlatform* platform, s32 stage) {
+    auto* self = static_cast<WindowRunTest*>(context);
+    if (stage != 1) return;
+    if (self->items_.context() != ImGui::GetCurrentContext()) self->items_.install(ImGui::GetCurrentContext());
+    self->items_.next_frame();
+    ++self->frames_;
+    if (self->each_frame) self->each_frame(self->frames_);
+    if (self->frames_ > self->limit_) platform->quit_requested = true;
+  }
+
+  unsigned long x11() const {
+    return static_cast<unsigned long>(
+        SDL_GetNumberProperty(SDL_GetWindowProperties(platform_.window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+  }
+  void tool(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
+  // Clicks the centre of the item shown with this label in the frame just drawn.
+  bool click(const char* label) {
+    const sablon::testing::ScreenItem* item = items_.find(label);
+    if (item == nullptr) return false;
+    // One connection to the display: the click lands where the pointer was moved, with no wait for a
+    // motion that does not happen when the pointer is already there.
+    tool("xdotool mousemove --window " + std::to_string(x11()) + " " +
+         std::to_string(static_cast<int>(item->centre_x())) + " " + std::to_string(static_cast<int>(item->centre_y())) +
+         " click 1");
+    return true;
+  }
+  // Asks the window manager to close the window (Alt+F4), as a person does; the manager may take a while
+  // to manage a new window, so callers ask again on later frames until the close is seen.
+  void close_window() {
+    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(x11()) +
+                       " key --clearmodifiers alt+F4 2>/dev/null")
+                          .c_str());
+  }
+  void key(const char* keys) { tool("xdotool windowfocus --sync " + std::to_string(x11()) + " key " + keys); }
+  bool shows(const char* label) const { return items_.find(label) != nullptr; }
+  // A verified game the model may launch.
+  void verified_game() {
+    model_.rom_sources = nullptr;
+    model_.rom_loaded = true;
+    std::snprintf(model_.rom_path, sizeof model_.rom_path, "%s", "/games/verified.wad");
+    std::snprintf(model_.rom_size_text, sizeof model_.rom_size_text, "%s", "64 MiB");
+    model_.disc_verdict = 1;
+    model_.rom_verdict = kRomVerified;
+    model_.media_key_required = false;
+    model_.peripheral_count = 0;
+    model_.bios_applies = false;
+    model_.netplay_session = nullptr;
+  }
+
+  std::unique_ptr<LauncherTestHost> host_;
+  LauncherModel model_{};
+  LauncherTheme theme_{};
+  LauncherPlatform platform_{};
+  ItemRegistry items_;
+  std::function<void(int)> each_frame;
+  int frames_ = 0;
+  int limit_ = 0;
+};
+
+std::vector<std::string> boot_marks(const std::string& log) {
+  std::vector<std::string> marks;
+  for (std::size_t at = log.find("tkui:"); at != std::string::npos; at = log.find("tkui:", at + 1)) {
+    const std::size_t end = log.find('\n', at);
+    marks.push_back(log.substr(at, end - at));
+  }
+  return marks;
+}
+
+const std::vector<std::string> kBootMarks = {"tkui:backend_run:begin", "tkui:imgui_gl_ready", "tkui:textures_loaded",
+                                             "tkui:fonts_built",       "tkui:first_swap",     "tkui:action_requested",
+                                             "tkui:input_closed",      "tkui:backend_closed"};
+
+TEST_F(WindowRunTest, SmokeLimitDrawsThreeFramesAndQuitsWithTheBootMarksInOrder) {
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "window-run-no-assets";
+  std::filesystem::create_directories(empty);
+  // Once with the default lookup, once with an assets folder that holds nothing: no fonts, no images.
+  for (const char* folder : {static_cast<const char*>(nullptr), empty.c_str()}) {
+    SCOPED_TRACE(folder != nullptr ? folder : "(default)");
+    setenv("ZAV_SMOKE_FRAMES", "3", 1);
+    setenv("ZAV_BOOT_TIMING", "1", 1);
+    launcher_backend_set_assets_directory(folder);
+    model_.exit_request = kExitNone;
+    ASSERT_TRUE(kBootTimingOn);
+    StderrCapture capture;
+    const int code = run();
+    const std::string log = capture.finish();
+    launcher_backend_set_assets_directory(nullptr);
+    unsetenv("ZAV_SMOKE_FRAMES");
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(frames_, 3);
+    EXPECT_EQ(boot_marks(log), kBootMarks) << log;
+    EXPECT_EQ(g_boxart.id, 0u);
+    EXPECT_EQ(s_launch_commit, nullptr);
+    EXPECT_EQ(s_save_import, nullptr);
+  }
+  std::filesystem::remove_all(empty);
+}
+
+// The first run ends by the window's close button while the built-in browser is open; the browser's
+// callbacks hold that run's model and must not reach the second run.
+TEST_F(WindowRunTest, ASecondRunInTheProcessStartsCleanAfterAClosedBrowser) {
+  int picked = 0;
+  s_automap_i = 3;
+  s_automap_player = 0;
+  each_frame = [&](int frame) {
+    if (frame == 2) {
+      PickRequest request;
+      request.start_path = std::filesystem::temp_directory_path().string();
+      request.on_pick = [&](const char*) { ++picked; };
+      open_builtin_picker(&model_, std::move(request));
+    }
+    if (frame >= 4 && frame % 20 == 4) {
+      EXPECT_TRUE(g_picker.open);
+      close_window();
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_FALSE(g_picker.open);
+  EXPECT_FALSE(static_cast<bool>(g_picker.on_pick));
+  EXPECT_EQ(picked, 0);
+  EXPECT_EQ(s_automap_i, -1);
+  EXPECT_EQ(s_automap_player, -1);
+
+  platform_.quit_requested = false;
+  model_.exit_request = kExitNone;
+  setenv("ZAV_SMOKE_FRAMES", "2", 1);
+  each_frame = nullptr;
+  EXPECT_EQ(run(), 2);
+  unsetenv("ZAV_SMOKE_FRAMES");
+  EXPECT_EQ(frames_, 2);
+  EXPECT_EQ(picked, 0);
+}
+
+TEST_F(WindowRunTest, PlayWithACommittingProviderShowsTheLaunchForOneFrameAndCommitsOnce) {
+  verified_game();
+  TrelkLauncherCModProvider provider = host_->mods;
+  provider.prepare_with_progress = nullptr;
+  provider.commit_with_progress = nullptr;
+  provider.prepare_in_background = 0;
+  model_.mod_provider = &provider;
+  host_->answer("mods.commit", 1);
+  host_->clear_calls();
+  ASSERT_TRUE(launcher_model_can_launch(&model_));
+  std::vector<int> launching_frames;
+  bool clicked = false;
+  each_frame = [&](int frame) {
+    if (shows("Launching...")) launching_frames.push_back(frame);
+    if (!clicked && frame >= 2) clicked = click("PLAY");
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(clicked);
+  // One frame announces the launch; the next one launches and is the run's last.
+  EXPECT_EQ(launching_frames, (std::vector<int>{frames_ - 1, frames_}));
+  const auto commits = host_->calls("mods.commit");
+  ASSERT_EQ(commits.size(), 1u);
+  ASSERT_EQ(commits[0].args.size(), 2u);
+  EXPECT_EQ(commits[0].args[1], launcher_model_effective_rom_path(&model_));
+  EXPECT_EQ(model_.exit_request, kExitLaunch);
+}
+
+// A commit that throws is a refused launch: the Mods page shows why and the window stays.
+TEST_F(WindowRunTest, ACommitThatThrowsRefusesTheLaunchAndShowsTheReason) {
+  verified_game();
+  static TrelkLauncherCModProvider provider{};
+  provider = TrelkLauncherCModProvider{};
+  provider.commit = [](void*, const char*) -> int { throw std::runtime_error("disk full"); };
+  model_.mod_provider = &provider;
+  bool clicked = false;
+  bool reason_seen = false;
+  each_frame = [&](int frame) {
+    if (!clicked && frame >= 2) clicked = click("PLAY");
+    if (std::string(model_.mod_note) == "disk full") {
+      reason_seen = true;
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(reason_seen);
+  EXPECT_EQ(model_.view, kViewMods);
+  EXPECT_EQ(model_.launch_state, kLaunchIdle);
+}
+
+class PreparationTest : public WindowRunTest {
+ protected:
+  void SetUp() override {
+    WindowRunTest::SetUp();
+    verified_game();
+    provider_ = host_->mods;
+    provider_.prepare_status = nullptr;  // Play queues the preparation at once
+    model_.mod_provider = &provider_;
+    host_->answer("mods.prepare_with_progress", 1);
+    host_->answer("mods.commit", 1);
+    host_->hold("mods.prepare_with_progress");
+  }
+  TrelkLauncherCModProvider provider_{};
+};
+
+TEST_F(PreparationTest, CancelLandsOnModsWithPreparationCanceled) {
+  bool played = false, canceled = false, released = false;
+  bool message_seen = false;
+  each_frame = [&](int frame) {
+    if (!played && frame >= 2) played = click("PLAY");
+    // The job's view replaces the page: its Cancel is the only button.
+    if (!canceled && s_launch_commit != nullptr && s_launch_commit->active && shows("Cancel"))
+      canceled = click("Cancel");
+    if (canceled && !released && s_launch_commit != nullptr && s_launch_commit->cancel_requested.load()) {
+      released = true;
+      host_->release("mods.prepare_with_progress");
+    }
+    if (std::string(model_.mod_note) == "Preparation canceled." && shows("PLAY")) {
+      message_seen = true;
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(canceled);
+  EXPECT_TRUE(message_seen);
+  EXPECT_EQ(model_.view, kViewMods);
+  EXPECT_EQ(host_->count("mods.commit"), 0u);
+}
+
+TEST_F(PreparationTest, AltF4WhilePreparingWaitsForTheJobAndLaunchesNothing) {
+  bool played = false, closed = false, released = false;
+  each_frame = [&](int frame) {
+    if (!played && frame >= 2) played = click("PLAY");
+    const bool preparing = s_launch_commit != nullptr && s_launch_commit->active;
+    if (preparing && !released && frame % 20 == 0) {
+      closed = true;
+      close_window();
+    }
+    // Closing cancels a preparation that can be cancelled, every frame until it ends.
+    if (closed && !released && preparing && s_launch_commit->cancel_requested.load()) {
+      released = true;
+      host_->release("mods.prepare_with_progress");
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(host_->count("mods.commit"), 0u);
+  EXPECT_NE(model_.exit_request, kExitLaunch);
+}
+
+}  // namespace
+
+namespace {
+
+// GameCube, like the Wii, remembers physical pads by identity: both re-match them every frame.
+TEST_F(WindowRunTest, PhysicalPadsAreMatchedEveryFrameOnWiiAndGameCube) {
+  sablon::testing::VirtualGamepads pads;
+  const SDL_JoystickID pad = pads.attach("virtual pad");
+  ASSERT_NE(pad, 0u);
+  for (const char* console : {"wii", "gamecube"}) {
+    SCOPED_TRACE(console);
+    launcher_model_release(&model_);
+    host_ = std::make_unique<LauncherTestHost>(console);
+    model_ = LauncherModel{};
+    launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+    model_.settings.controller_source[0] = kSourceGamepad;
+    model_.settings.controller_slot[0] = 0;
+    model_.settings.controller_guid[0][0] = '\0';
+    model_.settings.controller_identity[0][0] = '\0';
+    setenv("ZAV_SMOKE_FRAMES", "3", 1);
+    EXPECT_EQ(run(), 2);
+    unsetenv("ZAV_SMOKE_FRAMES");
+    EXPECT_EQ(model_.gamepad_instance[0], static_cast<s32>(pad));
+    EXPECT_EQ(model_.settings.controller_slot[0], static_cast<s32>(pad) + 1);
+  }
+}
+
+// Play pressed just as the chosen game's mods need preparing: the background preparation that starts
+// meanwhile becomes Play's, so its end commits the staged mods and launches.
+TEST_F(PreparationTest, ALaunchFallingDueDuringABackgroundPreparationLaunchesWhenItEnds) {
+  provider_ = host_->mods;  // with the prepare check and the revision
+  host_->answer("mods.prepare_status", 1);
+  host_->answer("mods.revision", 7);
+  bool clicked = false, changed = false, released = false;
+  each_frame = [&](int frame) {
+    if (!clicked && frame >= 2) clicked = click("PLAY");
+    if (!changed && model_.launch_state == kLaunchRequested) {
+      // The mods change on the frame Play was pressed.
+      changed = true;
+      host_->answer("mods.revision", 8);
+      host_->answer("mods.prepare_status", 0);
+    }
+    if (changed && !released && s_launch_commit != nullptr && s_launch_commit->active &&
+        model_.launch_state == kLaunchDue) {
+      released = true;
+      host_->answer("mods.prepare_status", 1);
+      host_->release("mods.prepare_with_progress");
+    }
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(host_->count("mods.prepare_with_progress"), 1u);
+  EXPECT_EQ(host_->count("mods.commit"), 1u);
+  EXPECT_EQ(model_.mod_note[0], '\0');
+}
+
+struct LoadingPoll {
+  int calls = 0;
+  std::vector<int> cancels;
+  int canceled_frames = 0;
+  sablon::testing::ItemRegistry items;
+  bool cancel_button_after_cancel = false;
+};
+
+int loading_poll(void* user, s32 cancel, char* status, u64 size) {
+  auto* p = static_cast<LoadingPoll*>(user);
+  ++p->calls;
+  p->cancels.push_back(cancel);
+  // A host that fills the whole buffer, leaving no end of text of its own.
+  std::memset(status, 'x', size);
+  if (cancel != 0 && ++p->canceled_frames > 3) return 7;
+  return 0;
+}
+
+TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
+  EXPECT_EQ(trelk_launcher_run_loading("t", nullptr, nullptr, nullptr, nullptr), -1);
+  // An answer on the first poll ends the window before any frame.
+  int polls = 0;
+  EXPECT_EQ(trelk_launcher_run_loading(
+                nullptr, nullptr, nullptr,
+                [](void* user, s32, char*, u64) {
+                  ++*static_cast<int*>(user);
+                  return 5;
+                },
+                &polls),
+            5);
+  EXPECT_EQ(polls, 1);
+
+  LoadingPoll poll;
+  struct Frames {
+    LoadingPoll* poll;
+    int frame = 0;
+  } frames{&poll};
+  trelk_launcher_set_host_frame_hook(
+      [](void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
+        auto* f = static_cast<Frames*>(context);
+        EXPECT_EQ(m, nullptr);
+        EXPECT_EQ(stage, 1);
+        if (f->poll->items.context() != ImGui::GetCurrentContext()) f->poll->items.install(ImGui::GetCurrentContext());
+        f->poll->items.next_frame();
+        const bool canceled = !f->poll->cancels.empty() && f->poll->cancels.back() != 0;
+        if (canceled && f->poll->items.find("Cancel") != nullptr) f->poll->cancel_button_after_cancel = true;
+        if (!canceled && ++f->frame % 20 == 2) {
+          const auto id =
+              SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+          (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(id) +
+                             " key --clearmodifiers alt+F4 2>/dev/null")
+                                .c_str());
+        }
+        if (f->frame > 900) platform->quit_requested = true;
+      },
+      &frames);
+  EXPECT_EQ(trelk_launcher_run_loading("Game", nullptr, nullptr, loading_poll, &poll), 7);
+  poll.items.detach();
+  trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+  ASSERT_FALSE(poll.cancels.empty());
+  EXPECT_EQ(poll.cancels.front(), 0);
+  EXPECT_EQ(poll.cancels.back(), 1);
+  // Once canceled, it stays canceled, and Cancel gives way to "Canceling startup…".
+  const auto first = std::find(poll.cancels.begin(), poll.cancels.end(), 1);
+  EXPECT_TRUE(std::all_of(first, poll.cancels.end(), [](int c) { return c == 1; }));
+  EXPECT_FALSE(poll.cancel_button_after_cancel);
+}
+
+}  // namespace
+
+namespace {
+
+// The header as a person uses it: the dashboard's buttons right-aligned in their order, Mods held back
+// without a valid game, and Back leading where each page says.
+TEST_F(WindowRunTest, HeaderButtonsRouteBetweenThePages) {
+  TrelkLauncherCModProvider provider{};
+  model_.mod_provider = &provider;
+  model_.credits_text = "Made by us.";
+  model_.rom_loaded = false;
+  struct Step {
+    int view_before;  // set before the click when not -1
+    const char* click;
+    int view_after;
+  };
+  const std::vector<Step> steps = {
+      {kViewDashboard, "Settings", kViewSettings},
+      {-1, "< Back", kViewDashboard},
+      {-1, "Credits", kViewCredits},
+      {-1, "< Back", kViewDashboard},
+      {kViewSignIn, "< Back", kViewNetplayMode},
+      {kViewNetplay, "< Back", kViewNetplayMode},
+      {kViewNetplayMode, "< Back", kViewDashboard},
+      {kViewMods, "< Back", kViewDashboard},
+  };
+  std::size_t step = 0;
+  bool clicked = false, layout_checked = false;
+  int settle = 0;
+  each_frame = [&](int frame) {
+    if (frame < 2) return;
+    if (!layout_checked) {
+      layout_checked = true;
+      const auto* settings = items_.find("Settings");
+      const auto* mods = items_.find("Mods");
+      const auto* custom = items_.find("Custom Content");
+      const auto* credits = items_.find("Credits");
+      ASSERT_TRUE(settings != nullptr && mods != nullptr && custom != nullptr && credits != nullptr);
+      EXPECT_FLOAT_EQ(mods->x0 - settings->x1, 6);
+      EXPECT_FLOAT_EQ(custom->x0 - mods->x1, 6);
+      EXPECT_FLOAT_EQ(custom->x1 - custom->x0, 155);
+      EXPECT_FLOAT_EQ(credits->x0 - custom->x1, 6);
+      EXPECT_FLOAT_EQ(credits->x1, 960 - theme_.space_lg);  // the window's content edge
+      EXPECT_EQ(mods->item_flags & ImGuiItemFlags_Disabled, 0);
+      model_.disc_quit_requested = true;  // the model now refuses the Mods page
+      return;
+    }
+    if (model_.disc_quit_requested) {
+      const auto* mods = items_.find("Mods");
+      ASSERT_NE(mods, nullptr);
+      EXPECT_NE(mods->item_flags & ImGuiItemFlags_Disabled, 0);
+      model_.disc_quit_requested = false;
+      return;
+    }
+    if (step == steps.size()) {
+      platform_.quit_requested = true;
+      return;
+    }
+    const Step& s = steps[step];
+    if (!clicked) {
+      if (s.view_before >= 0 && model_.view != s.view_before) {
+        model_.view = s.view_before;
+        return;  // drawn once before the click
+      }
+      clicked = click(s.click);
+      EXPECT_TRUE(clicked) << s.click << " in view " << model_.view;
+      settle = 0;
+    } else if (model_.view == s.view_after || ++settle > 120) {
+      EXPECT_EQ(model_.view, s.view_after) << "after " << s.click << " (step " << step << ")";
+      ++step;
+      clicked = false;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(step, steps.size());
+}
+
+// Leaving a lobby returns the page to Netplay on the next frame; joining one shows the Lobby; a view
+// out of range draws the header and the footer around an empty body.
+TEST_F(WindowRunTest, LobbyFollowUpAndAnUnknownView) {
+  model_.netplay_available = true;
+  model_.netplay = nullptr;  // the LAN lobby flag decides
+  model_.in_lan_lobby = true;
+  model_.lobby_mods_open = true;
+  std::vector<int> views;
+  each_frame = [&](int frame) {
+    views.push_back(model_.view);
+    if (frame == 3) model_.in_lan_lobby = false;
+    if (frame == 5) model_.view = 42;
+    if (frame == 7) {
+      EXPECT_TRUE(shows("PLAY"));
+      EXPECT_TRUE(shows("< Back"));
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  ASSERT_GE(views.size(), 5u);
+  EXPECT_EQ(views[0], kViewLobby);
+  EXPECT_EQ(views[3], kViewNetplay);  // frame 4, after the lobby was left in frame 3
+  EXPECT_FALSE(model_.lobby_mods_open);
+  EXPECT_FALSE(model_.lobby_list_requested);
+}
+
+// Opened from a running game, Play resumes in the same frame with no launch announced; with the save
+// import question open, Play does nothing.
+TEST_F(WindowRunTest, PlayInGameResumesAtOnceAndWaitsForTheSaveQuestion) {
+  verified_game();
+  model_.mod_provider = nullptr;
+  model_.save_import_confirm_open = true;
+  bool clicked_blocked = false, clicked = false, launching = false;
+  int after_blocked = 0;
+  each_frame = [&](int frame) {
+    if (shows("Launching...")) launching = true;
+    if (frame < 2) return;
+    if (!clicked_blocked) {
+      clicked_blocked = click("PLAY");
+    } else if (model_.save_import_confirm_open && ++after_blocked == 30) {
+      EXPECT_EQ(model_.launch_state, kLaunchIdle);
+      model_.save_import_confirm_open = false;
+      model_.in_game = true;
+    } else if (!model_.save_import_confirm_open && !clicked) {
+      clicked = click("PLAY");
+    }
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(launching);
+}
+
+}  // namespace
+
+namespace {
+
+// The mods page's key capture takes the next key before the page sees it; Escape ends the capture.
+TEST_F(WindowRunTest, TheModKeyCaptureTakesTheNextKeyAndEscapeEndsIt) {
+  std::string result;
+  bool typed = false, escaped = false;
+  int waited = 0;
+  each_frame = [&](int frame) {
+    if (frame == 2) {
+      s_mod_binding_capture = {};
+      s_mod_binding_capture.active = 1;
+      key("a");
+      typed = true;
+      return;
+    }
+    if (typed && !escaped && s_mod_binding_capture.result[0] != '\0') {
+      result = s_mod_binding_capture.result;
+      EXPECT_EQ(s_mod_binding_capture.active, 1u);  // the mods page ends it, not the window
+      key("Escape");
+      escaped = true;
+      return;
+    }
+    if ((escaped && s_mod_binding_capture.active == 0) || ++waited > 600) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(result, "key:4");
+  EXPECT_EQ(s_mod_binding_capture.active, 0u);
+  EXPECT_EQ(s_mod_binding_capture.result[0], '\0');
+}
+
+struct Rgb {
+  u8 r, g, b;
+};
+
+// What the window shows is the launcher's page over its backdrop, with or without the assets: the
+// capture of a drawn frame is neither blank nor a single colour.
+TEST_F(WindowRunTest, TheDrawnPageReachesTheScreen) {
+  std::vector<Rgb> pixels;
+  unsigned width = 0;
+  each_frame = [&](int frame) {
+    if (frame == 4) {
+      const auto capture =
+          sablon::testing::capture_window<Rgb>(platform_.window, "/tmp/window-run-capture-" + std::to_string(getpid()));
+      pixels = capture.pixels;
+      width = capture.width;
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  ASSERT_EQ(width, 960u);
+  ASSERT_FALSE(pixels.empty());
+  const Rgb first = pixels.front();
+  const auto differs = std::count_if(pixels.begin(), pixels.end(),
+                                     [&](const Rgb& p) { return p.r != first.r || p.g != first.g || p.b != first.b; });
+  EXPECT_GT(differs, static_cast<long>(pixels.size() / 100));
+  std::filesystem::remove("/tmp/window-run-capture-" + std::to_string(getpid()));
+}
+
+}  // namespace
+
+namespace {
+
+// A native save request runs the host's preview on the save job's thread, with the job's view over the
+// page, and its failure text lands in the save status; a host without the callbacks cannot start one.
+TEST_F(WindowRunTest, SaveRequestsRunOnTheSaveJobAndReportTheirEnd) {
+  model_.save_import = &host_->save_import;
+  host_->answer("save_import.preview", 0);
+  host_->answer_text("save_import.last_error", "not a save of this game");
+  std::snprintf(model_.save_import_path, sizeof model_.save_import_path, "%s", "/saves/data.bin");
+  model_.save_import_index = 1;
+  // The frame hook is not called while the save job's view is shown: each frame here is one with the
+  // page, before the job started or after it ended.
+  bool requested = false;
+  each_frame = [&](int frame) {
+    if (frame == 2) {
+      model_.save_import_request = 1;
+      requested = true;
+    } else if (requested && host_->count("save_import.preview") == 1) {
+      EXPECT_EQ(model_.save_import_request, 0);
+      EXPECT_FALSE(s_save_import->active);
+      platform_.quit_requested = true;
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  const auto calls = host_->calls("save_import.preview");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{"ptr", "1", "/saves/data.bin"}));
+  EXPECT_STREQ(model_.save_import_status, "not a save of this game");
+
+  TrelkLauncherCSaveImportCallbacks without_import = host_->save_import;
+  without_import.import = nullptr;
+  model_.save_import = &without_import;
+  model_.exit_request = kExitNone;
+  each_frame = [&](int frame) {
+    if (frame == 2) model_.save_import_request = 2;
+    if (frame == 4) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(model_.save_import_request, 0);
+  EXPECT_STREQ(model_.save_import_status, "The save operation could not start.");
+  EXPECT_EQ(host_->count("save_import.import"), 0u);
+}
+
+// Closed while the model's worker is busy, the window stays until the work ends and then quits; closed
+// when opened from a running game, it commits the mods and resumes the game.
+TEST_F(WindowRunTest, ClosingWaitsForTheModelsWorkAndResumesARunningGame) {
+  int frames_after_close = 0;
+  bool closed = false;
+  each_frame = [&](int frame) {
+    if (frame == 2) model_.job_busy = true;
+    if (frame >= 3 && !platform_.quit_requested && frame % 20 == 3) close_window();
+    if (platform_.quit_requested) closed = true;
+    if (closed && ++frames_after_close == 10) model_.job_busy = false;
+    if (frame > 600) model_.job_busy = false;
+  };
+  const int code = run();
+  EXPECT_TRUE(closed);
+  EXPECT_GE(frames_after_close, 10);  // the window stayed while the model worked
+  EXPECT_TRUE(code == 0 || code == 2) << code;
+
+  model_.exit_request = kExitNone;
+  model_.in_game = true;
+  TrelkLauncherCModProvider provider = host_->mods;
+  model_.mod_provider = &provider;
+  host_->answer("mods.commit", 1);
+  host_->clear_calls();
+  each_frame = [&](int frame) {
+    if (frame >= 2 && frame % 20 == 2) close_window();
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(host_->count("mods.commit"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A 4 x 4 uncompressed TGA, top row first: the top-left pixel, one close to it (within 24 in each
+// channel) and one far from it; every other pixel is the far colour.
+void write_tga(const std::filesystem::path& path, int depth) {
+  std::ofstream out(path, std::ios::binary);
+  const unsigned char header[18] = {0,   0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, static_cast<unsigned char>(depth),
+                                    0x20};
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  for (int i = 0; i < 16; ++i) {
+    unsigned char bgr[4] = {0, 0, 200, 255};            // far: red
+    if (i == 0) bgr[0] = 30, bgr[1] = 20, bgr[2] = 10;  // corner
+    if (i == 5) bgr[0] = 50, bgr[1] = 40, bgr[2] = 30;  // near: within 24 of the corner
+    out.write(reinterpret_cast<const char*>(bgr), depth / 8);
+  }
+}
+
+// A pad picture without its own alpha (a 24-bit TGA) loses the background around the pad: pixels near
+// the top-left colour become transparent. A 32-bit TGA keeps its own alpha.
+TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "window-run-pad-art";
+  std::filesystem::create_directories(folder / "assets" / "img");
+  write_tga(folder / "assets" / "img" / "pad24.tga", 24);
+  write_tga(folder / "assets" / "img" / "pad32.tga", 32);
+  LauncherSystemProfile profile = *model_.system_profile;
+  model_.system_profile = &profile;
+  launcher_backend_set_assets_directory(folder.c_str());
+  for (const auto& [name, keyed] : {std::pair{"pad24.tga", true}, std::pair{"pad32.tga", false}}) {
+    SCOPED_TRACE(name);
+    profile.pad_image = name;
+    std::vector<unsigned char> rgba;
+    each_frame = [&](int) {
+      if (g_pad.id == 0 || !rgba.empty()) return;
+      rgba.resize(4 * 4 * 4);
+      glBindTexture(GL_TEXTURE_2D, g_pad.id);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      platform_.quit_requested = true;
+    };
+    model_.exit_request = kExitNone;
+    setenv("ZAV_SMOKE_FRAMES", "5", 1);
+    EXPECT_EQ(run(), 2);
+    unsetenv("ZAV_SMOKE_FRAMES");
+    ASSERT_EQ(rgba.size(), 64u) << "no pad texture";
+    EXPECT_EQ(rgba[0 * 4 + 3], keyed ? 0 : 255);  // the corner
+    EXPECT_EQ(rgba[5 * 4 + 3], keyed ? 0 : 255);  // near the corner's colour
+    EXPECT_EQ(rgba[10 * 4 + 3], 255);             // the pad
+    EXPECT_EQ(rgba[10 * 4 + 0], 200);
+  }
+  launcher_backend_set_assets_directory(nullptr);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
