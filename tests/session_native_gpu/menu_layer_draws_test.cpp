@@ -1,14 +1,17 @@
 // The menu layer's pictures drawn by the renderer on the GPU: a pane, its material and texture built in
 // guest memory, prepared and submitted by the layout renderer through the renderer's own tables, and each
 // texel's pixel in the EFB compared with the CPU model of the record the layer sent, blended as pictures
-// are over the cleared EFB: the two-colour family, the mask family and the program path, the last with
-// three coordinate sets of their own. Every fixed family gives, pixel for pixel, what the program path
-// gives for its equation.
+// are over the cleared EFB: every material family and the program path, the last with three coordinate sets
+// of their own, and a window. Every fixed family gives, pixel for pixel, what the program path gives for
+// its equation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "native/menu/menu_picture.hpp"
 #include "native_gpu_fixture.hpp"
@@ -46,13 +49,23 @@ GcWiiNativeGuiLayersDraw g_layers{};
 GcWiiNativeGuiCutoutDraw g_cutout{};
 GcWiiNativeGuiAddDraw g_add{};
 GcWiiNativeGuiProductDraw g_product{};
-u32 draw_mesh(const GcWiiNativeDraw* d) { return g_slot = "mesh", morvik::draw_native_mesh(d); }
+std::vector<GcWiiNativeDraw> g_mesh_draws;
+std::map<u64, std::vector<float>> g_mesh_vertices;
+u32 draw_mesh(const GcWiiNativeDraw* d) {
+  g_mesh_draws.push_back(*d);
+  return g_slot = "mesh", morvik::draw_native_mesh(d);
+}
+u64 create_mesh(const GcWiiNativeMesh* m) {
+  const u64 id = morvik::create_native_mesh(m);
+  g_mesh_vertices[id].assign(m->vertices, m->vertices + kGcWiiNativeVertexFloats * m->vertex_count);
+  return id;
+}
 u32 draw_gui(const GcWiiNativeGuiDraw* d) { return g_slot = "gui", g_gui = *d, morvik::draw_native_gui(d); }
 u32 draw_program(const GcWiiNativeGuiProgramDraw* d) {
   return g_slot = "program", g_program = *d, morvik::draw_gui_program(d);
 }
 const GcWiiNativeRenderApi kRenderTable{
-    1, 0, morvik::create_native_mesh, morvik::destroy_native_mesh, draw_mesh, morvik::native_scene_status};
+    1, 0, create_mesh, morvik::destroy_native_mesh, draw_mesh, morvik::native_scene_status};
 u32 draw_mask(const GcWiiNativeGuiMaskDraw* d) { return g_slot = "mask", g_mask = *d, morvik::draw_native_gui_mask(d); }
 const GcWiiNativeGuiApi kGuiTable{1, 0, draw_gui};
 const GcWiiNativeGuiMaskApi kMaskTable{1, 0, draw_mask};
@@ -305,6 +318,95 @@ TEST_F(MenuLayerDraws, EveryFixedFamilyMatchesTheModelAndTheProgramPath) {
     for (std::size_t i = 0; i < fixed.rgba.size(); ++i) differing += fixed.rgba[i] != program.rgba[i];
     EXPECT_EQ(differing, 0u) << c.name << ": bytes of the EFB that differ between the two paths";
   }
+}
+
+// A window over the whole EFB with one frame of a 16 x 16 texture that repeats: its content and the four
+// parts around it, each drawn by the renderer from the quad the layer sent. At pixel centres inside each
+// part the EFB equals the model of its draw with the texel that the quad's coordinates pick there.
+TEST_F(MenuLayerDraws, AWindowsContentAndFramePartsMatchTheModel) {
+  constexpr u32 kSize = 16;
+  const WindowAt at{};
+  GuestMemory layout;
+  const u32 frame = window_frame_material(layout, at, 0, kSize);
+  texture_object(layout, at.frame_storage, 6, kSize, kSize, kImages[0], 0x5);  // repeat in s and t, nearest
+  window_pane(layout, at, {{0, frame}}, 1);
+  layout.putf(at.pane + 76, 640);
+  layout.putf(at.pane + 80, 528);
+  layout.put8(at.pane + 204, 4);  // centred
+  draw_info(layout, kInfo);
+  std::memcpy(mem1.data(), layout.access().read(&layout, GuestMemory::kBase, GuestMemory::kSize), GuestMemory::kSize);
+  put_rgba8(kImages[0], kSize, kSize, [](u32 x, u32 y) { return texel_of(0, x, y); });
+
+  const WiiMenuGuestAccess access{&mem1, read_mem1, nullptr};
+  WiiMenuNative* context = wii_menu_native_create(&access, &kRenderTable);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(wii_menu_native_gui(context, &kGuiTable), 1);
+  g_mesh_draws.clear();
+  g_mesh_vertices.clear();
+  const WiiMenuView view = efb_view();
+  ASSERT_EQ(wii_menu_native_draw_window(context, at.pane, kInfo, &view), 1);
+  ASSERT_EQ(g_mesh_draws.size(), 5u) << "the content and four parts";
+  const Image efb = read_efb();
+  u32 compared = 0;
+  for (const GcWiiNativeDraw& draw : g_mesh_draws) {
+    const std::vector<float>& v = g_mesh_vertices.at(draw.mesh_id);
+    ASSERT_EQ(v.size(), 4 * kGcWiiNativeVertexFloats);
+    // The quad's corners in EFB pixels, through its model-view matrix and the view's projection.
+    struct Corner {
+      float x, y, u, v;
+    } c[4];
+    for (u32 k = 0; k < 4; ++k) {
+      const float* p = &v[k * kGcWiiNativeVertexFloats];
+      const auto row = [&](u32 r) {
+        return draw.model_view[r][0] * p[0] + draw.model_view[r][1] * p[1] + draw.model_view[r][2] * p[2] +
+               draw.model_view[r][3];
+      };
+      c[k] = {320 + row(0) * draw.projection[0][0] * 320, 264 - row(1) * draw.projection[1][1] * 264, p[7], p[8]};
+    }
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const Corner& k : c) {
+      x0 = std::min(x0, k.x), x1 = std::max(x1, k.x), y0 = std::min(y0, k.y), y1 = std::max(y1, k.y);
+    }
+    const auto corner_at = [&](float x, float y) {
+      for (const Corner& k : c) {
+        if (std::abs(k.x - x) < 1e-3f && std::abs(k.y - y) < 1e-3f) return k;
+      }
+      ADD_FAILURE() << "a quad that is not a rectangle on the screen";
+      return c[0];
+    };
+    const Corner top_left = corner_at(x0, y0), top_right = corner_at(x1, y0), bottom_left = corner_at(x0, y1);
+    const gx::DrawPlan* plan = morvik::native_scene().prepare(draw);
+    ASSERT_NE(plan, nullptr);
+    for (u32 py = static_cast<u32>(y0) + 1; py + 1 < y1; py += 3) {
+      for (u32 px = static_cast<u32>(x0) + 1; px + 1 < x1; px += 7) {
+        const float fx = (px + 0.5f - x0) / (x1 - x0), fy = (py + 0.5f - y0) / (y1 - y0);
+        const float u = top_left.u + fx * (top_right.u - top_left.u) + fy * (bottom_left.u - top_left.u);
+        const float t = top_left.v + fx * (top_right.v - top_left.v) + fy * (bottom_left.v - top_left.v);
+        const float su = u * kSize, st = t * kSize;
+        // Texel edges are left out: there the GPU's rounding may pick either side.
+        if (std::abs(su - std::round(su)) < 0.1f || std::abs(st - std::round(st)) < 0.1f) continue;
+        const auto wrap = [](float a) {
+          const s32 i = static_cast<s32>(std::floor(a)) % static_cast<s32>(kSize);
+          return static_cast<u32>(i < 0 ? i + static_cast<s32>(kSize) : i);
+        };
+        TevPixelInputs in;
+        in.texel[0] = texel_of(0, wrap(su), wrap(st));
+        in.color0 = {255, 255, 255, 255};
+        const TevResult want = run_tev_model(plan->pipeline_key.shader, plan->pixel, in);
+        const s32 a = want.color[3];
+        const Rgba expected{want.color[0] * a / 255, want.color[1] * a / 255, want.color[2] * a / 255,
+                            a * a / 255 + 255 - a};
+        const Rgba got = efb.at(px, py);
+        for (u32 k = 0; k < 4; ++k) {
+          EXPECT_LE(std::abs(got[k] - expected[k]), 1)
+              << "pixel " << px << "," << py << " component " << k << ": " << got[k] << " for " << expected[k];
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000u);
+  wii_menu_native_destroy(context);
 }
 
 }  // namespace
