@@ -1,8 +1,8 @@
-// The menu layer's pictures drawn by the renderer on the GPU: a pane, its material and texture built in
-// guest memory, prepared and submitted by the layout renderer through the renderer's own tables, and each
-// texel's pixel in the EFB compared with the CPU model of the record the layer sent, blended as pictures
-// are over the cleared EFB: every material family and the program path, the last with three coordinate sets
-// of their own, and a window. Every fixed family gives, pixel for pixel, what the program path gives for
+// The menu layer's draws on the GPU: panes, their materials, textures and fonts built in guest memory,
+// prepared and submitted by the layout and text renderers through the renderer's own tables, and the EFB's
+// pixels compared with the CPU model of the records the layer sent, blended as pictures are over the
+// cleared EFB: every material family and the program path, the last with three coordinate sets of their
+// own, a window and a TextBox. Every fixed family gives, pixel for pixel, what the program path gives for
 // its equation.
 #include <gtest/gtest.h>
 
@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "native/menu/menu_picture.hpp"
+#include "native/menu/menu_text_draw.hpp"
 #include "native_gpu_fixture.hpp"
+#include "native_menu/font_fixture.hpp"
 #include "native_menu/layout_fixture.hpp"
 #include "renderer/session/scene/native_scene.hpp"
 #include "support/tev_model.hpp"
@@ -60,7 +63,11 @@ u64 create_mesh(const GcWiiNativeMesh* m) {
   g_mesh_vertices[id].assign(m->vertices, m->vertices + kGcWiiNativeVertexFloats * m->vertex_count);
   return id;
 }
-u32 draw_gui(const GcWiiNativeGuiDraw* d) { return g_slot = "gui", g_gui = *d, morvik::draw_native_gui(d); }
+std::vector<GcWiiNativeGuiDraw>* g_gui_draws = nullptr;
+u32 draw_gui(const GcWiiNativeGuiDraw* d) {
+  if (g_gui_draws != nullptr) g_gui_draws->push_back(*d);
+  return g_slot = "gui", g_gui = *d, morvik::draw_native_gui(d);
+}
 u32 draw_program(const GcWiiNativeGuiProgramDraw* d) {
   return g_slot = "program", g_program = *d, morvik::draw_gui_program(d);
 }
@@ -320,9 +327,107 @@ TEST_F(MenuLayerDraws, EveryFixedFamilyMatchesTheModelAndTheProgramPath) {
   }
 }
 
+// A quad the layer sent, in EFB pixels, with the coordinates at its corners.
+struct Corner {
+  float x, y, u, v;
+};
+using Quad = std::array<Corner, 4>;
+
+// The quads of a mesh of four vertices each, through the draw's model-view matrix and projection.
+std::vector<Quad> quads_of(const GcWiiNativeDraw& draw, const std::vector<float>& vertices) {
+  std::vector<Quad> quads(vertices.size() / (4 * kGcWiiNativeVertexFloats));
+  for (std::size_t q = 0; q < quads.size(); ++q) {
+    for (u32 k = 0; k < 4; ++k) {
+      const float* p = &vertices[(4 * q + k) * kGcWiiNativeVertexFloats];
+      const auto row = [&](u32 r) {
+        return draw.model_view[r][0] * p[0] + draw.model_view[r][1] * p[1] + draw.model_view[r][2] * p[2] +
+               draw.model_view[r][3];
+      };
+      quads[q][k] = {320 + row(0) * draw.projection[0][0] * 320, 264 - row(1) * draw.projection[1][1] * 264, p[7],
+                     p[8]};
+    }
+  }
+  return quads;
+}
+
+struct Bounds {
+  float x0, y0, x1, y1;
+  bool covers(float x, float y) const { return x > x0 && x < x1 && y > y0 && y < y1; }
+};
+Bounds bounds_of(const Quad& q) {
+  Bounds b{q[0].x, q[0].y, q[0].x, q[0].y};
+  for (const Corner& k : q) b = {std::min(b.x0, k.x), std::min(b.y0, k.y), std::max(b.x1, k.x), std::max(b.y1, k.y)};
+  return b;
+}
+
+// One mesh draw of the layer: its record, its quads and the plan the renderer made for it.
+struct SentQuads {
+  const gx::DrawPlan* plan;
+  std::vector<Quad> quads;
+};
+
+// Compares pixel centres inside every quad, except where another of `all` covers them too or a texel edge
+// passes near (there the GPU's rounding may pick either side), with the model of its draw and the texel
+// that its coordinates pick: `texel(draw, s, t)` for texel coordinates s and t, or none where it is not
+// to be compared. Returns how many were compared.
+template <typename Texel>
+u32 compare_quads(const Image& efb, const std::vector<SentQuads>& sent, const std::vector<u32>& sizes, Texel texel,
+                  const std::vector<Bounds>& all) {
+  u32 compared = 0;
+  for (std::size_t n = 0; n < sent.size(); ++n) {
+    const u32 width = sizes[2 * n], height = sizes[2 * n + 1];
+    for (const Quad& q : sent[n].quads) {
+      const Bounds b = bounds_of(q);
+      const auto corner_at = [&](float x, float y) {
+        for (const Corner& k : q) {
+          if (std::abs(k.x - x) < 1e-3f && std::abs(k.y - y) < 1e-3f) return k;
+        }
+        ADD_FAILURE() << "a quad that is not a rectangle on the screen";
+        return q[0];
+      };
+      const Corner top_left = corner_at(b.x0, b.y0), top_right = corner_at(b.x1, b.y0),
+                   bottom_left = corner_at(b.x0, b.y1);
+      for (u32 py = static_cast<u32>(std::max(0.0f, b.y0)); py < std::min(528.0f, b.y1); ++py) {
+        for (u32 px = static_cast<u32>(std::max(0.0f, b.x0)); px < std::min(640.0f, b.x1); px += 3) {
+          const float x = px + 0.5f, y = py + 0.5f;
+          if (!b.covers(x, y)) continue;
+          u32 covering = 0;
+          for (const Bounds& other : all) covering += other.covers(x, y);
+          if (covering != 1) continue;
+          const float fx = (x - b.x0) / (b.x1 - b.x0), fy = (y - b.y0) / (b.y1 - b.y0);
+          const float s = (top_left.u + fx * (top_right.u - top_left.u) + fy * (bottom_left.u - top_left.u)) * width;
+          const float t = (top_left.v + fx * (top_right.v - top_left.v) + fy * (bottom_left.v - top_left.v)) * height;
+          if (width != 0 && (std::abs(s - std::round(s)) < 0.1f || std::abs(t - std::round(t)) < 0.1f)) continue;
+          const std::optional<Rgba> picked = texel(n, s, t);
+          if (!picked) continue;
+          TevPixelInputs in;
+          in.texel[0] = *picked;
+          in.color0 = {255, 255, 255, 255};
+          const TevResult want = run_tev_model(sent[n].plan->pipeline_key.shader, sent[n].plan->pixel, in);
+          const s32 a = want.color[3];
+          const Rgba expected{want.color[0] * a / 255, want.color[1] * a / 255, want.color[2] * a / 255,
+                              a * a / 255 + 255 - a};
+          const Rgba got = efb.at(px, py);
+          for (u32 k = 0; k < 4; ++k) {
+            EXPECT_LE(std::abs(got[k] - expected[k]), 1)
+                << "pixel " << px << "," << py << " component " << k << ": " << got[k] << " for " << expected[k];
+          }
+          ++compared;
+        }
+      }
+    }
+  }
+  return compared;
+}
+
+u32 wrapped(float a, u32 size) {
+  const s32 i = static_cast<s32>(std::floor(a)) % static_cast<s32>(size);
+  return static_cast<u32>(i < 0 ? i + static_cast<s32>(size) : i);
+}
+
 // A window over the whole EFB with one frame of a 16 x 16 texture that repeats: its content and the four
-// parts around it, each drawn by the renderer from the quad the layer sent. At pixel centres inside each
-// part the EFB equals the model of its draw with the texel that the quad's coordinates pick there.
+// parts around it, each drawn by the renderer from the quad the layer sent: the parts match the model with
+// the texel their coordinates pick, the content is the white of its vertex colours.
 TEST_F(MenuLayerDraws, AWindowsContentAndFramePartsMatchTheModel) {
   constexpr u32 kSize = 16;
   const WindowAt at{};
@@ -347,66 +452,106 @@ TEST_F(MenuLayerDraws, AWindowsContentAndFramePartsMatchTheModel) {
   ASSERT_EQ(wii_menu_native_draw_window(context, at.pane, kInfo, &view), 1);
   ASSERT_EQ(g_mesh_draws.size(), 5u) << "the content and four parts";
   const Image efb = read_efb();
+  // Each part's plan is made and compared before the next, as a plan stays valid until its mesh's next use.
   u32 compared = 0;
   for (const GcWiiNativeDraw& draw : g_mesh_draws) {
-    const std::vector<float>& v = g_mesh_vertices.at(draw.mesh_id);
-    ASSERT_EQ(v.size(), 4 * kGcWiiNativeVertexFloats);
-    // The quad's corners in EFB pixels, through its model-view matrix and the view's projection.
-    struct Corner {
-      float x, y, u, v;
-    } c[4];
-    for (u32 k = 0; k < 4; ++k) {
-      const float* p = &v[k * kGcWiiNativeVertexFloats];
-      const auto row = [&](u32 r) {
-        return draw.model_view[r][0] * p[0] + draw.model_view[r][1] * p[1] + draw.model_view[r][2] * p[2] +
-               draw.model_view[r][3];
-      };
-      c[k] = {320 + row(0) * draw.projection[0][0] * 320, 264 - row(1) * draw.projection[1][1] * 264, p[7], p[8]};
-    }
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const Corner& k : c) {
-      x0 = std::min(x0, k.x), x1 = std::max(x1, k.x), y0 = std::min(y0, k.y), y1 = std::max(y1, k.y);
-    }
-    const auto corner_at = [&](float x, float y) {
-      for (const Corner& k : c) {
-        if (std::abs(k.x - x) < 1e-3f && std::abs(k.y - y) < 1e-3f) return k;
-      }
-      ADD_FAILURE() << "a quad that is not a rectangle on the screen";
-      return c[0];
-    };
-    const Corner top_left = corner_at(x0, y0), top_right = corner_at(x1, y0), bottom_left = corner_at(x0, y1);
-    const gx::DrawPlan* plan = morvik::native_scene().prepare(draw);
-    ASSERT_NE(plan, nullptr);
-    for (u32 py = static_cast<u32>(y0) + 1; py + 1 < y1; py += 3) {
-      for (u32 px = static_cast<u32>(x0) + 1; px + 1 < x1; px += 7) {
-        const float fx = (px + 0.5f - x0) / (x1 - x0), fy = (py + 0.5f - y0) / (y1 - y0);
-        const float u = top_left.u + fx * (top_right.u - top_left.u) + fy * (bottom_left.u - top_left.u);
-        const float t = top_left.v + fx * (top_right.v - top_left.v) + fy * (bottom_left.v - top_left.v);
-        const float su = u * kSize, st = t * kSize;
-        // Texel edges are left out: there the GPU's rounding may pick either side.
-        if (std::abs(su - std::round(su)) < 0.1f || std::abs(st - std::round(st)) < 0.1f) continue;
-        const auto wrap = [](float a) {
-          const s32 i = static_cast<s32>(std::floor(a)) % static_cast<s32>(kSize);
-          return static_cast<u32>(i < 0 ? i + static_cast<s32>(kSize) : i);
-        };
-        TevPixelInputs in;
-        in.texel[0] = texel_of(0, wrap(su), wrap(st));
-        in.color0 = {255, 255, 255, 255};
-        const TevResult want = run_tev_model(plan->pipeline_key.shader, plan->pixel, in);
-        const s32 a = want.color[3];
-        const Rgba expected{want.color[0] * a / 255, want.color[1] * a / 255, want.color[2] * a / 255,
-                            a * a / 255 + 255 - a};
-        const Rgba got = efb.at(px, py);
-        for (u32 k = 0; k < 4; ++k) {
-          EXPECT_LE(std::abs(got[k] - expected[k]), 1)
-              << "pixel " << px << "," << py << " component " << k << ": " << got[k] << " for " << expected[k];
+    const SentQuads sent{morvik::native_scene().prepare(draw), quads_of(draw, g_mesh_vertices.at(draw.mesh_id))};
+    ASSERT_NE(sent.plan, nullptr);
+    ASSERT_EQ(sent.quads.size(), 1u);
+    if (draw.texture.width == 0) {
+      // The content has no texture: its plain material and white vertex colours give opaque white.
+      const Bounds b = bounds_of(sent.quads[0]);
+      EXPECT_NEAR(b.x1 - b.x0, 640 - 2 * kSize, 1e-3);
+      EXPECT_NEAR(b.y1 - b.y0, 528 - 2 * kSize, 1e-3);
+      for (u32 py = static_cast<u32>(b.y0) + 1; py + 1 < b.y1; py += 5) {
+        for (u32 px = static_cast<u32>(b.x0) + 1; px + 1 < b.x1; px += 5) {
+          EXPECT_EQ(efb.at(px, py), (Rgba{255, 255, 255, 255})) << "content pixel " << px << "," << py;
         }
-        ++compared;
       }
+      continue;
     }
+    compared += compare_quads(efb, {sent}, {kSize, kSize},
+                              [](std::size_t, float s, float t) {
+                                return std::optional<Rgba>(texel_of(0, wrapped(s, kSize), wrapped(t, kSize)));
+                              },
+                              {bounds_of(sent.quads[0])});
   }
   EXPECT_GT(compared, 1000u);
   wii_menu_native_destroy(context);
+}
+
+// A TextBox of 30 glyphs from two I4 sheets of many intensities: every glyph's
+// quad, drawn through the two-colour table, matches the model with the sheet's texel it picks.
+TEST_F(MenuLayerDraws, ATextBoxsGlyphsMatchTheModel) {
+  constexpr u32 kBox = 0x80110000, kBoxMaterial = 0x80120000, kText = 0x80130000;
+  GuestMemory layout;
+  font_test::text_box(layout, kBox, kBoxMaterial, kText, kInfo);
+  // Its material runs from black to white by the texel, so that every texel shows.
+  material(layout, kBoxMaterial, 0x80140000, Shape{});
+  layout.putf(kBox + 76, 640);
+  layout.putf(kBox + 80, 200);
+  layout.put8(kBox + 204, 4);  // centred
+  std::memcpy(mem1.data(), layout.access().read(&layout, GuestMemory::kBase, GuestMemory::kSize), GuestMemory::kSize);
+  // I4 sheets of 128 x 64 in tiles of 8 x 8, two texels a byte, the first in the high nibble.
+  // The intensity is the same over each block of 3 x 3 texels, and only a block's middle texel is compared:
+  // the glyphs are filtered linearly, and at a texel's centre the GPU's own sub-texel rounding mixes in a
+  // little of its neighbours.
+  const auto intensity = [](u32 sheet, u32 x, u32 y) { return (3 * (x / 3) + 5 * (y / 3) + 7 * sheet) % 16; };
+  for (u32 sheet = 0; sheet < 2; ++sheet) {
+    u8* texels = mem1.data() + (font_test::kTexels & 0x1FFFFFFF) + sheet * font_test::kSheetBytes;
+    for (u32 y = 0; y < 64; ++y) {
+      for (u32 x = 0; x < 128; ++x) {
+        u8& byte = texels[((y / 8) * 16 + x / 8) * 32 + (y % 8) * 4 + (x % 8) / 2];
+        byte = static_cast<u8>(x % 2 == 0 ? (byte & 0x0F) | intensity(sheet, x, y) << 4
+                                          : (byte & 0xF0) | intensity(sheet, x, y));
+      }
+    }
+  }
+  const WiiMenuGuestAccess access{&mem1, read_mem1, nullptr};
+  WiiMenuTextNative* text = wii_menu_text_create(&access, &kRenderTable, &kGuiTable);
+  ASSERT_NE(text, nullptr);
+  g_mesh_vertices.clear();
+  std::vector<GcWiiNativeGuiDraw> draws;
+  g_gui_draws = &draws;
+  const WiiMenuView view = efb_view();
+  ASSERT_EQ(wii_menu_text_draw(text, kBox, kInfo, &view), 1);
+  g_gui_draws = nullptr;
+  ASSERT_EQ(draws.size(), 6u) << "one draw for each run of glyphs on one sheet";
+  const Image efb = read_efb();
+  std::vector<SentQuads> sent;
+  std::vector<u32> sizes;
+  std::vector<u32> sheets;
+  u32 glyphs = 0;
+  for (const GcWiiNativeGuiDraw& d : draws) {
+    sent.push_back({nullptr, quads_of(d.draw, g_mesh_vertices.at(d.draw.mesh_id))});
+    sizes.insert(sizes.end(), {128, 64});
+    sheets.push_back(((d.draw.texture.address & 0x1FFFFFFF) - (font_test::kTexels & 0x1FFFFFFF)) /
+                     font_test::kSheetBytes);
+    glyphs += static_cast<u32>(sent.back().quads.size());
+    EXPECT_EQ(d.draw.texture.filter, 1u) << "glyphs are filtered linearly";
+  }
+  EXPECT_EQ(glyphs, 30u);
+  std::vector<Bounds> all;
+  for (const SentQuads& d : sent) {
+    for (const Quad& q : d.quads) all.push_back(bounds_of(q));
+  }
+  // The plans are made one draw at a time, each compared apart from where any glyph overlaps another.
+  u32 compared = 0;
+  for (std::size_t n = 0; n < draws.size(); ++n) {
+    sent[n].plan = morvik::prepare_gui(draws[n]);
+    ASSERT_NE(sent[n].plan, nullptr);
+    compared += compare_quads(
+        efb, {sent[n]}, {128, 64},
+        [&](std::size_t, float s, float t) -> std::optional<Rgba> {
+          const u32 x = wrapped(s, 128), y = wrapped(t, 64);
+          if (x % 3 != 1 || y % 3 != 1) return std::nullopt;
+          const s32 i = static_cast<s32>(intensity(sheets[n], x, y) * 17);
+          return Rgba{i, i, i, i};
+        },
+        all);
+  }
+  EXPECT_GT(compared, 500u);
+  wii_menu_text_destroy(text);
 }
 
 }  // namespace
