@@ -21,7 +21,6 @@ PENDING_SCREEN(draw_lobby)
 PENDING_SCREEN(draw_netplay_mode_page)
 PENDING_SCREEN(draw_netplay_signin_page)
 PENDING_SCREEN(draw_assist_tools)
-PENDING_SCREEN(draw_setup_wizard_modal)
 PENDING_SCREEN(draw_modal_stack)
 PENDING_SCREEN(panel_game_draw)
 PENDING_SCREEN(panel_controller_draw)
@@ -36,6 +35,10 @@ PENDING_SCREEN(panel_solar_draw)
 PENDING_SCREEN(panel_hotkeys_draw)
 PENDING_SCREEN(panel_controller_config_draw)
 
+// The job modal draws nothing yet, but sees the job through to its end as the modal does.
+__attribute__((weak)) void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme*) {
+  launcher_model_poll_prepare_disc(m);
+}
 // The Mods page shows its status line.
 __attribute__((weak)) void draw_mods(LauncherModel* m, const LauncherTheme*) { ImGui::TextUnformatted(m->mod_note); }
 __attribute__((weak)) void draw_dashboard(LauncherModel*, const LauncherTheme*, float) {}
