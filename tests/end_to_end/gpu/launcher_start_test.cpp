@@ -48,7 +48,7 @@ unsigned mode_of(const fs::path& path) {
 }
 
 struct LauncherPackage {
-  explicit LauncherPackage(const fs::path& root)
+  explicit LauncherPackage(const fs::path& root, const std::string& guest = "demo")
       : root(root), folder(root / "package"), user(root / "user"), key(root / "key.txt"), wad(root / "demo.wad") {
     fs::create_directories(folder);
     fs::copy_file(SABLON_PROGRAM, program());
@@ -63,7 +63,7 @@ struct LauncherPackage {
     sablon::testing::write_text(key, key_hex + "\n");
     std::error_code error;
     const auto made = platform::run_process(
-        MAKE_WAD, {"0001000153424c4e", "3031", key.string(), wad.string(), guest_dol("demo")}, {}, error);
+        MAKE_WAD, {"0001000153424c4e", "3031", key.string(), wad.string(), guest_dol(guest)}, {}, error);
     EXPECT_TRUE(made && made->status == 0) << (made ? made->err : error.message());
   }
   fs::path program() const { return folder / "sablon-native"; }
@@ -202,6 +202,33 @@ TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembe
   EXPECT_NE(refused_log.find("has changed since it was imported"), std::string::npos) << refused_log;
   EXPECT_EQ(refused_log.find("launch_decision"), std::string::npos) << refused_log;
   EXPECT_EQ(package.starts_hex(), "00000002\n");
+}
+
+TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSettings) {
+  TemporaryFolder root{"launcher-return"};
+  const LauncherPackage package{root.path(), "e2e_menu_return"};
+  fs::create_directories(package.user);
+  sablon::testing::write_text(package.user / "config.ini", "[Sound]\nVolume=50\n");
+  // The script goes on where it was in each launcher window the process opens again: Play twice, then
+  // the end of the script closes the launcher.
+  const std::string script =
+      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;play;wait:5;play";
+  const auto run = package.run({"--launcher", "--cycles", "729000000", "-"}, script);
+  const std::string log = read_text(package.user / "game.log");
+  EXPECT_EQ(run.status, 0) << log;
+  int decisions = 0, ends = 0;
+  for (const std::string& line : lines_of(log)) {
+    if (line.starts_with("{\"launch_decision\"")) {
+      ++decisions;
+      EXPECT_NE(line.find("\"volume\":50"), std::string::npos) << line;
+    }
+    if (line.starts_with("{\"sablon_run\":\"end\"")) {
+      ++ends;
+      EXPECT_NE(line.find("\"reason\":\"hand-off\""), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(decisions, 2) << log;
+  EXPECT_EQ(ends, 2) << log;
 }
 
 }  // namespace
