@@ -1,8 +1,9 @@
 // What a host hands the model, taken from the fuzzer's bytes: the settings record with unterminated
 // texts, the descriptor's counts and flags at any value, and the records its callbacks fill (image
-// sources with any state, disc and BIOS checks, card information, connected pads, save-import files and
-// content-review items with repeated ids). The model keeps every text of the record terminated, reads
-// nothing outside what it was given, takes no record whose ids repeat, and writes no file.
+// sources with any state, disc checks with any verdict, BIOS checks, card information, connected pads,
+// save-import files and content-review items with repeated ids). The model keeps every text of the
+// record terminated and every disc verdict one it knows, reads nothing outside what it was given, takes
+// no record whose ids repeat, and writes no file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -171,8 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.save_import = (flags & 0x800000) ? &saves : nullptr;
   host.custom_content = (flags & 0x1000000) ? &content : nullptr;
   host.host_persists_selection = (flags & 0x2000000) ? 1 : 0;
-  launcher_model_init(model.get(), settings.get(), &host, nullptr);
+  // A game path that names no file still loads as the image, so that the disc check runs.
+  launcher_model_init(model.get(), settings.get(), &host, (flags & 0x4000000) ? "missing.cue" : nullptr);
   if (!all_terminated(model->settings) || model->player_count < 1 || model->player_count > 8) __builtin_trap();
+  if (model->disc_verdict < 0 || model->disc_verdict > 3) __builtin_trap();
   launcher_model_set_view(model.get(), g_in.take<std::int32_t>());
   (void)launcher_model_can_launch(model.get());
   (void)launcher_model_rom_sources_ready(model.get());

@@ -35,7 +35,8 @@ void lm_run_disc_check(LauncherModel* m) {
     }
     lm_copy(m->disc_serial, sizeof m->disc_serial, check.serial);
     lm_copy(m->disc_region, sizeof m->disc_region, check.region);
-    m->disc_verdict = check.verdict;
+    // A verdict outside the four the check knows says nothing of the disc: it stays not recognized.
+    m->disc_verdict = check.verdict >= 0 && check.verdict <= 3 ? check.verdict : 0;
     m->disc_sbi_state = check.sbi_state;
     m->disc_header_ok = check.header_ok != 0;
     m->disc_serial_verdict = check.serial_verdict;

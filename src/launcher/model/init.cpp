@@ -581,7 +581,8 @@ void normalize_second(LauncherModel* m) {
   if (p->widescreen_cells) s.ws_cells = s.ws_cells == 0 ? 8 : std::clamp(s.ws_cells, 1, 16);
 }
 
-void choose_image(LauncherModel* m, const char* game_path) {
+// `host_fixed`: the host fixed the image, so its path is taken even when it does not open.
+void choose_image(LauncherModel* m, const char* game_path, bool host_fixed) {
   char path[1024] = {};
   const int sources = launcher_model_rom_source_count(m);
   if (sources > 0) {
@@ -596,7 +597,7 @@ void choose_image(LauncherModel* m, const char* game_path) {
     launcher_model_set_rom(m, path);
     return;
   }
-  if (m->image_from_host || lm_file_readable(game_path)) {
+  if (host_fixed || lm_file_readable(game_path)) {
     launcher_model_set_rom(m, game_path);
     return;
   }
@@ -745,7 +746,7 @@ void launcher_model_init(LauncherModel* m, const LauncherSettings* settings, con
     // The host's own image is loaded like any other at start; the flag only stops the user's later choices.
     const bool fixed = m->image_from_host;
     m->image_from_host = false;
-    choose_image(m, game_path);
+    choose_image(m, game_path, fixed);
     m->image_from_host = fixed;
   }
   launcher_model_password_reload(m);

@@ -1,6 +1,8 @@
-// The 22 console families and the names that choose them. Only what the model reads is filled in;
-// the pictures, panel lists and picker patterns belong to the screens and stay empty here.
+// The 22 console families and the names that choose them. Only what the model reads is filled in, and
+// the panel lists of each console's pages, which the screens compose from the panel registry; the
+// pictures and picker patterns belong to the screens and stay empty here.
 #include <array>
+#include <initializer_list>
 
 #include "launcher/model/model_internal.hpp"
 
@@ -46,6 +48,46 @@ constexpr LauncherProfileButton kN64Rows[kLauncherBindingRows] = {
     {"C-Left", 12},   {"C-Right", 13},   {"Stick Up", 14}, {"Stick Down", 15}, {"Stick Left", 16}, {"Stick Right", 17},
 };
 
+// The panels of each page, by registry id, in page order. Consoles share a list where theirs agree.
+constexpr const char* kPanelsDashboardCommon[] = {"game", "controller", nullptr};
+constexpr const char* kPanelsDashboardDreamcast[] = {"game", "controller", "save", nullptr};
+constexpr const char* kPanelsDashboardNds[] = {"game", "controller", "identity", nullptr};
+constexpr const char* kPanelsDashboardN64[] = {"game", "controller", "tpak", nullptr};
+constexpr const char* kPanelsDashboardPs2[] = {"game", "controller", nullptr};
+constexpr const char* kPanelsDashboardPsx[] = {"game", "controller", "save", nullptr};
+constexpr const char* kGameCubeDashboard[] = {"game", "controller", "save", nullptr};
+constexpr const char* kVitaDashboard[] = {"game", "controller", nullptr};
+constexpr const char* kPspDashboard[] = {"game", "controller", nullptr};
+constexpr const char* kPanelsControllerCommon[] = {"controller_config", nullptr};
+constexpr const char* kPspController[] = {"controller_config", nullptr};
+constexpr const char* kPanelsSaturnSettings[] = {"video", "audio", "system", nullptr};
+constexpr const char* kSmsggSettings[] = {"video", "audio", nullptr};
+constexpr const char* kPanelsSettings3do[] = {"video", "audio", "system", "hotkeys", nullptr};
+constexpr const char* kCdiSettingsPanels[] = {"video", "audio", "system", nullptr};
+constexpr const char* kPanelsSettingsStub[] = {"video", "audio", "hotkeys", nullptr};
+constexpr const char* kPanelsSettingsDreamcastBios[] = {"video", "audio", "input", nullptr};
+constexpr const char* kPanelsSettingsDreamcast[] = {"video", "audio", "system", "input", nullptr};
+constexpr const char* k3dsSettingsPanels[] = {"video", "audio", nullptr};
+constexpr const char* kPanelsSettingsWii[] = {"system", "video", "audio", nullptr};
+constexpr const char* kGameCubeSettings[] = {"system", nullptr};
+constexpr const char* kPanelsSettingsNds[] = {"video", "audio", "input", nullptr};
+constexpr const char* kPanelsSettingsGb[] = {"video", "audio", "system", nullptr};
+constexpr const char* kPanelsSettingsGenesis[] = {"video", "audio", nullptr};
+constexpr const char* kPanelsSettingsNes[] = {"video", "audio", "system", nullptr};
+constexpr const char* kPanelsSettingsN64[] = {"video", "audio", nullptr};
+constexpr const char* kPanelsSettingsGba[] = {"video", "audio", "system", "solar", "hotkeys", nullptr};
+constexpr const char* kVitaSettings[] = {"video", "audio", nullptr};
+constexpr const char* kPspSettings[] = {"system", "audio", nullptr};
+constexpr const char* kPanelsSettingsPs2[] = {"video", "audio", nullptr};
+constexpr const char* kPanelsSettingsPsx[] = {"video", "audio", "input", "system", "hotkeys", nullptr};
+constexpr const char* kPanelsSettingsSnes[] = {"video", "audio", "hotkeys", nullptr};
+
+struct PanelLists {
+  const char* const* dashboard;
+  const char* const* settings;
+  const char* const* config;
+};
+
 struct ProfileRow {
   const char* id;
   const char* name;
@@ -55,6 +97,7 @@ struct ProfileRow {
   s32 card_kind;
   s32 card_slots;
   s32 disc_based;
+  PanelLists panels;
 };
 
 LauncherSystemProfile make(const ProfileRow& row) {
@@ -68,6 +111,9 @@ LauncherSystemProfile make(const ProfileRow& row) {
   p.card_slots = row.card_slots;
   p.disc_based = row.disc_based;
   p.binding_columns = 1;
+  p.dashboard_panels = row.panels.dashboard;
+  p.settings_panels = row.panels.settings;
+  p.config_panels = row.panels.config;
   return p;
 }
 
@@ -99,28 +145,180 @@ enum ProfileIndex : int {
 const std::array<LauncherSystemProfile, kLauncherSystemProfileCount>& profiles() {
   static const auto table = [] {
     constexpr ProfileRow kRows[kLauncherSystemProfileCount] = {
-        {"saturn", "SEGA SATURN", "Disc", 13, 2, 0, 0, 1},
-        {"cdi", "PHILIPS CD-I", "Disc", 6, 1, 0, 0, 1},
-        {"psvita", "PLAYSTATION VITA", "Backup", 20, 1, 0, 0, 1},
-        {"psp", "PSP", "Game / VSH", 12, 1, 0, 0, 1},
-        {"ps2", "PLAYSTATION 2", "Disc", 24, 2, 0, 0, 0},
-        {"dreamcast-bios", "DREAMCAST BIOS", "BIOS", 15, 4, 3, 1, 0},
-        {"psx", "PLAYSTATION", "Disc", 24, 8, 2, 2, 1},
-        {"snes", "SUPER NINTENDO", "ROM", 12, 8, 1, 1, 0},
-        {"n64", "NINTENDO 64", "ROM", 18, 4, 1, 1, 0},
-        {"genesis", "SEGA GENESIS", "ROM", 12, 6, 1, 1, 0},
-        {"gba", "GAME BOY ADVANCE", "ROM", 10, 1, 1, 1, 0},
-        {"nes", "NINTENDO ENTERTAINMENT SYSTEM", "ROM", 8, 4, 1, 1, 0},
-        {"gbc", "GAME BOY COLOR", "ROM", 8, 1, 1, 1, 0},
-        {"gb", "GAME BOY", "ROM", 8, 1, 1, 1, 0},
-        {"nds", "NINTENDO DS", "ROM", 12, 1, 0, 0, 0},
-        {"gamecube", "NINTENDO GAMECUBE", "disc image", 22, 4, 3, 2, 1},
-        {"wii", "NINTENDO WII", "Game", 15, 4, 0, 0, 0},
-        {"3ds", "NINTENDO 3DS", "Cartridge", 16, 1, 0, 0, 0},
-        {"3do", "3DO", "Disc", 11, 1, 1, 1, 0},
-        {"smsgg", "MASTER SYSTEM", "ROM", 7, 1, 0, 0, 0},
-        {"dreamcast", "SEGA DREAMCAST", "Disc", 15, 4, 3, 1, 1},
-        {"vb", "VIRTUAL BOY", "ROM", 14, 4, 1, 1, 0},
+        {"saturn",
+         "SEGA SATURN",
+         "Disc",
+         13,
+         2,
+         0,
+         0,
+         1,
+         {kPanelsDashboardCommon, kPanelsSaturnSettings, kPanelsControllerCommon}},
+        {"cdi",
+         "PHILIPS CD-I",
+         "Disc",
+         6,
+         1,
+         0,
+         0,
+         1,
+         {kPanelsDashboardCommon, kCdiSettingsPanels, kPanelsControllerCommon}},
+        {"psvita",
+         "PLAYSTATION VITA",
+         "Backup",
+         20,
+         1,
+         0,
+         0,
+         1,
+         {kVitaDashboard, kVitaSettings, kPanelsControllerCommon}},
+        {"psp", "PSP", "Game / VSH", 12, 1, 0, 0, 1, {kPspDashboard, kPspSettings, kPspController}},
+        {"ps2",
+         "PLAYSTATION 2",
+         "Disc",
+         24,
+         2,
+         0,
+         0,
+         0,
+         {kPanelsDashboardPs2, kPanelsSettingsPs2, kPanelsControllerCommon}},
+        {"dreamcast-bios",
+         "DREAMCAST BIOS",
+         "BIOS",
+         15,
+         4,
+         3,
+         1,
+         0,
+         {kPanelsDashboardDreamcast, kPanelsSettingsDreamcastBios, kPanelsControllerCommon}},
+        {"psx",
+         "PLAYSTATION",
+         "Disc",
+         24,
+         8,
+         2,
+         2,
+         1,
+         {kPanelsDashboardPsx, kPanelsSettingsPsx, kPanelsControllerCommon}},
+        {"snes",
+         "SUPER NINTENDO",
+         "ROM",
+         12,
+         8,
+         1,
+         1,
+         0,
+         {kPanelsDashboardCommon, kPanelsSettingsSnes, kPanelsControllerCommon}},
+        {"n64",
+         "NINTENDO 64",
+         "ROM",
+         18,
+         4,
+         1,
+         1,
+         0,
+         {kPanelsDashboardN64, kPanelsSettingsN64, kPanelsControllerCommon}},
+        {"genesis",
+         "SEGA GENESIS",
+         "ROM",
+         12,
+         6,
+         1,
+         1,
+         0,
+         {kPanelsDashboardCommon, kPanelsSettingsGenesis, kPanelsControllerCommon}},
+        {"gba",
+         "GAME BOY ADVANCE",
+         "ROM",
+         10,
+         1,
+         1,
+         1,
+         0,
+         {kPanelsDashboardCommon, kPanelsSettingsGba, kPanelsControllerCommon}},
+        {"nes",
+         "NINTENDO ENTERTAINMENT SYSTEM",
+         "ROM",
+         8,
+         4,
+         1,
+         1,
+         0,
+         {kPanelsDashboardCommon, kPanelsSettingsNes, kPanelsControllerCommon}},
+        {"gbc",
+         "GAME BOY COLOR",
+         "ROM",
+         8,
+         1,
+         1,
+         1,
+         0,
+         {kPanelsDashboardCommon, kPanelsSettingsGb, kPanelsControllerCommon}},
+        {"gb", "GAME BOY", "ROM", 8, 1, 1, 1, 0, {kPanelsDashboardCommon, kPanelsSettingsGb, kPanelsControllerCommon}},
+        {"nds",
+         "NINTENDO DS",
+         "ROM",
+         12,
+         1,
+         0,
+         0,
+         0,
+         {kPanelsDashboardNds, kPanelsSettingsNds, kPanelsControllerCommon}},
+        {"gamecube",
+         "NINTENDO GAMECUBE",
+         "disc image",
+         22,
+         4,
+         3,
+         2,
+         1,
+         {kGameCubeDashboard, kGameCubeSettings, kPanelsControllerCommon}},
+        {"wii",
+         "NINTENDO WII",
+         "Game",
+         15,
+         4,
+         0,
+         0,
+         0,
+         {kPanelsDashboardCommon, kPanelsSettingsWii, kPanelsControllerCommon}},
+        {"3ds",
+         "NINTENDO 3DS",
+         "Cartridge",
+         16,
+         1,
+         0,
+         0,
+         0,
+         {kPanelsDashboardCommon, k3dsSettingsPanels, kPanelsControllerCommon}},
+        {"3do", "3DO", "Disc", 11, 1, 1, 1, 0, {kPanelsDashboardCommon, kPanelsSettings3do, kPanelsControllerCommon}},
+        {"smsgg",
+         "MASTER SYSTEM",
+         "ROM",
+         7,
+         1,
+         0,
+         0,
+         0,
+         {kPanelsDashboardCommon, kSmsggSettings, kPanelsControllerCommon}},
+        {"dreamcast",
+         "SEGA DREAMCAST",
+         "Disc",
+         15,
+         4,
+         3,
+         1,
+         1,
+         {kPanelsDashboardDreamcast, kPanelsSettingsDreamcast, kPanelsControllerCommon}},
+        {"vb",
+         "VIRTUAL BOY",
+         "ROM",
+         14,
+         4,
+         1,
+         1,
+         0,
+         {kPanelsDashboardCommon, kPanelsSettingsStub, kPanelsControllerCommon}},
     };
     std::array<LauncherSystemProfile, kLauncherSystemProfileCount> out{};
     for (int i = 0; i < kLauncherSystemProfileCount; ++i) out[i] = make(kRows[i]);
@@ -138,6 +336,11 @@ const std::array<LauncherSystemProfile, kLauncherSystemProfileCount>& profiles()
     out[kPsx].pad_mode_count = 1;
     out[kPsx].dashboard_tabbed = 1;
     out[kPsx].binding_columns = 2;
+    out[kGbc].binding_columns = out[kGb].binding_columns = 2;
+    // These consoles give no slot count; the binding grid then draws one slot per binding.
+    for (ProfileIndex i : {kSaturn, k3do, kDreamcastBios, kDreamcast, k3ds, kGameCube, kNds, kNes, kPsp}) {
+      out[i].binding_columns = 0;
+    }
     out[kGenesis].pad_modes = kGenesisPadModes;
     out[kGenesis].pad_mode_count = 2;
     out[kGenesis].widescreen_cells = 1;

@@ -141,7 +141,6 @@ void launcher_model_set_rom(LauncherModel* m, const char* path) {
   lm_copy(m->rom_path, chosen);
   m->rom_loaded = m->rom_path[0] != '\0';
   m->patched_rom_path[0] = '\0';
-  m->msu1_patch_done = false;
 
   lm_copy(m->rom_file_name, m->rom_loaded ? lm_file_name_part(m->rom_path) : "(none)");
   m->rom_size_text[0] = '\0';

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,7 +61,16 @@ std::FILE* lm_fopen_utf8(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return std::fopen(path, mode);
+  std::FILE* file = std::fopen(path, mode);
+  // A folder opens for reading here; to the model's callers, as to the system they were written for, it
+  // is no file.
+  struct stat st;
+  if (file != nullptr && ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
 }
 
 int lm_open_utf8(const char* path, int flags, unsigned mode) {
@@ -73,10 +83,13 @@ int lm_open_utf8(const char* path, int flags, unsigned mode) {
 
 bool lm_file_readable(const char* path) {
   if (lm_empty(path)) return false;
-  const int fd = lm_open_utf8(path, O_RDONLY);
+  // A folder opens for reading here but is no file; without O_NONBLOCK a pipe would hold the thread.
+  const int fd = lm_open_utf8(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st;
+  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
-  return true;
+  return file;
 }
 
 const char* lm_executable_folder() {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -221,16 +222,20 @@ TEST(LauncherIdentify, TheReportListsDigestsOnlyWhenHashed) {
   EXPECT_EQ(launcher_model_rom_report(m.get(), report, 0), 0u);
 }
 
-TEST(LauncherIdentify, APathThatIsNotUtf8DoesNotOpen) {
+TEST(LauncherIdentify, APathThatIsNotUtf8OrAFolderDoesNotOpen) {
   TemporaryFolder folder("identify-utf8");
-  const std::string path = folder.file("game\xff\xfe.wad");
-  sablon::testing::write_bytes(path, pattern(32, 1));
+  const std::string bad_name = folder.file("game\xff\xfe.wad");
+  sablon::testing::write_bytes(bad_name, pattern(32, 1));
+  const std::string a_folder = folder.file("game.wad");
+  std::filesystem::create_directory(a_folder);
   const TrelkLauncherCConfig host = bare_wii_host();
   ModelHolder m;
   m.init(nullptr, &host, nullptr);
-  launcher_model_set_rom(m.get(), path.c_str());
-  EXPECT_EQ(m->rom_verdict, kRomUnreadable);
-  EXPECT_STREQ(m->rom_message, "This file could not be opened. It may have been moved or deleted.");
+  for (const std::string& path : {bad_name, a_folder}) {
+    launcher_model_set_rom(m.get(), path.c_str());
+    EXPECT_EQ(m->rom_verdict, kRomUnreadable) << path;
+    EXPECT_STREQ(m->rom_message, "This file could not be opened. It may have been moved or deleted.") << path;
+  }
 }
 
 TEST(LauncherIdentify, SubchannelFilesAreNeverTakenAsTheImage) {

@@ -200,6 +200,25 @@ TEST(LauncherInit, AnImageTheHostFixesIsStillLoadedAtStart) {
   EXPECT_STREQ(m->rom_path, image.c_str());
 }
 
+TEST(LauncherInit, TheHostsFixedImageWinsOverASelectionFileEvenWhenItDoesNotOpen) {
+  // The host fixed the image: a remembered choice must not take its place, or the user is held to it.
+  TemporaryFolder folder("launcher-init-fixed");
+  const std::string other = folder.file("other.wad");
+  std::ofstream(other) << "other bytes";
+  char previous[1024];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+  std::ofstream("rom.cfg") << other << "\n";
+  TrelkLauncherCConfig host = bare_wii_host();
+  host.image_from_host = 1;
+  const std::string fixed = folder.file("not-yet-there.wad");
+  ModelHolder m;
+  m.init(nullptr, &host, fixed.c_str());
+  EXPECT_EQ(::chdir(previous), 0);
+  EXPECT_STREQ(m->rom_path, fixed.c_str());
+  EXPECT_EQ(m->rom_verdict, kRomUnreadable);
+}
+
 TEST(LauncherInit, ADiscCheckThatAsksToCloseKeepsTheQuitRequest) {
   // The host's verification runs inside init; its request to close must survive init's reset, or
   // the window stays and every later end is refused.
@@ -234,6 +253,30 @@ TEST(LauncherInit, AHostThatCannotCheckTheDiscLeavesItUnrecognized) {
   m.init(&host.settings, &host.config, image.c_str());
   EXPECT_EQ(m->disc_verdict, 1);
   EXPECT_STREQ(m->disc_region, "USA");
+}
+
+TEST(LauncherInit, AVerdictOutsideTheDiscCheckRangeLeavesTheDiscUnrecognized) {
+  // Only 0 to 3 mean something; any other answer must not pass the gate as "neither refused nor unknown".
+  TemporaryFolder folder("init-verdict");
+  const std::string image = folder.file("game.cue");
+  std::ofstream(image) << "FILE";
+  static s32 answered;
+  TrelkLauncherCConfig host{};
+  host.title = "Disc Game";
+  host.console_name = "PLAYSTATION";
+  host.host_persists_selection = 1;
+  host.disc_verify = [](const char*, TrelkLauncherCDiscCheck* out) {
+    out->verdict = answered;
+    return 1;
+  };
+  for (const s32 verdict : {-1, 4, 2}) {
+    answered = verdict;
+    ModelHolder m;
+    m.init(nullptr, &host, image.c_str());
+    const bool known = verdict == 2;
+    EXPECT_EQ(m->disc_verdict, known ? 2 : 0) << verdict;
+    EXPECT_EQ(launcher_model_can_launch(m.get()), known) << verdict;
+  }
 }
 
 TEST(LauncherInit, TheSetupWizardOpensWithoutAnImage) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -70,6 +71,35 @@ TEST(LauncherRestoreDefaults, TheGateJudgesTheBiosTheDefaultsName) {
   EXPECT_FALSE(m->bios_usable);
   EXPECT_STREQ(m->bios_status, "BIOS file not found.");
   EXPECT_FALSE(launcher_model_can_launch(m.get()));
+}
+
+TEST(LauncherBiosStatus, AFolderIsNoBiosFileAndNoDisc) {
+  // Without host callbacks a BIOS counts when it opens for reading; a folder opens on this system but is
+  // no file, and must not let Play through. The same holds for a disc image and a selection file.
+  TemporaryFolder folder("bios-folder");
+  const std::string image = folder.file("game.img");
+  std::ofstream(image) << "game";
+  const std::string not_a_file = folder.file("bios");
+  std::filesystem::create_directory(not_a_file);
+  TrelkLauncherCConfig host = bare_wii_host();
+  host.bios_applies = 1;
+  LauncherSettings s{};
+  std::strcpy(s.bios_path, not_a_file.c_str());
+  ModelHolder m;
+  m.init(&s, &host, image.c_str());
+  EXPECT_FALSE(m->bios_usable);
+  EXPECT_STREQ(m->bios_status, "BIOS file not found.");
+  EXPECT_FALSE(launcher_model_can_launch(m.get()));
+
+  const TrelkLauncherCDiscEntry discs[2] = {{1, "Disc 1", image.c_str()}, {2, "Disc 2", not_a_file.c_str()}};
+  TrelkLauncherCConfig disc_host = bare_wii_host();
+  disc_host.console_name = "PLAYSTATION";
+  disc_host.disc_set = discs;
+  disc_host.disc_set_count = 2;
+  m.init(nullptr, &disc_host, image.c_str());
+  EXPECT_TRUE(launcher_model_disc_ready(m.get(), 0));
+  EXPECT_FALSE(launcher_model_disc_ready(m.get(), 1));
+  EXPECT_EQ(launcher_model_discs_ready_count(m.get()), 1);
 }
 
 TEST(LauncherBiosStatus, AskTheHostAboutOpenBiosAndTheChosenFile) {

@@ -1,7 +1,8 @@
 // Preparing the patched image before a launch: the cache named from the two SHA-1s, the refusals,
-// and a write that fails half-way leaving nothing behind.
+// and a write that fails half-way leaving nothing behind; the MSU-1 copy and its music packs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@ using sablon::testing::ips_encode;
 using sablon::testing::ModelHolder;
 using sablon::testing::sha1sum;
 using sablon::testing::TemporaryFolder;
+using sablon::testing::tool_output;
 
 std::vector<u8> read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -125,6 +127,77 @@ TEST(LauncherRomPatch, RefusalsBeforeAnythingIsRead) {
   launcher_model_set_rom_patch(f.m.get(), f.folder.file("missing.ips").c_str());
   EXPECT_EQ(launcher_model_prepare_rom_patch(f.m.get()), 0);
   EXPECT_STREQ(f.m->rom_patch_status, "The source ROM must verify before applying a patch.");
+}
+
+// A host that offers MSU-1 audio: its IPS patch, two packs, and the image's CRC-32 as Python's zlib gives it.
+struct Msu1Fixture : PatchFixture {
+  std::string patch = folder.file("msu1.ips");
+  TrelkLauncherCMsu1Pack packs[2] = {{"orchestra", "Orchestral"}, {"chip", "Chiptune"}};
+  Msu1Fixture() {
+    sablon::testing::write_bytes(patch, ips_encode({{0x10, {'M', 'S', 'U', '1'}}, {4000, {0xEE}}}, false));
+    const std::string crc =
+        tool_output("python3 -c \"import sys,zlib; print(zlib.crc32(open(sys.argv[1],'rb').read()))\" '" + image + "'");
+    host.expected_sha1_count = 0;
+    host.expected_crc32 = static_cast<u32>(std::stoul(crc));
+    host.has_expected_crc32 = 1;
+    host.cap_msu1 = 1;
+    host.msu1_patch_path = patch.c_str();
+    host.msu1_packs = packs;
+    host.msu1_pack_count = 2;
+    m.init(nullptr, &host, image.c_str());
+  }
+};
+
+TEST(LauncherMsu1, TheCopyIsWrittenWholeOrNotAtAll) {
+  Msu1Fixture f;
+  ASSERT_TRUE(f.m->rom_crc32_match);
+  ASSERT_TRUE(f.m->msu1_patch_offer);
+  const std::string copy = f.folder.file("Game.msu1.smc");
+  std::vector<u8> expected = f.source;
+  std::copy_n("MSU1", 4, expected.begin() + 0x10);
+  expected.resize(4001, 0);
+  expected[4000] = 0xEE;
+
+  // The copy fits the stream's buffer, so a capped file only fails when the buffer is flushed.
+  testing::internal::CaptureStderr();
+  {
+    sablon::testing::FileSizeLimit limit(1024);
+    launcher_model_apply_msu1_patch(f.m.get());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "launcher: short write to " + copy + "\n");
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(f.m->msu1_patch_offer);
+  EXPECT_FALSE(f.m->msu1_patch_done);
+  EXPECT_STREQ(launcher_model_rom_path(f.m.get()), f.image.c_str());
+
+  testing::internal::CaptureStderr();
+  launcher_model_apply_msu1_patch(f.m.get());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "launcher: wrote MSU-1 patched ROM: " + copy + "\n");
+  EXPECT_EQ(read(copy), expected);
+  EXPECT_STREQ(launcher_model_rom_path(f.m.get()), copy.c_str());
+  EXPECT_TRUE(f.m->msu1_patch_done);
+  EXPECT_FALSE(f.m->msu1_patch_offer);
+}
+
+TEST(LauncherMsu1, ADeclinedOfferStaysClosedAndPacksAreChosenByTheirIds) {
+  Msu1Fixture f;
+  launcher_model_skip_msu1_patch(f.m.get());
+  EXPECT_FALSE(f.m->msu1_patch_offer);
+  launcher_model_set_rom(f.m.get(), f.image.c_str());
+  EXPECT_FALSE(f.m->msu1_patch_offer);  // declined for the rest of the run
+  launcher_model_apply_msu1_patch(f.m.get());
+  EXPECT_FALSE(std::filesystem::exists(f.folder.file("Game.msu1.smc")));
+
+  const std::string long_id(64, 'c');
+  const struct {
+    const char* id;
+    bool taken;
+    const char* stored;
+  } cases[] = {{"chip", true, "chip"}, {"Chip", false, "chip"}, {long_id.c_str(), false, "chip"}, {"", true, ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(launcher_model_set_msu1_pack(f.m.get(), c.id), c.taken) << c.id;
+    EXPECT_STREQ(f.m->settings.msu1_pack, c.stored) << c.id;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
+#include <imgui_internal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,6 +39,14 @@ ScreenWindow::ScreenWindow(int width, int height) {
   ImGui_ImplSDL3_InitForOpenGL(window_, gl_);
   ImGui_ImplOpenGL3_Init("#version 330");
   registry_.install(imgui_);
+  // Recoverable misuse is counted as well as asserted, so that it also shows where asserts are off.
+  imgui_->ErrorCallbackUserData = this;
+  imgui_->ErrorCallback = [](ImGuiContext*, void* user, const char* message) {
+    auto* self = static_cast<ScreenWindow*>(user);
+    ++self->imgui_errors_;
+    self->last_imgui_error_ = message != nullptr ? message : "";
+    ADD_FAILURE() << "Dear ImGui: " << self->last_imgui_error_;
+  };
   capture_path_ = "/tmp/screen-capture-" + std::to_string(getpid()) + ".rgb";
 }
 
@@ -56,9 +65,30 @@ ScreenWindow::~ScreenWindow() {
 
 void ScreenWindow::frame(const std::function<void()>& draw) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) ImGui_ImplSDL3_ProcessEvent(&event);
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_EVENT_MOUSE_MOTION) {
+      event.motion.x /= scale_;
+      event.motion.y /= scale_;
+    } else if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN || event.type == SDL_EVENT_MOUSE_BUTTON_UP) {
+      event.button.x /= scale_;
+      event.button.y /= scale_;
+    }
+    ImGui_ImplSDL3_ProcessEvent(&event);
+  }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL3_NewFrame();
+  if (scale_ != 1) {
+    ImGuiIO& io = ImGui::GetIO();
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+    io.DisplaySize =
+        ImVec2(static_cast<float>(static_cast<int>(pw / scale_)), static_cast<float>(static_cast<int>(ph / scale_)));
+    io.DisplayFramebufferScale = ImVec2(scale_, scale_);
+    // The back end's own fallback position is in pixels; the logical one follows it.
+    float mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    io.AddMousePosEvent(mx / scale_, my / scale_);
+  }
   registry_.next_frame();
   ImGui::NewFrame();
   draw();
@@ -90,8 +120,8 @@ void ScreenWindow::run_tool(const std::string& command) { EXPECT_EQ(std::system(
 
 void ScreenWindow::click_at(float x, float y, int button) {
   run_tool("xdotool mousemove --sync --window " + std::to_string(x11_window()) + " " +
-           std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) + " click " +
-           std::to_string(button));
+           std::to_string(static_cast<int>(x * scale_)) + " " + std::to_string(static_cast<int>(y * scale_)) +
+           " click " + std::to_string(button));
 }
 
 void ScreenWindow::click(std::string_view label, int button, bool twice) {

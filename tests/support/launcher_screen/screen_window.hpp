@@ -39,6 +39,13 @@ class ScreenWindow {
   void type(const std::string& text);
   WindowCapture<Rgb> capture();
 
+  // Lays out in logical units at `scale` pixels each, as the launcher does on a scaled display: the
+  // display size is the window's pixel size over the scale, and item rectangles stay logical.
+  void set_logical_scale(float scale) { scale_ = scale; }
+  // Dear ImGui's reports of misuse (recoverable errors) since the window opened, with their messages.
+  int imgui_errors() const { return imgui_errors_; }
+  const std::string& last_imgui_error() const { return last_imgui_error_; }
+
   const ItemRegistry& items() const { return registry_; }
   SDL_Window* window() const { return window_; }
   unsigned long x11_window() const;
@@ -50,6 +57,9 @@ class ScreenWindow {
   ImGuiContext* imgui_ = nullptr;
   ItemRegistry registry_;
   std::string capture_path_;
+  float scale_ = 1;
+  int imgui_errors_ = 0;
+  std::string last_imgui_error_;
 };
 
 }  // namespace sablon::testing

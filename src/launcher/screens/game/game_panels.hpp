@@ -11,6 +11,9 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme);
 // Opens the game-image picker and loads the chosen image.
 void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
                         const char* description, int flags);
+// Set by the dashboard for the game panel: the height of the page body, and whether the panel fills it.
+extern float g_game_visible_h;
+extern bool g_game_fill_h;
 // The registry's game and system panels.
 void panel_game_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_system_draw(LauncherModel* m, const LauncherTheme* theme);

@@ -1,10 +1,35 @@
 // The netplay pages, dialogs and the netplay actions the frame and footer use.
 #pragma once
 
+#include "base/types.hpp"
+#include "launcher/api/netplay.hpp"
+
 struct LauncherModel;
 struct LauncherTheme;
-struct TrelkLauncherCNetplayCallbacks;
-struct LobbySnapshot;
+
+// One frame's copy of the room, zeroed first and filled from the host's lobby queries.
+struct LobbySnapshot {
+  TrelkLauncherCNetplayMember seats[8];
+  u8 seat_occupied[8];
+  TrelkLauncherCNetplayMember spectators[4];
+  u8 spectator_occupied[4];
+  s32 seat_count;  // 2..8
+  s32 spectator_count;
+  s32 first_spectator_slot;
+  s32 occupied_seats;
+  s32 not_ready_count;
+  char not_ready_names[160];  // joined by ", "
+  s32 needs_files_count;
+  char needs_files[256];  // "name (files)" joined by ", "
+  s32 local_missing_count;
+  char local_missing[160];
+  u8 cannot_launch;  // this player's copy of the game is not accepted
+  u8 is_host;
+  u8 linked_consoles;
+};
+
+// The "Game ROM needed" prompt was put off for this lobby.
+extern bool s_lobby_rom_dismissed;
 
 void draw_netplay(LauncherModel* m, const LauncherTheme* theme);  // lobby browser
 void draw_lobby(LauncherModel* m, const LauncherTheme* theme);    // lobby room

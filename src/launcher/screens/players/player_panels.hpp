@@ -7,6 +7,8 @@ struct LauncherTheme;
 // The input section: multitap and input switches.
 void draw_input_controls(LauncherModel* m, const LauncherTheme* theme);
 void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme);
+// Set by the dashboard while the save panel may let its card list fill the remaining height.
+extern bool g_save_fill_h;
 // The registry's player, save, pak, input and solar panels and the controller configuration page.
 void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_save_draw(LauncherModel* m, const LauncherTheme* theme);

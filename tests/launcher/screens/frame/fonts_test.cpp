@@ -76,6 +76,8 @@ TEST_F(LauncherFonts, AMissingBaseFontFallsBackToTheBuiltInFont) {
 // Colour emoji are glyphs U+F0000 + i of the base font once rendered; they are rendered again only
 // when the rounded font size changes.
 TEST_F(LauncherFonts, ColourEmojiSpritesBecomeGlyphsRenderedPerRoundedSize) {
+  // Sprites are made only once the fonts have a size; a test run alone starts without one.
+  build(1.0f, font("LatoLatin-Regular.ttf"), "", "");
   char shown[64];
   emoji_display("\xF0\x9F\x98\x80", shown, sizeof shown);
   ASSERT_EQ(g_emoji_sprites.size(), 1u);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
-#include "launcher_host/launcher_host.hpp"
+#include "launcher_host/hosted_model.hpp"
 
 // The panels' own screens stand in from the screen harness; the registry only needs their addresses.
 
@@ -14,14 +16,7 @@ namespace {
 
 using sablon::testing::LauncherTestHost;
 
-struct Built {
-  std::unique_ptr<LauncherTestHost> host;
-  std::unique_ptr<LauncherModel> model = std::make_unique<LauncherModel>();
-  explicit Built(const char* console) : host(std::make_unique<LauncherTestHost>(console)) {
-    launcher_model_init(model.get(), &host->settings, &host->config, nullptr);
-  }
-  ~Built() { launcher_model_release(model.get()); }
-};
+using Built = sablon::testing::HostedModel;
 
 const char* const kDashboard[] = {"game", "controller", "save", "tpak", "identity", nullptr};
 
@@ -66,6 +61,71 @@ TEST(PanelRegistry, HostSystemItemsMakeTheSystemPanelAvailable) {
   EXPECT_TRUE(avail_system(gba.model.get()));
   trelk_launcher_set_host_controls(nullptr);
   EXPECT_EQ(avail_system(gba.model.get()), before);
+}
+
+std::vector<std::string> ids(const char* const* list) {
+  std::vector<std::string> out;
+  for (; list != nullptr && *list != nullptr; ++list) out.emplace_back(*list);
+  return out;
+}
+
+TEST(PanelRegistry, EveryConsoleNamesItsPagesPanels) {
+  using L = std::vector<std::string>;
+  struct Row {
+    const char* id;
+    L dashboard, settings;
+    int binding_columns;
+  };
+  const L common = {"game", "controller"}, with_save = {"game", "controller", "save"};
+  const Row rows[] = {
+      {"saturn", common, {"video", "audio", "system"}, 0},
+      {"smsgg", common, {"video", "audio"}, 1},
+      {"3do", common, {"video", "audio", "system", "hotkeys"}, 0},
+      {"cdi", common, {"video", "audio", "system"}, 1},
+      {"vb", common, {"video", "audio", "hotkeys"}, 1},
+      {"dreamcast-bios", with_save, {"video", "audio", "input"}, 0},
+      {"dreamcast", with_save, {"video", "audio", "system", "input"}, 0},
+      {"3ds", common, {"video", "audio"}, 0},
+      {"wii", common, {"system", "video", "audio"}, 1},
+      {"gamecube", with_save, {"system"}, 0},
+      {"nds", {"game", "controller", "identity"}, {"video", "audio", "input"}, 0},
+      {"gbc", common, {"video", "audio", "system"}, 2},
+      {"gb", common, {"video", "audio", "system"}, 2},
+      {"genesis", common, {"video", "audio"}, 1},
+      {"nes", common, {"video", "audio", "system"}, 0},
+      {"n64", {"game", "controller", "tpak"}, {"video", "audio"}, 1},
+      {"gba", common, {"video", "audio", "system", "solar", "hotkeys"}, 1},
+      {"psvita", common, {"video", "audio"}, 1},
+      {"psp", common, {"system", "audio"}, 0},
+      {"ps2", common, {"video", "audio"}, 1},
+      {"psx", with_save, {"video", "audio", "input", "system", "hotkeys"}, 2},
+      {"snes", common, {"video", "audio", "hotkeys"}, 1},
+  };
+  ASSERT_EQ(std::size(rows), sablon::testing::launcher_consoles().size());
+  for (const Row& row : rows) {
+    Built built(row.id);
+    const LauncherSystemProfile* profile = built.model->system_profile;
+    ASSERT_STREQ(profile->console_id, row.id);
+    EXPECT_EQ(ids(profile->dashboard_panels), row.dashboard) << row.id;
+    EXPECT_EQ(ids(profile->settings_panels), row.settings) << row.id;
+    EXPECT_EQ(ids(profile->config_panels), L{"controller_config"}) << row.id;
+    EXPECT_EQ(profile->binding_columns, row.binding_columns) << row.id;
+    for (const char* const* id = profile->dashboard_panels; *id != nullptr; ++id)
+      EXPECT_NE(launcher_panel_find(*id), nullptr) << row.id << " lists an unknown panel " << *id;
+  }
+}
+
+TEST(PanelRegistry, TheTransferPakPanelWaitsForATransferPak) {
+  Built n64("n64");
+  n64.model->hide_player_tabs = true;
+  const char* const* list = n64.model->system_profile->dashboard_panels;
+  ASSERT_GT(launcher_model_pak_ports(n64.model.get()), 0);
+  for (int p = 0; p < launcher_model_pak_ports(n64.model.get()); ++p)
+    launcher_model_set_n64_pak_kind(n64.model.get(), p, 0);
+  EXPECT_EQ(find_composed(list, "tpak", n64.model.get()), nullptr);
+  launcher_model_set_n64_pak_kind(n64.model.get(), 1, 1);
+  ASSERT_EQ(launcher_model_n64_pak_kind(n64.model.get(), 1), 1);
+  EXPECT_NE(find_composed(list, "tpak", n64.model.get()), nullptr);
 }
 
 }  // namespace
