@@ -1,16 +1,28 @@
-// Weak stand-ins for the shell, theme and binding entries the launcher window calls that are not part of a
-// test program; any real definition linked in takes their place. The screens that are not written yet
-// come from the pending-screens library.
+// Weak stand-ins for the footer, the dashboard, the modal stack and the shell, theme and binding entries
+// the launcher window calls, for test programs that leave them out; any real definition linked in takes
+// their place. The footer's stand-in offers Play and its launch notice as the footer does, so that a
+// launch can be driven through the window. The screens not written yet come from the pending-screens
+// library.
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
 #include "launcher/binds/binds.hpp"
 #include "launcher/emoji/emoji.hpp"
 #include "launcher/model/model.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 #include "launcher/shell/script.hpp"
 #include "launcher/theme/theme.hpp"
 
+__attribute__((weak)) void draw_modal_stack(LauncherModel*, const LauncherTheme*) {}
+__attribute__((weak)) void draw_dashboard(LauncherModel*, const LauncherTheme*, float) {}
+__attribute__((weak)) void draw_footer(LauncherModel* m, const LauncherTheme*) {
+  if (launcher_model_launch_announced(m)) {
+    ImGui::Button("Launching...", ImVec2(200, 44));
+  } else if (ImGui::Button("PLAY", ImVec2(200, 44))) {
+    press_play(m);
+  }
+}
 __attribute__((weak)) void launcher_binds_sync_psx_pad_sources(LauncherModel*, const LauncherInputDevice*, int) {}
 __attribute__((weak)) void launcher_binds_prepare_psx_launch(LauncherModel*, const LauncherInputDevice*, int) {}
 __attribute__((weak)) void launcher_binds_hydrate_snes_pad_names(LauncherModel*, const LauncherInputDevice*, int) {}
