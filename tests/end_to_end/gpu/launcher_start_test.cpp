@@ -202,6 +202,15 @@ TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembe
   EXPECT_NE(refused_log.find("has changed since it was imported"), std::string::npos) << refused_log;
   EXPECT_EQ(refused_log.find("launch_decision"), std::string::npos) << refused_log;
   EXPECT_EQ(package.starts_hex(), "00000002\n");
+
+  // A launcher mode takes only a cycle limit and a dump after it; the refusal names the reason.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--launcher", "--cycles", "0", "-"},
+                                                    {"--launcher", "extra"},
+                                                    {"--launcher-settings", "--cycles", "62985600000001", "-"}}) {
+    const auto wrong = package.run(arguments, "");
+    EXPECT_EQ(wrong.status, 2) << arguments[1];
+    EXPECT_NE(wrong.err.find("sablon-native: "), std::string::npos) << wrong.err;
+  }
 }
 
 TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSettings) {
@@ -209,10 +218,11 @@ TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSetti
   const LauncherPackage package{root.path(), "e2e_menu_return"};
   fs::create_directories(package.user);
   sablon::testing::write_text(package.user / "config.ini", "[Sound]\nVolume=50\n");
-  // The script goes on where it was in each launcher window the process opens again: Play twice, then
-  // the end of the script closes the launcher.
+  // The WAD picked before the key is imported once the key is set. The script goes on where it was in
+  // each launcher window the process opens again: Play twice, then the end of the script closes the
+  // launcher.
   const std::string script =
-      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;play;wait:5;play";
+      "media:" + package.wad.string() + ";media-key:" + package.key.string() + ";wait-ready;play;wait:5;play";
   const auto run = package.run({"--launcher", "--cycles", "729000000", "-"}, script);
   const std::string log = read_text(package.user / "game.log");
   EXPECT_EQ(run.status, 0) << log;
