@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 using sablon::testing::TemporaryFolder;
 
 constexpr const char* kName = "Sablon Launcher Demo";
-const std::pair<std::string, std::string> kXlibKept{"LD_PRELOAD", "libX11.so.6"};
+// The launcher's OpenGL driver is unloaded with its window as well, so it is kept too.
+const std::pair<std::string, std::string> kXlibKept{
+    "LD_PRELOAD", "libX11.so.6 libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
