@@ -16,6 +16,10 @@
 
 __attribute__((weak)) void draw_modal_stack(LauncherModel*, const LauncherTheme*) {}
 __attribute__((weak)) void draw_dashboard(LauncherModel*, const LauncherTheme*, float) {}
+// The dashboard's layout state, which the panels read, stands in with it.
+__attribute__((weak)) float g_game_visible_h = 0;
+__attribute__((weak)) bool g_game_fill_h = false;
+__attribute__((weak)) bool g_save_fill_h = false;
 __attribute__((weak)) void draw_footer(LauncherModel* m, const LauncherTheme*) {
   if (launcher_model_launch_announced(m)) {
     ImGui::Button("Launching...", ImVec2(200, 44));
