@@ -19,33 +19,28 @@
 
 namespace {
 
-template <u64 N>
-void put(char (&out)[N], const char* text) {
-  if (text == nullptr) text = "";
-  const u64 n = strnlen(text, N - 1);
-  std::memmove(out, text, n);
-  out[n] = '\0';
-}
-
-void set_status(LauncherModel* m, const char* text) { put(m->netplay_status, text); }
+void set_status(LauncherModel* m, const char* text) { np_put(m->netplay_status, text); }
 
 bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 void open_name_dialog_empty(LauncherModel* m) {
   m->name_dialog_initialised = true;
-  put(m->name_dialog_edit, np_effective_name(m));
+  np_put(m->name_dialog_edit, np_effective_name(m));
   m->name_dialog_error[0] = '\0';
   m->name_dialog_open = true;
 }
 
-// Text vertically centred in a row of the given height.
-void row_text(const char* text, float row_height, const ZavColor* colour = nullptr) {
+}  // namespace
+
+void np_row_text(const char* text, float row_height, const ZavColor* colour) {
   const float pad = (row_height - ImGui::GetTextLineHeight()) * 0.5f;
   if (pad > 0) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pad);
   if (colour != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, np_vec(*colour));
   ImGui::TextUnformatted(text);
   if (colour != nullptr) ImGui::PopStyleColor();
 }
+
+namespace {
 
 void draw_lobby_table(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
                       int count) {
@@ -60,7 +55,7 @@ void draw_lobby_table(LauncherModel* m, const LauncherTheme* theme, const TrelkL
     if (count <= 0) {
       ImGui::TableNextRow(0, 32);
       ImGui::TableSetColumnIndex(0);
-      row_text(launcher_i18n_text("No lobbies yet - host one."), 32);
+      np_row_text(launcher_i18n_text("No lobbies yet - host one."), 32);
     }
     const bool disc_ok = launcher_model_netplay_disc_ok(m);
     for (int i = 0; i < count && t->get_lobby != nullptr; ++i) {
@@ -87,28 +82,29 @@ void draw_lobby_table(LauncherModel* m, const LauncherTheme* theme, const TrelkL
       const char* suffix = row.kind == 1 ? (row.password != 0 ? "  [REZ-Ezav] [locked]" : "  [REZ-Ezav]")
                                          : (row.password != 0 ? "  [locked]" : "");
       char label[96];
-      put(label, (std::string(row.name[0] != '\0' ? row.name : launcher_i18n_text("Unnamed lobby")) + suffix).c_str());
+      np_put(label,
+             (std::string(row.name[0] != '\0' ? row.name : launcher_i18n_text("Unnamed lobby")) + suffix).c_str());
       ImGui::TextUnformatted(label);
       char text[32];
       ImGui::TableSetColumnIndex(1);
       std::snprintf(text, sizeof text, "%d/%d", row.players, row.seats);
-      row_text(text, 32);
+      np_row_text(text, 32);
       ImGui::TableSetColumnIndex(2);
       if (row.spectators_allowed != 0 && row.spectator_places > 0) {
         std::snprintf(text, sizeof text, "%d/%d", row.spectators_present, row.spectator_places);
-        row_text(text, 32);
+        np_row_text(text, 32);
       } else {
-        row_text(launcher_i18n_text("No"), 32, &theme->text_muted);
+        np_row_text(launcher_i18n_text("No"), 32, &theme->text_muted);
       }
       ImGui::TableSetColumnIndex(3);
       if (row.latency_ms < 0) {
-        row_text("\xE2\x80\x94", 32, &theme->text_muted);
+        np_row_text("\xE2\x80\x94", 32, &theme->text_muted);
       } else if (row.latency_estimated != 0) {
         std::snprintf(text, sizeof text, "~%d ms", row.latency_ms);
-        row_text(text, 32, &theme->text_muted);
+        np_row_text(text, 32, &theme->text_muted);
       } else {
         std::snprintf(text, sizeof text, "%d ms", row.latency_ms);
-        row_text(text, 32);
+        np_row_text(text, 32);
       }
       ImGui::TableSetColumnIndex(4);
       ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - 64) * 0.5f));
@@ -258,8 +254,8 @@ void np_player_menu(LauncherModel* m, const LauncherTheme* theme, const char* ac
     if (message_id != nullptr && message_id[0] != '\0' && t != nullptr && t->report_message != nullptr) {
       ImGui::Separator();
       if (ImGui::MenuItem(launcher_i18n_text("Report Message..."))) {
-        put(m->report_message_id, message_id);
-        put(m->report_name, name != nullptr && name[0] != '\0' ? name : "Player");
+        np_put(m->report_message_id, message_id);
+        np_put(m->report_name, name != nullptr && name[0] != '\0' ? name : "Player");
         m->report_note[0] = '\0';
         m->report_error[0] = '\0';
         m->report_reason = 0;
@@ -299,7 +295,7 @@ void np_join_selected(LauncherModel* m) {
                         : "Could not join lobby.");
   }
   m->in_lan_lobby = starts_with(row.id, "lan:");
-  put(m->lan_address, m->in_lan_lobby ? row.id + 4 : "");
+  np_put(m->lan_address, m->in_lan_lobby ? row.id + 4 : "");
   m->room_max_players = row.seats > 1 ? row.seats : launcher_model_netplay_room_max_players(m, m->in_lan_lobby);
 }
 
@@ -310,7 +306,7 @@ void footer_host_lobby(LauncherModel* m) {
         m, m->disc_netplay_hint[0] != '\0' ? m->disc_netplay_hint : "Mount the supported .cue dump before hosting.");
   }
   if (np_effective_name(m)[0] == '\0') {
-    put(m->name_dialog_edit, "");
+    np_put(m->name_dialog_edit, "");
     m->name_dialog_error[0] = '\0';
     m->name_dialog_open = true;
     return;

@@ -15,14 +15,6 @@
 
 namespace {
 
-template <u64 N>
-void put(char (&out)[N], const char* text) {
-  if (text == nullptr) text = "";
-  const u64 n = strnlen(text, N - 1);
-  std::memmove(out, text, n);
-  out[n] = '\0';
-}
-
 char s_host_create_status[160];
 
 struct Reason {
@@ -61,27 +53,15 @@ void muted_wrapped(const LauncherTheme* theme, const char* text, float width) {
   ImGui::PopTextWrapPos();
 }
 
-// The port text is 1..65535 written with digits alone.
-bool port_text_valid(const char* text) {
-  if (text == nullptr || text[0] == '\0') return false;
-  long value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    value = value * 10 + (*c - '0');
-    if (value > 65535) return false;
-  }
-  return value >= 1;
-}
-
 void create_lobby(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* t) {
   if (t != nullptr && t->check_name != nullptr && m->host_lobby_name[0] != '\0' &&
       t->check_name(t->context, m->host_lobby_name) != 0) {
-    put(m->host_dialog_error, "That lobby name can't be used. Please rename the lobby.");
+    np_put(m->host_dialog_error, "That lobby name can't be used. Please rename the lobby.");
     return;
   }
   if (!launcher_model_netplay_disc_ok(m)) {
-    put(s_host_create_status,
-        m->disc_netplay_hint[0] != '\0' ? m->disc_netplay_hint : "Disc TOC not valid for netplay.");
+    np_put(s_host_create_status,
+           m->disc_netplay_hint[0] != '\0' ? m->disc_netplay_hint : "Disc TOC not valid for netplay.");
     return;
   }
   if (t == nullptr || t->create_lobby == nullptr) return;
@@ -119,15 +99,15 @@ void create_lobby(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* t) {
     return;
   }
   if (answer != 0) {
-    put(s_host_create_status, launcher_i18n_text("Could not create lobby."));
+    np_put(s_host_create_status, launcher_i18n_text("Could not create lobby."));
     return;
   }
   const char* colon = std::strrchr(endpoint, ':');
-  put(m->preferred_port, colon != nullptr ? colon + 1 : "");
-  put(m->lan_address, endpoint);
+  np_put(m->preferred_port, colon != nullptr ? colon + 1 : "");
+  np_put(m->lan_address, endpoint);
   char ip[64];
-  put(ip, m->host_ip);
-  put(m->preferred_ip, ip);
+  np_put(ip, m->host_ip);
+  np_put(m->preferred_ip, ip);
   np_save_network_settings(m);
   m->room_max_players = seats;
   s_host_create_status[0] = '\0';
@@ -162,8 +142,8 @@ void host_address_cell(LauncherModel* m) {
       label(m->host_addresses[i], item, sizeof item);
       ImGui::PushID(i);
       if (ImGui::Selectable(item, i == current)) {
-        put(m->host_ip, m->host_addresses[i].address);
-        put(m->preferred_ip, m->host_addresses[i].address);
+        np_put(m->host_ip, m->host_addresses[i].address);
+        np_put(m->preferred_ip, m->host_addresses[i].address);
         np_save_network_settings(m);
       }
       ImGui::PopID();
@@ -290,7 +270,7 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme* theme) {
   }
   ImGui::SameLine();
   const bool disc_ok = launcher_model_netplay_disc_ok(m);
-  const bool can = port_text_valid(m->preferred_port) && m->host_ip[0] != '\0' &&
+  const bool can = np_decimal_in(m->preferred_port, 1, 65535) > 0 && m->host_ip[0] != '\0' &&
                    std::strcmp(m->host_ip, "Unavailable") != 0 && std::strcmp(m->host_ip, "Detecting...") != 0 &&
                    disc_ok;
   ImGui::BeginDisabled(!can);
@@ -412,7 +392,7 @@ void np_open_name_modal(LauncherModel* m) {
       t != nullptr && t->signin_state != nullptr && t->account_name != nullptr && t->signin_state(t->context) == 2
           ? t->account_name(t->context)
           : nullptr;
-  put(m->name_dialog_edit, account != nullptr && account[0] != '\0' ? account : m->settings.netplay_name);
+  np_put(m->name_dialog_edit, account != nullptr && account[0] != '\0' ? account : m->settings.netplay_name);
   m->name_dialog_error[0] = '\0';
   m->name_dialog_open = true;
 }
@@ -460,7 +440,7 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme* theme) {
       if (ImGui::Button(launcher_i18n_text("Sign in with Discord"), ImVec2(200, 0))) {
         if (t->begin_signin != nullptr && t->begin_signin(t->context) != 0) {
           const char* error = t->signin_error != nullptr ? t->signin_error(t->context) : nullptr;
-          put(m->name_dialog_error, error != nullptr && error[0] != '\0' ? error : "Could not start the sign-in.");
+          np_put(m->name_dialog_error, error != nullptr && error[0] != '\0' ? error : "Could not start the sign-in.");
         } else {
           m->name_dialog_error[0] = '\0';
         }
@@ -488,7 +468,7 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme* theme) {
   if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0))) {
     const char* name = np_effective_name(m);
     if (name[0] != '\0') {
-      put(m->name_dialog_edit, name);
+      np_put(m->name_dialog_edit, name);
       m->name_dialog_open = false;
       m->name_dialog_error[0] = '\0';
     } else {
@@ -513,13 +493,13 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme* theme) {
     } else if (!rejected) {
       char old_default[96];
       std::snprintf(old_default, sizeof old_default, "%s's Lobby", m->settings.netplay_name);
-      put(m->settings.netplay_name, text);
+      np_put(m->settings.netplay_name, text);
       if (m->host_lobby_name[0] == '\0' || std::strcmp(m->host_lobby_name, old_default) == 0)
         std::snprintf(m->host_lobby_name, sizeof m->host_lobby_name, "%s's Lobby", np_effective_name(m));
       if (t != nullptr && t->set_player_name != nullptr) t->set_player_name(t->context, m->settings.netplay_name);
     }
     if (rejected) {
-      put(m->name_dialog_error, "That name can't be used. Please pick another one.");
+      np_put(m->name_dialog_error, "That name can't be used. Please pick another one.");
     } else {
       m->name_dialog_open = false;
       m->name_dialog_error[0] = '\0';
@@ -576,11 +556,11 @@ void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::BeginDisabled(!can);
   if (ImGui::Button(launcher_i18n_text("Send Report"), ImVec2(150, 0)) && can) {
     if (t->report_message(t->context, m->report_message_id, 1, m->report_reason, m->report_note) != 0) {
-      put(m->report_error, "Could not send the report. Are you still connected?");
+      np_put(m->report_error, "Could not send the report. Are you still connected?");
     } else {
       m->report_open = false;
       ImGui::CloseCurrentPopup();
-      put(m->netplay_status, "Report sent to the moderation queue.");
+      np_put(m->netplay_status, "Report sent to the moderation queue.");
     }
   }
   ImGui::EndDisabled();

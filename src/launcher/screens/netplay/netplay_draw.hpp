@@ -3,11 +3,24 @@
 
 #include <imgui.h>
 
+#include <cstring>
+
 #include "launcher/api/netplay.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 
 struct LauncherModel;
+
+// Copies a text into a fixed field, cut to fit and always terminated.
+template <u64 N>
+void np_put(char (&out)[N], const char* text) {
+  if (text == nullptr) text = "";
+  const u64 n = strnlen(text, N - 1);
+  std::memmove(out, text, n);
+  out[n] = '\0';
+}
+// A text centred vertically in a table row of the given height, in a colour when given.
+void np_row_text(const char* text, float row_height, const ZavColor* colour = nullptr);
 
 inline ImVec4 np_vec(const ZavColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 inline ImU32 np_color(const ZavColor& c) { return ImGui::GetColorU32(np_vec(c)); }

@@ -40,6 +40,17 @@ bool s_network_switches_sent = false;
 
 }  // namespace
 
+long np_decimal_in(const char* text, long lo, long hi) {
+  if (text == nullptr || text[0] == '\0') return -1;
+  long value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return -1;
+    value = value * 10 + (*c - '0');
+    if (value > hi) return -1;
+  }
+  return value >= lo ? value : -1;
+}
+
 int np_auto_input_delay(bool rollback, int rtt_ms) {
   if (rollback) {
     if (rtt_ms < 50) return 4;

@@ -14,6 +14,9 @@ struct LauncherModel;
 
 inline constexpr const char* kNpNetworkSettingsPath = "saves/netplay/network settings";
 
+// A decimal number of digits alone within [lo, hi]; -1 otherwise.
+long np_decimal_in(const char* text, long lo, long hi);
+
 // Input delay in frames for the highest peer latency (milliseconds).
 int np_auto_input_delay(bool rollback, int rtt_ms);
 // Rollback window for an input delay: max(delay, 2) + 4, at most 16.

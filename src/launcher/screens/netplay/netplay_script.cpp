@@ -10,18 +10,6 @@
 
 namespace {
 
-// A decimal number of digits only within [lo, hi]; -1 otherwise.
-long parse_count(const char* text, long lo, long hi) {
-  if (text == nullptr || text[0] == '\0') return -1;
-  long value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return -1;
-    value = value * 10 + (*c - '0');
-    if (value > hi) return -1;
-  }
-  return value >= lo ? value : -1;
-}
-
 const char* after(const char* command, const char* prefix) {
   const u64 n = std::strlen(prefix);
   return std::strncmp(command, prefix, n) == 0 ? command + n : nullptr;
@@ -46,7 +34,7 @@ int host_lobby(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* t, const 
   const u64 length = std::strlen(endpoint);
   if (t->create_lobby == nullptr || !launcher_model_netplay_disc_ok(m) || length == 0 || length > 95) return -1;
   const char* colon = std::strrchr(endpoint, ':');
-  if (colon == nullptr || parse_count(colon + 1, 1, 65535) < 0) return -1;
+  if (colon == nullptr || np_decimal_in(colon + 1, 1, 65535) < 0) return -1;
   char copy[96];
   copy_text(copy, endpoint, length);
   if (!launcher_udp_port_available(launcher_endpoint_port(copy))) return -1;
@@ -124,7 +112,7 @@ int np_debug_lan_command(LauncherModel* m, const char* command) {
     return t->lobby_chat_send(t->context, text) == 0 ? 1 : -1;
   }
   if (const char* count = after(command, "wait-chat=")) {
-    const long n = parse_count(count, 1, 64);
+    const long n = np_decimal_in(count, 1, 64);
     if (n < 0 || t->lobby_chat_count == nullptr) return -1;
     return t->lobby_chat_count(t->context) >= n ? 1 : 0;
   }
@@ -144,13 +132,13 @@ int np_debug_lan_command(LauncherModel* m, const char* command) {
   if (const char* endpoint = after(command, "host=")) return host_lobby(m, t, endpoint);
   if (const char* target = after(command, "join=")) return join_lobby(m, t, target);
   if (const char* count = after(command, "wait-players=")) {
-    const long n = parse_count(count, 2, 4);
+    const long n = np_decimal_in(count, 2, 4);
     if (n < 0) return -1;
     if (!in_room(m, t) || t->member_count == nullptr) return 0;
     return t->member_count(t->context) == n ? 1 : 0;
   }
   if (const char* ms = after(command, "wait-rtt=")) {
-    const long wanted = parse_count(ms, 0, 60000);
+    const long wanted = np_decimal_in(ms, 0, 60000);
     if (wanted < 0) return -1;
     if (!in_room(m, t)) return 0;
     int peers = 0;

@@ -21,14 +21,6 @@
 
 namespace {
 
-template <u64 N>
-void put(char (&out)[N], const char* text) {
-  if (text == nullptr) text = "";
-  const u64 n = strnlen(text, N - 1);
-  std::memmove(out, text, n);
-  out[n] = '\0';
-}
-
 constexpr const char* kBoot = "\xF0\x9F\x91\xA2";  // U+1F462, the kick button
 double s_swap_decline_until = 0;
 std::string s_lobby_files_seen;
@@ -77,8 +69,8 @@ void drop_member(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* t, cons
   if (is_host) {
     const bool can_spectate = t->host_can_spectate != nullptr && t->host_can_spectate(t->context) != 0;
     if (target_view->spectators && !can_spectate) {
-      put(m->netplay_status,
-          launcher_i18n_text("This room cannot run the match with the host in the spectator table."));
+      np_put(m->netplay_status,
+             launcher_i18n_text("This room cannot run the match with the host in the spectator table."));
       return;
     }
     if (can_spectate && t->move_member != nullptr) {
@@ -99,14 +91,6 @@ void drop_member(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* t, cons
     std::snprintf(m->netplay_status, sizeof m->netplay_status, launcher_i18n_text("Could not ask %s to swap seats."),
                   occupant->name);
   }
-}
-
-void centred_text(const char* text, float height, const ZavColor* colour = nullptr) {
-  const float pad = (height - ImGui::GetTextLineHeight()) * 0.5f;
-  if (pad > 0) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pad);
-  if (colour != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, np_vec(*colour));
-  ImGui::TextUnformatted(text);
-  if (colour != nullptr) ImGui::PopStyleColor();
 }
 
 void seat_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
@@ -156,7 +140,7 @@ void seat_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherC
   ImGui::TableSetColumnIndex(1);
   char label[16];
   std::snprintf(label, sizeof label, "%s%d", view.prefix, index + 1);
-  centred_text(label, kRow);
+  np_row_text(label, kRow);
   ImGui::TableSetColumnIndex(2);
   if (occupied) {
     const float pad = (kRow - ImGui::GetTextLineHeight()) * 0.5f;
@@ -167,37 +151,37 @@ void seat_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherC
     ImGui::TextUnformatted(shown);
     if (who.is_self == 0) np_player_menu(m, theme, who.account_id, who.name, nullptr);
   } else {
-    centred_text(launcher_i18n_text(view.spectators ? "Open seat" : "Open slot"), kRow, &theme->text_muted);
+    np_row_text(launcher_i18n_text(view.spectators ? "Open seat" : "Open slot"), kRow, &theme->text_muted);
   }
   ImGui::TableSetColumnIndex(3);
   if (!occupied) {
-    centred_text(launcher_i18n_text("Waiting"), kRow, &theme->text_muted);
+    np_row_text(launcher_i18n_text("Waiting"), kRow, &theme->text_muted);
   } else if (who.is_host != 0) {
-    centred_text(launcher_i18n_text("Host"), kRow, &theme->good);
+    np_row_text(launcher_i18n_text("Host"), kRow, &theme->good);
   } else if (view.spectators) {
-    centred_text(launcher_i18n_text("Watching"), kRow, &theme->text_muted);
+    np_row_text(launcher_i18n_text("Watching"), kRow, &theme->text_muted);
     if (ImGui::IsItemHovered())
       ImGui::SetTooltip("%s", launcher_i18n_text("Runs the match in sync. Its controllers do not reach the game."));
   } else if (who.mod_check_done != 0 && (who.mods_missing > 0 || who.files_missing > 0)) {
-    centred_text(launcher_i18n_text(who.mods_missing > 0 ? "Needs mods" : "Needs files"), kRow, &theme->warn);
+    np_row_text(launcher_i18n_text(who.mods_missing > 0 ? "Needs mods" : "Needs files"), kRow, &theme->warn);
     if (who.mods_missing == 0 && ImGui::IsItemHovered()) {
       const std::string files = lobby_files_labels(m, who.missing_files);
       ImGui::SetTooltip(launcher_i18n_text("Has to select: %s"), files.c_str());
     }
   } else if (who.ready != 0) {
-    centred_text(launcher_i18n_text("Connected"), kRow, &theme->good);
+    np_row_text(launcher_i18n_text("Connected"), kRow, &theme->good);
   } else {
-    centred_text(launcher_i18n_text("Not ready"), kRow, &theme->warn);
+    np_row_text(launcher_i18n_text("Not ready"), kRow, &theme->warn);
     if (ImGui::IsItemHovered())
       ImGui::SetTooltip("%s", launcher_i18n_text("Has not selected their copy of the game yet."));
   }
   ImGui::TableSetColumnIndex(4);
   if (!occupied || who.is_self != 0 || who.latency_ms < 0) {
-    centred_text("\xE2\x80\x94", kRow, &theme->text_muted);
+    np_row_text("\xE2\x80\x94", kRow, &theme->text_muted);
   } else {
     char ms[24];
     std::snprintf(ms, sizeof ms, "%d ms", who.latency_ms);
-    centred_text(ms, kRow);
+    np_row_text(ms, kRow);
   }
   ImGui::TableSetColumnIndex(5);
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (kRow - 34) * 0.5f);
@@ -241,18 +225,18 @@ void draw_room_panel(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
   ImGui::Spacing();
   if (m->in_lan_lobby) {
     char address[96], port[16];
-    put(address, m->lan_address);
+    np_put(address, m->lan_address);
     char* colon = std::strrchr(address, ':');
-    put(port, colon != nullptr ? colon + 1 : "7777");
+    np_put(port, colon != nullptr ? colon + 1 : "7777");
     if (colon != nullptr) *colon = '\0';
     if (!m->room_public_address_fetched) {
       m->room_public_address_fetched = true;
       char out[64] = {};
       if (t->public_address == nullptr || t->public_address(t->context, out, sizeof out) == 0 || out[0] == '\0') {
-        put(m->room_public_address, "Unavailable");
+        np_put(m->room_public_address, "Unavailable");
       } else {
         out[63] = '\0';
-        put(m->room_public_address, out);
+        np_put(m->room_public_address, out);
       }
     }
     np_text_colored(theme->text_muted, "LAN IP Address");
@@ -485,8 +469,8 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
             t->cancel_downloads(t->context);
         } else if (ImGui::Button(launcher_i18n_text(missing == 1 ? "Download" : "Download All"), ImVec2(200, 0))) {
           if (t->download_all == nullptr || t->download_all(t->context) != 0)
-            put(m->mod_note, launcher_i18n_text("The download did not start. Leave and re-join to be offered these "
-                                                "mods, or install them yourself."));
+            np_put(m->mod_note, launcher_i18n_text("The download did not start. Leave and re-join to be offered these "
+                                                   "mods, or install them yourself."));
         }
       } else {
         ImGui::TextUnformatted(launcher_i18n_text(
@@ -654,7 +638,7 @@ void np_chat_panel(LauncherModel* m, const LauncherTheme* theme, const TrelkLaun
       char restored[1024];
       emoji_restore(text.c_str(), restored);
       if (panel.send(t->context, restored) != 0) {
-        put(m->netplay_status, launcher_i18n_text(panel.failure_text));
+        np_put(m->netplay_status, launcher_i18n_text(panel.failure_text));
       } else {
         panel.input[0] = '\0';
       }
