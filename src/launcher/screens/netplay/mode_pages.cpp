@@ -49,6 +49,7 @@ bool np_mode_card(const LauncherTheme* theme, const char* id, const char* title,
   draw->AddText(nullptr, 0, ImVec2(top.x + 20, top.y + 50), np_color(theme->text_muted), shown_body, nullptr,
                 std::max(1.0f, width - 20 - 28));
   ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + 150 + 14));
+  ImGui::Dummy(ImVec2(0, 0));
   ImGui::PopID();
   return clicked;
 }
@@ -140,6 +141,7 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme* theme) {
   }
 
   ImGui::SetCursorScreenPos(ImVec2(left.x, left.y + 190));
+  ImGui::Dummy(ImVec2(0, 0));
   if (state == 2 && ready) {
     np_text_colored(theme->text_muted, "Signed in as");
     ImGui::SameLine(0, 6);
