@@ -87,12 +87,14 @@ SnesGamepadMap snes_gamepad_read_config_order(int player_index) {
   launcher_binds::read_section(*text, "GamepadMap", "#", [&](std::string_view k, std::string_view value) {
     if (!launcher_binds::same_text(k, key)) return true;
     value = value.substr(0, value.find('#'));
-    for (int i = 0; i < kSnesMapPositions && !value.empty(); ++i) {
+    if (value.empty()) return false;
+    // Every comma opens one more part, so a map ending in "," has an empty, unbound, last part.
+    for (int i = 0; i < kSnesMapPositions; ++i) {
       const size_t comma = value.find(',');
       std::string_view part = tkui_text::trim(value.substr(0, comma));
       tokens[i] = std::string(part.substr(0, kTokenMax));
-      value = comma == std::string_view::npos ? std::string_view{} : value.substr(comma + 1);
       if (comma == std::string_view::npos) break;
+      value = value.substr(comma + 1);
     }
     return false;
   });
