@@ -423,3 +423,57 @@ TEST_F(NetplayTest, SettingsFileLinesAreReadSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// Members with wild slots and unterminated texts, as a faulty host could hand them out.
+int wild_member_count(void*) { return 6; }
+int wild_member(void*, int index, TrelkLauncherCNetplayMember* out) {
+  std::memset(out, 'A', sizeof *out);  // every text runs to the end of its field
+  const int slots[] = {9, -5, 1, 3, 8, 0};
+  out->slot = slots[index];
+  std::memcpy(out->name, "%s%n##", 6);
+  out->spectating = index == 4 || index == 3 ? 1 : 0;
+  out->is_host = index == 5;
+  out->is_self = 0;
+  out->ready = 0;
+  out->mods_missing = 0;
+  out->mod_check_done = 0;
+  out->files_missing = 2;
+  std::memcpy(out->missing_files, "pkg/feat;;nolash;", 17);
+  return 1;
+}
+int two_places(void*) { return 2; }
+int first_place(void*, int) { return 4; }
+int on(void*) { return 1; }
+
+}  // namespace
+
+TEST_F(NetplayTest, ASnapshotOfWildMembersStaysInsideItsRecord) {
+  TestLobby lobby;
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  ana.table.member_count = wild_member_count;
+  ana.table.get_member = wild_member;
+  ana.table.spectators_enabled = on;
+  ana.table.spectator_places = two_places;
+  ana.table.spectator_first_slot = first_place;
+  Peer peer(ana, folder());
+  LobbySnapshot snap;
+  np_lobby_snapshot(peer.model.get(), &ana.table, &snap);
+  EXPECT_EQ(snap.seat_count, 2);
+  EXPECT_EQ(snap.spectator_count, 2);
+  EXPECT_EQ(snap.first_spectator_slot, 4);
+  // Slot 9 and -5 are dropped, the spectator at slot 3 lies before the first place, slot 8 beyond the last.
+  EXPECT_EQ(snap.occupied_seats, 2);
+  EXPECT_EQ(snap.spectator_occupied[0] + snap.spectator_occupied[1], 0);
+  EXPECT_EQ(snap.seats[1].name[sizeof snap.seats[1].name - 1], '\0');
+  EXPECT_EQ(snap.not_ready_count, 1);  // the host in seat 0 never counts
+  EXPECT_EQ(std::string(snap.not_ready_names).substr(0, 6), "%s%n##");
+  // Without a mod provider the label of a missing file is its feature id; tokens without '/' give none.
+  EXPECT_EQ(snap.needs_files_count, 1);
+  EXPECT_EQ(std::string(snap.needs_files).find(" (feat)"), std::strlen(snap.needs_files) - 7) << snap.needs_files;
+  EXPECT_LT(std::strlen(snap.needs_files), sizeof snap.needs_files);
+  EXPECT_EQ(lobby_files_labels(nullptr, "a/b;a/b;;c;d/e/f"), "b, e/f");
+  EXPECT_EQ(lobby_files_labels(nullptr, ""), "");
+  EXPECT_EQ(lobby_files_labels(nullptr, nullptr), "");
+}
