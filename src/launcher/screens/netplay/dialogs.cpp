@@ -154,6 +154,8 @@ void host_address_cell(LauncherModel* m) {
 
 }  // namespace
 
+const char* np_host_dialog_status() { return s_host_create_status; }
+
 void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr) return;
   const TrelkLauncherCNetplayCallbacks* t = table_of(m);

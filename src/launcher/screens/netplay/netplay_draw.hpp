@@ -36,6 +36,8 @@ bool np_mode_card(const LauncherTheme* theme, const char* id, const char* title,
 // "Your display" for a host with more than one display size.
 void np_display_size_selector(LauncherModel* m);
 void np_join_selected(LauncherModel* m);
+// The "Host Lobby" dialog's last failure, shown under its buttons; empty while none.
+const char* np_host_dialog_status();
 void np_draw_country_flag(const LauncherTheme* theme, const char* code);
 void np_player_menu(LauncherModel* m, const LauncherTheme* theme, const char* account_id, const char* name,
                     const char* message_id);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/net/udp_port.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
+#include "launcher/screens/netplay/netplay_draw.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -176,6 +179,53 @@ TEST_F(NetplayWindow, WithoutATableEveryViewShowsItsNotAvailableState) {
       EXPECT_EQ(run.m()->view, kViewNetplay);
     }
   }
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHolds) {
+  // A UDP socket of the test's own holds a port on all interfaces.
+  const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  TestLobby lobby;
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  TrelkLauncherCNetplayAddress lan{};
+  std::snprintf(lan.address, sizeof lan.address, "127.0.0.1");
+  lobby.script.addresses = {lan};
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&ana.table, folder(), "Ana");
+  run.m()->netplay_scope = 1;
+  launcher_model_set_view(run.m(), kViewNetplay);
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##np_host"); }, 20));
+  window.click("##np_host");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##host_port"); }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_TRUE(run.m()->host_lan_only);
+  std::snprintf(run.m()->preferred_port, sizeof run.m()->preferred_port, "%s", port.c_str());
+  for (int i = 0; i < 2; ++i) window.frame(draw);
+  const ScreenItem* create = window.items().find("Create Lobby");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->item_flags & ImGuiItemFlags_Disabled, 0);
+  lobby.log.clear();
+  window.click("Create Lobby");
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  const auto created = [&] {
+    const auto calls = lobby.calls_of("Ana");
+    return std::count(calls.begin(), calls.end(), "create_lobby");
+  };
+  EXPECT_EQ(created(), 0) << "nothing reached the table";
+  EXPECT_TRUE(run.m()->host_dialog_open);
+  EXPECT_EQ(std::string(np_host_dialog_status()),
+            "Port " + port + " is already in use. Choose a different port for this LAN lobby.");
+  ::close(held);
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
