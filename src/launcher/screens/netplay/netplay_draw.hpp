@@ -57,5 +57,12 @@ struct NpChatPanel {
   s32* last_seen;
   bool* focus;
 };
+// The room's chat, "Lobby Mods" (while its flag is set) and "Mod files needed".
+void draw_lobby_chat(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* table,
+                     bool embedded);
+void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* table,
+                     bool is_host);
+void draw_mod_files_popup(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* table,
+                          bool is_host);
 void np_chat_panel(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* table,
                    const NpChatPanel& panel);
