@@ -1,6 +1,5 @@
 // The launcher screens that this build does not have yet, as empty fallbacks: the library is linked after
-// every screen library, so a real screen, once written, takes the place of its fallback. The
-// netplay fallbacks answer as a host without netplay does.
+// every screen library, so a real screen, once written, takes the place of its fallback.
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
@@ -16,10 +15,6 @@
   __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
 PENDING_SCREEN(draw_settings)
 PENDING_SCREEN(draw_custom_content)
-PENDING_SCREEN(draw_netplay)
-PENDING_SCREEN(draw_lobby)
-PENDING_SCREEN(draw_netplay_mode_page)
-PENDING_SCREEN(draw_netplay_signin_page)
 PENDING_SCREEN(draw_assist_tools)
 PENDING_SCREEN(panel_controller_draw)
 PENDING_SCREEN(panel_identity_draw)
@@ -38,7 +33,6 @@ __attribute__((weak)) void draw_setup_wizard_modal(LauncherModel* m, const Launc
 }
 // The Mods page shows its status line.
 __attribute__((weak)) void draw_mods(LauncherModel* m, const LauncherTheme*) { ImGui::TextUnformatted(m->mod_note); }
-__attribute__((weak)) bool g_lobby_settings_synced = false;
 __attribute__((weak)) void cover_show(LauncherModel*) {}
 __attribute__((weak)) bool capture_route_event(LauncherModel*, const SDL_Event*) { return false; }
 __attribute__((weak)) void capture_route_poll(LauncherModel*) {}
@@ -50,23 +44,5 @@ __attribute__((weak)) void guard_close(LauncherModel*) {}
 __attribute__((weak)) bool exit_ready() { return false; }
 __attribute__((weak)) void run_pending_pick(LauncherModel*) {}
 }  // namespace card_manager_ui
-__attribute__((weak)) int np_debug_lan_command(LauncherModel*, const char*) { return -1; }
-__attribute__((weak)) const char* np_effective_name(const LauncherModel*) { return ""; }
-__attribute__((weak)) void np_open_name_modal(LauncherModel*) {}
-__attribute__((weak)) bool s_lobby_rom_dismissed = false;
-__attribute__((weak)) void np_lobby_snapshot(const LauncherModel*, const TrelkLauncherCNetplayCallbacks*,
-                                             LobbySnapshot* out) {
-  *out = LobbySnapshot{};
-}
-__attribute__((weak)) bool np_lobby_start(LauncherModel*, const TrelkLauncherCNetplayCallbacks*) { return false; }
-__attribute__((weak)) void lobby_pick_game_rom(LauncherModel*) {}
-__attribute__((weak)) void footer_host_lobby(LauncherModel*) {}
-__attribute__((weak)) void np_automatch_queue(LauncherModel*, const char*) {}
-__attribute__((weak)) void np_connect_and_list(LauncherModel*) {}
-__attribute__((weak)) void np_save_network_settings(LauncherModel*) {}
-PENDING_SCREEN(draw_netplay_player_modal)
-PENDING_SCREEN(draw_netplay_host_modal)
-PENDING_SCREEN(draw_netplay_automatch_modal)
-PENDING_SCREEN(draw_netplay_report_modal)
 // The game-image picker of the game screens; without them nothing is asked.
 __attribute__((weak)) void request_rom_picker(LauncherModel*, const char*, const char* const*, int, const char*, int) {}
