@@ -1,0 +1,209 @@
+// The Settings page in the launcher run as the game package's host calls it: a real window under the
+// virtual display, the page reached and its controls used by xdotool clicks at the rectangles the item
+// registry reports, and config.ini read back with Python's configparser after the window is closed.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/run/run.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/shell/platform.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/item_registry.hpp"
+#include "platform/process.hpp"
+#include "support/temporary_folder.hpp"
+#include "window_manager.hpp"
+
+// The "system" panel belongs to another page; here it is a button that shows it was composed.
+void panel_system_draw(LauncherModel*, const LauncherTheme*) { ImGui::Button("panel:system", ImVec2(-1, 40)); }
+
+namespace {
+
+using sablon::testing::ItemRegistry;
+using sablon::testing::LauncherTestHost;
+using sablon::testing::TemporaryFolder;
+
+::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
+
+std::string tool_out(const std::string& program, const std::vector<std::string>& args) {
+  std::error_code error;
+  const auto result = sablon::platform::run_process(program, args, {}, error);
+  EXPECT_TRUE(result.has_value()) << program << ": " << error.message();
+  return result ? result->out : std::string();
+}
+
+// The descriptor the game package gives its launcher run: the console, its players, its bindings and
+// config.ini, and no display or sound capability beyond the common rows.
+TrelkLauncherCConfig wii_descriptor(const std::string& settings_path) {
+  TrelkLauncherCConfig c{};
+  c.title = "Settings test";
+  c.console_name = "NINTENDO WII";
+  c.settings_path = settings_path.c_str();
+  c.players = 4;
+  c.cap_keyboard_mouse = 1;
+  c.cap_host_bindings = 1;
+  c.media_key_required = 1;
+  return c;
+}
+
+// One run driven from the host's frame hook: `step` runs after each drawn frame with that frame's items.
+class SettingsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("ZAV_SCRIPT");
+    unsetenv("ZAV_SMOKE_FRAMES");
+    std::ofstream(config_path, std::ios::binary) << "[Sound]\nVolume=80\n";
+    host.settings.window_scale = 2;
+    host.settings.fullscreen = 0;
+    host.settings.volume = 80;
+    host.settings.audio_freq = 48000;
+  }
+
+  static void hook(void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
+    auto* self = static_cast<SettingsWindow*>(context);
+    if (stage != 1) return;
+    if (self->items.context() != ImGui::GetCurrentContext()) self->items.install(ImGui::GetCurrentContext());
+    self->items.next_frame();
+    self->window = static_cast<unsigned long>(
+        SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    ++self->frames;
+    self->step(m);
+    if (self->frames > 2400) platform->quit_requested = true;
+  }
+
+  int run() {
+    trelk_launcher_set_host_frame_hook(&SettingsWindow::hook, this);
+    const TrelkLauncherCConfig config = wii_descriptor(config_path);
+    char out[1024] = {};
+    const int result =
+        trelk_launcher_run_window("Settings test", &host.settings, &config, nullptr, nullptr, out, sizeof out);
+    items.detach();
+    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+    EXPECT_LE(frames, 2400) << "the run did not end by itself";
+    return result;
+  }
+
+  // Combos report no label to the registry: they are found by the id they get in the display section's
+  // child window, whose name the registry holds.
+  const sablon::testing::ScreenItem* combo(const char* label) const {
+    for (const auto& child : items.items()) {
+      if (child.label.find("/disp_") == std::string::npos) continue;
+      const ImGuiWindow* section = ImGui::FindWindowByName(child.label.c_str());
+      if (section == nullptr) continue;
+      const ImGuiID id = ImHashStr(label, 0, section->ID);
+      for (const auto& item : items.items())
+        if (item.id == id) return &item;
+    }
+    return nullptr;
+  }
+  bool shows(const char* label) const { return items.find(label) != nullptr || combo(label) != nullptr; }
+  void click(const char* label) {
+    const sablon::testing::ScreenItem* item = items.find(label);
+    if (item == nullptr) item = combo(label);
+    std::string shown;
+    for (const auto& i : items.items()) shown += " [" + i.label + "]";
+    ASSERT_NE(item, nullptr) << label << " among" << shown;
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
+                           std::to_string(static_cast<int>(item->centre_x())) + " " +
+                           std::to_string(static_cast<int>(item->centre_y())) + " click 1")
+                              .c_str()),
+              0);
+  }
+  void close_window() {
+    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(window) +
+                       " key --clearmodifiers alt+F4 2>/dev/null")
+                          .c_str());
+  }
+
+  TemporaryFolder folder{"settings-window"};
+  LauncherTestHost host{"wii"};
+  std::string config_path = folder.file("config.ini");
+  ItemRegistry items;
+  unsigned long window = 0;
+  int frames = 0;
+  std::function<void(LauncherModel*)> step;
+};
+
+TEST_F(SettingsWindow, ThePagesControlsChangeTheRecordAndConfigIni) {
+  int state = 0;
+  int since = 0;
+  bool composed = false, linear_hidden = false, rate_hidden = false;
+  step = [&](LauncherModel* m) {
+    ++since;
+    const auto next = [&] {
+      ++state;
+      since = 0;
+    };
+    switch (state) {
+      case 0:
+        if (shows("Settings")) {
+          click("Settings");
+          next();
+        }
+        break;
+      case 1:
+        if (!shows("+##volume")) break;
+        composed = shows("##Window scale") && shows("##Fullscreen") && shows("panel:system");
+        linear_hidden = !shows("##Linear filtering");
+        rate_hidden = items.starting_with("48000").empty();
+        click("+##volume");
+        next();
+        break;
+      case 2:
+        if (m->settings.volume != 85) break;
+        click("-##volume");
+        next();
+        break;
+      case 3:
+        if (m->settings.volume != 80) break;
+        click("+##volume");
+        next();
+        break;
+      case 4:
+        if (m->settings.volume != 85) break;
+        click("##Window scale");
+        next();
+        break;
+      case 5:
+        if (!shows("5x")) break;
+        click("5x");
+        next();
+        break;
+      case 6:
+        if (m->settings.window_scale != 5) break;
+        next();
+        break;
+      default:
+        if (since % 60 == 1) close_window();
+        break;
+    }
+  };
+  EXPECT_EQ(run(), kRunQuit);
+  EXPECT_GE(state, 7) << "stopped at step " << state;
+  EXPECT_TRUE(composed) << "system, video and audio panels on the page";
+  EXPECT_TRUE(linear_hidden) << "the console's profile hides Linear filtering";
+  EXPECT_TRUE(rate_hidden) << "the console's profile hides Sample rate";
+  EXPECT_EQ(host.settings.volume, 85);
+  EXPECT_EQ(host.settings.window_scale, 5);
+  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
+                                          "import configparser,sys\n"
+                                          "c=configparser.ConfigParser(interpolation=None)\n"
+                                          "c.read(sys.argv[1])\n"
+                                          "print(c['Sound']['Volume'],c['Graphics']['WindowScale'])",
+                                          config_path}),
+            "85 5\n");
+}
+
+}  // namespace
