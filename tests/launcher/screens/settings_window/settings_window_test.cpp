@@ -1,4 +1,4 @@
-// The Settings page in the launcher run as the game package's host calls it: a real window under the
+// The Settings and Mods pages in the launcher run as the game package's host calls it: a real window under the
 // virtual display, the page reached and its controls used by xdotool clicks at the rectangles the item
 // registry reports, and config.ini read back with Python's configparser after the window is closed.
 #include <SDL3/SDL.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/api/mod_provider.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
@@ -55,8 +56,55 @@ TrelkLauncherCConfig wii_descriptor(const std::string& settings_path) {
   c.cap_keyboard_mouse = 1;
   c.cap_host_bindings = 1;
   c.media_key_required = 1;
+  c.media_key_present = 1;
   return c;
 }
+
+// The game package's gameplay mods as its provider offers them: one package with one feature, whose
+// commit writes the enabled state into a file, or is refused with the provider's own text.
+struct GameplayMods {
+  int enabled = 0;
+  bool refuse = false;
+  std::string commit_path;
+  std::string committed_game;
+
+  static GameplayMods* of(void* context) { return static_cast<GameplayMods*>(context); }
+  static int count(void*) { return 1; }
+  static int get(void* context, int index, TrelkLauncherCModFeature* out) {
+    if (index != 0) return 0;
+    std::snprintf(out->id, sizeof out->id, "%s", "disable-home-menu");
+    std::snprintf(out->package_id, sizeof out->package_id, "%s", "wii.gameplay");
+    std::snprintf(out->package_name, sizeof out->package_name, "%s", "Gameplay");
+    std::snprintf(out->name, sizeof out->name, "%s", "Disable HOME Menu");
+    std::snprintf(out->status_text, sizeof out->status_text, "%s", of(context)->enabled ? "Enabled" : "Disabled");
+    out->enabled = of(context)->enabled;
+    return 1;
+  }
+  static int set_enabled(void* context, const char* package, const char* feature, int enabled) {
+    if (std::string(package) != "wii.gameplay" || std::string(feature) != "disable-home-menu") return 0;
+    of(context)->enabled = enabled;
+    return 1;
+  }
+  static int commit(void* context, const char* game_path) {
+    GameplayMods* self = of(context);
+    if (self->refuse) return 0;
+    self->committed_game = game_path != nullptr ? game_path : "";
+    std::ofstream(self->commit_path) << "[mods]\ndisable-home-menu = " << self->enabled << "\n";
+    return 1;
+  }
+  static const char* last_error(void*) { return "The game's code could not be patched (50% ##done)."; }
+
+  TrelkLauncherCModProvider table() {
+    TrelkLauncherCModProvider p{};
+    p.context = this;
+    p.feature_count = count;
+    p.feature_get = get;
+    p.feature_set_enabled = set_enabled;
+    p.commit = commit;
+    p.last_error = last_error;
+    return p;
+  }
+};
 
 // One run driven from the host's frame hook: `step` runs after each drawn frame with that frame's items.
 class SettingsWindow : public ::testing::Test {
@@ -83,12 +131,12 @@ class SettingsWindow : public ::testing::Test {
     if (self->frames > 2400) platform->quit_requested = true;
   }
 
-  int run() {
+  int run(const TrelkLauncherCModProvider* mods = nullptr, const char* game = nullptr) {
     trelk_launcher_set_host_frame_hook(&SettingsWindow::hook, this);
-    const TrelkLauncherCConfig config = wii_descriptor(config_path);
-    char out[1024] = {};
+    TrelkLauncherCConfig config = wii_descriptor(config_path);
+    config.mod_provider = mods;
     const int result =
-        trelk_launcher_run_window("Settings test", &host.settings, &config, nullptr, nullptr, out, sizeof out);
+        trelk_launcher_run_window("Settings test", &host.settings, &config, nullptr, game, out, sizeof out);
     items.detach();
     trelk_launcher_set_host_frame_hook(nullptr, nullptr);
     EXPECT_LE(frames, 2400) << "the run did not end by itself";
@@ -130,6 +178,7 @@ class SettingsWindow : public ::testing::Test {
   TemporaryFolder folder{"settings-window"};
   LauncherTestHost host{"wii"};
   std::string config_path = folder.file("config.ini");
+  char out[1024] = {};
   ItemRegistry items;
   unsigned long window = 0;
   int frames = 0;
@@ -204,6 +253,93 @@ TEST_F(SettingsWindow, ThePagesControlsChangeTheRecordAndConfigIni) {
                                           "print(c['Sound']['Volume'],c['Graphics']['WindowScale'])",
                                           config_path}),
             "85 5\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsWindow, SwitchingAFeatureByClickReachesTheProvidersCommitOnPlay) {
+  GameplayMods mods;
+  mods.commit_path = folder.file("mods-commit.ini");
+  const TrelkLauncherCModProvider table = mods.table();
+  const std::string game = folder.file("game.wad");
+  std::ofstream(game) << "wad";
+  int state = 0;
+  bool named = false;
+  step = [&](LauncherModel* m) {
+    switch (state) {
+      case 0:
+        if (!shows("Mods")) break;
+        click("Mods");
+        ++state;
+        break;
+      case 1:
+        if (m->view != kViewMods || !shows("##enabled")) break;
+        named = items.starting_with("Disable HOME Menu").size() == 1;
+        click("##enabled");
+        ++state;
+        break;
+      case 2:
+        if (mods.enabled != 1 || !shows("PLAY")) break;
+        click("PLAY");
+        ++state;
+        break;
+      default: break;
+    }
+  };
+  EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
+  EXPECT_EQ(state, 3);
+  EXPECT_TRUE(named) << "the feature's row shows its name";
+  EXPECT_EQ(mods.committed_game, game);
+  EXPECT_EQ(std::string(out), game);
+  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
+                                          "import configparser,sys\n"
+                                          "c=configparser.ConfigParser(interpolation=None)\n"
+                                          "c.read(sys.argv[1])\n"
+                                          "print(c['mods']['disable-home-menu'])",
+                                          mods.commit_path}),
+            "1\n");
+}
+
+TEST_F(SettingsWindow, ARefusedCommitKeepsTheModsPageWithTheProvidersText) {
+  GameplayMods mods;
+  mods.refuse = true;
+  mods.enabled = 1;
+  const TrelkLauncherCModProvider table = mods.table();
+  const std::string game = folder.file("game.wad");
+  std::ofstream(game) << "wad";
+  int state = 0;
+  int since = 0;
+  bool kept = false;
+  step = [&](LauncherModel* m) {
+    ++since;
+    switch (state) {
+      case 0:
+        if (!shows("Mods")) break;
+        click("Mods");
+        ++state;
+        break;
+      case 1:
+        if (m->view != kViewMods || !shows("PLAY")) break;
+        click("PLAY");
+        ++state;
+        since = 0;
+        break;
+      case 2:
+        if (m->mod_note[0] == 0) break;
+        kept = m->view == kViewMods && std::string(m->mod_note) == GameplayMods::last_error(nullptr);
+        ++state;
+        since = 0;
+        break;
+      default:
+        if (since % 60 == 1) close_window();
+        break;
+    }
+  };
+  EXPECT_EQ(run(&table, game.c_str()), kRunQuit);
+  EXPECT_EQ(state, 3);
+  EXPECT_TRUE(kept) << "the window stays on the Mods page with the provider's text as its status";
 }
 
 }  // namespace
