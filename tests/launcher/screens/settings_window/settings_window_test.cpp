@@ -23,6 +23,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "loaded_libraries.hpp"
 #include "platform/process.hpp"
 #include "support/temporary_folder.hpp"
 #include "window_manager.hpp"
@@ -127,6 +128,8 @@ class SettingsWindow : public ::testing::Test {
     self->window = static_cast<unsigned long>(
         SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
     ++self->frames;
+    // The GL driver stays loaded, so that the blocks it keeps are not taken for leaks.
+    if (self->frames == 1) sablon::testing::keep_loaded_libraries();
     self->step(m);
     if (self->frames > 2400) platform->quit_requested = true;
   }
