@@ -19,10 +19,13 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/run/run.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher/theme/theme.hpp"
+#include "launcher_host/hosted_model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "launcher_screen/screen_window.hpp"
 #include "loaded_libraries.hpp"
 #include "platform/process.hpp"
 #include "support/temporary_folder.hpp"
@@ -66,6 +69,7 @@ TrelkLauncherCConfig wii_descriptor(const std::string& settings_path) {
 struct GameplayMods {
   int enabled = 0;
   bool refuse = false;
+  bool quick = false;
   std::string commit_path;
   std::string committed_game;
 
@@ -79,6 +83,7 @@ struct GameplayMods {
     std::snprintf(out->name, sizeof out->name, "%s", "Disable HOME Menu");
     std::snprintf(out->status_text, sizeof out->status_text, "%s", of(context)->enabled ? "Enabled" : "Disabled");
     out->enabled = of(context)->enabled;
+    out->show_in_quick_mods = of(context)->quick ? 1 : 0;
     return 1;
   }
   static int set_enabled(void* context, const char* package, const char* feature, int enabled) {
@@ -343,6 +348,36 @@ TEST_F(SettingsWindow, ARefusedCommitKeepsTheModsPageWithTheProvidersText) {
   EXPECT_EQ(run(&table, game.c_str()), kRunQuit);
   EXPECT_EQ(state, 3);
   EXPECT_TRUE(kept) << "the window stays on the Mods page with the provider's text as its status";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuickMods, TheNameAndTheBoxBothSwitchAMarkedFeature) {
+  GameplayMods mods;
+  const TrelkLauncherCModProvider table = mods.table();
+  sablon::testing::HostedModel hosted("wii", [&](LauncherTestHost& h) { h.config.mod_provider = &table; });
+  LauncherModel* m = hosted.model.get();
+  sablon::testing::ScreenWindow window;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(400, 300));
+    ImGui::Begin("save panel", nullptr, ImGuiWindowFlags_NoDecoration);
+    draw_quick_mods(m);
+    ImGui::End();
+  };
+  // Unmarked: the caption only.
+  window.frame(draw);
+  window.frame(draw);
+  EXPECT_EQ(window.items().find("##enabled"), nullptr);
+  mods.quick = true;
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Disable HOME Menu##name") != nullptr; }));
+  window.click("Disable HOME Menu##name");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return mods.enabled == 1; })) << "a click on the name switches it on";
+  window.click("##enabled");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return mods.enabled == 0; })) << "the box switches it off";
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
 }  // namespace
