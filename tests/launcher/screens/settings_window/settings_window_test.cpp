@@ -194,61 +194,47 @@ class SettingsWindow : public ::testing::Test {
 };
 
 TEST_F(SettingsWindow, ThePagesControlsChangeTheRecordAndConfigIni) {
-  int state = 0;
-  int since = 0;
   bool composed = false, linear_hidden = false, rate_hidden = false;
+  // Each step clicks its item once the frame shows what the step waits for.
+  struct Step {
+    std::function<bool(const LauncherModel*)> ready;
+    const char* item;
+  };
+  const std::vector<Step> steps = {
+      {[&](const LauncherModel*) { return shows("Settings"); }, "Settings"},
+      {[&](const LauncherModel*) {
+         if (!shows("+##volume")) return false;
+         composed = shows("##Window scale") && shows("##Fullscreen") && shows("panel:system");
+         linear_hidden = !shows("##Linear filtering");
+         rate_hidden = items.starting_with("48000").empty();
+         return true;
+       },
+       "+##volume"},
+      {[](const LauncherModel* m) { return m->settings.volume == 85; }, "-##volume"},
+      {[](const LauncherModel* m) { return m->settings.volume == 80; }, "+##volume"},
+      {[](const LauncherModel* m) { return m->settings.volume == 85; }, "##Window scale"},
+      {[&](const LauncherModel*) { return shows("5x"); }, "5x"},
+  };
+  std::size_t state = 0;
+  int since = 0;
   step = [&](LauncherModel* m) {
     ++since;
-    const auto next = [&] {
-      ++state;
-      since = 0;
-    };
-    switch (state) {
-      case 0:
-        if (shows("Settings")) {
-          click("Settings");
-          next();
-        }
-        break;
-      case 1:
-        if (!shows("+##volume")) break;
-        composed = shows("##Window scale") && shows("##Fullscreen") && shows("panel:system");
-        linear_hidden = !shows("##Linear filtering");
-        rate_hidden = items.starting_with("48000").empty();
-        click("+##volume");
-        next();
-        break;
-      case 2:
-        if (m->settings.volume != 85) break;
-        click("-##volume");
-        next();
-        break;
-      case 3:
-        if (m->settings.volume != 80) break;
-        click("+##volume");
-        next();
-        break;
-      case 4:
-        if (m->settings.volume != 85) break;
-        click("##Window scale");
-        next();
-        break;
-      case 5:
-        if (!shows("5x")) break;
-        click("5x");
-        next();
-        break;
-      case 6:
-        if (m->settings.window_scale != 5) break;
-        next();
-        break;
-      default:
-        if (since % 60 == 1) close_window();
-        break;
+    if (state < steps.size()) {
+      if (steps[state].ready(m)) {
+        click(steps[state].item);
+        ++state;
+      }
+    } else if (state == steps.size()) {
+      if (m->settings.window_scale == 5) {
+        ++state;
+        since = 0;
+      }
+    } else if (since % 60 == 1) {
+      close_window();
     }
   };
   EXPECT_EQ(run(), kRunQuit);
-  EXPECT_GE(state, 7) << "stopped at step " << state;
+  EXPECT_EQ(state, steps.size() + 1) << "stopped at step " << state;
   EXPECT_TRUE(composed) << "system, video and audio panels on the page";
   EXPECT_TRUE(linear_hidden) << "the console's profile hides Linear filtering";
   EXPECT_TRUE(rate_hidden) << "the console's profile hides Sample rate";
