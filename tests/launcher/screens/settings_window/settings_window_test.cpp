@@ -31,9 +31,6 @@
 #include "support/temporary_folder.hpp"
 #include "window_manager.hpp"
 
-// The "system" panel belongs to another page; here it is a button that shows it was composed.
-void panel_system_draw(LauncherModel*, const LauncherTheme*) { ImGui::Button("panel:system", ImVec2(-1, 40)); }
-
 namespace {
 
 using sablon::testing::ItemRegistry;
@@ -164,6 +161,12 @@ class SettingsWindow : public ::testing::Test {
     }
     return nullptr;
   }
+  // A panel's own region on the page, found by its child window's name.
+  bool holds_panel(const char* region) const {
+    for (const auto& item : items.items())
+      if (item.label.find(std::string("/") + region + "_") != std::string::npos) return true;
+    return false;
+  }
   bool shows(const char* label) const { return items.find(label) != nullptr || combo(label) != nullptr; }
   void click(const char* label) {
     const sablon::testing::ScreenItem* item = items.find(label);
@@ -204,7 +207,7 @@ TEST_F(SettingsWindow, ThePagesControlsChangeTheRecordAndConfigIni) {
       {[&](const LauncherModel*) { return shows("Settings"); }, "Settings"},
       {[&](const LauncherModel*) {
          if (!shows("+##volume")) return false;
-         composed = shows("##Window scale") && shows("##Fullscreen") && shows("panel:system");
+         composed = shows("##Window scale") && shows("##Fullscreen") && holds_panel("set_r_system");
          linear_hidden = !shows("##Linear filtering");
          rate_hidden = items.starting_with("48000").empty();
          return true;
