@@ -335,6 +335,8 @@ const std::array<LauncherSystemProfile, kLauncherSystemProfileCount>& profiles()
     out[kPsx].pad_modes = kPsxPadModes;
     out[kPsx].pad_mode_count = 1;
     out[kPsx].dashboard_tabbed = 1;
+    // The Wii's output runs at one rate and is never smoothed by a linear filter.
+    out[kWii].no_linear_filter = out[kWii].hide_sample_rate = 1;
     out[kPsx].binding_columns = 2;
     out[kGbc].binding_columns = out[kGb].binding_columns = 2;
     // These consoles give no slot count; the binding grid then draws one slot per binding.

@@ -13,15 +13,12 @@
 
 #define PENDING_SCREEN(name) \
   __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
-PENDING_SCREEN(draw_settings)
 PENDING_SCREEN(draw_custom_content)
 PENDING_SCREEN(draw_assist_tools)
+PENDING_SCREEN(draw_rom_patch)
 PENDING_SCREEN(panel_controller_draw)
-PENDING_SCREEN(panel_identity_draw)
 PENDING_SCREEN(panel_save_draw)
 PENDING_SCREEN(panel_tpak_draw)
-PENDING_SCREEN(panel_video_draw)
-PENDING_SCREEN(panel_audio_draw)
 PENDING_SCREEN(panel_input_draw)
 PENDING_SCREEN(panel_solar_draw)
 PENDING_SCREEN(panel_hotkeys_draw)
@@ -31,8 +28,6 @@ PENDING_SCREEN(panel_controller_config_draw)
 __attribute__((weak)) void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme*) {
   launcher_model_poll_prepare_disc(m);
 }
-// The Mods page shows its status line.
-__attribute__((weak)) void draw_mods(LauncherModel* m, const LauncherTheme*) { ImGui::TextUnformatted(m->mod_note); }
 __attribute__((weak)) void cover_show(LauncherModel*) {}
 __attribute__((weak)) bool capture_route_event(LauncherModel*, const SDL_Event*) { return false; }
 __attribute__((weak)) void capture_route_poll(LauncherModel*) {}

@@ -30,6 +30,7 @@
 #include "loaded_libraries.hpp"
 #include "virtual_gamepads.hpp"
 #include "window_capture.hpp"
+#include "window_manager.hpp"
 
 namespace {
 
@@ -39,22 +40,7 @@ using sablon::testing::LauncherTestHost;
 // Boot marks are switched on for the whole process at its first mark.
 const bool kBootTimingOn = setenv("ZAV_BOOT_TIMING", "1", 1) == 0;
 
-// A window manager for the whole program, running before the first window opens, so that every window
-// is managed from its start and the close button (Alt+F4) reaches it.
-class WindowManager : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(std::system("openbox --sm-disable >/dev/null 2>&1 &"), 0);
-    bool up = false;
-    for (int i = 0; i < 200 && !up; ++i) {
-      up = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
-      if (!up) usleep(50 * 1000);
-    }
-    ASSERT_TRUE(up) << "openbox did not start (scripts/setup installs it)";
-  }
-  void TearDown() override { (void)std::system("openbox --exit >/dev/null 2>&1"); }
-};
-::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new WindowManager);
+::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
 
 // Standard error of a stretch of the test, read back from a file.
 class StderrCapture {

@@ -1,0 +1,212 @@
+// The "audio" panel with its AUDIO section, and the "identity" panel with the online player name.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/api/host_records.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/settings/pages/settings_rows.hpp"
+#include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/shell/assets.hpp"
+#include "launcher/theme/theme.hpp"
+
+namespace {
+
+const char* tr(const char* text) { return launcher_i18n_text(text); }
+ImVec4 vec(const ZavColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
+
+void muted(const LauncherTheme* theme, const char* text) {
+  if (theme != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme->text_muted));
+  ImGui::TextUnformatted(text);
+  if (theme != nullptr) ImGui::PopStyleColor();
+}
+
+void volume_row(LauncherModel* m, const LauncherTheme* theme) {
+  row_label_right("Volume", theme, 150);
+  ImGui::BeginGroup();
+  const bool down = ImGui::Button("-##volume", ImVec2(32, 30));
+  ImGui::SameLine(0, 6);
+  char value[16];
+  std::snprintf(value, sizeof value, "%d%s", m->settings.volume, "%");
+  const float text_w = ImGui::CalcTextSize(value).x;
+  const float slot_x = ImGui::GetCursorPosX();
+  ImGui::SetCursorPosX(slot_x + std::max(0.0f, (74 - text_w) * 0.5f));
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(value);
+  ImGui::SameLine(0, 0);
+  ImGui::SetCursorPosX(slot_x + 74 + 6);
+  const bool up = ImGui::Button("+##volume", ImVec2(32, 30));
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("Adjust the game's output volume.");
+  ImGui::EndGroup();
+  if (up)
+    launcher_model_volume_delta(m, +5);
+  else if (down)
+    launcher_model_volume_delta(m, -5);
+}
+
+void device_row(LauncherModel* m, const LauncherTheme* theme) {
+  row_label("Output device", theme);
+  ImGui::SetNextItemWidth(-1);
+  const char* chosen = m->settings.audio_device;
+  if (ImGui::BeginCombo("##audio_device", tr(launcher_model_audio_device_label(m)))) {
+    if (ImGui::Selectable(tr("(system default)"), chosen[0] == 0)) launcher_model_set_audio_device(m, nullptr);
+    for (int i = 0; i < m->audio_output_count; ++i) {
+      const char* name = m->audio_outputs[i];
+      if (name == nullptr || name[0] == 0) continue;
+      ImGui::PushID(i);
+      if (ImGui::Selectable(name, std::strcmp(name, chosen) == 0)) launcher_model_set_audio_device(m, name);
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+}
+
+void pick_msu_file(LauncherModel* m) {
+  ui_pick_file(m, "Select MSU-1 music file", {"*.msu"}, "MSU-1 music",
+               [m](const char* path) { launcher_model_set_msu1_dir(m, path); });
+}
+
+void msu1_block(LauncherModel* m, const LauncherTheme* theme) {
+  bool on = m->settings.msu1_enabled != 0;
+  if (ImGui::Checkbox(tr("Enable MSU-1 music"), &on)) launcher_model_toggle_msu1(m);
+  const TrelkLauncherCMusicCallbacks* music = m->audio_extra;
+  if (music == nullptr) {
+    if (m->audio_note != nullptr && m->audio_note[0] != 0) {
+      ImGui::SameLine(0, 6);
+      if (theme != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme->accent));
+      ImGui::TextUnformatted("(?)");
+      if (theme != nullptr) ImGui::PopStyleColor();
+      if (ImGui::IsItemHovered()) {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(360);
+        ImGui::TextUnformatted(m->audio_note);
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+      }
+    }
+  }
+  const char* selected = m->settings.msu1_pack;
+  bool pack_selected = false;
+  if (m->msu1_pack_count > 0 && m->msu1_packs != nullptr) {
+    const char* preview = "Custom...";
+    for (int i = 0; i < m->msu1_pack_count; ++i) {
+      const TrelkLauncherCMsu1Pack& pack = m->msu1_packs[i];
+      if (pack.id != nullptr && pack.id[0] != 0 && std::strcmp(pack.id, selected) == 0) {
+        preview = pack.label != nullptr ? pack.label : "";
+        pack_selected = true;
+      }
+    }
+    ImGui::SetNextItemWidth(-1);
+    if (ImGui::BeginCombo("##msu1_pack", preview)) {
+      for (int i = 0; i < m->msu1_pack_count; ++i) {
+        const TrelkLauncherCMsu1Pack& pack = m->msu1_packs[i];
+        const bool empty = pack.id == nullptr || pack.id[0] == 0;
+        ImGui::PushID(i);
+        ImGui::BeginDisabled(empty);
+        if (ImGui::Selectable(pack.label != nullptr ? pack.label : "", !empty && std::strcmp(pack.id, selected) == 0))
+          launcher_model_set_msu1_pack(m, pack.id);
+        ImGui::EndDisabled();
+        ImGui::PopID();
+      }
+      if (ImGui::Selectable("Custom...", !pack_selected)) {
+        launcher_model_set_msu1_pack(m, "");
+        pick_msu_file(m);
+      }
+      ImGui::EndCombo();
+    }
+  }
+  if (pack_selected) return;
+  if (m->msu1_pack_count <= 0) ImGui::SameLine(0, 14);
+  const float browse = 78;
+  const float small = theme != nullptr ? theme->space_sm : 8.0f;
+  char shown[512];
+  elide_left(m->settings.msu1_dir[0] != 0 ? m->settings.msu1_dir : "(not set)",
+             std::max(50.0f, ImGui::GetContentRegionAvail().x - browse - small), shown, sizeof shown);
+  ImGui::AlignTextToFramePadding();
+  muted(theme, shown);
+  ImGui::SameLine();
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x - browse));
+  if (ImGui::Button(tr("Browse##msu1"), ImVec2(browse, 30))) {
+    if (m->msu1_pack_count > 0)
+      pick_msu_file(m);
+    else
+      ui_pick_folder(m, tr("Select MSU-1 music folder"),
+                     [m](const char* path) { launcher_model_set_msu1_dir(m, path); });
+  }
+}
+
+bool audio_panel_tall(const LauncherModel* m) {
+  return m->audio_extra != nullptr || m->msu1_pack_count > 0 || m->cap_audio_extra || m->language_count > 0 ||
+         m->audio_output_count > 0 || !g_settings_two_col;
+}
+
+}  // namespace
+
+void draw_audio_controls(LauncherModel* m, const LauncherTheme* theme) {
+  eyebrow_tracked(tr("AUDIO"));
+  const TrelkLauncherCHostControls* controls = launcher_host_controls();
+  if (controls != nullptr && controls->sound_toggle != 0) {
+    row_label_right("Enable sound", theme, ImGui::GetFrameHeight());
+    bool on = m->settings.enable_audio != 0;
+    if (ImGui::Checkbox("##enable_sound", &on)) m->settings.enable_audio = on ? 1 : 0;
+  }
+  if (m->settings.audio_freq > 0 && !m->system_profile->hide_sample_rate) {
+    const float w = settings_cycle_w(m, "Sample rate", theme, launcher_model_cycle_freq, launcher_model_freq_label);
+    row_label_right("Sample rate", theme, w);
+    if (ImGui::Button(tr(launcher_model_freq_label(m)), ImVec2(w, 30))) launcher_model_cycle_freq(m);
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s", tr("Choose the host audio output sample rate. Game and music speed stay unchanged."));
+  }
+  volume_row(m, theme);
+  if (m->audio_output_count > 0 && m->audio_outputs != nullptr) device_row(m, theme);
+  if (m->cap_audio_extra) {
+    row_label_right("High-quality SPU", theme, ImGui::GetFrameHeight());
+    bool on = m->settings.spu_hq != 0;
+    if (ImGui::Checkbox("##spu_hq", &on)) launcher_model_toggle_spu_hq(m);
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s", tr("Enhance supported SPU voices after verification. CD/XA movie audio immediately uses "
+                                 "the full original mix; other unsupported mixes fall back after verification. No "
+                                 "extra delay is added."));
+  }
+  if (m->cap_msu1) msu1_block(m, theme);
+  if (m->language_count > 0) {
+    ImGui::Dummy(ImVec2(0, 6));
+    eyebrow_tracked(tr("LOCALIZATION"));
+    const float w =
+        settings_cycle_w(m, "Language", theme, launcher_model_cycle_language, launcher_model_language_label);
+    row_label_right("Language", theme, w);
+    if (ImGui::Button(tr(launcher_model_language_label(m)), ImVec2(w, 30))) launcher_model_cycle_language(m);
+  }
+}
+
+void panel_audio_draw(LauncherModel* m, const LauncherTheme* theme) {
+  settings_panel_region("audio", audio_panel_tall(m), m, theme, draw_audio_controls);
+}
+
+void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme) {
+  if (ImGui::BeginChild("identity", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+    eyebrow_tracked(tr("ONLINE"));
+    ImGui::TextUnformatted(tr("Player name"));
+    ImGui::SetNextItemWidth(-1);
+    ImGui::InputTextWithHint("##player_name", tr("console default"), m->settings.netplay_name,
+                             sizeof m->settings.netplay_name);
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
+      ImGui::SetTooltip("%s",
+                        tr("The name other players see online (the console nickname). Leave empty for the default."));
+    if (m->identity_info != nullptr && m->identity_info[0] != 0) {
+      ImGui::Dummy(ImVec2(0, 4));
+      if (theme != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme->text_muted));
+      ImGui::PushTextWrapPos(0);
+      ImGui::TextUnformatted(m->identity_info);
+      ImGui::PopTextWrapPos();
+      if (theme != nullptr) ImGui::PopStyleColor();
+    }
+  }
+  ImGui::EndChild();
+}
