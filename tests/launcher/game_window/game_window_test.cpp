@@ -111,8 +111,10 @@ class WiiScreens : public ::testing::Test {
       ImGui::EndChild();
     }
     ImGui::End();
-    draw_setup_progress_modal(m, &theme_);
+    draw_setup_wizard_modal(m, &theme_);
     modal_open_ = ImGui::IsPopupOpen("Setup progress");
+    // The Wii host has no first-run setup: only the progress modal ever covers its pages.
+    EXPECT_FALSE(ImGui::IsPopupOpen("First-run setup"));
     text_ = GImGui->LogBuffer.c_str();
     ImGui::LogFinish();
   }
