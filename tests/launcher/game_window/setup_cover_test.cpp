@@ -15,7 +15,9 @@
 #include "launcher/net/cover_testing.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/shell/platform.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/screen_window.hpp"
@@ -64,10 +66,15 @@ class PsxScreens : public ::testing::Test {
     check.tracks_ok = 1;
     std::snprintf(check.serial, sizeof check.serial, "SLUS-00001");
     host_.add_record("host.disc_verify", check);
+    // A plain disc game: no system media layout, and no BIOS to choose.
+    host_.config.media_label = nullptr;
+    host_.config.bios_applies = 0;
     g_th = &theme_;
   }
   void TearDown() override {
     builtin_picker_reset();
+    launcher_texture_free(&g_boxart);
+    g_boxart = {};
     g_th = nullptr;
     fs::current_path(saved_cwd_);
     if (saved_home_.empty()) {
@@ -124,20 +131,27 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
   host_.config.cap_setup = 1;
   host_.config.setup_always = 1;
   host_.config.setup_auto_continue = 1;
-  for (const char* name : {"game (Disc 1).cue", "game (Disc 2).cue", "game (Disc 3).cue"}) touch(folder_.file(name));
+  // The discs lie in a folder of their own, where nothing looks for them until the user points there.
+  fs::create_directories(folder_.path() / "discs");
+  for (const char* name : {"game (Disc 1).cue", "game (Disc 2).cue", "game (Disc 3).cue"}) {
+    touch(folder_.path() / "discs" / name);
+  }
   start();
   LauncherModel* m = m_.get();
   m->setup_open = true;
   m->setup_step = 1;
-  ASSERT_TRUE(reads("Setup required"));
+  // Without a preparation callback the build only needs its discs confirmed.
+  ASSERT_TRUE(reads("Confirm Disc")) << text_;
   EXPECT_TRUE(setup_shown_);
-  EXPECT_TRUE(reads("0 of 3 located"));
+  EXPECT_TRUE(reads("0 of 3 located")) << text_;
   ASSERT_TRUE(shown("Find other discs"));
   EXPECT_FALSE(enabled("Find other discs"));
   // The disc set's first slot through the built-in browser, which the setup's window holds while open.
   click("Browse");
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_TRUE(g_picker.from_setup);
+  click("[Folder] discs##row");
+  ASSERT_TRUE(shown("game (Disc 1).cue##row")) << text_;
   click("game (Disc 1).cue##row");
   click("Use selected file");
   ASSERT_TRUE(reads("1 of 3 located"));
@@ -164,12 +178,13 @@ TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
   EXPECT_TRUE(reads("(none selected)"));
   ASSERT_TRUE(shown("Next##tc_next"));
   EXPECT_FALSE(enabled("Next##tc_next"));
+  click("Quit");
+  EXPECT_TRUE(until([&] { return m->exit_request == kExitQuit; }));
+  m->exit_request = kExitNone;
   click("Download latest portable toolchain##tc");
   ASSERT_TRUE(until([&] { return enabled("Next##tc_next"); }));
   click("Next##tc_next");
-  ASSERT_TRUE(until([&] { return host_.count("host.toolchain_ensure") > 0 || m->setup_step == 1; }));
-  click("Quit");
-  EXPECT_TRUE(until([&] { return m->exit_request == kExitQuit; }));
+  EXPECT_TRUE(until([&] { return host_.count("host.toolchain_ensure") > 0 || m->setup_step == 1; }));
 }
 
 // The cover download, pointed at a stand-in program that writes a red picture where curl would.
@@ -177,12 +192,16 @@ TEST_F(PsxScreens, TheCoverButtonSavesAndShowsTheFetchedCover) {
   const fs::path picture = folder_.file("red.jpg");
   ASSERT_EQ(std::system(("convert -size 300x400 xc:'#d02020' -quality 100 '" + picture.string() + "'").c_str()), 0);
   const fs::path tool = folder_.file("fetch");
-  std::ofstream(tool) << "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
+  // Written under another name and installed by an outside program, so that no descriptor of this process
+  // that a child might inherit holds the program open for writing when it is run.
+  std::ofstream(tool.string() + ".txt") << "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
                          "cp '" << picture.string() << "' \"$out\" && printf 200\n";
-  fs::permissions(tool, fs::perms::owner_all);
+  ASSERT_EQ(std::system(("install -m 700 '" + tool.string() + ".txt' '" + tool.string() + "'").c_str()), 0);
   launcher_cover_use_tool_for_testing(tool.c_str(), nullptr);
   start();
   LauncherModel* m = m_.get();
+  // As the launcher window does at its start on this console: no cover saved yet, so nothing changes.
+  cover_show(m);
   std::snprintf(m->disc_serial, sizeof m->disc_serial, "SLUS-00001");
   const auto red_pixels = [&] {
     const auto shot = window_.capture();

@@ -1,6 +1,7 @@
 // The box art, the downloaded cover that replaces it, and the button that fetches one, with the sentence
 // its download leaves over the artwork for a few seconds.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +33,13 @@ char g_cover_line[200] = {};
 double g_cover_line_until = 0;
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
+
+// Puts the cursor back where it stood before the overlay was drawn. It was there already, so this does not
+// grow the window, and no item need follow.
+void restore_cursor(ImVec2 saved) {
+  ImGui::SetCursorPos(saved);
+  ImGui::GetCurrentWindow()->DC.IsSetPos = false;
+}
 
 bool loaded(const LauncherTexture& texture) { return texture.id != 0 && texture.width > 0 && texture.height > 0; }
 
@@ -151,7 +159,7 @@ void draw_cover_buttons(LauncherModel* m, const LauncherTheme& th, ImVec2 origin
   const bool known = launcher_model_user_dir(m)[0] != '\0';
   if (known && g_cover_path.empty()) g_cover_path = cover_path(m);
   if (!launcher_cover_fetch_offered(m->cover_id, loaded(g_boxart))) {
-    ImGui::SetCursorPos(saved);
+    restore_cursor(saved);
     return;
   }
   const bool enabled = g_cover_tool == 1 && known && job.state != kCoverRunning;
@@ -174,7 +182,7 @@ void draw_cover_buttons(LauncherModel* m, const LauncherTheme& th, ImVec2 origin
                                                      "(launcher-cover.jpg).")
                                                 : tr("This system has no curl to fetch the cover with."));
   }
-  ImGui::SetCursorPos(saved);
+  restore_cursor(saved);
 }
 
 void draw_cover_line(const LauncherTheme& th, ImVec2, ImVec2 item_max, float left, float right) {
@@ -193,5 +201,5 @@ void draw_cover_line(const LauncherTheme& th, ImVec2, ImVec2 item_max, float lef
   ImGui::TextUnformatted(g_cover_line);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
-  ImGui::SetCursorPos(saved);
+  restore_cursor(saved);
 }
