@@ -13,9 +13,9 @@
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/net/cover_testing.hpp"
+#include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
-#include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher/theme/theme.hpp"
@@ -101,7 +101,9 @@ class PsxScreens : public ::testing::Test {
     text_ = GImGui->LogBuffer.c_str();
     ImGui::LogFinish();
   }
-  bool until(const std::function<bool()>& done) { return window_.frames_until([&] { draw(); }, done); }
+  bool until(const std::function<bool()>& done) {
+    return window_.frames_until([&] { draw(); }, done);
+  }
   bool reads(std::string_view text) {
     return until([&] { return text_.find(text) != std::string::npos; });
   }
@@ -150,12 +152,15 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
   click("Browse");
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_TRUE(g_picker.from_setup);
+  // The setup's window widens to hold the browser and is centred again, so the row settles a few frames on.
+  int settle = 0;
+  ASSERT_TRUE(until([&] { return ++settle > 5; }));
   click("[Folder] discs##row");
   ASSERT_TRUE(shown("game (Disc 1).cue##row")) << text_;
   click("game (Disc 1).cue##row");
   click("Use selected file");
   ASSERT_TRUE(reads("1 of 3 located"));
-  EXPECT_TRUE(enabled("Find other discs"));
+  ASSERT_TRUE(until([&] { return enabled("Find other discs"); }));
   click("Find other discs");
   // With every disc located the setup finishes on the next frame, without a button, and writes its sidecars.
   ASSERT_TRUE(until([&] { return !m->setup_open; })) << text_;
@@ -195,7 +200,8 @@ TEST_F(PsxScreens, TheCoverButtonSavesAndShowsTheFetchedCover) {
   // Written under another name and installed by an outside program, so that no descriptor of this process
   // that a child might inherit holds the program open for writing when it is run.
   std::ofstream(tool.string() + ".txt") << "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
-                         "cp '" << picture.string() << "' \"$out\" && printf 200\n";
+                                           "cp '"
+                                        << picture.string() << "' \"$out\" && printf 200\n";
   ASSERT_EQ(std::system(("install -m 700 '" + tool.string() + ".txt' '" + tool.string() + "'").c_str()), 0);
   launcher_cover_use_tool_for_testing(tool.c_str(), nullptr);
   start();

@@ -55,10 +55,12 @@ namespace launcher_setup {
 
 Platform platform(const LauncherModel& m) {
   const char* p = m.console_name;
-  if (setup_plat_contains_ci(p, "PLAYSTATION") || setup_plat_contains_ci(p, "PSX") || setup_plat_contains_ci(p, "PS1")) {
+  if (setup_plat_contains_ci(p, "PLAYSTATION") || setup_plat_contains_ci(p, "PSX") ||
+      setup_plat_contains_ci(p, "PS1")) {
     return Platform::PlayStation;
   }
-  if (setup_plat_contains_ci(p, "GAME BOY ADVANCE") || setup_plat_contains_ci(p, "GBA")) return Platform::GameBoyAdvance;
+  if (setup_plat_contains_ci(p, "GAME BOY ADVANCE") || setup_plat_contains_ci(p, "GBA"))
+    return Platform::GameBoyAdvance;
   if (setup_plat_contains_ci(p, "SUPER NINTENDO") || setup_plat_contains_ci(p, "SNES")) return Platform::SuperNintendo;
   return Platform::Other;
 }
@@ -128,19 +130,23 @@ MediaHeading media_heading(const LauncherModel& m) {
     return out;
   }
   out.text.heading = "Setup required";
-  const char* body = "%s needs a playable %s before you can launch. Pick your file below (you must legally own this "
-                     "dump).";
+  const char* body =
+      "%s needs a playable %s before you can launch. Pick your file below (you must legally own this "
+      "dump).";
   if (kind == Platform::PlayStation && m.bios_applies) {
     body = "%s needs a %s to launch. You must legally own the dumps.";
   } else if (kind == Platform::GameBoyAdvance && m.bios_applies) {
-    body = "%s needs a Game Boy Advance BIOS dump and a playable %s before you can launch. Pick both below (you must "
-           "legally own these dumps).";
+    body =
+        "%s needs a Game Boy Advance BIOS dump and a playable %s before you can launch. Pick both below (you must "
+        "legally own these dumps).";
   } else if (kind == Platform::SuperNintendo) {
-    body = "%s needs a playable Super Nintendo %s before you can launch. Pick your file below (you must legally own "
-           "this dump).";
+    body =
+        "%s needs a playable Super Nintendo %s before you can launch. Pick your file below (you must legally own "
+        "this dump).";
   } else if (m.bios_applies) {
-    body = "%s needs a BIOS image and a playable %s before you can launch. Pick both below (you must legally own "
-           "these dumps).";
+    body =
+        "%s needs a BIOS image and a playable %s before you can launch. Pick both below (you must legally own "
+        "these dumps).";
   }
   out.text.body = with(body, g, n);
   return out;
@@ -154,8 +160,9 @@ BiosText bios_text(const LauncherModel& m) {
                 "Optional \xE2\x80\x94 OpenBIOS is used unless you browse for a retail dump (exactly 512 KB).",
                 "OpenBIOS", "Select PlayStation BIOS"};
       }
-      return {"1. PlayStation BIOS", "This build needs a PlayStation BIOS image (exactly 512 KB). Select your own dump.",
-              "(none selected)", "Select PlayStation BIOS"};
+      return {"1. PlayStation BIOS",
+              "This build needs a PlayStation BIOS image (exactly 512 KB). Select your own dump.", "(none selected)",
+              "Select PlayStation BIOS"};
     case Platform::GameBoyAdvance:
       // The digest's digits are a build constant that this build leaves empty.
       return {"1. GBA BIOS (required)",
@@ -189,9 +196,10 @@ std::string track_image_warning(const LauncherModel& m) {
   if (platform(m) != Platform::PlayStation || !m.rom_loaded) return {};
   const char* dot = std::strrchr(m.rom_path, '.');
   if (dot == nullptr || (!lps_streq_ci(dot, ".bin") && !lps_streq_ci(dot, ".img"))) return {};
-  return with("You picked a track image (%s). Prefer the matching .cue in the same folder so multitrack discs are "
-              "handled correctly.",
-              dot);
+  return with(
+      "You picked a track image (%s). Prefer the matching .cue in the same folder so multitrack discs are "
+      "handled correctly.",
+      dot);
 }
 
 bool prepare_offered(const LauncherModel& m) {
@@ -211,12 +219,14 @@ Text prepare_text(const LauncherModel& m) {
   if (!empty(m.media_import_note)) {
     out.body = m.media_import_note;
   } else if (ps) {
-    out.body = "Uses the selected disc image (.cue + track .bin files, or a single-file .bin/.car) with the local "
-               "SDK, then verifies digests against the game identity. Always point Generate at the .cue when one "
-               "exists.";
+    out.body =
+        "Uses the selected disc image (.cue + track .bin files, or a single-file .bin/.car) with the local "
+        "SDK, then verifies digests against the game identity. Always point Generate at the .cue when one "
+        "exists.";
   } else {
-    out.body = "If your disc image is a raw dump that this game cannot boot directly, convert it here. Output is "
-               "written next to the game.";
+    out.body =
+        "If your disc image is a raw dump that this game cannot boot directly, convert it here. Output is "
+        "written next to the game.";
   }
   return out;
 }

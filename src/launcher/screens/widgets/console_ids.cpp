@@ -1,7 +1,7 @@
 // The console ids that several screens test by family, folding only the letters A-Z.
-#include <cstring>
-
 #include "launcher/screens/widgets/console_ids.hpp"
+
+#include <cstring>
 
 namespace {
 

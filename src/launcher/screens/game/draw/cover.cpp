@@ -1,5 +1,7 @@
 // The box art, the downloaded cover that replaces it, and the button that fetches one, with the sentence
 // its download leaves over the artwork for a few seconds.
+#include "launcher/net/cover.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -10,7 +12,6 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
-#include "launcher/net/cover.hpp"
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/game/cover_logic.hpp"
 #include "launcher/screens/game/draw/cover.hpp"
@@ -149,9 +150,8 @@ void draw_cover_buttons(LauncherModel* m, const LauncherTheme& th, ImVec2 origin
   if (g_cover_tool < 0) g_cover_tool = launcher_cover_tool_available() ? 1 : 0;
   // The finished mark first: a job that ends between the two reads is then seen as finished on the next
   // frame, with its outcome, rather than taken for a running one and its sentence lost.
-  const launcher_cover::JobRead job =
-      launcher_cover::read_job([] { return launcher_cover_job_take_finished(); },
-                               [] { return launcher_cover_job_poll(nullptr); });
+  const launcher_cover::JobRead job = launcher_cover::read_job([] { return launcher_cover_job_take_finished(); },
+                                                               [] { return launcher_cover_job_poll(nullptr); });
   if (job.finished && job.state != kCoverRunning) {
     if (job.state == kCoverSaved) cover_show(m);
     post(launcher_cover_state_text(job.state));
@@ -177,7 +177,7 @@ void draw_cover_buttons(LauncherModel* m, const LauncherTheme& th, ImVec2 origin
   download_icon(draw, ImVec2((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f), icon);
   if (clicked && enabled) start_fetch(m);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_DelayShort)) {
-    ImGui::SetTooltip("%s", !known            ? tr("The game folder is not known, so a cover cannot be saved.")
+    ImGui::SetTooltip("%s", !known              ? tr("The game folder is not known, so a cover cannot be saved.")
                             : g_cover_tool == 1 ? tr("Downloads this game's cover and saves it in the\ngame folder "
                                                      "(launcher-cover.jpg).")
                                                 : tr("This system has no curl to fetch the cover with."));

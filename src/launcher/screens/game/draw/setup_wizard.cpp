@@ -83,10 +83,10 @@ void toolchain_step(LauncherModel* m, const LauncherTheme& th) {
   if (update || m->toolchain_current_version[0] != '\0' || m->toolchain_available_version[0] != '\0') {
     spacer(4.0f);
     const char* none = "\xE2\x80\x94";
-    const std::string versions =
-        std::string(tr("Installed: ")) +
-        (m->toolchain_current_version[0] != '\0' ? m->toolchain_current_version : none) + "   " + tr("Latest: ") +
-        (m->toolchain_available_version[0] != '\0' ? m->toolchain_available_version : none);
+    const std::string versions = std::string(tr("Installed: ")) +
+                                 (m->toolchain_current_version[0] != '\0' ? m->toolchain_current_version : none) +
+                                 "   " + tr("Latest: ") +
+                                 (m->toolchain_available_version[0] != '\0' ? m->toolchain_available_version : none);
     coloured(update ? th.warn : th.good, versions);
   }
   spacer(4.0f);
@@ -197,8 +197,8 @@ void image_block(LauncherModel* m, const LauncherTheme& th, const char* number) 
 void disc_set_block(LauncherModel* m, const LauncherTheme& th, const char* number, int count) {
   const int ready = launcher_model_discs_ready_count(m);
   ImGui::TextUnformatted((std::string(number) + ". " + tr("Disc images") + " (" + std::to_string(count) + ")").c_str());
-  coloured(ready == count ? th.good : th.warn, std::to_string(ready) + " " + tr("of") + " " + std::to_string(count) +
-                                                   " " + tr("located"));
+  coloured(ready == count ? th.good : th.warn,
+           std::to_string(ready) + " " + tr("of") + " " + std::to_string(count) + " " + tr("located"));
   ImGui::SameLine();
   coloured(th.text_muted, tr("- all discs are required."));
   ImGui::SameLine();
@@ -216,8 +216,7 @@ void disc_set_block(LauncherModel* m, const LauncherTheme& th, const char* numbe
   }
   const ImGuiStyle& style = ImGui::GetStyle();
   const float height = count * ImGui::GetFrameHeightWithSpacing() + style.WindowPadding.y * 2.0f;
-  if (ImGui::BeginChild("##setup_discs", ImVec2(0, height), ImGuiChildFlags_Borders,
-                        ImGuiWindowFlags_NoScrollbar)) {
+  if (ImGui::BeginChild("##setup_discs", ImVec2(0, height), ImGuiChildFlags_Borders, ImGuiWindowFlags_NoScrollbar)) {
     for (int i = 0; i < count; ++i) {
       ImGui::PushID(i);
       const char* label = launcher_model_disc_label(m, i);
@@ -309,8 +308,8 @@ void media_step(LauncherModel* m, const LauncherTheme& th) {
   }
   if (heading.rebuild) {
     const char* blocker = launcher_model_setup_bios_regen_blocker(m);
-    const char* caption = launcher_model_bios_prepare_available(m) ? launcher_model_bios_prepare_button(m)
-                                                                   : tr("Generate & rebuild");
+    const char* caption =
+        launcher_model_bios_prepare_available(m) ? launcher_model_bios_prepare_button(m) : tr("Generate & rebuild");
     if (button(caption, 220, 34, blocker == nullptr)) launcher_model_setup_start_bios_regen(m);
     if (blocker != nullptr) tooltip(tr(blocker));
     if (launcher_model_bundled_bios_offered(m)) {
