@@ -187,7 +187,7 @@ void launcher_binds_save_snes_gamepad(LauncherModel* m, int player) {
   const std::string section = profile_section(m->settings.controller_guid[p]);
   keys.push_back({section, "Controls", join(snes_gamepad_read_config_order(p))});
   keys.push_back({section, "Deadzone", std::to_string(std::clamp(m->settings.gamepad_deadzone[p], 0, 100))});
-  if (m->gamepad_label[p][0] != '\0') keys.push_back({section, "Name", m->gamepad_label[p]});
+  if (m->gamepad_label[p][0] != '\0') keys.push_back({section, "Name", tkui_text::on_one_line(m->gamepad_label[p])});
   tkui_store::set_ini_keys(launcher_binds::config_path(), keys);
 }
 
@@ -195,7 +195,8 @@ void launcher_binds_rename_snes_gamepad(LauncherModel* m, int player, const char
   const int p = player - 1;
   if (!guid_player(m, p) || name == nullptr || name[0] == '\0') return;
   const std::string section = profile_section(m->settings.controller_guid[p]);
-  tkui_store::set_ini_keys(launcher_binds::config_path(), {{section, "Name", name}, {section, "NameCustom", "1"}});
+  tkui_store::set_ini_keys(launcher_binds::config_path(),
+                           {{section, "Name", tkui_text::on_one_line(name)}, {section, "NameCustom", "1"}});
   copy_name(m->gamepad_label[p], name);
 }
 

@@ -150,6 +150,24 @@ TEST_F(SnesGamepads, ProfilesAreSavedAppliedAndDeletedByGuid) {
   EXPECT_EQ(model.settings.gamepad_deadzone[1], 10);
 }
 
+TEST_F(SnesGamepads, ANameWithALineBreakIsKeptOnItsOwnLine) {
+  start("snes", "keybinds.ini");
+  load();
+  // A pad's own name can hold a line break; as the profile's Name it must neither open a section nor be lost.
+  model.settings.controller_source[0] = kSourceGamepad;
+  const LauncherInputDevice pads[] = {device(3, "Pad\n[Injected]", kGuidA)};
+  launcher_binds_hydrate_snes_pad_names(&model, pads, 1);
+  ASSERT_STREQ(model.settings.controller_guid[0], kGuidA);
+  launcher_binds_save_snes_gamepad(&model, 1);
+  const std::string section = std::string("c['Controller.") + kGuidA + "']";
+  EXPECT_EQ(ini("c.sections(), " + section + "['Name']"),
+            std::string("['Controller.") + kGuidA + "'] Pad [Injected]\n");
+
+  launcher_binds_rename_snes_gamepad(&model, 1, "Mine\r\nx = 1");
+  EXPECT_EQ(ini("c.sections(), repr(" + section + "['Name']), " + section + "['NameCustom']"),
+            std::string("['Controller.") + kGuidA + "'] 'Mine  x = 1' 1\n");
+}
+
 TEST_F(SnesGamepads, EachPadServesOnePlayerAndTheLowerSeatKeepsIt) {
   write_file(config, std::string("[Controller.") + kGuidA + "]\nName = Stored\n");
   start("snes", "keybinds.ini", 3);
