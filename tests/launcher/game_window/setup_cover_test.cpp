@@ -21,6 +21,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "plain_theme.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -30,19 +31,6 @@ using sablon::testing::LauncherTestHost;
 using sablon::testing::ModelHolder;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
-
-LauncherTheme dark_theme() {
-  LauncherTheme t{};
-  const ZavColor grey{0.3f, 0.3f, 0.3f, 1}, white{1, 1, 1, 1};
-  t.background = t.background2 = t.panel = t.panel_hovered = t.control = t.control_hovered = t.border = grey;
-  t.accent = t.accent_dim = t.accent_text = t.accent2 = t.text = t.text_muted = t.focus_ring = white;
-  t.good = ZavColor{0.2f, 0.9f, 0.3f, 1};
-  t.warn = ZavColor{0.95f, 0.3f, 0.2f, 1};
-  t.font_size = 16;
-  return t;
-}
-
-void touch(const fs::path& path) { std::ofstream(path, std::ios::binary) << "disc"; }
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -123,7 +111,7 @@ class PsxScreens : public ::testing::Test {
   ModelHolder m_;
   TemporaryFolder folder_{"psx-screens"};
   ScreenWindow window_;
-  LauncherTheme theme_ = dark_theme();
+  LauncherTheme theme_ = plain_theme();
   std::string settings_path_, text_, saved_home_;
   fs::path saved_cwd_;
   bool setup_shown_ = false, progress_shown_ = false;
