@@ -158,6 +158,33 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
   EXPECT_NE(discs.find("game (Disc 3).cue"), std::string::npos) << discs;
 }
 
+TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
+  host_.config.cap_setup = 1;
+  host_.config.disc_set = nullptr;
+  host_.config.disc_set_count = 0;
+  touch(folder_.file("game.bin"));
+  start();
+  LauncherModel* m = m_.get();
+  m->setup_open = true;
+  m->setup_step = 1;
+  ASSERT_TRUE(reads("No disc selected")) << text_;
+  EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
+  // The setup's window sizes itself to its contents over its first frames; clicks wait until it has.
+  int settle = 0;
+  ASSERT_TRUE(until([&] { return ++settle > 5; }));
+  click("Browse Disc##setup");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  settle = 0;
+  ASSERT_TRUE(until([&] { return ++settle > 5; }));
+  click("game.bin##row");
+  click("Use selected file");
+  ASSERT_TRUE(reads("Disc verified")) << text_;
+  // The host's serial in the checklist, and still no selector for a single disc.
+  EXPECT_TRUE(reads("SLUS-00001"));
+  EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
+  EXPECT_TRUE(reads("You picked a track image (.bin)."));
+}
+
 TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
   host_.config.cap_setup = 1;
   host_.config.setup_toolchain_step = 1;

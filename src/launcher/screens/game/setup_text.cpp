@@ -260,7 +260,7 @@ std::string finish_blocker(const LauncherModel& m) {
     }
     if (!m.bios_usable) return "BIOS check required";
   }
-  if (m.cap_netplay && disc_console(m) && m.disc_tracks_ok == 0) return "Disc mount / track layout not accepted";
+  if (m.netplay_available && disc_console(m) && m.disc_tracks_ok == 0) return "Disc mount / track layout not accepted";
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/model/system_profile.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
+#include "launcher/screens/game/draw/verdict.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/setup_text.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
@@ -190,6 +191,9 @@ void image_block(LauncherModel* m, const LauncherTheme& th, const char* number) 
   ImGui::SameLine();
   const std::string browse = std::string(tr("Browse ")) + st::noun(*m) + "##setup";
   if (padded_button(browse.c_str(), 128, 32)) request_image(m);
+  if (m->system_profile != nullptr && m->system_profile->disc_based == 1) {
+    draw_verdict_block(m, th, ImGui::GetContentRegionAvail().x, true, false);
+  }
   const std::string warning = st::track_image_warning(*m);
   if (!warning.empty()) wrapped(th.warn, warning);
 }
