@@ -21,12 +21,16 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "plain_theme.hpp"
 #include "temporary_folder.hpp"
 
 // What the launcher window and the dashboard own; this program has neither.
 __attribute__((weak)) LauncherTexture g_boxart{};
 __attribute__((weak)) float g_game_visible_h = 720;
 __attribute__((weak)) bool g_game_fill_h = false;
+__attribute__((weak)) LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
+__attribute__((weak)) bool g_disc_note_reveal = false;
+__attribute__((weak)) float g_disc_note_top = 0, g_disc_note_bottom = 0;
 
 namespace {
 
@@ -37,19 +41,6 @@ using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
 using sablon::testing::tool_output;
-
-LauncherTheme plain_theme() {
-  LauncherTheme t{};
-  const ZavColor grey{0.3f, 0.3f, 0.3f, 1}, white{1, 1, 1, 1};
-  t.background = t.background2 = t.panel = t.panel_hovered = t.control = t.control_hovered = t.border = grey;
-  t.accent = t.accent_dim = t.accent_text = t.accent2 = t.text = t.text_muted = t.focus_ring = white;
-  t.good = ZavColor{0.2f, 0.9f, 0.3f, 1};
-  t.warn = ZavColor{0.95f, 0.3f, 0.2f, 1};
-  t.font_size = 16;
-  return t;
-}
-
-void touch(const fs::path& path, const std::string& bytes = "x") { std::ofstream(path, std::ios::binary) << bytes; }
 
 // The host's key check as the Wii host does it: an accepted file's path lands in the host's key buffer,
 // and only a rejected one gets a reason.
@@ -111,8 +102,10 @@ class WiiScreens : public ::testing::Test {
       ImGui::EndChild();
     }
     ImGui::End();
-    draw_setup_progress_modal(m, &theme_);
+    draw_setup_wizard_modal(m, &theme_);
     modal_open_ = ImGui::IsPopupOpen("Setup progress");
+    // The Wii host has no first-run setup: only the progress modal ever covers its pages.
+    EXPECT_FALSE(ImGui::IsPopupOpen("First-run setup"));
     text_ = GImGui->LogBuffer.c_str();
     ImGui::LogFinish();
   }

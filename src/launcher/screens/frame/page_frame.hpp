@@ -2,6 +2,7 @@
 #pragma once
 
 #include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/widgets/console_ids.hpp"
 
 struct LauncherModel;
 struct LauncherTheme;
@@ -29,9 +30,6 @@ bool avail_solar(const LauncherModel* m);
 const LauncherPanel* launcher_panels_all();
 const LauncherPanel* launcher_panel_find(const char* id);
 bool launcher_panel_available(const LauncherPanel* panel, const LauncherModel* m);
-// "wii" or "nintendowii", and "gamecube" or "gcn", in any ASCII case.
-bool launcher_console_is_wii(const char* id);
-bool launcher_console_is_gamecube(const char* id);
 // The page frame: backdrop, header, the body of the current view, footer and modal stack.
 void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width);
 void draw_footer(LauncherModel* m, const LauncherTheme* theme);

@@ -24,11 +24,6 @@ PENDING_SCREEN(panel_solar_draw)
 PENDING_SCREEN(panel_hotkeys_draw)
 PENDING_SCREEN(panel_controller_config_draw)
 
-// The job modal draws nothing yet, but sees the job through to its end as the modal does.
-__attribute__((weak)) void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme*) {
-  launcher_model_poll_prepare_disc(m);
-}
-__attribute__((weak)) void cover_show(LauncherModel*) {}
 __attribute__((weak)) bool capture_route_event(LauncherModel*, const SDL_Event*) { return false; }
 __attribute__((weak)) void capture_route_poll(LauncherModel*) {}
 namespace card_manager_ui {

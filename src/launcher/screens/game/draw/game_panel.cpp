@@ -3,12 +3,15 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/model/system_profile.hpp"
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/game/cover_logic.hpp"
+#include "launcher/screens/game/draw/cover.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panel_text.hpp"
 #include "launcher/screens/game/game_panels.hpp"
@@ -162,18 +165,19 @@ void system_media_variant(LauncherModel* m, const LauncherTheme& th, float width
   }
 }
 
-}  // namespace
-
-void hero_boxart_centered(const LauncherTexture& texture, float height, float width) {
-  const auto fit =
-      launcher_cover::fit(static_cast<float>(texture.width), static_cast<float>(texture.height), height, width);
-  if (texture.id == 0 || !fit) {
-    ImGui::Dummy(ImVec2(width, height));
-    return;
-  }
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + fit->indent);
-  ImGui::Image(ImTextureRef(static_cast<ImTextureID>(texture.id)), ImVec2(fit->width, fit->height));
+// The artwork of a single-image game; on the console whose covers can be fetched, with the download button
+// over it and the download's sentence along its bottom.
+void artwork(LauncherModel* m, const LauncherTheme& th, float width) {
+  const ImVec2 origin = ImGui::GetCursorPos();
+  const float left = ImGui::GetCursorScreenPos().x;
+  hero_boxart_centered(g_boxart, 180, width);
+  const LauncherSystemProfile* profile = m->system_profile;
+  if (profile == nullptr || profile->console_id == nullptr || std::strcmp(profile->console_id, "psx") != 0) return;
+  draw_cover_line(th, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), left, left + width);
+  draw_cover_buttons(m, th, origin, width);
 }
+
+}  // namespace
 
 void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill) {
   if (m == nullptr) return;
@@ -183,7 +187,7 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill) {
     switch (gp::variant(*m)) {
       case gp::Variant::SystemMedia: system_media_variant(m, theme, inner); break;
       case gp::Variant::SeveralImages:
-      case gp::Variant::SingleImage:
+      case gp::Variant::SingleImage: artwork(m, theme, inner); break;
       case gp::Variant::Ps2Facts: break;
     }
   }

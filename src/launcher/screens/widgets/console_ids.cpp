@@ -1,8 +1,7 @@
 // The console ids that several screens test by family, folding only the letters A-Z.
-#include <cstring>
+#include "launcher/screens/widgets/console_ids.hpp"
 
-#include "launcher/model/model_record.hpp"
-#include "launcher/screens/frame/page_frame.hpp"
+#include <cstring>
 
 namespace {
 

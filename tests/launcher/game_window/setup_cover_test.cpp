@@ -1,0 +1,244 @@
+// The first-run setup and the cover download in a real window, posing as a console that builds its
+// game from the user's discs: the steps clicked through with xdotool, the sidecars read back, and a
+// fetched cover seen in the window's capture.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "../model/model_fixture.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/net/cover_testing.hpp"
+#include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/game/game_panels.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/shell/platform.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "plain_theme.hpp"
+#include "temporary_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ModelHolder;
+using sablon::testing::ScreenWindow;
+using sablon::testing::TemporaryFolder;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PsxScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    builtin_picker_reset();
+    saved_cwd_ = fs::current_path();
+    fs::current_path(folder_.path());
+    const char* home = std::getenv("HOME");
+    if (home != nullptr) saved_home_ = home;
+    ::setenv("HOME", folder_.path().c_str(), 1);
+    settings_path_ = (folder_.path() / "config.ini").string();
+    host_.config.settings_path = settings_path_.c_str();
+    TrelkLauncherCDiscCheck check{};
+    check.verdict = 1;
+    check.header_ok = 1;
+    check.tracks_ok = 1;
+    std::snprintf(check.serial, sizeof check.serial, "SLUS-00001");
+    host_.add_record("host.disc_verify", check);
+    // A plain disc game: no system media layout, and no BIOS to choose.
+    host_.config.media_label = nullptr;
+    host_.config.bios_applies = 0;
+    g_th = &theme_;
+  }
+  void TearDown() override {
+    builtin_picker_reset();
+    launcher_texture_free(&g_boxart);
+    g_boxart = {};
+    g_th = nullptr;
+    fs::current_path(saved_cwd_);
+    if (saved_home_.empty()) {
+      ::unsetenv("HOME");
+    } else {
+      ::setenv("HOME", saved_home_.c_str(), 1);
+    }
+  }
+  void start() { m_.init(&host_.settings, &host_.config); }
+  void draw() {
+    LauncherModel* m = m_.get();
+    launcher_model_poll_prepare_disc(m);
+    ImGui::LogToBuffer(0);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(960, 720));
+    ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::BeginChild("dashboard", ImVec2(300, 0));
+    panel_game_draw(m, &theme_);
+    ImGui::EndChild();
+    ImGui::End();
+    draw_setup_wizard_modal(m, &theme_);
+    setup_shown_ = ImGui::IsPopupOpen("First-run setup");
+    progress_shown_ = ImGui::IsPopupOpen("Setup progress");
+    text_ = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+  }
+  bool until(const std::function<bool()>& done) {
+    return window_.frames_until([&] { draw(); }, done);
+  }
+  bool reads(std::string_view text) {
+    return until([&] { return text_.find(text) != std::string::npos; });
+  }
+  bool shown(std::string_view label) {
+    return until([&] { return window_.items().find(label) != nullptr; });
+  }
+  bool enabled(std::string_view label) {
+    const auto* item = window_.items().find(label);
+    return item != nullptr && (item->item_flags & ImGuiItemFlags_Disabled) == 0;
+  }
+  void click(std::string_view label) {
+    ASSERT_TRUE(shown(label)) << label;
+    window_.click(label);
+  }
+
+  LauncherTestHost host_{"psx"};
+  ModelHolder m_;
+  TemporaryFolder folder_{"psx-screens"};
+  ScreenWindow window_;
+  LauncherTheme theme_ = plain_theme();
+  std::string settings_path_, text_, saved_home_;
+  fs::path saved_cwd_;
+  bool setup_shown_ = false, progress_shown_ = false;
+};
+
+TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
+  host_.config.cap_setup = 1;
+  host_.config.setup_always = 1;
+  host_.config.setup_auto_continue = 1;
+  // The discs lie in a folder of their own, where nothing looks for them until the user points there.
+  fs::create_directories(folder_.path() / "discs");
+  for (const char* name : {"game (Disc 1).cue", "game (Disc 2).cue", "game (Disc 3).cue"}) {
+    touch(folder_.path() / "discs" / name);
+  }
+  start();
+  LauncherModel* m = m_.get();
+  m->setup_open = true;
+  m->setup_step = 1;
+  // Without a preparation callback the build only needs its discs confirmed.
+  ASSERT_TRUE(reads("Confirm Disc")) << text_;
+  EXPECT_TRUE(setup_shown_);
+  EXPECT_TRUE(reads("0 of 3 located")) << text_;
+  ASSERT_TRUE(shown("Find other discs"));
+  EXPECT_FALSE(enabled("Find other discs"));
+  // The disc set's first slot through the built-in browser, which the setup's window holds while open.
+  click("Browse");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_TRUE(g_picker.from_setup);
+  // The setup's window widens to hold the browser and is centred again, so the row settles a few frames on.
+  int settle = 0;
+  ASSERT_TRUE(until([&] { return ++settle > 5; }));
+  click("[Folder] discs##row");
+  ASSERT_TRUE(shown("game (Disc 1).cue##row")) << text_;
+  click("game (Disc 1).cue##row");
+  click("Use selected file");
+  ASSERT_TRUE(reads("1 of 3 located"));
+  ASSERT_TRUE(until([&] { return enabled("Find other discs"); }));
+  click("Find other discs");
+  // With every disc located the setup finishes on the next frame, without a button, and writes its sidecars.
+  ASSERT_TRUE(until([&] { return !m->setup_open; })) << text_;
+  EXPECT_TRUE(until([&] { return !setup_shown_; }));
+  const std::string discs = read(folder_.path() / "disc.cfg");
+  EXPECT_NE(discs.find("game (Disc 2).cue"), std::string::npos) << discs;
+  EXPECT_NE(discs.find("game (Disc 3).cue"), std::string::npos) << discs;
+}
+
+TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
+  host_.config.cap_setup = 1;
+  host_.config.disc_set = nullptr;
+  host_.config.disc_set_count = 0;
+  touch(folder_.file("game.bin"));
+  start();
+  LauncherModel* m = m_.get();
+  m->setup_open = true;
+  m->setup_step = 1;
+  ASSERT_TRUE(reads("No disc selected")) << text_;
+  EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
+  // The setup's window sizes itself to its contents over its first frames; clicks wait until it has.
+  int settle = 0;
+  ASSERT_TRUE(until([&] { return ++settle > 5; }));
+  click("Browse Disc##setup");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  settle = 0;
+  ASSERT_TRUE(until([&] { return ++settle > 5; }));
+  click("game.bin##row");
+  click("Use selected file");
+  ASSERT_TRUE(reads("Disc verified")) << text_;
+  // The host's serial in the checklist, and still no selector for a single disc.
+  EXPECT_TRUE(reads("SLUS-00001"));
+  EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
+  EXPECT_TRUE(reads("You picked a track image (.bin)."));
+}
+
+TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
+  host_.config.cap_setup = 1;
+  host_.config.setup_toolchain_step = 1;
+  host_.config.cap_toolchain = 1;
+  start();
+  LauncherModel* m = m_.get();
+  m->setup_open = true;
+  m->setup_step = 0;
+  m->toolchain_auto_download = false;
+  ASSERT_TRUE(reads("Build tools"));
+  EXPECT_TRUE(reads("(none selected)"));
+  ASSERT_TRUE(shown("Next##tc_next"));
+  EXPECT_FALSE(enabled("Next##tc_next"));
+  click("Quit");
+  EXPECT_TRUE(until([&] { return m->exit_request == kExitQuit; }));
+  m->exit_request = kExitNone;
+  click("Download latest portable toolchain##tc");
+  ASSERT_TRUE(until([&] { return enabled("Next##tc_next"); }));
+  click("Next##tc_next");
+  EXPECT_TRUE(until([&] { return host_.count("host.toolchain_ensure") > 0 || m->setup_step == 1; }));
+}
+
+// The cover download, pointed at a stand-in program that writes a red picture where curl would.
+TEST_F(PsxScreens, TheCoverButtonSavesAndShowsTheFetchedCover) {
+  const fs::path picture = folder_.file("red.jpg");
+  ASSERT_EQ(std::system(("convert -size 300x400 xc:'#d02020' -quality 100 '" + picture.string() + "'").c_str()), 0);
+  const fs::path tool = folder_.file("fetch");
+  // Written under another name and installed by an outside program, so that no descriptor of this process
+  // that a child might inherit holds the program open for writing when it is run.
+  std::ofstream(tool.string() + ".txt") << "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
+                                           "cp '"
+                                        << picture.string() << "' \"$out\" && printf 200\n";
+  ASSERT_EQ(std::system(("install -m 700 '" + tool.string() + ".txt' '" + tool.string() + "'").c_str()), 0);
+  launcher_cover_use_tool_for_testing(tool.c_str(), nullptr);
+  start();
+  LauncherModel* m = m_.get();
+  // As the launcher window does at its start on this console: no cover saved yet, so nothing changes.
+  cover_show(m);
+  std::snprintf(m->disc_serial, sizeof m->disc_serial, "SLUS-00001");
+  const auto red_pixels = [&] {
+    const auto shot = window_.capture();
+    int n = 0;
+    for (const auto& p : shot.pixels) n += p.r > 180 && p.g < 70 && p.b < 70;
+    return n;
+  };
+  ASSERT_TRUE(shown("##cover_fetch"));
+  EXPECT_EQ(red_pixels(), 0);
+  window_.click("##cover_fetch");
+  ASSERT_TRUE(reads("Cover saved.")) << text_;
+  EXPECT_TRUE(fs::exists(folder_.file("launcher-cover.jpg")));
+  // The saved cover is now the box art, so no second download is offered.
+  ASSERT_TRUE(until([&] { return window_.items().find("##cover_fetch") == nullptr; }));
+  EXPECT_GT(red_pixels(), 300 * 180 / 4);
+  launcher_cover_use_tool_for_testing(nullptr, nullptr);
+}
+
+}  // namespace
