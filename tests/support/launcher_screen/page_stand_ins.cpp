@@ -53,8 +53,6 @@ __attribute__((weak)) void draw_footer(LauncherModel* m, const LauncherTheme*) {
 
 __attribute__((weak)) bool g_lobby_settings_synced = false;
 __attribute__((weak)) void cover_show(LauncherModel*) {}
-__attribute__((weak)) bool capture_route_event(LauncherModel*, const SDL_Event*) { return false; }
-__attribute__((weak)) void capture_route_poll(LauncherModel*) {}
 namespace card_manager_ui {
 __attribute__((weak)) void draw(LauncherModel*, const LauncherTheme*) {}
 __attribute__((weak)) void shutdown() {}

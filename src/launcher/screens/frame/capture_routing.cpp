@@ -2,7 +2,6 @@
 // camera or assist capture before the page, and the captured input is stored through the binding store.
 // Presses are swallowed while a capture runs; releases still reach the page so that nothing it saw go
 // down stays held there.
-#include "launcher/screens/frame/capture_routing.hpp"
 
 #include <SDL3/SDL.h>
 #include <strings.h>
@@ -13,6 +12,8 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/players/binding_labels.hpp"
+#include "launcher/screens/players/input_sources.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/shell/input.hpp"
 
@@ -150,7 +151,7 @@ void key_down(LauncherModel* m, const SDL_KeyboardEvent& key, bool use_model) {
 void mouse_down(LauncherModel* m, const SDL_MouseButtonEvent& button) {
   if (!m->capturing || m->capture_from_pad || m->camera_capturing || m->hotkey_capturing) return;
   if (!m->capture_mouse_buttons) return;
-  const bool mouse_binding = m->cap_keyboard_mouse;
+  const bool mouse_binding = launcher_mouse_binding(m);
   if (binding_columns(m) < 2 && !mouse_binding) return;
   if (mouse_binding && button.which == SDL_TOUCH_MOUSEID) return;
   if (button.button < 1 || button.button > 5) return;
@@ -250,50 +251,6 @@ bool lobby_save_drop(LauncherModel* m, const SDL_DropEvent& drop) {
 }
 
 }  // namespace
-
-bool capture_needs_selected_pad(const LauncherModel* m) {
-  const char* id = console_of(m);
-  if (id == nullptr) return false;
-  return launcher_console_is_wii(id) || launcher_console_is_gamecube(id) || std::strcmp(id, "psx") == 0 ||
-         std::strcmp(id, "n64") == 0 || std::strcmp(id, "gba") == 0;
-}
-
-s32 selected_capture_pad_instance(const LauncherModel* m) {
-  if (m == nullptr) return 0;
-  const int p = player_index(m);
-  if (m->gamepad_instance[p] != 0) return m->gamepad_instance[p] + 1;
-  if (m->settings.controller_source[p] != kSourceGamepad) return 0;
-  const s32 slot = m->settings.controller_slot[p];
-  if (slot != 0) {
-    for (int i = 0; i < g_pad_count; ++i) {
-      if (static_cast<s32>(g_pads[i].instance_id) + 1 == slot) return slot;
-    }
-  }
-  const char* guid = m->settings.controller_guid[p];
-  if (guid[0] == '\0') return 0;
-  for (int i = 0; i < g_pad_count; ++i) {
-    if (std::strncmp(g_pads[i].guid, guid, sizeof g_pads[i].guid) == 0)
-      return static_cast<s32>(g_pads[i].instance_id) + 1;
-  }
-  return 0;
-}
-
-void capture_release_watch(LauncherModel* m, u32 instance) {
-  if (m == nullptr || !m->map_all_wait_rest) return;
-  if (!pad_accepted(m, instance)) return;
-  if (launcher_input_gamepad_at_rest(instance)) m->map_all_wait_rest = false;
-}
-
-const char* settings_pad_button_label(int button) {
-  const char* name = SDL_GetGamepadStringForButton(static_cast<SDL_GamepadButton>(button));
-  if (name == nullptr || name[0] == '\0') return "button";
-  static constexpr const char* kShown[][2] = {
-      {"back", "select"}, {"leftstick", "l3"}, {"rightstick", "r3"}, {"leftshoulder", "l1"}, {"rightshoulder", "r1"}};
-  for (const auto& pair : kShown) {
-    if (std::strcmp(name, pair[0]) == 0) return pair[1];
-  }
-  return name;
-}
 
 bool capture_route_event(LauncherModel* m, const SDL_Event* event) {
   if (m == nullptr || event == nullptr) return false;

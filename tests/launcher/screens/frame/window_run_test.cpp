@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "launcher/model/model.hpp"
-#include "launcher/screens/frame/capture_routing.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/players/input_sources.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -698,6 +698,116 @@ TEST_F(WindowRunTest, AWiiKeyCaptureStoresTheScancodeAndEscapeReachesNoPage) {
   EXPECT_EQ(step, 4);
   EXPECT_FALSE(page_saw_escape);
   EXPECT_FALSE(key_held_after);
+}
+
+// The Wii controller page as a person uses it: "Configure" on the dashboard opens it, a click on a
+// binding listens for a key, the key is stored, Backspace unbinds, Escape leaves the binding and the
+// page alone, and "Auto Map All" walks the 15 rows in order.
+TEST_F(WindowRunTest, TheWiiControllerPageBindsKeysByClicksAndAutoMap) {
+  s32* keys = model_.settings.binding_key[0];
+  model_.settings.controller_source[0] = kSourceKeyboard;
+  model_.settings.keyboard_mouse = 0;  // keys only: the mouse buttons are not offered
+  auto binding = [&](int row) -> const sablon::testing::ScreenItem* {
+    const std::string tail = "##bind" + std::to_string(row) + "_0";
+    for (const auto& item : items_.items())
+      if (item.label.size() >= tail.size() &&
+          item.label.compare(item.label.size() - tail.size(), tail.size(), tail) == 0)
+        return &item;
+    return nullptr;
+  };
+  auto click_item = [&](const sablon::testing::ScreenItem* item) {
+    tool("xdotool mousemove --window " + std::to_string(x11()) + " " +
+         std::to_string(static_cast<int>(item->centre_x())) + " " + std::to_string(static_cast<int>(item->centre_y())) +
+         " click 1");
+  };
+  const std::string letters = "abcdefghijklmno";
+  bool page_saw_escape = false;
+  int auto_row = 0, wait = 0;
+  std::vector<std::function<bool()>> steps = {
+      [&] { return click("Configure"); },
+      [&] { return model_.view == kViewController && binding(8) != nullptr; },
+      [&] {
+        click_item(binding(8));
+        return true;
+      },
+      [&] { return shows("[ press a key... ]") && model_.capturing; },
+      [&] {
+        key("q");
+        return true;
+      },
+      [&] { return !model_.capturing && binding(8) != nullptr && binding(8)->shown() == "Q"; },
+      [&] {
+        EXPECT_EQ(keys[8], SDL_SCANCODE_Q);
+        click_item(binding(8));
+        return true;
+      },
+      [&] { return model_.capturing; },
+      [&] {
+        key("BackSpace");
+        return true;
+      },
+      [&] { return !model_.capturing; },
+      [&] {
+        EXPECT_EQ(keys[8], 0) << "Backspace unbinds";
+        keys[8] = SDL_SCANCODE_Q;
+        click_item(binding(8));
+        return true;
+      },
+      [&] { return model_.capturing; },
+      [&] {
+        page_saw_escape = false;
+        key("Escape");
+        return true;
+      },
+      [&] { return !model_.capturing && ++wait > 5; },
+      [&] {
+        EXPECT_EQ(keys[8], SDL_SCANCODE_Q) << "Escape stores nothing";
+        EXPECT_EQ(model_.view, kViewController) << "Escape reached no page";
+        EXPECT_FALSE(page_saw_escape);
+        return click("Auto Map All");
+      },
+      [&] {
+        // One key per row, each once the walk armed that row.
+        if (!model_.capturing) return s_automap_i < 0 && auto_row == 15;
+        if (model_.capture_index != auto_row) return false;
+        key(std::string(1, letters[static_cast<std::size_t>(auto_row)]).c_str());
+        ++auto_row;
+        return false;
+      },
+      [&] {
+        for (int row = 0; row < 15; ++row) EXPECT_EQ(keys[row], SDL_SCANCODE_A + row) << "row " << row;
+        return click("Auto Map All");
+      },
+      [&] { return model_.capturing && model_.capture_index == 0; },
+      [&] {
+        key("Escape");
+        return true;
+      },
+      [&] { return !model_.capturing && ++wait > 12; },
+      [&] {
+        EXPECT_EQ(s_automap_i, -1) << "Escape ends the walk";
+        EXPECT_FALSE(model_.capturing) << "and the walk armed no further row";
+        EXPECT_EQ(keys[0], SDL_SCANCODE_A);
+        return true;
+      },
+  };
+  std::size_t step = 0;
+  int waited = 0;
+  each_frame = [&](int frame) {
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) page_saw_escape = true;
+    if (frame < 2 || step >= steps.size()) {
+      if (step >= steps.size()) platform_.quit_requested = true;
+      return;
+    }
+    const std::size_t before = step;
+    if (steps[step]()) {
+      ++step;
+      wait = 0;
+    }
+    if (step == before && ++waited > 1200) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(2400), 2);
+  EXPECT_EQ(step, steps.size()) << "stopped at step " << step;
 }
 
 // Two identical virtual pads on the Wii: with the second assigned to the player, a pad capture ignores
