@@ -46,12 +46,11 @@ void settings_pad_label(int code, char* out, u64 size) {
     std::size_t used = 0;
     for (int bit = 0; bit < 32; ++bit) {
       if ((mask & (1u << bit)) == 0) continue;
-      const int n =
-          std::snprintf(text + used, sizeof text - used, "%s%s", used > 0 ? " + " : "", settings_pad_button_label(bit));
-      if (n < 0 || used + static_cast<std::size_t>(n) >= sizeof text - 1) {
-        used = std::strlen(text);
-        break;
-      }
+      char piece[48];
+      const int n = std::snprintf(piece, sizeof piece, "%s%s", used > 0 ? " + " : "", settings_pad_button_label(bit));
+      // Whole names only: the chord's text stops before a name that would not fit.
+      if (n < 0 || used + static_cast<std::size_t>(n) >= sizeof text) break;
+      std::memcpy(text + used, piece, static_cast<std::size_t>(n) + 1);
       used += static_cast<std::size_t>(n);
     }
   }
