@@ -1,11 +1,14 @@
 // Reads arbitrary bytes as the Genesis runner's settings.ini and the Game Boy runner's runtime_prefs.ini.
-// Each store writes back what it read; read again, the keys are the same.
+// Each store writes back what it read; read again, the keys are the same, and every line that is not one
+// of the store's own key lines is still in the file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,36 @@ std::vector<int> gb_keys(const std::string& p) {
   return out;
 }
 
+std::string read_all(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The file's lines without a carriage return at their end and without an empty last piece, sorted,
+// leaving out the lines that begin (after blanks) with one of the store's own key prefixes.
+std::vector<std::string> foreign_lines(const std::string& text, std::initializer_list<std::string_view> own) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    // A last line without its line feed keeps a carriage return that a rewrite's line feed makes an ending.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view lead = std::string_view(line).substr(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (std::none_of(own.begin(), own.end(), [&](std::string_view prefix) { return lead.starts_with(prefix); }))
+      lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+void require_kept(const std::string& input, const std::string& p, std::initializer_list<std::string_view> own) {
+  const std::vector<std::string> before = foreign_lines(input, own);
+  const std::vector<std::string> after = foreign_lines(read_all(p), own);
+  if (!std::includes(after.begin(), after.end(), before.begin(), before.end())) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tkui_genesis_binds_set_key(p.c_str(), player, 0, settled[player * 48]);
   tkui_genesis_binds_init(p.c_str());
   if (genesis_keys(p) != settled) std::abort();
+  require_kept(input, p, {"key.", "pad."});
 
   std::ofstream(p, std::ios::binary | std::ios::trunc) << input;
   tkui_gb_binds_init(p.c_str());
@@ -62,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tkui_gb_binds_set_slot(p.c_str(), 0, 0, gb_settled[0] >= 0 && gb_settled[0] <= 511 ? gb_settled[0] : 0);
   tkui_gb_binds_init(p.c_str());
   if (gb_keys(p) != gb_settled) std::abort();
+  require_kept(input, p, {"keyboard."});
   std::remove(p.c_str());
   return 0;
 }

@@ -21,26 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameMs = 16.0;
 
-void frame(const std::function<void()>& body) {
-  ImGui::NewFrame();
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(ImVec2(1280, 720));
-  ImGui::Begin("##bench");
-  body();
-  ImGui::End();
-  ImGui::Render();
-}
-
-// Mean milliseconds of `body` over `rounds` frames after a warm-up frame, and the allocations made meanwhile.
-std::pair<double, std::uint64_t> measure(int rounds, const std::function<void()>& body) {
-  frame(body);
-  const std::uint64_t before = sablon::bench::allocations_on_this_thread();
-  const auto start = Clock::now();
-  for (int i = 0; i < rounds; ++i) frame(body);
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
-  return {ms, sablon::bench::allocations_on_this_thread() - before};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,8 +35,9 @@ int main(int argc, char** argv) {
 
   // The city's own cost: the frame's fixed work is measured alone and taken away.
   const int rounds = brief ? 5 : 200;
-  const auto [empty_ms, empty_allocs] = measure(rounds, [] {});
-  const auto [city_ms, city_allocs] = measure(rounds, [] { draw_crt_background(ImVec2(0, 0), ImVec2(1280, 720)); });
+  const auto [empty_ms, empty_allocs] = sablon::bench::headless_measure(rounds, [] {});
+  const auto [city_ms, city_allocs] =
+      sablon::bench::headless_measure(rounds, [] { draw_crt_background(ImVec2(0, 0), ImVec2(1280, 720)); });
   const double city = std::max(0.0, city_ms - empty_ms);
   sablon::bench::report("column-city backdrop, CPU per frame", fmt::format("{:.3f} ms", city), "<= 0.5 ms (1/32)",
                         city / kFrameMs);
@@ -77,7 +58,7 @@ int main(int argc, char** argv) {
   open_builtin_picker(nullptr, std::move(request));
   const int browser_rounds = brief ? 2 : 20;
   const auto [browser_ms, browser_allocs] =
-      measure(browser_rounds, [&] { draw_builtin_rom_picker_contents(nullptr, theme, false); });
+      sablon::bench::headless_measure(browser_rounds, [&] { draw_builtin_rom_picker_contents(nullptr, theme, false); });
   (void)browser_allocs;
   sablon::bench::report(fmt::format("built-in browser over {} entries, CPU per frame", entries),
                         fmt::format("{:.2f} ms", browser_ms), "<= 16 ms", browser_ms / kFrameMs);

@@ -2,8 +2,8 @@
 // picture prepared and submitted, an unchanged TextBox of 30 glyphs laid out and drawn, and one pane
 // transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths, and
 // an instruction of a layout page that the hooks see before the interpreter steps it and the largest
-// identity proof made on every call; then all of these at once as an unchanged heavy frame, and a gather
-// write the frame layer retires.
+// identity proof made on every call; then all of these at once, with windows, as an unchanged heavy frame,
+// and a gather write the frame layer retires.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -211,9 +211,23 @@ int main(int argc, char** argv) {
   sablon::bench::report("the 2,756-byte proof at the title's graphics set-up", fmt::format("{:.0f} ns", proof_ns),
                         "6000 ns", 6000.0 / proof_ns);
 
-  // An unchanged heavy frame: 300 pictures and 100 TextBoxes of 30 glyphs, each a pane of its own, 300 pane
-  // transforms and 40 frame-hook proofs. Windows are left out.
+  // An unchanged heavy frame: 300 pictures, 20 windows of four frames (each its content and four parts
+  // around it) and 100 TextBoxes of 30 glyphs, each a pane of its own, 300 pane transforms and 40
+  // frame-hook proofs.
   constexpr u32 kPictures = 300, kBoxes = 100, kPanes = 0x80500000, kBoxCopies = 0x80600000, kPaneBytes = 256;
+  constexpr u32 kWindows = 20, kWindowCopies = 0x80780000, kWindowBytes = 512;
+  constexpr WindowAt kWindow{.pane = 0x80700000,
+                             .content = 0x80710000,
+                             .frames = 0x80720000,
+                             .frame_materials = 0x80730000,
+                             .frame_storage = 0x80740000,
+                             .content_storage = 0x80750000};
+  std::vector<std::pair<u8, u32>> frames;
+  for (u32 n = 0; n < 4; ++n) frames.emplace_back(0, window_frame_material(memory, kWindow, n, 16));
+  window_pane(memory, kWindow, frames, 4);
+  const u8* window_bytes = access.read(access.context, kWindow.pane, kWindowBytes);
+  const std::vector<u8> window_copy(window_bytes, window_bytes + kWindowBytes);
+  for (u32 i = 0; i < kWindows; ++i) memory.put(kWindowCopies + i * kWindowBytes, window_copy);
   const u8* pane_bytes = access.read(access.context, kPane, kPaneBytes);
   const u8* box_bytes = access.read(access.context, kBox, kPaneBytes);
   const std::vector<u8> pane_copy(pane_bytes, pane_bytes + kPaneBytes);
@@ -231,6 +245,12 @@ int main(int argc, char** argv) {
         std::abort();
       }
     }
+    for (u32 i = 0; i < kWindows; ++i) {
+      if (wii_menu_native_draw_window(frame_layout, kWindowCopies + i * kWindowBytes, kInfo, &view) != 1) {
+        std::fprintf(stderr, "native_menu: %s\n", frame_layout->status.last_error);
+        std::abort();
+      }
+    }
     for (u32 i = 0; i < kBoxes; ++i) {
       if (wii_menu_text_draw(frame_text, kBoxCopies + i * kPaneBytes, kInfo, &view) != 1) {
         std::fprintf(stderr, "native_menu: %s\n", frame_text->status.last_message);
@@ -241,10 +261,17 @@ int main(int argc, char** argv) {
     for (u32 i = 0; i < 40; ++i) proof();
   };
   heavy_frame();
+  const u64 draws_before = frame_layout->status.draws_submitted;
+  heavy_frame();
+  // Every window drew its content and its four parts.
+  if (frame_layout->status.draws_submitted - draws_before != kPictures + 5 * kWindows) {
+    std::fputs("native_menu: the heavy frame's windows did not draw whole\n", stderr);
+    std::abort();
+  }
   before = sablon::bench::allocations_on_this_thread();
   const double frame_ns = nanoseconds_each(brief ? 5 : 200, heavy_frame);
   const u64 frame_allocations = sablon::bench::allocations_on_this_thread() - before;
-  sablon::bench::report("an unchanged heavy frame without windows", fmt::format("{:.2f} ms", frame_ns / 1e6), "3 ms",
+  sablon::bench::report("an unchanged heavy frame with 20 windows", fmt::format("{:.2f} ms", frame_ns / 1e6), "3 ms",
                         3e6 / frame_ns);
   sablon::bench::report("heap allocations of an unchanged heavy frame", fmt::format("{}", frame_allocations), "0",
                         frame_allocations == 0 ? 1.0 : 0.0);

@@ -4,8 +4,8 @@
 // them (a network or user-space one), the tree is read afresh every time.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -15,6 +15,9 @@
 #include "platform/folder.hpp"
 
 namespace sablon::platform {
+
+struct WatchedFolder;
+class FolderNotices;
 
 class FolderWatch {
  public:
@@ -32,21 +35,20 @@ class FolderWatch {
   bool watching() const { return !refused_; }
 
  private:
-  struct Folder;
+  using Folder = WatchedFolder;
 
   bool take_notices();
-  bool refresh(Folder& folder, int fd, std::error_code& error);
-  std::unique_ptr<Folder> load(int fd, Folder* parent, std::error_code& error);
+  bool refresh(Folder& folder, std::intptr_t handle, std::error_code& error);
+  std::unique_ptr<Folder> load(std::intptr_t handle, Folder* parent, std::error_code& error);
   void forget(Folder& folder);
   void drop_tree();
   void stop_watching();
 
   std::filesystem::path root_;
-  int notices_ = -1;  // made on the first read, so that a watch never read costs the host nothing
+  std::unique_ptr<FolderNotices> notices_;  // started on the first read, so that a watch never read costs nothing
   bool refused_ = false;
   bool any_shared_ = false;
   std::unique_ptr<Folder> tree_;
-  std::map<int, Folder*> by_watch_;
 };
 
 }  // namespace sablon::platform

@@ -281,8 +281,7 @@ TEST(NandRename, AFailedHostMoveKeepsTheDestination) {
   ASSERT_EQ(system.CreateDirectory(0, 0, "/a", 0, kOpen), ResultCode::Ok);
   ASSERT_EQ(system.CreateFile(0, 0, "/a/x", 0, kOpen), ResultCode::Ok);
   EXPECT_EQ(system.Rename(0, 0, "/a", "/r/b"), ResultCode::Missing);
-  std::ifstream kept(elsewhere / "b" / "keep");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  EXPECT_EQ(read_text(elsewhere / "b" / "keep"), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), {}), 1) << "nothing set aside is left";
   EXPECT_TRUE(fs::exists(profile.host("/a/x")));
   fs::remove_all(elsewhere);

@@ -6,6 +6,7 @@
 #include "base/big_endian.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "mounted_profile.hpp"
+#include "support/links.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -67,7 +68,7 @@ TEST(DeleteTitle, RemovesAnInstalledTitleButNothingProtectedOrLinked) {
 
   TemporaryFolder outside("outside");
   std::ofstream(outside.path() / "precious") << "keep";
-  fs::create_directory_symlink(outside.path(), profile.host("/title/00010001/534e4c45/data/link"));
+  SABLON_MAKE_LINK(outside.path(), profile.host("/title/00010001/534e4c45/data/link"));
   EXPECT_EQ(wii_es_delete_title(nand.get(), channel.title_id), -102);
   EXPECT_TRUE(fs::exists(profile.host("/title/00010001/534e4c45/content/title.tmd")));
   fs::remove(profile.host("/title/00010001/534e4c45/data/link"));

@@ -8,6 +8,7 @@
 #include "ios/fs/wii_side_files.hpp"
 #include "mounted_profile.hpp"
 #include "support/fault_injection.hpp"
+#include "support/links.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(SideFiles, ALeftoverTemporaryNoLongerBlocksWritesButLinksAndFoldersStillD
   EXPECT_FALSE(fs::exists(side(".sablon-bluetooth.tmp")));
 
   TemporaryFolder outside("outside");
-  fs::create_symlink(outside.path() / "victim", side(".sablon-bluetooth.tmp"));
+  SABLON_MAKE_LINK(outside.path() / "victim", side(".sablon-bluetooth.tmp"));
   EXPECT_FALSE(wii_fs_bt_write(nand.get(), store.data(), 48));
   EXPECT_FALSE(fs::exists(outside.path() / "victim"));
   fs::remove(side(".sablon-bluetooth.tmp"));

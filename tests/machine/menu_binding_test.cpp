@@ -13,23 +13,29 @@
 
 namespace {
 
-using MenuBinding = sablon::machine::testing::MachineFixture;
-
 u32 complete(u32, u32) { return 1; }
 u64 create(const GcWiiNativeMesh*) { return 1; }
 u32 destroy(u64) { return 1; }
 u32 draw(const GcWiiNativeDraw*) { return 1; }
 u32 draw_gui(const GcWiiNativeGuiDraw*) { return 1; }
 
-TEST_F(MenuBinding, BindsOnlyTheMenusTitleWithItsDigests) {
-  static WiiMenuCodeDigests digests{};
+// A renderer's tables that accept every draw.
+class MenuBinding : public sablon::machine::testing::MachineFixture {
+ protected:
+  WiiMenuCodeDigests digests{};
   GcWiiNativeRenderApi render{1, 0, create, destroy, draw, nullptr};
   GcWiiNativeGuiApi gui{1, 0, draw_gui};
   GcWiiNativeFrameApi frame{1, 0, nullptr, nullptr, complete, nullptr};
-  sablon::machine::GxTables tables;
-  tables.render = &render;
-  tables.gui = &gui;
-  tables.frame = &frame;
+  sablon::machine::GxTables tables = [this] {
+    sablon::machine::GxTables t;
+    t.render = &render;
+    t.gui = &gui;
+    t.frame = &frame;
+    return t;
+  }();
+};
+
+TEST_F(MenuBinding, BindsOnlyTheMenusTitleWithItsDigests) {
   struct Case {
     u64 title;
     const WiiMenuCodeDigests* digests;
@@ -82,6 +88,30 @@ TEST_F(MenuBinding, BindsOnlyTheMenusTitleWithItsDigests) {
     EXPECT_EQ(wii_menu_frame_entry(cpu(), 0x81334328), 0u);
     EXPECT_FALSE(sablon::machine::bind_menu_layer(&host, &again)) << "a frame table of another version";
   }
+}
+
+TEST_F(MenuBinding, AFrameTableRefusedAtBindingStopsTheHooksAlreadyStarted) {
+  frame.version = 2;
+  const WiiGxHost host = sablon::machine::menu_host(tables, machine(), kWiiMenuTitle, &digests);
+  bool bound = true;
+  // The picture and text hooks start before the frame layer looks at its table; when it refuses, both
+  // stop again (their stop lines say so) and nothing of the machine is taken.
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(sablon::machine::bind_menu_layer(&host, &bound));
+  const std::string lines = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(bound);
+  for (const char* line : {"\"native_menu_picture\":", "\"native_menu_text\":", "\"native_menu_charwriter\":"}) {
+    EXPECT_NE(lines.find(line), std::string::npos) << line << " in " << lines;
+  }
+  EXPECT_EQ(machine()->gather_hook, nullptr);
+  EXPECT_EQ(gcn_native_page_flags(cpu(), 0x81520000), 0u);
+  // With the hooks stopped, the same host binds once its frame table is of the layer's version.
+  frame.version = 1;
+  ASSERT_TRUE(sablon::machine::bind_menu_layer(&host, &bound));
+  EXPECT_TRUE(bound);
+  ::testing::internal::CaptureStdout();
+  sablon::machine::unbind_menu_layer(&host);
+  ::testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -6,14 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/big_endian.hpp"
 #include "native/menu/menu_grid.hpp"
 #include "platform/environment.hpp"
+#include "platform/file.hpp"
+#include "platform/path_text.hpp"
 #include "runtime/memory.hpp"
 #include "support/nand_profile.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/tool_outputs.hpp"
 
 namespace {
 
@@ -65,7 +70,7 @@ struct ChannelLibraryTest : ::testing::Test {
     sablon::store_be32(gcn_mem_resolve(&cpu, address, &available), value);
   }
   void attach() {
-    nand.reset(wii_fs_mount(folder.path().c_str(), 0, 0));
+    nand.reset(wii_fs_mount(sablon::platform::path_to_utf8(folder.path()).c_str(), 0, 0));
     ASSERT_NE(nand, nullptr);
     wii_menu_grid_library_attach(nand.get());
   }
@@ -145,14 +150,27 @@ TEST_F(ChannelLibraryTest, ARestartKeepsTheOrderAndThePageAsAnOutsideReaderSees)
       "magic,pos,count=d[:8],*struct.unpack('>II',d[8:16])\n"
       "ids=struct.unpack('>%dQ'%count,d[16:])\n"
       "print(magic.decode(),pos,count,len(d),'%016x'%ids[48],'%016x'%ids[49],'%016x'%ids[50])\n";
-  std::ofstream(folder.path() / "reader.py") << script;
-  const std::string command =
-      "python3 '" + (folder.path() / "reader.py").string() + "' '" + side().string() + "' > '" + answer.string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "python3 (from scripts/setup) failed";
-  std::ifstream in(answer);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "SBLNCH01 12 6144 49168 0001000148424242 0001000248434343 0000000000000000");
+  // The reader's line, kept by the script and the file it read.
+  std::error_code error;
+  const auto library = sablon::platform::read_file(side(), error);
+  ASSERT_TRUE(library) << error.message();
+  const auto line = sablon::testing::tool_output(
+      "python3\n" + script + std::string(library->begin(), library->end()), [&]() -> std::optional<std::vector<u8>> {
+        std::ofstream(folder.path() / "reader.py") << script;
+        const std::string command = "python3 '" + (folder.path() / "reader.py").string() + "' '" + side().string() +
+                                    "' > '" + answer.string() + "'";
+        if (std::system(command.c_str()) != 0) {
+          ADD_FAILURE() << "python3 (from scripts/setup) failed";
+          return std::nullopt;
+        }
+        std::ifstream in(answer);
+        std::string first;
+        std::getline(in, first);
+        return std::vector<u8>(first.begin(), first.end());
+      });
+  ASSERT_TRUE(line);
+  EXPECT_EQ(std::string(line->begin(), line->end()),
+            "SBLNCH01 12 6144 49168 0001000148424242 0001000248434343 0000000000000000");
 }
 
 TEST_F(ChannelLibraryTest, WaitsForTheMenusPlacesToBeReady) {

@@ -138,6 +138,39 @@ inline void picture_pane(GuestMemory& m, u32 at, const PaneSpec& s) {
   }
 }
 
+// Where a Window pane and its parts are put.
+struct WindowAt {
+  u32 pane = 0x80100000, content = 0x80200000, frames = 0x80110000;
+  u32 frame_materials = 0x80210000, frame_storage = 0x80310000, content_storage = 0x80300000;
+};
+
+// Frame material n of one texture of `size` x `size`, drawn through the render table.
+inline u32 window_frame_material(GuestMemory& m, const WindowAt& at, u32 n, u32 size) {
+  const u32 address = at.frame_materials + 0x100 * n;
+  const MaterialAt made = material(m, address, at.frame_storage + 0x100 * n, Shape{.maps = 1, .generators = 1});
+  texture_object(m, made.textures, 1, size, size);
+  return address;
+}
+
+// A 100 x 40 Window pane at the origin with `frames` frame entries of (flip, material), of which it
+// claims `count`, and a plain content material.
+inline void window_pane(GuestMemory& m, const WindowAt& at, const std::vector<std::pair<u8, u32>>& frames, u8 count) {
+  material(m, at.content, at.content_storage, Shape{});
+  m.put32(at.pane, kClasses.window);
+  m.put32(at.pane + 40, at.content);
+  m.putf(at.pane + 76, 100);
+  m.putf(at.pane + 80, 40);
+  for (u32 r = 0; r < 3; ++r) m.putf(at.pane + 132 + 4 * (5 * r), 1.0f);
+  m.put8(at.pane + 206, 255);
+  for (u32 k = 0; k < 16; ++k) m.put8(at.pane + 228 + k, 255);
+  m.put32(at.pane + 252, frames.empty() ? 0 : at.frames);
+  m.put8(at.pane + 256, count);
+  for (u32 f = 0; f < frames.size(); ++f) {
+    m.put8(at.frames + 8 * f, frames[f].first);
+    m.put32(at.frames + 8 * f + 4, frames[f].second);
+  }
+}
+
 // Draw information with an identity view matrix, no multiply, and an empty view rectangle.
 inline void draw_info(GuestMemory& m, u32 at) {
   for (u32 r = 0; r < 3; ++r) m.putf(at + 4 + 4 * (5 * r), 1.0f);

@@ -10,34 +10,13 @@ namespace {
 using namespace layout_test;
 
 constexpr u32 kPane = 0x80100000;
-constexpr u32 kContent = 0x80200000;
-constexpr u32 kFrames = 0x80110000;
 constexpr u32 kInfo = 0x80010000;
 
-// A frame material of one texture of `size` x `size`, drawn through the render table.
-u32 frame_material(GuestMemory& m, u32 n, u32 size) {
-  const u32 address = 0x80210000 + 0x100 * n;
-  const MaterialAt at = material(m, address, 0x80310000 + 0x100 * n, Shape{.maps = 1, .generators = 1});
-  texture_object(m, at.textures, 1, size, size);
-  return address;
-}
+u32 frame_material(GuestMemory& m, u32 n, u32 size) { return window_frame_material(m, WindowAt{}, n, size); }
 
 // A 100 x 40 window at the origin with `frames` frame entries of (flip, material).
 void window(GuestMemory& m, std::vector<std::pair<u8, u32>> frames, u8 count) {
-  material(m, kContent, 0x80300000, Shape{});
-  m.put32(kPane, kClasses.window);
-  m.put32(kPane + 40, kContent);
-  m.putf(kPane + 76, 100);
-  m.putf(kPane + 80, 40);
-  for (u32 r = 0; r < 3; ++r) m.putf(kPane + 132 + 4 * (5 * r), 1.0f);
-  m.put8(kPane + 206, 255);
-  for (u32 k = 0; k < 16; ++k) m.put8(kPane + 228 + k, 255);
-  m.put32(kPane + 252, frames.empty() ? 0 : kFrames);
-  m.put8(kPane + 256, count);
-  for (u32 f = 0; f < frames.size(); ++f) {
-    m.put8(kFrames + 8 * f, frames[f].first);
-    m.put32(kFrames + 8 * f + 4, frames[f].second);
-  }
+  window_pane(m, WindowAt{}, frames, count);
   draw_info(m, kInfo);
 }
 

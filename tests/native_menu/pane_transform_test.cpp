@@ -17,6 +17,9 @@
 
 namespace {
 
+// The five flags of IEEE 754; some hosts add a flag for subnormal operands that no result shows.
+constexpr int kIeeeFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+
 constexpr u32 kPane = 0x80300000;
 constexpr u32 kInfo = 0x80310000;
 constexpr u32 kParent = 0x80320000;
@@ -215,7 +218,7 @@ TEST_F(PaneTransform, DeclinesLeaveEverythingAsItWas) {
     EXPECT_FALSE(wii_menu_transform_apply(&cpu)) << c.name;
     EXPECT_EQ(std::memcmp(before.data(), &cpu, sizeof cpu), 0) << c.name;
     EXPECT_TRUE(std::equal(memory.begin(), memory.end(), at(0x80000000))) << c.name;
-    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << c.name;
+    EXPECT_EQ(std::fetestexcept(kIeeeFlags), 0) << c.name;
   }
   reset();
   // Exactly enough cycles left.

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "base/big_endian.hpp"
 #include "native/menu/menu_welcome.hpp"
 #include "native/menu/message_board_volume.hpp"
 #include "platform/path_text.hpp"
 #include "support/fault_injection.hpp"
+#include "support/links.hpp"
 #include "support/nand_profile.hpp"
+#include "support/tool_outputs.hpp"
 
 namespace sablon::menu {
 namespace {
@@ -120,6 +126,37 @@ void write(const fs::path& path, const std::vector<u8>& bytes) {
 
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
+std::vector<u8> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What the FAT tools make of a volume: fsck's status, then each file that mcopy copies out, as a
+// 32-bit big-endian length and its bytes (a length of all ones where mcopy failed).
+constexpr std::array<const char*, 3> kCopiedOut = {"::/2000/01/01/05/07/WELC_00/TXT/00292674.000", "::/OLD/NOTE.TXT",
+                                                   "::/cdb.conf"};
+std::optional<std::vector<u8>> fat_tools_on(const fs::path& folder, const std::vector<u8>& image) {
+  std::string input = "fsck.fat -n -V, mcopy -n";
+  for (const char* name : kCopiedOut) input += std::string(" ") + name;
+  input += "\n" + std::string(image.begin(), image.end());
+  return testing::tool_output(input, [&]() -> std::optional<std::vector<u8>> {
+    const fs::path volume = folder / "board.img";
+    write(volume, image);
+    std::vector<u8> out(4);
+    store_be32(out.data(), static_cast<u32>(run("fsck.fat -n -V " + volume.string())));
+    for (const char* name : kCopiedOut) {
+      const fs::path copied = folder / "copied.bin";
+      fs::remove(copied);
+      const bool ok = run("mcopy -n -i " + volume.string() + " " + name + " " + copied.string()) == 0;
+      const auto bytes = ok ? read_bytes(copied) : std::vector<u8>{};
+      out.resize(out.size() + 4);
+      store_be32(out.data() + out.size() - 4, ok ? static_cast<u32>(bytes.size()) : ~0u);
+      out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+  });
+}
+
 TEST(WelcomeLetter, OutsideToolsAcceptTheVolume) {
   TemporaryFolder folder("welcome-tools");
   ProfileBuilder profile(folder.path());
@@ -135,22 +172,22 @@ TEST(WelcomeLetter, OutsideToolsAcceptTheVolume) {
   ASSERT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 86400 * 31 + 3600 * 5 + 60 * 7,
                              kBoard, true),
             2);
-  const auto container = profile.read(kContainer);
-  const fs::path volume = folder.path() / "board.img";
-  write(volume, testing::boot_sector_volume(container));
-  EXPECT_EQ(run("fsck.fat -n -V " + volume.string()), 0);
-  const fs::path out = folder.path() / "letter.bin";
-  ASSERT_EQ(run("mcopy -n -i " + volume.string() + " ::/2000/01/01/05/07/WELC_00/TXT/00292674.000 " + out.string()), 0);
-  std::ifstream letter(out, std::ios::binary);
-  const std::vector<u8> bytes{std::istreambuf_iterator<char>(letter), {}};
-  ASSERT_EQ(bytes.size(), 0x5E0u);
-  EXPECT_EQ(load_be32(&bytes[0x7C]), 86400u * 31 + 3600 * 5 + 60 * 7);
-  const fs::path note = folder.path() / "note.bin";
-  ASSERT_EQ(run("mcopy -n -i " + volume.string() + " ::/OLD/NOTE.TXT " + note.string()), 0);
-  std::ifstream note_in(note, std::ios::binary);
-  EXPECT_EQ((std::vector<u8>{std::istreambuf_iterator<char>(note_in), {}}), testing::pattern(1300, 5));
-  // mtools reads the counter by its long name.
-  ASSERT_EQ(run("mcopy -n -i " + volume.string() + " ::/cdb.conf " + (folder.path() / "conf").string()), 0);
+  const auto tools = fat_tools_on(folder.path(), testing::boot_sector_volume(profile.read(kContainer)));
+  ASSERT_TRUE(tools);
+  BigEndianReader in{*tools};
+  EXPECT_EQ(in.u32(), 0u) << "fsck.fat";
+  std::vector<std::vector<u8>> copied;
+  for (const char* name : kCopiedOut) {
+    const u32 length = in.u32();
+    ASSERT_NE(length, ~0u) << "mcopy " << name;
+    const auto bytes = in.bytes(length);
+    copied.emplace_back(bytes.begin(), bytes.end());
+  }
+  ASSERT_EQ(copied[0].size(), 0x5E0u);
+  EXPECT_EQ(load_be32(&copied[0][0x7C]), 86400u * 31 + 3600 * 5 + 60 * 7);
+  EXPECT_EQ(copied[1], testing::pattern(1300, 5));
+  EXPECT_TRUE(in.ok() && in.at_end());
+  // mtools reads the counter by its long name: the copy above.
 }
 
 TEST(WelcomeLetter, InstallsIntoAManagedProfileOnce) {
@@ -195,10 +232,11 @@ TEST(WelcomeLetter, AFailedFolderCommitIsAFailure) {
   profile.file(kContainer, testing::message_board_image(4086));
   {
     testing::ScopedFolderSyncFault failing;
-    EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), -5);
+    EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 0, kBoard, true), -5);
   }
   EXPECT_FALSE(fs::exists(profile.host(kContainer).string() + ".sablon-welcome.tmp"));
-  EXPECT_EQ(wii_menu_welcome(folder.path().c_str(), 0, kBoard, true), 1);  // the replacement itself was made
+  EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(folder.path()).c_str(), 0, kBoard, true),
+            1);  // the replacement itself was made
 }
 
 TEST(WelcomeLetter, RefusesUnmanagedProfilesAndLinks) {
@@ -208,11 +246,10 @@ TEST(WelcomeLetter, RefusesUnmanagedProfilesAndLinks) {
   std::ofstream(profile.root() / ".sablon-nand-profile") << "sablon-copied-nand-v2\n";
   EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(profile.root()).c_str(), 0, kBoard, true), -2);
   std::ofstream(profile.root() / ".sablon-nand-profile") << "sablon-copied-nand-v1\n";
-  fs::create_directory_symlink(profile.root(), folder.path() / "alias");
+  SABLON_MAKE_LINK(profile.root(), folder.path() / "alias");
   EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8((folder.path() / "alias")).c_str(), 0, kBoard, true), -2);
   fs::rename(profile.host("/title/00000001/00000002/data"), profile.host("/title/00000001/00000002/real"));
-  fs::create_directory_symlink(profile.host("/title/00000001/00000002/real"),
-                               profile.host("/title/00000001/00000002/data"));
+  SABLON_MAKE_LINK(profile.host("/title/00000001/00000002/real"), profile.host("/title/00000001/00000002/data"));
   EXPECT_EQ(wii_menu_welcome(sablon::platform::path_to_utf8(profile.root()).c_str(), 0, kBoard, true), -2);
   fs::remove(profile.host("/title/00000001/00000002/data"));
   fs::create_directories(profile.host(kContainer));

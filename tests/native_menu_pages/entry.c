@@ -1,4 +1,5 @@
-/* A synthetic menu: two frames, each with a view and the same picture pane drawn twice. */
+/* A synthetic menu: two frames, each with a view, the same picture pane drawn twice, a window, a TextBox
+   and a glyph of the character writer. */
 void menu_frames(void);
 
 int main(void) {

@@ -4,10 +4,16 @@
 	.set	video, 0x80700200
 	.set	pane, 0x80600000
 	.set	info, 0x80640000
+	.set	window, 0x80500000
+	.set	box, 0x80110000
+	.set	writer, 0x80660000
+	.set	glyph, 0x80661000
+	.set	position, 0x80662000
 
 	.text
 	.globl	menu_frames
-# Two frames: begin, view, the pane twice, copy, hand-off.
+# Two frames: begin, view, the picture pane twice, a window, a TextBox, the character writer's set-up and
+# one glyph, copy, hand-off.
 menu_frames:
 	mflr	0
 	stw	0, 4(1)
@@ -23,6 +29,23 @@ menu_frames:
 	lis	3, pane@h
 	lis	4, info@h
 	bl	picture_draw
+	lis	3, window@h
+	lis	4, info@h
+	bl	window_draw
+	lis	3, box@h
+	lis	4, info@h
+	bl	text_box_draw
+	lis	3, writer@h
+	bl	char_setup
+	lis	9, position@ha
+	addi	9, 9, position@l
+	lfs	1, 0(9)
+	lfs	2, 4(9)
+	lfs	3, 8(9)
+	lis	3, writer@h
+	lis	4, glyph@h
+	ori	4, 4, glyph@l
+	bl	char_glyph
 	lis	3, video@h
 	ori	3, 3, video@l
 	bl	frame_copy
@@ -68,5 +91,34 @@ picture_draw:
 	li	5, 0x66
 	stw	5, 0(3)
 	blr
-	.space	0x100
+	.fill	(0x81521DD8 - 0x81521278) / 4, 4, 0x60000000
+# 0x81521DD8: the TextBox pane's draw, on the same page.
+text_box_draw:
+	li	5, 0x67
+	stw	5, 0(3)
+	blr
+	.fill	(0x8152373C - 0x81521DE4) / 4, 4, 0x60000000
+# 0x8152373C: the Window pane's draw.
+# Its stand-in begins a GX command through the gather pipe, as the guest's own draw would.
+window_draw:
+	lis	5, 0xCC00
+	ori	5, 5, 0x8000
+	li	6, 0x61
+	stb	6, 0(5)
+	blr
+	.space	0x140
+
+	.section .menu_text, "ax"
+# 0x81516E34: the character writer's set-up, and at 0x81518144 its glyph draw. The gaps that span whole
+# pages hold no-ops, as a menu's code would hold code.
+char_setup:
+	li	5, 0x69
+	stw	5, 0(3)
+	blr
+	.fill	(0x81518144 - 0x81516E40) / 4, 4, 0x60000000
+char_glyph:
+	li	5, 0x6A
+	stw	5, 0(3)
+	blr
+	.space	0x280
 	.section .note.GNU-stack, "", @progbits

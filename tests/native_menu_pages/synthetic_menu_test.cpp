@@ -1,6 +1,7 @@
 // A synthetic menu, translated with the menu's hook sites, run through the real layer bound as the
 // renderer binding binds it: frames begun, viewed, drawn, copied and handed off natively, the picture
-// pane reached through the page hook of its flagged page. Slice deadlines at every hook only delay the
+// and TextBox panes reached through the page hook of their flagged page, the window and the character
+// writer through their compiled-in sites. Slice deadlines at every hook only delay the
 // run: memory, draws and counters equal those of a run without them, and the layer's stop lines parse.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
 #include "native/menu/menu_picture_hook.hpp"
+#include "native_menu/font_fixture.hpp"
 #include "native_menu/layout_fixture.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
@@ -38,6 +40,18 @@ constexpr u32 kMaterial = 0x80610000;
 constexpr u32 kStorage = 0x80620000;
 constexpr u32 kSets = 0x80630000;
 constexpr u32 kInfo = 0x80640000;
+constexpr u32 kBox = 0x80110000;
+constexpr u32 kBoxMaterial = 0x80120000;
+constexpr u32 kBoxText = 0x80130000;
+constexpr WindowAt kWindow{.pane = 0x80500000,
+                           .content = 0x80510000,
+                           .frames = 0x80520000,
+                           .frame_materials = 0x80530000,
+                           .frame_storage = 0x80540000,
+                           .content_storage = 0x80550000};
+constexpr u32 kWriter = 0x80660000;
+constexpr u32 kGlyph = 0x80661000;
+constexpr u32 kPosition = 0x80662000;
 
 std::vector<u8> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,6 +83,7 @@ struct MenuRun {
   std::vector<float> vertices;
   WiiMenuFrameCounters frame{};
   WiiMenuPictureHookCounters picture{};
+  WiiMenuTextHookCounters text{};
   std::string stop_lines;
   std::string errors;
 
@@ -122,6 +137,7 @@ struct MenuRun {
     for (const auto& m : recorder().meshes) vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
     frame = wii_menu_frame_counters();
     picture = wii_menu_picture_hook_counters();
+    text = wii_menu_text_hook_counters();
     ::testing::internal::CaptureStdout();
     sablon::machine::unbind_menu_layer(&host);
     stop_lines = ::testing::internal::GetCapturedStdout();
@@ -163,7 +179,27 @@ struct MenuRun {
     look.set_storage = kSets;
     picture_pane(layout, kPane, look);
     draw_info(layout, kInfo);
-    std::memcpy(at(kPane), layout.access().read(&layout, kPane, 0x50000), 0x50000);
+    // A window of one frame, a TextBox of 30 glyphs of a font of two sheets, and a character writer's
+    // style and glyph.
+    window_pane(layout, kWindow, {{0, window_frame_material(layout, kWindow, 0, 16)}}, 1);
+    font_test::text_box(layout, kBox, kBoxMaterial, kBoxText, kInfo);
+    layout.put(kWriter, {0, 0, 0, 0, 255, 255, 255, 255});  // the set-up's colour mapping, no font
+    layout.put(kWriter + 8, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128});
+    layout.putf(kWriter + 36, 1);  // scale 1, 1
+    layout.putf(kWriter + 40, 1);
+    layout.put32(kWriter + 56, 1);  // linear filters
+    layout.put32(kWriter + 60, 1);
+    layout.put32(kGlyph, 0x80200000);
+    layout.put(kGlyph + 4, {0, 12, 14, 20});
+    layout.put32(kGlyph + 8, 5);  // RGB5A3 sheet of 64 x 32, the glyph at 32, 0
+    const u16 geometry[] = {64, 32, 32, 0};
+    for (u32 i = 0; i < 4; ++i) layout.put16(kGlyph + 12 + 2 * i, geometry[i]);
+    layout.putf(kPosition, 10);
+    layout.putf(kPosition + 4, 20);
+    layout.putf(kPosition + 8, 0.5f);
+    // Everything from the font up; the program's code lies below it.
+    constexpr u32 kFrom = font_test::kFont, kTo = 0x80700000;
+    std::memcpy(at(kFrom), layout.access().read(&layout, kFrom, kTo - kFrom), kTo - kFrom);
   }
 };
 
@@ -175,10 +211,33 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
   EXPECT_EQ(run.frame.completions, 2u);
   EXPECT_EQ(run.frame.uncovered + run.frame.failed, 0u);
   EXPECT_EQ(run.picture.entries, 4u);
+  EXPECT_EQ(run.picture.window_entries, 2u);
   EXPECT_EQ(run.picture.uncovered + run.picture.failed, 0u);
-  EXPECT_EQ(run.calls, (std::vector<std::string>{"create mesh", "draw mesh", "draw mesh", "draw mesh", "draw mesh"}));
+  EXPECT_EQ(run.text.entries, 2u);
+  EXPECT_EQ(run.text.char_setups, 2u);
+  EXPECT_EQ(run.text.char_glyphs, 2u);
+  EXPECT_EQ(run.text.uncovered + run.text.failed, 0u);
+  // The first frame uploads the picture's quad, the window's content and four frame parts, the TextBox's
+  // six runs of one sheet each (A-H, I-J, the space's alternate glyph, K-P, the space with A-H, I-L) and
+  // the glyph's quad; the second draws the same from what it kept.
+  std::vector<std::string> first{"create mesh", "draw mesh", "draw mesh"};
+  std::vector<std::string> second{"draw mesh", "draw mesh"};
+  for (int part = 0; part < 5; ++part) {
+    first.insert(first.end(), {"create mesh", "draw mesh"});
+    second.emplace_back("draw mesh");
+  }
+  first.insert(first.end(), 6, "create mesh");
+  first.insert(first.end(), 6, "draw gui");
+  second.insert(second.end(), 6, "draw gui");
+  first.insert(first.end(), {"create mesh", "draw gui"});
+  second.emplace_back("draw gui");
+  first.insert(first.end(), second.begin(), second.end());
+  EXPECT_EQ(run.calls, first);
   EXPECT_EQ(g_copies.size(), 2u);
-  EXPECT_EQ(sablon::load_be32(run.at(kPane)), kClasses.picture) << "the guest's own draw did not run";
+  // The stand-in bodies, which would write their first word, never ran.
+  EXPECT_EQ(sablon::load_be32(run.at(kPane)), kClasses.picture) << "the guest's own picture draw ran";
+  EXPECT_EQ(sablon::load_be32(run.at(kBox)), kClasses.text_box) << "the guest's own TextBox draw ran";
+  EXPECT_EQ(sablon::load_be32(run.at(kWriter)), 0u) << "the guest's own character writer ran";
 
   // The six stop lines, read by an outside JSON reader.
   const sablon::testing::TemporaryFolder folder("menu-lines");
@@ -193,9 +252,12 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
       "keys=[next(iter(l)) for l in lines]\n"
       "assert keys==['native_menu_sdk_setup','native_menu_frame','native_menu_transforms','native_menu_text',"
       "'native_menu_charwriter','native_menu_picture'],keys\n"
-      "f=lines[1]; p=lines[5]\n"
+      "f=lines[1]; t=lines[3]; c=lines[4]; p=lines[5]\n"
       "assert (f['begins'],f['copies'],f['completions'],f['uncovered'],f['failed'])==(2,2,2,0,0),f\n"
-      "assert (p['entries'],p['draws'],p['mesh_uploads'],p['uncovered'],p['failed'])==(4,4,1,0,0),p\n\" " +
+      "assert (t['entries'],t['glyphs'],t['draws'],t['mesh_uploads'],t['uncovered'],t['failed'])==(2,62,14,7,0,0),t\n"
+      "assert (c['setups'],c['glyphs'])==(2,2),c\n"
+      "assert (p['entries'],p['window_entries'],p['draws'],p['mesh_uploads'],p['uncovered'],p['failed'])=="
+      "(4,2,14,6,0,0),p\n\" " +
       path;
   EXPECT_EQ(std::system(check.c_str()), 0) << run.stop_lines;
 }
@@ -220,22 +282,31 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
   // On the flagged layout page the hook proves the function and names it. A translated page whose bytes
   // changed loses its translation, and with it its compiled-in sites: it runs on the interpreter as the
-  // guest's own code, and the next hook that needs what the lost site did stops the run.
+  // guest's own code, and the next hook that needs what the lost site did stops the run, or the machine
+  // refuses the gather writes of the guest's own draw. `drawn`: the calls the renderer had before.
   struct Case {
     u32 address;
     const char* line;
+    std::size_t drawn = 0;
   } cases[] = {
       {0x8152126C + 219, "Native Menu Picture original-function identity mismatch\n"},
       {0x8152126C, "Native Menu Picture original-function identity mismatch\n"},
       {0x8133DE74, "Native Menu frame unsupported: orthographic view\n"},
       {0x8133DF10, "Native Menu frame unsupported: orthographic view\n"},
       {0x81362ACC + 127, "Native Menu Picture has no supported owned view\n"},
+      {0x81521DD8 + 1375, "Native Menu TextBox rejected: Original TextBox function identity mismatch\n", 13},
+      {0x8152373C + 319,
+       "Native graphics owner ipl43u-frame rejected CPU gather write pc=81523748 lr=800041a4 address=cc008000 "
+       "width=1\n",
+       3},
+      {0x81516E34 + 2647, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
+      {0x81518144 + 635, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
   };
   for (const Case& c : cases) {
     MenuRun run(0, c.address);
     EXPECT_EQ(run.cpu.halt, 1) << std::hex << c.address;
     EXPECT_EQ(run.errors, c.line) << std::hex << c.address;
-    EXPECT_TRUE(run.calls.empty()) << "nothing drawn before the changed code";
+    EXPECT_EQ(run.calls.size(), c.drawn) << std::hex << c.address << ": only what comes before the changed code";
   }
 }
 

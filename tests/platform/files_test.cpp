@@ -3,14 +3,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/atomic_file_store.hpp"
 #include "platform/file.hpp"
+#include "platform/folder.hpp"
 #include "platform/mirrored_memory.hpp"
 #include "platform/pages.hpp"
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
 #include "support/fault_injection.hpp"
+#include "support/links.hpp"
 
 namespace sablon::platform {
 namespace {
@@ -46,13 +50,7 @@ TEST_F(TempFolder, ExclusiveCreateRefusesAnExistingFileAndNoFollowRefusesLinks) 
   EXPECT_EQ(error, std::errc::file_exists);
   EXPECT_FALSE(File::open(folder_, {.mode = OpenMode::Read}, error)) << "a folder is not a file";
 
-  std::error_code made;
-  std::filesystem::create_symlink(folder_ / "a", folder_ / "link", made);
-#ifdef _WIN32
-  // Making a link takes a right or developer mode there, and Wine cannot make one at all.
-  if (made) GTEST_SKIP() << "this Windows cannot make symbolic links: " << made.message();
-#endif
-  ASSERT_FALSE(made) << made.message();
+  SABLON_MAKE_LINK(folder_ / "a", folder_ / "link");
   EXPECT_TRUE(is_link(folder_ / "link"));
   EXPECT_FALSE(File::open(folder_ / "link", {.mode = OpenMode::Read}, error));
   EXPECT_TRUE(File::open(folder_ / "link", {.mode = OpenMode::Read, .follow_links = true}, error));
@@ -135,6 +133,46 @@ TEST_F(TempFolder, AChangeFaultFailsOnlyTheChosenChange) {
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ / "g"));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "h"));
+}
+
+TEST_F(TempFolder, RenameWithoutReplaceRefusesAnyEntryAtTheTarget) {
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "from", std::vector<u8>{7}, error));
+  ASSERT_TRUE(durable_replace(folder_ / "file", std::vector<u8>{8}, error));
+  ASSERT_TRUE(make_folder(folder_ / "empty", error));
+  ASSERT_TRUE(make_folder(folder_ / "moving", error));
+  const std::pair<const char*, const char*> refused[] = {
+      {"from", "file"}, {"from", "empty"}, {"moving", "empty"}, {"moving", "file"}, {"from", "from"}};
+  for (const auto& [from, to] : refused) {
+    EXPECT_FALSE(rename_no_replace(folder_ / from, folder_ / to, error)) << from << " -> " << to;
+    EXPECT_EQ(error, std::errc::file_exists) << from << " -> " << to;
+  }
+  EXPECT_EQ(text_of(folder_ / "from"), "\x07");
+  EXPECT_EQ(text_of(folder_ / "file"), "\x08");
+  EXPECT_EQ(entry_kind(folder_ / "empty", false), EntryKind::Directory);
+
+  EXPECT_TRUE(rename_no_replace(folder_ / "from", folder_ / "moved", error)) << error.message();
+  EXPECT_TRUE(rename_no_replace(folder_ / "moving", folder_ / "empty" / "inner", error)) << error.message();
+  EXPECT_EQ(text_of(folder_ / "moved"), "\x07");
+  EXPECT_EQ(entry_kind(folder_ / "from", false), EntryKind::Missing);
+  EXPECT_EQ(entry_kind(folder_ / "empty" / "inner", false), EntryKind::Directory);
+  EXPECT_FALSE(rename_no_replace(folder_ / "none", folder_ / "other", error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+}
+
+TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {
+  std::error_code error;
+  {
+    sablon::testing::ScopedFolderSyncFault failing;
+    EXPECT_FALSE(sync_folder(folder_, error));
+    EXPECT_EQ(error, std::errc::io_error);
+    std::error_code other;
+    std::thread([&] { sync_folder(folder_, other); }).join();
+    EXPECT_FALSE(other) << other.message();
+  }
+  EXPECT_TRUE(sync_folder(folder_, error)) << error.message();
+  EXPECT_FALSE(sync_folder(folder_ / "none", error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
 TEST_F(TempFolder, OwnerOnlyFilesAndFolders) {

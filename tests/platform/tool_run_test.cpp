@@ -1,10 +1,13 @@
 // A bounded tool run: the arguments reach the program as they are, with no shell between; the standard
 // streams lead where they should; a tool that outruns its limit is killed with everything it started.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +32,55 @@ std::string g_mark;
 // Stands still until the tool has written its mark, then jumps past every limit.
 u64 clock_after_mark() { return std::filesystem::exists(g_mark) ? u64{1} << 40 : 0; }
 
+// No output file, no run; no program, no run.
+void expect_no_start(const TemporaryFolder& folder, const std::string& program, const char* const* argv) {
+  EXPECT_EQ(run_tool_bounded(program.c_str(), argv, folder.file("missing/out.txt").c_str(), {.limit_ms = 1}).end,
+            ToolEnd::NotStarted);
+  EXPECT_EQ(
+      run_tool_bounded(folder.file("no-such-tool").c_str(), argv, folder.file("out.txt").c_str(), {.limit_ms = 1}).end,
+      ToolEnd::NotStarted);
+}
+
+#ifdef _WIN32
+// The system's command interpreter stands in for a tool there.
+std::string command_interpreter() {
+  const char* root = std::getenv("SystemRoot");
+  return std::string(root ? root : "C:\\windows") + "\\system32\\cmd.exe";
+}
+
+TEST(ToolRun, TheExitStatusAndTheOutputReachTheCaller) {
+  TemporaryFolder folder("tool-run");
+  const std::string out = folder.file("out.txt");
+  std::ofstream(out) << "old";
+  const std::string cmd = command_interpreter();
+  // Reading the standard input ends at once: it is the null device.
+  const char* const argv[] = {"cmd.exe", "/d", "/c", "more & echo two words& exit 3", nullptr};
+  const ToolRun run = run_tool_bounded(cmd.c_str(), argv, out.c_str(), {.limit_ms = 60'000, .reap_ms = 5'000});
+  EXPECT_EQ(run.end, ToolEnd::Exited);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(read_all(out), "two words\r\n");
+  expect_no_start(folder, cmd, argv);
+}
+
+TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
+  TemporaryFolder folder("tool-kill");
+  g_mark = folder.file("started");
+  const std::string out = folder.file("out.txt");
+  const std::string cmd = command_interpreter();
+  // The tool starts a second interpreter that turns for ever, marks that it has, and turns for ever too.
+  // The interpreter reads quotes its own way; the paths here hold no blank and need none.
+  const std::string script =
+      "start /b " + cmd + " /d /c for /l %i in (0,0,1) do rem & echo.> " + g_mark + " & for /l %i in (0,0,1) do rem";
+  const char* const argv[] = {"cmd.exe", "/d", "/c", script.c_str(), nullptr};
+  const ToolRun run = run_tool_bounded(cmd.c_str(), argv, out.c_str(),
+                                       {.limit_ms = 30'000, .reap_ms = 60'000, .now_ms = clock_after_mark});
+  EXPECT_EQ(run.end, ToolEnd::Killed);
+  // Both interpreters held the output file, which cannot go while anything holds it.
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::remove(out, error)) << "still held: " << error.message();
+}
+#else
+
 TEST(ToolRun, ArgumentsArriveAsTheyAreAndOutputGoesToTheFile) {
   TemporaryFolder folder("tool-run");
   const std::string out = folder.file("out.txt");
@@ -44,11 +96,7 @@ TEST(ToolRun, ArgumentsArriveAsTheyAreAndOutputGoesToTheFile) {
   EXPECT_FALSE(std::filesystem::exists("injected"));
   EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  // No output file, no run.
-  EXPECT_EQ(run_tool_bounded("/bin/sh", argv, folder.file("missing/out.txt").c_str(), {.limit_ms = 1}).end,
-            ToolEnd::NotStarted);
-  EXPECT_EQ(run_tool_bounded(folder.file("no-such-tool").c_str(), argv, out.c_str(), {.limit_ms = 1}).end,
-            ToolEnd::NotStarted);
+  expect_no_start(folder, "/bin/sh", argv);
 }
 
 TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
@@ -78,6 +126,8 @@ TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
   };
   while (running()) ::usleep(1000);
 }
+
+#endif
 
 }  // namespace
 }  // namespace sablon::platform

@@ -317,10 +317,12 @@ void HostFileSystem::WriteFst(std::span<const u8> records, std::size_t tree_byte
 ResultCode HostFileSystem::Format(u32 uid) {
   if (uid != 0 || root_path_.empty()) return ResultCode::NoAccess;
   const std::string host_root = BuildFilename("/").host_path;
+  // The handles go first, closing their files: a host that keeps an open file's name until it closes
+  // (Windows before its POSIX deletes, Wine) could not empty a folder that holds one.
+  for (Handle& handle : handles_) handle = Handle{};
   if (!host::DeleteDirRecursively(host_root) || !host::CreateDir(host_root)) return ResultCode::HostFailure;
   ResetFst();
   SaveFst();
-  for (Handle& handle : handles_) handle = Handle{};
   return ResultCode::Ok;
 }
 

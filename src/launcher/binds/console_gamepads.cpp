@@ -248,7 +248,8 @@ void launcher_binds_prepare_psx_launch(LauncherModel* m, const LauncherInputDevi
                                   text_of(pads[d].name, kNameRoom).c_str(), guid.c_str());
         break;
       }
-      continue;
+      // A player that got a gamepad just now has its profile saved as every other gamepad player's.
+      if (!has_guid(m, p)) continue;
     }
     const std::string guid = text_of(guid_of(m, p), kGuidRoom);
     const bool custom = tkui_psx_pad_binds_name_is_custom(file.c_str(), guid.c_str());

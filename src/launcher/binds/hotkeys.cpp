@@ -8,7 +8,6 @@
 #include "launcher/binds/stores/key_names.hpp"
 #include "launcher/ini/ini_kv.hpp"
 #include "launcher/model/model.hpp"
-#include "platform/file.hpp"
 
 namespace {
 
@@ -47,11 +46,11 @@ namespace launcher_binds {
 
 void load_hotkeys(LauncherModel* m) {
   for (int i = 0; i < kLauncherHotkeys; ++i) set_hotkey_label(m->hotkey_labels[i], kHotkeys[i].default_text);
-  std::error_code error;
-  const std::optional<std::vector<u8>> bytes = sablon::platform::read_file(config_path(), error);
-  if (!bytes) return;
-  const std::string_view text{reinterpret_cast<const char*>(bytes->data()), bytes->size()};
-  read_keymap(text, [m](std::string_view key, std::string_view value) {
+  // config.ini is read as the settings and the SNES maps read it, through a link to the file it names.
+  bool missing = false;
+  const std::optional<std::string> text = sablon::launcher::ini_read_file(config_path(), missing);
+  if (!text) return;
+  read_keymap(*text, [m](std::string_view key, std::string_view value) {
     for (int i = 0; i < kLauncherHotkeys; ++i) {
       if (same_text(key, kHotkeys[i].key)) set_hotkey_label(m->hotkey_labels[i], value);
     }

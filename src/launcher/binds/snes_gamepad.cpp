@@ -87,12 +87,14 @@ SnesGamepadMap snes_gamepad_read_config_order(int player_index) {
   launcher_binds::read_section(*text, "GamepadMap", "#", [&](std::string_view k, std::string_view value) {
     if (!launcher_binds::same_text(k, key)) return true;
     value = value.substr(0, value.find('#'));
-    for (int i = 0; i < kSnesMapPositions && !value.empty(); ++i) {
+    if (value.empty()) return false;
+    // Every comma opens one more part, so a map ending in "," has an empty, unbound, last part.
+    for (int i = 0; i < kSnesMapPositions; ++i) {
       const size_t comma = value.find(',');
       std::string_view part = tkui_text::trim(value.substr(0, comma));
       tokens[i] = std::string(part.substr(0, kTokenMax));
-      value = comma == std::string_view::npos ? std::string_view{} : value.substr(comma + 1);
       if (comma == std::string_view::npos) break;
+      value = value.substr(comma + 1);
     }
     return false;
   });
@@ -185,7 +187,7 @@ void launcher_binds_save_snes_gamepad(LauncherModel* m, int player) {
   const std::string section = profile_section(m->settings.controller_guid[p]);
   keys.push_back({section, "Controls", join(snes_gamepad_read_config_order(p))});
   keys.push_back({section, "Deadzone", std::to_string(std::clamp(m->settings.gamepad_deadzone[p], 0, 100))});
-  if (m->gamepad_label[p][0] != '\0') keys.push_back({section, "Name", m->gamepad_label[p]});
+  if (m->gamepad_label[p][0] != '\0') keys.push_back({section, "Name", tkui_text::on_one_line(m->gamepad_label[p])});
   tkui_store::set_ini_keys(launcher_binds::config_path(), keys);
 }
 
@@ -193,7 +195,8 @@ void launcher_binds_rename_snes_gamepad(LauncherModel* m, int player, const char
   const int p = player - 1;
   if (!guid_player(m, p) || name == nullptr || name[0] == '\0') return;
   const std::string section = profile_section(m->settings.controller_guid[p]);
-  tkui_store::set_ini_keys(launcher_binds::config_path(), {{section, "Name", name}, {section, "NameCustom", "1"}});
+  tkui_store::set_ini_keys(launcher_binds::config_path(),
+                           {{section, "Name", tkui_text::on_one_line(name)}, {section, "NameCustom", "1"}});
   copy_name(m->gamepad_label[p], name);
 }
 

@@ -105,7 +105,7 @@ std::string ini_join_lines(const IniLines& lines) {
   return out;
 }
 
-std::optional<std::string> ini_read_file(const char* path, bool& missing) {
+std::optional<std::string> ini_read_file(const char* path, bool& missing, std::uint64_t max_size) {
   missing = false;
   std::error_code error;
   std::filesystem::path target(path);
@@ -117,7 +117,7 @@ std::optional<std::string> ini_read_file(const char* path, bool& missing) {
       return std::nullopt;
     }
   }
-  const auto bytes = platform::read_file(target, error);
+  const auto bytes = platform::read_file(target, error, max_size);
   if (!bytes) {
     missing = error == std::errc::no_such_file_or_directory;
     return std::nullopt;

@@ -2,6 +2,7 @@
 // that keys the launcher does not know, the user's comments and the order of the file survive.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,9 @@ IniLines ini_split_lines(std::string_view content);
 std::string ini_join_lines(const IniLines& lines);
 
 // The whole file at `path`, read through links; nothing, with `missing` set when no file is there, when
-// it cannot be read.
-std::optional<std::string> ini_read_file(const char* path, bool& missing);
+// it cannot be read or holds more than `max_size` bytes.
+std::optional<std::string> ini_read_file(const char* path, bool& missing,
+                                         std::uint64_t max_size = std::uint64_t{1} << 32);
 
 // Whole-text equality ignoring the case of A to Z, as section, key and keyword names compare.
 bool ini_equal_nocase(std::string_view a, std::string_view b);

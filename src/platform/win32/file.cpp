@@ -227,6 +227,23 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
   return true;
 }
 
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  if (!disk_change_allowed(error)) return false;
+  // Without the replace flag the move refuses any entry at `to`, in the same step as the move itself,
+  // save the source's own name, to which the move would answer success.
+  if (from.lexically_normal() == to.lexically_normal()) {
+    error = std::make_error_code(entry_kind(from, false) == EntryKind::Missing ? std::errc::no_such_file_or_directory
+                                                                               : std::errc::file_exists);
+    return false;
+  }
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    error = win32::last_error();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
 bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
   if (!disk_change_allowed(error)) return false;
   (void)owner_only;  // the folder's access list comes from its parent, as a file's does

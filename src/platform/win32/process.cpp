@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/win32/errors.hpp"
 
 namespace sablon::platform {
@@ -134,6 +138,98 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
   }
   result.status = static_cast<int>(status);
   return result;
+}
+
+namespace {
+
+u64 monotonic_ms() { return monotonic_ns() / 1'000'000; }
+
+// Waits until no process of `job` runs, or `deadline_ms` on `now_ms` has passed; true when none runs.
+bool job_ended(HANDLE job, u64 deadline_ms, u64 (*now_ms)()) {
+  while (true) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION facts{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &facts, sizeof facts, nullptr))
+      return false;
+    if (facts.ActiveProcesses == 0) return true;
+    if (now_ms() >= deadline_ms) return false;
+    Sleep(1);
+  }
+}
+
+}  // namespace
+
+// The tool and everything it starts run in a job of their own, which the kill ends whole. The job ends
+// with the run: what the tool leaves running when it exits is ended with it, and so is the whole job when
+// this process ends.
+ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* out_file, const ToolLimits& limits) {
+  ToolRun run;
+  if (path == nullptr || argv == nullptr || argv[0] == nullptr || out_file == nullptr) return run;
+  u64 (*const now_ms)() = limits.now_ms != nullptr ? limits.now_ms : monotonic_ms;
+  const std::wstring application = win32::to_utf16(path);
+  std::wstring line;
+  for (const char* const* argument = argv; *argument != nullptr; ++argument) {
+    if (argument != argv) line += L' ';
+    append_quoted(line, win32::to_utf16(*argument));
+  }
+  const std::wstring out_path = win32::to_utf16(out_file);
+  DeleteFileW(out_path.c_str());
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  // Not shared for deletion: while the tool or anything it started holds it, the file stays.
+  Handle out{CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  Handle null{CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          OPEN_EXISTING, 0, nullptr)};
+  Handle job{CreateJobObjectW(nullptr, nullptr)};
+  if (out.value == INVALID_HANDLE_VALUE || null.value == INVALID_HANDLE_VALUE || !job.value) return run;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION ends{};
+  ends.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.value, JobObjectExtendedLimitInformation, &ends, sizeof ends)) return run;
+
+  // The two handles are the only ones the tool inherits.
+  HANDLE inherited[] = {out.value, null.value};
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<std::byte> list_bytes(list_size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &list_size)) return run;
+  const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                                nullptr, nullptr);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = null.value;
+  startup.StartupInfo.hStdOutput = out.value;
+  startup.StartupInfo.hStdError = null.value;
+  startup.lpAttributeList = list;
+  PROCESS_INFORMATION child{};
+  // Started held, so that it is in the job before it can start anything.
+  const bool started = listed && CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                                CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW,
+                                                nullptr, nullptr, &startup.StartupInfo, &child);
+  DeleteProcThreadAttributeList(list);
+  if (!started) return run;
+  Handle process{child.hProcess}, thread{child.hThread};
+  if (!AssignProcessToJobObject(job.value, process.value)) {
+    TerminateProcess(process.value, 1);
+    return run;
+  }
+  ResumeThread(thread.value);
+  CloseHandle(std::exchange(out.value, nullptr));
+  CloseHandle(std::exchange(null.value, nullptr));
+
+  const u64 deadline = now_ms() + limits.limit_ms;
+  while (WaitForSingleObject(process.value, 2) == WAIT_TIMEOUT) {
+    if (now_ms() < deadline) continue;
+    TerminateJobObject(job.value, 128 + 9);
+    job_ended(job.value, now_ms() + limits.reap_ms, now_ms);
+    run.end = ToolEnd::Killed;
+    return run;
+  }
+  DWORD status = 0;
+  GetExitCodeProcess(process.value, &status);
+  run.end = ToolEnd::Exited;
+  run.exit_code = static_cast<int>(status);
+  return run;
 }
 
 // Without fork there is no copy of this process to run the work in.

@@ -10,8 +10,11 @@
 
 #include "launcher/binds/binds.hpp"
 #include "launcher/model/model.hpp"
+#include "launcher/settings/settings_file.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
+#include "stores/outside_tools.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -195,6 +198,56 @@ TEST_F(AdapterTest, AHotkeyReachesKeyMapAtOnceAndReadsBackInANewProcess) {
   });
   ASSERT_EQ(status, 0);
   EXPECT_EQ(read_text(labels), "Ctrl+Shift+R\nAlt+Keypad +\n#\n(unbound)\n");
+}
+
+// A run of the Wii host as the launcher run ends one: the edits are the settings record's, and only the
+// run's save puts them in config.ini, beside the hotkey written at once; no other file is made.
+TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {
+  write_config("[Video]\nScale = 3\n");
+  const auto before = listing(user.path());
+  build();
+  launcher_binds_set_button(&model, 3, 5, 44);
+  launcher_binds_set_pad_button(&model, 1, 0, 2, 2, 1);
+  launcher_binds_set_hotkey(&model, 4, SDLK_COMMA, 0);
+  EXPECT_EQ(read_text(config).find("BindingsP"), std::string::npos);
+
+  const LauncherSettings baseline = host.settings;
+  launcher_model_commit(&model, &host.settings);
+  launcher_settings_save(&host.settings, &baseline, &host.config);
+  EXPECT_EQ(
+      python_ini(config, "c['BindingsP3']['Key5'], c['BindingsP1']['Pad0'], c['KeyMap']['Turbo'], c['Video']['Scale']"),
+      "44 105 , 3\n");
+  EXPECT_EQ(listing(user.path()), before);
+
+  TemporaryFolder out{"binds-child"};
+  const std::string codes = out.file("codes");
+  const int status = platform::run_in_child([&] {
+    LauncherSettings fresh{};
+    launcher_settings_load(&fresh, &host.config);
+    LauncherModel m{};
+    launcher_model_init(&m, &fresh, &host.config, nullptr);
+    launcher_binds_load(&m, config.c_str(), nullptr);
+    std::ofstream(codes) << m.settings.binding_key[2][5] << " " << m.settings.binding_pad[0][0] << " "
+                         << m.hotkey_labels[4];
+    launcher_model_release(&m);
+    return 0;
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(read_text(codes), "44 105 ,");
+}
+
+// A config.ini that is a link to the user's own file: the hotkeys come from the file it names, as the
+// settings do, and a hotkey written through the link reads back.
+TEST_F(AdapterTest, KeyMapIsReadThroughALinkedConfigIni) {
+  const std::string real = user.file("dotfiles-config.ini");
+  std::ofstream(real) << "[KeyMap]\nReset = F2\n";
+  SABLON_MAKE_LINK(real, config);
+  build();
+  EXPECT_EQ(label(1), "F2");
+  launcher_binds_set_hotkey(&model, 2, SDLK_F3, 0);
+  build();
+  EXPECT_EQ(label(2), "F3");
+  EXPECT_TRUE(std::filesystem::is_symlink(config));
 }
 
 TEST_F(AdapterTest, ASaturnThatHidesItsPlayersLoadsNothing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/binds/binds.hpp"
+#include "launcher/binds/snes_gamepad.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "stores/outside_tools.hpp"
@@ -93,6 +94,23 @@ TEST_F(SnesGamepads, TheMapKeepsItsDefaultsBeyondTheListedTokens) {
   EXPECT_STREQ(model.pad_labels[0][0], "D-Pad Up");
 }
 
+// The written map ends in ", " when its last position is unbound; read again, that position stays empty.
+TEST_F(SnesGamepads, AnEmptyLastPositionStaysUnbound) {
+  write_file(config, "[GamepadMap]\nControlsP2 = A,\n");
+  start("snes", "keybinds.ini", 2);
+  pad_player(0, kGuidA);
+  load();
+  EXPECT_STREQ(model.pad_labels[1][0], "A");
+  EXPECT_STREQ(model.pad_labels[1][1], "(unbound)");
+  EXPECT_STREQ(model.pad_labels[1][2], "D-Pad Left");
+  launcher_binds_set_pad_button(&model, 1, 9, 0, 0, 0);  // R is the map's last position
+  EXPECT_EQ(ini("c['GamepadMap']['Controls']"),
+            "DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb,\n");
+  launcher_binds_refresh(&model);
+  EXPECT_STREQ(model.pad_labels[0][9], "(unbound)");
+  EXPECT_EQ(snes_gamepad_read_config_order(0)[11], "");
+}
+
 TEST_F(SnesGamepads, AStoredTokenWithALineBreakNeverBlocksACapture) {
   write_file(config, "[GamepadMap]\nControls = A\rB, X\n");
   start("snes", "keybinds.ini");
@@ -132,12 +150,30 @@ TEST_F(SnesGamepads, ProfilesAreSavedAppliedAndDeletedByGuid) {
   EXPECT_EQ(model.settings.gamepad_deadzone[1], 10);
 }
 
+TEST_F(SnesGamepads, ANameWithALineBreakIsKeptOnItsOwnLine) {
+  start("snes", "keybinds.ini");
+  load();
+  // A pad's own name can hold a line break; as the profile's Name it must neither open a section nor be lost.
+  model.settings.controller_source[0] = kSourceGamepad;
+  const LauncherInputDevice pads[] = {device(3, "Pad\n[Injected]", kGuidA)};
+  launcher_binds_hydrate_snes_pad_names(&model, pads, 1);
+  ASSERT_STREQ(model.settings.controller_guid[0], kGuidA);
+  launcher_binds_save_snes_gamepad(&model, 1);
+  const std::string section = std::string("c['Controller.") + kGuidA + "']";
+  EXPECT_EQ(ini("c.sections(), " + section + "['Name']"),
+            std::string("['Controller.") + kGuidA + "'] Pad [Injected]\n");
+
+  launcher_binds_rename_snes_gamepad(&model, 1, "Mine\r\nx = 1");
+  EXPECT_EQ(ini("c.sections(), repr(" + section + "['Name']), " + section + "['NameCustom']"),
+            std::string("['Controller.") + kGuidA + "'] 'Mine  x = 1' 1\n");
+}
+
 TEST_F(SnesGamepads, EachPadServesOnePlayerAndTheLowerSeatKeepsIt) {
   write_file(config, std::string("[Controller.") + kGuidA + "]\nName = Stored\n");
   start("snes", "keybinds.ini", 3);
   pad_player(0, kGuidA);
   pad_player(1, kGuidA);
-  model.settings.controller_slot[1] = 8;  // it held the pad last, but the lower seat claims it first
+  model.settings.controller_slot[1] = 8;  // it held the pad last; the lower seat holds none to keep
   model.settings.controller_source[2] = kSourceGamepad;
   load();
   const LauncherInputDevice pads[] = {device(7, "Pad", kGuidA), device(9, "Other pad", kGuidB)};
@@ -257,6 +293,46 @@ TEST_F(VirtualPads, ThePs1LaunchGivesEachPadPlayerAPadAndStoresItsProfile) {
   launcher_binds_delete_psx_gamepad(&model, 1);
   EXPECT_EQ(model.settings.controller_source[0], kSourceKeyboard);
   EXPECT_EQ(launcher_binds_psx_known_count(), 1);
+}
+
+// A gamepad player that first gets its pad at the start of the game is stored like the others.
+TEST_F(VirtualPads, ThePs1LaunchStoresAPadItHandsOutItself) {
+  attach("Late pad", 4);
+  const std::vector<LauncherInputDevice> pads = connected();
+  ASSERT_EQ(pads.size(), 1u);
+  start("psx", "keybinds.ini", 2);
+  model.settings.controller_source[0] = kSourceGamepad;
+  load();
+  launcher_binds_prepare_psx_launch(&model, pads.data(), static_cast<int>(pads.size()));
+  EXPECT_STREQ(model.settings.controller_guid[0], pads[0].guid);
+  EXPECT_EQ(model.gamepad_instance[0], static_cast<s32>(pads[0].instance_id));
+  EXPECT_EQ(launcher_binds_psx_known_count(), 1);
+  EXPECT_EQ(python_ini(folder.file("input.ini"), std::string("c['gamepads']['") + pads[0].guid + "']"), "Late pad\n");
+}
+
+// Two pads of one product share a GUID; two SNES players that both last held the first one: the lower
+// seat keeps it and the other takes the twin, or is left without a pad when only one is connected.
+TEST_F(VirtualPads, TheLowerSnesSeatKeepsAPadBothHeld) {
+  attach("Twin pad", 5);
+  attach("Twin pad", 5);
+  const std::vector<LauncherInputDevice> pads = connected();
+  ASSERT_EQ(pads.size(), 2u);
+  ASSERT_STREQ(pads[0].guid, pads[1].guid);
+  start("snes", "keybinds.ini", 2);
+  for (int p : {0, 1}) {
+    pad_player(p, pads[0].guid);
+    model.settings.controller_slot[p] = static_cast<s32>(pads[0].instance_id) + 1;
+  }
+  load();
+  launcher_binds_hydrate_snes_pad_names(&model, pads.data(), 1);
+  EXPECT_EQ(model.gamepad_instance[0], static_cast<s32>(pads[0].instance_id));
+  EXPECT_EQ(model.settings.controller_slot[1], 0);
+  for (int p : {0, 1}) model.settings.controller_slot[p] = static_cast<s32>(pads[0].instance_id) + 1;
+  launcher_binds_hydrate_snes_pad_names(&model, pads.data(), 2);
+  EXPECT_EQ(model.gamepad_instance[0], static_cast<s32>(pads[0].instance_id));
+  EXPECT_EQ(model.gamepad_instance[1], static_cast<s32>(pads[1].instance_id));
+  EXPECT_EQ(model.settings.controller_slot[1], static_cast<s32>(pads[1].instance_id) + 1);
+  EXPECT_STREQ(model.gamepad_label[1], "Twin pad");
 }
 
 TEST_F(VirtualPads, DeletingAnN64ProfileSendsItsPlayersToTheKeyboard) {

@@ -118,8 +118,10 @@ unsigned long ScreenWindow::x11_window() const {
 
 void ScreenWindow::run_tool(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
 
+// The move is not waited for (--sync): it would wait for a motion that never comes when the pointer is
+// already there. The server handles the move before the click either way.
 void ScreenWindow::click_at(float x, float y, int button) {
-  run_tool("xdotool mousemove --sync --window " + std::to_string(x11_window()) + " " +
+  run_tool("xdotool mousemove --window " + std::to_string(x11_window()) + " " +
            std::to_string(static_cast<int>(x * scale_)) + " " + std::to_string(static_cast<int>(y * scale_)) +
            " click " + std::to_string(button));
 }

@@ -19,6 +19,8 @@ constexpr int kGbDefaults[kGbInputs][kSlots] = {{82, 26}, {81, 22}, {80, 4}, {79
 struct GbState {
   std::array<std::array<int, kSlots>, kGbInputs> binds{};
   bool init = false;
+  // The last load found the file there but could not read it: it is never written until a load reads it.
+  bool read_failed = false;
 };
 GbState s;
 
@@ -34,7 +36,9 @@ void set_defaults() {
 
 void read_prefs(const char* path) {
   std::string text;
-  if (tkui_store::read_file(path, text) != tkui_store::ReadResult::Read) return;
+  const tkui_store::ReadResult read = tkui_store::read_file(path, text);
+  s.read_failed = read == tkui_store::ReadResult::Failed;
+  if (read != tkui_store::ReadResult::Read) return;
   for (const std::string& raw : tkui_text::split_lines(text)) {
     std::string_view line = raw;
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
@@ -90,7 +94,7 @@ void remove_duplicates() {
 }
 
 void write_prefs(const char* path) {
-  if (path == nullptr) return;
+  if (path == nullptr || s.read_failed) return;
   std::string text;
   if (tkui_store::read_file(path, text) == tkui_store::ReadResult::Failed) return;
   std::vector<std::string> lines = tkui_text::split_lines(text);
@@ -121,6 +125,7 @@ void ensure(const char* path) {
 
 void tkui_gb_binds_init(const char* path) {
   set_defaults();
+  s.read_failed = false;
   if (path != nullptr) read_prefs(path);
   remove_duplicates();
   s.init = true;

@@ -27,6 +27,8 @@ struct GenesisState {
   std::array<std::array<s32, kGenesisButtons>, kGenesisPlayers> key{};
   std::array<std::array<GenPadBinding, kGenesisButtons>, kGenesisPlayers> pad{};
   bool init = false;
+  // The last load found the file there but could not read it: it is never written until a load reads it.
+  bool read_failed = false;
 };
 GenesisState s;
 
@@ -83,8 +85,12 @@ std::string pad_text(const GenPadBinding& pad) {
 void load(const char* path) {
   for (int p = 0; p < kGenesisPlayers; ++p) reset_player(p);
   s.init = true;
+  s.read_failed = false;
   std::string text;
-  if (path == nullptr || tkui_store::read_file(path, text) != tkui_store::ReadResult::Read) return;
+  if (path == nullptr) return;
+  const tkui_store::ReadResult read = tkui_store::read_file(path, text);
+  s.read_failed = read == tkui_store::ReadResult::Failed;
+  if (read != tkui_store::ReadResult::Read) return;
   int player = -1;
   for (const std::string& raw : tkui_text::split_lines(text)) {
     const std::string_view line = trim_blanks(raw);
@@ -119,7 +125,7 @@ bool blank_line(std::string_view line) { return line.find_first_not_of(" \t") ==
 
 // Writes the player's 24 lines into its section, keeping every other line of the file as it was.
 void write_player(const char* path, int p) {
-  if (path == nullptr) return;
+  if (path == nullptr || s.read_failed) return;
   std::string text;
   if (tkui_store::read_file(path, text) == tkui_store::ReadResult::Failed) return;
   std::vector<std::string> lines = tkui_text::split_lines(text);

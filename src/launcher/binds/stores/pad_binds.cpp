@@ -52,11 +52,7 @@ std::string lower(std::string_view s) {
 }
 
 // A display name as stored: line breaks become blanks, so that no name can start a line of the file.
-std::string clean_name(std::string_view s) {
-  std::string out = cut(s, kNameMax);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return out;
-}
+std::string clean_name(std::string_view s) { return tkui_text::on_one_line(cut(s, kNameMax)); }
 
 int key_count(const TkuiPadSpec* spec) { return std::clamp(spec->count, 0, kTkuiPadKeys); }
 

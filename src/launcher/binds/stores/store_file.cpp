@@ -1,7 +1,7 @@
 #include "launcher/binds/stores/store_file.hpp"
 
+#include "base/types.hpp"
 #include "launcher/ini/ini_kv.hpp"
-#include "platform/file.hpp"
 
 namespace tkui_store {
 
@@ -10,10 +10,12 @@ constexpr u64 kStoreFileMax = u64{4} << 20;
 }
 
 ReadResult read_file(const std::string& path, std::string& text) {
-  std::error_code error;
-  const auto bytes = sablon::platform::read_file(path, error, kStoreFileMax);
-  if (!bytes) return error == std::errc::no_such_file_or_directory ? ReadResult::Missing : ReadResult::Failed;
-  text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  // Read as the launcher reads config.ini: through a link to the file it names, which a replace then
+  // writes through the link too.
+  bool missing = false;
+  std::optional<std::string> content = sablon::launcher::ini_read_file(path.c_str(), missing, kStoreFileMax);
+  if (!content) return missing ? ReadResult::Missing : ReadResult::Failed;
+  text = std::move(*content);
   return ReadResult::Read;
 }
 

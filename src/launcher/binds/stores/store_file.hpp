@@ -1,5 +1,6 @@
-// How the binding stores read and replace their files. Only a file that is not there counts as missing:
-// one that is there but cannot be read is left alone, so that its lines are never lost to a rewrite.
+// How the binding stores read and replace their files, through a link to the file it names. Only a file
+// that is not there counts as missing: one that is there but cannot be read is left alone, so that its
+// lines are never lost to a rewrite.
 #pragma once
 
 #include <string>

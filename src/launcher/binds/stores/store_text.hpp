@@ -29,6 +29,8 @@ constexpr bool same_nocase(std::string_view a, std::string_view b) {
 // The lines of a file's text: split at line feeds, a carriage return before one removed, and the text after
 // the last line feed a line only when it is not empty. Lines are kept whole, however long.
 std::vector<std::string> split_lines(std::string_view text);
+// The text with each carriage return and line feed made a blank, so that it stays on one line of a file.
+std::string on_one_line(std::string_view s);
 // The text of lines, each followed by a line feed.
 std::string join_lines(const std::vector<std::string>& lines);
 // True when the line, after spaces and tabs, is `key`, optional spaces or tabs and "=".

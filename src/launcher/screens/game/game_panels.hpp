@@ -3,6 +3,7 @@
 
 struct LauncherModel;
 struct LauncherTheme;
+struct LauncherTexture;
 
 // The ROM patch block, when the host supports patches.
 void draw_rom_patch(LauncherModel* m, const LauncherTheme* theme);
@@ -21,3 +22,23 @@ void panel_system_draw(LauncherModel* m, const LauncherTheme* theme);
 void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme* theme);
 // The cover the console shows in place of its pad picture, fetched or loaded for the game.
 void cover_show(LauncherModel* m);
+
+// The whole game panel for one frame; `fill` makes it fill the column it was given.
+void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill);
+// The system media key block (the common key on the Wii).
+void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme);
+// A "(?)" on the same line that shows `help` while hovered.
+void media_help(const char* help);
+// Opens the system media picker: the game file, a console backup (`system_backup`) or an extracted
+// system folder (`folder`); the chosen path starts the model's import.
+void request_system_media(LauncherModel* m, bool folder, bool system_backup);
+// Opens the BIOS picker; the chosen file is checked by the model.
+void request_bios_picker(LauncherModel* m, const char* title, bool from_setup);
+// The downloadable-content block of the game panel, its buttons `button_width` wide.
+void draw_dlc_import(LauncherModel* m, const LauncherTheme* theme, float button_width);
+// Opens the DLC picker: several files or a folder.
+void request_dlc_picker(LauncherModel* m);
+// The "Setup progress" modal, drawn every frame while a preparation job runs.
+void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* theme);
+// The box art centred in `width`, at most `height` high.
+void hero_boxart_centered(const LauncherTexture& texture, float height, float width);

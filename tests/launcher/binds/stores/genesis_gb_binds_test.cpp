@@ -10,6 +10,9 @@
 #include "launcher/binds/stores/gb_binds.hpp"
 #include "launcher/binds/stores/genesis_binds.hpp"
 #include "outside_tools.hpp"
+#include "platform/file.hpp"
+#include "platform/process_faults.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -139,18 +142,70 @@ TEST_F(StoreFiles, GameBoyKeysDriveOneInputEach) {
 }
 
 TEST_F(StoreFiles, AFileThatCannotBeReadIsNeverWritten) {
-  const std::string target = folder.file("real.ini");
-  const std::string content = "[input.p1]\nkey.Up = 26\nkeyboard.up.0=key:26\n";
-  std::ofstream(target) << content;
-  std::filesystem::create_symlink(target, path);
+  write(std::string(5u << 20, '#'));
+  const std::string sum = sha256(path);
   tkui_genesis_binds_init(path.c_str());
   tkui_genesis_binds_set_key(path.c_str(), 0, 0, SDL_SCANCODE_Q);
   tkui_gb_binds_init(path.c_str());
   tkui_gb_binds_set_slot(path.c_str(), 0, 0, SDL_SCANCODE_Q);
-  EXPECT_TRUE(std::filesystem::is_symlink(path));
-  EXPECT_EQ(read_text(target), content);
+  EXPECT_EQ(sha256(path), sum);
   EXPECT_EQ(tkui_genesis_binds_get_key(path.c_str(), 0, 0), SDL_SCANCODE_Q);
   EXPECT_EQ(tkui_gb_binds_get(path.c_str(), 0), SDL_SCANCODE_Q);
+}
+
+// A settings file that is a link to the user's own file is read and edited through the link.
+TEST_F(StoreFiles, ALinkedFileIsReadAndEditedThroughTheLink) {
+  const std::string target = folder.file("real.ini");
+  std::ofstream(target) << "[input.p1]\nkey.Up = 26\nkeyboard.up.0=key:26\n";
+  SABLON_MAKE_LINK(target, path);
+  tkui_genesis_binds_init(path.c_str());
+  tkui_gb_binds_init(path.c_str());
+  EXPECT_EQ(tkui_genesis_binds_get_key(path.c_str(), 0, 0), 26);
+  EXPECT_EQ(tkui_gb_binds_get(path.c_str(), 0), 26);
+  tkui_genesis_binds_set_key(path.c_str(), 0, 1, SDL_SCANCODE_Q);
+  tkui_gb_binds_set_slot(path.c_str(), 1, 0, SDL_SCANCODE_Q);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  const std::string text = read_text(target);
+  EXPECT_NE(text.find("key.Down = 20\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("keyboard.down.0=key:20\n"), std::string::npos) << text;
+}
+
+// A load that could not read the file keeps the defaults in memory only: an edit made after the file
+// became readable again must not write those defaults over the keys the file holds.
+TEST_F(StoreFiles, AFileThatFailedToLoadIsNotWrittenOnceItReadsAgain) {
+  const std::string content = "[input.p1]\nkey.Up = 26\nkey.Down = 22\nkeyboard.up.0=key:26\nkeyboard.down.0=key:22\n";
+  write(std::string(5u << 20, '#'));
+  tkui_genesis_binds_init(path.c_str());
+  tkui_gb_binds_init(path.c_str());
+  write(content);
+  tkui_genesis_binds_set_key(path.c_str(), 0, 0, SDL_SCANCODE_Q);
+  tkui_gb_binds_set_slot(path.c_str(), 0, 0, SDL_SCANCODE_Q);
+  EXPECT_EQ(read_text(path), content);
+  // A load that reads the file ends the hold.
+  tkui_genesis_binds_init(path.c_str());
+  EXPECT_EQ(tkui_genesis_binds_get_key(path.c_str(), 0, 1), 22);
+  tkui_genesis_binds_set_key(path.c_str(), 0, 0, SDL_SCANCODE_Q);
+  EXPECT_NE(read_text(path).find("key.Up = 20\nkey.Down = 22\n"), std::string::npos);
+}
+
+TEST_F(StoreFiles, AFailedWriteKeepsTheOldFile) {
+  write("[input.p1]\nkey.Up = 26\n# the runner's own\nkeyboard.up.0=key:26\n");
+  tkui_genesis_binds_init(path.c_str());
+  tkui_gb_binds_init(path.c_str());
+  const std::string sum = sha256(path);
+  const auto edit = [this](int code) {
+    tkui_genesis_binds_set_key(path.c_str(), 0, 0, code);
+    tkui_gb_binds_set_slot(path.c_str(), 0, 0, code);
+  };
+  for (const platform::ReplaceStep step : {platform::ReplaceStep::Write, platform::ReplaceStep::Rename}) {
+    platform::ScopedReplaceFault fault(step);
+    edit(SDL_SCANCODE_J);
+  }
+  {
+    platform::FileSizeLimit limit(64);
+    edit(SDL_SCANCODE_K);
+  }
+  EXPECT_EQ(sha256(path), sum);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/process.hpp"
 #include "platform/process_faults.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -110,22 +111,25 @@ TEST_F(Keybinds, AFileMergesIntoTheKeysAsWritten) {
 }
 
 TEST_F(Keybinds, AFileThatCannotBeReadIsNeverWritten) {
-  const std::string target = folder.file("elsewhere.ini");
-  std::ofstream(target) << "[player1]\na = Q\n# mine\n";
-  std::filesystem::create_symlink(target, path);
-  trelkui_keybinds_init_path(path.c_str());
-  trelkui_keybinds_set_button(1, 0, SDL_SCANCODE_J);
-  trelkui_keybinds_save();
-  EXPECT_TRUE(std::filesystem::is_symlink(path));
-  EXPECT_EQ(read_text(target), "[player1]\na = Q\n# mine\n");
-  EXPECT_EQ(trelkui_keybinds_get_button(1, 0), SDL_SCANCODE_J);  // the change stays in memory
-
-  std::filesystem::remove(path);
   write(std::string(5u << 20, '#'));
   const std::string sum = sha256(path);
   trelkui_keybinds_init_path(path.c_str());
+  trelkui_keybinds_set_button(1, 0, SDL_SCANCODE_J);
   trelkui_keybinds_save();
   EXPECT_EQ(sha256(path), sum);
+  EXPECT_EQ(trelkui_keybinds_get_button(1, 0), SDL_SCANCODE_J);  // the change stays in memory
+
+  // A link to the user's own file is read and written through.
+  std::filesystem::remove(path);
+  const std::string target = folder.file("elsewhere.ini");
+  std::ofstream(target) << "[player1]\na = Q\n# mine\n";
+  SABLON_MAKE_LINK(target, path);
+  trelkui_keybinds_init_path(path.c_str());
+  EXPECT_EQ(trelkui_keybinds_get_button(1, 0), SDL_SCANCODE_Q);
+  trelkui_keybinds_set_button(1, 1, SDL_SCANCODE_J);
+  trelkui_keybinds_save();
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(python_ini(target, "c['player1']['a'], c['player1']['b']"), "Q J\n");
 }
 
 TEST_F(Keybinds, EveryKeySdlNamesRoundTrips) {

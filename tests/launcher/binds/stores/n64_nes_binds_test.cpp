@@ -232,5 +232,20 @@ TEST_F(NesStore, AFileThatCannotBeReadIsNeverWritten) {
   EXPECT_EQ(sha256(path), sum);
 }
 
+TEST_F(NesStore, AFailedWriteKeepsTheOldFile) {
+  tkui_nes_binds_init(path.c_str());
+  const std::string sum = sha256(path);
+  for (const platform::ReplaceStep step : {platform::ReplaceStep::Write, platform::ReplaceStep::Rename}) {
+    platform::ScopedReplaceFault fault(step);
+    tkui_nes_binds_set(path.c_str(), 0, 0, SDL_SCANCODE_J);
+    tkui_nes_camera_bind_set(path.c_str(), 0, SDL_SCANCODE_J);
+  }
+  {
+    platform::FileSizeLimit limit(64);
+    tkui_nes_zapper_set(path.c_str(), false, false);
+  }
+  EXPECT_EQ(sha256(path), sum);
+}
+
 }  // namespace
 }  // namespace sablon::testing

@@ -13,6 +13,7 @@
 #include "outside_tools.hpp"
 #include "platform/file.hpp"
 #include "platform/process_faults.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -177,14 +178,24 @@ TEST_F(PadBinds, ALineBreakInADeviceNameStaysInsideItsLine) {
 }
 
 TEST_F(PadBinds, AFileThatCannotBeReadIsNeverWritten) {
+  std::ofstream(path) << std::string(5u << 20, ';');
+  const std::string sum = sha256(path);
+  tkui_n64_pad_binds_init(path.c_str());
+  tkui_n64_pad_binds_remember(path.c_str(), kGuid, "Pad", 3);
+  EXPECT_EQ(sha256(path), sum);
+  EXPECT_EQ(tkui_n64_pad_binds_deadzone(path.c_str(), kGuid), 3);  // the change stays in memory
+
+  // A link to the user's own file is read and written through.
+  std::filesystem::remove(path);
   const std::string target = folder.file("real.ini");
   std::ofstream(target) << "[controller]\nenabled = true\n[mapping]\nup = a\n";
-  std::filesystem::create_symlink(target, path);
+  SABLON_MAKE_LINK(target, path);
   tkui_n64_pad_binds_init(path.c_str());
   tkui_n64_pad_binds_remember(path.c_str(), kGuid, "Pad", 3);
   EXPECT_TRUE(std::filesystem::is_symlink(path));
-  EXPECT_EQ(read_text(target), "[controller]\nenabled = true\n[mapping]\nup = a\n");
-  EXPECT_EQ(tkui_n64_pad_binds_deadzone(path.c_str(), kGuid), 3);  // the change stays in memory
+  EXPECT_EQ(
+      python_ini(target, "c['controller']['enabled'], c['mapping']['a'], c['gamepads']['" + std::string(kGuid) + "']"),
+      "true a Pad\n");
 }
 
 TEST_F(PadBinds, AFailedWriteKeepsTheOldFile) {

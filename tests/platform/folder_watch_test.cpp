@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/nand_profile.hpp"
+#include "support/links.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace sablon {
 namespace {
@@ -112,6 +113,28 @@ TEST(FolderWatch, ReadsAFolderBelowTheRootAndFailsLikeTheWalkWhereThereIsNone) {
   EXPECT_TRUE(error);
 }
 
+TEST(FolderWatch, FollowsTheFolderNowAtTheRootsPath) {
+  testing::TemporaryFolder folder("folder-watch-root");
+  const fs::path root = folder.path() / "tree";
+  fs::create_directories(root / "old");
+  platform::FolderWatch watch(root);
+  std::error_code error;
+  ASSERT_TRUE(watch.read("", error));
+  fs::rename(root, folder.path() / "moved");
+  EXPECT_FALSE(watch.read("", error)) << "nothing is at the root's path";
+  fs::create_directories(root / "new");
+  write_file(root / "new/file", 3);
+  write_file(folder.path() / "moved/old/file", 5);
+  const auto watched = watch.read("", error);
+  ASSERT_TRUE(watched) << error.message();
+  EXPECT_EQ(lines_of(*watched), (std::vector<std::string>{"/new 2 0", "/new/file 1 3"}));
+  write_file(root / "new/file", 1);
+  const auto again = watch.read("", error);
+  ASSERT_TRUE(again) << error.message();
+  EXPECT_EQ(lines_of(*again), (std::vector<std::string>{"/new 2 0", "/new/file 1 4"}));
+  EXPECT_TRUE(watch.watching());
+}
+
 TEST(FolderWatch, SeesAFileGrowThroughANameOutsideTheTree) {
   testing::TemporaryFolder folder("folder-watch-link");
   const fs::path root = folder.path() / "tree";
@@ -134,7 +157,7 @@ TEST(FolderWatch, ALinkInTheTreeIsListedNotEntered) {
   platform::FolderWatch watch(root);
   std::error_code error;
   ASSERT_TRUE(watch.read("", error));
-  fs::create_directory_symlink(root / "real", root / "alias");
+  SABLON_MAKE_LINK(root / "real", root / "alias");
   const auto watched = watch.read("", error);
   ASSERT_TRUE(watched);
   EXPECT_EQ(lines_of(*watched), (std::vector<std::string>{"/alias 3 0", "/real 2 0", "/real/inner 2 0"}));

@@ -1,0 +1,274 @@
+// The system panel's key-first body, the system media key block, the help marker and the system media
+// picker, which the game panel shares.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/game/draw/draw_common.hpp"
+#include "launcher/screens/game/game_panels.hpp"
+#include "launcher/screens/game/system_media_text.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/shell/assets.hpp"
+
+namespace {
+
+using namespace launcher_game_draw;
+namespace sm = launcher_system_media;
+
+const LauncherTheme& theme_or_default(const LauncherTheme* theme) {
+  static const LauncherTheme fallback{};
+  return theme != nullptr ? *theme : fallback;
+}
+
+// A pick request for one of the system section's pickers, answered with a non-null path only.
+void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen) {
+  PickRequest request;
+  request.mode = text.mode;
+  request.title = text.title;
+  request.filters = text.filters;
+  request.filter_label = text.filter_label;
+  request.on_pick = [m, chosen = std::move(chosen)](const char* path) {
+    if (path != nullptr) chosen(m, path);
+  };
+  ui_pick(m, request);
+}
+
+const char* tr(const char* text) { return launcher_i18n_text(text); }
+
+bool console_is(const LauncherModel* m, const char* id) {
+  return m->system_profile != nullptr && m->system_profile->console_id != nullptr &&
+         std::strcmp(m->system_profile->console_id, id) == 0;
+}
+
+// The value of the BIOS row, cut from the left to its width, in the text colour for a chosen file.
+void bios_value(const LauncherTheme& th, const char* text, bool chosen, float width, bool hover_full) {
+  char shown[512];
+  elide_left(text, width, shown, sizeof shown);
+  coloured(chosen ? th.text : th.text_muted, shown);
+  if (hover_full) tooltip(text);
+}
+
+// The row's button at the right edge of the available width.
+bool right_button(const char* label, float width, float height) {
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - width));
+  return ImGui::Button(label, ImVec2(width, height));
+}
+
+// A tooltip for the last item, shown also while it is disabled.
+void item_tooltip(const char* text) {
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_ForTooltip)) {
+    ImGui::SetTooltip("%s", text);
+  }
+}
+
+void named_bios(LauncherModel* m, const LauncherTheme& th) {
+  const char* path = m->settings.bios_path;
+  const bool chosen = path[0] != '\0';
+  row_label("BIOS", &th);
+  ImGui::SameLine();
+  const float width = std::max(50.0f, ImGui::GetContentRegionAvail().x - 120.0f - th.space_sm);
+  const char* value = chosen ? path : (m->bios_usable ? tr("Found automatically") : tr("Not selected"));
+  bios_value(th, value, chosen, width, false);
+  if (right_button(tr("Select BIOS..."), 120, 34)) {
+    static char title[160];
+    std::snprintf(title, sizeof title, "Select %s", m->named_bios_file);
+    request_bios_picker(m, title, false);
+  }
+  char status[320];
+  if (m->bios_status[0] != '\0') {
+    std::snprintf(status, sizeof status, "%s", m->bios_status);
+  } else {
+    std::snprintf(status, sizeof status, "%s %s", m->named_bios_file, m->bios_usable ? tr("OK") : tr("required"));
+  }
+  wrapped(!m->bios_usable || m->bios_choice_refused ? th.warn : th.good, status);
+  if (chosen) {
+    if (ImGui::Button(tr("Clear"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
+    char hint[320];
+    std::snprintf(hint, sizeof hint, "Forget this file and look for %s automatically (beside the game, then in bios/).",
+                  m->named_bios_file);
+    item_tooltip(hint);
+  }
+}
+
+void generic_bios(LauncherModel* m, const LauncherTheme& th) {
+  const char* path = m->settings.bios_path;
+  const bool chosen = path[0] != '\0';
+  const bool gba = console_is(m, "gba");
+  const bool psx = console_is(m, "psx");
+  const bool bundled = launcher_model_bundled_bios_offered(m);
+  row_label("BIOS", &th);
+  ImGui::SameLine();
+  const float width = std::max(50.0f, ImGui::GetContentRegionAvail().x - 96.0f - th.space_sm);
+  const char* value = chosen ? path
+                      : gba  ? tr("Retail GBA BIOS required")
+                             : (bundled ? "OpenBIOS" : tr("(none selected)"));
+  bios_value(th, value, chosen, width, true);
+  if (right_button(tr("Browse"), 96, 34)) {
+    request_bios_picker(m, gba ? "Select Game Boy Advance BIOS (gba_bios.bin)" : "Select BIOS file", false);
+  }
+  const float indent = ImGui::CalcTextSize(tr("BIOS")).x + th.space_md;
+  if (psx) {
+    if (bundled) {
+      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
+      ImGui::BeginDisabled(!chosen);
+      if (ImGui::Button(tr("Use OpenBIOS"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
+      ImGui::EndDisabled();
+      item_tooltip(chosen ? "Switch to bundled OpenBIOS (no rebuild)." : "OpenBIOS is already selected.");
+    }
+    if (m->pgo_optimize != nullptr) {
+      spacer(14.0f);
+      wrapped(th.text_muted,
+              "Train this PC on the intro FMV, then rebuild with profile-guided optimization. Safe for rollback "
+              "netplay \xE2\x80\x94 each peer may optimize independently.");
+      spacer(8.0f);
+      const bool no_image = !m->rom_loaded || m->rom_path[0] == '\0' || std::strcmp(m->rom_size_text, "--") == 0;
+      ImGui::BeginDisabled(no_image || m->job_busy);
+      if (ImGui::Button(tr("Optimize FMV Playback"), ImVec2(0, 34))) launcher_model_request_pgo_optimize(m);
+      ImGui::EndDisabled();
+      item_tooltip(m->job_busy ? "A build job is already running."
+                   : no_image  ? "Select a disc image first."
+                               : "Instrument \xE2\x86\x92 play intro (~3 min) \xE2\x86\x92 rebuild with PGO. Uses "
+                                 "existing generated C (no setup wizard).");
+    }
+  } else if (chosen) {
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
+    if (ImGui::Button(tr("Clear"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
+    item_tooltip(gba ? "Remove this selection. A retail GBA BIOS is required before the game can launch."
+                     : "Stop using this BIOS and go back to the one included with this build.");
+  }
+}
+
+}  // namespace
+
+void request_bios_picker(LauncherModel* m, const char* title, bool from_setup) {
+  if (m == nullptr) return;
+  PickRequest request;
+  request.mode = kPickOpenFile;
+  request.title = title != nullptr && title[0] != '\0' ? title : "Select BIOS file";
+  request.filters = sm::patterns(m->bios_filters, m->bios_filter_count);
+  if (m->bios_filter_count > 0 && m->bios_filters != nullptr) {
+    request.filter_label = m->bios_filter_text != nullptr ? m->bios_filter_text : "BIOS image";
+  } else {
+    request.filters = {"*.bin", "*.rom"};
+    request.filter_label = "BIOS image (.bin .rom)";
+  }
+  request.start_path = m->settings.bios_path;
+  request.from_setup = from_setup;
+  request.on_pick = [m](const char* path) {
+    if (path != nullptr) launcher_model_request_bios_path(m, path);
+  };
+  ui_pick(m, request);
+}
+
+void media_help(const char* help) {
+  ImGui::SameLine();
+  // A text-like item rather than plain text, so that the pointer and the keyboard can both reach it; the
+  // help text tells the markers of one window apart.
+  const std::string label = std::string("(?)##") + (help != nullptr ? help : "");
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushStyleColor(ImGuiCol_Header, ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_HeaderHovered, ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_HeaderActive, ImVec4(0, 0, 0, 0));
+  ImGui::Selectable(label.c_str(), false, ImGuiSelectableFlags_None, ImGui::CalcTextSize("(?)"));
+  ImGui::PopStyleColor(4);
+  const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip | ImGuiHoveredFlags_AllowWhenDisabled) ||
+                       ImGui::IsItemFocused();
+  if (hovered && help != nullptr && help[0] != '\0') {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+    ImGui::TextUnformatted(help);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
+}
+
+void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
+  if (m == nullptr || !sm::key_block_shown(*m)) return;
+  const LauncherTheme& th = theme_or_default(theme);
+  const bool required = m->media_key_required;
+  if (!required && !ImGui::TreeNode(sm::key_heading(*m))) return;
+  ImGui::PushID("system_media_keys");
+  coloured(th.accent, sm::key_heading(*m));
+  media_help(sm::key_help(*m));
+
+  const std::string name = sm::key_file_text(*m);
+  const bool has_path = m->media_key_path[0] != '\0';
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(name.c_str());
+  ImGui::PopTextWrapPos();
+  if (has_path && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
+    ImGui::SetTooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
+  }
+
+  if (ImGui::Button(sm::key_button(*m))) {
+    pick(m, sm::key_picker(*m),
+         [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); });
+  }
+  if (has_path) {
+    ImGui::SameLine();
+    if (ImGui::Button("Clear")) launcher_model_set_system_media_key_path(m, "");
+  }
+  if (required) {
+    ImGui::SameLine();
+    if (m->media_key_present) {
+      coloured(th.good, "Ready");
+    } else {
+      coloured(th.warn, "Required");
+    }
+  }
+  if (m->media_key_error[0] != '\0') {
+    coloured(th.warn, "File rejected");
+    media_help(m->media_key_error);
+  }
+  ImGui::PopID();
+  if (!required) ImGui::TreePop();
+}
+
+void request_system_media(LauncherModel* m, bool folder, bool system_backup) {
+  if (m == nullptr) return;
+  pick(m, sm::media_picker(*m, folder, system_backup),
+       [](LauncherModel* model, const char* path) { launcher_model_start_prepare_disc(model, path); });
+}
+
+void draw_system_controls(LauncherModel* m, const LauncherTheme* theme) {
+  if (m == nullptr) return;
+  const LauncherTheme& th = theme_or_default(theme);
+  if (!m->media_key_required) {
+    eyebrow_tracked(tr("SYSTEM"));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(14, 8));
+    if (m->named_bios_file != nullptr) {
+      named_bios(m, th);
+    } else {
+      generic_bios(m, th);
+    }
+    ImGui::PopStyleVar();
+    return;
+  }
+  const bool locked = m->job_busy || m->in_game;
+  if (locked) ImGui::BeginDisabled();
+  draw_system_media_keys(m, theme);
+  if (m->advanced_flag != nullptr) {
+    spacer(12.0f);
+    bool on = *m->advanced_flag != 0;
+    if (ImGui::Checkbox("Show original system options", &on)) sm::set_system_options(m, on);
+    media_help(
+        "Show the original system-data import controls and file details. This is optional; a standalone game "
+        "needs only its WAD and common key.");
+    if (m->advanced_save_failed) coloured(th.warn, "This setting could not be saved.");
+  }
+  if (locked) ImGui::EndDisabled();
+}
+
+void panel_system_draw(LauncherModel* m, const LauncherTheme* theme) {
+  if (ImGui::BeginChild("system", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+    draw_system_controls(m, theme);
+  }
+  ImGui::EndChild();
+}

@@ -1,0 +1,573 @@
+// The Wii road of the game and system panels in a real window: the game WAD, the common key, the
+// "Setup progress" modal and the DLC block, used with the mouse and keyboard through xdotool and read
+// back from the item registry, the drawn texts and the test host's record of calls.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../model/model_fixture.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/game/game_panels.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/shell/platform.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "temporary_folder.hpp"
+
+// What the launcher window and the dashboard own; this program has neither.
+__attribute__((weak)) LauncherTexture g_boxart{};
+__attribute__((weak)) float g_game_visible_h = 720;
+__attribute__((weak)) bool g_game_fill_h = false;
+
+namespace {
+
+namespace fs = std::filesystem;
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ModelHolder;
+using sablon::testing::ScreenItem;
+using sablon::testing::ScreenWindow;
+using sablon::testing::TemporaryFolder;
+using sablon::testing::tool_output;
+
+LauncherTheme plain_theme() {
+  LauncherTheme t{};
+  const ZavColor grey{0.3f, 0.3f, 0.3f, 1}, white{1, 1, 1, 1};
+  t.background = t.background2 = t.panel = t.panel_hovered = t.control = t.control_hovered = t.border = grey;
+  t.accent = t.accent_dim = t.accent_text = t.accent2 = t.text = t.text_muted = t.focus_ring = white;
+  t.good = ZavColor{0.2f, 0.9f, 0.3f, 1};
+  t.warn = ZavColor{0.95f, 0.3f, 0.2f, 1};
+  t.font_size = 16;
+  return t;
+}
+
+void touch(const fs::path& path, const std::string& bytes = "x") { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The host's key check as the Wii host does it: an accepted file's path lands in the host's key buffer,
+// and only a rejected one gets a reason.
+int (*g_recording_key_check)(const char*, char*, int, void*) = nullptr;
+int key_check(const char* path, char* error, int error_size, void* model) {
+  const int ok = g_recording_key_check(path, error, error_size, model);
+  if (ok != 0) {
+    if (error_size > 0) error[0] = '\0';
+    LauncherTestHost* host = LauncherTestHost::current();
+    std::snprintf(host->media_key_path, sizeof host->media_key_path, "%s", path);
+  }
+  return ok;
+}
+
+// A Wii game's first run: the user's folder holds their WAD and key; the dashboard's game panel
+// and the Settings page's system panel are side by side, the built-in browser over them while it is open,
+// and the progress modal over everything while a job runs.
+class WiiScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    builtin_picker_reset();
+    const char* home = std::getenv("HOME");
+    if (home != nullptr) saved_home_ = home;
+    ::setenv("HOME", folder_.path().c_str(), 1);
+    // The Wii host names its game media "Game WAD" and its imported files "Game files".
+    host_.config.media_name = "Game WAD";
+    host_.config.media_label = "Game files";
+    host_.config.media_help_text = "Select your original retail game WAD.";
+    g_recording_key_check = host_.config.media_key_set;
+    host_.config.media_key_set = key_check;
+  }
+  void TearDown() override {
+    builtin_picker_reset();
+    if (saved_home_.empty()) {
+      ::unsetenv("HOME");
+    } else {
+      ::setenv("HOME", saved_home_.c_str(), 1);
+    }
+  }
+  void start() { m_.init(&host_.settings, &host_.config); }
+
+  void draw() {
+    LauncherModel* m = m_.get();
+    launcher_model_poll_prepare_disc(m);
+    // Every text drawn in the frame, tooltips and the modal included, with trees left as they are.
+    ImGui::LogToBuffer(0);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(960, 720));
+    ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration);
+    if (g_picker.open) {
+      draw_builtin_rom_picker_contents(m, theme_, false);
+    } else {
+      ImGui::BeginChild("dashboard", ImVec2(460, 0));
+      panel_game_draw(m, &theme_);
+      ImGui::EndChild();
+      ImGui::SameLine();
+      ImGui::BeginChild("settings", ImVec2(460, 0));
+      panel_system_draw(m, &theme_);
+      ImGui::EndChild();
+    }
+    ImGui::End();
+    draw_setup_progress_modal(m, &theme_);
+    modal_open_ = ImGui::IsPopupOpen("Setup progress");
+    text_ = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+  }
+  bool until(const std::function<bool()>& done) {
+    return window_.frames_until([&] { draw(); }, done);
+  }
+  bool shown(std::string_view label) {
+    return until([&] { return window_.items().find(label) != nullptr; });
+  }
+  bool reads(std::string_view text) {
+    return until([&] { return text_.find(text) != std::string::npos; });
+  }
+  void click(std::string_view label) {
+    ASSERT_TRUE(shown(label)) << label;
+    window_.click(label);
+  }
+  const ScreenItem& item(std::string_view label) {
+    const ScreenItem* found = window_.items().find(label);
+    EXPECT_NE(found, nullptr) << label;
+    static const ScreenItem none;
+    return found != nullptr ? *found : none;
+  }
+  bool enabled(std::string_view label) { return (item(label).item_flags & ImGuiItemFlags_Disabled) == 0; }
+  void hover_at(float x, float y) {
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window_.x11_window()) + " " +
+                                std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void hover(std::string_view label) {
+    ASSERT_TRUE(shown(label)) << label;
+    hover_at(item(label).centre_x(), item(label).centre_y());
+  }
+  // Pixels of the right half, where the system panel is, within a small distance of a colour.
+  int pixels_near(const ZavColor& c) {
+    const auto shot = window_.capture();
+    int n = 0;
+    for (std::uint32_t y = 0; y < shot.height; ++y) {
+      for (std::uint32_t x = shot.width / 2; x < shot.width; ++x) {
+        const auto& p = shot.pixels[y * shot.width + x];
+        if (std::abs(p.r - c.r * 255) < 24 && std::abs(p.g - c.g * 255) < 24 && std::abs(p.b - c.b * 255) < 24) ++n;
+      }
+    }
+    return n;
+  }
+  // Picks one file of the user's folder in the built-in browser.
+  void pick_file(const std::string& name) {
+    ASSERT_TRUE(until([] { return g_picker.open; }));
+    click(name + "##row");
+    click("Use selected file");
+    ASSERT_TRUE(until([] { return !g_picker.open; }));
+  }
+
+  LauncherTestHost host_{"wii"};
+  ModelHolder m_;
+  TemporaryFolder folder_{"wii-screens"};
+  ScreenWindow window_;
+  LauncherTheme theme_ = plain_theme();
+  std::string text_;
+  bool modal_open_ = false;
+  std::string saved_home_;
+};
+
+TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
+  touch(folder_.path() / "My Game.wad", std::string(64, '\0'));
+  touch(folder_.path() / "common-key.bin", std::string(16, 'k'));
+  touch(folder_.path() / "wrong.bin", std::string(3, 'k'));
+  // The job waits in the host until the modal has been read.
+  const std::string long_message =
+      "Checking and importing game files from the original disc image into the console's storage; this may take "
+      "several minutes on a slow drive, and the progress below moves as each content is decrypted and stored";
+  host_.config.disc_prepare_busy_text = long_message.c_str();
+  host_.hold("host.disc_prepare_progress");
+  host_.hold("host.disc_prepare");
+  host_.answer("host.disc_prepare_progress", 1);
+  host_.out_text("host.disc_prepare_progress", 0, folder_.file("My Game.wad"));
+  start();
+
+  ASSERT_TRUE(shown("Import game WAD"));
+  EXPECT_NE(text_.find("Game WAD"), std::string::npos);
+  EXPECT_NE(text_.find("Not selected"), std::string::npos);
+  EXPECT_TRUE(enabled("Import game WAD"));
+  EXPECT_NE(text_.find("Wii common key"), std::string::npos);
+  EXPECT_NE(text_.find("Required"), std::string::npos);
+  // DLC waits for the key too, and says so while its button is hovered.
+  EXPECT_FALSE(enabled("Add DLC packs..."));
+  hover("Add DLC packs...");
+  ASSERT_TRUE(reads("Select the common key in Settings first."));
+
+  // A WAD picked before the key waits: no job, its name and the key hint.
+  click("Import game WAD");
+  pick_file("My Game.wad");
+  ASSERT_TRUE(reads("My Game.wad"));
+  EXPECT_FALSE(m_->job_busy);
+  EXPECT_EQ(host_.count("host.disc_prepare") + host_.count("host.disc_prepare_progress"), 0u);
+  ASSERT_TRUE(shown("(?)##Select the common key in Settings to finish importing this WAD."));
+
+  // The host turns the first key file down: "File rejected", with the host's words under its "(?)".
+  host_.answer_once("host.media_key_set", 0);
+  host_.out_text("host.media_key_set", 0, "This is not a Wii common key.");
+  click("Select key file...");
+  pick_file("wrong.bin");
+  ASSERT_TRUE(reads("File rejected"));
+  EXPECT_GT(pixels_near(theme_.warn), 20) << "\"Required\" and \"File rejected\" are drawn in the warning colour";
+  EXPECT_EQ(text_.find("This is not a Wii common key."), std::string::npos) << "shown only while hovered";
+  hover("(?)##This is not a Wii common key.");
+  ASSERT_TRUE(reads("This is not a Wii common key."));
+  EXPECT_FALSE(m_->job_busy);
+
+  // The accepted key starts the waiting import by itself, and the modal covers the page.
+  host_.answer_once("host.media_key_set", 1);
+  click("Select key file...");
+  pick_file("common-key.bin");
+  ASSERT_TRUE(until([&] { return m_->job_busy; }));
+  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(reads("Import game WAD\n"));
+  EXPECT_NE(text_.find("Please wait \xE2\x80\x94 "), std::string::npos);
+  // The message is cut to two lines, between characters, and ends in "…".
+  const std::size_t cut = text_.find(long_message.substr(0, 40));
+  ASSERT_NE(cut, std::string::npos) << text_;
+  EXPECT_EQ(text_.find(long_message), std::string::npos);
+  const std::size_t ellipsis = text_.find("\xE2\x80\xA6", cut);
+  ASSERT_NE(ellipsis, std::string::npos);
+  const std::string shown_message = text_.substr(cut, ellipsis - cut);
+  EXPECT_TRUE(long_message.starts_with(shown_message)) << shown_message;
+  EXPECT_GT(shown_message.size(), 80u) << "two lines of the 480-wide modal hold more than this";
+  EXPECT_NE(text_.find("Ready"), std::string::npos) << "the key block shows the accepted key";
+  EXPECT_NE(text_.find("common-key.bin"), std::string::npos);
+
+  const auto key_calls = host_.calls("host.media_key_set");
+  ASSERT_EQ(key_calls.size(), 2u);
+  EXPECT_EQ(key_calls[1].args.at(0), (folder_.path() / "common-key.bin").string());
+  host_.release("host.disc_prepare_progress");
+  host_.release("host.disc_prepare");
+  ASSERT_TRUE(until([&] { return !m_->job_busy && !modal_open_; }));
+  EXPECT_EQ(pixels_near(theme_.warn), 0);
+  EXPECT_GT(pixels_near(theme_.good), 20) << "\"Ready\" in the good colour";
+  const auto jobs = host_.calls("host.disc_prepare_progress");
+  const auto plain = host_.calls("host.disc_prepare");
+  const auto& job = jobs.empty() ? plain : jobs;
+  ASSERT_EQ(job.size(), 1u);
+  EXPECT_EQ(job[0].args.at(0), (folder_.path() / "My Game.wad").string());
+  // Imported: nothing failed, and the imported game is the one the launcher starts.
+  EXPECT_EQ(text_.find("Import failed"), std::string::npos);
+  EXPECT_TRUE(m_->rom_loaded);
+  EXPECT_STREQ(m_->rom_path, folder_.file("My Game.wad").c_str());
+}
+
+TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
+  const fs::path dlc = folder_.path() / "dlc";
+  fs::create_directory(dlc);
+  for (const char* name : {"b.wad", "A.WAD", "notes.txt"}) touch(dlc / name);
+  std::snprintf(host_.media_key_path, sizeof host_.media_key_path, "%s", folder_.file("common-key.bin").c_str());
+  host_.config.media_key_present = 1;
+  host_.config.dlc_installed_count = nullptr;
+  host_.config.dlc_source_path = "";
+  host_.answer("host.dlc_import", 1);
+  start();
+  const auto imported = [&] {
+    std::vector<std::string> paths;
+    for (const auto& call : host_.calls("host.dlc_import")) paths.push_back(call.args.at(1));
+    return paths;
+  };
+  const auto open_dlc_folder = [&] {
+    click("Add DLC packs...");
+    ASSERT_TRUE(until([] { return g_picker.open; }));
+    if (fs::path(g_picker.dir) != dlc) click("[Folder] dlc##row");
+    ASSERT_TRUE(shown("A.WAD##row"));
+    EXPECT_EQ(window_.items().find("notes.txt##row"), nullptr) << "the browser lists only the host's patterns";
+  };
+
+  // The whole folder: its WAD files in byte order, as a C-locale sort has them.
+  host_.hold("host.dlc_import");
+  open_dlc_folder();
+  click("Use this folder");
+  // The import runs under the progress modal.
+  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(reads("Importing DLC"));
+  host_.release("host.dlc_import");
+  ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 2 && !m_->job_busy && !modal_open_; }));
+  std::istringstream sorted(tool_output("cd '" + dlc.string() + "' && ls | grep -i '\\.wad$' | LC_ALL=C sort -u"));
+  std::vector<std::string> expected;
+  for (std::string name; std::getline(sorted, name);) expected.push_back((dlc / name).string());
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_EQ(imported(), expected);
+  ASSERT_TRUE(reads("2 files"));
+  EXPECT_EQ(text_.find("Some files could not be added"), std::string::npos);
+
+  // b.wad and A.WAD ticked, A.WAD unticked and ticked again: each reaches the host once, in byte order.
+  host_.answer_once("host.dlc_import", 1);
+  host_.answer_once("host.dlc_import", 0);
+  host_.out_text("host.dlc_import", 0, "Title key does not match");
+  open_dlc_folder();
+  click("b.wad##row");
+  for (int i = 0; i < 3; ++i) {
+    // A little apart each time: a pointer moved to where it already is never reports arriving.
+    const ScreenItem row = item("A.WAD##row");
+    window_.click_at(row.x0 + 8 + 4 * i, row.centre_y());
+    const std::size_t ticked = i == 1 ? 1 : 2;
+    ASSERT_TRUE(until([&] { return g_picker.selected.size() == ticked; }));
+  }
+  click("Add selected");
+  ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 4 && !m_->job_busy; }));
+  const std::vector<std::string> all = imported();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()), expected);
+
+  // The failure line, and the per-file lines while it is hovered.
+  ASSERT_TRUE(reads("Some files could not be added"));
+  EXPECT_EQ(text_.find("b.wad: Title key does not match"), std::string::npos);
+  const ScreenItem add = item("Add DLC packs...");
+  hover_at(add.x0 + 40, add.y1 + ImGui::GetStyle().ItemSpacing.y + theme_.font_size / 2);
+  ASSERT_TRUE(reads("b.wad: Title key does not match"));
+  EXPECT_NE(text_.find("A.WAD: Installed"), std::string::npos);
+
+  // Cancel changes nothing: no call, the same sentence and per-file report.
+  const std::string status = m_->dlc_status, report = m_->dlc_report != nullptr ? m_->dlc_report : "(none)";
+  open_dlc_folder();
+  click("Cancel");
+  ASSERT_TRUE(until([] { return !g_picker.open; }));
+  ASSERT_TRUE(reads("Some files could not be added"));
+  EXPECT_EQ(host_.count("host.dlc_import"), 4u);
+  EXPECT_EQ(m_->dlc_status, status);
+  ASSERT_NE(m_->dlc_report, nullptr);
+  EXPECT_EQ(m_->dlc_report, report);
+  EXPECT_TRUE(m_->dlc_failed);
+}
+
+// Pixels of the left half, where the game panel is, of exactly this colour.
+int left_pixels_of(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, int r, int g, int b) {
+  int n = 0;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    for (std::uint32_t x = 0; x < shot.width / 2; ++x) {
+      const auto& p = shot.pixels[y * shot.width + x];
+      if (p.r == r && p.g == g && p.b == b) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(WiiScreens, TheHostedMenuWithoutBoxArtDrawsItsPictureAndSystemFiles) {
+  host_.config.media_key_required = 0;
+  host_.config.system_title_session = 1;
+  host_.config.media_standalone = 1;
+  host_.config.media_label = "Wii system files";
+  host_.config.media_status_text = "";
+  host_.config.media_help_text = "Import the console's own NAND backup.";
+  start();
+  ASSERT_TRUE(shown("Import extracted folder..."));
+  ASSERT_TRUE(reads("Wii system files"));
+  EXPECT_NE(text_.find("System files have not been imported."), std::string::npos);
+  EXPECT_NE(text_.find("Import the console's own NAND backup."), std::string::npos);
+  EXPECT_TRUE(enabled("Import NAND backup..."));
+  EXPECT_TRUE(enabled("Import extracted folder..."));
+  // The optional console keys sit in a closed tree below the imports.
+  ASSERT_TRUE(shown("Wii common key"));
+  EXPECT_EQ(window_.items().find("Select keys backup..."), nullptr);
+
+  // The drawn menu: its frame, the twelve tiles and their outlines, and the inner rectangles whose colour
+  // steps with the column and the row.
+  const auto shot = window_.capture();
+  EXPECT_GT(left_pixels_of(shot, 207, 221, 228), 2000) << "the menu's frame";
+  EXPECT_GT(left_pixels_of(shot, 239, 246, 249), 2000) << "the tiles";
+  EXPECT_GT(left_pixels_of(shot, 54, 183, 221), 100) << "the outlines, the ring and the dot";
+  for (const auto& [column, row] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{0, 2}, std::pair{3, 2}}) {
+    EXPECT_GT(left_pixels_of(shot, 126 + 20 * column, 180 + 15 * row, 208 + 8 * column), 50)
+        << "the inner rectangle of column " << column << ", row " << row;
+  }
+
+  // The extracted folder goes to the host's import as chosen; the host's reason for refusing it shows
+  // under "Import failed".
+  host_.answer("host.disc_prepare_progress", 0);
+  host_.out_text("host.disc_prepare_progress", 1, "The folder holds no system title.");
+  fs::create_directory(folder_.path() / "nand");
+  click("Import extracted folder...");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select extracted system folder");
+  click("[Folder] nand##row");
+  click("Use this folder");
+  ASSERT_TRUE(until([&] { return host_.count("host.disc_prepare_progress") == 1 && !m_->job_busy; }));
+  EXPECT_EQ(host_.calls("host.disc_prepare_progress")[0].args.at(0), (folder_.path() / "nand").string());
+  ASSERT_TRUE(reads("Import failed"));
+  hover("(?)##The folder holds no system title.");
+  ASSERT_TRUE(reads("The folder holds no system title."));
+}
+
+TEST_F(WiiScreens, TheSystemOptionsSwitchShowsTheOriginalSystemData) {
+  host_.config.media_standalone = 1;
+  host_.config.set_advanced = nullptr;
+  host_.advanced_flag = 0;
+  start();
+  ASSERT_TRUE(shown("Show original system options"));
+  EXPECT_EQ(window_.items().find("Import system backup..."), nullptr);
+  click("Show original system options");
+  ASSERT_TRUE(shown("Import system backup..."));
+  EXPECT_EQ(host_.advanced_flag, 1);
+  EXPECT_NE(text_.find("Original system data"), std::string::npos);
+  EXPECT_TRUE(enabled("Import extracted folder..."));
+
+  // The backup picker asks for the console's nand.bin.
+  click("Import system backup...");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select original system NAND backup");
+  click("Cancel");
+  ASSERT_TRUE(until([] { return !g_picker.open; }));
+
+  // Over a running game every import and the switch are held back.
+  m_->in_game = true;
+  ASSERT_TRUE(until([&] {
+    const ScreenItem* backup = window_.items().find("Import system backup...");
+    return backup != nullptr && (backup->item_flags & ImGuiItemFlags_Disabled) != 0;
+  }));
+  EXPECT_FALSE(enabled("Import game WAD"));
+  EXPECT_FALSE(enabled("Show original system options"));
+  EXPECT_FALSE(enabled("Select key file..."));
+  m_->in_game = false;
+  ASSERT_TRUE(until([&] { return enabled("Show original system options"); }));
+  click("Show original system options");
+  ASSERT_TRUE(until([&] { return window_.items().find("Import system backup...") == nullptr; }));
+  EXPECT_EQ(host_.advanced_flag, 0);
+}
+
+TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
+  start();
+  launcher_model_start_prepare_disc(m_.get(), folder_.file("My Game.wad").c_str());
+  ASSERT_TRUE(shown("Import game WAD"));
+  // Tab moves between the items of one region; a focused region that holds the wanted item is entered
+  // with Space, as a person does.
+  const auto tab_to = [&](std::string_view label) {
+    for (int presses = 0; presses < 60; ++presses) {
+      if (!until([&] { return window_.items().find(label) != nullptr; })) return false;
+      const ScreenItem target = item(label);
+      if (GImGui->NavId == target.id) return true;
+      const ScreenItem* focused = nullptr;
+      for (const ScreenItem& candidate : window_.items().items()) {
+        if (candidate.id == GImGui->NavId) focused = &candidate;
+      }
+      const bool holds = focused != nullptr && focused->x0 <= target.x0 && focused->y0 <= target.y0 &&
+                         focused->x1 >= target.x1 && focused->y1 >= target.y1;
+      window_.key(holds ? "space" : "Tab");
+      window_.frames_until([&] { draw(); }, [] { return false; }, 2);
+    }
+    return false;
+  };
+
+  // A help marker that has the focus shows its help as a hovered one does.
+  ASSERT_TRUE(tab_to("(?)##Select the common key in Settings to finish importing this WAD."));
+  ASSERT_TRUE(reads("Select the common key in Settings to finish importing this WAD."));
+
+  ASSERT_TRUE(tab_to("Import game WAD"));
+  window_.key("space");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select original game WAD");
+}
+
+// Pixels of a capture within a small distance of a colour.
+int pixels_like(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ImVec4& c) {
+  int n = 0;
+  for (const auto& p : shot.pixels) {
+    if (std::abs(p.r - c.x * 255) < 24 && std::abs(p.g - c.y * 255) < 24 && std::abs(p.b - c.z * 255) < 24) ++n;
+  }
+  return n;
+}
+
+TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
+  host_.config.disc_prepare_busy_text = "DO NOT remove the drive while the game files are copied";
+  host_.config.media_key_present = 1;
+  std::snprintf(host_.media_key_path, sizeof host_.media_key_path, "%s", folder_.file("common-key.bin").c_str());
+  host_.hold("host.disc_prepare_progress");
+  start();
+  ASSERT_TRUE(shown("Import game WAD"));
+  const int warn_before = pixels_like(window_.capture(), ImVec4(theme_.warn.r, theme_.warn.g, theme_.warn.b, 1));
+  launcher_model_start_prepare_disc(m_.get(), folder_.file("My Game.wad").c_str());
+  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(reads("DO NOT remove the drive"));
+  // A steady frame, then the same ten frames between two captures: the worker reports no progress, so
+  // the bar's fill moves by a fifth of its width.
+  window_.frames_until([&] { draw(); }, [] { return false; }, 4);
+  const auto first = window_.capture();
+  window_.frames_until([&] { draw(); }, [] { return false; }, 10);
+  const auto second = window_.capture();
+  EXPECT_GT(pixels_like(first, ImVec4(theme_.warn.r, theme_.warn.g, theme_.warn.b, 1)), warn_before + 50)
+      << "the message is drawn in the warning colour";
+  const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_PlotHistogram];
+  const int grown = pixels_like(second, fill) - pixels_like(first, fill);
+  EXPECT_GT(std::abs(grown), 14 * 480 / 5 / 2) << "the bar's fill changed by " << grown << " pixels";
+  host_.release("host.disc_prepare_progress");
+  ASSERT_TRUE(until([&] { return !m_->job_busy && !modal_open_; }));
+}
+
+// The system panel of consoles that need a BIOS rather than a key, in a window of its own.
+struct BiosRow {
+  const char* console;
+  bool named;
+  const char* value;
+  const char* button;
+  const char* picker_title;
+};
+
+class BiosSection : public ::testing::TestWithParam<BiosRow> {
+ protected:
+  void SetUp() override {
+    builtin_picker_reset();
+    // Away from where the last window's button was: a pointer moved to where it already is never
+    // reports arriving.
+    ASSERT_EQ(std::system("xdotool mousemove 1279 1023"), 0);
+  }
+  void TearDown() override { builtin_picker_reset(); }
+  void draw() {
+    ImGui::LogToBuffer(0);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(640, 480));
+    ImGui::Begin("##settings", nullptr, ImGuiWindowFlags_NoDecoration);
+    if (g_picker.open) {
+      draw_builtin_rom_picker_contents(m_.get(), theme_, false);
+    } else {
+      panel_system_draw(m_.get(), &theme_);
+    }
+    ImGui::End();
+    text_ = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+  }
+  bool until(const std::function<bool()>& done) {
+    return window_.frames_until([&] { draw(); }, done);
+  }
+  ModelHolder m_;
+  ScreenWindow window_{640, 480};
+  LauncherTheme theme_ = plain_theme();
+  std::string text_;
+};
+
+TEST_P(BiosSection, TheRowItsButtonAndItsPicker) {
+  const BiosRow& row = GetParam();
+  LauncherTestHost host(row.console);
+  if (!row.named) host.config.named_bios_file = nullptr;
+  m_.init(&host.settings, &host.config);
+  ASSERT_TRUE(until([&] { return window_.items().find(row.button) != nullptr; }));
+  ASSERT_TRUE(until([&] { return text_.find(row.value) != std::string::npos; })) << text_;
+  EXPECT_EQ(window_.items().find("Clear"), nullptr) << "nothing chosen, nothing to clear";
+  if (std::strcmp(row.console, "psx") == 0 && !row.named) {
+    const ScreenItem* use = window_.items().find("Use OpenBIOS");
+    ASSERT_NE(use, nullptr);
+    EXPECT_NE(use->item_flags & ImGuiItemFlags_Disabled, 0);
+  }
+  window_.click(row.button);
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, row.picker_title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, BiosSection,
+                         ::testing::Values(BiosRow{"psx", true, "Not selected", "Select BIOS...",
+                                                   "Select scph1001.bin"},
+                                           BiosRow{"psx", false, "OpenBIOS", "Browse", "Select BIOS file"},
+                                           BiosRow{"gba", false, "Retail GBA BIOS required", "Browse",
+                                                   "Select Game Boy Advance BIOS (gba_bios.bin)"}),
+                         [](const ::testing::TestParamInfo<BiosRow>& param) {
+                           return std::string(param.param.console) + (param.param.named ? "_named" : "_generic");
+                         });
+
+}  // namespace
