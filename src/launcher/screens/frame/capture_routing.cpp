@@ -125,7 +125,10 @@ void key_down(LauncherModel* m, const SDL_KeyboardEvent& key, bool use_model) {
     return;
   }
   const s32 code = static_cast<s32>(key.scancode);
+  // Scancodes above 511 are not keys SDL reports, and 513..517 stand for the mouse buttons.
+  const bool key_code = code >= 1 && code < kMouseBase;
   if (m->camera_capturing) {
+    if (!key_code) return;
     launcher_binds_set_camera(m, m->camera_capture_index, code);
     launcher_model_cancel_camera_capture(m);
     return;
@@ -136,7 +139,7 @@ void key_down(LauncherModel* m, const SDL_KeyboardEvent& key, bool use_model) {
     launcher_model_cancel_hk_capture(m);
     return;
   }
-  if (!m->capturing || m->capture_from_pad) return;
+  if (!m->capturing || m->capture_from_pad || !key_code) return;
   // One held key fills one row of a walk: its repeats are not new presses.
   if (key.repeat && (m->map_all || automap_running())) return;
   if (use_model) {
