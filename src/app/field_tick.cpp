@@ -60,6 +60,8 @@ std::optional<machine::RunEnd> FieldTick::after_tick(void* context, WiiMachine*)
   wii_control_poll(self->control_, self->machine_->cpu);
   if (platform::interrupt_requested()) return machine::RunEnd::kInterrupted;
   if (self->machine_->ios.launch_pending) return machine::RunEnd::kHandOff;
+  // The guest went back to the System Menu, which a game package hands to its launcher.
+  if (wii_host_session_menu_requested(&self->machine_->ios)) return machine::RunEnd::kHandOff;
   if (!self->field_pending_) return std::nullopt;
   self->field_pending_ = false;
   return self->run();

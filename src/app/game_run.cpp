@@ -132,7 +132,7 @@ struct DspImages {
 // Puts a title's program into fresh memory and brings the machine up around it. False with `sentence`
 // when the machine cannot start.
 bool boot_title(CPUState* cpu, WiiMachine* wii, const machine::DolImage& dol, std::span<const u8> file, u32 ios,
-                WiiFs* fs, std::string& sentence) {
+                WiiFs* fs, bool watch_menu_return, std::string& sentence) {
   sablon::runtime::reset_native_code();
   machine::write_ios_low_memory(cpu, ios);
   machine::load_dol(cpu, dol, file);
@@ -145,7 +145,7 @@ bool boot_title(CPUState* cpu, WiiMachine* wii, const machine::DolImage& dol, st
   wii->ios.launch_validator = validate_launch;
   wii->ios.launch_validator_context = wii;
   // Only a standalone game package watches for the guest's return to the System Menu; a direct run is none.
-  wii_host_session_bind(nullptr);
+  wii_host_session_bind(watch_menu_return ? &wii->ios : nullptr);
   return true;
 }
 
@@ -181,7 +181,7 @@ u32 launch_ios(const WiiEsLaunchState& launch, u32 current) {
 
 }  // namespace
 
-int run_game(const GameRunArgs& args) {
+int run_game(const GameRunArgs& args, bool* menu_return) {
   const u64 started = platform::monotonic_ns();
 
   std::error_code error;
@@ -247,7 +247,8 @@ int run_game(const GameRunArgs& args) {
   wii->disc = disc.get();
   const DspImages* dsp = args.dsp ? &dsp_images : nullptr;
   std::string sentence;
-  if (!boot_title(cpu.get(), wii.get(), *dol, *dol_file, args.ios_profile, fs.get(), sentence)) {
+  if (!boot_title(cpu.get(), wii.get(), *dol, *dol_file, args.ios_profile, fs.get(), args.watch_menu_return,
+                  sentence)) {
     return start_failure(sentence);
   }
   // The hosted game's own mod; a title handed off to later is not the game.
@@ -316,7 +317,7 @@ int run_game(const GameRunArgs& args) {
     cpu_reset(cpu.get());
     // Guest time runs on across the hand-off, so that the cycle limit covers the whole run.
     cpu->cycles = cycles;
-    if (!next || !boot_title(cpu.get(), wii.get(), *next, program, ios, fs.get(), sentence)) {
+    if (!next || !boot_title(cpu.get(), wii.get(), *next, program, ios, fs.get(), false, sentence)) {
       std::fprintf(stderr, "sablon-native: the hand-off to title %016llx failed: %s\n",
                    static_cast<unsigned long long>(title), next ? sentence.c_str() : reason.c_str());
       cpu->halt = 1;
@@ -333,6 +334,7 @@ int run_game(const GameRunArgs& args) {
     field_tick.attach(wii.get());
     end = machine::run_slices(wii.get(), limits, field_tick.hooks());
   }
+  if (menu_return) *menu_return = wii_host_session_menu_requested(&wii->ios);
   int status = cpu->halt ? 1 : 0;
   // The renderer writes its output back before memory is dumped.
   if (gx && !gx->drain()) std::fputs("sablon-native: the renderer could not finish its work\n", stderr);

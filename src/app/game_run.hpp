@@ -8,6 +8,8 @@
 
 namespace sablon::app {
 
-int run_game(const GameRunArgs& args);
+// `menu_return`, when given, is set when a run that watched for it ended on the guest's return to the
+// System Menu.
+int run_game(const GameRunArgs& args, bool* menu_return = nullptr);
 
 }  // namespace sablon::app

@@ -1,44 +1,171 @@
 #include "app/launcher_modes.hpp"
 
 #include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_messagebox.h>
 #include <SDL3/SDL_stdinc.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
+#include "app/command_line.hpp"
+#include "app/game_run.hpp"
+#include "launch/host_state.hpp"
 #include "launch/launcher_check.hpp"
+#include "launch/package.hpp"
+#include "launch/play.hpp"
+#include "launch/user_folder.hpp"
+#include "launch/wii_descriptor.hpp"
+#include "launcher/api/settings.hpp"
+#include "launcher/run/run.hpp"
 #include "platform/library.hpp"
 
 namespace sablon::app {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr const char* kGenericFailure = "The game could not start. See game.log in its preferences folder for details.";
+
+// The launcher run's results that the host acts on; every other one is a failed launch.
+constexpr int kLauncherPlay = 0;
+constexpr int kLauncherQuit = 1;
+
 // The windowing library's preference folder of the package, named after it alone.
-std::optional<std::filesystem::path> preference_folder(const std::string& name) {
+std::optional<fs::path> preference_folder(const std::string& name) {
   char* path = SDL_GetPrefPath("", name.c_str());
   if (!path) return std::nullopt;
-  std::filesystem::path folder{path};
+  fs::path folder{path};
   SDL_free(path);
   return folder;
 }
 
-// A launcher mode may be followed by "--cycles N MEM1-OUTPUT" and nothing else.
-bool valid_tail(const std::vector<std::string>& arguments) {
-  return arguments.size() == 1 || (arguments.size() == 4 && arguments[1] == "--cycles");
+bool environment_is(const char* name, std::string_view value) {
+  const char* text = std::getenv(name);
+  return text && value == text;
+}
+
+// "--cycles N MEM1-OUTPUT" after a mode, or nothing; false with a sentence for anything else.
+bool parse_tail(const std::vector<std::string>& arguments, launch::LaunchOptions& options, std::string& sentence) {
+  if (arguments.size() <= 1) return true;
+  if (arguments.size() != 4 || arguments[1] != "--cycles") {
+    sentence = arguments[0] + " takes only \"--cycles N MEM1-OUTPUT\" after it.";
+    return false;
+  }
+  const std::string& text = arguments[2];
+  u64 cycles = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), cycles);
+  if (error != std::errc{} || end != text.data() + text.size() || cycles == 0 || cycles > launch::kLauncherCycleLimit) {
+    sentence =
+        "the cycle limit " + text + " is not a number from 1 to " + std::to_string(launch::kLauncherCycleLimit) + ".";
+    return false;
+  }
+  options.cycles = cycles;
+  if (arguments[3] != "-") options.mem1_output = arguments[3];
+  return true;
+}
+
+// A failed launcher start: the sentence on standard error (game.log once it is open) and, unless the
+// run is hidden, in a message box titled with the package name.
+int refuse(const std::string& title, const std::string& sentence, bool box_text_is_sentence) {
+  std::fprintf(stderr, "sablon-native: %s\n", sentence.c_str());
+  std::fflush(stderr);
+  if (!environment_is("MORVIK_RENDER_HIDDEN", "1") && !environment_is("ZAV_TEST_HIDDEN", "1")) {
+    const std::string text = box_text_is_sentence ? sentence : kGenericFailure;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+  }
+  return 2;
+}
+
+// The settings a launcher run starts from before config.ini is read over them.
+LauncherSettings initial_settings() {
+  LauncherSettings settings{};
+  settings.window_scale = 1;
+  settings.enable_audio = 1;
+  settings.audio_freq = 32000;
+  settings.volume = 100;
+  for (s32& deadzone : settings.gamepad_deadzone) deadzone = 15;
+  return settings;
+}
+
+// One launcher window; the game path the user chose on Play.
+int run_launcher_window(const launch::TitlePackage& package, const fs::path& user_folder, LauncherSettings& settings,
+                        std::string& game_path) {
+  launch::open_host_state(package, user_folder);
+  const launch::WiiDescriptor descriptor(package, user_folder);
+  std::vector<char> chosen(4096, '\0');
+  trelk_launcher_set_preserve_sdl(1);
+  const std::string remembered = launch::remembered_wad(user_folder).value_or(fs::path{}).string();
+  const int result =
+      trelk_launcher_run_window(package.name.c_str(), &settings, &descriptor.config(), nullptr,
+                                remembered.empty() ? nullptr : remembered.c_str(), chosen.data(), chosen.size());
+  game_path = chosen.data();
+  return result;
+}
+
+int launcher_start(const std::vector<std::string>& arguments) {
+  const fs::path folder = platform::executable_folder();
+  std::string sentence;
+  const auto package = launch::open_title_package(folder, sentence);
+  if (!package) return refuse("sablon-native", sentence, true);
+  launch::LaunchOptions options;
+  options.hidden = environment_is("MORVIK_RENDER_HIDDEN", "1");
+  if (!parse_tail(arguments, options, sentence)) return refuse(package->name, sentence, true);
+  const auto user_folder = launch::choose_user_folder(package->name, preference_folder, sentence);
+  if (!user_folder || !launch::prepare_user_folder(*user_folder, sentence) ||
+      !launch::redirect_to_game_log(*user_folder, sentence))
+    return refuse(package->name, sentence, true);
+
+  LauncherSettings settings = initial_settings();
+  while (true) {
+    std::string game_path;
+    const int result = run_launcher_window(*package, *user_folder, settings, game_path);
+    if (result == kLauncherQuit) return 0;
+    if (result != kLauncherPlay) {
+      return refuse(package->name, "the launcher ended with result " + std::to_string(result) + ".", false);
+    }
+    options.volume = static_cast<u32>(std::clamp(settings.volume, 0, 100));
+    auto decision = launch::prepare_play(*package, *user_folder, game_path, options, sentence);
+    if (!decision) return refuse(package->name, sentence, true);
+    std::printf("%s\n", decision->line.c_str());
+    std::fflush(stdout);
+    for (const auto& [name, value] : decision->environment) setenv(name.c_str(), value.c_str(), 1);
+    ParseResult parsed = parse_game_run(decision->arguments, true);
+    if (!parsed.args) return refuse(package->name, "the game run's arguments are refused: " + parsed.error, true);
+    parsed.args->disable_home_menu = decision->disable_home_menu;
+    parsed.args->watch_menu_return = true;
+    bool menu_return = false;
+    const int status = run_game(*parsed.args, &menu_return);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!menu_return) return status;
+    // The guest went back to the System Menu: the launcher opens again, with the settings it had.
+  }
 }
 
 }  // namespace
 
 std::optional<int> run_launcher_mode(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return std::nullopt;
+  if (arguments.empty()) {
+    std::string ignored;
+    bool missing = false;
+    if (!launch::open_title_package(platform::executable_folder(), ignored, &missing) && missing) return std::nullopt;
+    return launcher_start({"--launcher"});
+  }
   const std::string& mode = arguments[0];
   if (mode == "--menu-launcher" || mode == "--menu-launcher-settings" || mode == "--menu-launcher-check") {
     std::fprintf(stderr, "sablon-native: %s is not available: the System Menu package is not part of this build.\n",
                  mode.c_str());
     return 2;
   }
+  if (mode == "--launcher" || mode == "--launcher-settings") return launcher_start(arguments);
   if (mode != "--launcher-check") return std::nullopt;
-  if (!valid_tail(arguments)) {
-    std::fprintf(stderr, "sablon-native: --launcher-check takes only \"--cycles N MEM1-OUTPUT\" after it.\n");
+  launch::LaunchOptions options;
+  std::string sentence;
+  if (!parse_tail(arguments, options, sentence)) {
+    std::fprintf(stderr, "sablon-native: %s\n", sentence.c_str());
     return 2;
   }
   const launch::CheckOutcome outcome = launch::launcher_check(platform::executable_folder(), preference_folder);

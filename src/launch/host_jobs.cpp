@@ -62,6 +62,10 @@ int set_common_key(const char* path, char* error, int error_size, void*) {
     put(error, error_size, sentence);
     return 0;
   }
+  // The launcher shows the key as set by the file that now holds it.
+  with_host_state([&](HostState& state) {
+    if (state.key_path) put_text(state.key_path, state.key_path_size, (user_folder / import::kCommonKeyFile).string());
+  });
   return 1;
 }
 

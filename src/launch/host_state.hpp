@@ -17,6 +17,9 @@ struct HostState {
   std::filesystem::path user_folder;
   bool disable_home_menu = false;  // as the Mods page now shows it
   std::string last_error;
+  // The descriptor's key path buffer, which the launcher shows: the kept key file once one is set.
+  char* key_path = nullptr;
+  std::size_t key_path_size = 0;
 };
 
 // Replaces the state for a new launcher run; the gameplay mods start from gameplay-mods.cfg, else from

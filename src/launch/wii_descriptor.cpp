@@ -1,9 +1,12 @@
 #include "launch/wii_descriptor.hpp"
 
 #include "import/boot_record.hpp"
+#include "import/common_key.hpp"
 #include "launch/gameplay_mods.hpp"
 #include "launch/host_jobs.hpp"
+#include "launch/host_state.hpp"
 #include "launch/play.hpp"
+#include "launch/text_fields.hpp"
 
 namespace sablon::launch {
 
@@ -55,11 +58,25 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   c.media_key_filter_text = "Wii common key (*.bin; *.key; *.txt)";
   c.media_key_required = 1;
   c.media_key_present = common_key_present() ? 1 : 0;
+  if (c.media_key_present)
+    put_text(key_path_.data(), key_path_.size(), (user_folder / import::kCommonKeyFile).string());
+  with_host_state([&](HostState& state) {
+    state.key_path = key_path_.data();
+    state.key_path_size = key_path_.size();
+  });
   c.media_key_set = set_common_key;
   c.media_key_path = key_path_.data();
   c.media_key_path_size = key_path_.size();
 
   c.mod_provider = gameplay_mod_provider();
+}
+
+WiiDescriptor::~WiiDescriptor() {
+  with_host_state([&](HostState& state) {
+    if (state.key_path != key_path_.data()) return;
+    state.key_path = nullptr;
+    state.key_path_size = 0;
+  });
 }
 
 }  // namespace sablon::launch

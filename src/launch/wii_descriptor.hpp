@@ -22,6 +22,7 @@ inline constexpr std::size_t kKeyPathBufferSize = 32768;
 class WiiDescriptor {
  public:
   WiiDescriptor(const TitlePackage& package, const std::filesystem::path& user_folder);
+  ~WiiDescriptor();
   WiiDescriptor(const WiiDescriptor&) = delete;
   WiiDescriptor& operator=(const WiiDescriptor&) = delete;
 

@@ -38,23 +38,52 @@ namespace {
 
 using sablon::launcher::frame_row;
 
-// Channel means over every fourth pixel of every second row.
-Means channel_means(const u32* pixels, int width, int height, int stride) {
-  u64 sums[3] = {};
-  u64 samples = 0;
-  for (int y = 0; y < height; y += 2) {
-    const u8* row = reinterpret_cast<const u8*>(frame_row(const_cast<u32*>(pixels), y, stride));
-    for (int x = 0; x < width; x += 4) {
-      for (int c = 0; c < 3; ++c) sums[c] += row[4 * x + c];
-      ++samples;
-    }
+// The means are taken over every fourth pixel of every second row.
+void add_samples(const u32* row, int width, u64* sums) {
+  for (int x = 0; x < width; x += 4) {
+    const u32 pixel = row[x];
+    sums[0] += pixel & 0xFFu;
+    sums[1] += (pixel >> 8) & 0xFFu;
+    sums[2] += (pixel >> 16) & 0xFFu;
   }
+}
+
+Means means_of(const u64* sums, int width, int height) {
+  const u64 samples = static_cast<u64>((height + 1) / 2) * static_cast<u64>((width + 3) / 4);
   return {static_cast<s32>(sums[0] / samples), static_cast<s32>(sums[1] / samples),
           static_cast<s32>(sums[2] / samples)};
 }
 
+Means channel_means(const u32* pixels, int width, int height, int stride) {
+  u64 sums[3] = {};
+  for (int y = 0; y < height; y += 2) add_samples(frame_row(const_cast<u32*>(pixels), y, stride), width, sums);
+  return means_of(sums, width, height);
+}
+
 void count_down(TrelkFlashGuard* s) {
   if (s->hold_frames > 0) --s->hold_frames;
+}
+
+// Moves each colour channel of a row the `alpha`/256 part of the way from the frame shown before towards
+// the input, rounded down, keeps the input's alpha byte, and keeps the result as the frame now shown.
+// from + floor((in - from) * alpha / 256) is (from * (256 - alpha) + in * alpha) / 256, never negative and
+// below 65536, so two channels are worked in the 16-bit halves of one word. The rows never overlap.
+u32 limit_pixel(u32 input, u32 before, u32 keep, u32 take) {
+  const u32 even = ((before & 0x00FF00FFu) * keep + (input & 0x00FF00FFu) * take) >> 8;
+  const u32 odd = ((before >> 8) & 0x00FF00FFu) * keep + ((input >> 8) & 0x00FF00FFu) * take;
+  return (even & 0x00FF00FFu) | (odd & 0x0000FF00u) | (input & 0xFF000000u);
+}
+
+void limit_row(u32* __restrict row, u32* __restrict shown, int width, int alpha) {
+  const u32 keep = 256u - static_cast<u32>(alpha), take = static_cast<u32>(alpha);
+  int x = 0;
+  // Eight pixels a step, so that the compiler can work them side by side.
+  for (; x + 8 <= width; x += 8) {
+    u32 out[8];
+    for (int k = 0; k < 8; ++k) out[k] = limit_pixel(row[x + k], shown[x + k], keep, take);
+    for (int k = 0; k < 8; ++k) row[x + k] = shown[x + k] = out[k];
+  }
+  for (; x < width; ++x) row[x] = shown[x] = limit_pixel(row[x], shown[x], keep, take);
 }
 
 void store_frame(TrelkFlashGuard* s, const u32* pixels, int stride) {
@@ -119,23 +148,14 @@ int trelk_flash_guard_apply(TrelkFlashGuard* s, u32* pixels, int width, int heig
   for (int c = 0; c < 3; ++c) distance = std::max(distance, std::abs(in[c] - s->output_mean[c]));
   if (distance > s->limit && (s->limited_run < kCutFrames || s->hold_frames > 0)) {
     const int alpha = std::clamp(s->limit * 256 / distance, 1, 255);
+    // The shown frame's means are summed row by row while each row is still at hand.
+    u64 sums[3] = {};
     for (int y = 0; y < height; ++y) {
-      u8* row = reinterpret_cast<u8*>(frame_row(pixels, y, stride));
-      u8* shown = reinterpret_cast<u8*>(s->output.row(y));
-      for (int x = 0; x < width; ++x) {
-        for (int c = 0; c < 3; ++c) {
-          const int from = shown[4 * x + c];
-          // Arithmetic shift: the step towards the input, rounded towards minus infinity.
-          const int step = ((row[4 * x + c] - from) * alpha) >> 8;
-          row[4 * x + c] = static_cast<u8>(from + step);
-        }
-        shown[4 * x + 0] = row[4 * x + 0];
-        shown[4 * x + 1] = row[4 * x + 1];
-        shown[4 * x + 2] = row[4 * x + 2];
-        shown[4 * x + 3] = row[4 * x + 3];
-      }
+      u32* row = frame_row(pixels, y, stride);
+      limit_row(row, s->output.row(y), width, alpha);
+      if (y % 2 == 0) add_samples(row, width, sums);
     }
-    s->output_mean = channel_means(pixels, width, height, stride);
+    s->output_mean = means_of(sums, width, height);
     ++s->limited_run;
     ++s->limited_frames;
     return 1;

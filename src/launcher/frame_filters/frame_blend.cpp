@@ -16,16 +16,23 @@ using sablon::launcher::frame_row;
 // The average of each byte, rounded down, four bytes at once.
 constexpr u32 average(u32 a, u32 b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu); }
 
-void blend_rows(TrelkFrameBlend* state, u32* pixels, int stride, bool store) {
-  for (int y = 0; y < state->stored.height; ++y) {
-    u32* row = frame_row(pixels, y, stride);
-    u32* kept = state->stored.row(y);
-    for (int x = 0; x < state->stored.width; ++x) {
+// The caller's frame and the stored one never overlap; the sizes are read once, as a pixel store could
+// otherwise be taken to change them.
+void blend_row(u32* __restrict row, u32* __restrict kept, int width, bool store) {
+  if (store) {
+    for (int x = 0; x < width; ++x) {
       const u32 input = row[x];
       row[x] = average(input, kept[x]);
-      if (store) kept[x] = input;
+      kept[x] = input;
     }
+  } else {
+    for (int x = 0; x < width; ++x) row[x] = average(row[x], kept[x]);
   }
+}
+
+void blend_rows(TrelkFrameBlend* state, u32* pixels, int stride, bool store) {
+  const int width = state->stored.width, height = state->stored.height;
+  for (int y = 0; y < height; ++y) blend_row(frame_row(pixels, y, stride), state->stored.row(y), width, store);
 }
 
 }  // namespace

@@ -66,16 +66,25 @@ inline Box lit_box(const Screen& screen) {
 }
 
 // Runs the program with its arguments in the background and takes a picture of the whole display every
-// fifth of a second until it ends, into `folder`/screen-N.ppm. What the program wrote and its status come
-// back as the run's.
+// fifth of a second until it ends, into `folder`/screen-N.ppm. With a window name, each time also the
+// windows of that name and the processes they belong to (`xdotool getwindowpid`) go to
+// `folder`/windows.txt as "WINDOW PID" lines, and the program's process id to `folder`/pid. What the
+// program wrote and its status come back as the run's.
 inline platform::ProcessResult run_capturing(const std::string& program, const std::vector<std::string>& arguments,
                                              const std::filesystem::path& folder,
-                                             const platform::ProcessOptions& options) {
+                                             const platform::ProcessOptions& options,
+                                             const std::string& window_name = {}) {
   const std::string script =
       "\"$@\" & run=$!\n"
+      "echo \"$run\" >\"$CAPTURE_FOLDER/pid\"\n"
       "n=0\n"
       "while kill -0 \"$run\" 2>/dev/null; do\n"
       "  import -window root -depth 8 \"ppm:$CAPTURE_FOLDER/screen-$n.ppm\" && n=$((n + 1))\n"
+      "  if [ -n \"$CAPTURE_WINDOW_NAME\" ]; then\n"
+      "    for window in $(xdotool search --name \"$CAPTURE_WINDOW_NAME\" 2>/dev/null); do\n"
+      "      echo \"$window $(xdotool getwindowpid \"$window\" 2>/dev/null)\"\n"
+      "    done >>\"$CAPTURE_FOLDER/windows.txt\"\n"
+      "  fi\n"
       "  sleep 0.2\n"
       "done\n"
       "wait \"$run\"\n";
@@ -83,6 +92,7 @@ inline platform::ProcessResult run_capturing(const std::string& program, const s
   shell.insert(shell.end(), arguments.begin(), arguments.end());
   platform::ProcessOptions with_folder = options;
   with_folder.environment.emplace_back("CAPTURE_FOLDER", folder.string());
+  with_folder.environment.emplace_back("CAPTURE_WINDOW_NAME", window_name);
   std::error_code error;
   auto run = platform::run_process("/bin/bash", shell, with_folder, error);
   EXPECT_TRUE(run) << error.message();

@@ -84,6 +84,25 @@ TEST(FlashGuard, EasesASceneCutOverTwoFrames) {
   trelk_flash_guard_destroy(guard);
 }
 
+// Every pixel of a limited frame takes the same step, whatever the row's width and however many rows
+// there are; the second step needs the shown frame's mean taken right.
+TEST(FlashGuard, EveryPixelOfOddSizedFramesTakesTheStep) {
+  for (const int width : {3, 13, 21}) {
+    TrelkFlashGuard* guard = trelk_flash_guard_create();
+    Frame frame(width, 5, 0);
+    trelk_flash_guard_apply(guard, frame.words.data(), width, 5, frame.stride);
+    for (const u8 expected : {11, 22}) {
+      frame.fill(100);
+      EXPECT_EQ(trelk_flash_guard_apply(guard, frame.words.data(), width, 5, frame.stride), 1) << width;
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(frame.byte(x, y, c), c == 3 ? 0x80 : expected) << width << " " << x << "," << y << "," << c;
+    }
+    trelk_flash_guard_destroy(guard);
+  }
+}
+
 TEST(FlashGuard, AFlashingPatternStaysLimitedThroughItsWindow) {
   TrelkFlashGuard* guard = trelk_flash_guard_create();
   Frame frame(8, 4, 0);

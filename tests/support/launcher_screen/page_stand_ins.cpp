@@ -1,6 +1,8 @@
-// Weak stand-ins for the screens the launcher window calls that are not part of a test program; any real
-// definition linked in takes their place. The footer's stand-in offers Play and its launch notice as
-// the footer does, so that a launch can be driven through the window.
+// Weak stand-ins for the footer, the dashboard, the modal stack and the shell, theme and binding entries
+// the launcher window calls, for test programs that leave them out; any real definition linked in takes
+// their place. The footer's stand-in offers Play and its launch notice as the footer does, so that a
+// launch can be driven through the window. The screens not written yet come from the pending-screens
+// library.
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
@@ -8,41 +10,16 @@
 #include "launcher/emoji/emoji.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
-#include "launcher/screens/game/game_panels.hpp"
-#include "launcher/screens/netplay/netplay_pages.hpp"
-#include "launcher/screens/players/player_panels.hpp"
-#include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 #include "launcher/shell/script.hpp"
 #include "launcher/theme/theme.hpp"
 
-#define PAGE_STAND_IN(name) \
-  __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
-PAGE_STAND_IN(draw_settings)
-PAGE_STAND_IN(draw_custom_content)
-PAGE_STAND_IN(draw_netplay)
-PAGE_STAND_IN(draw_lobby)
-PAGE_STAND_IN(draw_netplay_mode_page)
-PAGE_STAND_IN(draw_netplay_signin_page)
-PAGE_STAND_IN(draw_assist_tools)
-PAGE_STAND_IN(draw_setup_wizard_modal)
-PAGE_STAND_IN(draw_modal_stack)
-PAGE_STAND_IN(panel_game_draw)
-PAGE_STAND_IN(panel_controller_draw)
-PAGE_STAND_IN(panel_identity_draw)
-PAGE_STAND_IN(panel_save_draw)
-PAGE_STAND_IN(panel_tpak_draw)
-PAGE_STAND_IN(panel_video_draw)
-PAGE_STAND_IN(panel_audio_draw)
-PAGE_STAND_IN(panel_input_draw)
-PAGE_STAND_IN(panel_system_draw)
-PAGE_STAND_IN(panel_solar_draw)
-PAGE_STAND_IN(panel_hotkeys_draw)
-PAGE_STAND_IN(panel_controller_config_draw)
-
-// The Mods page shows its status line, so that a test can read it.
-__attribute__((weak)) void draw_mods(LauncherModel* m, const LauncherTheme*) { ImGui::TextUnformatted(m->mod_note); }
+__attribute__((weak)) void draw_modal_stack(LauncherModel*, const LauncherTheme*) {}
 __attribute__((weak)) void draw_dashboard(LauncherModel*, const LauncherTheme*, float) {}
+// The dashboard's layout state, which the panels read, stands in with it.
+__attribute__((weak)) float g_game_visible_h = 0;
+__attribute__((weak)) bool g_game_fill_h = false;
+__attribute__((weak)) bool g_save_fill_h = false;
 __attribute__((weak)) void draw_footer(LauncherModel* m, const LauncherTheme*) {
   if (launcher_model_launch_announced(m)) {
     ImGui::Button("Launching...", ImVec2(200, 44));
@@ -50,20 +27,6 @@ __attribute__((weak)) void draw_footer(LauncherModel* m, const LauncherTheme*) {
     press_play(m);
   }
 }
-
-__attribute__((weak)) bool g_lobby_settings_synced = false;
-__attribute__((weak)) void cover_show(LauncherModel*) {}
-namespace card_manager_ui {
-__attribute__((weak)) void draw(LauncherModel*, const LauncherTheme*) {}
-__attribute__((weak)) void shutdown() {}
-__attribute__((weak)) bool unsaved_changes() { return false; }
-__attribute__((weak)) void guard_close(LauncherModel*) {}
-__attribute__((weak)) bool exit_ready() { return false; }
-__attribute__((weak)) void run_pending_pick(LauncherModel*) {}
-}  // namespace card_manager_ui
-__attribute__((weak)) int np_debug_lan_command(LauncherModel*, const char*) { return -1; }
-__attribute__((weak)) const char* np_effective_name(const LauncherModel*) { return ""; }
-__attribute__((weak)) void np_open_name_modal(LauncherModel*) {}
 __attribute__((weak)) void launcher_binds_sync_psx_pad_sources(LauncherModel*, const LauncherInputDevice*, int) {}
 __attribute__((weak)) void launcher_binds_prepare_psx_launch(LauncherModel*, const LauncherInputDevice*, int) {}
 __attribute__((weak)) void launcher_binds_hydrate_snes_pad_names(LauncherModel*, const LauncherInputDevice*, int) {}

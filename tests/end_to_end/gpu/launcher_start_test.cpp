@@ -1,0 +1,247 @@
+// A launcher start of the real program under the virtual display: a game package beside a copy of the
+// program, the demo packed into a WAD under a key made for the test, and a launcher script that sets the
+// key, imports the WAD and presses Play, as a person would with the game panel's controls. The game then
+// runs in the same process; a second start finds the WAD remembered.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "end_to_end/gpu/window_capture.hpp"
+#include "end_to_end/program_runner.hpp"
+#include "import/aes128.hpp"
+#include "import/hex_text.hpp"
+#include "platform/random.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace sablon::end_to_end {
+namespace {
+
+namespace fs = std::filesystem;
+using sablon::testing::TemporaryFolder;
+
+constexpr const char* kName = "Sablon Launcher Demo";
+// The launcher's OpenGL driver is unloaded with its window as well, so it is kept too.
+const std::pair<std::string, std::string> kXlibKept{
+    "LD_PRELOAD", "libX11.so.6 libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info{};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
+
+struct LauncherPackage {
+  explicit LauncherPackage(const fs::path& root, const std::string& guest = "demo")
+      : root(root), folder(root / "package"), user(root / "user"), key(root / "key.txt"), wad(root / "demo.wad") {
+    fs::create_directories(folder);
+    fs::copy_file(SABLON_PROGRAM, program());
+    sablon::testing::write_text(folder / "game.ini",
+                                std::string("[Game]\nBoot=0001000153424c4e\nGraphics=") + RENDERER_LIBRARY +
+                                    "\nDspRom=@hle\nDspCoef=@hle\nUid=0x1000\nGid=0x3031\nIos=37\nImport=wad\n"
+                                    "Name=" +
+                                    kName + "\n");
+    import::AesKey bytes;
+    platform::fill_random(bytes);
+    key_hex = import::encode_hex(bytes);
+    sablon::testing::write_text(key, key_hex + "\n");
+    std::error_code error;
+    const auto made = platform::run_process(
+        MAKE_WAD, {"0001000153424c4e", "3031", key.string(), wad.string(), guest_dol(guest)}, {}, error);
+    EXPECT_TRUE(made && made->status == 0) << (made ? made->err : error.message());
+  }
+  fs::path program() const { return folder / "sablon-native"; }
+  platform::ProcessOptions options(const std::string& script, bool hidden) const {
+    platform::ProcessOptions options;
+    options.environment = {{"SABLON_USER_DIR", user.string()},
+                           {"ZAV_SCRIPT", script},
+                           {"SABLON_SYNC_CYCLES", "20000000"},
+                           {"SDL_AUDIO_DRIVER", "dummy"},
+                           kXlibKept};
+    if (hidden) options.environment.emplace_back("MORVIK_RENDER_HIDDEN", "1");
+    return options;
+  }
+  platform::ProcessResult run(const std::vector<std::string>& arguments, const std::string& script,
+                              bool hidden = true) const {
+    std::error_code error;
+    auto result = platform::run_process(program().string(), arguments, options(script, hidden), error);
+    EXPECT_TRUE(result) << error.message();
+    return result.value_or(platform::ProcessResult{});
+  }
+  fs::path starts() const { return user / "nand/0001000153424c4e/title/00010001/53424c4e/data/starts"; }
+  std::string starts_hex() const {
+    std::error_code error;
+    const auto xxd = platform::run_process("/usr/bin/xxd", {"-p", starts().string()}, {}, error);
+    EXPECT_TRUE(xxd) << error.message();
+    return xxd ? xxd->out : "";
+  }
+  fs::path root, folder, user, key, wad;
+  std::string key_hex;
+};
+
+// The demo's clear colour and its cube, as the demo's window test reads them.
+bool near(const Rgb& a, const Rgb& b, int within) {
+  return std::abs(a.r - b.r) <= within && std::abs(a.g - b.g) <= within && std::abs(a.b - b.b) <= within;
+}
+bool grey(const Rgb& p) {
+  return std::abs(p.r - p.g) <= 10 && std::abs(p.g - p.b) <= 10 && std::min({p.r, p.g, p.b}) > 24;
+}
+constexpr Rgb kClearColour{16, 32, 64};
+
+TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembersTheWad) {
+  TemporaryFolder root{"launcher-start"};
+  const LauncherPackage package{root.path()};
+  const fs::path captures = root.path() / "captures";
+  fs::create_directories(captures);
+  const fs::path dump = root.path() / "mem1.bin";
+
+  // The key and the WAD through the game panel's model commands, then Play; four seconds of guest time.
+  const std::string script =
+      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:10;play";
+  const auto run = run_capturing(package.program().string(), {"--launcher", "--cycles", "2916000000", dump.string()},
+                                 captures, package.options(script, false), kName);
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run.status, 0) << run.err << log;
+  // Standard output and error went to the user folder's game.log.
+  EXPECT_EQ(run.out, "");
+  // Its JSON lines: the launch decision, then the run's end line last (the renderer's own reports of its
+  // stop follow that on standard error).
+  const auto lines = lines_of(log);
+  std::vector<std::string> json;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(json),
+               [](const std::string& line) { return line.starts_with("{"); });
+  ASSERT_FALSE(json.empty()) << log;
+  EXPECT_TRUE(json.back().starts_with("{\"sablon_run\":\"end\"")) << json.back();
+  EXPECT_NE(json.back().find("\"status\":0"), std::string::npos) << json.back();
+  const auto decision = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.starts_with("{\"launch_decision\""); });
+  ASSERT_NE(decision, lines.end()) << log;
+  EXPECT_NE(decision->find("\"common_key\":\"wii-common-key.bin\""), std::string::npos) << *decision;
+
+  // The common key is kept for its owner alone and never written out.
+  EXPECT_EQ(mode_of(package.user), 0700u);
+  EXPECT_EQ(mode_of(package.user / "wii-common-key.bin"), 0600u);
+  EXPECT_EQ(fs::file_size(package.user / "wii-common-key.bin"), 16u);
+  EXPECT_EQ(log.find(package.key_hex), std::string::npos);
+
+  // The launcher's window and the game's both belong to the program's own process.
+  const std::string pid = lines_of(read_text(captures / "pid")).at(0);
+  std::map<std::string, std::set<std::string>> owners;
+  for (const std::string& line : lines_of(read_text(captures / "windows.txt"))) {
+    std::istringstream fields(line);
+    std::string window, owner;
+    fields >> window >> owner;
+    if (!owner.empty()) owners[window].insert(owner);
+  }
+  EXPECT_GE(owners.size(), 2u) << "the launcher's window and the game's";
+  for (const auto& [window, pids] : owners) EXPECT_EQ(pids, std::set<std::string>{pid}) << window;
+
+  // The demo ran from the imported title: its cube on the clear colour in the game window, and its first
+  // start counted in the managed profile.
+  int pictures = 0;
+  for (const Screen& screen : captured_screens(captures)) {
+    const Box box = lit_box(screen);
+    if (box.width() < 320 || box.height() < 240) continue;
+    const Rgb corner = screen.at(box.left + box.width() / 10, box.top + box.height() / 10);
+    if (near(corner, kClearColour, 4) && grey(screen.at(box.left + box.width() / 2, box.top + box.height() / 2)))
+      ++pictures;
+  }
+  EXPECT_GE(pictures, 3) << "pictures of the demo's cube";
+  const auto symbols = guest_symbols("demo");
+  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), symbols.at("demo_error"))), 0);
+  EXPECT_EQ(package.starts_hex(), "00000001\n");
+
+  // A second start finds the WAD remembered and plays it without importing it again.
+  const fs::path boot_record = package.user / "boot.cfg";
+  const auto recorded = fs::last_write_time(boot_record);
+  const auto again = package.run({"--launcher", "--cycles", "729000000", "-"}, "wait-ready;wait:5;play");
+  EXPECT_EQ(again.status, 0) << read_text(package.user / "game.log");
+  EXPECT_EQ(fs::last_write_time(boot_record), recorded) << "the WAD was imported again";
+  EXPECT_EQ(package.starts_hex(), "00000002\n");
+
+  // Quit ends with status 0 and runs nothing.
+  const auto quit = package.run({}, "quit");
+  EXPECT_EQ(quit.status, 0) << read_text(package.user / "game.log");
+  EXPECT_EQ(read_text(package.user / "game.log").find("launch_decision"), std::string::npos);
+  EXPECT_EQ(package.starts_hex(), "00000002\n");
+
+  // "--launcher-check" answers the imported package without a window; once the boot content has changed
+  // it refuses with the reason, and so does a launcher start.
+  auto check = package.run({"--launcher-check"}, "");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_TRUE(check.out.starts_with("{\"launcher_check\":\"ok\"")) << check.out;
+  const auto check_line = lines_of(check.out);
+  ASSERT_EQ(check_line.size(), 1u);
+  std::string boot_path = check_line[0].substr(check_line[0].find("\"boot\":\"") + 8);
+  boot_path = boot_path.substr(0, boot_path.find('"'));
+  auto boot = read_dump(boot_path);
+  boot[0x200] ^= 1;
+  sablon::testing::write_text(boot_path, std::string(boot.begin(), boot.end()));
+  check = package.run({"--launcher-check"}, "");
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.out.find("has changed since it was imported"), std::string::npos) << check.out;
+  const auto refused = package.run({"--launcher"}, "wait-ready;play");
+  EXPECT_EQ(refused.status, 2);
+  const std::string refused_log = read_text(package.user / "game.log");
+  EXPECT_NE(refused_log.find("has changed since it was imported"), std::string::npos) << refused_log;
+  EXPECT_EQ(refused_log.find("launch_decision"), std::string::npos) << refused_log;
+  EXPECT_EQ(package.starts_hex(), "00000002\n");
+
+  // A launcher mode takes only a cycle limit and a dump after it; the refusal names the reason.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--launcher", "--cycles", "0", "-"},
+                                                    {"--launcher", "extra"},
+                                                    {"--launcher-settings", "--cycles", "62985600000001", "-"}}) {
+    const auto wrong = package.run(arguments, "");
+    EXPECT_EQ(wrong.status, 2) << arguments[1];
+    EXPECT_NE(wrong.err.find("sablon-native: "), std::string::npos) << wrong.err;
+  }
+}
+
+TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSettings) {
+  TemporaryFolder root{"launcher-return"};
+  const LauncherPackage package{root.path(), "e2e_menu_return"};
+  fs::create_directories(package.user);
+  sablon::testing::write_text(package.user / "config.ini", "[Sound]\nVolume=50\n");
+  // The WAD picked before the key is imported once the key is set. The script goes on where it was in
+  // each launcher window the process opens again: Play twice, then the end of the script closes the
+  // launcher.
+  const std::string script =
+      "media:" + package.wad.string() + ";media-key:" + package.key.string() + ";wait-ready;play;wait:5;play";
+  const auto run = package.run({"--launcher", "--cycles", "729000000", "-"}, script);
+  const std::string log = read_text(package.user / "game.log");
+  EXPECT_EQ(run.status, 0) << log;
+  int decisions = 0, ends = 0;
+  for (const std::string& line : lines_of(log)) {
+    if (line.starts_with("{\"launch_decision\"")) {
+      ++decisions;
+      EXPECT_NE(line.find("\"volume\":50"), std::string::npos) << line;
+    }
+    if (line.starts_with("{\"sablon_run\":\"end\"")) {
+      ++ends;
+      EXPECT_NE(line.find("\"reason\":\"hand-off\""), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(decisions, 2) << log;
+  EXPECT_EQ(ends, 2) << log;
+}
+
+}  // namespace
+}  // namespace sablon::end_to_end
