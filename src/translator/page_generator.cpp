@@ -288,8 +288,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line(fmt::format("u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
   em.line("u64 c = s->cycles;");
   // Each translated instruction charges one cycle: those retired and not yet added to the count are the
-  // cycles charged since `b`.
-  em.line("u64 b = c;");
+  // cycles charged since `b`. A page where no word decodes (zero padding between sections) has no code of
+  // its own that charges any: every entry runs on the interpreter, and `b` is never read.
+  const bool has_code = std::any_of(em.words.begin(), em.words.end(), [](const Word& w) { return w.row != nullptr; });
+  em.line(has_code ? "u64 b = c;" : "[[maybe_unused]] u64 b = c;");
   em.line("[[maybe_unused]] u32 n;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block

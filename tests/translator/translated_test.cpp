@@ -256,6 +256,39 @@ TEST_F(Translated, BranchesToAnUndecodableWordRaiseTheIllegalInstructionThere) {
   }
 }
 
+// A page of zero words has no code of its own to run: wherever it is entered, it raises the illegal
+// instruction at that word, with the registers, cycles and counts the interpreter leaves.
+TEST_F(Translated, APageOfZeroWordsRaisesTheIllegalInstructionWhereverItIsEntered) {
+  const u32 page = symbol("zero_page");
+  ASSERT_EQ(page % kGcnPageSize, 0u);
+  for (const u32 offset : {0u, 4u, 0x800u, 0xFFCu}) {
+    SCOPED_TRACE(offset);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    u64 retired[2][2];
+    Guest* guests[2] = {&interpreted, &translated};
+    for (u32 i = 0; i < 2; ++i) {
+      Guest* g = guests[i];
+      g->cpu.pc = page + offset;
+      g->cpu.gpr[3] = 0x1234;
+      g->cpu.lr = symbol("_exit");
+      const u64 native = gcn_native_retired_instructions;
+      const u64 stepped = gcn_interpreter_retired_instructions;
+      g->run(symbol("_exit"), 0);
+      retired[i][0] = gcn_native_retired_instructions - native;
+      retired[i][1] = gcn_interpreter_retired_instructions - stepped;
+    }
+    EXPECT_EQ(translated.cpu.pc, 0x700u);
+    EXPECT_EQ(translated.cpu.srr0, page + offset);
+    EXPECT_EQ(translated.cpu.srr1 & kGcnProgramIllegal, kGcnProgramIllegal);
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    EXPECT_EQ(retired[1][0] + retired[1][1], retired[0][0] + retired[0][1]) << "retired instructions";
+    EXPECT_EQ(retired[1][0], 0u) << "the page has no instruction of its own to retire";
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+}
+
 // A device that ends the slice or the run from inside a store: a loop of the page must not run on past
 // it, though no deadline was set when the loop began.
 TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {

@@ -190,3 +190,12 @@ __asm__(
     "  mtmsr 9\n"
     "  addi 3, 3, 1\n"
     "  blr\n");
+
+/* Never called by main either: a whole page of zero words, as the padding between two sections may be.
+   Not one of its words decodes, so every entry raises the illegal instruction at once. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    ".globl zero_page\n"
+    "zero_page:\n"
+    "  .fill 1024, 4, 0\n");

@@ -493,6 +493,7 @@ struct LauncherModel {
   char preferred_port[16];
   char host_ip[64];
   char preferred_ip[64];
+  bool network_settings_read;  // the network settings file was read into this model
   s32 host_address_count;
   TrelkLauncherCNetplayAddress host_addresses[8];
   char account_text[256];

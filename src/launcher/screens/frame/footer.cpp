@@ -244,6 +244,7 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2& 
     m->lobby_settings_open = false;
     m->lobby_mods_open = false;
     m->room_max_players = 0;
+    m->room_public_address_fetched = false;
     if (t->leave_lobby != nullptr) t->leave_lobby(t->context, 0);
     launcher_model_set_view(m, kViewNetplay);
     m->lobby_list_requested = false;

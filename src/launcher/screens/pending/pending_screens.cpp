@@ -64,3 +64,5 @@ PENDING_SCREEN(draw_netplay_player_modal)
 PENDING_SCREEN(draw_netplay_host_modal)
 PENDING_SCREEN(draw_netplay_automatch_modal)
 PENDING_SCREEN(draw_netplay_report_modal)
+// The game-image picker of the game screens; without them nothing is asked.
+__attribute__((weak)) void request_rom_picker(LauncherModel*, const char*, const char* const*, int, const char*, int) {}

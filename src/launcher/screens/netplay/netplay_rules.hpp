@@ -1,0 +1,60 @@
+// The netplay screens' rules that need no window: the automatic input delay and rollback window, the
+// host's error codes, the network settings file, the room snapshot, the lobby file checks, the host
+// helpers built on the netplay table and the launcher script's netplay commands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.hpp"
+#include "launcher/api/mod_provider.hpp"
+#include "launcher/api/netplay.hpp"
+
+struct LauncherModel;
+
+inline constexpr const char* kNpNetworkSettingsPath = "saves/netplay/network settings";
+
+// A decimal number of digits alone within [lo, hi]; -1 otherwise.
+long np_decimal_in(const char* text, long lo, long hi);
+
+// Input delay in frames for the highest peer latency (milliseconds).
+int np_auto_input_delay(bool rollback, int rtt_ms);
+// Rollback window for an input delay: max(delay, 2) + 4, at most 16.
+int np_auto_rollback_window(int input_delay);
+
+// What a host error code does to the screens.
+struct NpErrorEffect {
+  enum Kind { kNone, kStatus, kNameRejected, kLobbyNameRejected } kind = kNone;
+  std::string text;  // the status line or the dialog's error
+};
+// `relay_text` is the relay wording for the code (null when it is not a relay code); `matchmaking` the
+// host's matchmaking message (may be null).
+NpErrorEffect np_error_effect(const char* code, const char* relay_text, const char* matchmaking);
+
+// Network settings file: reads it into the model (each new model), answering whether it was read.
+bool np_read_network_settings(LauncherModel* m, const char* path);
+void np_write_network_settings(const LauncherModel* m, const char* path);
+// The first view of the lobby browser in a launcher run: the file into the model, then the host told.
+void np_load_network_settings(LauncherModel* m);
+
+void np_refresh_host_ip(LauncherModel* m);
+void np_push_blocks(LauncherModel* m);
+int np_lobby_max_peer_rtt_ms(const TrelkLauncherCNetplayCallbacks* table);
+void np_try_launch(LauncherModel* m);
+void np_ingest_last_error(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* table);
+// The room's work each frame before it draws: poll, errors, this player's readiness and a waiting
+// launch; answers whether the player is still in the room.
+bool np_lobby_tick(LauncherModel* m);
+
+// One file a lobby mod needs that this machine has not chosen yet.
+struct LobbyMissingFile {
+  std::string package_id;
+  std::string feature_id;
+  std::string mod_name;
+  TrelkLauncherCModResource resource;
+};
+std::vector<LobbyMissingFile> lobby_local_missing_files(const LauncherModel* m,
+                                                        const TrelkLauncherCNetplayCallbacks* table);
+// Key of a list: package '/' feature '/' resource ';' for each file.
+std::string lobby_missing_files_key(const std::vector<LobbyMissingFile>& files);
+std::string lobby_files_labels(const LauncherModel* m, const char* text);

@@ -1,0 +1,232 @@
+// The netplay pages in the launcher window on the test lobby, clicked and typed into with xdotool and
+// read back from the item registry and the lobby's record of calls.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/model/model.hpp"
+#include "launcher/net/udp_port.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
+#include "launcher/screens/netplay/netplay_draw.hpp"
+#include "launcher/screens/netplay/netplay_pages.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "netplay_lobby/test_lobby.hpp"
+
+namespace {
+
+using sablon::testing::ScreenItem;
+using sablon::testing::ScreenWindow;
+using sablon::testing::TestLobby;
+
+// One launcher run of a player whose host gives the test lobby's table (or none).
+struct LauncherRun {
+  TrelkLauncherCConfig host{};
+  LauncherSettings settings{};
+  std::unique_ptr<LauncherModel> model = std::make_unique<LauncherModel>();
+  LauncherTheme theme{};
+  std::string image;
+
+  LauncherRun(const TrelkLauncherCNetplayCallbacks* table, const std::string& folder, const char* name) {
+    host.title = "Test Game";
+    host.console_name = "NINTENDO WII";
+    host.players = 2;
+    host.media_noun = "Game WAD";
+    host.host_persists_selection = 1;
+    host.cap_netplay = table != nullptr ? 1 : 0;
+    host.netplay = table;
+    image = folder + "/" + name + ".wad";
+    std::ofstream(image) << "game";
+    std::snprintf(settings.netplay_name, sizeof settings.netplay_name, "%s", name);
+    launcher_model_init(model.get(), &settings, &host, image.c_str());
+    theme.background = theme.background2 = ZavColor{0.05f, 0.05f, 0.08f, 1};
+    theme.panel = theme.control = ZavColor{0.15f, 0.15f, 0.18f, 1};
+    theme.panel_hovered = theme.control_hovered = ZavColor{0.22f, 0.22f, 0.26f, 1};
+    theme.border = ZavColor{0.4f, 0.4f, 0.45f, 1};
+    theme.accent = theme.accent2 = theme.focus_ring = ZavColor{0.9f, 0.15f, 0.15f, 1};
+    theme.text = theme.good = theme.accent_text = ZavColor{1, 1, 1, 1};
+    theme.text_muted = ZavColor{0.6f, 0.6f, 0.6f, 1};
+    theme.warn = ZavColor{1, 0.7f, 0.2f, 1};
+    g_th = &theme;
+  }
+  ~LauncherRun() {
+    g_th = nullptr;
+    launcher_model_release(model.get());
+  }
+  LauncherModel* m() { return model.get(); }
+  void draw() { draw_ui(m(), &theme, ImGui::GetMainViewport()->Size.x); }
+};
+
+class NetplayWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("sablon-netplay-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(folder_);
+  }
+  std::string folder() const { return folder_.string(); }
+
+ private:
+  std::filesystem::path folder_, old_;
+};
+
+bool has(const ScreenWindow& w, std::string_view label) { return w.items().find(label) != nullptr; }
+
+// Clicks the last item drawn with this shown label.
+void click_last(ScreenWindow& window, std::string_view label) {
+  const ScreenItem* last = nullptr;
+  for (const ScreenItem& item : window.items().items())
+    if (item.shown() == label) last = &item;
+  ASSERT_NE(last, nullptr) << label;
+  window.click_at(last->centre_x(), last->centre_y());
+}
+
+TEST_F(NetplayWindow, ModePageLanCardLockedLobbyPasswordJoinRoomAndLeave) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  lobby.set_latency(ana, cy, 42);
+  // Cy hosts a locked LAN room on a free port.
+  const int port = launcher_udp_find_free_port(43000, 500);
+  ASSERT_GT(port, 0);
+  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "pw", nullptr, 1, 2), 0);
+  cy.ready = true;
+
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&ana.table, folder(), "Ana");
+  launcher_model_set_view(run.m(), kViewNetplayMode);
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##card"); }, 20));
+  window.click("##card");  // the first card: LAN / Direct IP
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplay && has(window, "##lobby_row"); }));
+  EXPECT_EQ(run.m()->netplay_scope, 1);
+  {
+    // The browser's first frame: the network settings, then the list request, then the list.
+    const std::vector<std::string> calls = lobby.calls_of("Ana");
+    const std::vector<std::string> order = {"network_switch_a", "network_switch_b", "host_address", "set_lobby_scope",
+                                            "refresh_lobbies",  "lobby_count",      "get_lobby"};
+    auto from = calls.begin();
+    for (const std::string& name : order) {
+      from = std::find(from, calls.end(), name);
+      ASSERT_NE(from, calls.end()) << name << " missing or out of order";
+    }
+  }
+  lobby.log.clear();
+  click_last(window, "Join");  // the row's button, after the column header
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Password"); }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Ana.join_lobby"), 0);
+  const ScreenItem* field = window.items().find("Password");
+  ASSERT_NE(field, nullptr);
+  window.click_at(field->x0 + 20, field->centre_y());  // the field, left of its label
+  window.frame(draw);
+  window.type("pw");
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_STREQ(run.m()->join_password, "pw");
+  click_last(window, "Join");  // the dialog's, drawn after the list's
+  ASSERT_TRUE(
+      window.frames_until(draw, [&] { return run.m()->view == kViewLobby && has(window, "##member_row_drop"); }));
+  EXPECT_EQ(cy.room, ana.room);
+  EXPECT_EQ(ana.slot, 1);
+  EXPECT_TRUE(ana.ready) << "the room reports this player's verified copy";
+  window.click("Leave Lobby");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplay; }));
+  EXPECT_EQ(ana.room, nullptr);
+  EXPECT_FALSE(run.m()->room_public_address_fetched);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+
+  // The table calls of the browser frame come in the order the screens give them.
+  const std::vector<std::string> calls = lobby.calls_of("Ana");
+  const auto at = [&](const char* name) { return std::find(calls.begin(), calls.end(), name) - calls.begin(); };
+  EXPECT_LT(at("join_lobby"), at("leave_lobby"));
+}
+
+TEST_F(NetplayWindow, WithoutATableEveryViewShowsItsNotAvailableState) {
+  ScreenWindow window(1100, 720);
+  LauncherRun run(nullptr, folder(), "Ana");
+  const auto draw = [&] { run.draw(); };
+  for (const int view : {kViewNetplayMode, kViewSignIn, kViewNetplay, kViewLobby}) {
+    SCOPED_TRACE(view);
+    launcher_model_set_view(run.m(), view);
+    for (int i = 0; i < 3; ++i) window.frame(draw);
+    if (view == kViewNetplayMode) {
+      std::vector<ScreenItem> cards;
+      for (const ScreenItem& item : window.items().items())
+        if (item.label == "##card") cards.push_back(item);
+      ASSERT_EQ(cards.size(), 2u);
+      EXPECT_NE(cards[1].item_flags & ImGuiItemFlags_Disabled, 0) << "the online card is disabled";
+      window.click("##card");
+      for (int i = 0; i < 3; ++i) window.frame(draw);
+      EXPECT_EQ(run.m()->view, kViewNetplay);
+    }
+  }
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHolds) {
+  // A UDP socket of the test's own holds a port on all interfaces.
+  const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  TestLobby lobby;
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  TrelkLauncherCNetplayAddress lan{};
+  std::snprintf(lan.address, sizeof lan.address, "127.0.0.1");
+  lobby.script.addresses = {lan};
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&ana.table, folder(), "Ana");
+  run.m()->netplay_scope = 1;
+  launcher_model_set_view(run.m(), kViewNetplay);
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##np_host"); }, 20));
+  window.click("##np_host");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##host_port"); }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_TRUE(run.m()->host_lan_only);
+  std::snprintf(run.m()->preferred_port, sizeof run.m()->preferred_port, "%s", port.c_str());
+  for (int i = 0; i < 2; ++i) window.frame(draw);
+  const ScreenItem* create = window.items().find("Create Lobby");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->item_flags & ImGuiItemFlags_Disabled, 0);
+  lobby.log.clear();
+  window.click("Create Lobby");
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  const auto created = [&] {
+    const auto calls = lobby.calls_of("Ana");
+    return std::count(calls.begin(), calls.end(), "create_lobby");
+  };
+  EXPECT_EQ(created(), 0) << "nothing reached the table";
+  EXPECT_TRUE(run.m()->host_dialog_open);
+  EXPECT_EQ(std::string(np_host_dialog_status()),
+            "Port " + port + " is already in use. Choose a different port for this LAN lobby.");
+  ::close(held);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+}  // namespace
