@@ -410,8 +410,7 @@ class WindowRun {
         std::snprintf(c.result, sizeof c.result, "%s", amount > 0 ? "wheel:up" : "wheel:down");
         return true;
       }
-      case SDL_EVENT_KEY_UP:
-      case SDL_EVENT_MOUSE_BUTTON_UP: return true;
+      // Releases reach the page, so the key or click that armed the capture does not stay held there.
       default: return false;
     }
   }

@@ -16,16 +16,12 @@
 PENDING_SCREEN(draw_custom_content)
 PENDING_SCREEN(draw_assist_tools)
 PENDING_SCREEN(draw_rom_patch)
-PENDING_SCREEN(panel_controller_draw)
 PENDING_SCREEN(panel_save_draw)
 PENDING_SCREEN(panel_tpak_draw)
 PENDING_SCREEN(panel_input_draw)
 PENDING_SCREEN(panel_solar_draw)
 PENDING_SCREEN(panel_hotkeys_draw)
-PENDING_SCREEN(panel_controller_config_draw)
 
-__attribute__((weak)) bool capture_route_event(LauncherModel*, const SDL_Event*) { return false; }
-__attribute__((weak)) void capture_route_poll(LauncherModel*) {}
 namespace card_manager_ui {
 __attribute__((weak)) void draw(LauncherModel*, const LauncherTheme*) {}
 __attribute__((weak)) void shutdown() {}

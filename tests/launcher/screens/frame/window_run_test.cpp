@@ -21,6 +21,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/players/input_sources.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -624,6 +625,249 @@ TEST_F(WindowRunTest, TheModKeyCaptureTakesTheNextKeyAndEscapeEndsIt) {
   EXPECT_EQ(result, "key:4");
   EXPECT_EQ(s_mod_binding_capture.active, 0u);
   EXPECT_EQ(s_mod_binding_capture.result[0], '\0');
+}
+
+// A Wii key capture on a real window: a key stores its scancode in the host's arrays, Backspace unbinds,
+// and Escape ends the capture, stores nothing and never reaches the page; the releases do reach it, so
+// no key stays held there.
+TEST_F(WindowRunTest, AWiiKeyCaptureStoresTheScancodeAndEscapeReachesNoPage) {
+  s32* row = model_.settings.binding_key[0];
+  row[3] = 7;
+  int step = 0, waited = 0;
+  bool page_saw_escape = false, key_held_after = false;
+  each_frame = [&](int frame) {
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) page_saw_escape = true;
+    if (frame < 2) return;
+    switch (step) {
+      case 0:
+        launcher_model_begin_capture(&model_, 3);
+        key("q");
+        step = 1;
+        return;
+      case 1:
+        if (model_.capturing) break;
+        EXPECT_EQ(row[3], SDL_SCANCODE_Q);
+        launcher_model_begin_capture(&model_, 3);
+        key("BackSpace");
+        step = 2;
+        return;
+      case 2:
+        if (model_.capturing) break;
+        EXPECT_EQ(row[3], 0);
+        row[3] = SDL_SCANCODE_Q;
+        s_automap_i = 4;
+        s_automap_player = 0;
+        launcher_model_begin_capture(&model_, 3);
+        key("Escape");
+        step = 3;
+        return;
+      case 3:
+        if (model_.capturing) break;
+        EXPECT_EQ(row[3], SDL_SCANCODE_Q) << "Escape stores nothing";
+        EXPECT_EQ(s_automap_i, -1) << "Escape also ends the page's Auto Map walk";
+        EXPECT_EQ(s_automap_player, -1);
+        step = 4;
+        waited = 0;
+        return;
+      case 4:
+        // A few frames for the releases to arrive.
+        if (++waited < 10) return;
+        key_held_after =
+            ImGui::IsKeyDown(ImGuiKey_Q) || ImGui::IsKeyDown(ImGuiKey_Escape) || ImGui::IsKeyDown(ImGuiKey_Backspace);
+        platform_.quit_requested = true;
+        return;
+      default: return;
+    }
+    if (++waited > 600) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(step, 4);
+  EXPECT_FALSE(page_saw_escape);
+  EXPECT_FALSE(key_held_after);
+}
+
+// The Wii controller page as a person uses it: "Configure" on the dashboard opens it, a click on a
+// binding listens for a key, the key is stored, Backspace unbinds, Escape leaves the binding and the
+// page alone, and "Auto Map All" walks the 15 rows in order.
+TEST_F(WindowRunTest, TheWiiControllerPageBindsKeysByClicksAndAutoMap) {
+  s32* keys = model_.settings.binding_key[0];
+  model_.settings.controller_source[0] = kSourceKeyboard;
+  model_.settings.keyboard_mouse = 0;  // keys only: the mouse buttons are not offered
+  auto binding = [&](int row) -> const sablon::testing::ScreenItem* {
+    const std::string tail = "##bind" + std::to_string(row) + "_0";
+    for (const auto& item : items_.items())
+      if (item.label.size() >= tail.size() &&
+          item.label.compare(item.label.size() - tail.size(), tail.size(), tail) == 0)
+        return &item;
+    return nullptr;
+  };
+  auto click_item = [&](const sablon::testing::ScreenItem* item) {
+    tool("xdotool mousemove --window " + std::to_string(x11()) + " " +
+         std::to_string(static_cast<int>(item->centre_x())) + " " + std::to_string(static_cast<int>(item->centre_y())) +
+         " click 1");
+  };
+  const std::string letters = "abcdefghijklmno";
+  bool page_saw_escape = false;
+  int auto_row = 0, wait = 0;
+  std::vector<std::function<bool()>> steps = {
+      [&] { return click("Configure"); },
+      [&] { return model_.view == kViewController && binding(8) != nullptr; },
+      [&] {
+        click_item(binding(8));
+        return true;
+      },
+      [&] { return shows("[ press a key... ]") && model_.capturing; },
+      [&] {
+        key("q");
+        return true;
+      },
+      [&] { return !model_.capturing && binding(8) != nullptr && binding(8)->shown() == "Q"; },
+      [&] {
+        EXPECT_EQ(keys[8], SDL_SCANCODE_Q);
+        click_item(binding(8));
+        return true;
+      },
+      [&] { return model_.capturing; },
+      [&] {
+        key("BackSpace");
+        return true;
+      },
+      [&] { return !model_.capturing; },
+      [&] {
+        EXPECT_EQ(keys[8], 0) << "Backspace unbinds";
+        keys[8] = SDL_SCANCODE_Q;
+        click_item(binding(8));
+        return true;
+      },
+      [&] { return model_.capturing; },
+      [&] {
+        page_saw_escape = false;
+        key("Escape");
+        return true;
+      },
+      [&] { return !model_.capturing && ++wait > 5; },
+      [&] {
+        EXPECT_EQ(keys[8], SDL_SCANCODE_Q) << "Escape stores nothing";
+        EXPECT_EQ(model_.view, kViewController) << "Escape reached no page";
+        EXPECT_FALSE(page_saw_escape);
+        return click("Auto Map All");
+      },
+      [&] {
+        // One key per row, each once the walk armed that row.
+        if (!model_.capturing) return s_automap_i < 0 && auto_row == 15;
+        if (model_.capture_index != auto_row) return false;
+        key(std::string(1, letters[static_cast<std::size_t>(auto_row)]).c_str());
+        ++auto_row;
+        return false;
+      },
+      [&] {
+        for (int row = 0; row < 15; ++row) EXPECT_EQ(keys[row], SDL_SCANCODE_A + row) << "row " << row;
+        return click("Auto Map All");
+      },
+      [&] { return model_.capturing && model_.capture_index == 0; },
+      [&] {
+        key("Escape");
+        return true;
+      },
+      [&] { return !model_.capturing && ++wait > 12; },
+      [&] {
+        EXPECT_EQ(s_automap_i, -1) << "Escape ends the walk";
+        EXPECT_FALSE(model_.capturing) << "and the walk armed no further row";
+        EXPECT_EQ(keys[0], SDL_SCANCODE_A);
+        return true;
+      },
+  };
+  std::size_t step = 0;
+  int waited = 0;
+  each_frame = [&](int frame) {
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) page_saw_escape = true;
+    if (frame < 2 || step >= steps.size()) {
+      if (step >= steps.size()) platform_.quit_requested = true;
+      return;
+    }
+    const std::size_t before = step;
+    if (steps[step]()) {
+      ++step;
+      wait = 0;
+    }
+    if (step == before && ++waited > 1200) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(2400), 2);
+  EXPECT_EQ(step, steps.size()) << "stopped at step " << step;
+}
+
+// Two identical virtual pads on the Wii: with the second assigned to the player, a pad capture ignores
+// the first, stores the second's button, and takes a stick at 20000 but not at 19999.
+TEST_F(WindowRunTest, AWiiPadCaptureListensToTheChosenPadOnly) {
+  sablon::testing::VirtualGamepads pads;
+  const SDL_JoystickID first = pads.attach("Pad");
+  const SDL_JoystickID second = pads.attach("Pad");
+  s32* row = model_.settings.binding_pad[0];
+  row[2] = row[3] = 0;
+  SDL_Joystick* one = nullptr;
+  SDL_Joystick* two = nullptr;
+  int step = 0, waited = 0, idle = 0;
+  each_frame = [&](int frame) {
+    if (frame < 2) return;
+    auto settle = [&] { return ++idle >= 4; };  // frames for the virtual pads' events to arrive
+    switch (step) {
+      case 0: {
+        const LauncherInputDevice* chosen = nullptr;
+        for (int i = 0; i < g_pad_count; ++i)
+          if (g_pads[i].instance_id == second) chosen = &g_pads[i];
+        if (g_pad_count < 2 || chosen == nullptr) break;
+        launcher_model_set_physical_source(&model_, 0, chosen);
+        one = SDL_GetJoystickFromID(first);
+        two = SDL_GetJoystickFromID(second);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        step = 1;
+        return;
+      }
+      case 1:
+        EXPECT_EQ(selected_capture_pad_instance(&model_), static_cast<s32>(second) + 1);
+        launcher_model_begin_pad_capture(&model_, 2);
+        SDL_SetJoystickVirtualButton(one, SDL_GAMEPAD_BUTTON_SOUTH, true);
+        idle = 0;
+        step = 2;
+        return;
+      case 2:
+        if (!settle()) return;
+        EXPECT_TRUE(model_.capturing) << "the first pad is not the player's";
+        EXPECT_EQ(row[2], 0);
+        SDL_SetJoystickVirtualButton(one, SDL_GAMEPAD_BUTTON_SOUTH, false);
+        SDL_SetJoystickVirtualButton(two, SDL_GAMEPAD_BUTTON_EAST, true);
+        step = 3;
+        return;
+      case 3:
+        if (model_.capturing) break;
+        EXPECT_EQ(row[2], SDL_GAMEPAD_BUTTON_EAST + 1);
+        SDL_SetJoystickVirtualButton(two, SDL_GAMEPAD_BUTTON_EAST, false);
+        launcher_model_begin_pad_capture(&model_, 3);
+        SDL_SetJoystickVirtualAxis(two, SDL_GAMEPAD_AXIS_LEFTY, 19999);
+        idle = 0;
+        step = 4;
+        return;
+      case 4:
+        if (!settle()) return;
+        EXPECT_TRUE(model_.capturing) << "19999 is below the threshold";
+        EXPECT_EQ(row[3], 0);
+        SDL_SetJoystickVirtualAxis(two, SDL_GAMEPAD_AXIS_LEFTY, 20000);
+        step = 5;
+        return;
+      case 5:
+        if (model_.capturing) break;
+        EXPECT_EQ(row[3], 100 + 2 * SDL_GAMEPAD_AXIS_LEFTY + 1);
+        SDL_SetJoystickVirtualAxis(two, SDL_GAMEPAD_AXIS_LEFTY, 0);
+        step = 6;
+        platform_.quit_requested = true;
+        return;
+      default: return;
+    }
+    if (++waited > 600) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(step, 6);
 }
 
 struct Rgb {

@@ -1,0 +1,325 @@
+// The controller configuration page of one player: its input source and deadzone, the binding grid
+// that arms the captures and runs "Auto Map All", and the 3D camera keys of an enabled mod.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/api/mod_provider.hpp"
+#include "launcher/binds/binds.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/players/binding_labels.hpp"
+#include "launcher/screens/players/input_sources.hpp"
+#include "launcher/screens/players/player_panels.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/shell/assets.hpp"
+#include "launcher/shell/input.hpp"
+#include "launcher/theme/theme.hpp"
+
+namespace {
+
+const char* tr(const char* text) { return launcher_i18n_text(text); }
+ImVec4 vec(const ZavColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
+
+const char* console_of(const LauncherModel* m) {
+  return m->system_profile != nullptr && m->system_profile->console_id != nullptr ? m->system_profile->console_id : "";
+}
+bool console_is(const LauncherModel* m, const char* id) { return std::strcmp(console_of(m), id) == 0; }
+
+constexpr const char* kCameraActions[kLauncherCameraActions] = {
+    "Look up", "Look down", "Look left",       "Look right",     "Roll left",  "Roll right",
+    "Zoom in", "Zoom out",  "Sprites smaller", "Sprites larger", "Reset view", "Toggle Voxel 3D"};
+constexpr const char* kCameraPadDefaults[4] = {"Right stick up", "Right stick down", "Right stick left",
+                                               "Right stick right"};
+
+bool begin_card(const char* id) {
+  return ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+}
+
+// An accent button while its capture listens.
+bool capture_button(const char* text, bool listening, const LauncherTheme& theme, float width) {
+  if (listening) {
+    ImGui::PushStyleColor(ImGuiCol_Button, vec(theme.accent));
+    ImGui::PushStyleColor(ImGuiCol_Text, vec(theme.accent_text));
+  }
+  const bool pressed = ImGui::Button(text, ImVec2(width, 0));
+  if (listening) ImGui::PopStyleColor(2);
+  return pressed;
+}
+
+void draw_source_card(LauncherModel* m, const LauncherTheme& theme, int player) {
+  if (!begin_card("cfg_src")) {
+    ImGui::EndChild();
+    return;
+  }
+  ImGui::TextColored(vec(theme.accent2), "%s %d", tr("CONTROLLER - PLAYER"), player + 1);
+  row_label("Input source", &theme);
+  ImGui::SetNextItemWidth(200);
+  if (ImGui::BeginCombo("##csrc", tr(launcher_model_player_src_label(m, player)))) {
+    draw_source_selectables(m, player);
+    ImGui::EndCombo();
+  }
+  row_label("Deadzone", &theme);
+  int deadzone = m->settings.gamepad_deadzone[player];
+  ImGui::SetNextItemWidth(240);
+  if (ImGui::SliderInt("##dz", &deadzone, 0, deadzone > 50 ? 100 : 50, "%d%%", ImGuiSliderFlags_AlwaysClamp))
+    launcher_model_set_deadzone(m, player, deadzone);
+  ImGui::EndChild();
+}
+
+// The host-controls variant: the host selects the one gameplay device itself.
+void draw_host_controller_card(LauncherModel* m, const LauncherTheme& theme) {
+  if (!begin_card("host_controller")) {
+    ImGui::EndChild();
+    return;
+  }
+  ImGui::TextUnformatted(tr("Gameplay controller"));
+  ImGui::SetNextItemWidth(320);
+  if (ImGui::BeginCombo("##host_controller_source", host_source_label())) {
+    draw_host_sources(m);
+    ImGui::EndCombo();
+  }
+  if (host_input().kind == 4 && !host_selected_pad_live())
+    ImGui::TextWrapped("%s", tr("Selected controller is disconnected. Another controller will not replace it."));
+  ImGui::TextWrapped(
+      "%s",
+      tr("Choose None, Keyboard, or a connected controller by name. Only the selected device controls gameplay."));
+  const TrelkLauncherCHostControls* controls = launcher_host_controls();
+  if (controls != nullptr && controls->controller_note != nullptr && controls->controller_note[0] != '\0')
+    ImGui::TextWrapped("%s", tr(controls->controller_note));
+  (void)theme;
+  ImGui::EndChild();
+}
+
+// Every binding button keeps one id whatever it shows.
+void append_id(char* text, std::size_t size, int binding, int slot) {
+  const std::size_t used = std::strlen(text);
+  if (used < size) std::snprintf(text + used, size - used, "##bind%d_%d", binding, slot);
+}
+
+struct Grid {
+  bool pad;     // the buttons show and capture gamepad inputs
+  int slots;    // buttons per binding
+  int count;    // bindings
+  bool layout;  // the profile's fixed order applies
+};
+
+int binding_at(const LauncherModel* m, const Grid& grid, int k) {
+  if (!grid.layout) return k;
+  const LauncherSystemProfile* p = m->system_profile;
+  return p->layout[k / p->layout_columns + (k % p->layout_columns) * p->layout_rows];
+}
+
+// The page's Auto Map walk: one capture per grid position in turn, each started once the last ended.
+void automap_step(LauncherModel* m, const Grid& grid, int player) {
+  if (s_automap_i < 0 || s_automap_player != player) return;
+  if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+    s_automap_i = s_automap_player = -1;
+    return;
+  }
+  if (m->capturing) return;
+  const s32 instance = m->gamepad_instance[player];
+  if (grid.pad && instance != 0 && !launcher_input_gamepad_at_rest(static_cast<u32>(instance))) return;
+  if (s_automap_i >= grid.count) {
+    s_automap_i = s_automap_player = -1;
+    return;
+  }
+  const int binding = binding_at(m, grid, s_automap_i);
+  if (grid.pad)
+    launcher_model_begin_pad_capture(m, binding);
+  else
+    launcher_model_begin_capture(m, binding);
+  ++s_automap_i;
+}
+
+void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player) {
+  const LauncherSystemProfile* profile = m->system_profile;
+  const bool host = m->cap_host_bindings;
+  const bool gamepad = m->settings.controller_source[player] == kSourceGamepad;
+  Grid grid{};
+  grid.slots = host ? 1 : std::max(1, profile != nullptr ? profile->binding_columns : 1);
+  const bool pad_bindings = profile != nullptr && profile->pad_bindings != 0;
+  grid.pad = host ? gamepad : pad_bindings && gamepad;
+  launcher_binds_refresh(m);
+  ImGui::TextColored(vec(theme.accent2),
+                     host || pad_bindings ? tr("INPUT BINDINGS - PLAYER %d") : tr("KEYBOARD BINDINGS - PLAYER %d"),
+                     player + 1);
+  grid.count = launcher_model_active_button_count(m, player);
+  grid.layout = profile != nullptr && profile->layout != nullptr && profile->layout_columns > 0 &&
+                profile->layout_rows > 0 && profile->layout_columns * profile->layout_rows == grid.count;
+  automap_step(m, grid, player);
+
+  float label_width = 0;
+  for (int i = 0; i < grid.count; ++i)
+    label_width = std::max(label_width, ImGui::CalcTextSize(tr(launcher_model_button_label(m, i))).x);
+  const float u = std::max(70.0f, label_width + 20);
+  const bool two_pad = grid.pad && !host && console_is(m, "gba");
+  const int buttons = two_pad ? 2 : grid.pad ? 1 : grid.slots;
+  const float w = buttons >= 2 ? 118 : 160;
+  const float v = buttons >= 2 ? u + 118 + 6 + 118 + 16 : u + 160 + 16;
+  const int columns =
+      grid.layout ? profile->layout_columns : std::clamp(static_cast<int>(ImGui::GetContentRegionAvail().x / v), 1, 4);
+  if (ImGui::BeginTable("binds", columns, ImGuiTableFlags_SizingFixedFit)) {
+    for (int c = 0; c < columns; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, v);
+    for (int k = 0; k < grid.count; ++k) {
+      ImGui::TableNextColumn();
+      const int binding = binding_at(m, grid, k);
+      ImGui::PushID(binding);
+      const char* label = tr(launcher_model_button_label(m, binding));
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextColored(vec(theme.text_muted), "%s", label);
+      ImGui::SameLine(0, std::max(6.0f, u - ImGui::CalcTextSize(label).x));
+      for (int slot = 0; slot < buttons; ++slot) {
+        if (slot > 0) ImGui::SameLine(0, 6);
+        ImGui::PushID(slot);
+        char text[128];
+        bool listening = false;
+        if (grid.pad) {
+          if (host) {
+            settings_pad_label(m->settings.binding_pad[player][binding], text, sizeof text);
+          } else {
+            const char* shown = slot == 0 ? m->pad_labels[player][binding] : m->alt_pad_labels[player][binding];
+            std::snprintf(text, sizeof text, "%s", shown[0] != '\0' ? shown : "(unbound)");
+          }
+          listening = m->capturing && m->capture_from_pad && !m->assist_capturing && m->capture_index == binding &&
+                      (buttons < 2 || m->capture_slot == slot);
+          if (listening) std::snprintf(text, sizeof text, "%s", tr("[ press a button... ]"));
+          append_id(text, sizeof text, binding, slot);
+          if (capture_button(text, listening, theme, w)) {
+            launcher_model_begin_pad_capture(m, binding);
+            m->capture_slot = slot;
+          }
+          if (buttons >= 2 && ImGui::IsItemHovered())
+            ImGui::SetTooltip(tr("%s binding. Both inputs can be used independently."),
+                              tr(slot == 0 ? "Primary" : "Alternate"));
+        } else {
+          if (host) {
+            std::snprintf(text, sizeof text, "%s", settings_key_label(m->settings.binding_key[player][binding]));
+          } else {
+            const char* shown = slot == 0 ? m->key_labels[player][binding] : m->alt_key_labels[player][binding];
+            std::snprintf(text, sizeof text, "%s", shown);
+          }
+          listening = m->capturing && !m->capture_from_pad && !m->assist_capturing && m->capture_index == binding &&
+                      (buttons < 2 || m->capture_slot == slot);
+          if (listening)
+            std::snprintf(text, sizeof text, "%s",
+                          tr(buttons < 2 && launcher_mouse_binding(m) ? "Press key or click" : "[ press a key... ]"));
+          append_id(text, sizeof text, binding, slot);
+          if (capture_button(text, listening, theme, w)) {
+            if (buttons >= 2)
+              launcher_model_begin_capture_slot(m, binding, slot);
+            else
+              launcher_model_begin_capture(m, binding);
+          }
+        }
+        ImGui::PopID();
+      }
+      ImGui::PopID();
+    }
+    ImGui::EndTable();
+  }
+  const bool running = s_automap_i >= 0 && s_automap_player == player;
+  if (!running) {
+    if (ImGui::Button(tr("Auto Map All"))) {
+      s_automap_i = 0;
+      s_automap_player = player;
+    }
+  } else if (ImGui::Button(tr("Cancel Auto Map"))) {
+    s_automap_i = s_automap_player = -1;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button(tr("Reset to Defaults"))) {
+    if (host)
+      launcher_model_reset_player_bindings(m, player);
+    else
+      launcher_binds_reset_player(m, player + 1);
+  }
+  if (s_automap_i >= 0 && s_automap_player == player) {
+    const s32 instance = m->gamepad_instance[player];
+    if (grid.pad && !m->capturing && instance != 0 && !launcher_input_gamepad_at_rest(static_cast<u32>(instance))) {
+      ImGui::TextColored(vec(theme.warn), "%s", tr("Auto Map - release the controller to continue"));
+    } else {
+      const int position = s_automap_i - 1 >= 0 && s_automap_i - 1 < grid.count ? s_automap_i - 1 : 0;
+      const char* label = grid.count > 0 ? tr(launcher_model_button_label(m, binding_at(m, grid, position))) : "";
+      ImGui::TextColored(vec(theme.accent), tr("Auto Map %d/%d - press %s%s"), s_automap_i, grid.count, label,
+                         grid.pad ? tr(" on the controller") : "");
+    }
+  } else if (m->capturing) {
+    ImGui::TextColored(vec(theme.warn), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
+  }
+}
+
+bool camera_feature_enabled(const LauncherModel* m) {
+  const TrelkLauncherCModProvider* provider = m->mod_provider;
+  if (provider == nullptr || provider->feature_count == nullptr || provider->feature_get == nullptr) return false;
+  const int count = provider->feature_count(provider->context);
+  for (int i = 0; i < count; ++i) {
+    TrelkLauncherCModFeature feature{};
+    if (provider->feature_get(provider->context, i, &feature) == 0) continue;
+    if (feature.enabled != 0 && feature.camera_controls != 0) return true;
+  }
+  return false;
+}
+
+void draw_camera_card(LauncherModel* m, const LauncherTheme& theme) {
+  launcher_binds_refresh_camera(m);
+  if (!begin_card("cfg_camera")) {
+    ImGui::EndChild();
+    return;
+  }
+  eyebrow_tracked(tr("3D CAMERA"));
+  ImGui::TextColored(vec(theme.text_muted), "%s",
+                     tr("Active while the enabled Voxel mod is running. Right-stick look is the gamepad default; "
+                        "keyboard actions use the numpad."));
+  if (ImGui::BeginTable("camera_binds", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
+    ImGui::TableSetupColumn(tr("Action"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
+    ImGui::TableSetupColumn(tr("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn(tr("Gamepad default"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableHeadersRow();
+    for (int row = 0; row < kLauncherCameraActions; ++row) {
+      ImGui::PushID(row);
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(tr(kCameraActions[row]));
+      ImGui::TableNextColumn();
+      const bool listening = m->camera_capturing && m->camera_capture_index == row;
+      const char* text = listening ? tr("[ press a key... ]") : m->camera_labels[row];
+      if (capture_button(text, listening, theme, -FLT_MIN)) launcher_model_begin_camera_capture(m, row);
+      ImGui::TableNextColumn();
+      ImGui::TextColored(vec(theme.text_muted), "%s", tr(row < 4 ? kCameraPadDefaults[row] : "-"));
+      ImGui::PopID();
+    }
+    ImGui::EndTable();
+  }
+  if (ImGui::Button(tr("Reset Camera Bindings"))) launcher_binds_reset_camera(m);
+  if (m->camera_capturing)
+    ImGui::TextColored(vec(theme.warn), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
+  ImGui::EndChild();
+}
+
+void draw_controller_config_view(LauncherModel* m, const LauncherTheme& theme) {
+  const int player = std::clamp(m->config_player, 0, kLauncherMaxPlayers - 1);
+  if (host_controls_present()) {
+    draw_host_controller_card(m, theme);
+    return;
+  }
+  draw_source_card(m, theme, player);
+  if (player == 0 && camera_feature_enabled(m)) draw_camera_card(m, theme);
+  // The PS1 grids (and PS2's with gamepad bindings) have their own form, not drawn by this page yet.
+  const bool own_grid = console_is(m, "psx") || (console_is(m, "ps2") && m->system_profile->pad_bindings != 0);
+  if (own_grid) return;
+  if (begin_card("cfg_binds")) draw_general_grid(m, theme, player);
+  ImGui::EndChild();
+}
+
+}  // namespace
+
+void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme) {
+  if (m == nullptr || theme == nullptr) return;
+  draw_controller_config_view(m, *theme);
+}

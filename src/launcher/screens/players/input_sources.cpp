@@ -1,0 +1,471 @@
+// The input-source combos: none, the keyboard, pointer devices and gamepads, listed the way each
+// console assigns them, and the host-owned variant for a host that selects the gameplay device itself.
+#include "launcher/screens/players/input_sources.hpp"
+
+#include <SDL3/SDL.h>
+#include <imgui.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/binds/binds.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
+#include "launcher/screens/frame/window.hpp"
+#include "launcher/shell/assets.hpp"
+#include "launcher/shell/input.hpp"
+
+namespace {
+
+constexpr int kListLimit = 32;
+constexpr int kItemText = 96;
+
+const char* tr(const char* text) { return launcher_i18n_text(text); }
+
+const char* console_of(const LauncherModel* m) {
+  return m->system_profile != nullptr && m->system_profile->console_id != nullptr ? m->system_profile->console_id : "";
+}
+bool console_is(const LauncherModel* m, const char* id) { return std::strcmp(console_of(m), id) == 0; }
+bool console_is_nocase(const LauncherModel* m, const char* id) { return strcasecmp(console_of(m), id) == 0; }
+
+bool physical_console(const LauncherModel* m) {
+  return console_is_nocase(m, "wii") || console_is_nocase(m, "nintendowii") || console_is_nocase(m, "gamecube") ||
+         console_is_nocase(m, "gcn");
+}
+
+int clamp_player(int p) { return p >= 0 && p < kLauncherMaxPlayers ? p : 0; }
+
+const LauncherSettings& settings_of(const LauncherModel* m) { return m->settings; }
+
+bool same_guid(const char* a, const char* b) { return a[0] != '\0' && std::strncmp(a, b, 40) == 0; }
+
+void assign(LauncherModel* m, int player, int kind, int instance, const char* name, const char* guid) {
+  if (player == 0 && launcher_model_mouse_pair_available(m))
+    launcher_model_set_primary_source(m, kind, instance, name, guid);
+  else
+    launcher_model_set_source(m, player, kind, instance, name, guid);
+}
+
+bool is_gamepad(const LauncherModel* m, int p) { return settings_of(m).controller_source[p] == kSourceGamepad; }
+
+// The pads SDL lists now, with the label each is shown under.
+void connected_pads(LauncherModel* m, int player) {
+  const bool physical = physical_console(m);
+  const bool ps2 = console_is_nocase(m, "ps2");
+  const bool nes = console_is_nocase(m, "nes");
+  const int seats = launcher_model_visible_player_count(m);
+  const LauncherSettings& s = settings_of(m);
+  if (g_pad_count <= 0) {
+    ImGui::BeginDisabled();
+    ImGui::Selectable(tr("(no gamepad connected)"), false);
+    ImGui::EndDisabled();
+    return;
+  }
+  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
+    const LauncherInputDevice& pad = g_pads[i];
+    const char* name = pad.name[0] != '\0' ? pad.name : "Gamepad";
+    char label[kItemText];
+    int same_before = 0, same_all = 0;
+    for (int k = 0; k < g_pad_count && k < kLauncherMaxPads; ++k) {
+      const char* other = g_pads[k].name[0] != '\0' ? g_pads[k].name : "Gamepad";
+      if (std::strcmp(other, name) != 0) continue;
+      ++same_all;
+      if (k <= i) ++same_before;
+    }
+    if (physical && same_all > 1)
+      std::snprintf(label, sizeof label, "%s (%d)", name, same_before);
+    else
+      std::snprintf(label, sizeof label, "%s", name);
+    const s32 id = static_cast<s32>(pad.instance_id);
+    bool selected = false;
+    if (physical || ps2) {
+      selected = is_gamepad(m, player) && m->gamepad_instance[player] == id;
+    } else if (nes && is_gamepad(m, player)) {
+      selected = s.controller_slot[player] != 0 ? s.controller_slot[player] == id + 1
+                                                : same_guid(s.controller_guid[player], pad.guid);
+    }
+    bool held = false;
+    for (int other = 0; other < seats && other < kLauncherMaxPlayers && !held; ++other) {
+      if (other == player || !is_gamepad(m, other)) continue;
+      if (physical) held = s.controller_slot[other] == id + 1;
+      if (ps2 && other <= 1) held = m->gamepad_instance[other] == id;
+    }
+    ImGui::PushID(i);
+    ImGui::BeginDisabled(held);
+    if (ImGui::Selectable(label, selected) && !held) {
+      if (physical) {
+        launcher_model_set_physical_source(m, player, &pad);
+      } else if (ps2) {
+        launcher_model_set_source(m, player, kSourceGamepad, id, pad.name, pad.guid);
+        launcher_binds_refresh(m);
+      } else {
+        assign(m, player, kSourceGamepad, id, pad.name, pad.guid);
+      }
+    }
+    ImGui::EndDisabled();
+    ImGui::PopID();
+  }
+}
+
+struct DeviceEntry {
+  char guid[40];
+  char label[64];
+  s32 instance;
+  bool connected;
+};
+
+const char* shown_name(const char* name) {
+  return name[0] == '\0' || std::strcmp(name, "Gamepad") == 0 ? "Controller" : name;
+}
+
+int add_entry(DeviceEntry* list, int count, const char* guid, const char* label, s32 instance, bool connected) {
+  if (guid[0] == '\0' || count >= kListLimit) return count;
+  for (int i = 0; i < count; ++i) {
+    if (std::strncmp(list[i].guid, guid, sizeof list[i].guid) == 0) return count;
+  }
+  DeviceEntry& e = list[count];
+  std::snprintf(e.guid, sizeof e.guid, "%s", guid);
+  std::snprintf(e.label, sizeof e.label, "%s", shown_name(label));
+  e.instance = instance;
+  e.connected = connected;
+  return count + 1;
+}
+
+const LauncherInputDevice* pad_with_guid(const char* guid) {
+  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
+    if (same_guid(guid, g_pads[i].guid)) return &g_pads[i];
+  }
+  return nullptr;
+}
+
+int psx_devices(const LauncherModel* m, int player, DeviceEntry* list) {
+  int count = 0;
+  const int known = launcher_binds_psx_known_count();
+  for (int k = 0; k < known && count < kListLimit; ++k) {
+    char guid[40] = {}, name[64] = {};
+    if (!launcher_binds_psx_known_at(k, guid, sizeof guid, name, sizeof name)) continue;
+    const LauncherInputDevice* pad = pad_with_guid(guid);
+    const char* label = name;
+    if (pad != nullptr && !launcher_binds_psx_name_is_custom(guid) && pad->name[0] != '\0' &&
+        std::strcmp(pad->name, "Gamepad") != 0)
+      label = pad->name;
+    count =
+        add_entry(list, count, guid, label, pad != nullptr ? static_cast<s32>(pad->instance_id) : 0, pad != nullptr);
+  }
+  const LauncherSettings& s = settings_of(m);
+  if (is_gamepad(m, player) && s.controller_guid[player][0] != '\0') {
+    const LauncherInputDevice* pad = pad_with_guid(s.controller_guid[player]);
+    count =
+        add_entry(list, count, s.controller_guid[player], m->gamepad_label[player],
+                  pad != nullptr ? static_cast<s32>(pad->instance_id) : m->gamepad_instance[player], pad != nullptr);
+  }
+  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i)
+    count = add_entry(list, count, g_pads[i].guid, g_pads[i].name, static_cast<s32>(g_pads[i].instance_id), true);
+  return count;
+}
+
+int other_devices(DeviceEntry* list) {
+  int count = 0;
+  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads && count < kListLimit; ++i) {
+    const LauncherInputDevice& pad = g_pads[i];
+    if (pad.guid[0] == '\0') continue;
+    int order = 1;
+    for (int k = 0; k < i; ++k) {
+      if (std::strncmp(g_pads[k].guid, pad.guid, sizeof pad.guid) == 0) ++order;
+    }
+    DeviceEntry& e = list[count++];
+    std::snprintf(e.guid, sizeof e.guid, "%s", pad.guid);
+    if (order > 1)
+      std::snprintf(e.label, sizeof e.label, "%s (%d)", shown_name(pad.name), order);
+    else
+      std::snprintf(e.label, sizeof e.label, "%s", shown_name(pad.name));
+    e.instance = static_cast<s32>(pad.instance_id);
+    e.connected = true;
+  }
+  return count;
+}
+
+void stored_devices(LauncherModel* m, int player) {
+  DeviceEntry list[kListLimit];
+  const bool psx = console_is(m, "psx");
+  const bool snes = console_is(m, "snes");
+  const int count = psx ? psx_devices(m, player, list) : other_devices(list);
+  if (count == 0) {
+    ImGui::BeginDisabled();
+    ImGui::Selectable(tr("(no gamepad connected)"), false);
+    ImGui::EndDisabled();
+    return;
+  }
+  const LauncherSettings& s = settings_of(m);
+  const int seats = launcher_model_visible_player_count(m);
+  for (int i = 0; i < count; ++i) {
+    const DeviceEntry& e = list[i];
+    char text[kItemText];
+    if (e.connected)
+      std::snprintf(text, sizeof text, "%s", e.label);
+    else
+      std::snprintf(text, sizeof text, "%s %s", e.label, tr("(disconnected)"));
+    bool held = false;
+    for (int other = 0; other < seats && other < kLauncherMaxPlayers && !held; ++other) {
+      if (other == player || !is_gamepad(m, other)) continue;
+      if (snes) {
+        held = e.connected ? s.controller_slot[other] == e.instance + 1 : same_guid(s.controller_guid[other], e.guid);
+      } else if (e.connected && !psx && s.controller_slot[other] != 0) {
+        held = s.controller_slot[other] == e.instance + 1;
+      } else {
+        held = same_guid(s.controller_guid[other], e.guid);
+      }
+    }
+    bool selected = false;
+    if (is_gamepad(m, player)) {
+      if (snes)
+        selected =
+            e.connected ? s.controller_slot[player] == e.instance + 1 : same_guid(s.controller_guid[player], e.guid);
+      else if (e.connected && !psx && s.controller_slot[player] != 0)
+        selected = s.controller_slot[player] == e.instance + 1;
+      else
+        selected = same_guid(s.controller_guid[player], e.guid);
+    }
+    // A held pad of the SNES moves to this player when chosen; elsewhere it stays with its player.
+    const bool disabled = held && !(snes && e.connected);
+    ImGui::PushID(i);
+    ImGui::BeginDisabled(disabled);
+    const bool chosen = ImGui::Selectable(text, selected);
+    ImGui::EndDisabled();
+    if (held && snes && e.connected && ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s", tr("Move this controller to this player. Its current player will be unassigned."));
+    if (chosen && !disabled) {
+      assign(m, player, kSourceGamepad, e.instance, e.label, e.guid);
+      if (snes) {
+        launcher_binds_apply_snes_pad_profile(m, player + 1);
+        launcher_binds_refresh(m);
+      } else if (psx) {
+        launcher_binds_apply_psx_pad_profile(m, player);
+        launcher_binds_refresh(m);
+      } else if (console_is(m, "n64")) {
+        launcher_binds_refresh(m);
+      }
+    }
+    ImGui::PopID();
+  }
+}
+
+void pointer_sources(LauncherModel* m, int player) {
+  const bool mouse = launcher_model_mouse_source_available(m);
+  const bool guncon = launcher_model_guncon_source_available(m);
+  if (!mouse && !guncon) return;
+  bool taken = false;
+  const int seats = launcher_model_visible_player_count(m);
+  for (int other = 0; other < seats && other < kLauncherMaxPlayers; ++other) {
+    if (other != player && launcher_model_source_is_pointer(settings_of(m).controller_source[other])) taken = true;
+  }
+  const s32 source = settings_of(m).controller_source[player];
+  auto item = [&](const char* label, int kind, bool last) {
+    ImGui::BeginDisabled(taken);
+    const bool chosen = ImGui::Selectable(tr(label), source == kind);
+    ImGui::EndDisabled();
+    if (last && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+      ImGui::SetTooltip(
+          "%s",
+          tr("Native pointer device. GunCon buttons use keybinds.ini [guncon]; W defaults to an off-screen shot."));
+    if (chosen && !taken) {
+      assign(m, player, kind, 0, nullptr, nullptr);
+      launcher_binds_refresh(m);
+    }
+  };
+  if (mouse) item("PS1 Mouse", 3, !guncon);
+  if (guncon) item("GunCon", 4, true);
+}
+
+bool copy_bounded(char* out, u64 size, const char* text) {
+  const std::size_t n = text != nullptr ? strnlen(text, size) : 0;
+  if (n >= size) return false;
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+  return true;
+}
+
+const TrelkLauncherCHostControls* controls() {
+  const TrelkLauncherCHostControls* c = launcher_host_controls();
+  return c != nullptr && c->read_input != nullptr && c->write_input != nullptr ? c : nullptr;
+}
+
+bool offer(const TrelkLauncherCHostInput& input) {
+  const TrelkLauncherCHostControls* c = controls();
+  return c != nullptr && c->write_input(c->context, &input);
+}
+
+}  // namespace
+
+bool host_controls_present() { return controls() != nullptr; }
+
+TrelkLauncherCHostInput host_input() {
+  TrelkLauncherCHostInput input{};
+  const TrelkLauncherCHostControls* c = controls();
+  if (c == nullptr) return input;
+  c->read_input(c->context, &input);
+  // The host's texts are read within their fields whatever it wrote.
+  input.guid[sizeof input.guid - 1] = '\0';
+  input.path[sizeof input.path - 1] = '\0';
+  input.name[sizeof input.name - 1] = '\0';
+  if (input.kind == 0 || input.kind == 2) {
+    TrelkLauncherCHostInput keyboard = input;
+    keyboard.kind = 1;
+    if (offer(keyboard)) return keyboard;
+  }
+  return input;
+}
+
+const char* host_source_label() {
+  static TrelkLauncherCHostInput last{};
+  last = host_input();
+  if (last.kind == 4) return last.name[0] != '\0' ? last.name : tr("Selected controller");
+  if (last.kind == 3) return tr("None");
+  return tr("Keyboard");
+}
+
+bool host_selected_pad_live() {
+  const TrelkLauncherCHostInput input = host_input();
+  if (input.kind == 3) return false;
+  if (input.kind != 4) return true;
+  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
+    SDL_Gamepad* pad = SDL_GetGamepadFromID(g_pads[i].instance_id);
+    const char* path = pad != nullptr ? SDL_GetGamepadPath(pad) : nullptr;
+    if (path != nullptr && std::strcmp(path, input.path) == 0 && std::strncmp(g_pads[i].guid, input.guid, 32) == 0)
+      return true;
+  }
+  return false;
+}
+
+void draw_host_sources(LauncherModel* m) {
+  TrelkLauncherCHostInput current = host_input();
+  if (ImGui::Selectable(tr("None"), current.kind == 3)) {
+    TrelkLauncherCHostInput none{};
+    none.kind = 3;
+    if (offer(none)) launcher_model_set_source(m, 0, kSourceNone, 0, nullptr, nullptr);
+  }
+  if (ImGui::Selectable(tr("Keyboard"), current.kind == 1)) {
+    TrelkLauncherCHostInput keyboard{};
+    keyboard.kind = 1;
+    if (offer(keyboard)) launcher_model_set_source(m, 0, kSourceKeyboard, 0, nullptr, nullptr);
+  }
+  bool shown = false;
+  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
+    const LauncherInputDevice& dev = g_pads[i];
+    SDL_Gamepad* pad = SDL_GetGamepadFromID(dev.instance_id);
+    const char* path = pad != nullptr ? SDL_GetGamepadPath(pad) : nullptr;
+    if (path == nullptr || path[0] == '\0' || std::strlen(path) > 1024 || std::strlen(dev.guid) != 32 ||
+        std::strlen(dev.name) >= 256)
+      continue;
+    shown = true;
+    ImGui::PushID(path);
+    const bool selected =
+        current.kind == 4 && std::strcmp(current.path, path) == 0 && std::strcmp(current.guid, dev.guid) == 0;
+    if (ImGui::Selectable(dev.name, selected)) {
+      TrelkLauncherCHostInput chosen = current;
+      chosen.kind = 4;
+      copy_bounded(chosen.guid, sizeof chosen.guid, dev.guid);
+      copy_bounded(chosen.path, sizeof chosen.path, path);
+      copy_bounded(chosen.name, sizeof chosen.name, dev.name);
+      if (offer(chosen))
+        launcher_model_set_source(m, 0, kSourceGamepad, static_cast<int>(dev.instance_id), dev.name, dev.guid);
+    }
+    ImGui::PopID();
+  }
+  if (!shown) ImGui::TextDisabled("%s", tr("(no gamepad connected)"));
+}
+
+void draw_source_selectables(LauncherModel* m, int player) {
+  if (m == nullptr) return;
+  player = clamp_player(player);
+  if (player == 0 && host_controls_present()) {
+    draw_host_sources(m);
+    return;
+  }
+  const LauncherSettings& s = settings_of(m);
+  const s32 source = s.controller_source[player];
+  const bool psx = console_is(m, "psx");
+  if (ImGui::Selectable(tr("None"), source == kSourceNone)) {
+    assign(m, player, kSourceNone, 0, nullptr, nullptr);
+    if (psx) launcher_binds_refresh(m);
+  }
+  if (m->cap_keyboard_mouse && player == 0) {
+    if (ImGui::Selectable(tr("Keyboard + Mouse"), source == kSourceKeyboard && s.keyboard_mouse != 0))
+      launcher_model_set_mouse_source(m, true);
+    if (ImGui::Selectable(tr("Keyboard"), source == kSourceKeyboard && s.keyboard_mouse == 0))
+      launcher_model_set_mouse_source(m, false);
+  } else if (ImGui::Selectable(tr("Keyboard"), source == kSourceKeyboard)) {
+    assign(m, player, kSourceKeyboard, 0, nullptr, nullptr);
+    if (psx) launcher_binds_refresh(m);
+  }
+  if (physical_console(m) || console_is_nocase(m, "nes") || console_is_nocase(m, "ps2")) {
+    connected_pads(m, player);
+    return;
+  }
+  pointer_sources(m, player);
+  stored_devices(m, player);
+}
+
+bool capture_needs_selected_pad(const LauncherModel* m) {
+  if (m == nullptr || m->system_profile == nullptr || m->system_profile->console_id == nullptr) return false;
+  const char* id = m->system_profile->console_id;
+  return launcher_console_is_wii(id) || launcher_console_is_gamecube(id) || std::strcmp(id, "psx") == 0 ||
+         std::strcmp(id, "n64") == 0 || std::strcmp(id, "gba") == 0;
+}
+
+s32 selected_capture_pad_instance(const LauncherModel* m) {
+  if (m == nullptr) return 0;
+  const int p = clamp_player(m->config_player);
+  if (m->gamepad_instance[p] != 0) return m->gamepad_instance[p] + 1;
+  if (m->settings.controller_source[p] != kSourceGamepad) return 0;
+  const s32 slot = m->settings.controller_slot[p];
+  if (slot != 0) {
+    for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
+      if (static_cast<s32>(g_pads[i].instance_id) + 1 == slot) return slot;
+    }
+  }
+  const LauncherInputDevice* pad = pad_with_guid(m->settings.controller_guid[p]);
+  return pad != nullptr ? static_cast<s32>(pad->instance_id) + 1 : 0;
+}
+
+void capture_release_watch(LauncherModel* m, u32 instance) {
+  if (m == nullptr || !m->map_all_wait_rest) return;
+  const s32 accepted = selected_capture_pad_instance(m);
+  if (accepted == 0 ? capture_needs_selected_pad(m) : static_cast<u32>(accepted) != instance + 1) return;
+  if (launcher_input_gamepad_at_rest(instance)) m->map_all_wait_rest = false;
+}
+
+bool launcher_mouse_binding(const LauncherModel* m) {
+  return m != nullptr && m->cap_keyboard_mouse && m->settings.keyboard_mouse != 0;
+}
+
+s32 np_guess_local_seat(const LauncherModel* m) {
+  if (m == nullptr || !m->netplay_available || m->netplay == nullptr) return 0;
+  const TrelkLauncherCNetplayCallbacks* np = m->netplay;
+  if (np->member_count == nullptr || np->get_member == nullptr) return 0;
+  const int count = np->member_count(np->context);
+  auto seat_of = [](const TrelkLauncherCNetplayMember& member, int index) {
+    return member.slot >= 0 ? member.slot : index;
+  };
+  for (int i = 0; i < count; ++i) {
+    TrelkLauncherCNetplayMember member{};
+    if (np->get_member(np->context, i, &member) != 0 && member.is_self != 0) return seat_of(member, i);
+  }
+  char local[64] = {};
+  std::snprintf(local, sizeof local, "%s", m->settings.netplay_name);
+  if (local[0] == '\0' && np->default_player_name != nullptr) {
+    const char* name = np->default_player_name(np->context);
+    if (name != nullptr) std::snprintf(local, sizeof local, "%s", name);
+  }
+  if (local[0] == '\0') return 0;
+  for (int i = 0; i < count; ++i) {
+    TrelkLauncherCNetplayMember member{};
+    if (np->get_member(np->context, i, &member) == 0) continue;
+    member.name[sizeof member.name - 1] = '\0';
+    if (std::strcmp(member.name, local) == 0) return seat_of(member, i);
+  }
+  return 0;
+}
