@@ -29,8 +29,11 @@ std::string read_all(const std::string& path) {
 }
 
 std::string g_mark;
-// Stands still until the tool has written its mark, then jumps past every limit.
-u64 clock_after_mark() { return std::filesystem::exists(g_mark) ? u64{1} << 40 : 0; }
+int g_clock_reads = 0;
+// Stands still until the tool has written its mark, then jumps past the run's limit and stays there, so the
+// reap after the kill waits as long as it takes. The first read, the run's start, is always 0: a tool that
+// writes its mark before the run reads its start must not start the limit at the jump.
+u64 clock_after_mark() { return g_clock_reads++ > 0 && std::filesystem::exists(g_mark) ? u64{1} << 40 : 0; }
 
 // No output file, no run; no program, no run.
 void expect_no_start(const TemporaryFolder& folder, const std::string& program, const char* const* argv) {
@@ -65,6 +68,7 @@ TEST(ToolRun, TheExitStatusAndTheOutputReachTheCaller) {
 TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
   TemporaryFolder folder("tool-kill");
   g_mark = folder.file("started");
+  g_clock_reads = 0;
   const std::string out = folder.file("out.txt");
   const std::string cmd = command_interpreter();
   // The tool starts a second interpreter that turns for ever, marks that it has, and turns for ever too.
@@ -102,6 +106,7 @@ TEST(ToolRun, ArgumentsArriveAsTheyAreAndOutputGoesToTheFile) {
 TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
   TemporaryFolder folder("tool-kill");
   g_mark = folder.file("started");
+  g_clock_reads = 0;
   const std::string pids = folder.file("pids");
   // The tool starts a child of its own, says which processes they are, and waits for ever.
   const std::string script = "sleep 100000 & echo $$ $! > '" + pids + "'; touch '" + g_mark + "'; wait";
