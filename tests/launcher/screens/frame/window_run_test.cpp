@@ -417,6 +417,11 @@ int loading_poll(void* user, s32 cancel, char* status, u64 size) {
 }
 
 TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
+  // The GL driver the loading windows load stays for the process, as in the window runs above.
+  LauncherPlatform warm{};
+  ASSERT_TRUE(launcher_platform_open(&warm, "loading window test", 320, 240));
+  sablon::testing::keep_loaded_libraries();
+  launcher_platform_close(&warm);
   EXPECT_EQ(trelk_launcher_run_loading("t", nullptr, nullptr, nullptr, nullptr), -1);
   // An answer on the first poll ends the window before any frame.
   int polls = 0;
