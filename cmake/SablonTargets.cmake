@@ -112,7 +112,13 @@ function(sablon_test name)
   sablon_apply_flags(${name})
   target_compile_definitions(${name} PRIVATE SABLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   sablon_keep_xlib_resident(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # A folder may name a lock (SABLON_TEST_LOCK) that its tests hold while they run, for files they all share.
+  if(SABLON_TEST_LOCK)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RESOURCE_LOCK
+                         ${SABLON_TEST_LOCK})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  endif()
   # Labels go on the folder, which holds this one test program: a list survives there intact.
   if(ARG_LABELS)
     set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
