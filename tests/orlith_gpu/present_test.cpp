@@ -63,9 +63,12 @@ TEST_F(PlatformTest, ClearedFramePresentsItsColourInsideExactBarsAlsoAfterAResiz
   SDL_SetWindowSize(info_.window, 1000, 500);
   SDL_SyncWindow(info_.window);
   clear_color = {0, 0, 1, 1};
-  // A present takes the new size once the window has it, however long that takes on this host.
-  while (orlith::webgpu::g_graphicsConfig.surfaceConfiguration.width != 1000) {
+  // A present takes the new size once the window has it, however long that takes on this host. The size is
+  // read once the render worker, which writes it, has finished its work.
+  for (;;) {
     present_frame();
+    orlith::gfx::gpu_synchronize();
+    if (orlith::webgpu::g_graphicsConfig.surfaceConfiguration.width == 1000) break;
     std::this_thread::sleep_for(std::chrono::milliseconds{5});
   }
   present_frames(3);
