@@ -24,11 +24,13 @@ void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme);
 // A path's UTF-8 text as bytes.
 std::string launcher_directory_utf8_bytes(const char* path);
 
-// The mods page's key-binding capture: while `active` is nonzero the window gives it the next key,
-// mouse button or wheel turn as "key:N", "mouse:N", "wheel:up" or "wheel:down" in `result`.
+// The mods page's key-binding capture: while `active` (the capturing editor's id) is nonzero the window
+// gives it the next key, mouse button or wheel turn as "key:N", "mouse:N", "wheel:up" or "wheel:down" in
+// `result`. `slot` is the binding slot being captured and `frame` the UI frame the editor was last drawn in.
 struct ModBindingCapture {
   u32 active;
-  u8 data[8];
+  s32 slot;
+  s32 frame;
   bool wheel_allowed;
   char result[64];
 };

@@ -141,6 +141,7 @@ void change_mod_feature(LauncherModel* m, const TrelkLauncherCModFeature& featur
                   p->feature_set_enabled(p->context, field(feature.package_id).c_str(), field(feature.id).c_str(),
                                          enable ? 1 : 0) != 0;
   if (!ok) mod_note_error(m);
+  if (ok && enable) prompt_missing_mod_resources(m, field(feature.package_id).c_str(), field(feature.id).c_str(), 0);
   mod_bios_recheck(m);
 }
 
