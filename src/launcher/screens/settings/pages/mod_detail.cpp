@@ -56,14 +56,8 @@ constexpr const char* kDeveloperNote =
     "A work-in-progress instrument rather than a player feature. Released builds do not include it -- you are "
     "seeing it because this is a local build.";
 
-// A link drawn as a small button that opens the URL through the system; only web links are ever opened.
 void link(const std::string& label, const std::string& url, const char* id) {
-  if (!mod_link_openable(url.c_str())) {
-    ImGui::TextUnformatted(label.c_str(), label.c_str() + label.size());
-    return;
-  }
-  if (ImGui::SmallButton((label + "##" + id).c_str())) SDL_OpenURL(url.c_str());
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", url.c_str());
+  draw_mod_url_link(label.c_str(), url.c_str(), id);
 }
 
 void heading(const LauncherTheme* theme, const Colours& c, const std::string& text) {
@@ -236,6 +230,15 @@ void validation(LauncherModel* m, const LauncherTheme* theme, const Colours& c, 
 }
 
 }  // namespace
+
+void draw_mod_url_link(const char* label, const char* url, const char* id) {
+  if (!mod_link_openable(url)) {
+    ImGui::TextUnformatted(label);
+    return;
+  }
+  if (ImGui::SmallButton((std::string(label) + "##" + id).c_str())) SDL_OpenURL(url);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", url);
+}
 
 void draw_linkified_mod_author(const char* author, const TrelkLauncherCModAuthorLink* links, int count,
                                const LauncherTheme* theme) {

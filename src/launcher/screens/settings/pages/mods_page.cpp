@@ -249,9 +249,22 @@ void draw_mods(LauncherModel* m, const LauncherTheme* theme) {
   }
   draw_mod_presets(m, theme);
   draw_mod_catalog_diagnostics(m, theme);
-  // The installed-packages half is not part of this page yet: the features stay on their own.
-  if (features_offered(p)) {
+  if (!features_offered(p)) {
+    m->mod_tab = 1;
+    draw_mod_packages(m, theme);
+    return;
+  }
+  if (is_ps2_host(m)) {
     m->mod_tab = 0;
     draw_mod_features(m, theme);
+    return;
   }
+  if (ImGui::RadioButton(tr("Features"), m->mod_tab == 0)) m->mod_tab = 0;
+  ImGui::SameLine();
+  if (ImGui::RadioButton(tr("Installed packages"), m->mod_tab != 0)) m->mod_tab = 1;
+  ImGui::Dummy(ImVec2(0, 4));
+  if (m->mod_tab == 0)
+    draw_mod_features(m, theme);
+  else
+    draw_mod_packages(m, theme);
 }

@@ -29,3 +29,7 @@ void prompt_missing_mod_resources(LauncherModel* m, const char* package_id, cons
 // An author text with the names of its links drawn as links.
 void draw_linkified_mod_author(const char* author, const TrelkLauncherCModAuthorLink* links, int count,
                                const LauncherTheme* theme);
+// A link that opens `url` through the system; only web links open, any other is drawn as plain text.
+void draw_mod_url_link(const char* label, const char* url, const char* id);
+// The "Installed packages" half: the package list, its search and the selected package's pane.
+void draw_mod_packages(LauncherModel* m, const LauncherTheme* theme);

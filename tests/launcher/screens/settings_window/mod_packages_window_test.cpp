@@ -1,0 +1,113 @@
+// The "Installed packages" half of the Mods view in a window: a read-only package option is drawn
+// disabled and never stored, and only web links from the package record are opened.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher/api/mod_provider.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher_host/hosted_model.hpp"
+#include "launcher_screen/screen_window.hpp"
+
+namespace {
+
+std::vector<std::string> g_opened;
+
+}  // namespace
+
+// The system's URL opener, replaced for these tests: it records what it was asked to open.
+extern "C" bool SDL_OpenURL(const char* url) {
+  g_opened.emplace_back(url);
+  return true;
+}
+
+namespace {
+
+// One package, without a feature list, whose author names two links and whose options are a
+// read-only switch and a live one.
+struct PackageMods {
+  std::map<std::string, std::string> stored;
+
+  static PackageMods* of(void* context) { return static_cast<PackageMods*>(context); }
+  static int count(void*) { return 1; }
+  static int get(void*, int index, TrelkLauncherCModPackage* out) {
+    if (index != 0) return 0;
+    std::snprintf(out->id, sizeof out->id, "%s", "wii.menu");
+    std::snprintf(out->name, sizeof out->name, "%s", "Menu mods");
+    std::snprintf(out->version, sizeof out->version, "%s", "1.2");
+    std::snprintf(out->author, sizeof out->author, "%s", "Ann and Bob");
+    std::snprintf(out->author_links[0].name, sizeof out->author_links[0].name, "%s", "Bob");
+    std::snprintf(out->author_links[0].url, sizeof out->author_links[0].url, "%s", "https://bob.example/");
+    std::snprintf(out->author_links[1].name, sizeof out->author_links[1].name, "%s", "Ann");
+    std::snprintf(out->author_links[1].url, sizeof out->author_links[1].url, "%s", "file:///etc/passwd");
+    out->author_link_count = 2;
+    std::snprintf(out->source_url, sizeof out->source_url, "%s", "javascript:alert(1)");
+    out->option_count = 2;
+    out->enabled = 1;
+    return 1;
+  }
+  static int option_get(void*, const char*, int index, TrelkLauncherCModOption* out) {
+    if (index < 0 || index > 1) return 0;
+    std::snprintf(out->id, sizeof out->id, "%s", index == 0 ? "locked" : "live");
+    std::snprintf(out->label, sizeof out->label, "%s", index == 0 ? "Locked" : "Live");
+    std::snprintf(out->value, sizeof out->value, "%s", "false");
+    out->kind = kModOptionSwitch;
+    out->disabled = index == 0 ? 1 : 0;
+    return 1;
+  }
+  static int set_option(void* context, const char*, const char* option, const char* value) {
+    of(context)->stored[option] = value;
+    return 1;
+  }
+
+  TrelkLauncherCModProvider table() {
+    TrelkLauncherCModProvider p{};
+    p.context = this;
+    p.package_count = count;
+    p.package_get = get;
+    p.package_option_get = option_get;
+    p.package_set_option = set_option;
+    return p;
+  }
+};
+
+TEST(ModPackages, ReadOnlyOptionsAreNeverStoredAndOnlyWebLinksOpen) {
+  g_opened.clear();
+  PackageMods mods;
+  const TrelkLauncherCModProvider table = mods.table();
+  sablon::testing::HostedModel hosted("wii",
+                                      [&](sablon::testing::LauncherTestHost& h) { h.config.mod_provider = &table; });
+  LauncherModel* m = hosted.model.get();
+  sablon::testing::ScreenWindow window;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(900, 600));
+    ImGui::Begin("mods", nullptr, ImGuiWindowFlags_NoDecoration);
+    draw_mods(m, nullptr);
+    ImGui::End();
+  };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Locked##boolean") != nullptr; }));
+  EXPECT_NE(window.items().find("Bob##author"), nullptr) << "a web link is a link";
+  EXPECT_EQ(window.items().find("Ann##author"), nullptr) << "a file link is plain text";
+  EXPECT_EQ(window.items().find("Project page##source"), nullptr) << "a script link is plain text";
+
+  window.click("Locked##boolean");
+  for (int k = 0; k < 5; ++k) window.frame(draw);
+  EXPECT_TRUE(mods.stored.empty()) << "the read-only option reached the provider";
+  window.click("Live##boolean");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return mods.stored.count("live") == 1; }));
+  EXPECT_EQ(mods.stored, (std::map<std::string, std::string>{{"live", "true"}}));
+
+  window.click("Bob##author");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !g_opened.empty(); }));
+  EXPECT_EQ(g_opened, std::vector<std::string>{"https://bob.example/"});
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+}  // namespace
