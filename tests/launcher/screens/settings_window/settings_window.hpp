@@ -84,11 +84,14 @@ class SettingsWindow : public ::testing::Test {
   }
 
   int run(const TrelkLauncherCModProvider* mods = nullptr, const char* game = nullptr) {
+    return run_with([&](TrelkLauncherCConfig& config) { config.mod_provider = mods; }, game);
+  }
+  int run_with(const std::function<void(TrelkLauncherCConfig&)>& adjust, const char* game = nullptr) {
     trelk_launcher_set_host_frame_hook(&SettingsWindow::hook, this);
     TrelkLauncherCConfig config = wii_descriptor(config_path);
-    config.mod_provider = mods;
-    const int result =
-        trelk_launcher_run_window("Settings test", &host.settings, &config, nullptr, game, out, sizeof out);
+    adjust(config);
+    const int result = trelk_launcher_run_window("Settings test", &host.settings, &config,
+                                                 assets.empty() ? nullptr : assets.c_str(), game, out, sizeof out);
     items.detach();
     trelk_launcher_set_host_frame_hook(nullptr, nullptr);
     EXPECT_LE(frames, 2400) << "the run did not end by itself";
@@ -167,6 +170,7 @@ class SettingsWindow : public ::testing::Test {
   TemporaryFolder folder{"settings-window"};
   LauncherTestHost host{"wii"};
   std::string config_path = folder.file("config.ini");
+  std::string assets;  // the launcher's assets folder; empty for none
   char out[1024] = {};
   ItemRegistry items;
   unsigned long window = 0;

@@ -284,6 +284,7 @@ void simple_display_list(LauncherModel* m, const LauncherTheme* theme) {
                  "On: the swap waits for the panel — no tearing.\nOff: swap immediately — lowest display latency, "
                  "may tear.\n\nThe runtime still paces frames to the console's own rate either way, so Off does not "
                  "run the game fast.");
+  draw_shader_row(m, theme);
   if (m->cap_hdpack) hdpack_simple_row(m, theme);
 }
 
@@ -339,6 +340,7 @@ void full_display_list_rows(LauncherModel* m, const LauncherTheme* theme) {
   }
   if (m->cap_affine_filter)
     checkbox_row(m, theme, "Affine background smoothing", s.affine_filter != 0, launcher_model_toggle_affine_filter);
+  draw_shader_row(m, theme);
   if (m->cap_screen_kind)
     cycle_row(m, theme, "Screen model", launcher_model_cycle_screen_kind, launcher_model_screen_kind_label);
   if (m->cap_scanlines) {
