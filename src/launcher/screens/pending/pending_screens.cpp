@@ -13,7 +13,6 @@
 
 #define PENDING_SCREEN(name) \
   __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
-PENDING_SCREEN(draw_custom_content)
 PENDING_SCREEN(draw_assist_tools)
 PENDING_SCREEN(draw_rom_patch)
 PENDING_SCREEN(panel_save_draw)

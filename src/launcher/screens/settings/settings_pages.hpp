@@ -8,10 +8,16 @@
 struct LauncherModel;
 struct LauncherTheme;
 struct LauncherModCommitJob;
+struct TrelkLauncherCCustomContentType;
 
 void draw_mods(LauncherModel* m, const LauncherTheme* theme);
 void draw_quick_mods(LauncherModel* m);
 void draw_custom_content(LauncherModel* m, const LauncherTheme* theme);
+// The custom-content import's review questions, drawn inside the page.
+void draw_content_review(LauncherModel* m, const LauncherTheme* theme);
+// Starts importing content of `type`: asks for its file or folder, then names it (or, for the host's
+// music packs and folders, imports it at once).
+void content_pick(LauncherModel* m, const TrelkLauncherCCustomContentType& type);
 void draw_settings(LauncherModel* m, const LauncherTheme* theme);
 // The window shown over the page while a mod job runs.
 void draw_provider_job_progress(const LauncherTheme* theme, const char* title, const char* caption,
