@@ -221,7 +221,8 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* theme) {
   if (m->mod_note[0] != 0) coloured(colour(theme, &LauncherTheme::warn), field(m->mod_note), true);
   small_space(theme);
 
-  ModFeatureList list;
+  // Kept between frames only for its storage: the rows are read again every frame.
+  static ModFeatureList list;
   mod_feature_list(p, m->mod_search, launcher_mod_feature_listed, &m->mod_selected_feature, &list);
   if (ImGui::BeginChild("##mod_feature_list", ImVec2(330, 0), ImGuiChildFlags_Borders)) feature_list(m, theme, list);
   ImGui::EndChild();
