@@ -14,6 +14,7 @@
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "native_dialogs.hpp"
 
 namespace {
 
@@ -108,6 +109,59 @@ TEST(ModPackages, ReadOnlyOptionsAreNeverStoredAndOnlyWebLinksOpen) {
   ASSERT_TRUE(window.frames_until(draw, [&] { return !g_opened.empty(); }));
   EXPECT_EQ(g_opened, std::vector<std::string>{"https://bob.example/"});
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+// A provider with one feature and a package installer, for the Features toolbar's Install button.
+struct Installer {
+  std::vector<std::string> installed;
+  static int count(void*) { return 1; }
+  static int get(void*, int index, TrelkLauncherCModFeature* out) {
+    if (index != 0) return 0;
+    std::snprintf(out->id, sizeof out->id, "%s", "speed");
+    std::snprintf(out->package_id, sizeof out->package_id, "%s", "wii.gameplay");
+    std::snprintf(out->name, sizeof out->name, "%s", "Speed");
+    return 1;
+  }
+  static int set_enabled(void*, const char*, const char*, int) { return 1; }
+  static int install(void* context, const char* path) {
+    static_cast<Installer*>(context)->installed.emplace_back(path != nullptr ? path : "(null)");
+    return 1;
+  }
+};
+
+TEST(ModPackages, ACancelledInstallPickerInstallsNothing) {
+  using sablon::testing::Dialogs;
+  Installer installer;
+  TrelkLauncherCModProvider table{};
+  table.context = &installer;
+  table.feature_count = Installer::count;
+  table.feature_get = Installer::get;
+  table.feature_set_enabled = Installer::set_enabled;
+  table.package_install = Installer::install;
+  sablon::testing::HostedModel hosted("wii",
+                                      [&](sablon::testing::LauncherTestHost& h) { h.config.mod_provider = &table; });
+  LauncherModel* m = hosted.model.get();
+  picker_set_native_ops(&Dialogs::kOps);
+  Dialogs::asked.clear();
+  Dialogs::answers = {"", "/mods/speed.vorsk"};
+  sablon::testing::ScreenWindow window;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(900, 600));
+    ImGui::Begin("mods", nullptr, ImGuiWindowFlags_NoDecoration);
+    draw_mods(m, nullptr);
+    ImGui::End();
+  };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Install .vorsk") != nullptr; }));
+  window.click("Install .vorsk");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return Dialogs::asked.size() == 1; }));
+  for (int k = 0; k < 3; ++k) window.frame(draw);
+  EXPECT_TRUE(installer.installed.empty()) << "a cancel reached the provider";
+  window.click("Install .vorsk");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return installer.installed.size() == 1; }));
+  EXPECT_EQ(installer.installed[0], "/mods/speed.vorsk");
+  EXPECT_STREQ(m->mod_note, "Package installed. Changes apply when you press PLAY.");
+  picker_set_native_ops(nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -23,33 +24,9 @@
 
 namespace {
 
+using namespace page_text;
+
 const char* tr(const char* text) { return launcher_i18n_text(text); }
-
-template <std::size_t N>
-std::string field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
-
-template <std::size_t N>
-void put(char (&out)[N], const std::string& text) {
-  const std::size_t n = std::min(text.size(), N - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = '\0';
-}
-
-void coloured(const LauncherTheme* theme, ZavColor LauncherTheme::* member, const std::string& text,
-              bool wrapped = true) {
-  if (theme != nullptr) {
-    const ZavColor& c = theme->*member;
-    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(c.r, c.g, c.b, c.a));
-  }
-  if (wrapped) ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-  if (wrapped) ImGui::PopTextWrapPos();
-  if (theme != nullptr) ImGui::PopStyleColor();
-}
-
-void small_space(const LauncherTheme* theme) { ImGui::Dummy(ImVec2(0, theme != nullptr ? theme->space_sm : 8.0f)); }
 
 void tooltip_of(const std::string& text) {
   if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text.c_str());
@@ -104,7 +81,7 @@ void status(LauncherModel* m, const LauncherTheme* theme) {
            s.state == kContentFailed     ? &LauncherTheme::warn
            : s.state == kContentComplete ? &LauncherTheme::good
                                          : &LauncherTheme::accent,
-           title);
+           title, true);
   if (s.state == kContentImporting) {
     char overlay[32];
     if (s.progress >= 0) std::snprintf(overlay, sizeof overlay, "%d%%", s.progress);
@@ -112,13 +89,13 @@ void status(LauncherModel* m, const LauncherTheme* theme) {
                        s.progress >= 0 ? overlay : tr("Working..."));
   }
   const std::string detail = field(s.detail);
-  if (!detail.empty()) coloured(theme, &LauncherTheme::text, detail);
+  if (!detail.empty()) coloured(theme, &LauncherTheme::text, detail, true);
 }
 
 void installed(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCCustomContentCallbacks* c) {
   const int n = c->entry_count != nullptr ? c->entry_count(c->context) : 0;
   if (n < 1) {
-    coloured(theme, &LauncherTheme::text_muted, tr("No custom content installed yet."));
+    coloured(theme, &LauncherTheme::text_muted, tr("No custom content installed yet."), true);
     return;
   }
   for (int k = 0; k < n; ++k) {
@@ -133,9 +110,9 @@ void installed(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncher
       coloured(theme, &LauncherTheme::text_muted, "(" + kind + ")", false);
     }
     const std::string description = field(e.description), state = field(e.status), path = field(e.folder);
-    if (!description.empty()) coloured(theme, &LauncherTheme::text, description);
+    if (!description.empty()) coloured(theme, &LauncherTheme::text, description, true);
     if (!state.empty())
-      coloured(theme, e.status_warning != 0 ? &LauncherTheme::warn : &LauncherTheme::text_muted, state);
+      coloured(theme, e.status_warning != 0 ? &LauncherTheme::warn : &LauncherTheme::text_muted, state, true);
     if (c->open_folder != nullptr && !id.empty() && ImGui::SmallButton(tr("Open folder")))
       launcher_model_custom_content_open_folder(m, id.c_str());
     if (!path.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", path.c_str());
@@ -296,9 +273,9 @@ void draw_content_review(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::Separator();
   small_space(theme);
   const TrelkLauncherCContentStatus& s = m->content_status;
-  coloured(theme, &LauncherTheme::accent2, s.message[0] != '\0' ? field(s.message) : tr("Review your content"));
+  coloured(theme, &LauncherTheme::accent2, s.message[0] != '\0' ? field(s.message) : tr("Review your content"), true);
   coloured(theme, &LauncherTheme::text,
-           s.detail[0] != '\0' ? field(s.detail) : tr("Check the details below, then choose Import."));
+           s.detail[0] != '\0' ? field(s.detail) : tr("Check the details below, then choose Import."), true);
   small_space(theme);
   for (int k = 0; k < m->content_review_count; ++k) {
     const TrelkLauncherCContentReviewItem& item = m->content_review_items[k];
@@ -318,12 +295,12 @@ void draw_content_review(LauncherModel* m, const LauncherTheme* theme) {
       ImGui::InputText("##text", answer.value, sizeof answer.value);
     }
     const std::string hint = field(item.help);
-    if (!hint.empty()) coloured(theme, &LauncherTheme::text_muted, hint);
+    if (!hint.empty()) coloured(theme, &LauncherTheme::text_muted, hint, true);
     if (item.kind != kReviewChoice || !hint.empty()) small_space(theme);
     ImGui::PopID();
   }
   if (m->content_error[0] != '\0') {
-    coloured(theme, &LauncherTheme::warn, field(m->content_error));
+    coloured(theme, &LauncherTheme::warn, field(m->content_error), true);
     small_space(theme);
   }
   if (neon_cta("##review_import", tr("Import"), ImVec2(180, 36), m->content_review_submit_allowed, true))
@@ -336,7 +313,8 @@ void draw_custom_content(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || !launcher_model_custom_content_available(m)) return;
   const TrelkLauncherCCustomContentCallbacks* c = m->custom_content;
   coloured(theme, &LauncherTheme::accent2, tr("Custom Content"), false);
-  if (c->description != nullptr && c->description[0] != '\0') coloured(theme, &LauncherTheme::text, c->description);
+  if (c->description != nullptr && c->description[0] != '\0')
+    coloured(theme, &LauncherTheme::text, c->description, true);
   small_space(theme);
   import_buttons(m, c);
   status(m, theme);
@@ -347,7 +325,7 @@ void draw_custom_content(LauncherModel* m, const LauncherTheme* theme) {
   }
   if (m->content_error[0] != '\0' && !reviewed) {
     small_space(theme);
-    coloured(theme, &LauncherTheme::warn, field(m->content_error));
+    coloured(theme, &LauncherTheme::warn, field(m->content_error), true);
   }
   ImGui::Dummy(ImVec2(0, 12));
   ImGui::Separator();

@@ -14,18 +14,16 @@
 #include "launcher/screens/settings/mod_rules.hpp"
 #include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 #include "launcher/theme/theme.hpp"
 
 namespace {
 
-const char* tr(const char* text) { return launcher_i18n_text(text); }
+using namespace page_text;
 
-template <std::size_t N>
-std::string field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
+const char* tr(const char* text) { return launcher_i18n_text(text); }
 
 ImVec4 vec(const ZavColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
@@ -47,8 +45,6 @@ Colours colours(const LauncherTheme* theme) {
   if (theme == nullptr) return {};
   return {vec(theme->accent), vec(theme->accent2), vec(theme->text_muted), vec(theme->warn)};
 }
-
-void small_space(const LauncherTheme* theme) { ImGui::Dummy(ImVec2(0, theme != nullptr ? theme->space_sm : 8.0f)); }
 
 constexpr const char* kExperimentalNote =
     "Works, but has not been validated on this game. Expect rough edges, and turn it off if something looks wrong.";

@@ -14,6 +14,7 @@
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
 #include "launcher/screens/settings/mod_text_edit.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/pages/settings_rows.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -23,25 +24,7 @@
 
 namespace {
 
-template <std::size_t N>
-std::string field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
-
-template <std::size_t N>
-void put(char (&out)[N], const std::string& text) {
-  const std::size_t n = std::min(text.size(), N - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = '\0';
-}
-
-void wrapped_tooltip(const std::string& text) {
-  ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(420);
-  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::EndTooltip();
-}
+using namespace page_text;
 
 // A number field's edit: the value being typed or dragged and the value text it started from, so that
 // an edit survives between frames and an outside change of the value starts it again.

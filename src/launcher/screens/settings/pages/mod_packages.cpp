@@ -13,6 +13,7 @@
 #include "launcher/screens/settings/mod_rules.hpp"
 #include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -21,33 +22,9 @@
 
 namespace {
 
+using namespace page_text;
+
 const char* tr(const char* text) { return launcher_i18n_text(text); }
-
-template <std::size_t N>
-std::string field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
-
-template <std::size_t N>
-void put(char (&out)[N], const std::string& text) {
-  const std::size_t n = std::min(text.size(), N - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = '\0';
-}
-
-void coloured(const LauncherTheme* theme, ZavColor LauncherTheme::* member, const std::string& text,
-              bool wrapped = false) {
-  if (theme != nullptr) {
-    const ZavColor& c = theme->*member;
-    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(c.r, c.g, c.b, c.a));
-  }
-  if (wrapped) ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-  if (wrapped) ImGui::PopTextWrapPos();
-  if (theme != nullptr) ImGui::PopStyleColor();
-}
-
-void small_space(const LauncherTheme* theme) { ImGui::Dummy(ImVec2(0, theme != nullptr ? theme->space_sm : 8.0f)); }
 
 bool features_mode(const TrelkLauncherCModProvider* p) {
   return p->feature_count != nullptr && p->feature_get != nullptr && p->feature_set_enabled != nullptr;
@@ -59,29 +36,6 @@ bool read_package(const TrelkLauncherCModProvider* p, int index, TrelkLauncherCM
   if (p->package_get(p->context, index, out) == 0) return false;
   const std::string id = field(out->id);
   return launcher_mod_package_listed(p, id.c_str()) && launcher_settings_group(id.c_str()) == nullptr;
-}
-
-void install_button(LauncherModel* m, const TrelkLauncherCModProvider* p) {
-  const char* extension =
-      p->package_extension != nullptr && p->package_extension[0] != 0 ? p->package_extension : ".vorsk";
-  const char* type_label = p->package_type_label != nullptr && p->package_type_label[0] != 0
-                               ? p->package_type_label
-                               : "Ostrand mod package (.vorsk)";
-  char label[96];
-  std::snprintf(label, sizeof label, "%s %s", tr("Install"), extension);
-  if (ImGui::Button(label)) {
-    char pattern[64];
-    std::snprintf(pattern, sizeof pattern, "*%s", extension);
-    ui_pick_file(m, tr("Install Mod Package"), {pattern}, type_label, [m](const char* path) {
-      const TrelkLauncherCModProvider* provider = m->mod_provider;
-      if (path == nullptr || provider == nullptr || provider->package_install == nullptr) return;
-      if (provider->package_install(provider->context, path) != 0)
-        put(m->mod_note, tr("Package installed. Changes apply when you press PLAY."));
-      else
-        mod_note_error(m);
-    });
-  }
-  ImGui::SameLine();
 }
 
 void package_list(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCModProvider* p, bool features) {
@@ -172,13 +126,7 @@ void package_options(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
     }
     if (disabled) ImGui::EndDisabled();
     const std::string description = field(o.description);
-    if (!description.empty() && ImGui::IsItemHovered()) {
-      ImGui::BeginTooltip();
-      ImGui::PushTextWrapPos(420);
-      ImGui::TextUnformatted(description.c_str());
-      ImGui::PopTextWrapPos();
-      ImGui::EndTooltip();
-    }
+    if (!description.empty() && ImGui::IsItemHovered()) wrapped_tooltip(description);
     if (changed) mod_package_option_store(m, package_id.c_str(), o, value);
     ImGui::PopID();
     ImGui::PopID();
@@ -286,7 +234,10 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme* theme) {
   const TrelkLauncherCModProvider* p = m->mod_provider;
   if (p == nullptr || p->package_count == nullptr || p->package_get == nullptr) return;
   const bool features = features_mode(p);
-  if (!is_ps2_host(m) && p->package_install != nullptr) install_button(m, p);
+  if (!is_ps2_host(m) && p->package_install != nullptr) {
+    draw_mod_install_button(m, p);
+    ImGui::SameLine();
+  }
   ImGui::SetNextItemWidth(300);
   ImGui::InputTextWithHint("##mod_search", tr("Search mods and options..."), m->mod_search, sizeof m->mod_search);
   if (m->mod_note[0] != 0) {

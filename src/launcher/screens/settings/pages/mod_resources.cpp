@@ -12,15 +12,13 @@
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/assets.hpp"
 
 namespace {
 
-template <std::size_t N>
-std::string field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
+using namespace page_text;
 
 // What a picker must still know when it reports, frames after it was opened.
 struct ResourcePick {

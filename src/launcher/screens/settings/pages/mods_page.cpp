@@ -51,27 +51,6 @@ bool features_offered(const TrelkLauncherCModProvider* p) {
   return p != nullptr && p->feature_count != nullptr && p->feature_get != nullptr && p->feature_set_enabled != nullptr;
 }
 
-void install_button(LauncherModel* m, const TrelkLauncherCModProvider* p) {
-  const char* extension =
-      p->package_extension != nullptr && p->package_extension[0] != 0 ? p->package_extension : ".vorsk";
-  const char* type_label = p->package_type_label != nullptr && p->package_type_label[0] != 0
-                               ? p->package_type_label
-                               : "Ostrand mod package (.vorsk)";
-  char label[96];
-  std::snprintf(label, sizeof label, "%s %s", tr("Install"), extension);
-  if (!ImGui::Button(label)) return;
-  char pattern[64];
-  std::snprintf(pattern, sizeof pattern, "*%s", extension);
-  ui_pick_file(m, tr("Install Mod Package"), {pattern}, type_label, [m](const char* path) {
-    const TrelkLauncherCModProvider* provider = m->mod_provider;
-    if (provider == nullptr || provider->package_install == nullptr) return;
-    if (provider->package_install(provider->context, path) != 0)
-      std::snprintf(m->mod_note, sizeof m->mod_note, "%s", tr("Package installed. Changes apply when you press PLAY."));
-    else
-      mod_note_error(m);
-  });
-}
-
 void feature_row(LauncherModel* m, const LauncherTheme* theme, const ModFeatureListItem& row) {
   const TrelkLauncherCModFeature& f = row.feature;
   const std::string name = field(f.name), status = field(f.status_text), package_name = field(f.package_name);
@@ -132,6 +111,28 @@ void feature_list(LauncherModel* m, const LauncherTheme* theme, const ModFeature
 }
 
 }  // namespace
+
+void draw_mod_install_button(LauncherModel* m, const TrelkLauncherCModProvider* p) {
+  const char* extension =
+      p->package_extension != nullptr && p->package_extension[0] != 0 ? p->package_extension : ".vorsk";
+  const char* type_label = p->package_type_label != nullptr && p->package_type_label[0] != 0
+                               ? p->package_type_label
+                               : "Ostrand mod package (.vorsk)";
+  char label[96];
+  std::snprintf(label, sizeof label, "%s %s", tr("Install"), extension);
+  if (!ImGui::Button(label)) return;
+  char pattern[64];
+  std::snprintf(pattern, sizeof pattern, "*%s", extension);
+  ui_pick_file(m, tr("Install Mod Package"), {pattern}, type_label, [m](const char* path) {
+    // A cancelled picker changes nothing.
+    const TrelkLauncherCModProvider* provider = m->mod_provider;
+    if (path == nullptr || provider == nullptr || provider->package_install == nullptr) return;
+    if (provider->package_install(provider->context, path) != 0)
+      std::snprintf(m->mod_note, sizeof m->mod_note, "%s", tr("Package installed. Changes apply when you press PLAY."));
+    else
+      mod_note_error(m);
+  });
+}
 
 void change_mod_feature(LauncherModel* m, const TrelkLauncherCModFeature& feature, bool enable) {
   if (m == nullptr) return;
@@ -208,7 +209,7 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* theme) {
   if (!features_offered(p)) return;
   const bool ps2 = is_ps2_host(m);
   if (!ps2 && p->package_install != nullptr) {
-    install_button(m, p);
+    draw_mod_install_button(m, p);
     ImGui::SameLine();
   }
   if (ImGui::Button(tr("Disable all"))) mod_disable_all(m);

@@ -8,6 +8,8 @@
 struct LauncherModel;
 struct LauncherTheme;
 
+// "Install .ext": asks for a package file and installs it through the provider.
+void draw_mod_install_button(LauncherModel* m, const TrelkLauncherCModProvider* provider);
 // Switches one feature through the provider; a refusal becomes the page's status text.
 void change_mod_feature(LauncherModel* m, const TrelkLauncherCModFeature& feature, bool enable);
 void draw_mod_presets(LauncherModel* m, const LauncherTheme* theme);
