@@ -20,6 +20,7 @@ PENDING_SCREEN(panel_tpak_draw)
 PENDING_SCREEN(panel_input_draw)
 PENDING_SCREEN(panel_solar_draw)
 PENDING_SCREEN(panel_hotkeys_draw)
+PENDING_SCREEN(draw_input_controls)
 
 namespace card_manager_ui {
 __attribute__((weak)) void draw(LauncherModel*, const LauncherTheme*) {}

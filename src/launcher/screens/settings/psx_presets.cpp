@@ -208,3 +208,21 @@ const char* psx_current_preset(const LauncherModel* m) {
     return "Custom";
   return faithful ? "Faithful" : best ? "Best" : "Custom";
 }
+
+const char* psx_option_class(const char* page_feature_id, const char* option_id, bool has_pgxp_page) {
+  const std::string_view page = page_feature_id != nullptr ? page_feature_id : "";
+  const std::string_view id = option_id != nullptr ? option_id : "";
+  if (page == "pgxp") return "PGXP";
+  if (id.starts_with("video.pgxp_") && has_pgxp_page) return "PGXP tuning";
+  if (id.starts_with("audio.")) return "Audio";
+  if (id.starts_with("controller.")) return "Input";
+  if (id == "video.geometry_correction" || id == "video.perspective_texturing") return "Picture";
+  if (id.starts_with("video.pgxp_")) return "Display";
+  if (id == "video.fast_boot" || id == "video.bios_hle" || id == "video.low_latency_input" ||
+      id.starts_with("runtime.") || id.starts_with("memcard."))
+    return "System";
+  if (id == "video.fov_scale" || id == "video.texture_lod" || id == "video.anisotropic_filtering" ||
+      id == "video.fmv_chroma_smoothing" || id == "video.accurate_blending" || id == "video.dithering")
+    return "Image";
+  return "Effects";
+}

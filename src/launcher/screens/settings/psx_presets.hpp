@@ -27,6 +27,9 @@ bool psx_has_pgxp_page(const LauncherModel* m);
 bool psx_preset_entry(const LauncherModel* m, const PsxPresetValue& row, TrelkLauncherCModFeature* feature,
                       TrelkLauncherCModOption* option);
 bool psx_preset_available(const LauncherModel* m);
+// The card of a page that shows a runtime option not under a heading of its own: "PGXP", "PGXP tuning",
+// "Audio", "Input", "Picture", "Display", "System", "Image" or "Effects".
+const char* psx_option_class(const char* page_feature_id, const char* option_id, bool has_pgxp_page);
 // Applies "Best" when `best` is set, else "Faithful"; a failed step stops with the provider's text.
 void psx_apply_preset(LauncherModel* m, bool best);
 // "Faithful", "Best" or "Custom".
