@@ -44,9 +44,6 @@ void row_value_text(const TrelkRuntimeUi* ui, const TrelkRuntimeUiItem* item, ch
     }
     return menu_copy(out, size, "Unavailable");
   }
-  if (item->kind == kTrelkUiChoice && item->choice_values == nullptr && value < item->min) {
-    return menu_copy(out, size, "Unavailable");
-  }
   if (item->id != nullptr && std::strcmp(item->id, "input.gyro_sensitivity") == 0) {
     std::snprintf(out, size, "%.2fx", value / 100.0);
   } else {
