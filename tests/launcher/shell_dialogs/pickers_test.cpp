@@ -174,13 +174,18 @@ class WarningBoxAnswerer {
 TEST_F(ZenityPicker, ARefusedExtensionWarnsAndClearsTheOutput) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the warning box needs a display: run under scripts/with-display";
   const char* wad[] = {"*.wad"};
-  for (const char* chosen : {"/home/me/game.wad.bak", "/home/me/README"}) {
-    answer(chosen);
+  // Each case has a title of its own, so that no box of an earlier case can be taken for its box.
+  const struct {
+    const char* chosen;
+    const char* title;
+  } cases[] = {{"/home/me/game.wad.bak", "Choose the game"}, {"/home/me/README", "Choose a game"}};
+  for (const auto& c : cases) {
+    answer(c.chosen);
     char out[256] = "old";
-    WarningBoxAnswerer answerer(folder, "Choose the game");
-    EXPECT_EQ(launcher_try_pick_file("Choose the game", wad, 1, nullptr, out, sizeof out), 0) << chosen;
-    EXPECT_STREQ(out, "") << chosen;
-    EXPECT_TRUE(answerer.seen()) << "no warning titled with the dialog's title for " << chosen;
+    WarningBoxAnswerer answerer(folder, c.title);
+    EXPECT_EQ(launcher_try_pick_file(c.title, wad, 1, nullptr, out, sizeof out), 0) << c.chosen;
+    EXPECT_STREQ(out, "") << c.chosen;
+    EXPECT_TRUE(answerer.seen()) << "no warning titled with the dialog's title for " << c.chosen;
   }
   // Without a title the warning takes the dialog's own.
   answer("/home/me/game.iso");
