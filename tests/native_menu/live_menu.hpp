@@ -21,10 +21,10 @@
 
 namespace live_menu {
 
-inline constexpr u32 kViewport = 0x80700000;
-inline constexpr u32 kMode = 0x80700100;
-inline constexpr u32 kVideo = 0x80700200;
-inline constexpr u32 kXfb = 0x80800000;
+inline constexpr u32 kViewport = 0x80900000;
+inline constexpr u32 kMode = 0x80900100;
+inline constexpr u32 kVideo = 0x80900200;
+inline constexpr u32 kXfb = 0x80A00000;
 inline constexpr u32 kReturn = 0x81300000;  // where the hooked functions return to
 
 class LiveMenu {

@@ -24,8 +24,8 @@ constexpr u32 kMaterial = 0x80310000;
 constexpr u32 kStorage = 0x80320000;
 constexpr u32 kSets = 0x80330000;
 constexpr u32 kInfo = 0x80010000;
-constexpr u32 kGxState = 0x80900000;
-constexpr u32 kR2 = 0x80A00000;  // the word at r2 - 28136 points at the graphics library's state
+constexpr u32 kGxState = 0x80B00000;
+constexpr u32 kR2 = 0x80B10000;  // the word at r2 - 28136 points at the graphics library's state
 
 std::string grid_status() {
   char buffer[512];
