@@ -1,5 +1,7 @@
 // A synthetic menu, translated with the menu's hook sites, run through the real layer bound as the
-// renderer binding binds it: frames begun, viewed, drawn, copied and handed off natively, the picture
+// renderer binding binds it: its graphics set up by the graphics library's own initializer, whose scope
+// claims them for the layer and retires its set-up writes, then frames begun, viewed, drawn, copied and
+// handed off natively, the picture
 // and TextBox panes reached through the page hook of their flagged page, the window and the character
 // writer through their compiled-in sites. Slice deadlines at every hook only delay the
 // run: memory, draws and counters equal those of a run without them, and the layer's stop lines parse.
@@ -116,9 +118,6 @@ struct MenuRun {
     bool bound = false;
     EXPECT_TRUE(sablon::machine::bind_menu_layer(&host, &bound));
     EXPECT_TRUE(bound);
-    // The graphics library's initialiser claims the machine's graphics in the menu; here it is done
-    // directly.
-    EXPECT_EQ(wii_menu_machine_claim_graphics(&machine, kWiiMenuGraphicsOwner), 1);
     EXPECT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
 
     const u32 stop = symbol("_exit");
@@ -162,6 +161,8 @@ struct MenuRun {
     }
     cpu.pc = dol->entry;
     cpu.msr = 0;
+    // The graphics library's context, which its initializer keeps.
+    sablon::store_be32(at(0x800000E4), 0x80C80000);
     // The menu's render mode, its viewport record, its video record and a textured picture pane.
     sablon::store_be32(at(kViewport), kMode);
     sablon::store_be16(at(kMode + 4), 640);
@@ -206,6 +207,9 @@ struct MenuRun {
 TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
   MenuRun run(0);
+  // The graphics were set up by the library's own initializer, which claimed them for the layer.
+  EXPECT_EQ(run.frame.initializers, 1u);
+  EXPECT_TRUE(wii_menu_machine_graphics_owned_by(&run.machine, kWiiMenuGraphicsOwner));
   EXPECT_EQ(run.frame.begins, 2u);
   EXPECT_EQ(run.frame.copies, 2u);
   EXPECT_EQ(run.frame.completions, 2u);
@@ -252,8 +256,11 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
       "keys=[next(iter(l)) for l in lines]\n"
       "assert keys==['native_menu_sdk_setup','native_menu_frame','native_menu_transforms','native_menu_text',"
       "'native_menu_charwriter','native_menu_picture'],keys\n"
-      "f=lines[1]; t=lines[3]; c=lines[4]; p=lines[5]\n"
-      "assert (f['begins'],f['copies'],f['completions'],f['uncovered'],f['failed'])==(2,2,2,0,0),f\n"
+      "s=lines[0]; f=lines[1]; t=lines[3]; c=lines[4]; p=lines[5]\n"
+      "assert (s['retired_initialization_writes'],s['retired_texture_binding_writes'],"
+      "s['retired_shutdown_padding_writes'])==(4,0,0),s\n"
+      "assert (f['initializers'],f['begins'],f['copies'],f['completions'],f['uncovered'],f['failed'])=="
+      "(1,2,2,2,0,0),f\n"
       "assert (t['entries'],t['glyphs'],t['draws'],t['mesh_uploads'],t['uncovered'],t['failed'])==(2,62,14,7,0,0),t\n"
       "assert (c['setups'],c['glyphs'])==(2,2),c\n"
       "assert (p['entries'],p['window_entries'],p['draws'],p['mesh_uploads'],p['uncovered'],p['failed'])=="
@@ -284,6 +291,12 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
   // changed loses its translation, and with it its compiled-in sites: it runs on the interpreter as the
   // guest's own code, and the next hook that needs what the lost site did stops the run, or the machine
   // refuses the gather writes of the guest's own draw. `drawn`: the calls the renderer had before.
+  // The window's stand-in returns to the frame loop after its call.
+  char rejected[160];
+  std::snprintf(rejected, sizeof rejected,
+                "Native graphics owner ipl43u-frame rejected CPU gather write pc=81523748 lr=%08x address=cc008000 "
+                "width=1\n",
+                symbol("menu_frames") + 0x44);
   struct Case {
     u32 address;
     const char* line;
@@ -295,10 +308,10 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
       {0x8133DF10, "Native Menu frame unsupported: orthographic view\n"},
       {0x81362ACC + 127, "Native Menu Picture has no supported owned view\n"},
       {0x81521DD8 + 1375, "Native Menu TextBox rejected: Original TextBox function identity mismatch\n", 13},
-      {0x8152373C + 319,
-       "Native graphics owner ipl43u-frame rejected CPU gather write pc=81523748 lr=800041a4 address=cc008000 "
-       "width=1\n",
-       3},
+      {0x8152373C + 319, rejected, 3},
+      // The graphics library's pages are proved whole before its initializer may claim the graphics.
+      {0x81542000 + 9, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
+      {0x8154FFFF, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
       {0x81516E34 + 2647, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
       {0x81518144 + 635, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
   };
