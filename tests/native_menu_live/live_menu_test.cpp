@@ -12,6 +12,7 @@
 #include "app/field_tick.hpp"
 #include "ios/usb/keyboard.hpp"
 #include "native/menu/menu_grid.hpp"
+#include "native_menu/heavy_frame.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -19,11 +20,8 @@ namespace {
 using live_menu::LiveMenu;
 using namespace layout_test;
 
-constexpr u32 kPane = 0x80300000;
-constexpr u32 kMaterial = 0x80310000;
-constexpr u32 kStorage = 0x80320000;
-constexpr u32 kSets = 0x80330000;
-constexpr u32 kInfo = 0x80010000;
+using heavy_frame::kInfo;
+using heavy_frame::kPane;
 constexpr u32 kGxState = 0x80B00000;
 constexpr u32 kR2 = 0x80B10000;  // the word at r2 - 28136 points at the graphics library's state
 
@@ -45,17 +43,8 @@ struct LiveMenuTest : ::testing::Test {
     menu.cpu()->gpr[2] = kR2;
     // A picture of two colours, drawn where the keyboard would be.
     GuestMemory m;
-    const MaterialAt at = material(m, kMaterial, kStorage, Shape{.maps = 1, .generators = 1, .stages = 1});
-    texture_object(m, at.textures, 6, 64, 64);
-    m.put(at.stages, hex("0004000042f80061772700e100000000"));
-    color_register(m, at, 0, {10, 20, 30, 255});
-    color_register(m, at, 1, {200, 210, 220, 255});
-    PaneSpec s;
-    s.material = kMaterial;
-    s.set_storage = kSets;
-    picture_pane(m, kPane, s);
-    draw_info(m, kInfo);
-    menu.load(m, kInfo, kSets + 0x1000);
+    heavy_frame::picture(m);
+    menu.load(m, heavy_frame::kFirst, heavy_frame::kEnd);
   }
   void TearDown() override {
     ::testing::internal::CaptureStdout();
