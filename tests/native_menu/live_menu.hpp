@@ -15,6 +15,7 @@
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
 #include "native_menu/layout_fixture.hpp"
+#include "native_menu/render_mode.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/native_hooks.hpp"
@@ -42,11 +43,7 @@ class LiveMenu {
     }
     ok_ = wii_menu_code_digests_of(cpu_.get(), &digests_);
     // The menu's render mode (640 x 456, one field, a vertical filter), its viewport and video records.
-    put32(kViewport, kMode);
-    put16(kMode + 4, 640);
-    put16(kMode + 6, 456);
-    put16(kMode + 8, 456);
-    put32(kMode + 20, 1);
+    put_menu_render_mode(cpu_.get(), kViewport, kMode);
     const u8 taps[7] = {4, 8, 12, 16, 12, 8, 4};
     std::memcpy(at(kMode + 50), taps, sizeof taps);
     put32(kVideo, kMode);

@@ -23,6 +23,7 @@
 #include "native/menu/menu_picture_hook.hpp"
 #include "native_menu/font_fixture.hpp"
 #include "native_menu/layout_fixture.hpp"
+#include "native_menu/render_mode.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
@@ -164,11 +165,7 @@ struct MenuRun {
     // The graphics library's context, which its initializer keeps.
     sablon::store_be32(at(0x800000E4), 0x80C80000);
     // The menu's render mode, its viewport record, its video record and a textured picture pane.
-    sablon::store_be32(at(kViewport), kMode);
-    sablon::store_be16(at(kMode + 4), 640);
-    sablon::store_be16(at(kMode + 6), 456);
-    sablon::store_be16(at(kMode + 8), 456);
-    sablon::store_be32(at(kMode + 20), 1);
+    put_menu_render_mode(&cpu, kViewport, kMode);
     sablon::store_be32(at(kVideo), kMode);
     sablon::store_be32(at(kVideo + 8), kXfb);
     sablon::store_be32(at(kVideo + 12), kXfb);
