@@ -16,6 +16,7 @@
 	.text
 	.globl	menu_frames
 	.globl	graphics_init
+	.globl	xfb_setup
 # Two frames: begin, view, the picture pane twice, a window, a TextBox, the character writer's set-up and
 # one glyph, copy, hand-off.
 menu_frames:
@@ -74,7 +75,35 @@ frame_copy:
 frame_handoff:
 	li	3, 0x7A
 	blr
-	.space	0x8133DF60 - 0x8133DF2C
+	.space	0x8133E288 - 0x8133DF2C
+# 0x8133E288: the XFB's allocation. At 0x8133E2D4 it calls the allocator for 583,680 bytes aligned to 32,
+# which the layer calls itself, at 0x815F80D4, with the alignment the renderer's output needs; the XFB goes
+# into the video record. The stand-in's own call goes elsewhere and gives no usable XFB, so that only the
+# layer's call gives one.
+xfb_setup:
+	mflr	0
+	stw	0, 4(1)
+	stwu	1, -16(1)
+	lis	27, viewport@h
+	li	29, 0
+	li	31, 0
+	lis	3, 0x0008
+	ori	3, 3, 0xE800
+	li	5, 32
+	.fill	(0x8133E2D4 - 0x8133E2AC) / 4, 4, 0x60000000
+	bl	xfb_none
+	lis	9, video@h
+	ori	9, 9, video@l
+	stw	3, 8(9)
+	stw	3, 12(9)
+	addi	1, 1, 16
+	lwz	0, 4(1)
+	mtlr	0
+	blr
+	.space	0x8133E310 - 0x8133E2F8
+xfb_none:
+	li	3, 1
+	blr
 
 	.section .menu_views, "ax"
 # 0x81362AC0: the wide orthographic view at 0x81362ACC.
@@ -142,7 +171,11 @@ graphics_init:
 	lwz	0, 4(1)
 	mtlr	0
 	blr
-	.space	0x815F7CC4 - 0x815F7CB8
+	.space	0x815F80D4 - 0x815F7CB8
+# 0x815F80D4: the allocator, which gives the XFB its place.
+xfb_allocate:
+	lis	3, 0x8080
+	blr
 
 	.section .menu_sdk, "ax"
 # 0x81540000: the graphics library's pages. Its initializer writes its set-up commands through the gather

@@ -1,10 +1,9 @@
 // A synthetic menu, translated with the menu's hook sites, run through the real layer bound as the
 // renderer binding binds it: its graphics set up by the graphics library's own initializer, whose scope
-// claims them for the layer and retires its set-up writes, then frames begun, viewed, drawn, copied and
-// handed off natively, the picture
-// and TextBox panes reached through the page hook of their flagged page, the window and the character
-// writer through their compiled-in sites. Slice deadlines at every hook only delay the
-// run: memory, draws and counters equal those of a run without them, and the layer's stop lines parse.
+// claims them for the layer and retires its set-up writes, its XFB allocated through the layer, then frames begun,
+// viewed, drawn, copied and handed off natively, the picture and TextBox panes reached through the page hook of their
+// flagged page, the window and the character writer through their compiled-in sites. Slice deadlines at every hook only
+// delay the run: memory, draws and counters equal those of a run without them, and the layer's stop lines parse.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -167,8 +166,6 @@ struct MenuRun {
     // The menu's render mode, its viewport record, its video record and a textured picture pane.
     put_menu_render_mode(&cpu, kViewport, kMode);
     sablon::store_be32(at(kVideo), kMode);
-    sablon::store_be32(at(kVideo + 8), kXfb);
-    sablon::store_be32(at(kVideo + 12), kXfb);
     GuestMemory layout;
     const MaterialAt made = material(layout, kMaterial, kStorage, Shape{.maps = 1, .srts = 1, .generators = 1});
     texture_object(layout, made.textures, 1, 8, 4, 0x00400000);
@@ -207,6 +204,9 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
   // The graphics were set up by the library's own initializer, which claimed them for the layer.
   EXPECT_EQ(run.frame.initializers, 1u);
   EXPECT_TRUE(wii_menu_machine_graphics_owned_by(&run.machine, kWiiMenuGraphicsOwner));
+  // Its XFB was allocated through the layer, at the alignment of output the renderer does not own.
+  EXPECT_EQ(sablon::load_be32(run.at(kVideo + 8)), kXfb);
+  EXPECT_EQ(run.frame.isolated_buffers, 0u);
   EXPECT_EQ(run.frame.begins, 2u);
   EXPECT_EQ(run.frame.copies, 2u);
   EXPECT_EQ(run.frame.completions, 2u);
@@ -256,8 +256,8 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
       "s=lines[0]; f=lines[1]; t=lines[3]; c=lines[4]; p=lines[5]\n"
       "assert (s['retired_initialization_writes'],s['retired_texture_binding_writes'],"
       "s['retired_shutdown_padding_writes'])==(4,0,0),s\n"
-      "assert (f['initializers'],f['begins'],f['copies'],f['completions'],f['uncovered'],f['failed'])=="
-      "(1,2,2,2,0,0),f\n"
+      "assert (f['initializers'],f['begins'],f['copies'],f['completions'],f['isolated_buffers'],f['uncovered'],"
+      "f['failed'])==(1,2,2,2,0,0,0),f\n"
       "assert (t['entries'],t['glyphs'],t['draws'],t['mesh_uploads'],t['uncovered'],t['failed'])==(2,62,14,7,0,0),t\n"
       "assert (c['setups'],c['glyphs'])==(2,2),c\n"
       "assert (p['entries'],p['window_entries'],p['draws'],p['mesh_uploads'],p['uncovered'],p['failed'])=="
@@ -306,6 +306,8 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
       {0x81362ACC + 127, "Native Menu Picture has no supported owned view\n"},
       {0x81521DD8 + 1375, "Native Menu TextBox rejected: Original TextBox function identity mismatch\n", 13},
       {0x8152373C + 319, rejected, 3},
+      // Without its allocation the frame has no XFB to copy to.
+      {0x8133E288 + 135, "Native Menu frame unsupported: frame copy mode/submission\n", 27},
       // The graphics library's pages are proved whole before its initializer may claim the graphics.
       {0x81542000 + 9, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
       {0x8154FFFF, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
