@@ -268,12 +268,20 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
 
 TEST(SyntheticMenu, SliceDeadlinesAtEveryHookOnlyDelay) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
+  // MEM1 is dumped after each run and the dumps compared by cmp.
+  const sablon::testing::TemporaryFolder folder("menu-slices");
+  const auto dump = [&](const MenuRun& run, const std::string& name) {
+    const std::string path = folder.file(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(run.cpu.mem1), kGcnMem1Size);
+    return path;
+  };
   MenuRun plain(0);
-  const std::vector<u8> memory(plain.cpu.mem1, plain.cpu.mem1 + kGcnMem1Size);
+  const std::string unsliced = dump(plain, "mem1-unsliced");
   for (const u64 slice : {1ull, 2ull, 7ull, 1000ull}) {
     MenuRun sliced(slice);
     SCOPED_TRACE(::testing::Message() << "slice " << slice);
-    EXPECT_EQ(std::memcmp(sliced.cpu.mem1, memory.data(), kGcnMem1Size), 0) << "MEM1";
+    const std::string compare = "cmp " + unsliced + " " + dump(sliced, "mem1-" + std::to_string(slice));
+    EXPECT_EQ(std::system(compare.c_str()), 0) << "MEM1";
     EXPECT_EQ(sliced.calls, plain.calls);
     EXPECT_EQ(sliced.vertices, plain.vertices);
     EXPECT_EQ(sliced.cpu.cycles, plain.cpu.cycles);
