@@ -321,10 +321,9 @@ bool draw_mod_binding_option(const TrelkLauncherCModOption& o, char (&value)[128
   return true;
 }
 
-void draw_mod_feature_option(LauncherModel* m, const TrelkLauncherCModFeature& f, const TrelkLauncherCModOption& o) {
-  const std::string package_id = field(f.package_id), feature_id = field(f.id), option_id = field(o.id);
-  ImGui::PushID(option_id.c_str());
-  char value[128];
+bool draw_mod_option_editor(LauncherModel* m, const char* package_id, const char* feature_id,
+                            const TrelkLauncherCModOption& o, char (&value)[128], const ModChoiceSource& choices,
+                            bool low_latency) {
   put(value, field(o.value));
   const bool disabled = o.disabled != 0;
   if (disabled) ImGui::BeginDisabled();
@@ -342,24 +341,29 @@ void draw_mod_feature_option(LauncherModel* m, const TrelkLauncherCModFeature& f
       if (changed) put(value, on ? "true" : "false");
       break;
     }
-    case kModOptionChoice: {
-      const FeatureChoices choices{m != nullptr ? m->mod_provider : nullptr, package_id.c_str(), feature_id.c_str(),
-                                   option_id.c_str()};
-      changed = draw_mod_choice_option(o, value, feature_choice, &choices);
-      break;
-    }
-    case kModOptionText: changed = draw_mod_text_option(m, package_id.c_str(), feature_id.c_str(), o, value); break;
+    case kModOptionChoice: changed = draw_mod_choice_option(o, value, choices.get, choices.context); break;
+    case kModOptionText: changed = draw_mod_text_option(m, package_id, feature_id, o, value); break;
     case kModOptionKey: changed = draw_mod_binding_option(o, value); break;
-    default:
-      changed = draw_mod_integer_option(
-          o, value,
-          package_id == "psx.audio.low-latency" && feature_id == "low-latency-audio" && option_id == "target_ms");
-      break;
+    default: changed = draw_mod_integer_option(o, value, low_latency); break;
   }
   if (disabled) ImGui::EndDisabled();
   const std::string description = field(o.description);
   if (!description.empty() && ImGui::IsItemHovered()) wrapped_tooltip(description);
-  if (!disabled && changed && m != nullptr) {
+  // A read-only option never produces a value to store.
+  return changed && !disabled;
+}
+
+void draw_mod_feature_option(LauncherModel* m, const TrelkLauncherCModFeature& f, const TrelkLauncherCModOption& o) {
+  const std::string package_id = field(f.package_id), feature_id = field(f.id), option_id = field(o.id);
+  ImGui::PushID(option_id.c_str());
+  const FeatureChoices choices{m != nullptr ? m->mod_provider : nullptr, package_id.c_str(), feature_id.c_str(),
+                               option_id.c_str()};
+  char value[128];
+  const bool low_latency =
+      package_id == "psx.audio.low-latency" && feature_id == "low-latency-audio" && option_id == "target_ms";
+  const bool changed = draw_mod_option_editor(m, package_id.c_str(), feature_id.c_str(), o, value,
+                                              {feature_choice, &choices}, low_latency);
+  if (changed && m != nullptr) {
     const TrelkLauncherCModProvider* p = m->mod_provider;
     if (p != nullptr && p->feature_set_option != nullptr &&
         p->feature_set_option(p->context, package_id.c_str(), feature_id.c_str(), option_id.c_str(), value) == 0)

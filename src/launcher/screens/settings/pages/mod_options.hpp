@@ -26,3 +26,14 @@ bool draw_mod_text_option(LauncherModel* m, const char* package_id, const char* 
 bool tkui_mod_text_browse(LauncherModel* m, const char* package_id, const char* feature_id, const char* option_id,
                           const char* title, const char* pending);
 bool draw_mod_binding_option(const TrelkLauncherCModOption& option, char (&value)[128]);
+// Where a choice option's choices come from.
+struct ModChoiceSource {
+  bool (*get)(const void* context, int index, TrelkLauncherCModChoice* out);
+  const void* context;
+};
+// The editor of an option by its kind, on a copy of its value in `value`, with its description as
+// tooltip; true when it produced a new value (never for a read-only option, which is drawn disabled).
+// `feature_id` is empty for a package option.
+bool draw_mod_option_editor(LauncherModel* m, const char* package_id, const char* feature_id,
+                            const TrelkLauncherCModOption& option, char (&value)[128], const ModChoiceSource& choices,
+                            bool low_latency);

@@ -100,33 +100,9 @@ void package_options(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
     const std::string option_id = field(o.id);
     ImGui::PushID(k);
     ImGui::PushID(option_id.c_str());
+    const PackageChoices choices{p, package_id.c_str(), option_id.c_str()};
     char value[128];
-    put(value, field(o.value));
-    // A read-only option is drawn disabled and never stored.
-    const bool disabled = o.disabled != 0;
-    if (disabled) ImGui::BeginDisabled();
-    bool changed = false;
-    switch (o.kind) {
-      case kModOptionSwitch: {
-        bool on = field(o.value) == "true";
-        if (ImGui::Checkbox((field(o.label) + "##boolean").c_str(), &on)) {
-          put(value, on ? "true" : "false");
-          changed = true;
-        }
-        break;
-      }
-      case kModOptionChoice: {
-        const PackageChoices choices{p, package_id.c_str(), option_id.c_str()};
-        changed = draw_mod_choice_option(o, value, package_choice, &choices);
-        break;
-      }
-      case kModOptionText: changed = draw_mod_text_option(m, package_id.c_str(), "", o, value); break;
-      case kModOptionKey: changed = draw_mod_binding_option(o, value); break;
-      default: changed = draw_mod_integer_option(o, value, false); break;
-    }
-    if (disabled) ImGui::EndDisabled();
-    const std::string description = field(o.description);
-    if (!description.empty() && ImGui::IsItemHovered()) wrapped_tooltip(description);
+    const bool changed = draw_mod_option_editor(m, package_id.c_str(), "", o, value, {package_choice, &choices}, false);
     if (changed) mod_package_option_store(m, package_id.c_str(), o, value);
     ImGui::PopID();
     ImGui::PopID();
