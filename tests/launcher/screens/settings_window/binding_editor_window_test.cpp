@@ -14,6 +14,7 @@
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "page_window.hpp"
 
 namespace {
 
@@ -50,14 +51,10 @@ TEST(BindingEditor, SlotsClearByRightClickCapturesLapseAndResetStoresTheDefault)
   const TrelkLauncherCModOption second = binding("second", "wheel:up");
   bool show_first = true;
   sablon::testing::ScreenWindow window;
-  const auto draw = [&] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(900, 400));
-    ImGui::Begin("bindings", nullptr, ImGuiWindowFlags_NoDecoration);
+  const auto draw = sablon::testing::page_window("bindings", ImVec2(900, 400), [&] {
     if (show_first) draw_mod_feature_option(m, feature, first);
     draw_mod_feature_option(m, feature, second);
-    ImGui::End();
-  };
+  });
   s_mod_binding_capture = {};
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Right mouse##slot") != nullptr; }));
   EXPECT_NE(window.items().find("Add...##slot"), nullptr) << "the empty middle slot";

@@ -16,6 +16,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "native_dialogs.hpp"
+#include "page_window.hpp"
 
 namespace {
 
@@ -80,13 +81,7 @@ TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
                                       [&](sablon::testing::LauncherTestHost& h) { h.config.custom_content = &table; });
   LauncherModel* m = hosted.model.get();
   sablon::testing::ScreenWindow window;
-  const auto draw = [&] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(900, 600));
-    ImGui::Begin("content", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw_custom_content(m, nullptr);
-    ImGui::End();
-  };
+  const auto draw = sablon::testing::page_window("content", ImVec2(900, 600), [&] { draw_custom_content(m, nullptr); });
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Import...") != nullptr; }));
   EXPECT_EQ(window.items().starting_with("Import").size(), 2u) << "the first file type and the folder type";
   Dialogs::answers = {"/packs/song.pak"};
@@ -157,13 +152,7 @@ TEST(AudioBufferRow, ResetStoresSeventyOnlyWhileTheFeatureIsOn) {
                                         [&](sablon::testing::LauncherTestHost& h) { h.config.mod_provider = &table; });
     LauncherModel* m = hosted.model.get();
     sablon::testing::ScreenWindow window;
-    const auto draw = [&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(600, 500));
-      ImGui::Begin("audio", nullptr, ImGuiWindowFlags_NoDecoration);
-      draw_audio_controls(m, nullptr);
-      ImGui::End();
-    };
+    const auto draw = sablon::testing::page_window("audio", ImVec2(600, 500), [&] { draw_audio_controls(m, nullptr); });
     ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Reset to Defaults") != nullptr; }));
     EXPECT_NE(window.items().find("##slider"), nullptr);
     window.click("Reset to Defaults");

@@ -15,6 +15,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "native_dialogs.hpp"
+#include "page_window.hpp"
 
 namespace {
 
@@ -86,13 +87,7 @@ TEST(ModPackages, ReadOnlyOptionsAreNeverStoredAndOnlyWebLinksOpen) {
                                       [&](sablon::testing::LauncherTestHost& h) { h.config.mod_provider = &table; });
   LauncherModel* m = hosted.model.get();
   sablon::testing::ScreenWindow window;
-  const auto draw = [&] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(900, 600));
-    ImGui::Begin("mods", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw_mods(m, nullptr);
-    ImGui::End();
-  };
+  const auto draw = sablon::testing::page_window("mods", ImVec2(900, 600), [&] { draw_mods(m, nullptr); });
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Locked##boolean") != nullptr; }));
   EXPECT_NE(window.items().find("Bob##author"), nullptr) << "a web link is a link";
   EXPECT_EQ(window.items().find("Ann##author"), nullptr) << "a file link is plain text";
@@ -145,13 +140,7 @@ TEST(ModPackages, ACancelledInstallPickerInstallsNothing) {
   Dialogs::asked.clear();
   Dialogs::answers = {"", "/mods/speed.vorsk"};
   sablon::testing::ScreenWindow window;
-  const auto draw = [&] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(900, 600));
-    ImGui::Begin("mods", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw_mods(m, nullptr);
-    ImGui::End();
-  };
+  const auto draw = sablon::testing::page_window("mods", ImVec2(900, 600), [&] { draw_mods(m, nullptr); });
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Install .vorsk") != nullptr; }));
   window.click("Install .vorsk");
   ASSERT_TRUE(window.frames_until(draw, [&] { return Dialogs::asked.size() == 1; }));

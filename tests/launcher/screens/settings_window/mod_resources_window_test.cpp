@@ -17,6 +17,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "native_dialogs.hpp"
+#include "page_window.hpp"
 
 namespace {
 
@@ -107,13 +108,7 @@ class ModResources : public ::testing::Test {
     LauncherModel* m = hosted.model.get();
     std::snprintf(m->rom_path, sizeof m->rom_path, "%s", "/games/game.wad");
     sablon::testing::ScreenWindow window;
-    const auto draw = [&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(900, 600));
-      ImGui::Begin("mods", nullptr, ImGuiWindowFlags_NoDecoration);
-      draw_mods(m, nullptr);
-      ImGui::End();
-    };
+    const auto draw = sablon::testing::page_window("mods", ImVec2(900, 600), [&] { draw_mods(m, nullptr); });
     ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##enabled") != nullptr; }));
     window.click("##enabled");
     ASSERT_TRUE(window.frames_until(draw, [&] { return mods.enabled == 1; }));

@@ -13,6 +13,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_host/psx_mods.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "page_window.hpp"
 
 namespace {
 
@@ -30,13 +31,7 @@ TEST(PsxPages, BestOnTheDisplayTabSetsThePresetAndNamesIt) {
   std::snprintf(m->rom_path, sizeof m->rom_path, "%s", "/games/game.cue");
   m->disc_verdict = 1;
   sablon::testing::ScreenWindow window(1280, 720);
-  const auto draw = [&] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1280, 720));
-    ImGui::Begin("settings", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw_settings(m, nullptr);
-    ImGui::End();
-  };
+  const auto draw = sablon::testing::page_window("settings", ImVec2(1280, 720), [&] { draw_settings(m, nullptr); });
   // Tabs report no label: the Display tab is found by its id in the page's tab bar.
   const auto tab = [&](const char* label) -> const sablon::testing::ScreenItem* {
     const ImGuiWindow* page = ImGui::FindWindowByName("settings");

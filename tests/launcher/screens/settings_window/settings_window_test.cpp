@@ -3,6 +3,8 @@
 // registry reports, and config.ini read back with Python's configparser after the window is closed.
 #include "settings_window.hpp"
 
+#include "page_window.hpp"
+
 namespace {
 
 using sablon::testing::SettingsWindow;
@@ -212,13 +214,7 @@ TEST(QuickMods, TheNameAndTheBoxBothSwitchAMarkedFeature) {
                                       [&](sablon::testing::LauncherTestHost& h) { h.config.mod_provider = &table; });
   LauncherModel* m = hosted.model.get();
   sablon::testing::ScreenWindow window;
-  const auto draw = [&] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(400, 300));
-    ImGui::Begin("save panel", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw_quick_mods(m);
-    ImGui::End();
-  };
+  const auto draw = sablon::testing::page_window("save panel", ImVec2(400, 300), [&] { draw_quick_mods(m); });
   // Unmarked: the caption only.
   window.frame(draw);
   window.frame(draw);
