@@ -64,15 +64,7 @@ struct Importer {
   }
 };
 
-class CustomContent : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Dialogs::answers.clear();
-    Dialogs::asked.clear();
-    picker_set_native_ops(&Dialogs::kOps);
-  }
-  void TearDown() override { picker_set_native_ops(nullptr); }
-};
+class CustomContent : public sablon::testing::WithTestDialogs {};
 
 TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
   Importer importer;

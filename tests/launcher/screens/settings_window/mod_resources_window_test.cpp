@@ -91,15 +91,8 @@ struct ResourceMods {
   }
 };
 
-class ModResources : public ::testing::Test {
+class ModResources : public sablon::testing::WithTestDialogs {
  protected:
-  void SetUp() override {
-    Dialogs::answers.clear();
-    Dialogs::asked.clear();
-    picker_set_native_ops(&Dialogs::kOps);
-  }
-  void TearDown() override { picker_set_native_ops(nullptr); }
-
   // Opens the Mods view's features in a window and switches the feature on by its box.
   void switch_on(ResourceMods& mods) {
     table = mods.table();

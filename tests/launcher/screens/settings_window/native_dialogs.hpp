@@ -1,6 +1,8 @@
 // The desktop's file dialogs replaced by a test's answers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -36,6 +38,17 @@ struct Dialogs {
       [](const char* title, const char*, char* out, u64 size) { return answer(title, " [folder]", out, size); },
       [](const char*, const char*) {},
   };
+};
+
+// A test whose file dialogs give the answers queued in `Dialogs`.
+class WithTestDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dialogs::answers.clear();
+    Dialogs::asked.clear();
+    picker_set_native_ops(&Dialogs::kOps);
+  }
+  void TearDown() override { picker_set_native_ops(nullptr); }
 };
 
 }  // namespace sablon::testing
