@@ -26,6 +26,8 @@ void request_save_import_picker(LauncherModel* m, int index, bool builtin);
 // The artwork of the chosen disc at the cursor, `width` wide and at most `max_height` high, with arrows,
 // a counter and a large view when it has several pictures.
 void draw_artwork_gallery(LauncherModel* m, float max_height, float width);
+// True while the gallery holds at least one loaded picture.
+bool artwork_gallery_has_pictures();
 // Forgets the gallery's pictures and frees their textures (at the window's end).
 void artwork_gallery_reset();
 // Set by the dashboard for the game panel: the height of the page body, and whether the panel fills it.

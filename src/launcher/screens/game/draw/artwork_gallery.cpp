@@ -108,6 +108,8 @@ void large_view() {
 
 }  // namespace
 
+bool artwork_gallery_has_pictures() { return !g_artwork.textures.empty(); }
+
 void artwork_gallery_reset() {
   free_all();
   g_artwork.key.clear();

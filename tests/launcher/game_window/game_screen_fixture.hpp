@@ -1,0 +1,126 @@
+// What the game screen tests share: a test host posing as one console, the model built over it, a real
+// window, the user's own folder as HOME, and the ways a person reads and uses a frame: its drawn text,
+// its items, clicks, hovers and picks in the built-in browser.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "../model/model_fixture.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/game/game_panels.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "plain_theme.hpp"
+#include "temporary_folder.hpp"
+
+namespace sablon::testing {
+
+class GameScreenTest : public ::testing::Test {
+ protected:
+  GameScreenTest(std::string_view console, std::string_view folder, int width = 960, int height = 720)
+      : host_(console), folder_(std::string(folder)), window_(width, height), width_(width), height_(height) {}
+
+  void SetUp() override {
+    builtin_picker_reset();
+    if (const char* home = std::getenv("HOME"); home != nullptr) saved_home_ = home;
+    ::setenv("HOME", folder_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    builtin_picker_reset();
+    if (saved_home_.empty()) {
+      ::unsetenv("HOME");
+    } else {
+      ::setenv("HOME", saved_home_.c_str(), 1);
+    }
+  }
+  void start() { m_.init(&host_.settings, &host_.config); }
+
+  // The page under test, drawn inside the full-window page.
+  virtual void page(LauncherModel* m) = 0;
+  // Called after the frame's modals, with the frame still open.
+  virtual void after_modals() {}
+
+  void draw() {
+    LauncherModel* m = m_.get();
+    launcher_model_poll_prepare_disc(m);
+    // Every text drawn in the frame, tooltips and modals included, with trees left as they are.
+    ImGui::LogToBuffer(0);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width_), static_cast<float>(height_)));
+    ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration);
+    page(m);
+    ImGui::End();
+    draw_setup_wizard_modal(m, &theme_);
+    setup_shown_ = ImGui::IsPopupOpen("First-run setup");
+    progress_shown_ = ImGui::IsPopupOpen("Setup progress");
+    after_modals();
+    text_ = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+  }
+  bool until(const std::function<bool()>& done) {
+    return window_.frames_until([&] { draw(); }, done);
+  }
+  // A few frames for a window that sizes itself over its first ones.
+  void settle(int frames = 5) {
+    int n = 0;
+    until([&] { return ++n > frames; });
+  }
+  bool shown(std::string_view label) {
+    return until([&] { return window_.items().find(label) != nullptr; });
+  }
+  bool reads(std::string_view text) {
+    return until([&] { return text_.find(text) != std::string::npos; });
+  }
+  void click(std::string_view label) {
+    ASSERT_TRUE(shown(label)) << label;
+    window_.click(label);
+  }
+  const ScreenItem& item(std::string_view label) {
+    const ScreenItem* found = window_.items().find(label);
+    EXPECT_NE(found, nullptr) << label;
+    static const ScreenItem none;
+    return found != nullptr ? *found : none;
+  }
+  bool enabled(std::string_view label) {
+    const ScreenItem* found = window_.items().find(label);
+    return found != nullptr && (found->item_flags & ImGuiItemFlags_Disabled) == 0;
+  }
+  void hover_at(float x, float y) {
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window_.x11_window()) + " " +
+                                std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void hover(std::string_view label) {
+    ASSERT_TRUE(shown(label)) << label;
+    hover_at(item(label).centre_x(), item(label).centre_y());
+  }
+  // Picks one file of the browser's folder.
+  void pick_file(const std::string& name) {
+    ASSERT_TRUE(until([] { return g_picker.open; }));
+    click(name + "##row");
+    click("Use selected file");
+    ASSERT_TRUE(until([] { return !g_picker.open; }));
+  }
+
+  LauncherTestHost host_;
+  ModelHolder m_;
+  TemporaryFolder folder_;
+  ScreenWindow window_;
+  int width_, height_;
+  LauncherTheme theme_ = plain_theme();
+  std::string text_, saved_home_;
+  bool setup_shown_ = false, progress_shown_ = false;
+};
+
+}  // namespace sablon::testing
