@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "headless_imgui.hpp"
 #include "launcher/model/model.hpp"
@@ -18,9 +19,13 @@
 #include "launcher_host/launcher_host.hpp"
 #include "report.hpp"
 
-LauncherTexture g_boxart{};
+LauncherTexture g_boxart{}, g_source_boxart{};
+std::string g_source_boxart_path;
 float g_game_visible_h = 720;
 bool g_game_fill_h = false;
+LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
+bool g_disc_note_reveal = false;
+float g_disc_note_top = 0, g_disc_note_bottom = 0;
 
 namespace {
 
