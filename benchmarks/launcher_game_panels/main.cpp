@@ -13,6 +13,7 @@
 #include "headless_imgui.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher/theme/theme.hpp"
@@ -26,6 +27,8 @@ bool g_game_fill_h = false;
 LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
 bool g_disc_note_reveal = false;
 float g_disc_note_top = 0, g_disc_note_bottom = 0;
+// No hosting target here registers its own system items.
+const TrelkLauncherCHostControls* launcher_host_controls() { return nullptr; }
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game_screen_fixture.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -376,3 +378,91 @@ TEST_F(RomPatch, EnableChooseToggleAndClear) {
 }
 
 }  // namespace
+
+// A hosting target's own system items on the system panel, in place of the BIOS section.
+class HostItems : public ImageScreens {
+ protected:
+  HostItems() : ImageScreens("psx") {}
+  void TearDown() override {
+    trelk_launcher_set_host_controls(nullptr);
+    ImageScreens::TearDown();
+  }
+  void page(LauncherModel* m) override {
+    if (g_picker.open) {
+      draw_builtin_rom_picker_contents(m, theme_, false);
+      return;
+    }
+    ImGui::BeginChild("settings", ImVec2(900, 0));
+    panel_system_draw(m, &theme_);
+    ImGui::EndChild();
+  }
+  static const char* item_changed(void* context, int item) {
+    auto* self = static_cast<HostItems*>(context);
+    self->changes_.push_back(item);
+    return item == 0 ? self->game_.c_str() : "";
+  }
+
+  char buffers_[20][64] = {};
+  char tiny_[1] = {};
+  std::vector<char> huge_ = std::vector<char>(70000);
+  TrelkLauncherCHostSystemItem items_[20] = {};
+  TrelkLauncherCHostControls controls_{};
+  std::vector<int> changes_;
+  std::string game_;
+};
+
+TEST_F(HostItems, SixteenFieldsAtMostEnterAndAChosenFolderReachTheHost) {
+  host_.config.rom_sources = nullptr;
+  game_ = folder_.file("game.cue");
+  touch(game_);
+  std::filesystem::create_directory(folder_.path() / "library");
+  static const std::string labels[20] = {"Games folder", "Too small", "Too large", "Item 3",  "Item 4",
+                                         "Item 5",       "Item 6",    "Item 7",    "Item 8",  "Item 9",
+                                         "Item 10",      "Item 11",   "Item 12",   "Item 13", "Item 14",
+                                         "Item 15",      "Item 16",   "Item 17",   "Item 18", "Item 19"};
+  for (int i = 0; i < 20; ++i) items_[i] = {labels[i].c_str(), nullptr, buffers_[i], sizeof buffers_[i], 0};
+  items_[0].description = "Where your discs are kept.";
+  items_[1].buffer = tiny_;
+  items_[1].buffer_size = sizeof tiny_;
+  items_[2].buffer = huge_.data();
+  items_[2].buffer_size = huge_.size();
+  items_[4].read_only = 1;
+  controls_.context = this;
+  controls_.system_title = "Library";
+  controls_.system_item_changed = &HostItems::item_changed;
+  controls_.system_items = items_;
+  controls_.system_item_count = 20;
+  trelk_launcher_set_host_controls(&controls_);
+  start();
+  ASSERT_TRUE(reads("Where your discs are kept."));
+  EXPECT_TRUE(reads("Library"));
+  EXPECT_EQ(text_.find("SYSTEM"), std::string::npos) << "the host's items take the BIOS section's place";
+  ASSERT_TRUE(shown("Item 15"));
+  for (const char* absent : {"Too small", "Too large", "Item 16", "Item 19"}) {
+    EXPECT_EQ(window_.items().find(absent), nullptr) << absent;
+  }
+  EXPECT_FALSE(enabled("Item 4"));
+
+  // Typed text reaches the host on Enter only; its answer becomes the game image.
+  click("Item 3");
+  ASSERT_TRUE(until([] { return ImGui::GetIO().WantTextInput; }));
+  window_.type("abc");
+  ASSERT_TRUE(until([&] { return std::string(buffers_[3]) == "abc"; }));
+  EXPECT_TRUE(changes_.empty());
+  window_.key("Return");
+  ASSERT_TRUE(until([&] { return changes_.size() == 1; }));
+  EXPECT_EQ(changes_[0], 3);
+  EXPECT_FALSE(m_->rom_loaded) << "an empty answer chooses nothing";
+
+  // The first item's folder through the built-in browser; the host answers a game for it.
+  const std::vector<ScreenItem> choose = window_.items().starting_with("Choose folder");
+  ASSERT_FALSE(choose.empty());
+  window_.click_at(choose.front().centre_x(), choose.front().centre_y());
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  click("[Folder] library##row");
+  click("Use this folder");
+  ASSERT_TRUE(until([&] { return changes_.size() == 2; }));
+  EXPECT_EQ(changes_[1], 0);
+  EXPECT_EQ(std::string(buffers_[0]), (folder_.path() / "library").string());
+  EXPECT_STREQ(m_->rom_path, game_.c_str());
+}
