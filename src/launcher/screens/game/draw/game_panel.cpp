@@ -413,7 +413,7 @@ void ps2_facts(LauncherModel* m, const LauncherTheme& th, float width) {
   spacer(12.0f);
   if (ImGui::BeginTable("ps2_game_facts", 3, ImGuiTableFlags_SizingStretchProp)) {
     ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 84);
-    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableSetupColumn("status", ImGuiTableColumnFlags_WidthFixed, 1);
     kv_row("Platform", m->console_name != nullptr ? m->console_name : "PLAYSTATION 2", th, false, false, nullptr);
     if (m->region != nullptr && m->region[0] != '\0') kv_row("Region", m->region, th, false, false, nullptr);
@@ -492,7 +492,7 @@ void single_image(LauncherModel* m, const LauncherTheme& th, float width) {
   }
   if (ImGui::BeginTable("meta", 2, ImGuiTableFlags_SizingStretchProp)) {
     ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76);
-    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch, 1.0f);
     const auto row = [&](const char* key, const char* value) {
       ImGui::TableNextRow();
       ImGui::TableSetColumnIndex(0);
