@@ -105,6 +105,25 @@ class GameScreenTest : public ::testing::Test {
     ASSERT_TRUE(shown(label)) << label;
     hover_at(item(label).centre_x(), item(label).centre_y());
   }
+  // Moves the navigation focus to the item with this label as a person does: Tab (or a gamepad's d-pad
+  // down) between the items of one region, Space (or the gamepad's south face button) into a focused
+  // region that holds the item. `press` sends one of the two; true once the item has the focus.
+  bool navigate_to(std::string_view label, const std::function<void(bool enter)>& press) {
+    for (int presses = 0; presses < 80; ++presses) {
+      if (!until([&] { return window_.items().find(label) != nullptr; })) return false;
+      const ScreenItem target = item(label);
+      if (GImGui->NavId == target.id && GImGui->NavId != 0) return true;
+      const ScreenItem* focused = nullptr;
+      for (const ScreenItem& candidate : window_.items().items()) {
+        if (candidate.id == GImGui->NavId) focused = &candidate;
+      }
+      const bool holds = focused != nullptr && focused->x0 <= target.x0 && focused->y0 <= target.y0 &&
+                         focused->x1 >= target.x1 && focused->y1 >= target.y1;
+      press(holds);
+      window_.frames_until([&] { draw(); }, [] { return false; }, 2);
+    }
+    return false;
+  }
   // Picks one file of the browser's folder.
   void pick_file(const std::string& name) {
     ASSERT_TRUE(until([] { return g_picker.open; }));

@@ -14,6 +14,7 @@
 
 #include "game_screen_fixture.hpp"
 #include "launcher/shell/platform.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -344,23 +345,8 @@ TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
   start();
   launcher_model_start_prepare_disc(m_.get(), folder_.file("My Game.wad").c_str());
   ASSERT_TRUE(shown("Import game WAD"));
-  // Tab moves between the items of one region; a focused region that holds the wanted item is entered
-  // with Space, as a person does.
   const auto tab_to = [&](std::string_view label) {
-    for (int presses = 0; presses < 60; ++presses) {
-      if (!until([&] { return window_.items().find(label) != nullptr; })) return false;
-      const ScreenItem target = item(label);
-      if (GImGui->NavId == target.id) return true;
-      const ScreenItem* focused = nullptr;
-      for (const ScreenItem& candidate : window_.items().items()) {
-        if (candidate.id == GImGui->NavId) focused = &candidate;
-      }
-      const bool holds = focused != nullptr && focused->x0 <= target.x0 && focused->y0 <= target.y0 &&
-                         focused->x1 >= target.x1 && focused->y1 >= target.y1;
-      window_.key(holds ? "space" : "Tab");
-      window_.frames_until([&] { draw(); }, [] { return false; }, 2);
-    }
-    return false;
+    return navigate_to(label, [&](bool enter) { window_.key(enter ? "space" : "Tab"); });
   };
 
   // A help marker that has the focus shows its help as a hovered one does.
@@ -371,6 +357,27 @@ TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
   window_.key("space");
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_STREQ(g_picker.title, "Select original game WAD");
+}
+
+TEST_F(WiiScreens, AGamepadReachesTheImportAndOpensItsPicker) {
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+  sablon::testing::VirtualGamepads pads;
+  SDL_Joystick* pad = SDL_OpenJoystick(pads.attach("game panel pad"));
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  start();
+  ASSERT_TRUE(until([] { return (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0; }));
+  const auto press = [&](SDL_GamepadButton button) {
+    SDL_SetJoystickVirtualButton(pad, button, true);
+    window_.frames_until([&] { draw(); }, [] { return false; }, 2);
+    SDL_SetJoystickVirtualButton(pad, button, false);
+  };
+  ASSERT_TRUE(navigate_to("Import game WAD",
+                          [&](bool enter) { press(enter ? SDL_GAMEPAD_BUTTON_SOUTH : SDL_GAMEPAD_BUTTON_DPAD_DOWN); }));
+  press(SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select original game WAD");
+  SDL_CloseJoystick(pad);
+  ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
 }
 
 // Pixels of a capture within a small distance of a colour.
