@@ -218,6 +218,42 @@ TEST_F(SeveralImages, TheSecondTabChoosesItsOwnImage) {
   ASSERT_TRUE(until([&] { return m_->rom_source_selected == 1; }));
 }
 
+// A source the host leaves without a label, whose picker then asks for a game image; and one whose record
+// the model refuses, which still gets its tab.
+TEST_F(SeveralImages, UnnamedAndUnreadableSources) {
+  host_.clear_records("rom_sources.get");
+  TrelkLauncherCRomSource base{};
+  std::snprintf(base.path, sizeof base.path, "%s", game_.c_str());
+  base.primary = 1;
+  base.state = 1;
+  host_.add_record("rom_sources.get", base);
+  TrelkLauncherCRomSource unnamed{};
+  host_.add_record("rom_sources.get", unnamed);
+  TrelkLauncherCRomSource broken{};
+  broken.state = 7;
+  host_.add_record("rom_sources.get", broken);
+  start();
+  ASSERT_TRUE(until([&] { return tabs().size() == 3; }));
+  const ScreenItem second = tabs()[1];
+  window_.click_at(second.centre_x(), second.centre_y());
+  ASSERT_TRUE(until([&] { return m_->rom_source_selected == 1; }));
+  click("Browse For ROM");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select game image");
+  click("Cancel");
+  ASSERT_TRUE(until([] { return !g_picker.open; }));
+  // The unreadable one is refused: its own picker never opens.
+  ASSERT_TRUE(until([&] { return tabs().size() == 3; }));
+  const ScreenItem third = tabs()[2];
+  window_.click_at(third.centre_x(), third.centre_y());
+  ASSERT_TRUE(until([&] { return m_->rom_source_selected == 2; }));
+  ASSERT_TRUE(reads("This game image is not supported"));
+  click("Browse For ROM");
+  int frames = 0;
+  ASSERT_TRUE(until([&] { return ++frames > 4; }));
+  EXPECT_FALSE(g_picker.open);
+}
+
 TEST_F(SeveralImages, AHostThatListsNothingSaysSo) {
   host_.clear_records("rom_sources.get");
   start();
