@@ -105,6 +105,33 @@ class GameScreenTest : public ::testing::Test {
     ASSERT_TRUE(shown(label)) << label;
     hover_at(item(label).centre_x(), item(label).centre_y());
   }
+  // The built-in browser in place of the page while it is open; true when it was drawn.
+  bool browser_over_page(LauncherModel* m) {
+    if (!g_picker.open) return false;
+    draw_builtin_rom_picker_contents(m, theme_, false);
+    return true;
+  }
+  // Two panels side by side, as the dashboard and a settings page show them.
+  void columns(const char* left_id, const std::function<void()>& left, const char* right_id,
+               const std::function<void()>& right) {
+    ImGui::BeginChild(left_id, ImVec2(460, 0));
+    left();
+    ImGui::EndChild();
+    ImGui::SameLine();
+    ImGui::BeginChild(right_id, ImVec2(460, 0));
+    right();
+    ImGui::EndChild();
+  }
+  // Nothing below a game's artwork but its verdict, so that the page leaves the artwork its room.
+  void leave_room_for_artwork() {
+    host_.config.dlc_import = nullptr;
+    host_.config.named_bios_file = nullptr;
+    host_.config.native_save_path = nullptr;
+    host_.config.native_save_path_for = nullptr;
+    host_.config.password_file = nullptr;
+    host_.config.password_record_path = nullptr;
+    host_.config.cap_msu1 = 0;
+  }
   // Moves the navigation focus to the item with this label as a person does: Tab (or a gamepad's d-pad
   // down) between the items of one region, Space (or the gamepad's south face button) into a focused
   // region that holds the item. `press` sends one of the two; true once the item has the focus.

@@ -55,17 +55,8 @@ class WiiScreens : public sablon::testing::GameScreenTest {
     host_.config.media_key_set = key_check;
   }
   void page(LauncherModel* m) override {
-    if (g_picker.open) {
-      draw_builtin_rom_picker_contents(m, theme_, false);
-      return;
-    }
-    ImGui::BeginChild("dashboard", ImVec2(460, 0));
-    panel_game_draw(m, &theme_);
-    ImGui::EndChild();
-    ImGui::SameLine();
-    ImGui::BeginChild("settings", ImVec2(460, 0));
-    panel_system_draw(m, &theme_);
-    ImGui::EndChild();
+    if (browser_over_page(m)) return;
+    columns("dashboard", [&] { panel_game_draw(m, &theme_); }, "settings", [&] { panel_system_draw(m, &theme_); });
   }
   // The Wii host has no first-run setup: only the progress modal ever covers its pages.
   void after_modals() override { EXPECT_FALSE(setup_shown_); }

@@ -30,14 +30,7 @@ class ImageScreens : public GameScreenTest {
   void SetUp() override {
     GameScreenTest::SetUp();
     g_th = &theme_;
-    // Room for the artwork: nothing below it but what a test asks for.
-    host_.config.dlc_import = nullptr;
-    host_.config.named_bios_file = nullptr;
-    host_.config.native_save_path = nullptr;
-    host_.config.native_save_path_for = nullptr;
-    host_.config.password_file = nullptr;
-    host_.config.password_record_path = nullptr;
-    host_.config.cap_msu1 = 0;
+    leave_room_for_artwork();
     // These hosts choose game images: none labels imported game files.
     host_.config.media_label = nullptr;
   }
@@ -49,17 +42,8 @@ class ImageScreens : public GameScreenTest {
     GameScreenTest::TearDown();
   }
   void page(LauncherModel* m) override {
-    if (g_picker.open) {
-      draw_builtin_rom_picker_contents(m, theme_, false);
-      return;
-    }
-    ImGui::BeginChild("dashboard", ImVec2(460, 0));
-    panel_game_draw(m, &theme_);
-    ImGui::EndChild();
-    ImGui::SameLine();
-    ImGui::BeginChild("mods", ImVec2(460, 0));
-    draw_rom_patch(m, &theme_);
-    ImGui::EndChild();
+    if (browser_over_page(m)) return;
+    columns("dashboard", [&] { panel_game_draw(m, &theme_); }, "mods", [&] { draw_rom_patch(m, &theme_); });
   }
   void after_modals() override { popup_open_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId); }
   // The last item with this label: the mods page's block is drawn after the panel's own.
@@ -424,13 +408,8 @@ class HostItems : public ImageScreens {
     ImageScreens::TearDown();
   }
   void page(LauncherModel* m) override {
-    if (g_picker.open) {
-      draw_builtin_rom_picker_contents(m, theme_, false);
-      return;
-    }
-    ImGui::BeginChild("settings", ImVec2(900, 0));
+    if (browser_over_page(m)) return;
     panel_system_draw(m, &theme_);
-    ImGui::EndChild();
   }
   static const char* item_changed(void* context, int item) {
     auto* self = static_cast<HostItems*>(context);

@@ -166,13 +166,7 @@ TEST_F(PsxScreens, TheCoverButtonSavesAndShowsTheFetchedCover) {
                                         << picture.string() << "' \"$out\" && printf 200\n";
   ASSERT_EQ(std::system(("install -m 700 '" + tool.string() + ".txt' '" + tool.string() + "'").c_str()), 0);
   launcher_cover_use_tool_for_testing(tool.c_str(), nullptr);
-  // Nothing below the artwork but its verdict, so that the page leaves the artwork its room.
-  host_.config.dlc_import = nullptr;
-  host_.config.named_bios_file = nullptr;
-  host_.config.native_save_path = nullptr;
-  host_.config.native_save_path_for = nullptr;
-  host_.config.password_file = nullptr;
-  host_.config.password_record_path = nullptr;
+  leave_room_for_artwork();
   start();
   LauncherModel* m = m_.get();
   // As the launcher window does at its start on this console: no cover saved yet, so nothing changes.
