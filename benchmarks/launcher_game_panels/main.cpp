@@ -3,6 +3,7 @@
 // with failures, drawn into a headless Dear ImGui context.
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -47,6 +48,60 @@ void frame(const std::function<void()>& body) { sablon::bench::headless_frame(bo
 
 double measure(int rounds, const std::function<void()>& body) {
   return sablon::bench::headless_measure(rounds, body, ImVec2(480, 720)).first;
+}
+
+// The layouts of the consoles that choose game images: several images with a save import, and one image
+// with its verdict, facts, DLC, BIOS note and MSU-1 prompt.
+void other_layouts(const LauncherTheme& theme, double empty_ms, int rounds) {
+  const auto report = [&](sablon::testing::LauncherTestHost& host, const char* name, const char* expected) {
+    auto model = std::make_unique<LauncherModel>();
+    LauncherModel* m = model.get();
+    launcher_model_init(m, &host.settings, &host.config, nullptr);
+    std::snprintf(m->error_text, sizeof m->error_text, "The game image was not accepted.");
+    m->msu1_patch_offer = true;
+    // The layout must be the one named: its own text is drawn.
+    bool drawn = false;
+    frame([&] {
+      ImGui::LogToBuffer(0);
+      panel_game_draw(m, &theme);
+      drawn = std::strstr(ImGui::GetCurrentContext()->LogBuffer.c_str(), expected) != nullptr;
+      ImGui::LogFinish();
+    });
+    if (!drawn) {
+      std::fprintf(stderr, "%s: \"%s\" not drawn\n", name, expected);
+      std::exit(1);
+    }
+    const double ms = std::max(0.0, measure(rounds, [&] { panel_game_draw(m, &theme); }) - empty_ms);
+    sablon::bench::report(name, fmt::format("{:.4f} ms", ms), "<= 0.5 ms (1/32)", ms / kFrameMs);
+    launcher_model_release(m);
+  };
+  {
+    static constexpr const char* kPatterns[] = {"*.bin"};
+    sablon::testing::LauncherTestHost several("gba");
+    several.config.media_label = nullptr;
+    TrelkLauncherCRomSource base{};
+    std::snprintf(base.label, sizeof base.label, "Base game");
+    std::snprintf(base.path, sizeof base.path, "/home/user/games/game.gba");
+    base.primary = 1;
+    base.state = 1;
+    several.add_record("rom_sources.get", base);
+    TrelkLauncherCRomSource expansion{};
+    std::snprintf(expansion.label, sizeof expansion.label, "Expansion");
+    expansion.required = 1;
+    expansion.patterns = kPatterns;
+    expansion.pattern_count = 1;
+    several.add_record("rom_sources.get", expansion);
+    TrelkLauncherCSaveImport save{};
+    save.available = 1;
+    std::snprintf(save.path, sizeof save.path, "/home/user/saves/game.sav");
+    save.state = 2;
+    several.add_record("save_import.get", save);
+    report(several, "game panel, several images with a save import, CPU per frame", "game.sav");
+  }
+  sablon::testing::LauncherTestHost single("snes");
+  single.config.media_label = nullptr;
+  single.config.rom_sources = nullptr;
+  report(single, "game panel, one image with its verdict and extras, CPU per frame", "MSU-1 patch available");
 }
 
 // An uncompressed 24-bit picture of one colour.
@@ -180,6 +235,7 @@ int main(int argc, char** argv) {
                         system_ms / kFrameMs);
 
   launcher_model_release(m);
+  other_layouts(theme, measure(rounds, [] {}), rounds);
   gallery(brief);
   ImGui::DestroyContext(context);
   return 0;
