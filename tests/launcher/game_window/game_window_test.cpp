@@ -87,9 +87,18 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   host_.hold("host.disc_prepare");
   host_.answer("host.disc_prepare_progress", 1);
   host_.out_text("host.disc_prepare_progress", 0, folder_.file("My Game.wad"));
+  // The Wii host checks the WAD in its own import; the launcher has no digests to hold it against.
+  host_.config.has_expected_crc32 = 0;
+  host_.config.expected_sha256_count = 0;
+  host_.config.expected_sha1_count = 0;
+  host_.config.accepted_image_count = 0;
+  // Nor has it peripheral rows to apply first, and the launcher reads the imported WAD itself.
+  host_.config.peripheral_count = 0;
+  host_.config.image_load = nullptr;
   start();
 
   ASSERT_TRUE(shown("Import game WAD"));
+  EXPECT_FALSE(launcher_model_can_launch(m_.get())) << "nothing imported, nothing to play";
   EXPECT_NE(text_.find("Game WAD"), std::string::npos);
   EXPECT_NE(text_.find("Not selected"), std::string::npos);
   EXPECT_TRUE(enabled("Import game WAD"));
@@ -157,6 +166,7 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   EXPECT_EQ(text_.find("Import failed"), std::string::npos);
   EXPECT_TRUE(m_->rom_loaded);
   EXPECT_STREQ(m_->rom_path, folder_.file("My Game.wad").c_str());
+  EXPECT_TRUE(launcher_model_can_launch(m_.get())) << "Play is enabled once the game is imported";
 }
 
 TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
