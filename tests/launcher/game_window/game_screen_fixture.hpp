@@ -23,6 +23,7 @@
 #include "launcher_screen/screen_window.hpp"
 #include "plain_theme.hpp"
 #include "temporary_folder.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace sablon::testing {
 
@@ -151,6 +152,42 @@ class GameScreenTest : public ::testing::Test {
     }
     return false;
   }
+  // A virtual gamepad that drives the navigation; its buttons are held for two frames.
+  class Pad {
+   public:
+    explicit Pad(GameScreenTest& test) : test_(test) {
+      ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+      joystick_ = SDL_OpenJoystick(pads_.attach("game screens pad"));
+      EXPECT_NE(joystick_, nullptr) << SDL_GetError();
+    }
+    ~Pad() {
+      if (joystick_ != nullptr) SDL_CloseJoystick(joystick_);
+      ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
+    }
+    bool ready() {
+      return test_.until([] { return (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0; });
+    }
+    void press(SDL_GamepadButton button) {
+      SDL_SetJoystickVirtualButton(joystick_, button, true);
+      test_.window_.frames_until([&] { test_.draw(); }, [] { return false; }, 2);
+      SDL_SetJoystickVirtualButton(joystick_, button, false);
+    }
+    // The d-pad down to the item, the south button into regions and then on the item.
+    bool activate(std::string_view label) {
+      if (!test_.navigate_to(
+              label, [&](bool enter) { press(enter ? SDL_GAMEPAD_BUTTON_SOUTH : SDL_GAMEPAD_BUTTON_DPAD_DOWN); })) {
+        return false;
+      }
+      press(SDL_GAMEPAD_BUTTON_SOUTH);
+      return true;
+    }
+
+   private:
+    GameScreenTest& test_;
+    VirtualGamepads pads_;
+    SDL_Joystick* joystick_ = nullptr;
+  };
+
   // Picks one file of the browser's folder.
   void pick_file(const std::string& name) {
     ASSERT_TRUE(until([] { return g_picker.open; }));

@@ -361,24 +361,12 @@ TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
 }
 
 TEST_F(WiiScreens, AGamepadReachesTheImportAndOpensItsPicker) {
-  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
-  sablon::testing::VirtualGamepads pads;
-  SDL_Joystick* pad = SDL_OpenJoystick(pads.attach("game panel pad"));
-  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  Pad pad(*this);
   start();
-  ASSERT_TRUE(until([] { return (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0; }));
-  const auto press = [&](SDL_GamepadButton button) {
-    SDL_SetJoystickVirtualButton(pad, button, true);
-    window_.frames_until([&] { draw(); }, [] { return false; }, 2);
-    SDL_SetJoystickVirtualButton(pad, button, false);
-  };
-  ASSERT_TRUE(navigate_to("Import game WAD",
-                          [&](bool enter) { press(enter ? SDL_GAMEPAD_BUTTON_SOUTH : SDL_GAMEPAD_BUTTON_DPAD_DOWN); }));
-  press(SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(pad.ready());
+  ASSERT_TRUE(pad.activate("Import game WAD"));
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_STREQ(g_picker.title, "Select original game WAD");
-  SDL_CloseJoystick(pad);
-  ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
 }
 
 // Pixels of a capture within a small distance of a colour.

@@ -171,6 +171,15 @@ TEST_F(SeveralImages, TabsPerImageAndASaveChosenForTheCheck) {
   s_save_import = nullptr;
 }
 
+TEST_F(SeveralImages, AGamepadReachesTheSaveChoice) {
+  Pad pad(*this);
+  start();
+  ASSERT_TRUE(pad.ready());
+  ASSERT_TRUE(pad.activate("Choose Save"));
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Choose a native save");
+}
+
 TEST_F(SeveralImages, TheSecondTabChoosesItsOwnImage) {
   start();
   ASSERT_TRUE(until([&] { return tabs().size() == 2; }));
