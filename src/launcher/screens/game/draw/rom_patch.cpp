@@ -2,6 +2,8 @@
 // and the status of the last patch.
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
@@ -18,9 +20,12 @@ const char* tr(const char* text) { return launcher_i18n_text(text); }
 
 void body(LauncherModel* m, const LauncherTheme& th) {
   eyebrow_tracked(tr("ROM PATCH"));
+  const float row_width = ImGui::GetContentRegionAvail().x;
   bool on = m->settings.rom_patch_enabled != 0;
   if (ImGui::Checkbox(tr("Enable ROM patch"), &on)) launcher_model_toggle_rom_patch(m);
-  ImGui::SameLine(ImGui::GetContentRegionAvail().x - 95.0f - 70.0f - 8.0f);
+  // The two buttons end the row, whatever the caption's length.
+  const float after_box = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetStyle().ItemSpacing.x;
+  ImGui::SameLine(std::max(after_box, row_width - 95.0f - 70.0f - 8.0f));
   if (ImGui::Button(tr("Browse..."), ImVec2(95, 28))) {
     ui_pick_file(m, "Select ROM patch", {"*.ips", "*.ips32", "*.bps"}, "ROM patches", [m](const char* path) {
       if (path != nullptr) launcher_model_set_rom_patch(m, path);
