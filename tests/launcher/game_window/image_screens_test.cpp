@@ -490,3 +490,41 @@ TEST_F(HostItems, SixteenFieldsAtMostEnterAndAChosenFolderReachTheHost) {
   EXPECT_EQ(std::string(buffers_[0]), (folder_.path() / "library").string());
   EXPECT_STREQ(m_->rom_path, game_.c_str());
 }
+
+class SingleImage : public ImageScreens {
+ protected:
+  SingleImage() : ImageScreens("snes") {}
+};
+
+TEST_F(SingleImage, TheVerdictCopiesItsReportAndTheBrowserChoosesTheImage) {
+  host_.config.rom_sources = nullptr;
+  host_.config.sbi_lookup = nullptr;
+  host_.config.image_load = nullptr;
+  touch(folder_.file("game.sfc"), std::string(512, 'g'));
+  start();
+  LauncherModel* m = m_.get();
+  launcher_model_set_rom(m, folder_.file("game.sfc").c_str());
+  ASSERT_TRUE(m->rom_message[0] != '\0') << "an image the host does not know has a detail to show";
+  char headline[64];
+  launcher_model_rom_headline(m, headline, sizeof headline);
+  ASSERT_TRUE(reads(headline));
+  EXPECT_TRUE(reads(m->rom_message));
+  EXPECT_TRUE(reads("game.sfc"));
+  click("Copy details");
+  char report[2048];
+  launcher_model_rom_report(m, report, sizeof report);
+  ASSERT_TRUE(until([&] {
+    const char* copied = ImGui::GetClipboardText();
+    return copied != nullptr && std::string(copied) == report;
+  }));
+  // Without a disc number or SBI the picker asks for a game file, with the host's patterns.
+  click("Browse For ROM");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select game file");
+  EXPECT_EQ(fs::path(g_picker.dir), folder_.path()) << "it starts beside the current image";
+  // Over a running game the image stays as it is.
+  click("Cancel");
+  m->in_game = true;
+  ASSERT_TRUE(reads("This disc was chosen before the game started. To change it, quit and start again."));
+  EXPECT_EQ(window_.items().find("Browse For ROM"), nullptr);
+}
