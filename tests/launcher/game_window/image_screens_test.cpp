@@ -101,6 +101,8 @@ class SeveralImages : public ImageScreens {
     save.filter_label = "Battery save";
     host_.add_record("save_import.get", save);
     host_.answer("rom_sources.set", 1);
+    // No ROM patch block beside the panel, so that the last "Clear" is the save's.
+    host_.config.cap_rom_patch = 0;
     // Nothing to check the image against, so the host's own verdict stands.
     host_.config.has_expected_crc32 = 0;
     host_.config.expected_sha256_count = 0;
@@ -245,6 +247,33 @@ TEST_F(SeveralImages, UnnamedAndUnreadableSources) {
   int frames = 0;
   ASSERT_TRUE(until([&] { return ++frames > 4; }));
   EXPECT_FALSE(g_picker.open);
+}
+
+// A candidate without patterns lists every file, starting at the save it holds; its error shows in warn.
+TEST_F(SeveralImages, ACandidateWithoutPatternsStartsAtItsSave) {
+  host_.clear_records("save_import.get");
+  TrelkLauncherCSaveImport save{};
+  save.available = 1;
+  save.state = 1;
+  std::snprintf(save.path, sizeof save.path, "%s", folder_.file("progress.sav").c_str());
+  std::snprintf(save.message, sizeof save.message, "This save belongs to another game.");
+  host_.add_record("save_import.get", save);
+  start();
+  ASSERT_TRUE(reads("This save belongs to another game."));
+  EXPECT_TRUE(reads("progress.sav"));
+  ASSERT_TRUE(until([&] { return last_enabled("Clear"); })) << "a chosen save can be cleared";
+  click("Choose Save");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_TRUE(g_picker.filters.empty());
+  EXPECT_EQ(fs::path(g_picker.dir), folder_.path());
+  EXPECT_TRUE(shown("notes.txt##row"));
+  click("Cancel");
+  ASSERT_TRUE(until([] { return !g_picker.open; }));
+  // Clearing asks the model for a check of no file.
+  ASSERT_TRUE(until([&] { return last_enabled("Clear"); }));
+  window_.click_at(last("Clear").centre_x(), last("Clear").centre_y());
+  ASSERT_TRUE(until([&] { return m_->save_import_request == 1; }));
+  EXPECT_STREQ(m_->save_import_path, "");
 }
 
 TEST_F(SeveralImages, AHostThatListsNothingSaysSo) {
