@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,56 @@ class NetplayWindow : public ::testing::Test {
 };
 
 bool has(const ScreenWindow& w, std::string_view label) { return w.items().find(label) != nullptr; }
+
+// Dear ImGui takes queued input a few events a frame, so a burst of typed keys can hold a later click
+// back for several frames: each action is followed by frames until its events have all been taken and,
+// for a click, the pointer is at its target with the button up. Results are read only after that.
+void settle(ScreenWindow& window, const std::function<void()>& draw, float x, float y) {
+  const bool done = window.frames_until(draw, [&] {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.InputEventsQueue.Size == 0 && g.IO.MousePos.x == x && g.IO.MousePos.y == y && !g.IO.MouseDown[0] &&
+           !g.IO.MouseDown[1];
+  });
+  ASSERT_TRUE(done) << "the click at " << x << "," << y << " never arrived";
+  window.frame(draw);  // the frame that acts on the release
+}
+
+// The first item with this label once the layout holds still: a dialog that grows (a refusal's text
+// under its buttons) is centred again on the next frame, which moves every button in it, so a
+// position read in the frame of the change is already stale.
+const ScreenItem* settled_item(ScreenWindow& window, const std::function<void()>& draw, std::string_view label) {
+  for (int i = 0; i < 60; ++i) {
+    const ScreenItem* before = window.items().find(label);
+    if (before == nullptr) return nullptr;
+    const ScreenItem seen = *before;
+    window.frame(draw);
+    const ScreenItem* now = window.items().find(label);
+    if (now != nullptr && now->x0 == seen.x0 && now->y0 == seen.y0 && now->x1 == seen.x1 && now->y1 == seen.y1)
+      return now;
+  }
+  return nullptr;
+}
+
+// A click on the first item with this label, taken in full before the test goes on.
+void press(ScreenWindow& window, const std::function<void()>& draw, std::string_view label, int button = 1) {
+  const ScreenItem* item = settled_item(window, draw, label);
+  ASSERT_NE(item, nullptr) << "no item \"" << label << "\" that holds still";
+  const float x = static_cast<float>(static_cast<int>(item->centre_x()));
+  const float y = static_cast<float>(static_cast<int>(item->centre_y()));
+  window.click_at(x, y, button);
+  settle(window, draw, x, y);
+}
+
+// Selects the focused field's text and types over it, until the field's buffer holds the text.
+template <u64 N>
+void type_over(ScreenWindow& window, const std::function<void()>& draw, const std::string& text,
+               const char (&field)[N]) {
+  window.key("ctrl+a");
+  window.type(text);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return text == field; }))
+      << "typed " << text << ", field holds " << field;
+  ASSERT_TRUE(window.frames_until(draw, [] { return ImGui::GetCurrentContext()->InputEventsQueue.Size == 0; }));
+}
 
 // Clicks the last item drawn with this shown label.
 void click_last(ScreenWindow& window, std::string_view label) {
@@ -182,7 +233,7 @@ TEST_F(NetplayWindow, WithoutATableEveryViewShowsItsNotAvailableState) {
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
-TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHolds) {
+TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHoldsAndTheDialogStaysUsable) {
   // A UDP socket of the test's own holds a port on all interfaces.
   const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(held, 0);
@@ -193,6 +244,8 @@ TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHolds) {
   socklen_t length = sizeof address;
   ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
   const std::string port = std::to_string(ntohs(address.sin_port));
+  const int free_port = launcher_udp_find_free_port(45000, 500);
+  ASSERT_GT(free_port, 0);
 
   TestLobby lobby;
   TestLobby::Player& ana = lobby.add_player("Ana");
@@ -204,27 +257,41 @@ TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHolds) {
   run.m()->netplay_scope = 1;
   launcher_model_set_view(run.m(), kViewNetplay);
   const auto draw = [&] { run.draw(); };
-  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##np_host"); }, 20));
-  window.click("##np_host");
-  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##host_port"); }));
-  for (int i = 0; i < 3; ++i) window.frame(draw);
-  EXPECT_TRUE(run.m()->host_lan_only);
-  std::snprintf(run.m()->preferred_port, sizeof run.m()->preferred_port, "%s", port.c_str());
-  for (int i = 0; i < 2; ++i) window.frame(draw);
-  const ScreenItem* create = window.items().find("Create Lobby");
-  ASSERT_NE(create, nullptr);
-  EXPECT_EQ(create->item_flags & ImGuiItemFlags_Disabled, 0);
-  lobby.log.clear();
-  window.click("Create Lobby");
-  for (int i = 0; i < 3; ++i) window.frame(draw);
   const auto created = [&] {
     const auto calls = lobby.calls_of("Ana");
     return std::count(calls.begin(), calls.end(), "create_lobby");
   };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##np_host"); }, 20));
+  press(window, draw, "##np_host");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##host_port"); }));
+  EXPECT_TRUE(run.m()->host_lan_only);
+
+  // The player types the held port over the default one.
+  press(window, draw, "##host_port");
+  type_over(window, draw, port, run.m()->preferred_port);
+  lobby.log.clear();
+  press(window, draw, "Create Lobby");
   EXPECT_EQ(created(), 0) << "nothing reached the table";
   EXPECT_TRUE(run.m()->host_dialog_open);
   EXPECT_EQ(std::string(np_host_dialog_status()),
             "Port " + port + " is already in use. Choose a different port for this LAN lobby.");
+
+  // After the refusal the dialog still answers: Cancel closes it and forgets the failure.
+  press(window, draw, "Cancel");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !has(window, "##host_port"); }));
+  EXPECT_FALSE(run.m()->host_dialog_open);
+  EXPECT_STREQ(np_host_dialog_status(), "");
+
+  // Opened again, a free port typed over the held one creates the LAN lobby there.
+  press(window, draw, "##np_host");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##host_port"); }));
+  press(window, draw, "##host_port");
+  type_over(window, draw, std::to_string(free_port), run.m()->preferred_port);
+  press(window, draw, "Create Lobby");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewLobby; }));
+  EXPECT_EQ(created(), 1);
+  EXPECT_EQ(ana.room != nullptr ? ana.room->endpoint : "", "127.0.0.1:" + std::to_string(free_port));
+  EXPECT_FALSE(run.m()->host_dialog_open);
   ::close(held);
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
