@@ -17,6 +17,9 @@ void put(char (&out)[N], const std::string& text) {
 
 constexpr int kFirstSpectatorSlot = 8;
 
+// Seats first, then the spectator places from the first spectator slot on, as the table numbers them.
+int absolute_slot(const TestLobby::Player& p) { return p.spectating ? kFirstSpectatorSlot + p.slot : p.slot; }
+
 }  // namespace
 
 struct TestLobbyCallbacks {
@@ -163,7 +166,7 @@ struct TestLobbyCallbacks {
       if (index < 0 || index >= static_cast<int>(all.size())) return 0;
       const P& who = *all[index];
       *out = {};
-      out->slot = who.slot;
+      out->slot = absolute_slot(who);
       put(out->name, who.name);
       put(out->account_id, who.account_id);
       out->ready = who.ready ? 1 : 0;
@@ -186,8 +189,7 @@ struct TestLobbyCallbacks {
       P& p = me(c);
       if (p.room == nullptr || p.room->host != &p || from == 0 || to == 0) return 1;
       for (P* who : p.lobby->members(p.room)) {
-        const int slot = who->spectating ? kFirstSpectatorSlot + who->slot : who->slot;
-        if (slot != from) continue;
+        if (absolute_slot(*who) != from) continue;
         who->spectating = to >= kFirstSpectatorSlot;
         who->slot = who->spectating ? to - kFirstSpectatorSlot : to;
         return 0;
@@ -199,7 +201,7 @@ struct TestLobbyCallbacks {
       P& p = me(c);
       if (p.room == nullptr || p.room->host != &p) return;
       for (P* who : p.lobby->members(p.room)) {
-        if (who != &p && !who->spectating && who->slot == slot) leave(*who);
+        if (who != &p && absolute_slot(*who) == slot) leave(*who);
       }
     };
     t.ask_swap = [](void* c, int slot) {
@@ -207,9 +209,9 @@ struct TestLobbyCallbacks {
       P& p = me(c);
       if (p.room == nullptr) return 1;
       for (P* who : p.lobby->members(p.room)) {
-        if (who != &p && !who->spectating && who->slot == slot) {
+        if (who != &p && absolute_slot(*who) == slot) {
           who->swap_from = p.name;
-          who->swap_slot = p.slot;
+          who->swap_slot = absolute_slot(p);
           p.swap_result = 1;
           return 0;
         }
@@ -233,7 +235,10 @@ struct TestLobbyCallbacks {
       if (p.room == nullptr || p.swap_from.empty()) return;
       for (P* who : p.lobby->members(p.room)) {
         if (who->name != p.swap_from) continue;
-        if (accept != 0) std::swap(who->slot, p.slot);
+        if (accept != 0) {
+          std::swap(who->slot, p.slot);
+          std::swap(who->spectating, p.spectating);
+        }
         who->swap_result = accept != 0 ? 2 : -1;
       }
       p.swap_from.clear();

@@ -8,6 +8,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/netplay/netplay_draw.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
+#include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -20,6 +21,7 @@ constexpr const char* kFindPlayers =
     "Find players on the lobby server. Sign in with Discord so your name is yours across sessions.";
 constexpr const char* kChecking = "Checking your saved sign-in\xE2\x80\xA6";
 
+double (*s_clock_for_testing)() = nullptr;
 double s_quiet_signin_since = 0;
 double s_signin_waiting_since = 0;
 
@@ -31,6 +33,10 @@ void go_online(LauncherModel* m) {
 }
 
 }  // namespace
+
+double np_clock_seconds() { return s_clock_for_testing != nullptr ? s_clock_for_testing() : ImGui::GetTime(); }
+
+void np_use_clock_for_testing(double (*now_seconds)()) { s_clock_for_testing = now_seconds; }
 
 bool np_mode_card(const LauncherTheme* theme, const char* id, const char* title, const char* body, float width,
                   bool emphasis) {
@@ -104,7 +110,7 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme* theme) {
   bool enabled = false;
   int state = -1;
   bool ready = false;
-  const double now = ImGui::GetTime();
+  const double now = np_clock_seconds();
   if (t == nullptr) {
     s_quiet_signin_since = 0;
   } else {
@@ -189,7 +195,7 @@ void draw_netplay_signin_page(LauncherModel* m, const LauncherTheme* theme) {
                   "those to play without signing in.");
   ImGui::PopTextWrapPos();
   ImGui::Dummy(ImVec2(0, 16));
-  const double now = ImGui::GetTime();
+  const double now = np_clock_seconds();
   if (state == 1) {
     if (s_signin_waiting_since == 0) s_signin_waiting_since = now;
     np_text_colored(theme->accent2, "Waiting for Discord\xE2\x80\xA6");

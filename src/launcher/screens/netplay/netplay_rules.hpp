@@ -14,6 +14,11 @@ struct LauncherModel;
 
 inline constexpr const char* kNpNetworkSettingsPath = "saves/netplay/network settings";
 
+// The netplay pages' clock in seconds: Dear ImGui's frame clock, or the one a test drives in its place
+// (null puts the frame clock back). The sign-in waits and the "Keep my seat" declines run on it.
+double np_clock_seconds();
+void np_use_clock_for_testing(double (*now_seconds)());
+
 // A decimal number of digits alone within [lo, hi]; -1 otherwise.
 long np_decimal_in(const char* text, long lo, long hi);
 

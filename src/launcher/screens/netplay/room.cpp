@@ -464,7 +464,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
     } else if (swap == 2 && t->clear_swap_result != nullptr) {
       t->clear_swap_result(t->context);
     }
-    const double now = ImGui::GetTime();
+    const double now = np_clock_seconds();
     if (now < s_swap_decline_until) {
       ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->text_muted));
       ImGui::Text(launcher_i18n_text("Declining seat requests for another %d s."),
@@ -508,7 +508,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   int requested = -1;
   if (t->swap_request != nullptr && t->swap_request(t->context, requester, sizeof requester, &requested) != 0) {
     requester[63] = '\0';
-    if (ImGui::GetTime() < s_swap_decline_until) {
+    if (np_clock_seconds() < s_swap_decline_until) {
       if (t->answer_swap != nullptr) t->answer_swap(t->context, 0);
     } else {
       if (!ImGui::IsPopupOpen("Swap seats?")) ImGui::OpenPopup("Swap seats?");
@@ -534,7 +534,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
         ImGui::SameLine();
         if (ImGui::Button(launcher_i18n_text("Keep my seat"), ImVec2(140, 0))) {
           if (t->answer_swap != nullptr) t->answer_swap(t->context, 0);
-          s_swap_decline_until = ImGui::GetTime() + 30;
+          s_swap_decline_until = np_clock_seconds() + 30;
           ImGui::CloseCurrentPopup();
         }
         ImGui::EndPopup();

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "launcher/model/model.hpp"
+#include "launcher/moderation/moderation.hpp"
 #include "launcher/net/udp_port.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/netplay/netplay_draw.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
+#include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/screen_window.hpp"
@@ -140,6 +142,59 @@ void type_over(ScreenWindow& window, const std::function<void()>& draw, const st
       << "typed " << text << ", field holds " << field;
   ASSERT_TRUE(window.frames_until(draw, [] { return ImGui::GetCurrentContext()->InputEventsQueue.Size == 0; }));
 }
+
+// Presses the left button on one point, moves in two steps to another and lets go there, with frames
+// between the steps so that Dear ImGui sees a drag start, the drop target under it and the release.
+void drag(ScreenWindow& window, const std::function<void()>& draw, float x0, float y0, float x1, float y1) {
+  const std::string id = std::to_string(window.x11_window());
+  const auto pointer = [&](float x, float y, const char* then) {
+    const std::string command = "xdotool mousemove --window " + id + " " + std::to_string(static_cast<int>(x)) + " " +
+                                std::to_string(static_cast<int>(y)) + then;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  const auto arrive = [&](float x, float y, bool down) {
+    ASSERT_TRUE(window.frames_until(draw,
+                                    [&] {
+                                      const ImGuiContext& g = *ImGui::GetCurrentContext();
+                                      return g.InputEventsQueue.Size == 0 && g.IO.MousePos.x == static_cast<int>(x) &&
+                                             g.IO.MousePos.y == static_cast<int>(y) && g.IO.MouseDown[0] == down;
+                                    }))
+        << "the pointer never reached " << x << "," << y;
+    for (int i = 0; i < 3; ++i) window.frame(draw);
+  };
+  pointer(x0, y0, " mousedown 1");
+  arrive(x0, y0, true);
+  pointer(x0, (y0 + y1) / 2, "");
+  arrive(x0, (y0 + y1) / 2, true);
+  pointer(x1, y1, "");
+  arrive(x1, y1, true);
+  pointer(x1, y1, " mouseup 1");
+  arrive(x1, y1, false);
+}
+
+// The items with this whole label, in drawing order.
+std::vector<ScreenItem> all_of(const ScreenWindow& window, std::string_view label) {
+  std::vector<ScreenItem> out;
+  for (const ScreenItem& item : window.items().items())
+    if (item.label == label) out.push_back(item);
+  return out;
+}
+
+// Pixels of one colour family inside an item's rectangle of a capture.
+int count_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ScreenItem& area,
+                 bool (*wanted)(const sablon::testing::Rgb&)) {
+  int n = 0;
+  for (u32 y = static_cast<u32>(std::max(0.0f, area.y0)); y < std::min<u32>(shot.height, static_cast<u32>(area.y1));
+       ++y)
+    for (u32 x = static_cast<u32>(std::max(0.0f, area.x0)); x < std::min<u32>(shot.width, static_cast<u32>(area.x1));
+         ++x)
+      n += wanted(shot.pixels[y * shot.width + x]);
+  return n;
+}
+
+// The driven clock of the netplay pages: it moves only when a test moves it.
+double s_test_seconds = 1000;
+double test_clock() { return s_test_seconds; }
 
 // Clicks the last item drawn with this shown label.
 void click_last(ScreenWindow& window, std::string_view label) {
@@ -294,6 +349,135 @@ TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHoldsAndTheDialogStaysUsabl
   EXPECT_FALSE(run.m()->host_dialog_open);
   ::close(held);
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
+  trelk_moderation_load(folder().c_str());
+  s_test_seconds = 1000;
+  np_use_clock_for_testing(test_clock);
+  TestLobby lobby;
+  lobby.script.signin_state = 2;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  TestLobby::Player& bo = lobby.add_player("Boris Longname");
+  lobby.set_latency(cy, ana, 30);
+  lobby.set_latency(cy, bo, 60);
+  const int port = launcher_udp_find_free_port(46000, 500);
+  ASSERT_GT(port, 0);
+  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "", nullptr, 1, 4), 0);
+  cy.room->spectator_places = 2;
+  TrelkLauncherCNetplayLobby row{};
+  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
+  ASSERT_EQ(ana.table.join_lobby(&ana, &row, "", "0.0.0.0:0"), 0);
+  ASSERT_EQ(bo.table.join_lobby(&bo, &row, "", "0.0.0.0:0"), 0);
+  ana.ready = bo.ready = true;
+  ASSERT_EQ(bo.table.lobby_chat_send(&bo, "hello from Boris"), 0);
+  ASSERT_EQ(cy.table.lobby_chat_send(&cy, "hi all"), 0);
+
+  ScreenWindow window(1280, 800);
+  LauncherRun run(&cy.table, folder(), "Cy");
+  run.theme.good = ZavColor{0.1f, 0.9f, 0.2f, 1};  // own names: green, others': the red accent
+  run.m()->netplay_scope = 2;
+  const auto draw = [&] { run.draw(); };
+  // Four seats and two spectator places, each a row with a drop target and a drag handle.
+  ASSERT_TRUE(window.frames_until(draw, [&] { return all_of(window, "##member_row_drop").size() == 6; }, 60));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+
+  // The host drags Boris from P3 to the first spectator place.
+  {
+    const auto handles = all_of(window, "##member_drag_handle");
+    const auto rows = all_of(window, "##member_row_drop");
+    lobby.log.clear();
+    drag(window, draw, handles[2].centre_x(), handles[2].centre_y(), rows[4].centre_x() + 200, rows[4].centre_y());
+    EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.move_member 2,8"), 1);
+    EXPECT_TRUE(bo.spectating);
+    EXPECT_EQ(bo.slot, 0);
+  }
+  // The host's own row dropped on Ana's occupied seat asks her to swap.
+  {
+    ASSERT_TRUE(window.frames_until(draw, [&] { return all_of(window, "##member_drag_handle").size() == 6; }));
+    const auto handles = all_of(window, "##member_drag_handle");
+    const auto rows = all_of(window, "##member_row_drop");
+    drag(window, draw, handles[0].centre_x(), handles[0].centre_y(), rows[1].centre_x() + 200, rows[1].centre_y());
+    EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.ask_swap 1"), 1);
+    EXPECT_EQ(ana.swap_from, "Cy");
+    EXPECT_EQ(cy.swap_result, 1);
+    ana.table.answer_swap(&ana, 0);
+    for (int i = 0; i < 3; ++i) window.frame(draw);
+    press(window, draw, "OK##swapres");  // "That player kept their seat."
+    EXPECT_EQ(cy.swap_result, 0);
+  }
+
+  // Ana asks the host to swap; "Keep my seat" declines and declines by itself for 30 s of the clock.
+  ASSERT_EQ(ana.table.ask_swap(&ana, 0), 0);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Keep my seat"); }));
+  lobby.log.clear();
+  press(window, draw, "Keep my seat");
+  EXPECT_EQ(lobby.calls_of("Cy"), std::vector<std::string>{"answer_swap"});
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.answer_swap 0"), 1);
+  EXPECT_EQ(ana.swap_result, -1);
+  EXPECT_EQ(cy.slot, 0);
+  for (const double later : {1.0, 29.5}) {
+    SCOPED_TRACE(later);
+    s_test_seconds = 1000 + later;
+    ana.swap_result = 0;
+    lobby.log.clear();
+    ASSERT_EQ(ana.table.ask_swap(&ana, 0), 0);
+    for (int i = 0; i < 3; ++i) window.frame(draw);
+    EXPECT_FALSE(has(window, "Keep my seat")) << "declined without asking";
+    EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.answer_swap 0"), 1);
+    EXPECT_EQ(ana.swap_result, -1);
+  }
+  s_test_seconds = 1000 + 30.5;
+  ASSERT_EQ(ana.table.ask_swap(&ana, 0), 0);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Swap"); }));
+  press(window, draw, "Swap");
+  EXPECT_EQ(ana.swap_result, 2);
+  EXPECT_EQ(cy.slot, 1);
+  EXPECT_EQ(ana.slot, 0);
+
+  // The chat shows Boris's line under his red name until the host ignores him from its menu.
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !has(window, "Swap"); }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  const auto red = [](const sablon::testing::Rgb& p) { return p.r > 180 && p.g < 90 && p.b < 90; };
+  const auto log_area = [&] {
+    for (const ScreenItem& item : window.items().items())
+      if (item.label.find("##chat_log") != std::string::npos) return item;
+    ADD_FAILURE() << "no chat log";
+    return ScreenItem{};
+  };
+  const ScreenItem chat = log_area();
+  EXPECT_GT(count_pixels(window.capture(), chat, red), 20) << "the other player's name";
+  window.click_at(chat.x0 + 14, chat.y0 + 14, 3);  // Boris's name, the log's first line
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Ignore Player"); }));
+  press(window, draw, "Ignore Player");
+  EXPECT_TRUE(trelk_moderation_is_ignored("acct-Boris Longname"));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_EQ(count_pixels(window.capture(), log_area(), red), 0) << "the ignored sender's line is hidden";
+  EXPECT_EQ(cy.room->chat.size(), 2u);
+
+  // The host kicks Boris from the spectator place: the enabled boot on his row.
+  {
+    const auto rows = all_of(window, "##member_row_drop");
+    const ScreenItem& spectator = rows[4];
+    const ScreenItem* boot = nullptr;
+    for (const ScreenItem& item : window.items().items())
+      if (item.label == "\xF0\x9F\x91\xA2" && (item.item_flags & ImGuiItemFlags_Disabled) == 0 &&
+          item.centre_y() > spectator.y0 && item.centre_y() < spectator.y1)
+        boot = &item;
+    ASSERT_NE(boot, nullptr);
+    lobby.log.clear();
+    const float x = static_cast<float>(static_cast<int>(boot->centre_x()));
+    const float y = static_cast<float>(static_cast<int>(boot->centre_y()));
+    window.click_at(x, y);
+    settle(window, draw, x, y);
+    EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.kick_member 8"), 1);
+    EXPECT_EQ(bo.room, nullptr);
+  }
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+  np_use_clock_for_testing(nullptr);
+  trelk_moderation_load(folder().c_str());
 }
 
 }  // namespace
