@@ -343,6 +343,19 @@ struct TestLobbyCallbacks {
       *out = list[index];
       return 1;
     };
+    t.server_chat_send = [](void* c, const char* text) {
+      note(c, "server_chat_send", text);
+      auto& list = lobby(c).script.server_chat;
+      TrelkLauncherCNetplayChatMessage msg{};
+      put(msg.sender, me(c).name);
+      put(msg.sender_id, me(c).account_id);
+      put(msg.text, text);
+      msg.own = 1;
+      msg.sequence = list.empty() ? 1 : list.back().sequence + 1;
+      put(msg.message_id, "s" + std::to_string(msg.sequence));
+      list.push_back(msg);
+      return 0;
+    };
     t.server_chat_count = [](void* c) { return static_cast<int>(lobby(c).script.server_chat.size()); };
     t.server_chat_get = [](void* c, int index, TrelkLauncherCNetplayChatMessage* out) {
       const auto& list = lobby(c).script.server_chat;

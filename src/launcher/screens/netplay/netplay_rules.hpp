@@ -19,6 +19,17 @@ inline constexpr const char* kNpNetworkSettingsPath = "saves/netplay/network set
 double np_clock_seconds();
 void np_use_clock_for_testing(double (*now_seconds)());
 
+// The mode page's online card as the host's answers and the clock make it. `checking_since` is when the
+// page first saw the saved sign-in check running (0 while none runs); the caller keeps it across frames.
+struct NpOnlineCard {
+  bool enabled = false;
+  const char* body = "";
+  int state = -1;           // the host's sign-in state; -1 when not asked
+  bool ready = false;       // the sign-in service is usable
+  bool long_check = false;  // a saved sign-in check has run for more than 5 s
+};
+NpOnlineCard np_online_card(const TrelkLauncherCNetplayCallbacks* table, double now, double* checking_since);
+
 // A decimal number of digits alone within [lo, hi]; -1 otherwise.
 long np_decimal_in(const char* text, long lo, long hi);
 

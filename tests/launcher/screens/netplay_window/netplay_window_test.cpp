@@ -109,13 +109,20 @@ void settle(ScreenWindow& window, const std::function<void()>& draw, float x, fl
 // The first item with this label once the layout holds still: a dialog that grows (a refusal's text
 // under its buttons) is centred again on the next frame, which moves every button in it, so a
 // position read in the frame of the change is already stale.
-const ScreenItem* settled_item(ScreenWindow& window, const std::function<void()>& draw, std::string_view label) {
+const ScreenItem* settled_item(ScreenWindow& window, const std::function<void()>& draw, std::string_view label,
+                               int nth) {
+  const auto find = [&]() -> const ScreenItem* {
+    int seen = 0;
+    for (const ScreenItem& item : window.items().items())
+      if ((item.label == label || item.shown() == label) && seen++ == nth) return &item;
+    return nullptr;
+  };
   for (int i = 0; i < 60; ++i) {
-    const ScreenItem* before = window.items().find(label);
+    const ScreenItem* before = find();
     if (before == nullptr) return nullptr;
     const ScreenItem seen = *before;
     window.frame(draw);
-    const ScreenItem* now = window.items().find(label);
+    const ScreenItem* now = find();
     if (now != nullptr && now->x0 == seen.x0 && now->y0 == seen.y0 && now->x1 == seen.x1 && now->y1 == seen.y1)
       return now;
   }
@@ -123,8 +130,9 @@ const ScreenItem* settled_item(ScreenWindow& window, const std::function<void()>
 }
 
 // A click on the first item with this label, taken in full before the test goes on.
-void press(ScreenWindow& window, const std::function<void()>& draw, std::string_view label, int button = 1) {
-  const ScreenItem* item = settled_item(window, draw, label);
+void press(ScreenWindow& window, const std::function<void()>& draw, std::string_view label, int button = 1,
+           int nth = 0) {
+  const ScreenItem* item = settled_item(window, draw, label, nth);
   ASSERT_NE(item, nullptr) << "no item \"" << label << "\" that holds still";
   const float x = static_cast<float>(static_cast<int>(item->centre_x()));
   const float y = static_cast<float>(static_cast<int>(item->centre_y()));
@@ -475,6 +483,121 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
     EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.kick_member 8"), 1);
     EXPECT_EQ(bo.room, nullptr);
   }
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+  np_use_clock_for_testing(nullptr);
+  trelk_moderation_load(folder().c_str());
+}
+
+TEST_F(NetplayWindow, OnlineSignInOnADrivenClockThenABlockedPlayerIsNeverListed) {
+  trelk_moderation_load(folder().c_str());
+  trelk_moderation_set("acct-Kim", "Kim", kModerationBlocked);
+  s_test_seconds = 2000;
+  np_use_clock_for_testing(test_clock);
+  TestLobby lobby;
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  lobby.script.signin_state = 0;
+  lobby.script.account_name = "Ana";
+  for (const char* name : {"Ana", "Zed", "Kim"}) {
+    TrelkLauncherCNetplayOnlinePlayer p{};
+    std::snprintf(p.name, sizeof p.name, "%s", name);
+    std::snprintf(p.account_id, sizeof p.account_id, "acct-%s", name);
+    p.is_self = std::strcmp(name, "Ana") == 0;
+    lobby.script.players_online.push_back(p);
+  }
+  TrelkLauncherCNetplayChatMessage line{};
+  std::snprintf(line.sender, sizeof line.sender, "Zed");
+  std::snprintf(line.sender_id, sizeof line.sender_id, "acct-Zed");
+  std::snprintf(line.message_id, sizeof line.message_id, "s1");
+  std::snprintf(line.text, sizeof line.text, "anyone up for a match");
+  line.sequence = 1;
+  lobby.script.server_chat = {line};
+
+  ScreenWindow window(1280, 800);
+  LauncherRun run(&ana.table, folder(), "Ana");
+  launcher_model_set_view(run.m(), kViewNetplayMode);
+  const auto draw = [&] { run.draw(); };
+  const auto online_card = [&] {
+    const auto cards = all_of(window, "##card");
+    return cards.size() == 2 ? cards[1] : ScreenItem{};
+  };
+  const auto card_enabled = [&] { return (online_card().item_flags & ImGuiItemFlags_Disabled) == 0; };
+  const auto begun = [&] {
+    const auto calls = lobby.calls_of("Ana");
+    return std::count(calls.begin(), calls.end(), "begin_signin");
+  };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return all_of(window, "##card").size() == 2; }, 20));
+
+  // Signed out: the card leads to the sign-in page, whose retry offer waits 10 s of the clock.
+  EXPECT_TRUE(card_enabled());
+  press(window, draw, "##card", 1, 1);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewSignIn; }));
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Sign in with Discord"); }));
+  press(window, draw, "Sign in with Discord");
+  EXPECT_EQ(begun(), 1);
+  lobby.script.signin_state = 1;
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  s_test_seconds += 10;
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_FALSE(has(window, "Retry Discord Sign In")) << "10 s is not yet more than 10";
+  s_test_seconds += 0.5;
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Retry Discord Sign In"); }, 5));
+  press(window, draw, "Retry Discord Sign In");
+  EXPECT_EQ(begun(), 2);
+  press(window, draw, "Back");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplayMode; }));
+
+  // A saved sign-in the host checks for 6 s: the card is disabled for 5 s of the clock, then enabled.
+  ASSERT_TRUE(window.frames_until(draw, [&] { return all_of(window, "##card").size() == 2; }));
+  const double check_start = s_test_seconds;
+  for (const double at : {0.0, 2.5, 5.0}) {
+    s_test_seconds = check_start + at;
+    for (int i = 0; i < 2; ++i) window.frame(draw);
+    EXPECT_FALSE(card_enabled()) << "at " << at << " s";
+  }
+  s_test_seconds = check_start + 5.5;
+  for (int i = 0; i < 2; ++i) window.frame(draw);
+  EXPECT_TRUE(card_enabled());
+  s_test_seconds = check_start + 6;
+  lobby.script.signin_state = 2;
+  for (int i = 0; i < 2; ++i) window.frame(draw);
+  EXPECT_TRUE(card_enabled());
+  press(window, draw, "##card", 1, 1);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplay && has(window, "Send"); }));
+  EXPECT_EQ(run.m()->netplay_scope, 2);
+
+  // The browser online: Kim is blocked and never listed; this player always is.
+  const auto player_rows = [&] {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      if (std::strstr(w->Name, "netplay_online_table") != nullptr && w->Active) return w->ContentSize.y;
+    return -1.0f;
+  };
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  const float two_rows = player_rows();
+  ASSERT_GT(two_rows, 40.0f);
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Ana.set_block_list acct-Kim"), 1);
+  // Blocking Zed from his name in the server chat hides him from the list too.
+  const ScreenItem* chat = nullptr;
+  for (const ScreenItem& item : window.items().items())
+    if (item.label.find("server_chat") != std::string::npos && item.label.find("##chat_log") != std::string::npos)
+      chat = &item;
+  ASSERT_NE(chat, nullptr);
+  window.click_at(chat->x0 + 12, chat->y0 + 14, 3);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Block Player"); }));
+  press(window, draw, "Block Player");
+  ASSERT_TRUE(window.frames_until(draw, [&] {
+    return std::count(lobby.log.begin(), lobby.log.end(), "Ana.set_block_list acct-Kim;acct-Zed") == 1;
+  }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_NEAR(player_rows(), two_rows / 2, 2) << "one row left: this player's";
+  // The moderation file as another program reads it.
+  const std::string script = "import configparser; c = configparser.ConfigParser(); c.optionxform = str; c.read('" +
+                             folder() + "/moderation.ini'); print(','.join(sorted(c['blocked'])))";
+  std::FILE* out = ::popen(("python3 -c \"" + script + "\"").c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char read_back[128] = {};
+  ASSERT_NE(std::fgets(read_back, sizeof read_back, out), nullptr);
+  EXPECT_EQ(::pclose(out), 0);
+  EXPECT_STREQ(read_back, "acct-Kim,acct-Zed\n");
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
   np_use_clock_for_testing(nullptr);
   trelk_moderation_load(folder().c_str());
