@@ -58,6 +58,36 @@ struct TestLobbyCallbacks {
     }
   }
 
+  // The plan's needed files that a player's own provider reports required and not yet chosen: their
+  // count and the "package/feature" tokens, joined by ';'.
+  static std::pair<int, std::string> missing_files(const TestLobby& l, const P& who) {
+    const TrelkLauncherCModProvider* mods = who.mods;
+    if (mods == nullptr || mods->resource_count == nullptr || mods->resource_get == nullptr)
+      return {who.files_missing, who.missing_files};
+    int count = 0;
+    std::string tokens;
+    for (const TrelkLauncherCNetplayPlanEntry& entry : l.script.plan) {
+      if (entry.installed == 0) continue;
+      const std::string needed(entry.needed, strnlen(entry.needed, sizeof entry.needed));
+      std::size_t start = 0;
+      while (start <= needed.size()) {
+        std::size_t end = needed.find(',', start);
+        if (end == std::string::npos) end = needed.size();
+        const std::string feature = needed.substr(start, end - start);
+        start = end + 1;
+        if (feature.empty()) continue;
+        bool lacks = false;
+        for (int r = 0; r < mods->resource_count(mods->context, entry.id, feature.c_str()); ++r) {
+          TrelkLauncherCModResource res{};
+          if (mods->resource_get(mods->context, entry.id, feature.c_str(), r, &res) == 0) continue;
+          if (res.required != 0 && res.ready == 0) ++count, lacks = true;
+        }
+        if (lacks) tokens += (tokens.empty() ? "" : ";") + std::string(entry.id) + "/" + feature;
+      }
+    }
+    return {count, tokens};
+  }
+
   static void fill(TestLobby::Room* room, TrelkLauncherCNetplayLobby* out) {
     *out = {};
     put(out->id, "lan:" + room->endpoint);
@@ -175,8 +205,9 @@ struct TestLobbyCallbacks {
       out->is_self = &who == &p;
       out->spectating = who.spectating;
       out->mod_check_done = 1;
-      out->files_missing = who.files_missing;
-      put(out->missing_files, who.missing_files);
+      const auto [files, tokens] = missing_files(*p.lobby, who);
+      out->files_missing = files;
+      put(out->missing_files, tokens);
       return 1;
     };
     t.room_max_players = [](void* c) { return me(c).room != nullptr ? me(c).room->seats : 0; };

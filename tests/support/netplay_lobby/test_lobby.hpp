@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/api/mod_provider.hpp"
 #include "launcher/api/netplay.hpp"
 
 namespace sablon::testing {
@@ -44,6 +45,9 @@ class TestLobby {
     bool ready = false;
     int files_missing = 0;
     std::string missing_files;
+    // This player's own mod provider: when set, the lobby works out from it which files of the mod plan
+    // the player still lacks, as a hosting target would, in place of the two fields above.
+    const TrelkLauncherCModProvider* mods = nullptr;
     // Settings sent before a room exists, applied to the room this player creates.
     int input_delay = 6;
     bool rollback = false;

@@ -175,6 +175,16 @@ std::string lobby_files_labels(const LauncherModel* m, const char* text) {
   return joined;
 }
 
+std::vector<std::string> lobby_file_patterns(const TrelkLauncherCModResource& resource) {
+  std::vector<std::string> patterns;
+  for (std::string piece : split(cut(resource.extensions, sizeof resource.extensions), ',')) {
+    const u64 first = piece.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    patterns.push_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
+  }
+  return patterns;
+}
+
 bool s_lobby_rom_dismissed = false;
 bool g_lobby_settings_synced = false;
 

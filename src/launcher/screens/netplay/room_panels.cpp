@@ -182,10 +182,13 @@ void draw_mod_files_popup(LauncherModel* m, const LauncherTheme* theme, const Tr
     if (ImGui::Button(launcher_i18n_text(path.empty() ? "Select file" : "Change file"))) {
       const TrelkLauncherCModProvider* p = m->mod_provider;
       const std::string package = f.package_id, feature = f.feature_id, resource = f.resource.id;
-      ui_pick_file(m, f.resource.name, {}, f.resource.type_label, [p, package, feature, resource](const char* chosen) {
-        if (chosen != nullptr && p != nullptr && p->resource_set_path != nullptr)
-          p->resource_set_path(p->context, package.c_str(), feature.c_str(), resource.c_str(), chosen);
-      });
+      const std::string title(f.resource.name, strnlen(f.resource.name, sizeof f.resource.name));
+      const std::string label(f.resource.type_label, strnlen(f.resource.type_label, sizeof f.resource.type_label));
+      ui_pick_file(m, title.c_str(), lobby_file_patterns(f.resource), label.c_str(),
+                   [p, package, feature, resource](const char* chosen) {
+                     if (chosen != nullptr && p != nullptr && p->resource_set_path != nullptr)
+                       p->resource_set_path(p->context, package.c_str(), feature.c_str(), resource.c_str(), chosen);
+                   });
     }
     ImGui::PopID();
   }

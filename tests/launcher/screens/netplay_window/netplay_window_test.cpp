@@ -20,10 +20,12 @@
 #include "launcher/model/model.hpp"
 #include "launcher/moderation/moderation.hpp"
 #include "launcher/net/udp_port.hpp"
+#include "launcher/screens/frame/footer_text.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/netplay/netplay_draw.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/screen_window.hpp"
@@ -203,6 +205,55 @@ int count_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& sho
 // The driven clock of the netplay pages: it moves only when a test moves it.
 double s_test_seconds = 1000;
 double test_clock() { return s_test_seconds; }
+
+// A mod provider with one mod, "pak", whose feature "fx" needs one file of the player's own: a console
+// BIOS image, chosen through the provider.
+struct BiosMod {
+  std::string path;
+  TrelkLauncherCModProvider provider{};
+  BiosMod() {
+    provider.context = this;
+    provider.resource_count = [](void*, const char* package, const char* feature) {
+      return std::strcmp(package, "pak") == 0 && std::strcmp(feature, "fx") == 0 ? 1 : 0;
+    };
+    provider.resource_get = [](void* c, const char*, const char*, int index, TrelkLauncherCModResource* out) {
+      if (index != 0) return 0;
+      const BiosMod& self = *static_cast<BiosMod*>(c);
+      std::snprintf(out->id, sizeof out->id, "bios");
+      std::snprintf(out->name, sizeof out->name, "Console BIOS");
+      std::snprintf(out->description, sizeof out->description, "The BIOS image of your own console.");
+      std::snprintf(out->current_path, sizeof out->current_path, "%s", self.path.c_str());
+      std::snprintf(out->extensions, sizeof out->extensions, "*.bin, *.rom");
+      std::snprintf(out->type_label, sizeof out->type_label, "BIOS image");
+      out->required = 1;
+      out->ready = self.path.empty() ? 0 : 1;
+      return 1;
+    };
+    provider.resource_set_path = [](void* c, const char*, const char*, const char* resource, const char* path) {
+      if (std::strcmp(resource, "bios") != 0) return 0;
+      static_cast<BiosMod*>(c)->path = path;
+      return 1;
+    };
+  }
+};
+
+// The desktop's file dialog as a test answers it: the title and patterns it was asked with, and a chosen
+// file.
+struct ChosenFile {
+  static inline std::string answer, title;
+  static inline std::vector<std::string> patterns;
+  static bool available() { return true; }
+  static int pick(const char* t, const char* const* list, int count, const char*, char* out, u64 size) {
+    title = t != nullptr ? t : "";
+    patterns.assign(list, list + count);
+    std::snprintf(out, size, "%s", answer.c_str());
+    return 1;
+  }
+  static int none(const char*, const char* const*, int, const char*, char*, u64) { return 0; }
+  static int folder(const char*, const char*, char*, u64) { return 0; }
+  static void message(const char*, const char*) {}
+  static constexpr PickerNativeOps kOps = {available, pick, none, folder, message};
+};
 
 // Clicks the last item drawn with this shown label.
 void click_last(ScreenWindow& window, std::string_view label) {
@@ -601,6 +652,68 @@ TEST_F(NetplayWindow, OnlineSignInOnADrivenClockThenABlockedPlayerIsNeverListed)
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
   np_use_clock_for_testing(nullptr);
   trelk_moderation_load(folder().c_str());
+}
+
+TEST_F(NetplayWindow, AGuestLackingAModFileBlocksPlayUntilTheDialogPicksIt) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  BiosMod cy_mods, ana_mods;
+  cy_mods.path = "/home/cy/bios.bin";
+  cy.mods = &cy_mods.provider;
+  ana.mods = &ana_mods.provider;
+  TrelkLauncherCNetplayPlanEntry entry{};
+  std::snprintf(entry.id, sizeof entry.id, "pak");
+  std::snprintf(entry.name, sizeof entry.name, "Fancy Mod");
+  std::snprintf(entry.needed, sizeof entry.needed, "fx");
+  entry.installed = 1;
+  lobby.script.plan = {entry};
+  const int port = launcher_udp_find_free_port(47000, 500);
+  ASSERT_GT(port, 0);
+  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "", nullptr, 1, 2), 0);
+  TrelkLauncherCNetplayLobby row{};
+  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
+  ASSERT_EQ(ana.table.join_lobby(&ana, &row, "", "0.0.0.0:0"), 0);
+  cy.ready = ana.ready = true;
+  ChosenFile::answer = folder() + "/scph.bin";
+  picker_set_native_ops(&ChosenFile::kOps);
+
+  // The host runs without a window: its room copy and the script's "play" show what its PLAY may do.
+  LauncherRun host(&cy.table, folder(), "Cy");
+  host.host.mod_provider = &cy_mods.provider;
+  host.m()->mod_provider = &cy_mods.provider;
+  host.m()->in_lan_lobby = true;
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&ana.table, folder(), "Ana");
+  run.m()->mod_provider = &ana_mods.provider;
+  const auto draw = [&] { run.draw(); };
+  const auto host_room = [&] {
+    LobbySnapshot room;
+    np_lobby_snapshot(host.m(), &cy.table, &room);
+    return room;
+  };
+
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Select file"); }, 60)) << "Mod files needed";
+  EXPECT_EQ(host_room().needs_files_count, 1);
+  EXPECT_STREQ(host_room().needs_files, "Ana (Console BIOS)");
+  EXPECT_STREQ(footer_lobby_play_blocker(host_room()),
+               "Waiting for every player to select the files this lobby's mods need");
+  EXPECT_EQ(np_debug_lan_command(host.m(), "play"), 0) << "the host's start waits";
+  const auto calls = lobby.calls_of("Cy");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "start_match"), 0);
+
+  press(window, draw, "Select file");
+  EXPECT_EQ(ana_mods.path, ChosenFile::answer);
+  EXPECT_EQ(ChosenFile::title, "Console BIOS");
+  EXPECT_EQ(ChosenFile::patterns, (std::vector<std::string>{"*.bin", "*.rom"}));
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !has(window, "Select file"); }, 20)) << "the dialog closes";
+  EXPECT_EQ(host_room().needs_files_count, 0);
+  EXPECT_EQ(footer_lobby_play_blocker(host_room()), nullptr);
+  EXPECT_EQ(np_debug_lan_command(host.m(), "play"), 1);
+  EXPECT_EQ(host.m()->exit_request, kExitLaunch);
+  picker_set_native_ops(nullptr);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
 }  // namespace
