@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -713,6 +714,73 @@ TEST_F(NetplayWindow, AGuestLackingAModFileBlocksPlayUntilTheDialogPicksIt) {
   EXPECT_EQ(np_debug_lan_command(host.m(), "play"), 1);
   EXPECT_EQ(host.m()->exit_request, kExitLaunch);
   picker_set_native_ops(nullptr);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+TEST_F(NetplayWindow, NetworkSettingsFileCarriesOverToTheNextLauncherRunByteForByte) {
+  TestLobby lobby;
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  TrelkLauncherCNetplayAddress wired{}, wifi{};
+  std::snprintf(wired.address, sizeof wired.address, "127.0.0.1");
+  std::snprintf(wired.label, sizeof wired.label, "Wired");
+  std::snprintf(wifi.address, sizeof wifi.address, "127.0.0.2");
+  std::snprintf(wifi.label, sizeof wifi.label, "Wi-Fi");
+  lobby.script.addresses = {wired, wifi};
+  const int port = launcher_udp_find_free_port(48000, 500);
+  ASSERT_GT(port, 0);
+  const std::string file = folder() + "/saves/netplay/network settings";
+  const auto read = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ScreenWindow window(1100, 720);
+  std::string first;
+  {
+    LauncherRun run(&ana.table, folder(), "Ana");
+    run.m()->netplay_scope = 1;
+    launcher_model_set_view(run.m(), kViewNetplay);
+    const auto draw = [&] { run.draw(); };
+    ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##np_host"); }, 20));
+    press(window, draw, "##np_host");
+    ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##host_port"); }));
+    // Two candidate addresses make the address a choice; choosing one writes the file.
+    // A combo reports no label to the item hooks: it is the unlabelled item left of the port, on its row.
+    const ScreenItem* port_field = settled_item(window, draw, "##host_port", 0);
+    ASSERT_NE(port_field, nullptr);
+    const ScreenItem* address = nullptr;
+    for (const ScreenItem& item : window.items().items())
+      if (item.label.empty() && item.y0 == port_field->y0 && item.x1 <= port_field->x0) address = &item;
+    ASSERT_NE(address, nullptr);
+    window.click_at(static_cast<int>(address->centre_x()), static_cast<int>(address->centre_y()));
+    ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "127.0.0.2 (Wi-Fi)"); }));
+    press(window, draw, "127.0.0.2 (Wi-Fi)");
+    EXPECT_EQ(read(), "lobby_url=\npreferred_ip=127.0.0.2\npreferred_port=7777\n");
+    // A port typed into its field is written when the field is left.
+    press(window, draw, "##host_port");
+    type_over(window, draw, std::to_string(port), run.m()->preferred_port);
+    press(window, draw, "Cancel");
+    first = read();
+    EXPECT_EQ(first, "lobby_url=\npreferred_ip=127.0.0.2\npreferred_port=" + std::to_string(port) + "\n");
+    window.frame([] {});
+  }
+  // The next launcher run in this process starts from the file, not from empty values: its lobby, made
+  // on the saved address and port, writes the same bytes back.
+  lobby.log.clear();
+  LauncherRun run(&ana.table, folder(), "Ana");
+  run.m()->netplay_scope = 1;
+  launcher_model_set_view(run.m(), kViewNetplay);
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##np_host"); }, 20));
+  EXPECT_STREQ(run.m()->preferred_port, std::to_string(port).c_str());
+  EXPECT_STREQ(run.m()->host_ip, "127.0.0.2");
+  const auto calls = lobby.calls_of("Ana");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "network_switch_a"), 0) << "once per process";
+  press(window, draw, "##np_host");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Create Lobby"); }));
+  press(window, draw, "Create Lobby");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewLobby; }));
+  EXPECT_EQ(ana.room != nullptr ? ana.room->endpoint : "", "127.0.0.2:" + std::to_string(port));
+  EXPECT_EQ(read(), first);
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
