@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "launch/host_state.hpp"
+#include "launch/wii_descriptor.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/moderation/moderation.hpp"
 #include "launcher/net/udp_port.hpp"
@@ -46,6 +48,10 @@ struct LauncherRun {
   LauncherTheme theme{};
   std::string image;
 
+  // A run on a descriptor of a host's own, as it stands.
+  LauncherRun(const TrelkLauncherCConfig& config, const std::string& folder, const char* name) : host(config) {
+    start(folder, name);
+  }
   LauncherRun(const TrelkLauncherCNetplayCallbacks* table, const std::string& folder, const char* name) {
     host.title = "Test Game";
     host.console_name = "NINTENDO WII";
@@ -54,6 +60,9 @@ struct LauncherRun {
     host.host_persists_selection = 1;
     host.cap_netplay = table != nullptr ? 1 : 0;
     host.netplay = table;
+    start(folder, name);
+  }
+  void start(const std::string& folder, const char* name) {
     image = folder + "/" + name + ".wad";
     std::ofstream(image) << "game";
     std::snprintf(settings.netplay_name, sizeof settings.netplay_name, "%s", name);
@@ -781,6 +790,132 @@ TEST_F(NetplayWindow, NetworkSettingsFileCarriesOverToTheNextLauncherRunByteForB
   ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewLobby; }));
   EXPECT_EQ(ana.room != nullptr ? ana.room->endpoint : "", "127.0.0.2:" + std::to_string(port));
   EXPECT_EQ(read(), first);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+// Every netplay view drawn for one run, then each dialog in turn over the last of them.
+void sweep_views(ScreenWindow& window, LauncherRun& run, TestLobby* lobby, const std::vector<int>& views) {
+  const auto draw = [&] { run.draw(); };
+  LauncherModel* m = run.m();
+  for (u64 v = 0; v < views.size(); ++v) {
+    const int view = views[v];
+    const int dialogs = v + 1 == views.size() ? 7 : 1;
+    for (int dialog = 0; dialog < dialogs; ++dialog) {
+      m->netplay_scope = view == 30 ? 2 : 1;
+      launcher_model_set_view(m, view == 30 ? kViewNetplay : view);
+      m->host_dialog_open = dialog == 1;
+      m->automatch_open = dialog == 2;
+      if (lobby != nullptr) lobby->script.automatch_state = dialog == 2 ? 2 : 0;
+      m->name_dialog_open = dialog == 3;
+      m->report_open = dialog == 4;
+      std::snprintf(m->report_message_id, sizeof m->report_message_id, "m1");
+      m->lobby_settings_open = dialog == 5;
+      m->lobby_mods_open = dialog == 6;
+      window.frame(draw);
+    }
+  }
+  m->host_dialog_open = m->automatch_open = m->name_dialog_open = m->report_open = false;
+  m->lobby_settings_open = m->lobby_mods_open = false;
+  if (lobby != nullptr) lobby->script.automatch_state = 0;
+  window.frame(draw);
+}
+
+TEST_F(NetplayWindow, EveryViewAndDialogDrawsWithoutATableForTheWiiHostAndWithEachCallbackNulled) {
+  const std::vector<int> outside = {kViewNetplayMode, kViewSignIn, kViewNetplay, 30};  // 30: the browser online
+  const std::vector<int> all = {kViewNetplayMode, kViewSignIn, kViewNetplay, kViewLobby, 30};
+  ScreenWindow window(1100, 720);
+  {
+    LauncherRun run(nullptr, folder(), "Ana");
+    sweep_views(window, run, nullptr, all);
+    EXPECT_FALSE(run.m()->netplay_available);
+  }
+  {
+    // The Wii host: its descriptor offers no netplay, so every view shows its "not available" state.
+    sablon::launch::TitlePackage package;
+    package.boot_title = 0x0001000053574245ull;
+    package.name = "Demo";
+    package.import_wad = true;
+    std::filesystem::create_directories(folder() + "/user");
+    sablon::launch::open_host_state(package, folder() + "/user");
+    const sablon::launch::WiiDescriptor wii{package, folder() + "/user"};
+    EXPECT_EQ(wii.config().cap_netplay, 0);
+    EXPECT_EQ(wii.config().netplay, nullptr);
+    LauncherRun run(wii.config(), folder(), "Ana");
+    EXPECT_FALSE(run.m()->netplay_available);
+    sweep_views(window, run, nullptr, all);
+    sablon::launch::reset_host_state();
+  }
+
+  // A full lobby: a host and a guest in a room with a spectator place, chat, a mod plan, queues, an
+  // offered match, the lists online and a player outside; then each callback in turn left out.
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  TestLobby::Player& dee = lobby.add_player("Dee");
+  BiosMod mods;
+  cy.mods = ana.mods = &mods.provider;
+  const int port = launcher_udp_find_free_port(49000, 500);
+  ASSERT_GT(port, 0);
+  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "", nullptr, 1, 4), 0);
+  cy.room->spectator_places = 2;
+  TrelkLauncherCNetplayLobby row{};
+  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
+  ASSERT_EQ(ana.table.join_lobby(&ana, &row, "", "0.0.0.0:0"), 0);
+  cy.ready = true;
+  ASSERT_EQ(ana.table.lobby_chat_send(&ana, "hello %s %n ##"), 0);
+  ASSERT_EQ(ana.table.ask_swap(&ana, 0), 0);
+  TrelkLauncherCNetplayPlanEntry entry{};
+  std::snprintf(entry.id, sizeof entry.id, "pak");
+  std::snprintf(entry.name, sizeof entry.name, "%s", "Fancy %s Mod");
+  std::snprintf(entry.needed, sizeof entry.needed, "fx");
+  std::snprintf(entry.notes, sizeof entry.notes, "%s", "line one\nline %n two");
+  entry.installed = 1;
+  lobby.script.plan = {entry, entry};
+  lobby.script.plan[1].installed = 0;
+  TrelkLauncherCNetplayQueue queue{};
+  std::snprintf(queue.id, sizeof queue.id, "ranked");
+  std::snprintf(queue.description, sizeof queue.description, "%s", "%s%s%s");
+  lobby.script.queues = {queue};
+  std::snprintf(lobby.script.match.opponent, sizeof lobby.script.match.opponent, "%s", "Zed %d");
+  std::snprintf(lobby.script.match.country, sizeof lobby.script.match.country, "de");
+  lobby.script.match.seconds_to_expiry = 4;
+  TrelkLauncherCNetplayOnlinePlayer player{};
+  std::snprintf(player.name, sizeof player.name, "%s", "Kim %s");
+  std::snprintf(player.account_id, sizeof player.account_id, "acct-Kim");
+  player.in_lobby = 1;
+  std::snprintf(player.lobby_name, sizeof player.lobby_name, "%s", "%n room");
+  lobby.script.players_online = {player};
+  TrelkLauncherCNetplayChatMessage line{};
+  std::snprintf(line.sender, sizeof line.sender, "%s", "Kim %s");
+  std::snprintf(line.sender_id, sizeof line.sender_id, "acct-Kim");
+  std::snprintf(line.text, sizeof line.text, "%s", "%s%n");
+  line.sequence = 3;
+  lobby.script.server_chat = {line};
+  lobby.script.online_lobbies.resize(1);
+  std::snprintf(lobby.script.online_lobbies[0].name, sizeof lobby.script.online_lobbies[0].name, "%s", "%s lobby");
+  lobby.script.online_lobbies[0].latency_estimated = 1;
+  lobby.script.signin_state = 2;
+  TrelkLauncherCNetplayAddress a{}, b{};
+  std::snprintf(a.address, sizeof a.address, "127.0.0.1");
+  std::snprintf(b.address, sizeof b.address, "127.0.0.2");
+  lobby.script.addresses = {a, b};
+
+  constexpr int kSlots = sizeof(TrelkLauncherCNetplayCallbacks) / sizeof(void*);
+  for (int slot = 0; slot < kSlots; ++slot) {
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    for (TestLobby::Player* who : {&cy, &ana, &dee}) {
+      TrelkLauncherCNetplayCallbacks table = who->table;
+      if (slot > 0) reinterpret_cast<void**>(&table)[slot] = nullptr;  // slot 0 is the context: all present
+      LauncherRun run(&table, folder(), who->name.c_str());
+      run.m()->mod_provider = &mods.provider;
+      run.m()->in_lan_lobby = who->room != nullptr;
+      sweep_views(window, run, &lobby, who->room != nullptr ? std::vector<int>{kViewLobby} : outside);
+      lobby.log.clear();
+    }
+    ASSERT_NE(cy.room, nullptr) << "the sweep never leaves the room";
+    if (testing::Test::HasFatalFailure()) return;
+  }
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
