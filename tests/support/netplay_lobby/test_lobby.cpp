@@ -446,6 +446,7 @@ std::vector<TestLobby::Player*> TestLobby::members(const Room* room) const {
 }
 
 void TestLobby::note(const Player& p, const std::string& call, const std::string& args) {
+  if (!logging) return;
   log.push_back(p.name + "." + call + (args.empty() ? "" : " " + args));
 }
 

@@ -88,8 +88,9 @@ class TestLobby {
   void set_latency(const Player& a, const Player& b, int ms);
   int latency(const Player& a, const Player& b) const;
 
-  // Calls logged so far, "<player>.<callback> arg,arg".
+  // Calls logged so far, "<player>.<callback> arg,arg"; a benchmark turns the record off.
   std::vector<std::string> log;
+  bool logging = true;
   // Only the callback names of one player, in order, without "poll".
   std::vector<std::string> calls_of(const std::string& player) const;
 
