@@ -356,6 +356,23 @@ struct TestLobbyCallbacks {
       *out = plan[index];
       return 1;
     };
+    t.plan_missing = [](void* c) {
+      const auto& plan = lobby(c).script.plan;
+      return static_cast<int>(std::count_if(plan.begin(), plan.end(), [](const auto& e) { return e.installed == 0; }));
+    };
+    t.download_offered = [](void* c) { return lobby(c).script.download_offered; };
+    t.download_plan_entry = [](void* c, int index) {
+      note(c, "download_plan_entry", std::to_string(index));
+      return lobby(c).script.download_answer;
+    };
+    t.download_all = [](void* c) {
+      note(c, "download_all");
+      return lobby(c).script.download_answer;
+    };
+    t.plan_entry_progress = [](void* c, int index) {
+      const auto& list = lobby(c).script.plan_progress;
+      return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : -1;
+    };
     // Sign-in, the lobby server's lists and automatch answer from the script.
     t.connect = [](void* c) { note(c, "connect"); };
     t.is_connected = [](void* c) { return lobby(c).script.signin_state == 2 ? 1 : 0; };

@@ -75,6 +75,9 @@ class TestLobby {
     TrelkLauncherCNetplayMatch match{};
     std::string matchmaking_message;
     std::vector<TrelkLauncherCNetplayPlanEntry> plan;
+    int download_offered = 0;
+    int download_answer = 0;         // what a download request answers: 0 started, -2 busy
+    std::vector<int> plan_progress;  // per entry, 0..99, -2 failed; -1 or missing: none under way
     std::vector<TrelkLauncherCNetplayAddress> addresses;
   } script;
 

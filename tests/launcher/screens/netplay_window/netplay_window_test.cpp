@@ -919,4 +919,63 @@ TEST_F(NetplayWindow, EveryViewAndDialogDrawsWithoutATableForTheWiiHostAndWithEa
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
+TEST_F(NetplayWindow, AGuestsLobbyModsListThePlanWithItsDownloadArrows) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  BiosMod mods;
+  mods.path = "/home/ana/bios.bin";
+  TrelkLauncherCNetplayPlanEntry have{}, lack{};
+  std::snprintf(have.id, sizeof have.id, "pak");
+  std::snprintf(have.name, sizeof have.name, "Alpha Mod");
+  std::snprintf(have.version, sizeof have.version, "1.0");
+  std::snprintf(have.notes, sizeof have.notes, "%s", "widescreen\nfaster menus");
+  have.installed = 1;
+  std::snprintf(lack.id, sizeof lack.id, "beta");
+  std::snprintf(lack.name, sizeof lack.name, "%s", "Beta %s Mod");
+  std::snprintf(lack.version, sizeof lack.version, "2.0");
+  lobby.script.plan = {have, lack};
+  lobby.script.download_offered = 1;
+  lobby.script.download_answer = -2;
+  const int port = launcher_udp_find_free_port(50000, 500);
+  ASSERT_GT(port, 0);
+  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "", nullptr, 1, 2), 0);
+  TrelkLauncherCNetplayLobby row{};
+  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
+  ASSERT_EQ(ana.table.join_lobby(&ana, &row, "", "0.0.0.0:0"), 0);
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&ana.table, folder(), "Ana");
+  run.m()->mod_provider = &mods.provider;
+  run.m()->in_lan_lobby = true;
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "View Mods"); }, 60));
+  press(window, draw, "View Mods");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return all_of(window, "##download").size() == 2; }));
+  // One arrow a row, both offered; the missing mod's says the host is busy.
+  lobby.log.clear();
+  press(window, draw, "##download", 1, 1);
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Ana.download_plan_entry 1"), 1);
+  EXPECT_STREQ(run.m()->mod_note, "Already downloading \xE2\x80\x94 let it finish, then get Beta %s Mod.");
+  // The first row's download under way shows its progress in place of its arrow.
+  lobby.script.plan_progress = {40};
+  ASSERT_TRUE(window.frames_until(draw, [&] { return all_of(window, "##download").size() == 1; }));
+  press(window, draw, "Download");
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Ana.download_all"), 1);
+  EXPECT_STREQ(run.m()->mod_note,
+               "The download did not start. Leave and re-join to be offered these mods, or install them yourself.");
+  // Without the offer the arrows stay, greyed.
+  lobby.script.download_offered = 0;
+  lobby.script.plan_progress.clear();
+  ASSERT_TRUE(window.frames_until(draw, [&] {
+    const auto arrows = all_of(window, "##download");
+    return arrows.size() == 2 && (arrows[0].item_flags & ImGuiItemFlags_Disabled) != 0 &&
+           (arrows[1].item_flags & ImGuiItemFlags_Disabled) != 0;
+  }));
+  press(window, draw, "Close");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !has(window, "##download"); }));
+  EXPECT_FALSE(run.m()->lobby_mods_open);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
 }  // namespace
