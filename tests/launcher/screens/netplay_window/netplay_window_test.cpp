@@ -265,6 +265,18 @@ struct ChosenFile {
   static constexpr PickerNativeOps kOps = {available, pick, none, folder, message};
 };
 
+// A LAN room that `host` holds on a free port from `from` on, with `guests` joined in turn; its endpoint.
+std::string open_room(TestLobby::Player& host, std::initializer_list<TestLobby::Player*> guests, int seats, int from) {
+  const int port = launcher_udp_find_free_port(from, 500);
+  EXPECT_GT(port, 0);
+  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(host.table.create_lobby(&host, "Cy's Room", endpoint.c_str(), "", nullptr, 1, seats), 0);
+  TrelkLauncherCNetplayLobby row{};
+  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
+  for (TestLobby::Player* guest : guests) EXPECT_EQ(guest->table.join_lobby(guest, &row, "", "0.0.0.0:0"), 0);
+  return endpoint;
+}
+
 // Clicks the last item drawn with this shown label.
 void click_last(ScreenWindow& window, std::string_view label) {
   const ScreenItem* last = nullptr;
@@ -431,15 +443,9 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
   TestLobby::Player& bo = lobby.add_player("Boris Longname");
   lobby.set_latency(cy, ana, 30);
   lobby.set_latency(cy, bo, 60);
-  const int port = launcher_udp_find_free_port(46000, 500);
-  ASSERT_GT(port, 0);
-  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
-  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "", nullptr, 1, 4), 0);
+  open_room(cy, {&ana, &bo}, 4, 46000);
+  ASSERT_NE(cy.room, nullptr);
   cy.room->spectator_places = 2;
-  TrelkLauncherCNetplayLobby row{};
-  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
-  ASSERT_EQ(ana.table.join_lobby(&ana, &row, "", "0.0.0.0:0"), 0);
-  ASSERT_EQ(bo.table.join_lobby(&bo, &row, "", "0.0.0.0:0"), 0);
   ana.ready = bo.ready = true;
   ASSERT_EQ(bo.table.lobby_chat_send(&bo, "hello from Boris"), 0);
   ASSERT_EQ(cy.table.lobby_chat_send(&cy, "hi all"), 0);
@@ -678,13 +684,7 @@ TEST_F(NetplayWindow, AGuestLackingAModFileBlocksPlayUntilTheDialogPicksIt) {
   std::snprintf(entry.needed, sizeof entry.needed, "fx");
   entry.installed = 1;
   lobby.script.plan = {entry};
-  const int port = launcher_udp_find_free_port(47000, 500);
-  ASSERT_GT(port, 0);
-  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
-  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "", nullptr, 1, 2), 0);
-  TrelkLauncherCNetplayLobby row{};
-  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
-  ASSERT_EQ(ana.table.join_lobby(&ana, &row, "", "0.0.0.0:0"), 0);
+  open_room(cy, {&ana}, 2, 47000);
   cy.ready = ana.ready = true;
   ChosenFile::answer = folder() + "/scph.bin";
   picker_set_native_ops(&ChosenFile::kOps);
@@ -854,14 +854,9 @@ TEST_F(NetplayWindow, EveryViewAndDialogDrawsWithoutATableForTheWiiHostAndWithEa
   TestLobby::Player& dee = lobby.add_player("Dee");
   BiosMod mods;
   cy.mods = ana.mods = &mods.provider;
-  const int port = launcher_udp_find_free_port(49000, 500);
-  ASSERT_GT(port, 0);
-  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
-  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "", nullptr, 1, 4), 0);
+  open_room(cy, {&ana}, 4, 49000);
+  ASSERT_NE(cy.room, nullptr);
   cy.room->spectator_places = 2;
-  TrelkLauncherCNetplayLobby row{};
-  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
-  ASSERT_EQ(ana.table.join_lobby(&ana, &row, "", "0.0.0.0:0"), 0);
   cy.ready = true;
   ASSERT_EQ(ana.table.lobby_chat_send(&ana, "hello %s %n ##"), 0);
   ASSERT_EQ(ana.table.ask_swap(&ana, 0), 0);
@@ -937,13 +932,7 @@ TEST_F(NetplayWindow, AGuestsLobbyModsListThePlanWithItsDownloadArrows) {
   lobby.script.plan = {have, lack};
   lobby.script.download_offered = 1;
   lobby.script.download_answer = -2;
-  const int port = launcher_udp_find_free_port(50000, 500);
-  ASSERT_GT(port, 0);
-  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
-  ASSERT_EQ(cy.table.create_lobby(&cy, "Cy's Room", endpoint.c_str(), "", nullptr, 1, 2), 0);
-  TrelkLauncherCNetplayLobby row{};
-  std::snprintf(row.id, sizeof row.id, "lan:%s", endpoint.c_str());
-  ASSERT_EQ(ana.table.join_lobby(&ana, &row, "", "0.0.0.0:0"), 0);
+  open_room(cy, {&ana}, 2, 50000);
   ScreenWindow window(1100, 720);
   LauncherRun run(&ana.table, folder(), "Ana");
   run.m()->mod_provider = &mods.provider;
