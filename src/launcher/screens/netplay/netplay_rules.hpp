@@ -9,6 +9,7 @@
 #include "base/types.hpp"
 #include "launcher/api/mod_provider.hpp"
 #include "launcher/api/netplay.hpp"
+#include "launcher/screens/netplay/netplay_pages.hpp"
 
 struct LauncherModel;
 
@@ -61,6 +62,19 @@ void np_ingest_last_error(LauncherModel* m, const TrelkLauncherCNetplayCallbacks
 // The room's work each frame before it draws: poll, errors, this player's readiness and a waiting
 // launch; answers whether the player is still in the room.
 bool np_lobby_tick(LauncherModel* m);
+
+// The PS1 room's parts: whether the console is the PS1, the slot-1 card this player reports (0 none),
+// the BIOS line under the seats (null while no host is seated; `warn` when it is a warning) and the
+// P2 memory card's state and tooltip for the player looking at it.
+bool np_room_is_psx(const LauncherModel* m);
+int np_local_card(const LauncherModel* m);
+const char* np_bios_line(const LobbySnapshot& room, bool* warn);
+struct NpGuestCard {
+  bool in = false;         // P2 brings the card and the host allows it
+  bool clickable = false;  // P2 toggles the offer, the host the permission
+  std::string tooltip;
+};
+NpGuestCard np_guest_card(const TrelkLauncherCNetplayMember& p2, bool allowed, bool viewer_is_host);
 
 // One file a lobby mod needs that this machine has not chosen yet.
 struct LobbyMissingFile {
