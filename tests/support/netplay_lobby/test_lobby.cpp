@@ -205,6 +205,12 @@ struct TestLobbyCallbacks {
       out->is_self = &who == &p;
       out->spectating = who.spectating;
       out->mod_check_done = 1;
+      out->bios_reported = who.bios_reported;
+      out->has_bios_dump = who.has_bios_dump;
+      out->uses_builtin_bios = who.uses_builtin_bios;
+      out->can_bring_card = who.can_bring_card;
+      out->has_card = who.has_card;
+      out->offers_card = who.offers_card;
       const auto [files, tokens] = missing_files(*p.lobby, who);
       out->files_missing = files;
       put(out->missing_files, tokens);
@@ -215,6 +221,17 @@ struct TestLobbyCallbacks {
     t.spectator_places = [](void* c) { return me(c).room != nullptr ? me(c).room->spectator_places : 0; };
     t.spectator_first_slot = [](void*, int) { return kFirstSpectatorSlot; };
     t.set_local_ready = [](void* c, int ready) { me(c).ready = ready != 0; };
+    t.set_memory_card = [](void* c, int card, int offer) {
+      if (offer != -1) note(c, "set_memory_card", std::to_string(card) + "," + std::to_string(offer));
+      me(c).has_card = card != 0;
+      if (offer != -1) me(c).offers_card = offer != 0;
+    };
+    t.guest_cards_allowed = [](void* c) { return me(c).room != nullptr && me(c).room->guest_cards_allowed ? 1 : 0; };
+    t.set_guest_cards = [](void* c, int allow, int) {
+      note(c, "set_guest_cards", std::to_string(allow));
+      P& p = me(c);
+      if (p.room != nullptr && p.room->host == &p) p.room->guest_cards_allowed = allow != 0;
+    };
     t.move_member = [](void* c, int from, int to) {
       note(c, "move_member", std::to_string(from) + "," + std::to_string(to));
       P& p = me(c);

@@ -33,6 +33,7 @@ class TestLobby {
     bool rollback = false;
     int rollback_window = 10;
     int lobby_type = 0;
+    bool guest_cards_allowed = true;
   };
   struct Player {
     TestLobby* lobby = nullptr;
@@ -48,6 +49,9 @@ class TestLobby {
     // This player's own mod provider: when set, the lobby works out from it which files of the mod plan
     // the player still lacks, as a hosting target would, in place of the two fields above.
     const TrelkLauncherCModProvider* mods = nullptr;
+    // The PS1 BIOS and slot-1 memory card this player reports.
+    bool bios_reported = false, has_bios_dump = false, uses_builtin_bios = false;
+    bool can_bring_card = false, has_card = false, offers_card = false;
     // Settings sent before a room exists, applied to the room this player creates.
     int input_delay = 6;
     bool rollback = false;

@@ -21,6 +21,7 @@
 #include "launch/host_state.hpp"
 #include "launch/wii_descriptor.hpp"
 #include "launcher/model/model.hpp"
+#include "launcher/model/model_internal.hpp"
 #include "launcher/moderation/moderation.hpp"
 #include "launcher/net/udp_port.hpp"
 #include "launcher/screens/frame/footer_text.hpp"
@@ -964,6 +965,53 @@ TEST_F(NetplayWindow, AGuestsLobbyModsListThePlanWithItsDownloadArrows) {
   press(window, draw, "Close");
   ASSERT_TRUE(window.frames_until(draw, [&] { return !has(window, "##download"); }));
   EXPECT_FALSE(run.m()->lobby_mods_open);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+TEST_F(NetplayWindow, APs1RoomOffersP2sMemoryCardToItsOwnerAndToTheHost) {
+  s_lobby_rom_dismissed = false;  // "Later" holds for the process until the game copy is accepted
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  open_room(cy, {&ana}, 2, 51000);
+  ana.can_bring_card = true;
+  const auto card_calls = [&](const std::string& call) { return std::count(lobby.log.begin(), lobby.log.end(), call); };
+  ScreenWindow window(1100, 720);
+  {
+    // P2 herself: her card, in her slot 1, is hers to offer.
+    LauncherRun run(&ana.table, folder(), "Ana");
+    run.m()->system_profile = lm_profile_by_id("psx");
+    run.m()->ps1_card_enabled = 1;
+    run.m()->in_lan_lobby = true;
+    const auto draw = [&] { run.draw(); };
+    ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##p2_card"); }, 60));
+    EXPECT_TRUE(ana.has_card) << "the room reports this player's slot-1 card";
+    // The test's game file is no PS1 disc: "Game ROM needed" asks for one, and is put off.
+    ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Later"); }, 20));
+    press(window, draw, "Later");
+    ASSERT_TRUE(window.frames_until(draw, [&] { return !has(window, "Later"); }, 20));
+    lobby.log.clear();
+    press(window, draw, "##p2_card");
+    EXPECT_EQ(card_calls("Ana.set_memory_card 1,1"), 1);
+    EXPECT_TRUE(ana.offers_card);
+    window.frame([] {});
+  }
+  // The host: the offered card is in; a click turns guest cards off, another back on.
+  LauncherRun run(&cy.table, folder(), "Cy");
+  run.m()->system_profile = lm_profile_by_id("psx");
+  run.m()->in_lan_lobby = true;
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##p2_card"); }, 60));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_FALSE(has(window, "Later")) << "put off once for the process";
+  lobby.log.clear();
+  press(window, draw, "##p2_card");
+  EXPECT_EQ(card_calls("Cy.set_guest_cards 0"), 1);
+  EXPECT_FALSE(cy.room->guest_cards_allowed);
+  press(window, draw, "##p2_card");
+  EXPECT_EQ(card_calls("Cy.set_guest_cards 1"), 1);
+  EXPECT_TRUE(cy.room->guest_cards_allowed);
+  EXPECT_TRUE(ana.offers_card) << "the host never changes P2's own offer";
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
