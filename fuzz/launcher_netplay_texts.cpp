@@ -161,7 +161,7 @@ TrelkLauncherCNetplayCallbacks make_table() {
   t.signin_error = text;
   t.sign_out = none;
   t.set_account_name = answer_text;
-  t.report_message = [](void*, const char*, int, int, const char*) { return g_feed.number(); };
+  t.report_message = [](void*, const char*, int, const char*, const char*) { return g_feed.number(); };
   t.set_block_list = none_text;
   t.set_lobby_scope = none1;
   t.automatch_offered = num;

@@ -429,6 +429,10 @@ struct TestLobbyCallbacks {
       return 1;
     };
     t.set_block_list = [](void* c, const char* ids) { note(c, "set_block_list", ids); };
+    t.report_message = [](void* c, const char* ids, int count, const char* reason, const char* text) {
+      note(c, "report_message", std::string(ids) + "," + std::to_string(count) + "," + reason + "," + text);
+      return 0;
+    };
     t.queue_count = [](void* c) { return static_cast<int>(lobby(c).script.queues.size()); };
     t.get_queue = [](void* c, int index, TrelkLauncherCNetplayQueue* out) {
       const auto& list = lobby(c).script.queues;

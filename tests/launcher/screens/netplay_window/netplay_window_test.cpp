@@ -1015,4 +1015,38 @@ TEST_F(NetplayWindow, APs1RoomOffersP2sMemoryCardToItsOwnerAndToTheHost) {
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
+TEST_F(NetplayWindow, AChatLineIsReportedWithItsReasonsCode) {
+  trelk_moderation_load(folder().c_str());
+  TestLobby lobby;
+  lobby.script.signin_state = 2;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& bo = lobby.add_player("Boris Longname");
+  open_room(cy, {&bo}, 2, 52000);
+  ASSERT_EQ(bo.table.lobby_chat_send(&bo, "buy gold at example dot com"), 0);
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&cy.table, folder(), "Cy");
+  run.m()->netplay_scope = 2;
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Send"); }, 60));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  const ScreenItem* chat = nullptr;
+  for (const ScreenItem& item : window.items().items())
+    if (item.label.find("##chat_log") != std::string::npos) chat = &item;
+  ASSERT_NE(chat, nullptr);
+  window.click_at(chat->x0 + 14, chat->y0 + 14, 3);  // the sender's name
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Report Message..."); }));
+  press(window, draw, "Report Message...");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Send Report"); }));
+  EXPECT_STREQ(run.m()->report_name, "Boris Longname");
+  run.m()->report_reason = 9;  // out of range: shown and sent as the first reason
+  press(window, draw, "##report_note");
+  type_over(window, draw, "spam bot", run.m()->report_note);
+  lobby.log.clear();
+  press(window, draw, "Send Report");
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.report_message m1,1,harassment,spam bot"), 1);
+  EXPECT_STREQ(run.m()->netplay_status, "Report sent to the moderation queue.");
+  EXPECT_FALSE(run.m()->report_open);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
 }  // namespace
