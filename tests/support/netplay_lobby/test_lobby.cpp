@@ -183,9 +183,16 @@ struct TestLobbyCallbacks {
       note(c, "leave_lobby");
       leave(me(c));
     };
-    t.in_lobby = [](void* c) { return me(c).room != nullptr ? 1 : 0; };
-    t.is_host = [](void* c) { return me(c).room != nullptr && me(c).room->host == &me(c) ? 1 : 0; };
+    t.in_lobby = [](void* c) {
+      note(c, "in_lobby");
+      return me(c).room != nullptr ? 1 : 0;
+    };
+    t.is_host = [](void* c) {
+      note(c, "is_host");
+      return me(c).room != nullptr && me(c).room->host == &me(c) ? 1 : 0;
+    };
     t.member_count = [](void* c) {
+      note(c, "member_count");
       P& p = me(c);
       return p.room != nullptr ? static_cast<int>(p.lobby->members(p.room).size()) : 0;
     };
@@ -220,7 +227,10 @@ struct TestLobbyCallbacks {
     t.spectators_enabled = [](void* c) { return me(c).room != nullptr && me(c).room->spectator_places > 0 ? 1 : 0; };
     t.spectator_places = [](void* c) { return me(c).room != nullptr ? me(c).room->spectator_places : 0; };
     t.spectator_first_slot = [](void*, int) { return kFirstSpectatorSlot; };
-    t.set_local_ready = [](void* c, int ready) { me(c).ready = ready != 0; };
+    t.set_local_ready = [](void* c, int ready) {
+      note(c, "set_local_ready", std::to_string(ready));
+      me(c).ready = ready != 0;
+    };
     t.set_memory_card = [](void* c, int card, int offer) {
       if (offer != -1) note(c, "set_memory_card", std::to_string(card) + "," + std::to_string(offer));
       me(c).has_card = card != 0;
@@ -353,7 +363,10 @@ struct TestLobbyCallbacks {
       }
       return 0;
     };
-    t.launch_ready = [](void* c) { return me(c).launch_waiting ? 1 : 0; };
+    t.launch_ready = [](void* c) {
+      note(c, "launch_ready");
+      return me(c).launch_waiting ? 1 : 0;
+    };
     t.take_launch = [](void* c, TrelkLauncherCNetplayLaunch* out) {
       note(c, "take_launch");
       if (!me(c).launch_waiting) return 0;
@@ -364,7 +377,10 @@ struct TestLobbyCallbacks {
       note(c, "clear_launch");
       me(c).launch_waiting = false;
     };
-    t.last_error = [](void* c) { return me(c).last_error.c_str(); };
+    t.last_error = [](void* c) {
+      note(c, "last_error");
+      return me(c).last_error.c_str();
+    };
     t.clear_error = [](void* c) { me(c).last_error.clear(); };
     t.plan_count = [](void* c) { return static_cast<int>(lobby(c).script.plan.size()); };
     t.get_plan_entry = [](void* c, int index, TrelkLauncherCNetplayPlanEntry* out) {

@@ -335,6 +335,21 @@ TEST_F(NetplayWindow, ModePageLanCardLockedLobbyPasswordJoinRoomAndLeave) {
       window.frames_until(draw, [&] { return run.m()->view == kViewLobby && has(window, "##member_row_drop"); }));
   EXPECT_EQ(cy.room, ana.room);
   EXPECT_EQ(ana.slot, 1);
+  {
+    // A room frame: the frame's own look at the room, then the page's poll, errors, readiness, a waiting
+    // launch and the room itself, in that order.
+    const u64 before = lobby.log.size();
+    window.frame(draw);
+    const std::vector<std::string> order = {"Ana.in_lobby",          "Ana.poll",         "Ana.last_error",
+                                            "Ana.set_local_ready 1", "Ana.launch_ready", "Ana.in_lobby",
+                                            "Ana.is_host",           "Ana.member_count"};
+    auto from = lobby.log.begin() + static_cast<long>(before);
+    for (const std::string& call : order) {
+      from = std::find(from, lobby.log.end(), call);
+      ASSERT_NE(from, lobby.log.end()) << call << " missing or out of order";
+      ++from;
+    }
+  }
   EXPECT_TRUE(ana.ready) << "the room reports this player's verified copy";
   window.click("Leave Lobby");
   ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplay; }));
@@ -490,7 +505,8 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
   ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Keep my seat"); }));
   lobby.log.clear();
   press(window, draw, "Keep my seat");
-  EXPECT_EQ(lobby.calls_of("Cy"), std::vector<std::string>{"answer_swap"});
+  const auto answers = lobby.calls_of("Cy");
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), "answer_swap"), 1);
   EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.answer_swap 0"), 1);
   EXPECT_EQ(ana.swap_result, -1);
   EXPECT_EQ(cy.slot, 0);
