@@ -27,6 +27,9 @@ struct TestLobbyCallbacks {
   static P& me(void* context) { return *static_cast<P*>(context); }
   static TestLobby& lobby(void* context) { return *me(context).lobby; }
   static void note(void* c, const char* call, const std::string& args = {}) { lobby(c).note(me(c), call, args); }
+  static void query(void* c, const char* call, const std::string& args = {}) {
+    if (lobby(c).log_queries) note(c, call, args);
+  }
 
   static TestLobby::Room* room_at(TestLobby& l, const std::string& endpoint) {
     for (auto& r : l.rooms_)
@@ -184,15 +187,15 @@ struct TestLobbyCallbacks {
       leave(me(c));
     };
     t.in_lobby = [](void* c) {
-      note(c, "in_lobby");
+      query(c, "in_lobby");
       return me(c).room != nullptr ? 1 : 0;
     };
     t.is_host = [](void* c) {
-      note(c, "is_host");
+      query(c, "is_host");
       return me(c).room != nullptr && me(c).room->host == &me(c) ? 1 : 0;
     };
     t.member_count = [](void* c) {
-      note(c, "member_count");
+      query(c, "member_count");
       P& p = me(c);
       return p.room != nullptr ? static_cast<int>(p.lobby->members(p.room).size()) : 0;
     };
@@ -228,7 +231,7 @@ struct TestLobbyCallbacks {
     t.spectator_places = [](void* c) { return me(c).room != nullptr ? me(c).room->spectator_places : 0; };
     t.spectator_first_slot = [](void*, int) { return kFirstSpectatorSlot; };
     t.set_local_ready = [](void* c, int ready) {
-      note(c, "set_local_ready", std::to_string(ready));
+      query(c, "set_local_ready", std::to_string(ready));
       me(c).ready = ready != 0;
     };
     t.set_memory_card = [](void* c, int card, int offer) {
@@ -364,7 +367,7 @@ struct TestLobbyCallbacks {
       return 0;
     };
     t.launch_ready = [](void* c) {
-      note(c, "launch_ready");
+      query(c, "launch_ready");
       return me(c).launch_waiting ? 1 : 0;
     };
     t.take_launch = [](void* c, TrelkLauncherCNetplayLaunch* out) {
@@ -378,7 +381,7 @@ struct TestLobbyCallbacks {
       me(c).launch_waiting = false;
     };
     t.last_error = [](void* c) {
-      note(c, "last_error");
+      query(c, "last_error");
       return me(c).last_error.c_str();
     };
     t.clear_error = [](void* c) { me(c).last_error.clear(); };

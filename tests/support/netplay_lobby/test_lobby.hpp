@@ -98,6 +98,9 @@ class TestLobby {
   // Calls logged so far, "<player>.<callback> arg,arg"; a benchmark turns the record off.
   std::vector<std::string> log;
   bool logging = true;
+  // The room's queries (in_lobby, is_host, member_count, last_error, launch_ready, set_local_ready) are
+  // recorded too while this is set, for a test of the calling order.
+  bool log_queries = false;
   // Only the callback names of one player, in order, without "poll".
   std::vector<std::string> calls_of(const std::string& player) const;
 

@@ -338,8 +338,10 @@ TEST_F(NetplayWindow, ModePageLanCardLockedLobbyPasswordJoinRoomAndLeave) {
   {
     // A room frame: the frame's own look at the room, then the page's poll, errors, readiness, a waiting
     // launch and the room itself, in that order.
+    lobby.log_queries = true;
     const u64 before = lobby.log.size();
     window.frame(draw);
+    lobby.log_queries = false;
     const std::vector<std::string> order = {"Ana.in_lobby",          "Ana.poll",         "Ana.last_error",
                                             "Ana.set_local_ready 1", "Ana.launch_ready", "Ana.in_lobby",
                                             "Ana.is_host",           "Ana.member_count"};
