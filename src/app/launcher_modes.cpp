@@ -16,6 +16,7 @@
 #include "launch/package.hpp"
 #include "launch/play.hpp"
 #include "launch/user_folder.hpp"
+#include "launch/wii_bindings.hpp"
 #include "launch/wii_descriptor.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/run/run.hpp"
@@ -79,17 +80,6 @@ int refuse(const std::string& title, const std::string& sentence, bool box_text_
   return 2;
 }
 
-// The settings a launcher run starts from before config.ini is read over them.
-LauncherSettings initial_settings() {
-  LauncherSettings settings{};
-  settings.window_scale = 1;
-  settings.enable_audio = 1;
-  settings.audio_freq = 32000;
-  settings.volume = 100;
-  for (s32& deadzone : settings.gamepad_deadzone) deadzone = 15;
-  return settings;
-}
-
 // One launcher window; the game path the user chose on Play.
 int run_launcher_window(const launch::TitlePackage& package, const fs::path& user_folder, LauncherSettings& settings,
                         std::string& game_path) {
@@ -118,7 +108,7 @@ int launcher_start(const std::vector<std::string>& arguments) {
       !launch::redirect_to_game_log(*user_folder, sentence))
     return refuse(package->name, sentence, true);
 
-  LauncherSettings settings = initial_settings();
+  LauncherSettings settings = launch::wii_default_settings();
   while (true) {
     std::string game_path;
     const int result = run_launcher_window(*package, *user_folder, settings, game_path);
@@ -136,6 +126,7 @@ int launcher_start(const std::vector<std::string>& arguments) {
     if (!parsed.args) return refuse(package->name, "the game run's arguments are refused: " + parsed.error, true);
     parsed.args->disable_home_menu = decision->disable_home_menu;
     parsed.args->watch_menu_return = true;
+    parsed.args->committed = &settings;
     bool menu_return = false;
     const int status = run_game(*parsed.args, &menu_return);
     std::fflush(stdout);
