@@ -19,7 +19,9 @@
 #include "launch/wii_bindings.hpp"
 #include "launch/wii_descriptor.hpp"
 #include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
 #include "launcher/run/run.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
 #include "platform/library.hpp"
 
 namespace sablon::app {
@@ -80,17 +82,28 @@ int refuse(const std::string& title, const std::string& sentence, bool box_text_
   return 2;
 }
 
+// "--launcher-settings" opens the launcher on its settings page: the first frame of the run turns to it.
+void open_on_settings(void* context, LauncherModel* model, LauncherPlatform*, s32 stage) {
+  auto* pending = static_cast<bool*>(context);
+  if (stage != 0 || !*pending || !model) return;
+  launcher_model_set_view(model, kViewSettings);
+  *pending = false;
+}
+
 // One launcher window; the game path the user chose on Play.
 int run_launcher_window(const launch::TitlePackage& package, const fs::path& user_folder, LauncherSettings& settings,
-                        std::string& game_path) {
+                        bool on_settings, std::string& game_path) {
   launch::open_host_state(package, user_folder);
   const launch::WiiDescriptor descriptor(package, user_folder);
   std::vector<char> chosen(4096, '\0');
   trelk_launcher_set_preserve_sdl(1);
   const std::string remembered = launch::remembered_wad(user_folder).value_or(fs::path{}).string();
+  bool settings_pending = on_settings;
+  if (on_settings) trelk_launcher_set_host_frame_hook(open_on_settings, &settings_pending);
   const int result =
       trelk_launcher_run_window(package.name.c_str(), &settings, &descriptor.config(), nullptr,
                                 remembered.empty() ? nullptr : remembered.c_str(), chosen.data(), chosen.size());
+  if (on_settings) trelk_launcher_set_host_frame_hook(nullptr, nullptr);
   game_path = chosen.data();
   return result;
 }
@@ -109,9 +122,10 @@ int launcher_start(const std::vector<std::string>& arguments) {
     return refuse(package->name, sentence, true);
 
   LauncherSettings settings = launch::wii_default_settings();
+  bool on_settings = arguments[0] == "--launcher-settings";
   while (true) {
     std::string game_path;
-    const int result = run_launcher_window(*package, *user_folder, settings, game_path);
+    const int result = run_launcher_window(*package, *user_folder, settings, on_settings, game_path);
     if (result == kLauncherQuit) return 0;
     if (result != kLauncherPlay) {
       return refuse(package->name, "the launcher ended with result " + std::to_string(result) + ".", false);
@@ -132,7 +146,9 @@ int launcher_start(const std::vector<std::string>& arguments) {
     std::fflush(stdout);
     std::fflush(stderr);
     if (!menu_return) return status;
-    // The guest went back to the System Menu: the launcher opens again, with the settings it had.
+    // The guest went back to the System Menu: the launcher opens again on its settings page, with the
+    // settings it had.
+    on_settings = true;
   }
 }
 

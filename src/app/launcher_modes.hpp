@@ -1,6 +1,6 @@
 // The launcher modes of the command line: no argument with a game.ini beside the executable,
-// "--launcher" and "--launcher-settings" open the launcher and run the game the user starts in the same
-// process; "--launcher-check" verifies the package without a window; the System Menu forms are not
+// "--launcher" and "--launcher-settings" (on its settings page) open the launcher and run the game the user
+// starts in the same process; "--launcher-check" verifies the package without a window; the System Menu forms are not
 // offered by this build. Each may be followed by "--cycles N MEM1-OUTPUT".
 #pragma once
 

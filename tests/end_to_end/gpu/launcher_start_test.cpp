@@ -243,5 +243,59 @@ TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSetti
   EXPECT_EQ(ends, 2) << log;
 }
 
+// The demo's colour words: white until A is first pressed, then orange.
+constexpr u32 kOrange = 0xFF8020;
+
+TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
+  TemporaryFolder root{"launcher-pad"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-pad-host";
+  fs::copy_file(PAD_HOST, host);
+  const fs::path captures = root.path() / "captures";
+  fs::create_directories(captures);
+  const fs::path dump = root.path() / "mem1.bin";
+  // The program chooses its pad for player 1, binds A to its left shoulder and presses Play; the script only sets the
+  // key and the WAD, then waits (the end of a script closes the launcher). Three seconds of guest time.
+  const std::string script =
+      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:5000";
+  const auto run = run_capturing(host.string(), {"--launcher", "--cycles", "2187000000", dump.string()}, captures,
+                                 package.options(script, false), kName);
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run.status, 0) << run.err << log;
+  const auto out = lines_of(run.out);
+  ASSERT_FALSE(out.empty());
+  const std::string guid = out[0];
+
+  // The pad held its left shoulder once the launcher had closed: remote 1's A through the committed
+  // binding (the renderer's own pad mapping gives no A for it), which turned the cube orange, in guest
+  // memory and on the screen.
+  const auto symbols = guest_symbols("demo");
+  EXPECT_EQ(dump_word(read_dump(dump), symbols.at("demo_colour")), kOrange) << log;
+  int orange = 0;
+  for (const Screen& screen : captured_screens(captures)) {
+    const Box box = lit_box(screen);
+    if (box.width() < 320 || box.height() < 240) continue;
+    const Rgb centre = screen.at(box.left + box.width() / 2, box.top + box.height() / 2);
+    if (centre.r > 96 && centre.r > centre.b + 64 && centre.g > centre.b + 16) ++orange;
+  }
+  EXPECT_GE(orange, 1) << "pictures of the orange cube";
+
+  // The choice was saved: player 1 on a gamepad, found again by this pad's GUID (a virtual pad has no
+  // device path or serial, so the launcher keeps "manual" as its identity).
+  std::error_code error;
+  const auto ini = platform::run_process("/usr/bin/python3",
+                                         {"-c",
+                                          "import configparser, sys\n"
+                                          "c = configparser.ConfigParser(interpolation=None)\n"
+                                          "c.optionxform = str\n"
+                                          "c.read(sys.argv[1])\n"
+                                          "s = c['Controller']\n"
+                                          "print(s.get('SourceP1'), s.get('GuidP1'), repr(s.get('IdentityP1', '')))\n",
+                                          (package.user / "config.ini").string()},
+                                         {}, error);
+  ASSERT_TRUE(ini && ini->status == 0) << (ini ? ini->err : error.message());
+  EXPECT_EQ(ini->out, "2 " + guid + " 'manual'\n") << read_text(package.user / "config.ini");
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end
