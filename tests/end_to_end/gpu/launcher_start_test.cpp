@@ -249,8 +249,8 @@ constexpr u32 kOrange = 0xFF8020;
 TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
   TemporaryFolder root{"launcher-pad"};
   const LauncherPackage package{root.path()};
-  const fs::path host = package.folder / "sablon-pad-host";
-  fs::copy_file(PAD_HOST, host);
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
   const fs::path captures = root.path() / "captures";
   fs::create_directories(captures);
   const fs::path dump = root.path() / "mem1.bin";
@@ -295,6 +295,25 @@ TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
                                          {}, error);
   ASSERT_TRUE(ini && ini->status == 0) << (ini ? ini->err : error.message());
   EXPECT_EQ(ini->out, "2 " + guid + " 'manual'\n") << read_text(package.user / "config.ini");
+}
+
+TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
+  TemporaryFolder root{"launcher-mods"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
+  const std::string script =
+      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:5000";
+  platform::ProcessOptions options = package.options(script, true);
+  options.environment.emplace_back("SABLON_HAND", "mods");
+  std::error_code error;
+  const auto run = platform::run_process(host.string(), {"--launcher", "--cycles", "72900000", "-"}, options, error);
+  ASSERT_TRUE(run) << error.message();
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run->status, 0) << run->err << log;
+  EXPECT_EQ(read_text(package.user / "gameplay-mods.cfg"), "disable-home-menu=1\n");
+  EXPECT_NE(log.find("[input-mod] disable-home-menu=1"), std::string::npos) << log;
+  EXPECT_NE(log.find("{\"launch_decision\""), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The program of a game package, with a virtual gamepad plugged in before it starts: on the launcher's
-// dashboard it opens player 1's configuration, chooses the pad as the input source, binds the remote's A
-// to the pad's left shoulder by capture, all with xdotool clicks as a person would, and presses Play.
-// Once the launcher's window has gone the pad holds that button, which the game run must hand to remote 1
-// as A. It prints the pad's GUID first, before the program's output goes to game.log.
+// The program of a game package, driven by hand on its launcher through the launcher's frame hook, with
+// xdotool clicks at the items the frame drew, as a person would click them. It plugs in a virtual gamepad
+// before it starts and prints the pad's GUID first, before the program's output goes to game.log.
+// - By default it opens player 1's configuration on the dashboard, chooses the pad as the input source,
+//   binds the remote's A to the pad's left shoulder by capture and presses Play; once the launcher's
+//   window has gone the pad holds that button, which the game run must hand to remote 1 as A.
+// - With SABLON_HAND=mods it opens the Mods page, switches "Disable HOME Menu" on and presses Play.
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/launcher_modes.hpp"
+#include "launch/host_state.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/shell/input.hpp"
@@ -30,6 +33,7 @@ struct Host {
   int step = 0;
   int frames_in_step = 0;
   SDL_WindowID launcher_window = 0;
+  bool mods = false;
   bool capture_hold = false;  // the pad holds its button for the binding capture
   bool played = false;
 };
@@ -45,7 +49,7 @@ void click(const LauncherPlatform* platform, const sablon::testing::ScreenItem& 
   const std::string command = "xdotool mousemove --window " + std::to_string(window) + " " +
                               std::to_string(static_cast<int>(item.centre_x())) + " " +
                               std::to_string(static_cast<int>(item.centre_y())) + " click 1";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "pad host: %s failed\n", command.c_str());
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "launcher hand: %s failed\n", command.c_str());
 }
 
 // The source combo: the first item in the configuration page's source card (combos report no label).
@@ -64,7 +68,7 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   host->items.next_frame();
   host->launcher_window = SDL_GetWindowID(platform->window);
   if (++host->frames_in_step > kStepFrames) {
-    std::fprintf(stderr, "pad host: step %d found nothing to click among:", host->step);
+    std::fprintf(stderr, "launcher hand: step %d found nothing to click among:", host->step);
     for (const auto& shown : host->items.items())
       std::fprintf(stderr, " \"%s\" (%.0f,%.0f %.0f,%.0f)", shown.label.c_str(), shown.x0, shown.y0, shown.x1,
                    shown.y1);
@@ -74,6 +78,25 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   }
   if (host->frames_in_step < 3) return;  // let each click's frame settle
   const sablon::testing::ScreenItem* item = nullptr;
+  if (host->mods) {
+    bool disabled = false;
+    sablon::launch::with_host_state([&](sablon::launch::HostState& state) { disabled = state.disable_home_menu; });
+    switch (host->step) {
+      case 0: item = host->items.find("Mods"); break;
+      case 1: item = disabled ? nullptr : host->items.find("##enabled"); break;  // the one feature's switch
+      case 2:
+        if (!disabled || !model || model->job_busy) return;
+        item = host->items.find("##play");
+        break;
+      default: return;
+    }
+    if (!item) return;
+    click(platform, *item);
+    host->played = host->step == 2;
+    ++host->step;
+    host->frames_in_step = 0;
+    return;
+  }
   switch (host->step) {
     case 0: item = host->items.find("Configure"); break;  // player 1's card
     case 1: item = source_combo(host->items); break;
@@ -124,10 +147,12 @@ void update(void* context) {
 
 int main(int argc, char** argv) {
   if (!SDL_Init(SDL_INIT_GAMEPAD)) {
-    std::fprintf(stderr, "pad host: %s\n", SDL_GetError());
+    std::fprintf(stderr, "launcher hand: %s\n", SDL_GetError());
     return 3;
   }
   static Host host;
+  const char* hand = std::getenv("SABLON_HAND");
+  host.mods = hand && std::string(hand) == "mods";
   SDL_VirtualJoystickDesc desc;
   SDL_INIT_INTERFACE(&desc);
   desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
@@ -139,7 +164,7 @@ int main(int argc, char** argv) {
   const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
   host.pad = id ? SDL_OpenJoystick(id) : nullptr;
   if (!host.pad) {
-    std::fprintf(stderr, "pad host: %s\n", SDL_GetError());
+    std::fprintf(stderr, "launcher hand: %s\n", SDL_GetError());
     return 3;
   }
   char guid[64] = {};
