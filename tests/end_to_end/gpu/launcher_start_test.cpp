@@ -297,6 +297,42 @@ TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
   EXPECT_EQ(ini->out, "2 " + guid + " 'manual'\n") << read_text(package.user / "config.ini");
 }
 
+// The RMS amplitude of a WAV file, as sox measures it.
+double rms_of(const fs::path& wav) {
+  std::error_code error;
+  const auto stat = platform::run_process("/usr/bin/sox", {wav.string(), "-n", "stat"}, {}, error);
+  EXPECT_TRUE(stat && stat->status == 0) << (stat ? stat->err : error.message());
+  if (!stat) return 0;
+  const std::size_t at = stat->err.find("RMS     amplitude:");
+  EXPECT_NE(at, std::string::npos) << stat->err;
+  return at == std::string::npos ? 0 : std::stod(stat->err.substr(at + 18));
+}
+
+TEST(LauncherStart, TheVolumeChosenInTheLauncherReachesTheSoundPlayed) {
+  TemporaryFolder root{"launcher-volume"};
+  const LauncherPackage package{root.path()};
+  fs::create_directories(package.user);
+  // Half a second of the demo's tune at the launcher's Volume 100, then at 50.
+  double rms[2] = {};
+  for (const int volume : {100, 50}) {
+    sablon::testing::write_text(package.user / "config.ini", "[Sound]\nVolume=" + std::to_string(volume) + "\n");
+    const fs::path wav = root.path() / ("tune-" + std::to_string(volume) + ".wav");
+    platform::ProcessOptions options = package.options(
+        "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;play", true);
+    options.environment.emplace_back("GCN_AUDIO_CAPTURE", wav.string());
+    std::error_code error;
+    const auto run =
+        platform::run_process(package.program().string(), {"--launcher", "--cycles", "364500000", "-"}, options, error);
+    ASSERT_TRUE(run) << error.message();
+    const std::string log = read_text(package.user / "game.log");
+    ASSERT_EQ(run->status, 0) << log;
+    EXPECT_NE(log.find("\"volume\":" + std::to_string(volume)), std::string::npos) << log;
+    rms[volume == 50 ? 1 : 0] = rms_of(wav);
+  }
+  ASSERT_GT(rms[0], 0.01) << "the tune is heard";
+  EXPECT_NEAR(rms[1] / rms[0], 0.5, 0.01);
+}
+
 TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
   TemporaryFolder root{"launcher-mods"};
   const LauncherPackage package{root.path()};
