@@ -101,7 +101,7 @@ bool FieldTick::feed_input(const MorvikNativeGxStatus* status, bool typing) {
   if (status) {
     last_status_input_ = remote_input_from_status(*status);
     if (players_) {
-      PlayerRemotes::poll(host_input_, status);
+      players_->poll(host_input_, status);
       player_inputs_ = players_->map(host_input_);
     }
   }

@@ -112,7 +112,7 @@ std::array<WiiBluetoothInput, kRemotePlayers> PlayerRemotes::map(const HostInput
   return remotes;
 }
 
-void PlayerRemotes::poll(HostInput& host, const MorvikNativeGxStatus* status) {
+void PlayerRemotes::poll(HostInput& host, const MorvikNativeGxStatus* status) const {
   int count = 0;
   const bool* keys = SDL_GetKeyboardState(&count);
   const int length = keys ? std::clamp(count, 0, kKeyStates) : 0;
@@ -128,13 +128,28 @@ void PlayerRemotes::poll(HostInput& host, const MorvikNativeGxStatus* status) {
   host.pointer_x = host.pointer_valid ? status->pointer_x : 0;
   host.pointer_y = host.pointer_valid ? status->pointer_y : 0;
   host.pad_count = launcher_input_poll(host.pads.data(), kLauncherMaxPads, false);
-  for (int i = 0; i < host.pad_count; ++i) {
-    const u32 id = host.pads[static_cast<std::size_t>(i)].instance_id;
-    host.pad_buttons[static_cast<std::size_t>(i)] = launcher_input_gamepad_button_mask(id);
-    SDL_Gamepad* pad = SDL_GetGamepadFromID(id);
-    for (int axis = 0; axis < kPadAxes; ++axis) {
-      host.pad_axes[static_cast<std::size_t>(i)][static_cast<std::size_t>(axis)] =
-          pad ? SDL_GetGamepadAxis(pad, static_cast<SDL_GamepadAxis>(axis)) : 0;
+  host.pad_buttons.fill(0);
+  for (auto& axes : host.pad_axes) axes.fill(0);
+  // Only the inputs that the players' rows name are read, from the pads the players hold.
+  const auto pads = launch::assign_player_pads(settings_, kRemotePlayers,
+                                               std::span(host.pads.data(), static_cast<std::size_t>(host.pad_count)));
+  for (int player = 0; player < kRemotePlayers; ++player) {
+    const int index = pads[static_cast<std::size_t>(player)];
+    SDL_Gamepad* pad = index == launch::kNoPad
+                           ? nullptr
+                           : SDL_GetGamepadFromID(host.pads[static_cast<std::size_t>(index)].instance_id);
+    if (!pad) continue;
+    for (int row = 0; row < launch::kWiiRowCount; ++row) {
+      const s32 code = settings_.binding_pad[player][row];
+      if (code >= kBindPadButtonFirst && code <= kBindPadButtonLast) {
+        const int button = code - kBindPadButtonFirst;
+        if (SDL_GetGamepadButton(pad, static_cast<SDL_GamepadButton>(button)))
+          host.pad_buttons[static_cast<std::size_t>(index)] |= 1u << button;
+      } else if (code >= kBindPadAxisBase && code < kBindPadAxisBase + 2 * kPadAxes) {
+        const int axis = (code - kBindPadAxisBase) / 2;
+        host.pad_axes[static_cast<std::size_t>(index)][static_cast<std::size_t>(axis)] =
+            SDL_GetGamepadAxis(pad, static_cast<SDL_GamepadAxis>(axis));
+      }
     }
   }
 }

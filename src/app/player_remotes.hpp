@@ -41,9 +41,9 @@ class PlayerRemotes {
   // not connected, is not there; remote 1 always is.
   std::array<WiiBluetoothInput, kRemotePlayers> map(const HostInput& host);
 
-  // Reads the keyboard, the mouse and the connected gamepads through SDL; `status` gives the renderer's
-  // pointer over the picture (null: none).
-  static void poll(HostInput& host, const MorvikNativeGxStatus* status);
+  // Reads the keyboard, the mouse and the connected gamepads through SDL (of the pads, the inputs the
+  // players' rows name); `status` gives the renderer's pointer over the picture (null: none).
+  void poll(HostInput& host, const MorvikNativeGxStatus* status) const;
 
  private:
   struct Pointer {
