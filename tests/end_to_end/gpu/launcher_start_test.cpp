@@ -297,6 +297,66 @@ TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
   EXPECT_EQ(ini->out, "2 " + guid + " 'manual'\n") << read_text(package.user / "config.ini");
 }
 
+// Runs the program under a window manager, as on a desktop, while xdotool lists the sizes of its windows
+// named `name` every tenth of a second.
+std::set<std::string> window_sizes_during(const LauncherPackage& package, const std::vector<std::string>& arguments,
+                                          const platform::ProcessOptions& options, const std::string& name) {
+  const std::string script =
+      "openbox --sm-disable >/dev/null 2>&1 & manager=$!\n"
+      "for i in $(seq 200); do\n"
+      "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+      "  sleep 0.05\n"
+      "done\n"
+      "\"$@\" & run=$!\n"
+      "while kill -0 \"$run\" 2>/dev/null; do\n"
+      "  for window in $(xdotool search --name \"$WINDOW_NAME\" 2>/dev/null); do\n"
+      "    xdotool getwindowgeometry --shell \"$window\" 2>/dev/null | tr '\\n' ' '; echo\n"
+      "  done\n"
+      "  sleep 0.1\n"
+      "done\n"
+      "wait \"$run\"; status=$?\n"
+      "kill \"$manager\"; wait \"$manager\" 2>/dev/null\n"
+      "exit $status\n";
+  std::vector<std::string> shell{"-c", script, "watch", package.program().string()};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  platform::ProcessOptions watching = options;
+  watching.environment.emplace_back("WINDOW_NAME", name);
+  std::error_code error;
+  const auto run = platform::run_process("/bin/bash", shell, watching, error);
+  EXPECT_TRUE(run && run->status == 0) << (run ? run->err : error.message());
+  std::set<std::string> sizes;
+  for (const std::string& line : lines_of(run ? run->out : "")) {
+    const auto width = line.find("WIDTH="), height = line.find("HEIGHT=");
+    if (width == std::string::npos || height == std::string::npos) continue;
+    sizes.insert(line.substr(width + 6, line.find(' ', width) - width - 6) + "x" +
+                 line.substr(height + 7, line.find(' ', height) - height - 7));
+  }
+  return sizes;
+}
+
+TEST(LauncherStart, WindowScaleAndFullscreenReachTheGameWindow) {
+  TemporaryFolder root{"launcher-window"};
+  const LauncherPackage package{root.path()};
+  fs::create_directories(package.user);
+  struct Case {
+    const char* graphics;
+    const char* size;  // of the game window on the 1280 x 1024 display
+  };
+  bool imported = false;
+  for (const Case c : {Case{"WindowScale=2\n", "1280x960"}, {"WindowScale=1\nFullscreen=1\n", "1280x1024"}}) {
+    sablon::testing::write_text(package.user / "config.ini", std::string("[Graphics]\n") + c.graphics);
+    const std::string media =
+        imported ? "" : "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";";
+    // Three seconds of guest time, paced to the clock, in which the window takes its size.
+    const auto sizes = window_sizes_during(package, {"--launcher", "--cycles", "2187000000", "-"},
+                                           package.options(media + "wait-ready;play", false), kName);
+    imported = true;
+    std::string seen;
+    for (const std::string& size : sizes) seen += size + " ";
+    EXPECT_TRUE(sizes.contains(c.size)) << c.graphics << "sizes seen: " << seen;
+  }
+}
+
 // The RMS amplitude of a WAV file, as sox measures it.
 double rms_of(const fs::path& wav) {
   std::error_code error;
