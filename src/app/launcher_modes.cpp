@@ -82,12 +82,26 @@ int refuse(const std::string& title, const std::string& sentence, bool box_text_
   return 2;
 }
 
-// "--launcher-settings" opens the launcher on its settings page: the first frame of the run turns to it.
-void open_on_settings(void* context, LauncherModel* model, LauncherPlatform*, s32 stage) {
-  auto* pending = static_cast<bool*>(context);
-  if (stage != 0 || !*pending || !model) return;
-  launcher_model_set_view(model, kViewSettings);
-  *pending = false;
+// The host's part of every launcher frame: "--launcher-settings" turns the first frame to the settings
+// page; an observer set by the program sees each frame after that.
+struct FrameHook {
+  bool settings_pending = false;
+  TrelkLauncherCHostFrameHook observer = nullptr;
+  void* observer_context = nullptr;
+};
+
+FrameHook& frame_hook() {
+  static FrameHook hook;
+  return hook;
+}
+
+void host_frame(void*, LauncherModel* model, LauncherPlatform* platform, s32 stage) {
+  FrameHook& hook = frame_hook();
+  if (stage == 0 && hook.settings_pending && model) {
+    launcher_model_set_view(model, kViewSettings);
+    hook.settings_pending = false;
+  }
+  if (hook.observer) hook.observer(hook.observer_context, model, platform, stage);
 }
 
 // One launcher window; the game path the user chose on Play.
@@ -98,12 +112,12 @@ int run_launcher_window(const launch::TitlePackage& package, const fs::path& use
   std::vector<char> chosen(4096, '\0');
   trelk_launcher_set_preserve_sdl(1);
   const std::string remembered = launch::remembered_wad(user_folder).value_or(fs::path{}).string();
-  bool settings_pending = on_settings;
-  if (on_settings) trelk_launcher_set_host_frame_hook(open_on_settings, &settings_pending);
+  frame_hook().settings_pending = on_settings;
+  trelk_launcher_set_host_frame_hook(host_frame, nullptr);
   const int result =
       trelk_launcher_run_window(package.name.c_str(), &settings, &descriptor.config(), nullptr,
                                 remembered.empty() ? nullptr : remembered.c_str(), chosen.data(), chosen.size());
-  if (on_settings) trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+  trelk_launcher_set_host_frame_hook(nullptr, nullptr);
   game_path = chosen.data();
   return result;
 }
@@ -153,6 +167,11 @@ int launcher_start(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
+
+void set_launcher_frame_observer(TrelkLauncherCHostFrameHook observer, void* context) {
+  frame_hook().observer = observer;
+  frame_hook().observer_context = context;
+}
 
 std::optional<int> run_launcher_mode(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {

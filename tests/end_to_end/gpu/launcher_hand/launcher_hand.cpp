@@ -16,7 +16,6 @@
 #include "app/launcher_modes.hpp"
 #include "launch/host_state.hpp"
 #include "launcher/model/model_record.hpp"
-#include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher_screen/item_registry.hpp"
@@ -171,10 +170,10 @@ int main(int argc, char** argv) {
   SDL_GUIDToString(SDL_GetJoystickGUIDForID(id), guid, sizeof guid);
   std::printf("%s\n", guid);
   std::fflush(stdout);
-  trelk_launcher_set_host_frame_hook(frame, &host);
+  sablon::app::set_launcher_frame_observer(frame, &host);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int status = sablon::app::run_launcher_mode(arguments).value_or(2);
-  trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+  sablon::app::set_launcher_frame_observer(nullptr, nullptr);
   host.items.detach();
   SDL_CloseJoystick(host.pad);
   SDL_DetachVirtualJoystick(id);
