@@ -393,6 +393,24 @@ TEST(LauncherStart, TheVolumeChosenInTheLauncherReachesTheSoundPlayed) {
   EXPECT_NEAR(rms[1] / rms[0], 0.5, 0.01);
 }
 
+TEST(LauncherStart, LauncherSettingsOpensOnTheSettingsPage) {
+  TemporaryFolder root{"launcher-view"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
+  for (const auto& [mode, view] :
+       {std::pair{"--launcher", "[hand] view 0\n"}, {"--launcher-settings", "[hand] view 1\n"}}) {
+    platform::ProcessOptions options = package.options("wait:5000", true);
+    options.environment.emplace_back("SABLON_HAND", "view");
+    std::error_code error;
+    const auto run = platform::run_process(host.string(), {mode}, options, error);
+    ASSERT_TRUE(run) << error.message();
+    const std::string log = read_text(package.user / "game.log");
+    EXPECT_EQ(run->status, 0) << mode << log;
+    EXPECT_NE(log.find(view), std::string::npos) << mode << log;
+  }
+}
+
 TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
   TemporaryFolder root{"launcher-mods"};
   const LauncherPackage package{root.path()};

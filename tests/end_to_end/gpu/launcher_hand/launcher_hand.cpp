@@ -5,6 +5,8 @@
 //   binds the remote's A to the pad's left shoulder by capture and presses Play; once the launcher's
 //   window has gone the pad holds that button, which the game run must hand to remote 1 as A.
 // - With SABLON_HAND=mods it opens the Mods page, switches "Disable HOME Menu" on and presses Play.
+// - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
+//   standard error, which goes to game.log) and closes the launcher.
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
@@ -33,6 +35,7 @@ struct Host {
   int frames_in_step = 0;
   SDL_WindowID launcher_window = 0;
   bool mods = false;
+  bool view = false;
   bool capture_hold = false;  // the pad holds its button for the binding capture
   bool played = false;
 };
@@ -77,6 +80,11 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   }
   if (host->frames_in_step < 3) return;  // let each click's frame settle
   const sablon::testing::ScreenItem* item = nullptr;
+  if (host->view) {
+    if (model) std::fprintf(stderr, "[hand] view %d\n", model->view);
+    platform->quit_requested = true;
+    return;
+  }
   if (host->mods) {
     bool disabled = false;
     sablon::launch::with_host_state([&](sablon::launch::HostState& state) { disabled = state.disable_home_menu; });
@@ -152,6 +160,7 @@ int main(int argc, char** argv) {
   static Host host;
   const char* hand = std::getenv("SABLON_HAND");
   host.mods = hand && std::string(hand) == "mods";
+  host.view = hand && std::string(hand) == "view";
   SDL_VirtualJoystickDesc desc;
   SDL_INIT_INTERFACE(&desc);
   desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
