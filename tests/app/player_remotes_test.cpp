@@ -7,9 +7,12 @@
 #include <cstring>
 
 #include "launch/wii_bindings.hpp"
+#include "support/input_devices.hpp"
 
 namespace sablon::app {
 namespace {
+
+using sablon::testing::input_device;
 
 // Remote bits, as the remote reports them.
 constexpr u16 kUp = 0x0008, kLeft = 0x0001, kA = 0x0800, kB = 0x0400, kOne = 0x0200, kPlus = 0x0010, kMinus = 0x1000,
@@ -18,14 +21,6 @@ constexpr u16 kUp = 0x0008, kLeft = 0x0001, kA = 0x0800, kB = 0x0400, kOne = 0x0
 // SDL scancodes and gamepad buttons and axes.
 constexpr int kKeyW = 26, kKeyX = 27, kKeyUp = 82, kKeyHome = 74, kKeyMinus = 45, kKeyL = 15;
 constexpr int kSouth = 0, kStart = 6, kRightY = 3, kLeftX = 0;
-
-LauncherInputDevice pad(u32 id, const char* guid, const char* identity) {
-  LauncherInputDevice device{};
-  device.instance_id = id;
-  std::strncpy(device.guid, guid, sizeof device.guid - 1);
-  std::strncpy(device.identity, identity, sizeof device.identity - 1);
-  return device;
-}
 
 TEST(PlayerRemotes, TheDefaultKeysDrivePlayerOnesRemoteAndNoOther) {
   struct Case {
@@ -79,8 +74,8 @@ TEST(PlayerRemotes, GamepadPlayersFindTheirPadsAndMapButtonsAndAxesPastTheDeadZo
   PlayerRemotes remotes(settings);
   HostInput host;
   host.pad_count = 2;
-  host.pads[0] = pad(7, "guid-a", "id-a");
-  host.pads[1] = pad(9, "guid-a", "id-b");
+  host.pads[0] = input_device(7, "guid-a", "id-a");
+  host.pads[1] = input_device(9, "guid-a", "id-b");
   host.pad_buttons[1] = 1u << kSouth;  // player 2's pad
   host.pad_buttons[0] = 1u << kStart;  // player 3's pad
   host.pad_axes[1][kRightY] = -32767;  // player 2 pushes the pointer up at full speed
