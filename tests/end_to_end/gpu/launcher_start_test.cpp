@@ -357,6 +357,61 @@ TEST(LauncherStart, WindowScaleAndFullscreenReachTheGameWindow) {
   }
 }
 
+TEST(LauncherStart, AKeyboardPlayerTwoDrivesRemoteTwo) {
+  TemporaryFolder root{"launcher-keys"};
+  const LauncherPackage package{root.path()};
+  fs::create_directories(package.user);
+  // Player 2 on the keyboard, W on the remote's A; the recording of the remotes' input is on.
+  sablon::testing::write_text(package.user / "config.ini", "[Controller]\nSourceP2=1\n\n[BindingsP2]\nKey4=26\n");
+  sablon::testing::write_text(package.user / "diagnostics.cfg", "1\n");
+  // Once the game's window (640 x 480) is up, W is held down in it until the run ends.
+  const std::string script =
+      "\"$@\" & run=$!\n"
+      "held=\n"
+      "while kill -0 \"$run\" 2>/dev/null; do\n"
+      "  if [ -z \"$held\" ]; then\n"
+      "    for window in $(xdotool search --name \"$WINDOW_NAME\" 2>/dev/null); do\n"
+      "      if xdotool getwindowgeometry --shell \"$window\" 2>/dev/null | grep -q '^WIDTH=640$'; then\n"
+      "        xdotool windowfocus --sync \"$window\" keydown w && held=1\n"
+      "      fi\n"
+      "    done\n"
+      "  fi\n"
+      "  sleep 0.1\n"
+      "done\n"
+      "wait \"$run\"; status=$?\n"
+      "xdotool keyup w\n"
+      "exit $status\n";
+  platform::ProcessOptions options = package.options(
+      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;play", false);
+  options.environment.emplace_back("WINDOW_NAME", kName);
+  std::error_code error;
+  const auto run = platform::run_process(
+      "/bin/bash", {"-c", script, "keys", package.program().string(), "--launcher", "--cycles", "2187000000", "-"},
+      options, error);
+  ASSERT_TRUE(run) << error.message();
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run->status, 0) << log;
+  // The recording's samples: "I cycles controller buttons ...". Remote 2 (controller 1) is there and
+  // pressed A; remote 1 never was.
+  bool two_present = false, two_pressed = false, one_pressed = false;
+  for (const auto& entry : fs::directory_iterator(package.user / "diagnostics")) {
+    for (const std::string& line : lines_of(read_text(entry.path()))) {
+      std::istringstream fields(line);
+      std::string kind;
+      u64 cycles = 0, controller = 0, buttons = 0, x = 0, y = 0, visible = 0, present = 0;
+      if (!(fields >> kind >> cycles >> controller >> buttons >> x >> y >> visible >> present) || kind != "I") continue;
+      if (controller == 1) {
+        two_present |= present == 1;
+        two_pressed |= (buttons & 0x0800) != 0;
+      }
+      if (controller == 0) one_pressed |= (buttons & 0x0800) != 0;
+    }
+  }
+  EXPECT_TRUE(two_present) << log;
+  EXPECT_TRUE(two_pressed) << log;
+  EXPECT_FALSE(one_pressed);
+}
+
 // The RMS amplitude of a WAV file, as sox measures it.
 double rms_of(const fs::path& wav) {
   std::error_code error;
