@@ -466,6 +466,82 @@ TEST(LauncherStart, LauncherSettingsOpensOnTheSettingsPage) {
   }
 }
 
+// Every file below the folder with its SHA-256, as find and sha256sum list them.
+std::string tree_of(const fs::path& folder) {
+  std::error_code error;
+  const auto listing = platform::run_process(
+      "/bin/sh",
+      {"-c", "cd \"$1\" && find . | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum", "tree",
+       folder.string()},
+      {}, error);
+  EXPECT_TRUE(listing && listing->status == 0) << (listing ? listing->err : error.message());
+  return listing ? listing->out : "";
+}
+
+TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) {
+  TemporaryFolder root{"launcher-refusals"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
+  auto hand = [&](const std::string& script) {
+    platform::ProcessOptions options = package.options(script + ";wait:5000", true);
+    options.environment.emplace_back("SABLON_HAND", "panel");
+    std::error_code error;
+    const auto run = platform::run_process(host.string(), {"--launcher"}, options, error);
+    EXPECT_TRUE(run && run->status == 0) << (run ? run->err : error.message());
+    return read_text(package.user / "game.log");
+  };
+  // A first import fills the profile.
+  const auto first = package.run(
+      {"--launcher"}, "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;quit");
+  ASSERT_EQ(first.status, 0) << read_text(package.user / "game.log");
+  const fs::path profile = package.user / "nand";
+  const std::string before = tree_of(profile);
+  ASSERT_NE(before.find("content/00000000.app"), std::string::npos) << before;
+
+  // The refused WADs: one under another key, one cut short, another title's, one with a flipped byte.
+  const fs::path wrong_key = root.path() / "wrong-key.txt";
+  import::AesKey other_key;
+  platform::fill_random(other_key);
+  sablon::testing::write_text(wrong_key, import::encode_hex(other_key) + "\n");
+  const fs::path copy = root.path() / "copy.wad", truncated = root.path() / "truncated.wad",
+                 other = root.path() / "other.wad", flipped = root.path() / "flipped.wad";
+  fs::copy_file(package.wad, copy);
+  fs::copy_file(package.wad, truncated);
+  fs::resize_file(truncated, fs::file_size(truncated) - 5000);
+  std::error_code error;
+  const auto made = platform::run_process(
+      MAKE_WAD, {"0001000148414241", "3031", package.key.string(), other.string(), guest_dol("demo")}, {}, error);
+  ASSERT_TRUE(made && made->status == 0);
+  auto bytes = read_dump(package.wad);
+  bytes[bytes.size() - 100] ^= 1;
+  sablon::testing::write_text(flipped, std::string(bytes.begin(), bytes.end()));
+  struct Case {
+    fs::path key, wad;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {wrong_key, copy, "does not match its TMD digest"},
+      {package.key, truncated, "is truncated"},
+      {package.key, other, "holds title 00010001-48414241, not this game's 00010001-53424c4e"},
+      {package.key, flipped, "does not match its TMD digest"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = hand("media-key:" + c.key.string() + ";media:" + c.wad.string() + ";wait-ready");
+    std::vector<std::string> shown;
+    for (const std::string& line : lines_of(log)) {
+      if (line.starts_with("[hand] panel: ") && line.find(c.wad.string()) != std::string::npos) shown.push_back(line);
+    }
+    ASSERT_EQ(shown.size(), 1u) << c.wad << log;
+    EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+    // One sentence: its only full stop, once the file's name is taken out, is its last character.
+    std::string words = shown[0];
+    words.erase(words.find(c.wad.string()), c.wad.string().size());
+    EXPECT_EQ(words.find('.'), words.size() - 1) << shown[0];
+    EXPECT_EQ(tree_of(profile), before) << c.wad;
+  }
+}
+
 TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
   TemporaryFolder root{"launcher-mods"};
   const LauncherPackage package{root.path()};

@@ -5,6 +5,8 @@
 //   binds the remote's A to the pad's left shoulder by capture and presses Play; once the launcher's
 //   window has gone the pad holds that button, which the game run must hand to remote 1 as A.
 // - With SABLON_HAND=mods it opens the Mods page, switches "Disable HOME Menu" on and presses Play.
+// - With SABLON_HAND=panel it waits for the game panel to show an import's failure and notes the help
+//   texts the panel shows ("[hand] panel: TEXT" lines on standard error), then closes the launcher.
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 #include <SDL3/SDL.h>
@@ -36,6 +38,7 @@ struct Host {
   SDL_WindowID launcher_window = 0;
   bool mods = false;
   bool view = false;
+  bool panel = false;
   bool capture_hold = false;  // the pad holds its button for the binding capture
   bool played = false;
 };
@@ -80,6 +83,19 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   }
   if (host->frames_in_step < 3) return;  // let each click's frame settle
   const sablon::testing::ScreenItem* item = nullptr;
+  if (host->panel) {
+    if (!model || model->job_busy || model->error_text[0] == '\0') return;
+    // The failure shows from the frame after the job ended: wait for a help text of the panel to hold it.
+    bool shown = false;
+    for (const auto& help : host->items.items())
+      shown |= help.label.starts_with("(?)##") && help.label.find(model->error_text) != std::string::npos;
+    if (!shown) return;
+    for (const auto& help : host->items.items()) {
+      if (help.label.starts_with("(?)##")) std::fprintf(stderr, "[hand] panel: %s\n", help.label.c_str() + 5);
+    }
+    platform->quit_requested = true;
+    return;
+  }
   if (host->view) {
     if (model) std::fprintf(stderr, "[hand] view %d\n", model->view);
     platform->quit_requested = true;
@@ -161,6 +177,7 @@ int main(int argc, char** argv) {
   const char* hand = std::getenv("SABLON_HAND");
   host.mods = hand && std::string(hand) == "mods";
   host.view = hand && std::string(hand) == "view";
+  host.panel = hand && std::string(hand) == "panel";
   SDL_VirtualJoystickDesc desc;
   SDL_INIT_INTERFACE(&desc);
   desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
