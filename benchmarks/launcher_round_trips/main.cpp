@@ -21,7 +21,9 @@
 #include "launch/game_run.hpp"
 #include "launch/installation.hpp"
 #include "launch/package.hpp"
+#include "launcher/model/model_record.hpp"
 #include "launcher/shell/platform.hpp"
+#include "platform/clock.hpp"
 #include "platform/process.hpp"
 #include "report.hpp"
 
@@ -39,17 +41,31 @@ double resident_mib() {
   return -1;
 }
 
-// The package's program: one line of resident memory on each launcher window's first frame.
-void note_window(void* context, LauncherModel*, LauncherPlatform* platform, s32 stage) {
-  auto* last = static_cast<SDL_WindowID*>(context);
-  if (stage != 0 || !platform || !platform->window || SDL_GetWindowID(platform->window) == *last) return;
-  *last = SDL_GetWindowID(platform->window);
-  std::fprintf(stderr, "{\"launcher_resident_mib\":%.1f}\n", resident_mib());
+struct Watch {
+  SDL_WindowID window = 0;
+  bool played = false;
+};
+
+// The package's program: one line of resident memory, with the clock, on each launcher window's first
+// frame, and the clock on the frame that Play ended.
+void note_window(void* context, LauncherModel* model, LauncherPlatform* platform, s32 stage) {
+  auto* watch = static_cast<Watch*>(context);
+  if (!platform || !platform->window) return;
+  if (stage == 0 && SDL_GetWindowID(platform->window) != watch->window) {
+    watch->window = SDL_GetWindowID(platform->window);
+    watch->played = false;
+    std::fprintf(stderr, "{\"launcher_resident_mib\":%.1f,\"opened_ns\":%llu}\n", resident_mib(),
+                 static_cast<unsigned long long>(sablon::platform::monotonic_ns()));
+  }
+  if (stage == 1 && model && model->exit_request == kExitLaunch && !watch->played) {
+    watch->played = true;
+    std::fprintf(stderr, "{\"played_ns\":%llu}\n", static_cast<unsigned long long>(sablon::platform::monotonic_ns()));
+  }
 }
 
 int host(int argc, char** argv) {
-  static SDL_WindowID last = 0;
-  sablon::app::set_launcher_frame_observer(note_window, &last);
+  static Watch watch;
+  sablon::app::set_launcher_frame_observer(note_window, &watch);
   const int status = sablon::app::run_launcher_mode({argv + 1, argv + argc}).value_or(2);
   sablon::app::set_launcher_frame_observer(nullptr, nullptr);
   return status;
@@ -117,7 +133,11 @@ int main(int argc, char** argv) {
   const auto resident = numbers(log, "launcher_resident_mib");
   const auto peaks = numbers(log, "peak_memory_mib");
   const auto boots = numbers(log, "boot_us");
-  if (static_cast<int>(resident.size()) != trips + 1 || static_cast<int>(boots.size()) != trips)
+  const auto opened = numbers(log, "opened_ns");
+  const auto played = numbers(log, "played_ns");
+  const auto walls = numbers(log, "wall_ms");
+  if (static_cast<int>(resident.size()) != trips + 1 || static_cast<int>(boots.size()) != trips ||
+      static_cast<int>(played.size()) != trips || static_cast<int>(walls.size()) != trips)
     return fail(fmt::format("{} launcher windows and {} runs for {} trips", resident.size(), boots.size(), trips));
 
   // The same installed title run directly.
@@ -144,8 +164,12 @@ int main(int argc, char** argv) {
   bench::report("peak resident, launcher start against a direct run",
                 fmt::format("{:.0f} MiB against {:.0f} MiB", peaks.back(), direct_peak[0]), "within 40 MiB",
                 40.0 / std::max(1.0, peaks.back() - direct_peak[0]));
-  bench::report("boot to the first guest instruction, launcher start against a direct run",
-                fmt::format("{:.0f} ms against {:.0f} ms", boots[0] / 1e3, direct_boot[0] / 1e3), "within 1 s more",
-                1e6 / std::max(1.0, boots[0] - direct_boot[0]));
+  // Play's frame to the first guest instruction: the launcher's close, Play's checks and the run's boot.
+  // The run ended when the next launcher window opened, so it began its wall time before that.
+  const double play_us = (opened[1] - walls[0] * 1e6 - played[0]) / 1e3 + boots[0];
+  bench::report("Play to the first guest instruction, against a direct run's boot",
+                fmt::format("{:.0f} ms against {:.0f} ms (the run's own boot {:.0f} ms)", play_us / 1e3,
+                            direct_boot[0] / 1e3, boots[0] / 1e3),
+                "within 1 s more", 1e6 / std::max(1.0, play_us - direct_boot[0]));
   return 0;
 }
