@@ -152,6 +152,7 @@ void PlayerRemotes::poll(HostInput& host, const MorvikNativeGxStatus* status) co
       }
     }
   }
+  SDL_UnlockJoysticks();
 }
 
 }  // namespace sablon::app
