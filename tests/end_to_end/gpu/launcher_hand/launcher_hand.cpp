@@ -23,6 +23,7 @@
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -178,12 +179,7 @@ int main(int argc, char** argv) {
   host.mods = hand && std::string(hand) == "mods";
   host.view = hand && std::string(hand) == "view";
   host.panel = hand && std::string(hand) == "panel";
-  SDL_VirtualJoystickDesc desc;
-  SDL_INIT_INTERFACE(&desc);
-  desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-  desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-  desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-  desc.name = kPadName;
+  SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad(kPadName);
   desc.userdata = &host;
   desc.Update = update;
   const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
