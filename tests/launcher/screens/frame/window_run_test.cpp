@@ -414,6 +414,8 @@ struct LoadingPoll {
   int canceled_frames = 0;
   sablon::testing::ItemRegistry items;
   bool cancel_button_after_cancel = false;
+  bool canceling_shown = false;
+  std::string status_shown;  // the longest run of the host's x's the window showed
 };
 
 int loading_poll(void* user, s32 cancel, char* status, u64 size) {
@@ -459,6 +461,10 @@ TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
         f->poll->items.next_frame();
         const bool canceled = !f->poll->cancels.empty() && f->poll->cancels.back() != 0;
         if (canceled && f->poll->items.find("Cancel") != nullptr) f->poll->cancel_button_after_cancel = true;
+        if (canceled && f->poll->items.shows_text("Canceling startup\xE2\x80\xA6")) f->poll->canceling_shown = true;
+        const std::string& text = f->poll->items.text();
+        if (const std::size_t at = text.find('x'); at != std::string::npos)
+          f->poll->status_shown = text.substr(at, text.find_first_not_of('x', at) - at);
         if (!canceled && ++f->frame % 20 == 2) {
           const auto id =
               SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
@@ -469,6 +475,7 @@ TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
         if (f->frame > 900) platform->quit_requested = true;
       },
       &frames);
+  poll.items.record_text();
   EXPECT_EQ(trelk_launcher_run_loading("Game", nullptr, nullptr, loading_poll, &poll), 7);
   poll.items.detach();
   trelk_launcher_set_host_frame_hook(nullptr, nullptr);
@@ -479,6 +486,8 @@ TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
   const auto first = std::find(poll.cancels.begin(), poll.cancels.end(), 1);
   EXPECT_TRUE(std::all_of(first, poll.cancels.end(), [](int c) { return c == 1; }));
   EXPECT_FALSE(poll.cancel_button_after_cancel);
+  EXPECT_TRUE(poll.canceling_shown);
+  EXPECT_EQ(poll.status_shown, std::string(255, 'x')) << "the host's text ends within its buffer";
 }
 
 }  // namespace
