@@ -417,6 +417,18 @@ bool sprite_glyph(ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, voi
   return true;
 }
 
+// Pixels of the test's sprite colour inside the item.
+int magenta_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ScreenItem& item) {
+  int magenta = 0;
+  for (int y = static_cast<int>(item.y0); y < static_cast<int>(item.y1); ++y) {
+    for (int x = static_cast<int>(item.x0); x < static_cast<int>(item.x1); ++x) {
+      const auto px = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
+      magenta += px.r > 200 && px.g < 60 && px.b > 200;
+    }
+  }
+  return magenta;
+}
+
 void merge_sprite_font() {
   static ImFontLoader loader = [] {
     ImFontLoader l;
@@ -453,15 +465,8 @@ TEST(FooterWindow, TheAutomatchSignShowsItsColourEmoji) {
   const ScreenItem* sign = window.items().find("##np_automatch");
   ASSERT_NE(sign, nullptr);
   EXPECT_FALSE(disabled(sign));
-  const auto shot = window.capture();
-  int magenta = 0;
-  for (int y = static_cast<int>(sign->y0); y < static_cast<int>(sign->y1); ++y) {
-    for (int x = static_cast<int>(sign->x0); x < static_cast<int>(sign->x1); ++x) {
-      const auto px = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
-      magenta += px.r > 200 && px.g < 60 && px.b > 200;
-    }
-  }
-  EXPECT_GE(magenta, 100) << "the lightning sign is drawn from its sprite, 12 x 12 pixels";
+  EXPECT_GE(magenta_pixels(window.capture(), *sign), 100)
+      << "the lightning sign is drawn from its sprite, 12 x 12 pixels";
   emoji_sprites_reset();
   g_emoji_px = 0;
   EXPECT_EQ(window.imgui_errors(), 0);
@@ -508,15 +513,8 @@ TEST(EmojiFieldWindow, TypedEmojiShowAsSpritesAndRestoreToTheTypedBytes) {
   window.frame(draw);
   const ScreenItem* box = window.items().find("##name");
   ASSERT_NE(box, nullptr);
-  const auto shot = window.capture();
-  int magenta = 0;
-  for (int y = static_cast<int>(box->y0); y < static_cast<int>(box->y1); ++y) {
-    for (int x = static_cast<int>(box->x0); x < static_cast<int>(box->x1); ++x) {
-      const auto px = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
-      magenta += px.r > 200 && px.g < 60 && px.b > 200;
-    }
-  }
-  EXPECT_GE(magenta, 200) << "both emoji are drawn from their sprites, 12 x 12 pixels each";
+  EXPECT_GE(magenta_pixels(window.capture(), *box), 200)
+      << "both emoji are drawn from their sprites, 12 x 12 pixels each";
   emoji_sprites_reset();
   g_emoji_px = 0;
   EXPECT_EQ(window.imgui_errors(), 0);
