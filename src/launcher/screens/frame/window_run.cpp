@@ -7,6 +7,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher/screens/widgets/console_ids.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -423,7 +425,22 @@ class WindowRun {
       launcher_model_sync_physical_sources(m_, g_pads, g_pad_count);
     launcher_binds_sync_psx_pad_sources(m_, g_pads, g_pad_count);
     launcher_binds_hydrate_snes_pad_names(m_, g_pads, g_pad_count);
+    if (launcher_console_is_saturn(id)) name_saturn_pads();
     capture_route_poll(m_);
+  }
+
+  // The Saturn's players keep the pad they chose by its instance: each frame shows that pad's name, or
+  // that it is gone.
+  void name_saturn_pads() {
+    const int players = std::clamp(m_->player_count, 0, kLauncherMaxPlayers);
+    for (int p = 0; p < players; ++p) {
+      if (m_->settings.controller_source[p] != kSourceGamepad) continue;
+      const LauncherInputDevice* found = nullptr;
+      for (int i = 0; i < g_pad_count && found == nullptr; ++i)
+        if (static_cast<s64>(g_pads[i].instance_id) + 1 == m_->settings.controller_slot[p]) found = &g_pads[i];
+      m_->gamepad_instance[p] = found != nullptr ? static_cast<s32>(found->instance_id) : 0;
+      put_text(m_->gamepad_label[p], found != nullptr ? found->name : launcher_i18n_text("Gamepad disconnected"));
+    }
   }
 
   // Any running microphone test stops, except on the dashboard showing the fixed controller's port.

@@ -379,6 +379,47 @@ TEST_F(WindowRunTest, PhysicalPadsAreMatchedEveryFrameOnWiiAndGameCube) {
   }
 }
 
+// The Saturn shows each gamepad player's chosen pad by name every frame, and says when it is gone; the
+// players past the console's count and the players on other sources keep what they show.
+TEST_F(WindowRunTest, SaturnPlayersShowTheirPadsNameOrThatItIsDisconnected) {
+  sablon::testing::VirtualGamepads pads;
+  const SDL_JoystickID pad = pads.attach("Saturn pad");
+  launcher_model_release(&model_);
+  host_ = std::make_unique<LauncherTestHost>("saturn");
+  model_ = LauncherModel{};
+  launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+  ASSERT_GE(model_.player_count, 2);
+  ASSERT_LT(model_.player_count, kLauncherMaxPlayers);
+  LauncherSettings& s = model_.settings;
+  const int past = model_.player_count;  // the first player past the count
+  for (const int p : {0, 1, past}) s.controller_source[p] = kSourceGamepad;
+  s.controller_slot[0] = static_cast<s32>(pad) + 1;
+  s.controller_slot[1] = static_cast<s32>(pad) + 2;  // a pad that is not there
+  s.controller_slot[past] = static_cast<s32>(pad) + 1;
+  std::snprintf(model_.gamepad_label[past], sizeof model_.gamepad_label[past], "%s", "kept");
+  int step = 0;
+  each_frame = [&](int frame) {
+    if (frame < 2) return;
+    if (step == 0 && g_pad_count > 0) {
+      EXPECT_STREQ(model_.gamepad_label[0], "Saturn pad");
+      EXPECT_EQ(model_.gamepad_instance[0], static_cast<s32>(pad));
+      EXPECT_STREQ(model_.gamepad_label[1], "Gamepad disconnected");
+      EXPECT_EQ(model_.gamepad_instance[1], 0);
+      EXPECT_STREQ(model_.gamepad_label[past], "kept");
+      pads.detach(pad);
+      step = 1;
+    } else if (step == 1 && g_pad_count == 0) {
+      EXPECT_STREQ(model_.gamepad_label[0], "Gamepad disconnected");
+      EXPECT_EQ(model_.gamepad_instance[0], 0);
+      step = 2;
+      platform_.quit_requested = true;
+    }
+    if (frame > 300) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(step, 2);
+}
+
 // Play pressed just as the chosen game's mods need preparing: the background preparation that starts
 // meanwhile becomes Play's, so its end commits the staged mods and launches.
 TEST_F(PreparationTest, ALaunchFallingDueDuringABackgroundPreparationLaunchesWhenItEnds) {
@@ -500,6 +541,7 @@ TEST_F(WindowRunTest, HeaderButtonsRouteBetweenThePages) {
   TrelkLauncherCModProvider provider{};
   model_.mod_provider = &provider;
   model_.credits_text = "Made by us.";
+  model_.host_shortcuts_global = true;  // the host's actions are assist tools
   model_.rom_loaded = false;
   struct Step {
     int view_before;  // set before the click when not -1
@@ -510,6 +552,8 @@ TEST_F(WindowRunTest, HeaderButtonsRouteBetweenThePages) {
       {kViewDashboard, "Settings", kViewSettings},
       {-1, "< Back", kViewDashboard},
       {-1, "Credits", kViewCredits},
+      {-1, "< Back", kViewDashboard},
+      {-1, "Assist Tools", kViewAssistTools},
       {-1, "< Back", kViewDashboard},
       {kViewSignIn, "< Back", kViewNetplayMode},
       {kViewNetplay, "< Back", kViewNetplayMode},
@@ -526,12 +570,15 @@ TEST_F(WindowRunTest, HeaderButtonsRouteBetweenThePages) {
       const auto* settings = items_.find("Settings");
       const auto* mods = items_.find("Mods");
       const auto* custom = items_.find("Custom Content");
+      const auto* assist = items_.find("Assist Tools");
       const auto* credits = items_.find("Credits");
-      ASSERT_TRUE(settings != nullptr && mods != nullptr && custom != nullptr && credits != nullptr);
+      ASSERT_TRUE(settings != nullptr && mods != nullptr && custom != nullptr && assist != nullptr &&
+                  credits != nullptr);
       EXPECT_FLOAT_EQ(mods->x0 - settings->x1, 6);
       EXPECT_FLOAT_EQ(custom->x0 - mods->x1, 6);
       EXPECT_FLOAT_EQ(custom->x1 - custom->x0, 155);
-      EXPECT_FLOAT_EQ(credits->x0 - custom->x1, 6);
+      EXPECT_FLOAT_EQ(assist->x0 - custom->x1, 6);
+      EXPECT_FLOAT_EQ(credits->x0 - assist->x1, 6);
       EXPECT_FLOAT_EQ(credits->x1, 960 - theme_.space_lg);  // the window's content edge
       EXPECT_EQ(mods->item_flags & ImGuiItemFlags_Disabled, 0);
       model_.disc_quit_requested = true;  // the model now refuses the Mods page
@@ -1082,6 +1129,7 @@ TEST_F(WindowRunTest, OneGamepadReachesEveryPageAPadCaptureAndPlay) {
   verified_game();
   committing_provider();
   model_.credits_text = "Made by us.";
+  model_.host_shortcuts_global = true;
   theme_.focus_ring = ZavColor{1.0f, 0.85f, 0.1f, 1};  // a colour nothing else on the page uses
   const std::string shot = "/tmp/window-run-pad-" + std::to_string(getpid());
 
@@ -1204,6 +1252,8 @@ TEST_F(WindowRunTest, OneGamepadReachesEveryPageAPadCaptureAndPlay) {
       press_page("Mods", kViewMods),
       press_page("< Back", kViewDashboard),
       press_page("Custom Content", kViewCustomContent),
+      press_page("< Back", kViewDashboard),
+      press_page("Assist Tools", kViewAssistTools),
       press_page("< Back", kViewDashboard),
       press_page("Credits", kViewCredits),
       press_page("< Back", kViewDashboard),
