@@ -341,9 +341,17 @@ class WindowRun {
     return false;
   }
 
+  // Waits for the first event at most until 16 ms have passed since the last wait ended, so that an idle
+  // window draws about 60 frames a second however long its drawing and swap take, then takes every
+  // event queued.
   void route_events() {
+    const u64 now = SDL_GetTicksNS();
+    const u64 spent = waited_until_ != 0 && now > waited_until_ ? now - waited_until_ : 0;
+    const s32 timeout = spent >= kFrameNs ? 0 : static_cast<s32>((kFrameNs - spent + 999'999) / 1'000'000);
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, 16)) return;
+    const bool got = SDL_WaitEventTimeout(&event, timeout);
+    waited_until_ = SDL_GetTicksNS();
+    if (!got) return;
     do route_event(event);
     while (SDL_PollEvent(&event));
   }
@@ -607,6 +615,8 @@ class WindowRun {
   bool fonts_marked_ = false;
   int smoke_limit_ = 0;
   int smoke_count_ = 0;
+  static constexpr u64 kFrameNs = 16'000'000;
+  u64 waited_until_ = 0;  // when the last wait for events ended
   float last_scale_ = 0;
 };
 
