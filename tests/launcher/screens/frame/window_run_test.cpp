@@ -102,6 +102,15 @@ class WindowRunTest : public ::testing::Test {
 
   static void hook(void* context, LauncherModel*, LauncherPlatform* platform, s32 stage) {
     auto* self = static_cast<WindowRunTest*>(context);
+    // Before the run's first frame is built: Dear ImGui's reports of misuse fail the test, also where
+    // its asserts are off.
+    if (ImGuiContext* imgui = ImGui::GetCurrentContext(); imgui != nullptr && imgui->ErrorCallback == nullptr) {
+      imgui->ErrorCallbackUserData = self;
+      imgui->ErrorCallback = [](ImGuiContext*, void* user, const char* message) {
+        ++static_cast<WindowRunTest*>(user)->imgui_errors_;
+        ADD_FAILURE() << "Dear ImGui: " << (message != nullptr ? message : "");
+      };
+    }
     if (stage != 1) return;
     if (self->items_.context() != ImGui::GetCurrentContext()) self->items_.install(ImGui::GetCurrentContext());
     self->items_.next_frame();
@@ -168,6 +177,7 @@ class WindowRunTest : public ::testing::Test {
   std::function<void(int)> each_frame;
   int frames_ = 0;
   int limit_ = 0;
+  int imgui_errors_ = 0;
 };
 
 std::vector<std::string> boot_marks(const std::string& log) {
@@ -1300,6 +1310,63 @@ TEST_F(WindowRunTest, OneGamepadReachesEveryPageAPadCaptureAndPlay) {
   EXPECT_GT(settings_ring, 40) << "the navigation cursor round Settings";
   EXPECT_EQ(play_ring_left, 0) << "the ring left Play with the focus";
   std::filesystem::remove(shot);
+}
+
+}  // namespace
+
+namespace {
+
+// Every console's every page, at logical widths 819 and 820, on a plain display and on one of scale 2:
+// no misuse that Dear ImGui reports (the fixture fails on it), and the header's last button ends at the
+// window's content edge, Credits on the dashboard and Back elsewhere.
+TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
+  struct Case {
+    int width;
+    int scale;
+  };
+  for (const Case c : {Case{819, 1}, Case{820, 1}, Case{819, 2}, Case{820, 2}}) {
+    if (c.scale == 2)
+      setenv("ZAV_FORCE_SCALE", "2", 1);
+    else
+      unsetenv("ZAV_FORCE_SCALE");
+    SDL_SetWindowSize(platform_.window, c.width * c.scale, 600 * c.scale);
+    SDL_SyncWindow(platform_.window);
+    for (const auto& console : sablon::testing::launcher_consoles()) {
+      SCOPED_TRACE(std::string(console.id) + " at " + std::to_string(c.width) + " scale " + std::to_string(c.scale));
+      launcher_model_release(&model_);
+      host_ = std::make_unique<LauncherTestHost>(console.id);
+      model_ = LauncherModel{};
+      launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+      launcher_theme_for_game(&theme_, console.id);
+      model_.credits_text = "Made by us.";
+      model_.host_shortcuts_global = true;
+      int view = kViewDashboard, drawn = 0, checked = 0;
+      each_frame = [&](int) {
+        if (++drawn < 2) return;  // each page is drawn once before it is read
+        drawn = 0;
+        EXPECT_EQ(platform_.logical_width, c.width);
+        const float edge = static_cast<float>(c.width) - theme_.space_lg;
+        if (model_.view == view && view != kViewLobby) {
+          const auto* last = items_.find(view == kViewDashboard ? "Credits" : "< Back");
+          if (last != nullptr) {
+            EXPECT_FLOAT_EQ(last->x1, edge) << "view " << view;
+            ++checked;
+          } else {
+            ADD_FAILURE() << "no header button on view " << view;
+          }
+        }
+        if (++view > kViewLast) {
+          platform_.quit_requested = true;
+          return;
+        }
+        model_.view = view;
+      };
+      EXPECT_EQ(run(80), 2);
+      EXPECT_EQ(checked, kViewLast);  // every page but the lobby's
+    }
+  }
+  unsetenv("ZAV_FORCE_SCALE");
+  EXPECT_EQ(imgui_errors_, 0);
 }
 
 }  // namespace
