@@ -34,6 +34,7 @@ void check_display(const std::string& text, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_imgui_context();
+  ImGui::GetIO().ConfigInputTrickleEventQueue = false;
   if (size < 2) return 0;
   // The first byte: bit 0 fills the sprite table first; the second gives an out size with the length.
   const bool full = (data[0] & 1) != 0;
@@ -67,19 +68,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Typed into a field: the callback keeps it in display form within the field's buffer.
   static char field[256];
   std::memset(field, 0, sizeof field);
+  // A field of its own for each input: nothing the last one typed, nor its placeholders, is kept.
+  static int runs = 0;
+  ++runs;
   const auto frame = [&](bool focus) {
     ImGui::NewFrame();
     ImGui::Begin("##fuzz");
+    ImGui::PushID(runs);
     if (focus) ImGui::SetKeyboardFocusHere();
     ImGui::InputText("##name", field, sizeof field, ImGuiInputTextFlags_CallbackEdit, emoji_input_callback);
+    ImGui::PopID();
     ImGui::End();
     ImGui::EndFrame();
   };
   frame(true);
   frame(false);
-  ImGui::GetIO().AddInputCharactersUTF8(text.substr(0, 120).c_str());
-  frame(false);
-  frame(false);
+  // Dear ImGui reads up to a whole character past a cut one at the end; the platform layer gives it
+  // whole characters, and here the text is padded with terminators.
+  std::string typed = text.substr(0, 120);
+  typed.append(4, '\0');
+  ImGui::GetIO().AddInputCharactersUTF8(typed.c_str());
+  // Every queued character reaches the field before it is read, none is left for the next input.
+  for (int i = 0; i < 4 || (!GImGui->InputEventsQueue.empty() && i < 64); ++i) frame(false);
+  if (!GImGui->InputEventsQueue.empty()) std::abort();
   if (std::memchr(field, '\0', sizeof field) == nullptr) std::abort();
   char field_plain[1024], field_shown[1024];
   emoji_restore(field, field_plain);
