@@ -72,12 +72,8 @@ const ScreenItem* ItemRegistry::find(std::string_view label) const {
     if (item.label == label) return &item;
   for (const ScreenItem& item : done_)
     if (item.shown() == label) return &item;
-  if (label.starts_with("##")) {
-    for (const ScreenItem& item : done_) {
-      const std::size_t at = item.label.find("##");
-      if (at != std::string::npos && std::string_view(item.label).substr(at) == label) return &item;
-    }
-  }
+  for (const ScreenItem& item : done_)
+    if (item.named(label)) return &item;
   return nullptr;
 }
 

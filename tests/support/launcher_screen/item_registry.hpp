@@ -22,6 +22,13 @@ struct ScreenItem {
   float centre_y() const { return (y0 + y1) / 2; }
   // The part of the label that is shown (before "##").
   std::string shown() const { return label.substr(0, label.find("##")); }
+  // The label is `text` whole, or its shown part is, or (for a `text` that begins with "##") its id part
+  // is: a hand-drawn caption reports "PLAY##play", found as "PLAY" and as "##play".
+  bool named(std::string_view text) const {
+    if (label == text || shown() == text) return true;
+    const std::size_t at = label.find("##");
+    return text.starts_with("##") && at != std::string::npos && std::string_view(label).substr(at) == text;
+  }
 };
 
 class ItemRegistry {
