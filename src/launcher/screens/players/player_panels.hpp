@@ -1,6 +1,8 @@
 // Parts of the player screens other pages draw.
 #pragma once
 
+#include "launcher/api/host_records.hpp"
+
 struct LauncherModel;
 struct LauncherTheme;
 
@@ -16,6 +18,10 @@ void panel_tpak_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_input_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_solar_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme);
+// The host's peripheral rows, drawn at the end of the controller panel.
+void draw_peripherals(LauncherModel* m, const LauncherTheme* theme);
+// Asks for a storage image; once one is chosen, `config` with its path goes to the host.
+void request_peripheral_image(LauncherModel* m, int row, TrelkLauncherCPeripheralConfig config);
 // The assist tools page.
 void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme);
 
