@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/model/model.hpp"
+#include "launcher/screens/players/path_text.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/assets.hpp"
@@ -20,14 +21,6 @@ ImVec4 vec(const ZavColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
 bool needs_image(const TrelkLauncherCPeripheralRow& row, int choice) {
   return choice >= 0 && choice < row.choice_count && row.choices[choice].needs_image != 0;
-}
-
-// The text after the last separator of a path.
-const char* file_part(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p)
-    if (*p == '/' || *p == '\\') name = p + 1;
-  return name;
 }
 
 void draw_row(LauncherModel* m, const LauncherTheme& theme, int index) {
@@ -68,7 +61,7 @@ void draw_row(LauncherModel* m, const LauncherTheme& theme, int index) {
     ImGui::EndCombo();
   }
   if (needs_image(row, row.config.choice)) {
-    ImGui::TextWrapped("%s", file_part(row.config.path));
+    ImGui::TextWrapped("%s", path_file_part(row.config.path));
     bool read_only = row.config.read_only != 0;
     if (ImGui::Checkbox(tr("Read only"), &read_only)) {
       TrelkLauncherCPeripheralConfig next = row.config;

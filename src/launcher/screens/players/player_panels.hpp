@@ -22,6 +22,12 @@ void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme);
 void draw_peripherals(LauncherModel* m, const LauncherTheme* theme);
 // Asks for a storage image; once one is chosen, `config` with its path goes to the host.
 void request_peripheral_image(LauncherModel* m, int row, TrelkLauncherCPeripheralConfig config);
+// The save panel's parts: the native save row, one memory card cell, its Browse and New buttons, and
+// the strip of its 15 blocks (bit i of `used` for block i).
+void draw_save_row(LauncherModel* m, const LauncherTheme* theme);
+void draw_memcard_slot(LauncherModel* m, const LauncherTheme* theme, int slot, bool fill);
+void memcard_browse_new(LauncherModel* m, const LauncherTheme* theme, int slot, float width);
+void memcard_block_strip(const LauncherTheme* theme, unsigned short used);
 // The assist tools page.
 void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme);
 
