@@ -340,7 +340,7 @@ bool begin_prompt(const char* name, bool active, bool& shown, float width) {
     ImGui::OpenPopup(name);
     shown = true;
   }
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
+  if (width > 0) ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
   if (!ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     if (!active) shown = false;
     return false;
