@@ -28,8 +28,12 @@ void draw_save_row(LauncherModel* m, const LauncherTheme* theme);
 void draw_memcard_slot(LauncherModel* m, const LauncherTheme* theme, int slot, bool fill);
 void memcard_browse_new(LauncherModel* m, const LauncherTheme* theme, int slot, float width);
 void memcard_block_strip(const LauncherTheme* theme, unsigned short used);
-// The assist tools page.
+// The assist tools page, its binding editor (shared with the controller page under its own table id),
+// whether the editor's controller column is shown, and the hint for single-button shortcuts.
 void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme);
+void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme* theme, const char* table_id);
+bool assist_pad_column_available(const LauncherModel* m);
+void draw_assist_pad_chord_hint(const LauncherModel* m, const LauncherTheme* theme);
 
 union SDL_Event;
 // The binding, hotkey and camera captures and the lobby's save drop, fed with each event the window
