@@ -19,8 +19,8 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_host/memory_card_service.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "players_window.hpp"
 #include "support/temporary_folder.hpp"
-#include "window_manager.hpp"
 
 namespace {
 
@@ -31,14 +31,9 @@ using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
 
-::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
-
-const PickerNativeOps kNoDialogs{[] { return false; }, nullptr, nullptr, nullptr, nullptr};
-
 class CardManagerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    picker_set_native_ops(&kNoDialogs);
     launcher_theme_for_game(&theme_, "psx");
     one_ = (folder_.path() / "one.mcd").string();
     two_ = (folder_.path() / "two.mcd").string();
@@ -52,11 +47,7 @@ class CardManagerWindow : public ::testing::Test {
     std::snprintf(m.settings.memcard_path[0], 512, "%s", one_.c_str());
     std::snprintf(m.settings.memcard_path[1], 512, "%s", two_.c_str());
   }
-  void TearDown() override {
-    cm::shutdown();
-    builtin_picker_reset();
-    picker_set_native_ops(nullptr);
-  }
+  void TearDown() override { cm::shutdown(); }
 
   // The save panel on a page, the manager over it, and its file pick run after the frame, as the
   // launcher window does.
@@ -137,6 +128,7 @@ class CardManagerWindow : public ::testing::Test {
     });
   }
 
+  players_window::BuiltinBrowserOnly browser_only_;
   TemporaryFolder folder_{"card-manager"};
   std::string one_, two_;
   MemoryCardService cards_;

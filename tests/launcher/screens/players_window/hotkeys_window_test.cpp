@@ -17,8 +17,8 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "platform/process.hpp"
+#include "players_window.hpp"
 #include "support/temporary_folder.hpp"
-#include "window_manager.hpp"
 
 namespace {
 
@@ -26,8 +26,6 @@ using sablon::testing::HostedModel;
 using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
-
-::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
 
 std::string python(const std::string& script) {
   std::error_code error;

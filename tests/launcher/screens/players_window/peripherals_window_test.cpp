@@ -16,8 +16,8 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "players_window.hpp"
 #include "support/temporary_folder.hpp"
-#include "window_manager.hpp"
 
 namespace {
 
@@ -26,21 +26,11 @@ using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
 
-::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
-
-// No desktop dialog: every pick goes to the built-in browser.
-const PickerNativeOps kNoDialogs{[] { return false; }, nullptr, nullptr, nullptr, nullptr};
-
 class PeripheralsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    picker_set_native_ops(&kNoDialogs);
     launcher_theme_for_game(&theme_, "wii");
     std::ofstream(folder_.path() / "disk.img", std::ios::binary) << std::string(4096, '\0');
-  }
-  void TearDown() override {
-    builtin_picker_reset();
-    picker_set_native_ops(nullptr);
   }
 
   // The page: the block in a full-window page, and the built-in browser as the modal stack draws it.
@@ -89,6 +79,7 @@ class PeripheralsWindow : public ::testing::Test {
   }
   TrelkLauncherCPeripheralRow& row(int i) { return hosted_.model->peripherals[i]; }
 
+  players_window::BuiltinBrowserOnly browser_only_;
   TemporaryFolder folder_{"peripherals"};
   HostedModel hosted_{"wii"};
   LauncherTheme theme_{};
