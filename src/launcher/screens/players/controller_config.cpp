@@ -14,6 +14,7 @@
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/players/binding_labels.hpp"
 #include "launcher/screens/players/input_sources.hpp"
+#include "launcher/screens/players/keyboard_profiles.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -310,6 +311,14 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme& theme) {
   }
   draw_source_card(m, theme, player);
   if (player == 0 && camera_feature_enabled(m)) draw_camera_card(m, theme);
+  if (launcher_binds_kb_profiles_supported(m, player + 1)) {
+    if (begin_card("cfg_kb_profiles")) {
+      ImGui::TextColored(vec(theme.accent2), tr("KEYBOARD PROFILES - PLAYER %d"), player + 1);
+      draw_kb_profile_row(m, &theme, player);
+      draw_kb_profile_notes(&theme);
+    }
+    ImGui::EndChild();
+  }
   // The PS1 grids (and PS2's with gamepad bindings) have their own form, not drawn by this page yet.
   const bool own_grid = console_is(m, "psx") || (console_is(m, "ps2") && m->system_profile->pad_bindings != 0);
   if (own_grid) return;
