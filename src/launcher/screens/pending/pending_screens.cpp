@@ -15,9 +15,6 @@
   __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
 PENDING_SCREEN(draw_custom_content)
 PENDING_SCREEN(draw_rom_patch)
-PENDING_SCREEN(panel_tpak_draw)
-PENDING_SCREEN(panel_input_draw)
-PENDING_SCREEN(panel_solar_draw)
 
 // The game-image picker of the game screens; without them nothing is asked.
 __attribute__((weak)) void request_rom_picker(LauncherModel*, const char*, const char* const*, int, const char*, int) {}

@@ -18,6 +18,11 @@ void panel_tpak_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_input_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_solar_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme);
+// The controller pak pieces the player screens share: the kind combo, a port's card and the Transfer
+// Pak's cartridge and battery save.
+void pak_kind_picker(LauncherModel* m, int port, float width);
+void draw_pak_card(LauncherModel* m, const LauncherTheme* theme, int port, float width);
+void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme, int port);
 // The host's peripheral rows, drawn at the end of the controller panel.
 void draw_peripherals(LauncherModel* m, const LauncherTheme* theme);
 // Asks for a storage image; once one is chosen, `config` with its path goes to the host.

@@ -2,6 +2,7 @@
 // it: save the keys as a profile, rename it in another letter case, load it and delete it, with the
 // files the folder then holds; "Default" cannot be taken; the folder is read only when the list may
 // have changed.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -90,7 +91,8 @@ class KeyboardProfilesWindow : public ::testing::Test {
   // Types a name into the open dialog's input, replacing what it held.
   std::vector<std::function<bool()>> type_name(const std::string& name) {
     return {
-        settle(),
+        // Keys become text only once the window takes text input for the focused field.
+        [this] { return SDL_TextInputActive(window_.window()); },
         [this] {
           window_.key("ctrl+a");
           window_.key("BackSpace");

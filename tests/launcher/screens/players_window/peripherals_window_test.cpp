@@ -1,6 +1,7 @@
 // The peripheral rows under the controller panel as a person uses them: a real window, clicks on the
 // rows' combos, an image chosen in the built-in browser, the read-only switch and Eject, and a host
 // that refuses a device.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -96,6 +97,10 @@ TEST_F(PeripheralsWindow, AnImageFromTheBrowserMountsReadOnlyUntilClearedAndEjec
       [&] { return g_picker.open && window_.items().find("##builtin_picker_directory") != nullptr; },
       [&] {
         window_.click("##builtin_picker_directory");
+        return true;
+      },
+      [&] { return SDL_TextInputActive(window_.window()); },
+      [&] {
         window_.key("ctrl+a");
         window_.type(folder_.path().string());
         window_.key("Return");

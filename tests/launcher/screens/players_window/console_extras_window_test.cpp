@@ -1,0 +1,86 @@
+// The solar sensor and Transfer Pak panels as a person uses them on a "gba" and an "n64" host.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/model/model.hpp"
+#include "launcher/screens/players/player_panels.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/hosted_model.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "players_window.hpp"
+
+namespace {
+
+using sablon::testing::HostedModel;
+using sablon::testing::ScreenItem;
+using sablon::testing::ScreenWindow;
+
+class ConsoleExtrasWindow : public ::testing::Test {
+ protected:
+  void run(const std::function<void()>& body, const std::vector<std::function<bool()>>& steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      ASSERT_TRUE(window_.frames_until(
+          [&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+            body();
+            ImGui::End();
+          },
+          steps[i], 400))
+          << "step " << i;
+  }
+  bool click(const char* label) {
+    if (window_.items().find(label) == nullptr) return false;
+    window_.click(label);
+    return true;
+  }
+  std::function<bool()> settle(int frames = 4) {
+    auto left = std::make_shared<int>(frames);
+    return [left] { return --*left <= 0; };
+  }
+
+  LauncherTheme theme_{};
+  ScreenWindow window_{960, 720};
+};
+
+TEST_F(ConsoleExtrasWindow, TheSolarSourceSwitchesAndAPostalCodeIsSavedByEnter) {
+  HostedModel hosted("gba", [](sablon::testing::LauncherTestHost& host) { host.config.cap_solar = 1; });
+  LauncherModel& m = *hosted.model;
+  launcher_theme_for_game(&theme_, "gba");
+  m.settings.solar_source = 0;
+  m.settings.solar_zip[0] = '\0';
+  m.settings.solar_full_sun = 0;
+  const auto panel = [&] { panel_solar_draw(&m, &theme_); };
+  run(panel, {
+                 [&] { return click("Fixed"); },
+                 [&] { return m.settings.solar_source == 1 && window_.items().find("##solarlevel") != nullptr; },
+                 [&] { return click("Live"); },
+                 [&] { return m.settings.solar_source == 0 && window_.items().find("##solarfullsun") != nullptr; },
+                 // A stored 0 shows the slider at 900 and is left alone until the slider moves.
+                 [&] { return m.settings.solar_full_sun == 0; },
+                 [&] { return click("Edit"); },
+                 [&] { return window_.items().find("##solarzip") != nullptr; },
+                 settle(),
+                 [&] {
+                   window_.click("##solarzip");
+                   return true;
+                 },
+                 // Keys become text only once the window takes text input for the focused field.
+                 [&] { return SDL_TextInputActive(window_.window()); },
+                 [&] {
+                   window_.type("10115");
+                   window_.key("Return");
+                   return true;
+                 },
+                 [&] { return std::string(m.settings.solar_zip) == "10115"; },
+             });
+  EXPECT_EQ(m.settings.solar_full_sun, 0);
+}
+
+}  // namespace
