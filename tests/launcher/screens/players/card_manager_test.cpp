@@ -110,6 +110,34 @@ TEST(CardManagerText, FitKeepsWholeCharactersAndExportNamesStayInTheirFolder) {
   for (const auto& [file, expected] : names) EXPECT_EQ(cm::export_file_name(file), expected) << file;
 }
 
+TEST(CardManagerText, RandomTextsFitOnCharacterBoundariesAndExportNamesNeverHoldASeparator) {
+  std::mt19937 random(11);
+  const auto bytes = [](const std::string& t) { return static_cast<float>(t.size()); };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 40, '\0');
+    for (char& c : text) c = static_cast<char>(random() % 256);
+    const float width = static_cast<float>(random() % 48);
+    const std::string shown = cm::fit(text, width, bytes);
+    if (shown == text) {
+      ASSERT_LE(text.size(), width);
+      continue;
+    }
+    ASSERT_GE(shown.size(), 3u);
+    ASSERT_EQ(shown.substr(shown.size() - 3), "...");
+    const std::string kept = shown.substr(0, shown.size() - 3);
+    ASSERT_EQ(text.compare(0, kept.size(), kept), 0);
+    // The cut never falls between a lead byte and its continuation bytes.
+    if (!kept.empty() && kept.size() < text.size()) {
+      ASSERT_NE(static_cast<unsigned char>(text[kept.size()]) & 0xC0, 0x80u);
+    }
+    const std::string name = cm::export_file_name(text);
+    for (std::size_t i = 0; i + 4 < name.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(name[i]);
+      ASSERT_TRUE(c != '/' && c != '\\' && c >= 0x20 && c != 0x7F) << round;
+    }
+  }
+}
+
 // A psx host whose card service keeps its cards in memory, with two cards in the model's slots.
 class CardManager : public ::testing::Test {
  protected:
