@@ -1,0 +1,168 @@
+// The Wii controller page in the launcher run as the game package's host calls it: a binding captured
+// from a real key, config.ini read back with Python's configparser after the window closed, and a second
+// run that reads the code from the file and shows it on the page.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/run/run.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/shell/platform.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/item_registry.hpp"
+#include "loaded_libraries.hpp"
+#include "platform/process.hpp"
+#include "support/temporary_folder.hpp"
+#include "window_manager.hpp"
+
+namespace {
+
+using sablon::testing::ItemRegistry;
+using sablon::testing::LauncherTestHost;
+using sablon::testing::TemporaryFolder;
+
+::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
+
+std::string tool_out(const std::string& program, const std::vector<std::string>& args) {
+  std::error_code error;
+  const auto result = sablon::platform::run_process(program, args, {}, error);
+  EXPECT_TRUE(result.has_value()) << program << ": " << error.message();
+  return result ? result->out : std::string();
+}
+
+class PlayersRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("ZAV_SCRIPT");
+    unsetenv("ZAV_SMOKE_FRAMES");
+    std::ofstream(config_path, std::ios::binary) << "[Sound]\nVolume=80\n";
+    host.settings.window_scale = 2;
+    host.settings.fullscreen = 0;
+    host.settings.controller_source[0] = kSourceKeyboard;
+    host.settings.keyboard_mouse = 0;
+  }
+
+  static void hook(void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
+    auto* self = static_cast<PlayersRun*>(context);
+    if (stage != 1) return;
+    if (self->items.context() != ImGui::GetCurrentContext()) self->items.install(ImGui::GetCurrentContext());
+    self->items.next_frame();
+    self->window = static_cast<unsigned long>(
+        SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    ++self->frames;
+    if (self->frames == 1) sablon::testing::keep_loaded_libraries();
+    self->step(m);
+    if (self->frames > 2400) platform->quit_requested = true;
+  }
+
+  int run() {
+    frames = 0;
+    trelk_launcher_set_host_frame_hook(&PlayersRun::hook, this);
+    TrelkLauncherCConfig config{};
+    config.title = "Controller test";
+    config.console_name = "NINTENDO WII";
+    config.settings_path = config_path.c_str();
+    config.players = 1;
+    config.cap_keyboard_mouse = 1;
+    config.cap_host_bindings = 1;
+    config.media_key_required = 1;
+    config.media_key_present = 1;
+    const int result =
+        trelk_launcher_run_window("Controller test", &host.settings, &config, nullptr, nullptr, out, sizeof out);
+    items.detach();
+    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+    EXPECT_LE(frames, 2400) << "the run did not end by itself";
+    return result;
+  }
+
+  const sablon::testing::ScreenItem* ending(const std::string& tail) const {
+    for (const auto& item : items.items())
+      if (item.label.size() >= tail.size() &&
+          item.label.compare(item.label.size() - tail.size(), tail.size(), tail) == 0)
+        return &item;
+    return nullptr;
+  }
+  void click(const sablon::testing::ScreenItem* item) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
+                           std::to_string(static_cast<int>(item->centre_x())) + " " +
+                           std::to_string(static_cast<int>(item->centre_y())) + " click 1")
+                              .c_str()),
+              0);
+  }
+  void key(const char* keys) {
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys).c_str()), 0);
+  }
+  void close_window() {
+    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(window) +
+                       " key --clearmodifiers alt+F4 2>/dev/null")
+                          .c_str());
+  }
+  // Runs each step once its condition holds on a frame, then closes the window.
+  void steps(std::vector<std::pair<std::function<bool(LauncherModel*)>, std::function<void()>>> list) {
+    std::size_t state = 0;
+    int since = 0;
+    step = [&, list](LauncherModel* m) {
+      ++since;
+      if (state < list.size()) {
+        if (list[state].first(m)) {
+          list[state].second();
+          ++state;
+        }
+      } else if (since % 60 == 1) {
+        close_window();
+      }
+    };
+    EXPECT_EQ(run(), kRunQuit);
+    EXPECT_EQ(state, list.size()) << "stopped at step " << state;
+  }
+
+  TemporaryFolder folder{"players-run"};
+  LauncherTestHost host{"wii"};
+  std::string config_path = folder.file("config.ini");
+  char out[1024] = {};
+  ItemRegistry items;
+  unsigned long window = 0;
+  int frames = 0;
+  std::function<void(LauncherModel*)> step;
+};
+
+TEST_F(PlayersRun, ACapturedKeyIsWrittenToConfigIniAndShownAgainByTheNextRun) {
+  steps({
+      {[&](LauncherModel*) { return items.find("Configure") != nullptr; }, [&] { click(items.find("Configure")); }},
+      {[&](LauncherModel* m) { return m->view == kViewController && ending("##bind8_0") != nullptr; },
+       [&] { click(ending("##bind8_0")); }},
+      // Keys and mouse buttons both bind here, so the button asks for either.
+      {[&](LauncherModel* m) { return m->capturing && ending("##bind8_0")->shown() == "Press key or click"; },
+       [&] { key("k"); }},
+      {[&](LauncherModel* m) { return !m->capturing && m->settings.binding_key[0][8] == SDL_SCANCODE_K; }, [] {}},
+  });
+  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
+                                          "import configparser,sys\n"
+                                          "c=configparser.ConfigParser(interpolation=None)\n"
+                                          "c.read(sys.argv[1])\n"
+                                          "print(c['BindingsP1']['Key8'])",
+                                          config_path}),
+            std::to_string(SDL_SCANCODE_K) + "\n");
+
+  // The next run starts from other values; the page shows what config.ini holds.
+  host.settings.binding_key[0][8] = 0;
+  std::string shown;
+  steps({
+      {[&](LauncherModel*) { return items.find("Configure") != nullptr; }, [&] { click(items.find("Configure")); }},
+      {[&](LauncherModel* m) { return m->view == kViewController && ending("##bind8_0") != nullptr; },
+       [&] { shown = ending("##bind8_0")->shown(); }},
+  });
+  EXPECT_EQ(shown, SDL_GetScancodeName(SDL_SCANCODE_K));
+}
+
+}  // namespace
