@@ -165,4 +165,32 @@ TEST_F(PlayersRun, ACapturedKeyIsWrittenToConfigIniAndShownAgainByTheNextRun) {
   EXPECT_EQ(shown, SDL_GetScancodeName(SDL_SCANCODE_K));
 }
 
+// "Auto Map All" walks the rows in turn; a key held down long enough to repeat binds the first row only.
+TEST_F(PlayersRun, AHeldKeyBindsOneRowOfTheAutoMapWalk) {
+  int repeats = 0;
+  const SDL_EventFilter count = [](void* user, SDL_Event* event) {
+    if (event->type == SDL_EVENT_KEY_DOWN && event->key.repeat) ++*static_cast<int*>(user);
+    return true;
+  };
+  SDL_AddEventWatch(count, &repeats);
+  steps({
+      {[&](LauncherModel*) { return items.find("Configure") != nullptr; }, [&] { click(items.find("Configure")); }},
+      {[&](LauncherModel* m) { return m->view == kViewController && items.find("Auto Map All") != nullptr; },
+       [&] { click(items.find("Auto Map All")); }},
+      {[&](LauncherModel* m) { return m->capturing && m->capture_index == 0; },
+       [&] {
+         ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " keydown j").c_str()), 0);
+       }},
+      // The key repeats while held; the walk has moved on to the second row and waits there.
+      {[&](LauncherModel* m) { return repeats >= 5 && m->capturing && m->capture_index == 1; },
+       [&] { ASSERT_EQ(std::system(("xdotool keyup --window " + std::to_string(window) + " j").c_str()), 0); }},
+      {[&](LauncherModel* m) { return items.find("Cancel Auto Map") != nullptr && m->capture_index == 1; },
+       [&] { key("Escape"); }},
+      {[&](LauncherModel* m) { return !m->capturing && items.find("Auto Map All") != nullptr; }, [] {}},
+  });
+  SDL_RemoveEventWatch(count, &repeats);
+  EXPECT_EQ(host.settings.binding_key[0][0], SDL_SCANCODE_J);
+  for (int row = 1; row < 15; ++row) EXPECT_NE(host.settings.binding_key[0][row], SDL_SCANCODE_J) << row;
+}
+
 }  // namespace
