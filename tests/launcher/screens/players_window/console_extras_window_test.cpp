@@ -84,3 +84,43 @@ TEST_F(ConsoleExtrasWindow, TheSolarSourceSwitchesAndAPostalCodeIsSavedByEnter) 
 }
 
 }  // namespace
+
+namespace {
+
+// The left edge of each Transfer Pak card the last frame drew, in port order.
+std::vector<float> card_edges(const ScreenWindow& window) {
+  std::vector<float> edges;
+  for (const auto& item : window.items().items()) {
+    const auto at = item.label.rfind("/pk");
+    if (at != std::string::npos && item.label.find('/', at + 1) == std::string::npos) edges.push_back(item.x0);
+  }
+  return edges;
+}
+
+TEST_F(ConsoleExtrasWindow, TransferPakCardsSitSideBySideOnlyWhereTwoFit) {
+  HostedModel hosted("n64");
+  LauncherModel& m = *hosted.model;
+  launcher_theme_for_game(&theme_, "n64");
+  theme_.space_md = 16;
+  ASSERT_GE(launcher_model_pak_ports(&m), 2);
+  for (int port = 0; port < launcher_model_pak_ports(&m); ++port) launcher_model_set_n64_pak_kind(&m, port, 1);
+  ASSERT_EQ(launcher_model_n64_pak_kind(&m, 1), 1);
+  for (const float width : {616.0f, 615.0f}) {
+    const auto panel = [&] {
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+      if (ImGui::BeginChild("column", ImVec2(width, 600))) panel_tpak_draw(&m, &theme_);
+      ImGui::EndChild();
+      ImGui::PopStyleVar();
+    };
+    run(panel, {settle()});
+    const std::vector<float> edges = card_edges(window_);
+    ASSERT_GE(edges.size(), 2u) << width;
+    EXPECT_LE(edges.size(), 4u) << "at most four cards";
+    if (width >= 616)
+      EXPECT_GT(edges[1], edges[0]) << "two 300-pixel cards and the gap fit in " << width;
+    else
+      EXPECT_EQ(edges[1], edges[0]) << "the cards stack in " << width;
+  }
+}
+
+}  // namespace
