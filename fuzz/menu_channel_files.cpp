@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/big_endian.hpp"
 #include "native/menu/menu_grid.hpp"
 #include "runtime/memory.hpp"
+#include "support/guest_processor.hpp"
 #include "support/nand_profile.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -20,21 +22,15 @@ using namespace sablon::testing;
 constexpr u64 kChannel = 0x0001000148414141;
 
 CPUState* menu_processor() {
-  static CPUState* cpu = [] {
-    auto* c = new CPUState{};
-    if (!cpu_init(c, kGcnMem1Size, kGcnMem2Size)) std::abort();
-    auto put32 = [&](u32 address, u32 value) {
-      u32 available = 0;
-      u8* p = gcn_mem_resolve(c, address, &available);
-      p[0] = static_cast<u8>(value >> 24), p[1] = static_cast<u8>(value >> 16);
-      p[2] = static_cast<u8>(value >> 8), p[3] = static_cast<u8>(value);
+  // The menu's channel manager with its 48 places, and its channel records.
+  return sablon::fuzzing::guest_processor([](CPUState* c) {
+    const auto put32 = [c](u32 address, u32 value) {
+      sablon::store_be32(sablon::fuzzing::guest_byte(c, address), value);
     };
     put32(0x8108908C, 0x80500000);
     put32(0x8108909C, 0x80600000 - 48);
     for (u32 i = 0; i < 48; ++i) put32(0x80500000 + 12 + 112 * i + 76, 2);
-    return c;
-  }();
-  return cpu;
+  });
 }
 
 std::vector<u8> read_file(const fs::path& path) {

@@ -10,6 +10,7 @@
 #include "runtime/memory.hpp"
 #include "runtime/native_hooks.hpp"
 #include "support/fuzz_bytes.hpp"
+#include "support/guest_processor.hpp"
 
 namespace {
 
@@ -21,27 +22,15 @@ constexpr u32 kSites[] = {0x81337C64, 0x813395B4, 0x813AAA38, 0x813AC4A4, 0x813A
                           0x813AD69C, 0x813AD8B8, 0x813AD8E0, 0x813ADA94, 0x813ADE6C, 0x813ADF18, 0x813ADF48,
                           0x813AE99C, 0x813B01B8, 0x813B069C, 0x813B06E4, 0x813B06E8};
 
-CPUState* processor() {
-  static CPUState* cpu = [] {
-    auto* c = new CPUState{};
-    if (!cpu_init(c, kGcnMem1Size, kGcnMem2Size)) std::abort();
-    return c;
-  }();
-  return cpu;
-}
-
-u8* at(CPUState* cpu, u32 address) {
-  u32 available = 0;
-  return gcn_mem_resolve(cpu, address, &available);
-}
+using sablon::fuzzing::guest_byte;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CPUState* cpu = processor();
+  CPUState* cpu = sablon::fuzzing::guest_processor();
   sablon::fuzzing::FuzzBytes in{data, size};
-  std::memset(at(cpu, kArea), 0, kAreaBytes);
-  in.take(at(cpu, kArea), kWindow);
+  std::memset(guest_byte(cpu, kArea), 0, kAreaBytes);
+  in.take(guest_byte(cpu, kArea), kWindow);
   wii_menu_grid_reset();
   wii_menu_grid_library_attach(nullptr);
   const u8 mode = in.get<u8>();

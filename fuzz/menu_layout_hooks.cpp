@@ -20,6 +20,7 @@
 #include "runtime/memory.hpp"
 #include "runtime/native_hooks.hpp"
 #include "support/fuzz_bytes.hpp"
+#include "support/guest_processor.hpp"
 
 namespace {
 
@@ -97,10 +98,7 @@ struct World {
   int saved = -1;   // standard error itself
 };
 
-u8* at(CPUState* cpu, u32 address) {
-  u32 available = 0;
-  return gcn_mem_resolve(cpu, address, &available);
-}
+using sablon::fuzzing::guest_byte;
 
 World& world() {
   static World* world_of_run = [] {
@@ -110,7 +108,7 @@ World& world() {
     for (const WiiMenuCodeRange& range : kWiiMenuProvedRanges) {
       for (u32 i = 0; i < range.length; ++i) {
         seed = seed * 1103515245 + 12345;
-        *at(&w->cpu, range.address + i) = static_cast<u8>(seed >> 16);
+        *guest_byte(&w->cpu, range.address + i) = static_cast<u8>(seed >> 16);
       }
     }
     check(wii_menu_code_digests_of(&w->cpu, &w->digests));
@@ -134,11 +132,11 @@ World& world() {
     wii_menu_picture_hook_program(&kProgram);
     check(wii_menu_frame_start(&w->host, &kRender, &w->frame));
     check(wii_menu_machine_claim_graphics(&w->machine, kWiiMenuGraphicsOwner) == 1);
-    sablon::store_be32(at(&w->cpu, kViewport), kMode);
-    sablon::store_be16(at(&w->cpu, kMode + 4), 640);
-    sablon::store_be16(at(&w->cpu, kMode + 6), 456);
-    sablon::store_be16(at(&w->cpu, kMode + 8), 456);
-    sablon::store_be32(at(&w->cpu, kMode + 20), 1);
+    sablon::store_be32(guest_byte(&w->cpu, kViewport), kMode);
+    sablon::store_be16(guest_byte(&w->cpu, kMode + 4), 640);
+    sablon::store_be16(guest_byte(&w->cpu, kMode + 6), 456);
+    sablon::store_be16(guest_byte(&w->cpu, kMode + 8), 456);
+    sablon::store_be32(guest_byte(&w->cpu, kMode + 20), 1);
     std::FILE* sink = std::tmpfile();
     check(sink != nullptr);
     w->errors = fileno(sink);
@@ -184,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World& w = world();
   CPUState* cpu = &w.cpu;
   sablon::fuzzing::FuzzBytes in{data, size};
-  std::memset(at(cpu, kArea), 0, kWindow);
-  in.take(at(cpu, kArea), kWindow);
+  std::memset(guest_byte(cpu, kArea), 0, kWindow);
+  in.take(guest_byte(cpu, kArea), kWindow);
   const bool owned = in.get<u8>() & 1;
   if (owned) {
     frame_site(w, 0x8133DE74);

@@ -12,6 +12,7 @@
 #include "native/menu/menu_transform.hpp"
 #include "runtime/memory.hpp"
 #include "support/fuzz_bytes.hpp"
+#include "support/guest_processor.hpp"
 
 namespace {
 
@@ -19,26 +20,14 @@ constexpr u32 kArea = 0x80300000;  // pane, information, parent and stack all li
 constexpr u32 kAreaBytes = 0x10000;
 constexpr u32 kR2 = 0x8169C400;
 
-CPUState* processor() {
-  static CPUState* cpu = [] {
-    auto* c = new CPUState{};
-    if (!cpu_init(c, kGcnMem1Size, kGcnMem2Size)) std::abort();
-    return c;
-  }();
-  return cpu;
-}
-
-u8* at(CPUState* cpu, u32 address) {
-  u32 available = 0;
-  return gcn_mem_resolve(cpu, address, &available);
-}
+using sablon::fuzzing::guest_byte;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CPUState* cpu = processor();
+  CPUState* cpu = sablon::fuzzing::guest_processor();
   sablon::fuzzing::FuzzBytes in{data, size};
-  u8* area = at(cpu, kArea);
+  u8* area = guest_byte(cpu, kArea);
   std::memset(area, 0, kAreaBytes);
   in.take(area, 0x800);
   cpu->pc = 0x8151F22C;
@@ -55,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   cpu->cycles = in.get<u16>();
   cpu->deadline = in.get<u16>();
-  sablon::store_be32(at(cpu, kR2 - 0x6E10), 0x3F800000);
-  sablon::store_be32(at(cpu, kR2 - 0x6F44), 0x3F800000);
-  sablon::store_be32(at(cpu, kR2 - 0x6F38), 0x40000000);
-  sablon::store_be32(at(cpu, kR2 - 0x65C8), 0x3FF00000);
-  sablon::store_be32(at(cpu, 0x81697EDC), 0x3F800000);
+  sablon::store_be32(guest_byte(cpu, kR2 - 0x6E10), 0x3F800000);
+  sablon::store_be32(guest_byte(cpu, kR2 - 0x6F44), 0x3F800000);
+  sablon::store_be32(guest_byte(cpu, kR2 - 0x6F38), 0x40000000);
+  sablon::store_be32(guest_byte(cpu, kR2 - 0x65C8), 0x3FF00000);
+  sablon::store_be32(guest_byte(cpu, 0x81697EDC), 0x3F800000);
 
   std::vector<u8> before_cpu(sizeof *cpu);
   std::memcpy(before_cpu.data(), cpu, sizeof *cpu);
@@ -79,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!planned || cpu->pc != 0x8151F3D4) std::abort();
   for (u32 i = 0; i < 12; ++i) {
-    const u32 local = sablon::load_be32(at(cpu, plan.pane + 84 + 4 * i));
-    const u32 global = sablon::load_be32(at(cpu, plan.pane + 132 + 4 * i));
+    const u32 local = sablon::load_be32(guest_byte(cpu, plan.pane + 84 + 4 * i));
+    const u32 global = sablon::load_be32(guest_byte(cpu, plan.pane + 132 + 4 * i));
     if (local != std::bit_cast<u32>(plan.local[i]) || global != std::bit_cast<u32>(plan.global[i])) std::abort();
     if (!std::isfinite(plan.global[i])) std::abort();
   }

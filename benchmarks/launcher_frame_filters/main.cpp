@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
   const std::vector<u32> dark = scene(1, false), bright = scene(2, true);
   std::vector<u32> frame = dark;
   int which = 0;
-  // Each round starts from a fresh copy of the next scene; the copy is timed on its own and taken off.
+  // Each round starts from a fresh copy of the next scene, made outside the timing, as a game frame
+  // comes to the filters just drawn.
   const auto next_scene = [&] { frame = (which++ & 1) ? dark : bright; };
-  const double copy_ns = sablon::bench::best_ns(rounds, next_scene);
 
   TrelkFrameBlend* blend = trelk_frame_blend_create();
   TrelkFlashGuard* guard = trelk_flash_guard_create();
@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
   trelk_frame_blend_apply(blend, frame.data(), kWidth, kHeight, kWidth * 4);
   int blended = 0;
   u64 before = sablon::bench::allocations_on_this_thread();
-  const double blend_ns = sablon::bench::best_ns(rounds, [&] {
-    next_scene();
+  const double blend_ns = sablon::bench::best_ns_after(rounds, next_scene, [&] {
     blended += trelk_frame_blend_apply(blend, frame.data(), kWidth, kHeight, kWidth * 4);
   });
   const u64 blend_allocations = sablon::bench::allocations_on_this_thread() - before;
@@ -56,8 +55,7 @@ int main(int argc, char** argv) {
   trelk_flash_guard_apply(guard, frame.data(), kWidth, kHeight, kWidth * 4);
   int limited = 0;
   before = sablon::bench::allocations_on_this_thread();
-  const double guard_ns = sablon::bench::best_ns(rounds, [&] {
-    next_scene();
+  const double guard_ns = sablon::bench::best_ns_after(rounds, next_scene, [&] {
     limited += trelk_flash_guard_apply(guard, frame.data(), kWidth, kHeight, kWidth * 4);
   });
   const u64 guard_allocations = sablon::bench::allocations_on_this_thread() - before;
@@ -65,13 +63,11 @@ int main(int argc, char** argv) {
   trelk_flash_guard_destroy(guard);
   if (blended == 0 || limited == 0) return 1;  // a filter that never acted measured nothing
 
-  const double blend_only = blend_ns > copy_ns ? blend_ns - copy_ns : 0;
-  const double guard_only = guard_ns > copy_ns ? guard_ns - copy_ns : 0;
-  sablon::bench::report("frame blend at 1920 x 1080", fmt::format("{:.3f} ms", blend_only / 1e6), "< 2 ms",
-                        blend_only / kFrameNs);
+  sablon::bench::report("frame blend at 1920 x 1080", fmt::format("{:.3f} ms", blend_ns / 1e6), "< 2 ms",
+                        blend_ns / kFrameNs);
   sablon::bench::report("flash guard at 1920 x 1080",
-                        fmt::format("{:.3f} ms ({} of the frames limited)", guard_only / 1e6, limited), "< 2 ms",
-                        guard_only / kFrameNs);
+                        fmt::format("{:.3f} ms ({} of the frames limited)", guard_ns / 1e6, limited), "< 2 ms",
+                        guard_ns / kFrameNs);
   if (sablon::bench::allocations_counted()) {
     sablon::bench::report("frame blend and flash guard, allocations per frame",
                           fmt::format("{}", (blend_allocations + guard_allocations) / (2 * rounds)), "0", 0);

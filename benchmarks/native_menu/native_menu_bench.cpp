@@ -3,7 +3,7 @@
 // transform, each against its share of the 16.7 ms field, with the heap allocations of the warm paths, and
 // an instruction of a layout page that the hooks see before the interpreter steps it and the largest
 // identity proof made on every call; then all of these at once, with windows, as an unchanged heavy frame,
-// and a gather write the frame layer retires.
+// a gather write the frame layer retires and a write of the channel library's file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,27 +19,22 @@
 #include "machine/machine.hpp"
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
+#include "native/menu/menu_grid.hpp"
 #include "native/menu/menu_picture_hook.hpp"
 #include "native/menu/menu_text_draw.hpp"
 #include "native/menu/menu_transform.hpp"
-#include "native_menu/font_fixture.hpp"
+#include "native_menu/heavy_frame.hpp"
+#include "platform/path_text.hpp"
 #include "report.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_hooks.hpp"
+#include "support/nand_profile.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
-using namespace layout_test;
-
-constexpr u32 kPane = 0x80300000;
-constexpr u32 kMaterial = 0x80310000;
-constexpr u32 kStorage = 0x80320000;
-constexpr u32 kSets = 0x80330000;
-constexpr u32 kInfo = 0x80010000;
-constexpr u32 kBox = 0x80110000;
-constexpr u32 kTextMaterial = 0x80120000;
-constexpr u32 kText = 0x80130000;
+using namespace heavy_frame;
 
 u64 g_next_id = 1;
 constexpr GcWiiNativeRenderApi kRenderTable{1,
@@ -72,19 +67,6 @@ double nanoseconds_each(int rounds, F f) {
   return std::chrono::duration<double, std::nano>(took).count() / rounds;
 }
 
-void picture(GuestMemory& m) {
-  const MaterialAt at = material(m, kMaterial, kStorage, Shape{.maps = 1, .generators = 1, .stages = 1});
-  texture_object(m, at.textures, 6, 64, 64);
-  m.put(at.stages, hex("0004000042f80061772700e100000000"));
-  color_register(m, at, 0, {10, 20, 30, 40});
-  color_register(m, at, 1, {200, 210, 220, 230});
-  PaneSpec s;
-  s.material = kMaterial;
-  s.set_storage = kSets;
-  picture_pane(m, kPane, s);
-  draw_info(m, kInfo);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +91,7 @@ int main(int argc, char** argv) {
                         picture_allocations == 0 ? 1.0 : 0.0);
   wii_menu_native_destroy(layout);
 
-  font_test::text_box(memory, kBox, kTextMaterial, kText, kInfo);
+  text_box(memory);
   WiiMenuTextNative* text = wii_menu_text_create(&access, &kRenderTable, &kGuiTable);
   if (wii_menu_text_draw(text, kBox, kInfo, &view) != 1) {
     std::fprintf(stderr, "native_menu: %s\n", text->status.last_message);
@@ -214,62 +196,26 @@ int main(int argc, char** argv) {
   // An unchanged heavy frame: 300 pictures, 20 windows of four frames (each its content and four parts
   // around it) and 100 TextBoxes of 30 glyphs, each a pane of its own, 300 pane transforms and 40
   // frame-hook proofs.
-  constexpr u32 kPictures = 300, kBoxes = 100, kPanes = 0x80500000, kBoxCopies = 0x80600000, kPaneBytes = 256;
-  constexpr u32 kWindows = 20, kWindowCopies = 0x80780000, kWindowBytes = 512;
-  constexpr WindowAt kWindow{.pane = 0x80700000,
-                             .content = 0x80710000,
-                             .frames = 0x80720000,
-                             .frame_materials = 0x80730000,
-                             .frame_storage = 0x80740000,
-                             .content_storage = 0x80750000};
-  std::vector<std::pair<u8, u32>> frames;
-  for (u32 n = 0; n < 4; ++n) frames.emplace_back(0, window_frame_material(memory, kWindow, n, 16));
-  window_pane(memory, kWindow, frames, 4);
-  const u8* window_bytes = access.read(access.context, kWindow.pane, kWindowBytes);
-  const std::vector<u8> window_copy(window_bytes, window_bytes + kWindowBytes);
-  for (u32 i = 0; i < kWindows; ++i) memory.put(kWindowCopies + i * kWindowBytes, window_copy);
-  const u8* pane_bytes = access.read(access.context, kPane, kPaneBytes);
-  const u8* box_bytes = access.read(access.context, kBox, kPaneBytes);
-  const std::vector<u8> pane_copy(pane_bytes, pane_bytes + kPaneBytes);
-  const std::vector<u8> box_copy(box_bytes, box_bytes + kPaneBytes);
-  for (u32 i = 0; i < kPictures; ++i) memory.put(kPanes + i * kPaneBytes, pane_copy);
-  for (u32 i = 0; i < kBoxes; ++i) memory.put(kBoxCopies + i * kPaneBytes, box_copy);
+  copies(memory);
   WiiMenuNative* frame_layout = wii_menu_native_create(&access, &kRenderTable);
   wii_menu_native_gui(frame_layout, &kGuiTable);
   WiiMenuTextNative* frame_text = wii_menu_text_create(&access, &kRenderTable, &kGuiTable);
   cpu.msr = 0x2000;  // the pane transforms need floating point on again
-  auto heavy_frame = [&] {
-    for (u32 i = 0; i < kPictures; ++i) {
-      if (wii_menu_native_draw_picture(frame_layout, kPanes + i * kPaneBytes, kInfo, &view) != 1) {
-        std::fprintf(stderr, "native_menu: %s\n", frame_layout->status.last_error);
-        std::abort();
-      }
-    }
-    for (u32 i = 0; i < kWindows; ++i) {
-      if (wii_menu_native_draw_window(frame_layout, kWindowCopies + i * kWindowBytes, kInfo, &view) != 1) {
-        std::fprintf(stderr, "native_menu: %s\n", frame_layout->status.last_error);
-        std::abort();
-      }
-    }
-    for (u32 i = 0; i < kBoxes; ++i) {
-      if (wii_menu_text_draw(frame_text, kBoxCopies + i * kPaneBytes, kInfo, &view) != 1) {
-        std::fprintf(stderr, "native_menu: %s\n", frame_text->status.last_message);
-        std::abort();
-      }
-    }
+  auto heavy = [&] {
+    if (!draw(frame_layout, frame_text, view)) std::abort();
     for (u32 i = 0; i < 300; ++i) transform();
     for (u32 i = 0; i < 40; ++i) proof();
   };
-  heavy_frame();
+  heavy();
   const u64 draws_before = frame_layout->status.draws_submitted;
-  heavy_frame();
+  heavy();
   // Every window drew its content and its four parts.
   if (frame_layout->status.draws_submitted - draws_before != kPictures + 5 * kWindows) {
     std::fputs("native_menu: the heavy frame's windows did not draw whole\n", stderr);
     std::abort();
   }
   before = sablon::bench::allocations_on_this_thread();
-  const double frame_ns = nanoseconds_each(brief ? 5 : 200, heavy_frame);
+  const double frame_ns = nanoseconds_each(brief ? 5 : 200, heavy);
   const u64 frame_allocations = sablon::bench::allocations_on_this_thread() - before;
   sablon::bench::report("an unchanged heavy frame with 20 windows", fmt::format("{:.2f} ms", frame_ns / 1e6), "3 ms",
                         3e6 / frame_ns);
@@ -309,6 +255,33 @@ int main(int argc, char** argv) {
   gather();
   const double gather_ns = nanoseconds_each(rounds * 10, gather) / 2;
   sablon::bench::report("a retired gather write", fmt::format("{:.0f} ns", gather_ns), "100 ns", 100.0 / gather_ns);
+
+  // A channel-library write as a page flip makes it, on the emulation thread: the profile's 49,168-byte
+  // side file written whole.
+  {
+    const sablon::testing::TemporaryFolder folder("menu-library-bench");
+    const sablon::testing::ProfileBuilder profile{folder.path()};
+    WiiFs* fs = wii_fs_mount(sablon::platform::path_to_utf8(profile.root()).c_str(), 0, 0);
+    if (fs == nullptr) {
+      std::fputs("native_menu: the profile did not mount\n", stderr);
+      std::abort();
+    }
+    std::vector<u64> ids(kWiiChannelSlots);
+    for (u32 i = 0; i < kWiiChannelSlots; ++i) ids[i] = i < 100 ? 0x0001000148410000ull + i : 0;
+    u32 position = kWiiMenuNativePlaces;
+    const auto write = [&] {
+      position = position + 12 < kWiiChannelSlots ? position + 12 : kWiiMenuNativePlaces;
+      if (!wii_fs_menu_library_write(fs, ids.data(), position)) {
+        std::fputs("native_menu: the channel library was not written\n", stderr);
+        std::abort();
+      }
+    };
+    write();
+    const double write_ns = nanoseconds_each(brief ? 5 : 200, write);
+    sablon::bench::report("a channel-library write on the emulation thread", fmt::format("{:.0f} us", write_ns / 1e3),
+                          "16667 us (one field)", 16.667e6 / write_ns);
+    wii_fs_unmount(fs);
+  }
 
   silently([] {
     wii_menu_frame_stop();

@@ -6,7 +6,8 @@
 
 namespace sablon::platform {
 
-// Sets `name` to `value`, or removes it when there is no value; false when the system refused.
+// Sets `name` to `value`, or removes it when there is no value; false when the system refused. Windows
+// cannot hold an empty value: there one is refused and the variable stays as it was.
 bool set_environment_variable(const std::string& name, const std::optional<std::string>& value);
 
 }  // namespace sablon::platform

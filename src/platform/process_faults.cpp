@@ -12,32 +12,29 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/child_work.hpp"
+
 namespace sablon::platform {
 
-bool run_in_child_killed_after(u64 delay_us, const std::function<void()>& work) {
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    work();
-    ::_exit(0);
-  }
-  ::usleep(static_cast<useconds_t>(delay_us));
-  const bool killed = ::kill(child, SIGKILL) == 0;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return killed && WIFSIGNALED(status);
-}
+void run_child_work_if_asked() {}  // a child here is a fork: it never starts from main
 
-bool run_in_child(const std::function<void()>& work) {
+bool run_child_work(std::string_view name, const std::vector<std::string>& texts, u64 delay_us) {
+  const ChildWork work = find_child_work(name);
+  if (!work) throw std::runtime_error("no child work is registered as " + std::string(name));
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    work();
+    work(texts);
     ::_exit(0);
   }
+  if (delay_us != kChildNeverKilled) {
+    ::usleep(static_cast<useconds_t>(delay_us));
+    ::kill(child, SIGKILL);  // harmless when the child has ended but is not yet reaped
+  }
   int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFSIGNALED(status);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 FileSizeLimit::FileSizeLimit(u64 bytes) {

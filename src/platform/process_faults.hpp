@@ -4,20 +4,34 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/types.hpp"
 
 namespace sablon::platform {
 
-// Runs `work` in a forked child process and kills it after `delay_us` microseconds, unless it ends first.
-// Answers true when the child was killed before it finished.
-bool run_in_child_killed_after(u64 delay_us, const std::function<void()>& work);
+// Work that a test runs in a child process of its own program. It is named and given texts rather than
+// being a closure, because on a host without fork (Windows) the child is this program started again and
+// shares nothing with its parent but what it is handed.
+using ChildWork = void (*)(const std::vector<std::string>& texts);
 
-// Runs `work` in a forked child process and waits for its end. Answers true when a signal ended it.
-bool run_in_child(const std::function<void()>& work);
+// Registers `work` under `name`, for static registration before main; answers true.
+bool register_child_work(const char* name, ChildWork work);
+
+// In a process started to run child work: runs it and ends the process with status 0. Elsewhere it
+// returns at once. A test program calls it first thing in main.
+void run_child_work_if_asked();
+
+inline constexpr u64 kChildNeverKilled = ~u64{0};
+
+// Runs the work registered as `name` with `texts` in a child process and waits for its end, killing it
+// `delay_us` microseconds after the work began unless it ended first (kChildNeverKilled: never). True
+// when the child was killed, by this call or by a fault armed in it (ChangeFault::Kill).
+bool run_child_work(std::string_view name, const std::vector<std::string>& texts, u64 delay_us);
 
 // Called just before each change this program makes to the disk: a file created, written or committed, a
 // name made, moved or removed. False when the change must fail, as a full or failing disk would fail it.

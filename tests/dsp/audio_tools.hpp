@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "base/big_endian.hpp"
 #include "base/types.hpp"
+#include "support/tool_outputs.hpp"
 
 namespace dsp_test {
 
@@ -101,31 +103,37 @@ struct SoxStat {
   double maximum = 0;  // of full scale
 };
 
-// Runs `sox ... stat` on mono samples at `rate`; fails the test when sox is missing.
+// Runs `sox ... stat` on mono samples at `rate`; fails the test when sox is missing. A build that cannot
+// run sox reads the report the Linux build kept for the same samples.
 inline SoxStat sox_stat(const std::vector<s16>& samples, int rate) {
-  const auto dir = std::filesystem::temp_directory_path();
-  // Tests run as parallel processes: the name must differ between them, not only within one.
-  static std::random_device entropy;
-  const auto stem = dir / ("sablon_dsp_" + std::to_string(entropy()) + "_" + std::to_string(entropy()));
-  const auto raw = stem.string() + ".raw";
-  const auto report = stem.string() + ".txt";
-  {
-    std::ofstream out(raw, std::ios::binary);
-    for (const s16 s : samples) {
-      u8 be[2];
-      sablon::store_be16(be, static_cast<u16>(s));
-      out.write(reinterpret_cast<const char*>(be), 2);
-    }
+  const std::string options = "-t raw -r " + std::to_string(rate) + " -e signed -b 16 -B -c 1";
+  std::string input = "sox " + options + " (samples) -n stat\n";
+  for (const s16 s : samples) {
+    u8 be[2];
+    sablon::store_be16(be, static_cast<u16>(s));
+    input.append(reinterpret_cast<const char*>(be), 2);
   }
-  const std::string command = "sox -t raw -r " + std::to_string(rate) + " -e signed -b 16 -B -c 1 '" + raw +
-                              "' -n stat > '" + report + "' 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(report);
+  const auto kept = sablon::testing::tool_output(input, [&]() -> std::optional<std::vector<u8>> {
+    const auto dir = std::filesystem::temp_directory_path();
+    // Tests run as parallel processes: the name must differ between them, not only within one.
+    static std::random_device entropy;
+    const auto stem = dir / ("sablon_dsp_" + std::to_string(entropy()) + "_" + std::to_string(entropy()));
+    const auto raw = stem.string() + ".raw";
+    const auto report = stem.string() + ".txt";
+    std::ofstream(raw, std::ios::binary)
+        .write(input.data() + input.find('\n') + 1, static_cast<std::streamsize>(2 * samples.size()));
+    const std::string command = "sox " + options + " '" + raw + "' -n stat > '" + report + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(report, std::ios::binary);
+    std::vector<u8> text{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(raw);
+    std::filesystem::remove(report);
+    if (status == 0) return text;
+    ADD_FAILURE() << "sox is needed (scripts/setup installs it): " << std::string(text.begin(), text.end());
+    return std::nullopt;
+  });
   std::stringstream text;
-  text << in.rdbuf();
-  std::filesystem::remove(raw);
-  std::filesystem::remove(report);
-  EXPECT_EQ(status, 0) << "sox is needed (scripts/setup installs it): " << text.str();
+  if (kept) text << std::string(kept->begin(), kept->end());
   SoxStat stat;
   std::string line;
   while (std::getline(text, line)) {

@@ -8,12 +8,14 @@
 #include <span>
 
 #include "../ios/tools.hpp"
+#include "import/hex_text.hpp"
 #include "import/wad.hpp"
 #include "ios/fs/es_records.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 #include "support/fault_injection.hpp"
 #include "wad_fixture.hpp"
 
@@ -175,6 +177,20 @@ TEST_F(Import, AFailingWriteAtAnyStepLeavesTheProfileAsItWas) {
   EXPECT_EQ(sablon::testing::read_text(profile() / "title/00010001/5342414e/data/save.bin"), "progress");
 }
 
+// An import in a child process, which the test kills: the WAD, the user folder and the common key in hex.
+[[maybe_unused]] const bool kImportRegistered =
+    platform::register_child_work("game import", [](const std::vector<std::string>& texts) {
+      AesKey common{};
+      if (!decode_hex(texts.at(2), common)) return;
+      std::string ignored;
+      import_game_wad({.wad = platform::path_from_utf8(texts.at(0)),
+                       .user_folder = platform::path_from_utf8(texts.at(1)),
+                       .title_id = kGameTitle,
+                       .uid = kGameUser,
+                       .gid = kGameGroup},
+                      common, ignored);
+    });
+
 TEST_F(Import, AnImportKilledAtAnyMomentKeepsTheSavesAndTheNextOneCompletes) {
   std::string sentence;
   ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;
@@ -182,10 +198,8 @@ TEST_F(Import, AnImportKilledAtAnyMomentKeepsTheSavesAndTheNextOneCompletes) {
   sablon::testing::write_text(save, "progress");
   const auto wad = wad_file(game_title(2, 40), "v2.wad");
   for (const u64 delay_us : {0, 200, 1000, 3000, 6000, 10000, 20000}) {
-    sablon::testing::run_killed_after(delay_us, [&] {
-      std::string ignored;
-      import(wad, ignored);
-    });
+    sablon::testing::run_killed_after(
+        delay_us, "game import", {platform::path_to_utf8(wad), platform::path_to_utf8(user()), encode_hex(common_)});
     EXPECT_EQ(sablon::testing::read_text(save), "progress") << delay_us;
     ASSERT_TRUE(import(wad, sentence)) << delay_us << ": " << sentence;
     EXPECT_TRUE(verify_installed_title(user(), profile(), kGameTitle, sentence)) << delay_us << ": " << sentence;

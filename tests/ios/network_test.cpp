@@ -1,8 +1,10 @@
 #include "ios/network/network.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#endif
 
 #include <thread>
 
@@ -30,11 +32,17 @@ constexpr u32 kDontWait = 0x4;
 u64 stepped_clock(void* context) { return static_cast<const CPUState*>(context)->cycles * 10'000; }
 
 // Waits, in host time and without a deadline, until the peer at the far end of `sender` holds every byte
-// sent through it: a stream's bytes are acknowledged once they are queued at the receiving socket.
-void wait_until_received(const platform::Socket& sender) {
+// sent through it: a stream's bytes are acknowledged once they are queued at the receiving socket. False
+// where the system cannot tell (Windows has no query for a stream's unacknowledged bytes).
+bool wait_until_received([[maybe_unused]] const platform::Socket& sender) {
+#ifdef _WIN32
+  return false;
+#else
   int unacknowledged = 0;
   while (::ioctl(sender.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)
     std::this_thread::yield();
+  return true;
+#endif
 }
 
 // A host stream socket listening on the loopback interface, and where.
@@ -145,7 +153,8 @@ TEST_F(Network, TcpEchoesWithARealLoopbackPeer) {
   m_.run_steps(100, 100);
   EXPECT_EQ(m_.get32(kRecord + 0x40), 7u);  // still waiting after 100 service passes
   ASSERT_EQ(peer->send({buffer.data(), got.bytes}).bytes, 13u);
-  wait_until_received(*peer);
+  if (!wait_until_received(*peer))
+    GTEST_SKIP() << "this system cannot tell when the echo has reached the device's socket";
   const s32 n = m_.await(kRecord + 0x40).result;
   ASSERT_EQ(n, 13);
   EXPECT_EQ(received(n), "ping over tcp");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "guest_machine.hpp"
+#include "support/links.hpp"
 #include "support/nand_profile.hpp"
 #include "tools.hpp"
 
@@ -49,7 +50,7 @@ TEST_F(Peripherals, ImagesAreCheckedWithTheirUserFacingMessages) {
   const std::string small = make("small.img", (1 << 20) - 1);
   const std::string ragged = make("ragged.img", (1 << 20) + 1);
   const std::string odd_sd = make("odd.img", (3 << 20) + 512);
-  std::filesystem::create_symlink(good, folder_.path() / "link.img");
+  SABLON_MAKE_LINK(good, folder_.path() / "link.img");
   std::filesystem::create_directory(folder_.path() / "folder.img");
   const std::string missing = (folder_.path() / "missing.img").string();
   const std::string link = (folder_.path() / "link.img").string();

@@ -5,6 +5,7 @@
 
 #include "ios/fs/host_file_system.hpp"
 #include "ios/fs/host_files.hpp"
+#include "support/links.hpp"
 #include "support/nand_profile.hpp"
 
 namespace sablon::nand {
@@ -33,7 +34,7 @@ TEST(HostScan, CountsEntriesBelowEachFolder) {
   const host::FSTEntry missing = host::ScanDirectoryTree(top + "/nothing", true);
   EXPECT_FALSE(missing.is_directory);
   EXPECT_EQ(missing.size, 0u);
-  fs::create_symlink("/", folder.path() / "top" / "sub" / "link");
+  SABLON_MAKE_LINK("/", folder.path() / "top" / "sub" / "link");
   EXPECT_THROW(host::ScanDirectoryTree(top, true), std::runtime_error);
   EXPECT_THROW(host::Utf8Path("bad\xff"), std::system_error);
 }

@@ -7,6 +7,7 @@
 #include "ios/fs/host_file_system.hpp"
 #include "ios/fs/wii_side_files.hpp"
 #include "mounted_profile.hpp"
+#include "platform/path_text.hpp"
 #include "support/fault_injection.hpp"
 #include "support/nand_state.hpp"
 
@@ -34,13 +35,15 @@ void prepare(const fs::path& root) {
     wii_fs_bt_write(nand.get(), store.data(), static_cast<u32>(store.size()));
   }
 }
+[[maybe_unused]] const bool kChurnRegistered = register_child_work(
+    "churn", [](const std::vector<std::string>& texts) { churn(platform::path_from_utf8(texts.at(0))); });
 
 TEST(InterruptedSave, AKilledProcessLeavesALoadableTableAndWritableSideFiles) {
   TemporaryFolder folder("killed");
   ASSERT_NO_FATAL_FAILURE(prepare(folder.path()));
   int killed = 0;
   for (u64 attempt = 0; attempt < 24; ++attempt) {
-    killed += run_killed_after(2000 + 1500 * attempt, [&] { churn(folder.path()); });
+    killed += run_killed_after(2000 + 1500 * attempt, "churn", {platform::path_to_utf8(folder.path())});
     auto nand = mount(folder.path());
     ASSERT_NE(nand, nullptr) << attempt;
     EXPECT_EQ(attributes(nand.get(), "/keep").owner, 77u) << attempt;
@@ -183,6 +186,15 @@ const Change kChanges[] = {
      [](WiiFs* nand) { return ioctl(nand, kWiiFsIoctlSetAttributes, attribute_record("/s", 1000, 7, 3, 1, 0)); }},
 };
 
+// In a child: the change named texts[2] made on the profile at texts[0], killed at its texts[1]-th step.
+void change_killed_at_step(const std::vector<std::string>& texts) {
+  auto nand = mount(platform::path_from_utf8(texts.at(0)));
+  ScopedChangeFault fault(static_cast<u32>(std::stoul(texts.at(1))), ChangeFault::Kill);
+  for (const Change& change : kChanges)
+    if (texts.at(2) == change.name) change.make(nand.get());
+}
+[[maybe_unused]] const bool kChangeRegistered = register_child_work("change killed at a step", change_killed_at_step);
+
 void copy_profile(const fs::path& from, const fs::path& to) {
   fs::remove_all(to);
   fs::copy(from, to, fs::copy_options::recursive);
@@ -229,11 +241,8 @@ TEST_P(ChangeAtEveryStep, AKillLeavesTheOldOrTheNewTree) {
   for (;; ++step) {
     ASSERT_LT(step, 200u);
     copy_profile(prepared_.path(), work_);
-    const bool killed = run_killed([&] {
-      auto nand = mount(work_);
-      ScopedChangeFault fault(step, ChangeFault::Kill);
-      GetParam().make(nand.get());
-    });
+    const bool killed =
+        run_killed("change killed at a step", {platform::path_to_utf8(work_), std::to_string(step), GetParam().name});
     const int seen_state = judge(state_after_mount(work_), step);
     if (seen_state >= 0) seen[seen_state] = true;
     if (!killed) break;

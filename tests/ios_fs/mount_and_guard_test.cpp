@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "mounted_profile.hpp"
+#include "support/links.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -36,16 +37,16 @@ TEST(NandMount, RefusesAProfileWithALinkAnywhere) {
   TemporaryFolder folder("mount");
   ProfileBuilder profile(folder.path() / "real");
   profile.folder("/shared2/deep/er");
-  fs::create_directory_symlink(folder.path() / "real", folder.path() / "alias");
+  SABLON_MAKE_LINK(folder.path() / "real", folder.path() / "alias");
   EXPECT_EQ(mount(folder.path() / "alias"), nullptr);
   ASSERT_NE(mount(folder.path() / "real"), nullptr);
 
-  fs::create_symlink("/etc/passwd", profile.host("/shared2/deep/er/passwd"));
+  SABLON_MAKE_LINK("/etc/passwd", profile.host("/shared2/deep/er/passwd"));
   EXPECT_EQ(mount(folder.path() / "real"), nullptr);
   fs::remove(profile.host("/shared2/deep/er/passwd"));
 
   ProfileBuilder inner(folder.path() / "outer-link-target" / "profile");
-  fs::create_directory_symlink(folder.path() / "outer-link-target", folder.path() / "outer");
+  SABLON_MAKE_LINK(folder.path() / "outer-link-target", folder.path() / "outer");
   EXPECT_EQ(mount(folder.path() / "outer" / "profile"), nullptr);
 }
 
@@ -131,8 +132,8 @@ TEST(NandPathGuard, NoPathFollowsALinkOutOfTheTree) {
   ASSERT_NE(nand, nullptr);
   // A link made by the host after the mount, to a folder and to a file outside the profile.
   std::ofstream(outside.path() / "secret") << "secret";
-  fs::create_directory_symlink(outside.path(), profile.host("/shared2/out"));
-  fs::create_symlink(outside.path() / "secret", profile.host("/shared2/sec"));
+  SABLON_MAKE_LINK(outside.path(), profile.host("/shared2/out"));
+  SABLON_MAKE_LINK(outside.path() / "secret", profile.host("/shared2/sec"));
   for (const char* path : {"/shared2/out/secret", "/shared2/sec"}) {
     EXPECT_EQ(wii_fs_open(nand.get(), path, 3), -101) << path;
     EXPECT_EQ(delete_entry(nand.get(), path), -101) << path;
@@ -219,8 +220,9 @@ TEST(NandAccess, EveryOperationHonoursTheFolderModes) {
   for (const auto& [uid, gid, column] : {std::tuple{1000u, u16{9}, 0}, {5u, u16{1}, 1}, {5u, u16{2}, 2}}) {
     for (const Case& c : cases) {
       TemporaryFolder copy("access-copy");
-      fs::copy(folder.path(), copy.path(), fs::copy_options::recursive);
-      auto nand = mount(copy.path(), uid, gid);
+      const fs::path root = copy.path() / "nand";
+      fs::copy(folder.path(), root, fs::copy_options::recursive);
+      auto nand = mount(root, uid, gid);
       const s32 expected = column == 0 ? c.owner : column == 1 ? c.group : c.other;
       EXPECT_EQ(c.run(nand.get()), expected) << c.name << " as " << uid << "/" << gid;
     }

@@ -389,7 +389,7 @@ TEST(NandTrace, TracesOpensListingsAndAttributeChangesWhenAsked) {
   TemporaryFolder folder("trace");
   ProfileBuilder(folder.path());
   auto nand = mount(folder.path(), 0x1000, 1);
-  sablon::platform::set_environment_variable("SABLON_IOS_TRACE", "");
+  ASSERT_TRUE(sablon::platform::set_environment_variable("SABLON_IOS_TRACE", "1"));
   ::testing::internal::CaptureStderr();
   wii_fs_open(nand.get(), "/tmp/none", 1);
   list(nand.get(), "/tmp");

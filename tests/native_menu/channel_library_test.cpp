@@ -81,6 +81,9 @@ struct ChannelLibraryTest : ::testing::Test {
 
 TEST_F(ChannelLibraryTest, TheEnvironmentNamesTheMultiplierOnlyWhenWhollyValid) {
   for (const char* text : {"3", "0", "256", "4x", "", "-2", "+4"}) {
+#ifdef _WIN32
+    if (*text == 0) continue;  // Windows cannot hold a variable with an empty value
+#endif
     ASSERT_TRUE(sablon::platform::set_environment_variable("SABLON_MENU_CHANNEL_MULTIPLIER", std::string(text)));
     attach();
     EXPECT_EQ(channel_library().capacity, 96u) << '"' << text << '"';

@@ -8,6 +8,7 @@
 #include "base/big_endian.hpp"
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
+#include "native_menu/render_mode.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/native_hooks.hpp"
@@ -44,11 +45,7 @@ struct FrameHook : ::testing::Test {
     host.menu_digests = &digests;
     ASSERT_TRUE(wii_menu_frame_start(&host, &render, &frame));
     // The menu's render mode.
-    put32(kModeHolder, kMode);
-    put16(kMode + 4, 640);
-    put16(kMode + 6, 456);
-    put16(kMode + 8, 456);
-    put32(kMode + 20, 1);
+    put_menu_render_mode(&cpu, kModeHolder, kMode);
   }
   void TearDown() override {
     ::testing::internal::CaptureStdout();

@@ -14,6 +14,7 @@
 #include "machine/machine.hpp"
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
+#include "native_menu/render_mode.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/native_hooks.hpp"
@@ -95,14 +96,10 @@ struct FrameScope : MenuMachineFixture {
             .menu_digests = &digests};
     ASSERT_TRUE(wii_menu_frame_start(&host, &render, &frame));
     wii_menu_frame_display(&display);
-    put32(kVideo, kMode);
+    put_menu_render_mode(cpu.get(), kVideo, kMode);
     put32(kVideo + 4, 1);
     put32(kVideo + 8, kXfb0);
     put32(kVideo + 12, kXfb1);
-    put16(kMode + 4, 640);
-    put16(kMode + 6, 456);
-    put16(kMode + 8, 456);
-    put32(kMode + 20, 1);
     for (u32 i = 0; i < 7; ++i) *at(kMode + 50 + i) = static_cast<u8>(10 + i);
     put32(kViewport, kMode);
     put32(kViewport + 16, 1);

@@ -12,6 +12,7 @@
 #include "frame_fixture.hpp"
 #include "layout_fixture.hpp"
 #include "native/menu/menu_picture_hook.hpp"
+#include "native_menu/render_mode.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/native_hooks.hpp"
 
@@ -77,11 +78,7 @@ struct PictureHook : MenuMachineFixture {
     ASSERT_TRUE(wii_menu_frame_start(&host, &kRender, &frame));
     ASSERT_EQ(wii_menu_machine_claim_graphics(machine.get(), kWiiMenuGraphicsOwner), 1);
     // The menu's render mode and viewport record.
-    put32(kViewport, kMode);
-    put16(kMode + 4, 640);
-    put16(kMode + 6, 456);
-    put16(kMode + 8, 456);
-    put32(kMode + 20, 1);
+    put_menu_render_mode(cpu.get(), kViewport, kMode);
   }
   void TearDown() override {
     ::testing::internal::CaptureStdout();

@@ -9,9 +9,14 @@
 	.set	writer, 0x80660000
 	.set	glyph, 0x80661000
 	.set	position, 0x80662000
+	.set	fifo_base, 0x80C00000
+	.set	fifo_size, 0x40000
+	.set	fifo_object, 0x81116460
 
 	.text
 	.globl	menu_frames
+	.globl	graphics_init
+	.globl	xfb_setup
 # Two frames: begin, view, the picture pane twice, a window, a TextBox, the character writer's set-up and
 # one glyph, copy, hand-off.
 menu_frames:
@@ -70,7 +75,35 @@ frame_copy:
 frame_handoff:
 	li	3, 0x7A
 	blr
-	.space	0x8133DF60 - 0x8133DF2C
+	.space	0x8133E288 - 0x8133DF2C
+# 0x8133E288: the XFB's allocation. At 0x8133E2D4 it calls the allocator for 583,680 bytes aligned to 32,
+# which the layer calls itself, at 0x815F80D4, with the alignment the renderer's output needs; the XFB goes
+# into the video record. The stand-in's own call goes elsewhere and gives no usable XFB, so that only the
+# layer's call gives one.
+xfb_setup:
+	mflr	0
+	stw	0, 4(1)
+	stwu	1, -16(1)
+	lis	27, viewport@h
+	li	29, 0
+	li	31, 0
+	lis	3, 0x0008
+	ori	3, 3, 0xE800
+	li	5, 32
+	.fill	(0x8133E2D4 - 0x8133E2AC) / 4, 4, 0x60000000
+	bl	xfb_none
+	lis	9, video@h
+	ori	9, 9, video@l
+	stw	3, 8(9)
+	stw	3, 12(9)
+	addi	1, 1, 16
+	lwz	0, 4(1)
+	mtlr	0
+	blr
+	.space	0x8133E310 - 0x8133E2F8
+xfb_none:
+	li	3, 1
+	blr
 
 	.section .menu_views, "ax"
 # 0x81362AC0: the wide orthographic view at 0x81362ACC.
@@ -121,4 +154,51 @@ char_glyph:
 	stw	5, 0(3)
 	blr
 	.space	0x280
+	.section .menu_init, "ax"
+# 0x815F7C5C: the menu's graphics set-up, which calls the graphics library's initializer at 0x815F7CA4
+# with the FIFO's base and size; the layer claims the graphics before the call and checks the FIFO object
+# the call returns after it.
+graphics_init:
+	mflr	0
+	stw	0, 4(1)
+	stwu	1, -16(1)
+	lis	3, fifo_base@h
+	ori	3, 3, fifo_base@l
+	lis	4, fifo_size@h
+	.fill	(0x815F7CA4 - 0x815F7C74) / 4, 4, 0x60000000
+	bl	sdk_init
+	addi	1, 1, 16
+	lwz	0, 4(1)
+	mtlr	0
+	blr
+	.space	0x815F80D4 - 0x815F7CB8
+# 0x815F80D4: the allocator, which gives the XFB its place.
+xfb_allocate:
+	lis	3, 0x8080
+	blr
+
+	.section .menu_sdk, "ax"
+# 0x81540000: the graphics library's pages. Its initializer writes its set-up commands through the gather
+# pipe: a BP load in a byte and a word, and one whose word leaves a header byte for the next write; then
+# it fills the FIFO object and returns it.
+	.space	0x2000
+sdk_init:
+	lis	5, 0xCC00
+	ori	5, 5, 0x8000
+	li	6, 0x61
+	stb	6, 0(5)
+	lis	6, 0x6600
+	ori	6, 6, 0x1000
+	stw	6, 0(5)
+	lis	6, 0x6100
+	stw	6, 0(5)
+	li	6, 0x0F
+	stb	6, 0(5)
+	lis	7, fifo_object@h
+	ori	7, 7, fifo_object@l
+	stw	3, 0(7)
+	stw	4, 8(7)
+	mr	3, 7
+	blr
+	.space	0x81550000 - 0x81542044
 	.section .note.GNU-stack, "", @progbits

@@ -1,8 +1,9 @@
 // A synthetic menu, translated with the menu's hook sites, run through the real layer bound as the
-// renderer binding binds it: frames begun, viewed, drawn, copied and handed off natively, the picture
-// and TextBox panes reached through the page hook of their flagged page, the window and the character
-// writer through their compiled-in sites. Slice deadlines at every hook only delay the
-// run: memory, draws and counters equal those of a run without them, and the layer's stop lines parse.
+// renderer binding binds it: its graphics set up by the graphics library's own initializer, whose scope
+// claims them for the layer and retires its set-up writes, its XFB allocated through the layer, then frames begun,
+// viewed, drawn, copied and handed off natively, the picture and TextBox panes reached through the page hook of their
+// flagged page, the window and the character writer through their compiled-in sites. Slice deadlines at every hook only
+// delay the run: memory, draws and counters equal those of a run without them, and the layer's stop lines parse.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "native/menu/menu_picture_hook.hpp"
 #include "native_menu/font_fixture.hpp"
 #include "native_menu/layout_fixture.hpp"
+#include "native_menu/render_mode.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
@@ -116,9 +118,6 @@ struct MenuRun {
     bool bound = false;
     EXPECT_TRUE(sablon::machine::bind_menu_layer(&host, &bound));
     EXPECT_TRUE(bound);
-    // The graphics library's initialiser claims the machine's graphics in the menu; here it is done
-    // directly.
-    EXPECT_EQ(wii_menu_machine_claim_graphics(&machine, kWiiMenuGraphicsOwner), 1);
     EXPECT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
 
     const u32 stop = symbol("_exit");
@@ -162,15 +161,11 @@ struct MenuRun {
     }
     cpu.pc = dol->entry;
     cpu.msr = 0;
+    // The graphics library's context, which its initializer keeps.
+    sablon::store_be32(at(0x800000E4), 0x80C80000);
     // The menu's render mode, its viewport record, its video record and a textured picture pane.
-    sablon::store_be32(at(kViewport), kMode);
-    sablon::store_be16(at(kMode + 4), 640);
-    sablon::store_be16(at(kMode + 6), 456);
-    sablon::store_be16(at(kMode + 8), 456);
-    sablon::store_be32(at(kMode + 20), 1);
+    put_menu_render_mode(&cpu, kViewport, kMode);
     sablon::store_be32(at(kVideo), kMode);
-    sablon::store_be32(at(kVideo + 8), kXfb);
-    sablon::store_be32(at(kVideo + 12), kXfb);
     GuestMemory layout;
     const MaterialAt made = material(layout, kMaterial, kStorage, Shape{.maps = 1, .srts = 1, .generators = 1});
     texture_object(layout, made.textures, 1, 8, 4, 0x00400000);
@@ -206,6 +201,12 @@ struct MenuRun {
 TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
   MenuRun run(0);
+  // The graphics were set up by the library's own initializer, which claimed them for the layer.
+  EXPECT_EQ(run.frame.initializers, 1u);
+  EXPECT_TRUE(wii_menu_machine_graphics_owned_by(&run.machine, kWiiMenuGraphicsOwner));
+  // Its XFB was allocated through the layer, at the alignment of output the renderer does not own.
+  EXPECT_EQ(sablon::load_be32(run.at(kVideo + 8)), kXfb);
+  EXPECT_EQ(run.frame.isolated_buffers, 0u);
   EXPECT_EQ(run.frame.begins, 2u);
   EXPECT_EQ(run.frame.copies, 2u);
   EXPECT_EQ(run.frame.completions, 2u);
@@ -252,8 +253,11 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
       "keys=[next(iter(l)) for l in lines]\n"
       "assert keys==['native_menu_sdk_setup','native_menu_frame','native_menu_transforms','native_menu_text',"
       "'native_menu_charwriter','native_menu_picture'],keys\n"
-      "f=lines[1]; t=lines[3]; c=lines[4]; p=lines[5]\n"
-      "assert (f['begins'],f['copies'],f['completions'],f['uncovered'],f['failed'])==(2,2,2,0,0),f\n"
+      "s=lines[0]; f=lines[1]; t=lines[3]; c=lines[4]; p=lines[5]\n"
+      "assert (s['retired_initialization_writes'],s['retired_texture_binding_writes'],"
+      "s['retired_shutdown_padding_writes'])==(4,0,0),s\n"
+      "assert (f['initializers'],f['begins'],f['copies'],f['completions'],f['isolated_buffers'],f['uncovered'],"
+      "f['failed'])==(1,2,2,2,0,0,0),f\n"
       "assert (t['entries'],t['glyphs'],t['draws'],t['mesh_uploads'],t['uncovered'],t['failed'])==(2,62,14,7,0,0),t\n"
       "assert (c['setups'],c['glyphs'])==(2,2),c\n"
       "assert (p['entries'],p['window_entries'],p['draws'],p['mesh_uploads'],p['uncovered'],p['failed'])=="
@@ -264,12 +268,20 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
 
 TEST(SyntheticMenu, SliceDeadlinesAtEveryHookOnlyDelay) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
+  // MEM1 is dumped after each run and the dumps compared by cmp.
+  const sablon::testing::TemporaryFolder folder("menu-slices");
+  const auto dump = [&](const MenuRun& run, const std::string& name) {
+    const std::string path = folder.file(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(run.cpu.mem1), kGcnMem1Size);
+    return path;
+  };
   MenuRun plain(0);
-  const std::vector<u8> memory(plain.cpu.mem1, plain.cpu.mem1 + kGcnMem1Size);
+  const std::string unsliced = dump(plain, "mem1-unsliced");
   for (const u64 slice : {1ull, 2ull, 7ull, 1000ull}) {
     MenuRun sliced(slice);
     SCOPED_TRACE(::testing::Message() << "slice " << slice);
-    EXPECT_EQ(std::memcmp(sliced.cpu.mem1, memory.data(), kGcnMem1Size), 0) << "MEM1";
+    const std::string compare = "cmp " + unsliced + " " + dump(sliced, "mem1-" + std::to_string(slice));
+    EXPECT_EQ(std::system(compare.c_str()), 0) << "MEM1";
     EXPECT_EQ(sliced.calls, plain.calls);
     EXPECT_EQ(sliced.vertices, plain.vertices);
     EXPECT_EQ(sliced.cpu.cycles, plain.cpu.cycles);
@@ -284,6 +296,12 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
   // changed loses its translation, and with it its compiled-in sites: it runs on the interpreter as the
   // guest's own code, and the next hook that needs what the lost site did stops the run, or the machine
   // refuses the gather writes of the guest's own draw. `drawn`: the calls the renderer had before.
+  // The window's stand-in returns to the frame loop after its call.
+  char rejected[160];
+  std::snprintf(rejected, sizeof rejected,
+                "Native graphics owner ipl43u-frame rejected CPU gather write pc=81523748 lr=%08x address=cc008000 "
+                "width=1\n",
+                symbol("menu_frames") + 0x44);
   struct Case {
     u32 address;
     const char* line;
@@ -295,10 +313,12 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
       {0x8133DF10, "Native Menu frame unsupported: orthographic view\n"},
       {0x81362ACC + 127, "Native Menu Picture has no supported owned view\n"},
       {0x81521DD8 + 1375, "Native Menu TextBox rejected: Original TextBox function identity mismatch\n", 13},
-      {0x8152373C + 319,
-       "Native graphics owner ipl43u-frame rejected CPU gather write pc=81523748 lr=800041a4 address=cc008000 "
-       "width=1\n",
-       3},
+      {0x8152373C + 319, rejected, 3},
+      // Without its allocation the frame has no XFB to copy to.
+      {0x8133E288 + 135, "Native Menu frame unsupported: frame copy mode/submission\n", 27},
+      // The graphics library's pages are proved whole before its initializer may claim the graphics.
+      {0x81542000 + 9, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
+      {0x8154FFFF, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
       {0x81516E34 + 2647, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
       {0x81518144 + 635, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
   };

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/links.hpp"
@@ -36,6 +39,27 @@ std::vector<std::string> lines_of(const std::vector<FolderTree>& nodes) {
   flatten(nodes, "", lines);
   std::sort(lines.begin(), lines.end());
   return lines;
+}
+
+// The watch's answer for `below`. Linux hears of a change as it is made; Windows's notices come a little
+// after it, so there the tree is read again until it answers `wanted` (nothing: no tree), for at most ten
+// seconds, as a watch that lost a notice would never answer it.
+std::optional<std::vector<FolderTree>> read_once_heard(platform::FolderWatch& watch, const std::string& below,
+                                                       const std::optional<std::vector<std::string>>& wanted,
+                                                       std::error_code& error) {
+  auto answer = watch.read(below, error);
+#ifdef _WIN32
+  const auto heard = [&] {
+    return answer.has_value() == wanted.has_value() && (!answer || lines_of(*answer) == *wanted);
+  };
+  for (int waited_ms = 0; !heard() && waited_ms < 10'000; ++waited_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    answer = watch.read(below, error);
+  }
+#else
+  (void)wanted;
+#endif
+  return answer;
 }
 
 void write_file(const fs::path& path, std::size_t bytes) {
@@ -88,10 +112,10 @@ TEST(FolderWatch, EveryReadAgreesWithAFreshWalkAfterOutsideChanges) {
     SCOPED_TRACE(change.what);
     ASSERT_TRUE(watch.read("", error)) << error.message();
     change.make(root);
-    const auto watched = watch.read("", error);
-    ASSERT_TRUE(watched) << error.message();
     const auto walked = platform::read_folder_tree(root, error);
     ASSERT_TRUE(walked);
+    const auto watched = read_once_heard(watch, "", lines_of(*walked), error);
+    ASSERT_TRUE(watched) << error.message();
     EXPECT_EQ(lines_of(*watched), lines_of(*walked));
   }
   EXPECT_TRUE(watch.watching());
@@ -121,17 +145,19 @@ TEST(FolderWatch, FollowsTheFolderNowAtTheRootsPath) {
   std::error_code error;
   ASSERT_TRUE(watch.read("", error));
   fs::rename(root, folder.path() / "moved");
-  EXPECT_FALSE(watch.read("", error)) << "nothing is at the root's path";
+  EXPECT_FALSE(read_once_heard(watch, "", std::nullopt, error)) << "nothing is at the root's path";
   fs::create_directories(root / "new");
   write_file(root / "new/file", 3);
   write_file(folder.path() / "moved/old/file", 5);
-  const auto watched = watch.read("", error);
+  const std::vector<std::string> first{"/new 2 0", "/new/file 1 3"};
+  const auto watched = read_once_heard(watch, "", first, error);
   ASSERT_TRUE(watched) << error.message();
-  EXPECT_EQ(lines_of(*watched), (std::vector<std::string>{"/new 2 0", "/new/file 1 3"}));
+  EXPECT_EQ(lines_of(*watched), first);
   write_file(root / "new/file", 1);
-  const auto again = watch.read("", error);
+  const std::vector<std::string> second{"/new 2 0", "/new/file 1 4"};
+  const auto again = read_once_heard(watch, "", second, error);
   ASSERT_TRUE(again) << error.message();
-  EXPECT_EQ(lines_of(*again), (std::vector<std::string>{"/new 2 0", "/new/file 1 4"}));
+  EXPECT_EQ(lines_of(*again), second);
   EXPECT_TRUE(watch.watching());
 }
 

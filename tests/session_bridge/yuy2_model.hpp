@@ -1,5 +1,4 @@
-// A plain CPU model of the console's display copy and video decode with the integer BT.601 formulas, written
-// from the hardware's description, against which the GPU results are compared exactly.
+// The display copy's CPU model over the bridge tests' painted EFB, and the video decode back to RGB.
 #pragma once
 
 #include <algorithm>
@@ -8,18 +7,15 @@
 #include <vector>
 
 #include "bridge_fixture.hpp"
+#include "support/yuy2_model.hpp"
 
 namespace bridge_test {
 
-struct Yuv {
-  int y, u, v;
-};
-
-inline Yuv to_yuv(const std::array<int, 3>& c) {
-  return {((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8) + 16,
-          ((-38 * c[0] - 74 * c[1] + 112 * c[2] + 128) >> 8) + 128,
-          ((112 * c[0] - 94 * c[1] - 18 * c[2] + 128) >> 8) + 128};
-}
+using sablon::testing::CopyFilterModel;
+using sablon::testing::pack_taps_high;
+using sablon::testing::pack_taps_low;
+using sablon::testing::to_yuv;
+using sablon::testing::Yuv;
 
 inline Rgb to_rgb(int y, int u, int v) {
   const int k = 298 * (y - 16);
@@ -28,46 +24,15 @@ inline Rgb to_rgb(int y, int u, int v) {
   return {clamp((k + 409 * e + 128) >> 8), clamp((k - 100 * d - 208 * e + 128) >> 8), clamp((k + 516 * d + 128) >> 8)};
 }
 
-struct CopyFilterModel {
-  std::array<std::uint32_t, 7> taps{0, 0, 21, 22, 21, 0, 0};
-  bool clamp_top = false, clamp_bottom = false;
-};
-
 // The YUY2 bytes (Y0, U, Y1, V per pair) of a display copy of the rectangle.
 inline std::vector<std::uint8_t> model_display_copy(const EfbPicture& efb, std::uint32_t x0, std::uint32_t y0,
                                                     std::uint32_t width, std::uint32_t height,
                                                     const CopyFilterModel& filter) {
-  const int top = static_cast<int>(filter.taps[0] + filter.taps[1]);
-  const int middle = static_cast<int>(filter.taps[2] + filter.taps[3] + filter.taps[4]);
-  const int bottom = static_cast<int>(filter.taps[5] + filter.taps[6]);
-  // A row outside the copy is read only where the copy does not clamp and the EFB has one.
-  const int first = top != 0 && y0 != 0 && !filter.clamp_top ? int(y0) - 1 : int(y0);
-  const int last = bottom != 0 && y0 + height != 528 && !filter.clamp_bottom ? int(y0 + height) : int(y0 + height) - 1;
-  const auto pixel = [&](int column, int row) {
-    const Rgb c = efb.at(x0 + std::clamp(column, 0, int(width) - 1), std::clamp(row, first, last));
+  const auto rgb = [&](std::uint32_t x, std::uint32_t y) {
+    const Rgb c = efb.at(x, y);
     return std::array<int, 3>{c.r, c.g, c.b};
   };
-  const auto filtered = [&](int column, int row) {
-    const auto m = pixel(column, row);
-    if (top == 0 && middle == 64 && bottom == 0) return m;
-    const auto a = pixel(column, row - 1), b = pixel(column, row + 1);
-    std::array<int, 3> out{};
-    for (int i = 0; i < 3; ++i) out[i] = std::min((a[i] * top + m[i] * middle + b[i] * bottom) >> 6, 255);
-    return out;
-  };
-  std::vector<std::uint8_t> bytes;
-  for (std::uint32_t j = 0; j < height; ++j) {
-    const int row = int(y0 + j);
-    for (std::uint32_t i = 0; i < width / 2; ++i) {
-      const int px = int(2 * i);
-      const Yuv a = to_yuv(filtered(px, row)), b = to_yuv(filtered(px + 1, row)), l = to_yuv(filtered(px - 1, row));
-      bytes.push_back(static_cast<std::uint8_t>(std::clamp(a.y, 0, 255)));
-      bytes.push_back(static_cast<std::uint8_t>(std::clamp((l.u + 2 * a.u + b.u) >> 2, 0, 255)));
-      bytes.push_back(static_cast<std::uint8_t>(std::clamp(b.y, 0, 255)));
-      bytes.push_back(static_cast<std::uint8_t>(std::clamp((l.v + 2 * a.v + b.v) >> 2, 0, 255)));
-    }
-  }
-  return bytes;
+  return sablon::testing::display_copy_model(rgb, x0, y0, width, height, filter);
 }
 
 // The RGB picture the video interface shows for YUY2 bytes.
@@ -79,10 +44,5 @@ inline std::vector<Rgb> model_scanout(const std::vector<std::uint8_t>& yuy2) {
   }
   return out;
 }
-
-inline std::uint32_t pack_taps_low(const CopyFilterModel& f) {
-  return f.taps[0] | f.taps[1] << 6 | f.taps[2] << 12 | f.taps[3] << 18;
-}
-inline std::uint32_t pack_taps_high(const CopyFilterModel& f) { return f.taps[4] | f.taps[5] << 6 | f.taps[6] << 12; }
 
 }  // namespace bridge_test

@@ -3,24 +3,35 @@
 // pixels compared with the CPU model of the records the layer sent, blended as pictures are over the
 // cleared EFB: every material family and the program path, the last with three coordinate sets of their
 // own, a window and a TextBox. Every fixed family gives, pixel for pixel, what the program path gives for
-// its equation.
+// its equation. Each picture's frame is then copied to an XFB in guest memory by the frame layer's own
+// display copy, whose YUY2 bytes equal the CPU model of the copy over the EFB read back, and, inside every
+// texel's cell, the model of the copy over the TEV model's colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "native/menu/menu_frame.hpp"
 #include "native/menu/menu_picture.hpp"
 #include "native/menu/menu_text_draw.hpp"
 #include "native_gpu_fixture.hpp"
 #include "native_menu/font_fixture.hpp"
 #include "native_menu/layout_fixture.hpp"
+#include "renderer/session/bridge/bridge.hpp"
+#include "renderer/session/bridge/efb_peeks.hpp"
+#include "renderer/session/bridge/retained_copies.hpp"
 #include "renderer/session/scene/native_scene.hpp"
 #include "support/tev_model.hpp"
+#include "support/yuy2_model.hpp"
 
 namespace native_test {
 namespace {
@@ -34,6 +45,11 @@ constexpr u32 kStorage = 0x80300000;
 constexpr u32 kSets = 0x80400000;
 constexpr u32 kInfo = 0x80010000;
 constexpr u32 kCells = 4;
+constexpr u32 kXfb = 0x01000000;
+constexpr u32 kXfbHeight = 456;
+constexpr u32 kXfbBytes = 640 * kXfbHeight * 2;
+// The render mode's vertical filter, with weight above and below each row.
+constexpr std::array<u8, 7> kTaps{4, 8, 12, 16, 12, 8, 4};
 
 // Distinct texel values for map n.
 Rgba texel_of(u32 map, u32 x, u32 y) {
@@ -128,8 +144,121 @@ struct Look {
   std::array<s16, 4> c0{10, 20, 30, 40};
 };
 
+// Bytes of two YUY2 images that differ by more than `tolerance`, only in pixel pairs where `compared`.
+template <typename Compared>
+u32 xfb_differences(const std::vector<u8>& got, const std::vector<u8>& want, s32 tolerance, Compared compared) {
+  u32 differing = 0;
+  for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+    const u32 pair = static_cast<u32>(i / 4);
+    if (!compared(2 * (pair % 320), pair / 320)) continue;
+    differing += std::abs(s32{got[i]} - s32{want[i]}) > tolerance;
+  }
+  return differing + static_cast<u32>(std::max(got.size(), want.size()) - std::min(got.size(), want.size()));
+}
+
 class MenuLayerDraws : public NativeGpuTest {
  protected:
+  // The GPU bridge that display copies go through, writing them into this test's MEM1.
+  void SetUp() override {
+    NativeGpuTest::SetUp();
+    if (HasFatalFailure()) return;
+    copy_config_ = config_;
+    copy_config_.host = this;
+    copy_config_.write_copy = [](void* host, u32 address, const u8* bytes, u32 size, u32, u32, u32, u32) {
+      auto* self = static_cast<MenuLayerDraws*>(host);
+      const u32 offset = address & 0x1FFFFFFF;
+      if (offset > self->mem1.size() || self->mem1.size() - offset < size) return false;
+      std::memcpy(self->mem1.data() + offset, bytes, size);
+      return true;
+    };
+    morvik::gpu_bridge::reset_peek_caches();
+    morvik::gpu_bridge::initialize();
+    ASSERT_TRUE(morvik::gpu_bridge::settle_framebuffer());
+    morvik::gpu_bridge::CopyHost host;
+    host.config = &copy_config_;
+    host.machine_effect = [](const std::function<void()>& effect) { effect(); };
+    host.resolve = [this](u32 address, u32 size) -> std::optional<std::span<const u8>> {
+      const u32 offset = address & 0x1FFFFFFF;
+      if (offset > mem1.size() || mem1.size() - offset < size) return std::nullopt;
+      return std::span<const u8>(mem1.data() + offset, size);
+    };
+    host.after_copy = [] {};
+    host.fail = [](const char* sentence) { NativeGpuTest::failures.emplace_back(sentence); };
+    host.live = [] { return true; };
+    morvik::gpu_bridge::install_copy_host(std::move(host));
+  }
+  void TearDown() override {
+    morvik::gpu_bridge::uninstall_copy_host();
+    morvik::gpu_bridge::finish();
+    morvik::gpu_bridge::release();
+    NativeGpuTest::TearDown();
+  }
+
+  // The frame layer's display copy of the EFB into the XFB, as the renderer's frame table takes it.
+  std::vector<u8> copy_to_xfb() {
+    std::fill_n(mem1.begin() + kXfb, kXfbBytes, u8{0xA5});
+    const GcWiiNativeDisplayCopy record = wii_menu_frame_display_copy(0x80000000u | kXfb, kTaps.data());
+    const auto resolves = [this](u32 address, u64 size) {
+      const u64 offset = address & 0x1FFFFFFF;
+      return offset + size <= mem1.size();
+    };
+    auto built = morvik::gpu_bridge::native_display_copy_command(&record, resolves);
+    const auto* display = std::get_if<morvik::gpu_bridge::NativeDisplayCopy>(&built);
+    EXPECT_NE(display, nullptr) << std::get<std::string>(built);
+    if (display == nullptr) return {};
+    morvik::gpu_bridge::display_readback(display->command, display->command.destination, display->stride,
+                                         display->vertical_scale, display->filter);
+    morvik::gpu_bridge::flush_display_copies();
+    return {mem1.begin() + kXfb, mem1.begin() + kXfb + kXfbBytes};
+  }
+
+  // The model of the copy of an EFB whose pixel (x, y) is `rgb(x, y)`.
+  template <typename Pixel>
+  static std::vector<u8> xfb_model(Pixel&& rgb) {
+    sablon::testing::CopyFilterModel filter;
+    std::copy(kTaps.begin(), kTaps.end(), filter.taps.begin());
+    filter.clamp_top = filter.clamp_bottom = true;
+    return sablon::testing::display_copy_model(rgb, 0, 0, 640, kXfbHeight, filter);
+  }
+
+  // Copies the frame and compares the XFB with the model of the copy over the EFB read back (exactly) and
+  // over `expected` (the colour of each texel's cell, within the EFB's own tolerance), where a pixel pair,
+  // its left neighbour and the rows the filter reads lie inside one cell. Each comparison is also shown
+  // to catch a broken expectation.
+  void check_xfb(const std::string& name, const Image& efb,
+                 const std::array<std::array<Rgba, kCells>, kCells>& expected) {
+    const std::vector<u8>& xfb = last_xfb_ = copy_to_xfb();
+    ASSERT_EQ(xfb.size(), kXfbBytes) << name;
+    const auto read_back = [&efb](u32 x, u32 y) {
+      const Rgba c = efb.at(x * efb.width / 640, y * efb.height / 528);
+      return std::array<int, 3>{c[0], c[1], c[2]};
+    };
+    const auto everywhere = [](u32, u32) { return true; };
+    EXPECT_EQ(xfb_differences(xfb, xfb_model(read_back), 0, everywhere), 0u)
+        << name << ": XFB bytes that differ from the copy of the EFB read back";
+    const auto cell_x = [](u32 x) { return x * kCells / 640; };
+    const auto cell_y = [](u32 y) { return y * kCells / 528; };
+    const auto inside = [&](u32 x, u32 y) {
+      return x >= 1 && cell_x(x - 1) == cell_x(x + 1) && y >= 1 && y + 1 < kXfbHeight && cell_y(y - 1) == cell_y(y + 1);
+    };
+    const auto modelled = [&](s32 broken) {
+      return [&expected, cell_x, cell_y, broken](u32 x, u32 y) {
+        const Rgba& c = expected[cell_y(y)][cell_x(x)];
+        return std::array<int, 3>{std::min(c[0] + broken, 255), c[1], c[2]};
+      };
+    };
+    EXPECT_EQ(xfb_differences(xfb, xfb_model(modelled(0)), 1, inside), 0u)
+        << name << ": XFB bytes inside the cells that differ from the copy of the TEV model";
+    // A red off by 16 in the model, or one changed EFB pixel, is caught.
+    EXPECT_GT(xfb_differences(xfb, xfb_model(modelled(16)), 1, inside), 0u) << name;
+    const auto changed = [&](u32 x, u32 y) {
+      std::array<int, 3> c = read_back(x, y);
+      if (x == 321 && y == 200) c[1] ^= 0x40;
+      return c;
+    };
+    EXPECT_GT(xfb_differences(xfb, xfb_model(changed), 0, everywhere), 0u) << name;
+  }
+
   // A pane over the whole EFB whose material has `maps` maps, map n read through coordinate set n. Set 0
   // runs 0..1 over the quad; sets 1 and 2 equal it, or, mirrored, run right to left and bottom to top.
   void build(const Look& look, const std::string& stages) {
@@ -208,6 +337,7 @@ class MenuLayerDraws : public NativeGpuTest {
     const Image efb = read_efb();
     const gx::DrawPlan* plan = sent_plan();
     EXPECT_NE(plan, nullptr) << name;
+    std::array<std::array<Rgba, kCells>, kCells> expected_cells{};
     for (u32 cy = 0; plan != nullptr && cy < kCells; ++cy) {
       for (u32 cx = 0; cx < kCells; ++cx) {
         TevPixelInputs in;
@@ -221,6 +351,7 @@ class MenuLayerDraws : public NativeGpuTest {
                             a * a / 255 + 255 - a};
         const u32 px = (2 * cx + 1) * efb.width / (2 * kCells);
         const u32 py = (2 * cy + 1) * efb.height / (2 * kCells);
+        expected_cells[cy][cx] = expected;
         const Rgba got = efb.at(px, py);
         for (u32 k = 0; k < 4; ++k) {
           EXPECT_LE(std::abs(got[k] - expected[k]), 1)
@@ -228,6 +359,7 @@ class MenuLayerDraws : public NativeGpuTest {
         }
       }
     }
+    if (plan != nullptr) check_xfb(name, efb, expected_cells);
     wii_menu_native_destroy(context);
     next_frame();
     return efb;
@@ -235,6 +367,10 @@ class MenuLayerDraws : public NativeGpuTest {
 
  private:
   bool mirrored_ = false;
+  MorvikNativeGxConfig copy_config_{};
+
+ protected:
+  std::vector<u8> last_xfb_;  // of the last check
 };
 
 TEST_F(MenuLayerDraws, TwoColourMaskAndProgramPicturesMatchTheModel) {
@@ -271,7 +407,7 @@ TEST_F(MenuLayerDraws, TwoColourMaskAndProgramPicturesMatchTheModel) {
 
 // The layered, cut-out, added and product families, each through mirrored coordinate sets where it has
 // more than one map, and then the same equation with a stage that passes its result on, which only the
-// program path draws: both match the model, and their EFBs are equal pixel for pixel.
+// program path draws: both match the model, and their EFBs and XFBs are equal byte for byte.
 TEST_F(MenuLayerDraws, EveryFixedFamilyMatchesTheModelAndTheProgramPath) {
   struct Case {
     const char* name;
@@ -318,8 +454,10 @@ TEST_F(MenuLayerDraws, EveryFixedFamilyMatchesTheModelAndTheProgramPath) {
   for (const Case& c : cases) {
     build(c.look, c.look.stages);
     const Image fixed = check(c.name, c.slot, c.slots);
+    const std::vector<u8> fixed_xfb = last_xfb_;
     build(c.look, std::string(c.look.stages) + kPassStage);
     const Image program = check(std::string(c.name) + " on the program path", "program");
+    EXPECT_EQ(fixed_xfb, last_xfb_) << c.name << ": the two paths' XFBs differ";
     ASSERT_EQ(fixed.rgba.size(), program.rgba.size()) << c.name;
     u32 differing = 0;
     for (std::size_t i = 0; i < fixed.rgba.size(); ++i) differing += fixed.rgba[i] != program.rgba[i];

@@ -1,5 +1,6 @@
 #include "ios/fs/host_files.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -48,7 +49,10 @@ void sync_parent(const fs::path& path) {
 
 }  // namespace
 
-fs::path Utf8Path(std::string_view path) {
+namespace {
+
+// The UTF-8 text checked, with the host's own refusal of it if any (Windows: reserved names and the like).
+std::optional<std::string> checked_text_problem(std::string_view path) {
   for (std::size_t i = 0; i < path.size();) {
     const std::size_t length = utf8_sequence(path, i);
     if (length == 0)
@@ -56,21 +60,45 @@ fs::path Utf8Path(std::string_view path) {
                               "Cannot convert character sequence");
     i += length;
   }
-  if (const auto problem = platform::path_text_problem(path))
+  return platform::path_text_problem(path);
+}
+
+// The path of a query, or nothing where the host's rules refuse it: such a text names no entry there, as
+// a name too long for Linux names none.
+std::optional<fs::path> queried_path(std::string_view path) {
+  if (checked_text_problem(path)) return std::nullopt;
+  return platform::path_from_utf8(path);
+}
+
+}  // namespace
+
+fs::path Utf8Path(std::string_view path) {
+  if (const auto problem = checked_text_problem(path))
     throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence), *problem);
   return platform::path_from_utf8(path);
 }
 
 // A status that cannot be read (a name too long, a folder that may not be searched) is not "exists".
 bool Exists(const std::string& path) {
-  const EntryKind kind = platform::entry_kind(Utf8Path(path), true);
+  const auto host = queried_path(path);
+  if (!host) return false;
+  const EntryKind kind = platform::entry_kind(*host, true);
   if (kind != EntryKind::Other) return kind != EntryKind::Missing;
   std::error_code error;
-  return fs::exists(Utf8Path(path), error) && !error;
+  return fs::exists(*host, error) && !error;
 }
-bool IsFile(const std::string& path) { return platform::entry_kind(Utf8Path(path), true) == EntryKind::File; }
-bool IsDirectory(const std::string& path) { return platform::entry_kind(Utf8Path(path), true) == EntryKind::Directory; }
-bool IsLink(const std::string& path) { return platform::entry_kind(Utf8Path(path), false) == EntryKind::Link; }
+bool IsFile(const std::string& path) {
+  const auto host = queried_path(path);
+  return host && platform::entry_kind(*host, true) == EntryKind::File;
+}
+bool IsDirectory(const std::string& path) {
+  const auto host = queried_path(path);
+  return host && platform::entry_kind(*host, true) == EntryKind::Directory;
+}
+bool IsLink(const std::string& path) {
+  const auto host = queried_path(path);
+  return host && platform::entry_kind(*host, false) == EntryKind::Link;
+}
 
 bool CreateDir(const std::string& path) {
   if (!platform::disk_change_point()) return false;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "launcher/frame_filters/frame_buffer.hpp"
 
 namespace {
@@ -38,9 +42,32 @@ namespace {
 
 using sablon::launcher::frame_row;
 
-// The means are taken over every fourth pixel of every second row.
+#if defined(__SSE2__)
+// The colour bytes of the first of four pixels, as three 32-bit sums beside a zero.
+inline __m128i sample_of(__m128i four_pixels) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i first = _mm_and_si128(four_pixels, _mm_setr_epi32(0x00FFFFFF, 0, 0, 0));
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(first, zero), zero);
+}
+
+void add_sums(__m128i row_sums, u64* sums) {
+  alignas(16) u32 lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), row_sums);
+  for (int c = 0; c < 3; ++c) sums[c] += lanes[c];
+}
+#endif
+
+// The means are taken over every fourth pixel of every second row. A row's sums stay below 2^32 for any
+// width an int can hold (a quarter of the pixels, 255 at most each), so a row is summed in 32 bits.
 void add_samples(const u32* row, int width, u64* sums) {
-  for (int x = 0; x < width; x += 4) {
+  int x = 0;
+#if defined(__SSE2__)
+  __m128i row_sums = _mm_setzero_si128();
+  for (; x + 4 <= width; x += 4)
+    row_sums = _mm_add_epi32(row_sums, sample_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x))));
+  add_sums(row_sums, sums);
+#endif
+  for (; x < width; x += 4) {
     const u32 pixel = row[x];
     sums[0] += pixel & 0xFFu;
     sums[1] += (pixel >> 8) & 0xFFu;
@@ -74,16 +101,40 @@ u32 limit_pixel(u32 input, u32 before, u32 keep, u32 take) {
   return (even & 0x00FF00FFu) | (odd & 0x0000FF00u) | (input & 0xFF000000u);
 }
 
-void limit_row(u32* __restrict row, u32* __restrict shown, int width, int alpha) {
+#if defined(__SSE2__)
+// limit_pixel on four pixels: each byte widened to 16 bits, where from * keep + in * take stays below
+// 65536; byte 3 weighs the input by 256 and the shown frame by 0, so it comes through unchanged.
+inline __m128i limit_half(__m128i input, __m128i before, __m128i keep, __m128i take) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(before, keep), _mm_mullo_epi16(input, take)), 8);
+}
+#endif
+
+// With `sums`, the row's samples of the result are added to them while the row is at hand.
+void limit_row(u32* __restrict row, u32* __restrict shown, int width, int alpha, u64* sums) {
   const u32 keep = 256u - static_cast<u32>(alpha), take = static_cast<u32>(alpha);
   int x = 0;
-  // Eight pixels a step, so that the compiler can work them side by side.
-  for (; x + 8 <= width; x += 8) {
-    u32 out[8];
-    for (int k = 0; k < 8; ++k) out[k] = limit_pixel(row[x + k], shown[x + k], keep, take);
-    for (int k = 0; k < 8; ++k) row[x + k] = shown[x + k] = out[k];
+#if defined(__SSE2__)
+  const auto k = static_cast<short>(keep), t = static_cast<short>(take);
+  const __m128i keep16 = _mm_setr_epi16(k, k, k, 0, k, k, k, 0);
+  const __m128i take16 = _mm_setr_epi16(t, t, t, 256, t, t, t, 256);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i row_sums = zero;
+  for (; x + 4 <= width; x += 4) {
+    auto* in = reinterpret_cast<__m128i*>(row + x);
+    auto* out = reinterpret_cast<__m128i*>(shown + x);
+    const __m128i input = _mm_loadu_si128(in), before = _mm_loadu_si128(out);
+    const __m128i low = limit_half(_mm_unpacklo_epi8(input, zero), _mm_unpacklo_epi8(before, zero), keep16, take16);
+    const __m128i high = limit_half(_mm_unpackhi_epi8(input, zero), _mm_unpackhi_epi8(before, zero), keep16, take16);
+    const __m128i result = _mm_packus_epi16(low, high);
+    _mm_storeu_si128(in, result);
+    _mm_storeu_si128(out, result);
+    if (sums) row_sums = _mm_add_epi32(row_sums, sample_of(result));
   }
+  if (sums) add_sums(row_sums, sums);
+#endif
+  const int tail = x;
   for (; x < width; ++x) row[x] = shown[x] = limit_pixel(row[x], shown[x], keep, take);
+  if (sums) add_samples(row + tail, width - tail, sums);
 }
 
 void store_frame(TrelkFlashGuard* s, const u32* pixels, int stride) {
@@ -152,8 +203,7 @@ int trelk_flash_guard_apply(TrelkFlashGuard* s, u32* pixels, int width, int heig
     u64 sums[3] = {};
     for (int y = 0; y < height; ++y) {
       u32* row = frame_row(pixels, y, stride);
-      limit_row(row, s->output.row(y), width, alpha);
-      if (y % 2 == 0) add_samples(row, width, sums);
+      limit_row(row, s->output.row(y), width, alpha, y % 2 == 0 ? sums : nullptr);
     }
     s->output_mean = means_of(sums, width, height);
     ++s->limited_run;

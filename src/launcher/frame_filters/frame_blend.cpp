@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "launcher/frame_filters/frame_buffer.hpp"
 
 struct TrelkFrameBlend {
@@ -16,20 +20,33 @@ using sablon::launcher::frame_row;
 // The average of each byte, rounded down, four bytes at once.
 constexpr u32 average(u32 a, u32 b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu); }
 
-// The caller's frame and the stored one never overlap; the sizes are read once, as a pixel store could
-// otherwise be taken to change them.
+#if defined(__SSE2__)
+// The same average on sixteen bytes: the byte average rounds up, so the bytes whose sum is odd take one off.
+inline __m128i average(__m128i a, __m128i b) {
+  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+#endif
+
+// The caller's frame and the stored one never overlap. Four pixels a step, then the rest one by one.
 void blend_row(u32* __restrict row, u32* __restrict kept, int width, bool store) {
-  if (store) {
-    for (int x = 0; x < width; ++x) {
-      const u32 input = row[x];
-      row[x] = average(input, kept[x]);
-      kept[x] = input;
-    }
-  } else {
-    for (int x = 0; x < width; ++x) row[x] = average(row[x], kept[x]);
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= width; x += 4) {
+    auto* in = reinterpret_cast<__m128i*>(row + x);
+    auto* old = reinterpret_cast<__m128i*>(kept + x);
+    const __m128i input = _mm_loadu_si128(in);
+    _mm_storeu_si128(in, average(input, _mm_loadu_si128(old)));
+    if (store) _mm_storeu_si128(old, input);
+  }
+#endif
+  for (; x < width; ++x) {
+    const u32 input = row[x];
+    row[x] = average(input, kept[x]);
+    if (store) kept[x] = input;
   }
 }
 
+// The sizes are read once, as a pixel store could otherwise be taken to change them.
 void blend_rows(TrelkFrameBlend* state, u32* pixels, int stride, bool store) {
   const int width = state->stored.width, height = state->stored.height;
   for (int y = 0; y < height; ++y) blend_row(frame_row(pixels, y, stride), state->stored.row(y), width, store);

@@ -89,6 +89,9 @@ u64 menu_row_count(const TrelkRuntimeUi* ui);
 bool menu_row_at(const TrelkRuntimeUi* ui, u64 index, MenuRow* out);
 // The row's value text, at most 95 characters.
 void menu_value_text(const TrelkRuntimeUi* ui, const TrelkRuntimeUiItem* item, char* out, u64 size);
+// The value as the ImGui rows show it, at most 127 characters: "OPEN" for an action, "(not set)" for an
+// empty text, "Unavailable" when the value cannot be read or no label matches it.
+void menu_detail_value_text(const TrelkRuntimeUi* ui, const TrelkRuntimeUiItem* item, char* out, u64 size);
 // The title, or "Settings"; and the heading's second text: the page title inside a folder, else the subtitle.
 const char* menu_title(const TrelkRuntimeUi* ui);
 void menu_second_heading(const TrelkRuntimeUi* ui, char* out, u64 size);

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "launcher/ingame_menu/glyphs.hpp"
 #include "launcher/ingame_menu/menu_record.hpp"
 #include "launcher/theme/theme.hpp"
@@ -64,7 +68,16 @@ Tint tint_of(u32 colour, u32 alpha) {
   return t;
 }
 
-Wide8 apply(Wide8 channels, const Tint& t) { return divide_by_255(channels * t.keep + t.add); }
+// x / 255 for every 16-bit x is (x * 0x8081) >> 23: the high half of the product, shifted by 7.
+Wide8 apply(Wide8 channels, const Tint& t) {
+  const Wide8 sum = channels * t.keep + t.add;
+#if defined(__SSE2__)
+  return reinterpret_cast<Wide8>(
+      _mm_srli_epi16(_mm_mulhi_epu16(reinterpret_cast<__m128i>(sum), _mm_set1_epi16(static_cast<short>(0x8081))), 7));
+#else
+  return divide_by_255(sum);
+#endif
+}
 
 // Blends a span with each tint in turn, reading and writing the pixels once.
 template <typename... Tints>

@@ -117,26 +117,56 @@ void menu_second_heading(const TrelkRuntimeUi* ui, char* out, u64 size) {
   }
 }
 
-void menu_value_text(const TrelkRuntimeUi* ui, const TrelkRuntimeUiItem* item, char* out, u64 size) {
+namespace {
+
+// How a renderer words values: the software menu and the row views tersely, the ImGui rows in full.
+struct ValueWords {
+  u64 room;
+  const char* action;
+  const char* unknown;     // no value, or no label for it
+  const char* empty_text;  // null: an empty text shows as it is
+  bool gyro_factor;        // "input.gyro_sensitivity" as a factor of 100
+};
+
+constexpr ValueWords kTerse{96, ">", "?", nullptr, false};
+constexpr ValueWords kFull{128, "OPEN", "Unavailable", "(not set)", true};
+
+void value_text(const TrelkRuntimeUi* ui, const TrelkRuntimeUiItem* item, char* out, u64 size, const ValueWords& w) {
   if (out == nullptr || size == 0) return;
   out[0] = '\0';
   if (item == nullptr) return;
-  size = std::min<u64>(size, 96);
-  if (item->kind == kTrelkUiAction) return menu_copy(out, size, ">");
-  if (item->kind == kTrelkUiText) return trelk_runtime_ui_current_text(ui, item, out, size);
-  s32 value = 0;
-  if (ui->config.get_value == nullptr || !ui->config.get_value(ui->config.user, item, &value)) {
-    return menu_copy(out, size, "?");
+  size = std::min<u64>(size, w.room);
+  if (item->kind == kTrelkUiAction) return menu_copy(out, size, w.action);
+  if (item->kind == kTrelkUiText) {
+    trelk_runtime_ui_current_text(ui, item, out, size);
+    if (out[0] == '\0' && w.empty_text != nullptr) menu_copy(out, size, w.empty_text);
+    return;
   }
+  s32 value = 0;
+  if (!trelk_runtime_ui_current_value(ui, item, &value)) return menu_copy(out, size, w.unknown);
   if (item->kind == kTrelkUiToggle) return menu_copy(out, size, value != 0 ? "On" : "Off");
   if (item->kind == kTrelkUiChoice && item->choice_labels != nullptr && item->choice_count != 0) {
     for (u64 i = 0; i < item->choice_count; ++i) {
       const s64 option = item->choice_values != nullptr ? item->choice_values[i] : s64{item->min} + static_cast<s64>(i);
       if (option == value) return menu_copy(out, size, item->choice_labels[i] != nullptr ? item->choice_labels[i] : "");
     }
-    return menu_copy(out, size, "?");
+    return menu_copy(out, size, w.unknown);
   }
-  *fmt::format_to_n(out, size - 1, "{}", value).out = '\0';
+  if (w.gyro_factor && is_id(item, "input.gyro_sensitivity")) {
+    *fmt::format_to_n(out, size - 1, "{:.2f}x", value / 100.0).out = '\0';
+  } else {
+    *fmt::format_to_n(out, size - 1, "{}", value).out = '\0';
+  }
+}
+
+}  // namespace
+
+void menu_value_text(const TrelkRuntimeUi* ui, const TrelkRuntimeUiItem* item, char* out, u64 size) {
+  value_text(ui, item, out, size, kTerse);
+}
+
+void menu_detail_value_text(const TrelkRuntimeUi* ui, const TrelkRuntimeUiItem* item, char* out, u64 size) {
+  value_text(ui, item, out, size, kFull);
 }
 
 void trelk_runtime_ui_page_title(const TrelkRuntimeUi* ui, char* out, u64 size) {

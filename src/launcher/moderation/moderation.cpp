@@ -145,6 +145,9 @@ int trelk_moderation_save() {
 
 void trelk_moderation_set(const char* account_id, const char* label, int level) {
   if (!account_id || !*account_id) return;
+  // The file has a section for each of the two levels only: an entry at any other level would be held
+  // for this run and dropped by the save, an existing entry with it.
+  if (level != kModerationNone && level != kModerationIgnored && level != kModerationBlocked) return;
   const std::string_view id{account_id};
   const std::string_view name = label ? std::string_view{label} : std::string_view{};
   if (Entry* entry = find(id)) {

@@ -13,7 +13,7 @@ enum TrelkModerationLevel : s32 {
 void trelk_moderation_load(const char* folder);
 int trelk_moderation_count();
 bool trelk_moderation_get(int index, char* id, u64 id_size, char* label, u64 label_size, s32* level);
-// Level 0 removes the entry, another adds or updates it; every change saves the list.
+// Level 0 removes the entry, 1 or 2 adds or updates it, any other does nothing; every change saves the list.
 void trelk_moderation_set(const char* account_id, const char* label, int level);
 int trelk_moderation_level(const char* account_id);
 bool trelk_moderation_is_ignored(const char* account_id);

@@ -1,7 +1,5 @@
 #include "launcher/shell/pad_identity.hpp"
 
-#include <mbedtls/sha256.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "launcher/formats/checksums.hpp"
 #include "launcher/shell/input.hpp"
 
 namespace sablon::launcher {
@@ -78,8 +77,8 @@ void launcher_input_identity(char* out, const char* guid, const char* device_pat
   bytes.push_back(0);
   bytes.push_back(static_cast<unsigned char>(kind));
   bytes.insert(bytes.end(), chosen, chosen + chosen_length);
-  unsigned char digest[32];
-  if (mbedtls_sha256_ret(bytes.data(), bytes.size(), digest, 0) != 0) return;
+  u8 digest[32];
+  trelkui_sha256_compute(bytes.data(), bytes.size(), digest);
   for (int i = 0; i < 32; ++i) {
     out[2 * i] = "0123456789abcdef"[digest[i] >> 4];
     out[2 * i + 1] = "0123456789abcdef"[digest[i] & 15];

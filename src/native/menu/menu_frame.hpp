@@ -20,6 +20,9 @@ int wii_menu_frame_current_view(const CPUState* cpu, WiiMenuView* out);
 int wii_menu_frame_current_model(const CPUState* cpu, float* out);
 bool wii_menu_frame_keyboard_visible(const WiiGxHost* host);
 bool wii_menu_frame_widescreen(const WiiGxHost* host);
+// The display copy of the whole 640 x 456 frame into the XFB at `destination` that the frame copy sends,
+// filtered by the render mode's seven vertical taps, clamped at both edges and clearing the EFB.
+GcWiiNativeDisplayCopy wii_menu_frame_display_copy(u32 destination, const u8* taps);
 // Guest code in [address, address + length) changed.
 void wii_menu_frame_invalidate(u32 address, u32 length);
 

@@ -147,18 +147,7 @@ u32 frame_copy(CPUState* cpu) {
   if (state.read_failed || (destination & 31) != 0 || bytes(cpu, destination, kXfbBytes) == nullptr) {
     return report(cpu, kMode, false);
   }
-  GcWiiNativeDisplayCopy copy{};
-  copy.destination = destination;
-  copy.stride = 2 * kXfbWidth;
-  copy.width = kXfbWidth;
-  copy.height = kEfbHeight;
-  copy.vertical_scale = 256;
-  copy.copy_flags = 7;
-  for (u32 i = 0; i < 7; ++i) copy.filter_taps[i] = m[50 + i];
-  copy.unused0[2] = kXfbWidth;
-  copy.unused0[3] = kEfbHeight;
-  copy.clear_depth = 0xFFFFFF;
-  copy.clear_flags = 7;
+  const GcWiiNativeDisplayCopy copy = wii_menu_frame_display_copy(destination, m + 50);
   if (!state.frame->native_frame_display_copy(&copy)) return report(cpu, kMode, true);
   ++state.counters.copies;
   state.view.depth_flags = kDepthTestWrite;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/win32/command_line.hpp"
 #include "platform/win32/errors.hpp"
 
 namespace sablon::platform {
@@ -19,28 +20,6 @@ struct Handle {
     if (value && value != INVALID_HANDLE_VALUE) CloseHandle(value);
   }
 };
-
-// One argument as the C runtime's command-line parser reads it back: quoted when it holds a blank, a
-// tab or a quote (or is empty), with each quote escaped and the backslashes before a quote doubled.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
 
 bool same_name(std::wstring_view entry, const std::wstring& name) {
   return entry.size() > name.size() && entry[name.size()] == L'=' &&
@@ -80,10 +59,10 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
                                          const ProcessOptions& options, std::error_code& error) {
   const std::wstring application = win32::to_utf16(program);
   std::wstring line;
-  append_quoted(line, application);
+  win32::append_quoted(line, application);
   for (const std::string& argument : arguments) {
     line += L' ';
-    append_quoted(line, win32::to_utf16(argument));
+    win32::append_quoted(line, win32::to_utf16(argument));
   }
   std::wstring environment = environment_block(options);
 
@@ -169,7 +148,7 @@ ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* 
   std::wstring line;
   for (const char* const* argument = argv; *argument != nullptr; ++argument) {
     if (argument != argv) line += L' ';
-    append_quoted(line, win32::to_utf16(*argument));
+    win32::append_quoted(line, win32::to_utf16(*argument));
   }
   const std::wstring out_path = win32::to_utf16(out_file);
   DeleteFileW(out_path.c_str());

@@ -1,18 +1,121 @@
 #include "platform/process_faults.hpp"
 
-#include <stdexcept>
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/child_work.hpp"
+#include "platform/clock.hpp"
+#include "platform/win32/command_line.hpp"
+#include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
 
 namespace sablon::platform {
 
-// Windows has no fork: the work cannot be carried into a child process from here.
-bool run_in_child_killed_after(u64, const std::function<void()>&) {
-  throw std::runtime_error("a child killed at an arbitrary moment needs fork, which Windows does not have");
+namespace {
+
+// Marks a command line that starts this program to run child work rather than its own main.
+constexpr wchar_t kChildSwitch[] = L"--sablon-child-work";
+// The status a killed child ends with, as a fork killed by SIGKILL reports 128 + 9 on Linux.
+constexpr DWORD kKilledStatus = 128 + 9;
+
+struct Handle {
+  HANDLE value = nullptr;
+  ~Handle() {
+    if (value) CloseHandle(value);
+  }
+};
+
+std::wstring this_program() {
+  std::wstring path(512, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) throw std::runtime_error("this program's path is not known");
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
 }
 
-bool run_in_child(const std::function<void()>&) {
-  throw std::runtime_error("a child running this process's work needs fork, which Windows does not have");
+}  // namespace
+
+// The child is this program started again with the switch, the handle of the event that tells the parent
+// the work has begun, the work's name and its texts.
+void run_child_work_if_asked() {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!arguments) return;
+  if (count < 4 || std::wstring_view(arguments[1]) != kChildSwitch) {
+    LocalFree(arguments);
+    return;
+  }
+  const auto started = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(arguments[2], nullptr, 10)));
+  const ChildWork work = find_child_work(win32::to_utf8(arguments[3]));
+  std::vector<std::string> texts;
+  for (int i = 4; i < count; ++i) texts.push_back(win32::to_utf8(arguments[i]));
+  LocalFree(arguments);
+  if (!work) ExitProcess(2);
+  SetEvent(started);
+  CloseHandle(started);
+  work(texts);
+  ExitProcess(0);
+}
+
+bool run_child_work(std::string_view name, const std::vector<std::string>& texts, u64 delay_us) {
+  if (!find_child_work(name)) throw std::runtime_error("no child work is registered as " + std::string(name));
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  Handle started{CreateEventW(&inherited, TRUE, FALSE, nullptr)};
+  if (!started.value) throw std::runtime_error("the child's start event could not be made");
+  const std::wstring program = this_program();
+  std::wstring line =
+      L"\"" + program + L"\" " + kChildSwitch + L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(started.value));
+  line += L' ';
+  win32::append_quoted(line, win32::to_utf16(name));
+  for (const auto& text : texts) {
+    line += L' ';
+    win32::append_quoted(line, win32::to_utf16(text));
+  }
+
+  // Only the start event is handed down; the standard handles are shared so that the child's failures show.
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<std::byte> storage(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  HANDLE handed[] = {started.value};
+  const bool listed =
+      InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+      UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed, sizeof handed, nullptr, nullptr);
+  startup.lpAttributeList = list;
+  PROCESS_INFORMATION child{};
+  const bool made =
+      listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                               nullptr, nullptr, &startup.StartupInfo, &child);
+  if (listed) DeleteProcThreadAttributeList(list);
+  if (!made) throw std::runtime_error("the child could not be started: " + win32::last_error().message());
+  Handle process{child.hProcess}, thread{child.hThread};
+
+  // The delay counts from the start of the work: starting a program takes far longer here than a fork.
+  HANDLE either[] = {started.value, process.value};
+  const DWORD first = WaitForMultipleObjects(2, either, FALSE, INFINITE);
+  if (first == WAIT_OBJECT_0 && delay_us != kChildNeverKilled) {
+    sleep_until_ns(monotonic_ns() + delay_us * 1000);
+    if (WaitForSingleObject(process.value, 0) == WAIT_TIMEOUT) TerminateProcess(process.value, kKilledStatus);
+  }
+  WaitForSingleObject(process.value, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.value, &status);
+  return status == kKilledStatus;
 }
 
 // Windows has no per-process file size limit; File itself refuses the writes that would pass it.

@@ -97,6 +97,9 @@ TEST(DspLowLevelAdapter, BatchSettingTakesOnlyAWholeNumberFrom1To4096) {
   };
   const std::vector<u16> rom{0x0021};
   for (const auto& c : cases) {
+#ifdef _WIN32
+    if (*c.text == 0) continue;  // Windows cannot hold a variable with an empty value
+#endif
     ASSERT_TRUE(sablon::platform::set_environment_variable("FERRANT_DSP_BATCH", std::string(c.text)));
     Console console;
     testing::internal::CaptureStderr();

@@ -48,7 +48,7 @@ std::size_t count(const std::string& text, std::string_view what) {
 class DspLowLevelTrace : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sablon::platform::set_environment_variable("FERRANT_TRACE_DSP_LLE", ""));
+    ASSERT_TRUE(sablon::platform::set_environment_variable("FERRANT_TRACE_DSP_LLE", "1"));
     const std::vector<u16> rom{0x0021};
     ASSERT_TRUE(console.start(rom));
     console.put(0x80399420 % dsp_lle_test::Console::kRamSize, std::vector<u16>{0xA1B2, 0xC3D4, 0xE5F6, 0x0718});

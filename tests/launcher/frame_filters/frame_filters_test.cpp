@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "launcher/frame_filters/flash_guard.hpp"
@@ -28,6 +32,84 @@ struct Frame {
   int width, height, stride;
   std::vector<u32> words;
 };
+
+// Random pixels in rows with a padded stride, for comparing the filters with a plain byte-by-byte model.
+struct NoisyFrame {
+  NoisyFrame(int w, int h, std::mt19937& random, int low, int high)
+      : width(w), height(h), stride(w * 4 + 12), bytes(static_cast<std::size_t>(stride) * h) {
+    std::uniform_int_distribution<int> level(low, high);
+    for (u8& b : bytes) b = static_cast<u8>(level(random));
+  }
+  u32* pixels() { return reinterpret_cast<u32*>(bytes.data()); }
+  u8 at(int x, int y, int c) const { return bytes[static_cast<std::size_t>(y) * stride + 4 * x + c]; }
+  int width, height, stride;
+  std::vector<u8> bytes;
+};
+
+// The channel means as the filter takes them: every fourth pixel of every second row.
+std::array<int, 3> sampled_means(const NoisyFrame& f) {
+  long long sums[3] = {}, samples = 0;
+  for (int y = 0; y < f.height; y += 2)
+    for (int x = 0; x < f.width; x += 4, ++samples)
+      for (int c = 0; c < 3; ++c) sums[c] += f.at(x, y, c);
+  return {static_cast<int>(sums[0] / samples), static_cast<int>(sums[1] / samples),
+          static_cast<int>(sums[2] / samples)};
+}
+
+TEST(FrameFilters, AgreeWithAByteModelOnNoiseOfAnyWidth) {
+  std::mt19937 random(7);
+  for (const int width : {1, 3, 4, 7, 13, 37}) {
+    const int height = 5;
+    TrelkFrameBlend* blend = trelk_frame_blend_create();
+    TrelkFlashGuard* guard = trelk_flash_guard_create();
+    NoisyFrame first(width, height, random, 0, 255);
+    NoisyFrame blended = first;
+    trelk_frame_blend_apply(blend, blended.pixels(), width, height, blended.stride);
+    NoisyFrame shown(width, height, random, 0, 60);
+    trelk_flash_guard_apply(guard, shown.pixels(), width, height, shown.stride);
+    NoisyFrame previous = first;
+    for (int round = 0; round < 3; ++round) {
+      NoisyFrame input(width, height, random, 0, 255);
+      NoisyFrame out = input;
+      ASSERT_EQ(trelk_frame_blend_apply(blend, out.pixels(), width, height, out.stride), 1);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(out.at(x, y, c), (input.at(x, y, c) + previous.at(x, y, c)) / 2)
+                << "blend, width " << width << " at " << x << "," << y << "," << c;
+      EXPECT_TRUE(
+          std::equal(out.bytes.begin() + 4 * width, out.bytes.begin() + out.stride, input.bytes.begin() + 4 * width))
+          << "the padding after a row stays";
+      previous = input;
+
+      // Bright noise after dark: each frame is limited towards it from the frame shown before.
+      NoisyFrame bright(width, height, random, 190, 255);
+      const auto in_means = sampled_means(bright), shown_means = sampled_means(shown);
+      int distance = 0;
+      for (int c = 0; c < 3; ++c) distance = std::max(distance, std::abs(in_means[c] - shown_means[c]));
+      ASSERT_GT(distance, 12);
+      const int alpha = std::clamp(12 * 256 / distance, 1, 255);
+      NoisyFrame limited = bright;
+      ASSERT_EQ(trelk_flash_guard_apply(guard, limited.pixels(), width, height, limited.stride), 1) << width;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 4; ++c) {
+            const int from = shown.at(x, y, c), to = bright.at(x, y, c);
+            const int expected = c == 3 ? to : from + (((to - from) * alpha) >> 8);
+            ASSERT_EQ(limited.at(x, y, c), expected)
+                << "guard, width " << width << " round " << round << " at " << x << "," << y << "," << c;
+          }
+      shown = limited;
+      // A dark frame next to the limited one keeps the guard inside its limit or limits it again; either
+      // way what it shows is the frame the next bright one is limited from.
+      NoisyFrame dark(width, height, random, 0, 60);
+      trelk_flash_guard_apply(guard, dark.pixels(), width, height, dark.stride);
+      shown = dark;
+    }
+    trelk_frame_blend_destroy(blend);
+    trelk_flash_guard_destroy(guard);
+  }
+}
 
 TEST(FrameBlend, AveragesWithTheStoredFrame) {
   TrelkFrameBlend* blend = trelk_frame_blend_create();

@@ -55,6 +55,14 @@ std::string title(const TrelkRuntimeUi* ui) {
 
 void press(TrelkRuntimeUi* ui, int button, int repeat = 0) { trelk_runtime_ui_handle_input(ui, button, 1, repeat); }
 
+// A choice of two labels for the values 0 and 1.
+TrelkRuntimeUiItem two_labels(const char* id, const char* const* labels) {
+  TrelkRuntimeUiItem choice = item(id, "P", kTrelkUiChoice, 0, 1);
+  choice.choice_labels = labels;
+  choice.choice_count = 2;
+  return choice;
+}
+
 TEST(RuntimeUiModel, PathsMakePagesAndFolders) {
   RecordingHost host;
   const std::vector items = {
@@ -156,9 +164,7 @@ TEST(RuntimeUiModel, ChangesValuesWithinTheirRange) {
 
 TEST(RuntimeUiModel, ShowsValueTextsAndRefusals) {
   static const char* const kLabels[] = {"Off-ish", "Mid"};
-  TrelkRuntimeUiItem choice = item("c", "P", kTrelkUiChoice, 0, 1);
-  choice.choice_labels = kLabels;
-  choice.choice_count = 2;
+  const TrelkRuntimeUiItem choice = two_labels("c", kLabels);
   RecordingHost host;
   const std::vector items = {item("t", "P", kTrelkUiToggle), choice, item("r", "P", kTrelkUiRange, -5, 5),
                              item("a", "P", kTrelkUiAction), item("x", "P", kTrelkUiText)};
@@ -203,6 +209,50 @@ TEST(RuntimeUiModel, ShowsValueTextsAndRefusals) {
   EXPECT_TRUE(trelk_runtime_ui_commit_text(ui.get(), &ui->config.items[4], "new"));
   EXPECT_EQ(host.texts["x"], "new");
   EXPECT_STREQ(ui->status, "Saved");
+}
+
+// The ImGui rows' wording of the same values: an unlabelled choice shows its number even below its range.
+TEST(RuntimeUiModel, DetailValueTexts) {
+  static const char* const kLabels[] = {"Low", "High"};
+  const TrelkRuntimeUiItem labelled = two_labels("c", kLabels);
+  RecordingHost host;
+  const std::vector items = {item("t", "P", kTrelkUiToggle),
+                             labelled,
+                             item("n", "P", kTrelkUiChoice, 2, 5),
+                             item("r", "P", kTrelkUiRange, 0, 300),
+                             item("input.gyro_sensitivity", "P", kTrelkUiRange, 0, 300),
+                             item("a", "P", kTrelkUiAction),
+                             item("x", "P", kTrelkUiText)};
+  Menu ui = make(host, items);
+  const auto text = [&](u64 i) {
+    char out[128];
+    menu_detail_value_text(ui.get(), &ui->config.items[i], out, sizeof out);
+    return std::string(out);
+  };
+  const struct {
+    const char* id;
+    s32 value;
+    u64 index;
+    const char* shown;
+  } cases[] = {
+      {"t", 0, 0, "Off"},
+      {"c", 1, 1, "High"},
+      {"c", -1, 1, "Unavailable"},
+      {"n", 0, 2, "0"},
+      {"n", 4, 2, "4"},
+      {"r", 42, 3, "42"},
+      {"input.gyro_sensitivity", 150, 4, "1.50x"},
+  };
+  for (const auto& c : cases) {
+    host.values[c.id] = c.value;
+    EXPECT_EQ(text(c.index), c.shown) << c.id << " = " << c.value;
+  }
+  EXPECT_EQ(text(5), "OPEN");
+  EXPECT_EQ(text(6), "(not set)");
+  host.texts["x"] = "Ann";
+  EXPECT_EQ(text(6), "Ann");
+  host.failing.insert("r");
+  EXPECT_EQ(text(3), "Unavailable");
 }
 
 TEST(RuntimeUiModel, WindowScaleIsDisabledInEveryFullScreenMode) {

@@ -105,6 +105,21 @@ TEST_F(Moderation, NamesAndIdsCannotBreakTheFile) {
                 {"p1", "Eve [blocked] victim = x", 1}, {"p2", "Tab here", 2}, {std::string(39, 'z'), "ok", 2}}));
 }
 
+// Only the two levels have a section in the file; any other would be kept for the run and lost by the
+// next save, together with the entry it replaced.
+TEST_F(Moderation, LevelsWithoutASectionChangeNothing) {
+  load("[blocked]\nkeep = Kim\n");
+  const std::string before = read_text(path());
+  for (const int level : {3, -1, 255}) {
+    trelk_moderation_set("keep", "Other", level);
+    trelk_moderation_set("new", "Ned", level);
+  }
+  EXPECT_EQ(listed(), (std::vector<Listed>{{"keep", "Kim", 2}}));
+  EXPECT_EQ(read_text(path()), before) << "nothing was saved";
+  trelk_moderation_load(folder.path().c_str());
+  EXPECT_TRUE(trelk_moderation_is_blocked("keep"));
+}
+
 TEST_F(Moderation, AFullListAndAFailedSave) {
   load("");
   {

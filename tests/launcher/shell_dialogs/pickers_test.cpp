@@ -4,14 +4,21 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "launcher/api/settings.hpp"
+#include "launcher/api/view.hpp"
+#include "launcher/run/run.hpp"
 #include "launcher/shell/picker_rules.hpp"
+#include "launcher_frame/stand_in_frame.hpp"
+#include "launcher_host/launcher_host.hpp"
 #include "support/temporary_folder.hpp"
 
 // SDL's file dialogs allocate a record per request inside SDL, whose frames carry no symbols, and do not
@@ -121,6 +128,116 @@ TEST_F(ZenityPicker, PassesTheFiltersAndReturnsTheChosenPath) {
   std::filesystem::remove(folder.file("answer"));
   EXPECT_EQ(launcher_try_pick_file("Choose", wad, 1, nullptr, out, sizeof out), 0) << "cancelled";
   EXPECT_STREQ(out, "");
+}
+
+// Answers SDL's warning box as a person would: waits for a window of the given title to appear (xdotool's
+// search does not read the UTF-8 name that SDL gives it), notes that it did, then focuses it and presses
+// Enter. It runs in a process group of its own, so that a box that never comes leaves nothing waiting.
+class WarningBoxAnswerer {
+ public:
+  WarningBoxAnswerer(const TemporaryFolder& folder, const std::string& title)
+      : pid_file_(folder.file("answerer.pid")), seen_file_(folder.file("box-seen")) {
+    std::filesystem::remove(pid_file_);
+    std::filesystem::remove(seen_file_);
+    const std::string script = folder.file("answer-box");
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "echo $$ > \"$1\"\n"
+           "while :; do\n"
+           "  id=$(xwininfo -root -tree | awk -v t=\"\\\"$3\\\":\" 'index($0, t) { print $1; exit }')\n"
+           "  [ -n \"$id\" ] && break\n"
+           "  sleep 0.05\n"
+           "done\n"
+           "echo \"$id\" > \"$2\"\n"
+           "exec xdotool windowfocus --sync \"$id\" key Return\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    thread_ = std::thread([command = "setsid '" + script + "' '" + pid_file_ + "' '" + seen_file_ + "' '" + title +
+                                     "' >/dev/null 2>&1"] { (void)std::system(command.c_str()); });
+  }
+  ~WarningBoxAnswerer() {
+    if (!seen()) {
+      // The box never came: the answerer is still searching.
+      while (!std::filesystem::exists(pid_file_)) std::this_thread::yield();
+      const pid_t group = static_cast<pid_t>(std::stol(read_text(pid_file_)));
+      kill(-group, SIGKILL);
+    }
+    thread_.join();
+  }
+  // Written before Enter is pressed, so it is there once the box has closed.
+  bool seen() const { return std::filesystem::exists(seen_file_); }
+
+ private:
+  std::string pid_file_, seen_file_;
+  std::thread thread_;
+};
+
+TEST_F(ZenityPicker, ARefusedExtensionWarnsAndClearsTheOutput) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the warning box needs a display: run under scripts/with-display";
+  const char* wad[] = {"*.wad"};
+  // Each case has a title of its own, so that no box of an earlier case can be taken for its box.
+  const struct {
+    const char* chosen;
+    const char* title;
+  } cases[] = {{"/home/me/game.wad.bak", "Choose the game"}, {"/home/me/README", "Choose a game"}};
+  for (const auto& c : cases) {
+    answer(c.chosen);
+    char out[256] = "old";
+    WarningBoxAnswerer answerer(folder, c.title);
+    EXPECT_EQ(launcher_try_pick_file(c.title, wad, 1, nullptr, out, sizeof out), 0) << c.chosen;
+    EXPECT_STREQ(out, "") << c.chosen;
+    EXPECT_TRUE(answerer.seen()) << "no warning titled with the dialog's title for " << c.chosen;
+  }
+  // Without a title the warning takes the dialog's own.
+  answer("/home/me/game.iso");
+  char out[256] = "old";
+  WarningBoxAnswerer answerer(folder, "Select file");
+  EXPECT_FALSE(launcher_pick_file(nullptr, wad, 1, nullptr, out, sizeof out));
+  EXPECT_STREQ(out, "");
+  EXPECT_TRUE(answerer.seen());
+}
+
+// With the self-test switch on, a launcher run asks for a game file, reports the answer on standard
+// output and ends as a failed start, before any window or settings file.
+TEST_F(ZenityPicker, TheRunsSelfTestReportsOneDialogAndOpensNoWindow) {
+  struct Case {
+    const char* value;
+    bool runs;
+  };
+  const Case cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"false", false}, {"", false}};
+  answer("/home/me/My Games/game.wad");
+  for (const Case& c : cases) {
+    set_variable("TRELK_UI_PICKER_SELFTEST", c.value);
+    if (c.runs) {
+      sablon::testing::LauncherTestHost host{"wii"};
+      const std::string config_ini = folder.file("config.ini");
+      host.config.settings_path = config_ini.c_str();
+      LauncherSettings settings{};
+      char out[64] = "untouched";
+      const int frames_before = sablon::testing::stand_in_frame_record().runs;
+      ::testing::internal::CaptureStdout();
+      const int result = trelk_launcher_run_window("Launcher", &settings, &host.config, nullptr, nullptr, out, 64);
+      const std::string printed = ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(result, kRunFailure) << c.value;
+      EXPECT_EQ(printed,
+                "[picker-selftest] native_available=1\n"
+                "[picker-selftest] result=1 path=[/home/me/My Games/game.wad]\n"
+                "[picker-selftest] builtin_fallback=no\n")
+          << c.value;
+      EXPECT_EQ(sablon::testing::stand_in_frame_record().runs, frames_before) << "no frame loop ran";
+      EXPECT_STREQ(out, "untouched");
+      EXPECT_FALSE(std::filesystem::exists(config_ini)) << "no settings were loaded or saved";
+      EXPECT_NE(read_text(log()).find("Select game file"), std::string::npos) << "the dialog's title";
+    } else {
+      EXPECT_FALSE(launcher_file_picker_selftest()) << '"' << c.value << '"';
+    }
+  }
+  // A cancelled dialog is reported as such.
+  std::filesystem::remove(folder.file("answer"));
+  set_variable("TRELK_UI_PICKER_SELFTEST", "1");
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(launcher_file_picker_selftest());
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("result=0 path=[]\n"), std::string::npos);
+  unset_variable("TRELK_UI_PICKER_SELFTEST");
 }
 
 TEST(PickerAvailability, NeitherPortalNorZenity) {

@@ -25,35 +25,6 @@ Metrics scaled(const LauncherTheme& th, f32 factor) {
           th.radius_sm * factor, th.radius_lg * factor, th.row_height * factor};
 }
 
-// What a row shows on its right: the action mark, the text, or the value as its kind reads.
-void row_value_text(const TrelkRuntimeUi* ui, const TrelkRuntimeUiItem* item, char* out, u64 size) {
-  out[0] = '\0';
-  if (item->kind == kTrelkUiAction) return menu_copy(out, size, "OPEN");
-  if (item->kind == kTrelkUiText) {
-    trelk_runtime_ui_current_text(ui, item, out, size);
-    if (out[0] == '\0') menu_copy(out, size, "(not set)");
-    return;
-  }
-  s32 value = 0;
-  if (!trelk_runtime_ui_current_value(ui, item, &value)) return menu_copy(out, size, "Unavailable");
-  if (item->kind == kTrelkUiToggle) return menu_copy(out, size, value != 0 ? "On" : "Off");
-  if (item->kind == kTrelkUiChoice && item->choice_labels != nullptr && item->choice_count != 0) {
-    for (u64 i = 0; i < item->choice_count; ++i) {
-      const s64 option = item->choice_values != nullptr ? item->choice_values[i] : s64{item->min} + static_cast<s64>(i);
-      if (option == value) return menu_copy(out, size, item->choice_labels[i] != nullptr ? item->choice_labels[i] : "");
-    }
-    return menu_copy(out, size, "Unavailable");
-  }
-  if (item->kind == kTrelkUiChoice && item->choice_values == nullptr && value < item->min) {
-    return menu_copy(out, size, "Unavailable");
-  }
-  if (item->id != nullptr && std::strcmp(item->id, "input.gyro_sensitivity") == 0) {
-    std::snprintf(out, size, "%.2fx", value / 100.0);
-  } else {
-    std::snprintf(out, size, "%d", value);
-  }
-}
-
 // The page list: a click enters a page in one column; hovering, and clicking in two columns, previews it.
 void draw_sections(TrelkRuntimeUi* ui, const Metrics& m, bool click_enters) {
   for (u64 i = 0; i < ui->pages.size(); ++i) {
@@ -122,7 +93,7 @@ void draw_items(TrelkRuntimeUi* ui, const LauncherTheme& th, const Metrics& m, b
     const TrelkRuntimeUiItem* item = row.item;
     const bool enabled = trelk_runtime_ui_item_enabled(ui, item) != 0;
     char value[128];
-    row_value_text(ui, item, value, sizeof value);
+    menu_detail_value_text(ui, item, value, sizeof value);
     const f32 width = ImGui::GetContentRegionAvail().x;
     const bool has_help = item->help != nullptr && item->help[0] != '\0';
     const f32 wrap = std::max(1.0f, width - 2 * m.space_md);
