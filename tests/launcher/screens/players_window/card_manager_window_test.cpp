@@ -25,6 +25,7 @@
 namespace {
 
 namespace cm = card_manager_ui;
+using players_window::settle;
 using sablon::testing::HostedModel;
 using sablon::testing::MemoryCardService;
 using sablon::testing::ScreenItem;
@@ -102,11 +103,6 @@ class CardManagerWindow : public ::testing::Test {
     const auto found = all(label);
     if (found.empty()) return false;
     return click_nth(label, found.size() - 1);
-  }
-  // Waits a few frames, so that what the last input started has settled.
-  std::function<bool()> settle(int frames = 4) {
-    auto left = std::make_shared<int>(frames);
-    return [left] { return --*left <= 0; };
   }
   const ScreenItem* body(int pane) const {
     int seen = 0;

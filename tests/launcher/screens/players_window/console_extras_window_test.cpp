@@ -16,6 +16,7 @@
 
 namespace {
 
+using players_window::settle;
 using sablon::testing::HostedModel;
 using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
@@ -23,26 +24,12 @@ using sablon::testing::ScreenWindow;
 class ConsoleExtrasWindow : public ::testing::Test {
  protected:
   void run(const std::function<void()>& body, const std::vector<std::function<bool()>>& steps) {
-    for (std::size_t i = 0; i < steps.size(); ++i)
-      ASSERT_TRUE(window_.frames_until(
-          [&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-            body();
-            ImGui::End();
-          },
-          steps[i], 400))
-          << "step " << i;
+    players_window::run_steps(window_, [&] { players_window::page(body); }, steps);
   }
   bool click(const char* label) {
     if (window_.items().find(label) == nullptr) return false;
     window_.click(label);
     return true;
-  }
-  std::function<bool()> settle(int frames = 4) {
-    auto left = std::make_shared<int>(frames);
-    return [left] { return --*left <= 0; };
   }
 
   LauncherTheme theme_{};

@@ -45,17 +45,7 @@ class HotkeysWindow : public ::testing::Test {
         [this](const SDL_Event& event) { return capture_route_event(hosted_.model.get(), &event); });
   }
   void run(const std::function<void()>& body, const std::vector<std::function<bool()>>& steps) {
-    for (std::size_t i = 0; i < steps.size(); ++i)
-      ASSERT_TRUE(window_.frames_until(
-          [&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-            body();
-            ImGui::End();
-          },
-          steps[i], 300))
-          << "step " << i;
+    players_window::run_steps(window_, [&] { players_window::page(body); }, steps);
   }
   std::vector<ScreenItem> ending(const std::string& tail) const {
     std::vector<ScreenItem> found;

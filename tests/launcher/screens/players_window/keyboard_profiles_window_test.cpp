@@ -27,6 +27,7 @@
 
 namespace {
 
+using players_window::settle;
 using sablon::testing::HostedModel;
 using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
@@ -74,10 +75,6 @@ class KeyboardProfilesWindow : public ::testing::Test {
   bool enabled_last(const std::string& label) const {
     const auto found = all(label);
     return !found.empty() && (found.back().item_flags & ImGuiItemFlags_Disabled) == 0;
-  }
-  std::function<bool()> settle(int frames = 4) {
-    auto left = std::make_shared<int>(frames);
-    return [left] { return --*left <= 0; };
   }
   // The profile files of the console's folder, by name.
   std::vector<std::string> files() const {
