@@ -18,32 +18,21 @@
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher_host/launcher_host.hpp"
-#include "launcher_screen/item_registry.hpp"
-#include "loaded_libraries.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
 #include "platform/process.hpp"
 #include "support/temporary_folder.hpp"
 #include "window_manager.hpp"
 
 namespace {
 
-using sablon::testing::ItemRegistry;
 using sablon::testing::LauncherTestHost;
 using sablon::testing::TemporaryFolder;
 
-::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
+using sablon::testing::tool_out;
 
-std::string tool_out(const std::string& program, const std::vector<std::string>& args) {
-  std::error_code error;
-  const auto result = sablon::platform::run_process(program, args, {}, error);
-  EXPECT_TRUE(result.has_value()) << program << ": " << error.message();
-  return result ? result->out : std::string();
-}
-
-class PlayersRun : public ::testing::Test {
+class PlayersRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
  protected:
   void SetUp() override {
-    unsetenv("ZAV_SCRIPT");
-    unsetenv("ZAV_SMOKE_FRAMES");
     std::ofstream(config_path, std::ios::binary) << "[Sound]\nVolume=80\n";
     host.settings.window_scale = 2;
     host.settings.fullscreen = 0;
@@ -51,22 +40,7 @@ class PlayersRun : public ::testing::Test {
     host.settings.keyboard_mouse = 0;
   }
 
-  static void hook(void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
-    auto* self = static_cast<PlayersRun*>(context);
-    if (stage != 1) return;
-    if (self->items.context() != ImGui::GetCurrentContext()) self->items.install(ImGui::GetCurrentContext());
-    self->items.next_frame();
-    self->window = static_cast<unsigned long>(
-        SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
-    ++self->frames;
-    if (self->frames == 1) sablon::testing::keep_loaded_libraries();
-    self->step(m);
-    if (self->frames > 2400) platform->quit_requested = true;
-  }
-
   int run() {
-    frames = 0;
-    trelk_launcher_set_host_frame_hook(&PlayersRun::hook, this);
     TrelkLauncherCConfig config{};
     config.title = "Controller test";
     config.console_name = "NINTENDO WII";
@@ -76,12 +50,7 @@ class PlayersRun : public ::testing::Test {
     config.cap_host_bindings = 1;
     config.media_key_required = 1;
     config.media_key_present = 1;
-    const int result =
-        trelk_launcher_run_window("Controller test", &host.settings, &config, nullptr, nullptr, out, sizeof out);
-    items.detach();
-    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
-    EXPECT_LE(frames, 2400) << "the run did not end by itself";
-    return result;
+    return run_window("Controller test", &host.settings, config);
   }
 
   const sablon::testing::ScreenItem* ending(const std::string& tail) const {
@@ -93,19 +62,7 @@ class PlayersRun : public ::testing::Test {
   }
   void click(const sablon::testing::ScreenItem* item) {
     ASSERT_NE(item, nullptr);
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
-                           std::to_string(static_cast<int>(item->centre_x())) + " " +
-                           std::to_string(static_cast<int>(item->centre_y())) + " click 1")
-                              .c_str()),
-              0);
-  }
-  void key(const char* keys) {
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys).c_str()), 0);
-  }
-  void close_window() {
-    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(window) +
-                       " key --clearmodifiers alt+F4 2>/dev/null")
-                          .c_str());
+    click_item(*item);
   }
   // Runs each step once its condition holds on a frame, then closes the window.
   void steps(std::vector<std::pair<std::function<bool(LauncherModel*)>, std::function<void()>>> list) {
@@ -129,11 +86,6 @@ class PlayersRun : public ::testing::Test {
   TemporaryFolder folder{"players-run"};
   LauncherTestHost host{"wii"};
   std::string config_path = folder.file("config.ini");
-  char out[1024] = {};
-  ItemRegistry items;
-  unsigned long window = 0;
-  int frames = 0;
-  std::function<void(LauncherModel*)> step;
 };
 
 TEST_F(PlayersRun, ACapturedKeyIsWrittenToConfigIniAndShownAgainByTheNextRun) {

@@ -25,6 +25,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "loaded_libraries.hpp"
 #include "platform/process.hpp"
@@ -37,14 +38,7 @@ using sablon::testing::ItemRegistry;
 using sablon::testing::LauncherTestHost;
 using sablon::testing::TemporaryFolder;
 
-::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
-
-std::string tool_out(const std::string& program, const std::vector<std::string>& args) {
-  std::error_code error;
-  const auto result = sablon::platform::run_process(program, args, {}, error);
-  EXPECT_TRUE(result.has_value()) << program << ": " << error.message();
-  return result ? result->out : std::string();
-}
+using sablon::testing::tool_out;
 
 // The descriptor the game package gives its launcher run: the console, its players, its bindings and
 // config.ini, and no display or sound capability beyond the common rows.
@@ -110,11 +104,9 @@ struct GameplayMods {
 };
 
 // One run driven from the host's frame hook: `step` runs after each drawn frame with that frame's items.
-class SettingsWindow : public ::testing::Test {
+class SettingsWindow : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
  protected:
   void SetUp() override {
-    unsetenv("ZAV_SCRIPT");
-    unsetenv("ZAV_SMOKE_FRAMES");
     std::ofstream(config_path, std::ios::binary) << "[Sound]\nVolume=80\n";
     host.settings.window_scale = 2;
     host.settings.fullscreen = 0;
@@ -122,30 +114,10 @@ class SettingsWindow : public ::testing::Test {
     host.settings.audio_freq = 48000;
   }
 
-  static void hook(void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
-    auto* self = static_cast<SettingsWindow*>(context);
-    if (stage != 1) return;
-    if (self->items.context() != ImGui::GetCurrentContext()) self->items.install(ImGui::GetCurrentContext());
-    self->items.next_frame();
-    self->window = static_cast<unsigned long>(
-        SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
-    ++self->frames;
-    // The GL driver stays loaded, so that the blocks it keeps are not taken for leaks.
-    if (self->frames == 1) sablon::testing::keep_loaded_libraries();
-    self->step(m);
-    if (self->frames > 2400) platform->quit_requested = true;
-  }
-
   int run(const TrelkLauncherCModProvider* mods = nullptr, const char* game = nullptr) {
-    trelk_launcher_set_host_frame_hook(&SettingsWindow::hook, this);
     TrelkLauncherCConfig config = wii_descriptor(config_path);
     config.mod_provider = mods;
-    const int result =
-        trelk_launcher_run_window("Settings test", &host.settings, &config, nullptr, game, out, sizeof out);
-    items.detach();
-    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
-    EXPECT_LE(frames, 2400) << "the run did not end by itself";
-    return result;
+    return run_window("Settings test", &host.settings, config, game);
   }
 
   // Combos report no label to the registry: they are found by the id they get in the display section's
@@ -174,26 +146,12 @@ class SettingsWindow : public ::testing::Test {
     std::string shown;
     for (const auto& i : items.items()) shown += " [" + i.label + "]";
     ASSERT_NE(item, nullptr) << label << " among" << shown;
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
-                           std::to_string(static_cast<int>(item->centre_x())) + " " +
-                           std::to_string(static_cast<int>(item->centre_y())) + " click 1")
-                              .c_str()),
-              0);
-  }
-  void close_window() {
-    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(window) +
-                       " key --clearmodifiers alt+F4 2>/dev/null")
-                          .c_str());
+    click_item(*item);
   }
 
   TemporaryFolder folder{"settings-window"};
   LauncherTestHost host{"wii"};
   std::string config_path = folder.file("config.ini");
-  char out[1024] = {};
-  ItemRegistry items;
-  unsigned long window = 0;
-  int frames = 0;
-  std::function<void(LauncherModel*)> step;
 };
 
 TEST_F(SettingsWindow, ThePagesControlsChangeTheRecordAndConfigIni) {
