@@ -14,7 +14,3 @@
 #define PENDING_SCREEN(name) \
   __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
 PENDING_SCREEN(draw_custom_content)
-PENDING_SCREEN(draw_rom_patch)
-
-// The game-image picker of the game screens; without them nothing is asked.
-__attribute__((weak)) void request_rom_picker(LauncherModel*, const char*, const char* const*, int, const char*, int) {}
