@@ -131,11 +131,21 @@ class CardManagerWindow : public ::testing::Test {
   TrelkLauncherCCardService table_{};
   HostedModel hosted_{"psx"};
   LauncherTheme theme_{};
-  ScreenWindow window_{1280, 860};
+  ScreenWindow window_{1100, 800};
 };
 
 TEST_F(CardManagerWindow, ASaveDraggedToTheOtherCardIsCopiedAndOneDeletedThroughThePrompt) {
   open_manager();
+  run({settle()});
+  // The screen shows card 1's three used blocks in the used-block colour, and the saves' icons.
+  const auto shot = window_.capture();
+  std::size_t used = 0, icon = 0;
+  for (const auto& p : shot.pixels) {
+    used += p.r == 60 && p.g == 160 && p.b == 130 ? 1 : 0;
+    icon += p.r == 40 && p.b == 200 ? 1 : 0;
+  }
+  EXPECT_GT(used, 3u * 100) << "three blocks of at least 10 x 10 pixels";
+  EXPECT_GT(icon, 0u);
   ScreenItem row;
   run({
       settle(),
