@@ -3,6 +3,7 @@
 // sanitizer this reads nothing past them).
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstring>
 
@@ -46,6 +47,32 @@ TEST(HostTextsWindow, TheMicrophoneTestsTextsAreReadWithinTheirBuffers) {
   };
   ASSERT_TRUE(window.frames_until(panel, [&] { return window.items().find("Stop microphone test") != nullptr; }));
   EXPECT_GT(g_mic_calls, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A running game writes its own battery save over an import, so the launcher opened from a game offers
+// neither Import nor Clear.
+TEST(SaveRowWindow, ImportAndClearAreOffInGame) {
+  HostedModel hosted("gba");
+  LauncherModel& m = *hosted.model;
+  m.native_save_path_for = nullptr;  // the save is the host's one fixed file
+  LauncherTheme theme{};
+  launcher_theme_for_game(&theme, "gba");
+  ScreenWindow window(960, 720);
+  const auto disabled = [&](const char* label) {
+    const auto* item = window.items().find(label);
+    return item != nullptr && (item->item_flags & ImGuiItemFlags_Disabled) != 0;
+  };
+  const auto row = [&] { players_window::page([&] { draw_save_row(&m, &theme); }); };
+  m.in_game = false;
+  ASSERT_TRUE(window.frames_until(row, [&] { return window.items().find("Import") != nullptr; }));
+  EXPECT_FALSE(disabled("Import"));
+  m.in_game = true;
+  ASSERT_TRUE(window.frames_until(row, [&] { return disabled("Import"); }));
+  EXPECT_TRUE(disabled("Clear"));
 }
 
 }  // namespace
