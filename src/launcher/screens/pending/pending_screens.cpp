@@ -13,4 +13,3 @@
 
 #define PENDING_SCREEN(name) \
   __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
-PENDING_SCREEN(draw_custom_content)
