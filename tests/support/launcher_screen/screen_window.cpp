@@ -76,6 +76,7 @@ void ScreenWindow::frame(const std::function<void()>& draw) {
       event.button.x /= scale_;
       event.button.y /= scale_;
     }
+    if (filter_ && filter_(event)) continue;
     ImGui_ImplSDL3_ProcessEvent(&event);
   }
   ImGui_ImplOpenGL3_NewFrame();

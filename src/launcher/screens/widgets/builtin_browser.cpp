@@ -119,6 +119,7 @@ void open_builtin_picker(LauncherModel* m, PickRequest&& request) {
   p.mode = request.mode;
   p.filters = std::move(request.filters);
   p.from_setup = request.from_setup;
+  p.in_card_manager = request.in_card_manager;
   p.allow_folder = request.allow_folder;
   p.on_pick = std::move(request.on_pick);
   p.on_pick_many = std::move(request.on_pick_many);
@@ -132,6 +133,11 @@ void open_builtin_picker(LauncherModel* m, PickRequest&& request) {
   const fs::path asked = path_of(request.start_path.c_str());
   if (!request.start_path.empty() && (is_file(asked) || is_dir(asked))) {
     start = asked;
+  } else if (p.mode == kPickSaveFile && !request.start_path.empty() && asked.has_filename() &&
+             is_dir(asked.parent_path())) {
+    // A save name that does not exist yet: its folder, with the name filled in.
+    copy_text(p.name, sizeof p.name, utf8_of(asked));
+    start = asked.parent_path();
   } else if (m != nullptr && m->rom_path[0] != '\0' && is_file(path_of(m->rom_path))) {
     start = path_of(m->rom_path);
   } else if (const char* image = std::getenv("TRELK_APPIMAGE_PATH");

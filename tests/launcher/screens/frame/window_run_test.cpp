@@ -144,6 +144,20 @@ class WindowRunTest : public ::testing::Test {
   }
   void key(const char* keys) { tool("xdotool windowfocus --sync " + std::to_string(x11()) + " key " + keys); }
   bool shows(const char* label) const { return items_.find(label) != nullptr; }
+  // Combos report no label: one is found by the id it gets inside one of the frame's child windows,
+  // under the integer id `scope` when one is given (a player panel pushes its player's index).
+  const sablon::testing::ScreenItem* combo(const char* id, const int* scope = nullptr) const {
+    for (const auto& child : items_.items()) {
+      if (child.label.find('/') == std::string::npos) continue;
+      const ImGuiWindow* window = ImGui::FindWindowByName(child.label.c_str());
+      if (window == nullptr) continue;
+      const ImGuiID seed = scope != nullptr ? ImHashData(scope, sizeof *scope, window->ID) : window->ID;
+      const ImGuiID wanted = ImHashStr(id, 0, seed);
+      for (const auto& item : items_.items())
+        if (item.id == wanted) return &item;
+    }
+    return nullptr;
+  }
   // A verified game the model may launch.
   void verified_game() {
     model_.rom_sources = nullptr;
@@ -877,8 +891,9 @@ TEST_F(WindowRunTest, TheWiiControllerPageBindsKeysByClicksAndAutoMap) {
   EXPECT_EQ(step, steps.size()) << "stopped at step " << step;
 }
 
-// Two identical virtual pads on the Wii: with the second assigned to the player, a pad capture ignores
-// the first, stores the second's button, and takes a stick at 20000 but not at 19999.
+// Two identical virtual pads on the Wii: the source combo lists them as "Pad (1)" and "Pad (2)"; with the
+// second chosen there, a pad capture ignores the first, stores the second's button, and takes a stick
+// at 20000 but not at 19999.
 TEST_F(WindowRunTest, AWiiPadCaptureListensToTheChosenPadOnly) {
   sablon::testing::VirtualGamepads pads;
   const SDL_JoystickID first = pads.attach("Pad");
@@ -893,11 +908,24 @@ TEST_F(WindowRunTest, AWiiPadCaptureListensToTheChosenPadOnly) {
     auto settle = [&] { return ++idle >= 4; };  // frames for the virtual pads' events to arrive
     switch (step) {
       case 0: {
-        const LauncherInputDevice* chosen = nullptr;
-        for (int i = 0; i < g_pad_count; ++i)
-          if (g_pads[i].instance_id == second) chosen = &g_pads[i];
-        if (g_pad_count < 2 || chosen == nullptr) break;
-        launcher_model_set_physical_source(&model_, 0, chosen);
+        const int player = 0;
+        const sablon::testing::ScreenItem* sources = combo("##src", &player);
+        // A few frames for the dashboard's layout to settle under the pointer.
+        if (g_pad_count < 2 || sources == nullptr || ++idle < 8) break;
+        tool("xdotool mousemove --window " + std::to_string(x11()) + " " +
+             std::to_string(static_cast<int>(sources->centre_x())) + " " +
+             std::to_string(static_cast<int>(sources->centre_y())) + " click 1");
+        step = 10;
+        return;
+      }
+      case 10:
+        if (!shows("Pad (1)") || !shows("Pad (2)")) break;
+        click("Pad (2)");
+        idle = 0;
+        step = 11;
+        return;
+      case 11: {
+        if (model_.gamepad_instance[0] != static_cast<s32>(second)) break;
         one = SDL_GetJoystickFromID(first);
         two = SDL_GetJoystickFromID(second);
         ASSERT_NE(one, nullptr);
