@@ -11,6 +11,8 @@
 
 #include "base/types.hpp"
 
+struct LauncherSettings;
+
 namespace sablon::app {
 
 inline constexpr const char* kUsage =
@@ -54,6 +56,9 @@ struct GameRunArgs {
   bool disable_home_menu = false;
   // A launcher start: the guest's return to the System Menu ends the run, to reopen the launcher.
   bool watch_menu_return = false;
+  // A launcher start's committed settings (players, window scale, fullscreen), valid for the run; null
+  // for a direct run.
+  const LauncherSettings* committed = nullptr;
 };
 
 struct ParseResult {

@@ -31,6 +31,11 @@ void FieldTick::attach(WiiMachine* machine) {
 
 void FieldTick::field_ended(void* context, WiiMachine*) { static_cast<FieldTick*>(context)->field_pending_ = true; }
 
+void FieldTick::set_players(const LauncherSettings& committed) {
+  players_.emplace(committed);
+  player_inputs_ = players_->map(host_input_);
+}
+
 void FieldTick::set_script(std::optional<InputScript> script, std::optional<u64> sync_cycle) {
   script_ = std::move(script);
   sync_cycle_ = sync_cycle;
@@ -93,7 +98,13 @@ std::optional<machine::RunEnd> FieldTick::run() {
 }
 
 bool FieldTick::feed_input(const MorvikNativeGxStatus* status, bool typing) {
-  if (status) last_status_input_ = remote_input_from_status(*status);
+  if (status) {
+    last_status_input_ = remote_input_from_status(*status);
+    if (players_) {
+      players_->poll(host_input_, status);
+      player_inputs_ = players_->map(host_input_);
+    }
+  }
   // Host keys become the USB keyboard's report: a script's keys when it has any, else the window's keyboard
   // state, which is SDL's, shared with the renderer. Without either there is no guest input to give.
   u8 state[512] = {};
@@ -127,13 +138,19 @@ bool FieldTick::feed_input(const MorvikNativeGxStatus* status, bool typing) {
 
 void FieldTick::feed_remote() {
   WiiIosNativeState* ios = &machine_->ios;
-  WiiBluetoothInput input = script_ ? script_->input() : session_ ? last_status_input_ : resting_remote_input();
-  if (sync_held_) input.pairing_request = 1;
-  wii_home_menu_mod_filter(ios, &input);
-  if (WiiBluetooth* controller = wii_bluetooth_of(ios->bluetooth.get())) {
-    wii_bluetooth_set_input_indexed(controller, 0, &input);
+  const u32 remotes = players_ && !script_ ? kRemotePlayers : 1;
+  for (u32 index = 0; index < remotes; ++index) {
+    WiiBluetoothInput input = script_    ? script_->input()
+                              : players_ ? player_inputs_[index]
+                              : session_ ? last_status_input_
+                                         : resting_remote_input();
+    if (index == 0 && sync_held_) input.pairing_request = 1;
+    wii_home_menu_mod_filter(ios, &input);
+    if (WiiBluetooth* controller = wii_bluetooth_of(ios->bluetooth.get())) {
+      wii_bluetooth_set_input_indexed(controller, index, &input);
+    }
+    wii_diagnostics_input(machine_->cpu->cycles, index, &input);
   }
-  wii_diagnostics_input(machine_->cpu->cycles, 0, &input);
 }
 
 }  // namespace sablon::app

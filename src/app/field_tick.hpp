@@ -1,12 +1,14 @@
 // What the driver does at the end of each video field: the renderer tick (service, present, status),
 // the host keyboard and remote 1's input handed to IOS and the input recorder, field pacing to wall-clock
 // time, and the checks that end a run (window closed, renderer failed, interrupt). Scripted input, when
-// given, drives remote 1 in place of the renderer's pad and reaches it at the cycles the script names.
+// given, drives remote 1 in place of the renderer's pad and reaches it at the cycles the script names; a
+// launcher start's players drive remotes 1 to 4.
 #pragma once
 
 #include <optional>
 
 #include "app/input_script.hpp"
+#include "app/player_remotes.hpp"
 #include "machine/gx_session.hpp"
 #include "machine/pacing.hpp"
 #include "machine/slice_loop.hpp"
@@ -31,6 +33,9 @@ class FieldTick {
   void set_script(std::optional<InputScript> script, std::optional<u64> sync_cycle);
 
   u64 fields() const { return fields_; }
+  // Remotes 1 to 4 follow the launcher's committed players from now on, in place of the renderer's first
+  // pad on remote 1 (a script still drives remote 1 alone).
+  void set_players(const LauncherSettings& committed);
   // The control channel polled after every machine tick (null: none).
   void set_control(WiiControl* control) { control_ = control; }
   // Follows the machine after a title hand-off.
@@ -56,6 +61,9 @@ class FieldTick {
   std::optional<u64> sync_cycle_;
   bool sync_held_ = false;
   WiiBluetoothInput last_status_input_{};
+  std::optional<PlayerRemotes> players_;
+  HostInput host_input_;
+  std::array<WiiBluetoothInput, kRemotePlayers> player_inputs_{};
 };
 
 }  // namespace sablon::app

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "ios/ios_native.hpp"
+#include "launcher/api/settings.hpp"
 #include "machine/boot.hpp"
 #include "machine/control.hpp"
 #include "machine/disc.hpp"
@@ -24,6 +26,7 @@
 #include "native/menu/menu_grid.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
+#include "platform/library.hpp"
 #include "platform/resources.hpp"
 #include "platform/signals.hpp"
 #include "runtime/dispatch.hpp"
@@ -95,6 +98,8 @@ std::optional<std::string> environment_text(const char* name) {
 }
 
 constexpr u32 kDspRomBytes = 8192;
+constexpr u32 kPictureWidth = 640;
+constexpr u32 kPictureHeight = 480;
 constexpr u32 kDspCoefBytes = 4096;
 constexpr u32 kCommonKeyBytes = 16;
 
@@ -168,6 +173,27 @@ void install_translated_pages(CPUState* cpu) {
       "instruction is interpreted.\n",
       stderr);
   gcn_overlay_module_bind(cpu, nullptr);
+}
+
+// A launcher start's Window scale and Fullscreen, through the renderer's plain exports: the console's
+// 640 x 480 picture times the scale, or the whole screen. The library is the one the session loaded.
+void apply_window_settings(const std::string& library_path, const LauncherSettings& settings) {
+  std::string error;
+  const platform::SharedLibrary library = platform::SharedLibrary::open(library_path, error);
+  using Resize = u32 (*)(u32, u32);
+  using Fullscreen = u32 (*)(s32);
+  const auto resize = library ? reinterpret_cast<Resize>(library.symbol("morvik_native_gx_resize_window")) : nullptr;
+  const auto fullscreen =
+      library ? reinterpret_cast<Fullscreen>(library.symbol("morvik_native_gx_fullscreen")) : nullptr;
+  if (settings.fullscreen != 0) {
+    if (!fullscreen || !fullscreen(1)) std::fputs("sablon-native: the game window could not go fullscreen\n", stderr);
+    return;
+  }
+  const u32 scale = static_cast<u32>(std::clamp(settings.window_scale, 1, 8));
+  if (!resize || !resize(kPictureWidth * scale, kPictureHeight * scale)) {
+    std::fprintf(stderr, "sablon-native: the game window could not take the size %ux%u\n", kPictureWidth * scale,
+                 kPictureHeight * scale);
+  }
 }
 
 // The IOS a launched title asks for, when it is one of the profiles; otherwise the current one.
@@ -266,6 +292,7 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
       wii_machine_destroy(wii.get());
       return start_failure(gx_error + ".");
     }
+    if (args.committed) apply_window_settings(args.gx->library, *args.committed);
   }
   if (!start_dsp(wii.get(), dsp, sentence)) {
     if (gx) gx->stop();
@@ -291,6 +318,7 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
   FieldTick field_tick(wii.get(), gx.get(), !environment_text("SABLON_UNPACED"));
   field_tick.set_control(control);
   field_tick.set_script(std::move(script), sync_cycle);
+  if (args.committed) field_tick.set_players(*args.committed);
   // Up to the first guest instruction.
   const u64 boot_ns = platform::monotonic_ns() - started;
   const machine::SliceLimits limits{args.max_cycles, args.stop_pc.value_or(~0u)};

@@ -101,8 +101,10 @@ void HostAudio::push(const u8* frames, u32 count, u32 rate) {
   if (settings_.capture_path && capture_.size() / 4 < settings_.capture_frames) {
     if (capture_rate_ == 0) capture_rate_ = rate;
     const u32 room = static_cast<u32>(std::min<u64>(count, settings_.capture_frames - capture_.size() / 4));
+    // The capture holds what is played: the volume and the mute apply to it as to the stream.
+    const s32 volume = settings_.muted ? 0 : static_cast<s32>(settings_.volume);
     for (u32 i = 0; i < 2 * room; ++i) {
-      const u16 sample = load_be16(frames + 2 * i);
+      const u16 sample = static_cast<u16>(static_cast<s16>(load_be16(frames + 2 * i)) * volume / 100);
       capture_.push_back(static_cast<u8>(sample));
       capture_.push_back(static_cast<u8>(sample >> 8));
     }

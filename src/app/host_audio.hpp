@@ -1,8 +1,9 @@
 // Host audio: the guest's audio DMA blocks played on the default output device through an SDL audio
-// stream at the DMA's rate (32 kHz unless the guest chose 48), optionally captured to a WAV file. With no
-// audio device the run is silent after one warning. Settings come from the environment: GCN_AUDIO "0"
-// opens no device, GCN_AUDIO_MUTE "1" plays silence, GCN_AUDIO_VOLUME is 0 to 100, GCN_AUDIO_CAPTURE names
-// the WAV file and GCN_AUDIO_CAPTURE_FRAMES bounds it (one minute by default).
+// stream at the DMA's rate (32 kHz unless the guest chose 48), optionally captured to a WAV file as it is
+// played (volume and mute applied). With no audio device the run is silent after one warning. Settings
+// come from the environment: GCN_AUDIO "0" opens no device, GCN_AUDIO_MUTE "1" plays silence,
+// GCN_AUDIO_VOLUME is 0 to 100, GCN_AUDIO_CAPTURE names the WAV file and GCN_AUDIO_CAPTURE_FRAMES bounds it
+// (one minute by default).
 #pragma once
 
 #include <memory>

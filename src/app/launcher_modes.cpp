@@ -16,9 +16,12 @@
 #include "launch/package.hpp"
 #include "launch/play.hpp"
 #include "launch/user_folder.hpp"
+#include "launch/wii_bindings.hpp"
 #include "launch/wii_descriptor.hpp"
 #include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
 #include "launcher/run/run.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
 #include "platform/library.hpp"
 
 namespace sablon::app {
@@ -79,28 +82,42 @@ int refuse(const std::string& title, const std::string& sentence, bool box_text_
   return 2;
 }
 
-// The settings a launcher run starts from before config.ini is read over them.
-LauncherSettings initial_settings() {
-  LauncherSettings settings{};
-  settings.window_scale = 1;
-  settings.enable_audio = 1;
-  settings.audio_freq = 32000;
-  settings.volume = 100;
-  for (s32& deadzone : settings.gamepad_deadzone) deadzone = 15;
-  return settings;
+// The host's part of every launcher frame: "--launcher-settings" turns the first frame to the settings
+// page; an observer set by the program sees each frame after that.
+struct FrameHook {
+  bool settings_pending = false;
+  TrelkLauncherCHostFrameHook observer = nullptr;
+  void* observer_context = nullptr;
+};
+
+FrameHook& frame_hook() {
+  static FrameHook hook;
+  return hook;
+}
+
+void host_frame(void*, LauncherModel* model, LauncherPlatform* platform, s32 stage) {
+  FrameHook& hook = frame_hook();
+  if (stage == 0 && hook.settings_pending && model) {
+    launcher_model_set_view(model, kViewSettings);
+    hook.settings_pending = false;
+  }
+  if (hook.observer) hook.observer(hook.observer_context, model, platform, stage);
 }
 
 // One launcher window; the game path the user chose on Play.
 int run_launcher_window(const launch::TitlePackage& package, const fs::path& user_folder, LauncherSettings& settings,
-                        std::string& game_path) {
+                        bool on_settings, std::string& game_path) {
   launch::open_host_state(package, user_folder);
   const launch::WiiDescriptor descriptor(package, user_folder);
   std::vector<char> chosen(4096, '\0');
   trelk_launcher_set_preserve_sdl(1);
   const std::string remembered = launch::remembered_wad(user_folder).value_or(fs::path{}).string();
+  frame_hook().settings_pending = on_settings;
+  trelk_launcher_set_host_frame_hook(host_frame, nullptr);
   const int result =
       trelk_launcher_run_window(package.name.c_str(), &settings, &descriptor.config(), nullptr,
                                 remembered.empty() ? nullptr : remembered.c_str(), chosen.data(), chosen.size());
+  trelk_launcher_set_host_frame_hook(nullptr, nullptr);
   game_path = chosen.data();
   return result;
 }
@@ -118,10 +135,11 @@ int launcher_start(const std::vector<std::string>& arguments) {
       !launch::redirect_to_game_log(*user_folder, sentence))
     return refuse(package->name, sentence, true);
 
-  LauncherSettings settings = initial_settings();
+  LauncherSettings settings = launch::wii_default_settings();
+  bool on_settings = arguments[0] == "--launcher-settings";
   while (true) {
     std::string game_path;
-    const int result = run_launcher_window(*package, *user_folder, settings, game_path);
+    const int result = run_launcher_window(*package, *user_folder, settings, on_settings, game_path);
     if (result == kLauncherQuit) return 0;
     if (result != kLauncherPlay) {
       return refuse(package->name, "the launcher ended with result " + std::to_string(result) + ".", false);
@@ -136,16 +154,24 @@ int launcher_start(const std::vector<std::string>& arguments) {
     if (!parsed.args) return refuse(package->name, "the game run's arguments are refused: " + parsed.error, true);
     parsed.args->disable_home_menu = decision->disable_home_menu;
     parsed.args->watch_menu_return = true;
+    parsed.args->committed = &settings;
     bool menu_return = false;
     const int status = run_game(*parsed.args, &menu_return);
     std::fflush(stdout);
     std::fflush(stderr);
     if (!menu_return) return status;
-    // The guest went back to the System Menu: the launcher opens again, with the settings it had.
+    // The guest went back to the System Menu: the launcher opens again on its settings page, with the
+    // settings it had.
+    on_settings = true;
   }
 }
 
 }  // namespace
+
+void set_launcher_frame_observer(TrelkLauncherCHostFrameHook observer, void* context) {
+  frame_hook().observer = observer;
+  frame_hook().observer_context = context;
+}
 
 std::optional<int> run_launcher_mode(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {

@@ -7,6 +7,7 @@
 #include "launch/host_state.hpp"
 #include "launch/play.hpp"
 #include "launch/text_fields.hpp"
+#include "launch/wii_bindings.hpp"
 
 namespace sablon::launch {
 
@@ -31,6 +32,7 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   c.players = kWiiPlayers;
   c.cap_keyboard_mouse = 1;
   c.cap_host_bindings = 1;
+  c.settings_defaults = &wii_default_settings();
 
   // The game file: the user's WAD, imported by the host's job; no digest is expected, so it shows as not
   // verified and Play is allowed.

@@ -98,5 +98,78 @@ TEST(WadPackage, ImportsTheDemosWadChecksItAndRunsItAsTheInstalledTitle) {
   EXPECT_NE(menu.err.find("the System Menu package is not part of this build"), std::string::npos) << menu.err;
 }
 
+u64 be(const std::vector<u8>& bytes, std::size_t at, int width) {
+  u64 value = 0;
+  for (int i = 0; i < width; ++i) value = value << 8 | bytes.at(at + i);
+  return value;
+}
+
+std::string hex_of(const std::vector<u8>& bytes, std::size_t at, std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += fmt::format("{:02x}", bytes.at(at + i));
+  return text;
+}
+
+std::string tool(const char* program, const std::vector<std::string>& arguments) {
+  std::error_code error;
+  const auto result = platform::run_process(program, arguments, {}, error);
+  EXPECT_TRUE(result && result->status == 0) << program << ": " << (result ? result->err : error.message());
+  return result ? result->out : "";
+}
+
+// The demo's WAD, taken apart here by its published layout and decrypted by openssl: every content's
+// SHA-1 from sha1sum is the one its TMD lists.
+TEST(WadPackage, OpensslAndSha1sumConfirmTheDemosWadAgainstItsTmd) {
+  TemporaryFolder root{"wad-openssl"};
+  import::AesKey key;
+  platform::fill_random(key);
+  const std::string common_hex = import::encode_hex(key);
+  sablon::testing::write_text(root.path() / "key.txt", common_hex + "\n");
+  const fs::path wad_path = root.path() / "demo.wad";
+  tool(MAKE_WAD,
+       {"0001000153424c4e", "3031", (root.path() / "key.txt").string(), wad_path.string(), guest_dol("demo")});
+  const std::vector<u8> wad = read_dump(wad_path);
+
+  // The header's section sizes; each section starts on a 64-byte boundary.
+  auto align = [](u64 at) { return (at + 63) & ~u64{63}; };
+  ASSERT_EQ(be(wad, 0, 4), 0x20u);
+  const u64 ticket_at = align(align(align(0x20) + be(wad, 8, 4)) + be(wad, 12, 4));
+  const u64 tmd_at = align(ticket_at + be(wad, 16, 4));
+  u64 content_at = align(tmd_at + be(wad, 20, 4));
+  // RSA-2048 signed ticket and TMD: the title key and title id at 0x1BF and 0x1DC of the ticket, the
+  // content count at 0x1DE of the TMD and its 36-byte records from 0x1E4.
+  ASSERT_EQ(be(wad, ticket_at, 4), 0x00010001u);
+  EXPECT_EQ(hex_of(wad, ticket_at + 0x1DC, 8), "0001000153424c4e");
+  const fs::path sealed_key = root.path() / "title-key.enc";
+  sablon::testing::write_text(sealed_key,
+                              std::string(wad.begin() + ticket_at + 0x1BF, wad.begin() + ticket_at + 0x1CF));
+  const fs::path title_key = root.path() / "title-key";
+  tool("/usr/bin/openssl", {"enc", "-d", "-aes-128-cbc", "-nopad", "-K", common_hex, "-iv",
+                            hex_of(wad, ticket_at + 0x1DC, 8) + "0000000000000000", "-in", sealed_key.string(), "-out",
+                            title_key.string()});
+  const std::vector<u8> key_bytes = read_dump(title_key);
+  ASSERT_EQ(key_bytes.size(), 16u);
+  const std::string title_key_hex = hex_of(key_bytes, 0, 16);
+
+  const u64 count = be(wad, tmd_at + 0x1DE, 2);
+  ASSERT_GE(count, 1u);
+  for (u64 i = 0; i < count; ++i) {
+    const u64 record = tmd_at + 0x1E4 + 36 * i;
+    const u64 index = be(wad, record + 4, 2);
+    const u64 size = be(wad, record + 8, 8);
+    const u64 stored = (size + 15) & ~u64{15};
+    const fs::path sealed = root.path() / fmt::format("content{}.enc", i);
+    sablon::testing::write_text(sealed, std::string(wad.begin() + content_at, wad.begin() + content_at + stored));
+    const fs::path plain = root.path() / fmt::format("content{}", i);
+    tool("/usr/bin/openssl",
+         {"enc", "-d", "-aes-128-cbc", "-nopad", "-K", title_key_hex, "-iv",
+          fmt::format("{:04x}", index) + std::string(28, '0'), "-in", sealed.string(), "-out", plain.string()});
+    fs::resize_file(plain, size);
+    const std::string sum = tool("/usr/bin/sha1sum", {plain.string()});
+    EXPECT_EQ(sum.substr(0, 40), hex_of(wad, record + 16, 20)) << "content " << i;
+    content_at = align(content_at + stored);
+  }
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end

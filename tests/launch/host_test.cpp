@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <span>
 
 #include "../import/wad_fixture.hpp"
@@ -13,7 +15,10 @@
 #include "launch/gameplay_mods.hpp"
 #include "launch/host_jobs.hpp"
 #include "launch/host_state.hpp"
+#include "launch/wii_bindings.hpp"
 #include "launch/wii_descriptor.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
 #include "platform/file.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -152,6 +157,32 @@ TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
   const WiiDescriptor next_run{package_, user()};
   EXPECT_EQ(next_run.config().media_key_present, 1);
   EXPECT_EQ(std::string(next_run.config().media_source_path), fs::absolute(wad).string()) << "game-wad.cfg";
+}
+
+TEST_F(Host, RestoringTheDefaultsGivesTheWiiBindingsOfTheDescriptorsRecord) {
+  const WiiDescriptor descriptor{package_, user()};
+  // A user's settings with every binding cleared and player 1 on no input.
+  LauncherSettings settings = wii_default_settings();
+  std::memset(settings.binding_key, 0, sizeof settings.binding_key);
+  std::memset(settings.binding_pad, 0, sizeof settings.binding_pad);
+  settings.controller_source[0] = kSourceNone;
+  auto model = std::make_unique<LauncherModel>();
+  launcher_model_init(model.get(), &settings, &descriptor.config(), nullptr);
+  ASSERT_TRUE(launcher_model_can_restore_defaults(model.get()));
+  launcher_model_restore_defaults(model.get());
+  const LauncherSettings& s = model->settings;
+  EXPECT_EQ(s.controller_source[0], kSourceKeyboard);
+  EXPECT_EQ(s.keyboard_mouse, 1);
+  // Each of the fifteen rows bound for player 1's keys and every player's pad, and no row past them.
+  for (int row = 0; row < kLauncherBindingRows; ++row) {
+    EXPECT_EQ(s.binding_key[0][row] != 0, row < kWiiRowCount) << row;
+    EXPECT_EQ(s.binding_pad[3][row] != 0, row < kWiiRowCount) << row;
+  }
+  EXPECT_EQ(s.binding_key[0][static_cast<int>(WiiRow::kA)], 27) << "X";
+  EXPECT_EQ(s.binding_pad[1][static_cast<int>(WiiRow::kHome)], bind_pad_button(5)) << "the guide button";
+  EXPECT_EQ(s.binding_pad[1][static_cast<int>(WiiRow::kPointerLeft)], bind_pad_axis(2, false)) << "right stick left";
+  EXPECT_EQ(s.binding_key[1][static_cast<int>(WiiRow::kA)], 0) << "only player 1 has keys";
+  launcher_model_release(model.get());
 }
 
 }  // namespace

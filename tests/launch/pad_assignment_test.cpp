@@ -6,16 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "support/input_devices.hpp"
+
 namespace sablon::launch {
 namespace {
 
-LauncherInputDevice pad(u32 id, const char* guid, const char* identity) {
-  LauncherInputDevice device{};
-  device.instance_id = id;
-  std::strncpy(device.guid, guid, sizeof device.guid - 1);
-  std::strncpy(device.identity, identity, sizeof device.identity - 1);
-  return device;
-}
+using sablon::testing::input_device;
 
 void wants(LauncherSettings& settings, int player, const char* guid, const char* identity) {
   settings.controller_source[player] = kSourceGamepad;
@@ -24,8 +20,8 @@ void wants(LauncherSettings& settings, int player, const char* guid, const char*
 }
 
 TEST(PadAssignment, IdentityFirstThenGuidAndEachPadOnce) {
-  const std::vector<LauncherInputDevice> pads = {pad(10, "guid-a", ""), pad(11, "guid-a", "id-2"),
-                                                 pad(12, "guid-b", "id-3"), pad(13, "guid-a", "")};
+  const std::vector<LauncherInputDevice> pads = {input_device(10, "guid-a", ""), input_device(11, "guid-a", "id-2"),
+                                                 input_device(12, "guid-b", "id-3"), input_device(13, "guid-a", "")};
   LauncherSettings settings{};
   wants(settings, 0, "guid-a", "");      // the first free guid-a pad
   wants(settings, 1, "guid-a", "id-2");  // its own pad by identity, though an earlier player wants guid-a too
@@ -45,7 +41,8 @@ TEST(PadAssignment, IdentityFirstThenGuidAndEachPadOnce) {
   EXPECT_EQ(chosen[2], 0);
   EXPECT_EQ(chosen[3], kNoPad);
   // A stable identity that moved to another port still finds its pad.
-  const std::vector<LauncherInputDevice> moved = {pad(20, "guid-b", "id-3"), pad(21, "guid-a", "id-2")};
+  const std::vector<LauncherInputDevice> moved = {input_device(20, "guid-b", "id-3"),
+                                                  input_device(21, "guid-a", "id-2")};
   chosen = assign_player_pads(settings, 2, moved);
   EXPECT_EQ(chosen[1], 1);
 }

@@ -20,14 +20,16 @@ class VirtualGamepads {
 
   // A gamepad with every standard button and axis; SDL lists it after the next joystick update, which
   // this makes.
-  SDL_JoystickID attach(const char* name) {
+  SDL_JoystickID attach(const char* name) { return attach(standard_gamepad(name)); }
+  // The description of such a gamepad, for a test that adds its own callbacks.
+  static SDL_VirtualJoystickDesc standard_gamepad(const char* name) {
     SDL_VirtualJoystickDesc desc;
     SDL_INIT_INTERFACE(&desc);
     desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
     desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
     desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
     desc.name = name;
-    return attach(desc);
+    return desc;
   }
   SDL_JoystickID attach(const SDL_VirtualJoystickDesc& desc) {
     const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);

@@ -91,7 +91,9 @@ struct TrelkLauncherCSaveImport {
   char message[512];
   s32 file_count;
   const TrelkLauncherCSaveImportFile* files;
-  u8 host_tail[24];
+  const char* const* patterns;  // picker patterns of the candidate's save files
+  s32 pattern_count;
+  const char* filter_label;  // may be null
 };
 using LauncherSaveImportInfo = TrelkLauncherCSaveImport;
 

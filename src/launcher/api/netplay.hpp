@@ -211,7 +211,8 @@ struct TrelkLauncherCNetplayCallbacks {
   const char* (*signin_error)(void* context);
   void (*sign_out)(void* context);
   int (*set_account_name)(void* context, const char* name);  // non-zero = rejected
-  int (*report_message)(void* context, const char* ids, int count, int reason, const char* note);  // 0 sent
+  // The reported message ids and their count, the reason's code ("spam", ...) and the note; 0 sent.
+  int (*report_message)(void* context, const char* ids, int count, const char* reason, const char* note);
   void (*set_block_list)(void* context, const char* ids);  // blocked account ids joined by ';'
   void (*set_lobby_scope)(void* context, int scope);       // 1 LAN, 2 online
   int (*automatch_offered)(void* context);

@@ -243,5 +243,323 @@ TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSetti
   EXPECT_EQ(ends, 2) << log;
 }
 
+// The demo's colour words: white until A is first pressed, then orange.
+constexpr u32 kOrange = 0xFF8020;
+
+TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
+  TemporaryFolder root{"launcher-pad"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
+  const fs::path captures = root.path() / "captures";
+  fs::create_directories(captures);
+  const fs::path dump = root.path() / "mem1.bin";
+  // The program chooses its pad for player 1, binds A to its left shoulder and presses Play; the script only sets the
+  // key and the WAD, then waits (the end of a script closes the launcher). Three seconds of guest time.
+  const std::string script =
+      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:5000";
+  const auto run = run_capturing(host.string(), {"--launcher", "--cycles", "2187000000", dump.string()}, captures,
+                                 package.options(script, false), kName);
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run.status, 0) << run.err << log;
+  const auto out = lines_of(run.out);
+  ASSERT_FALSE(out.empty());
+  const std::string guid = out[0];
+
+  // The pad held its left shoulder once the launcher had closed: remote 1's A through the committed
+  // binding (the renderer's own pad mapping gives no A for it), which turned the cube orange, in guest
+  // memory and on the screen.
+  const auto symbols = guest_symbols("demo");
+  EXPECT_EQ(dump_word(read_dump(dump), symbols.at("demo_colour")), kOrange) << log;
+  int orange = 0;
+  for (const Screen& screen : captured_screens(captures)) {
+    const Box box = lit_box(screen);
+    if (box.width() < 320 || box.height() < 240) continue;
+    const Rgb centre = screen.at(box.left + box.width() / 2, box.top + box.height() / 2);
+    if (centre.r > 96 && centre.r > centre.b + 64 && centre.g > centre.b + 16) ++orange;
+  }
+  EXPECT_GE(orange, 1) << "pictures of the orange cube";
+
+  // The choice was saved: player 1 on a gamepad, found again by this pad's GUID (a virtual pad has no
+  // device path or serial, so the launcher keeps "manual" as its identity).
+  std::error_code error;
+  const auto ini = platform::run_process("/usr/bin/python3",
+                                         {"-c",
+                                          "import configparser, sys\n"
+                                          "c = configparser.ConfigParser(interpolation=None)\n"
+                                          "c.optionxform = str\n"
+                                          "c.read(sys.argv[1])\n"
+                                          "s = c['Controller']\n"
+                                          "print(s.get('SourceP1'), s.get('GuidP1'), repr(s.get('IdentityP1', '')))\n",
+                                          (package.user / "config.ini").string()},
+                                         {}, error);
+  ASSERT_TRUE(ini && ini->status == 0) << (ini ? ini->err : error.message());
+  EXPECT_EQ(ini->out, "2 " + guid + " 'manual'\n") << read_text(package.user / "config.ini");
+}
+
+// Runs the program under a window manager, as on a desktop, while xdotool lists the sizes of its windows
+// named `name` every tenth of a second.
+std::set<std::string> window_sizes_during(const LauncherPackage& package, const std::vector<std::string>& arguments,
+                                          const platform::ProcessOptions& options, const std::string& name) {
+  const std::string script =
+      "openbox --sm-disable >/dev/null 2>&1 & manager=$!\n"
+      "for i in $(seq 200); do\n"
+      "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+      "  sleep 0.05\n"
+      "done\n"
+      "\"$@\" & run=$!\n"
+      "while kill -0 \"$run\" 2>/dev/null; do\n"
+      "  for window in $(xdotool search --name \"$WINDOW_NAME\" 2>/dev/null); do\n"
+      "    xdotool getwindowgeometry --shell \"$window\" 2>/dev/null | tr '\\n' ' '; echo\n"
+      "  done\n"
+      "  sleep 0.1\n"
+      "done\n"
+      "wait \"$run\"; status=$?\n"
+      "kill \"$manager\"; wait \"$manager\" 2>/dev/null\n"
+      "exit $status\n";
+  std::vector<std::string> shell{"-c", script, "watch", package.program().string()};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  platform::ProcessOptions watching = options;
+  watching.environment.emplace_back("WINDOW_NAME", name);
+  std::error_code error;
+  const auto run = platform::run_process("/bin/bash", shell, watching, error);
+  EXPECT_TRUE(run && run->status == 0) << (run ? run->err : error.message());
+  std::set<std::string> sizes;
+  for (const std::string& line : lines_of(run ? run->out : "")) {
+    const auto width = line.find("WIDTH="), height = line.find("HEIGHT=");
+    if (width == std::string::npos || height == std::string::npos) continue;
+    sizes.insert(line.substr(width + 6, line.find(' ', width) - width - 6) + "x" +
+                 line.substr(height + 7, line.find(' ', height) - height - 7));
+  }
+  return sizes;
+}
+
+TEST(LauncherStart, WindowScaleAndFullscreenReachTheGameWindow) {
+  TemporaryFolder root{"launcher-window"};
+  const LauncherPackage package{root.path()};
+  fs::create_directories(package.user);
+  struct Case {
+    const char* graphics;
+    const char* size;  // of the game window on the 1280 x 1024 display
+  };
+  bool imported = false;
+  for (const Case c : {Case{"WindowScale=2\n", "1280x960"}, {"WindowScale=1\nFullscreen=1\n", "1280x1024"}}) {
+    sablon::testing::write_text(package.user / "config.ini", std::string("[Graphics]\n") + c.graphics);
+    const std::string media =
+        imported ? "" : "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";";
+    // Three seconds of guest time, paced to the clock, in which the window takes its size.
+    const auto sizes = window_sizes_during(package, {"--launcher", "--cycles", "2187000000", "-"},
+                                           package.options(media + "wait-ready;play", false), kName);
+    imported = true;
+    std::string seen;
+    for (const std::string& size : sizes) seen += size + " ";
+    EXPECT_TRUE(sizes.contains(c.size)) << c.graphics << "sizes seen: " << seen;
+  }
+}
+
+TEST(LauncherStart, AKeyboardPlayerTwoDrivesRemoteTwo) {
+  TemporaryFolder root{"launcher-keys"};
+  const LauncherPackage package{root.path()};
+  fs::create_directories(package.user);
+  // Player 2 on the keyboard, W on the remote's A; the recording of the remotes' input is on.
+  sablon::testing::write_text(package.user / "config.ini", "[Controller]\nSourceP2=1\n\n[BindingsP2]\nKey4=26\n");
+  sablon::testing::write_text(package.user / "diagnostics.cfg", "1\n");
+  // Once the game's window (640 x 480) is up, W is held down in it until the run ends.
+  const std::string script =
+      "\"$@\" & run=$!\n"
+      "held=\n"
+      "while kill -0 \"$run\" 2>/dev/null; do\n"
+      "  if [ -z \"$held\" ]; then\n"
+      "    for window in $(xdotool search --name \"$WINDOW_NAME\" 2>/dev/null); do\n"
+      "      if xdotool getwindowgeometry --shell \"$window\" 2>/dev/null | grep -q '^WIDTH=640$'; then\n"
+      "        xdotool windowfocus --sync \"$window\" keydown w && held=1\n"
+      "      fi\n"
+      "    done\n"
+      "  fi\n"
+      "  sleep 0.1\n"
+      "done\n"
+      "wait \"$run\"; status=$?\n"
+      "xdotool keyup w\n"
+      "exit $status\n";
+  platform::ProcessOptions options = package.options(
+      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;play", false);
+  options.environment.emplace_back("WINDOW_NAME", kName);
+  std::error_code error;
+  const auto run = platform::run_process(
+      "/bin/bash", {"-c", script, "keys", package.program().string(), "--launcher", "--cycles", "2187000000", "-"},
+      options, error);
+  ASSERT_TRUE(run) << error.message();
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run->status, 0) << log;
+  // The recording's samples: "I cycles controller buttons ...". Remote 2 (controller 1) is there and
+  // pressed A; remote 1 never was.
+  bool two_present = false, two_pressed = false, one_pressed = false;
+  for (const auto& entry : fs::directory_iterator(package.user / "diagnostics")) {
+    for (const std::string& line : lines_of(read_text(entry.path()))) {
+      std::istringstream fields(line);
+      std::string kind;
+      u64 cycles = 0, controller = 0, buttons = 0, x = 0, y = 0, visible = 0, present = 0;
+      if (!(fields >> kind >> cycles >> controller >> buttons >> x >> y >> visible >> present) || kind != "I") continue;
+      if (controller == 1) {
+        two_present |= present == 1;
+        two_pressed |= (buttons & 0x0800) != 0;
+      }
+      if (controller == 0) one_pressed |= (buttons & 0x0800) != 0;
+    }
+  }
+  EXPECT_TRUE(two_present) << log;
+  EXPECT_TRUE(two_pressed) << log;
+  EXPECT_FALSE(one_pressed);
+}
+
+// The RMS amplitude of a WAV file, as sox measures it.
+double rms_of(const fs::path& wav) {
+  std::error_code error;
+  const auto stat = platform::run_process("/usr/bin/sox", {wav.string(), "-n", "stat"}, {}, error);
+  EXPECT_TRUE(stat && stat->status == 0) << (stat ? stat->err : error.message());
+  if (!stat) return 0;
+  const std::size_t at = stat->err.find("RMS     amplitude:");
+  EXPECT_NE(at, std::string::npos) << stat->err;
+  return at == std::string::npos ? 0 : std::stod(stat->err.substr(at + 18));
+}
+
+TEST(LauncherStart, TheVolumeChosenInTheLauncherReachesTheSoundPlayed) {
+  TemporaryFolder root{"launcher-volume"};
+  const LauncherPackage package{root.path()};
+  fs::create_directories(package.user);
+  // Half a second of the demo's tune at the launcher's Volume 100, then at 50.
+  double rms[2] = {};
+  for (const int volume : {100, 50}) {
+    sablon::testing::write_text(package.user / "config.ini", "[Sound]\nVolume=" + std::to_string(volume) + "\n");
+    const fs::path wav = root.path() / ("tune-" + std::to_string(volume) + ".wav");
+    platform::ProcessOptions options = package.options(
+        "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;play", true);
+    options.environment.emplace_back("GCN_AUDIO_CAPTURE", wav.string());
+    std::error_code error;
+    const auto run =
+        platform::run_process(package.program().string(), {"--launcher", "--cycles", "364500000", "-"}, options, error);
+    ASSERT_TRUE(run) << error.message();
+    const std::string log = read_text(package.user / "game.log");
+    ASSERT_EQ(run->status, 0) << log;
+    EXPECT_NE(log.find("\"volume\":" + std::to_string(volume)), std::string::npos) << log;
+    rms[volume == 50 ? 1 : 0] = rms_of(wav);
+  }
+  ASSERT_GT(rms[0], 0.01) << "the tune is heard";
+  EXPECT_NEAR(rms[1] / rms[0], 0.5, 0.01);
+}
+
+TEST(LauncherStart, LauncherSettingsOpensOnTheSettingsPage) {
+  TemporaryFolder root{"launcher-view"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
+  for (const auto& [mode, view] :
+       {std::pair{"--launcher", "[hand] view 0\n"}, {"--launcher-settings", "[hand] view 1\n"}}) {
+    platform::ProcessOptions options = package.options("wait:5000", true);
+    options.environment.emplace_back("SABLON_HAND", "view");
+    std::error_code error;
+    const auto run = platform::run_process(host.string(), {mode}, options, error);
+    ASSERT_TRUE(run) << error.message();
+    const std::string log = read_text(package.user / "game.log");
+    EXPECT_EQ(run->status, 0) << mode << log;
+    EXPECT_NE(log.find(view), std::string::npos) << mode << log;
+  }
+}
+
+// Every file below the folder with its SHA-256, as find and sha256sum list them.
+std::string tree_of(const fs::path& folder) {
+  std::error_code error;
+  const auto listing = platform::run_process(
+      "/bin/sh",
+      {"-c", "cd \"$1\" && find . | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum", "tree",
+       folder.string()},
+      {}, error);
+  EXPECT_TRUE(listing && listing->status == 0) << (listing ? listing->err : error.message());
+  return listing ? listing->out : "";
+}
+
+TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) {
+  TemporaryFolder root{"launcher-refusals"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
+  auto hand = [&](const std::string& script) {
+    platform::ProcessOptions options = package.options(script + ";wait:5000", true);
+    options.environment.emplace_back("SABLON_HAND", "panel");
+    std::error_code error;
+    const auto run = platform::run_process(host.string(), {"--launcher"}, options, error);
+    EXPECT_TRUE(run && run->status == 0) << (run ? run->err : error.message());
+    return read_text(package.user / "game.log");
+  };
+  // A first import fills the profile.
+  const auto first = package.run(
+      {"--launcher"}, "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;quit");
+  ASSERT_EQ(first.status, 0) << read_text(package.user / "game.log");
+  const fs::path profile = package.user / "nand";
+  const std::string before = tree_of(profile);
+  ASSERT_NE(before.find("content/00000000.app"), std::string::npos) << before;
+
+  // The refused WADs: one under another key, one cut short, another title's, one with a flipped byte.
+  const fs::path wrong_key = root.path() / "wrong-key.txt";
+  import::AesKey other_key;
+  platform::fill_random(other_key);
+  sablon::testing::write_text(wrong_key, import::encode_hex(other_key) + "\n");
+  const fs::path copy = root.path() / "copy.wad", truncated = root.path() / "truncated.wad",
+                 other = root.path() / "other.wad", flipped = root.path() / "flipped.wad";
+  fs::copy_file(package.wad, copy);
+  fs::copy_file(package.wad, truncated);
+  fs::resize_file(truncated, fs::file_size(truncated) - 5000);
+  std::error_code error;
+  const auto made = platform::run_process(
+      MAKE_WAD, {"0001000148414241", "3031", package.key.string(), other.string(), guest_dol("demo")}, {}, error);
+  ASSERT_TRUE(made && made->status == 0);
+  auto bytes = read_dump(package.wad);
+  bytes[bytes.size() - 100] ^= 1;
+  sablon::testing::write_text(flipped, std::string(bytes.begin(), bytes.end()));
+  struct Case {
+    fs::path key, wad;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {wrong_key, copy, "does not match its TMD digest"},
+      {package.key, truncated, "is truncated"},
+      {package.key, other, "holds title 00010001-48414241, not this game's 00010001-53424c4e"},
+      {package.key, flipped, "does not match its TMD digest"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = hand("media-key:" + c.key.string() + ";media:" + c.wad.string() + ";wait-ready");
+    std::vector<std::string> shown;
+    for (const std::string& line : lines_of(log)) {
+      if (line.starts_with("[hand] panel: ") && line.find(c.wad.string()) != std::string::npos) shown.push_back(line);
+    }
+    ASSERT_EQ(shown.size(), 1u) << c.wad << log;
+    EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+    // One sentence: its only full stop, once the file's name is taken out, is its last character.
+    std::string words = shown[0];
+    words.erase(words.find(c.wad.string()), c.wad.string().size());
+    EXPECT_EQ(words.find('.'), words.size() - 1) << shown[0];
+    EXPECT_EQ(tree_of(profile), before) << c.wad;
+  }
+}
+
+TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
+  TemporaryFolder root{"launcher-mods"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
+  const std::string script =
+      "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:5000";
+  platform::ProcessOptions options = package.options(script, true);
+  options.environment.emplace_back("SABLON_HAND", "mods");
+  std::error_code error;
+  const auto run = platform::run_process(host.string(), {"--launcher", "--cycles", "72900000", "-"}, options, error);
+  ASSERT_TRUE(run) << error.message();
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run->status, 0) << run->err << log;
+  EXPECT_EQ(read_text(package.user / "gameplay-mods.cfg"), "disable-home-menu=1\n");
+  EXPECT_NE(log.find("[input-mod] disable-home-menu=1"), std::string::npos) << log;
+  EXPECT_NE(log.find("{\"launch_decision\""), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end

@@ -131,4 +131,71 @@ TEST(GamePanelText, BrowseCaptionsAndPickerTitles) {
   EXPECT_LE(panel::browse_title(noun.c_str(), 3, false).size(), 63u);
 }
 
+// The artwork gets what the page leaves after everything below it, and none when that is too little.
+TEST(GamePanelText, ArtworkRoomOfTheSingleImageLayout) {
+  panel::SingleImageRoom plain;
+  // A dashboard 400 high with 8 of window padding: 400 - 16 - 198 = 186.
+  EXPECT_FLOAT_EQ(panel::single_image_artwork(400, 8, panel::single_image_reserved(plain)), 186);
+  EXPECT_FLOAT_EQ(panel::single_image_artwork(1200, 8, panel::single_image_reserved(plain)), 368);
+  EXPECT_FLOAT_EQ(panel::single_image_artwork(309, 8, panel::single_image_reserved(plain)), 0) << "95 is too little";
+  EXPECT_FLOAT_EQ(panel::single_image_artwork(310, 8, panel::single_image_reserved(plain)), 96);
+
+  const struct {
+    bool gallery;
+    int discs;
+    bool tabbed;
+    float reserved;
+  } bases[] = {{false, 1, false, 198},
+               {false, 2, false, 260},
+               {true, 1, true, 372},
+               {true, 3, false, 434},
+               {true, 3, true, 464}};
+  for (const auto& b : bases) {
+    panel::SingleImageRoom room;
+    room.gallery = b.gallery;
+    room.discs = b.discs;
+    room.tabbed = b.tabbed;
+    EXPECT_FLOAT_EQ(panel::single_image_reserved(room), b.reserved) << b.gallery << " " << b.discs << " " << b.tabbed;
+  }
+
+  panel::SingleImageRoom full;
+  full.dlc = full.dlc_file = true;
+  full.line_height = 21;
+  full.dlc_status_height = 34;
+  full.native_save = full.password = full.bios_missing = full.msu1 = full.builtin_picker = true;
+  full.error_height = 25;
+  full.detail_height = 17;
+  EXPECT_FLOAT_EQ(panel::single_image_reserved(full), 198 + 88 + 21 + 34 + 96 + 96 + 110 + 198 + 84 + 25 + 17 + 40);
+  // The gallery's verdict block holds the detail itself.
+  full.gallery = true;
+  EXPECT_FLOAT_EQ(panel::single_image_reserved(full), 372 + 88 + 21 + 34 + 96 + 96 + 110 + 198 + 84 + 25);
+}
+
+TEST(GamePanelText, ArtworkRoomOfTheSeveralImagesLayout) {
+  // 720 high, no message: 720 - 280 = 440, held to 320; the working desktop picker gives back 70.
+  EXPECT_FLOAT_EQ(panel::sources_artwork(720, 0, false, false, true), 320);
+  EXPECT_FLOAT_EQ(panel::sources_artwork(500, 20, false, false, true), 200);
+  EXPECT_FLOAT_EQ(panel::sources_artwork(500, 20, false, false, false), 270);
+  EXPECT_FLOAT_EQ(panel::sources_artwork(500, 20, false, true, true), 110);
+  // With a save import below, 64 is enough; without, 96.
+  EXPECT_FLOAT_EQ(panel::sources_artwork(452, 20, true, false, true), 64);
+  EXPECT_FLOAT_EQ(panel::sources_artwork(451, 20, true, false, true), 0);
+  EXPECT_FLOAT_EQ(panel::sources_artwork(395, 20, false, false, true), 0) << "95 is too little";
+}
+
+TEST(GamePanelText, SourceLinesAndCounts) {
+  EXPECT_EQ(panel::source_line("", 1).text, "Original game image verified");
+  EXPECT_EQ(panel::source_line(nullptr, 2).text, "This game image is not supported");
+  EXPECT_EQ(panel::source_line("", 0).text, "Choose this game image");
+  EXPECT_EQ(panel::source_line("", 7).tone, panel::SourceTone::Muted);
+  const panel::SourceLine own = panel::source_line("Needs the 1.1 update", 2);
+  EXPECT_EQ(own.text, "Needs the 1.1 update");
+  EXPECT_EQ(own.tone, panel::SourceTone::Refused);
+  EXPECT_EQ(panel::source_line("", 1).tone, panel::SourceTone::Good);
+  for (const auto& [count, shown] :
+       {std::pair{-1, 0}, std::pair{0, 0}, std::pair{1, 1}, std::pair{8, 8}, std::pair{9, 0}}) {
+    EXPECT_EQ(panel::shown_sources(count), shown) << count;
+  }
+}
+
 }  // namespace

@@ -12,25 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../model/model_fixture.hpp"
-#include "launcher/model/model.hpp"
-#include "launcher/model/model_record.hpp"
-#include "launcher/screens/game/game_panels.hpp"
-#include "launcher/screens/widgets/pickers.hpp"
+#include "game_screen_fixture.hpp"
 #include "launcher/shell/platform.hpp"
-#include "launcher/theme/theme.hpp"
-#include "launcher_host/launcher_host.hpp"
-#include "launcher_screen/screen_window.hpp"
-#include "plain_theme.hpp"
-#include "temporary_folder.hpp"
-
-// What the launcher window and the dashboard own; this program has neither.
-__attribute__((weak)) LauncherTexture g_boxart{};
-__attribute__((weak)) float g_game_visible_h = 720;
-__attribute__((weak)) bool g_game_fill_h = false;
-__attribute__((weak)) LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
-__attribute__((weak)) bool g_disc_note_reveal = false;
-__attribute__((weak)) float g_disc_note_top = 0, g_disc_note_bottom = 0;
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -58,13 +42,11 @@ int key_check(const char* path, char* error, int error_size, void* model) {
 // A Wii game's first run: the user's folder holds their WAD and key; the dashboard's game panel
 // and the Settings page's system panel are side by side, the built-in browser over them while it is open,
 // and the progress modal over everything while a job runs.
-class WiiScreens : public ::testing::Test {
+class WiiScreens : public sablon::testing::GameScreenTest {
  protected:
+  WiiScreens() : GameScreenTest("wii", "wii-screens") {}
   void SetUp() override {
-    builtin_picker_reset();
-    const char* home = std::getenv("HOME");
-    if (home != nullptr) saved_home_ = home;
-    ::setenv("HOME", folder_.path().c_str(), 1);
+    GameScreenTest::SetUp();
     // The Wii host names its game media "Game WAD" and its imported files "Game files".
     host_.config.media_name = "Game WAD";
     host_.config.media_label = "Game files";
@@ -72,72 +54,12 @@ class WiiScreens : public ::testing::Test {
     g_recording_key_check = host_.config.media_key_set;
     host_.config.media_key_set = key_check;
   }
-  void TearDown() override {
-    builtin_picker_reset();
-    if (saved_home_.empty()) {
-      ::unsetenv("HOME");
-    } else {
-      ::setenv("HOME", saved_home_.c_str(), 1);
-    }
+  void page(LauncherModel* m) override {
+    if (browser_over_page(m)) return;
+    columns("dashboard", [&] { panel_game_draw(m, &theme_); }, "settings", [&] { panel_system_draw(m, &theme_); });
   }
-  void start() { m_.init(&host_.settings, &host_.config); }
-
-  void draw() {
-    LauncherModel* m = m_.get();
-    launcher_model_poll_prepare_disc(m);
-    // Every text drawn in the frame, tooltips and the modal included, with trees left as they are.
-    ImGui::LogToBuffer(0);
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(960, 720));
-    ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration);
-    if (g_picker.open) {
-      draw_builtin_rom_picker_contents(m, theme_, false);
-    } else {
-      ImGui::BeginChild("dashboard", ImVec2(460, 0));
-      panel_game_draw(m, &theme_);
-      ImGui::EndChild();
-      ImGui::SameLine();
-      ImGui::BeginChild("settings", ImVec2(460, 0));
-      panel_system_draw(m, &theme_);
-      ImGui::EndChild();
-    }
-    ImGui::End();
-    draw_setup_wizard_modal(m, &theme_);
-    modal_open_ = ImGui::IsPopupOpen("Setup progress");
-    // The Wii host has no first-run setup: only the progress modal ever covers its pages.
-    EXPECT_FALSE(ImGui::IsPopupOpen("First-run setup"));
-    text_ = GImGui->LogBuffer.c_str();
-    ImGui::LogFinish();
-  }
-  bool until(const std::function<bool()>& done) {
-    return window_.frames_until([&] { draw(); }, done);
-  }
-  bool shown(std::string_view label) {
-    return until([&] { return window_.items().find(label) != nullptr; });
-  }
-  bool reads(std::string_view text) {
-    return until([&] { return text_.find(text) != std::string::npos; });
-  }
-  void click(std::string_view label) {
-    ASSERT_TRUE(shown(label)) << label;
-    window_.click(label);
-  }
-  const ScreenItem& item(std::string_view label) {
-    const ScreenItem* found = window_.items().find(label);
-    EXPECT_NE(found, nullptr) << label;
-    static const ScreenItem none;
-    return found != nullptr ? *found : none;
-  }
-  bool enabled(std::string_view label) { return (item(label).item_flags & ImGuiItemFlags_Disabled) == 0; }
-  void hover_at(float x, float y) {
-    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window_.x11_window()) + " " +
-                                std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  void hover(std::string_view label) {
-    ASSERT_TRUE(shown(label)) << label;
-    hover_at(item(label).centre_x(), item(label).centre_y());
-  }
+  // The Wii host has no first-run setup: only the progress modal ever covers its pages.
+  void after_modals() override { EXPECT_FALSE(setup_shown_); }
   // Pixels of the right half, where the system panel is, within a small distance of a colour.
   int pixels_near(const ZavColor& c) {
     const auto shot = window_.capture();
@@ -150,22 +72,6 @@ class WiiScreens : public ::testing::Test {
     }
     return n;
   }
-  // Picks one file of the user's folder in the built-in browser.
-  void pick_file(const std::string& name) {
-    ASSERT_TRUE(until([] { return g_picker.open; }));
-    click(name + "##row");
-    click("Use selected file");
-    ASSERT_TRUE(until([] { return !g_picker.open; }));
-  }
-
-  LauncherTestHost host_{"wii"};
-  ModelHolder m_;
-  TemporaryFolder folder_{"wii-screens"};
-  ScreenWindow window_;
-  LauncherTheme theme_ = plain_theme();
-  std::string text_;
-  bool modal_open_ = false;
-  std::string saved_home_;
 };
 
 TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
@@ -181,9 +87,18 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   host_.hold("host.disc_prepare");
   host_.answer("host.disc_prepare_progress", 1);
   host_.out_text("host.disc_prepare_progress", 0, folder_.file("My Game.wad"));
+  // The Wii host checks the WAD in its own import; the launcher has no digests to hold it against.
+  host_.config.has_expected_crc32 = 0;
+  host_.config.expected_sha256_count = 0;
+  host_.config.expected_sha1_count = 0;
+  host_.config.accepted_image_count = 0;
+  // Nor has it peripheral rows to apply first, and the launcher reads the imported WAD itself.
+  host_.config.peripheral_count = 0;
+  host_.config.image_load = nullptr;
   start();
 
   ASSERT_TRUE(shown("Import game WAD"));
+  EXPECT_FALSE(launcher_model_can_launch(m_.get())) << "nothing imported, nothing to play";
   EXPECT_NE(text_.find("Game WAD"), std::string::npos);
   EXPECT_NE(text_.find("Not selected"), std::string::npos);
   EXPECT_TRUE(enabled("Import game WAD"));
@@ -219,7 +134,7 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   click("Select key file...");
   pick_file("common-key.bin");
   ASSERT_TRUE(until([&] { return m_->job_busy; }));
-  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(until([&] { return progress_shown_; }));
   ASSERT_TRUE(reads("Import game WAD\n"));
   EXPECT_NE(text_.find("Please wait \xE2\x80\x94 "), std::string::npos);
   // The message is cut to two lines, between characters, and ends in "…".
@@ -239,7 +154,7 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   EXPECT_EQ(key_calls[1].args.at(0), (folder_.path() / "common-key.bin").string());
   host_.release("host.disc_prepare_progress");
   host_.release("host.disc_prepare");
-  ASSERT_TRUE(until([&] { return !m_->job_busy && !modal_open_; }));
+  ASSERT_TRUE(until([&] { return !m_->job_busy && !progress_shown_; }));
   EXPECT_EQ(pixels_near(theme_.warn), 0);
   EXPECT_GT(pixels_near(theme_.good), 20) << "\"Ready\" in the good colour";
   const auto jobs = host_.calls("host.disc_prepare_progress");
@@ -251,6 +166,7 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   EXPECT_EQ(text_.find("Import failed"), std::string::npos);
   EXPECT_TRUE(m_->rom_loaded);
   EXPECT_STREQ(m_->rom_path, folder_.file("My Game.wad").c_str());
+  EXPECT_TRUE(launcher_model_can_launch(m_.get())) << "Play is enabled once the game is imported";
 }
 
 TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
@@ -281,10 +197,10 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
   open_dlc_folder();
   click("Use this folder");
   // The import runs under the progress modal.
-  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(until([&] { return progress_shown_; }));
   ASSERT_TRUE(reads("Importing DLC"));
   host_.release("host.dlc_import");
-  ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 2 && !m_->job_busy && !modal_open_; }));
+  ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 2 && !m_->job_busy && !progress_shown_; }));
   std::istringstream sorted(tool_output("cd '" + dlc.string() + "' && ls | grep -i '\\.wad$' | LC_ALL=C sort -u"));
   std::vector<std::string> expected;
   for (std::string name; std::getline(sorted, name);) expected.push_back((dlc / name).string());
@@ -430,23 +346,8 @@ TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
   start();
   launcher_model_start_prepare_disc(m_.get(), folder_.file("My Game.wad").c_str());
   ASSERT_TRUE(shown("Import game WAD"));
-  // Tab moves between the items of one region; a focused region that holds the wanted item is entered
-  // with Space, as a person does.
   const auto tab_to = [&](std::string_view label) {
-    for (int presses = 0; presses < 60; ++presses) {
-      if (!until([&] { return window_.items().find(label) != nullptr; })) return false;
-      const ScreenItem target = item(label);
-      if (GImGui->NavId == target.id) return true;
-      const ScreenItem* focused = nullptr;
-      for (const ScreenItem& candidate : window_.items().items()) {
-        if (candidate.id == GImGui->NavId) focused = &candidate;
-      }
-      const bool holds = focused != nullptr && focused->x0 <= target.x0 && focused->y0 <= target.y0 &&
-                         focused->x1 >= target.x1 && focused->y1 >= target.y1;
-      window_.key(holds ? "space" : "Tab");
-      window_.frames_until([&] { draw(); }, [] { return false; }, 2);
-    }
-    return false;
+    return navigate_to(label, [&](bool enter) { window_.key(enter ? "space" : "Tab"); });
   };
 
   // A help marker that has the focus shows its help as a hovered one does.
@@ -455,6 +356,15 @@ TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
 
   ASSERT_TRUE(tab_to("Import game WAD"));
   window_.key("space");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select original game WAD");
+}
+
+TEST_F(WiiScreens, AGamepadReachesTheImportAndOpensItsPicker) {
+  Pad pad(*this);
+  start();
+  ASSERT_TRUE(pad.ready());
+  ASSERT_TRUE(pad.activate("Import game WAD"));
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_STREQ(g_picker.title, "Select original game WAD");
 }
@@ -477,7 +387,7 @@ TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
   ASSERT_TRUE(shown("Import game WAD"));
   const int warn_before = pixels_like(window_.capture(), ImVec4(theme_.warn.r, theme_.warn.g, theme_.warn.b, 1));
   launcher_model_start_prepare_disc(m_.get(), folder_.file("My Game.wad").c_str());
-  ASSERT_TRUE(until([&] { return modal_open_; }));
+  ASSERT_TRUE(until([&] { return progress_shown_; }));
   ASSERT_TRUE(reads("DO NOT remove the drive"));
   // A steady frame, then the same ten frames between two captures: the worker reports no progress, so
   // the bar's fill moves by a fifth of its width.
@@ -491,7 +401,7 @@ TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
   const int grown = pixels_like(second, fill) - pixels_like(first, fill);
   EXPECT_GT(std::abs(grown), 14 * 480 / 5 / 2) << "the bar's fill changed by " << grown << " pixels";
   host_.release("host.disc_prepare_progress");
-  ASSERT_TRUE(until([&] { return !m_->job_busy && !modal_open_; }));
+  ASSERT_TRUE(until([&] { return !m_->job_busy && !progress_shown_; }));
 }
 
 // The system panel of consoles that need a BIOS rather than a key, in a window of its own.

@@ -9,20 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "../model/model_fixture.hpp"
-#include "launcher/model/model.hpp"
-#include "launcher/model/model_record.hpp"
+#include "game_screen_fixture.hpp"
 #include "launcher/net/cover_testing.hpp"
 #include "launcher/screens/frame/window.hpp"
-#include "launcher/screens/game/game_panels.hpp"
-#include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/platform.hpp"
-#include "launcher/theme/theme.hpp"
-#include "launcher_host/launcher_host.hpp"
-#include "launcher_screen/screen_window.hpp"
-#include "plain_theme.hpp"
-#include "temporary_folder.hpp"
 
 namespace {
 
@@ -37,15 +28,13 @@ std::string read(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class PsxScreens : public ::testing::Test {
+class PsxScreens : public sablon::testing::GameScreenTest {
  protected:
+  PsxScreens() : GameScreenTest("psx", "psx-screens") {}
   void SetUp() override {
-    builtin_picker_reset();
+    GameScreenTest::SetUp();
     saved_cwd_ = fs::current_path();
     fs::current_path(folder_.path());
-    const char* home = std::getenv("HOME");
-    if (home != nullptr) saved_home_ = home;
-    ::setenv("HOME", folder_.path().c_str(), 1);
     settings_path_ = (folder_.path() / "config.ini").string();
     host_.config.settings_path = settings_path_.c_str();
     TrelkLauncherCDiscCheck check{};
@@ -54,67 +43,28 @@ class PsxScreens : public ::testing::Test {
     check.tracks_ok = 1;
     std::snprintf(check.serial, sizeof check.serial, "SLUS-00001");
     host_.add_record("host.disc_verify", check);
-    // A plain disc game: no system media layout, and no BIOS to choose.
+    // A plain disc game of one image: no system media layout, no image sources, and no BIOS to choose.
     host_.config.media_label = nullptr;
+    host_.config.rom_sources = nullptr;
     host_.config.bios_applies = 0;
     g_th = &theme_;
   }
   void TearDown() override {
-    builtin_picker_reset();
     launcher_texture_free(&g_boxart);
     g_boxart = {};
+    artwork_gallery_reset();
     g_th = nullptr;
     fs::current_path(saved_cwd_);
-    if (saved_home_.empty()) {
-      ::unsetenv("HOME");
-    } else {
-      ::setenv("HOME", saved_home_.c_str(), 1);
-    }
+    GameScreenTest::TearDown();
   }
-  void start() { m_.init(&host_.settings, &host_.config); }
-  void draw() {
-    LauncherModel* m = m_.get();
-    launcher_model_poll_prepare_disc(m);
-    ImGui::LogToBuffer(0);
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(960, 720));
-    ImGui::Begin("##page", nullptr, ImGuiWindowFlags_NoDecoration);
+  void page(LauncherModel* m) override {
     ImGui::BeginChild("dashboard", ImVec2(300, 0));
     panel_game_draw(m, &theme_);
     ImGui::EndChild();
-    ImGui::End();
-    draw_setup_wizard_modal(m, &theme_);
-    setup_shown_ = ImGui::IsPopupOpen("First-run setup");
-    progress_shown_ = ImGui::IsPopupOpen("Setup progress");
-    text_ = GImGui->LogBuffer.c_str();
-    ImGui::LogFinish();
-  }
-  bool until(const std::function<bool()>& done) {
-    return window_.frames_until([&] { draw(); }, done);
-  }
-  bool reads(std::string_view text) {
-    return until([&] { return text_.find(text) != std::string::npos; });
-  }
-  bool shown(std::string_view label) {
-    return until([&] { return window_.items().find(label) != nullptr; });
-  }
-  bool enabled(std::string_view label) {
-    const auto* item = window_.items().find(label);
-    return item != nullptr && (item->item_flags & ImGuiItemFlags_Disabled) == 0;
-  }
-  void click(std::string_view label) {
-    ASSERT_TRUE(shown(label)) << label;
-    window_.click(label);
   }
 
-  LauncherTestHost host_{"psx"};
-  ModelHolder m_;
-  TemporaryFolder folder_{"psx-screens"};
-  ScreenWindow window_;
-  LauncherTheme theme_ = plain_theme();
-  std::string settings_path_, text_, saved_home_;
+  std::string settings_path_;
   fs::path saved_cwd_;
-  bool setup_shown_ = false, progress_shown_ = false;
 };
 
 TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
@@ -141,8 +91,7 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_TRUE(g_picker.from_setup);
   // The setup's window widens to hold the browser and is centred again, so the row settles a few frames on.
-  int settle = 0;
-  ASSERT_TRUE(until([&] { return ++settle > 5; }));
+  settle();
   click("[Folder] discs##row");
   ASSERT_TRUE(shown("game (Disc 1).cue##row")) << text_;
   click("game (Disc 1).cue##row");
@@ -170,12 +119,10 @@ TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
   ASSERT_TRUE(reads("No disc selected")) << text_;
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
   // The setup's window sizes itself to its contents over its first frames; clicks wait until it has.
-  int settle = 0;
-  ASSERT_TRUE(until([&] { return ++settle > 5; }));
+  settle();
   click("Browse Disc##setup");
   ASSERT_TRUE(until([] { return g_picker.open; }));
-  settle = 0;
-  ASSERT_TRUE(until([&] { return ++settle > 5; }));
+  settle();
   click("game.bin##row");
   click("Use selected file");
   ASSERT_TRUE(reads("Disc verified")) << text_;
@@ -219,6 +166,7 @@ TEST_F(PsxScreens, TheCoverButtonSavesAndShowsTheFetchedCover) {
                                         << picture.string() << "' \"$out\" && printf 200\n";
   ASSERT_EQ(std::system(("install -m 700 '" + tool.string() + ".txt' '" + tool.string() + "'").c_str()), 0);
   launcher_cover_use_tool_for_testing(tool.c_str(), nullptr);
+  leave_room_for_artwork();
   start();
   LauncherModel* m = m_.get();
   // As the launcher window does at its start on this console: no cover saved yet, so nothing changes.

@@ -17,6 +17,9 @@ void put(char (&out)[N], const std::string& text) {
 
 constexpr int kFirstSpectatorSlot = 8;
 
+// Seats first, then the spectator places from the first spectator slot on, as the table numbers them.
+int absolute_slot(const TestLobby::Player& p) { return p.spectating ? kFirstSpectatorSlot + p.slot : p.slot; }
+
 }  // namespace
 
 struct TestLobbyCallbacks {
@@ -24,6 +27,9 @@ struct TestLobbyCallbacks {
   static P& me(void* context) { return *static_cast<P*>(context); }
   static TestLobby& lobby(void* context) { return *me(context).lobby; }
   static void note(void* c, const char* call, const std::string& args = {}) { lobby(c).note(me(c), call, args); }
+  static void query(void* c, const char* call, const std::string& args = {}) {
+    if (lobby(c).log_queries) note(c, call, args);
+  }
 
   static TestLobby::Room* room_at(TestLobby& l, const std::string& endpoint) {
     for (auto& r : l.rooms_)
@@ -53,6 +59,36 @@ struct TestLobbyCallbacks {
       }
       room->host = nullptr;
     }
+  }
+
+  // The plan's needed files that a player's own provider reports required and not yet chosen: their
+  // count and the "package/feature" tokens, joined by ';'.
+  static std::pair<int, std::string> missing_files(const TestLobby& l, const P& who) {
+    const TrelkLauncherCModProvider* mods = who.mods;
+    if (mods == nullptr || mods->resource_count == nullptr || mods->resource_get == nullptr)
+      return {who.files_missing, who.missing_files};
+    int count = 0;
+    std::string tokens;
+    for (const TrelkLauncherCNetplayPlanEntry& entry : l.script.plan) {
+      if (entry.installed == 0) continue;
+      const std::string needed(entry.needed, strnlen(entry.needed, sizeof entry.needed));
+      std::size_t start = 0;
+      while (start <= needed.size()) {
+        std::size_t end = needed.find(',', start);
+        if (end == std::string::npos) end = needed.size();
+        const std::string feature = needed.substr(start, end - start);
+        start = end + 1;
+        if (feature.empty()) continue;
+        bool lacks = false;
+        for (int r = 0; r < mods->resource_count(mods->context, entry.id, feature.c_str()); ++r) {
+          TrelkLauncherCModResource res{};
+          if (mods->resource_get(mods->context, entry.id, feature.c_str(), r, &res) == 0) continue;
+          if (res.required != 0 && res.ready == 0) ++count, lacks = true;
+        }
+        if (lacks) tokens += (tokens.empty() ? "" : ";") + std::string(entry.id) + "/" + feature;
+      }
+    }
+    return {count, tokens};
   }
 
   static void fill(TestLobby::Room* room, TrelkLauncherCNetplayLobby* out) {
@@ -150,9 +186,16 @@ struct TestLobbyCallbacks {
       note(c, "leave_lobby");
       leave(me(c));
     };
-    t.in_lobby = [](void* c) { return me(c).room != nullptr ? 1 : 0; };
-    t.is_host = [](void* c) { return me(c).room != nullptr && me(c).room->host == &me(c) ? 1 : 0; };
+    t.in_lobby = [](void* c) {
+      query(c, "in_lobby");
+      return me(c).room != nullptr ? 1 : 0;
+    };
+    t.is_host = [](void* c) {
+      query(c, "is_host");
+      return me(c).room != nullptr && me(c).room->host == &me(c) ? 1 : 0;
+    };
     t.member_count = [](void* c) {
+      query(c, "member_count");
       P& p = me(c);
       return p.room != nullptr ? static_cast<int>(p.lobby->members(p.room).size()) : 0;
     };
@@ -163,7 +206,7 @@ struct TestLobbyCallbacks {
       if (index < 0 || index >= static_cast<int>(all.size())) return 0;
       const P& who = *all[index];
       *out = {};
-      out->slot = who.slot;
+      out->slot = absolute_slot(who);
       put(out->name, who.name);
       put(out->account_id, who.account_id);
       out->ready = who.ready ? 1 : 0;
@@ -172,22 +215,42 @@ struct TestLobbyCallbacks {
       out->is_self = &who == &p;
       out->spectating = who.spectating;
       out->mod_check_done = 1;
-      out->files_missing = who.files_missing;
-      put(out->missing_files, who.missing_files);
+      out->bios_reported = who.bios_reported;
+      out->has_bios_dump = who.has_bios_dump;
+      out->uses_builtin_bios = who.uses_builtin_bios;
+      out->can_bring_card = who.can_bring_card;
+      out->has_card = who.has_card;
+      out->offers_card = who.offers_card;
+      const auto [files, tokens] = missing_files(*p.lobby, who);
+      out->files_missing = files;
+      put(out->missing_files, tokens);
       return 1;
     };
     t.room_max_players = [](void* c) { return me(c).room != nullptr ? me(c).room->seats : 0; };
     t.spectators_enabled = [](void* c) { return me(c).room != nullptr && me(c).room->spectator_places > 0 ? 1 : 0; };
     t.spectator_places = [](void* c) { return me(c).room != nullptr ? me(c).room->spectator_places : 0; };
     t.spectator_first_slot = [](void*, int) { return kFirstSpectatorSlot; };
-    t.set_local_ready = [](void* c, int ready) { me(c).ready = ready != 0; };
+    t.set_local_ready = [](void* c, int ready) {
+      query(c, "set_local_ready", std::to_string(ready));
+      me(c).ready = ready != 0;
+    };
+    t.set_memory_card = [](void* c, int card, int offer) {
+      if (offer != -1) note(c, "set_memory_card", std::to_string(card) + "," + std::to_string(offer));
+      me(c).has_card = card != 0;
+      if (offer != -1) me(c).offers_card = offer != 0;
+    };
+    t.guest_cards_allowed = [](void* c) { return me(c).room != nullptr && me(c).room->guest_cards_allowed ? 1 : 0; };
+    t.set_guest_cards = [](void* c, int allow, int) {
+      note(c, "set_guest_cards", std::to_string(allow));
+      P& p = me(c);
+      if (p.room != nullptr && p.room->host == &p) p.room->guest_cards_allowed = allow != 0;
+    };
     t.move_member = [](void* c, int from, int to) {
       note(c, "move_member", std::to_string(from) + "," + std::to_string(to));
       P& p = me(c);
       if (p.room == nullptr || p.room->host != &p || from == 0 || to == 0) return 1;
       for (P* who : p.lobby->members(p.room)) {
-        const int slot = who->spectating ? kFirstSpectatorSlot + who->slot : who->slot;
-        if (slot != from) continue;
+        if (absolute_slot(*who) != from) continue;
         who->spectating = to >= kFirstSpectatorSlot;
         who->slot = who->spectating ? to - kFirstSpectatorSlot : to;
         return 0;
@@ -199,7 +262,7 @@ struct TestLobbyCallbacks {
       P& p = me(c);
       if (p.room == nullptr || p.room->host != &p) return;
       for (P* who : p.lobby->members(p.room)) {
-        if (who != &p && !who->spectating && who->slot == slot) leave(*who);
+        if (who != &p && absolute_slot(*who) == slot) leave(*who);
       }
     };
     t.ask_swap = [](void* c, int slot) {
@@ -207,9 +270,9 @@ struct TestLobbyCallbacks {
       P& p = me(c);
       if (p.room == nullptr) return 1;
       for (P* who : p.lobby->members(p.room)) {
-        if (who != &p && !who->spectating && who->slot == slot) {
+        if (who != &p && absolute_slot(*who) == slot) {
           who->swap_from = p.name;
-          who->swap_slot = p.slot;
+          who->swap_slot = absolute_slot(p);
           p.swap_result = 1;
           return 0;
         }
@@ -233,7 +296,10 @@ struct TestLobbyCallbacks {
       if (p.room == nullptr || p.swap_from.empty()) return;
       for (P* who : p.lobby->members(p.room)) {
         if (who->name != p.swap_from) continue;
-        if (accept != 0) std::swap(who->slot, p.slot);
+        if (accept != 0) {
+          std::swap(who->slot, p.slot);
+          std::swap(who->spectating, p.spectating);
+        }
         who->swap_result = accept != 0 ? 2 : -1;
       }
       p.swap_from.clear();
@@ -300,7 +366,10 @@ struct TestLobbyCallbacks {
       }
       return 0;
     };
-    t.launch_ready = [](void* c) { return me(c).launch_waiting ? 1 : 0; };
+    t.launch_ready = [](void* c) {
+      query(c, "launch_ready");
+      return me(c).launch_waiting ? 1 : 0;
+    };
     t.take_launch = [](void* c, TrelkLauncherCNetplayLaunch* out) {
       note(c, "take_launch");
       if (!me(c).launch_waiting) return 0;
@@ -311,7 +380,10 @@ struct TestLobbyCallbacks {
       note(c, "clear_launch");
       me(c).launch_waiting = false;
     };
-    t.last_error = [](void* c) { return me(c).last_error.c_str(); };
+    t.last_error = [](void* c) {
+      query(c, "last_error");
+      return me(c).last_error.c_str();
+    };
     t.clear_error = [](void* c) { me(c).last_error.clear(); };
     t.plan_count = [](void* c) { return static_cast<int>(lobby(c).script.plan.size()); };
     t.get_plan_entry = [](void* c, int index, TrelkLauncherCNetplayPlanEntry* out) {
@@ -319,6 +391,23 @@ struct TestLobbyCallbacks {
       if (index < 0 || index >= static_cast<int>(plan.size())) return 0;
       *out = plan[index];
       return 1;
+    };
+    t.plan_missing = [](void* c) {
+      const auto& plan = lobby(c).script.plan;
+      return static_cast<int>(std::count_if(plan.begin(), plan.end(), [](const auto& e) { return e.installed == 0; }));
+    };
+    t.download_offered = [](void* c) { return lobby(c).script.download_offered; };
+    t.download_plan_entry = [](void* c, int index) {
+      note(c, "download_plan_entry", std::to_string(index));
+      return lobby(c).script.download_answer;
+    };
+    t.download_all = [](void* c) {
+      note(c, "download_all");
+      return lobby(c).script.download_answer;
+    };
+    t.plan_entry_progress = [](void* c, int index) {
+      const auto& list = lobby(c).script.plan_progress;
+      return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : -1;
     };
     // Sign-in, the lobby server's lists and automatch answer from the script.
     t.connect = [](void* c) { note(c, "connect"); };
@@ -338,6 +427,19 @@ struct TestLobbyCallbacks {
       *out = list[index];
       return 1;
     };
+    t.server_chat_send = [](void* c, const char* text) {
+      note(c, "server_chat_send", text);
+      auto& list = lobby(c).script.server_chat;
+      TrelkLauncherCNetplayChatMessage msg{};
+      put(msg.sender, me(c).name);
+      put(msg.sender_id, me(c).account_id);
+      put(msg.text, text);
+      msg.own = 1;
+      msg.sequence = list.empty() ? 1 : list.back().sequence + 1;
+      put(msg.message_id, "s" + std::to_string(msg.sequence));
+      list.push_back(msg);
+      return 0;
+    };
     t.server_chat_count = [](void* c) { return static_cast<int>(lobby(c).script.server_chat.size()); };
     t.server_chat_get = [](void* c, int index, TrelkLauncherCNetplayChatMessage* out) {
       const auto& list = lobby(c).script.server_chat;
@@ -346,6 +448,10 @@ struct TestLobbyCallbacks {
       return 1;
     };
     t.set_block_list = [](void* c, const char* ids) { note(c, "set_block_list", ids); };
+    t.report_message = [](void* c, const char* ids, int count, const char* reason, const char* text) {
+      note(c, "report_message", std::string(ids) + "," + std::to_string(count) + "," + reason + "," + text);
+      return 0;
+    };
     t.queue_count = [](void* c) { return static_cast<int>(lobby(c).script.queues.size()); };
     t.get_queue = [](void* c, int index, TrelkLauncherCNetplayQueue* out) {
       const auto& list = lobby(c).script.queues;
@@ -397,6 +503,7 @@ std::vector<TestLobby::Player*> TestLobby::members(const Room* room) const {
 }
 
 void TestLobby::note(const Player& p, const std::string& call, const std::string& args) {
+  if (!logging) return;
   log.push_back(p.name + "." + call + (args.empty() ? "" : " " + args));
 }
 

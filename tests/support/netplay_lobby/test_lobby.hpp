@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/api/mod_provider.hpp"
 #include "launcher/api/netplay.hpp"
 
 namespace sablon::testing {
@@ -32,6 +33,7 @@ class TestLobby {
     bool rollback = false;
     int rollback_window = 10;
     int lobby_type = 0;
+    bool guest_cards_allowed = true;
   };
   struct Player {
     TestLobby* lobby = nullptr;
@@ -44,6 +46,12 @@ class TestLobby {
     bool ready = false;
     int files_missing = 0;
     std::string missing_files;
+    // This player's own mod provider: when set, the lobby works out from it which files of the mod plan
+    // the player still lacks, as a hosting target would, in place of the two fields above.
+    const TrelkLauncherCModProvider* mods = nullptr;
+    // The PS1 BIOS and slot-1 memory card this player reports.
+    bool bios_reported = false, has_bios_dump = false, uses_builtin_bios = false;
+    bool can_bring_card = false, has_card = false, offers_card = false;
     // Settings sent before a room exists, applied to the room this player creates.
     int input_delay = 6;
     bool rollback = false;
@@ -71,6 +79,9 @@ class TestLobby {
     TrelkLauncherCNetplayMatch match{};
     std::string matchmaking_message;
     std::vector<TrelkLauncherCNetplayPlanEntry> plan;
+    int download_offered = 0;
+    int download_answer = 0;         // what a download request answers: 0 started, -2 busy
+    std::vector<int> plan_progress;  // per entry, 0..99, -2 failed; -1 or missing: none under way
     std::vector<TrelkLauncherCNetplayAddress> addresses;
   } script;
 
@@ -84,8 +95,12 @@ class TestLobby {
   void set_latency(const Player& a, const Player& b, int ms);
   int latency(const Player& a, const Player& b) const;
 
-  // Calls logged so far, "<player>.<callback> arg,arg".
+  // Calls logged so far, "<player>.<callback> arg,arg"; a benchmark turns the record off.
   std::vector<std::string> log;
+  bool logging = true;
+  // The room's queries (in_lobby, is_host, member_count, last_error, launch_ready, set_local_ready) are
+  // recorded too while this is set, for a test of the calling order.
+  bool log_queries = false;
   // Only the callback names of one player, in order, without "poll".
   std::vector<std::string> calls_of(const std::string& player) const;
 

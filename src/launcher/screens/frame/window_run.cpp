@@ -137,6 +137,7 @@ void free_textures() {
         &g_verdict_ok, &g_verdict_warn, &g_verdict_bad, &g_verdict_none, &g_memcard, &g_wordmark})
     launcher_texture_free(t);
   for (LauncherTexture& t : g_cart) launcher_texture_free(&t);
+  artwork_gallery_reset();
   g_source_boxart_path.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "launcher/screens/game/game_panel_text.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -96,5 +97,58 @@ std::string browse_title(const char* noun_text, int disc, bool sbi) {
   if (sbi) return limited("Select " + word + " / SBI", 63);
   return {};
 }
+
+float single_image_reserved(const SingleImageRoom& r) {
+  float reserved = 0;
+  if (!r.gallery) {
+    reserved = r.discs < 2 ? 198.0f : 260.0f;
+  } else if (r.discs < 2) {
+    reserved = 372.0f;
+  } else {
+    reserved = r.tabbed ? 464.0f : 434.0f;
+  }
+  if (r.dlc) {
+    reserved += 88.0f + (r.dlc_file ? r.line_height : 0.0f) + r.dlc_status_height;
+  }
+  if (r.native_save) reserved += 96.0f;
+  if (r.password) reserved += 96.0f;
+  if (r.bios_missing) reserved += 110.0f;
+  if (r.msu1) reserved += 198.0f;
+  if (r.builtin_picker) reserved += 84.0f;
+  reserved += r.error_height;
+  if (!r.gallery && r.detail_height > 0) reserved += r.detail_height + 40.0f;
+  return reserved;
+}
+
+float single_image_artwork(float visible_height, float window_padding_y, float reserved) {
+  const float h = std::min(368.0f, visible_height - 2.0f * window_padding_y - reserved);
+  return h >= 96.0f ? h : 0.0f;
+}
+
+float sources_artwork(float visible_height, float message_height, bool save, bool offers_save, bool builtin_picker) {
+  float reserved = save ? 368.0f : offers_save ? 370.0f : 280.0f;
+  if (!builtin_picker) reserved -= 70.0f;
+  const float h = std::min(320.0f, visible_height - (reserved + message_height));
+  return h >= (save ? 64.0f : 96.0f) ? h : 0.0f;
+}
+
+SourceTone source_tone(int state) {
+  return state == 1 ? SourceTone::Good : state == 2 ? SourceTone::Refused : SourceTone::Muted;
+}
+
+SourceLine source_line(const char* message, int state) {
+  SourceLine line;
+  line.tone = source_tone(state);
+  if (!empty(message)) {
+    line.text = message;
+  } else {
+    line.text = state == 1   ? "Original game image verified"
+                : state == 2 ? "This game image is not supported"
+                             : "Choose this game image";
+  }
+  return line;
+}
+
+int shown_sources(int count) { return count >= 1 && count <= 8 ? count : 0; }
 
 }  // namespace launcher_game_panel

@@ -46,4 +46,42 @@ std::string browse_title(const char* noun, int disc, bool sbi);
 // The host's word for a game image, "ROM" when it gives none.
 const char* noun(const LauncherModel& m);
 
+// The single-image variant's room for everything but the artwork, from what the panel will show below it;
+// the wrapped heights of the texts are measured by the caller.
+struct SingleImageRoom {
+  bool gallery = false;
+  int discs = 0;
+  bool tabbed = false;
+  bool dlc = false;
+  bool dlc_file = false;
+  float dlc_status_height = 0;  // 0 without a status
+  float line_height = 0;        // one text line with its spacing
+  bool native_save = false;
+  bool password = false;
+  bool bios_missing = false;
+  bool msu1 = false;
+  bool builtin_picker = false;  // the desktop picker does not work
+  float error_height = 0;       // 0 without an error; else its wrapped height with the item spacing
+  float detail_height = 0;      // 0 without a detail; else its wrapped height
+};
+float single_image_reserved(const SingleImageRoom& room);
+// The artwork's height in the single-image variant: what is left of the page, at most 368; below 96 none
+// is drawn (answered as 0).
+float single_image_artwork(float visible_height, float window_padding_y, float reserved);
+
+// The several-images variant's artwork height: `save` when the source has a save import, `offers_save` when
+// the host offers native saves and the source is primary; 0 when too little is left to draw it.
+float sources_artwork(float visible_height, float message_height, bool save, bool offers_save, bool builtin_picker);
+
+// One source's status line and its tone: the host's message, else a sentence for its state.
+enum class SourceTone { Good, Refused, Muted };
+struct SourceLine {
+  std::string text;
+  SourceTone tone = SourceTone::Muted;
+};
+SourceLine source_line(const char* message, int state);
+SourceTone source_tone(int state);
+// The number of sources the panel shows: 1 to 8, anything else none.
+int shown_sources(int count);
+
 }  // namespace launcher_game_panel

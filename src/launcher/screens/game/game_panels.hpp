@@ -1,6 +1,8 @@
 // Parts of the game and media screens other pages draw.
 #pragma once
 
+#include "launcher/screens/widgets/pickers.hpp"
+
 struct LauncherModel;
 struct LauncherTheme;
 struct LauncherTexture;
@@ -9,9 +11,25 @@ struct LauncherTexture;
 void draw_rom_patch(LauncherModel* m, const LauncherTheme* theme);
 // The console's system section: system media, keys and system-data rows.
 void draw_system_controls(LauncherModel* m, const LauncherTheme* theme);
-// Opens the game-image picker and loads the chosen image.
+// The pick request for a game image: the non-null patterns, a start at the current image (or at the file
+// that TRELK_DISC_HINT names), and no completion yet. A null or empty title gives "Select game file".
+PickRequest rom_pick_request(const LauncherModel* m, const char* title, const char* const* patterns, int count,
+                             const char* filter_label, bool from_setup);
+// Opens the game-image picker and makes the chosen file the game image.
 void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
-                        const char* description, int flags);
+                        const char* filter_label, bool from_setup);
+// The picker of one of the host's game-image sources; `builtin` goes straight to the built-in browser.
+void request_rom_source_picker(LauncherModel* m, int index, bool builtin);
+// The picker of a save to import for one source; its file is then checked by the host. Nothing while the
+// launch preparation or a save job runs.
+void request_save_import_picker(LauncherModel* m, int index, bool builtin);
+// The artwork of the chosen disc at the cursor, `width` wide and at most `max_height` high, with arrows,
+// a counter and a large view when it has several pictures.
+void draw_artwork_gallery(LauncherModel* m, float max_height, float width);
+// True while the gallery holds at least one loaded picture.
+bool artwork_gallery_has_pictures();
+// Forgets the gallery's pictures and frees their textures (at the window's end).
+void artwork_gallery_reset();
 // Set by the dashboard for the game panel: the height of the page body, and whether the panel fills it.
 extern float g_game_visible_h;
 extern bool g_game_fill_h;

@@ -557,7 +557,7 @@ void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme* theme) {
   const bool can = t != nullptr && t->report_message != nullptr && m->report_message_id[0] != '\0';
   ImGui::BeginDisabled(!can);
   if (ImGui::Button(launcher_i18n_text("Send Report"), ImVec2(150, 0)) && can) {
-    if (t->report_message(t->context, m->report_message_id, 1, m->report_reason, m->report_note) != 0) {
+    if (t->report_message(t->context, m->report_message_id, 1, kReasons[m->report_reason].code, m->report_note) != 0) {
       np_put(m->report_error, "Could not send the report. Are you still connected?");
     } else {
       m->report_open = false;

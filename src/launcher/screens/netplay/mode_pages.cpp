@@ -8,18 +8,16 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/netplay/netplay_draw.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
+#include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 
 namespace {
 
-constexpr const char* kOffline = "Online play is not available in this build.";
-constexpr const char* kNeedsSignin = "Online play requires Discord sign-in. Sign-in is currently unavailable.";
-constexpr const char* kFindPlayers =
-    "Find players on the lobby server. Sign in with Discord so your name is yours across sessions.";
 constexpr const char* kChecking = "Checking your saved sign-in\xE2\x80\xA6";
 
+double (*s_clock_for_testing)() = nullptr;
 double s_quiet_signin_since = 0;
 double s_signin_waiting_since = 0;
 
@@ -31,6 +29,10 @@ void go_online(LauncherModel* m) {
 }
 
 }  // namespace
+
+double np_clock_seconds() { return s_clock_for_testing != nullptr ? s_clock_for_testing() : ImGui::GetTime(); }
+
+void np_use_clock_for_testing(double (*now_seconds)()) { s_clock_for_testing = now_seconds; }
 
 bool np_mode_card(const LauncherTheme* theme, const char* id, const char* title, const char* body, float width,
                   bool emphasis) {
@@ -99,38 +101,14 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme* theme) {
     launcher_model_set_view(m, kViewNetplay);
   }
 
-  // What the online card says and whether it can be clicked follows the host's answers.
-  const char* body = kOffline;
-  bool enabled = false;
-  int state = -1;
-  bool ready = false;
-  const double now = ImGui::GetTime();
-  if (t == nullptr) {
-    s_quiet_signin_since = 0;
-  } else {
-    ready = t->signin_available != nullptr && t->begin_signin != nullptr && t->signin_available(t->context) != 0;
-    if (t->signin_state == nullptr) {
-      s_quiet_signin_since = 0;
-      enabled = t->connect != nullptr;
-      body = enabled ? kNeedsSignin : kOffline;
-    } else {
-      state = t->signin_state(t->context);
-      if (state == 1 && ready) {
-        if (s_quiet_signin_since == 0) s_quiet_signin_since = now;
-        const bool long_check = now - s_quiet_signin_since > 5;
-        enabled = long_check;
-        body = long_check ? kFindPlayers : kChecking;
-        if (t->connect == nullptr) enabled = false, body = kOffline;
-      } else {
-        s_quiet_signin_since = 0;
-        enabled = t->connect != nullptr;
-        body = !enabled ? kOffline : (ready ? kFindPlayers : kNeedsSignin);
-      }
-    }
-  }
+  const double now = np_clock_seconds();
+  const NpOnlineCard card = np_online_card(t, now, &s_quiet_signin_since);
+  const bool enabled = card.enabled;
+  const int state = card.state;
+  const bool ready = card.ready;
   ImGui::SetCursorScreenPos(ImVec2(left.x + width + 24, left.y));
   ImGui::BeginDisabled(!enabled);
-  const bool online = np_mode_card(theme, "online", "Online Netplay", body, width, true);
+  const bool online = np_mode_card(theme, "online", "Online Netplay", card.body, width, true);
   ImGui::EndDisabled();
   if (online && enabled && t != nullptr) {
     if (t->signin_state != nullptr && t->signin_state(t->context) == 2) {
@@ -151,9 +129,8 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme* theme) {
     ImGui::TextUnformatted(name);
     ImGui::PopStyleColor();
   } else if (state == 1 && ready) {
-    np_text_colored(theme->text_muted, now - s_quiet_signin_since > 5
-                                           ? "Still checking your saved sign-in. Online play requires sign-in."
-                                           : kChecking);
+    np_text_colored(theme->text_muted,
+                    card.long_check ? "Still checking your saved sign-in. Online play requires sign-in." : kChecking);
   } else if (state == 3 && ready) {
     const char* error = t->signin_error != nullptr ? t->signin_error(t->context) : nullptr;
     const bool has = error != nullptr && error[0] != '\0';
@@ -189,7 +166,7 @@ void draw_netplay_signin_page(LauncherModel* m, const LauncherTheme* theme) {
                   "those to play without signing in.");
   ImGui::PopTextWrapPos();
   ImGui::Dummy(ImVec2(0, 16));
-  const double now = ImGui::GetTime();
+  const double now = np_clock_seconds();
   if (state == 1) {
     if (s_signin_waiting_since == 0) s_signin_waiting_since = now;
     np_text_colored(theme->accent2, "Waiting for Discord\xE2\x80\xA6");

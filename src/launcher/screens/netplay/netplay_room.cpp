@@ -175,6 +175,94 @@ std::string lobby_files_labels(const LauncherModel* m, const char* text) {
   return joined;
 }
 
+std::vector<std::string> lobby_file_patterns(const TrelkLauncherCModResource& resource) {
+  std::vector<std::string> patterns;
+  for (std::string piece : split(cut(resource.extensions, sizeof resource.extensions), ',')) {
+    const u64 first = piece.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    patterns.push_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
+  }
+  return patterns;
+}
+
+bool np_room_is_psx(const LauncherModel* m) {
+  return m != nullptr && m->system_profile != nullptr && m->system_profile->console_id != nullptr &&
+         std::strcmp(m->system_profile->console_id, "psx") == 0;
+}
+
+int np_local_card(const LauncherModel* m) {
+  if (m == nullptr || m->ps1_card_enabled == 0) return 0;
+  return m->ps1_card_choice[0] && m->ps1_card_choice[1] ? m->ps1_card_number : 1;
+}
+
+const char* np_bios_line(const LobbySnapshot& room, bool* warn) {
+  bool host_seated = false, host_builtin = false, everyone_has_dump = true;
+  for (int s = 0; s < room.seat_count && s < 8; ++s) {
+    if (!room.seat_occupied[s]) continue;
+    const TrelkLauncherCNetplayMember& who = room.seats[s];
+    if (who.is_host != 0) {
+      host_seated = true;
+      host_builtin = who.bios_reported == 0 || who.uses_builtin_bios != 0;
+    }
+    if (who.bios_reported == 0 || who.has_bios_dump == 0) everyone_has_dump = false;
+  }
+  if (warn != nullptr) *warn = false;
+  if (!host_seated) return nullptr;
+  if (host_builtin)
+    return "Host has selected OpenBIOS for this session.\nNote: Save states are not cross compatible with SCPH1001 "
+           "and OpenBIOS sessions";
+  if (everyone_has_dump)
+    return "All users agree on proprietary BIOS SCPH1001.bin for this session.\nNote: Save states are not cross "
+           "compatible with SCPH1001 and OpenBIOS sessions";
+  if (warn != nullptr) *warn = true;
+  return "1 or more users lacks proprietary BIOS, using OpenBIOS for this session instead.\nNote: Save states are "
+         "not cross compatible with SCPH1001 and OpenBIOS sessions";
+}
+
+NpGuestCard np_guest_card(const TrelkLauncherCNetplayMember& p2, bool allowed, bool viewer_is_host) {
+  NpGuestCard card;
+  const std::string name = cut(p2.name, sizeof p2.name);
+  const bool own = p2.is_self != 0;
+  const bool brings = p2.can_bring_card != 0 && p2.has_card != 0 && p2.offers_card != 0;
+  card.in = brings && allowed;
+  card.clickable = own || viewer_is_host;
+  char text[320];
+  const char* older = "%s's launcher cannot bring a memory card (older build).";
+  if (card.in) {
+    std::snprintf(text, sizeof text,
+                  "P2's memory card is in: %s brings their slot-1 card and it becomes\nslot 2 for everyone this match. "
+                  "The host's slot-2 card is not used.%s",
+                  name.c_str(), card.clickable ? "\nClick to turn it off." : "");
+  } else if (!allowed) {
+    if (p2.can_bring_card == 0) {
+      std::snprintf(text, sizeof text, older, name.c_str());
+    } else {
+      std::snprintf(text, sizeof text,
+                    "Guest memory cards are turned off by the host \xE2\x80\x94 the match uses the\nhost's slot "
+                    "choices only.%s",
+                    viewer_is_host ? "\nClick to allow P2's card." : "");
+    }
+  } else if (p2.can_bring_card == 0) {
+    std::snprintf(text, sizeof text, older, name.c_str());
+  } else if (p2.has_card != 0) {
+    if (own) {
+      std::snprintf(text, sizeof text, "%s",
+                    "Click to bring your slot-1 memory card to this match. It becomes\nslot 2 for everyone while "
+                    "the match runs.");
+    } else {
+      std::snprintf(text, sizeof text, "%s has a memory card but has not offered it. Only %s can turn\nthat on.",
+                    name.c_str(), name.c_str());
+    }
+  } else if (own) {
+    std::snprintf(text, sizeof text, "%s",
+                  "No memory card enabled in your slot 1. Enable one on the\ndashboard to bring it to the match.");
+  } else {
+    std::snprintf(text, sizeof text, "%s has no slot-1 memory card to bring.", name.c_str());
+  }
+  card.tooltip = text;
+  return card;
+}
+
 bool s_lobby_rom_dismissed = false;
 bool g_lobby_settings_synced = false;
 
@@ -183,12 +271,7 @@ bool np_lobby_tick(LauncherModel* m) {
   const TrelkLauncherCNetplayCallbacks* t = m->netplay;
   if (t->poll != nullptr) t->poll(t->context);
   np_ingest_last_error(m, t);
-  const bool psx = m->system_profile != nullptr && std::strcmp(m->system_profile->console_id, "psx") == 0;
-  if (psx && t->set_memory_card != nullptr) {
-    int card = 0;
-    if (m->ps1_card_enabled != 0) card = m->ps1_card_choice[0] && m->ps1_card_choice[1] ? m->ps1_card_number : 1;
-    t->set_memory_card(t->context, card, -1);
-  }
+  if (np_room_is_psx(m) && t->set_memory_card != nullptr) t->set_memory_card(t->context, np_local_card(m), -1);
   if (t->set_local_ready != nullptr) t->set_local_ready(t->context, launcher_model_can_launch(m) ? 1 : 0);
   if (t->launch_ready != nullptr && t->launch_ready(t->context) != 0) np_try_launch(m);
   return t->in_lobby != nullptr ? t->in_lobby(t->context) != 0 : m->in_lan_lobby;

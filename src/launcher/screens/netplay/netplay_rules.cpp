@@ -40,6 +40,41 @@ bool s_network_switches_sent = false;
 
 }  // namespace
 
+NpOnlineCard np_online_card(const TrelkLauncherCNetplayCallbacks* t, double now, double* checking_since) {
+  static constexpr const char* kOffline = "Online play is not available in this build.";
+  static constexpr const char* kNeedsSignin = "Online play requires Discord sign-in. Sign-in is currently unavailable.";
+  static constexpr const char* kFindPlayers =
+      "Find players on the lobby server. Sign in with Discord so your name is yours across sessions.";
+  NpOnlineCard card;
+  card.body = kOffline;
+  double unused = 0;
+  double& since = checking_since != nullptr ? *checking_since : unused;
+  if (t == nullptr) {
+    since = 0;
+    return card;
+  }
+  card.ready = t->signin_available != nullptr && t->begin_signin != nullptr && t->signin_available(t->context) != 0;
+  const bool can_connect = t->connect != nullptr;
+  if (t->signin_state == nullptr) {
+    since = 0;
+    card.enabled = can_connect;
+    card.body = can_connect ? kNeedsSignin : kOffline;
+    return card;
+  }
+  card.state = t->signin_state(t->context);
+  if (card.state == 1 && card.ready) {
+    if (since == 0) since = now;
+    card.long_check = now - since > 5;
+    card.enabled = card.long_check && can_connect;
+    card.body = !can_connect ? kOffline : card.long_check ? kFindPlayers : "Checking your saved sign-in\xE2\x80\xA6";
+    return card;
+  }
+  since = 0;
+  card.enabled = can_connect;
+  card.body = !can_connect ? kOffline : card.ready ? kFindPlayers : kNeedsSignin;
+  return card;
+}
+
 long np_decimal_in(const char* text, long lo, long hi) {
   if (text == nullptr || text[0] == '\0') return -1;
   long value = 0;

@@ -9,10 +9,27 @@
 #include "base/types.hpp"
 #include "launcher/api/mod_provider.hpp"
 #include "launcher/api/netplay.hpp"
+#include "launcher/screens/netplay/netplay_pages.hpp"
 
 struct LauncherModel;
 
 inline constexpr const char* kNpNetworkSettingsPath = "saves/netplay/network settings";
+
+// The netplay pages' clock in seconds: Dear ImGui's frame clock, or the one a test drives in its place
+// (null puts the frame clock back). The sign-in waits and the "Keep my seat" declines run on it.
+double np_clock_seconds();
+void np_use_clock_for_testing(double (*now_seconds)());
+
+// The mode page's online card as the host's answers and the clock make it. `checking_since` is when the
+// page first saw the saved sign-in check running (0 while none runs); the caller keeps it across frames.
+struct NpOnlineCard {
+  bool enabled = false;
+  const char* body = "";
+  int state = -1;           // the host's sign-in state; -1 when not asked
+  bool ready = false;       // the sign-in service is usable
+  bool long_check = false;  // a saved sign-in check has run for more than 5 s
+};
+NpOnlineCard np_online_card(const TrelkLauncherCNetplayCallbacks* table, double now, double* checking_since);
 
 // A decimal number of digits alone within [lo, hi]; -1 otherwise.
 long np_decimal_in(const char* text, long lo, long hi);
@@ -46,6 +63,19 @@ void np_ingest_last_error(LauncherModel* m, const TrelkLauncherCNetplayCallbacks
 // launch; answers whether the player is still in the room.
 bool np_lobby_tick(LauncherModel* m);
 
+// The PS1 room's parts: whether the console is the PS1, the slot-1 card this player reports (0 none),
+// the BIOS line under the seats (null while no host is seated; `warn` when it is a warning) and the
+// P2 memory card's state and tooltip for the player looking at it.
+bool np_room_is_psx(const LauncherModel* m);
+int np_local_card(const LauncherModel* m);
+const char* np_bios_line(const LobbySnapshot& room, bool* warn);
+struct NpGuestCard {
+  bool in = false;         // P2 brings the card and the host allows it
+  bool clickable = false;  // P2 toggles the offer, the host the permission
+  std::string tooltip;
+};
+NpGuestCard np_guest_card(const TrelkLauncherCNetplayMember& p2, bool allowed, bool viewer_is_host);
+
 // One file a lobby mod needs that this machine has not chosen yet.
 struct LobbyMissingFile {
   std::string package_id;
@@ -58,3 +88,6 @@ std::vector<LobbyMissingFile> lobby_local_missing_files(const LauncherModel* m,
 // Key of a list: package '/' feature '/' resource ';' for each file.
 std::string lobby_missing_files_key(const std::vector<LobbyMissingFile>& files);
 std::string lobby_files_labels(const LauncherModel* m, const char* text);
+// The picker patterns of a resource: its comma-separated extension list, blanks trimmed, empty pieces
+// left out (an empty list: any file).
+std::vector<std::string> lobby_file_patterns(const TrelkLauncherCModResource& resource);

@@ -91,6 +91,34 @@ void drop_member(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* t, cons
   }
 }
 
+// P2's memory card beside its name, drawn with the draw list: a card outline with a notch and contacts,
+// filled while the card is in.
+void guest_card_icon(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
+                     const TrelkLauncherCNetplayMember& p2, bool is_host) {
+  const bool allowed = t->guest_cards_allowed == nullptr || t->guest_cards_allowed(t->context) != 0;
+  const NpGuestCard card = np_guest_card(p2, allowed, is_host);
+  ImGui::SameLine(0, 8);
+  const bool pressed = ImGui::InvisibleButton("##p2_card", ImVec2(26, 18));
+  const ImVec2 lo = ImGui::GetItemRectMin();
+  const ImVec2 hi = ImGui::GetItemRectMax();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImU32 edge = np_color(card.in ? theme->good : theme->text_muted);
+  if (card.in) draw->AddRectFilled(ImVec2(lo.x + 3, lo.y + 1), ImVec2(hi.x - 3, hi.y - 1), np_color(theme->panel), 2);
+  draw->AddRect(ImVec2(lo.x + 3, lo.y + 1), ImVec2(hi.x - 3, hi.y - 1), edge, 2, 0, 1.5f);
+  draw->AddLine(ImVec2(hi.x - 9, lo.y + 1), ImVec2(hi.x - 3, lo.y + 7), edge, 1.5f);
+  for (int k = 0; k < 4; ++k) {
+    const float x = lo.x + 7 + static_cast<float>(k) * 3.5f;
+    draw->AddLine(ImVec2(x, hi.y - 6), ImVec2(x, hi.y - 3), edge, 1.5f);
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", card.tooltip.c_str());
+  if (!pressed || !card.clickable) return;
+  if (p2.is_self != 0) {
+    t->set_memory_card(t->context, np_local_card(m), p2.offers_card != 0 ? 0 : 1);
+  } else if (is_host && t->set_guest_cards != nullptr) {
+    t->set_guest_cards(t->context, card.in ? 0 : 1, 0);
+  }
+}
+
 void seat_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
               const SeatView& view, int index, const SeatView* views, int view_count, bool is_host) {
   constexpr float kRow = 42;
@@ -148,31 +176,35 @@ void seat_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherC
     emoji_display(who.name, shown, sizeof shown);
     ImGui::TextUnformatted(shown);
     if (who.is_self == 0) np_player_menu(m, theme, who.account_id, who.name, nullptr);
+    if (!view.spectators && slot == 1 && t->set_memory_card != nullptr && np_room_is_psx(m))
+      guest_card_icon(m, theme, t, who, is_host);
   } else {
     np_row_text(launcher_i18n_text(view.spectators ? "Open seat" : "Open slot"), kRow, &theme->text_muted);
   }
   ImGui::TableSetColumnIndex(3);
+  std::string tip;
   if (!occupied) {
     np_row_text(launcher_i18n_text("Waiting"), kRow, &theme->text_muted);
   } else if (who.is_host != 0) {
     np_row_text(launcher_i18n_text("Host"), kRow, &theme->good);
   } else if (view.spectators) {
     np_row_text(launcher_i18n_text("Watching"), kRow, &theme->text_muted);
-    if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s", launcher_i18n_text("Runs the match in sync. Its controllers do not reach the game."));
+    tip = launcher_i18n_text("Runs the match in sync. Its controllers do not reach the game.");
   } else if (who.mod_check_done != 0 && (who.mods_missing > 0 || who.files_missing > 0)) {
     np_row_text(launcher_i18n_text(who.mods_missing > 0 ? "Needs mods" : "Needs files"), kRow, &theme->warn);
-    if (who.mods_missing == 0 && ImGui::IsItemHovered()) {
-      const std::string files = lobby_files_labels(m, who.missing_files);
-      ImGui::SetTooltip(launcher_i18n_text("Has to select: %s"), files.c_str());
-    }
+    if (who.mods_missing == 0) tip = launcher_i18n_text("Has to select: ") + lobby_files_labels(m, who.missing_files);
   } else if (who.ready != 0) {
     np_row_text(launcher_i18n_text("Connected"), kRow, &theme->good);
   } else {
     np_row_text(launcher_i18n_text("Not ready"), kRow, &theme->warn);
-    if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s", launcher_i18n_text("Has not selected their copy of the game yet."));
+    tip = launcher_i18n_text("Has not selected their copy of the game yet.");
   }
+  if (occupied && who.bios_reported != 0) {
+    if (!tip.empty()) tip += "\n";
+    tip += std::string("BIOS: ") + (who.uses_builtin_bios != 0 ? "OpenBIOS" : "SCPH-1001") +
+           (who.has_bios_dump != 0 ? "" : " (no SCPH dump)");
+  }
+  if (!tip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip.c_str());
   ImGui::TableSetColumnIndex(4);
   if (!occupied || who.is_self != 0 || who.latency_ms < 0) {
     np_row_text("\xE2\x80\x94", kRow, &theme->text_muted);
@@ -439,6 +471,21 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
       if (view_count > 1) ImGui::TextUnformatted(launcher_i18n_text("Players"));
       seat_table(m, theme, t, "lobby_players", views[0], 0, snap.seat_count, views, view_count, is_host, false);
     }
+    const bool psx = np_room_is_psx(m);
+    if (psx && snap.seat_occupied[1] && t->set_memory_card != nullptr) {
+      const TrelkLauncherCNetplayMember& p2 = snap.seats[1];
+      const bool allowed = t->guest_cards_allowed == nullptr || t->guest_cards_allowed(t->context) != 0;
+      if (allowed && p2.can_bring_card != 0 && p2.has_card != 0 && p2.offers_card != 0) {
+        char note[160];
+        std::snprintf(note, sizeof note,
+                      launcher_i18n_text("P2 (%s) brings their memory card \xE2\x80\x94 it is slot 2 for everyone "
+                                         "this match."),
+                      p2.name);
+        ImGui::PushTextWrapPos(0);
+        np_text_colored(theme->text_muted, note);
+        ImGui::PopTextWrapPos();
+      }
+    }
     if (view_count > 1) {
       ImGui::Spacing();
       ImGui::TextUnformatted(launcher_i18n_text("Spectators"));
@@ -454,6 +501,12 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
         }
       }
     }
+    bool bios_warn = false;
+    if (const char* bios = psx ? np_bios_line(snap, &bios_warn) : nullptr) {
+      ImGui::PushTextWrapPos(0);
+      np_text_colored(bios_warn ? theme->warn : theme->good, bios);
+      ImGui::PopTextWrapPos();
+    }
     const int swap = t->swap_result != nullptr ? t->swap_result(t->context) : 0;
     if (swap == 1) {
       np_text_colored(theme->text_muted, "Waiting for the other player to accept the seat swap\xE2\x80\xA6");
@@ -464,7 +517,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
     } else if (swap == 2 && t->clear_swap_result != nullptr) {
       t->clear_swap_result(t->context);
     }
-    const double now = ImGui::GetTime();
+    const double now = np_clock_seconds();
     if (now < s_swap_decline_until) {
       ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->text_muted));
       ImGui::Text(launcher_i18n_text("Declining seat requests for another %d s."),
@@ -508,7 +561,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   int requested = -1;
   if (t->swap_request != nullptr && t->swap_request(t->context, requester, sizeof requester, &requested) != 0) {
     requester[63] = '\0';
-    if (ImGui::GetTime() < s_swap_decline_until) {
+    if (np_clock_seconds() < s_swap_decline_until) {
       if (t->answer_swap != nullptr) t->answer_swap(t->context, 0);
     } else {
       if (!ImGui::IsPopupOpen("Swap seats?")) ImGui::OpenPopup("Swap seats?");
@@ -534,7 +587,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
         ImGui::SameLine();
         if (ImGui::Button(launcher_i18n_text("Keep my seat"), ImVec2(140, 0))) {
           if (t->answer_swap != nullptr) t->answer_swap(t->context, 0);
-          s_swap_decline_until = ImGui::GetTime() + 30;
+          s_swap_decline_until = np_clock_seconds() + 30;
           ImGui::CloseCurrentPopup();
         }
         ImGui::EndPopup();

@@ -23,6 +23,120 @@ namespace {
 std::string s_lobby_files_seen;
 bool s_lobby_files_open = false;
 
+// A downward arrow in a 20-pixel square button, drawn with the draw list: the text colour when it can
+// be pressed, the border colour when it cannot. Answers whether it was pressed.
+bool download_arrow(const LauncherTheme* theme, bool enabled) {
+  ImGui::BeginDisabled(!enabled);
+  const bool pressed = ImGui::InvisibleButton("##download", ImVec2(20, 20));
+  ImGui::EndDisabled();
+  const ImVec2 lo = ImGui::GetItemRectMin();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImU32 c = np_color(enabled ? (ImGui::IsItemHovered() ? theme->accent : theme->text) : theme->border);
+  draw->AddLine(ImVec2(lo.x + 10, lo.y + 3), ImVec2(lo.x + 10, lo.y + 12), c, 2.0f);
+  draw->AddTriangleFilled(ImVec2(lo.x + 4, lo.y + 10), ImVec2(lo.x + 16, lo.y + 10), ImVec2(lo.x + 10, lo.y + 16), c);
+  draw->AddLine(ImVec2(lo.x + 3, lo.y + 18), ImVec2(lo.x + 17, lo.y + 18), c, 1.5f);
+  return pressed && enabled;
+}
+
+template <typename... A>
+void tooltip_f(const char* format, A... args) {
+  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  char text[512];
+  std::snprintf(text, sizeof text, launcher_i18n_text(format), args...);
+  ImGui::SetTooltip("%s", text);
+}
+
+// One host mod row: its switch, its warning, its name and its package.
+void host_feature_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
+                      const TrelkLauncherCModProvider* p, TrelkLauncherCModFeature& f) {
+  bool on = f.enabled != 0;
+  if (ImGui::Checkbox("##en", &on) && p->feature_set_enabled != nullptr) {
+    if (p->feature_set_enabled(p->context, f.package_id, f.id, on ? 1 : 0) != 0) {
+      if (t->lobby_mods_changed != nullptr) t->lobby_mods_changed(t->context);
+    } else {
+      mod_note_error(m);
+    }
+  }
+  f.status_text[sizeof f.status_text - 1] = '\0';
+  if (f.status_warning != 0 && f.status_text[0] != '\0') {
+    ImGui::SameLine();
+    np_text_colored(theme->warn, "!");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", f.status_text);
+  }
+  ImGui::SameLine();
+  f.name[sizeof f.name - 1] = '\0';
+  ImGui::TextUnformatted(f.name);
+  f.package_name[sizeof f.package_name - 1] = f.version[sizeof f.version - 1] = '\0';
+  if (f.package_name[0] != '\0' || f.version[0] != '\0') {
+    char package[176];
+    std::snprintf(package, sizeof package, "(%s %s)", f.package_name, f.version);
+    ImGui::SameLine();
+    np_text_colored(theme->text_muted, package);
+  }
+}
+
+// One guest plan row: its state, name, version and status, its download control at the right edge and
+// the host's notes.
+void plan_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t, int index,
+              const TrelkLauncherCNetplayPlanEntry& e, bool offered) {
+  np_text_colored(e.installed != 0 ? theme->good : theme->warn, e.installed != 0 ? "OK" : "--");
+  ImGui::SameLine();
+  ImGui::TextUnformatted(e.name);
+  ImGui::SameLine();
+  const int progress = t->plan_entry_progress != nullptr ? t->plan_entry_progress(t->context, index) : -1;
+  const char* status = progress == -2        ? launcher_i18n_text("download failed")
+                       : e.status[0] != '\0' ? e.status
+                       : e.installed != 0    ? ""
+                                             : launcher_i18n_text("not installed");
+  char line[320];
+  std::snprintf(line, sizeof line, "%s%s%s%s", e.version, status[0] != '\0' ? "  \xE2\x80\x94 " : "", status,
+                e.builtin != 0 ? "  [built-in]" : "");
+  np_text_colored(theme->text_muted, line);
+  ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - 124));
+  if (offered && progress >= 0 && progress <= 99) {
+    ImGui::ProgressBar(static_cast<float>(progress) / 100.0f, ImVec2(120, 0));
+    tooltip_f("Downloading\xE2\x80\xA6 %d%%", progress);
+  } else {
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 100);
+    if (download_arrow(theme, offered) && t->download_plan_entry != nullptr) {
+      const int answer = t->download_plan_entry(t->context, index);
+      if (answer == 0) {
+        m->mod_note[0] = '\0';
+      } else {
+        std::snprintf(m->mod_note, sizeof m->mod_note,
+                      launcher_i18n_text(answer == -2 ? "Already downloading \xE2\x80\x94 let it finish, then get %s."
+                                                      : "Could not start the download for %s."),
+                      e.name);
+      }
+    }
+    if (!offered) {
+      tooltip_f("%s %s cannot be downloaded from the host in this build", e.name, e.version);
+    } else if (e.installed != 0) {
+      tooltip_f("Get %s %s from the host again (replaces your copy \xE2\x80\x94 use this if the mod is not working)",
+                e.name, e.version);
+    } else {
+      tooltip_f("Download %s %s from the host", e.name, e.version);
+    }
+  }
+  // The host's notes, one line each.
+  const char* note = e.notes;
+  while (*note != '\0') {
+    const char* end = std::strchr(note, '\n');
+    const int length = static_cast<int>(end != nullptr ? end - note : std::strlen(note));
+    if (length > 0) {
+      char shown[240];
+      std::snprintf(shown, sizeof shown, launcher_i18n_text("host runs: %.*s"), length, note);
+      ImGui::Indent(24);
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 460);
+      np_text_colored(theme->text_muted, shown);
+      ImGui::PopTextWrapPos();
+      ImGui::Unindent(24);
+    }
+    if (end == nullptr) break;
+    note = end + 1;
+  }
+}
+
 }  // namespace
 
 void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
@@ -42,16 +156,7 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
         if (p->feature_get(p->context, i, &f) == 0 || !launcher_mod_feature_listed(p, &f)) continue;
         ++listed;
         ImGui::PushID(i);
-        bool on = f.enabled != 0;
-        if (ImGui::Checkbox("##en", &on) && p->feature_set_enabled != nullptr) {
-          if (p->feature_set_enabled(p->context, f.package_id, f.id, on ? 1 : 0) != 0) {
-            if (t->lobby_mods_changed != nullptr) t->lobby_mods_changed(t->context);
-          } else {
-            mod_note_error(m);
-          }
-        }
-        ImGui::SameLine();
-        ImGui::TextUnformatted(f.name);
+        host_feature_row(m, theme, t, p, f);
         ImGui::Separator();
         ImGui::PopID();
       }
@@ -67,40 +172,17 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
     const int missing = t->plan_missing != nullptr ? t->plan_missing(t->context) : 0;
     const int progress = t->plan_progress != nullptr ? t->plan_progress(t->context) : -1;
     const bool offered = t->download_offered != nullptr && t->download_offered(t->context) != 0;
+    bool image_mismatch = false;
     if (ImGui::BeginChild("##lobby_plan_list", ImVec2(520, 260), ImGuiChildFlags_Borders)) {
       for (int i = 0; i < entries && i < 256 && t->get_plan_entry != nullptr; ++i) {
         TrelkLauncherCNetplayPlanEntry e{};
         if (t->get_plan_entry(t->context, i, &e) == 0) continue;
-        e.name[sizeof e.name - 1] = e.version[sizeof e.version - 1] = e.status[sizeof e.status - 1] = '\0';
-        e.notes[sizeof e.notes - 1] = '\0';
+        e.id[sizeof e.id - 1] = e.name[sizeof e.name - 1] = e.version[sizeof e.version - 1] = '\0';
+        e.status[sizeof e.status - 1] = e.notes[sizeof e.notes - 1] = '\0';
+        if (e.installed != 0 && !launcher_mod_package_listed(p, e.id)) continue;
+        if (e.installed == 0 && std::strstr(e.status, "image") != nullptr) image_mismatch = true;
         ImGui::PushID(i);
-        np_text_colored(e.installed != 0 ? theme->good : theme->warn, e.installed != 0 ? "OK" : "--");
-        ImGui::SameLine();
-        ImGui::TextUnformatted(e.name);
-        ImGui::SameLine();
-        const int entry_progress = t->plan_entry_progress != nullptr ? t->plan_entry_progress(t->context, i) : -1;
-        const char* status = entry_progress == -2  ? "download failed"
-                             : e.status[0] != '\0' ? e.status
-                             : e.installed != 0    ? ""
-                                                   : "not installed";
-        ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->text_muted));
-        ImGui::Text("%s%s%s%s", e.version, status[0] != '\0' ? "  \xE2\x80\x94 " : "", status,
-                    e.builtin != 0 ? "  [built-in]" : "");
-        ImGui::PopStyleColor();
-        if (offered && entry_progress >= 0 && entry_progress <= 99) {
-          ImGui::ProgressBar(static_cast<float>(entry_progress) / 100.0f, ImVec2(120, 0));
-        } else if (offered && ImGui::SmallButton("Get") && t->download_plan_entry != nullptr) {
-          const int answer = t->download_plan_entry(t->context, i);
-          if (answer == 0) {
-            m->mod_note[0] = '\0';
-          } else {
-            std::snprintf(
-                m->mod_note, sizeof m->mod_note,
-                launcher_i18n_text(answer == -2 ? "Already downloading \xE2\x80\x94 let it finish, then get %s."
-                                                : "Could not start the download for %s."),
-                e.name);
-          }
-        }
+        plan_row(m, theme, t, i, e, offered);
         ImGui::PopID();
       }
       if (entries <= 0)
@@ -112,8 +194,17 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
     } else {
       ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->warn));
       ImGui::Text(launcher_i18n_text("%d mod(s) unavailable. The match cannot start until they are."), missing);
+      if (image_mismatch)
+        ImGui::TextUnformatted(launcher_i18n_text(
+            "One or more mods target a different dump of this game than yours. Downloading will not help \xE2\x80\x94 "
+            "the host and you need the same disc image."));
       ImGui::PopStyleColor();
       if (offered) {
+        ImGui::Text(
+            launcher_i18n_text("Download All fetches the %d missing mod(s) one after another; the arrow beside a "
+                               "row fetches just that one. Downloading runs the host's code on your machine "
+                               "\xE2\x80\x94 only accept mods from a host you trust."),
+            missing);
         if (progress >= 0 && progress <= 99) {
           ImGui::ProgressBar(static_cast<float>(progress) / 100.0f, ImVec2(320, 0));
           ImGui::SameLine();
@@ -129,6 +220,15 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
             "This build cannot download mods from the host yet. Install them yourself to play. You can stay in the "
             "lobby \xE2\x80\x94 the match simply will not start until every player has them."));
       }
+    }
+  }
+  char transfer[256] = {};
+  if (!is_host && t->transfer_error != nullptr && t->transfer_error(t->context, transfer, sizeof transfer) != 0) {
+    transfer[sizeof transfer - 1] = '\0';
+    if (transfer[0] != '\0') {
+      ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->warn));
+      ImGui::Text(launcher_i18n_text("Transfer failed: %s"), transfer);
+      ImGui::PopStyleColor();
     }
   }
   if (m->mod_note[0] != '\0') {
@@ -182,10 +282,13 @@ void draw_mod_files_popup(LauncherModel* m, const LauncherTheme* theme, const Tr
     if (ImGui::Button(launcher_i18n_text(path.empty() ? "Select file" : "Change file"))) {
       const TrelkLauncherCModProvider* p = m->mod_provider;
       const std::string package = f.package_id, feature = f.feature_id, resource = f.resource.id;
-      ui_pick_file(m, f.resource.name, {}, f.resource.type_label, [p, package, feature, resource](const char* chosen) {
-        if (chosen != nullptr && p != nullptr && p->resource_set_path != nullptr)
-          p->resource_set_path(p->context, package.c_str(), feature.c_str(), resource.c_str(), chosen);
-      });
+      const std::string title(f.resource.name, strnlen(f.resource.name, sizeof f.resource.name));
+      const std::string label(f.resource.type_label, strnlen(f.resource.type_label, sizeof f.resource.type_label));
+      ui_pick_file(m, title.c_str(), lobby_file_patterns(f.resource), label.c_str(),
+                   [p, package, feature, resource](const char* chosen) {
+                     if (chosen != nullptr && p != nullptr && p->resource_set_path != nullptr)
+                       p->resource_set_path(p->context, package.c_str(), feature.c_str(), resource.c_str(), chosen);
+                   });
     }
     ImGui::PopID();
   }

@@ -13,14 +13,13 @@
 
 #define PENDING_SCREEN(name) \
   __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
-PENDING_SCREEN(draw_custom_content)
 PENDING_SCREEN(draw_assist_tools)
-PENDING_SCREEN(draw_rom_patch)
 PENDING_SCREEN(panel_save_draw)
 PENDING_SCREEN(panel_tpak_draw)
 PENDING_SCREEN(panel_input_draw)
 PENDING_SCREEN(panel_solar_draw)
 PENDING_SCREEN(panel_hotkeys_draw)
+PENDING_SCREEN(draw_input_controls)
 
 namespace card_manager_ui {
 __attribute__((weak)) void draw(LauncherModel*, const LauncherTheme*) {}
@@ -30,5 +29,3 @@ __attribute__((weak)) void guard_close(LauncherModel*) {}
 __attribute__((weak)) bool exit_ready() { return false; }
 __attribute__((weak)) void run_pending_pick(LauncherModel*) {}
 }  // namespace card_manager_ui
-// The game-image picker of the game screens; without them nothing is asked.
-__attribute__((weak)) void request_rom_picker(LauncherModel*, const char*, const char* const*, int, const char*, int) {}

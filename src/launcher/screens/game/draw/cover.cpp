@@ -158,7 +158,7 @@ void draw_cover_buttons(LauncherModel* m, const LauncherTheme& th, ImVec2 origin
   }
   const bool known = launcher_model_user_dir(m)[0] != '\0';
   if (known && g_cover_path.empty()) g_cover_path = cover_path(m);
-  if (!launcher_cover_fetch_offered(m->cover_id, loaded(g_boxart))) {
+  if (!launcher_cover_fetch_offered(m->cover_id, loaded(g_boxart) || artwork_gallery_has_pictures())) {
     restore_cursor(saved);
     return;
   }

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,9 +14,15 @@
 #include "launcher/screens/game/cover_logic.hpp"
 #include "launcher/screens/game/draw/cover.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
+#include "launcher/screens/game/draw/verdict.hpp"
 #include "launcher/screens/game/game_panel_text.hpp"
 #include "launcher/screens/game/game_panels.hpp"
+#include "launcher/screens/game/system_media_text.hpp"
+#include "launcher/screens/settings/mod_jobs.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
+#include "launcher/shell/pickers.hpp"
 #include "launcher/shell/platform.hpp"
 
 namespace {
@@ -165,16 +172,370 @@ void system_media_variant(LauncherModel* m, const LauncherTheme& th, float width
   }
 }
 
-// The artwork of a single-image game; on the console whose covers can be fetched, with the download button
-// over it and the download's sentence along its bottom.
-void artwork(LauncherModel* m, const LauncherTheme& th, float width) {
-  const ImVec2 origin = ImGui::GetCursorPos();
-  const float left = ImGui::GetCursorScreenPos().x;
-  hero_boxart_centered(g_boxart, 180, width);
-  const LauncherSystemProfile* profile = m->system_profile;
-  if (profile == nullptr || profile->console_id == nullptr || std::strcmp(profile->console_id, "psx") != 0) return;
+constexpr ZavColor kRefusedRed{0.95f, 0.28f, 0.30f, 1.0f};
+
+bool picker_works() { return !g_native_picker_failed && launcher_native_file_picker_available(); }
+
+bool console_is(const LauncherModel* m, const char* id) {
+  const LauncherSystemProfile* p = m->system_profile;
+  return p != nullptr && p->console_id != nullptr && std::strcmp(p->console_id, id) == 0;
+}
+
+bool gallery_profile(const LauncherModel* m) {
+  return m->system_profile != nullptr && m->system_profile->disc_based != 0;
+}
+
+bool password_offered(const LauncherModel* m) {
+  return m->password_file != nullptr || m->password_record_path != nullptr;
+}
+
+float wrapped_height(const char* text, float width) {
+  return text != nullptr && text[0] != '\0' ? ImGui::CalcTextSize(text, nullptr, false, width).y : 0.0f;
+}
+
+const ZavColor& source_colour(const LauncherTheme& th, gp::SourceTone t) {
+  switch (t) {
+    case gp::SourceTone::Good: return th.good;
+    case gp::SourceTone::Refused: return kRefusedRed;
+    case gp::SourceTone::Muted: break;
+  }
+  return th.text_muted;
+}
+
+// A file's name in the muted colour with its path as the hover text, or `none` without one.
+void muted_file(const LauncherTheme& th, const char* path, const char* none, const ZavColor* colour = nullptr) {
+  const bool has = path != nullptr && path[0] != '\0';
+  const std::string name = has ? std::string(launcher_system_media::file_name(path)) : std::string(tr(none));
+  coloured(colour != nullptr ? *colour : th.text_muted, name);
+  if (has) tooltip(path);
+}
+
+// The patterns of the game-image picker: the host's, else the console profile's, else none.
+struct ImagePatterns {
+  const char* const* list = nullptr;
+  int count = 0;
+  const char* label = nullptr;
+};
+ImagePatterns image_patterns(const LauncherModel* m) {
+  if (m->image_filters != nullptr && m->image_filter_count > 0) {
+    return {m->image_filters, m->image_filter_count, m->image_filter_text};
+  }
+  const LauncherSystemProfile* p = m->system_profile;
+  if (p != nullptr && p->patterns != nullptr && p->pattern_count > 0)
+    return {p->patterns, p->pattern_count, p->filter_label};
+  return {};
+}
+
+// The disc of a drawn PlayStation 2 game without box art.
+void drawn_disc(const LauncherTheme& th, float height, float width) {
+  const float d = std::min(height, 0.8f * width);
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const ImVec2 c(p.x + width / 2, p.y + d / 2);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddCircleFilled(c, 0.48f * d, ImGui::GetColorU32(colour(th.panel_hovered)), 80);
+  draw->AddCircle(c, 0.48f * d, ImGui::GetColorU32(colour(th.border)), 80, 2.0f);
+  draw->AddCircle(c, 0.4f * d, ImGui::GetColorU32(colour(th.accent_dim)), 80, 1.0f);
+  draw->AddCircleFilled(c, 0.07f * d, ImGui::GetColorU32(colour(th.panel)), 32);
+  draw->AddCircle(c, 0.07f * d, ImGui::GetColorU32(colour(th.border)), 32, 1.0f);
+  ImGui::Dummy(ImVec2(width, d));
+}
+
+// Disc artwork with the cover download over it on the console whose covers can be fetched.
+void gallery_with_cover(LauncherModel* m, const LauncherTheme& th, float height, float width, ImVec2 origin,
+                        float left) {
+  draw_artwork_gallery(m, height, width);
+  if (!console_is(m, "psx")) return;
   draw_cover_line(th, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), left, left + width);
   draw_cover_buttons(m, th, origin, width);
+}
+
+// What the single-image and several-images variants end with.
+void tail(LauncherModel* m, const LauncherTheme& th, float width) {
+  if (m->dlc_import != nullptr) draw_dlc_import(m, &th, width);
+  if (m->named_bios_file != nullptr && launcher_model_bios_missing(m)) {
+    spacer(10.0f);
+    char line[192];
+    std::snprintf(line, sizeof line, "%s %s", m->named_bios_file, tr("required"));
+    wrapped(th.warn, line);
+    if (m->bios_status[0] != '\0') wrapped(th.text_muted, m->bios_status);
+    wrapped(th.text_muted, tr("Select it in Settings > System."));
+  }
+  if (m->error_text[0] != '\0') wrapped(th.warn, m->error_text);
+  if (m->msu1_patch_offer) {
+    spacer(10.0f);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, colour(th.panel_hovered));
+    ImGui::PushStyleColor(ImGuiCol_Border, colour(th.warn));
+    if (ImGui::BeginChild("msu1_patch_block", ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+      coloured(th.warn, tr("MSU-1 patch available"));
+      const char* prompt = m->msu1_prompt != nullptr && m->msu1_prompt[0] != '\0'
+                               ? m->msu1_prompt
+                               : "An MSU-1 patch exists for this game. Patch a copy beside your ROM (the original is "
+                                 "never modified)?";
+      wrapped(th.text_muted, tr(prompt));
+      spacer(8.0f);
+      const float inner = ImGui::GetContentRegionAvail().x;
+      if (ImGui::Button(tr("Patch ROM"), ImVec2(inner, 32))) launcher_model_apply_msu1_patch(m);
+      spacer(th.space_xs);
+      if (ImGui::Button(tr("Skip (Play Unpatched)"), ImVec2(inner, 32))) launcher_model_skip_msu1_patch(m);
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleColor(2);
+  }
+}
+
+// The source's box art, reloaded only when the source names another picture.
+void source_boxart(const LauncherRomSourceInfo& source) {
+  const std::string wanted(source.artwork, strnlen(source.artwork, sizeof source.artwork));
+  if (wanted == g_source_boxart_path) return;
+  launcher_texture_free(&g_source_boxart);
+  g_source_boxart = {};
+  g_source_boxart_path = wanted;
+  if (!wanted.empty()) g_source_boxart = launcher_texture_load(asset(wanted.c_str()));
+}
+
+void save_import_block(LauncherModel* m, const LauncherTheme& th, int tab, const LauncherSaveImportInfo& record,
+                       float width) {
+  ImGui::PushID("native_save_import");
+  const float top = ImGui::GetCursorPosY();
+  ImGui::Separator();
+  const ZavColor& tone_colour = record.state == 1 ? th.warn : record.state == 3 ? th.good : th.text_muted;
+  muted_file(th, record.path, "No file selected", &tone_colour);
+  spacer(10.0f);
+  ImGui::BeginDisabled(m->in_game || m->job_busy || m->save_import_request != 0);
+  if (ImGui::Button(tr("Choose Save"), ImVec2(std::max(80.0f, width - 78.0f), 34))) {
+    request_save_import_picker(m, tab, false);
+  }
+  ImGui::SameLine(0, 8);
+  ImGui::BeginDisabled(record.path[0] == '\0');
+  if (ImGui::Button(tr("Clear"), ImVec2(70, 34))) launcher_model_save_import_preview(m, tab, "");
+  ImGui::EndDisabled();
+  if (!picker_works() && ImGui::Button(tr("Browse (built-in)"), ImVec2(width, 28))) {
+    request_save_import_picker(m, tab, true);
+  }
+  ImGui::EndDisabled();
+  if (record.state == 1 && record.message[0] != '\0') wrapped(th.warn, record.message);
+  if (m->save_import_status[0] != '\0' && m->save_import_index == tab &&
+      std::strcmp(m->save_import_status, record.message) != 0) {
+    wrapped(th.warn, m->save_import_status);
+  }
+  const bool job_shown =
+      (s_launch_commit != nullptr && s_launch_commit->active) || (s_save_import != nullptr && s_save_import->active);
+  if (m->save_import_attention && m->save_import_index == tab && !job_shown && m->save_import_request == 0) {
+    ImGui::SetScrollFromPosY(top - ImGui::GetScrollY(), 0.0f);
+    m->save_import_attention = false;
+  }
+  ImGui::PopID();
+}
+
+void several_images(LauncherModel* m, const LauncherTheme& th, float width) {
+  const int n = gp::shown_sources(launcher_model_rom_source_count(m));
+  if (n == 0) {
+    wrapped(th.text, tr("The required game images could not be listed."));
+  } else {
+    LauncherRomSourceInfo info[kLauncherMaxRomSources];
+    const char* labels[kLauncherMaxRomSources];
+    bool done[kLauncherMaxRomSources];
+    u32 colours[kLauncherMaxRomSources];
+    for (int i = 0; i < n; ++i) {
+      if (launcher_model_rom_source_get(m, i, &info[i])) {
+        if (info[i].label[0] == '\0') std::snprintf(info[i].label, sizeof info[i].label, "%s", "Game image");
+      } else {
+        info[i] = {};
+        std::snprintf(info[i].label, sizeof info[i].label, "Game %d", i + 1);
+        info[i].state = 2;
+      }
+      labels[i] = info[i].label;
+      done[i] = info[i].state != 0;
+      colours[i] = ImGui::GetColorU32(colour(source_colour(th, gp::source_tone(info[i].state))));
+    }
+    m->rom_source_selected = std::clamp(m->rom_source_selected, 0, n - 1);
+    m->rom_source_selected = tkui_tab_rows("game_sources", n, m->rom_source_selected, labels, done, width,
+                                           dash_tabs_look(&th), 4, 0, nullptr, colours);
+    m->rom_source_selected = std::clamp(m->rom_source_selected, 0, n - 1);
+    spacer(10.0f);
+    const int tab = m->rom_source_selected;
+    const LauncherRomSourceInfo& source = info[tab];
+    source_boxart(source);
+    LauncherSaveImportInfo record;
+    const bool save = launcher_model_save_import_get(m, tab, &record);
+    const float h = gp::sources_artwork(g_game_visible_h, wrapped_height(source.detail, width), save,
+                                        m->has_native_save && source.primary != 0, !picker_works());
+    if (h > 0) {
+      if (source.primary == 0) {
+        hero_boxart_centered(g_source_boxart, h, width);
+      } else if (gallery_profile(m)) {
+        const ImVec2 origin = ImGui::GetCursorPos();
+        gallery_with_cover(m, th, h, width, origin, ImGui::GetCursorScreenPos().x);
+      } else {
+        hero_boxart_centered(source.artwork[0] != '\0' ? g_source_boxart : g_boxart, h, width);
+      }
+      spacer(10.0f);
+    }
+    const gp::SourceLine line = gp::source_line(source.detail, source.state);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    coloured(source_colour(th, line.tone), tr(line.text.c_str()));
+    ImGui::PopTextWrapPos();
+    muted_file(th, source.path, "No file selected");
+    spacer(10.0f);
+    ImGui::BeginDisabled(m->in_game || m->job_busy);
+    std::string caption = std::string(tr("Browse For")) + " " + tr(gp::noun(*m));
+    if (caption.size() > 127) caption.resize(127);
+    if (ImGui::Button(caption.c_str(), ImVec2(std::max(80.0f, width - 78.0f), 34))) {
+      request_rom_source_picker(m, tab, false);
+    }
+    ImGui::SameLine(0, 8);
+    ImGui::BeginDisabled(source.path[0] == '\0');
+    if (ImGui::Button(tr("Clear"), ImVec2(70, 34))) launcher_model_set_rom_source(m, tab, "");
+    ImGui::EndDisabled();
+    if (!picker_works()) {
+      wrapped(th.text, tr("Use the built-in file browser if the desktop picker is unavailable."));
+      if (ImGui::Button(tr("Browse (built-in)"), ImVec2(width, 28))) request_rom_source_picker(m, tab, true);
+    }
+    ImGui::EndDisabled();
+    if (!launcher_model_rom_sources_ready(m)) {
+      spacer(6.0f);
+      wrapped(th.text, tr("Select every required game image to enable Play."));
+    }
+    if (m->error_text[0] != '\0') wrapped(th.text, m->error_text);
+    if (save) save_import_block(m, th, tab, record, width);
+  }
+  LauncherRomSourceInfo selected;
+  if (n == 0 || !launcher_model_rom_source_get(m, m->rom_source_selected, &selected) || selected.primary == 0) return;
+  if (gallery_profile(m)) draw_disc_selector(m, th, width, launcher_model_dashboard_tabbed(m));
+  tail(m, th, width);
+}
+
+void ps2_facts(LauncherModel* m, const LauncherTheme& th, float width) {
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+  ImGui::TextUnformatted(m->title != nullptr ? m->title : "");
+  ImGui::PopTextWrapPos();
+  spacer(12.0f);
+  if (ImGui::BeginTable("ps2_game_facts", 3, ImGuiTableFlags_SizingStretchProp)) {
+    ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 84);
+    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn("status", ImGuiTableColumnFlags_WidthFixed, 1);
+    kv_row("Platform", m->console_name != nullptr ? m->console_name : "PLAYSTATION 2", th, false, false, nullptr);
+    if (m->region != nullptr && m->region[0] != '\0') kv_row("Region", m->region, th, false, false, nullptr);
+    if (m->rom_loaded) kv_row("Game ID", m->rom_file_name, th, false, false, nullptr);
+    ImGui::EndTable();
+  }
+  if (!m->in_game && m->image_filters != nullptr && m->image_filter_count > 0) {
+    spacer(12.0f);
+    if (ImGui::Button(tr("Change Game..."), ImVec2(width, 34))) {
+      request_rom_picker(m, "Select game image", m->image_filters, m->image_filter_count, m->image_filter_text, false);
+    }
+  }
+}
+
+void single_image(LauncherModel* m, const LauncherTheme& th, float width) {
+  const ImVec2 origin = ImGui::GetCursorPos();
+  const float left = ImGui::GetCursorScreenPos().x;
+  const bool gallery = gallery_profile(m);
+  const bool ps2 = console_is(m, "ps2");
+  const int discs = launcher_model_disc_count(m);
+  const bool tabbed = launcher_model_dashboard_tabbed(m);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  gp::SingleImageRoom room;
+  room.gallery = gallery;
+  room.discs = discs;
+  room.tabbed = tabbed;
+  room.dlc = m->dlc_import != nullptr;
+  room.dlc_file = m->dlc_source[0] != '\0';
+  room.dlc_status_height = wrapped_height(m->dlc_status, width);
+  room.line_height = ImGui::GetTextLineHeightWithSpacing();
+  room.native_save = m->has_native_save;
+  room.password = password_offered(m);
+  room.bios_missing = m->named_bios_file != nullptr && launcher_model_bios_missing(m);
+  room.msu1 = m->msu1_patch_offer;
+  room.builtin_picker = !picker_works();
+  if (m->error_text[0] != '\0') room.error_height = wrapped_height(m->error_text, width) + style.ItemSpacing.y;
+  room.detail_height = wrapped_height(m->rom_message, width);
+  const float h = gp::single_image_artwork(g_game_visible_h, style.WindowPadding.y, gp::single_image_reserved(room));
+  if (h > 0) {
+    if (ps2 && !loaded(g_boxart)) {
+      drawn_disc(th, h, width);
+    } else if (!gallery) {
+      hero_boxart_centered(g_boxart, h, width);
+    } else {
+      gallery_with_cover(m, th, h, width, origin, left);
+    }
+    spacer(10.0f);
+  }
+  if (ps2) {
+    ps2_facts(m, th, width);
+    return;
+  }
+  if (!gallery) {
+    char headline[64];
+    launcher_model_rom_headline(m, headline, sizeof headline);
+    const bool verified = launcher_model_rom_verified(m);
+    const float line = ImGui::GetTextLineHeight() + 6.0f + ImGui::CalcTextSize(headline).x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - line) / 2.0f));
+    state_mark(verified, th, nullptr);
+    ImGui::SameLine(0, 6);
+    coloured(verified ? th.good : th.warn, headline);
+    if (m->rom_message[0] != '\0') {
+      spacer(4.0f);
+      wrapped(th.text_muted, m->rom_message);
+      if (ImGui::SmallButton(tr("Copy details"))) {
+        char report[2048];
+        launcher_model_rom_report(m, report, sizeof report);
+        ImGui::SetClipboardText(report);
+      }
+      tooltip(tr("Copy this file's checksums and the required ROM"));
+    }
+    spacer(10.0f);
+  } else {
+    draw_verdict_block(m, th, width, !tabbed, true);
+    spacer(10.0f);
+  }
+  if (ImGui::BeginTable("meta", 2, ImGuiTableFlags_SizingStretchProp)) {
+    ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76);
+    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    const auto row = [&](const char* key, const char* value) {
+      ImGui::TableNextRow();
+      ImGui::TableSetColumnIndex(0);
+      coloured(th.text_muted, tr(key));
+      ImGui::TableSetColumnIndex(1);
+      ImGui::TextUnformatted(value);
+    };
+    if (!gallery && m->region != nullptr && m->region[0] != '\0') row("Region", m->region);
+    row("File", m->rom_file_name);
+    ImGui::EndTable();
+  }
+  spacer(12.0f);
+  // Over a running game its image is fixed until the next start.
+  if (m->in_game) {
+    ImGui::TextDisabled("%s", tr("This disc was chosen before the game started. To change it, quit and start again."));
+  } else {
+    const int number = discs >= 2 ? launcher_model_disc_number(m, launcher_model_disc_selected(m)) : 0;
+    const bool sbi = m->sbi_lookup != nullptr;
+    const std::string caption = gp::browse_caption(tr("Browse For"), tr(gp::noun(*m)), number, sbi);
+    const ImagePatterns patterns = image_patterns(m);
+    ImGui::BeginDisabled(m->in_game || m->job_busy);
+    if (ImGui::Button(caption.c_str(), ImVec2(width, 34))) {
+      const std::string title = gp::browse_title(gp::noun(*m), number, sbi);
+      request_rom_picker(m, title.c_str(), patterns.list, patterns.count, patterns.label, false);
+    }
+    if (!picker_works()) {
+      coloured(th.text_muted, g_native_picker_failed ? tr("The desktop file picker could not run.")
+                                                     : tr("No desktop file picker (zenity/kdialog) found."));
+      std::string builtin = std::string(tr("Browse For")) + " " + tr(gp::noun(*m)) + " (built-in)";
+      if (builtin.size() > 63) builtin.resize(63);
+      if (ImGui::Button(builtin.c_str(), ImVec2(width, 28))) {
+        const std::string title = std::string("Select ") + gp::noun(*m);
+        PickRequest request = rom_pick_request(m, title.c_str(), patterns.list, patterns.count, patterns.label, false);
+        request.on_pick = [m](const char* path) {
+          if (path != nullptr) launcher_model_set_rom(m, path);
+        };
+        open_builtin_picker(m, std::move(request));
+      }
+    }
+    ImGui::EndDisabled();
+  }
+  if (gallery && tabbed) draw_disc_selector(m, th, width, true);
+  tail(m, th, width);
 }
 
 }  // namespace
@@ -186,9 +547,9 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill) {
     const float inner = ImGui::GetContentRegionAvail().x;
     switch (gp::variant(*m)) {
       case gp::Variant::SystemMedia: system_media_variant(m, theme, inner); break;
-      case gp::Variant::SeveralImages:
-      case gp::Variant::SingleImage: artwork(m, theme, inner); break;
-      case gp::Variant::Ps2Facts: break;
+      case gp::Variant::SeveralImages: several_images(m, theme, inner); break;
+      case gp::Variant::SingleImage:
+      case gp::Variant::Ps2Facts: single_image(m, theme, inner); break;
     }
   }
   ImGui::EndChild();

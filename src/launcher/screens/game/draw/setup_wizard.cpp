@@ -145,22 +145,20 @@ void toolchain_step(LauncherModel* m, const LauncherTheme& th) {
 void request_image(LauncherModel* m) {
   const bool ps = st::platform(*m) == st::Platform::PlayStation;
   const std::string title = (ps ? "Select " + st::noun(*m) + " (.cue/.bin/.car/.chd)" : "Select " + st::noun(*m));
-  PickRequest request;
-  request.title = tr(title);
+  const char* const* patterns = nullptr;
+  int count = 0;
+  const char* label = nullptr;
   const LauncherSystemProfile* profile = m->system_profile;
   if (m->image_filter_count > 0 && m->image_filters != nullptr) {
-    request.filters = sm::patterns(m->image_filters, m->image_filter_count);
-    if (m->image_filter_text != nullptr) request.filter_label = m->image_filter_text;
+    patterns = m->image_filters;
+    count = m->image_filter_count;
+    label = m->image_filter_text;
   } else if (profile != nullptr && profile->pattern_count > 0) {
-    request.filters = sm::patterns(profile->patterns, profile->pattern_count);
-    if (profile->filter_label != nullptr) request.filter_label = profile->filter_label;
+    patterns = profile->patterns;
+    count = profile->pattern_count;
+    label = profile->filter_label;
   }
-  request.start_path = m->rom_path;
-  request.from_setup = true;
-  request.on_pick = [m](const char* path) {
-    if (path != nullptr) launcher_model_set_rom(m, path);
-  };
-  ui_pick(m, request);
+  request_rom_picker(m, tr(title).c_str(), patterns, count, label, true);
 }
 
 void bios_block(LauncherModel* m, const LauncherTheme& th) {

@@ -10,6 +10,7 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
@@ -21,6 +22,9 @@ namespace {
 
 using namespace launcher_game_draw;
 namespace sm = launcher_system_media;
+
+// The host's system items shown, at most.
+constexpr int kMaxHostSystemItems = 16;
 
 const LauncherTheme& theme_or_default(const LauncherTheme* theme) {
   static const LauncherTheme fallback{};
@@ -145,6 +149,48 @@ void generic_bios(LauncherModel* m, const LauncherTheme& th) {
   }
 }
 
+// The hosting target's own system items: a text field each, with a folder choice beside it. An item whose
+// text the host takes in may answer a game image to use.
+void draw_host_system(LauncherModel* m, const TrelkLauncherCHostControls& host) {
+  if (host.system_title != nullptr) ImGui::TextUnformatted(host.system_title);
+  if (host.system_description != nullptr) ImGui::TextWrapped("%s", host.system_description);
+  const auto changed = [m, &host](int i) {
+    if (host.system_item_changed == nullptr) return;
+    const char* game = host.system_item_changed(host.context, i);
+    if (game != nullptr && game[0] != '\0') launcher_model_set_rom(m, game);
+  };
+  for (int i = 0; i < host.system_item_count && i < kMaxHostSystemItems; ++i) {
+    const TrelkLauncherCHostSystemItem& item = host.system_items[i];
+    if (item.label == nullptr || item.buffer == nullptr || item.buffer_size < 2 || item.buffer_size > 65536) continue;
+    ImGui::PushID(i);
+    if (item.description != nullptr) ImGui::TextWrapped("%s", item.description);
+    ImGui::BeginDisabled(item.read_only != 0);
+    if (ImGui::InputText(item.label, item.buffer, static_cast<std::size_t>(item.buffer_size),
+                         ImGuiInputTextFlags_EnterReturnsTrue)) {
+      changed(i);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Choose folder")) {
+      PickRequest request;
+      request.mode = kPickFolder;
+      request.title = item.label;
+      request.start_path = std::string(item.buffer, strnlen(item.buffer, static_cast<std::size_t>(item.buffer_size)));
+      const TrelkLauncherCHostSystemItem* chosen_item = &item;
+      request.on_pick = [chosen_item, changed, i](const char* path) {
+        if (path == nullptr) return;
+        const std::size_t length = std::strlen(path);
+        // A folder that does not fit the host's field is dropped rather than cut to another folder.
+        if (length >= chosen_item->buffer_size) return;
+        std::memcpy(chosen_item->buffer, path, length + 1);
+        changed(i);
+      };
+      ui_pick(m, request);
+    }
+    ImGui::EndDisabled();
+    ImGui::PopID();
+  }
+}
+
 }  // namespace
 
 void request_bios_picker(LauncherModel* m, const char* title, bool from_setup) {
@@ -240,6 +286,11 @@ void request_system_media(LauncherModel* m, bool folder, bool system_backup) {
 void draw_system_controls(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr) return;
   const LauncherTheme& th = theme_or_default(theme);
+  const TrelkLauncherCHostControls* host = launcher_host_controls();
+  if (!m->media_key_required && host != nullptr && host->system_item_count >= 1 && host->system_items != nullptr) {
+    draw_host_system(m, *host);
+    return;
+  }
   if (!m->media_key_required) {
     eyebrow_tracked(tr("SYSTEM"));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(14, 8));

@@ -1,0 +1,1 @@
+sablon_fuzz_target(launcher_dlc_trees LIBS sablon_launcher_screens_game)

@@ -1,0 +1,4 @@
+if(TARGET sablon_launcher_netplay_screens AND TARGET sablon_launcher_shell_stand_ins)
+  sablon_fuzz_target(launcher_netplay_texts LIBS sablon_launcher_netplay_screens sablon_launcher_model
+    sablon_launcher_shell_stand_ins sablon_launcher_pending_screens)
+endif()
