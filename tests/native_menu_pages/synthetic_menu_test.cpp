@@ -123,9 +123,9 @@ struct MenuRun {
 
     const u32 stop = symbol("_exit");
     ::testing::internal::CaptureStderr();
-    // A changed run may go astray in unproved code: it ends after at most 2,000 slices.
-    const int slices = changed == 0 ? 1'000'000 : 2'000;
-    for (int guard = 0; guard < slices && cpu.pc != stop && !cpu.halt; ++guard) {
+    // A changed run may go astray in unproved code: it ends after 2,000,000 cycles in slices.
+    const u64 slices = changed == 0 || slice == 0 ? 1'000'000 : 2'000'000 / slice;
+    for (u64 guard = 0; guard < slices && cpu.pc != stop && !cpu.halt; ++guard) {
       cpu.deadline = slice == 0 ? 0 : cpu.cycles + slice;
       const GcnRunEnd end = gcn_run(&cpu, stop);
       if (end == GcnRunEnd::kFault || end == GcnRunEnd::kException) break;
@@ -329,6 +329,24 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
     EXPECT_EQ(run.cpu.halt, 1) << std::hex << c.address;
     EXPECT_EQ(run.errors, c.line) << std::hex << c.address;
     EXPECT_EQ(run.calls.size(), c.drawn) << std::hex << c.address << ": only what comes before the changed code";
+  }
+}
+
+TEST(SyntheticMenu, AChangeOutsideTheProvedCodeKeepsTheSitesOfItsPage) {
+  ASSERT_NE(sablon_overlay_module(), nullptr);
+  // The no-op before the frame begin is on the page of the begin, copy and hand-off sites but in none of
+  // their proofs: the page loses its translation, its sites go on through the page hook, in slices too.
+  MenuRun plain(0);
+  for (const u64 slice : {1000ull, 7ull}) {
+    MenuRun run(slice, 0x8133DE70);
+    SCOPED_TRACE(::testing::Message() << "slice " << slice);
+    EXPECT_EQ(run.cpu.halt, 0) << run.errors;
+    EXPECT_EQ(run.cpu.pc, symbol("_exit"));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.calls, plain.calls);
+    EXPECT_EQ(run.vertices, plain.vertices);
+    EXPECT_EQ(run.cpu.cycles, plain.cpu.cycles);
+    EXPECT_EQ(run.stop_lines, plain.stop_lines);
   }
 }
 
