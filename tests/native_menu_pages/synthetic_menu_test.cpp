@@ -89,15 +89,17 @@ struct MenuRun {
   std::string stop_lines;
   std::string errors;
 
-  // `changed`: a byte of code flipped after the layer was bound, by a store the runtime sees as a guest's
+  // `changed`: a byte of code flipped after the layer was bound, by a store the runtime sees as a guest's,
+  // or, `from_boot`, in memory before anything runs, so that its page never matches its translation
   // (0: none).
-  explicit MenuRun(u64 slice, u32 changed = 0) {
+  explicit MenuRun(u64 slice, u32 changed = 0, bool from_boot = false) {
     sablon::runtime::reset_native_code();
     EXPECT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
     EXPECT_TRUE(wii_machine_init(&machine, &cpu));
     load();
     WiiMenuCodeDigests digests{};
     EXPECT_TRUE(wii_menu_code_digests_of(&cpu, &digests));
+    if (changed != 0 && from_boot) *at(changed) ^= 1;
 
     recorder() = Recorder{};
     g_copies.clear();
@@ -119,7 +121,7 @@ struct MenuRun {
     EXPECT_TRUE(sablon::machine::bind_menu_layer(&host, &bound));
     EXPECT_TRUE(bound);
     EXPECT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
-    if (changed != 0) mem_write8_legacy(&cpu, changed, *at(changed) ^ 1);
+    if (changed != 0 && !from_boot) mem_write8_legacy(&cpu, changed, *at(changed) ^ 1);
 
     const u32 stop = symbol("_exit");
     ::testing::internal::CaptureStderr();
@@ -296,9 +298,9 @@ TEST(SyntheticMenu, SliceDeadlinesAtEveryHookOnlyDelay) {
 TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
   // A hook proves the code it replaces and refuses a change by name. On the flagged layout page the hook
-  // sees every instruction; a translated page whose bytes changed loses its translation and its
-  // compiled-in sites, and is flagged for the page hook, which takes its sites to their hooks in their
-  // place. `drawn`: the calls the renderer had before.
+  // sees every instruction; a translated page whose bytes changed, or differed from its translation from
+  // the start, loses its translation and its compiled-in sites, and is flagged for the page hook, which
+  // takes its sites to their hooks in their place. `drawn`: the calls the renderer had before.
   struct Case {
     u32 address;
     const char* line;
@@ -325,20 +327,24 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
       {0x81518144 + 635, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
   };
   for (const Case& c : cases) {
-    MenuRun run(1000, c.address);
-    EXPECT_EQ(run.cpu.halt, 1) << std::hex << c.address;
-    EXPECT_EQ(run.errors, c.line) << std::hex << c.address;
-    EXPECT_EQ(run.calls.size(), c.drawn) << std::hex << c.address << ": only what comes before the changed code";
+    for (const bool from_boot : {false, true}) {
+      MenuRun run(1000, c.address, from_boot);
+      SCOPED_TRACE(::testing::Message() << std::hex << c.address << (from_boot ? " from boot" : " while bound"));
+      EXPECT_EQ(run.cpu.halt, 1);
+      EXPECT_EQ(run.errors, c.line);
+      EXPECT_EQ(run.calls.size(), c.drawn) << "only what comes before the changed code";
+    }
   }
 }
 
 TEST(SyntheticMenu, AChangeOutsideTheProvedCodeKeepsTheSitesOfItsPage) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
   // The no-op before the frame begin is on the page of the begin, copy and hand-off sites but in none of
-  // their proofs: the page loses its translation, its sites go on through the page hook, in slices too.
+  // their proofs: the page loses its translation, its sites go on through the page hook, whether the byte
+  // changed while the layer was bound (in slices of 1000) or differed from the start (slices of 7).
   MenuRun plain(0);
   for (const u64 slice : {1000ull, 7ull}) {
-    MenuRun run(slice, 0x8133DE70);
+    MenuRun run(slice, 0x8133DE70, slice == 7);
     SCOPED_TRACE(::testing::Message() << "slice " << slice);
     EXPECT_EQ(run.cpu.halt, 0) << run.errors;
     EXPECT_EQ(run.cpu.pc, symbol("_exit"));
