@@ -84,16 +84,21 @@ TEST_F(Peripherals, ImagesAreCheckedWithTheirUserFacingMessages) {
   EXPECT_EQ(std::string(current().sd_path), std::filesystem::canonical(good).string());
 }
 
-// A file that nobody can open for writing while this lives. Permission bits do not stop the superuser;
-// the immutable attribute does.
+// A file that nobody can open for writing while this lives. On Linux permission bits do not stop the
+// superuser; the immutable attribute does. On Windows the read-only attribute that the permissions set
+// refuses every writer, administrators included.
 class UnwritableFile {
  public:
   explicit UnwritableFile(std::filesystem::path path) : path_(std::move(path)) {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     if (!opens_for_writing()) return;
+#ifdef _WIN32
+    ADD_FAILURE() << "the read-only attribute did not keep " << path_.string() << " from being opened for writing";
+#else
     const ToolRun made = run_tool("chattr +i " + testing::quoted(path_));
     immutable_ = made.status == 0;
     EXPECT_TRUE(immutable_) << "chattr (e2fsprogs) is needed to keep the superuser from writing: " << made.output;
+#endif
   }
   ~UnwritableFile() {
     if (immutable_) run_tool("chattr -i " + testing::quoted(path_));
