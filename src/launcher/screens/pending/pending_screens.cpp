@@ -29,3 +29,7 @@ __attribute__((weak)) void guard_close(LauncherModel*) {}
 __attribute__((weak)) bool exit_ready() { return false; }
 __attribute__((weak)) void run_pending_pick(LauncherModel*) {}
 }  // namespace card_manager_ui
+// The game-image picker of the game screens, for programs that draw the netplay room without them: nothing is
+// asked.
+__attribute__((weak)) void request_rom_picker(LauncherModel*, const char*, const char* const*, int, const char*, bool) {
+}
