@@ -193,9 +193,22 @@ TrelkLauncherCNetplayCallbacks make_table() {
   return t;
 }
 
-// A provider whose resources come from the feed.
+// A provider whose features, options and resources come from the feed.
 TrelkLauncherCModProvider make_provider() {
   TrelkLauncherCModProvider p{};
+  p.feature_count = [](void*) { return g_feed.number() % 4; };
+  p.feature_get = [](void*, int, TrelkLauncherCModFeature* out) {
+    g_feed.fill(out, sizeof *out);
+    return g_feed.number() % 2;
+  };
+  p.feature_option_get = [](void*, const char*, const char*, int, TrelkLauncherCModOption* out) {
+    g_feed.fill(out, sizeof *out);
+    return g_feed.number() % 2;
+  };
+  p.feature_choice_get = [](void*, const char*, const char*, const char*, int, TrelkLauncherCModChoice* out) {
+    g_feed.fill(out, sizeof *out);
+    return g_feed.number() % 2;
+  };
   p.resource_count = [](void*, const char*, const char*) { return g_feed.number(); };
   p.resource_get = [](void*, const char*, const char*, int, TrelkLauncherCModResource* out) {
     g_feed.fill(out, sizeof *out);

@@ -91,25 +91,6 @@ TEST(NetplayOnlineCard, ASavedSignInCheckHoldsTheCardForFiveSecondsOfTheClock) {
   EXPECT_EQ(since, 57);
 }
 
-TEST(LobbyFilePatterns, SplitTheExtensionListAtCommasAndTrimIt) {
-  const std::pair<const char*, std::vector<std::string>> cases[] = {
-      {"", {}},
-      {"*.bin", {"*.bin"}},
-      {" *.bin , *.rom,,\t*.iso ", {"*.bin", "*.rom", "*.iso"}},
-      {", ,", {}},
-  };
-  for (const auto& [list, patterns] : cases) {
-    TrelkLauncherCModResource resource{};
-    std::snprintf(resource.extensions, sizeof resource.extensions, "%s", list);
-    EXPECT_EQ(lobby_file_patterns(resource), patterns) << '"' << list << '"';
-  }
-  TrelkLauncherCModResource full{};
-  std::memset(full.extensions, 'x', sizeof full.extensions);  // no terminator
-  const auto cut = lobby_file_patterns(full);
-  ASSERT_EQ(cut.size(), 1u);
-  EXPECT_EQ(cut[0].size(), sizeof full.extensions);
-}
-
 }  // namespace
 
 namespace {

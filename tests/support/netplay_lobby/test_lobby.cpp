@@ -348,6 +348,7 @@ struct TestLobbyCallbacks {
       (me(c).room != nullptr ? me(c).room->rollback_window : me(c).rollback_window) = frames;
     };
     t.set_mods_complete = [](void* c, int complete) { note(c, "set_mods_complete", std::to_string(complete)); };
+    t.lobby_mods_changed = [](void* c) { note(c, "lobby_mods_changed"); };
     t.start_match = [](void* c, const LauncherSettings*) {
       note(c, "start_match");
       P& p = me(c);

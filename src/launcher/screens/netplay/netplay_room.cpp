@@ -175,16 +175,6 @@ std::string lobby_files_labels(const LauncherModel* m, const char* text) {
   return joined;
 }
 
-std::vector<std::string> lobby_file_patterns(const TrelkLauncherCModResource& resource) {
-  std::vector<std::string> patterns;
-  for (std::string piece : split(cut(resource.extensions, sizeof resource.extensions), ',')) {
-    const u64 first = piece.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;
-    patterns.push_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
-  }
-  return patterns;
-}
-
 bool np_room_is_psx(const LauncherModel* m) {
   return m != nullptr && m->system_profile != nullptr && m->system_profile->console_id != nullptr &&
          std::strcmp(m->system_profile->console_id, "psx") == 0;

@@ -88,6 +88,3 @@ std::vector<LobbyMissingFile> lobby_local_missing_files(const LauncherModel* m,
 // Key of a list: package '/' feature '/' resource ';' for each file.
 std::string lobby_missing_files_key(const std::vector<LobbyMissingFile>& files);
 std::string lobby_files_labels(const LauncherModel* m, const char* text);
-// The picker patterns of a resource: its comma-separated extension list, blanks trimmed, empty pieces
-// left out (an empty list: any file).
-std::vector<std::string> lobby_file_patterns(const TrelkLauncherCModResource& resource);

@@ -14,6 +14,8 @@
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/settings/mod_actions.hpp"
+#include "launcher/screens/settings/pages/mod_options.hpp"
+#include "launcher/screens/settings/pages/mods_page.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/mod_visibility.hpp"
@@ -46,13 +48,16 @@ void tooltip_f(const char* format, A... args) {
   ImGui::SetTooltip("%s", text);
 }
 
-// One host mod row: its switch, its warning, its name and its package.
+// One host mod row: its switch, its warning, its name and its package, and below them the options of an
+// enabled feature. Switching a feature on asks at once for the files it still needs.
 void host_feature_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
                       const TrelkLauncherCModProvider* p, TrelkLauncherCModFeature& f) {
+  f.package_id[sizeof f.package_id - 1] = f.id[sizeof f.id - 1] = '\0';
   bool on = f.enabled != 0;
   if (ImGui::Checkbox("##en", &on) && p->feature_set_enabled != nullptr) {
     if (p->feature_set_enabled(p->context, f.package_id, f.id, on ? 1 : 0) != 0) {
       if (t->lobby_mods_changed != nullptr) t->lobby_mods_changed(t->context);
+      if (on) prompt_missing_mod_resources(m, f.package_id, f.id, 0);
     } else {
       mod_note_error(m);
     }
@@ -73,6 +78,16 @@ void host_feature_row(LauncherModel* m, const LauncherTheme* theme, const TrelkL
     ImGui::SameLine();
     np_text_colored(theme->text_muted, package);
   }
+  if (f.enabled == 0 || f.option_count <= 0 || p->feature_option_get == nullptr) return;
+  ImGui::Indent(24);
+  for (int k = 0; k < f.option_count && k < 256; ++k) {
+    TrelkLauncherCModOption option{};
+    if (p->feature_option_get(p->context, f.package_id, f.id, k, &option) == 0) continue;
+    ImGui::PushID(k);
+    draw_mod_feature_option(m, f, option);
+    ImGui::PopID();
+  }
+  ImGui::Unindent(24);
 }
 
 // One guest plan row: its state, name, version and status, its download control at the right edge and
@@ -279,17 +294,8 @@ void draw_mod_files_popup(LauncherModel* m, const LauncherTheme* theme, const Tr
     ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->warn));
     ImGui::TextUnformatted(path.empty() ? launcher_i18n_text("Not selected") : path.c_str());
     ImGui::PopStyleColor();
-    if (ImGui::Button(launcher_i18n_text(path.empty() ? "Select file" : "Change file"))) {
-      const TrelkLauncherCModProvider* p = m->mod_provider;
-      const std::string package = f.package_id, feature = f.feature_id, resource = f.resource.id;
-      const std::string title(f.resource.name, strnlen(f.resource.name, sizeof f.resource.name));
-      const std::string label(f.resource.type_label, strnlen(f.resource.type_label, sizeof f.resource.type_label));
-      ui_pick_file(m, title.c_str(), lobby_file_patterns(f.resource), label.c_str(),
-                   [p, package, feature, resource](const char* chosen) {
-                     if (chosen != nullptr && p != nullptr && p->resource_set_path != nullptr)
-                       p->resource_set_path(p->context, package.c_str(), feature.c_str(), resource.c_str(), chosen);
-                   });
-    }
+    if (ImGui::Button(launcher_i18n_text(path.empty() ? "Select file" : "Change file")))
+      pick_mod_feature_resource(m, f.package_id.c_str(), f.feature_id.c_str(), f.resource, nullptr);
     ImGui::PopID();
   }
   ImGui::Separator();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +214,15 @@ int count_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& sho
   return n;
 }
 
+// The first line that a Python program prints; empty when it fails.
+std::string python_line(const std::string& program) {
+  std::FILE* out = ::popen(("python3 -c \"" + program + "\"").c_str(), "r");
+  if (out == nullptr) return {};
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, out) != nullptr;
+  return ::pclose(out) == 0 && read ? line : "";
+}
+
 // The driven clock of the netplay pages: it moves only when a test moves it.
 double s_test_seconds = 1000;
 double test_clock() { return s_test_seconds; }
@@ -234,15 +244,66 @@ struct BiosMod {
       std::snprintf(out->name, sizeof out->name, "Console BIOS");
       std::snprintf(out->description, sizeof out->description, "The BIOS image of your own console.");
       std::snprintf(out->current_path, sizeof out->current_path, "%s", self.path.c_str());
-      std::snprintf(out->extensions, sizeof out->extensions, "*.bin, *.rom");
+      std::snprintf(out->extensions, sizeof out->extensions, "*.bin,*.rom");
       std::snprintf(out->type_label, sizeof out->type_label, "BIOS image");
       out->required = 1;
       out->ready = self.path.empty() ? 0 : 1;
       return 1;
     };
+    // Only a ".bin" image passes the provider's check.
     provider.resource_set_path = [](void* c, const char*, const char*, const char* resource, const char* path) {
-      if (std::strcmp(resource, "bios") != 0) return 0;
+      if (std::strcmp(resource, "bios") != 0 || !std::string_view(path).ends_with(".bin")) return 0;
       static_cast<BiosMod*>(c)->path = path;
+      return 1;
+    };
+  }
+};
+
+// The same mod as a host's provider lists it: feature "fx" of "pak", "Fancy Mod", with a switch and a
+// number among its options; its lobby commit writes the feature's state and every option value.
+struct OptionMod : BiosMod {
+  int enabled = 0;
+  std::map<std::string, std::string> values = {{"turbo", "false"}, {"laps", "1"}};
+  std::string commit_path;
+
+  static OptionMod& of(void* c) { return *static_cast<OptionMod*>(static_cast<BiosMod*>(c)); }
+  OptionMod() {
+    provider.feature_count = [](void*) { return 1; };
+    provider.feature_get = [](void* c, int index, TrelkLauncherCModFeature* out) {
+      if (index != 0) return 0;
+      std::snprintf(out->id, sizeof out->id, "fx");
+      std::snprintf(out->package_id, sizeof out->package_id, "pak");
+      std::snprintf(out->name, sizeof out->name, "Fancy Mod");
+      out->enabled = of(c).enabled;
+      out->option_count = 2;
+      return 1;
+    };
+    provider.feature_set_enabled = [](void* c, const char*, const char* feature, int on) {
+      if (std::strcmp(feature, "fx") != 0) return 0;
+      of(c).enabled = on;
+      return 1;
+    };
+    provider.feature_option_get = [](void* c, const char*, const char*, int index, TrelkLauncherCModOption* out) {
+      if (index < 0 || index > 1) return 0;
+      const char* id = index == 0 ? "turbo" : "laps";
+      std::snprintf(out->id, sizeof out->id, "%s", id);
+      std::snprintf(out->label, sizeof out->label, "%s", index == 0 ? "Turbo" : "Laps");
+      std::snprintf(out->value, sizeof out->value, "%s", of(c).values[id].c_str());
+      out->kind = index == 0 ? kModOptionSwitch : kModOptionNumber;
+      out->min = 1;
+      out->max = 9;
+      out->step = 2;
+      return 1;
+    };
+    provider.feature_set_option = [](void* c, const char*, const char*, const char* option, const char* value) {
+      of(c).values[option] = value;
+      return 1;
+    };
+    provider.commit_lobby = [](void* c, const char*) {
+      const OptionMod& self = of(c);
+      std::ofstream out(self.commit_path);
+      out << "[fx]\nenabled = " << self.enabled << "\nbios = " << self.path << "\n";
+      for (const auto& [id, value] : self.values) out << id << " = " << value << "\n";
       return 1;
     };
   }
@@ -678,12 +739,7 @@ TEST_F(NetplayWindow, OnlineSignInOnADrivenClockThenABlockedPlayerIsNeverListed)
   // The moderation file as another program reads it.
   const std::string script = "import configparser; c = configparser.ConfigParser(); c.optionxform = str; c.read('" +
                              folder() + "/moderation.ini'); print(','.join(sorted(c['blocked'])))";
-  std::FILE* out = ::popen(("python3 -c \"" + script + "\"").c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  char read_back[128] = {};
-  ASSERT_NE(std::fgets(read_back, sizeof read_back, out), nullptr);
-  EXPECT_EQ(::pclose(out), 0);
-  EXPECT_STREQ(read_back, "acct-Kim,acct-Zed\n");
+  EXPECT_EQ(python_line(script), "acct-Kim,acct-Zed\n");
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
   np_use_clock_for_testing(nullptr);
   trelk_moderation_load(folder().c_str());
@@ -732,15 +788,76 @@ TEST_F(NetplayWindow, AGuestLackingAModFileBlocksPlayUntilTheDialogPicksIt) {
   const auto calls = lobby.calls_of("Cy");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "start_match"), 0);
 
+  // A file the provider's check refuses leaves the file unselected, with the provider's refusal noted.
+  ChosenFile::answer = folder() + "/notes.txt";
   press(window, draw, "Select file");
-  EXPECT_EQ(ana_mods.path, ChosenFile::answer);
   EXPECT_EQ(ChosenFile::title, "Console BIOS");
   EXPECT_EQ(ChosenFile::patterns, (std::vector<std::string>{"*.bin", "*.rom"}));
+  EXPECT_TRUE(ana_mods.path.empty());
+  EXPECT_STREQ(run.m()->mod_note, "The mod operation failed.");
+  EXPECT_EQ(host_room().needs_files_count, 1);
+  ASSERT_TRUE(has(window, "Select file"));
+
+  ChosenFile::answer = folder() + "/scph.bin";
+  press(window, draw, "Select file");
+  EXPECT_EQ(ana_mods.path, ChosenFile::answer);
+  EXPECT_STREQ(run.m()->mod_note, "Console BIOS verified. Changes apply on PLAY.");
   ASSERT_TRUE(window.frames_until(draw, [&] { return !has(window, "Select file"); }, 20)) << "the dialog closes";
   EXPECT_EQ(host_room().needs_files_count, 0);
   EXPECT_EQ(footer_lobby_play_blocker(host_room()), nullptr);
   EXPECT_EQ(np_debug_lan_command(host.m(), "play"), 1);
   EXPECT_EQ(host.m()->exit_request, kExitLaunch);
+  picker_set_native_ops(nullptr);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+TEST_F(NetplayWindow, TheHostsLobbyModsSwitchAModOnAskForItsFileAndEditItsOptionsUpToTheCommit) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  OptionMod mods;
+  mods.commit_path = folder() + "/lobby-commit.ini";
+  open_room(cy, {&ana}, 2, 53000);
+  cy.ready = ana.ready = true;
+  ChosenFile::answer = folder() + "/scph.bin";
+  ChosenFile::title.clear();
+  picker_set_native_ops(&ChosenFile::kOps);
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&cy.table, folder(), "Cy");
+  run.m()->mod_provider = &mods.provider;
+  run.m()->in_lan_lobby = true;
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Mods"); }, 60));
+  press(window, draw, "Mods");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##en"); }));
+  EXPECT_FALSE(has(window, "Turbo##boolean")) << "a feature that is off shows no options";
+
+  // Switching the mod on tells the lobby and asks at once for the file it needs.
+  lobby.log.clear();
+  press(window, draw, "##en");
+  EXPECT_EQ(mods.enabled, 1);
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.lobby_mods_changed"), 1);
+  EXPECT_EQ(ChosenFile::title, "Console BIOS");
+  EXPECT_EQ(mods.path, ChosenFile::answer);
+  EXPECT_STREQ(run.m()->mod_note, "Console BIOS verified. Changes apply on PLAY.");
+
+  // Its options, edited in place: the switch, and the number's step button (1 + 2 on the grid from 1).
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Turbo##boolean") && has(window, "+"); }));
+  press(window, draw, "Turbo##boolean");
+  EXPECT_EQ(mods.values["turbo"], "true");
+  press(window, draw, "+");
+  EXPECT_EQ(mods.values["laps"], "3");
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.lobby_mods_changed"), 1)
+      << "an option is the provider's; only the mod set goes to the lobby";
+  press(window, draw, "Close");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !has(window, "##en"); }));
+
+  // The match starts and the lobby commit carries the values, as another program reads them.
+  EXPECT_EQ(np_debug_lan_command(run.m(), "play"), 1);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->exit_request == kExitLaunch; }));
+  const std::string script = "import configparser; c = configparser.ConfigParser(); c.read('" + mods.commit_path +
+                             "'); f = c['fx']; print(f['enabled'], f['bios'], f['turbo'], f['laps'])";
+  EXPECT_EQ(python_line(script), "1 " + ChosenFile::answer + " true 3\n");
   picker_set_native_ops(nullptr);
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
