@@ -133,6 +133,7 @@ void PlayerRemotes::poll(HostInput& host, const MorvikNativeGxStatus* status) co
   // Only the inputs that the players' rows name are read, from the pads the players hold.
   const auto pads = launch::assign_player_pads(settings_, kRemotePlayers,
                                                std::span(host.pads.data(), static_cast<std::size_t>(host.pad_count)));
+  SDL_LockJoysticks();
   for (int player = 0; player < kRemotePlayers; ++player) {
     const int index = pads[static_cast<std::size_t>(player)];
     SDL_Gamepad* pad = index == launch::kNoPad
