@@ -18,11 +18,18 @@ namespace {
 
 using launch::WiiRow;
 
+// The remote button of each row before the pointer's.
 constexpr std::array<u16, 11> kRowButtons = {
-    kRemoteUp,  kRemoteDown, kRemoteLeft,  kRemoteRight, kRemoteA,    kRemoteB,
-    kRemoteOne, kRemoteTwo,  kRemoteMinus, kRemotePlus,  kRemoteHome,
+    kRemoteUp,   kRemoteDown,  kRemoteLeft, kRemoteRight, kRemoteOne,  kRemoteTwo,
+    kRemotePlus, kRemoteMinus, kRemoteA,    kRemoteB,     kRemoteHome,
 };
 constexpr int kPointerRows = static_cast<int>(WiiRow::kPointerUp);
+static_assert(kRowButtons.size() == kPointerRows);
+static_assert(kRowButtons[static_cast<int>(WiiRow::kOne)] == kRemoteOne &&
+              kRowButtons[static_cast<int>(WiiRow::kPlus)] == kRemotePlus &&
+              kRowButtons[static_cast<int>(WiiRow::kMinus)] == kRemoteMinus &&
+              kRowButtons[static_cast<int>(WiiRow::kA)] == kRemoteA &&
+              kRowButtons[static_cast<int>(WiiRow::kHome)] == kRemoteHome);
 
 // IR camera units the pointer moves in one field with its input fully held: across the picture in about
 // a second.
