@@ -13,13 +13,13 @@
 
 #define PENDING_SCREEN(name) \
   __attribute__((weak)) void name(LauncherModel*, const LauncherTheme*) {}
-PENDING_SCREEN(draw_custom_content)
 PENDING_SCREEN(draw_assist_tools)
 PENDING_SCREEN(panel_save_draw)
 PENDING_SCREEN(panel_tpak_draw)
 PENDING_SCREEN(panel_input_draw)
 PENDING_SCREEN(panel_solar_draw)
 PENDING_SCREEN(panel_hotkeys_draw)
+PENDING_SCREEN(draw_input_controls)
 
 namespace card_manager_ui {
 __attribute__((weak)) void draw(LauncherModel*, const LauncherTheme*) {}

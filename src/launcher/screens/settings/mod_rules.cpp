@@ -97,12 +97,31 @@ bool mod_feature_less(const ModFeatureListItem& a, const ModFeatureListItem& b) 
 }
 
 void mod_sort_feature_rows(std::vector<ModFeatureListItem>* rows) {
-  // Rows are gathered by rising provider index, so ordering equal rows by index is a stable sort;
-  // it also needs no buffer of its own.
-  std::sort(rows->begin(), rows->end(), [](const ModFeatureListItem& a, const ModFeatureListItem& b) {
-    if (mod_feature_less(a, b)) return true;
-    return !mod_feature_less(b, a) && a.index < b.index;
+  // Rows are whole record copies of a few kilobytes: the order is found over their positions, and each
+  // row then moves once. Rows are gathered by rising provider index, so ordering equal rows by index
+  // makes the sort stable.
+  thread_local std::vector<u32> order;
+  std::vector<ModFeatureListItem>& r = *rows;
+  order.resize(r.size());
+  for (u32 k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](u32 a, u32 b) {
+    if (mod_feature_less(r[a], r[b])) return true;
+    return !mod_feature_less(r[b], r[a]) && r[a].index < r[b].index;
   });
+  // Position k takes the row at order[k]: each cycle of the permutation is walked with one spare row.
+  for (u32 start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    ModFeatureListItem spare = r[start];
+    u32 at = start;
+    while (order[at] != start) {
+      const u32 from = order[at];
+      r[at] = r[from];
+      order[at] = at;
+      at = from;
+    }
+    r[at] = spare;
+    order[at] = at;
+  }
 }
 
 bool mod_feature_text_matches(const char* search, const TrelkLauncherCModFeature& f) {

@@ -3,17 +3,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "launcher/api/custom_content.hpp"
 #include "launcher/api/host_records.hpp"
+#include "launcher/api/mod_provider.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/settings/mod_actions.hpp"
+#include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/settings_rows.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
+#include "launcher/shell/mod_visibility.hpp"
 #include "launcher/theme/theme.hpp"
 
 namespace {
@@ -72,10 +79,112 @@ void pick_msu_file(LauncherModel* m) {
                [m](const char* path) { launcher_model_set_msu1_dir(m, path); });
 }
 
+// The soundtrack the host's music table offers, and the import buttons of its music content types.
+void soundtrack(LauncherModel* m, const TrelkLauncherCMusicCallbacks* music) {
+  if (music->count == nullptr || music->get == nullptr || music->current == nullptr || music->select == nullptr) return;
+  const char* current_text = music->current(music->context);
+  const std::string current = current_text != nullptr ? current_text : "";
+  const int n = music->count(music->context);
+  std::string preview = current.empty() ? "Installed pack music" : "Previously selected soundtrack (not installed)";
+  for (int k = 0; k < n; ++k) {
+    TrelkLauncherCMusicChoice choice{};
+    if (launcher_model_music_choice_get(m, k, &choice) && current == choice.id) {
+      preview = choice.label;
+      break;
+    }
+  }
+  ImGui::TextUnformatted(tr("Soundtrack"));
+  ImGui::BeginDisabled(launcher_model_custom_content_busy(m));
+  ImGui::SetNextItemWidth(-1);
+  if (ImGui::BeginCombo("##soundtrack", preview.c_str())) {
+    if (ImGui::Selectable(tr("Installed pack music"), current.empty())) music->select(music->context, "");
+    for (int k = 0; k < n; ++k) {
+      TrelkLauncherCMusicChoice choice{};
+      if (!launcher_model_music_choice_get(m, k, &choice)) continue;
+      ImGui::PushID(k);
+      if (ImGui::Selectable(choice.label, current == choice.id)) music->select(music->context, choice.id);
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+  if (music->note != nullptr && music->note[0] != 0) {
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextUnformatted(music->note);
+    ImGui::PopTextWrapPos();
+  }
+  const auto is = [](const char* type_id, const char* id) {
+    return type_id != nullptr && std::strcmp(type_id, id) == 0;
+  };
+  const int types = m->custom_content != nullptr && m->custom_content->type_count != nullptr
+                        ? m->custom_content->type_count(m->custom_content->context)
+                        : 0;
+  for (int k = 0; k < types; ++k) {
+    TrelkLauncherCCustomContentType type{};
+    if (!launcher_model_custom_content_type_get(m, k, &type) || type.id[0] == 0) continue;
+    const bool folder = type.folder != 0;
+    if (!(folder ? is(music->folder_type_id, type.id) : is(music->pack_type_id, type.id))) continue;
+    ImGui::PushID(k);
+    ImGui::BeginDisabled(g_picker.open || m->content_dialog_open);
+    if (ImGui::Button(folder ? "Import music folder..." : "Import music pack...")) content_pick(m, type);
+    ImGui::EndDisabled();
+    ImGui::PopID();
+  }
+  ImGui::EndDisabled();
+}
+
+// The audio buffer row of the host's low-latency audio feature, when its provider lists one.
+void audio_buffer_rows(LauncherModel* m, const LauncherTheme* theme) {
+  const TrelkLauncherCModProvider* p = m->mod_provider;
+  if (p == nullptr || p->feature_count == nullptr || p->feature_get == nullptr || p->feature_option_get == nullptr ||
+      p->feature_set_option == nullptr)
+    return;
+  TrelkLauncherCModFeature feature{};
+  bool found = false;
+  const int n = p->feature_count(p->context);
+  for (int k = 0; k < n && !found; ++k) {
+    feature = {};
+    found = p->feature_get(p->context, k, &feature) != 0 &&
+            std::string(feature.package_id, strnlen(feature.package_id, sizeof feature.package_id)) ==
+                "psx.audio.low-latency" &&
+            std::string(feature.id, strnlen(feature.id, sizeof feature.id)) == "low-latency-audio" &&
+            launcher_mod_feature_listed(p, &feature);
+  }
+  if (!found) return;
+  const std::string package_id(feature.package_id, strnlen(feature.package_id, sizeof feature.package_id));
+  const std::string feature_id(feature.id, strnlen(feature.id, sizeof feature.id));
+  ImGui::PushID("audio_buffer_settings");
+  ImGui::BeginDisabled(!launcher_model_can_open_mods(m) || feature.enabled == 0);
+  for (int k = 0; k < feature.option_count; ++k) {
+    TrelkLauncherCModOption o{};
+    if (p->feature_option_get(p->context, package_id.c_str(), feature_id.c_str(), k, &o) == 0) continue;
+    const std::string id(o.id, strnlen(o.id, sizeof o.id));
+    if (id == "target_ms" && o.min == 20 && o.max == 180 && o.step == 5) {
+      ImGui::BeginDisabled(o.disabled != 0);
+      row_label_right("Audio Buffer", theme, 150);
+      ImGui::SetNextItemWidth(150);
+      char value[129];
+      std::snprintf(value, sizeof value, "%.*s", static_cast<int>(strnlen(o.value, sizeof o.value)), o.value);
+      int ms = std::atoi(value);
+      if (draw_audio_buffer_slider("##audio_buffer", &ms) && o.disabled == 0) {
+        std::snprintf(value, sizeof value, "%d", ms);
+        if (p->feature_set_option(p->context, package_id.c_str(), feature_id.c_str(), id.c_str(), value) == 0)
+          mod_note_error(m);
+      }
+      ImGui::EndDisabled();
+    } else if (id == "diagnostics") {
+      draw_mod_feature_option(m, feature, o);
+    }
+  }
+  ImGui::TextDisabled("Applies at next game start.");
+  ImGui::EndDisabled();
+  ImGui::PopID();
+}
+
 void msu1_block(LauncherModel* m, const LauncherTheme* theme) {
   bool on = m->settings.msu1_enabled != 0;
   if (ImGui::Checkbox(tr("Enable MSU-1 music"), &on)) launcher_model_toggle_msu1(m);
   const TrelkLauncherCMusicCallbacks* music = m->audio_extra;
+  if (music != nullptr) soundtrack(m, music);
   if (music == nullptr) {
     if (m->audio_note != nullptr && m->audio_note[0] != 0) {
       ImGui::SameLine(0, 6);
@@ -183,6 +292,7 @@ void draw_audio_controls(LauncherModel* m, const LauncherTheme* theme) {
     row_label_right("Language", theme, w);
     if (ImGui::Button(tr(launcher_model_language_label(m)), ImVec2(w, 30))) launcher_model_cycle_language(m);
   }
+  audio_buffer_rows(m, theme);
 }
 
 void panel_audio_draw(LauncherModel* m, const LauncherTheme* theme) {

@@ -51,27 +51,6 @@ bool features_offered(const TrelkLauncherCModProvider* p) {
   return p != nullptr && p->feature_count != nullptr && p->feature_get != nullptr && p->feature_set_enabled != nullptr;
 }
 
-void install_button(LauncherModel* m, const TrelkLauncherCModProvider* p) {
-  const char* extension =
-      p->package_extension != nullptr && p->package_extension[0] != 0 ? p->package_extension : ".vorsk";
-  const char* type_label = p->package_type_label != nullptr && p->package_type_label[0] != 0
-                               ? p->package_type_label
-                               : "Ostrand mod package (.vorsk)";
-  char label[96];
-  std::snprintf(label, sizeof label, "%s %s", tr("Install"), extension);
-  if (!ImGui::Button(label)) return;
-  char pattern[64];
-  std::snprintf(pattern, sizeof pattern, "*%s", extension);
-  ui_pick_file(m, tr("Install Mod Package"), {pattern}, type_label, [m](const char* path) {
-    const TrelkLauncherCModProvider* provider = m->mod_provider;
-    if (provider == nullptr || provider->package_install == nullptr) return;
-    if (provider->package_install(provider->context, path) != 0)
-      std::snprintf(m->mod_note, sizeof m->mod_note, "%s", tr("Package installed. Changes apply when you press PLAY."));
-    else
-      mod_note_error(m);
-  });
-}
-
 void feature_row(LauncherModel* m, const LauncherTheme* theme, const ModFeatureListItem& row) {
   const TrelkLauncherCModFeature& f = row.feature;
   const std::string name = field(f.name), status = field(f.status_text), package_name = field(f.package_name);
@@ -133,6 +112,28 @@ void feature_list(LauncherModel* m, const LauncherTheme* theme, const ModFeature
 
 }  // namespace
 
+void draw_mod_install_button(LauncherModel* m, const TrelkLauncherCModProvider* p) {
+  const char* extension =
+      p->package_extension != nullptr && p->package_extension[0] != 0 ? p->package_extension : ".vorsk";
+  const char* type_label = p->package_type_label != nullptr && p->package_type_label[0] != 0
+                               ? p->package_type_label
+                               : "Ostrand mod package (.vorsk)";
+  char label[96];
+  std::snprintf(label, sizeof label, "%s %s", tr("Install"), extension);
+  if (!ImGui::Button(label)) return;
+  char pattern[64];
+  std::snprintf(pattern, sizeof pattern, "*%s", extension);
+  ui_pick_file(m, tr("Install Mod Package"), {pattern}, type_label, [m](const char* path) {
+    // A cancelled picker changes nothing.
+    const TrelkLauncherCModProvider* provider = m->mod_provider;
+    if (path == nullptr || provider == nullptr || provider->package_install == nullptr) return;
+    if (provider->package_install(provider->context, path) != 0)
+      std::snprintf(m->mod_note, sizeof m->mod_note, "%s", tr("Package installed. Changes apply when you press PLAY."));
+    else
+      mod_note_error(m);
+  });
+}
+
 void change_mod_feature(LauncherModel* m, const TrelkLauncherCModFeature& feature, bool enable) {
   if (m == nullptr) return;
   const TrelkLauncherCModProvider* p = m->mod_provider;
@@ -141,6 +142,7 @@ void change_mod_feature(LauncherModel* m, const TrelkLauncherCModFeature& featur
                   p->feature_set_enabled(p->context, field(feature.package_id).c_str(), field(feature.id).c_str(),
                                          enable ? 1 : 0) != 0;
   if (!ok) mod_note_error(m);
+  if (ok && enable) prompt_missing_mod_resources(m, field(feature.package_id).c_str(), field(feature.id).c_str(), 0);
   mod_bios_recheck(m);
 }
 
@@ -207,7 +209,7 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* theme) {
   if (!features_offered(p)) return;
   const bool ps2 = is_ps2_host(m);
   if (!ps2 && p->package_install != nullptr) {
-    install_button(m, p);
+    draw_mod_install_button(m, p);
     ImGui::SameLine();
   }
   if (ImGui::Button(tr("Disable all"))) mod_disable_all(m);
@@ -220,7 +222,8 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* theme) {
   if (m->mod_note[0] != 0) coloured(colour(theme, &LauncherTheme::warn), field(m->mod_note), true);
   small_space(theme);
 
-  ModFeatureList list;
+  // Kept between frames only for its storage: the rows are read again every frame.
+  static ModFeatureList list;
   mod_feature_list(p, m->mod_search, launcher_mod_feature_listed, &m->mod_selected_feature, &list);
   if (ImGui::BeginChild("##mod_feature_list", ImVec2(330, 0), ImGuiChildFlags_Borders)) feature_list(m, theme, list);
   ImGui::EndChild();
@@ -248,9 +251,22 @@ void draw_mods(LauncherModel* m, const LauncherTheme* theme) {
   }
   draw_mod_presets(m, theme);
   draw_mod_catalog_diagnostics(m, theme);
-  // The installed-packages half is not part of this page yet: the features stay on their own.
-  if (features_offered(p)) {
+  if (!features_offered(p)) {
+    m->mod_tab = 1;
+    draw_mod_packages(m, theme);
+    return;
+  }
+  if (is_ps2_host(m)) {
     m->mod_tab = 0;
     draw_mod_features(m, theme);
+    return;
   }
+  if (ImGui::RadioButton(tr("Features"), m->mod_tab == 0)) m->mod_tab = 0;
+  ImGui::SameLine();
+  if (ImGui::RadioButton(tr("Installed packages"), m->mod_tab != 0)) m->mod_tab = 1;
+  ImGui::Dummy(ImVec2(0, 4));
+  if (m->mod_tab == 0)
+    draw_mod_features(m, theme);
+  else
+    draw_mod_packages(m, theme);
 }

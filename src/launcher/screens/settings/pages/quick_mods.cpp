@@ -9,6 +9,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -16,10 +17,7 @@
 
 namespace {
 
-template <std::size_t N>
-std::string field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
+using namespace page_text;
 
 std::vector<ModFeatureListItem> quick_rows(const TrelkLauncherCModProvider* p) {
   std::vector<ModFeatureListItem> rows;

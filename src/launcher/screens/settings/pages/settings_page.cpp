@@ -12,7 +12,9 @@
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
+#include "launcher/screens/settings/pages/psx_pages.hpp"
 #include "launcher/screens/settings/pages/settings_rows.hpp"
+#include "launcher/screens/settings/psx_presets.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -284,6 +286,7 @@ void simple_display_list(LauncherModel* m, const LauncherTheme* theme) {
                  "On: the swap waits for the panel — no tearing.\nOff: swap immediately — lowest display latency, "
                  "may tear.\n\nThe runtime still paces frames to the console's own rate either way, so Off does not "
                  "run the game fast.");
+  draw_shader_row(m, theme);
   if (m->cap_hdpack) hdpack_simple_row(m, theme);
 }
 
@@ -339,6 +342,7 @@ void full_display_list_rows(LauncherModel* m, const LauncherTheme* theme) {
   }
   if (m->cap_affine_filter)
     checkbox_row(m, theme, "Affine background smoothing", s.affine_filter != 0, launcher_model_toggle_affine_filter);
+  draw_shader_row(m, theme);
   if (m->cap_screen_kind)
     cycle_row(m, theme, "Screen model", launcher_model_cycle_screen_kind, launcher_model_screen_kind_label);
   if (m->cap_scanlines) {
@@ -510,6 +514,11 @@ void draw_render_pipeline_controls(LauncherModel* m, const LauncherTheme* theme)
 
 void draw_display_controls(LauncherModel* m, const LauncherTheme* theme) {
   eyebrow_tracked(tr("DISPLAY"));
+  if (g_psx_compact_settings) {
+    if (!launcher_model_internal_resolution_offered(m)) psx_package_group(m, "psx.enhancement.internal-resolution");
+    psx_runtime_rows(m, "display", "Picture", nullptr, true);
+    if (!psx_has_pgxp_page(m)) psx_package_group(m, "psx.enhancement.pgxp");
+  }
   if (is_ps2_host(m)) {
     row_fullscreen(m, theme);
     return;
@@ -533,9 +542,44 @@ void panel_video_draw(LauncherModel* m, const LauncherTheme* theme) {
   settings_panel_region("disp", video_tall(m) || !g_settings_two_col, m, theme, draw_display_controls);
 }
 
+namespace {
+
+// The PlayStation target's tabs in place of the panel columns; General is chosen again whenever the
+// page comes back after frames without it.
+void draw_psx_settings_tabs(LauncherModel* m, const LauncherTheme* theme) {
+  static int last_settings_frame = -2;
+  const int now = ImGui::GetFrameCount();
+  const bool returning = now != last_settings_frame + 1;
+  last_settings_frame = now;
+  if (!ImGui::BeginTabBar("Settings tabs")) return;
+  if (ImGui::BeginTabItem(tr("General"), nullptr, returning ? ImGuiTabItemFlags_SetSelected : 0)) {
+    draw_psx_settings_page(m, theme, 0);
+    ImGui::EndTabItem();
+  }
+  if (ImGui::BeginTabItem(tr("Display"))) {
+    draw_psx_settings_page(m, theme, 1);
+    ImGui::EndTabItem();
+  }
+  if (psx_has_pgxp_page(m) && ImGui::BeginTabItem(tr("PGXP"))) {
+    draw_psx_settings_page(m, theme, 2);
+    ImGui::EndTabItem();
+  }
+  if (ImGui::BeginTabItem(tr("Hotkeys"))) {
+    panel_hotkeys_draw(m, theme);
+    ImGui::EndTabItem();
+  }
+  ImGui::EndTabBar();
+}
+
+}  // namespace
+
 void draw_settings(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || m->system_profile == nullptr) return;
   const LauncherSystemProfile* profile = m->system_profile;
+  if (profile->console_id != nullptr && std::string(profile->console_id) == "psx") {
+    draw_psx_settings_tabs(m, theme);
+    return;
+  }
   const float gap = space_lg(theme);
   const float avail = ImGui::GetContentRegionAvail().x;
   const float half = (avail - gap) * 0.5f;

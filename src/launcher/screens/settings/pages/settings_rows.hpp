@@ -33,5 +33,9 @@ void row_fullscreen(LauncherModel* m, const LauncherTheme* theme);
 void draw_aspect_row(LauncherModel* m, const LauncherTheme* theme);
 void draw_render_pipeline_controls(LauncherModel* m, const LauncherTheme* theme);
 bool draw_vsync_overridden_row(LauncherModel* m, const LauncherTheme* theme);
+// The Shader row: a preset from the shader folder, a picked file, or none.
+void draw_shader_row(LauncherModel* m, const LauncherTheme* theme);
+// Rebuilds the list of presets found below the shader folder.
+void refresh_shader_presets();
 // The AUDIO section.
 void draw_audio_controls(LauncherModel* m, const LauncherTheme* theme);
