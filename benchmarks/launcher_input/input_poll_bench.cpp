@@ -8,13 +8,13 @@
 #include "best_time.hpp"
 #include "launcher/shell/input.hpp"
 #include "report.hpp"
-#include "virtual_pads.hpp"
+#include "support/virtual_gamepad_desc.hpp"
 
 int main(int argc, char** argv) {
   using namespace sablon;
   const bool brief = bench::brief_run(argc, argv);
   if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) return 1;
-  const std::vector<SDL_JoystickID> pads = bench::attach_virtual_pads(8, "Bench pad");
+  const std::vector<SDL_JoystickID> pads = testing::attach_standard_gamepads(8, "Bench pad");
   LauncherInputDevice list[16];
   if (launcher_input_poll(list, 16, false) != 8) return 1;  // the first poll opens them
   const int polls = brief ? 100 : 10000;

@@ -13,13 +13,13 @@
 #include "launch/wii_bindings.hpp"
 #include "launcher/shell/input.hpp"
 #include "report.hpp"
-#include "virtual_pads.hpp"
+#include "support/virtual_gamepad_desc.hpp"
 
 int main(int argc, char** argv) {
   using namespace sablon;
   const bool brief = bench::brief_run(argc, argv);
   if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) return 1;
-  const std::vector<SDL_JoystickID> ids = bench::attach_virtual_pads(app::kRemotePlayers, "Bench pad");
+  const std::vector<SDL_JoystickID> ids = testing::attach_standard_gamepads(app::kRemotePlayers, "Bench pad");
   app::HostInput host;
   // The first poll opens the pads.
   host.pad_count = launcher_input_poll(host.pads.data(), kLauncherMaxPads, false);
