@@ -10,17 +10,10 @@
 
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
+#include "support/imgui_context.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static ImGuiContext* context = [] {
-    ImGuiContext* c = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(800, 600);
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    return c;
-  }();
-  ImGui::SetCurrentContext(context);
+  fuzz_imgui_context();
   // Pieces split at NUL: the first is the name, the rest are patterns.
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> pieces;

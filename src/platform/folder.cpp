@@ -36,9 +36,9 @@ EntryKind entry_kind(const std::filesystem::path& path, bool follow_links) {
 
 namespace {
 
-// Lists the open folder. Regular files are sized; the kind comes from the enumeration where the host
-// gives it.
-bool list_entries(DIR* dir, std::vector<FolderEntry>& entries, std::error_code& error) {
+// Lists the open folder; the kind comes from the enumeration where the host gives it. `sized`: regular
+// files are sized, and an entry whose kind cannot be read fails the listing; otherwise it is Missing.
+bool list_entries(DIR* dir, std::vector<FolderEntry>& entries, std::error_code& error, bool sized = true) {
   const int dir_fd = ::dirfd(dir);
   while (true) {
     errno = 0;
@@ -60,9 +60,19 @@ bool list_entries(DIR* dir, std::vector<FolderEntry>& entries, std::error_code& 
       case DT_SOCK:
       case DT_CHR:
       case DT_BLK: out.kind = EntryKind::Other; break;
+      case DT_REG:
+        if (!sized) {
+          out.kind = EntryKind::File;
+          break;
+        }
+        [[fallthrough]];
       default: {
         struct stat info{};
         if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+          if (!sized) {
+            out.kind = EntryKind::Missing;
+            break;
+          }
           error = {errno, std::generic_category()};
           return false;
         }
@@ -125,6 +135,19 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
   if (!dir) return std::nullopt;
   std::vector<FolderEntry> entries;
   if (!list_entries(dir.get(), entries, error)) return std::nullopt;
+  return entries;
+}
+
+std::optional<std::vector<FolderEntry>> list_folder_kinds(const std::filesystem::path& path, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = {errno, std::generic_category()};
+    return std::nullopt;
+  }
+  const auto dir = adopt_folder(fd, error);
+  if (!dir) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  if (!list_entries(dir.get(), entries, error, false)) return std::nullopt;
   return entries;
 }
 

@@ -28,6 +28,10 @@ struct FolderEntry {
 
 // The entries of a folder in the order the host enumerates them ("." and ".." excluded).
 std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& path, std::error_code& error);
+// The same names and kinds as cheaply as the host tells them, for a folder read again and again: the
+// folder may be reached through links, files are not sized (size 0, one link), and an entry whose kind
+// cannot be read is Missing.
+std::optional<std::vector<FolderEntry>> list_folder_kinds(const std::filesystem::path& path, std::error_code& error);
 
 struct FolderTree {
   FolderEntry entry;

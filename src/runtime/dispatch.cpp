@@ -102,6 +102,7 @@ GcnPageFunction bind(CPUState* cpu, Dispatch& d, u32 mark, u32 page) {
     if (d.journal_misses) {
       std::fprintf(stderr, "[native-miss] page=%08x hash=%016llx\n", page, static_cast<unsigned long long>(hash));
     }
+    report_untranslated_page(page);
     return nullptr;
   }
   d.binding[mark] = Binding::kBound;
@@ -111,15 +112,18 @@ GcnPageFunction bind(CPUState* cpu, Dispatch& d, u32 mark, u32 page) {
   return found;
 }
 
-// Offers the instruction at the PC to the page's flagged dispatchers; true when one handled it.
-bool run_page_hooks(CPUState* cpu, Dispatch& d, u8 flags) {
+// Offers the instruction at the PC to the page's flagged dispatchers, and runs it on the interpreter
+// when none handled it: the hooks must see every instruction of a flagged page.
+bool run_flagged(CPUState* cpu, Dispatch& d, u8 flags) {
   for (u32 bit = 0; bit < 8; ++bit) {
     if ((flags & (1u << bit)) && d.hooks[bit] != nullptr && d.hooks[bit](cpu, cpu->pc) != 0) {
       ++d.stats.hook_handled;
       return true;
     }
   }
-  return false;
+  gcn_interpreter_step(cpu);
+  ++d.stats.interpreted;
+  return true;
 }
 
 }  // namespace
@@ -203,18 +207,13 @@ bool wii_native_call(CPUState* cpu) {
   }
   const u32 mark = mark_of(cpu, cpu->pc);
   if (mark == ~0u) return false;
-  if (const u8 flags = d.flags[mark]; flags != 0) {
-    if (run_page_hooks(cpu, d, flags)) return true;
-    // The hooks must see every instruction of a flagged page, so it runs one instruction at a time.
-    gcn_interpreter_step(cpu);
-    ++d.stats.interpreted;
-    return true;
-  }
+  if (const u8 flags = d.flags[mark]; flags != 0) return run_flagged(cpu, d, flags);
   GcnPageFunction function = d.bound[mark];
   if (function == nullptr) {
     if (d.binding[mark] == Binding::kMiss || d.module == nullptr) return false;
     function = bind(cpu, d, mark, cpu->pc & ~(kGcnPageSize - 1));
-    if (function == nullptr) return false;
+    // A listener told of a page that matched no translation may have flagged it.
+    if (function == nullptr) return d.flags[mark] != 0 && run_flagged(cpu, d, d.flags[mark]);
   }
   ++d.stats.native_calls;
   function(cpu);

@@ -66,6 +66,18 @@ void recompute_watch_marks(u32 first_mark, u32 last_mark) {
   }
 }
 
+// The listeners hear of [first, last] (physical) when it meets a watched range; the ranges it meets are
+// no longer watched.
+void tell_listeners(u32 first, u32 last) {
+  NativeCodeState& s = state();
+  const auto met = [&](const WatchedRange& r) { return r.first <= last && first <= r.last; };
+  if (std::none_of(s.watched.begin(), s.watched.end(), met)) return;
+  std::erase_if(s.watched, met);
+  recompute_watch_marks(code_mark_index(first), code_mark_index(last));
+  const std::vector<GcnCodeListener> listeners = s.listeners;
+  for (GcnCodeListener listener : listeners) listener(cached_form(first), last - first + 1);
+}
+
 void changed(u32 address, u32 length) {
   if (length == 0) return;
   const u32 first = physical_of(address);
@@ -85,13 +97,7 @@ void changed(u32 address, u32 length) {
   // Copies: a client or listener may add or remove others while it is told.
   const std::vector<CodeInvalidationClient> clients = s.clients;
   for (const CodeInvalidationClient& client : clients) client.pages_changed(client.context, first_mark, last_mark);
-  if (!any_watched) return;
-  const auto met = [&](const WatchedRange& r) { return r.first <= last && first <= r.last; };
-  if (std::none_of(s.watched.begin(), s.watched.end(), met)) return;
-  std::erase_if(s.watched, met);
-  recompute_watch_marks(first_mark, last_mark);
-  const std::vector<GcnCodeListener> listeners = s.listeners;
-  for (GcnCodeListener listener : listeners) listener(cached_form(first), last - first + 1);
+  if (any_watched) tell_listeners(first, last);
 }
 
 }  // namespace
@@ -119,6 +125,12 @@ void add_invalidation_client(const CodeInvalidationClient& client) { state().cli
 
 void remove_invalidation_client(void* context) {
   std::erase_if(state().clients, [&](const CodeInvalidationClient& c) { return c.context == context; });
+}
+
+void report_untranslated_page(u32 address) {
+  const u32 first = physical_of(address & ~(kGcnPageSize - 1));
+  if (first == ~0u || (state().marks[code_mark_index(first)] & kCodeMarkWatched) == 0) return;
+  tell_listeners(first, first + kGcnPageSize - 1);
 }
 
 void reset_native_code() {

@@ -56,6 +56,10 @@ struct CodeInvalidationClient {
 void add_invalidation_client(const CodeInvalidationClient& client);
 void remove_invalidation_client(void* context);
 
+// A page whose bytes match none of its translations (any mirror): its code is not what was translated,
+// so the listeners of code watched on it hear of the page as changed.
+void report_untranslated_page(u32 address);
+
 // Forgets every watch, mark and listener (tests, and the boot of a title). The dispatchers' clients and
 // the reservation marks stay: each belongs to a processor that lives on, and leaves with it.
 void reset_native_code();

@@ -1,5 +1,6 @@
 // What translated pages are made of: the instruction semantics, the environment in which they run inside
-// a page (the cycle count kept in a local, stored with the PC only on slow paths), and the page exits.
+// a page (the cycle count and XER's carry bit kept in locals, stored with the PC only on slow paths), and
+// the page exits.
 #pragma once
 
 #include <bit>
@@ -11,6 +12,15 @@
 
 namespace sablon::runtime {
 
+// XER's carry bit as the page holds it in a local. The carrying instructions of hashes and wide
+// arithmetic chain through it; kept in the state, each would read, modify and write XER in memory.
+// Inside the page the state's copy of the bit is stale, and every way out of the page's own code
+// (a slow path, an exit, a hook, a word handed to the interpreter) stores the local first.
+[[gnu::always_inline]] inline bool page_carry(const CPUState* s) { return (s->xer & kXerCa) != 0; }
+[[gnu::always_inline]] inline void page_store_carry(CPUState* s, bool carry) {
+  s->xer = (s->xer & ~kXerCa) | (carry ? kXerCa : 0);
+}
+
 struct PageEnv {
   CPUState* s;
   u32 cia;
@@ -19,7 +29,9 @@ struct PageEnv {
   // charges one cycle, so those retired and not yet added are `cycles - counted`, and the page keeps no
   // count of its own beside the cycles.
   u64& counted;
+  bool& ca;
   [[gnu::always_inline]] void sync() const {
+    page_store_carry(s, ca);
     s->cycles = cycles;
     s->pc = cia;
     // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
@@ -28,6 +40,14 @@ struct PageEnv {
   }
   // Before an access's slow path.
   [[gnu::always_inline]] void sync_access() const { sync(); }
+  [[gnu::always_inline]] bool carry() const { return ca; }
+  [[gnu::always_inline]] void set_carry(bool carry) const { ca = carry; }
+  // XER whole, with the local's carry bit: the rest of the state's XER is current.
+  [[gnu::always_inline]] u32 xer() const { return (s->xer & ~kXerCa) | (ca ? kXerCa : 0); }
+  [[gnu::always_inline]] void set_xer(u32 value) const {
+    s->xer = value;
+    ca = (value & kXerCa) != 0;
+  }
   static constexpr bool kInlineArithmetic = false;
 };
 
@@ -52,13 +72,15 @@ struct PageAccessEnv : PageEnv {
 // Leaves the page at `pc`: brings the state up to it and takes the chain step. The count has always
 // advanced since entry here, since every way to an exit charges the instruction that leaves; a page that
 // runs nothing returns before any of this.
-[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired) {
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry) {
+  page_store_carry(s, carry);
   page_store(s, pc, cycles, retired);
   if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.
-[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired) {
+[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired, bool carry) {
+  page_store_carry(s, carry);
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
 }
@@ -71,7 +93,8 @@ struct PageAccessEnv : PageEnv {
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.
-[[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired) {
+[[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired, bool carry) {
+  page_store_carry(s, carry);
   page_store(s, cia, cycles, retired);
   s->fallback(s, word);
 }

@@ -110,16 +110,17 @@ struct Emitter {
   void shared_exits() {
     if (leaves) {
       out += "leave:\n";
-      line("page_exit(s, n, c, c - b);");
+      line("page_exit(s, n, c, c - b, ca);");
       line("return;");
     }
     if (raises) {
       out += "raised:\n";
-      line("page_exception_exit(s, c, c - b);");
+      line("page_exception_exit(s, c, c - b, ca);");
       line("return;");
     }
     // After a resumed access the interpreter has run the rest of the block, and the page leaves: a way
-    // back from there into the page's code would enter every loop at once.
+    // back from there into the page's code would enter every loop at once. The access's slow path stored
+    // the carry with the rest of the state.
     if (resumes) {
       out += "resume:\n";
       line(fmt::format("page_resume_and_leave(s, 0x{:08X}u, kBlockEnd);", page));
@@ -147,7 +148,7 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
-      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b);", w.address, w.bits));
+      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b, ca);", w.address, w.bits));
       line("return;");
       return;
     }
@@ -156,10 +157,10 @@ struct Emitter {
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
     if (may_resume) {
-      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b}}}}; n = {}(e, 0x{:08X}u);", w.address,
+      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca}}}}; n = {}(e, 0x{:08X}u);", w.address,
                        w.row->semantics, w.bits));
     } else {
-      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b}}; n = {}(e, 0x{:08X}u); }}", w.address,
+      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca}}; n = {}(e, 0x{:08X}u); }}", w.address,
                        w.row->semantics, w.bits));
     }
     line("c += 1;");
@@ -206,6 +207,8 @@ struct Emitter {
   bool site(u32 k, const HookSite& h) {
     const Word& w = words[k];
     const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
+    // A hook sees the whole state, the carry included, and may change it.
+    line("page_store_carry(s, ca);");
     switch (h.kind) {
       case SiteKind::kGate:
         if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
@@ -214,13 +217,24 @@ struct Emitter {
         // Cycles the hook added are charged and not retired.
         line("b += s->cycles - c;");
         line("c = s->cycles;");
+        line("ca = page_carry(s);");
         return false;
-      case SiteKind::kMarker: line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address)); return false;
-      case SiteKind::kSkipTo: line(fmt::format("if (({}(s) & 0xFF) != 0) {}", h.hook, go_to(h.target))); return false;
-      case SiteKind::kSetR31: line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook)); return false;
+      case SiteKind::kMarker:
+        line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address));
+        line("ca = page_carry(s);");
+        return false;
+      case SiteKind::kSkipTo:
+        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ ca = page_carry(s); {} }}", h.hook, go_to(h.target)));
+        line("ca = page_carry(s);");
+        return false;
+      case SiteKind::kSetR31:
+        line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook));
+        line("ca = page_carry(s);");
+        return false;
       case SiteKind::kValueBefore:
         line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,
                          h.a, h.b));
+        line("ca = page_carry(s);");
         return false;
       case SiteKind::kValueInPlace:
       case SiteKind::kRadiusAdd:
@@ -241,6 +255,7 @@ struct Emitter {
         }
         line("if (wii_zarn_value_hooks_bound(s)) {");
         line("  " + value);
+        line("  ca = page_carry(s);");
         line("  c += 1;");
         line("} else {");
         instruction(k);
@@ -293,6 +308,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   const bool has_code = std::any_of(em.words.begin(), em.words.end(), [](const Word& w) { return w.row != nullptr; });
   em.line(has_code ? "u64 b = c;" : "[[maybe_unused]] u64 b = c;");
   em.line("[[maybe_unused]] u32 n;");
+  em.line(has_code ? "bool ca = page_carry(s);" : "[[maybe_unused]] bool ca = page_carry(s);");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block
   // starts only.
@@ -379,6 +395,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // The interpreter has counted what it ran.
   em.line("c = s->cycles;");
   em.line("b = c;");
+  em.line("ca = page_carry(s);");
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;

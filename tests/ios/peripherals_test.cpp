@@ -84,16 +84,19 @@ TEST_F(Peripherals, ImagesAreCheckedWithTheirUserFacingMessages) {
   EXPECT_EQ(std::string(current().sd_path), std::filesystem::canonical(good).string());
 }
 
-// A file that nobody can open for writing while this lives. Permission bits do not stop the superuser;
-// the immutable attribute does.
+// A file that nobody can open for writing while this lives. On Linux permission bits do not stop the
+// superuser; the immutable attribute does. On Windows the read-only attribute that the permissions set
+// refuses every writer, administrators included.
 class UnwritableFile {
  public:
   explicit UnwritableFile(std::filesystem::path path) : path_(std::move(path)) {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     if (!opens_for_writing()) return;
+#ifndef _WIN32
     const ToolRun made = run_tool("chattr +i " + testing::quoted(path_));
     immutable_ = made.status == 0;
     EXPECT_TRUE(immutable_) << "chattr (e2fsprogs) is needed to keep the superuser from writing: " << made.output;
+#endif
   }
   ~UnwritableFile() {
     if (immutable_) run_tool("chattr -i " + testing::quoted(path_));
@@ -109,10 +112,16 @@ class UnwritableFile {
   bool immutable_ = false;
 };
 
-TEST_F(Peripherals, AttachedImagesAreSharedAndReopenedOnlyWithTheAccessTheyHave) {
+TEST_F(Peripherals, AnImageThatCannotBeWrittenIsNotReopenedForWritingWhileAttached) {
   const std::string path = make("card.img", 1 << 20);
   {
     const UnwritableFile unwritable{path};
+#ifdef _WIN32
+    if (unwritable.opens_for_writing()) {
+      GTEST_SKIP() << "Wine run by the superuser keeps the read-only attribute as permission bits, which the "
+                      "superuser passes: no file here refuses it writing";
+    }
+#endif
     ASSERT_FALSE(unwritable.opens_for_writing());
     EXPECT_EQ(configure(sd(path, true)), "");
     EXPECT_EQ(configure(sd(path, false)), "This image cannot be reopened for writing while attached; eject it first.");
@@ -121,6 +130,12 @@ TEST_F(Peripherals, AttachedImagesAreSharedAndReopenedOnlyWithTheAccessTheyHave)
   char message[128];
   ASSERT_TRUE(wii_ios_native_eject_peripheral(&m_.ios, 2, message, sizeof message));
   EXPECT_EQ(current().sd_path, nullptr);
+  EXPECT_EQ(configure(sd(path, false)), "");
+}
+
+TEST_F(Peripherals, AttachedImagesAreSharedAndReopenedOnlyWithTheAccessTheyHave) {
+  const std::string path = make("card.img", 1 << 20);
+  char message[128];
   EXPECT_EQ(configure(sd(path, false)), "");
   // Opened writable, it is reused whatever the new flag says, and takes the flag.
   EXPECT_EQ(configure(sd(path, true)), "");

@@ -13,26 +13,19 @@ constexpr u32 kResponse = kScratch + 0x200;
 constexpr u32 kData = 0x90000000;  // MEM2, room for a whole test image
 constexpr u32 kSector = 512;
 
-// A formatted FAT image and a copy of it with one file added by mtools: the sectors that differ are what
-// a guest's FAT driver would have written.
-struct FatImages {
-  explicit FatImages(u32 size) : folder("sd-card") {
+// A formatted card image and a copy of it with one file added: the sectors that differ are what a
+// guest's FAT driver would have written.
+struct CardImages {
+  explicit CardImages(u32 size) : folder("sd-card") {
     blank = folder.path() / "card.img";
-    reference = folder.path() / "reference.img";
-    EXPECT_EQ(run_tool("truncate -s " + std::to_string(size) + " " + quoted(blank)).status, 0);
-    const ToolRun format = run_tool("mkfs.fat -n SABLON " + quoted(blank));
-    EXPECT_EQ(format.status, 0) << "mkfs.fat is needed (scripts/setup installs it): " << format.output;
-    std::filesystem::copy_file(blank, reference);
     content = sablon::testing::pattern(5000, 7);
-    const auto source = folder.path() / "SAVE.BIN";
-    write_file(source, content);
-    const ToolRun copy = run_tool("mcopy -i " + quoted(reference) + " " + quoted(source) + " ::SAVE.BIN");
-    EXPECT_EQ(copy.status, 0) << "mtools is needed: " << copy.output;
+    images = fat_images(size, {"SAVE.BIN", content});
+    write_file(blank, images.blank);
   }
   sablon::testing::TemporaryFolder folder;
   std::filesystem::path blank;
-  std::filesystem::path reference;
   std::vector<u8> content;
+  FatImages images;
 };
 
 class SdCard {
@@ -108,7 +101,7 @@ void write_differences(GuestMachine& m, SdCard& card, const std::vector<u8>& bef
 }
 
 TEST(SdCard, SectorsWrittenByTheGuestMakeAFileSystemThatOutsideToolsAccept) {
-  FatImages images{8 << 20};
+  CardImages images{8 << 20};
   GuestMachine m;
   attach_sd(m, images.blank, false);
   SdCard card{m};
@@ -120,17 +113,19 @@ TEST(SdCard, SectorsWrittenByTheGuestMakeAFileSystemThatOutsideToolsAccept) {
   ASSERT_EQ(card.command(18, 0, static_cast<u32>(blank.size() / kSector), kData), 0);
   EXPECT_EQ(m.get(kData, blank.size()), blank);
 
-  write_differences(m, card, blank, file_bytes(images.reference));
-  EXPECT_EQ(file_bytes(images.blank), file_bytes(images.reference));
-  const ToolRun check = run_tool("fsck.fat -n " + quoted(images.blank));
+  write_differences(m, card, blank, images.images.with_file);
+  const auto written = file_bytes(images.blank);
+  EXPECT_EQ(written, images.images.with_file);
+  const KeptToolRun check = run_kept_tool("fsck.fat -n card.img", {{"card.img", written}});
   EXPECT_EQ(check.status, 0) << check.output;
-  const ToolRun typed = run_tool("mtype -i " + quoted(images.blank) + " ::SAVE.BIN | od -An -v -tx1");
-  const ToolRun expected = run_tool("od -An -v -tx1 " + quoted(images.folder.path() / "SAVE.BIN"));
-  EXPECT_EQ(typed.output, expected.output);
+  const KeptToolRun typed = run_kept_tool("mtype -i card.img ::SAVE.BIN", {{"card.img", written}});
+  EXPECT_EQ(typed.status, 0) << typed.output;
+  EXPECT_TRUE(std::vector<u8>(typed.output.begin(), typed.output.end()) == images.content)
+      << "mtype read back other bytes than were written";
 }
 
 TEST(SdCard, AReadOnlyImageRefusesWritesAndStaysIdentical) {
-  FatImages images{8 << 20};
+  CardImages images{8 << 20};
   const auto before = file_bytes(images.blank);
   GuestMachine m;
   attach_sd(m, images.blank, true);
@@ -145,7 +140,7 @@ TEST(SdCard, AReadOnlyImageRefusesWritesAndStaysIdentical) {
 }
 
 TEST(SdCard, CommandsRefuseWhatTheCardDoesNotOffer) {
-  FatImages images{8 << 20};
+  CardImages images{8 << 20};
   GuestMachine m;
   attach_sd(m, images.blank, false);
   SdCard card{m};
@@ -208,7 +203,8 @@ TEST(SdCard, CardsAbove2GiBAddressBlocksAndSaySo) {
   for (const Case& c :
        {Case{u64{2} << 30, 0x80FF8000, 0x00010001}, Case{(u64{2} << 30) + (512 << 10), 0xC0FF8000, 0x00110001}}) {
     const auto image = folder.path() / ("card-" + std::to_string(c.size) + ".img");
-    EXPECT_EQ(run_tool("truncate -s " + std::to_string(c.size) + " " + quoted(image)).status, 0);
+    std::ofstream(image, std::ios::binary).close();
+    std::filesystem::resize_file(image, c.size);
     // A marked sector just below 2 GiB: block 0x3FFFFF, byte offset 0x7FFFFE00.
     constexpr u64 kMarked = 0x7FFFFE00;
     {

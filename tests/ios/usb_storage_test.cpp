@@ -107,18 +107,12 @@ std::string hex(std::span<const u8> bytes) {
 struct Images {
   explicit Images(u32 size) : folder("usb-storage") {
     disk = folder.path() / "disk.img";
-    reference = folder.path() / "reference.img";
-    EXPECT_EQ(run_tool("truncate -s " + std::to_string(size) + " " + quoted(disk)).status, 0);
-    const ToolRun format = run_tool("mkfs.fat -n SABLON " + quoted(disk));
-    EXPECT_EQ(format.status, 0) << "mkfs.fat is needed: " << format.output;
-    std::filesystem::copy_file(disk, reference);
-    const auto source = folder.path() / "NOTES.TXT";
-    write_file(source, sablon::testing::pattern(9000, 3));
-    EXPECT_EQ(run_tool("mcopy -i " + quoted(reference) + " " + quoted(source) + " ::NOTES.TXT").status, 0);
+    images = fat_images(size, {"NOTES.TXT", sablon::testing::pattern(9000, 3)});
+    write_file(disk, images.blank);
   }
   sablon::testing::TemporaryFolder folder;
   std::filesystem::path disk;
-  std::filesystem::path reference;
+  FatImages images;
 };
 
 TEST(UsbMassStorage, BulkWritesBuildAFileSystemThatOutsideToolsAccept) {
@@ -134,16 +128,17 @@ TEST(UsbMassStorage, BulkWritesBuildAFileSystemThatOutsideToolsAccept) {
   EXPECT_EQ(s.status, 0);
 
   const auto before = file_bytes(images.disk);
-  const auto after = file_bytes(images.reference);
+  const auto& after = images.images.with_file;
   for (u32 sector = 0; sector < after.size() / kSector; ++sector) {
     const std::span<const u8> bytes{after.data() + sector * kSector, kSector};
     if (std::equal(bytes.begin(), bytes.end(), before.begin() + sector * kSector)) continue;
     ASSERT_EQ(disk.write_sectors(sector, bytes), 0) << sector;
   }
-  EXPECT_EQ(file_bytes(images.disk), after);
-  const ToolRun check = run_tool("fsck.fat -n " + quoted(images.disk));
+  const auto written = file_bytes(images.disk);
+  EXPECT_EQ(written, after);
+  const KeptToolRun check = run_kept_tool("fsck.fat -n disk.img", {{"disk.img", written}});
   EXPECT_EQ(check.status, 0) << check.output;
-  const ToolRun listed = run_tool("mdir -b -i " + quoted(images.disk) + " ::");
+  const KeptToolRun listed = run_kept_tool("mdir -b -i disk.img ::", {{"disk.img", written}});
   EXPECT_NE(listed.output.find("NOTES.TXT"), std::string::npos) << listed.output;
 
   // Reads come back chunk by chunk, one transfer each.
@@ -162,9 +157,9 @@ TEST(UsbMassStorage, InquiryAndSenseDataDecodeWithSgUtils) {
   MassStorage disk{m, "/dev/usb/oh0/1209/5741"};
 
   const auto inquiry = disk.read_command({0x12, 0, 0, 0, 36, 0}, 36);
-  const auto inquiry_file = images.folder.path() / "inquiry.hex";
-  std::ofstream(inquiry_file) << hex(inquiry) << "\n";
-  const ToolRun decoded = run_tool("sg_inq --inhex=" + quoted(inquiry_file));
+  const std::string inquiry_hex = hex(inquiry) + "\n";
+  const KeptToolRun decoded =
+      run_kept_tool("sg_inq --inhex=inquiry.hex", {{"inquiry.hex", {inquiry_hex.begin(), inquiry_hex.end()}}});
   EXPECT_EQ(decoded.status, 0) << "sg3-utils is needed: " << decoded.output;
   EXPECT_NE(decoded.output.find("sablon"), std::string::npos) << decoded.output;
   EXPECT_NE(decoded.output.find("Image Disk"), std::string::npos) << decoded.output;
@@ -177,7 +172,7 @@ TEST(UsbMassStorage, InquiryAndSenseDataDecodeWithSgUtils) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.residue, 40u);
   const auto sense = disk.read_command({0x03, 0, 0, 0, 18, 0}, 18);
-  const ToolRun explained = run_tool("sg_decode_sense " + hex(sense));
+  const KeptToolRun explained = run_kept_tool("sg_decode_sense " + hex(sense), {});
   EXPECT_EQ(explained.status, 0) << explained.output;
   EXPECT_NE(explained.output.find("Illegal Request"), std::string::npos) << explained.output;
   EXPECT_NE(explained.output.find("Invalid field in cdb"), std::string::npos) << explained.output;
@@ -190,7 +185,7 @@ TEST(UsbMassStorage, InquiryAndSenseDataDecodeWithSgUtils) {
   disk.read_command({0x00, 0, 0, 0, 0, 0}, 0, &absent);
   EXPECT_EQ(absent.status, 1);
   const auto no_medium = disk.read_command({0x03, 0, 0, 0, 18, 0}, 18);
-  const ToolRun medium = run_tool("sg_decode_sense " + hex(no_medium));
+  const KeptToolRun medium = run_kept_tool("sg_decode_sense " + hex(no_medium), {});
   EXPECT_NE(medium.output.find("Not Ready"), std::string::npos) << medium.output;
   EXPECT_NE(medium.output.find("Medium not present"), std::string::npos) << medium.output;
   disk.read_command({0x1B, 0, 0, 0, 3, 0}, 0);

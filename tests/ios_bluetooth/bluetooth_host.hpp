@@ -201,14 +201,12 @@ class BluetoothHost {
     return std::nullopt;
   }
 
-  // Writes what was exchanged as a pcap file of the Bluetooth H4 link type with direction headers.
-  void write_capture(const std::string& path) const {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    const auto put32 = [&](u32 v) { std::fwrite(&v, 4, 1, file); };
+  // What was exchanged, as a pcap file of the Bluetooth H4 link type with direction headers.
+  Bytes capture_file() const {
+    Bytes file;
+    const auto put32 = [&](u32 v) { file.insert(file.end(), {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)}); };
     put32(0xA1B2C3D4);
-    const u16 version[2] = {2, 4};
-    std::fwrite(version, 2, 2, file);
+    file.insert(file.end(), {2, 0, 4, 0});  // version 2.4
     put32(0);
     put32(0);
     put32(65535);
@@ -220,14 +218,11 @@ class BluetoothHost {
       put32(t % 1000000);
       put32(length);
       put32(length);
-      const u8 direction[4] = {0, 0, 0, static_cast<u8>(p.from_controller ? 1 : 0)};
-      std::fwrite(direction, 1, 4, file);
-      const u8 type = p.type;
-      std::fwrite(&type, 1, 1, file);
-      std::fwrite(p.bytes.data(), 1, p.bytes.size(), file);
+      file.insert(file.end(), {0, 0, 0, static_cast<u8>(p.from_controller ? 1 : 0), static_cast<u8>(p.type)});
+      file.insert(file.end(), p.bytes.begin(), p.bytes.end());
       t += 1000;
     }
-    std::fclose(file);
+    return file;
   }
 
   sablon::ios::testing::GuestMachine machine_;

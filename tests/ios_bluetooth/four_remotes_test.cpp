@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "guest_stack.hpp"
 #include "ios/fs/wii_side_files.hpp"
 #include "ios_fs/mounted_profile.hpp"
 #include "platform/path_text.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/tool_outputs.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -151,15 +155,43 @@ TEST_P(FourRemotesThrough, PairConnectAndReportInEveryMode) {
   }
 }
 
-// Runs tshark over a capture and returns its full dissection.
-std::string dissect(const std::string& path) {
-  std::string text;
-  std::FILE* pipe = popen(("tshark -r '" + path + "' -V 2>&1").c_str(), "r");
-  if (!pipe) return text;
-  char buffer[4096];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, got);
-  pclose(pipe);
-  return text;
+// The controller draws each new link key at random. Swapping every one, wherever it travels, for a fixed
+// key of its own makes the same exchange give the same capture.
+void fix_link_keys(std::vector<CapturedPacket>& capture) {
+  std::vector<Bytes> keys;
+  for (const CapturedPacket& p : capture) {
+    // Link Key Notification: its code and length, the address, the key, the key's type.
+    if (p.type == CapturedPacket::Event && p.bytes.size() == 25 && p.bytes[0] == 0x18) {
+      keys.emplace_back(p.bytes.begin() + 8, p.bytes.begin() + 24);
+    }
+  }
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const Bytes fixed(16, static_cast<u8>(0xA0 + k));
+    for (CapturedPacket& p : capture) {
+      for (auto at = p.bytes.begin();
+           (at = std::search(at, p.bytes.end(), keys[k].begin(), keys[k].end())) != p.bytes.end();) {
+        at = std::copy(fixed.begin(), fixed.end(), at);
+      }
+    }
+  }
+}
+
+// tshark's full dissection of a capture. A build that cannot run tshark reads the one the Linux build
+// kept for the same capture.
+std::string dissect(const Bytes& capture) {
+  std::string input = "tshark -r (capture) -V\n";
+  input.append(capture.begin(), capture.end());
+  const auto kept = tool_output(input, [&]() -> std::optional<Bytes> {
+    TemporaryFolder folder{"four-remotes"};
+    const auto pcap = folder.path() / "exchange.pcap";
+    const auto report = folder.path() / "dissection.txt";
+    std::ofstream(pcap, std::ios::binary)
+        .write(reinterpret_cast<const char*>(capture.data()), static_cast<std::streamsize>(capture.size()));
+    std::system(("tshark -r '" + pcap.string() + "' -V > '" + report.string() + "' 2>&1").c_str());
+    std::ifstream in(report, std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(in), {}};
+  });
+  return kept ? std::string(kept->begin(), kept->end()) : std::string();
 }
 
 TEST(FourRemotes, TheWholeExchangeDissectsWithoutMalformedPackets) {
@@ -167,10 +199,13 @@ TEST(FourRemotes, TheWholeExchangeDissectsWithoutMalformedPackets) {
   GuestStack guest{host};
   guest.start();
   for (u32 slot = 0; slot < 4; ++slot) pair_slot(host, guest, slot);
-  const std::string path = (std::filesystem::temp_directory_path() / "sablon-four-remotes.pcap").string();
-  host.write_capture(path);
-  const std::string text = dissect(path);
-  if (!std::getenv("SABLON_KEEP_CAPTURE")) std::filesystem::remove(path);
+  fix_link_keys(host.capture);
+  const Bytes capture = host.capture_file();
+  if (std::getenv("SABLON_KEEP_CAPTURE")) {
+    std::ofstream(std::filesystem::temp_directory_path() / "sablon-four-remotes.pcap", std::ios::binary)
+        .write(reinterpret_cast<const char*>(capture.data()), static_cast<std::streamsize>(capture.size()));
+  }
+  const std::string text = dissect(capture);
   ASSERT_NE(text.find("Bluetooth HCI Command"), std::string::npos) << "tshark is needed (scripts/setup installs it)\n"
                                                                    << text.substr(0, 400);
   // tshark reassembles the HID record from its four fragments and decodes every attribute.

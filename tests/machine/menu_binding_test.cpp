@@ -9,6 +9,7 @@
 #include "native/menu/menu_frame.hpp"
 #include "native/menu/menu_picture_hook.hpp"
 #include "runtime/dispatch.hpp"
+#include "runtime/memory.hpp"
 #include "runtime/native_hooks.hpp"
 
 namespace {
@@ -88,6 +89,32 @@ TEST_F(MenuBinding, BindsOnlyTheMenusTitleWithItsDigests) {
     EXPECT_EQ(wii_menu_frame_entry(cpu(), 0x81334328), 0u);
     EXPECT_FALSE(sablon::machine::bind_menu_layer(&host, &again)) << "a frame table of another version";
   }
+}
+
+TEST_F(MenuBinding, AChangedPageOfCompiledInSitesIsFlaggedUntilUnbound) {
+  const WiiGxHost host = sablon::machine::menu_host(tables, machine(), kWiiMenuTitle, &digests);
+  bool bound = false;
+  ASSERT_TRUE(sablon::machine::bind_menu_layer(&host, &bound));
+  ASSERT_TRUE(bound);
+  gcn_native_page_flags_set(cpu(), 0x8133E000, 1);
+  // A store into the framebuffer allocation's page, which no translation has run yet, and one into a page
+  // without sites.
+  mem_write8_legacy(cpu(), 0x8133E288, 0x12);
+  mem_write8_legacy(cpu(), 0x81200000, 0x12);
+  EXPECT_EQ(gcn_native_page_flags(cpu(), 0x8133E000), 1u | kWiiMenuPageHookBit);
+  EXPECT_EQ(gcn_native_page_flags(cpu(), 0x81200000), 0u);
+  // The page hook takes the site to the frame hook, which proves it (against the empty table) and stops.
+  cpu()->pc = 0x8133E2D4;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(wii_native_call(cpu()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Native Menu frame unsupported: framebuffer allocation identity/mode\n");
+  EXPECT_EQ(cpu()->halt, 1);
+  EXPECT_EQ(cpu()->pc, 0x8133E2D4u);
+  ::testing::internal::CaptureStdout();
+  sablon::machine::unbind_menu_layer(&host);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(gcn_native_page_flags(cpu(), 0x8133E000), 1u);
 }
 
 TEST_F(MenuBinding, AFrameTableRefusedAtBindingStopsTheHooksAlreadyStarted) {

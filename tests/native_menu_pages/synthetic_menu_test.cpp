@@ -89,15 +89,17 @@ struct MenuRun {
   std::string stop_lines;
   std::string errors;
 
-  // `changed`: a byte of code flipped after the digest table was made (0: none).
-  explicit MenuRun(u64 slice, u32 changed = 0) {
+  // `changed`: a byte of code flipped after the layer was bound, by a store the runtime sees as a guest's,
+  // or, `from_boot`, in memory before anything runs, so that its page never matches its translation
+  // (0: none).
+  explicit MenuRun(u64 slice, u32 changed = 0, bool from_boot = false) {
     sablon::runtime::reset_native_code();
     EXPECT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
     EXPECT_TRUE(wii_machine_init(&machine, &cpu));
     load();
     WiiMenuCodeDigests digests{};
     EXPECT_TRUE(wii_menu_code_digests_of(&cpu, &digests));
-    if (changed != 0) *at(changed) ^= 1;
+    if (changed != 0 && from_boot) *at(changed) ^= 1;
 
     recorder() = Recorder{};
     g_copies.clear();
@@ -119,10 +121,13 @@ struct MenuRun {
     EXPECT_TRUE(sablon::machine::bind_menu_layer(&host, &bound));
     EXPECT_TRUE(bound);
     EXPECT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+    if (changed != 0 && !from_boot) mem_write8_legacy(&cpu, changed, *at(changed) ^ 1);
 
     const u32 stop = symbol("_exit");
     ::testing::internal::CaptureStderr();
-    for (int guard = 0; guard < 1'000'000 && cpu.pc != stop && !cpu.halt; ++guard) {
+    // A changed run may go astray in unproved code: it ends after 2,000,000 cycles in slices.
+    const u64 slices = changed == 0 || slice == 0 ? 1'000'000 : 2'000'000 / slice;
+    for (u64 guard = 0; guard < slices && cpu.pc != stop && !cpu.halt; ++guard) {
       cpu.deadline = slice == 0 ? 0 : cpu.cycles + slice;
       const GcnRunEnd end = gcn_run(&cpu, stop);
       if (end == GcnRunEnd::kFault || end == GcnRunEnd::kException) break;
@@ -292,16 +297,10 @@ TEST(SyntheticMenu, SliceDeadlinesAtEveryHookOnlyDelay) {
 
 TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
-  // On the flagged layout page the hook proves the function and names it. A translated page whose bytes
-  // changed loses its translation, and with it its compiled-in sites: it runs on the interpreter as the
-  // guest's own code, and the next hook that needs what the lost site did stops the run, or the machine
-  // refuses the gather writes of the guest's own draw. `drawn`: the calls the renderer had before.
-  // The window's stand-in returns to the frame loop after its call.
-  char rejected[160];
-  std::snprintf(rejected, sizeof rejected,
-                "Native graphics owner ipl43u-frame rejected CPU gather write pc=81523748 lr=%08x address=cc008000 "
-                "width=1\n",
-                symbol("menu_frames") + 0x44);
+  // A hook proves the code it replaces and refuses a change by name. On the flagged layout page the hook
+  // sees every instruction; a translated page whose bytes changed, or differed from its translation from
+  // the start, loses its translation and its compiled-in sites, and is flagged for the page hook, which
+  // takes its sites to their hooks in their place. `drawn`: the calls the renderer had before.
   struct Case {
     u32 address;
     const char* line;
@@ -309,24 +308,51 @@ TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {
   } cases[] = {
       {0x8152126C + 219, "Native Menu Picture original-function identity mismatch\n"},
       {0x8152126C, "Native Menu Picture original-function identity mismatch\n"},
-      {0x8133DE74, "Native Menu frame unsupported: orthographic view\n"},
-      {0x8133DF10, "Native Menu frame unsupported: orthographic view\n"},
-      {0x81362ACC + 127, "Native Menu Picture has no supported owned view\n"},
+      {0x8133DE74, "Native Menu frame unsupported: frame begin identity/mode\n"},
+      // The frame copy's code ends where the hand-off's proof begins.
+      {0x8133DF10, "Native Menu frame unsupported: frame handoff identity\n", 27},
+      {0x81362ACC + 127, "Native Menu frame unsupported: orthographic view\n"},
       {0x81521DD8 + 1375, "Native Menu TextBox rejected: Original TextBox function identity mismatch\n", 13},
-      {0x8152373C + 319, rejected, 3},
-      // Without its allocation the frame has no XFB to copy to.
-      {0x8133E288 + 135, "Native Menu frame unsupported: frame copy mode/submission\n", 27},
-      // The graphics library's pages are proved whole before its initializer may claim the graphics.
+      {0x8152373C + 319, "Native Menu frame unsupported: Window draw identity\n", 3},
+      {0x8133E288, "Native Menu frame unsupported: framebuffer allocation identity/mode\n"},
+      {0x8133E288 + 135, "Native Menu frame unsupported: framebuffer allocation identity/mode\n"},
+      // The menu's graphics set-up, and the graphics library's pages, proved whole before its initializer may
+      // claim the graphics.
+      {0x815F7C5C, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
+      {0x815F7C5C + 103, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
       {0x81542000 + 9, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
       {0x8154FFFF, "Native Menu frame unsupported: graphics initializer storage/identity\n"},
+      {0x81516E34, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
       {0x81516E34 + 2647, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
       {0x81518144 + 635, "Native Menu TextBox rejected: Original CharWriter identity mismatch\n", 25},
   };
   for (const Case& c : cases) {
-    MenuRun run(0, c.address);
-    EXPECT_EQ(run.cpu.halt, 1) << std::hex << c.address;
-    EXPECT_EQ(run.errors, c.line) << std::hex << c.address;
-    EXPECT_EQ(run.calls.size(), c.drawn) << std::hex << c.address << ": only what comes before the changed code";
+    for (const bool from_boot : {false, true}) {
+      MenuRun run(1000, c.address, from_boot);
+      SCOPED_TRACE(::testing::Message() << std::hex << c.address << (from_boot ? " from boot" : " while bound"));
+      EXPECT_EQ(run.cpu.halt, 1);
+      EXPECT_EQ(run.errors, c.line);
+      EXPECT_EQ(run.calls.size(), c.drawn) << "only what comes before the changed code";
+    }
+  }
+}
+
+TEST(SyntheticMenu, AChangeOutsideTheProvedCodeKeepsTheSitesOfItsPage) {
+  ASSERT_NE(sablon_overlay_module(), nullptr);
+  // The no-op before the frame begin is on the page of the begin, copy and hand-off sites but in none of
+  // their proofs: the page loses its translation, its sites go on through the page hook, whether the byte
+  // changed while the layer was bound (in slices of 1000) or differed from the start (slices of 7).
+  MenuRun plain(0);
+  for (const u64 slice : {1000ull, 7ull}) {
+    MenuRun run(slice, 0x8133DE70, slice == 7);
+    SCOPED_TRACE(::testing::Message() << "slice " << slice);
+    EXPECT_EQ(run.cpu.halt, 0) << run.errors;
+    EXPECT_EQ(run.cpu.pc, symbol("_exit"));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.calls, plain.calls);
+    EXPECT_EQ(run.vertices, plain.vertices);
+    EXPECT_EQ(run.cpu.cycles, plain.cpu.cycles);
+    EXPECT_EQ(run.stop_lines, plain.stop_lines);
   }
 }
 

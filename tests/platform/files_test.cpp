@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -54,6 +55,36 @@ TEST_F(TempFolder, ExclusiveCreateRefusesAnExistingFileAndNoFollowRefusesLinks) 
   EXPECT_TRUE(is_link(folder_ / "link"));
   EXPECT_FALSE(File::open(folder_ / "link", {.mode = OpenMode::Read}, error));
   EXPECT_TRUE(File::open(folder_ / "link", {.mode = OpenMode::Read, .follow_links = true}, error));
+}
+
+// The quick listing names the same entries with the same kinds as the full one, without sizes, and reads
+// a folder reached through a link, which the full listing refuses.
+TEST_F(TempFolder, TheQuickListingHasTheKindsAndFollowsTheFolderLink) {
+  std::filesystem::create_directory(folder_ / "real");
+  std::ofstream(folder_ / "real" / "file") << "four";
+  std::filesystem::create_directory(folder_ / "real" / "sub");
+  SABLON_MAKE_LINK(folder_ / "real" / "file", folder_ / "real" / "link");
+  SABLON_MAKE_LINK(folder_ / "real", folder_ / "linked");
+  const auto kinds_of = [](std::vector<FolderEntry> entries) {
+    std::map<std::string, std::pair<EntryKind, u64>> out;
+    for (const FolderEntry& e : entries) out[e.name] = {e.kind, e.size};
+    return out;
+  };
+  std::error_code error;
+  const auto full = list_folder(folder_ / "real", error);
+  ASSERT_TRUE(full) << error.message();
+  const auto quick = list_folder_kinds(folder_ / "linked", error);
+  ASSERT_TRUE(quick) << error.message();
+  using Kinds = std::map<std::string, std::pair<EntryKind, u64>>;
+  EXPECT_EQ(
+      kinds_of(*full),
+      (Kinds{{"file", {EntryKind::File, 4}}, {"sub", {EntryKind::Directory, 0}}, {"link", {EntryKind::Link, 0}}}));
+  EXPECT_EQ(
+      kinds_of(*quick),
+      (Kinds{{"file", {EntryKind::File, 0}}, {"sub", {EntryKind::Directory, 0}}, {"link", {EntryKind::Link, 0}}}));
+  EXPECT_FALSE(list_folder(folder_ / "linked", error));
+  EXPECT_FALSE(list_folder_kinds(folder_ / "missing", error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
 TEST_F(TempFolder, ReadsAndWritesAtOffsets) {

@@ -270,6 +270,34 @@ TEST_F(Dispatch, FlaggedPagesOfferEveryInstructionToTheirHooks) {
   EXPECT_EQ(cpu.cycles, 2u) << "two interpreted nops; the hook charged nothing";
 }
 
+// A listener that flags the page it hears of, as a native layer does for a page of its sites.
+CPUState* g_flagging_cpu = nullptr;
+u32 g_heard = 0;
+void flag_heard_page(u32 address, u32 length) {
+  g_heard = address;
+  EXPECT_EQ(length, kGcnPageSize);
+  gcn_native_page_flags_set(g_flagging_cpu, address, kGcnPageFlagMenuPicture);
+}
+
+TEST_F(Dispatch, APageMatchingNoTranslationIsToldToTheListenersOfItsWatchedCode) {
+  g_hook_count = 0;
+  g_heard = 0;
+  g_flagging_cpu = &cpu;
+  gcn_native_page_hook_set(&cpu, kGcnPageFlagMenuPicture, hook);
+  gcn_native_code_add_listener(flag_heard_page);
+  gcn_native_code_watch(kPage + 0x100, 4);
+  page[0x800] ^= 1;  // differs from the translation before the page first runs, unseen by any store
+  EXPECT_TRUE(wii_native_call(&cpu)) << "the listener flagged the page: its hook has the first instruction";
+  EXPECT_EQ(g_heard, kPage);
+  ASSERT_EQ(g_hook_count, 1);
+  EXPECT_EQ(g_hook_pcs[0], kPage);
+  EXPECT_EQ(g_calls, 0);
+  // Told once: the watch has ended, and an unwatched page that matches nothing is left to the caller.
+  gcn_native_page_flags_set(&cpu, kPage, 0);
+  gcn_native_code_remove_listener(flag_heard_page);
+  EXPECT_FALSE(wii_native_call(&cpu));
+}
+
 u32 g_first_hooked_pc = 0;
 u32 note_first(CPUState*, u32 pc) {
   if (g_first_hooked_pc == 0) g_first_hooked_pc = pc;

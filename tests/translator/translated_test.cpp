@@ -335,21 +335,22 @@ TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {
 // instruction, the registers come out as interpreted, and after each access the rest of its block runs on
 // the interpreter and the next round in the page again, never the whole loop on the interpreter. In the
 // loop of three blocks the page leaves after the read in the first, and is entered again at the second
-// or the third, blocks inside the loop that the entry switch has no case for.
+// or the third, blocks inside the loop that the entry switch has no case for. In the third, XER's carry
+// bit is live across each access, and each device sees XER as interpreted.
 TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTranslated) {
   struct Device {
-    std::vector<u64> log;  // per access: address, value, PC and cycle count
+    std::vector<u64> log;  // per access: address, value, PC, cycle count and XER
     u32 next = 0x10203040;
     static bool read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
       auto* self = static_cast<Device*>(context);
       *value = self->next;
       self->next = self->next * 3 + 1;
-      self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles});
+      self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles, cpu->xer});
       return true;
     }
     static bool write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
       static_cast<Device*>(context)->log.insert(static_cast<Device*>(context)->log.end(),
-                                                {address, value, cpu->pc, cpu->cycles});
+                                                {address, value, cpu->pc, cpu->cycles, cpu->xer});
       return true;
     }
   };
@@ -362,7 +363,8 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
   // The values read alternate between even and odd, so that the middle block of the second loop runs
   // in every other round, its write making three accesses of that round's two.
   const Case cases[] = {{"device_loop", 2 * kRounds, kRounds + 2},
-                        {"device_branching_loop", 5 * kRounds / 2, 2 * kRounds + 2}};
+                        {"device_branching_loop", 5 * kRounds / 2, 2 * kRounds + 2},
+                        {"device_carry_loop", 2 * kRounds, kRounds + 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
     Guest interpreted;
@@ -385,7 +387,7 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
       EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
       retired[k] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
     }
-    EXPECT_EQ(devices[0].log.size(), 4 * c.accesses);
+    EXPECT_EQ(devices[0].log.size(), 5 * c.accesses);
     EXPECT_EQ(devices[1].log, devices[0].log);
     EXPECT_EQ(retired[1], retired[0]);
     expect_same_state(interpreted.cpu, translated.cpu);

@@ -166,6 +166,24 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* The same with XER's carry bit live across both accesses: set before the read, used and set again
+   after it, set before the write and used after it. */
+__asm__(
+    ".text\n"
+    ".globl device_carry_loop\n"
+    "device_carry_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  addc 9, 6, 7\n"
+    "  lwz 7, 0(3)\n"
+    "  adde 6, 9, 7\n"
+    "  srawi 8, 6, 3\n"
+    "  stw 6, 4(3)\n"
+    "  addze 10, 10\n"
+    "  add 10, 10, 8\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: each runs an instruction after which the processor must look at its state
    again (isync after a store that patches the page's next instruction with the word in r5, at the address
    in r6; mtmsr with r9 as the new MSR, asking it to doze), then more of the page. */

@@ -26,6 +26,15 @@ GcWiiNativeDisplayCopy wii_menu_frame_display_copy(u32 destination, const u8* ta
 // Guest code in [address, address + length) changed.
 void wii_menu_frame_invalidate(u32 address, u32 length);
 
+// The instructions before which the menu's translated pages call `wii_menu_frame_entry`.
+inline constexpr u32 kWiiMenuFrameSites[] = {
+    0x81334328, 0x81334C7C, 0x8133DE74, 0x8133DE78, 0x8133DF24, 0x8133DF74, 0x8133DFC0, 0x8133DFE4,
+    0x8133E230, 0x8133E2D4, 0x81355B68, 0x81355B88, 0x81362A6C, 0x81362ACC, 0x81362B4C, 0x81362BFC,
+    0x81362CF8, 0x81362D3C, 0x81362FBC, 0x8136339C, 0x8136A79C, 0x8136A83C, 0x8136A88C, 0x813AB1E0,
+    0x813ADFDC, 0x81445904, 0x8151F22C, 0x8152373C, 0x81547810, 0x81547C30, 0x81547C94, 0x81547CE0,
+    0x81547D20, 0x81547F2C, 0x81547F58, 0x81547FA8, 0x81548010, 0x815F7170, 0x815F7CA4, 0x815F7CA8,
+};
+
 // The machine's first look at a CPU write to the gather pipe: non-zero retires it (the graphics
 // library's set-up, texture binding and padding writes, which the native frame replaces).
 int wii_menu_frame_gather(WiiMachine* machine, CPUState* cpu, u32 address, u64 value, u32 width);

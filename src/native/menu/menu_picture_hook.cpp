@@ -9,8 +9,10 @@
 #include "native/menu/menu_digests.hpp"
 #include "native/menu/menu_frame.hpp"
 #include "native/menu/menu_grid.hpp"
+#include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/native_hooks.hpp"
 
 namespace sablon::menu {
 
@@ -71,6 +73,7 @@ struct Hook {
   u8 effects_ready;
   u8 mask_ready;
   u8 layers_ready;
+  u8 sites_flagged;  // a page of compiled-in sites has been flagged since start
   WiiMenuPictureHookCounters counters;
   WiiMenuPicture prepared;  // kept here so that a warm draw neither clears nor allocates it
   WiiMenuPicture tile;
@@ -108,6 +111,34 @@ u32 decline(CPUState* cpu, const char* line) {
     return 0;
   }
   return stop(cpu, hook.counters.uncovered, line);
+}
+
+// Calls `visit` with the page of each compiled-in frame and text site, a page once for each of its sites.
+template <typename Visit>
+void each_site_page(Visit visit) {
+  for (const u32 site : kWiiMenuFrameSites) visit(site & ~(kWiiMenuPageBytes - 1));
+  for (const u32 site : kWiiMenuTextSites) visit(site & ~(kWiiMenuPageBytes - 1));
+}
+
+bool frame_site(u32 pc) {
+  for (const u32 site : kWiiMenuFrameSites) {
+    if (site == pc) return true;
+  }
+  return false;
+}
+
+// Sets or clears the page hook's flag on the pages of compiled-in sites that meet the range, keeping
+// their other flags; whether any page met it.
+bool flag_site_pages(CPUState* cpu, u32 address, u32 length, bool on) {
+  if (cpu == nullptr || cpu->dispatch == nullptr) return false;
+  bool met = false;
+  each_site_page([&](u32 page) {
+    if (!code_ranges_meet(address, length, page, kWiiMenuPageBytes)) return;
+    const u8 flags = gcn_native_page_flags(cpu, page);
+    gcn_native_page_flags_set(cpu, page, on ? flags | kWiiMenuPageHookBit : flags & ~kWiiMenuPageHookBit);
+    met = true;
+  });
+  return met;
 }
 
 bool proved(CPUState* cpu) {
@@ -213,6 +244,8 @@ bool wii_menu_picture_hook_start(const WiiGxHost* host, const GcWiiNativeRenderA
   hook.renderer = renderer;
   hook.owner = host;
   hook.access = access;
+  // A change to a site's page is heard of, whether or not the page has run yet.
+  each_site_page([](u32 page) { gcn_native_code_watch(page, kWiiMenuPageBytes); });
   return true;
 }
 
@@ -244,6 +277,7 @@ void wii_menu_picture_hook_stop() {
     std::fflush(stdout);
     wii_menu_native_destroy(hook.renderer);
   }
+  if (hook.sites_flagged) flag_site_pages(hook.owner->cpu, 0, 0x20000000, false);
   hook = Hook{};
 }
 
@@ -252,11 +286,14 @@ void wii_menu_picture_hook_invalidate(u32 address, u32 length) {
   wii_menu_text_hook_invalidate(address, length);
   const WiiMenuCodeRange& range = kWiiMenuProvedRanges[kWiiMenuDigestPictureDraw];
   if (code_ranges_meet(address, length, range.address, range.length)) hook.verified = 0;
+  if (hook.owner != nullptr) hook.sites_flagged |= flag_site_pages(hook.owner->cpu, address, length, true);
 }
 
 u32 wii_menu_picture_hook_call(CPUState* cpu, u32 pc) {
   if (wii_menu_text_hook_call(cpu, pc) != 0) return 1;
   if (hook.owner == nullptr || cpu != hook.owner->cpu) return 0;
+  // A flagged page of compiled-in sites: its frame sites, as the translation called them.
+  if (hook.sites_flagged && frame_site(pc)) return wii_menu_frame_entry(cpu, pc);
   switch (pc & 0x1FFFFFFF) {
     case kPictureRelease:
       if (hook.verified) wii_menu_native_forget_picture(hook.renderer, cpu->gpr[3]);

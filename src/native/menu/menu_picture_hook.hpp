@@ -13,6 +13,8 @@
 inline constexpr u32 kWiiMenuLayoutPages[2] = {0x81520000, 0x81521000};
 inline constexpr u8 kWiiMenuPageHookBit = 1u << 3;
 inline constexpr const char* kWiiMenuGraphicsOwner = "ipl43u-frame";
+// The instructions before which the translated pages call `wii_menu_text_hook_call`.
+inline constexpr u32 kWiiMenuTextSites[2] = {0x81516E34, 0x81518144};
 
 bool wii_menu_picture_hook_start(const WiiGxHost* host, const GcWiiNativeRenderApi* render,
                                  const GcWiiNativeGuiApi* gui);
@@ -22,9 +24,13 @@ void wii_menu_picture_hook_effects(const GcWiiNativeGuiEffectsApi* table);
 void wii_menu_picture_hook_program(const GcWiiNativeGuiProgramApi* table);
 // Stops the text hook, prints the counters and forgets everything.
 void wii_menu_picture_hook_stop();
-// Guest code in [address, address + length) changed: the frame, text and picture proofs it meets go.
+// Guest code in [address, address + length) changed: the frame, text and picture proofs it meets go. A
+// page of compiled-in frame or text sites that it meets has lost its translation, and the sites with it:
+// that page is flagged from then on, so that the page hook takes its sites to their hooks, which prove
+// the changed code and refuse it by name, where the translation did.
 void wii_menu_picture_hook_invalidate(u32 address, u32 length);
 // The page hook: non-zero when the instruction at `pc` was handled (or the run stopped), 0 lets it run.
+// It serves the two layout pages and the flagged pages of compiled-in sites.
 u32 wii_menu_picture_hook_call(CPUState* cpu, u32 pc);
 // The Window draw at the frame layer's site, after its proof.
 u32 wii_menu_picture_hook_window(CPUState* cpu);

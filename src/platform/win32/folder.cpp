@@ -42,7 +42,9 @@ u64 link_count(const std::filesystem::path& file) {
   return read ? info.nNumberOfLinks : 1;
 }
 
-bool list_entries(const std::filesystem::path& folder, std::vector<FolderEntry>& entries, std::error_code& error) {
+// `sized`: regular files also get their count of names, which takes a handle each.
+bool list_entries(const std::filesystem::path& folder, std::vector<FolderEntry>& entries, std::error_code& error,
+                  bool sized = true) {
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
@@ -56,7 +58,7 @@ bool list_entries(const std::filesystem::path& folder, std::vector<FolderEntry>&
     FolderEntry out{win32::to_utf8(name), kind_of(found.dwFileAttributes, found.dwReserved0), 0};
     if (out.kind == EntryKind::File) {
       out.size = (static_cast<u64>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-      out.links = link_count(folder / name);
+      if (sized) out.links = link_count(folder / name);
     }
     entries.push_back(std::move(out));
   } while (FindNextFileW(search, &found));
@@ -134,6 +136,12 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
   if (!is_plain_folder(path, error)) return std::nullopt;
   std::vector<FolderEntry> entries;
   if (!list_entries(path, entries, error)) return std::nullopt;
+  return entries;
+}
+
+std::optional<std::vector<FolderEntry>> list_folder_kinds(const std::filesystem::path& path, std::error_code& error) {
+  std::vector<FolderEntry> entries;
+  if (!list_entries(path, entries, error, false)) return std::nullopt;
   return entries;
 }
 

@@ -85,9 +85,9 @@ SABLON_SEMANTICS(op_mcrf) {
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mcrxr) {
-  CPUState* s = e.s;
-  gcn_set_cr_field(s, crfd(i), s->xer >> 28);
-  s->xer &= 0x0FFFFFFF;
+  const u32 xer = e.xer();
+  gcn_set_cr_field(e.s, crfd(i), xer >> 28);
+  e.set_xer(xer & 0x0FFFFFFF);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mfcr) {

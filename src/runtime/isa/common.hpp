@@ -28,15 +28,9 @@ inline constexpr u32 kCrSo = 1;
   s->cr = (s->cr & 0x0FFFFFFF) | (field << 28);
 }
 
-[[gnu::always_inline]] inline void set_carry(CPUState* s, bool carry) {
-  s->xer = carry ? (s->xer | kXerCa) : (s->xer & ~kXerCa);
-}
-
 [[gnu::always_inline]] inline void set_overflow(CPUState* s, bool overflow) {
   s->xer = overflow ? (s->xer | kXerOv | kXerSo) : (s->xer & ~kXerOv);
 }
-
-[[gnu::always_inline]] inline bool carry_in(const CPUState* s) { return (s->xer & kXerCa) != 0; }
 
 [[gnu::always_inline]] inline bool cr_bit(const CPUState* s, u32 bit) { return ((s->cr >> (31 - bit)) & 1) != 0; }
 

@@ -2,7 +2,8 @@
 // over an environment that names the processor state and the instruction's address, and that brings the
 // state's PC and cycle count up to date before anything outside the instruction can look at them (a
 // device access, an SPR move, an exception). The interpreter keeps the state current anyway; a translated
-// page keeps its cycle count in a local and stores it only on those slow paths.
+// page keeps its cycle count and XER's carry bit in locals and stores them only on those slow paths and
+// at its exits.
 #pragma once
 
 #include "runtime/cpu_state.hpp"
@@ -17,6 +18,12 @@ struct InterpreterEnv {
   mutable bool reached_out = false;
   void sync() const { reached_out = true; }
   void sync_access() const { sync(); }
+  // XER's carry bit, and XER whole. A page keeps the carry in a local of its own; the interpreter has
+  // the state's.
+  bool carry() const { return (s->xer & kXerCa) != 0; }
+  void set_carry(bool carry) const { s->xer = carry ? (s->xer | kXerCa) : (s->xer & ~kXerCa); }
+  u32 xer() const { return s->xer; }
+  void set_xer(u32 value) const { s->xer = value; }
   // Each interpreted instruction is a function of its own, so floating-point arithmetic is inlined
   // into it; a page keeps that code out of line, away from its integer code.
   static constexpr bool kInlineArithmetic = true;

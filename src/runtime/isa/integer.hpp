@@ -25,7 +25,7 @@ template <typename E>
   CPUState* s = e.s;
   const Sum r = add_with_carry(x, y, c);
   s->gpr[rd(i)] = r.value;
-  if (writes_carry) set_carry(s, r.carry);
+  if (writes_carry) e.set_carry(r.carry);
   if (oe(i)) set_overflow(s, r.overflow);
   if (rc(i)) set_cr0(s, r.value);
   return next(e.cia);
@@ -33,14 +33,14 @@ template <typename E>
 
 SABLON_SEMANTICS(op_add) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], false, false); }
 SABLON_SEMANTICS(op_addc) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], false, true); }
-SABLON_SEMANTICS(op_adde) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], carry_in(e.s), true); }
-SABLON_SEMANTICS(op_addme) { return xo_sum(e, i, e.s->gpr[ra(i)], 0xFFFFFFFF, carry_in(e.s), true); }
-SABLON_SEMANTICS(op_addze) { return xo_sum(e, i, e.s->gpr[ra(i)], 0, carry_in(e.s), true); }
+SABLON_SEMANTICS(op_adde) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], e.carry(), true); }
+SABLON_SEMANTICS(op_addme) { return xo_sum(e, i, e.s->gpr[ra(i)], 0xFFFFFFFF, e.carry(), true); }
+SABLON_SEMANTICS(op_addze) { return xo_sum(e, i, e.s->gpr[ra(i)], 0, e.carry(), true); }
 SABLON_SEMANTICS(op_subf) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], true, false); }
 SABLON_SEMANTICS(op_subfc) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], true, true); }
-SABLON_SEMANTICS(op_subfe) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], carry_in(e.s), true); }
-SABLON_SEMANTICS(op_subfme) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0xFFFFFFFF, carry_in(e.s), true); }
-SABLON_SEMANTICS(op_subfze) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0, carry_in(e.s), true); }
+SABLON_SEMANTICS(op_subfe) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], e.carry(), true); }
+SABLON_SEMANTICS(op_subfme) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0xFFFFFFFF, e.carry(), true); }
+SABLON_SEMANTICS(op_subfze) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0, e.carry(), true); }
 SABLON_SEMANTICS(op_neg) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0, true, false); }
 
 SABLON_SEMANTICS(op_addi) {
@@ -54,20 +54,20 @@ SABLON_SEMANTICS(op_addis) {
 SABLON_SEMANTICS(op_addic) {
   const Sum r = add_with_carry(e.s->gpr[ra(i)], simm(i), false);
   e.s->gpr[rd(i)] = r.value;
-  set_carry(e.s, r.carry);
+  e.set_carry(r.carry);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addic_rc) {
   const Sum r = add_with_carry(e.s->gpr[ra(i)], simm(i), false);
   e.s->gpr[rd(i)] = r.value;
-  set_carry(e.s, r.carry);
+  e.set_carry(r.carry);
   set_cr0(e.s, r.value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_subfic) {
   const Sum r = add_with_carry(~e.s->gpr[ra(i)], simm(i), true);
   e.s->gpr[rd(i)] = r.value;
-  set_carry(e.s, r.carry);
+  e.set_carry(r.carry);
   return next(e.cia);
 }
 
@@ -172,27 +172,28 @@ SABLON_SEMANTICS(op_extsh) {
 }
 
 // Algebraic right shifts set CA when a negative value loses one bits.
-[[gnu::always_inline]] inline u32 shift_right_algebraic(CPUState* s, u32 value, u32 amount) {
+template <typename E>
+[[gnu::always_inline]] inline u32 shift_right_algebraic(const E& e, u32 value, u32 amount) {
   const s32 v = static_cast<s32>(value);
   if (amount >= 32) {
-    set_carry(s, v < 0);
+    e.set_carry(v < 0);
     return v < 0 ? 0xFFFFFFFFu : 0u;
   }
   const u32 result = static_cast<u32>(v >> amount);
-  set_carry(s, v < 0 && amount != 0 && (value & ((1u << amount) - 1)) != 0);
+  e.set_carry(v < 0 && amount != 0 && (value & ((1u << amount) - 1)) != 0);
   return result;
 }
 SABLON_SEMANTICS(op_sraw) {
   CPUState* s = e.s;
   const u32 b = s->gpr[rb(i)];
-  const u32 value = shift_right_algebraic(s, s->gpr[rs(i)], (b & 0x20) ? 32 : (b & 31));
+  const u32 value = shift_right_algebraic(e, s->gpr[rs(i)], (b & 0x20) ? 32 : (b & 31));
   s->gpr[ra(i)] = value;
   if (rc(i)) set_cr0(s, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_srawi) {
   CPUState* s = e.s;
-  const u32 value = shift_right_algebraic(s, s->gpr[rs(i)], sh(i));
+  const u32 value = shift_right_algebraic(e, s->gpr[rs(i)], sh(i));
   s->gpr[ra(i)] = value;
   if (rc(i)) set_cr0(s, value);
   return next(e.cia);

@@ -104,7 +104,7 @@ SABLON_SEMANTICS(op_mfspr) {
   switch (spr_number(i)) {
     case kSprLr: s->gpr[rd(i)] = s->lr; return next(e.cia);
     case kSprCtr: s->gpr[rd(i)] = s->ctr; return next(e.cia);
-    case kSprXer: s->gpr[rd(i)] = s->xer; return next(e.cia);
+    case kSprXer: s->gpr[rd(i)] = e.xer(); return next(e.cia);
     default: break;
   }
   e.sync();
@@ -118,7 +118,7 @@ SABLON_SEMANTICS(op_mtspr) {
   switch (spr_number(i)) {
     case kSprLr: s->lr = s->gpr[rs(i)]; return next(e.cia);
     case kSprCtr: s->ctr = s->gpr[rs(i)]; return next(e.cia);
-    case kSprXer: s->xer = s->gpr[rs(i)]; return next(e.cia);
+    case kSprXer: e.set_xer(s->gpr[rs(i)]); return next(e.cia);
     default: break;
   }
   e.sync();

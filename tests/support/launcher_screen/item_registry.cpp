@@ -1,5 +1,10 @@
 #include "launcher_screen/item_registry.hpp"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
+
 #include "launcher/screens/widgets/item_hooks.hpp"
 
 namespace sablon::testing {
@@ -15,13 +20,51 @@ void ItemRegistry::install(ImGuiContext* context) {
 }
 
 void ItemRegistry::uninstall() {
-  if (context_ != nullptr) launcher_item_recorder_install(context_, nullptr);
+  if (context_ != nullptr) {
+    launcher_item_recorder_install(context_, nullptr);
+    if (recording_text_) {
+      context_->LogEnabled = false;
+      context_->LogBuffer.clear();
+    }
+  }
   context_ = nullptr;
+  recording_text_ = false;
+}
+
+namespace {
+
+// Dear ImGui's buffer log, switched on between frames: what its own log start does, without the window
+// a start inside a frame would take its depth from. Items stay clipped as on screen.
+void start_text_log(ImGuiContext& g) {
+  g.LogEnabled = true;
+  g.ItemUnclipByLog = false;
+  g.LogFlags = ImGuiLogFlags_OutputBuffer;
+  g.LogWindow = nullptr;
+  g.LogNextPrefix = g.LogNextSuffix = nullptr;
+  g.LogDepthRef = 0;
+  g.LogDepthToExpand = g.LogDepthToExpandDefault;
+  g.LogLinePosY = FLT_MAX;
+  g.LogLineFirstItem = true;
+}
+
+}  // namespace
+
+void ItemRegistry::record_text() {
+  recording_text_ = true;
+  if (context_ != nullptr && !context_->LogEnabled) start_text_log(*context_);
 }
 
 void ItemRegistry::next_frame() {
   done_ = std::move(current_);
   current_.clear();
+  if (recording_text_ && context_ != nullptr) {
+    ImGuiContext& g = *context_;
+    text_.assign(g.LogBuffer.c_str(), static_cast<std::size_t>(g.LogBuffer.size()));
+    g.LogBuffer.clear();
+    if (!g.LogEnabled) start_text_log(g);
+    g.LogLinePosY = FLT_MAX;
+    g.LogLineFirstItem = true;
+  }
 }
 
 const ScreenItem* ItemRegistry::find(std::string_view label) const {
@@ -29,6 +72,8 @@ const ScreenItem* ItemRegistry::find(std::string_view label) const {
     if (item.label == label) return &item;
   for (const ScreenItem& item : done_)
     if (item.shown() == label) return &item;
+  for (const ScreenItem& item : done_)
+    if (item.named(label)) return &item;
   return nullptr;
 }
 

@@ -22,6 +22,13 @@ struct ScreenItem {
   float centre_y() const { return (y0 + y1) / 2; }
   // The part of the label that is shown (before "##").
   std::string shown() const { return label.substr(0, label.find("##")); }
+  // The label is `text` whole, or its shown part is, or (for a `text` that begins with "##") its id part
+  // is: a hand-drawn caption reports "PLAY##play", found as "PLAY" and as "##play".
+  bool named(std::string_view text) const {
+    if (label == text || shown() == text) return true;
+    const std::size_t at = label.find("##");
+    return text.starts_with("##") && at != std::string::npos && std::string_view(label).substr(at) == text;
+  }
 };
 
 class ItemRegistry {
@@ -35,16 +42,26 @@ class ItemRegistry {
   // Call before each NewFrame: the items of the frame just drawn become the ones answered below.
   void next_frame();
   const std::vector<ScreenItem>& items() const { return done_; }
-  // The first item whose whole label is `label`, else whose shown part is; null when absent.
+  // The first item whose whole label is `label`, else whose shown part is, else (for a `label` that
+  // begins with "##") whose id part is; null when absent.
   const ScreenItem* find(std::string_view label) const;
   // Items whose shown label begins with `prefix`, in drawing order.
   std::vector<ScreenItem> starting_with(std::string_view prefix) const;
+
+  // From the next frame on, also keeps the text each frame rendered, through Dear ImGui's text log:
+  // labels, texts and captions as drawn, lines in drawing order. Only what was not clipped is there.
+  void record_text();
+  // The text the last completed frame rendered.
+  const std::string& text() const { return text_; }
+  bool shows_text(std::string_view part) const { return text_.find(part) != std::string::npos; }
 
  private:
   static void on_add(void* user, u32 id, const float* rect, int flags);
   static void on_info(void* user, u32 id, const char* label, int status);
   ImGuiContext* context_ = nullptr;
   std::vector<ScreenItem> current_, done_;
+  bool recording_text_ = false;
+  std::string text_;
 };
 
 }  // namespace sablon::testing

@@ -8,7 +8,10 @@
 #include <imgui_internal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "loaded_libraries.hpp"
 
@@ -73,6 +76,7 @@ void ScreenWindow::frame(const std::function<void()>& draw) {
       event.button.x /= scale_;
       event.button.y /= scale_;
     }
+    if (filter_ && filter_(event)) continue;
     ImGui_ImplSDL3_ProcessEvent(&event);
   }
   ImGui_ImplOpenGL3_NewFrame();
@@ -137,11 +141,52 @@ void ScreenWindow::key(const std::string& keys) {
   run_tool("xdotool windowfocus --sync " + std::to_string(x11_window()) + " key " + keys);
 }
 
+namespace {
+
+// The characters of `text` beyond ASCII, as code points; a broken sequence ends the walk.
+std::vector<u32> wide_characters(const std::string& text) {
+  std::vector<u32> found;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) break;
+    if (n > 1) {
+      u32 c = lead & (0x7F >> n);
+      for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      found.push_back(c);
+    }
+    i += static_cast<std::size_t>(n);
+  }
+  return found;
+}
+
+}  // namespace
+
+// A character missing from the keyboard map is typed by xdotool on a key it maps for the moment and
+// maps back at once, and a window may look the key up only after that. Each such character is given a
+// key of its own first (spare keys of the test display's map, for the rest of its life), so that what
+// the window reads is what a keyboard with those keys sends.
 void ScreenWindow::type(const std::string& text) {
+  static std::vector<u32> mapped;
+  std::string edits;
+  for (const u32 c : wide_characters(text)) {
+    if (std::find(mapped.begin(), mapped.end(), c) != mapped.end() || mapped.size() >= 30) continue;
+    char keysym[16];
+    std::snprintf(keysym, sizeof keysym, "U%04X", static_cast<unsigned>(c));
+    const std::string key = "<I" + std::to_string(210 + mapped.size()) + ">";
+    edits += " -e 's/key " + key + " *{[^}]*}/key " + key + " { [ " + keysym + " ] }/'";
+    mapped.push_back(c);
+  }
+  if (!edits.empty()) {
+    const std::string map = capture_path_ + ".xkb";
+    run_tool("xkbcomp -w0 \"$DISPLAY\" " + map + " && sed -i" + edits + " " + map + " && xkbcomp -w0 " + map +
+             " \"$DISPLAY\" && rm -f " + map);
+  }
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   quoted += "'";
-  run_tool("xdotool windowfocus --sync " + std::to_string(x11_window()) + " type " + quoted);
+  // xdotool reads the text in the locale's encoding: UTF-8, whatever the test's environment says.
+  run_tool("LC_ALL=C.UTF-8 xdotool windowfocus --sync " + std::to_string(x11_window()) + " type " + quoted);
 }
 
 WindowCapture<Rgb> ScreenWindow::capture() { return capture_window<Rgb>(window_, capture_path_); }

@@ -26,6 +26,9 @@ class ScreenWindow {
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
 
+  // Each event passes this first, as the launcher's routing does; an event it answers true for does not
+  // reach Dear ImGui.
+  void set_event_filter(std::function<bool(const SDL_Event&)> filter) { filter_ = std::move(filter); }
   // Draws one frame: events, NewFrame, `draw`, Render and the buffer swap.
   void frame(const std::function<void()>& draw);
   // Frames until `done` holds, at most `limit`; answers whether it held.
@@ -58,6 +61,7 @@ class ScreenWindow {
   ItemRegistry registry_;
   std::string capture_path_;
   float scale_ = 1;
+  std::function<bool(const SDL_Event&)> filter_;
   int imgui_errors_ = 0;
   std::string last_imgui_error_;
 };

@@ -158,8 +158,9 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
     case kViewDashboard: {
       const bool mods = m->mod_provider != nullptr;
       const bool custom = launcher_model_custom_content_available(m) && !(s_launch_commit && s_launch_commit->active);
+      const bool assist = m->host_shortcuts_global;
       const bool credits = filled(m->credits_text);
-      const int n = 1 + (mods ? 1 : 0) + (custom ? 1 : 0) + (credits ? 1 : 0);
+      const int n = 1 + (mods ? 1 : 0) + (custom ? 1 : 0) + (assist ? 1 : 0) + (credits ? 1 : 0);
       float x = right - (n - 1) * kGap - n * kButtonW - (custom ? 45 : 0);
       const auto place = [&](float width) {
         ImGui::SetCursorPos(ImVec2(x, top + 6));
@@ -179,6 +180,10 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
       if (custom) {
         place(155);
         if (nav_button("Custom Content", 155)) launcher_model_set_view(m, kViewCustomContent);
+      }
+      if (assist) {
+        place(kButtonW);
+        if (nav_button("Assist Tools")) launcher_model_set_view(m, kViewAssistTools);
       }
       if (credits) {
         place(kButtonW);

@@ -226,7 +226,7 @@ constexpr BuildConfirm kFmvTimingConfirm{
 };
 
 void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
-  const bool open = g_picker.open && !g_picker.from_setup;
+  const bool open = g_picker.open && !g_picker.from_setup && !g_picker.in_card_manager;
   if (open && !ImGui::IsPopupOpen("##builtin_picker_modal")) ImGui::OpenPopup("##builtin_picker_modal");
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(720, 0), ImVec2(720, FLT_MAX));
@@ -235,7 +235,7 @@ void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
     return;
   }
   if (open) draw_builtin_rom_picker_contents(m, th, true);
-  end_modal(g_picker.open && !g_picker.from_setup);
+  end_modal(g_picker.open && !g_picker.from_setup && !g_picker.in_card_manager);
 }
 
 void draw_yes_no(const char* title, bool open, const char* text, const char* no, float no_width, const char* yes,

@@ -7,6 +7,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher/screens/widgets/console_ids.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -340,9 +342,17 @@ class WindowRun {
     return false;
   }
 
+  // Waits for the first event at most until 16 ms have passed since the last wait ended, so that an idle
+  // window draws about 60 frames a second however long its drawing and swap take, then takes every
+  // event queued.
   void route_events() {
+    const u64 now = SDL_GetTicksNS();
+    const u64 spent = waited_until_ != 0 && now > waited_until_ ? now - waited_until_ : 0;
+    const s32 timeout = spent >= kFrameNs ? 0 : static_cast<s32>((kFrameNs - spent + 999'999) / 1'000'000);
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, 16)) return;
+    const bool got = SDL_WaitEventTimeout(&event, timeout);
+    waited_until_ = SDL_GetTicksNS();
+    if (!got) return;
     do route_event(event);
     while (SDL_PollEvent(&event));
   }
@@ -424,7 +434,22 @@ class WindowRun {
       launcher_model_sync_physical_sources(m_, g_pads, g_pad_count);
     launcher_binds_sync_psx_pad_sources(m_, g_pads, g_pad_count);
     launcher_binds_hydrate_snes_pad_names(m_, g_pads, g_pad_count);
+    if (launcher_console_is_saturn(id)) name_saturn_pads();
     capture_route_poll(m_);
+  }
+
+  // The Saturn's players keep the pad they chose by its instance: each frame shows that pad's name, or
+  // that it is gone.
+  void name_saturn_pads() {
+    const int players = std::clamp(m_->player_count, 0, kLauncherMaxPlayers);
+    for (int p = 0; p < players; ++p) {
+      if (m_->settings.controller_source[p] != kSourceGamepad) continue;
+      const LauncherInputDevice* found = nullptr;
+      for (int i = 0; i < g_pad_count && found == nullptr; ++i)
+        if (static_cast<s64>(g_pads[i].instance_id) + 1 == m_->settings.controller_slot[p]) found = &g_pads[i];
+      m_->gamepad_instance[p] = found != nullptr ? static_cast<s32>(found->instance_id) : 0;
+      put_text(m_->gamepad_label[p], found != nullptr ? found->name : launcher_i18n_text("Gamepad disconnected"));
+    }
   }
 
   // Any running microphone test stops, except on the dashboard showing the fixed controller's port.
@@ -591,6 +616,8 @@ class WindowRun {
   bool fonts_marked_ = false;
   int smoke_limit_ = 0;
   int smoke_count_ = 0;
+  static constexpr u64 kFrameNs = 16'000'000;
+  u64 waited_until_ = 0;  // when the last wait for events ended
   float last_scale_ = 0;
 };
 

@@ -14,7 +14,9 @@
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/players/binding_labels.hpp"
 #include "launcher/screens/players/input_sources.hpp"
+#include "launcher/screens/players/keyboard_profiles.hpp"
 #include "launcher/screens/players/player_panels.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/input.hpp"
@@ -303,6 +305,119 @@ void draw_camera_card(LauncherModel* m, const LauncherTheme& theme) {
   ImGui::EndChild();
 }
 
+// The fast-forward speed in the host's finer units: a slider and an input in tenths, and presets.
+void draw_fast_forward(LauncherModel* m, const LauncherTheme& theme) {
+  const float scale = static_cast<float>(m->fast_forward_step);
+  const float low = static_cast<float>(m->fast_forward_min) / scale,
+              high = static_cast<float>(m->fast_forward_max) / scale;
+  ImGui::SeparatorText(tr("FAST FORWARD"));
+  float speed = static_cast<float>(m->settings.fast_forward_speed) / scale;
+  const auto store = [&](float value) {
+    if (!std::isfinite(value)) return;
+    m->settings.fast_forward_speed = static_cast<s32>(std::lround(std::clamp(value, low, high) * scale));
+  };
+  ImGui::SetNextItemWidth(220);
+  if (ImGui::SliderFloat("##ff_slider", &speed, low, high, "%.1fx")) store(speed);
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", tr("Set fast-forward speed in 0.1 steps. Music and sound also speed up. Normal play "
+                               "remains at the original speed."));
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(120);
+  if (ImGui::InputFloat(tr("Speed"), &speed, 0.1f, 1.0f, "%.1f")) store(speed);
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", tr("Enter a target speed from 1.0x to 5.0x. Actual speed depends on your PC."));
+  for (int n = 2; n <= 5; ++n) {
+    char label[8];
+    std::snprintf(label, sizeof label, "%dx", n);
+    if (n > 2) ImGui::SameLine();
+    if (ImGui::Button(label)) m->settings.fast_forward_speed = static_cast<s32>(static_cast<float>(n) * scale);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Select this fast-forward speed preset."));
+  }
+  static constexpr const char* kModes[] = {"Hold", "Toggle"};
+  const int mode = m->settings.fast_forward_shortcut_mode != 0 ? 1 : 0;
+  ImGui::SetNextItemWidth(160);
+  if (ImGui::BeginCombo(tr("Shortcut mode"), tr(kModes[mode]))) {
+    for (int i = 0; i < 2; ++i)
+      if (ImGui::Selectable(tr(kModes[i]), i == mode)) m->settings.fast_forward_shortcut_mode = i;
+    ImGui::EndCombo();
+  }
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", tr("Hold: fast-forward while pressed. Toggle: press once to start and again to stop."));
+  ImGui::TextColored(vec(theme.text_muted), "%s",
+                     tr("Target speed: 1.0x to 5.0x in 0.1 steps. Actual speed depends on hardware. Fast-forward "
+                        "Toggle always switches on/off independently."));
+}
+
+void draw_shortcut_card(LauncherModel* m, const LauncherTheme& theme) {
+  if (m->host_shortcut_keys_locked || m->host_shortcut_lock_mask != 0) {
+    draw_assist_binding_editor(m, &theme, "controller_shortcuts");
+    return;
+  }
+  ImGui::TextColored(vec(theme.accent2), "%s", tr(m->host_shortcuts_global ? "ASSIST SHORTCUTS" : "HOST SHORTCUTS"));
+  ImGui::SameLine();
+  ImGui::TextColored(vec(theme.text_muted), "%s",
+                     tr(m->host_shortcuts_global ? "(global; requires Assist Tools)" : "(keyboard and controller)"));
+  if (m->fast_forward_step > 1) draw_fast_forward(m, theme);
+  const bool pad_column = assist_pad_column_available(m);
+  if (ImGui::BeginTable("controller_assist_binds", pad_column ? 3 : 2, ImGuiTableFlags_SizingStretchProp)) {
+    ImGui::TableSetupColumn(tr("Action"), ImGuiTableColumnFlags_WidthStretch, 1.1f);
+    ImGui::TableSetupColumn(tr("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    if (pad_column) ImGui::TableSetupColumn(tr("Controller"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    for (int i = 0; i < m->host_shortcut_count; ++i) {
+      ImGui::PushID(i);
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
+      const char* name = m->host_shortcuts[i].name;
+      ImGui::TextUnformatted(tr(name != nullptr ? name : ""));
+      ImGui::TableNextColumn();
+      const bool key_listening = m->capturing && m->assist_capturing && !m->capture_from_pad && m->capture_index == i;
+      char text[128];
+      std::snprintf(text, sizeof text, "%s##shortcut_key",
+                    key_listening ? tr("[ key... ]") : settings_key_label(m->settings.host_shortcut_key[i]));
+      if (capture_button(text, key_listening, theme, -FLT_MIN)) launcher_model_begin_assist_capture(m, i, false);
+      if (pad_column) {
+        ImGui::TableNextColumn();
+        const bool pad_listening = m->capturing && m->assist_capturing && m->capture_from_pad && m->capture_index == i;
+        char label[96];
+        const s32 pad = m->settings.host_shortcut_pad[i];
+        settings_pad_label(pad, label, sizeof label);
+        if (pad_listening)
+          std::snprintf(text, sizeof text, "%s##shortcut_pad", tr("[ button... ]"));
+        else if (console_is(m, "psx") && pad >= 1 && pad <= 999)
+          std::snprintf(text, sizeof text, "select + %s##shortcut_pad", label);
+        else
+          std::snprintf(text, sizeof text, "%s##shortcut_pad", label);
+        if (capture_button(text, pad_listening, theme, -FLT_MIN)) launcher_model_begin_assist_capture(m, i, true);
+      }
+      ImGui::PopID();
+    }
+    ImGui::EndTable();
+  }
+  if (pad_column) {
+    draw_assist_pad_chord_hint(m, &theme);
+  } else {
+    ImGui::TextColored(vec(theme.text_muted), "%s",
+                       tr(m->settings.controller_source[0] == kSourceGamepad
+                              ? "Controller shortcuts hidden: Player 1's gamepad is not connected."
+                              : "Controller shortcuts hidden: set Player 1's input source to a gamepad."));
+  }
+  if (m->capturing && m->assist_capturing)
+    ImGui::TextColored(vec(theme.warn), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
+}
+
+// "Load from file": a keybinds profile file put on the player's keys.
+void draw_kb_load_file_button(LauncherModel* m, int player) {
+  const float x = ImGui::GetWindowContentRegionMax().x - 140;
+  if (ImGui::GetCursorPosX() < x) ImGui::SameLine(x);
+  if (ImGui::Button(tr("Load from file"), ImVec2(140, 0)))
+    ui_pick_file(m, "Load keyboard profile", {"*.ini"}, "Keybinds profile (*.ini)", [m, player](const char* path) {
+      if (path == nullptr) return;
+      s_kb_profile_load_ok = launcher_binds_load_keyboard_file(m, player + 1, path) != 0;
+      s_kb_profile_loaded_until = ImGui::GetTime() + 3;
+    });
+}
+
 void draw_controller_config_view(LauncherModel* m, const LauncherTheme& theme) {
   const int player = std::clamp(m->config_player, 0, kLauncherMaxPlayers - 1);
   if (host_controls_present()) {
@@ -311,11 +426,25 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme& theme) {
   }
   draw_source_card(m, theme, player);
   if (player == 0 && camera_feature_enabled(m)) draw_camera_card(m, theme);
+  if (launcher_binds_kb_profiles_supported(m, player + 1)) {
+    if (begin_card("cfg_kb_profiles")) {
+      ImGui::TextColored(vec(theme.accent2), tr("KEYBOARD PROFILES - PLAYER %d"), player + 1);
+      draw_kb_profile_row(m, &theme, player);
+      draw_kb_load_file_button(m, player);
+      draw_kb_profile_notes(&theme);
+    }
+    ImGui::EndChild();
+  }
   // The PS1 grids (and PS2's with gamepad bindings) have their own form, not drawn by this page yet.
   const bool own_grid = console_is(m, "psx") || (console_is(m, "ps2") && m->system_profile->pad_bindings != 0);
-  if (own_grid) return;
-  if (begin_card("cfg_binds")) draw_general_grid(m, theme, player);
-  ImGui::EndChild();
+  if (!own_grid) {
+    if (begin_card("cfg_binds")) draw_general_grid(m, theme, player);
+    ImGui::EndChild();
+  }
+  if (m->host_shortcut_count >= 1 && m->host_shortcuts != nullptr) {
+    if (begin_card("cfg_assist_binds")) draw_shortcut_card(m, theme);
+    ImGui::EndChild();
+  }
 }
 
 }  // namespace

@@ -359,12 +359,7 @@ void draw_fixed_controller(const TrelkLauncherCFixedController& fixed, const Lau
   ImGui::EndChild();
 }
 
-}  // namespace
-
-void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
-  if (m == nullptr || theme_ptr == nullptr) return;
-  const LauncherTheme& theme = *theme_ptr;
-  if (m->hide_player_tabs) return;
+void draw_players(LauncherModel* m, const LauncherTheme& theme) {
   const int port = std::clamp(draw_player_strip(m, theme), 0, kLauncherMaxPlayers - 1);
   if (const TrelkLauncherCFixedController* fixed = launcher_model_fixed_controller(m, port)) {
     ImGui::Dummy(ImVec2(0, theme.space_sm));
@@ -384,4 +379,13 @@ void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
   const float width = ImGui::GetContentRegionAvail().x;
   if (begin_container("pc", ImVec2(width, 0))) draw_player_panel(m, theme, port, width);
   ImGui::EndChild();
+}
+
+}  // namespace
+
+void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
+  if (m == nullptr || theme_ptr == nullptr) return;
+  const LauncherTheme& theme = *theme_ptr;
+  if (!m->hide_player_tabs) draw_players(m, theme);
+  draw_peripherals(m, theme_ptr);
 }

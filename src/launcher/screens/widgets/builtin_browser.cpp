@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
+#include "platform/folder.hpp"
 
 BuiltinPickerState g_picker;
 
@@ -117,6 +119,7 @@ void open_builtin_picker(LauncherModel* m, PickRequest&& request) {
   p.mode = request.mode;
   p.filters = std::move(request.filters);
   p.from_setup = request.from_setup;
+  p.in_card_manager = request.in_card_manager;
   p.allow_folder = request.allow_folder;
   p.on_pick = std::move(request.on_pick);
   p.on_pick_many = std::move(request.on_pick_many);
@@ -130,6 +133,11 @@ void open_builtin_picker(LauncherModel* m, PickRequest&& request) {
   const fs::path asked = path_of(request.start_path.c_str());
   if (!request.start_path.empty() && (is_file(asked) || is_dir(asked))) {
     start = asked;
+  } else if (p.mode == kPickSaveFile && !request.start_path.empty() && asked.has_filename() &&
+             is_dir(asked.parent_path())) {
+    // A save name that does not exist yet: its folder, with the name filled in.
+    copy_text(p.name, sizeof p.name, utf8_of(asked));
+    start = asked.parent_path();
   } else if (m != nullptr && m->rom_path[0] != '\0' && is_file(path_of(m->rom_path))) {
     start = path_of(m->rom_path);
   } else if (const char* image = std::getenv("TRELK_APPIMAGE_PATH");
@@ -161,44 +169,61 @@ bool builtin_picker_less(const PickerEntry& a, const PickerEntry& b) {
   return x < y;
 }
 
-std::vector<PickerEntry> builtin_picker_list(const char* dir, int mode, const std::vector<std::string>& filters,
-                                             char* message, u64 message_size) {
-  struct Listed {
-    std::string key;  // the file name with A-Z lowered: the order of `builtin_picker_less`
-    PickerEntry entry;
-  };
-  std::vector<Listed> listed;
-  std::vector<std::string> lowered_filters;
-  for (const std::string& f : filters) lowered_filters.push_back(picker_lowered(f));
+namespace {
+
+// One listed entry by name: the browser makes paths only of the rows it shows, since a folder of ten
+// thousand files is read, filtered and sorted again every frame.
+struct PickerRow {
+  std::string name;  // as listed
+  std::string key;   // the name with A-Z lowered: the order of `builtin_picker_less`
+  bool is_dir = false;
+};
+
+std::vector<PickerRow> picker_rows(const char* dir, int mode, const std::vector<std::string>& filters, char* message,
+                                   u64 message_size) {
   std::error_code ec;
-  fs::directory_iterator it(path_of(dir), ec);
-  if (ec) {
+  const fs::path folder = path_of(dir);
+  std::optional<std::vector<sablon::platform::FolderEntry>> listed = sablon::platform::list_folder_kinds(folder, ec);
+  if (!listed) {
     if (ec != std::errc::permission_denied && message != nullptr && message_size > 0 && message[0] == '\0') {
       copy_text(message, message_size, "Unable to open this folder.");
     }
     return {};
   }
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    // The listing's own type, unless it is a link or unknown: then the target is asked, and a link to
-    // nowhere is left out.
-    std::error_code type_ec;
-    if (!it->exists(type_ec) || type_ec) continue;
-    const bool folder = it->is_directory(type_ec);
-    if (type_ec) continue;
-    if (mode == kPickFolder && !folder) continue;
-    const std::string& full = it->path().native();
-    std::string key = picker_lowered(full.substr(full.find_last_of('/') + 1));
-    if (!folder && !picker_name_matches(key, lowered_filters)) continue;
-    listed.push_back(Listed{std::move(key), PickerEntry{it->path(), folder}});
+  std::vector<std::string> lowered_filters;
+  for (const std::string& f : filters) lowered_filters.push_back(picker_lowered(f));
+  std::vector<PickerRow> rows;
+  rows.reserve(listed->size());
+  for (sablon::platform::FolderEntry& entry : *listed) {
+    if (entry.kind == sablon::platform::EntryKind::Missing) continue;
+    bool folder_row = entry.kind == sablon::platform::EntryKind::Directory;
+    if (entry.kind == sablon::platform::EntryKind::Link) {
+      // A link lists as what it points to; a link to nowhere, or one that cannot be followed, is left out.
+      std::error_code link_ec;
+      const fs::file_status target = fs::status(folder / entry.name, link_ec);
+      if (link_ec || !fs::exists(target)) continue;
+      folder_row = fs::is_directory(target);
+    }
+    if (mode == kPickFolder && !folder_row) continue;
+    std::string key = picker_lowered(entry.name);
+    if (!folder_row && !picker_name_matches(key, lowered_filters)) continue;
+    rows.push_back(PickerRow{std::move(entry.name), std::move(key), folder_row});
   }
-  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-    if (a.entry.is_dir != b.entry.is_dir) return a.entry.is_dir;
+  std::sort(rows.begin(), rows.end(), [](const PickerRow& a, const PickerRow& b) {
+    if (a.is_dir != b.is_dir) return a.is_dir;
     return a.key < b.key;
   });
+  return rows;
+}
+
+}  // namespace
+
+std::vector<PickerEntry> builtin_picker_list(const char* dir, int mode, const std::vector<std::string>& filters,
+                                             char* message, u64 message_size) {
+  const fs::path folder = path_of(dir);
   std::vector<PickerEntry> entries;
-  entries.reserve(listed.size());
-  for (Listed& l : listed) entries.push_back(std::move(l.entry));
+  for (const PickerRow& row : picker_rows(dir, mode, filters, message, message_size))
+    entries.push_back(PickerEntry{folder / path_of(row.name.c_str()), row.is_dir});
   return entries;
 }
 
@@ -243,20 +268,21 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     if (const char* home = std::getenv("HOME"); home != nullptr) go_to(path_of(home));
   }
 
-  const std::vector<PickerEntry> entries = builtin_picker_list(p.dir, p.mode, p.filters, p.message, sizeof p.message);
+  const std::vector<PickerRow> rows = picker_rows(p.dir, p.mode, p.filters, p.message, sizeof p.message);
+  const fs::path shown = path_of(p.dir);
   fs::path open_folder;
   if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, 300), ImGuiChildFlags_Borders)) {
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(entries.size()));
+    clipper.Begin(static_cast<int>(rows.size()));
     while (clipper.Step()) {
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-        const PickerEntry& e = entries[i];
-        const std::string full = utf8_of(e.path);
-        const std::string file = utf8_of(e.path.filename());
+        const PickerRow& row = rows[static_cast<std::size_t>(i)];
+        const fs::path path = shown / path_of(row.name.c_str());
+        const std::string full = utf8_of(path);
         // Rows are told apart by their whole path; a "###" in a name cannot reset one onto another.
         ImGui::PushID(static_cast<int>(ImHashData(full.data(), full.size())));
-        const std::string label = (e.is_dir ? "[Folder] " + file : file) + "##row";
-        if (!e.is_dir && p.mode == kPickManyFiles) {
+        const std::string label = (row.is_dir ? "[Folder] " + row.name : row.name) + "##row";
+        if (!row.is_dir && p.mode == kPickManyFiles) {
           auto found = std::find(p.selected.begin(), p.selected.end(), full);
           bool ticked = found != p.selected.end();
           if (ImGui::Checkbox(label.c_str(), &ticked)) {
@@ -264,10 +290,10 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
             if (!ticked && found != p.selected.end()) p.selected.erase(found);
           }
         } else {
-          const bool highlighted = !e.is_dir && full == p.name;
+          const bool highlighted = !row.is_dir && full == p.name;
           if (ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick)) {
-            if (e.is_dir) {
-              open_folder = e.path;
+            if (row.is_dir) {
+              open_folder = path;
             } else {
               copy_text(p.name, sizeof p.name, full);
               p.message[0] = '\0';

@@ -22,3 +22,5 @@ bool is_one_of(const char* id, const char* a, const char* b) {
 bool launcher_console_is_wii(const char* id) { return is_one_of(id, "wii", "nintendowii"); }
 
 bool launcher_console_is_gamecube(const char* id) { return is_one_of(id, "gamecube", "gcn"); }
+
+bool launcher_console_is_saturn(const char* id) { return is_one_of(id, "saturn", "sega saturn"); }

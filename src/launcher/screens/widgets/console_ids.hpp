@@ -4,3 +4,5 @@
 // "wii" or "nintendowii", and "gamecube" or "gcn", in any ASCII case.
 bool launcher_console_is_wii(const char* id);
 bool launcher_console_is_gamecube(const char* id);
+// "saturn" or "sega saturn", in any ASCII case.
+bool launcher_console_is_saturn(const char* id);

@@ -27,8 +27,9 @@ struct PickRequest {
   std::string title;                 // empty: the mode's default title
   std::vector<std::string> filters;  // "*.wad", ...; empty: any file
   std::string filter_label;
-  std::string start_path;   // a folder, or a file whose folder is used
-  bool from_setup = false;  // drawn inside the first-run setup's window
+  std::string start_path;        // a folder, or a file whose folder is used
+  bool from_setup = false;       // drawn inside the first-run setup's window
+  bool in_card_manager = false;  // drawn inside the memory card manager's window
   std::function<void(const char*)> on_pick;
   bool allow_folder = false;  // mode 1 also offers "Use this folder"
   std::function<void(std::vector<std::string>)> on_pick_many;
@@ -38,6 +39,7 @@ struct PickRequest {
 struct BuiltinPickerState {
   bool open = false;
   bool from_setup = false;
+  bool in_card_manager = false;
   bool focus_name = false;
   s32 mode = kPickOpenFile;
   char title[96] = "Select file";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "launcher/model/model_record.hpp"
 #include "launcher/shell/assets.hpp"
@@ -17,6 +18,20 @@ namespace {
 
 ImVec4 vec(const ZavColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 u32 packed(const ZavColor& c) { return ImGui::GetColorU32(vec(c)); }
+
+// A button whose caption is drawn by hand tells the item hooks its caption with its id, as a labelled
+// button would ("PLAY##play").
+void report_caption(const char* caption, const char* id) {
+#ifdef IMGUI_ENABLE_TEST_ENGINE
+  ImGuiContext& g = *GImGui;
+  if (!g.TestEngineHookItems) return;
+  const std::string label = std::string(caption) + id;
+  IMGUI_TEST_ENGINE_ITEM_INFO(g.LastItemData.ID, label.c_str(), g.LastItemData.StatusFlags);
+#else
+  (void)caption;
+  (void)id;
+#endif
+}
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
 
@@ -224,6 +239,8 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
   const float r = th.radius_sm;
   if (!enabled) ImGui::BeginDisabled();
   const bool pressed = ImGui::InvisibleButton(id, size, ImGuiButtonFlags_EnableNav);
+  const char* caption = label != nullptr ? label : "";
+  report_caption(caption, id);
   const bool hovered = enabled && ImGui::IsItemHovered();
   const bool focused = ImGui::IsItemFocused();
   ZavColor top = th.panel_hovered, bottom = th.panel;
@@ -252,7 +269,6 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
                   th.focus_ring_width);
   }
   const u32 text = packed(enabled ? th.accent_text : th.text_muted);
-  const char* caption = label != nullptr ? label : "";
   const float text_w = ImGui::CalcTextSize(caption).x;
   const float content = text_w + (arrow ? 21 : 0);
   const float x0 = p.x + (size.x - content) / 2;
@@ -262,7 +278,10 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
     draw->AddTriangleFilled(ImVec2(x0, cy - 6.05f), ImVec2(x0, cy + 6.05f), ImVec2(x0 + 11, cy), text);
     text_x = x0 + 21;
   }
-  draw->AddText(ImVec2(text_x, cy - ImGui::GetTextLineHeight() / 2), text, caption);
+  const ImVec2 text_pos(text_x, cy - ImGui::GetTextLineHeight() / 2);
+  draw->AddText(text_pos, text, caption);
+  // Drawn by hand, the caption still reaches Dear ImGui's text log as a button's label does.
+  if (GImGui->LogEnabled) ImGui::LogRenderedText(&text_pos, caption);
   if (!enabled) ImGui::EndDisabled();
   return pressed && enabled;
 }

@@ -1,3 +1,5 @@
+#include "launcher/screens/widgets/console_ids.hpp"
+
 #include <gtest/gtest.h>
 
 #include "launcher/screens/frame/page_frame.hpp"
@@ -7,18 +9,20 @@ namespace {
 TEST(ConsoleIds, WholeIdsInAnyAsciiCase) {
   struct Case {
     const char* id;
-    bool wii, gamecube;
+    bool wii, gamecube, saturn;
   };
   const Case cases[] = {
-      {"wii", true, false},         {"NintendoWii", true, false}, {"NINTENDOWII", true, false},
-      {"wiiu", false, false},       {"wii ", false, false},       {"", false, false},
-      {nullptr, false, false},      {"gamecube", false, true},    {"GCN", false, true},
-      {"GameCube", false, true},    {"gcn2", false, false},       {"nintendo wii", false, false},
-      {"w\xc4\xb1i", false, false},
+      {"wii", true, false, false},         {"NintendoWii", true, false, false},   {"NINTENDOWII", true, false, false},
+      {"wiiu", false, false, false},       {"wii ", false, false, false},         {"", false, false, false},
+      {nullptr, false, false, false},      {"gamecube", false, true, false},      {"GCN", false, true, false},
+      {"GameCube", false, true, false},    {"gcn2", false, false, false},         {"nintendo wii", false, false, false},
+      {"w\xc4\xb1i", false, false, false}, {"saturn", false, false, true},        {"SEGA Saturn", false, false, true},
+      {"segasaturn", false, false, false}, {"sega saturn ", false, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(launcher_console_is_wii(c.id), c.wii) << (c.id ? c.id : "(null)");
     EXPECT_EQ(launcher_console_is_gamecube(c.id), c.gamecube) << (c.id ? c.id : "(null)");
+    EXPECT_EQ(launcher_console_is_saturn(c.id), c.saturn) << (c.id ? c.id : "(null)");
   }
 }
 

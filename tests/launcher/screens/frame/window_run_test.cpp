@@ -102,6 +102,15 @@ class WindowRunTest : public ::testing::Test {
 
   static void hook(void* context, LauncherModel*, LauncherPlatform* platform, s32 stage) {
     auto* self = static_cast<WindowRunTest*>(context);
+    // Before the run's first frame is built: Dear ImGui's reports of misuse fail the test, also where
+    // its asserts are off.
+    if (ImGuiContext* imgui = ImGui::GetCurrentContext(); imgui != nullptr && imgui->ErrorCallback == nullptr) {
+      imgui->ErrorCallbackUserData = self;
+      imgui->ErrorCallback = [](ImGuiContext*, void* user, const char* message) {
+        ++static_cast<WindowRunTest*>(user)->imgui_errors_;
+        ADD_FAILURE() << "Dear ImGui: " << (message != nullptr ? message : "");
+      };
+    }
     if (stage != 1) return;
     if (self->items_.context() != ImGui::GetCurrentContext()) self->items_.install(ImGui::GetCurrentContext());
     self->items_.next_frame();
@@ -135,6 +144,20 @@ class WindowRunTest : public ::testing::Test {
   }
   void key(const char* keys) { tool("xdotool windowfocus --sync " + std::to_string(x11()) + " key " + keys); }
   bool shows(const char* label) const { return items_.find(label) != nullptr; }
+  // Combos report no label: one is found by the id it gets inside one of the frame's child windows,
+  // under the integer id `scope` when one is given (a player panel pushes its player's index).
+  const sablon::testing::ScreenItem* combo(const char* id, const int* scope = nullptr) const {
+    for (const auto& child : items_.items()) {
+      if (child.label.find('/') == std::string::npos) continue;
+      const ImGuiWindow* window = ImGui::FindWindowByName(child.label.c_str());
+      if (window == nullptr) continue;
+      const ImGuiID seed = scope != nullptr ? ImHashData(scope, sizeof *scope, window->ID) : window->ID;
+      const ImGuiID wanted = ImHashStr(id, 0, seed);
+      for (const auto& item : items_.items())
+        if (item.id == wanted) return &item;
+    }
+    return nullptr;
+  }
   // A verified game the model may launch.
   void verified_game() {
     model_.rom_sources = nullptr;
@@ -149,7 +172,18 @@ class WindowRunTest : public ::testing::Test {
     model_.netplay_session = nullptr;
   }
 
+  // A mod provider without preparation, whose commit succeeds: Play commits and launches at once.
+  void committing_provider() {
+    committing_ = host_->mods;
+    committing_.prepare_with_progress = nullptr;
+    committing_.commit_with_progress = nullptr;
+    committing_.prepare_in_background = 0;
+    model_.mod_provider = &committing_;
+    host_->answer("mods.commit", 1);
+  }
+
   std::unique_ptr<LauncherTestHost> host_;
+  TrelkLauncherCModProvider committing_{};
   LauncherModel model_{};
   LauncherTheme theme_{};
   LauncherPlatform platform_{};
@@ -157,6 +191,7 @@ class WindowRunTest : public ::testing::Test {
   std::function<void(int)> each_frame;
   int frames_ = 0;
   int limit_ = 0;
+  int imgui_errors_ = 0;
 };
 
 std::vector<std::string> boot_marks(const std::string& log) {
@@ -235,19 +270,14 @@ TEST_F(WindowRunTest, ASecondRunInTheProcessStartsCleanAfterAClosedBrowser) {
 
 TEST_F(WindowRunTest, PlayWithACommittingProviderShowsTheLaunchForOneFrameAndCommitsOnce) {
   verified_game();
-  TrelkLauncherCModProvider provider = host_->mods;
-  provider.prepare_with_progress = nullptr;
-  provider.commit_with_progress = nullptr;
-  provider.prepare_in_background = 0;
-  model_.mod_provider = &provider;
-  host_->answer("mods.commit", 1);
+  committing_provider();
   host_->clear_calls();
   ASSERT_TRUE(launcher_model_can_launch(&model_));
   std::vector<int> launching_frames;
   bool clicked = false;
   each_frame = [&](int frame) {
     if (shows("Launching...")) launching_frames.push_back(frame);
-    if (!clicked && frame >= 2) clicked = click("PLAY");
+    if (!clicked && frame >= 2) clicked = click("##play");
   };
   EXPECT_EQ(run(), 1);
   EXPECT_TRUE(clicked);
@@ -270,7 +300,7 @@ TEST_F(WindowRunTest, ACommitThatThrowsRefusesTheLaunchAndShowsTheReason) {
   bool clicked = false;
   bool reason_seen = false;
   each_frame = [&](int frame) {
-    if (!clicked && frame >= 2) clicked = click("PLAY");
+    if (!clicked && frame >= 2) clicked = click("##play");
     if (std::string(model_.mod_note) == "disk full") {
       reason_seen = true;
       platform_.quit_requested = true;
@@ -301,7 +331,7 @@ TEST_F(PreparationTest, CancelLandsOnModsWithPreparationCanceled) {
   bool played = false, canceled = false, released = false;
   bool message_seen = false;
   each_frame = [&](int frame) {
-    if (!played && frame >= 2) played = click("PLAY");
+    if (!played && frame >= 2) played = click("##play");
     // The job's view replaces the page: its Cancel is the only button.
     if (!canceled && s_launch_commit != nullptr && s_launch_commit->active && shows("Cancel"))
       canceled = click("Cancel");
@@ -309,7 +339,7 @@ TEST_F(PreparationTest, CancelLandsOnModsWithPreparationCanceled) {
       released = true;
       host_->release("mods.prepare_with_progress");
     }
-    if (std::string(model_.mod_note) == "Preparation canceled." && shows("PLAY")) {
+    if (std::string(model_.mod_note) == "Preparation canceled." && shows("##play")) {
       message_seen = true;
       platform_.quit_requested = true;
     }
@@ -322,21 +352,25 @@ TEST_F(PreparationTest, CancelLandsOnModsWithPreparationCanceled) {
 }
 
 TEST_F(PreparationTest, AltF4WhilePreparingWaitsForTheJobAndLaunchesNothing) {
-  bool played = false, closed = false, released = false;
+  bool played = false, closed = false, released = false, told = false;
+  items_.record_text();
   each_frame = [&](int frame) {
-    if (!played && frame >= 2) played = click("PLAY");
+    if (!played && frame >= 2) played = click("##play");
     const bool preparing = s_launch_commit != nullptr && s_launch_commit->active;
-    if (preparing && !released && frame % 20 == 0) {
+    if (preparing && !told && frame % 20 == 0) {
       closed = true;
       close_window();
     }
-    // Closing cancels a preparation that can be cancelled, every frame until it ends.
-    if (closed && !released && preparing && s_launch_commit->cancel_requested.load()) {
+    // The job's view says why the window stays, and the close cancels a preparation that can be
+    // cancelled, every frame until it ends.
+    if (closed && preparing && items_.shows_text("Closing when preparation finishes.")) told = true;
+    if (told && !released && preparing && s_launch_commit->cancel_requested.load()) {
       released = true;
       host_->release("mods.prepare_with_progress");
     }
   };
   EXPECT_EQ(run(), 2);
+  EXPECT_TRUE(told);
   EXPECT_TRUE(released);
   EXPECT_EQ(host_->count("mods.commit"), 0u);
   EXPECT_NE(model_.exit_request, kExitLaunch);
@@ -369,6 +403,47 @@ TEST_F(WindowRunTest, PhysicalPadsAreMatchedEveryFrameOnWiiAndGameCube) {
   }
 }
 
+// The Saturn shows each gamepad player's chosen pad by name every frame, and says when it is gone; the
+// players past the console's count and the players on other sources keep what they show.
+TEST_F(WindowRunTest, SaturnPlayersShowTheirPadsNameOrThatItIsDisconnected) {
+  sablon::testing::VirtualGamepads pads;
+  const SDL_JoystickID pad = pads.attach("Saturn pad");
+  launcher_model_release(&model_);
+  host_ = std::make_unique<LauncherTestHost>("saturn");
+  model_ = LauncherModel{};
+  launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+  ASSERT_GE(model_.player_count, 2);
+  ASSERT_LT(model_.player_count, kLauncherMaxPlayers);
+  LauncherSettings& s = model_.settings;
+  const int past = model_.player_count;  // the first player past the count
+  for (const int p : {0, 1, past}) s.controller_source[p] = kSourceGamepad;
+  s.controller_slot[0] = static_cast<s32>(pad) + 1;
+  s.controller_slot[1] = static_cast<s32>(pad) + 2;  // a pad that is not there
+  s.controller_slot[past] = static_cast<s32>(pad) + 1;
+  std::snprintf(model_.gamepad_label[past], sizeof model_.gamepad_label[past], "%s", "kept");
+  int step = 0;
+  each_frame = [&](int frame) {
+    if (frame < 2) return;
+    if (step == 0 && g_pad_count > 0) {
+      EXPECT_STREQ(model_.gamepad_label[0], "Saturn pad");
+      EXPECT_EQ(model_.gamepad_instance[0], static_cast<s32>(pad));
+      EXPECT_STREQ(model_.gamepad_label[1], "Gamepad disconnected");
+      EXPECT_EQ(model_.gamepad_instance[1], 0);
+      EXPECT_STREQ(model_.gamepad_label[past], "kept");
+      pads.detach(pad);
+      step = 1;
+    } else if (step == 1 && g_pad_count == 0) {
+      EXPECT_STREQ(model_.gamepad_label[0], "Gamepad disconnected");
+      EXPECT_EQ(model_.gamepad_instance[0], 0);
+      step = 2;
+      platform_.quit_requested = true;
+    }
+    if (frame > 300) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(step, 2);
+}
+
 // Play pressed just as the chosen game's mods need preparing: the background preparation that starts
 // meanwhile becomes Play's, so its end commits the staged mods and launches.
 TEST_F(PreparationTest, ALaunchFallingDueDuringABackgroundPreparationLaunchesWhenItEnds) {
@@ -377,7 +452,7 @@ TEST_F(PreparationTest, ALaunchFallingDueDuringABackgroundPreparationLaunchesWhe
   host_->answer("mods.revision", 7);
   bool clicked = false, changed = false, released = false;
   each_frame = [&](int frame) {
-    if (!clicked && frame >= 2) clicked = click("PLAY");
+    if (!clicked && frame >= 2) clicked = click("##play");
     if (!changed && model_.launch_state == kLaunchRequested) {
       // The mods change on the frame Play was pressed.
       changed = true;
@@ -404,6 +479,8 @@ struct LoadingPoll {
   int canceled_frames = 0;
   sablon::testing::ItemRegistry items;
   bool cancel_button_after_cancel = false;
+  bool canceling_shown = false;
+  std::string status_shown;  // the longest run of the host's x's the window showed
 };
 
 int loading_poll(void* user, s32 cancel, char* status, u64 size) {
@@ -449,6 +526,10 @@ TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
         f->poll->items.next_frame();
         const bool canceled = !f->poll->cancels.empty() && f->poll->cancels.back() != 0;
         if (canceled && f->poll->items.find("Cancel") != nullptr) f->poll->cancel_button_after_cancel = true;
+        if (canceled && f->poll->items.shows_text("Canceling startup\xE2\x80\xA6")) f->poll->canceling_shown = true;
+        const std::string& text = f->poll->items.text();
+        if (const std::size_t at = text.find('x'); at != std::string::npos)
+          f->poll->status_shown = text.substr(at, text.find_first_not_of('x', at) - at);
         if (!canceled && ++f->frame % 20 == 2) {
           const auto id =
               SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
@@ -459,6 +540,7 @@ TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
         if (f->frame > 900) platform->quit_requested = true;
       },
       &frames);
+  poll.items.record_text();
   EXPECT_EQ(trelk_launcher_run_loading("Game", nullptr, nullptr, loading_poll, &poll), 7);
   poll.items.detach();
   trelk_launcher_set_host_frame_hook(nullptr, nullptr);
@@ -469,6 +551,8 @@ TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
   const auto first = std::find(poll.cancels.begin(), poll.cancels.end(), 1);
   EXPECT_TRUE(std::all_of(first, poll.cancels.end(), [](int c) { return c == 1; }));
   EXPECT_FALSE(poll.cancel_button_after_cancel);
+  EXPECT_TRUE(poll.canceling_shown);
+  EXPECT_EQ(poll.status_shown, std::string(255, 'x')) << "the host's text ends within its buffer";
 }
 
 }  // namespace
@@ -481,6 +565,7 @@ TEST_F(WindowRunTest, HeaderButtonsRouteBetweenThePages) {
   TrelkLauncherCModProvider provider{};
   model_.mod_provider = &provider;
   model_.credits_text = "Made by us.";
+  model_.host_shortcuts_global = true;  // the host's actions are assist tools
   model_.rom_loaded = false;
   struct Step {
     int view_before;  // set before the click when not -1
@@ -491,6 +576,8 @@ TEST_F(WindowRunTest, HeaderButtonsRouteBetweenThePages) {
       {kViewDashboard, "Settings", kViewSettings},
       {-1, "< Back", kViewDashboard},
       {-1, "Credits", kViewCredits},
+      {-1, "< Back", kViewDashboard},
+      {-1, "Assist Tools", kViewAssistTools},
       {-1, "< Back", kViewDashboard},
       {kViewSignIn, "< Back", kViewNetplayMode},
       {kViewNetplay, "< Back", kViewNetplayMode},
@@ -507,12 +594,15 @@ TEST_F(WindowRunTest, HeaderButtonsRouteBetweenThePages) {
       const auto* settings = items_.find("Settings");
       const auto* mods = items_.find("Mods");
       const auto* custom = items_.find("Custom Content");
+      const auto* assist = items_.find("Assist Tools");
       const auto* credits = items_.find("Credits");
-      ASSERT_TRUE(settings != nullptr && mods != nullptr && custom != nullptr && credits != nullptr);
+      ASSERT_TRUE(settings != nullptr && mods != nullptr && custom != nullptr && assist != nullptr &&
+                  credits != nullptr);
       EXPECT_FLOAT_EQ(mods->x0 - settings->x1, 6);
       EXPECT_FLOAT_EQ(custom->x0 - mods->x1, 6);
       EXPECT_FLOAT_EQ(custom->x1 - custom->x0, 155);
-      EXPECT_FLOAT_EQ(credits->x0 - custom->x1, 6);
+      EXPECT_FLOAT_EQ(assist->x0 - custom->x1, 6);
+      EXPECT_FLOAT_EQ(credits->x0 - assist->x1, 6);
       EXPECT_FLOAT_EQ(credits->x1, 960 - theme_.space_lg);  // the window's content edge
       EXPECT_EQ(mods->item_flags & ImGuiItemFlags_Disabled, 0);
       model_.disc_quit_requested = true;  // the model now refuses the Mods page
@@ -561,7 +651,7 @@ TEST_F(WindowRunTest, LobbyFollowUpAndAnUnknownView) {
     if (frame == 3) model_.in_lan_lobby = false;
     if (frame == 5) model_.view = 42;
     if (frame == 7) {
-      EXPECT_TRUE(shows("PLAY"));
+      EXPECT_TRUE(shows("##play"));
       EXPECT_TRUE(shows("< Back"));
       platform_.quit_requested = true;
     }
@@ -586,13 +676,13 @@ TEST_F(WindowRunTest, PlayInGameResumesAtOnceAndWaitsForTheSaveQuestion) {
     if (shows("Launching...")) launching = true;
     if (frame < 2) return;
     if (!clicked_blocked) {
-      clicked_blocked = click("PLAY");
+      clicked_blocked = click("##play");
     } else if (model_.save_import_confirm_open && ++after_blocked == 30) {
       EXPECT_EQ(model_.launch_state, kLaunchIdle);
       model_.save_import_confirm_open = false;
       model_.in_game = true;
     } else if (!model_.save_import_confirm_open && !clicked) {
-      clicked = click("PLAY");
+      clicked = click("##play");
     }
   };
   EXPECT_EQ(run(), 1);
@@ -801,8 +891,9 @@ TEST_F(WindowRunTest, TheWiiControllerPageBindsKeysByClicksAndAutoMap) {
   EXPECT_EQ(step, steps.size()) << "stopped at step " << step;
 }
 
-// Two identical virtual pads on the Wii: with the second assigned to the player, a pad capture ignores
-// the first, stores the second's button, and takes a stick at 20000 but not at 19999.
+// Two identical virtual pads on the Wii: the source combo lists them as "Pad (1)" and "Pad (2)"; with the
+// second chosen there, a pad capture ignores the first, stores the second's button, and takes a stick
+// at 20000 but not at 19999.
 TEST_F(WindowRunTest, AWiiPadCaptureListensToTheChosenPadOnly) {
   sablon::testing::VirtualGamepads pads;
   const SDL_JoystickID first = pads.attach("Pad");
@@ -817,11 +908,24 @@ TEST_F(WindowRunTest, AWiiPadCaptureListensToTheChosenPadOnly) {
     auto settle = [&] { return ++idle >= 4; };  // frames for the virtual pads' events to arrive
     switch (step) {
       case 0: {
-        const LauncherInputDevice* chosen = nullptr;
-        for (int i = 0; i < g_pad_count; ++i)
-          if (g_pads[i].instance_id == second) chosen = &g_pads[i];
-        if (g_pad_count < 2 || chosen == nullptr) break;
-        launcher_model_set_physical_source(&model_, 0, chosen);
+        const int player = 0;
+        const sablon::testing::ScreenItem* sources = combo("##src", &player);
+        // A few frames for the dashboard's layout to settle under the pointer.
+        if (g_pad_count < 2 || sources == nullptr || ++idle < 8) break;
+        tool("xdotool mousemove --window " + std::to_string(x11()) + " " +
+             std::to_string(static_cast<int>(sources->centre_x())) + " " +
+             std::to_string(static_cast<int>(sources->centre_y())) + " click 1");
+        step = 10;
+        return;
+      }
+      case 10:
+        if (!shows("Pad (1)") || !shows("Pad (2)")) break;
+        click("Pad (2)");
+        idle = 0;
+        step = 11;
+        return;
+      case 11: {
+        if (model_.gamepad_instance[0] != static_cast<s32>(second)) break;
         one = SDL_GetJoystickFromID(first);
         two = SDL_GetJoystickFromID(second);
         ASSERT_NE(one, nullptr);
@@ -1030,6 +1134,267 @@ TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
   }
   launcher_backend_set_assets_directory(nullptr);
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of `colour` (within a small tolerance) in the band up to 5 pixels around an item, outside it:
+// where a focus ring is drawn.
+long ring_pixels(const sablon::testing::WindowCapture<Rgb>& capture, const sablon::testing::ScreenItem& item,
+                 const ZavColor& colour) {
+  const auto near = [](u8 v, float c) { return std::abs(static_cast<int>(v) - static_cast<int>(c * 255)) <= 40; };
+  long count = 0;
+  for (int y = static_cast<int>(item.y0) - 5; y <= static_cast<int>(item.y1) + 5; ++y) {
+    for (int x = static_cast<int>(item.x0) - 5; x <= static_cast<int>(item.x1) + 5; ++x) {
+      if (x < 0 || y < 0 || x >= static_cast<int>(capture.width) || y >= static_cast<int>(capture.height)) continue;
+      if (x >= item.x0 && x < item.x1 && y >= item.y0 && y < item.y1) continue;
+      const Rgb& p = capture.pixels[static_cast<std::size_t>(y) * capture.width + static_cast<std::size_t>(x)];
+      if (near(p.r, colour.r) && near(p.g, colour.g) && near(p.b, colour.b)) ++count;
+    }
+  }
+  return count;
+}
+
+// One virtual gamepad and nothing else: its first press switches on Dear ImGui's gamepad navigation, the
+// d-pad walks the page (into a panel with A, out of it with B), A presses, and Start brings the focus to
+// Play. Every page button of the dashboard header and a binding capture are reached and pressed that way, the
+// capture takes the pad's next button, and the focus ring shows on the item that has the focus.
+TEST_F(WindowRunTest, OneGamepadReachesEveryPageAPadCaptureAndPlay) {
+  sablon::testing::VirtualGamepads pads;
+  const SDL_JoystickID pad = pads.attach("Navigation pad");
+  verified_game();
+  committing_provider();
+  model_.credits_text = "Made by us.";
+  model_.host_shortcuts_global = true;
+  theme_.focus_ring = ZavColor{1.0f, 0.85f, 0.1f, 1};  // a colour nothing else on the page uses
+  const std::string shot = "/tmp/window-run-pad-" + std::to_string(getpid());
+
+  SDL_Joystick* joystick = nullptr;
+  // A tap: the button is held for two frames, then released for two, so that SDL reports both edges.
+  int tap_button = -1, tap_frame = 0;
+  auto tapping = [&] {
+    if (tap_button < 0) return false;
+    ++tap_frame;
+    if (tap_frame == 2) SDL_SetJoystickVirtualButton(joystick, tap_button, false);
+    if (tap_frame < 4) return true;
+    tap_button = -1;
+    return false;
+  };
+  auto tap = [&](SDL_GamepadButton button) {
+    SDL_SetJoystickVirtualButton(joystick, button, true);
+    tap_button = button;
+    tap_frame = 0;
+  };
+  int taps = 0, lost = 0;
+  // One step towards the item: true once the navigation focus is on it.
+  auto reach = [&](const sablon::testing::ScreenItem* target) {
+    if (target == nullptr) return false;
+    ImGuiContext& g = *GImGui;
+    if (g.NavId == target->id && g.NavId != 0) return true;
+    ++taps;
+    const sablon::testing::ScreenItem* at = nullptr;
+    for (const auto& item : items_.items())
+      if (item.id == g.NavId) at = &item;
+    const float tx = target->centre_x(), ty = target->centre_y();
+    if (at == nullptr) {
+      // Nothing has the focus yet, or the item that had it went with its page: the d-pad is tried in
+      // turn until the ring lands on something.
+      static constexpr SDL_GamepadButton kAround[4] = {SDL_GAMEPAD_BUTTON_DPAD_DOWN, SDL_GAMEPAD_BUTTON_DPAD_UP,
+                                                       SDL_GAMEPAD_BUTTON_DPAD_LEFT, SDL_GAMEPAD_BUTTON_DPAD_RIGHT};
+      tap(kAround[lost++ % 4]);
+      return false;
+    }
+    for (ImGuiWindow* w : g.Windows) {
+      if (w->ChildId == g.NavId && w->Rect().Contains(ImVec2(tx, ty))) {
+        tap(SDL_GAMEPAD_BUTTON_SOUTH);  // into the panel that holds it
+        return false;
+      }
+    }
+    if (g.NavWindow != nullptr && (g.NavWindow->Flags & ImGuiWindowFlags_ChildWindow) != 0 &&
+        !g.NavWindow->Rect().Contains(ImVec2(tx, ty))) {
+      tap(SDL_GAMEPAD_BUTTON_EAST);  // out of this panel
+      return false;
+    }
+    const bool same_row = target->y0 < at->y1 && at->y0 < target->y1;
+    if (same_row)
+      tap(tx < at->centre_x() ? SDL_GAMEPAD_BUTTON_DPAD_LEFT : SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    else
+      tap(ty < at->centre_y() ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    return false;
+  };
+  auto binding = [&]() -> const sablon::testing::ScreenItem* {
+    for (const auto& item : items_.items())
+      if (item.label.ends_with("##bind2_0")) return &item;
+    return nullptr;
+  };
+  long play_ring_default = -1, play_ring_left = -1, settings_ring = -1;
+  int settle = 0;
+  auto settled = [&] { return ++settle > 3; };
+  auto settle_then_tap = [&](SDL_GamepadButton button) -> std::function<bool()> {
+    return [&, button] {
+      if (!settled()) return false;
+      tap(button);
+      return true;
+    };
+  };
+  auto press_page = [&](const char* button, int view) -> std::function<bool()> {
+    return [&, button, view] {
+      if (model_.view == view) return true;
+      if (reach(items_.find(button))) tap(SDL_GAMEPAD_BUTTON_SOUTH);
+      return false;
+    };
+  };
+  std::vector<std::function<bool()>> steps = {
+      // The pad is listed and the player's; the page has not been shown any input yet.
+      [&] {
+        const LauncherInputDevice* chosen = nullptr;
+        for (int i = 0; i < g_pad_count; ++i)
+          if (g_pads[i].instance_id == pad) chosen = &g_pads[i];
+        if (chosen == nullptr || (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) == 0) return false;
+        launcher_model_set_physical_source(&model_, 0, chosen);
+        joystick = SDL_GetJoystickFromID(pad);
+        EXPECT_NE(joystick, nullptr);
+        EXPECT_FALSE(s_pad_nav_armed);
+        EXPECT_EQ(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad, 0);
+        return joystick != nullptr;
+      },
+      // Play holds the default focus, and its ring shows there before any input.
+      [&] {
+        const auto* play = items_.find("##play");
+        if (!settled() || play == nullptr) return false;
+        EXPECT_EQ(GImGui->NavId, play->id);
+        play_ring_default =
+            ring_pixels(sablon::testing::capture_window<Rgb>(platform_.window, shot), *play, theme_.focus_ring);
+        return true;
+      },
+      // The first press arms the navigation; the focus moves to Settings, and the ring with it.
+      [&] {
+        const auto* settings = items_.find("Settings");
+        if (!reach(settings)) return false;
+        EXPECT_TRUE(s_pad_nav_armed);
+        EXPECT_NE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad, 0);
+        settle = 0;
+        return true;
+      },
+      [&] {
+        if (!settled()) return false;
+        const auto capture = sablon::testing::capture_window<Rgb>(platform_.window, shot);
+        settings_ring = ring_pixels(capture, *items_.find("Settings"), theme_.focus_ring);
+        play_ring_left = ring_pixels(capture, *items_.find("##play"), theme_.focus_ring);
+        return true;
+      },
+      press_page("Settings", kViewSettings),
+      press_page("< Back", kViewDashboard),
+      press_page("Mods", kViewMods),
+      press_page("< Back", kViewDashboard),
+      press_page("Custom Content", kViewCustomContent),
+      press_page("< Back", kViewDashboard),
+      press_page("Assist Tools", kViewAssistTools),
+      press_page("< Back", kViewDashboard),
+      press_page("Credits", kViewCredits),
+      press_page("< Back", kViewDashboard),
+      press_page("Configure", kViewController),
+      // A binding of the pad's grid, pressed with A, listens to the pad and takes its next button.
+      [&] {
+        if (model_.capturing) return true;
+        if (reach(binding())) tap(SDL_GAMEPAD_BUTTON_SOUTH);
+        return false;
+      },
+      [&] {
+        EXPECT_TRUE(model_.capture_from_pad);
+        EXPECT_EQ(model_.capture_index, 2);
+        EXPECT_EQ(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad, 0) << "no navigation while listening";
+        settle = 0;
+        return true;
+      },
+      settle_then_tap(SDL_GAMEPAD_BUTTON_WEST),
+      [&] {
+        if (model_.capturing) return false;
+        EXPECT_EQ(model_.settings.binding_pad[0][2], SDL_GAMEPAD_BUTTON_WEST + 1);
+        settle = 0;
+        return true;
+      },
+      // Start brings the focus to Play from the controller page, and A launches.
+      settle_then_tap(SDL_GAMEPAD_BUTTON_START),
+      [&] {
+        const auto* play = items_.find("##play");
+        if (play == nullptr || GImGui->NavId != play->id) return false;
+        tap(SDL_GAMEPAD_BUTTON_SOUTH);
+        return true;
+      },
+  };
+  std::size_t step = 0;
+  each_frame = [&](int frame) {
+    if (frame < 2 || tapping()) return;
+    if (step < steps.size() && steps[step]()) ++step;
+    if (taps > 400) platform_.quit_requested = true;
+  };
+  EXPECT_EQ(run(2400), 1) << "stopped at step " << step;
+  EXPECT_EQ(step, steps.size()) << "stopped at step " << step << " after " << taps << " taps";
+  EXPECT_EQ(host_->count("mods.commit"), 1u);
+  EXPECT_GT(play_ring_default, 40) << "the ring round Play";
+  EXPECT_GT(settings_ring, 40) << "the navigation cursor round Settings";
+  EXPECT_EQ(play_ring_left, 0) << "the ring left Play with the focus";
+  std::filesystem::remove(shot);
+}
+
+}  // namespace
+
+namespace {
+
+// Every console's every page, at logical widths 819 and 820, on a plain display and on one of scale 2:
+// no misuse that Dear ImGui reports (the fixture fails on it), and the header's last button ends at the
+// window's content edge, Credits on the dashboard and Back elsewhere.
+TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
+  struct Case {
+    int width;
+    int scale;
+  };
+  for (const Case c : {Case{819, 1}, Case{820, 1}, Case{819, 2}, Case{820, 2}}) {
+    if (c.scale == 2)
+      setenv("ZAV_FORCE_SCALE", "2", 1);
+    else
+      unsetenv("ZAV_FORCE_SCALE");
+    SDL_SetWindowSize(platform_.window, c.width * c.scale, 600 * c.scale);
+    SDL_SyncWindow(platform_.window);
+    for (const auto& console : sablon::testing::launcher_consoles()) {
+      SCOPED_TRACE(std::string(console.id) + " at " + std::to_string(c.width) + " scale " + std::to_string(c.scale));
+      launcher_model_release(&model_);
+      host_ = std::make_unique<LauncherTestHost>(console.id);
+      model_ = LauncherModel{};
+      launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+      launcher_theme_for_game(&theme_, console.id);
+      model_.credits_text = "Made by us.";
+      model_.host_shortcuts_global = true;
+      int view = kViewDashboard, drawn = 0, checked = 0;
+      each_frame = [&](int) {
+        if (++drawn < 2) return;  // each page is drawn once before it is read
+        drawn = 0;
+        EXPECT_EQ(platform_.logical_width, c.width);
+        const float edge = static_cast<float>(c.width) - theme_.space_lg;
+        if (model_.view == view && view != kViewLobby) {
+          const auto* last = items_.find(view == kViewDashboard ? "Credits" : "< Back");
+          if (last != nullptr) {
+            EXPECT_FLOAT_EQ(last->x1, edge) << "view " << view;
+            ++checked;
+          } else {
+            ADD_FAILURE() << "no header button on view " << view;
+          }
+        }
+        if (++view > kViewLast) {
+          platform_.quit_requested = true;
+          return;
+        }
+        model_.view = view;
+      };
+      EXPECT_EQ(run(80), 2);
+      EXPECT_EQ(checked, kViewLast);  // every page but the lobby's
+    }
+  }
+  unsetenv("ZAV_FORCE_SCALE");
+  EXPECT_EQ(imgui_errors_, 0);
 }
 
 }  // namespace

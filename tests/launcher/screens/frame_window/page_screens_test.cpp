@@ -417,6 +417,18 @@ bool sprite_glyph(ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, voi
   return true;
 }
 
+// Pixels of the test's sprite colour inside the item.
+int magenta_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ScreenItem& item) {
+  int magenta = 0;
+  for (int y = static_cast<int>(item.y0); y < static_cast<int>(item.y1); ++y) {
+    for (int x = static_cast<int>(item.x0); x < static_cast<int>(item.x1); ++x) {
+      const auto px = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
+      magenta += px.r > 200 && px.g < 60 && px.b > 200;
+    }
+  }
+  return magenta;
+}
+
 void merge_sprite_font() {
   static ImFontLoader loader = [] {
     ImFontLoader l;
@@ -453,15 +465,56 @@ TEST(FooterWindow, TheAutomatchSignShowsItsColourEmoji) {
   const ScreenItem* sign = window.items().find("##np_automatch");
   ASSERT_NE(sign, nullptr);
   EXPECT_FALSE(disabled(sign));
-  const auto shot = window.capture();
-  int magenta = 0;
-  for (int y = static_cast<int>(sign->y0); y < static_cast<int>(sign->y1); ++y) {
-    for (int x = static_cast<int>(sign->x0); x < static_cast<int>(sign->x1); ++x) {
-      const auto px = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
-      magenta += px.r > 200 && px.g < 60 && px.b > 200;
-    }
-  }
-  EXPECT_GE(magenta, 100) << "the lightning sign is drawn from its sprite, 12 x 12 pixels";
+  EXPECT_GE(magenta_pixels(window.capture(), *sign), 100)
+      << "the lightning sign is drawn from its sprite, 12 x 12 pixels";
+  emoji_sprites_reset();
+  g_emoji_px = 0;
+  EXPECT_EQ(window.imgui_errors(), 0);
+}
+
+// An edit field keeps what is typed into it in display form: each emoji becomes its sprite's character
+// and shows as the sprite, the cursor stays right after what was typed, and restoring the field gives
+// back exactly the bytes typed.
+TEST(EmojiFieldWindow, TypedEmojiShowAsSpritesAndRestoreToTheTypedBytes) {
+  ScreenWindow window;
+  merge_sprite_font();
+  emoji_sprites_reset();
+  g_emoji_px = 16;
+  static char field[1024];
+  field[0] = '\0';
+  const auto draw = [&] {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::Begin("##emoji_field", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::SetNextItemWidth(400);
+    ImGui::InputText("##name", field, sizeof field, ImGuiInputTextFlags_CallbackEdit, emoji_input_callback);
+    ImGui::End();
+  };
+  const auto restored = [&] {
+    char plain[1024];
+    emoji_restore(field, plain);
+    return std::string(plain);
+  };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("##name") != nullptr; }, 10));
+  window.click("##name");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return ImGui::GetIO().WantTextInput; }));
+  window.type("go \xE2\x9A\xA1 now");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return restored() == "go \xE2\x9A\xA1 now"; })) << restored();
+  EXPECT_EQ(std::string(field), "go \xF3\xB0\x80\x80 now") << "the lightning sign is sprite 0's character";
+  // Typed in the middle, a second emoji lands where the cursor is, and the cursor stays after it.
+  window.key("Left Left Left Left");
+  window.type("\xF0\x9F\x8E\xAEx");
+  const std::string expect = "go \xE2\x9A\xA1\xF0\x9F\x8E\xAEx now";
+  ASSERT_TRUE(window.frames_until(draw, [&] { return restored() == expect; })) << restored();
+  EXPECT_EQ(std::string(field), "go \xF3\xB0\x80\x80\xF3\xB0\x80\x81x now");
+  ASSERT_EQ(g_emoji_sprites.size(), 2u);
+  window.frame(draw);
+  window.frame(draw);
+  const ScreenItem* box = window.items().find("##name");
+  ASSERT_NE(box, nullptr);
+  EXPECT_GE(magenta_pixels(window.capture(), *box), 200)
+      << "both emoji are drawn from their sprites, 12 x 12 pixels each";
   emoji_sprites_reset();
   g_emoji_px = 0;
   EXPECT_EQ(window.imgui_errors(), 0);

@@ -127,7 +127,7 @@ const ScreenItem* settled_item(ScreenWindow& window, const std::function<void()>
   const auto find = [&]() -> const ScreenItem* {
     int seen = 0;
     for (const ScreenItem& item : window.items().items())
-      if ((item.label == label || item.shown() == label) && seen++ == nth) return &item;
+      if (item.named(label) && seen++ == nth) return &item;
     return nullptr;
   };
   for (int i = 0; i < 60; ++i) {

@@ -79,6 +79,11 @@ TEST(BuiltinPickerList, LeavesOutLinksToNowhereAndKeepsOddNames) {
   const auto listed = builtin_picker_list(tree.path().c_str(), kPickOpenFile, {"*.wad"}, message, sizeof message);
   EXPECT_EQ(names(listed),
             (std::vector<std::string>{"dir:linked", "dir:real", std::string("bad\xff\xfe.wad"), "two##marks.wad"}));
+  // A folder reached through a link lists what the link points to.
+  touch(tree.path() / "real" / "inside.wad");
+  EXPECT_EQ(names(builtin_picker_list((tree.path() / "linked").c_str(), kPickOpenFile, {}, message, sizeof message)),
+            (std::vector<std::string>{"inside.wad"}));
+  EXPECT_STREQ(message, "");
 }
 
 TEST(BuiltinPickerList, AFolderThatCannotBeOpenedSaysSoOnceNoOtherWarningShows) {

@@ -1,0 +1,148 @@
+// The Wii controller page in the launcher run as the game package's host calls it: a binding captured
+// from a real key, config.ini read back with Python's configparser after the window closed, and a second
+// run that reads the code from the file and shows it on the page.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/run/run.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/shell/platform.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
+#include "platform/process.hpp"
+#include "support/temporary_folder.hpp"
+#include "window_manager.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::TemporaryFolder;
+
+using sablon::testing::tool_out;
+
+class PlayersRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
+ protected:
+  void SetUp() override {
+    std::ofstream(config_path, std::ios::binary) << "[Sound]\nVolume=80\n";
+    host.settings.window_scale = 2;
+    host.settings.fullscreen = 0;
+    host.settings.controller_source[0] = kSourceKeyboard;
+    host.settings.keyboard_mouse = 0;
+  }
+
+  int run() {
+    TrelkLauncherCConfig config{};
+    config.title = "Controller test";
+    config.console_name = "NINTENDO WII";
+    config.settings_path = config_path.c_str();
+    config.players = 1;
+    config.cap_keyboard_mouse = 1;
+    config.cap_host_bindings = 1;
+    config.media_key_required = 1;
+    config.media_key_present = 1;
+    return run_window("Controller test", &host.settings, config);
+  }
+
+  const sablon::testing::ScreenItem* ending(const std::string& tail) const {
+    for (const auto& item : items.items())
+      if (item.label.size() >= tail.size() &&
+          item.label.compare(item.label.size() - tail.size(), tail.size(), tail) == 0)
+        return &item;
+    return nullptr;
+  }
+  void click(const sablon::testing::ScreenItem* item) {
+    ASSERT_NE(item, nullptr);
+    click_item(*item);
+  }
+  // Runs each step once its condition holds on a frame, then closes the window.
+  void steps(std::vector<std::pair<std::function<bool(LauncherModel*)>, std::function<void()>>> list) {
+    std::size_t state = 0;
+    int since = 0;
+    step = [&, list](LauncherModel* m) {
+      ++since;
+      if (state < list.size()) {
+        if (list[state].first(m)) {
+          list[state].second();
+          ++state;
+        }
+      } else if (since % 60 == 1) {
+        close_window();
+      }
+    };
+    EXPECT_EQ(run(), kRunQuit);
+    EXPECT_EQ(state, list.size()) << "stopped at step " << state;
+  }
+
+  TemporaryFolder folder{"players-run"};
+  LauncherTestHost host{"wii"};
+  std::string config_path = folder.file("config.ini");
+};
+
+TEST_F(PlayersRun, ACapturedKeyIsWrittenToConfigIniAndShownAgainByTheNextRun) {
+  steps({
+      {[&](LauncherModel*) { return items.find("Configure") != nullptr; }, [&] { click(items.find("Configure")); }},
+      {[&](LauncherModel* m) { return m->view == kViewController && ending("##bind8_0") != nullptr; },
+       [&] { click(ending("##bind8_0")); }},
+      // Keys and mouse buttons both bind here, so the button asks for either.
+      {[&](LauncherModel* m) { return m->capturing && ending("##bind8_0")->shown() == "Press key or click"; },
+       [&] { key("k"); }},
+      {[&](LauncherModel* m) { return !m->capturing && m->settings.binding_key[0][8] == SDL_SCANCODE_K; }, [] {}},
+  });
+  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
+                                          "import configparser,sys\n"
+                                          "c=configparser.ConfigParser(interpolation=None)\n"
+                                          "c.read(sys.argv[1])\n"
+                                          "print(c['BindingsP1']['Key8'])",
+                                          config_path}),
+            std::to_string(SDL_SCANCODE_K) + "\n");
+
+  // The next run starts from other values; the page shows what config.ini holds.
+  host.settings.binding_key[0][8] = 0;
+  std::string shown;
+  steps({
+      {[&](LauncherModel*) { return items.find("Configure") != nullptr; }, [&] { click(items.find("Configure")); }},
+      {[&](LauncherModel* m) { return m->view == kViewController && ending("##bind8_0") != nullptr; },
+       [&] { shown = ending("##bind8_0")->shown(); }},
+  });
+  EXPECT_EQ(shown, SDL_GetScancodeName(SDL_SCANCODE_K));
+}
+
+// "Auto Map All" walks the rows in turn; a key held down long enough to repeat binds the first row only.
+TEST_F(PlayersRun, AHeldKeyBindsOneRowOfTheAutoMapWalk) {
+  int repeats = 0;
+  const SDL_EventFilter count = [](void* user, SDL_Event* event) {
+    if (event->type == SDL_EVENT_KEY_DOWN && event->key.repeat) ++*static_cast<int*>(user);
+    return true;
+  };
+  SDL_AddEventWatch(count, &repeats);
+  steps({
+      {[&](LauncherModel*) { return items.find("Configure") != nullptr; }, [&] { click(items.find("Configure")); }},
+      {[&](LauncherModel* m) { return m->view == kViewController && items.find("Auto Map All") != nullptr; },
+       [&] { click(items.find("Auto Map All")); }},
+      {[&](LauncherModel* m) { return m->capturing && m->capture_index == 0; },
+       [&] {
+         ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " keydown j").c_str()), 0);
+       }},
+      // The key repeats while held; the walk has moved on to the second row and waits there.
+      {[&](LauncherModel* m) { return repeats >= 5 && m->capturing && m->capture_index == 1; },
+       [&] { ASSERT_EQ(std::system(("xdotool keyup --window " + std::to_string(window) + " j").c_str()), 0); }},
+      {[&](LauncherModel* m) { return items.find("Cancel Auto Map") != nullptr && m->capture_index == 1; },
+       [&] { key("Escape"); }},
+      {[&](LauncherModel* m) { return !m->capturing && items.find("Auto Map All") != nullptr; }, [] {}},
+  });
+  SDL_RemoveEventWatch(count, &repeats);
+  EXPECT_EQ(host.settings.binding_key[0][0], SDL_SCANCODE_J);
+  for (int row = 1; row < 15; ++row) EXPECT_NE(host.settings.binding_key[0][row], SDL_SCANCODE_J) << row;
+}
+
+}  // namespace

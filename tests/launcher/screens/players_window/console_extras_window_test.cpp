@@ -1,0 +1,113 @@
+// The solar sensor and Transfer Pak panels as a person uses them on a "gba" and an "n64" host.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/model/model.hpp"
+#include "launcher/screens/players/player_panels.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/hosted_model.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "players_window.hpp"
+
+namespace {
+
+using players_window::settle;
+using sablon::testing::HostedModel;
+using sablon::testing::ScreenItem;
+using sablon::testing::ScreenWindow;
+
+class ConsoleExtrasWindow : public ::testing::Test {
+ protected:
+  void run(const std::function<void()>& body, const std::vector<std::function<bool()>>& steps) {
+    players_window::run_steps(window_, [&] { players_window::page(body); }, steps);
+  }
+  bool click(const char* label) {
+    if (window_.items().find(label) == nullptr) return false;
+    window_.click(label);
+    return true;
+  }
+
+  LauncherTheme theme_{};
+  ScreenWindow window_{960, 720};
+};
+
+TEST_F(ConsoleExtrasWindow, TheSolarSourceSwitchesAndAPostalCodeIsSavedByEnter) {
+  HostedModel hosted("gba", [](sablon::testing::LauncherTestHost& host) { host.config.cap_solar = 1; });
+  LauncherModel& m = *hosted.model;
+  launcher_theme_for_game(&theme_, "gba");
+  m.settings.solar_source = 0;
+  m.settings.solar_zip[0] = '\0';
+  m.settings.solar_full_sun = 0;
+  const auto panel = [&] { panel_solar_draw(&m, &theme_); };
+  run(panel, {
+                 [&] { return click("Fixed"); },
+                 [&] { return m.settings.solar_source == 1 && window_.items().find("##solarlevel") != nullptr; },
+                 [&] { return click("Live"); },
+                 [&] { return m.settings.solar_source == 0 && window_.items().find("##solarfullsun") != nullptr; },
+                 // A stored 0 shows the slider at 900 and is left alone until the slider moves.
+                 [&] { return m.settings.solar_full_sun == 0; },
+                 [&] { return click("Edit"); },
+                 [&] { return window_.items().find("##solarzip") != nullptr; },
+                 settle(),
+                 [&] {
+                   window_.click("##solarzip");
+                   return true;
+                 },
+                 // Keys become text only once the window takes text input for the focused field.
+                 [&] { return SDL_TextInputActive(window_.window()); },
+                 [&] {
+                   window_.type("10115");
+                   window_.key("Return");
+                   return true;
+                 },
+                 [&] { return std::string(m.settings.solar_zip) == "10115"; },
+             });
+  EXPECT_EQ(m.settings.solar_full_sun, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The left edge of each Transfer Pak card the last frame drew, in port order.
+std::vector<float> card_edges(const ScreenWindow& window) {
+  std::vector<float> edges;
+  for (const auto& item : window.items().items()) {
+    const auto at = item.label.rfind("/pk");
+    if (at != std::string::npos && item.label.find('/', at + 1) == std::string::npos) edges.push_back(item.x0);
+  }
+  return edges;
+}
+
+TEST_F(ConsoleExtrasWindow, TransferPakCardsSitSideBySideOnlyWhereTwoFit) {
+  HostedModel hosted("n64");
+  LauncherModel& m = *hosted.model;
+  launcher_theme_for_game(&theme_, "n64");
+  theme_.space_md = 16;
+  ASSERT_GE(launcher_model_pak_ports(&m), 2);
+  for (int port = 0; port < launcher_model_pak_ports(&m); ++port) launcher_model_set_n64_pak_kind(&m, port, 1);
+  ASSERT_EQ(launcher_model_n64_pak_kind(&m, 1), 1);
+  for (const float width : {616.0f, 615.0f}) {
+    const auto panel = [&] {
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+      if (ImGui::BeginChild("column", ImVec2(width, 600))) panel_tpak_draw(&m, &theme_);
+      ImGui::EndChild();
+      ImGui::PopStyleVar();
+    };
+    run(panel, {settle()});
+    const std::vector<float> edges = card_edges(window_);
+    ASSERT_GE(edges.size(), 2u) << width;
+    EXPECT_LE(edges.size(), 4u) << "at most four cards";
+    if (width >= 616)
+      EXPECT_GT(edges[1], edges[0]) << "two 300-pixel cards and the gap fit in " << width;
+    else
+      EXPECT_EQ(edges[1], edges[0]) << "the cards stack in " << width;
+  }
+}
+
+}  // namespace

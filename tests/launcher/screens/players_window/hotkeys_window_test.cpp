@@ -1,0 +1,124 @@
+// The hotkeys panel and the assist tools page as a person uses them: a hotkey button clicked and a key
+// pressed with Ctrl held, through the launcher's capture routing, stored under [KeyMap] in config.ini
+// (read back with Python's configparser); and the assist switch and fast-forward speed on a "psx" host.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/binds/binds.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/screens/players/player_panels.hpp"
+#include "launcher/theme/theme.hpp"
+#include "launcher_host/hosted_model.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "platform/process.hpp"
+#include "players_window.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace {
+
+using sablon::testing::HostedModel;
+using sablon::testing::ScreenItem;
+using sablon::testing::ScreenWindow;
+using sablon::testing::TemporaryFolder;
+
+std::string python(const std::string& script) {
+  std::error_code error;
+  const auto result = sablon::platform::run_process("/usr/bin/python3", {"-c", script}, {}, error);
+  EXPECT_TRUE(result.has_value()) << error.message();
+  return result ? result->out : std::string();
+}
+
+class HotkeysWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launcher_theme_for_game(&theme_, "psx");
+    config_ = (folder_.path() / "config.ini").string();
+    std::ofstream(config_) << "[KeyMap]\n";
+    launcher_binds_load(hosted_.model.get(), config_.c_str(), (folder_.path() / "keybinds.ini").string().c_str());
+    window_.set_event_filter(
+        [this](const SDL_Event& event) { return capture_route_event(hosted_.model.get(), &event); });
+  }
+  void run(const std::function<void()>& body, const std::vector<std::function<bool()>>& steps) {
+    players_window::run_steps(window_, [&] { players_window::page(body); }, steps);
+  }
+  std::vector<ScreenItem> ending(const std::string& tail) const {
+    std::vector<ScreenItem> found;
+    for (const auto& item : window_.items().items())
+      if (item.label.size() >= tail.size() &&
+          item.label.compare(item.label.size() - tail.size(), tail.size(), tail) == 0)
+        found.push_back(item);
+    return found;
+  }
+
+  TemporaryFolder folder_{"hotkeys"};
+  std::string config_;
+  HostedModel hosted_{"psx"};
+  LauncherTheme theme_{};
+  ScreenWindow window_{960, 720};
+};
+
+TEST_F(HotkeysWindow, AHotkeyCapturedWithCtrlHeldIsStoredWithItsModifier) {
+  LauncherModel& m = *hosted_.model;
+  const auto panel = [&] { panel_hotkeys_draw(&m, &theme_); };
+  run(panel, {
+                 [&] { return !ending("##hk").empty(); },
+                 [&] {
+                   const ScreenItem first = ending("##hk").front();
+                   window_.click_at(first.centre_x(), first.centre_y());
+                   return true;
+                 },
+                 [&] { return m.hotkey_capturing && ending("##hk").front().shown() == "[ press... ]"; },
+                 [&] {
+                   window_.key("ctrl+k");
+                   return true;
+                 },
+                 [&] { return !m.hotkey_capturing && ending("##hk").front().shown() == "Ctrl+K"; },
+             });
+  const std::string values = python(
+      "import configparser\nc = configparser.ConfigParser()\nc.optionxform = str\n"
+      "c.read('" +
+      config_ + "')\nprint(sorted(v for v in c['KeyMap'].values()))");
+  EXPECT_NE(values.find("'Ctrl+K'"), std::string::npos) << values;
+  // Only the captured hotkey changed.
+  int changed = 0;
+  for (const auto& label : m.hotkey_labels) changed += std::string(label) == "Ctrl+K" ? 1 : 0;
+  EXPECT_EQ(changed, 1);
+}
+
+TEST_F(HotkeysWindow, TheAssistPageSwitchesTheModeAndSetsTheSpeedInWholeMultiples) {
+  LauncherModel& m = *hosted_.model;
+  m.fast_forward_step = 1;
+  m.fast_forward_min = 2;
+  m.fast_forward_max = 5;
+  m.settings.fast_forward_speed = 2;
+  m.settings.assist_enabled = 0;
+  const auto page = [&] { draw_assist_tools(&m, &theme_); };
+  run(page, {
+                [&] { return window_.items().find("Enable Assist Tools / Cheats") != nullptr; },
+                [&] {
+                  window_.click("Enable Assist Tools / Cheats");
+                  return true;
+                },
+                [&] { return m.settings.assist_enabled == 1; },
+                [&] {
+                  const ScreenItem* slider = window_.items().find("##assist_fast_forward_speed");
+                  if (slider == nullptr) return false;
+                  window_.click_at(slider->x1 - 2, slider->centre_y());
+                  return true;
+                },
+                [&] { return m.settings.fast_forward_speed == 5; },
+            });
+  // Hosts that count speed in finer units get no slider here.
+  m.fast_forward_step = 10;
+  window_.frame(page);
+  window_.frame(page);
+  EXPECT_EQ(window_.items().find("##assist_fast_forward_speed"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// What the player-screen window tests share: one window manager for the test program, and file picks
+// that go to the built-in browser, as on a desktop without a dialog service.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher_screen/screen_window.hpp"
+#include "window_manager.hpp"
+
+namespace players_window {
+
+inline ::testing::Environment* const kWindowManager =
+    ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
+
+inline const PickerNativeOps kNoDialogs{[] { return false; }, nullptr, nullptr, nullptr, nullptr};
+
+// For its lifetime every pick opens the built-in browser; a browser left open is closed at the end.
+struct BuiltinBrowserOnly {
+  BuiltinBrowserOnly() { picker_set_native_ops(&kNoDialogs); }
+  ~BuiltinBrowserOnly() {
+    builtin_picker_reset();
+    picker_set_native_ops(nullptr);
+  }
+  BuiltinBrowserOnly(const BuiltinBrowserOnly&) = delete;
+  BuiltinBrowserOnly& operator=(const BuiltinBrowserOnly&) = delete;
+};
+
+// Draws `body` on a page that fills the window, as the launcher's pages do.
+inline void page(const std::function<void()>& body) {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+  body();
+  ImGui::End();
+}
+
+// Draws frames until each step in turn answers true; a step that never does fails the test.
+inline void run_steps(sablon::testing::ScreenWindow& window, const std::function<void()>& draw,
+                      const std::vector<std::function<bool()>>& steps, int limit = 400) {
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    ASSERT_TRUE(window.frames_until(draw, steps[i], limit)) << "step " << i;
+}
+
+// A step that lets a few frames pass, so that what the last input started has settled.
+inline std::function<bool()> settle(int frames = 4) {
+  auto left = std::make_shared<int>(frames);
+  return [left] { return --*left <= 0; };
+}
+
+}  // namespace players_window

@@ -1,0 +1,97 @@
+// A whole launcher run for window tests, driven from the host's frame hook: after each drawn frame the
+// item registry holds that frame's items and `step` runs with the model; clicks, keys and the window's
+// close go through xdotool as a person's would. A run that does not end by itself stops after `limit`
+// frames and fails the test.
+#pragma once
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/api/host_config.hpp"
+#include "launcher/api/settings.hpp"
+#include "launcher/run/run.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/shell/platform.hpp"
+#include "launcher_screen/item_registry.hpp"
+#include "loaded_libraries.hpp"
+#include "platform/process.hpp"
+#include "window_manager.hpp"
+
+namespace sablon::testing {
+
+// Every test program that runs the launcher's window has a window manager to close it through.
+inline ::testing::Environment* const kLauncherRunWindowManager = ::testing::AddGlobalTestEnvironment(new WindowManager);
+
+// What an outside tool printed; the test fails when it cannot run.
+inline std::string tool_out(const std::string& program, const std::vector<std::string>& args) {
+  std::error_code error;
+  const auto result = platform::run_process(program, args, {}, error);
+  EXPECT_TRUE(result.has_value()) << program << ": " << error.message();
+  return result ? result->out : std::string();
+}
+
+class LauncherRunDriver {
+ public:
+  // Runs the launcher window over the settings and descriptor; answers its result.
+  int run_window(const char* title, LauncherSettings* settings, const TrelkLauncherCConfig& config,
+                 const char* game = nullptr) {
+    unsetenv("ZAV_SCRIPT");
+    unsetenv("ZAV_SMOKE_FRAMES");
+    frames = 0;
+    trelk_launcher_set_host_frame_hook(&LauncherRunDriver::hook, this);
+    TrelkLauncherCConfig copy = config;
+    const int result = trelk_launcher_run_window(title, settings, &copy, nullptr, game, out, sizeof out);
+    items.detach();
+    trelk_launcher_set_host_frame_hook(nullptr, nullptr);
+    EXPECT_LE(frames, limit) << "the run did not end by itself";
+    return result;
+  }
+  void click_item(const ScreenItem& item) const {
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
+                           std::to_string(static_cast<int>(item.centre_x())) + " " +
+                           std::to_string(static_cast<int>(item.centre_y())) + " click 1")
+                              .c_str()),
+              0);
+  }
+  void key(const char* keys) const {
+    EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys).c_str()), 0);
+  }
+  // Asks the window manager to close the window (Alt+F4); callers ask again on later frames until the
+  // run ends, as the manager may take a while to manage a new window.
+  void close_window() const {
+    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(window) +
+                       " key --clearmodifiers alt+F4 2>/dev/null")
+                          .c_str());
+  }
+
+  ItemRegistry items;
+  unsigned long window = 0;
+  int frames = 0;
+  int limit = 2400;
+  char out[1024] = {};
+  std::function<void(LauncherModel*)> step;
+
+ private:
+  static void hook(void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
+    auto* self = static_cast<LauncherRunDriver*>(context);
+    if (stage != 1) return;
+    if (self->items.context() != ImGui::GetCurrentContext()) self->items.install(ImGui::GetCurrentContext());
+    self->items.next_frame();
+    self->window = static_cast<unsigned long>(
+        SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    ++self->frames;
+    // The GL driver stays loaded, so that the blocks it keeps are not taken for leaks.
+    if (self->frames == 1) keep_loaded_libraries();
+    if (self->step) self->step(m);
+    if (self->frames > self->limit) platform->quit_requested = true;
+  }
+};
+
+}  // namespace sablon::testing
