@@ -8,22 +8,13 @@
 #include "best_time.hpp"
 #include "launcher/shell/input.hpp"
 #include "report.hpp"
+#include "support/virtual_gamepad_desc.hpp"
 
 int main(int argc, char** argv) {
   using namespace sablon;
   const bool brief = bench::brief_run(argc, argv);
   if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) return 1;
-  std::vector<SDL_JoystickID> pads;
-  for (int i = 0; i < 8; ++i) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = "Bench pad";
-    pads.push_back(SDL_AttachVirtualJoystick(&desc));
-  }
-  SDL_UpdateJoysticks();
+  const std::vector<SDL_JoystickID> pads = testing::attach_standard_gamepads(8, "Bench pad");
   LauncherInputDevice list[16];
   if (launcher_input_poll(list, 16, false) != 8) return 1;  // the first poll opens them
   const int polls = brief ? 100 : 10000;

@@ -13,22 +13,13 @@
 #include "launch/wii_bindings.hpp"
 #include "launcher/shell/input.hpp"
 #include "report.hpp"
+#include "support/virtual_gamepad_desc.hpp"
 
 int main(int argc, char** argv) {
   using namespace sablon;
   const bool brief = bench::brief_run(argc, argv);
   if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) return 1;
-  std::vector<SDL_JoystickID> ids;
-  for (int i = 0; i < app::kRemotePlayers; ++i) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = "Bench pad";
-    ids.push_back(SDL_AttachVirtualJoystick(&desc));
-  }
-  SDL_UpdateJoysticks();
+  const std::vector<SDL_JoystickID> ids = testing::attach_standard_gamepads(app::kRemotePlayers, "Bench pad");
   app::HostInput host;
   // The first poll opens the pads.
   host.pad_count = launcher_input_poll(host.pads.data(), kLauncherMaxPads, false);

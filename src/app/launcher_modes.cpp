@@ -23,6 +23,7 @@
 #include "launcher/run/run.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
 #include "platform/library.hpp"
+#include "platform/pages.hpp"
 
 namespace sablon::app {
 
@@ -140,6 +141,8 @@ int launcher_start(const std::vector<std::string>& arguments) {
   while (true) {
     std::string game_path;
     const int result = run_launcher_window(*package, *user_folder, settings, on_settings, game_path);
+    // What the launcher window freed goes back to the system before the game allocates its own.
+    platform::release_free_heap();
     if (result == kLauncherQuit) return 0;
     if (result != kLauncherPlay) {
       return refuse(package->name, "the launcher ended with result " + std::to_string(result) + ".", false);
@@ -160,6 +163,8 @@ int launcher_start(const std::vector<std::string>& arguments) {
     std::fflush(stdout);
     std::fflush(stderr);
     if (!menu_return) return status;
+    // And what the game run freed, before the launcher opens again.
+    platform::release_free_heap();
     // The guest went back to the System Menu: the launcher opens again on its settings page, with the
     // settings it had.
     on_settings = true;

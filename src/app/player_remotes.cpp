@@ -18,11 +18,18 @@ namespace {
 
 using launch::WiiRow;
 
+// The remote button of each row before the pointer's.
 constexpr std::array<u16, 11> kRowButtons = {
-    kRemoteUp,  kRemoteDown, kRemoteLeft,  kRemoteRight, kRemoteA,    kRemoteB,
-    kRemoteOne, kRemoteTwo,  kRemoteMinus, kRemotePlus,  kRemoteHome,
+    kRemoteUp,   kRemoteDown,  kRemoteLeft, kRemoteRight, kRemoteOne,  kRemoteTwo,
+    kRemotePlus, kRemoteMinus, kRemoteA,    kRemoteB,     kRemoteHome,
 };
 constexpr int kPointerRows = static_cast<int>(WiiRow::kPointerUp);
+static_assert(kRowButtons.size() == kPointerRows);
+static_assert(kRowButtons[static_cast<int>(WiiRow::kOne)] == kRemoteOne &&
+              kRowButtons[static_cast<int>(WiiRow::kPlus)] == kRemotePlus &&
+              kRowButtons[static_cast<int>(WiiRow::kMinus)] == kRemoteMinus &&
+              kRowButtons[static_cast<int>(WiiRow::kA)] == kRemoteA &&
+              kRowButtons[static_cast<int>(WiiRow::kHome)] == kRemoteHome);
 
 // IR camera units the pointer moves in one field with its input fully held: across the picture in about
 // a second.
@@ -133,6 +140,7 @@ void PlayerRemotes::poll(HostInput& host, const MorvikNativeGxStatus* status) co
   // Only the inputs that the players' rows name are read, from the pads the players hold.
   const auto pads = launch::assign_player_pads(settings_, kRemotePlayers,
                                                std::span(host.pads.data(), static_cast<std::size_t>(host.pad_count)));
+  SDL_LockJoysticks();
   for (int player = 0; player < kRemotePlayers; ++player) {
     const int index = pads[static_cast<std::size_t>(player)];
     SDL_Gamepad* pad = index == launch::kNoPad

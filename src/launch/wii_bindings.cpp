@@ -12,12 +12,12 @@ constexpr std::array<s32, kWiiRowCount> kDefaultKeys = {
     81,  // Down
     80,  // Left
     79,  // Right
-    27,  // X
-    29,  // Z
     30,  // 1
     31,  // 2
-    45,  // -
     46,  // =
+    45,  // -
+    27,  // X
+    29,  // Z
     74,  // Home
     12,  // I
     14,  // K
@@ -32,9 +32,9 @@ constexpr int kAxisRightX = 2, kAxisRightY = 3;
 
 constexpr std::array<s32, kWiiRowCount> kDefaultPads = {
     bind_pad_button(kPadDpadUp),      bind_pad_button(kPadDpadDown),     bind_pad_button(kPadDpadLeft),
-    bind_pad_button(kPadDpadRight),   bind_pad_button(kPadSouth),        bind_pad_button(kPadEast),
-    bind_pad_button(kPadWest),        bind_pad_button(kPadNorth),        bind_pad_button(kPadBack),
-    bind_pad_button(kPadStart),       bind_pad_button(kPadGuide),        bind_pad_axis(kAxisRightY, false),
+    bind_pad_button(kPadDpadRight),   bind_pad_button(kPadWest),         bind_pad_button(kPadNorth),
+    bind_pad_button(kPadStart),       bind_pad_button(kPadBack),         bind_pad_button(kPadSouth),
+    bind_pad_button(kPadEast),        bind_pad_button(kPadGuide),        bind_pad_axis(kAxisRightY, false),
     bind_pad_axis(kAxisRightY, true), bind_pad_axis(kAxisRightX, false), bind_pad_axis(kAxisRightX, true),
 };
 

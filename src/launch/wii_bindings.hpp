@@ -8,17 +8,19 @@
 //    1   D-pad down      Down             D-pad down
 //    2   D-pad left      Left             D-pad left
 //    3   D-pad right     Right            D-pad right
-//    4   A               X                south face button
-//    5   B               Z                east face button
-//    6   1               1                west face button
-//    7   2               2                north face button
-//    8   minus           -                back
-//    9   plus            =                start
+//    4   1               1                west face button
+//    5   2               2                north face button
+//    6   plus            =                start
+//    7   minus           -                back
+//    8   A               X                south face button
+//    9   B               Z                east face button
 //   10   HOME            Home             guide
 //   11   pointer up      I                right stick up
 //   12   pointer down    K                right stick down
 //   13   pointer left    J                right stick left
 //   14   pointer right   L                right stick right
+//
+// The rows are in the order the launcher's controller page lists and labels them.
 //
 // Player 1 plays on the keyboard and mouse: the mouse over the picture is the pointer, its left and right
 // buttons A and B. Players 2 to 4 start with no input source.
@@ -34,12 +36,12 @@ enum class WiiRow : int {
   kDown,
   kLeft,
   kRight,
-  kA,
-  kB,
   kOne,
   kTwo,
-  kMinus,
   kPlus,
+  kMinus,
+  kA,
+  kB,
   kHome,
   kPointerUp,
   kPointerDown,

@@ -1,5 +1,6 @@
 #include "platform/pages.hpp"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -73,5 +74,7 @@ bool PageRegion::discard(std::size_t offset, std::size_t size, std::error_code& 
   error.clear();
   return true;
 }
+
+void release_free_heap() { malloc_trim(0); }
 
 }  // namespace sablon::platform

@@ -13,6 +13,10 @@ enum class Protection { None, Read, ReadWrite };
 
 std::size_t page_size();
 
+// Hands the free pages of the process heap back to the system. The allocator keeps what a large piece
+// of work freed for the allocations to come; call this when one such piece ends and another begins.
+void release_free_heap();
+
 // A block of zero-filled pages, released on destruction.
 class PageRegion {
  public:

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "virtual_gamepad_desc.hpp"
+
 namespace sablon::testing {
 
 class VirtualGamepads {
@@ -22,15 +24,7 @@ class VirtualGamepads {
   // this makes.
   SDL_JoystickID attach(const char* name) { return attach(standard_gamepad(name)); }
   // The description of such a gamepad, for a test that adds its own callbacks.
-  static SDL_VirtualJoystickDesc standard_gamepad(const char* name) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = name;
-    return desc;
-  }
+  static SDL_VirtualJoystickDesc standard_gamepad(const char* name) { return standard_virtual_gamepad(name); }
   SDL_JoystickID attach(const SDL_VirtualJoystickDesc& desc) {
     const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
     EXPECT_NE(id, 0u) << SDL_GetError();

@@ -42,6 +42,24 @@ constexpr LauncherProfileButton kPsxRows[kLauncherBindingRows] = {
     {"L3", 12},      {"R3", 13},       {"Start", 14}, {"Select", 15},  {"LS Up", 16},   {"LS Down", 17},
     {"LS Left", 18}, {"LS Right", 19}, {"RS Up", 20}, {"RS Down", 21}, {"RS Left", 22}, {"RS Right", 23},
 };
+// The Wii Remote's rows as its host maps them: the pad index is the host's row.
+constexpr LauncherProfileButton kWiiRows[kLauncherBindingRows] = {
+    {"Up", 0},
+    {"Down", 1},
+    {"Left", 2},
+    {"Right", 3},
+    {"1", 4},
+    {"2", 5},
+    {"+", 6},
+    {"-", 7},
+    {"A", 8},
+    {"B", 9},
+    {"HOME", 10},
+    {"Pointer up", 11},
+    {"Pointer down", 12},
+    {"Pointer left", 13},
+    {"Pointer right", 14},
+};
 constexpr LauncherProfileButton kN64Rows[kLauncherBindingRows] = {
     {"A", 0},         {"B", 1},          {"Z", 2},         {"Start", 3},       {"DPad Up", 4},     {"DPad Down", 5},
     {"DPad Left", 6}, {"DPad Right", 7}, {"L", 8},         {"R", 9},           {"C-Up", 10},       {"C-Down", 11},
@@ -206,6 +224,7 @@ const std::array<LauncherSystemProfile, kLauncherSystemProfileCount>& profiles()
     out[kPsx].buttons = kPsxRows;
     out[kPs2].buttons = kPsxRows;
     out[kN64].buttons = kN64Rows;
+    out[kWii].buttons = kWiiRows;
     out[kPsx].pad_modes = kPsxPadModes;
     out[kPsx].pad_mode_count = 1;
     out[kPsx].dashboard_tabbed = 1;

@@ -17,6 +17,7 @@ struct OpenPad {
   SDL_Gamepad* pad = nullptr;  // null: a free slot
   bool gyro = false;
   char identity[65] = {};
+  char guid[sizeof LauncherInputDevice::guid] = {};  // an instance's GUID never changes while it is connected
 };
 
 // The pads the launcher keeps open, process-wide; the UI thread alone touches them.
@@ -52,6 +53,7 @@ OpenPad* open_slot(SDL_JoystickID id, const LauncherInputDevice& entry) {
   slot->id = id;
   slot->pad = pad;
   slot->gyro = false;
+  std::memcpy(slot->guid, entry.guid, sizeof slot->guid);
   // SDL names evdev nodes; the identity hashes the stable device folder above them.
   const std::string stable = sablon::launcher::stable_device_path(SDL_GetGamepadPath(pad));
   const char* path = stable.empty() ? SDL_GetGamepadPath(pad) : stable.c_str();
@@ -76,12 +78,20 @@ int launcher_input_poll(LauncherInputDevice* devices, int capacity, bool gyro) {
   for (int i = 0; ids && i < connected && count < room; ++i) {
     LauncherInputDevice& entry = devices[count++];
     entry.instance_id = ids[i];
-    const char* name = SDL_GetGamepadNameForID(ids[i]);
-    copy_text(entry.name, sizeof entry.name, name ? name : "Gamepad");
-    SDL_GUIDToString(SDL_GetGamepadGUIDForID(ids[i]), entry.guid, sizeof entry.guid);
     OpenPad* slot = find(ids[i]);
-    if (!slot) slot = open_slot(ids[i], entry);
-    if (!slot) continue;
+    if (slot) {
+      // An open pad answers its name without the search of SDL's mappings by GUID that a name by
+      // instance id makes on every call; it follows a remapping all the same.
+      const char* name = SDL_GetGamepadName(slot->pad);
+      copy_text(entry.name, sizeof entry.name, name ? name : "Gamepad");
+      std::memcpy(entry.guid, slot->guid, sizeof entry.guid);
+    } else {
+      const char* name = SDL_GetGamepadNameForID(ids[i]);
+      copy_text(entry.name, sizeof entry.name, name ? name : "Gamepad");
+      SDL_GUIDToString(SDL_GetGamepadGUIDForID(ids[i]), entry.guid, sizeof entry.guid);
+      slot = open_slot(ids[i], entry);
+      if (!slot) continue;
+    }
     if (gyro) {
       if (!slot->gyro && SDL_GamepadHasSensor(slot->pad, SDL_SENSOR_GYRO) &&
           SDL_SetGamepadSensorEnabled(slot->pad, SDL_SENSOR_GYRO, true))

@@ -1,5 +1,6 @@
 #include "platform/pages.hpp"
 
+#include <malloc.h>
 #include <windows.h>
 
 #include <utility>
@@ -91,5 +92,7 @@ bool PageRegion::discard(std::size_t offset, std::size_t size, std::error_code& 
   error.clear();
   return true;
 }
+
+void release_free_heap() { _heapmin(); }
 
 }  // namespace sablon::platform

@@ -14,6 +14,7 @@
 #include "end_to_end/program_runner.hpp"
 #include "import/aes128.hpp"
 #include "import/hex_text.hpp"
+#include "launch/wii_bindings.hpp"
 #include "platform/random.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -279,6 +280,11 @@ TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
     if (centre.r > 96 && centre.r > centre.b + 64 && centre.g > centre.b + 16) ++orange;
   }
   EXPECT_GE(orange, 1) << "pictures of the orange cube";
+  // The page named its rows as the remote the host maps them to, and the row named A drove remote 1's A.
+  EXPECT_NE(log.find("[hand] rows: Up|Down|Left|Right|1|2|+|-|A|B|HOME|Pointer up|Pointer down|Pointer left|"
+                     "Pointer right\n"),
+            std::string::npos)
+      << log;
 
   // The choice was saved: player 1 on a gamepad, found again by this pad's GUID (a virtual pad has no
   // device path or serial, so the launcher keeps "manual" as its identity).
@@ -362,7 +368,9 @@ TEST(LauncherStart, AKeyboardPlayerTwoDrivesRemoteTwo) {
   const LauncherPackage package{root.path()};
   fs::create_directories(package.user);
   // Player 2 on the keyboard, W on the remote's A; the recording of the remotes' input is on.
-  sablon::testing::write_text(package.user / "config.ini", "[Controller]\nSourceP2=1\n\n[BindingsP2]\nKey4=26\n");
+  sablon::testing::write_text(
+      package.user / "config.ini",
+      "[Controller]\nSourceP2=1\n\n[BindingsP2]\nKey" + std::to_string(static_cast<int>(launch::WiiRow::kA)) + "=26\n");
   sablon::testing::write_text(package.user / "diagnostics.cfg", "1\n");
   // Once the game's window (640 x 480) is up, W is held down in it until the run ends.
   const std::string script =

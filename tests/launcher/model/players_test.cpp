@@ -158,7 +158,9 @@ TEST(LauncherPlayers, BindingRowLabelsFollowTheStoresOrder) {
                        "L1",    "L2",      "R1",      "R2",       "L3",       "R3",      "Start",   "Select",
                        "LS Up", "LS Down", "LS Left", "LS Right", "RS Up",    "RS Down", "RS Left", "RS Right"}},
       {"PLAYSTATION 2", {"Up", "Down", "Left", "Right", "Triangle"}},
-      {"NINTENDO WII", {"Up", "Down", "Left", "Right", "A", "B", "X", "Y", "L", "R", "Start", "Select", "?", "?", "?"}},
+      {"NINTENDO WII",
+       {"Up", "Down", "Left", "Right", "1", "2", "+", "-", "A", "B", "HOME", "Pointer up", "Pointer down",
+        "Pointer left", "Pointer right"}},
   };
   for (const Case& c : cases) {
     TrelkLauncherCConfig host = sablon::testing::bare_wii_host();

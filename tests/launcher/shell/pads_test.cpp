@@ -49,6 +49,29 @@ TEST_F(LauncherPads, ListsAtMostEightAndClosesThoseThatGo) {
   EXPECT_EQ(list[7].instance_id, attached[7]) << "the ninth pad takes the freed slot";
 }
 
+TEST_F(LauncherPads, AnOpenPadIsListedAsSdlNamesItAlsoAfterARemapping) {
+  const SDL_JoystickID id = attach("Pad");
+  LauncherInputDevice list[8];
+  char guid[sizeof list[0].guid];
+  SDL_GUIDToString(SDL_GetGamepadGUIDForID(id), guid, sizeof guid);
+  for (int poll = 0; poll < 2; ++poll) {  // the first poll opens the pad, the second reads the open one
+    ASSERT_EQ(launcher_input_poll(list, 8, false), 1);
+    EXPECT_STREQ(list[0].name, SDL_GetGamepadNameForID(id)) << poll;
+    EXPECT_STREQ(list[0].guid, guid) << poll;
+  }
+  char* mapping = SDL_GetGamepadMappingForID(id);
+  ASSERT_NE(mapping, nullptr);
+  std::string renamed = mapping;
+  SDL_free(mapping);
+  const std::size_t name_at = renamed.find(',') + 1;
+  renamed.replace(name_at, renamed.find(',', name_at) - name_at, "Renamed pad");
+  ASSERT_TRUE(SDL_SetGamepadMapping(id, renamed.c_str())) << SDL_GetError();
+  SDL_UpdateJoysticks();
+  ASSERT_EQ(launcher_input_poll(list, 8, false), 1);
+  EXPECT_STREQ(list[0].name, "Renamed pad");
+  EXPECT_STREQ(list[0].guid, guid);
+}
+
 TEST_F(LauncherPads, ButtonsAndAxesOfAnOpenPad) {
   const SDL_JoystickID id = attach("Pad");
   EXPECT_TRUE(launcher_input_gamepad_at_rest(id)) << "a pad not yet open is at rest";

@@ -97,10 +97,11 @@ void draw_host_controller_card(LauncherModel* m, const LauncherTheme& theme) {
   ImGui::EndChild();
 }
 
-// Every binding button keeps one id whatever it shows.
-void append_id(char* text, std::size_t size, int binding, int slot) {
+// Every binding button keeps one id whatever it shows, named after its row.
+void append_id(const LauncherModel* m, char* text, std::size_t size, int binding, int slot) {
   const std::size_t used = std::strlen(text);
-  if (used < size) std::snprintf(text + used, size - used, "##bind%d_%d", binding, slot);
+  if (used < size)
+    std::snprintf(text + used, size - used, "##%s##bind%d_%d", launcher_model_button_label(m, binding), binding, slot);
 }
 
 struct Grid {
@@ -190,7 +191,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
           listening = m->capturing && m->capture_from_pad && !m->assist_capturing && m->capture_index == binding &&
                       (buttons < 2 || m->capture_slot == slot);
           if (listening) std::snprintf(text, sizeof text, "%s", tr("[ press a button... ]"));
-          append_id(text, sizeof text, binding, slot);
+          append_id(m, text, sizeof text, binding, slot);
           if (capture_button(text, listening, theme, w)) {
             launcher_model_begin_pad_capture(m, binding);
             m->capture_slot = slot;
@@ -210,7 +211,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
           if (listening)
             std::snprintf(text, sizeof text, "%s",
                           tr(buttons < 2 && launcher_mouse_binding(m) ? "Press key or click" : "[ press a key... ]"));
-          append_id(text, sizeof text, binding, slot);
+          append_id(m, text, sizeof text, binding, slot);
           if (capture_button(text, listening, theme, w)) {
             if (buttons >= 2)
               launcher_model_begin_capture_slot(m, binding, slot);

@@ -3,7 +3,9 @@
 // before it starts and prints the pad's GUID first, before the program's output goes to game.log.
 // - By default it opens player 1's configuration on the dashboard, chooses the pad as the input source,
 //   binds the remote's A to the pad's left shoulder by capture and presses Play; once the launcher's
-//   window has gone the pad holds that button, which the game run must hand to remote 1 as A.
+//   window has gone the pad holds that button, which the game run must hand to remote 1 as A. It finds
+//   the binding by the row name the page gives it, and notes the names of the page's rows in their order
+//   ("[hand] rows: NAME|NAME|..." on standard error).
 // - With SABLON_HAND=mods it opens the Mods page, switches "Disable HOME Menu" on and presses Play.
 // - With SABLON_HAND=panel it waits for the game panel to show an import's failure and notes the help
 //   texts the panel shows ("[hand] panel: TEXT" lines on standard error), then closes the launcher.
@@ -19,6 +21,7 @@
 
 #include "app/launcher_modes.hpp"
 #include "launch/host_state.hpp"
+#include "launch/wii_bindings.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/platform.hpp"
@@ -47,7 +50,7 @@ struct Host {
 // The pad's button that the test binds to the remote's A: one that the renderer's own pad mapping, which
 // a direct run uses, does not turn into A.
 constexpr SDL_GamepadButton kBound = SDL_GAMEPAD_BUTTON_LEFT_SHOULDER;
-constexpr int kRowA = 4;
+constexpr int kRowA = static_cast<int>(sablon::launch::WiiRow::kA);
 
 void click(const LauncherPlatform* platform, const sablon::testing::ScreenItem& item) {
   const auto window = static_cast<unsigned long>(
@@ -133,12 +136,21 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
         return;
       }
       break;
-    case 3:  // the A row's gamepad binding, which starts a capture
+    case 3: {  // the A row's gamepad binding, which starts a capture
       if (!model || model->settings.controller_source[0] != kSourceGamepad) return;
+      // Each binding button is named "SHOWN##ROW NAME##bindROW_SLOT".
+      std::string rows;
       for (const auto& shown : host->items.items()) {
-        if (shown.label.ends_with("##bind4_0")) item = &shown;
+        const auto name_at = shown.label.find("##");
+        const auto id_at = shown.label.find("##bind", name_at + 2);
+        if (name_at == std::string::npos || id_at == std::string::npos || !shown.label.ends_with("_0")) continue;
+        const std::string name = shown.label.substr(name_at + 2, id_at - name_at - 2);
+        rows += (rows.empty() ? "" : "|") + name;
+        if (name == "A") item = &shown;
       }
+      if (item) std::fprintf(stderr, "[hand] rows: %s\n", rows.c_str());
       break;
+    }
     case 4:  // the pad's button is held until the capture has taken it
       host->capture_hold = model && model->capturing;
       if (model && !model->capturing && model->settings.binding_pad[0][kRowA] == kBound + 1) {
