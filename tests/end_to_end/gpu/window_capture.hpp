@@ -74,20 +74,30 @@ inline platform::ProcessResult run_capturing(const std::string& program, const s
                                              const std::filesystem::path& folder,
                                              const platform::ProcessOptions& options,
                                              const std::string& window_name = {}) {
+  // The windows are looked for on their own, far more often than pictures are taken (a picture of the whole
+  // display takes a while on a loaded machine), so that a window that is up for a moment is still seen.
   const std::string script =
       "\"$@\" & run=$!\n"
       "echo \"$run\" >\"$CAPTURE_FOLDER/pid\"\n"
+      "watcher=\n"
+      "if [ -n \"$CAPTURE_WINDOW_NAME\" ]; then\n"
+      "  while kill -0 \"$run\" 2>/dev/null; do\n"
+      "    for window in $(xdotool search --name \"$CAPTURE_WINDOW_NAME\" 2>/dev/null); do\n"
+      "      echo \"$window $(xdotool getwindowpid \"$window\" 2>/dev/null)\"\n"
+      "    done\n"
+      "    sleep 0.01\n"
+      "  done >>\"$CAPTURE_FOLDER/windows.txt\" &\n"
+      "  watcher=$!\n"
+      "fi\n"
       "n=0\n"
       "while kill -0 \"$run\" 2>/dev/null; do\n"
       "  import -window root -depth 8 \"ppm:$CAPTURE_FOLDER/screen-$n.ppm\" && n=$((n + 1))\n"
-      "  if [ -n \"$CAPTURE_WINDOW_NAME\" ]; then\n"
-      "    for window in $(xdotool search --name \"$CAPTURE_WINDOW_NAME\" 2>/dev/null); do\n"
-      "      echo \"$window $(xdotool getwindowpid \"$window\" 2>/dev/null)\"\n"
-      "    done >>\"$CAPTURE_FOLDER/windows.txt\"\n"
-      "  fi\n"
       "  sleep 0.2\n"
       "done\n"
-      "wait \"$run\"\n";
+      "wait \"$run\"\n"
+      "status=$?\n"
+      "[ -z \"$watcher\" ] || wait \"$watcher\"\n"
+      "exit $status\n";
   std::vector<std::string> shell{"-c", script, "capture", program};
   shell.insert(shell.end(), arguments.begin(), arguments.end());
   platform::ProcessOptions with_folder = options;
