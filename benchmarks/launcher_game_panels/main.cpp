@@ -26,6 +26,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "report.hpp"
+#include "support/loaded_libraries.hpp"
 #include "support/temporary_folder.hpp"
 
 LauncherTexture g_boxart{}, g_source_boxart{};
@@ -126,6 +127,9 @@ void gallery(bool brief) {
     sablon::bench::report("artwork gallery, 20 pictures scanned and loaded", "no OpenGL window", "< 300 ms", 0.0);
     return;
   }
+  // The GL driver stays loaded after the window closes, as the launcher's own runs keep it, so that what it
+  // keeps for its lifetime is not counted as a leak.
+  sablon::testing::keep_loaded_libraries();
   sablon::testing::TemporaryFolder folder("gallery-bench");
   const char* kinds[] = {"front", "back", "disc", "inlay"};
   for (const char* serial : {"SLUS-00001", "SLUS-00002"}) {
