@@ -23,6 +23,7 @@
 #include "launcher/shell/platform.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "loaded_libraries.hpp"
 #include "report.hpp"
 
 namespace {
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no window: %s\n", SDL_GetError());
     return 1;
   }
+  // The GL driver stays loaded after the window closes, as the launcher's own runs keep it, so that what it
+  // keeps for its lifetime is not counted as a leak.
+  sablon::testing::keep_loaded_libraries();
 
   // The boot marks go to standard error, kept in a file for the run.
   const std::filesystem::path log_path =
