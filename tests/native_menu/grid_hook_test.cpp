@@ -36,6 +36,24 @@ struct GridHook : GridFixture {
     cpu.pc = pc;
     return wii_menu_grid_entry(&cpu, pc);
   }
+  // A library of 96 positions over the menu's 48 ready places, which hold their own positions, the page
+  // on position 60; place 0 holds a record that is never reloaded.
+  ChannelLibrary& library_of_96() {
+    ChannelLibrary& l = channel_library();
+    l.capacity = 96;
+    l.catalog_built = 1;
+    l.manager = kManager;
+    l.stored_position = 60;
+    for (u32 i = 0; i < 48; ++i) {
+      l.mapping[i] = static_cast<s32>(i);
+      put32(kManager + 12 + 112 * i + 76, 2);
+    }
+    for (u32 p = 48; p < 96; ++p) {
+      l.slots[p] = {3, 0, 0, 0, 0, 0, 0, 14, 0x00, 0x01, 0x00, 0x01, 0x48, 0x41, static_cast<u8>(p), 0x41};
+    }
+    at(kManager + 12 + 56)[0] = 1;
+    return l;
+  }
   std::vector<u8> processor() const {
     std::vector<u8> bytes(sizeof cpu);
     std::memcpy(bytes.data(), &cpu, sizeof cpu);
@@ -180,17 +198,7 @@ TEST_F(GridHook, AReloadTakesTheEmptyPlaceOrTheFarthestThatMayBeReloaded) {
       SetUp();
     }
     first = false;
-    ChannelLibrary& l = channel_library();
-    l.capacity = 96;
-    l.catalog_built = 1;
-    l.manager = kManager;
-    l.stored_position = 60;
-    for (u32 i = 0; i < 48; ++i) {
-      l.mapping[i] = static_cast<s32>(i);
-      put32(kManager + 12 + 112 * i + 76, 2);
-    }
-    for (u32 p = 48; p < 96; ++p) l.slots[p][0] = 3;
-    at(kManager + 12 + 56)[0] = 1;  // place 0 is never reloaded
+    ChannelLibrary& l = library_of_96();
     if (c.empty >= 0) l.mapping[static_cast<u32>(c.empty)] = -1;
     EXPECT_EQ(enter(kPageFunction), 1u);
     EXPECT_EQ(l.pending, 1);
@@ -199,6 +207,94 @@ TEST_F(GridHook, AReloadTakesTheEmptyPlaceOrTheFarthestThatMayBeReloaded) {
     EXPECT_EQ(cpu.pc, kPageFunction);  // no channel object: straight on to the release
     wii_menu_grid_library_attach(nullptr);
   }
+}
+
+TEST_F(GridHook, AReloadRunsTheMenusOwnStepsAndLoadsTheLibrarysRecordIntoThePlace) {
+  ChannelLibrary& l = library_of_96();
+  const u32 entry = kManager + 12 + 112;
+  at(entry + 24)[0] = 1;          // a flagged place
+  put32(entry + 72, 0x80D00000);  // with an entry object to release
+  put32(0x81698690, 2);
+  put32(0x81698694, 5);
+
+  struct Call {
+    u32 function, r3, r4, r5;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+  // Each called function returns to the page function on the same stack.
+  const auto returns = [&](u32 result) {
+    calls.push_back({cpu.pc, cpu.gpr[3], cpu.gpr[4], cpu.gpr[5]});
+    EXPECT_EQ(cpu.lr, kPageFunction);
+    cpu.gpr[3] = result;
+    return enter(kPageFunction);
+  };
+  ASSERT_EQ(enter(kPageFunction), 1u);
+  ASSERT_EQ(l.load_place, 1u);
+  const u32 position = l.load_position;
+  ASSERT_GE(position, 48u);
+  EXPECT_EQ(l.mapping[1], -1);       // reloading
+  EXPECT_EQ(cpu.pc, kPageFunction);  // no channel object: straight on to the release
+  ASSERT_EQ(enter(kPageFunction), 1u);
+  ASSERT_EQ(returns(0), 1u);
+  EXPECT_EQ(get32(0x81698690), 1u);
+  EXPECT_EQ(get32(0x81698694), 4u);
+  for (u32 k = 0; k < 112; k += 4) EXPECT_EQ(get32(entry + k), 0u) << k;  // emptied for the load
+  EXPECT_EQ(l.loading, 1);
+
+  // Inside the load the menu is about to read the place's record: it reads the library's instead.
+  calls.push_back({cpu.pc, cpu.gpr[3], cpu.gpr[4], cpu.gpr[5]});
+  cpu.gpr[27] = kManager, cpu.gpr[28] = 0, cpu.gpr[29] = 1;
+  const u64 cycles = cpu.cycles;
+  EXPECT_EQ(enter(0x813395B4), 1u);
+  EXPECT_EQ(cpu.pc, 0x813395C8u);
+  EXPECT_EQ(cpu.cycles, cycles + 5);
+  const auto& record = l.slots[position];
+  EXPECT_EQ(cpu.gpr[0], sablon::load_be32(record.data()));
+  EXPECT_EQ(cpu.gpr[10], sablon::load_be32(record.data() + 4));
+  EXPECT_EQ(cpu.gpr[9], sablon::load_be32(record.data() + 8));
+  EXPECT_EQ(cpu.gpr[8], sablon::load_be32(record.data() + 12));
+  EXPECT_EQ(get32(kStackPointer + 20), cpu.gpr[0]);
+  cpu.pc = kPageFunction;
+  EXPECT_EQ(enter(kPageFunction), 0u);  // loaded: back to the caller
+  EXPECT_EQ(l.loading, 0);
+  EXPECT_EQ(l.mapping[1], static_cast<s32>(position));
+  EXPECT_EQ(cpu.lr, kCaller);
+  EXPECT_EQ(l.pending, 1);
+
+  // Until the place is ready the page function runs as the guest's; then the menu settles the page.
+  cpu.gpr[3] = kPage;
+  EXPECT_EQ(enter(kPageFunction), 0u);
+  put32(entry + 76, 2);
+  ASSERT_EQ(enter(kPageFunction), 1u);
+  ASSERT_EQ(returns(0), 1u);
+  EXPECT_EQ(returns(0), 0u);
+  EXPECT_EQ(l.pending, 0);
+  EXPECT_EQ(grid_state().scene_changed, 1);
+  EXPECT_EQ(cpu.lr, kCaller);
+  const std::vector<Call> expected = {{0x8133CCC4, 0x80D00000, 1, 0},
+                                      {0x8133955C, kManager, 0, 1},
+                                      {0x813ACAE0, kPage, 0, 1},
+                                      {0x813ABCC4, kPage, 0, 0}};
+  EXPECT_EQ(calls, expected);
+
+  // The place now answers for the library position, and choosing it makes it the stored one.
+  cpu.gpr[3] = kPage;
+  cpu.gpr[4] = 0, cpu.gpr[5] = 0x10000 | position;
+  EXPECT_EQ(enter(0x813ACE78), 0u);
+  EXPECT_EQ(cpu.gpr[4], 0u);
+  EXPECT_EQ(cpu.gpr[5], 1u);
+  cpu.gpr[3] = kPage;
+  cpu.gpr[4] = 0, cpu.gpr[5] = 1;
+  EXPECT_EQ(enter(0x813ADA94), 0u);
+  EXPECT_EQ(grid_state().selection, static_cast<s32>(position));
+  EXPECT_EQ(grid_settings().return_anchor_valid, 1);
+  EXPECT_EQ(l.stored_position, position);
+  cpu.gpr[4] = 4;  // past place 47: no selection
+  EXPECT_EQ(enter(0x813ADA94), 0u);
+  EXPECT_EQ(grid_state().selection, -1);
+  EXPECT_EQ(grid_settings().return_anchor_valid, 0);
+  wii_menu_grid_library_attach(nullptr);
 }
 
 }  // namespace

@@ -413,6 +413,13 @@ TEST(LayoutMaterial, RefusalsThatNoFamilyDraws) {
          m.put32(kMaterial + 88, 0);
        },
        "Missing Wii Menu material storage"},
+      {"no storage for a capacity word that allocates nothing",
+       [](GuestMemory& m) {
+         material(m, kMaterial, kStorage, Shape{});
+         m.put32(kMaterial + 76, 0x1F);
+         m.put32(kMaterial + 88, 0);
+       },
+       ""},
   };
   for (const Case& c : cases) {
     GuestMemory m;

@@ -209,6 +209,12 @@ TEST(TextLayout, NothingToDrawIsNotARefusal) {
     EXPECT_EQ(l.message, "") << field;
     EXPECT_EQ(l.layout.count, 0u) << field;
   }
+  // An empty text is not read: its buffer may point anywhere.
+  GuestMemory& m = memory_with(BoxSpec{.text = u""});
+  m.put32(kBox + 212, 0x7F000000);
+  const Laid l = lay_out(m);
+  EXPECT_EQ(l.message, "");
+  EXPECT_EQ(l.layout.count, 0u);
 }
 
 TEST(TextLayout, FlipsTheMatrixForAnUpwardView) {

@@ -50,7 +50,7 @@ menu_frames:
 	lis	3, writer@h
 	lis	4, glyph@h
 	ori	4, 4, glyph@l
-	bl	char_glyph
+	bl	char_glyph_page
 	lis	3, video@h
 	ori	3, 3, video@l
 	bl	frame_copy
@@ -143,12 +143,15 @@ window_draw:
 
 	.section .menu_text, "ax"
 # 0x81516E34: the character writer's set-up, and at 0x81518144 its glyph draw. The gaps that span whole
-# pages hold no-ops, as a menu's code would hold code.
+# pages hold no-ops, as a menu's code would hold code. The frames enter the glyph draw's page at its start
+# and run on into the draw, so that its site is reached inside a translated block.
 char_setup:
 	li	5, 0x69
 	stw	5, 0(3)
 	blr
-	.fill	(0x81518144 - 0x81516E40) / 4, 4, 0x60000000
+	.fill	(0x81518000 - 0x81516E40) / 4, 4, 0x60000000
+char_glyph_page:
+	.fill	(0x81518144 - 0x81518000) / 4, 4, 0x60000000
 char_glyph:
 	li	5, 0x6A
 	stw	5, 0(3)

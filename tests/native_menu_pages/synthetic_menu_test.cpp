@@ -70,6 +70,39 @@ u32 symbol(const std::string& name) {
   return 0;
 }
 
+// A call of the frame or text hook, as the wrappers below saw it: its site, whether the slice deadline had
+// passed, and whether it yielded (answered non-zero with the PC and the count as they were).
+struct HookCall {
+  u32 site;
+  bool past_deadline;
+  bool yielded;
+};
+std::vector<HookCall> g_hook_calls;
+
+u32 logged(u32 (*hook)(CPUState*, u32), CPUState* cpu, u32 pc) {
+  const bool past_deadline = cpu->deadline != 0 && cpu->cycles >= cpu->deadline;
+  const u32 at = cpu->pc;
+  const u64 cycles = cpu->cycles;
+  const u32 result = hook(cpu, pc);
+  g_hook_calls.push_back({pc, past_deadline, result != 0 && cpu->pc == at && cpu->cycles == cycles});
+  return result;
+}
+
+}  // namespace
+
+// The linker sends the hook calls of the translated pages here (the program is linked with --wrap for the
+// two hooks' symbols), and the real hooks are reached by their wrapped names.
+extern "C" u32 __real__Z20wii_menu_frame_entryP8CPUStatej(CPUState* cpu, u32 pc);
+extern "C" u32 __real__Z23wii_menu_text_hook_callP8CPUStatej(CPUState* cpu, u32 pc);
+extern "C" u32 __wrap__Z20wii_menu_frame_entryP8CPUStatej(CPUState* cpu, u32 pc) {
+  return logged(__real__Z20wii_menu_frame_entryP8CPUStatej, cpu, pc);
+}
+extern "C" u32 __wrap__Z23wii_menu_text_hook_callP8CPUStatej(CPUState* cpu, u32 pc) {
+  return logged(__real__Z23wii_menu_text_hook_callP8CPUStatej, cpu, pc);
+}
+
+namespace {
+
 std::vector<GcWiiNativeDisplayCopy> g_copies;
 u32 fifo(const u8*, u32) { return 1; }
 u32 drain() { return 1; }
@@ -88,6 +121,7 @@ struct MenuRun {
   WiiMenuTextHookCounters text{};
   std::string stop_lines;
   std::string errors;
+  std::vector<HookCall> hook_calls;
 
   // `changed`: a byte of code flipped after the layer was bound, by a store the runtime sees as a guest's,
   // or, `from_boot`, in memory before anything runs, so that its page never matches its translation
@@ -124,6 +158,7 @@ struct MenuRun {
     if (changed != 0 && !from_boot) mem_write8_legacy(&cpu, changed, *at(changed) ^ 1);
 
     const u32 stop = symbol("_exit");
+    g_hook_calls.clear();
     ::testing::internal::CaptureStderr();
     // A changed run may go astray in unproved code: it ends after 2,000,000 cycles in slices.
     const u64 slices = changed == 0 || slice == 0 ? 1'000'000 : 2'000'000 / slice;
@@ -133,6 +168,7 @@ struct MenuRun {
       if (end == GcnRunEnd::kFault || end == GcnRunEnd::kException) break;
     }
     errors = ::testing::internal::GetCapturedStderr();
+    hook_calls = g_hook_calls;
     if (changed == 0) {
       EXPECT_EQ(cpu.pc, stop);
       EXPECT_EQ(cpu.halt, 0);
@@ -293,6 +329,34 @@ TEST(SyntheticMenu, SliceDeadlinesAtEveryHookOnlyDelay) {
     EXPECT_EQ(std::memcmp(sliced.cpu.gpr, plain.cpu.gpr, sizeof plain.cpu.gpr), 0);
     EXPECT_EQ(sliced.stop_lines, plain.stop_lines);
   }
+}
+
+TEST(SyntheticMenu, AHookReachedPastTheSliceDeadlineInsideATranslatedPageWaitsForTheNextSlice) {
+  ASSERT_NE(sablon_overlay_module(), nullptr);
+  // Three sites are reached inside their translated pages, after the words before them have run: the
+  // graphics set-up's call of the initializer and the XFB's allocation (entered at their functions' starts,
+  // in the middle of a block) and the character writer's glyph (its page entered at its start, so the
+  // block before the site is the page's own translated code). In slices shorter than those words the
+  // deadline has passed at the site: the hook yields, and the next slice, entered at the site, does the
+  // work. The runs' memory and draws equal an unsliced run's (SliceDeadlinesAtEveryHookOnlyDelay).
+  for (const u64 slice : {1ull, 7ull}) {
+    const MenuRun run(slice);
+    for (const u32 site : {0x815F7CA4u, 0x8133E2D4u, 0x81518144u}) {
+      SCOPED_TRACE(::testing::Message() << "slice " << slice << " site " << std::hex << site);
+      std::vector<HookCall> calls;
+      for (const HookCall& c : run.hook_calls) {
+        if (c.site == site) calls.push_back(c);
+      }
+      ASSERT_GE(calls.size(), 2u);
+      EXPECT_TRUE(calls[0].past_deadline);
+      EXPECT_TRUE(calls[0].yielded);
+      EXPECT_FALSE(calls[1].past_deadline);
+      EXPECT_FALSE(calls[1].yielded);
+    }
+  }
+  // Without a deadline no hook yields.
+  const MenuRun plain(0);
+  for (const HookCall& c : plain.hook_calls) EXPECT_FALSE(c.past_deadline || c.yielded) << std::hex << c.site;
 }
 
 TEST(SyntheticMenu, AChangedByteOfProvedCodeStopsTheRun) {

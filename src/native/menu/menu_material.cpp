@@ -16,6 +16,7 @@ constexpr u32 kCount = 80;
 constexpr u32 kStorage = 88;
 
 constexpr u32 kStageBytes = 16;
+constexpr u32 kCountedBits = 0xFFFFFFE0;  // the counts and sections; the low five bits allocate nothing
 constexpr u8 kIdentitySwap = 0xE4;
 constexpr u8 kAlphaCompareAlways = 0x77;
 constexpr u8 kBlendNone = 0;
@@ -180,7 +181,8 @@ MaterialPlan plan_material(const Reader& in, u32 pane, u32 material, bool progra
   }
 
   const u32 storage = in.word(material + kStorage);
-  if (storage == 0 && capacity.word != 0) throw std::runtime_error("Missing Wii Menu material storage");
+  if (storage == 0 && (capacity.word & kCountedBits) != 0)
+    throw std::runtime_error("Missing Wii Menu material storage");
   plan.info.sections = sections_of(storage, capacity);
   const MaterialSections& at = plan.info.sections;
 

@@ -192,7 +192,8 @@ void text_layout(const WiiMenuGuestAccess& access, u32 text_box, u32 draw_info, 
   } else {
     length = load_be16(pane + kTextLength);
     if (load_be16(pane + kBufferBytes) < 2 * length) throw std::runtime_error("Text length exceeds buffer");
-    units = in.bytes(text, 2 * length);
+    // An empty text draws nothing, wherever its buffer points.
+    if (length > 0) units = in.bytes(text, 2 * length);
   }
   if (length == 0) return;
 
