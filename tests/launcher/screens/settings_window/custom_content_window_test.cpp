@@ -16,6 +16,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "native_dialogs.hpp"
+#include "one_feature_mods.hpp"
 #include "page_window.hpp"
 
 namespace {
@@ -95,20 +96,14 @@ TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
 }
 
 // The host's low-latency audio feature with its buffer target.
-struct LowLatency {
-  int enabled = 1;
+struct LowLatency : sablon::testing::OneFeatureMods<LowLatency> {
   std::string target = "72";
-  static LowLatency* of(void* context) { return static_cast<LowLatency*>(context); }
-  static int count(void*) { return 1; }
-  static int get(void* context, int index, TrelkLauncherCModFeature* out) {
-    if (index != 0) return 0;
-    std::snprintf(out->id, sizeof out->id, "%s", "low-latency-audio");
-    std::snprintf(out->package_id, sizeof out->package_id, "%s", "psx.audio.low-latency");
-    out->enabled = of(context)->enabled;
-    out->option_count = 1;
-    return 1;
+  LowLatency() {
+    package = "psx.audio.low-latency";
+    id = "low-latency-audio";
+    enabled = 1;
+    option_count = 1;
   }
-  static int set_enabled(void*, const char*, const char*, int) { return 1; }
   static int option_get(void* context, const char*, const char*, int index, TrelkLauncherCModOption* out) {
     if (index != 0) return 0;
     std::snprintf(out->id, sizeof out->id, "%s", "target_ms");
@@ -124,11 +119,7 @@ struct LowLatency {
     return 1;
   }
   TrelkLauncherCModProvider table() {
-    TrelkLauncherCModProvider p{};
-    p.context = this;
-    p.feature_count = count;
-    p.feature_get = get;
-    p.feature_set_enabled = set_enabled;
+    TrelkLauncherCModProvider p = feature_table();
     p.feature_option_get = option_get;
     p.feature_set_option = set_option;
     return p;

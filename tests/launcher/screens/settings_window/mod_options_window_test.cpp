@@ -7,36 +7,26 @@
 #include <climits>
 #include <map>
 
+#include "one_feature_mods.hpp"
 #include "settings_window.hpp"
 
 namespace {
 
+using sablon::testing::configparser_out;
 using sablon::testing::SettingsWindow;
-using sablon::testing::tool_out;
 
 // A provider with one feature carrying a switch, a choice, a number over the whole 64-bit range, two
 // text options and a key binding; its commit writes every value as it was stored.
-struct OptionMods {
-  int enabled = 0;
+struct OptionMods : sablon::testing::OneFeatureMods<OptionMods> {
   std::map<std::string, std::string> values = {{"fast", "false"}, {"mode", "a"},      {"offset", "0"},
                                                {"name", "Mario"}, {"path", "second"}, {"keys", "none"}};
   std::string commit_path;
   std::string committed_game;
 
-  static OptionMods* of(void* context) { return static_cast<OptionMods*>(context); }
-  static int count(void*) { return 1; }
-  static int get(void* context, int index, TrelkLauncherCModFeature* out) {
-    if (index != 0) return 0;
-    std::snprintf(out->id, sizeof out->id, "%s", "tuning");
-    std::snprintf(out->package_id, sizeof out->package_id, "%s", "wii.gameplay");
-    std::snprintf(out->name, sizeof out->name, "%s", "Tuning");
-    out->enabled = of(context)->enabled;
-    out->option_count = 6;
-    return 1;
-  }
-  static int set_enabled(void* context, const char*, const char*, int enabled) {
-    of(context)->enabled = enabled;
-    return 1;
+  OptionMods() {
+    id = "tuning";
+    name = "Tuning";
+    option_count = 6;
   }
   static int option_get(void* context, const char* package, const char* feature, int index,
                         TrelkLauncherCModOption* out) {
@@ -82,11 +72,7 @@ struct OptionMods {
   }
 
   TrelkLauncherCModProvider table() {
-    TrelkLauncherCModProvider p{};
-    p.context = this;
-    p.feature_count = count;
-    p.feature_get = get;
-    p.feature_set_enabled = set_enabled;
+    TrelkLauncherCModProvider p = feature_table();
     p.feature_option_get = option_get;
     p.feature_choice_get = choice_get;
     p.feature_set_option = set_option;
@@ -121,11 +107,7 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
   const auto value_is = [&](const char* id, const char* value) { return mods.values[id] == value; };
   const auto capturing = [] { return s_mod_binding_capture.active != 0; };
   const auto editing = [] { return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput; };
-  struct Step {
-    std::function<bool(const LauncherModel*)> ready;
-    std::function<void()> act;
-  };
-  const std::vector<Step> steps = {
+  follow({
       {[&](const LauncherModel*) { return shows("Mods"); }, [&] { click("Mods"); }},
       {[&](const LauncherModel* m) { return m->view == kViewMods && shows("Tuning##row"); },
        [&] { click("Tuning##row"); }},
@@ -141,9 +123,9 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
       {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
        [&] {
-         keys("ctrl+a");
+         key("ctrl+a");
          type("9223372036854775807");
-         keys("Return");
+         key("Return");
        }},
       // Two text fields on screen: leaving the first for the second stores the first's own text.
       {[&](const LauncherModel*) { return value_is("offset", "9223372036854775806") && !editing(); },
@@ -151,7 +133,7 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
       {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
        [&] {
-         keys("ctrl+a");
+         key("ctrl+a");
          type("Luigi 50% ##x");
        }},
       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 30; }, [&] { point_at(*nth("##text", 1)); }},
@@ -160,13 +142,13 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
          return value_is("name", "Luigi 50% ##x") && editing() && ++seen > 2;
        },
        [&] {
-         keys("ctrl+a");
+         key("ctrl+a");
          type("ghost");
-         keys("Return");
+         key("Return");
        }},
       {[&](const LauncherModel*) { return value_is("path", "ghost") && nth("Add...##slot", 0) != nullptr; },
        [&] { click_item(*nth("Add...##slot", 0)); }},
-      {[&](const LauncherModel*) { return capturing(); }, [&] { keys("a"); }},
+      {[&](const LauncherModel*) { return capturing(); }, [&] { key("a"); }},
       {[&](const LauncherModel*) { return value_is("keys", "key:4") && !capturing(); },
        [&] { click_item(*nth("Add...##slot", 0)); }},
       {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 3); }},
@@ -175,24 +157,15 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
       {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 4); }},
       {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3,wheel:up") && shows("##enabled"); },
        [&] { click("##enabled"); }},
-      {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }},
-  };
-  std::size_t state = 0;
-  step = [&](LauncherModel* m) {
-    if (state < steps.size() && steps[state].ready(m)) steps[state++].act();
-  };
+      {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }}},
+         false);
   EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
-  ASSERT_EQ(state, steps.size()) << "stopped at step " << state;
+  ASSERT_EQ(reached, 22u) << "stopped at step " << reached;
   EXPECT_EQ(std::string(out), game);
   EXPECT_EQ(mods.committed_game, game);
-  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
-                                          "import configparser,sys\n"
-                                          "c=configparser.ConfigParser(interpolation=None)\n"
-                                          "c.read(sys.argv[1])\n"
-                                          "t=c['tuning']\n"
-                                          "print('|'.join(t[k] for k in "
-                                          "('enabled','fast','mode','offset','name','path','keys')))",
-                                          mods.commit_path}),
+  EXPECT_EQ(configparser_out(mods.commit_path,
+                             "t=c['tuning']\n"
+                             "print('|'.join(t[k] for k in ('enabled','fast','mode','offset','name','path','keys')))"),
             "1|true|b|9223372036854775806|Luigi 50% ##x|ghost|key:4,mouse:3,wheel:up\n");
 }
 
