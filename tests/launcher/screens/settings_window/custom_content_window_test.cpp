@@ -14,9 +14,9 @@
 #include "launcher/screens/settings/pages/settings_rows.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher_host/hosted_model.hpp"
+#include "launcher_host/one_feature_mods.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "native_dialogs.hpp"
-#include "one_feature_mods.hpp"
 #include "page_window.hpp"
 
 namespace {

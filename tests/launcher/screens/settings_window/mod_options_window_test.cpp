@@ -7,7 +7,7 @@
 #include <climits>
 #include <map>
 
-#include "one_feature_mods.hpp"
+#include "launcher_host/one_feature_mods.hpp"
 #include "settings_window.hpp"
 
 namespace {
@@ -20,8 +20,6 @@ using sablon::testing::SettingsWindow;
 struct OptionMods : sablon::testing::OneFeatureMods<OptionMods> {
   std::map<std::string, std::string> values = {{"fast", "false"}, {"mode", "a"},      {"offset", "0"},
                                                {"name", "Mario"}, {"path", "second"}, {"keys", "none"}};
-  std::string commit_path;
-  std::string committed_game;
 
   OptionMods() {
     id = "tuning";
@@ -64,8 +62,7 @@ struct OptionMods : sablon::testing::OneFeatureMods<OptionMods> {
   }
   static int commit(void* context, const char* game_path) {
     OptionMods* self = of(context);
-    self->committed_game = game_path != nullptr ? game_path : "";
-    std::ofstream out(self->commit_path);
+    std::ofstream out = self->record_commit(game_path);
     out << "[tuning]\nenabled = " << self->enabled << "\n";
     for (const auto& [id, value] : self->values) out << id << " = " << value << "\n";
     return 1;
@@ -107,58 +104,58 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
   const auto value_is = [&](const char* id, const char* value) { return mods.values[id] == value; };
   const auto capturing = [] { return s_mod_binding_capture.active != 0; };
   const auto editing = [] { return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput; };
-  follow({
-      {[&](const LauncherModel*) { return shows("Mods"); }, [&] { click("Mods"); }},
-      {[&](const LauncherModel* m) { return m->view == kViewMods && shows("Tuning##row"); },
-       [&] { click("Tuning##row"); }},
-      {[&](const LauncherModel*) { return shows("Fast mode##boolean"); }, [&] { click("Fast mode##boolean"); }},
-      {[&](const LauncherModel*) { return value_is("fast", "true") && choice_combo(items, 0, 1, "mode") != nullptr; },
-       [&] { click_item(*choice_combo(items, 0, 1, "mode")); }},
-      // A popup is measured in its first frame and drawn from the next: it is clicked once it has settled.
-      {[&, seen = 0](const LauncherModel*) mutable { return shows("Beta") && ++seen > 3; }, [&] { click("Beta"); }},
-      // The number field: the largest value lands on the step grid counted from the smallest. Text is
-      // typed once the field has taken the keyboard, as a person waits for the caret.
-      {[&](const LauncherModel*) { return value_is("mode", "b") && shows("##integer"); },
-       [&] { point_at(*items.find("##integer")); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
-       [&] {
-         key("ctrl+a");
-         type("9223372036854775807");
-         key("Return");
-       }},
-      // Two text fields on screen: leaving the first for the second stores the first's own text.
-      {[&](const LauncherModel*) { return value_is("offset", "9223372036854775806") && !editing(); },
-       [&] { point_at(*nth("##text", 0)); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
-       [&] {
-         key("ctrl+a");
-         type("Luigi 50% ##x");
-       }},
-      {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 30; }, [&] { point_at(*nth("##text", 1)); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
-      {[&, seen = 0](const LauncherModel*) mutable {
-         return value_is("name", "Luigi 50% ##x") && editing() && ++seen > 2;
-       },
-       [&] {
-         key("ctrl+a");
-         type("ghost");
-         key("Return");
-       }},
-      {[&](const LauncherModel*) { return value_is("path", "ghost") && nth("Add...##slot", 0) != nullptr; },
-       [&] { click_item(*nth("Add...##slot", 0)); }},
-      {[&](const LauncherModel*) { return capturing(); }, [&] { key("a"); }},
-      {[&](const LauncherModel*) { return value_is("keys", "key:4") && !capturing(); },
-       [&] { click_item(*nth("Add...##slot", 0)); }},
-      {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 3); }},
-      {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3") && !capturing(); },
-       [&] { click_item(*nth("Add...##slot", 0)); }},
-      {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 4); }},
-      {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3,wheel:up") && shows("##enabled"); },
-       [&] { click("##enabled"); }},
-      {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }}},
-         false);
+  follow(
+      {{[&](const LauncherModel*) { return shows("Mods"); }, [&] { click("Mods"); }},
+       {[&](const LauncherModel* m) { return m->view == kViewMods && shows("Tuning##row"); },
+        [&] { click("Tuning##row"); }},
+       {[&](const LauncherModel*) { return shows("Fast mode##boolean"); }, [&] { click("Fast mode##boolean"); }},
+       {[&](const LauncherModel*) { return value_is("fast", "true") && choice_combo(items, 0, 1, "mode") != nullptr; },
+        [&] { click_item(*choice_combo(items, 0, 1, "mode")); }},
+       // A popup is measured in its first frame and drawn from the next: it is clicked once it has settled.
+       {[&, seen = 0](const LauncherModel*) mutable { return shows("Beta") && ++seen > 3; }, [&] { click("Beta"); }},
+       // The number field: the largest value lands on the step grid counted from the smallest. Text is
+       // typed once the field has taken the keyboard, as a person waits for the caret.
+       {[&](const LauncherModel*) { return value_is("mode", "b") && shows("##integer"); },
+        [&] { point_at(*items.find("##integer")); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
+        [&] {
+          key("ctrl+a");
+          type("9223372036854775807");
+          key("Return");
+        }},
+       // Two text fields on screen: leaving the first for the second stores the first's own text.
+       {[&](const LauncherModel*) { return value_is("offset", "9223372036854775806") && !editing(); },
+        [&] { point_at(*nth("##text", 0)); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
+        [&] {
+          key("ctrl+a");
+          type("Luigi 50% ##x");
+        }},
+       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 30; }, [&] { point_at(*nth("##text", 1)); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
+       {[&, seen = 0](const LauncherModel*) mutable {
+          return value_is("name", "Luigi 50% ##x") && editing() && ++seen > 2;
+        },
+        [&] {
+          key("ctrl+a");
+          type("ghost");
+          key("Return");
+        }},
+       {[&](const LauncherModel*) { return value_is("path", "ghost") && nth("Add...##slot", 0) != nullptr; },
+        [&] { click_item(*nth("Add...##slot", 0)); }},
+       {[&](const LauncherModel*) { return capturing(); }, [&] { key("a"); }},
+       {[&](const LauncherModel*) { return value_is("keys", "key:4") && !capturing(); },
+        [&] { click_item(*nth("Add...##slot", 0)); }},
+       {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 3); }},
+       {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3") && !capturing(); },
+        [&] { click_item(*nth("Add...##slot", 0)); }},
+       {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 4); }},
+       {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3,wheel:up") && shows("##enabled"); },
+        [&] { click("##enabled"); }},
+       {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }}},
+      false);
   EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
   ASSERT_EQ(reached, 22u) << "stopped at step " << reached;
   EXPECT_EQ(std::string(out), game);

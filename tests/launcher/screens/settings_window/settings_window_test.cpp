@@ -3,7 +3,7 @@
 // registry reports, and config.ini read back with Python's configparser after the window is closed.
 #include "settings_window.hpp"
 
-#include "one_feature_mods.hpp"
+#include "launcher_host/one_feature_mods.hpp"
 #include "page_window.hpp"
 
 namespace {
@@ -16,8 +16,6 @@ using sablon::testing::SettingsWindow;
 struct GameplayMods : sablon::testing::OneFeatureMods<GameplayMods> {
   bool refuse = false;
   bool quick = false;
-  std::string commit_path;
-  std::string committed_game;
 
   GameplayMods() {
     id = "disable-home-menu";
@@ -31,8 +29,7 @@ struct GameplayMods : sablon::testing::OneFeatureMods<GameplayMods> {
   static int commit(void* context, const char* game_path) {
     GameplayMods* self = of(context);
     if (self->refuse) return 0;
-    self->committed_game = game_path != nullptr ? game_path : "";
-    std::ofstream(self->commit_path) << "[mods]\ndisable-home-menu = " << self->enabled << "\n";
+    self->record_commit(game_path) << "[mods]\ndisable-home-menu = " << self->enabled << "\n";
     return 1;
   }
   static const char* last_error(void*) { return "The game's code could not be patched (50% ##done)."; }

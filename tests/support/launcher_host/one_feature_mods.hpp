@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "launcher/api/mod_provider.hpp"
@@ -17,6 +18,10 @@ struct OneFeatureMods {
   std::string name;
   int enabled = 0;
   int option_count = 0;
+  // What the provider's commit, where it has one, was last given, and the file it writes its values to.
+  int commits = 0;
+  std::string committed_game;
+  std::string commit_path;
 
   static Self* of(void* context) { return static_cast<Self*>(context); }
   static int count(void*) { return 1; }
@@ -37,6 +42,12 @@ struct OneFeatureMods {
     if (self->package != package || self->id != feature) return 0;
     self->enabled = enabled;
     return 1;
+  }
+  // Counts a commit of `game_path` and opens the commit file for the values it applies.
+  std::ofstream record_commit(const char* game_path) {
+    ++commits;
+    committed_game = game_path != nullptr ? game_path : "";
+    return std::ofstream(commit_path);
   }
   // The table with the feature's three callbacks.
   TrelkLauncherCModProvider feature_table() {
