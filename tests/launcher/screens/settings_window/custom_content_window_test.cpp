@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,16 +115,22 @@ struct Importer {
   }
 };
 
-class CustomContent : public sablon::testing::WithTestDialogs {};
-
-TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
+// The page in a window as the frame draws it, the import polled first, over the importer above.
+class CustomContent : public sablon::testing::WithTestDialogs {
+ protected:
   Importer importer;
   const TrelkLauncherCCustomContentCallbacks table = importer.table();
-  sablon::testing::HostedModel hosted("wii",
-                                      [&](sablon::testing::LauncherTestHost& h) { h.config.custom_content = &table; });
+  sablon::testing::HostedModel hosted{
+      "wii", [this](sablon::testing::LauncherTestHost& h) { h.config.custom_content = &table; }};
   LauncherModel* m = hosted.model.get();
   sablon::testing::ScreenWindow window;
-  const auto draw = sablon::testing::page_window("content", ImVec2(900, 600), [&] { draw_custom_content(m, nullptr); });
+  const std::function<void()> draw = sablon::testing::page_window("content", ImVec2(900, 700), [this] {
+    launcher_model_custom_content_poll(m);
+    draw_custom_content(m, nullptr);
+  });
+};
+
+TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Import...") != nullptr; }));
   EXPECT_EQ(window.items().starting_with("Import").size(), 2u) << "the first file type and the folder type";
   Dialogs::answers = {"/packs/song.pak"};
@@ -147,17 +154,6 @@ TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
 // A folder import in the order a person takes it: the folder picked, the import started under the
 // proposed name, then the importer's questions answered by a choice, a picked file and typed text.
 TEST_F(CustomContent, AFolderImportAsksItsQuestionsAndSubmitsTheAnswers) {
-  Importer importer;
-  const TrelkLauncherCCustomContentCallbacks table = importer.table();
-  sablon::testing::HostedModel hosted("wii",
-                                      [&](sablon::testing::LauncherTestHost& h) { h.config.custom_content = &table; });
-  LauncherModel* m = hosted.model.get();
-  sablon::testing::ScreenWindow window;
-  // The page as the frame draws it: the import polled first.
-  const auto draw = sablon::testing::page_window("content", ImVec2(900, 700), [&] {
-    launcher_model_custom_content_poll(m);
-    draw_custom_content(m, nullptr);
-  });
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Import folder...") != nullptr; }));
   Dialogs::answers = {"/packs/Neon/"};
   window.click("Import folder...");
