@@ -20,7 +20,6 @@ class StagedPreparation : public SettingsWindow {
  protected:
   void SetUp() override {
     SettingsWindow::SetUp();
-    std::ofstream(game) << "wad";
     mods.commit_path = folder.file("staged-commit.ini");
     items.record_text();
   }
@@ -39,7 +38,7 @@ class StagedPreparation : public SettingsWindow {
 
   StagedMods mods;
   TrelkLauncherCModProvider table{};
-  std::string game = folder.file("game.wad");
+  std::string game = game_file();
 };
 
 // The chosen game's mods are prepared as soon as the window opens: the job's window replaces the page,

@@ -99,8 +99,7 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
   OptionMods mods;
   mods.commit_path = folder.file("options-commit.ini");
   const TrelkLauncherCModProvider table = mods.table();
-  const std::string game = folder.file("game.wad");
-  std::ofstream(game) << "wad";
+  const std::string game = game_file();
   const auto value_is = [&](const char* id, const char* value) { return mods.values[id] == value; };
   const auto capturing = [] { return s_mod_binding_capture.active != 0; };
   const auto editing = [] { return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput; };

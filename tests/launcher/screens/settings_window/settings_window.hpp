@@ -48,6 +48,13 @@ class SettingsWindow : public ::testing::Test, protected LauncherRunDriver {
     return run_window("Settings test", &host.settings, config, game);
   }
 
+  // A game file in the run's folder, for Play to launch.
+  std::string game_file() {
+    const std::string game = folder.file("game.wad");
+    std::ofstream(game) << "wad";
+    return game;
+  }
+
   // One step of a run: `act` once a frame shows what `ready` waits for.
   struct Step {
     std::function<bool(const LauncherModel*)> ready;

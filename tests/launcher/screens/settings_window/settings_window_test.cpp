@@ -3,8 +3,11 @@
 // registry reports, and config.ini read back with Python's configparser after the window is closed.
 #include "settings_window.hpp"
 
+#include "launcher/screens/frame/window.hpp"
 #include "launcher_host/one_feature_mods.hpp"
+#include "launcher_screen/pad_navigator.hpp"
 #include "page_window.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -81,8 +84,7 @@ TEST_F(SettingsWindow, SwitchingAFeatureByClickReachesTheProvidersCommitOnPlay) 
   GameplayMods mods;
   mods.commit_path = folder.file("mods-commit.ini");
   const TrelkLauncherCModProvider table = mods.table();
-  const std::string game = folder.file("game.wad");
-  std::ofstream(game) << "wad";
+  const std::string game = game_file();
   bool named = false;
   follow({click_when_shown("Mods"),
           {[&](const LauncherModel* m) { return m->view == kViewMods && shows("##enabled"); },
@@ -100,13 +102,62 @@ TEST_F(SettingsWindow, SwitchingAFeatureByClickReachesTheProvidersCommitOnPlay) 
   EXPECT_EQ(configparser_out(mods.commit_path, "print(c['mods']['disable-home-menu'])"), "1\n");
 }
 
+// The same flow on a gamepad alone: the pad is plugged in while the window is up, its d-pad walks the
+// navigation focus to Mods and into the feature list, A switches the feature, and from there the d-pad
+// and B bring the focus out to Play, where A launches.
+TEST_F(SettingsWindow, AGamepadSwitchesAFeatureOnTheModsPageAndLaunches) {
+  GameplayMods mods;
+  mods.commit_path = folder.file("mods-commit.ini");
+  const TrelkLauncherCModProvider table = mods.table();
+  const std::string game = game_file();
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_JoystickID id = 0;
+  const std::vector<std::function<bool(LauncherModel*)>> plan = {
+      [&](LauncherModel* m) {
+        if (id == 0) id = pads.attach("Navigation pad");
+        const LauncherInputDevice* listed = nullptr;
+        for (int i = 0; i < g_pad_count; ++i)
+          if (g_pads[i].instance_id == id) listed = &g_pads[i];
+        if (listed == nullptr || (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) == 0) return false;
+        launcher_model_set_physical_source(m, 0, listed);
+        pad.use(SDL_GetJoystickFromID(id));
+        return true;
+      },
+      [&](LauncherModel* m) {
+        if (m->view == kViewMods) return true;
+        if (pad.reach(items, items.find("Mods"))) pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+        return false;
+      },
+      [&](LauncherModel*) {
+        if (mods.enabled == 1) return true;
+        if (pad.reach(items, items.find("##enabled"))) pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+        return false;
+      },
+      [&](LauncherModel*) {
+        if (!pad.reach(items, items.find("PLAY"))) return false;
+        pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+        return true;
+      },
+  };
+  std::size_t k = 0;
+  step = [&](LauncherModel* m) {
+    if (frames < 2 || pad.tapping() || pad.taps() > 300) return;
+    if (k < plan.size() && plan[k](m)) ++k;
+  };
+  EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
+  pads.clear();
+  EXPECT_EQ(k, plan.size()) << "stopped at step " << k << " after " << pad.taps() << " taps";
+  EXPECT_EQ(mods.committed_game, game);
+  EXPECT_EQ(configparser_out(mods.commit_path, "print(c['mods']['disable-home-menu'])"), "1\n");
+}
+
 TEST_F(SettingsWindow, ARefusedCommitKeepsTheModsPageWithTheProvidersText) {
   GameplayMods mods;
   mods.refuse = true;
   mods.enabled = 1;
   const TrelkLauncherCModProvider table = mods.table();
-  const std::string game = folder.file("game.wad");
-  std::ofstream(game) << "wad";
+  const std::string game = game_file();
   bool kept = false;
   follow({click_when_shown("Mods"),
           {[&](const LauncherModel* m) { return m->view == kViewMods && shows("PLAY"); }, [&] { click("PLAY"); }},
