@@ -293,4 +293,5 @@ struct TrelkLauncherCConfig {
   const char* named_bios_file;  // the one BIOS file the host looks for
   const char* msu1_prompt;      // the question offering an MSU-1 copy; null = the built-in one
   s32 hide_bindings;            // no binding, light-gun or shortcut cards on the controller page
+  s32 hide_msu1_chooser;        // no MSU-1 pack list and no MSU-1 folder row on the audio page
 };

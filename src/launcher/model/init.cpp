@@ -85,6 +85,7 @@ void copy_image(LauncherModel* m, const TrelkLauncherCConfig& h) {
     m->msu1_pack_count = std::max(h.msu1_pack_count, 0);
   }
   m->msu1_prompt = h.msu1_prompt;
+  m->hides_msu1_chooser = flag(h.hide_msu1_chooser);
   m->cap_msu1 = flag(h.cap_msu1);
   m->cap_widescreen = flag(h.cap_widescreen);
   // The disc set: the leading entries that suggest a path.

@@ -309,6 +309,7 @@ struct LauncherModel {
   const char* msu1_patch_path;
   const TrelkLauncherCMsu1Pack* msu1_packs;
   s32 msu1_pack_count;
+  bool hides_msu1_chooser;  // the audio page draws neither the pack list nor the folder row
   const char* msu1_prompt;
   bool msu1_patch_offer;
   bool msu1_patch_done;

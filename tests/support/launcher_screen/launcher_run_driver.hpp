@@ -37,9 +37,35 @@ inline std::string tool_out(const std::string& program, const std::vector<std::s
   return result ? result->out : std::string();
 }
 
+// What Python's configparser reads from an ini file: `body` runs with the file read into `c`.
+inline std::string configparser_out(const std::string& path, const std::string& body) {
+  return tool_out("/usr/bin/python3", {"-c",
+                                       "import configparser,sys\n"
+                                       "c=configparser.ConfigParser(interpolation=None)\n"
+                                       "c.read(sys.argv[1])\n" +
+                                           body,
+                                       path});
+}
+
+// The descriptor the game package gives its launcher run: the console, its players, its bindings and
+// config.ini, and no display or sound capability beyond the common rows.
+inline TrelkLauncherCConfig wii_test_descriptor(const char* title, const std::string& settings_path) {
+  TrelkLauncherCConfig c{};
+  c.title = title;
+  c.console_name = "NINTENDO WII";
+  c.settings_path = settings_path.c_str();
+  c.players = 4;
+  c.cap_keyboard_mouse = 1;
+  c.cap_host_bindings = 1;
+  c.media_key_required = 1;
+  c.media_key_present = 1;
+  return c;
+}
+
 class LauncherRunDriver {
  public:
-  // Runs the launcher window over the settings and descriptor; answers its result.
+  // Runs the launcher window over the settings and descriptor, with `assets` as its assets folder when
+  // it is not empty; answers its result.
   int run_window(const char* title, LauncherSettings* settings, const TrelkLauncherCConfig& config,
                  const char* game = nullptr) {
     unsetenv("ZAV_SCRIPT");
@@ -47,21 +73,40 @@ class LauncherRunDriver {
     frames = 0;
     trelk_launcher_set_host_frame_hook(&LauncherRunDriver::hook, this);
     TrelkLauncherCConfig copy = config;
-    const int result = trelk_launcher_run_window(title, settings, &copy, nullptr, game, out, sizeof out);
+    const int result = trelk_launcher_run_window(title, settings, &copy, assets.empty() ? nullptr : assets.c_str(),
+                                                 game, out, sizeof out);
     items.detach();
     trelk_launcher_set_host_frame_hook(nullptr, nullptr);
     EXPECT_LE(frames, limit) << "the run did not end by itself";
     return result;
   }
-  void click_item(const ScreenItem& item) const {
+  void click_item(const ScreenItem& item, int button = 1) const {
     EXPECT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
                            std::to_string(static_cast<int>(item.centre_x())) + " " +
-                           std::to_string(static_cast<int>(item.centre_y())) + " click 1")
+                           std::to_string(static_cast<int>(item.centre_y())) + " click " + std::to_string(button))
                               .c_str()),
               0);
   }
-  void key(const char* keys) const {
+  // The pointer moved onto an item, and a button pressed where it is, as two steps: a text field takes
+  // the keyboard on the press, which must come in a frame after the pointer has arrived.
+  void point_at(const ScreenItem& item) const {
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
+                           std::to_string(static_cast<int>(item.centre_x())) + " " +
+                           std::to_string(static_cast<int>(item.centre_y())))
+                              .c_str()),
+              0);
+  }
+  void press(int button = 1) const {
+    EXPECT_EQ(std::system(("xdotool click " + std::to_string(button)).c_str()), 0);
+  }
+  // Keys by X keysym names, and typed text, to the launcher window.
+  void key(const std::string& keys) const {
     EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys).c_str()), 0);
+  }
+  void type(const std::string& text) const {
+    EXPECT_EQ(
+        std::system(("xdotool windowfocus --sync " + std::to_string(window) + " type -- '" + text + "'").c_str()),
+        0);
   }
   // Asks the window manager to close the window (Alt+F4); callers ask again on later frames until the
   // run ends, as the manager may take a while to manage a new window.
@@ -75,6 +120,7 @@ class LauncherRunDriver {
   unsigned long window = 0;
   int frames = 0;
   int limit = 2400;
+  std::string assets;  // the launcher's assets folder; empty for none
   char out[1024] = {};
   std::function<void(LauncherModel*)> step;
 

@@ -41,15 +41,8 @@ class PlayersRun : public ::testing::Test, protected sablon::testing::LauncherRu
   }
 
   int run() {
-    TrelkLauncherCConfig config{};
-    config.title = "Controller test";
-    config.console_name = "NINTENDO WII";
-    config.settings_path = config_path.c_str();
+    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Controller test", config_path);
     config.players = 1;
-    config.cap_keyboard_mouse = 1;
-    config.cap_host_bindings = 1;
-    config.media_key_required = 1;
-    config.media_key_present = 1;
     return run_window("Controller test", &host.settings, config);
   }
 

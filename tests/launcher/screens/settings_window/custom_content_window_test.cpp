@@ -4,16 +4,19 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "launcher/api/custom_content.hpp"
 #include "launcher/api/mod_provider.hpp"
 #include "launcher/api/view.hpp"
+#include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/settings/pages/settings_rows.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher_host/hosted_model.hpp"
+#include "launcher_host/one_feature_mods.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "native_dialogs.hpp"
 #include "page_window.hpp"
@@ -22,9 +25,14 @@ namespace {
 
 using sablon::testing::Dialogs;
 
-// Two file types and a folder type, one installed pack whose removal fails without an error text.
+// Two file types and a folder type, one installed pack whose removal fails without an error text. An
+// import asks three questions before it installs: a region (a choice), a cover picture (a path) and a
+// title (a text); the answers it is given are kept.
 struct Importer {
   int removals = 0;
+  s32 state = kContentIdle;
+  std::string imported;  // type, path and name of the import started
+  std::vector<std::string> answers;
   static int type_count(void*) { return 3; }
   static int type_get(void*, int index, TrelkLauncherCCustomContentType* out) {
     static constexpr const char* kIds[] = {"pack", "other", "dir"};
@@ -42,8 +50,46 @@ struct Importer {
     out->removable = 1;
     return 1;
   }
-  static int import(void*, const char*, const char*, const char*, const char*) { return 1; }
-  static int poll(void*, TrelkLauncherCContentStatus*) { return 1; }
+  static Importer* of(void* context) { return static_cast<Importer*>(context); }
+  static int import(void* context, const char* type, const char* path, const char*, const char* name) {
+    of(context)->imported = std::string(type) + "|" + path + "|" + name;
+    of(context)->state = kContentReview;
+    return 1;
+  }
+  static int poll(void* context, TrelkLauncherCContentStatus* out) {
+    out->state = of(context)->state;
+    return 1;
+  }
+  static int review_count(void*) { return 3; }
+  static int review_get(void*, int index, TrelkLauncherCContentReviewItem* out) {
+    static constexpr const char* kIds[] = {"region", "cover", "title"};
+    static constexpr const char* kLabels[] = {"Region", "Cover art", "Title"};
+    static constexpr s32 kKinds[] = {kReviewChoice, kReviewPath, kReviewText};
+    if (index < 0 || index > 2) return 0;
+    std::snprintf(out->id, sizeof out->id, "%s", kIds[index]);
+    std::snprintf(out->label, sizeof out->label, "%s", kLabels[index]);
+    std::snprintf(out->value, sizeof out->value, "%s", index == 0 ? "ntsc" : index == 2 ? "Neon" : "");
+    std::snprintf(out->patterns, sizeof out->patterns, "%s", "*.png,,*.jpg");
+    out->kind = kKinds[index];
+    out->option_count = index == 0 ? 2 : 0;
+    return 1;
+  }
+  static int option_get(void*, const char* item, int index, TrelkLauncherCContentOption* out) {
+    if (std::string(item) != "region" || index < 0 || index > 1) return 0;
+    std::snprintf(out->value, sizeof out->value, "%s", index == 0 ? "ntsc" : "pal");
+    std::snprintf(out->label, sizeof out->label, "%s", index == 0 ? "NTSC" : "PAL");
+    return 1;
+  }
+  static int review_submit(void* context, const TrelkLauncherCContentReviewAnswer* answers, int count) {
+    for (int k = 0; k < count; ++k)
+      of(context)->answers.push_back(std::string(answers[k].id) + "=" + answers[k].value + "|" + answers[k].path);
+    of(context)->state = kContentImporting;
+    return 1;
+  }
+  static int review_cancel(void* context) {
+    of(context)->state = kContentIdle;
+    return 1;
+  }
   static int remove(void* context, const TrelkLauncherCContentEntry*) {
     ++static_cast<Importer*>(context)->removals;
     return 0;
@@ -60,20 +106,31 @@ struct Importer {
     c.poll = poll;
     c.remove = remove;
     c.last_error = last_error;
+    c.review_count = review_count;
+    c.review_get = review_get;
+    c.option_get = option_get;
+    c.review_submit = review_submit;
+    c.review_cancel = review_cancel;
     return c;
   }
 };
 
-class CustomContent : public sablon::testing::WithTestDialogs {};
-
-TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
+// The page in a window as the frame draws it, the import polled first, over the importer above.
+class CustomContent : public sablon::testing::WithTestDialogs {
+ protected:
   Importer importer;
   const TrelkLauncherCCustomContentCallbacks table = importer.table();
-  sablon::testing::HostedModel hosted("wii",
-                                      [&](sablon::testing::LauncherTestHost& h) { h.config.custom_content = &table; });
+  sablon::testing::HostedModel hosted{
+      "wii", [this](sablon::testing::LauncherTestHost& h) { h.config.custom_content = &table; }};
   LauncherModel* m = hosted.model.get();
   sablon::testing::ScreenWindow window;
-  const auto draw = sablon::testing::page_window("content", ImVec2(900, 600), [&] { draw_custom_content(m, nullptr); });
+  const std::function<void()> draw = sablon::testing::page_window("content", ImVec2(900, 700), [this] {
+    launcher_model_custom_content_poll(m);
+    draw_custom_content(m, nullptr);
+  });
+};
+
+TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Import...") != nullptr; }));
   EXPECT_EQ(window.items().starting_with("Import").size(), 2u) << "the first file type and the folder type";
   Dialogs::answers = {"/packs/song.pak"};
@@ -94,21 +151,61 @@ TEST_F(CustomContent, APickProposesItsNameAndAFailedRemovalSaysSo) {
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
+// A folder import in the order a person takes it: the folder picked, the import started under the
+// proposed name, then the importer's questions answered by a choice, a picked file and typed text.
+TEST_F(CustomContent, AFolderImportAsksItsQuestionsAndSubmitsTheAnswers) {
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Import folder...") != nullptr; }));
+  Dialogs::answers = {"/packs/Neon/"};
+  window.click("Import folder...");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return m->content_dialog_open; }));
+  EXPECT_EQ(Dialogs::asked, std::vector<std::string>{"Import custom content folder [folder]"});
+  EXPECT_STREQ(m->content_name, "Neon");
+  // The naming dialog's start, as the frame gives it.
+  ASSERT_EQ(launcher_model_custom_content_import(m, m->content_pick_type, m->content_pick_path, m->content_name), 1);
+  m->content_dialog_open = false;
+  EXPECT_EQ(importer.imported, "dir|/packs/Neon/|Neon");
+
+  // The choice's combo reports no label: it is the unnamed item drawn before the path field.
+  const auto region = [&]() -> const sablon::testing::ScreenItem* {
+    const sablon::testing::ScreenItem* last = nullptr;
+    for (const auto& item : window.items().items()) {
+      if (item.label == "##path") return last;
+      if (item.label.empty()) last = &item;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return region() != nullptr; }));
+  window.click_at(region()->centre_x(), region()->centre_y());
+  int seen = 0;
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("PAL") != nullptr && ++seen > 3; }));
+  window.click("PAL");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("PAL") == nullptr; }));
+  Dialogs::answers = {"/art/cover.png"};
+  window.click("Browse...");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return m->content_review_answers[1].path[0] != 0; }));
+  EXPECT_EQ(Dialogs::asked.back(), "Cover art [*.png *.jpg]");
+  window.click("##text");
+  ASSERT_TRUE(window.frames_until(draw, [] { return ImGui::GetIO().WantTextInput; }));
+  window.key("ctrl+a");
+  window.type("Neon Nights");
+  window.key("Return");
+  ASSERT_TRUE(window.frames_until(draw, [] { return !ImGui::GetIO().WantTextInput; }));
+  window.click("##review_import");
+  ASSERT_TRUE(window.frames_until(draw, [&] { return !importer.answers.empty(); })) << "Import takes the answers";
+  EXPECT_EQ(importer.answers, (std::vector<std::string>{"region=pal|", "cover=|/art/cover.png", "title=Neon Nights|"}));
+  EXPECT_EQ(m->content_status.state, kContentImporting);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
 // The host's low-latency audio feature with its buffer target.
-struct LowLatency {
-  int enabled = 1;
+struct LowLatency : sablon::testing::OneFeatureMods<LowLatency> {
   std::string target = "72";
-  static LowLatency* of(void* context) { return static_cast<LowLatency*>(context); }
-  static int count(void*) { return 1; }
-  static int get(void* context, int index, TrelkLauncherCModFeature* out) {
-    if (index != 0) return 0;
-    std::snprintf(out->id, sizeof out->id, "%s", "low-latency-audio");
-    std::snprintf(out->package_id, sizeof out->package_id, "%s", "psx.audio.low-latency");
-    out->enabled = of(context)->enabled;
-    out->option_count = 1;
-    return 1;
+  LowLatency() {
+    package = "psx.audio.low-latency";
+    id = "low-latency-audio";
+    enabled = 1;
+    option_count = 1;
   }
-  static int set_enabled(void*, const char*, const char*, int) { return 1; }
   static int option_get(void* context, const char*, const char*, int index, TrelkLauncherCModOption* out) {
     if (index != 0) return 0;
     std::snprintf(out->id, sizeof out->id, "%s", "target_ms");
@@ -124,11 +221,7 @@ struct LowLatency {
     return 1;
   }
   TrelkLauncherCModProvider table() {
-    TrelkLauncherCModProvider p{};
-    p.context = this;
-    p.feature_count = count;
-    p.feature_get = get;
-    p.feature_set_enabled = set_enabled;
+    TrelkLauncherCModProvider p = feature_table();
     p.feature_option_get = option_get;
     p.feature_set_option = set_option;
     return p;

@@ -7,36 +7,24 @@
 #include <climits>
 #include <map>
 
+#include "launcher_host/one_feature_mods.hpp"
 #include "settings_window.hpp"
 
 namespace {
 
+using sablon::testing::configparser_out;
 using sablon::testing::SettingsWindow;
-using sablon::testing::tool_out;
 
 // A provider with one feature carrying a switch, a choice, a number over the whole 64-bit range, two
 // text options and a key binding; its commit writes every value as it was stored.
-struct OptionMods {
-  int enabled = 0;
+struct OptionMods : sablon::testing::OneFeatureMods<OptionMods> {
   std::map<std::string, std::string> values = {{"fast", "false"}, {"mode", "a"},      {"offset", "0"},
                                                {"name", "Mario"}, {"path", "second"}, {"keys", "none"}};
-  std::string commit_path;
-  std::string committed_game;
 
-  static OptionMods* of(void* context) { return static_cast<OptionMods*>(context); }
-  static int count(void*) { return 1; }
-  static int get(void* context, int index, TrelkLauncherCModFeature* out) {
-    if (index != 0) return 0;
-    std::snprintf(out->id, sizeof out->id, "%s", "tuning");
-    std::snprintf(out->package_id, sizeof out->package_id, "%s", "wii.gameplay");
-    std::snprintf(out->name, sizeof out->name, "%s", "Tuning");
-    out->enabled = of(context)->enabled;
-    out->option_count = 6;
-    return 1;
-  }
-  static int set_enabled(void* context, const char*, const char*, int enabled) {
-    of(context)->enabled = enabled;
-    return 1;
+  OptionMods() {
+    id = "tuning";
+    name = "Tuning";
+    option_count = 6;
   }
   static int option_get(void* context, const char* package, const char* feature, int index,
                         TrelkLauncherCModOption* out) {
@@ -74,19 +62,14 @@ struct OptionMods {
   }
   static int commit(void* context, const char* game_path) {
     OptionMods* self = of(context);
-    self->committed_game = game_path != nullptr ? game_path : "";
-    std::ofstream out(self->commit_path);
+    std::ofstream out = self->record_commit(game_path);
     out << "[tuning]\nenabled = " << self->enabled << "\n";
     for (const auto& [id, value] : self->values) out << id << " = " << value << "\n";
     return 1;
   }
 
   TrelkLauncherCModProvider table() {
-    TrelkLauncherCModProvider p{};
-    p.context = this;
-    p.feature_count = count;
-    p.feature_get = get;
-    p.feature_set_enabled = set_enabled;
+    TrelkLauncherCModProvider p = feature_table();
     p.feature_option_get = option_get;
     p.feature_choice_get = choice_get;
     p.feature_set_option = set_option;
@@ -116,83 +99,69 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
   OptionMods mods;
   mods.commit_path = folder.file("options-commit.ini");
   const TrelkLauncherCModProvider table = mods.table();
-  const std::string game = folder.file("game.wad");
-  std::ofstream(game) << "wad";
+  const std::string game = game_file();
   const auto value_is = [&](const char* id, const char* value) { return mods.values[id] == value; };
   const auto capturing = [] { return s_mod_binding_capture.active != 0; };
   const auto editing = [] { return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput; };
-  struct Step {
-    std::function<bool(const LauncherModel*)> ready;
-    std::function<void()> act;
-  };
-  const std::vector<Step> steps = {
-      {[&](const LauncherModel*) { return shows("Mods"); }, [&] { click("Mods"); }},
-      {[&](const LauncherModel* m) { return m->view == kViewMods && shows("Tuning##row"); },
-       [&] { click("Tuning##row"); }},
-      {[&](const LauncherModel*) { return shows("Fast mode##boolean"); }, [&] { click("Fast mode##boolean"); }},
-      {[&](const LauncherModel*) { return value_is("fast", "true") && choice_combo(items, 0, 1, "mode") != nullptr; },
-       [&] { click_item(*choice_combo(items, 0, 1, "mode")); }},
-      // A popup is measured in its first frame and drawn from the next: it is clicked once it has settled.
-      {[&, seen = 0](const LauncherModel*) mutable { return shows("Beta") && ++seen > 3; }, [&] { click("Beta"); }},
-      // The number field: the largest value lands on the step grid counted from the smallest. Text is
-      // typed once the field has taken the keyboard, as a person waits for the caret.
-      {[&](const LauncherModel*) { return value_is("mode", "b") && shows("##integer"); },
-       [&] { point_at(*items.find("##integer")); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
-       [&] {
-         keys("ctrl+a");
-         type("9223372036854775807");
-         keys("Return");
-       }},
-      // Two text fields on screen: leaving the first for the second stores the first's own text.
-      {[&](const LauncherModel*) { return value_is("offset", "9223372036854775806") && !editing(); },
-       [&] { point_at(*nth("##text", 0)); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
-       [&] {
-         keys("ctrl+a");
-         type("Luigi 50% ##x");
-       }},
-      {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 30; }, [&] { point_at(*nth("##text", 1)); }},
-      {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
-      {[&, seen = 0](const LauncherModel*) mutable {
-         return value_is("name", "Luigi 50% ##x") && editing() && ++seen > 2;
-       },
-       [&] {
-         keys("ctrl+a");
-         type("ghost");
-         keys("Return");
-       }},
-      {[&](const LauncherModel*) { return value_is("path", "ghost") && nth("Add...##slot", 0) != nullptr; },
-       [&] { click_item(*nth("Add...##slot", 0)); }},
-      {[&](const LauncherModel*) { return capturing(); }, [&] { keys("a"); }},
-      {[&](const LauncherModel*) { return value_is("keys", "key:4") && !capturing(); },
-       [&] { click_item(*nth("Add...##slot", 0)); }},
-      {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 3); }},
-      {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3") && !capturing(); },
-       [&] { click_item(*nth("Add...##slot", 0)); }},
-      {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 4); }},
-      {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3,wheel:up") && shows("##enabled"); },
-       [&] { click("##enabled"); }},
-      {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }},
-  };
-  std::size_t state = 0;
-  step = [&](LauncherModel* m) {
-    if (state < steps.size() && steps[state].ready(m)) steps[state++].act();
-  };
+  follow(
+      {{[&](const LauncherModel*) { return shows("Mods"); }, [&] { click("Mods"); }},
+       {[&](const LauncherModel* m) { return m->view == kViewMods && shows("Tuning##row"); },
+        [&] { click("Tuning##row"); }},
+       {[&](const LauncherModel*) { return shows("Fast mode##boolean"); }, [&] { click("Fast mode##boolean"); }},
+       {[&](const LauncherModel*) { return value_is("fast", "true") && choice_combo(items, 0, 1, "mode") != nullptr; },
+        [&] { click_item(*choice_combo(items, 0, 1, "mode")); }},
+       // A popup is measured in its first frame and drawn from the next: it is clicked once it has settled.
+       {[&, seen = 0](const LauncherModel*) mutable { return shows("Beta") && ++seen > 3; }, [&] { click("Beta"); }},
+       // The number field: the largest value lands on the step grid counted from the smallest. Text is
+       // typed once the field has taken the keyboard, as a person waits for the caret.
+       {[&](const LauncherModel*) { return value_is("mode", "b") && shows("##integer"); },
+        [&] { point_at(*items.find("##integer")); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
+        [&] {
+          key("ctrl+a");
+          type("9223372036854775807");
+          key("Return");
+        }},
+       // Two text fields on screen: leaving the first for the second stores the first's own text.
+       {[&](const LauncherModel*) { return value_is("offset", "9223372036854775806") && !editing(); },
+        [&] { point_at(*nth("##text", 0)); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return editing() && ++seen > 2; },
+        [&] {
+          key("ctrl+a");
+          type("Luigi 50% ##x");
+        }},
+       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 30; }, [&] { point_at(*nth("##text", 1)); }},
+       {[&, seen = 0](const LauncherModel*) mutable { return ++seen > 2; }, [&] { press(); }},
+       {[&, seen = 0](const LauncherModel*) mutable {
+          return value_is("name", "Luigi 50% ##x") && editing() && ++seen > 2;
+        },
+        [&] {
+          key("ctrl+a");
+          type("ghost");
+          key("Return");
+        }},
+       {[&](const LauncherModel*) { return value_is("path", "ghost") && nth("Add...##slot", 0) != nullptr; },
+        [&] { click_item(*nth("Add...##slot", 0)); }},
+       {[&](const LauncherModel*) { return capturing(); }, [&] { key("a"); }},
+       {[&](const LauncherModel*) { return value_is("keys", "key:4") && !capturing(); },
+        [&] { click_item(*nth("Add...##slot", 0)); }},
+       {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 3); }},
+       {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3") && !capturing(); },
+        [&] { click_item(*nth("Add...##slot", 0)); }},
+       {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 4); }},
+       {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3,wheel:up") && shows("##enabled"); },
+        [&] { click("##enabled"); }},
+       {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }}},
+      false);
   EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
-  ASSERT_EQ(state, steps.size()) << "stopped at step " << state;
+  ASSERT_EQ(reached, 22u) << "stopped at step " << reached;
   EXPECT_EQ(std::string(out), game);
   EXPECT_EQ(mods.committed_game, game);
-  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
-                                          "import configparser,sys\n"
-                                          "c=configparser.ConfigParser(interpolation=None)\n"
-                                          "c.read(sys.argv[1])\n"
-                                          "t=c['tuning']\n"
-                                          "print('|'.join(t[k] for k in "
-                                          "('enabled','fast','mode','offset','name','path','keys')))",
-                                          mods.commit_path}),
+  EXPECT_EQ(configparser_out(mods.commit_path,
+                             "t=c['tuning']\n"
+                             "print('|'.join(t[k] for k in ('enabled','fast','mode','offset','name','path','keys')))"),
             "1|true|b|9223372036854775806|Luigi 50% ##x|ghost|key:4,mouse:3,wheel:up\n");
 }
 

@@ -15,6 +15,7 @@
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/hosted_model.hpp"
+#include "launcher_host/one_feature_mods.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "native_dialogs.hpp"
 #include "page_window.hpp"
@@ -25,7 +26,7 @@ using sablon::testing::Dialogs;
 
 // A feature whose resources are all required and unset; the provider accepts every path in place, or
 // only imports (without `resource_set_path`).
-struct ResourceMods {
+struct ResourceMods : sablon::testing::OneFeatureMods<ResourceMods> {
   struct Resource {
     const char* id;
     const char* name;
@@ -34,23 +35,12 @@ struct ResourceMods {
     std::string path;
   };
   std::vector<Resource> resources;
-  int enabled = 0;
   bool import_only = false;
   std::vector<std::string> stored;
 
-  static ResourceMods* of(void* context) { return static_cast<ResourceMods*>(context); }
-  static int count(void*) { return 1; }
-  static int get(void* context, int index, TrelkLauncherCModFeature* out) {
-    if (index != 0) return 0;
-    std::snprintf(out->id, sizeof out->id, "%s", "pack");
-    std::snprintf(out->package_id, sizeof out->package_id, "%s", "wii.gameplay");
-    std::snprintf(out->name, sizeof out->name, "%s", "Texture pack");
-    out->enabled = of(context)->enabled;
-    return 1;
-  }
-  static int set_enabled(void* context, const char*, const char*, int enabled) {
-    of(context)->enabled = enabled;
-    return 1;
+  ResourceMods() {
+    id = "pack";
+    name = "Texture pack";
   }
   static int resource_count(void* context, const char*, const char*) {
     return static_cast<int>(of(context)->resources.size());
@@ -78,11 +68,7 @@ struct ResourceMods {
   }
 
   TrelkLauncherCModProvider table() {
-    TrelkLauncherCModProvider p{};
-    p.context = this;
-    p.feature_count = count;
-    p.feature_get = get;
-    p.feature_set_enabled = set_enabled;
+    TrelkLauncherCModProvider p = feature_table();
     p.resource_count = resource_count;
     p.resource_get = resource_get;
     if (!import_only) p.resource_set_path = set_path;

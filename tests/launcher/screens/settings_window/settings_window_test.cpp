@@ -3,57 +3,42 @@
 // registry reports, and config.ini read back with Python's configparser after the window is closed.
 #include "settings_window.hpp"
 
+#include "launcher/screens/frame/window.hpp"
+#include "launcher_host/one_feature_mods.hpp"
+#include "launcher_screen/pad_navigator.hpp"
 #include "page_window.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
+using sablon::testing::configparser_out;
 using sablon::testing::SettingsWindow;
-using sablon::testing::tool_out;
-
-::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
 
 // The game package's gameplay mods as its provider offers them: one package with one feature, whose
 // commit writes the enabled state into a file, or is refused with the provider's own text.
-struct GameplayMods {
-  int enabled = 0;
+struct GameplayMods : sablon::testing::OneFeatureMods<GameplayMods> {
   bool refuse = false;
   bool quick = false;
-  std::string commit_path;
-  std::string committed_game;
 
-  static GameplayMods* of(void* context) { return static_cast<GameplayMods*>(context); }
-  static int count(void*) { return 1; }
-  static int get(void* context, int index, TrelkLauncherCModFeature* out) {
-    if (index != 0) return 0;
-    std::snprintf(out->id, sizeof out->id, "%s", "disable-home-menu");
-    std::snprintf(out->package_id, sizeof out->package_id, "%s", "wii.gameplay");
-    std::snprintf(out->package_name, sizeof out->package_name, "%s", "Gameplay");
-    std::snprintf(out->name, sizeof out->name, "%s", "Disable HOME Menu");
-    std::snprintf(out->status_text, sizeof out->status_text, "%s", of(context)->enabled ? "Enabled" : "Disabled");
-    out->enabled = of(context)->enabled;
-    out->show_in_quick_mods = of(context)->quick ? 1 : 0;
-    return 1;
+  GameplayMods() {
+    id = "disable-home-menu";
+    name = "Disable HOME Menu";
   }
-  static int set_enabled(void* context, const char* package, const char* feature, int enabled) {
-    if (std::string(package) != "wii.gameplay" || std::string(feature) != "disable-home-menu") return 0;
-    of(context)->enabled = enabled;
-    return 1;
+  static void describe(const GameplayMods& self, TrelkLauncherCModFeature* out) {
+    std::snprintf(out->package_name, sizeof out->package_name, "%s", "Gameplay");
+    std::snprintf(out->status_text, sizeof out->status_text, "%s", self.enabled ? "Enabled" : "Disabled");
+    out->show_in_quick_mods = self.quick ? 1 : 0;
   }
   static int commit(void* context, const char* game_path) {
     GameplayMods* self = of(context);
     if (self->refuse) return 0;
-    self->committed_game = game_path != nullptr ? game_path : "";
-    std::ofstream(self->commit_path) << "[mods]\ndisable-home-menu = " << self->enabled << "\n";
+    self->record_commit(game_path) << "[mods]\ndisable-home-menu = " << self->enabled << "\n";
     return 1;
   }
   static const char* last_error(void*) { return "The game's code could not be patched (50% ##done)."; }
 
   TrelkLauncherCModProvider table() {
-    TrelkLauncherCModProvider p{};
-    p.context = this;
-    p.feature_count = count;
-    p.feature_get = get;
-    p.feature_set_enabled = set_enabled;
+    TrelkLauncherCModProvider p = feature_table();
     p.commit = commit;
     p.last_error = last_error;
     return p;
@@ -62,58 +47,33 @@ struct GameplayMods {
 
 TEST_F(SettingsWindow, ThePagesControlsChangeTheRecordAndConfigIni) {
   bool composed = false, linear_hidden = false, rate_hidden = false;
-  // Each step clicks its item once the frame shows what the step waits for.
-  struct Step {
-    std::function<bool(const LauncherModel*)> ready;
-    const char* item;
+  const auto then_click = [this](std::function<bool(const LauncherModel*)> ready, const char* item) {
+    return Step{std::move(ready), [this, item] { click(item); }};
   };
-  const std::vector<Step> steps = {
-      {[&](const LauncherModel*) { return shows("Settings"); }, "Settings"},
-      {[&](const LauncherModel*) {
-         if (!shows("+##volume")) return false;
-         composed = shows("##Window scale") && shows("##Fullscreen") && holds_panel("set_r_system");
-         linear_hidden = !shows("##Linear filtering");
-         rate_hidden = items.starting_with("48000").empty();
-         return true;
-       },
-       "+##volume"},
-      {[](const LauncherModel* m) { return m->settings.volume == 85; }, "-##volume"},
-      {[](const LauncherModel* m) { return m->settings.volume == 80; }, "+##volume"},
-      {[](const LauncherModel* m) { return m->settings.volume == 85; }, "##Window scale"},
-      {[&](const LauncherModel*) { return shows("5x"); }, "5x"},
-  };
-  std::size_t state = 0;
-  int since = 0;
-  step = [&](LauncherModel* m) {
-    ++since;
-    if (state < steps.size()) {
-      if (steps[state].ready(m)) {
-        click(steps[state].item);
-        ++state;
-      }
-    } else if (state == steps.size()) {
-      if (m->settings.window_scale == 5) {
-        ++state;
-        since = 0;
-      }
-    } else if (since % 60 == 1) {
-      close_window();
-    }
-  };
+  follow({click_when_shown("Settings"),
+          then_click(
+              [&](const LauncherModel*) {
+                if (!shows("+##volume")) return false;
+                composed = shows("##Window scale") && shows("##Fullscreen") && holds_panel("set_r_system");
+                linear_hidden = !shows("##Linear filtering");
+                rate_hidden = items.starting_with("48000").empty();
+                return true;
+              },
+              "+##volume"),
+          then_click([](const LauncherModel* m) { return m->settings.volume == 85; }, "-##volume"),
+          then_click([](const LauncherModel* m) { return m->settings.volume == 80; }, "+##volume"),
+          then_click([](const LauncherModel* m) { return m->settings.volume == 85; }, "##Window scale"),
+          click_when_shown("5x"),
+          {[](const LauncherModel* m) { return m->settings.window_scale == 5; }, [] {}}},
+         true);
   EXPECT_EQ(run(), kRunQuit);
-  EXPECT_EQ(state, steps.size() + 1) << "stopped at step " << state;
+  EXPECT_EQ(reached, 7u) << "stopped at step " << reached;
   EXPECT_TRUE(composed) << "system, video and audio panels on the page";
   EXPECT_TRUE(linear_hidden) << "the console's profile hides Linear filtering";
   EXPECT_TRUE(rate_hidden) << "the console's profile hides Sample rate";
   EXPECT_EQ(host.settings.volume, 85);
   EXPECT_EQ(host.settings.window_scale, 5);
-  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
-                                          "import configparser,sys\n"
-                                          "c=configparser.ConfigParser(interpolation=None)\n"
-                                          "c.read(sys.argv[1])\n"
-                                          "print(c['Sound']['Volume'],c['Graphics']['WindowScale'])",
-                                          config_path}),
-            "85 5\n");
+  EXPECT_EQ(configparser_out(config_path, "print(c['Sound']['Volume'],c['Graphics']['WindowScale'])"), "85 5\n");
 }
 
 }  // namespace
@@ -124,43 +84,72 @@ TEST_F(SettingsWindow, SwitchingAFeatureByClickReachesTheProvidersCommitOnPlay) 
   GameplayMods mods;
   mods.commit_path = folder.file("mods-commit.ini");
   const TrelkLauncherCModProvider table = mods.table();
-  const std::string game = folder.file("game.wad");
-  std::ofstream(game) << "wad";
-  int state = 0;
+  const std::string game = game_file();
   bool named = false;
-  step = [&](LauncherModel* m) {
-    switch (state) {
-      case 0:
-        if (!shows("Mods")) break;
-        click("Mods");
-        ++state;
-        break;
-      case 1:
-        if (m->view != kViewMods || !shows("##enabled")) break;
-        named = items.starting_with("Disable HOME Menu").size() == 1;
-        click("##enabled");
-        ++state;
-        break;
-      case 2:
-        if (mods.enabled != 1 || !shows("PLAY")) break;
-        click("PLAY");
-        ++state;
-        break;
-      default: break;
-    }
-  };
+  follow({click_when_shown("Mods"),
+          {[&](const LauncherModel* m) { return m->view == kViewMods && shows("##enabled"); },
+           [&] {
+             named = items.starting_with("Disable HOME Menu").size() == 1;
+             click("##enabled");
+           }},
+          {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }}},
+         false);
   EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
-  EXPECT_EQ(state, 3);
+  EXPECT_EQ(reached, 3u);
   EXPECT_TRUE(named) << "the feature's row shows its name";
   EXPECT_EQ(mods.committed_game, game);
   EXPECT_EQ(std::string(out), game);
-  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
-                                          "import configparser,sys\n"
-                                          "c=configparser.ConfigParser(interpolation=None)\n"
-                                          "c.read(sys.argv[1])\n"
-                                          "print(c['mods']['disable-home-menu'])",
-                                          mods.commit_path}),
-            "1\n");
+  EXPECT_EQ(configparser_out(mods.commit_path, "print(c['mods']['disable-home-menu'])"), "1\n");
+}
+
+// The same flow on a gamepad alone: the pad is plugged in while the window is up, its d-pad walks the
+// navigation focus to Mods and into the feature list, A switches the feature, and from there the d-pad
+// and B bring the focus out to Play, where A launches.
+TEST_F(SettingsWindow, AGamepadSwitchesAFeatureOnTheModsPageAndLaunches) {
+  GameplayMods mods;
+  mods.commit_path = folder.file("mods-commit.ini");
+  const TrelkLauncherCModProvider table = mods.table();
+  const std::string game = game_file();
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_JoystickID id = 0;
+  const std::vector<std::function<bool(LauncherModel*)>> plan = {
+      [&](LauncherModel* m) {
+        if (id == 0) id = pads.attach("Navigation pad");
+        const LauncherInputDevice* listed = nullptr;
+        for (int i = 0; i < g_pad_count; ++i)
+          if (g_pads[i].instance_id == id) listed = &g_pads[i];
+        if (listed == nullptr || (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) == 0) return false;
+        launcher_model_set_physical_source(m, 0, listed);
+        pad.use(SDL_GetJoystickFromID(id));
+        return true;
+      },
+      [&](LauncherModel* m) {
+        if (m->view == kViewMods) return true;
+        if (pad.reach(items, items.find("Mods"))) pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+        return false;
+      },
+      [&](LauncherModel*) {
+        if (mods.enabled == 1) return true;
+        if (pad.reach(items, items.find("##enabled"))) pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+        return false;
+      },
+      [&](LauncherModel*) {
+        if (!pad.reach(items, items.find("PLAY"))) return false;
+        pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+        return true;
+      },
+  };
+  std::size_t k = 0;
+  step = [&](LauncherModel* m) {
+    if (frames < 2 || pad.tapping() || pad.taps() > 300) return;
+    if (k < plan.size() && plan[k](m)) ++k;
+  };
+  EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
+  pads.clear();
+  EXPECT_EQ(k, plan.size()) << "stopped at step " << k << " after " << pad.taps() << " taps";
+  EXPECT_EQ(mods.committed_game, game);
+  EXPECT_EQ(configparser_out(mods.commit_path, "print(c['mods']['disable-home-menu'])"), "1\n");
 }
 
 TEST_F(SettingsWindow, ARefusedCommitKeepsTheModsPageWithTheProvidersText) {
@@ -168,38 +157,18 @@ TEST_F(SettingsWindow, ARefusedCommitKeepsTheModsPageWithTheProvidersText) {
   mods.refuse = true;
   mods.enabled = 1;
   const TrelkLauncherCModProvider table = mods.table();
-  const std::string game = folder.file("game.wad");
-  std::ofstream(game) << "wad";
-  int state = 0;
-  int since = 0;
+  const std::string game = game_file();
   bool kept = false;
-  step = [&](LauncherModel* m) {
-    ++since;
-    switch (state) {
-      case 0:
-        if (!shows("Mods")) break;
-        click("Mods");
-        ++state;
-        break;
-      case 1:
-        if (m->view != kViewMods || !shows("PLAY")) break;
-        click("PLAY");
-        ++state;
-        since = 0;
-        break;
-      case 2:
-        if (m->mod_note[0] == 0) break;
-        kept = m->view == kViewMods && std::string(m->mod_note) == GameplayMods::last_error(nullptr);
-        ++state;
-        since = 0;
-        break;
-      default:
-        if (since % 60 == 1) close_window();
-        break;
-    }
-  };
+  follow({click_when_shown("Mods"),
+          {[&](const LauncherModel* m) { return m->view == kViewMods && shows("PLAY"); }, [&] { click("PLAY"); }},
+          {[&](const LauncherModel* m) {
+             kept = m->view == kViewMods && std::string(m->mod_note) == GameplayMods::last_error(nullptr);
+             return m->mod_note[0] != 0;
+           },
+           [] {}}},
+         true);
   EXPECT_EQ(run(&table, game.c_str()), kRunQuit);
-  EXPECT_EQ(state, 3);
+  EXPECT_EQ(reached, 3u);
   EXPECT_TRUE(kept) << "the window stays on the Mods page with the provider's text as its status";
 }
 

@@ -9,6 +9,7 @@
 
 namespace {
 
+using sablon::testing::configparser_out;
 using sablon::testing::SettingsWindow;
 using sablon::testing::tool_out;
 
@@ -76,13 +77,7 @@ TEST_F(SettingsWindow, ShaderPresetsAreListedInByteOrderAndTheChosenOneIsSaved) 
   for (const std::string& name : listed) shown += name + "\n";
   EXPECT_EQ(shown, sorted);
   const std::string expected = fs::relative(shaders / "crt/crt-royale.glslp", fs::current_path()).generic_string();
-  EXPECT_EQ(tool_out("/usr/bin/python3", {"-c",
-                                          "import configparser,sys\n"
-                                          "c=configparser.ConfigParser(interpolation=None)\n"
-                                          "c.read(sys.argv[1])\n"
-                                          "print(c['Graphics']['Shader'])",
-                                          config_path}),
-            expected + "\n");
+  EXPECT_EQ(configparser_out(config_path, "print(c['Graphics']['Shader'])"), expected + "\n");
 }
 
 }  // namespace

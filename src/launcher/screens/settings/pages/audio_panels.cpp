@@ -200,6 +200,8 @@ void msu1_block(LauncherModel* m, const LauncherTheme* theme) {
       }
     }
   }
+  // A host that chooses the music itself keeps only the switch.
+  if (m->hides_msu1_chooser) return;
   const char* selected = m->settings.msu1_pack;
   bool pack_selected = false;
   if (m->msu1_pack_count > 0 && m->msu1_packs != nullptr) {

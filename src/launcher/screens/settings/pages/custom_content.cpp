@@ -303,7 +303,8 @@ void draw_content_review(LauncherModel* m, const LauncherTheme* theme) {
     coloured(theme, &LauncherTheme::warn, field(m->content_error), true);
     small_space(theme);
   }
-  if (neon_cta("##review_import", tr("Import"), ImVec2(180, 36), m->content_review_submit_allowed, true))
+  // Import is open once every question was read: what the model's submit itself asks for.
+  if (neon_cta("##review_import", tr("Import"), ImVec2(180, 36), m->content_review_ready, true))
     launcher_model_custom_content_review_submit(m);
   ImGui::SameLine();
   if (ImGui::Button(tr("Cancel"), ImVec2(120, 36))) launcher_model_custom_content_review_cancel(m);
