@@ -1136,6 +1136,41 @@ TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
   std::filesystem::remove_all(folder);
 }
 
+// The launcher's own pictures, drawn by the build's script: every shared texture of a console with pak
+// ports loads, the 24-bit controller picture loses its flat background and keeps its body, and the
+// others carry their own alpha.
+TEST_F(WindowRunTest, TheBuildsPicturesAllLoadAndThePadLosesItsBackground) {
+  launcher_backend_set_assets_directory(LAUNCHER_IMAGES_FOLDER);
+  model_.pak_port_count = 1;
+  ASSERT_GT(launcher_model_pak_ports(&model_), 0) << "the test host offers no pak port";
+  std::vector<LauncherTexture> seen;
+  std::vector<unsigned char> pad;
+  each_frame = [&](int) {
+    if (!seen.empty()) return;
+    seen = {g_boxart, g_pad, g_brand, g_memcard, g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none};
+    seen.insert(seen.end(), std::begin(g_cart), std::end(g_cart));
+    if (g_pad.id != 0) {
+      pad.resize(static_cast<std::size_t>(g_pad.width) * g_pad.height * 4);
+      glBindTexture(GL_TEXTURE_2D, g_pad.id);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pad.data());
+    }
+    platform_.quit_requested = true;
+  };
+  setenv("ZAV_SMOKE_FRAMES", "5", 1);
+  EXPECT_EQ(run(), 2);
+  unsetenv("ZAV_SMOKE_FRAMES");
+  launcher_backend_set_assets_directory(nullptr);
+  ASSERT_EQ(seen.size(), 13u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_NE(seen[i].id, 0u) << "texture " << i;
+    EXPECT_GT(seen[i].width, 0) << "texture " << i;
+  }
+  ASSERT_FALSE(pad.empty());
+  const auto alpha = [&](int x, int y) { return pad[(static_cast<std::size_t>(y) * g_pad.width + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(0, 0), 0) << "the background is keyed out";
+  EXPECT_EQ(alpha(g_pad.width / 2, g_pad.height / 2), 255) << "the body stays";
+}
+
 }  // namespace
 
 namespace {
