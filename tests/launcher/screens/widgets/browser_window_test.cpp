@@ -157,9 +157,15 @@ TEST_F(BrowserWindow, ARealTreeReadsInOrderAndHomeAndUpMoveBetweenFolders) {
   for (const char* name : {"b.wad", "A.wad", "x.txt", "odd##name.wad"}) touch(tree_.path() / name);
   fs::create_directory(tree_.path() / "sub");
   fs::create_directory(tree_.path() / "Zeta");
-  const char* home = std::getenv("HOME");
-  const std::string saved_home = home != nullptr ? home : "";
-  setenv("HOME", (tree_.path() / "Zeta").c_str(), 1);
+  // HOME is given back however the test ends.
+  struct Home {
+    std::optional<std::string> saved;
+    explicit Home(const fs::path& home) {
+      if (const char* now = std::getenv("HOME"); now != nullptr) saved = now;
+      setenv("HOME", home.c_str(), 1);
+    }
+    ~Home() { saved ? setenv("HOME", saved->c_str(), 1) : unsetenv("HOME"); }
+  } home(tree_.path() / "Zeta");
   PickRequest request;
   request.filters = {"*.wad", "*.WAD"};
   request.filter_label = "Game";
@@ -189,10 +195,6 @@ TEST_F(BrowserWindow, ARealTreeReadsInOrderAndHomeAndUpMoveBetweenFolders) {
   click("Up");
   for (int i = 0; i < 3; ++i) window_.frame([&] { draw(); });
   EXPECT_STREQ(g_picker.dir, "/");
-  if (home != nullptr)
-    setenv("HOME", saved_home.c_str(), 1);
-  else
-    unsetenv("HOME");
 }
 
 }  // namespace
