@@ -77,6 +77,19 @@ void disarm_if_changed() {
   }
 }
 
+// A row's whole name, where Dear ImGui would have drawn its label; it reaches the text log as a label
+// does.
+void row_text(ImVec2 at, const std::string& text, bool after_checkbox) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  if (after_checkbox) {
+    at.x += ImGui::GetFrameHeight() + style.ItemInnerSpacing.x;
+    at.y += style.FramePadding.y;
+  }
+  const char* end = text.data() + text.size();
+  ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.data(), end);
+  if (GImGui->LogEnabled) ImGui::LogRenderedText(&at, text.data(), end);
+}
+
 void finish_popup(bool in_popup) {
   if (in_popup) ImGui::CloseCurrentPopup();
 }
@@ -281,8 +294,14 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
         const std::string full = utf8_of(path);
         // Rows are told apart by their whole path; a "###" in a name cannot reset one onto another.
         ImGui::PushID(static_cast<int>(ImHashData(full.data(), full.size())));
-        const std::string label = (row.is_dir ? "[Folder] " + row.name : row.name) + "##row";
-        if (!row.is_dir && p.mode == kPickManyFiles) {
+        const std::string text = row.is_dir ? "[Folder] " + row.name : row.name;
+        // Dear ImGui shows a label only up to a "##"; a name holding one gets a bare label and is
+        // drawn whole beside it.
+        const bool drawn_by_hand = text.find("##") != std::string::npos;
+        const std::string label = drawn_by_hand ? "##row" : text + "##row";
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const bool checkbox = !row.is_dir && p.mode == kPickManyFiles;
+        if (checkbox) {
           auto found = std::find(p.selected.begin(), p.selected.end(), full);
           bool ticked = found != p.selected.end();
           if (ImGui::Checkbox(label.c_str(), &ticked)) {
@@ -300,6 +319,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
             }
           }
         }
+        if (drawn_by_hand) row_text(at, text, checkbox);
         ImGui::PopID();
       }
     }

@@ -77,10 +77,10 @@ void emoji_sprites_reset() {
   g_emoji_atlas_dirty = false;
 }
 
-void emoji_display(const char* text, char* out, u64 size) {
-  if (out == nullptr || size == 0) return;
+char* emoji_display(const char* text, char* out, u64 size) {
+  if (out == nullptr || size == 0) return nullptr;
   out[0] = '\0';
-  if (text == nullptr || text[0] == '\0') return;
+  if (text == nullptr || text[0] == '\0') return out;
   const u64 n = std::strlen(text);
   const u64 room = size - 1;
   u64 used = 0, p = 0;
@@ -102,6 +102,7 @@ void emoji_display(const char* text, char* out, u64 size) {
     p = start + length;
   }
   out[used] = '\0';
+  return out + used;
 }
 
 void emoji_restore(const char* display, char* out) {

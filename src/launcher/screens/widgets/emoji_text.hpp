@@ -8,7 +8,9 @@
 
 struct ImGuiInputTextCallbackData;
 
-void emoji_display(const char* text, char* out, u64 size);
+// Display form of `text` in `out` (`size` bytes, always terminated); answers where the terminator was
+// written, null when there is no room at all.
+char* emoji_display(const char* text, char* out, u64 size);
 // Back from display form to UTF-8; `out` holds 1024 bytes.
 void emoji_restore(const char* display, char* out);
 int emoji_input_callback(ImGuiInputTextCallbackData* data);

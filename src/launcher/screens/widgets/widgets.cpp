@@ -54,7 +54,9 @@ void eyebrow_tracked(const char* caption) {
     draw->AddText(ImVec2(x, at.y), colour, p, p + 1);
     x += ImGui::CalcTextSize(p, p + 1).x + 2.2f;
   }
-  ImGui::InvisibleButton("##eyebrow", ImVec2(std::max(1.0f, x - at.x), h));
+  // Room without an id: several captions share a window, and a shared id would make Dear ImGui warn of a
+  // conflict whenever the pointer rests on one.
+  ImGui::Dummy(ImVec2(std::max(1.0f, x - at.x), h));
 }
 
 bool begin_container(const char* name, const ImVec2& size, int child_flags, int window_flags) {

@@ -1136,6 +1136,62 @@ TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
   std::filesystem::remove_all(folder);
 }
 
+// The launcher's own pictures, drawn by the build's script: every shared texture of a console with pak
+// ports loads, the 24-bit controller picture loses its flat background and keeps its body, and the
+// others carry their own alpha.
+TEST_F(WindowRunTest, TheBuildsPicturesAllLoadAndThePadLosesItsBackground) {
+  launcher_backend_set_assets_directory(LAUNCHER_IMAGES_FOLDER);
+  model_.pak_port_count = 1;
+  ASSERT_GT(launcher_model_pak_ports(&model_), 0) << "the test host offers no pak port";
+  std::vector<LauncherTexture> seen;
+  std::vector<unsigned char> pad;
+  sablon::testing::WindowCapture<Rgb> shot;
+  const std::string raw = "/tmp/window-run-pictures-" + std::to_string(getpid());
+  each_frame = [&](int frame) {
+    if (seen.empty()) {
+      seen = {g_boxart, g_pad, g_brand, g_memcard, g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none};
+      seen.insert(seen.end(), std::begin(g_cart), std::end(g_cart));
+      if (g_pad.id != 0) {
+        pad.resize(static_cast<std::size_t>(g_pad.width) * g_pad.height * 4);
+        glBindTexture(GL_TEXTURE_2D, g_pad.id);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pad.data());
+      }
+    }
+    if (frame == 4) {
+      shot = sablon::testing::capture_window<Rgb>(platform_.window, raw);
+      platform_.quit_requested = true;
+    }
+  };
+  setenv("ZAV_SMOKE_FRAMES", "20", 1);
+  EXPECT_EQ(run(), 2);
+  unsetenv("ZAV_SMOKE_FRAMES");
+  launcher_backend_set_assets_directory(nullptr);
+  std::filesystem::remove(raw);
+  ASSERT_EQ(seen.size(), 13u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_NE(seen[i].id, 0u) << "texture " << i;
+    EXPECT_GT(seen[i].width, 0) << "texture " << i;
+  }
+  ASSERT_FALSE(pad.empty());
+  const auto alpha = [&](int x, int y) { return pad[(static_cast<std::size_t>(y) * g_pad.width + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(0, 0), 0) << "the background is keyed out";
+  EXPECT_EQ(alpha(g_pad.width / 2, g_pad.height / 2), 255) << "the body stays";
+  // On screen: the mark's blue ring beside the title, and the controller's light body on the page.
+  const auto count = [&](Rgb colour, int x0, int y0, int x1, int y1) {
+    long n = 0;
+    for (int y = y0; y < y1 && y < static_cast<int>(shot.height); ++y)
+      for (int x = x0; x < x1 && x < static_cast<int>(shot.width); ++x) {
+        const Rgb& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
+        if (std::abs(p.r - colour.r) <= 12 && std::abs(p.g - colour.g) <= 12 && std::abs(p.b - colour.b) <= 12) ++n;
+      }
+    return n;
+  };
+  ASSERT_GT(shot.width, 0u);
+  EXPECT_GT(count(Rgb{120, 170, 255}, 0, 0, 80, 80), 40) << "the mark beside the title";
+  EXPECT_GT(count(Rgb{206, 210, 218}, 0, 80, static_cast<int>(shot.width), static_cast<int>(shot.height)), 1000)
+      << "the controller picture";
+}
+
 }  // namespace
 
 namespace {

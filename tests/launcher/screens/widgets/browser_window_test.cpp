@@ -150,4 +150,51 @@ TEST_F(BrowserWindow, ATypedFolderIsCheckedOnEnter) {
   EXPECT_EQ(*chosen_, "(cancel)");
 }
 
+// The browser on a real tree as a person reads it: the pattern line, folders first and then files in
+// name order whatever their letter case, a name holding "##" shown whole and chosen by a click, and
+// Home and Up moving between folders (Up on the root stays there).
+TEST_F(BrowserWindow, ARealTreeReadsInOrderAndHomeAndUpMoveBetweenFolders) {
+  for (const char* name : {"b.wad", "A.wad", "x.txt", "odd##name.wad"}) touch(tree_.path() / name);
+  fs::create_directory(tree_.path() / "sub");
+  fs::create_directory(tree_.path() / "Zeta");
+  // HOME is given back however the test ends.
+  struct Home {
+    std::optional<std::string> saved;
+    explicit Home(const fs::path& home) {
+      if (const char* now = std::getenv("HOME"); now != nullptr) saved = now;
+      setenv("HOME", home.c_str(), 1);
+    }
+    ~Home() { saved ? setenv("HOME", saved->c_str(), 1) : unsetenv("HOME"); }
+  } home(tree_.path() / "Zeta");
+  PickRequest request;
+  request.filters = {"*.wad", "*.WAD"};
+  request.filter_label = "Game";
+  request.start_path = tree_.path().string();
+  request.on_pick = [this](const char* path) { chosen_ = path != nullptr ? path : "(cancel)"; };
+  open_builtin_picker(nullptr, std::move(request));
+  window_.record_text();
+
+  ASSERT_TRUE(until([&] { return window_.items().shows_text("Showing: Game (.wad)"); })) << window_.items().text();
+  const std::string& text = window_.items().text();
+  std::size_t last = 0;
+  for (const char* row : {"[Folder] sub", "[Folder] Zeta", "A.wad", "b.wad", "odd##name.wad"}) {
+    const std::size_t at = text.find(row, last);
+    ASSERT_NE(at, std::string::npos) << row << " is not shown after the row before it in:\n" << text;
+    last = at;
+  }
+  EXPECT_EQ(text.find("x.txt"), std::string::npos);
+  click("##row");
+  ASSERT_TRUE(until([&] { return g_picker.name == (tree_.path() / "odd##name.wad").string(); })) << g_picker.name;
+
+  click("Home");
+  ASSERT_TRUE(until([&] { return fs::path(g_picker.dir) == tree_.path() / "Zeta"; }));
+  EXPECT_STREQ(g_picker.name, "");
+  click("Up");
+  ASSERT_TRUE(until([&] { return fs::path(g_picker.dir) == tree_.path(); }));
+  std::snprintf(g_picker.dir, sizeof g_picker.dir, "/");
+  click("Up");
+  for (int i = 0; i < 3; ++i) window_.frame([&] { draw(); });
+  EXPECT_STREQ(g_picker.dir, "/");
+}
+
 }  // namespace

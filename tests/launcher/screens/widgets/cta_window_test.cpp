@@ -1,6 +1,7 @@
 // The call-to-action button as a person sees it: read back from the window with `import`.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -41,6 +42,34 @@ TEST(CallToActionWindow, EnabledGlowsInTheAccentAndDisabledStaysGrey) {
   EXPECT_GT(on.r, 150);
   EXPECT_LT(on.g, 80);
   EXPECT_LT(std::abs(int(off.r) - int(off.g)), 20) << "a disabled button has no accent";
+  g_th = nullptr;
+}
+
+// Section captions are not items: a page with several of them in one window never shows Dear ImGui's
+// "conflicting ID" warning when the pointer rests on one.
+TEST(CaptionWindow, HoveringOneOfTwoCaptionsInAWindowRaisesNoIdConflict) {
+  ScreenWindow window;
+  LauncherTheme theme{};
+  g_th = &theme;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(960, 720));
+    ImGui::Begin("##host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    eyebrow_tracked("AUDIO");
+    ImGui::SetCursorScreenPos(ImVec2(100, 200));
+    eyebrow_tracked("LOCALIZATION");
+    ImGui::End();
+  };
+  window.frame(draw);
+  window.click_at(130, 108);
+  int conflicts = 0;
+  for (int i = 0; i < 10; ++i) {
+    window.frame(draw);
+    if (GImGui->DebugDrawIdConflictsId != 0) ++conflicts;
+  }
+  EXPECT_TRUE(GImGui->IO.ConfigDebugHighlightIdConflicts) << "the warning this test looks for is switched off";
+  EXPECT_EQ(conflicts, 0);
   g_th = nullptr;
 }
 

@@ -31,8 +31,9 @@ class EmojiText : public ::testing::Test {
   }
   std::string shown(const std::string& text, u64 size = 1024) {
     std::vector<char> out(size + 1, '\x7f');
-    emoji_display(text.c_str(), out.data(), size);
+    const char* end = emoji_display(text.c_str(), out.data(), size);
     EXPECT_EQ(out[size], '\x7f') << "written past the end";
+    EXPECT_EQ(end, out.data() + std::strlen(out.data())) << "the answer points at the terminator";
     return out.data();
   }
   std::string restored(const std::string& text) {

@@ -1,0 +1,3 @@
+if(TARGET sablon_launcher_widgets AND TARGET sablon_launcher_shell_stand_ins)
+  sablon_fuzz_target(launcher_browser_listing LIBS sablon_launcher_widgets sablon_launcher_shell_stand_ins)
+endif()
