@@ -188,7 +188,7 @@ void pak_kind_picker(LauncherModel* m, int port, float width) {
   ImGui::SetNextItemWidth(width);
   if (ImGui::BeginCombo("##pakkind", tr(kPakKinds[kind]))) {
     for (int k = 0; k < 3; ++k) {
-      if (k != 0 && (offered & (1 << k)) == 0) continue;
+      if (k != 0 && (offered & k) == 0) continue;  // value 1 offers the Transfer Pak, 2 the Rumble Pak
       if (ImGui::Selectable(tr(kPakKinds[k]), k == kind)) launcher_model_set_n64_pak_kind(m, port, k);
     }
     ImGui::EndCombo();
