@@ -75,10 +75,12 @@ void tooltip(const char* text) {
 bool right_aligned_button(const char* label, float width) {
   const float x = ImGui::GetWindowContentRegionMax().x - width;
   ImGui::SameLine();
-  if (ImGui::GetCursorPosX() > x)
+  if (ImGui::GetCursorPosX() > x) {
     ImGui::NewLine();
-  else
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), x));
+  } else {
     ImGui::SameLine(x);
+  }
   return ImGui::Button(label, ImVec2(width, 0));
 }
 

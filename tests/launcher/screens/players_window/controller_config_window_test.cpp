@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,7 +106,7 @@ class ControllerConfigWindow : public ::testing::Test {
   TemporaryFolder folder_{"controller-config"};
   std::unique_ptr<HostedModel> hosted_;
   LauncherTheme theme_{};
-  ScreenWindow window_{1280, 800};
+  ScreenWindow window_{1200, 800};
 };
 
 TEST_F(ControllerConfigWindow, ThePs1KeyboardGridKeepsPrimaryAndAlternateApartAndMarksAKeyBoundTwice) {
@@ -137,6 +138,24 @@ TEST_F(ControllerConfigWindow, ThePs1KeyboardGridKeepsPrimaryAndAlternateApartAn
       [&] { return !m.capturing && shown("##key5_0") == "K"; },
   });
   EXPECT_EQ(shown("##key6_0"), primary);
+  // Both slots holding K are drawn in the warning colour; a slot bound once is not.
+  const auto shot = window_.capture();
+  const auto warn_pixels = [&](const char* label) {
+    const ScreenItem* slot = item(label);
+    int n = 0;
+    for (int y = static_cast<int>(slot->y0); y < static_cast<int>(slot->y1); ++y)
+      for (int x = static_cast<int>(slot->x0); x < static_cast<int>(slot->x1); ++x) {
+        const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+        n += std::abs(p.r - theme_.warn.r * 255) < 12 && std::abs(p.g - theme_.warn.g * 255) < 12 &&
+                     std::abs(p.b - theme_.warn.b * 255) < 12
+                 ? 1
+                 : 0;
+      }
+    return n;
+  };
+  EXPECT_GT(warn_pixels("##key6_1"), 4);
+  EXPECT_GT(warn_pixels("##key5_0"), 4);
+  EXPECT_EQ(warn_pixels("##key7_0"), 0);
   window_.record_text();
   run({
       hover("##key6_1"),
