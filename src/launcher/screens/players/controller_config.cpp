@@ -61,6 +61,19 @@ void draw_source_card(LauncherModel* m, const LauncherTheme& theme, int player) 
   ImGui::EndChild();
 }
 
+// The four face-button symbols in their colours, for a host whose pad shows them.
+void draw_face_button_legend() {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 o = ImGui::GetCursorScreenPos();
+  const auto at = [&](float x, float y) { return ImVec2(o.x + x, o.y + y); };
+  draw->AddTriangle(at(10, 3), at(1, 20), at(19, 20), IM_COL32(110, 230, 210, 255), 2);
+  draw->AddCircle(at(48, 12), 9, IM_COL32(255, 150, 170, 255), 0, 2);
+  draw->AddLine(at(77, 4), at(93, 20), IM_COL32(140, 190, 255, 255), 2);
+  draw->AddLine(at(93, 4), at(77, 20), IM_COL32(140, 190, 255, 255), 2);
+  draw->AddRect(at(113, 4), at(129, 20), IM_COL32(220, 160, 235, 255), 0, 0, 2);
+  ImGui::Dummy(ImVec2(140, 28));
+}
+
 // The host-controls variant: the host selects the one gameplay device itself.
 void draw_host_controller_card(LauncherModel* m, const LauncherTheme& theme) {
   if (!config_begin_card("host_controller")) {
@@ -81,6 +94,7 @@ void draw_host_controller_card(LauncherModel* m, const LauncherTheme& theme) {
   const TrelkLauncherCHostControls* controls = launcher_host_controls();
   if (controls != nullptr && controls->controller_note != nullptr && controls->controller_note[0] != '\0')
     ImGui::TextWrapped("%s", tr(controls->controller_note));
+  if (console_is(m, "psp")) draw_face_button_legend();
   (void)theme;
   ImGui::EndChild();
 }
