@@ -21,6 +21,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_host/memory_card_service.hpp"
 #include "report.hpp"
+#include "temporary_folder.hpp"
 
 namespace {
 
@@ -89,8 +90,10 @@ int main(int argc, char** argv) {
                         us / 5.0);
 
   // The configuration page of a keyboard player on the PS1: 48 key slots, one key bound twice.
+  // Its key file lives in a folder of its own: the page writes the keys it is given.
+  const sablon::testing::TemporaryFolder keys("bench-players");
   auto page = model_for(host);
-  launcher_binds_load(page.get(), "/nonexistent/config.ini", nullptr);
+  launcher_binds_load(page.get(), keys.file("config.ini").c_str(), keys.file("keybinds.ini").c_str());
   page->config_player = 0;
   page->settings.controller_source[0] = kSourceKeyboard;
   launcher_binds_set_button_slot(page.get(), 1, 5, 1, SDL_SCANCODE_X);
