@@ -293,6 +293,40 @@ TEST_F(ControllerConfigWindow, TheGamepadRenameDialogRefusesAnEmptyNameAndRename
   EXPECT_STREQ(m.gamepad_label[0], "Left Hand");
 }
 
+// The SNES and N64 keep a profile per controller: their buttons wait for a gamepad player, N64's save
+// is confirmed, and the SNES dialog is its own ("Rename Controller") and changes nothing when cancelled.
+TEST_F(ControllerConfigWindow, SnesAndN64ProfileButtonsWaitForAGamepadPlayer) {
+  for (const char* console : {"snes", "n64"}) {
+    SCOPED_TRACE(console);
+    open(console);
+    LauncherModel& m = *model();
+    const bool n64 = std::string(console) == "n64";
+    const char* rename = n64 ? "Rename Gamepad" : "Rename";
+    const char* input = n64 ? "##n64_rename_pad" : "##snes_rename_pad";
+    m.settings.controller_source[0] = kSourceKeyboard;
+    run({[&] { return item(rename) != nullptr && item("Save Profile") != nullptr; }});
+    EXPECT_FALSE(enabled("Save Profile"));
+    EXPECT_FALSE(enabled(rename));
+    EXPECT_FALSE(enabled(n64 ? "Delete Gamepad" : "Delete Profile"));
+    m.settings.controller_source[0] = kSourceGamepad;
+    std::snprintf(m.settings.controller_guid[0], sizeof m.settings.controller_guid[0], "%s",
+                  "030000005e0400008e02000010010000");
+    std::snprintf(m.gamepad_label[0], sizeof m.gamepad_label[0], "%s", "Old Pad");
+    window_.record_text();
+    std::vector<Step> steps = {
+        [&] { return enabled("Save Profile"); },
+        click("Save Profile"),
+        [&] { return !n64 || window_.items().shows_text("Input Profile Saved!"); },
+        click(rename),
+        [&] { return item(input) != nullptr; },
+        click("Cancel"),
+        [&] { return item(input) == nullptr; },
+    };
+    run(steps);
+    EXPECT_STREQ(m.gamepad_label[0], "Old Pad");
+  }
+}
+
 TEST_F(ControllerConfigWindow, ThePakCardOffersTheTransferPakAndItsFiles) {
   open("n64");
   LauncherModel& m = *model();
