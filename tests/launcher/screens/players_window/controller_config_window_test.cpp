@@ -327,6 +327,31 @@ TEST_F(ControllerConfigWindow, SnesAndN64ProfileButtonsWaitForAGamepadPlayer) {
   }
 }
 
+// The PS2 draws the general grid, skips its binding card for a gamepad player unless its profile binds
+// pads, and then uses the PS1 grids.
+TEST_F(ControllerConfigWindow, ThePs2PicksItsBindingCardByItsProfile) {
+  open("ps2");
+  LauncherModel& m = *model();
+  m.settings.controller_source[0] = kSourceKeyboard;
+  const auto any_ending = [&](const std::string& tail) {
+    for (const auto& found : window_.items().items())
+      if (found.label.ends_with(tail)) return true;
+    return false;
+  };
+  window_.record_text();
+  run({[&] { return any_ending("##bind0_0") && window_.items().shows_text("Escape opens settings."); }});
+  EXPECT_EQ(item("##key0_1"), nullptr);
+  m.settings.controller_source[0] = kSourceGamepad;
+  run({players_window::settle(), [&] { return !any_ending("##bind0_0") && item("Reset to Defaults") == nullptr; }});
+  const LauncherSystemProfile* own = m.system_profile;
+  LauncherSystemProfile binds_pads = *own;
+  binds_pads.pad_bindings = 1;
+  m.system_profile = &binds_pads;
+  m.settings.controller_source[0] = kSourceKeyboard;
+  run({[&] { return item("##key0_1") != nullptr && !any_ending("##bind0_0"); }});
+  m.system_profile = own;
+}
+
 TEST_F(ControllerConfigWindow, ThePakCardOffersTheTransferPakAndItsFiles) {
   open("n64");
   LauncherModel& m = *model();
