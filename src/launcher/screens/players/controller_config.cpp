@@ -1,5 +1,7 @@
-// The controller configuration page of one player: its input source and deadzone, the binding grid
-// that arms the captures and runs "Auto Map All", and the 3D camera keys of an enabled mod.
+// The controller configuration page of one player, a column of cards: its input source and deadzone,
+// the controller pak, mouse and motion sensor, the 3D camera keys of an enabled mod, the binding grid
+// that arms the captures and runs "Auto Map All" (the PS1 has grids of its own), the light gun and the
+// host's shortcuts.
 #include <imgui.h>
 
 #include <algorithm>
