@@ -1,5 +1,6 @@
 // CPU cost of the player and save screens against the 16 ms frame: the memory card manager with two full
-// cards of animated icons (at most 1/8), the capture routing per event (at most 5 microseconds), and how
+// cards of animated icons (at most 1/8), the PS1 configuration page with its keyboard grid (at most
+// 1/8), the capture routing per event (at most 5 microseconds), and how
 // often the keyboard-profile row reads its folder over frames in which nothing changed (only when stale).
 #include <SDL3/SDL.h>
 #include <fmt/format.h>
@@ -20,6 +21,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_host/memory_card_service.hpp"
 #include "report.hpp"
+#include "temporary_folder.hpp"
 
 namespace {
 
@@ -86,6 +88,33 @@ int main(int argc, char** argv) {
   const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / event_rounds;
   sablon::bench::report("Capture routing, per event", fmt::format("{:.4f} us ({} used)", us, used), "<= 5 us",
                         us / 5.0);
+
+  // The configuration page of a keyboard player on the PS1: 48 key slots, one key bound twice.
+  // Its key file lives in a folder of its own: the page writes the keys it is given.
+  const sablon::testing::TemporaryFolder keys("bench-players");
+  auto page = model_for(host);
+  launcher_binds_load(page.get(), keys.file("config.ini").c_str(), keys.file("keybinds.ini").c_str());
+  page->config_player = 0;
+  page->settings.controller_source[0] = kSourceKeyboard;
+  launcher_binds_set_button_slot(page.get(), 1, 5, 1, SDL_SCANCODE_X);
+  launcher_binds_set_button_slot(page.get(), 1, 6, 1, SDL_SCANCODE_X);
+  kb_profile_reset();
+  const auto config = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1280, 900));
+    ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+    panel_controller_config_draw(page.get(), &theme);
+    ImGui::End();
+  };
+  for (int i = 0; i < 3; ++i) sablon::bench::headless_frame(config);
+  const int config_vertices = ImGui::GetDrawData()->TotalVtxCount;
+  if (config_vertices < 48 * 4 * 2) {
+    std::fprintf(stderr, "the configuration page drew only %d vertices\n", config_vertices);
+    return 1;
+  }
+  const double config_ms = std::max(0.0, sablon::bench::headless_measure(rounds, config).first - empty_ms);
+  sablon::bench::report("Configuration page, PS1 keyboard grid of 48 slots with duplicate marks, CPU per frame",
+                        fmt::format("{:.4f} ms", config_ms), "<= 2 ms (1/8)", config_ms / kFrameMs);
 
   // The keyboard-profile row over frames in which nothing changes.
   auto p = model_for(host);

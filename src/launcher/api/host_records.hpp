@@ -222,6 +222,10 @@ struct TrelkLauncherCCartridgeLibrary {
   const char* note;
   u32 transfer_pak;
   const char* (*summary)(void* context);  // optional
+  // A Transfer Pak item whose path is not known is located by the user: the check answers non-zero when
+  // the chosen file is that item's cartridge, and the error text (null or empty: none) says why not.
+  int (*locate)(void* context, int index, const char* path);
+  const char* (*locate_error)(void* context);
 };
 
 // The host's extension record: dropped saves, launch and busy tests of a netplay session, and the

@@ -45,6 +45,9 @@ __attribute__((weak)) LauncherTheme* launcher_theme_for_game(LauncherTheme* out,
   out->text = {0.95f, 0.95f, 0.95f, 1};
   out->text_muted = {0.6f, 0.6f, 0.65f, 1};
   out->accent = out->accent2 = out->focus_ring = {0.2f, 0.8f, 1.0f, 1};
+  out->accent_text = {1, 1, 1, 1};
+  out->good = {0.3f, 0.9f, 0.6f, 1};
+  out->warn = {0.96f, 0.7f, 0.24f, 1};
   out->space_sm = 6;
   out->space_md = 10;
   out->space_lg = 14;

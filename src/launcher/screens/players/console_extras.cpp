@@ -188,12 +188,93 @@ void pak_kind_picker(LauncherModel* m, int port, float width) {
   ImGui::SetNextItemWidth(width);
   if (ImGui::BeginCombo("##pakkind", tr(kPakKinds[kind]))) {
     for (int k = 0; k < 3; ++k) {
-      if (k != 0 && (offered & (1 << k)) == 0) continue;
+      if (k != 0 && (offered & k) == 0) continue;  // value 1 offers the Transfer Pak, 2 the Rumble Pak
       if (ImGui::Selectable(tr(kPakKinds[k]), k == kind)) launcher_model_set_n64_pak_kind(m, port, k);
     }
     ImGui::EndCombo();
   }
   ImGui::PopID();
+}
+
+// The host's Game Boy cartridge library, when it serves the Transfer Pak.
+const TrelkLauncherCCartridgeLibrary* cartridge_library(const LauncherModel* m) {
+  const TrelkLauncherCHostExt* ext = m->save_panel_hook;
+  if (ext == nullptr || ext->cartridges == nullptr) return nullptr;
+  const TrelkLauncherCCartridgeLibrary* library = ext->cartridges;
+  return library->transfer_pak != 0 && library->entry != nullptr ? library : nullptr;
+}
+
+struct LibraryItem {
+  char name[96];
+  char path[4096];
+  bool known;  // the path is the cartridge's
+};
+
+// One item of the library; false when the host lists none at that index. The texts are the host's,
+// cut within their buffers.
+bool library_item(const TrelkLauncherCCartridgeLibrary& library, int index, LibraryItem& item) {
+  item = LibraryItem{};
+  int known = 0;
+  if (library.entry(library.context, index, item.name, sizeof item.name, item.path, sizeof item.path, &known) == 0)
+    return false;
+  item.name[sizeof item.name - 1] = item.path[sizeof item.path - 1] = '\0';
+  item.known = known != 0 && item.path[0] != '\0';
+  return true;
+}
+
+int library_count(const TrelkLauncherCCartridgeLibrary& library) { return std::clamp(library.entry_count, 0, 4096); }
+
+bool begins_with(const char* text, const std::string& prefix) {
+  return !prefix.empty() && std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
+// The library's combo; true when the port's cartridge is one of its items. A cartridge that is not is
+// taken off the pak.
+bool draw_library_choice(LauncherModel* m, const TrelkLauncherCCartridgeLibrary& library, int port, float width) {
+  const TrelkLauncherCTpakInfo& info = m->tpak_info[port];
+  const std::string title(info.title, strnlen(info.title, sizeof info.title));
+  const bool rom_set = m->settings.tpak_rom_path[port][0] != '\0';
+  const int count = library_count(library);
+  bool matched = false;
+  if (rom_set && m->tpak_info_ok[port] && info.rom_refused == 0 && !title.empty() && rom_usable(m, port)) {
+    LibraryItem item;
+    for (int i = 0; i < count && !matched; ++i)
+      matched = library_item(library, i, item) && begins_with(item.name, title);
+  }
+  if (rom_set && !matched) clear_pak(m, port);
+  ImGui::SetNextItemWidth(width);
+  if (!ImGui::BeginCombo("##cartridge", matched ? title.c_str() : tr("No Cartridge"))) return matched;
+  if (ImGui::Selectable(tr("No Cartridge"), !matched)) clear_pak(m, port);
+  LibraryItem item;
+  for (int i = 0; i < count; ++i) {
+    if (!library_item(library, i, item) || item.name[0] == '\0') continue;
+    ImGui::PushID(i);
+    if (ImGui::Selectable(item.name, matched && begins_with(item.name, title))) {
+      if (item.known) {
+        launcher_model_set_tpak_rom(m, port, item.path);
+      } else {
+        char locate[160];
+        std::snprintf(locate, sizeof locate, tr("Locate %.127s"), item.name);
+        ui_pick_file(
+            m, locate, {"*.gb", "*.gbc"}, "Game Boy cartridge (.gb .gbc)",
+            [m, port, index = i, library = &library](const char* chosen) {
+              if (chosen != nullptr && library->locate != nullptr &&
+                  library->locate(library->context, index, chosen) != 0) {
+                launcher_model_set_tpak_rom(m, port, chosen);
+                return;
+              }
+              clear_pak(m, port);
+              if (chosen == nullptr) return;
+              const char* error = library->locate_error != nullptr ? library->locate_error(library->context) : nullptr;
+              std::snprintf(m->tpak_refusal[port], sizeof m->tpak_refusal[port], "%s",
+                            error != nullptr && error[0] != '\0' ? error : tr("That file is not this cartridge."));
+            });
+      }
+    }
+    ImGui::PopID();
+  }
+  ImGui::EndCombo();
+  return matched;
 }
 
 void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme_ptr, int port) {
@@ -205,20 +286,33 @@ void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme_ptr, int por
   const bool usable = rom_usable(m, port);
   const TrelkLauncherCTpakInfo& info = m->tpak_info[port];
   const bool inspected = m->tpak_info_ok[port];
-  const int picture = inspected ? std::clamp(info.host_value, 0, 4) : 0;
+  const TrelkLauncherCCartridgeLibrary* library = cartridge_library(m);
+  const bool matched = library != nullptr && draw_library_choice(m, *library, port, width);
+  const int picture = inspected && (library == nullptr || matched) ? std::clamp(info.host_value, 0, 4) : 0;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - 120) / 2));
   image_fit(g_cart[picture], 120, 78);
-  char name[128];
-  const std::string title(info.title, strnlen(info.title, sizeof info.title));
-  if (rom[0] == '\0')
-    std::snprintf(name, sizeof name, "%s", tr("No cartridge"));
-  else if (inspected && !title.empty())
-    std::snprintf(name, sizeof name, "%s", title.c_str());
-  else
-    std::snprintf(name, sizeof name, "%s", path_file_part(rom));
+  if (library != nullptr && !matched) {
+    const char* refusal = m->tpak_refusal[port];
+    if (strnlen(refusal, sizeof m->tpak_refusal[port]) > 0) {
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+      ImGui::TextColored(vec(theme.warn), "%.*s", static_cast<int>(sizeof m->tpak_refusal[port]), refusal);
+      ImGui::PopTextWrapPos();
+    }
+    return;
+  }
   char shown[128];
-  elide_left(name, width, shown, sizeof shown);
-  ImGui::TextColored(vec(usable ? theme.text : theme.text_muted), "%s", shown);
+  if (library == nullptr) {
+    char name[128];
+    const std::string title(info.title, strnlen(info.title, sizeof info.title));
+    if (rom[0] == '\0')
+      std::snprintf(name, sizeof name, "%s", tr("No cartridge"));
+    else if (inspected && !title.empty())
+      std::snprintf(name, sizeof name, "%s", title.c_str());
+    else
+      std::snprintf(name, sizeof name, "%s", path_file_part(rom));
+    elide_left(name, width, shown, sizeof shown);
+    ImGui::TextColored(vec(usable ? theme.text : theme.text_muted), "%s", shown);
+  }
   const std::string detail(info.name, strnlen(info.name, sizeof info.name));
   const std::string id(info.game_id, strnlen(info.game_id, sizeof info.game_id));
   if (inspected && !detail.empty()) {
@@ -231,15 +325,18 @@ void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme_ptr, int por
     ImGui::TextColored(vec(theme.text_muted), "%s", shown);
   }
   if (rom[0] != '\0' && !usable) ImGui::TextColored(vec(theme.text_muted), "%s", tr("Cartridge file unavailable"));
-  if (ImGui::Button(tr("Browse"), button))
-    ui_pick_file(m, "Select Game Boy cartridge", {"*.gb", "*.gbc"}, "Game Boy cartridge (.gb .gbc)",
-                 [m, port](const char* chosen) {
-                   if (chosen != nullptr) launcher_model_set_tpak_rom(m, port, chosen);
-                 });
-  ImGui::SameLine(0, theme.space_sm);
-  ImGui::BeginDisabled(rom[0] == '\0' && save[0] == '\0');
-  if (ImGui::Button(tr("Clear"), button)) clear_pak(m, port);
-  ImGui::EndDisabled();
+  // A library cartridge is chosen in its combo; a plain one is browsed for.
+  if (library == nullptr) {
+    if (ImGui::Button(tr("Browse"), button))
+      ui_pick_file(m, "Select Game Boy cartridge", {"*.gb", "*.gbc"}, "Game Boy cartridge (.gb .gbc)",
+                   [m, port](const char* chosen) {
+                     if (chosen != nullptr) launcher_model_set_tpak_rom(m, port, chosen);
+                   });
+    ImGui::SameLine(0, theme.space_sm);
+    ImGui::BeginDisabled(rom[0] == '\0' && save[0] == '\0');
+    if (ImGui::Button(tr("Clear"), button)) clear_pak(m, port);
+    ImGui::EndDisabled();
+  }
 
   ImGui::Dummy(ImVec2(0, 6));
   ImGui::TextUnformatted(tr("Battery save"));

@@ -1,5 +1,7 @@
-// The controller configuration page of one player: its input source and deadzone, the binding grid
-// that arms the captures and runs "Auto Map All", and the 3D camera keys of an enabled mod.
+// The controller configuration page of one player, a column of cards: its input source and deadzone,
+// the controller pak, mouse and motion sensor, the 3D camera keys of an enabled mod, the binding grid
+// that arms the captures and runs "Auto Map All" (the PS1 has grids of its own), the light gun and the
+// host's shortcuts.
 #include <imgui.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/players/binding_labels.hpp"
+#include "launcher/screens/players/config_page.hpp"
 #include "launcher/screens/players/input_sources.hpp"
 #include "launcher/screens/players/keyboard_profiles.hpp"
 #include "launcher/screens/players/player_panels.hpp"
@@ -38,23 +41,8 @@ constexpr const char* kCameraActions[kLauncherCameraActions] = {
 constexpr const char* kCameraPadDefaults[4] = {"Right stick up", "Right stick down", "Right stick left",
                                                "Right stick right"};
 
-bool begin_card(const char* id) {
-  return ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
-}
-
-// An accent button while its capture listens.
-bool capture_button(const char* text, bool listening, const LauncherTheme& theme, float width) {
-  if (listening) {
-    ImGui::PushStyleColor(ImGuiCol_Button, vec(theme.accent));
-    ImGui::PushStyleColor(ImGuiCol_Text, vec(theme.accent_text));
-  }
-  const bool pressed = ImGui::Button(text, ImVec2(width, 0));
-  if (listening) ImGui::PopStyleColor(2);
-  return pressed;
-}
-
 void draw_source_card(LauncherModel* m, const LauncherTheme& theme, int player) {
-  if (!begin_card("cfg_src")) {
+  if (!config_begin_card("cfg_src")) {
     ImGui::EndChild();
     return;
   }
@@ -65,6 +53,8 @@ void draw_source_card(LauncherModel* m, const LauncherTheme& theme, int player) 
     draw_source_selectables(m, player);
     ImGui::EndCombo();
   }
+  draw_pad_profile_buttons(m, theme, player);
+  draw_pad_rename_dialogs(m, player);
   row_label("Deadzone", &theme);
   int deadzone = m->settings.gamepad_deadzone[player];
   ImGui::SetNextItemWidth(240);
@@ -73,9 +63,22 @@ void draw_source_card(LauncherModel* m, const LauncherTheme& theme, int player) 
   ImGui::EndChild();
 }
 
+// The four face-button symbols in their colours, for a host whose pad shows them.
+void draw_face_button_legend() {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 o = ImGui::GetCursorScreenPos();
+  const auto at = [&](float x, float y) { return ImVec2(o.x + x, o.y + y); };
+  draw->AddTriangle(at(10, 3), at(1, 20), at(19, 20), IM_COL32(110, 230, 210, 255), 2);
+  draw->AddCircle(at(48, 12), 9, IM_COL32(255, 150, 170, 255), 0, 2);
+  draw->AddLine(at(77, 4), at(93, 20), IM_COL32(140, 190, 255, 255), 2);
+  draw->AddLine(at(93, 4), at(77, 20), IM_COL32(140, 190, 255, 255), 2);
+  draw->AddRect(at(113, 4), at(129, 20), IM_COL32(220, 160, 235, 255), 0, 0, 2);
+  ImGui::Dummy(ImVec2(140, 28));
+}
+
 // The host-controls variant: the host selects the one gameplay device itself.
 void draw_host_controller_card(LauncherModel* m, const LauncherTheme& theme) {
-  if (!begin_card("host_controller")) {
+  if (!config_begin_card("host_controller")) {
     ImGui::EndChild();
     return;
   }
@@ -93,6 +96,7 @@ void draw_host_controller_card(LauncherModel* m, const LauncherTheme& theme) {
   const TrelkLauncherCHostControls* controls = launcher_host_controls();
   if (controls != nullptr && controls->controller_note != nullptr && controls->controller_note[0] != '\0')
     ImGui::TextWrapped("%s", tr(controls->controller_note));
+  if (console_is(m, "psp")) draw_face_button_legend();
   (void)theme;
   ImGui::EndChild();
 }
@@ -192,7 +196,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
                       (buttons < 2 || m->capture_slot == slot);
           if (listening) std::snprintf(text, sizeof text, "%s", tr("[ press a button... ]"));
           append_id(m, text, sizeof text, binding, slot);
-          if (capture_button(text, listening, theme, w)) {
+          if (config_capture_button(text, listening, theme, w)) {
             launcher_model_begin_pad_capture(m, binding);
             m->capture_slot = slot;
           }
@@ -212,7 +216,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
             std::snprintf(text, sizeof text, "%s",
                           tr(buttons < 2 && launcher_mouse_binding(m) ? "Press key or click" : "[ press a key... ]"));
           append_id(m, text, sizeof text, binding, slot);
-          if (capture_button(text, listening, theme, w)) {
+          if (config_capture_button(text, listening, theme, w)) {
             if (buttons >= 2)
               launcher_model_begin_capture_slot(m, binding, slot);
             else
@@ -241,6 +245,11 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
     else
       launcher_binds_reset_player(m, player + 1);
   }
+  const bool profiles = !grid.pad && launcher_binds_kb_profiles_supported(m, player + 1);
+  if (profiles) {
+    draw_kb_profile_row(m, &theme, player);
+    draw_kb_load_file_button(m, player);
+  }
   if (s_automap_i >= 0 && s_automap_player == player) {
     const s32 instance = m->gamepad_instance[player];
     if (grid.pad && !m->capturing && instance != 0 && !launcher_input_gamepad_at_rest(static_cast<u32>(instance))) {
@@ -254,6 +263,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
   } else if (m->capturing) {
     ImGui::TextColored(vec(theme.warn), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
   }
+  if (profiles) draw_kb_profile_notes(&theme);
 }
 
 bool camera_feature_enabled(const LauncherModel* m) {
@@ -270,7 +280,7 @@ bool camera_feature_enabled(const LauncherModel* m) {
 
 void draw_camera_card(LauncherModel* m, const LauncherTheme& theme) {
   launcher_binds_refresh_camera(m);
-  if (!begin_card("cfg_camera")) {
+  if (!config_begin_card("cfg_camera")) {
     ImGui::EndChild();
     return;
   }
@@ -292,7 +302,7 @@ void draw_camera_card(LauncherModel* m, const LauncherTheme& theme) {
       ImGui::TableNextColumn();
       const bool listening = m->camera_capturing && m->camera_capture_index == row;
       const char* text = listening ? tr("[ press a key... ]") : m->camera_labels[row];
-      if (capture_button(text, listening, theme, -FLT_MIN)) launcher_model_begin_camera_capture(m, row);
+      if (config_capture_button(text, listening, theme, -FLT_MIN)) launcher_model_begin_camera_capture(m, row);
       ImGui::TableNextColumn();
       ImGui::TextColored(vec(theme.text_muted), "%s", tr(row < 4 ? kCameraPadDefaults[row] : "-"));
       ImGui::PopID();
@@ -375,7 +385,7 @@ void draw_shortcut_card(LauncherModel* m, const LauncherTheme& theme) {
       char text[128];
       std::snprintf(text, sizeof text, "%s##shortcut_key",
                     key_listening ? tr("[ key... ]") : settings_key_label(m->settings.host_shortcut_key[i]));
-      if (capture_button(text, key_listening, theme, -FLT_MIN)) launcher_model_begin_assist_capture(m, i, false);
+      if (config_capture_button(text, key_listening, theme, -FLT_MIN)) launcher_model_begin_assist_capture(m, i, false);
       if (pad_column) {
         ImGui::TableNextColumn();
         const bool pad_listening = m->capturing && m->assist_capturing && m->capture_from_pad && m->capture_index == i;
@@ -388,7 +398,8 @@ void draw_shortcut_card(LauncherModel* m, const LauncherTheme& theme) {
           std::snprintf(text, sizeof text, "select + %s##shortcut_pad", label);
         else
           std::snprintf(text, sizeof text, "%s##shortcut_pad", label);
-        if (capture_button(text, pad_listening, theme, -FLT_MIN)) launcher_model_begin_assist_capture(m, i, true);
+        if (config_capture_button(text, pad_listening, theme, -FLT_MIN))
+          launcher_model_begin_assist_capture(m, i, true);
       }
       ImGui::PopID();
     }
@@ -406,10 +417,48 @@ void draw_shortcut_card(LauncherModel* m, const LauncherTheme& theme) {
     ImGui::TextColored(vec(theme.warn), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
 }
 
+void draw_controller_config_view(LauncherModel* m, const LauncherTheme& theme) {
+  const int player = std::clamp(m->config_player, 0, kLauncherMaxPlayers - 1);
+  if (host_controls_present()) {
+    draw_host_controller_card(m, theme);
+    return;
+  }
+  if (console_is(m, "psx") && m->settings.controller_source[player] == kSourceGamepad &&
+      m->settings.controller_guid[player][0] != '\0' && m->gamepad_label[player][0] == '\0')
+    launcher_binds_hydrate_psx_pad_names(m);
+  draw_source_card(m, theme, player);
+  const s32 source = m->settings.controller_source[player];
+  if (player < launcher_model_pak_ports(m)) draw_pak_config_card(m, theme, player);
+  // With host arrays the mouse buttons bind as keys on the grid itself.
+  if (m->cap_keyboard_mouse && !m->cap_host_bindings && source == kSourceKeyboard) draw_mouse_card(m, theme);
+  if (m->cap_gyro && player == 0) draw_motion_card(m, theme);
+  if (player == 0 && camera_feature_enabled(m)) draw_camera_card(m, theme);
+  const bool pad_bindings = m->system_profile != nullptr && m->system_profile->pad_bindings != 0;
+  if (m->hide_bindings || (console_is(m, "ps2") && !pad_bindings && source == kSourceGamepad)) return;
+  if (config_begin_card("cfg_binds")) {
+    if (console_is(m, "ps2"))
+      ImGui::TextWrapped(
+          "%s", tr("Escape opens settings. While rebinding, Escape cancels and Backspace clears the binding."));
+    if (console_is(m, "psx") || (console_is(m, "ps2") && pad_bindings))
+      draw_psx_binding_grid(m, theme, player);
+    else
+      draw_general_grid(m, theme, player);
+  }
+  ImGui::EndChild();
+  if (m->cap_zapper) draw_zapper_card(m, theme);
+  if (m->host_shortcut_count >= 1 && m->host_shortcuts != nullptr) {
+    if (config_begin_card("cfg_assist_binds")) draw_shortcut_card(m, theme);
+    ImGui::EndChild();
+  }
+}
+
+}  // namespace
+
 // "Load from file": a keybinds profile file put on the player's keys.
 void draw_kb_load_file_button(LauncherModel* m, int player) {
   const float x = ImGui::GetWindowContentRegionMax().x - 140;
-  if (ImGui::GetCursorPosX() < x) ImGui::SameLine(x);
+  const float last_right = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetScrollX();
+  if (last_right + ImGui::GetStyle().ItemSpacing.x <= x) ImGui::SameLine(x);
   if (ImGui::Button(tr("Load from file"), ImVec2(140, 0)))
     ui_pick_file(m, "Load keyboard profile", {"*.ini"}, "Keybinds profile (*.ini)", [m, player](const char* path) {
       if (path == nullptr) return;
@@ -417,37 +466,6 @@ void draw_kb_load_file_button(LauncherModel* m, int player) {
       s_kb_profile_loaded_until = ImGui::GetTime() + 3;
     });
 }
-
-void draw_controller_config_view(LauncherModel* m, const LauncherTheme& theme) {
-  const int player = std::clamp(m->config_player, 0, kLauncherMaxPlayers - 1);
-  if (host_controls_present()) {
-    draw_host_controller_card(m, theme);
-    return;
-  }
-  draw_source_card(m, theme, player);
-  if (player == 0 && camera_feature_enabled(m)) draw_camera_card(m, theme);
-  if (launcher_binds_kb_profiles_supported(m, player + 1)) {
-    if (begin_card("cfg_kb_profiles")) {
-      ImGui::TextColored(vec(theme.accent2), tr("KEYBOARD PROFILES - PLAYER %d"), player + 1);
-      draw_kb_profile_row(m, &theme, player);
-      draw_kb_load_file_button(m, player);
-      draw_kb_profile_notes(&theme);
-    }
-    ImGui::EndChild();
-  }
-  // The PS1 grids (and PS2's with gamepad bindings) have their own form, not drawn by this page yet.
-  const bool own_grid = console_is(m, "psx") || (console_is(m, "ps2") && m->system_profile->pad_bindings != 0);
-  if (!own_grid) {
-    if (begin_card("cfg_binds")) draw_general_grid(m, theme, player);
-    ImGui::EndChild();
-  }
-  if (m->host_shortcut_count >= 1 && m->host_shortcuts != nullptr) {
-    if (begin_card("cfg_assist_binds")) draw_shortcut_card(m, theme);
-    ImGui::EndChild();
-  }
-}
-
-}  // namespace
 
 void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr) return;

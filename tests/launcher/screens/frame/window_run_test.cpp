@@ -788,6 +788,7 @@ TEST_F(WindowRunTest, TheWiiControllerPageBindsKeysByClicksAndAutoMap) {
   s32* keys = model_.settings.binding_key[0];
   model_.settings.controller_source[0] = kSourceKeyboard;
   model_.settings.keyboard_mouse = 0;  // keys only: the mouse buttons are not offered
+  model_.cap_gyro = false;             // as the Wii host: no motion card above the grid
   auto binding = [&](int row) -> const sablon::testing::ScreenItem* {
     const std::string tail = "##bind" + std::to_string(row) + "_0";
     for (const auto& item : items_.items())
@@ -893,7 +894,7 @@ TEST_F(WindowRunTest, TheWiiControllerPageBindsKeysByClicksAndAutoMap) {
 
 // Two identical virtual pads on the Wii: the source combo lists them as "Pad (1)" and "Pad (2)"; with the
 // second chosen there, a pad capture ignores the first, stores the second's button, and takes a stick
-// at 20000 but not at 19999.
+// at 20000 but not at 19999; unplugging it shows "disconnected" on the player's panel.
 TEST_F(WindowRunTest, AWiiPadCaptureListensToTheChosenPadOnly) {
   sablon::testing::VirtualGamepads pads;
   const SDL_JoystickID first = pads.attach("Pad");
@@ -968,7 +969,21 @@ TEST_F(WindowRunTest, AWiiPadCaptureListensToTheChosenPadOnly) {
         if (model_.capturing) break;
         EXPECT_EQ(row[3], 100 + 2 * SDL_GAMEPAD_AXIS_LEFTY + 1);
         SDL_SetJoystickVirtualAxis(two, SDL_GAMEPAD_AXIS_LEFTY, 0);
+        items_.record_text();
+        idle = 0;
         step = 6;
+        return;
+      case 6:
+        // The player's panel reads the pad's state; unplugging it turns it to "disconnected".
+        if (!settle() || !items_.shows_text("connected")) break;
+        EXPECT_FALSE(items_.shows_text("disconnected"));
+        pads.detach(second);
+        step = 7;
+        return;
+      case 7:
+        if (!items_.shows_text("disconnected")) break;
+        EXPECT_EQ(model_.gamepad_instance[0], 0);
+        step = 8;
         platform_.quit_requested = true;
         return;
       default: return;
@@ -976,7 +991,7 @@ TEST_F(WindowRunTest, AWiiPadCaptureListensToTheChosenPadOnly) {
     if (++waited > 600) platform_.quit_requested = true;
   };
   EXPECT_EQ(run(), 2);
-  EXPECT_EQ(step, 6);
+  EXPECT_EQ(step, 8);
 }
 
 struct Rgb {

@@ -40,13 +40,7 @@ class PeripheralsWindow : public ::testing::Test {
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
     draw_peripherals(hosted_.model.get(), &theme_);
-    const bool browsing = g_picker.open;
-    if (browsing && !ImGui::IsPopupOpen("##browser")) ImGui::OpenPopup("##browser");
-    ImGui::SetNextWindowSize(ImVec2(720, 560));
-    if (ImGui::BeginPopupModal("##browser")) {
-      if (browsing) draw_builtin_rom_picker_contents(hosted_.model.get(), theme_, true);
-      ImGui::EndPopup();
-    }
+    players_window::builtin_browser_modal(hosted_.model.get(), theme_);
     ImGui::End();
   }
   // Runs each step on a frame until it answers true; a step that never does fails the test.

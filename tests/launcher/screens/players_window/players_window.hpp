@@ -31,6 +31,17 @@ struct BuiltinBrowserOnly {
   BuiltinBrowserOnly& operator=(const BuiltinBrowserOnly&) = delete;
 };
 
+// The built-in browser while a pick is open, as the page's modal stack draws it.
+inline void builtin_browser_modal(LauncherModel* m, const LauncherTheme& theme) {
+  const bool browsing = g_picker.open;
+  if (browsing && !ImGui::IsPopupOpen("##browser")) ImGui::OpenPopup("##browser");
+  ImGui::SetNextWindowSize(ImVec2(720, 560));
+  if (ImGui::BeginPopupModal("##browser")) {
+    if (browsing) draw_builtin_rom_picker_contents(m, theme, true);
+    ImGui::EndPopup();
+  }
+}
+
 // Draws `body` on a page that fills the window, as the launcher's pages do.
 inline void page(const std::function<void()>& body) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
