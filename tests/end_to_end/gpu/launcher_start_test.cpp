@@ -272,18 +272,13 @@ platform::ProcessResult picture_at_field(const std::string& program, const std::
       "[ -z \"$window\" ] || import -window \"$window\" -depth 8 \"png:$PICTURE\"\n"
       "touch \"$PAUSE/resume-$FIELD\"\n"
       "wait \"$run\"\n";
-  std::vector<std::string> shell{"-c", script, "picture", program};
-  shell.insert(shell.end(), arguments.begin(), arguments.end());
   options.environment.emplace_back("SABLON_HAND_PAUSE", pause.string());
   options.environment.emplace_back("SABLON_HAND_FIELDS", "10," + std::to_string(field));
   options.environment.emplace_back("PAUSE", pause.string());
   options.environment.emplace_back("FIELD", std::to_string(field));
   options.environment.emplace_back("PICTURE", picture.string());
   options.environment.emplace_back("WINDOW_NAME", name);
-  std::error_code error;
-  auto run = platform::run_process("/bin/bash", shell, options, error);
-  EXPECT_TRUE(run) << error.message();
-  return run.value_or(platform::ProcessResult{});
+  return run_script(script, program, arguments, options);
 }
 
 // The texts of a JSON array of strings without escapes, as the launch-decision line lists the arguments.
