@@ -7,6 +7,7 @@
 // two.
 #include <SDL3/SDL.h>
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHostRole = "SABLON_ROUND_TRIP_HOST";
 
+// The heap's blocks in use, which grow with a leak where resident memory may also grow by the heap's
+// fragments and the libraries' own pages.
+double heap_in_use_mib() { return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024); }
+
 double resident_mib() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -54,8 +59,8 @@ void note_window(void* context, LauncherModel* model, LauncherPlatform* platform
   if (stage == 0 && SDL_GetWindowID(platform->window) != watch->window) {
     watch->window = SDL_GetWindowID(platform->window);
     watch->played = false;
-    std::fprintf(stderr, "{\"launcher_resident_mib\":%.1f,\"opened_ns\":%llu}\n", resident_mib(),
-                 static_cast<unsigned long long>(sablon::platform::monotonic_ns()));
+    std::fprintf(stderr, "{\"launcher_resident_mib\":%.1f,\"launcher_heap_mib\":%.2f,\"opened_ns\":%llu}\n",
+                 resident_mib(), heap_in_use_mib(), static_cast<unsigned long long>(sablon::platform::monotonic_ns()));
   }
   if (stage == 1 && model && model->exit_request == kExitLaunch && !watch->played) {
     watch->played = true;
@@ -131,6 +136,7 @@ int main(int argc, char** argv) {
   const std::string log = read_text(user / "game.log");
   if (!run || run->status != 0) return fail("the launcher run failed:\n" + log);
   const auto resident = numbers(log, "launcher_resident_mib");
+  const auto heap = numbers(log, "launcher_heap_mib");
   const auto peaks = numbers(log, "peak_memory_mib");
   const auto boots = numbers(log, "boot_us");
   const auto opened = numbers(log, "opened_ns");
@@ -158,6 +164,9 @@ int main(int argc, char** argv) {
   std::string each;
   for (const double mib : resident) each += fmt::format(" {:.1f}", mib);
   fmt::print(stderr, "resident at each launcher window, MiB:{}\n", each);
+  each.clear();
+  for (const double mib : heap) each += fmt::format(" {:.2f}", mib);
+  fmt::print(stderr, "heap in use at each launcher window, MiB:{}\n", each);
   bench::report(fmt::format("resident at the launcher's reopening, {} round trips", trips),
                 fmt::format("{:.1f} MiB after the first, {:.1f} MiB after the last", resident[1], resident.back()),
                 "flat", growth <= 1 ? 1.0 : 1.0 / growth);

@@ -16,6 +16,22 @@
 
 namespace sablon::app {
 
+namespace {
+
+struct Observer {
+  FieldObserver observer = nullptr;
+  void* context = nullptr;
+};
+
+Observer& field_observer() {
+  static Observer observer;
+  return observer;
+}
+
+}  // namespace
+
+void set_field_observer(FieldObserver observer, void* context) { field_observer() = {observer, context}; }
+
 FieldTick::FieldTick(WiiMachine* machine, machine::GxSession* session, bool paced)
     : machine_(machine), session_(session), paced_(paced && session) {
   attach(machine);
@@ -88,6 +104,7 @@ std::optional<machine::RunEnd> FieldTick::run() {
     if (!feed_input(nullptr)) return machine::RunEnd::kDomainFailed;
   }
   sync_held_ = false;
+  if (const Observer& watch = field_observer(); watch.observer) watch.observer(watch.context, fields_);
   if (paced_) {
     // The guest may have chosen its video format since the last field.
     const u64 now = platform::monotonic_ns();

@@ -18,6 +18,12 @@ struct WiiMachine;
 
 namespace sablon::app {
 
+// Called at the end of each field, once the renderer has presented it, with the number of fields the run
+// has ended so far; null for none. Programs that watch a run (tests) set it; it runs on the emulation
+// thread, which waits for it.
+using FieldObserver = void (*)(void* context, u64 fields);
+void set_field_observer(FieldObserver observer, void* context);
+
 class FieldTick {
  public:
   // `session` may be null (no renderer): then nothing is presented and nothing is paced.

@@ -22,6 +22,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/run/run.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
+#include "platform/environment.hpp"
 #include "platform/library.hpp"
 #include "platform/pages.hpp"
 
@@ -152,7 +153,10 @@ int launcher_start(const std::vector<std::string>& arguments) {
     if (!decision) return refuse(package->name, sentence, true);
     std::printf("%s\n", decision->line.c_str());
     std::fflush(stdout);
-    for (const auto& [name, value] : decision->environment) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : decision->environment) {
+      if (!platform::set_environment_variable(name, value))
+        return refuse(package->name, "the game run's setting " + name + " cannot be made.", true);
+    }
     ParseResult parsed = parse_game_run(decision->arguments, true);
     if (!parsed.args) return refuse(package->name, "the game run's arguments are refused: " + parsed.error, true);
     parsed.args->disable_home_menu = decision->disable_home_menu;

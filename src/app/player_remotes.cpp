@@ -70,6 +70,8 @@ float pad_amount(const HostInput& host, int pad, s32 code, float deadzone) {
 
 PlayerRemotes::PlayerRemotes(const LauncherSettings& committed) : settings_(committed) {}
 
+PlayerRemotes::~PlayerRemotes() { launcher_input_shutdown(); }
+
 std::array<WiiBluetoothInput, kRemotePlayers> PlayerRemotes::map(const HostInput& host) {
   std::array<WiiBluetoothInput, kRemotePlayers> remotes;
   const auto pads = launch::assign_player_pads(settings_, kRemotePlayers,

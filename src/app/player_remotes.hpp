@@ -36,6 +36,11 @@ struct HostInput {
 class PlayerRemotes {
  public:
   explicit PlayerRemotes(const LauncherSettings& committed);
+  // The run's input reset: the pads the polls opened are closed again, as the launcher's window closes
+  // its own.
+  ~PlayerRemotes();
+  PlayerRemotes(const PlayerRemotes&) = delete;
+  PlayerRemotes& operator=(const PlayerRemotes&) = delete;
 
   // The four remotes' input for this field. A remote whose player has no input source, or whose pad is
   // not connected, is not there; remote 1 always is.

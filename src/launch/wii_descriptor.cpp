@@ -45,7 +45,7 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   c.image_filter_count = 1;
   c.image_filter_text = "Original WiiWare game (*.wad)";
   c.disc_prepare_progress = import_game_wad_job;
-  c.disc_prepare_busy_text = "Importing the game WAD…";
+  c.disc_prepare_busy_text = "Checking and importing game files...";
   c.disc_prepare_done_text = "Game WAD imported.";
   c.rom_cfg_path = selection_path_.c_str();
   c.host_persists_selection = 1;

@@ -2,12 +2,14 @@
 // pads, with the pads found by identity, then GUID.
 #include "app/player_remotes.hpp"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "launch/wii_bindings.hpp"
 #include "support/input_devices.hpp"
+#include "support/virtual_gamepad_desc.hpp"
 
 namespace sablon::app {
 namespace {
@@ -110,6 +112,22 @@ TEST(PlayerRemotes, AKeyboardPlayerTwoDrivesRemoteTwoWithItsOwnKeys) {
   EXPECT_EQ(out[1].buttons, kA | kLeft);
   EXPECT_EQ(out[1].pointer_visible, 0) << "player 2 has no pointer keys";
   EXPECT_EQ(out[0].buttons, 0);
+}
+
+TEST(PlayerRemotes, TheRunsPadsAreClosedWhenItsRemotesGo) {
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
+  const std::vector<SDL_JoystickID> ids = sablon::testing::attach_standard_gamepads(1, "Remotes pad");
+  ASSERT_NE(ids.at(0), 0u) << SDL_GetError();
+  {
+    PlayerRemotes remotes(launch::wii_default_settings());
+    HostInput host;
+    remotes.poll(host, nullptr);
+    ASSERT_EQ(host.pad_count, 1);
+    EXPECT_NE(SDL_GetGamepadFromID(ids[0]), nullptr) << "open while the run polls it";
+  }
+  EXPECT_EQ(SDL_GetGamepadFromID(ids[0]), nullptr) << "the launcher's table let it go";
+  SDL_DetachVirtualJoystick(ids[0]);
+  SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
 }
 
 }  // namespace

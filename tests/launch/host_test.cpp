@@ -145,6 +145,11 @@ TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
   EXPECT_STREQ(c.media_key_filters[2], "*.txt");
   ASSERT_EQ(c.image_filter_count, 1);
   EXPECT_STREQ(c.image_filters[0], "*.wad");
+  // The system panel's texts, as the launcher shows them for the Wii.
+  EXPECT_STREQ(c.image_filter_text, "Original WiiWare game (*.wad)");
+  EXPECT_STREQ(c.media_key_title, "Wii common key");
+  EXPECT_STREQ(c.media_key_filter_text, "Wii common key (*.bin; *.key; *.txt)");
+  EXPECT_STREQ(c.disc_prepare_busy_text, "Checking and importing game files...");
   EXPECT_EQ(c.media_key_path_size, kKeyPathBufferSize);
   EXPECT_EQ(c.mod_provider, gameplay_mod_provider());
 

@@ -244,6 +244,112 @@ TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSetti
   EXPECT_EQ(ends, 2) << log;
 }
 
+// Runs `program` under the virtual display and takes a picture of its game window (named `name`, 1280
+// pixels wide) into `picture` at the end of its field `field`: paused at its tenth field, once the window
+// has its size, the mouse is put at the middle of that window, where it points at the middle of the
+// picture; paused at `field`, the picture is taken.
+platform::ProcessResult picture_at_field(const std::string& program, const std::vector<std::string>& arguments,
+                                         platform::ProcessOptions options, const std::string& name, u64 field,
+                                         const fs::path& picture) {
+  const fs::path pause = picture.parent_path() / (picture.stem().string() + "-pause");
+  fs::create_directories(pause);
+  const std::string script =
+      "\"$@\" & run=$!\n"
+      "wait_for() { while kill -0 \"$run\" 2>/dev/null && [ ! -e \"$PAUSE/paused-$1\" ]; do sleep 0.05; done; }\n"
+      "game_window() {\n"
+      "  for window in $(xdotool search --name \"$WINDOW_NAME\" 2>/dev/null); do\n"
+      "    xdotool getwindowgeometry --shell \"$window\" 2>/dev/null | grep -q '^WIDTH=1280$' && echo \"$window\"\n"
+      "  done\n"
+      "}\n"
+      "wait_for 10\n"
+      "window=\n"
+      "while kill -0 \"$run\" 2>/dev/null && [ -z \"$window\" ]; do window=$(game_window | head -n1); sleep 0.05; "
+      "done\n"
+      "echo \"game window $window\"\n"
+      "[ -z \"$window\" ] || xdotool mousemove --window \"$window\" 640 480\n"
+      "touch \"$PAUSE/resume-10\"\n"
+      "wait_for \"$FIELD\"\n"
+      "[ -z \"$window\" ] || import -window \"$window\" -depth 8 \"png:$PICTURE\"\n"
+      "touch \"$PAUSE/resume-$FIELD\"\n"
+      "wait \"$run\"\n";
+  options.environment.emplace_back("SABLON_HAND_PAUSE", pause.string());
+  options.environment.emplace_back("SABLON_HAND_FIELDS", "10," + std::to_string(field));
+  options.environment.emplace_back("PAUSE", pause.string());
+  options.environment.emplace_back("FIELD", std::to_string(field));
+  options.environment.emplace_back("PICTURE", picture.string());
+  options.environment.emplace_back("WINDOW_NAME", name);
+  return run_script(script, program, arguments, options);
+}
+
+// The texts of a JSON array of strings without escapes, as the launch-decision line lists the arguments.
+std::vector<std::string> json_texts(const std::string& line, const std::string& member) {
+  std::vector<std::string> texts;
+  std::size_t at = line.find("\"" + member + "\":[");
+  if (at == std::string::npos) return texts;
+  at += member.size() + 4;
+  while (at < line.size() && line[at] == '"') {
+    const std::size_t end = line.find('"', at + 1);
+    texts.push_back(line.substr(at + 1, end - at - 1));
+    at = end + 2;
+  }
+  return texts;
+}
+
+TEST(LauncherStart, TheGameWindowShowsWhatADirectRunOfTheInstalledTitleShowsAtTheSameField) {
+  TemporaryFolder root{"launcher-compare"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.folder / "sablon-launcher-hand";
+  fs::copy_file(LAUNCHER_HAND, host);
+  fs::create_directories(package.user);
+  // The game window at twice the console's picture: the size of a direct run's window.
+  sablon::testing::write_text(package.user / "config.ini", "[Graphics]\nWindowScale=2\n");
+  constexpr u64 kField = 90;
+  const std::vector<std::string> cycles{"--cycles", "1458000000", "-"};
+  std::vector<std::string> launcher{"--launcher"};
+  launcher.insert(launcher.end(), cycles.begin(), cycles.end());
+  const fs::path from_launcher = root.path() / "launcher.png", direct = root.path() / "direct.png";
+  const auto started = picture_at_field(
+      host.string(), launcher,
+      package.options("media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;play",
+                      false),
+      kName, kField, from_launcher);
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(started.status, 0) << started.err << log;
+  const auto lines = lines_of(log);
+  const auto decision = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.starts_with("{\"launch_decision\""); });
+  ASSERT_NE(decision, lines.end()) << log;
+
+  // The same run from its command line, with the environment a launcher start gives it.
+  const auto arguments = json_texts(*decision, "arguments");
+  ASSERT_GE(arguments.size(), 4u) << *decision;
+  platform::ProcessOptions options = package.options("", false);
+  for (const auto& setting : std::vector<std::pair<std::string, std::string>>{{"SABLON_WINDOW", "1"},
+                                                                              {"SABLON_WINDOW_TITLE", kName},
+                                                                              {"GCN_WINDOW", "1"},
+                                                                              {"GCN_AUDIO", "1"},
+                                                                              {"GCN_AUDIO_VOLUME", "100"},
+                                                                              {"MORVIK_RENDER_HIDDEN", "0"}})
+    options.environment.push_back(setting);
+  // Its window takes the launcher start's size through the renderer's export, as the start does.
+  options.environment.emplace_back("SABLON_HAND_RESIZE", RENDERER_LIBRARY);
+  const auto ran = picture_at_field(host.string(), arguments, options, kName, kField, direct);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+
+  // ImageMagick finds no pixel that differs, and the picture is the demo's (not one flat colour).
+  ASSERT_TRUE(fs::exists(from_launcher)) << started.out;
+  ASSERT_TRUE(fs::exists(direct)) << ran.out;
+  std::error_code error;
+  const auto compared = platform::run_process(
+      "/usr/bin/compare", {"-metric", "AE", from_launcher.string(), direct.string(), "null:"}, {}, error);
+  ASSERT_TRUE(compared) << error.message();
+  EXPECT_EQ(compared->status, 0) << compared->err;
+  EXPECT_EQ(compared->err, "0") << "pixels that differ";
+  const auto colours = platform::run_process("/usr/bin/identify", {"-format", "%k", from_launcher.string()}, {}, error);
+  ASSERT_TRUE(colours && colours->status == 0);
+  EXPECT_GT(std::stoi(colours->out), 100) << "colours in the picture";
+}
+
 // The demo's colour words: white until A is first pressed, then orange.
 constexpr u32 kOrange = 0xFF8020;
 

@@ -70,6 +70,18 @@ inline Box lit_box(const Screen& screen) {
 // windows of that name and the processes they belong to (`xdotool getwindowpid`) go to
 // `folder`/windows.txt as "WINDOW PID" lines, and the program's process id to `folder`/pid. What the
 // program wrote and its status come back as the run's.
+// Runs a bash `script` whose positional parameters are `program` and its `arguments` ("$@" runs it).
+inline platform::ProcessResult run_script(const std::string& script, const std::string& program,
+                                          const std::vector<std::string>& arguments,
+                                          const platform::ProcessOptions& options) {
+  std::vector<std::string> shell{"-c", script, "script", program};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  std::error_code error;
+  auto run = platform::run_process("/bin/bash", shell, options, error);
+  EXPECT_TRUE(run) << error.message();
+  return run.value_or(platform::ProcessResult{});
+}
+
 inline platform::ProcessResult run_capturing(const std::string& program, const std::vector<std::string>& arguments,
                                              const std::filesystem::path& folder,
                                              const platform::ProcessOptions& options,
@@ -98,15 +110,10 @@ inline platform::ProcessResult run_capturing(const std::string& program, const s
       "status=$?\n"
       "[ -z \"$watcher\" ] || wait \"$watcher\"\n"
       "exit $status\n";
-  std::vector<std::string> shell{"-c", script, "capture", program};
-  shell.insert(shell.end(), arguments.begin(), arguments.end());
   platform::ProcessOptions with_folder = options;
   with_folder.environment.emplace_back("CAPTURE_FOLDER", folder.string());
   with_folder.environment.emplace_back("CAPTURE_WINDOW_NAME", window_name);
-  std::error_code error;
-  auto run = platform::run_process("/bin/bash", shell, with_folder, error);
-  EXPECT_TRUE(run) << error.message();
-  return run.value_or(platform::ProcessResult{});
+  return run_script(script, program, arguments, with_folder);
 }
 
 // The pictures `run_capturing` left, in the order they were taken.

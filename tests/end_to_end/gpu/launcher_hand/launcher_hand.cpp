@@ -11,14 +11,26 @@
 //   texts the panel shows ("[hand] panel: TEXT" lines on standard error), then closes the launcher.
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
+// - With SABLON_HAND_PAUSE=FOLDER and SABLON_HAND_FIELDS=N,M,... the game run waits at the end of each of
+//   those fields, once its picture is presented: it makes FOLDER/paused-N and goes on once FOLDER/resume-N
+//   exists, so that what is done meanwhile (a picture of the window, a move of the mouse) meets that field. With
+//   SABLON_HAND_RESIZE=LIBRARY as well, the renderer LIBRARY's window takes 1280 x 960 at the first field, as at Window
+//   scale 2.
+// A command line that is no launcher mode is a direct run, as the program itself takes it.
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
+#include "app/field_tick.hpp"
+#include "app/game_run.hpp"
 #include "app/launcher_modes.hpp"
 #include "launch/host_state.hpp"
 #include "launch/wii_bindings.hpp"
@@ -26,6 +38,7 @@
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "platform/library.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
@@ -179,6 +192,28 @@ void update(void* context) {
   SDL_SetJoystickVirtualButton(host->pad, kBound, host->capture_hold || (host->played && launcher_gone));
 }
 
+struct Pause {
+  std::filesystem::path folder;
+  std::vector<u64> fields;
+  std::string resize;  // the renderer library whose window is resized
+};
+
+void pause_at(void* context, u64 fields) {
+  const auto* pause = static_cast<const Pause*>(context);
+  if (fields == 1 && !pause->resize.empty()) {
+    std::string error;
+    const auto library = sablon::platform::SharedLibrary::open(pause->resize, error);
+    using Resize = u32 (*)(u32, u32);
+    const auto resize = library ? reinterpret_cast<Resize>(library.symbol("morvik_native_gx_resize_window")) : nullptr;
+    if (!resize || !resize(1280, 960))
+      std::fprintf(stderr, "launcher hand: the window keeps its size %s\n", error.c_str());
+  }
+  if (std::find(pause->fields.begin(), pause->fields.end(), fields) == pause->fields.end()) return;
+  const std::string field = std::to_string(fields);
+  std::ofstream(pause->folder / ("paused-" + field)) << field << "\n";
+  while (!std::filesystem::exists(pause->folder / ("resume-" + field))) SDL_Delay(10);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,8 +240,27 @@ int main(int argc, char** argv) {
   std::printf("%s\n", guid);
   std::fflush(stdout);
   sablon::app::set_launcher_frame_observer(frame, &host);
+  static Pause pause;
+  if (const char* folder = std::getenv("SABLON_HAND_PAUSE")) {
+    pause.folder = folder;
+    for (const char* at = std::getenv("SABLON_HAND_FIELDS"); at && *at;) {
+      char* end = nullptr;
+      pause.fields.push_back(std::strtoull(at, &end, 10));
+      at = *end == ',' ? end + 1 : end;
+    }
+    if (const char* resize = std::getenv("SABLON_HAND_RESIZE")) pause.resize = resize;
+    sablon::app::set_field_observer(pause_at, &pause);
+  }
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const int status = sablon::app::run_launcher_mode(arguments).value_or(2);
+  int status = 2;
+  if (const auto launcher = sablon::app::run_launcher_mode(arguments)) {
+    status = *launcher;
+  } else if (const auto direct = sablon::app::parse_game_run(arguments, true); direct.args) {
+    status = sablon::app::run_game(*direct.args);
+  } else {
+    std::fprintf(stderr, "launcher hand: %s\n", direct.error.c_str());
+  }
+  sablon::app::set_field_observer(nullptr, nullptr);
   sablon::app::set_launcher_frame_observer(nullptr, nullptr);
   host.items.detach();
   SDL_CloseJoystick(host.pad);
