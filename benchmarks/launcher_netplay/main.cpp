@@ -9,6 +9,7 @@
 #include <string>
 
 #include "headless_imgui.hpp"
+#include "headless_theme.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/theme/theme.hpp"
@@ -61,10 +62,7 @@ double page_ms(const char* what, int rounds, const std::function<void()>& page, 
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
   ImGuiContext* context = sablon::bench::headless_imgui();
-  LauncherTheme theme{};
-  theme.accent = theme.accent2 = theme.text = theme.text_muted = theme.good = theme.warn =
-      ZavColor{0.5f, 0.5f, 0.6f, 1};
-  theme.font_size = 16;
+  LauncherTheme theme = sablon::bench::headless_theme();
 
   TestLobby lobby;
   lobby.logging = false;
