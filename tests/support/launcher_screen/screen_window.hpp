@@ -50,6 +50,8 @@ class ScreenWindow {
   const std::string& last_imgui_error() const { return last_imgui_error_; }
 
   const ItemRegistry& items() const { return registry_; }
+  // From the next frame on, `items().text()` holds the text each frame rendered.
+  void record_text() { registry_.record_text(); }
   SDL_Window* window() const { return window_; }
   unsigned long x11_window() const;
 

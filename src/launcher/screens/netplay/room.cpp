@@ -17,6 +17,7 @@
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 
 namespace {
@@ -403,6 +404,25 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
   ImGui::EndDisabled();
 }
 
+// The side panel of a Transfer Pak room: "Cartridges" and "Chat", the chat's mark lit while lines from
+// others wait unread.
+void side_tabs(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t) {
+  // The chat on show marks its lines read this frame.
+  const bool unread = np_lobby_chat_unread(m, t) && m->lobby_side_tab != 1;
+  const char* labels[2] = {launcher_i18n_text("Cartridges"), launcher_i18n_text("Chat")};
+  const bool lit[2] = {false, unread};
+  const TkuiPlayerTabsLook look = dash_tabs_look(theme);
+  const u32 marks[2] = {look.status_off, unread ? IM_COL32(64, 144, 255, 255) : look.status_off};
+  m->lobby_side_tab = tkui_tab_rows("lobby_side_tabs", 2, std::clamp(m->lobby_side_tab, 0, 1), labels, lit,
+                                    ImGui::GetContentRegionAvail().x, look, 2, 0, nullptr, marks);
+  ImGui::Spacing();
+  if (m->lobby_side_tab == 0) {
+    draw_cartridge_library(m, true);
+  } else {
+    draw_lobby_chat(m, theme, t, true);
+  }
+}
+
 }  // namespace
 
 void lobby_pick_game_rom(LauncherModel* m) {
@@ -435,8 +455,10 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   const float avail_w = ImGui::GetContentRegionAvail().x;
   const bool wide = avail_w >= 920;
   const ImVec2 top = ImGui::GetCursorPos();
+  const bool tabs = np_room_has_side_tabs(m);
   if (ImGui::BeginChild("lobby_seats", ImVec2(wide ? avail_w - 380 - 20 : avail_w, 0),
                         wide ? ImGuiChildFlags_None : ImGuiChildFlags_AutoResizeY)) {
+    if (!tabs) draw_cartridge_library(m, false);
     np_text_colored(theme->accent2, "PLAYERS");
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->text_muted));
@@ -537,8 +559,13 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   } else {
     ImGui::Dummy(ImVec2(0, 12));
   }
-  if (ImGui::BeginChild("lobby_side", ImVec2(wide ? 380 : avail_w, wide ? 0 : 320)))
-    draw_lobby_chat(m, theme, t, false);
+  if (ImGui::BeginChild("lobby_side", ImVec2(wide ? 380 : avail_w, wide ? 0 : (tabs ? 520 : 320)))) {
+    if (tabs) {
+      side_tabs(m, theme, t);
+    } else {
+      draw_lobby_chat(m, theme, t, false);
+    }
+  }
   ImGui::EndChild();
 
   if (m->lobby_settings_open) {

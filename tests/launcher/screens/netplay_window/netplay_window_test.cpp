@@ -54,8 +54,10 @@ struct LauncherRun {
   LauncherRun(const TrelkLauncherCConfig& config, const std::string& folder, const char* name) : host(config) {
     start(folder, name);
   }
-  LauncherRun(const TrelkLauncherCNetplayCallbacks* table, const std::string& folder, const char* name) {
+  LauncherRun(const TrelkLauncherCNetplayCallbacks* table, const std::string& folder, const char* name,
+              const TrelkLauncherCHostExt* ext = nullptr) {
     host.title = "Test Game";
+    host.save_panel_hook = ext;
     host.console_name = "NINTENDO WII";
     host.players = 2;
     host.media_noun = "Game WAD";
@@ -573,7 +575,9 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
   EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.answer_swap 0"), 1);
   EXPECT_EQ(ana.swap_result, -1);
   EXPECT_EQ(cy.slot, 0);
-  for (const double later : {1.0, 29.5}) {
+  // The room counts the declining time down in whole seconds, the one under way included.
+  window.record_text();
+  for (const auto& [later, shown] : {std::pair{1.0, "another 30 s."}, std::pair{29.5, "another 1 s."}}) {
     SCOPED_TRACE(later);
     s_test_seconds = 1000 + later;
     ana.swap_result = 0;
@@ -583,10 +587,13 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
     EXPECT_FALSE(has(window, "Keep my seat")) << "declined without asking";
     EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.answer_swap 0"), 1);
     EXPECT_EQ(ana.swap_result, -1);
+    EXPECT_TRUE(window.items().shows_text(std::string("Declining seat requests for ") + shown))
+        << window.items().text();
   }
   s_test_seconds = 1000 + 30.5;
   ASSERT_EQ(ana.table.ask_swap(&ana, 0), 0);
   ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Swap"); }));
+  EXPECT_FALSE(window.items().shows_text("Declining seat requests")) << "the 30 s are over";
   press(window, draw, "Swap");
   EXPECT_EQ(ana.swap_result, 2);
   EXPECT_EQ(cy.slot, 1);
@@ -1181,6 +1188,109 @@ TEST_F(NetplayWindow, AChatLineIsReportedWithItsReasonsCode) {
   EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.report_message m1,1,harassment,spam bot"), 1);
   EXPECT_STREQ(run.m()->netplay_status, "Report sent to the moderation queue.");
   EXPECT_FALSE(run.m()->report_open);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+// A host's cartridge library of Game Boy cartridges for Transfer Paks: two entries, the first verified,
+// and the player's chosen entry and battery save, as the launcher sets them.
+struct GameBoyLibrary {
+  TrelkLauncherCCartridgeLibrary library{};
+  TrelkLauncherCHostExt ext{};
+  std::string cartridge[2];
+  int chosen = 0;
+  std::string save;
+  static GameBoyLibrary& of(void* c) { return *static_cast<GameBoyLibrary*>(c); }
+  GameBoyLibrary() {
+    library.context = this;
+    library.entry_count = 2;
+    library.entry = [](void* c, int index, char* name, int name_size, char* path, int path_size, int* verified) {
+      if (index < 0 || index > 1) return 0;
+      std::snprintf(name, static_cast<u64>(name_size), "%s", index == 0 ? "Red Cartridge" : "Blue Cartridge");
+      std::snprintf(path, static_cast<u64>(path_size), "%s", of(c).cartridge[index].c_str());
+      *verified = index == 0;
+      return 1;
+    };
+    library.set_cartridge = [](void* c, int index, const char* path) { of(c).cartridge[index & 1] = path; };
+    library.selected = [](void* c) { return of(c).chosen; };
+    library.select = [](void* c, int index) { of(c).chosen = index; };
+    library.save_path = [](void* c) { return of(c).save.c_str(); };
+    library.set_save_path = [](void* c, const char* path) { of(c).save = path; };
+    library.note = "Both players need the same cartridge.";
+    library.transfer_pak = 1;
+    ext.cartridges = &library;
+  }
+};
+
+TEST_F(NetplayWindow, ATransferPakRoomShowsItsCartridgesAndChatInTabsWithAnUnreadMark) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  open_room(cy, {&ana}, 2, 53000);
+  ana.ready = true;
+  GameBoyLibrary games;
+  picker_set_native_ops(&ChosenFile::kOps);
+  ScreenWindow window(1280, 800);
+  LauncherRun run(&cy.table, folder(), "Cy", &games.ext);
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return all_of(window, "##tab").size() == 2; }, 60));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+
+  // The first tab holds the library: each entry's file, the player's own game and its battery save.
+  EXPECT_FALSE(has(window, "##chat_edit"));
+  ChosenFile::answer = folder() + "/red.gb";
+  press(window, draw, "Browse");
+  EXPECT_EQ(ChosenFile::title, "Red Cartridge");
+  EXPECT_EQ(ChosenFile::patterns, (std::vector<std::string>{"*.gb", "*.gbc"}));
+  EXPECT_EQ(games.cartridge[0], ChosenFile::answer);
+  EXPECT_FALSE(has(window, "Select Transfer Pak save")) << "no game chosen yet";
+  {
+    // Combos tell the item hooks no label: "My game" is the frame-high item under the last "Browse", at
+    // the side panel's left edge.
+    const float below = all_of(window, "Browse").back().y1;
+    const float left = all_of(window, "##tab").front().x0;
+    const ScreenItem* combo = nullptr;
+    for (const ScreenItem& item : window.items().items())
+      if (combo == nullptr && item.label.empty() && item.x0 == left && item.y0 > below && item.y1 - item.y0 < 30)
+        combo = &item;
+    ASSERT_NE(combo, nullptr);
+    const float x = static_cast<float>(static_cast<int>(combo->centre_x()));
+    const float y = static_cast<float>(static_cast<int>(combo->centre_y()));
+    window.click_at(x, y);
+    settle(window, draw, x, y);
+  }
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Blue Cartridge"); }));
+  press(window, draw, "Blue Cartridge");
+  EXPECT_EQ(games.chosen, 2);
+  ChosenFile::answer = folder() + "/blue.sav";
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Select Transfer Pak save"); }));
+  press(window, draw, "Select Transfer Pak save");
+  EXPECT_EQ(ChosenFile::title, "Select your Transfer Pak cartridge save");
+  EXPECT_EQ(ChosenFile::patterns, (std::vector<std::string>{"*.sav", "*.srm"}));
+  EXPECT_EQ(games.save, ChosenFile::answer);
+
+  // A line from the other player lights the chat tab's mark until the chat is shown.
+  const auto highlight = [](const sablon::testing::Rgb& p) {
+    return p.b > 220 && p.r > 40 && p.r < 90 && p.g > 120 && p.g < 170;
+  };
+  const auto chat_tab = [&] { return all_of(window, "##tab").at(1); };
+  EXPECT_EQ(count_pixels(window.capture(), chat_tab(), highlight), 0);
+  ASSERT_EQ(ana.table.lobby_chat_send(&ana, "ready when you are"), 0);
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_GT(count_pixels(window.capture(), chat_tab(), highlight), 20);
+  press(window, draw, "##tab", 1, 1);
+  EXPECT_EQ(run.m()->lobby_side_tab, 1);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##chat_edit"); }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_EQ(count_pixels(window.capture(), chat_tab(), highlight), 0);
+  EXPECT_FALSE(has(window, "Browse"));
+
+  // The script's "panel=" turns back to the cartridges; a new line waits there, marked.
+  EXPECT_EQ(np_debug_lan_command(run.m(), "panel=cartridges"), 1);
+  ASSERT_EQ(ana.table.lobby_chat_send(&ana, "still there?"), 0);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Browse"); }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_GT(count_pixels(window.capture(), chat_tab(), highlight), 20);
+  picker_set_native_ops(nullptr);
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
