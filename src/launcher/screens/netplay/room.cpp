@@ -99,7 +99,7 @@ void guest_card_icon(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
   const bool allowed = t->guest_cards_allowed == nullptr || t->guest_cards_allowed(t->context) != 0;
   const NpGuestCard card = np_guest_card(p2, allowed, is_host);
   ImGui::SameLine(0, 8);
-  const bool pressed = ImGui::InvisibleButton("##p2_card", ImVec2(26, 18));
+  const bool pressed = ImGui::InvisibleButton("##p2_card", ImVec2(26, 18), ImGuiButtonFlags_EnableNav);
   const ImVec2 lo = ImGui::GetItemRectMin();
   const ImVec2 hi = ImGui::GetItemRectMax();
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -444,6 +444,7 @@ void lobby_pick_game_rom(LauncherModel* m) {
 void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr || !m->netplay_available || m->netplay == nullptr) return;
   const TrelkLauncherCNetplayCallbacks* t = m->netplay;
+  np_focus_new_page(kViewLobby);
   np_display_size_selector(m);
   if (!np_lobby_tick(m)) {
     np_text_colored(theme->text_muted, "Leaving lobby\xE2\x80\xA6");

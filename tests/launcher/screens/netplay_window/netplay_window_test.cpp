@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "netplay_lobby/test_lobby.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -1291,6 +1293,94 @@ TEST_F(NetplayWindow, ATransferPakRoomShowsItsCartridgesAndChatInTabsWithAnUnrea
   for (int i = 0; i < 3; ++i) window.frame(draw);
   EXPECT_GT(count_pixels(window.capture(), chat_tab(), highlight), 20);
   picker_set_native_ops(nullptr);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+// A virtual gamepad held by a test: a button is pressed for two frames and let go for two.
+struct Pad {
+  sablon::testing::VirtualGamepads pads;
+  SDL_Joystick* joystick = nullptr;
+  Pad() {
+    joystick = SDL_OpenJoystick(pads.attach("netplay pad"));
+    EXPECT_NE(joystick, nullptr) << SDL_GetError();
+  }
+  ~Pad() {
+    if (joystick != nullptr) SDL_CloseJoystick(joystick);
+  }
+  void tap(ScreenWindow& window, const std::function<void()>& draw, SDL_GamepadButton button) {
+    SDL_SetJoystickVirtualButton(joystick, button, true);
+    for (int i = 0; i < 2; ++i) window.frame(draw);
+    SDL_SetJoystickVirtualButton(joystick, button, false);
+    for (int i = 0; i < 2; ++i) window.frame(draw);
+  }
+};
+
+// Moves the pad's navigation onto the item, one press at a time from the item that holds it now: the
+// D-pad towards the item, A into a child window that holds it, and B out to the window around where the
+// last direction led nowhere or the focus is on nothing drawn. True once it is there.
+bool pad_to(Pad& pad, ScreenWindow& window, const std::function<void()>& draw, const ScreenItem& target) {
+  ImGuiID last = 0;
+  bool stuck = false;
+  for (int step = 0; step < 40; ++step) {
+    const ImGuiID at = ImGui::GetCurrentContext()->NavId;
+    if (at == target.id) return true;
+    const ScreenItem* from = nullptr;
+    for (const ScreenItem& item : window.items().items())
+      if (item.id == at) from = &item;
+    SDL_GamepadButton button = SDL_GAMEPAD_BUTTON_EAST;
+    if (from != nullptr && (at != last || !stuck)) {
+      // A child window's own item is the one without a label.
+      const bool holds = from->label.empty() && from->x0 <= target.x0 && target.x1 <= from->x1 &&
+                         from->y0 <= target.y0 && target.y1 <= from->y1;
+      const float dx = target.centre_x() - from->centre_x();
+      const float dy = target.centre_y() - from->centre_y();
+      if (holds) {
+        button = SDL_GAMEPAD_BUTTON_SOUTH;
+      } else if (std::abs(dy) >= std::max(1.0f, (from->y1 - from->y0) / 2)) {
+        button = dy > 0 ? SDL_GAMEPAD_BUTTON_DPAD_DOWN : SDL_GAMEPAD_BUTTON_DPAD_UP;
+      } else {
+        button = dx > 0 ? SDL_GAMEPAD_BUTTON_DPAD_RIGHT : SDL_GAMEPAD_BUTTON_DPAD_LEFT;
+      }
+    }
+    stuck = button != SDL_GAMEPAD_BUTTON_EAST && at == last;
+    last = at;
+    pad.tap(window, draw, button);
+  }
+  return false;
+}
+
+TEST_F(NetplayWindow, AGamepadChoosesLanJoinsARowAndLeavesTheRoom) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  open_room(cy, {}, 2, 54000);
+  cy.ready = true;
+  ScreenWindow window(1100, 720);
+  Pad pad;
+  LauncherRun run(&ana.table, folder(), "Ana");
+  launcher_model_set_view(run.m(), kViewNetplayMode);
+  // The launcher window lets the pad move the focus once a pad is in use; so does this test.
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] {
+    return (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0 && has(window, "##card");
+  }));
+
+  ASSERT_TRUE(pad_to(pad, window, draw, all_of(window, "##card").front()));
+  pad.tap(window, draw, SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplay && has(window, "##lobby_row"); }));
+  EXPECT_EQ(run.m()->netplay_scope, 1);
+
+  ASSERT_TRUE(pad_to(pad, window, draw, all_of(window, "Join").back()));
+  pad.tap(window, draw, SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewLobby; }));
+  EXPECT_EQ(ana.room, cy.room);
+
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Leave Lobby"); }));
+  ASSERT_TRUE(pad_to(pad, window, draw, *window.items().find("Leave Lobby")));
+  pad.tap(window, draw, SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplay; }));
+  EXPECT_EQ(ana.room, nullptr);
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
