@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/model/model.hpp"
@@ -314,6 +315,37 @@ void draw_room_panel(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
   }
 }
 
+// The host's connection types, when it offers any: its label, the current type's name and a choice.
+void connection_type(const TrelkLauncherCNetplayCallbacks* t) {
+  if (t->connection_type_count == nullptr || t->connection_type_name == nullptr || t->connection_type == nullptr)
+    return;
+  const int count = std::min(t->connection_type_count(t->context), 64);
+  if (count <= 0) return;
+  const int current = t->connection_type(t->context);
+  std::vector<std::pair<int, std::string>> types;
+  const char* preview = launcher_i18n_text("Unsupported connection type");
+  for (int i = 0; i < count; ++i) {
+    int id = 0;
+    const char* name = t->connection_type_name(t->context, i, &id);
+    types.emplace_back(id, name != nullptr ? name : "");
+  }
+  for (const auto& [id, name] : types)
+    if (id == current) preview = name.c_str();
+  const char* label = t->connection_type_label != nullptr ? t->connection_type_label(t->context) : nullptr;
+  ImGui::TextUnformatted(label != nullptr && label[0] != '\0' ? label : launcher_i18n_text("Connection type"));
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(220);
+  if (ImGui::BeginCombo("##connection_type", preview)) {
+    for (u64 i = 0; i < types.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
+      if (ImGui::Selectable(types[i].second.c_str(), types[i].first == current) && t->set_connection_type != nullptr)
+        t->set_connection_type(t->context, types[i].first);
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+}
+
 void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
                          bool is_host) {
   np_text_colored(theme->accent2, "MATCH SETTINGS");
@@ -329,6 +361,7 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
     if (t->rollback_enabled != nullptr) m->lobby_rollback = t->rollback_enabled(t->context) != 0;
   }
   ImGui::BeginDisabled(!is_host);
+  connection_type(t);
   ImGui::Checkbox("##manual_input_delay", &m->lobby_manual_delay);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s", launcher_i18n_text("Off (default): at match start the host sets input delay from the "

@@ -1384,4 +1384,58 @@ TEST_F(NetplayWindow, AGamepadChoosesLanJoinsARowAndLeavesTheRoom) {
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
+// The host's connection types, "Direct" (id 1) and "Relay" (id 2), the chosen one an id of the test's.
+struct ConnectionTypes {
+  static inline int chosen = 2;
+  static int count(void*) { return 2; }
+  static const char* name(void*, int index, int* id) {
+    *id = index + 1;
+    return index == 0 ? "Direct" : "Relay";
+  }
+  static int current(void*) { return chosen; }
+  static void choose(void*, int id) { chosen = id; }
+  static const char* label(void*) { return "Route"; }
+};
+
+TEST_F(NetplayWindow, LobbySettingsOfferTheHostsConnectionTypes) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  open_room(cy, {&ana}, 2, 55000);
+  cy.table.connection_type_count = ConnectionTypes::count;
+  cy.table.connection_type_name = ConnectionTypes::name;
+  cy.table.connection_type = ConnectionTypes::current;
+  cy.table.set_connection_type = ConnectionTypes::choose;
+  cy.table.connection_type_label = ConnectionTypes::label;
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&cy.table, folder(), "Cy");
+  run.m()->lobby_settings_open = true;
+  window.record_text();
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##manual_input_delay"); }, 60));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_TRUE(window.items().shows_text("Route")) << window.items().text();
+  EXPECT_TRUE(window.items().shows_text("Relay"));
+  // Combos tell the item hooks no label: the selector is the wide, frame-high item just above the
+  // delay's checkbox.
+  const ScreenItem* combo = nullptr;
+  const float above = window.items().find("##manual_input_delay")->y0;
+  for (const ScreenItem& item : window.items().items())
+    if (item.label.empty() && item.y1 <= above && item.y1 - item.y0 < 30 && item.x1 - item.x0 > 150) combo = &item;
+  ASSERT_NE(combo, nullptr);
+  const float x = static_cast<float>(static_cast<int>(combo->centre_x()));
+  const float y = static_cast<float>(static_cast<int>(combo->centre_y()));
+  window.click_at(x, y);
+  settle(window, draw, x, y);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Direct"); }));
+  press(window, draw, "Direct");
+  EXPECT_EQ(ConnectionTypes::chosen, 1);
+
+  // A current type the host does not list reads as unsupported.
+  ConnectionTypes::chosen = 7;
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_TRUE(window.items().shows_text("Unsupported connection type")) << window.items().text();
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
 }  // namespace
