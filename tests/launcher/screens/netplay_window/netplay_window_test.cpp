@@ -147,15 +147,20 @@ const ScreenItem* settled_item(ScreenWindow& window, const std::function<void()>
   return nullptr;
 }
 
-// A click on the first item with this label, taken in full before the test goes on.
+// A click on the middle of an item, taken in full before the test goes on.
+void click_item(ScreenWindow& window, const std::function<void()>& draw, const ScreenItem& item, int button = 1) {
+  const float x = static_cast<float>(static_cast<int>(item.centre_x()));
+  const float y = static_cast<float>(static_cast<int>(item.centre_y()));
+  window.click_at(x, y, button);
+  settle(window, draw, x, y);
+}
+
+// A click on the first item with this label.
 void press(ScreenWindow& window, const std::function<void()>& draw, std::string_view label, int button = 1,
            int nth = 0) {
   const ScreenItem* item = settled_item(window, draw, label, nth);
   ASSERT_NE(item, nullptr) << "no item \"" << label << "\" that holds still";
-  const float x = static_cast<float>(static_cast<int>(item->centre_x()));
-  const float y = static_cast<float>(static_cast<int>(item->centre_y()));
-  window.click_at(x, y, button);
-  settle(window, draw, x, y);
+  click_item(window, draw, *item, button);
 }
 
 // Selects the focused field's text and types over it, until the field's buffer holds the text.
@@ -632,10 +637,7 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
         boot = &item;
     ASSERT_NE(boot, nullptr);
     lobby.log.clear();
-    const float x = static_cast<float>(static_cast<int>(boot->centre_x()));
-    const float y = static_cast<float>(static_cast<int>(boot->centre_y()));
-    window.click_at(x, y);
-    settle(window, draw, x, y);
+    click_item(window, draw, *boot);
     EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.kick_member 8"), 1);
     EXPECT_EQ(bo.room, nullptr);
   }
@@ -1255,10 +1257,7 @@ TEST_F(NetplayWindow, ATransferPakRoomShowsItsCartridgesAndChatInTabsWithAnUnrea
       if (combo == nullptr && item.label.empty() && item.x0 == left && item.y0 > below && item.y1 - item.y0 < 30)
         combo = &item;
     ASSERT_NE(combo, nullptr);
-    const float x = static_cast<float>(static_cast<int>(combo->centre_x()));
-    const float y = static_cast<float>(static_cast<int>(combo->centre_y()));
-    window.click_at(x, y);
-    settle(window, draw, x, y);
+    click_item(window, draw, *combo);
   }
   ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Blue Cartridge"); }));
   press(window, draw, "Blue Cartridge");
@@ -1423,10 +1422,7 @@ TEST_F(NetplayWindow, LobbySettingsOfferTheHostsConnectionTypes) {
   for (const ScreenItem& item : window.items().items())
     if (item.label.empty() && item.y1 <= above && item.y1 - item.y0 < 30 && item.x1 - item.x0 > 150) combo = &item;
   ASSERT_NE(combo, nullptr);
-  const float x = static_cast<float>(static_cast<int>(combo->centre_x()));
-  const float y = static_cast<float>(static_cast<int>(combo->centre_y()));
-  window.click_at(x, y);
-  settle(window, draw, x, y);
+  click_item(window, draw, *combo);
   ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Direct"); }));
   press(window, draw, "Direct");
   EXPECT_EQ(ConnectionTypes::chosen, 1);
