@@ -1,8 +1,8 @@
 // Any bytes as what the netplay screens read from outside: pieces split at 0x1E are the network settings
 // file, a launcher script's netplay command, a member's missing-files text, and the records a host's
 // table answers with (lobbies, members, chat lines, plan entries, queues, the offered match, addresses,
-// online players, resources), taken from the last piece in turn with wild counts and slots and texts
-// left unterminated. The settings reader keeps every value terminated and free of line ends, the command
+// online players, resources, cartridges), taken from the last piece in turn with wild counts and slots
+// and texts left unterminated. The settings reader keeps every value terminated and free of line ends, the command
 // answers -1, 0 or 1, and every page and dialog draws in a headless Dear ImGui context; the sanitizers
 // catch any text drawn as a format.
 #include <imgui.h>
@@ -66,130 +66,97 @@ void none2(void*, int, int) {}
 void none_text(void*, const char*) {}
 int answer_text(void*, const char*) { return g_feed.number() != 0; }
 
-TrelkLauncherCNetplayCallbacks make_table() {
-  TrelkLauncherCNetplayCallbacks t{};
-  t.current_lobby_url = text;
-  t.set_lobby_url = none_text;
-  t.connect = none;
-  t.is_connected = num;
-  t.poll = none;
-  t.set_player_name = none_text;
-  t.refresh_lobbies = none;
-  t.lobby_count = num;
+using Table = TrelkLauncherCNetplayCallbacks;
+
+// The callbacks that answer alike, by their form: counts and flags, texts, the records' out-buffers,
+// and those that only take a value.
+constexpr int (*Table::* kNumbers[])(void*) = {
+    &Table::is_connected,      &Table::lobby_count,           &Table::in_lobby,
+    &Table::is_host,           &Table::member_count,          &Table::launch_ready,
+    &Table::input_delay,       &Table::room_max_players,      &Table::rollback_enabled,
+    &Table::rollback_window,   &Table::multitap_analog,       &Table::is_connecting,
+    &Table::plan_progress,     &Table::lobby_types_supported, &Table::lobby_type,
+    &Table::plan_count,        &Table::plan_missing,          &Table::download_all,
+    &Table::download_offered,  &Table::spectators_allowed,    &Table::spectators_enabled,
+    &Table::spectator_places,  &Table::guest_cards_allowed,   &Table::lobby_chat_count,
+    &Table::host_can_spectate, &Table::players_online_count,  &Table::server_chat_count,
+    &Table::signin_available,  &Table::begin_signin,          &Table::automatch_offered,
+    &Table::queue_count,       &Table::queue_seconds,         &Table::queue_waiting,
+    &Table::connection_type};
+constexpr int (*Table::* kNumbersOf[])(void*, int) = {
+    &Table::download_plan_entry,  &Table::plan_entry_progress, &Table::take_seat,          &Table::ask_swap,
+    &Table::spectator_first_slot, &Table::set_room_size,       &Table::relay_guest_pending};
+constexpr const char* (*Table::* kTexts[])(void*) = {
+    &Table::current_lobby_url, &Table::last_error,          &Table::account_name,         &Table::account_handle,
+    &Table::signin_error,      &Table::matchmaking_message, &Table::connection_type_label};
+constexpr int (*Table::* kTextAnswers[])(void*, const char*) = {&Table::lobby_chat_send, &Table::server_chat_send,
+                                                                &Table::check_name, &Table::set_account_name,
+                                                                &Table::join_queue};
+constexpr int (*Table::* kOutTexts[])(void*, char*, int) = {&Table::local_address, &Table::public_address,
+                                                            &Table::transfer_error, &Table::relay_info};
+constexpr void (*Table::* kActions[])(void*) = {&Table::connect,
+                                                &Table::poll,
+                                                &Table::refresh_lobbies,
+                                                &Table::clear_launch,
+                                                &Table::clear_error,
+                                                &Table::cancel_downloads,
+                                                &Table::lobby_mods_changed,
+                                                &Table::clear_swap_result,
+                                                &Table::sign_out,
+                                                &Table::leave_queue};
+constexpr void (*Table::* kValueSetters[])(void*, int) = {
+    &Table::leave_lobby,         &Table::set_mods_complete,      &Table::kick_member,         &Table::set_input_delay,
+    &Table::set_rollback,        &Table::set_rollback_window,    &Table::set_multitap_analog, &Table::set_lobby_type,
+    &Table::answer_swap,         &Table::set_spectators_allowed, &Table::set_lobby_scope,     &Table::answer_match,
+    &Table::set_connection_type, &Table::set_local_ready,        &Table::network_switch_a,    &Table::network_switch_b};
+constexpr void (*Table::* kTextSetters[])(void*, const char*) = {&Table::set_lobby_url, &Table::set_player_name,
+                                                                 &Table::set_block_list};
+
+Table make_table() {
+  Table t{};
+  for (const auto slot : kNumbers) t.*slot = num;
+  for (const auto slot : kNumbersOf) t.*slot = num1;
+  for (const auto slot : kTexts) t.*slot = text;
+  for (const auto slot : kTextAnswers) t.*slot = answer_text;
+  for (const auto slot : kOutTexts) t.*slot = record_out;
+  for (const auto slot : kActions) t.*slot = none;
+  for (const auto slot : kValueSetters) t.*slot = none1;
+  for (const auto slot : kTextSetters) t.*slot = none_text;
+  t.set_memory_card = t.set_guest_cards = none2;
   t.get_lobby = record<TrelkLauncherCNetplayLobby>;
-  t.local_address = record_out;
-  t.public_address = record_out;
+  t.get_member = record<TrelkLauncherCNetplayMember>;
+  t.host_address = record<TrelkLauncherCNetplayAddress>;
+  t.get_plan_entry = record<TrelkLauncherCNetplayPlanEntry>;
+  t.lobby_chat_get = t.server_chat_get = record<TrelkLauncherCNetplayChatMessage>;
+  t.get_online_player = record<TrelkLauncherCNetplayOnlinePlayer>;
+  t.get_queue = record<TrelkLauncherCNetplayQueue>;
   t.create_lobby = [](void*, const char*, const char*, const char*, const LauncherSettings*, int, int) {
     return g_feed.number() % 2 != 0 ? -4 : 0;
   };
   t.join_lobby = [](void*, const TrelkLauncherCNetplayLobby*, const char*, const char*) { return g_feed.number() - 3; };
-  t.leave_lobby = none1;
-  t.in_lobby = num;
-  t.is_host = num;
-  t.member_count = num;
-  t.get_member = record<TrelkLauncherCNetplayMember>;
   t.move_member = [](void*, int, int) { return g_feed.number(); };
-  t.set_mods_complete = none1;
   t.start_match = [](void*, const LauncherSettings*) { return g_feed.number() % 2; };
-  t.launch_ready = num;
-  t.clear_launch = none;
   t.take_launch = [](void*, TrelkLauncherCNetplayLaunch* out) {
     g_feed.fill(out, sizeof *out);
     return g_feed.number();
   };
-  t.host_address = record<TrelkLauncherCNetplayAddress>;
-  t.kick_member = none1;
-  t.last_error = text;
-  t.clear_error = none;
-  t.input_delay = num;
-  t.set_input_delay = none1;
-  t.room_max_players = num;
-  t.rollback_enabled = num;
-  t.set_rollback = none1;
-  t.rollback_window = num;
-  t.set_rollback_window = none1;
-  t.multitap_analog = num;
-  t.set_multitap_analog = none1;
-  t.is_connecting = num;
-  t.cancel_downloads = none;
-  t.plan_progress = num;
-  t.transfer_error = record_out;
-  t.lobby_types_supported = num;
-  t.lobby_type = num;
-  t.set_lobby_type = none1;
-  t.lobby_mods_changed = none;
-  t.plan_count = num;
-  t.get_plan_entry = record<TrelkLauncherCNetplayPlanEntry>;
-  t.plan_missing = num;
-  t.download_all = num;
-  t.download_offered = num;
-  t.download_plan_entry = num1;
-  t.plan_entry_progress = num1;
-  t.take_seat = num1;
-  t.ask_swap = num1;
   t.swap_request = [](void*, char* name, int size, int* slot) {
     g_feed.fill(name, static_cast<std::size_t>(size));
     *slot = g_feed.number() - 4;
     return g_feed.number() % 2;
   };
-  t.answer_swap = none1;
   t.swap_result = [](void*) { return g_feed.number() % 4 - 1; };
-  t.clear_swap_result = none;
-  t.spectators_allowed = num;
-  t.set_spectators_allowed = none1;
-  t.spectators_enabled = num;
-  t.spectator_places = num;
-  t.spectator_first_slot = num1;
-  t.set_memory_card = none2;
-  t.guest_cards_allowed = num;
-  t.set_guest_cards = none2;
-  t.lobby_chat_send = answer_text;
-  t.lobby_chat_count = num;
-  t.lobby_chat_get = record<TrelkLauncherCNetplayChatMessage>;
-  t.host_can_spectate = num;
-  t.players_online_count = num;
-  t.get_online_player = record<TrelkLauncherCNetplayOnlinePlayer>;
-  t.server_chat_send = answer_text;
-  t.server_chat_count = num;
-  t.server_chat_get = record<TrelkLauncherCNetplayChatMessage>;
-  t.check_name = answer_text;
-  t.signin_available = num;
-  t.begin_signin = num;
   t.signin_state = [](void*) { return g_feed.number() % 5 - 1; };
-  t.account_name = text;
-  t.account_handle = text;
-  t.signin_error = text;
-  t.sign_out = none;
-  t.set_account_name = answer_text;
   t.report_message = [](void*, const char*, int, const char*, const char*) { return g_feed.number(); };
-  t.set_block_list = none_text;
-  t.set_lobby_scope = none1;
-  t.automatch_offered = num;
-  t.queue_count = num;
-  t.get_queue = record<TrelkLauncherCNetplayQueue>;
-  t.join_queue = answer_text;
-  t.leave_queue = none;
   t.automatch_state = [](void*) { return g_feed.number() % 5; };
-  t.queue_seconds = num;
-  t.queue_waiting = num;
   t.get_match = [](void*, TrelkLauncherCNetplayMatch* out) {
     g_feed.fill(out, sizeof *out);
     return g_feed.number() % 2;
   };
-  t.answer_match = none1;
-  t.matchmaking_message = text;
-  t.connection_type_count = num;
   t.connection_type_name = [](void*, int, int* id) {
     *id = g_feed.number();
     return g_feed.text();
   };
-  t.connection_type = num;
-  t.set_connection_type = none1;
-  t.set_room_size = num1;
-  t.relay_info = record_out;
-  t.set_local_ready = none1;
-  t.relay_guest_pending = num1;
-  t.connection_type_label = text;
   return t;
 }
 
@@ -216,6 +183,26 @@ TrelkLauncherCModProvider make_provider() {
   };
   p.last_error = text;
   return p;
+}
+
+// A cartridge library whose entries, selection, save and notes come from the feed, in Transfer Pak mode
+// or not as the feed says.
+TrelkLauncherCCartridgeLibrary make_cartridges() {
+  TrelkLauncherCCartridgeLibrary c{};
+  c.entry_count = 3;
+  c.entry = [](void*, int, char* name, int name_size, char* path, int path_size, int* verified) {
+    g_feed.fill(name, static_cast<std::size_t>(name_size));
+    g_feed.fill(path, static_cast<std::size_t>(path_size));
+    *verified = g_feed.number() % 2;
+    return g_feed.number() % 3;
+  };
+  c.selected = [](void*) { return g_feed.number() % 5 - 1; };
+  c.save_path = text;
+  c.ready = num1;
+  c.status_text = text;
+  c.busy = num;
+  c.note = "%s%n##";
+  return c;
 }
 
 std::vector<std::string> pieces(const std::uint8_t* data, std::size_t size) {
@@ -265,8 +252,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_feed = Feed{part[3]};
   static const TrelkLauncherCNetplayCallbacks table = make_table();
   static const TrelkLauncherCModProvider provider = make_provider();
+  static TrelkLauncherCCartridgeLibrary cartridges = make_cartridges();
+  cartridges.transfer_pak = static_cast<u32>(g_feed.number() % 2);
+  static TrelkLauncherCHostExt ext{};
+  ext.cartridges = g_feed.number() % 3 != 0 ? &cartridges : nullptr;
   TrelkLauncherCConfig host{};
   host.title = "Fuzz";
+  host.save_panel_hook = &ext;
   host.players = 4;
   host.cap_netplay = 1;
   host.netplay = &table;
@@ -289,6 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect_clean(m->preferred_ip);
   expect_clean(m->preferred_port);
 
+  m->lobby_side_tab = g_feed.number() - 2;
   const int answer = np_debug_lan_command(m, part[1].c_str());
   if (answer < -1 || answer > 1) std::abort();
   (void)lobby_files_labels(m, part[2].c_str());

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "headless_imgui.hpp"
+#include "headless_theme.hpp"
 #include "launcher/api/mod_provider.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
@@ -77,10 +78,7 @@ std::size_t heap_in_use() { return mallinfo2().uordblks; }
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
   ImGuiContext* context = sablon::bench::headless_imgui();
-  LauncherTheme theme{};
-  theme.accent = theme.accent2 = theme.text = theme.text_muted = theme.good = theme.warn =
-      ZavColor{0.5f, 0.5f, 0.6f, 1};
-  theme.font_size = 16;
+  LauncherTheme theme = sablon::bench::headless_theme();
   theme.space_sm = 8;
   g_th = &theme;
 

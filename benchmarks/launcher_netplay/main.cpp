@@ -1,6 +1,7 @@
 // CPU cost of the two busiest netplay pages against 3 ms a frame: the lobby browser online with 200
 // lobbies, 200 players online and 500 server chat lines, and a lobby room of 8 seats and 4 spectator
-// places with 500 chat lines, drawn into a headless Dear ImGui context on the test lobby's table.
+// places with 500 chat lines (also with the Transfer Pak tabs), drawn into a headless Dear ImGui context
+// on the test lobby's table.
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "headless_imgui.hpp"
+#include "headless_theme.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/theme/theme.hpp"
@@ -30,8 +32,9 @@ struct Run {
   TrelkLauncherCConfig host{};
   LauncherSettings settings{};
   std::unique_ptr<LauncherModel> model = std::make_unique<LauncherModel>();
-  Run(const TrelkLauncherCNetplayCallbacks* table, const char* name) {
+  Run(const TrelkLauncherCNetplayCallbacks* table, const char* name, const TrelkLauncherCHostExt* ext = nullptr) {
     host.title = "Test Game";
+    host.save_panel_hook = ext;
     host.players = 2;
     host.cap_netplay = 1;
     host.netplay = table;
@@ -61,10 +64,7 @@ double page_ms(const char* what, int rounds, const std::function<void()>& page, 
 int main(int argc, char** argv) {
   const bool brief = sablon::bench::brief_run(argc, argv);
   ImGuiContext* context = sablon::bench::headless_imgui();
-  LauncherTheme theme{};
-  theme.accent = theme.accent2 = theme.text = theme.text_muted = theme.good = theme.warn =
-      ZavColor{0.5f, 0.5f, 0.6f, 1};
-  theme.font_size = 16;
+  LauncherTheme theme = sablon::bench::headless_theme();
 
   TestLobby lobby;
   lobby.logging = false;
@@ -128,14 +128,26 @@ int main(int argc, char** argv) {
   browser.model->lobby_list_requested = true;
   Run room(&host.table, "Host");
   room.model->in_lan_lobby = true;
+  // The same room for a host whose cartridge library runs Transfer Paks, its chat tab shown: the chat's
+  // lines are read once more for the unread mark.
+  TrelkLauncherCCartridgeLibrary cartridges{};
+  cartridges.transfer_pak = 1;
+  TrelkLauncherCHostExt ext{};
+  ext.cartridges = &cartridges;
+  Run tabbed(&host.table, "Host", &ext);
+  tabbed.model->in_lan_lobby = true;
+  tabbed.model->lobby_side_tab = 1;
 
   const int rounds = brief ? 3 : 300;
   const double browser_ms = page_ms("lobby browser", rounds, [&] { draw_netplay(browser.model.get(), &theme); }, 2000);
   const double room_ms = page_ms("lobby room", rounds, [&] { draw_lobby(room.model.get(), &theme); }, 2000);
   sablon::bench::report("Lobby browser, 200 lobbies, 200 online, 500 chat lines, CPU per frame",
                         fmt::format("{:.3f} ms", browser_ms), "< 3 ms", browser_ms / kBudgetMs);
+  const double tabbed_ms = page_ms("tabbed lobby room", rounds, [&] { draw_lobby(tabbed.model.get(), &theme); }, 2000);
   sablon::bench::report("Lobby room, 8 seats, 4 spectators, 500 chat lines, CPU per frame",
                         fmt::format("{:.3f} ms", room_ms), "< 3 ms", room_ms / kBudgetMs);
+  sablon::bench::report("Lobby room with Transfer Pak tabs, chat shown, CPU per frame",
+                        fmt::format("{:.3f} ms", tabbed_ms), "< 3 ms", tabbed_ms / kBudgetMs);
   ImGui::DestroyContext(context);
   return 0;
 }

@@ -318,6 +318,7 @@ void copy_setup(LauncherModel* m, const TrelkLauncherCConfig& h) {
 void copy_services(LauncherModel* m, const TrelkLauncherCConfig& h) {
   m->cap_netplay = flag(h.cap_netplay);
   m->netplay = h.netplay;
+  m->cartridges = h.save_panel_hook != nullptr ? h.save_panel_hook->cartridges : nullptr;
   m->netplay_activity = h.netplay_activity;
   m->netplay_available = m->cap_netplay && h.netplay != nullptr;
   m->netplay_modes = h.netplay_modes;

@@ -270,6 +270,8 @@ struct LauncherModel {
   bool hide_player_tabs;
   bool hide_bindings;
   const TrelkLauncherCNetplayCallbacks* netplay;
+  // The host's cartridge library, from its extension record (null: none).
+  const TrelkLauncherCCartridgeLibrary* cartridges;
   bool cap_netplay;
   bool netplay_available;  // the capability is set and the table given
   bool netplay_active;     // the host was told the netplay screens are in use

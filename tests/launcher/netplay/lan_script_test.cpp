@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "launcher/model/model.hpp"
+#include "launcher/moderation/moderation.hpp"
 #include "launcher/net/udp_port.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
@@ -92,8 +93,10 @@ struct Peer {
   std::unique_ptr<LauncherModel> model = std::make_unique<LauncherModel>();
   std::string image;
 
-  Peer(TestLobby::Player& player, const std::string& folder, bool netplay = true) {
+  Peer(TestLobby::Player& player, const std::string& folder, bool netplay = true,
+       const TrelkLauncherCHostExt* ext = nullptr) {
     host.title = "Test Game";
+    host.save_panel_hook = ext;
     host.console_name = "NINTENDO WII";
     host.players = 2;
     host.media_noun = "Game WAD";
@@ -302,6 +305,90 @@ TEST_F(NetplayTest, HostingClampsTheSeatsToTheLanRoomSize) {
   EXPECT_FALSE(host->in_lan_lobby);
   EXPECT_EQ(host->view, kViewNetplay);
   EXPECT_EQ(host.command("leave"), -1);
+}
+
+// A host's cartridge library, in Transfer Pak mode or not, whose ready check the test answers.
+struct Cartridges {
+  TrelkLauncherCCartridgeLibrary library{};
+  TrelkLauncherCHostExt ext{};
+  int ready = 1;
+  explicit Cartridges(bool transfer_pak) {
+    library.context = this;
+    library.transfer_pak = transfer_pak ? 1 : 0;
+    library.ready = [](void* c, int check) { return check == 1 ? static_cast<Cartridges*>(c)->ready : 0; };
+    ext.cartridges = &library;
+  }
+};
+
+TEST_F(NetplayTest, ATransferPakLibraryGivesTheRoomItsTabsItsUnreadMarkAndItsReadiness) {
+  trelk_moderation_load(folder().c_str());
+  TestLobby lobby;
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  TestLobby::Player& bo = lobby.add_player("Bo");
+  {
+    // A library without Transfer Paks gives the room no tabs to choose.
+    Cartridges plain(false);
+    Peer peer(ana, folder(), true, &plain.ext);
+    EXPECT_FALSE(np_room_has_side_tabs(peer.model.get()));
+    EXPECT_EQ(peer.command("panel=chat"), -1);
+  }
+  Cartridges pak(true);
+  Peer host(ana, folder(), true, &pak.ext);
+  Peer guest(bo, folder());
+  LauncherModel* m = host.model.get();
+  EXPECT_TRUE(np_room_has_side_tabs(m));
+  EXPECT_EQ(host.command("panel=chat"), 1);
+  EXPECT_EQ(m->lobby_side_tab, 1);
+  EXPECT_EQ(host.command("panel=cartridges"), 1);
+  EXPECT_EQ(m->lobby_side_tab, 0);
+  for (const char* bad : {"panel=", "panel=Chat", "panel=chat ", "panel=cartridge", "panel=2"}) {
+    EXPECT_EQ(host.command(bad), -1) << bad;
+    EXPECT_EQ(m->lobby_side_tab, 0) << bad;
+  }
+
+  const auto open_room = [&] {
+    const int port = launcher_udp_find_free_port(44000, 500);
+    char bind[32];
+    ASSERT_EQ(launcher_udp_prepare_guest_bind(bind, sizeof bind), 0);
+    const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(host.command("host=" + endpoint), 1);
+    ASSERT_EQ(guest.command("join=" + endpoint + "," + bind), 1);
+    ::testing::internal::GetCapturedStderr();
+  };
+  open_room();
+  // The library's own check holds this player's readiness back.
+  pak.ready = 0;
+  EXPECT_TRUE(np_lobby_tick(m));
+  EXPECT_FALSE(ana.ready);
+  pak.ready = 1;
+  EXPECT_TRUE(np_lobby_tick(m));
+  EXPECT_TRUE(ana.ready);
+
+  // Only another player's line, from a sender not ignored, newer than the one the chat showed, is unread.
+  EXPECT_FALSE(np_lobby_chat_unread(m, &ana.table));
+  ASSERT_EQ(ana.table.lobby_chat_send(&ana, "my own line"), 0);
+  TrelkLauncherCNetplayChatMessage system{};
+  std::snprintf(system.text, sizeof system.text, "Bo joined");
+  system.system = 1;
+  system.sequence = ana.room->next_sequence++;
+  ana.room->chat.push_back(system);
+  EXPECT_FALSE(np_lobby_chat_unread(m, &ana.table));
+  trelk_moderation_set("acct-Bo", "Bo", kModerationIgnored);
+  ASSERT_EQ(bo.table.lobby_chat_send(&bo, "hello"), 0);
+  EXPECT_FALSE(np_lobby_chat_unread(m, &ana.table));
+  trelk_moderation_set("acct-Bo", "Bo", kModerationNone);
+  EXPECT_TRUE(np_lobby_chat_unread(m, &ana.table));
+  m->lobby_chat_seen = 3;  // the chat panel showed the room up to its last line
+  EXPECT_FALSE(np_lobby_chat_unread(m, &ana.table));
+
+  // In a new room the lines count from 1 again, below the last seen: they are unread.
+  ASSERT_EQ(host.command("leave"), 1);
+  open_room();
+  ASSERT_EQ(bo.table.lobby_chat_send(&bo, "new room"), 0);
+  EXPECT_TRUE(np_lobby_chat_unread(m, &ana.table));
+  EXPECT_EQ(m->lobby_chat_seen, 0);
+  trelk_moderation_load(folder().c_str());
 }
 
 TEST(NetplayDelayRules, MatchTheSeparateComputation) {

@@ -331,6 +331,7 @@ void draw_netplay(LauncherModel* m, const LauncherTheme* theme) {
     launcher_model_set_view(m, kViewSignIn);
     return;
   }
+  np_focus_new_page(kViewNetplay);
   np_display_size_selector(m);
   np_load_network_settings(m);
   if (np_effective_name(m)[0] == '\0' && !m->name_dialog_open && !m->name_dialog_initialised) open_name_dialog_empty(m);

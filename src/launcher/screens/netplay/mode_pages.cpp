@@ -1,5 +1,6 @@
 // The netplay mode page (LAN / Direct IP or online) and the sign-in page.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +39,7 @@ bool np_mode_card(const LauncherTheme* theme, const char* id, const char* title,
                   bool emphasis) {
   ImGui::PushID(id);
   const ImVec2 top = ImGui::GetCursorScreenPos();
-  const bool clicked = ImGui::InvisibleButton("##card", ImVec2(width, 150));
+  const bool clicked = ImGui::InvisibleButton("##card", ImVec2(width, 150), ImGuiButtonFlags_EnableNav);
   const bool lit = ImGui::IsItemHovered() || ImGui::IsItemFocused();
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 bottom(top.x + width, top.y + 150);
@@ -76,8 +77,22 @@ void np_display_size_selector(LauncherModel* m) {
   ImGui::Spacing();
 }
 
+void np_focus_new_page(int view) {
+  static int s_shown_in[kViewLast + 1] = {};
+  if (view < 0 || view > kViewLast) return;
+  const int frame = ImGui::GetFrameCount();
+  const bool fresh = s_shown_in[view] != frame - 1 && s_shown_in[view] != frame;
+  s_shown_in[view] = frame;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!fresh || !g.NavCursorVisible) return;
+  ImGuiWindow* page = ImGui::GetCurrentWindow();
+  if (g.NavWindow != page) ImGui::FocusWindow(page);
+  if (g.NavWindow == page) ImGui::NavInitWindow(page, true);
+}
+
 void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr) return;
+  np_focus_new_page(kViewNetplayMode);
   np_display_size_selector(m);
   const TrelkLauncherCNetplayCallbacks* t = m->netplay_available ? m->netplay : nullptr;
   if (t != nullptr && t->poll != nullptr) t->poll(t->context);
@@ -144,6 +159,7 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme* theme) {
 
 void draw_netplay_signin_page(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr) return;
+  np_focus_new_page(kViewSignIn);
   const TrelkLauncherCNetplayCallbacks* t = m->netplay_available ? m->netplay : nullptr;
   int state = -1;
   if (t != nullptr) {

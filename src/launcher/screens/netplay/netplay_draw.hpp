@@ -31,6 +31,10 @@ inline void np_text_colored(const ZavColor& c, const char* text) {
   ImGui::PopStyleColor();
 }
 
+// Called by each page as it draws: on the first frame the page is shown while the player steers with
+// keys or a pad, the focus leaves the item of the page before, now gone, from which no direction leads
+// anywhere, and starts again in the new page.
+void np_focus_new_page(int view);
 bool np_mode_card(const LauncherTheme* theme, const char* id, const char* title, const char* body, float width,
                   bool emphasis);
 // "Your display" for a host with more than one display size.

@@ -41,6 +41,9 @@ void draw_netplay_automatch_modal(LauncherModel* m, const LauncherTheme* theme);
 void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme* theme);
 // The footer's Host Lobby action.
 void footer_host_lobby(LauncherModel* m);
+// The room's cartridge section, with the host's cartridge library only; under a "Cartridges" header
+// unless `open`.
+void draw_cartridge_library(LauncherModel* m, bool open);
 // Picks the local player's copy of the game for the lobby.
 void lobby_pick_game_rom(LauncherModel* m);
 void np_automatch_queue(LauncherModel* m, const char* queue_id);

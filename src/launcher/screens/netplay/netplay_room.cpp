@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "launcher/model/model.hpp"
+#include "launcher/moderation/moderation.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
 
@@ -262,7 +263,35 @@ bool np_lobby_tick(LauncherModel* m) {
   if (t->poll != nullptr) t->poll(t->context);
   np_ingest_last_error(m, t);
   if (np_room_is_psx(m) && t->set_memory_card != nullptr) t->set_memory_card(t->context, np_local_card(m), -1);
-  if (t->set_local_ready != nullptr) t->set_local_ready(t->context, launcher_model_can_launch(m) ? 1 : 0);
+  if (t->set_local_ready != nullptr) {
+    // With a cartridge library the player is ready once the library's own check passes too.
+    const TrelkLauncherCCartridgeLibrary* library = m->cartridges;
+    const bool cartridges_ready =
+        library == nullptr || library->ready == nullptr || library->ready(library->context, 1) != 0;
+    t->set_local_ready(t->context, launcher_model_can_launch(m) && cartridges_ready ? 1 : 0);
+  }
   if (t->launch_ready != nullptr && t->launch_ready(t->context) != 0) np_try_launch(m);
   return t->in_lobby != nullptr ? t->in_lobby(t->context) != 0 : m->in_lan_lobby;
+}
+
+bool np_room_has_side_tabs(const LauncherModel* m) {
+  return m != nullptr && m->cartridges != nullptr && m->cartridges->transfer_pak != 0;
+}
+
+bool np_lobby_chat_unread(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* t) {
+  if (m == nullptr || t == nullptr || t->lobby_chat_count == nullptr || t->lobby_chat_get == nullptr) return false;
+  const int count = std::min(t->lobby_chat_count(t->context), 4096);
+  int newest = 0, newest_heard = 0;
+  for (int i = 0; i < count; ++i) {
+    TrelkLauncherCNetplayChatMessage msg{};
+    if (t->lobby_chat_get(t->context, i, &msg) == 0) continue;
+    msg.sender_id[sizeof msg.sender_id - 1] = '\0';
+    newest = std::max(newest, msg.sequence);
+    if (msg.system == 0 && msg.own == 0 && !trelk_moderation_is_ignored(msg.sender_id))
+      newest_heard = std::max(newest_heard, msg.sequence);
+  }
+  // A newest line older than the one counted before belongs to another room: its lines are all new.
+  if (newest < m->lobby_chat_counted) m->lobby_chat_seen = 0;
+  m->lobby_chat_counted = newest;
+  return newest_heard > m->lobby_chat_seen;
 }

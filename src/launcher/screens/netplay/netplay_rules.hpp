@@ -63,6 +63,14 @@ void np_ingest_last_error(LauncherModel* m, const TrelkLauncherCNetplayCallbacks
 // launch; answers whether the player is still in the room.
 bool np_lobby_tick(LauncherModel* m);
 
+// The room's side panel has the "Cartridges" and "Chat" tabs: the host's cartridge library runs Transfer
+// Paks.
+bool np_room_has_side_tabs(const LauncherModel* m);
+// Whether the room chat holds a line from another player, not ignored and not a system line, newer than
+// the last one the chat panel showed. Keeps the newest sequence counted; when that went down (a new
+// room) the shown one starts again from 0.
+bool np_lobby_chat_unread(LauncherModel* m, const TrelkLauncherCNetplayCallbacks* table);
+
 // The PS1 room's parts: whether the console is the PS1, the slot-1 card this player reports (0 none),
 // the BIOS line under the seats (null while no host is seated; `warn` when it is a warning) and the
 // P2 memory card's state and tooltip for the player looking at it.

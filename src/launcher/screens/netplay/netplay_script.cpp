@@ -104,9 +104,17 @@ int np_debug_lan_command(LauncherModel* m, const char* command) {
   if (m == nullptr || !m->netplay_available || m->netplay == nullptr || command == nullptr) return -1;
   const TrelkLauncherCNetplayCallbacks* t = m->netplay;
   if (t->poll != nullptr) t->poll(t->context);
-  // The room's side tabs belong to a host cartridge library in Transfer Pak mode; no descriptor here
-  // carries one, so "panel=" is refused whatever it names.
-  if (after(command, "panel=") != nullptr) return -1;
+  if (const char* panel = after(command, "panel=")) {
+    if (!np_room_has_side_tabs(m)) return -1;
+    if (std::strcmp(panel, "cartridges") == 0) {
+      m->lobby_side_tab = 0;
+    } else if (std::strcmp(panel, "chat") == 0) {
+      m->lobby_side_tab = 1;
+    } else {
+      return -1;
+    }
+    return 1;
+  }
   if (const char* text = after(command, "chat=")) {
     if (!m->in_lan_lobby || t->lobby_chat_send == nullptr) return -1;
     return t->lobby_chat_send(t->context, text) == 0 ? 1 : -1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/model/model.hpp"
@@ -17,6 +18,7 @@
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 
 namespace {
@@ -98,7 +100,7 @@ void guest_card_icon(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
   const bool allowed = t->guest_cards_allowed == nullptr || t->guest_cards_allowed(t->context) != 0;
   const NpGuestCard card = np_guest_card(p2, allowed, is_host);
   ImGui::SameLine(0, 8);
-  const bool pressed = ImGui::InvisibleButton("##p2_card", ImVec2(26, 18));
+  const bool pressed = ImGui::InvisibleButton("##p2_card", ImVec2(26, 18), ImGuiButtonFlags_EnableNav);
   const ImVec2 lo = ImGui::GetItemRectMin();
   const ImVec2 hi = ImGui::GetItemRectMax();
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -313,6 +315,37 @@ void draw_room_panel(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
   }
 }
 
+// The host's connection types, when it offers any: its label, the current type's name and a choice.
+void connection_type(const TrelkLauncherCNetplayCallbacks* t) {
+  if (t->connection_type_count == nullptr || t->connection_type_name == nullptr || t->connection_type == nullptr)
+    return;
+  const int count = std::min(t->connection_type_count(t->context), 64);
+  if (count <= 0) return;
+  const int current = t->connection_type(t->context);
+  std::vector<std::pair<int, std::string>> types;
+  const char* preview = launcher_i18n_text("Unsupported connection type");
+  for (int i = 0; i < count; ++i) {
+    int id = 0;
+    const char* name = t->connection_type_name(t->context, i, &id);
+    types.emplace_back(id, name != nullptr ? name : "");
+  }
+  for (const auto& [id, name] : types)
+    if (id == current) preview = name.c_str();
+  const char* label = t->connection_type_label != nullptr ? t->connection_type_label(t->context) : nullptr;
+  ImGui::TextUnformatted(label != nullptr && label[0] != '\0' ? label : launcher_i18n_text("Connection type"));
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(220);
+  if (ImGui::BeginCombo("##connection_type", preview)) {
+    for (u64 i = 0; i < types.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
+      if (ImGui::Selectable(types[i].second.c_str(), types[i].first == current) && t->set_connection_type != nullptr)
+        t->set_connection_type(t->context, types[i].first);
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+}
+
 void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t,
                          bool is_host) {
   np_text_colored(theme->accent2, "MATCH SETTINGS");
@@ -328,6 +361,7 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
     if (t->rollback_enabled != nullptr) m->lobby_rollback = t->rollback_enabled(t->context) != 0;
   }
   ImGui::BeginDisabled(!is_host);
+  connection_type(t);
   ImGui::Checkbox("##manual_input_delay", &m->lobby_manual_delay);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s", launcher_i18n_text("Off (default): at match start the host sets input delay from the "
@@ -403,6 +437,25 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
   ImGui::EndDisabled();
 }
 
+// The side panel of a Transfer Pak room: "Cartridges" and "Chat", the chat's mark lit while lines from
+// others wait unread.
+void side_tabs(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherCNetplayCallbacks* t) {
+  // The chat on show marks its lines read this frame.
+  const bool unread = np_lobby_chat_unread(m, t) && m->lobby_side_tab != 1;
+  const char* labels[2] = {launcher_i18n_text("Cartridges"), launcher_i18n_text("Chat")};
+  const bool lit[2] = {false, unread};
+  const TkuiPlayerTabsLook look = dash_tabs_look(theme);
+  const u32 marks[2] = {look.status_off, unread ? IM_COL32(64, 144, 255, 255) : look.status_off};
+  m->lobby_side_tab = tkui_tab_rows("lobby_side_tabs", 2, std::clamp(m->lobby_side_tab, 0, 1), labels, lit,
+                                    ImGui::GetContentRegionAvail().x, look, 2, 0, nullptr, marks);
+  ImGui::Spacing();
+  if (m->lobby_side_tab == 0) {
+    draw_cartridge_library(m, true);
+  } else {
+    draw_lobby_chat(m, theme, t, true);
+  }
+}
+
 }  // namespace
 
 void lobby_pick_game_rom(LauncherModel* m) {
@@ -424,6 +477,7 @@ void lobby_pick_game_rom(LauncherModel* m) {
 void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr || !m->netplay_available || m->netplay == nullptr) return;
   const TrelkLauncherCNetplayCallbacks* t = m->netplay;
+  np_focus_new_page(kViewLobby);
   np_display_size_selector(m);
   if (!np_lobby_tick(m)) {
     np_text_colored(theme->text_muted, "Leaving lobby\xE2\x80\xA6");
@@ -435,8 +489,10 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   const float avail_w = ImGui::GetContentRegionAvail().x;
   const bool wide = avail_w >= 920;
   const ImVec2 top = ImGui::GetCursorPos();
+  const bool tabs = np_room_has_side_tabs(m);
   if (ImGui::BeginChild("lobby_seats", ImVec2(wide ? avail_w - 380 - 20 : avail_w, 0),
                         wide ? ImGuiChildFlags_None : ImGuiChildFlags_AutoResizeY)) {
+    if (!tabs) draw_cartridge_library(m, false);
     np_text_colored(theme->accent2, "PLAYERS");
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->text_muted));
@@ -537,8 +593,13 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   } else {
     ImGui::Dummy(ImVec2(0, 12));
   }
-  if (ImGui::BeginChild("lobby_side", ImVec2(wide ? 380 : avail_w, wide ? 0 : 320)))
-    draw_lobby_chat(m, theme, t, false);
+  if (ImGui::BeginChild("lobby_side", ImVec2(wide ? 380 : avail_w, wide ? 0 : (tabs ? 520 : 320)))) {
+    if (tabs) {
+      side_tabs(m, theme, t);
+    } else {
+      draw_lobby_chat(m, theme, t, false);
+    }
+  }
   ImGui::EndChild();
 
   if (m->lobby_settings_open) {

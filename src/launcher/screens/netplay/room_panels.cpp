@@ -29,7 +29,7 @@ bool s_lobby_files_open = false;
 // be pressed, the border colour when it cannot. Answers whether it was pressed.
 bool download_arrow(const LauncherTheme* theme, bool enabled) {
   ImGui::BeginDisabled(!enabled);
-  const bool pressed = ImGui::InvisibleButton("##download", ImVec2(20, 20));
+  const bool pressed = ImGui::InvisibleButton("##download", ImVec2(20, 20), ImGuiButtonFlags_EnableNav);
   ImGui::EndDisabled();
   const ImVec2 lo = ImGui::GetItemRectMin();
   ImDrawList* draw = ImGui::GetWindowDrawList();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "netplay_lobby/test_lobby.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -54,8 +56,10 @@ struct LauncherRun {
   LauncherRun(const TrelkLauncherCConfig& config, const std::string& folder, const char* name) : host(config) {
     start(folder, name);
   }
-  LauncherRun(const TrelkLauncherCNetplayCallbacks* table, const std::string& folder, const char* name) {
+  LauncherRun(const TrelkLauncherCNetplayCallbacks* table, const std::string& folder, const char* name,
+              const TrelkLauncherCHostExt* ext = nullptr) {
     host.title = "Test Game";
+    host.save_panel_hook = ext;
     host.console_name = "NINTENDO WII";
     host.players = 2;
     host.media_noun = "Game WAD";
@@ -143,15 +147,20 @@ const ScreenItem* settled_item(ScreenWindow& window, const std::function<void()>
   return nullptr;
 }
 
-// A click on the first item with this label, taken in full before the test goes on.
+// A click on the middle of an item, taken in full before the test goes on.
+void click_item(ScreenWindow& window, const std::function<void()>& draw, const ScreenItem& item, int button = 1) {
+  const float x = static_cast<float>(static_cast<int>(item.centre_x()));
+  const float y = static_cast<float>(static_cast<int>(item.centre_y()));
+  window.click_at(x, y, button);
+  settle(window, draw, x, y);
+}
+
+// A click on the first item with this label.
 void press(ScreenWindow& window, const std::function<void()>& draw, std::string_view label, int button = 1,
            int nth = 0) {
   const ScreenItem* item = settled_item(window, draw, label, nth);
   ASSERT_NE(item, nullptr) << "no item \"" << label << "\" that holds still";
-  const float x = static_cast<float>(static_cast<int>(item->centre_x()));
-  const float y = static_cast<float>(static_cast<int>(item->centre_y()));
-  window.click_at(x, y, button);
-  settle(window, draw, x, y);
+  click_item(window, draw, *item, button);
 }
 
 // Selects the focused field's text and types over it, until the field's buffer holds the text.
@@ -573,7 +582,9 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
   EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.answer_swap 0"), 1);
   EXPECT_EQ(ana.swap_result, -1);
   EXPECT_EQ(cy.slot, 0);
-  for (const double later : {1.0, 29.5}) {
+  // The room counts the declining time down in whole seconds, the one under way included.
+  window.record_text();
+  for (const auto& [later, shown] : {std::pair{1.0, "another 30 s."}, std::pair{29.5, "another 1 s."}}) {
     SCOPED_TRACE(later);
     s_test_seconds = 1000 + later;
     ana.swap_result = 0;
@@ -583,10 +594,13 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
     EXPECT_FALSE(has(window, "Keep my seat")) << "declined without asking";
     EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.answer_swap 0"), 1);
     EXPECT_EQ(ana.swap_result, -1);
+    EXPECT_TRUE(window.items().shows_text(std::string("Declining seat requests for ") + shown))
+        << window.items().text();
   }
   s_test_seconds = 1000 + 30.5;
   ASSERT_EQ(ana.table.ask_swap(&ana, 0), 0);
   ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Swap"); }));
+  EXPECT_FALSE(window.items().shows_text("Declining seat requests")) << "the 30 s are over";
   press(window, draw, "Swap");
   EXPECT_EQ(ana.swap_result, 2);
   EXPECT_EQ(cy.slot, 1);
@@ -623,10 +637,7 @@ TEST_F(NetplayWindow, RoomDragsSwapsKeepsTheSeatKicksAndHidesAnIgnoredSender) {
         boot = &item;
     ASSERT_NE(boot, nullptr);
     lobby.log.clear();
-    const float x = static_cast<float>(static_cast<int>(boot->centre_x()));
-    const float y = static_cast<float>(static_cast<int>(boot->centre_y()));
-    window.click_at(x, y);
-    settle(window, draw, x, y);
+    click_item(window, draw, *boot);
     EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.kick_member 8"), 1);
     EXPECT_EQ(bo.room, nullptr);
   }
@@ -1181,6 +1192,245 @@ TEST_F(NetplayWindow, AChatLineIsReportedWithItsReasonsCode) {
   EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Cy.report_message m1,1,harassment,spam bot"), 1);
   EXPECT_STREQ(run.m()->netplay_status, "Report sent to the moderation queue.");
   EXPECT_FALSE(run.m()->report_open);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+// A host's cartridge library of Game Boy cartridges for Transfer Paks: two entries, the first verified,
+// and the player's chosen entry and battery save, as the launcher sets them.
+struct GameBoyLibrary {
+  TrelkLauncherCCartridgeLibrary library{};
+  TrelkLauncherCHostExt ext{};
+  std::string cartridge[2];
+  int chosen = 0;
+  std::string save;
+  static GameBoyLibrary& of(void* c) { return *static_cast<GameBoyLibrary*>(c); }
+  GameBoyLibrary() {
+    library.context = this;
+    library.entry_count = 2;
+    library.entry = [](void* c, int index, char* name, int name_size, char* path, int path_size, int* verified) {
+      if (index < 0 || index > 1) return 0;
+      std::snprintf(name, static_cast<u64>(name_size), "%s", index == 0 ? "Red Cartridge" : "Blue Cartridge");
+      std::snprintf(path, static_cast<u64>(path_size), "%s", of(c).cartridge[index].c_str());
+      *verified = index == 0;
+      return 1;
+    };
+    library.set_cartridge = [](void* c, int index, const char* path) { of(c).cartridge[index & 1] = path; };
+    library.selected = [](void* c) { return of(c).chosen; };
+    library.select = [](void* c, int index) { of(c).chosen = index; };
+    library.save_path = [](void* c) { return of(c).save.c_str(); };
+    library.set_save_path = [](void* c, const char* path) { of(c).save = path; };
+    library.note = "Both players need the same cartridge.";
+    library.transfer_pak = 1;
+    ext.cartridges = &library;
+  }
+};
+
+TEST_F(NetplayWindow, ATransferPakRoomShowsItsCartridgesAndChatInTabsWithAnUnreadMark) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  open_room(cy, {&ana}, 2, 53000);
+  ana.ready = true;
+  GameBoyLibrary games;
+  picker_set_native_ops(&ChosenFile::kOps);
+  ScreenWindow window(1280, 800);
+  LauncherRun run(&cy.table, folder(), "Cy", &games.ext);
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return all_of(window, "##tab").size() == 2; }, 60));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+
+  // The first tab holds the library: each entry's file, the player's own game and its battery save.
+  EXPECT_FALSE(has(window, "##chat_edit"));
+  ChosenFile::answer = folder() + "/red.gb";
+  press(window, draw, "Browse");
+  EXPECT_EQ(ChosenFile::title, "Red Cartridge");
+  EXPECT_EQ(ChosenFile::patterns, (std::vector<std::string>{"*.gb", "*.gbc"}));
+  EXPECT_EQ(games.cartridge[0], ChosenFile::answer);
+  EXPECT_FALSE(has(window, "Select Transfer Pak save")) << "no game chosen yet";
+  {
+    // Combos tell the item hooks no label: "My game" is the frame-high item under the last "Browse", at
+    // the side panel's left edge.
+    const float below = all_of(window, "Browse").back().y1;
+    const float left = all_of(window, "##tab").front().x0;
+    const ScreenItem* combo = nullptr;
+    for (const ScreenItem& item : window.items().items())
+      if (combo == nullptr && item.label.empty() && item.x0 == left && item.y0 > below && item.y1 - item.y0 < 30)
+        combo = &item;
+    ASSERT_NE(combo, nullptr);
+    click_item(window, draw, *combo);
+  }
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Blue Cartridge"); }));
+  press(window, draw, "Blue Cartridge");
+  EXPECT_EQ(games.chosen, 2);
+  ChosenFile::answer = folder() + "/blue.sav";
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Select Transfer Pak save"); }));
+  press(window, draw, "Select Transfer Pak save");
+  EXPECT_EQ(ChosenFile::title, "Select your Transfer Pak cartridge save");
+  EXPECT_EQ(ChosenFile::patterns, (std::vector<std::string>{"*.sav", "*.srm"}));
+  EXPECT_EQ(games.save, ChosenFile::answer);
+
+  // A line from the other player lights the chat tab's mark until the chat is shown.
+  const auto highlight = [](const sablon::testing::Rgb& p) {
+    return p.b > 220 && p.r > 40 && p.r < 90 && p.g > 120 && p.g < 170;
+  };
+  const auto chat_tab = [&] { return all_of(window, "##tab").at(1); };
+  EXPECT_EQ(count_pixels(window.capture(), chat_tab(), highlight), 0);
+  ASSERT_EQ(ana.table.lobby_chat_send(&ana, "ready when you are"), 0);
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_GT(count_pixels(window.capture(), chat_tab(), highlight), 20);
+  press(window, draw, "##tab", 1, 1);
+  EXPECT_EQ(run.m()->lobby_side_tab, 1);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##chat_edit"); }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_EQ(count_pixels(window.capture(), chat_tab(), highlight), 0);
+  EXPECT_FALSE(has(window, "Browse"));
+
+  // The script's "panel=" turns back to the cartridges; a new line waits there, marked.
+  EXPECT_EQ(np_debug_lan_command(run.m(), "panel=cartridges"), 1);
+  ASSERT_EQ(ana.table.lobby_chat_send(&ana, "still there?"), 0);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Browse"); }));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_GT(count_pixels(window.capture(), chat_tab(), highlight), 20);
+  picker_set_native_ops(nullptr);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+// A virtual gamepad held by a test: a button is pressed for two frames and let go for two.
+struct Pad {
+  sablon::testing::VirtualGamepads pads;
+  SDL_Joystick* joystick = nullptr;
+  Pad() {
+    joystick = SDL_OpenJoystick(pads.attach("netplay pad"));
+    EXPECT_NE(joystick, nullptr) << SDL_GetError();
+  }
+  ~Pad() {
+    if (joystick != nullptr) SDL_CloseJoystick(joystick);
+  }
+  void tap(ScreenWindow& window, const std::function<void()>& draw, SDL_GamepadButton button) {
+    SDL_SetJoystickVirtualButton(joystick, button, true);
+    for (int i = 0; i < 2; ++i) window.frame(draw);
+    SDL_SetJoystickVirtualButton(joystick, button, false);
+    for (int i = 0; i < 2; ++i) window.frame(draw);
+  }
+};
+
+// Moves the pad's navigation onto the item, one press at a time from the item that holds it now: the
+// D-pad towards the item, A into a child window that holds it, and B out to the window around where the
+// last direction led nowhere or the focus is on nothing drawn. True once it is there.
+bool pad_to(Pad& pad, ScreenWindow& window, const std::function<void()>& draw, const ScreenItem& target) {
+  ImGuiID last = 0;
+  bool stuck = false;
+  for (int step = 0; step < 40; ++step) {
+    const ImGuiID at = ImGui::GetCurrentContext()->NavId;
+    if (at == target.id) return true;
+    const ScreenItem* from = nullptr;
+    for (const ScreenItem& item : window.items().items())
+      if (item.id == at) from = &item;
+    SDL_GamepadButton button = SDL_GAMEPAD_BUTTON_EAST;
+    if (from != nullptr && (at != last || !stuck)) {
+      // A child window's own item is the one without a label.
+      const bool holds = from->label.empty() && from->x0 <= target.x0 && target.x1 <= from->x1 &&
+                         from->y0 <= target.y0 && target.y1 <= from->y1;
+      const float dx = target.centre_x() - from->centre_x();
+      const float dy = target.centre_y() - from->centre_y();
+      if (holds) {
+        button = SDL_GAMEPAD_BUTTON_SOUTH;
+      } else if (std::abs(dy) >= std::max(1.0f, (from->y1 - from->y0) / 2)) {
+        button = dy > 0 ? SDL_GAMEPAD_BUTTON_DPAD_DOWN : SDL_GAMEPAD_BUTTON_DPAD_UP;
+      } else {
+        button = dx > 0 ? SDL_GAMEPAD_BUTTON_DPAD_RIGHT : SDL_GAMEPAD_BUTTON_DPAD_LEFT;
+      }
+    }
+    stuck = button != SDL_GAMEPAD_BUTTON_EAST && at == last;
+    last = at;
+    pad.tap(window, draw, button);
+  }
+  return false;
+}
+
+TEST_F(NetplayWindow, AGamepadChoosesLanJoinsARowAndLeavesTheRoom) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  open_room(cy, {}, 2, 54000);
+  cy.ready = true;
+  ScreenWindow window(1100, 720);
+  Pad pad;
+  LauncherRun run(&ana.table, folder(), "Ana");
+  launcher_model_set_view(run.m(), kViewNetplayMode);
+  // The launcher window lets the pad move the focus once a pad is in use; so does this test.
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] {
+    return (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0 && has(window, "##card");
+  }));
+
+  ASSERT_TRUE(pad_to(pad, window, draw, all_of(window, "##card").front()));
+  pad.tap(window, draw, SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplay && has(window, "##lobby_row"); }));
+  EXPECT_EQ(run.m()->netplay_scope, 1);
+
+  ASSERT_TRUE(pad_to(pad, window, draw, all_of(window, "Join").back()));
+  pad.tap(window, draw, SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewLobby; }));
+  EXPECT_EQ(ana.room, cy.room);
+
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Leave Lobby"); }));
+  ASSERT_TRUE(pad_to(pad, window, draw, *window.items().find("Leave Lobby")));
+  pad.tap(window, draw, SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->view == kViewNetplay; }));
+  EXPECT_EQ(ana.room, nullptr);
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+// The host's connection types, "Direct" (id 1) and "Relay" (id 2), the chosen one an id of the test's.
+struct ConnectionTypes {
+  static inline int chosen = 2;
+  static int count(void*) { return 2; }
+  static const char* name(void*, int index, int* id) {
+    *id = index + 1;
+    return index == 0 ? "Direct" : "Relay";
+  }
+  static int current(void*) { return chosen; }
+  static void choose(void*, int id) { chosen = id; }
+  static const char* label(void*) { return "Route"; }
+};
+
+TEST_F(NetplayWindow, LobbySettingsOfferTheHostsConnectionTypes) {
+  TestLobby lobby;
+  TestLobby::Player& cy = lobby.add_player("Cy");
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  open_room(cy, {&ana}, 2, 55000);
+  cy.table.connection_type_count = ConnectionTypes::count;
+  cy.table.connection_type_name = ConnectionTypes::name;
+  cy.table.connection_type = ConnectionTypes::current;
+  cy.table.set_connection_type = ConnectionTypes::choose;
+  cy.table.connection_type_label = ConnectionTypes::label;
+  ScreenWindow window(1100, 720);
+  LauncherRun run(&cy.table, folder(), "Cy");
+  run.m()->lobby_settings_open = true;
+  window.record_text();
+  const auto draw = [&] { run.draw(); };
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "##manual_input_delay"); }, 60));
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_TRUE(window.items().shows_text("Route")) << window.items().text();
+  EXPECT_TRUE(window.items().shows_text("Relay"));
+  // Combos tell the item hooks no label: the selector is the wide, frame-high item just above the
+  // delay's checkbox.
+  const ScreenItem* combo = nullptr;
+  const float above = window.items().find("##manual_input_delay")->y0;
+  for (const ScreenItem& item : window.items().items())
+    if (item.label.empty() && item.y1 <= above && item.y1 - item.y0 < 30 && item.x1 - item.x0 > 150) combo = &item;
+  ASSERT_NE(combo, nullptr);
+  click_item(window, draw, *combo);
+  ASSERT_TRUE(window.frames_until(draw, [&] { return has(window, "Direct"); }));
+  press(window, draw, "Direct");
+  EXPECT_EQ(ConnectionTypes::chosen, 1);
+
+  // A current type the host does not list reads as unsupported.
+  ConnectionTypes::chosen = 7;
+  for (int i = 0; i < 3; ++i) window.frame(draw);
+  EXPECT_TRUE(window.items().shows_text("Unsupported connection type")) << window.items().text();
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
