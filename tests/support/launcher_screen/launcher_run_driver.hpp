@@ -96,17 +96,14 @@ class LauncherRunDriver {
                               .c_str()),
               0);
   }
-  void press(int button = 1) const {
-    EXPECT_EQ(std::system(("xdotool click " + std::to_string(button)).c_str()), 0);
-  }
+  void press(int button = 1) const { EXPECT_EQ(std::system(("xdotool click " + std::to_string(button)).c_str()), 0); }
   // Keys by X keysym names, and typed text, to the launcher window.
   void key(const std::string& keys) const {
     EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys).c_str()), 0);
   }
   void type(const std::string& text) const {
-    EXPECT_EQ(
-        std::system(("xdotool windowfocus --sync " + std::to_string(window) + " type -- '" + text + "'").c_str()),
-        0);
+    EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " type -- '" + text + "'").c_str()),
+              0);
   }
   // Asks the window manager to close the window (Alt+F4); callers ask again on later frames until the
   // run ends, as the manager may take a while to manage a new window.
