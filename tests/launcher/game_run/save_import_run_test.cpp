@@ -187,4 +187,37 @@ TEST_F(SaveImportRun, TheCheckAsksWhichSaveAndTheImportTakesTheChosenOne) {
   EXPECT_EQ(imports[0].args, (std::vector<std::string>{"ptr", "0", "7"})) << "source 0, the save chosen";
 }
 
+// A check the host refuses ends on the page with the host's sentence under the save, or the general one
+// when the host has none to give; no question follows.
+TEST_F(SaveImportRun, ARefusedCheckShowsTheHostsSentenceOrTheGeneralOne) {
+  for (const auto& [host_text, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"This file holds no saves of this game.", "This file holds no saves of this game."},
+           {"", "The save operation failed."},
+       }) {
+    SCOPED_TRACE(shown);
+    host.clear_calls();
+    host.answer("save_import.preview", 0);
+    host.answer_text("save_import.last_error", host_text);
+    last_seen_.clear();
+    steps({
+        {[&](LauncherModel*) { return items.find("Browse For ROM") != nullptr; },
+         [&](LauncherModel*) { wheel_down_over("Browse For ROM"); }},
+        {[&](LauncherModel*) { return settled("Choose Save"); }, [&](LauncherModel*) { click("Choose Save"); }},
+        {[&](LauncherModel*) { return settled("progress.sav##row"); },
+         [&](LauncherModel*) { click("progress.sav##row"); }},
+        {[&](LauncherModel*) { return settled("Use selected file"); },
+         [&](LauncherModel*) { click("Use selected file"); }},
+        {[&](LauncherModel* m) {
+           return host.count("save_import.preview") == 1 && m->save_import_request == 0 && items.shows_text(shown);
+         },
+         [&](LauncherModel* m) {
+           EXPECT_STREQ(m->save_import_status, shown.c_str());
+           EXPECT_FALSE(m->save_import_confirm_open);
+           EXPECT_FALSE(items.shows_text("Import save?"));
+         }},
+    });
+    EXPECT_EQ(host.count("save_import.import"), 0u);
+  }
+}
+
 }  // namespace
