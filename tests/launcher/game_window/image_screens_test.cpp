@@ -551,6 +551,7 @@ TEST_F(SingleImage, TheTailEndsInTheSaveRowUnlessTheHostImportsSaves) {
   const std::string save = folder_.file("game.srm");
   touch(save, std::string(8192, 's'));
   host_.config.native_save_path = save.c_str();
+  host_.config.native_save_size = 8192;
   host_.config.save_import = nullptr;
   start();
   LauncherModel* m = m_.get();
@@ -561,6 +562,12 @@ TEST_F(SingleImage, TheTailEndsInTheSaveRowUnlessTheHostImportsSaves) {
   EXPECT_TRUE(enabled("Clear"));
   // The row lies below the panel's last button.
   EXPECT_GT(item("Import").y0, item("Browse For ROM").y1);
+  // A battery save from elsewhere, chosen in the built-in browser, takes the save's place byte for byte.
+  touch(folder_.file("other.srm"), std::string(8192, 'o'));
+  click("Import");
+  pick_file("other.srm");
+  ASSERT_TRUE(reads("Imported 8192 native save bytes.")) << text_;
+  EXPECT_EQ(std::system(("cmp -s '" + save + "' '" + folder_.file("other.srm") + "'").c_str()), 0);
   // A running game writes its own save, so neither button works over it.
   m->in_game = true;
   ASSERT_TRUE(until([&] { return !enabled("Import") && !enabled("Clear"); }));
