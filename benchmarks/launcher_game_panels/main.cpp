@@ -24,6 +24,7 @@
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher/theme/theme.hpp"
+#include "launcher_host/image_sources.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "report.hpp"
 #include "support/loaded_libraries.hpp"
@@ -36,6 +37,8 @@ bool g_game_fill_h = false;
 LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
 bool g_disc_note_reveal = false;
 float g_disc_note_top = 0, g_disc_note_bottom = 0;
+LauncherTexture g_memcard{};
+bool g_save_fill_h = false;
 // No hosting target here registers its own system items.
 const TrelkLauncherCHostControls* launcher_host_controls() { return nullptr; }
 
@@ -77,26 +80,10 @@ void other_layouts(const LauncherTheme& theme, double empty_ms, int rounds) {
     launcher_model_release(m);
   };
   {
-    static constexpr const char* kPatterns[] = {"*.bin"};
     sablon::testing::LauncherTestHost several("gba");
     several.config.media_label = nullptr;
-    TrelkLauncherCRomSource base{};
-    std::snprintf(base.label, sizeof base.label, "Base game");
-    std::snprintf(base.path, sizeof base.path, "/home/user/games/game.gba");
-    base.primary = 1;
-    base.state = 1;
-    several.add_record("rom_sources.get", base);
-    TrelkLauncherCRomSource expansion{};
-    std::snprintf(expansion.label, sizeof expansion.label, "Expansion");
-    expansion.required = 1;
-    expansion.patterns = kPatterns;
-    expansion.pattern_count = 1;
-    several.add_record("rom_sources.get", expansion);
-    TrelkLauncherCSaveImport save{};
-    save.available = 1;
-    std::snprintf(save.path, sizeof save.path, "/home/user/saves/game.sav");
-    save.state = 2;
-    several.add_record("save_import.get", save);
+    sablon::testing::add_base_and_expansion(several, "/home/user/games/game.gba");
+    several.add_record("save_import.get", sablon::testing::save_offer("/home/user/saves/game.sav", 2));
     report(several, "game panel, several images with a save import, CPU per frame", "game.sav");
   }
   sablon::testing::LauncherTestHost single("snes");

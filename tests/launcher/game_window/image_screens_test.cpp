@@ -17,6 +17,7 @@
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/platform.hpp"
+#include "launcher_host/image_sources.hpp"
 
 namespace {
 
@@ -81,33 +82,10 @@ class SeveralImages : public ImageScreens {
     touch(folder_.file("expansion.bin"));
     touch(folder_.file("progress.sav"));
     touch(folder_.file("notes.txt"));
-    TrelkLauncherCRomSource base{};
-    std::snprintf(base.label, sizeof base.label, "Base game");
-    std::snprintf(base.path, sizeof base.path, "%s", game_.c_str());
-    base.primary = 1;
-    base.state = 1;
-    host_.add_record("rom_sources.get", base);
-    TrelkLauncherCRomSource expansion{};
-    std::snprintf(expansion.label, sizeof expansion.label, "Expansion");
-    expansion.required = 1;
-    expansion.patterns = kExpansionPatterns;
-    expansion.pattern_count = 1;
-    expansion.filter_label = "Expansion image";
-    host_.add_record("rom_sources.get", expansion);
-    TrelkLauncherCSaveImport save{};
-    save.available = 1;
-    save.patterns = kSavePatterns;
-    save.pattern_count = 1;
-    save.filter_label = "Battery save";
-    host_.add_record("save_import.get", save);
-    host_.answer("rom_sources.set", 1);
+    sablon::testing::add_base_and_expansion(host_, game_);
+    host_.add_record("save_import.get", sablon::testing::save_offer());
     // No ROM patch block beside the panel, so that the last "Clear" is the save's.
     host_.config.cap_rom_patch = 0;
-    // Nothing to check the image against, so the host's own verdict stands.
-    host_.config.has_expected_crc32 = 0;
-    host_.config.expected_sha256_count = 0;
-    host_.config.expected_sha1_count = 0;
-    host_.config.accepted_image_count = 0;
   }
   std::vector<ScreenItem> tabs() {
     std::vector<ScreenItem> found;
@@ -117,8 +95,6 @@ class SeveralImages : public ImageScreens {
     return found;
   }
 
-  static constexpr const char* kExpansionPatterns[] = {"*.bin"};
-  static constexpr const char* kSavePatterns[] = {"*.sav"};
   std::string game_;
 };
 
@@ -380,11 +356,16 @@ class Ps2Facts : public ImageScreens {
 TEST_F(Ps2Facts, FactsAndChangeGameOnly) {
   host_.config.rom_sources = nullptr;
   host_.config.media_label = nullptr;
+  // A battery save that another layout's tail would show.
+  host_.config.save_import = nullptr;
+  host_.config.native_save_path = "game.sav";
   start();
   ASSERT_TRUE(reads("Platform")) << text_;
   EXPECT_TRUE(reads("PLAYSTATION 2"));
   // No tail: the host's DLC, BIOS note and save row are not offered here.
   EXPECT_EQ(window_.items().find("Add DLC packs..."), nullptr);
+  EXPECT_EQ(window_.items().find("Import"), nullptr);
+  EXPECT_EQ(text_.find("no save yet"), std::string::npos);
   click("Change Game...");
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_STREQ(g_picker.title, "Select game image");
@@ -551,9 +532,48 @@ TEST_F(SingleImage, TheVerdictCopiesItsReportAndTheBrowserChoosesTheImage) {
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_STREQ(g_picker.title, "Select game file");
   EXPECT_EQ(fs::path(g_picker.dir), folder_.path()) << "it starts beside the current image";
-  // Over a running game the image stays as it is.
+  // Over a running game the button stays, disabled; an image the host fixed has none.
   click("Cancel");
   m->in_game = true;
-  ASSERT_TRUE(reads("This disc was chosen before the game started. To change it, quit and start again."));
-  EXPECT_EQ(window_.items().find("Browse For ROM"), nullptr);
+  ASSERT_TRUE(until([&] { return shown("Browse For ROM") && !enabled("Browse For ROM"); }));
+  const char* fixed = "This disc was chosen before the game started. To change it, quit and start again.";
+  EXPECT_EQ(text_.find(fixed), std::string::npos);
+  m->in_game = false;
+  m->image_from_host = true;
+  ASSERT_TRUE(until([&] { return window_.items().find("Browse For ROM") == nullptr; }));
+  EXPECT_TRUE(reads(fixed));
+}
+
+// The tail ends in the battery save's row, unless the host imports saves of its own.
+TEST_F(SingleImage, TheTailEndsInTheSaveRowUnlessTheHostImportsSaves) {
+  host_.config.rom_sources = nullptr;
+  host_.config.sbi_lookup = nullptr;
+  const std::string save = folder_.file("game.srm");
+  touch(save, std::string(8192, 's'));
+  host_.config.native_save_path = save.c_str();
+  host_.config.native_save_size = 8192;
+  host_.config.save_import = nullptr;
+  start();
+  LauncherModel* m = m_.get();
+  ASSERT_TRUE(reads("game.srm")) << text_;
+  ASSERT_TRUE(shown("Import"));
+  ASSERT_TRUE(shown("Browse For ROM"));
+  EXPECT_TRUE(enabled("Import"));
+  EXPECT_TRUE(enabled("Clear"));
+  // The row lies below the panel's last button.
+  EXPECT_GT(item("Import").y0, item("Browse For ROM").y1);
+  // A battery save from elsewhere, chosen in the built-in browser, takes the save's place byte for byte.
+  touch(folder_.file("other.srm"), std::string(8192, 'o'));
+  click("Import");
+  pick_file("other.srm");
+  ASSERT_TRUE(reads("Imported 8192 native save bytes.")) << text_;
+  EXPECT_EQ(std::system(("cmp -s '" + save + "' '" + folder_.file("other.srm") + "'").c_str()), 0);
+  // A running game writes its own save, so neither button works over it.
+  m->in_game = true;
+  ASSERT_TRUE(until([&] { return !enabled("Import") && !enabled("Clear"); }));
+  m->in_game = false;
+  // A host with its own save import shows that instead.
+  m->save_import = &host_.save_import;
+  ASSERT_TRUE(until([&] { return window_.items().find("Import") == nullptr; }));
+  EXPECT_EQ(text_.find("game.srm"), std::string::npos);
 }

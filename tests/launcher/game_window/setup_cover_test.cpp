@@ -154,6 +154,20 @@ TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
   EXPECT_TRUE(until([&] { return host_.count("host.toolchain_ensure") > 0 || m->setup_step == 1; }));
 }
 
+// A disc set the host fixed before the game started: neither another disc nor another image can be chosen.
+TEST_F(PsxScreens, AFixedDiscSetOffersNoSelectorAndNoBrowse) {
+  leave_room_for_artwork();
+  start();
+  LauncherModel* m = m_.get();
+  // The dashboard is tabbed here, so the selector is the boxed one.
+  ASSERT_TRUE(reads("Disc to boot")) << text_;
+  ASSERT_TRUE(until([&] { return !window_.items().starting_with("Browse For").empty(); }));
+  m->image_from_host = true;
+  ASSERT_TRUE(reads("This disc was chosen before the game started. To change it, quit and start again."));
+  EXPECT_EQ(text_.find("Disc to boot"), std::string::npos);
+  EXPECT_TRUE(until([&] { return window_.items().starting_with("Browse For").empty(); }));
+}
+
 // The cover download, pointed at a stand-in program that writes a red picture where curl would.
 TEST_F(PsxScreens, TheCoverButtonSavesAndShowsTheFetchedCover) {
   const fs::path picture = folder_.file("red.jpg");

@@ -7,6 +7,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -120,21 +121,43 @@ class LauncherRunDriver {
   std::string assets;  // the launcher's assets folder; empty for none
   char out[1024] = {};
   std::function<void(LauncherModel*)> step;
+  // The host's frame hook is not called while a job's view is shown; with this set, every frame from
+  // the first on is stepped once Dear ImGui has rendered it, job views included.
+  bool through_jobs = false;
 
  private:
   static void hook(void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
     auto* self = static_cast<LauncherRunDriver*>(context);
     if (stage != 1) return;
-    if (self->items.context() != ImGui::GetCurrentContext()) self->items.install(ImGui::GetCurrentContext());
-    self->items.next_frame();
-    self->window = static_cast<unsigned long>(
-        SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
-    ++self->frames;
-    // The GL driver stays loaded, so that the blocks it keeps are not taken for leaks.
-    if (self->frames == 1) keep_loaded_libraries();
-    if (self->step) self->step(m);
-    if (self->frames > self->limit) platform->quit_requested = true;
+    if (self->items.context() != ImGui::GetCurrentContext()) {
+      self->items.install(ImGui::GetCurrentContext());
+      if (self->through_jobs) {
+        self->model_ = m;
+        self->platform_ = platform;
+        ImGuiContextHook rendered;
+        rendered.Type = ImGuiContextHookType_RenderPost;
+        rendered.UserData = self;
+        rendered.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
+          auto* driver = static_cast<LauncherRunDriver*>(h->UserData);
+          driver->frame(driver->model_, driver->platform_);
+        };
+        ImGui::AddContextHook(ImGui::GetCurrentContext(), &rendered);
+      }
+    }
+    if (!self->through_jobs) self->frame(m, platform);
   }
+  void frame(LauncherModel* m, LauncherPlatform* platform) {
+    items.next_frame();
+    window = static_cast<unsigned long>(
+        SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    ++frames;
+    // The GL driver stays loaded, so that the blocks it keeps are not taken for leaks.
+    if (frames == 1) keep_loaded_libraries();
+    if (step) step(m);
+    if (frames > limit) platform->quit_requested = true;
+  }
+  LauncherModel* model_ = nullptr;
+  LauncherPlatform* platform_ = nullptr;
 };
 
 }  // namespace sablon::testing

@@ -9,8 +9,13 @@
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/shell/assets.hpp"
 
 using namespace launcher_game_draw;
+
+namespace {
+const char* tr(const char* text) { return text != nullptr ? launcher_i18n_text(text) : nullptr; }
+}  // namespace
 
 void request_dlc_picker(LauncherModel* m) {
   if (!launcher_dlc::picker_allowed(m)) return;
@@ -34,10 +39,10 @@ void draw_dlc_import(LauncherModel* m, const LauncherTheme* theme, float button_
   if (m == nullptr || theme == nullptr) return;
   ImGui::PushID("dlc_import");
   spacer(12.0f);
-  coloured(theme->accent, "DLC");
+  coloured(theme->accent, tr("DLC"));
   media_help(
-      "Optional downloadable content. Features included in these packs will be missing without them. Select one "
-      "or more DLC files, or a folder containing them.");
+      tr("Optional downloadable content. Features included in these packs will be missing without them. Select one "
+         "or more DLC files, or a folder containing them."));
 
   const std::string summary = launcher_dlc::summary(*m);
   if (!summary.empty()) {
@@ -49,12 +54,12 @@ void draw_dlc_import(LauncherModel* m, const LauncherTheme* theme, float button_
 
   const launcher_dlc::AddButton add = launcher_dlc::add_button(*m);
   ImGui::BeginDisabled(!add.enabled);
-  if (ImGui::Button("Add DLC packs...", ImVec2(button_width, 34))) request_dlc_picker(m);
+  if (ImGui::Button(tr("Add DLC packs..."), ImVec2(button_width, 34))) request_dlc_picker(m);
   ImGui::EndDisabled();
-  tooltip(add.tooltip);
+  tooltip(tr(add.tooltip));
 
   if (m->dlc_failed) {
-    coloured(theme->warn, "Some files could not be added");
+    coloured(theme->warn, tr("Some files could not be added"));
     tooltip(launcher_dlc::failure_tooltip(*m));
   }
   ImGui::PopID();

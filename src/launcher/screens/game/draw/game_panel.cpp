@@ -18,6 +18,7 @@
 #include "launcher/screens/game/game_panel_text.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
+#include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -282,6 +283,15 @@ void tail(LauncherModel* m, const LauncherTheme& th, float width) {
     ImGui::EndChild();
     ImGui::PopStyleColor(2);
   }
+  // The battery save and the game password, unless the host imports saves of its own.
+  if (m->save_import == nullptr && (m->has_native_save || password_offered(m))) {
+    spacer(8.0f);
+    ImGui::PushStyleColor(ImGuiCol_Separator, colour(th.border));
+    ImGui::Separator();
+    ImGui::PopStyleColor();
+    spacer(6.0f);
+    draw_save_row(m, &th);
+  }
 }
 
 // The source's box art, reloaded only when the source names another picture.
@@ -505,8 +515,8 @@ void single_image(LauncherModel* m, const LauncherTheme& th, float width) {
     ImGui::EndTable();
   }
   spacer(12.0f);
-  // Over a running game its image is fixed until the next start.
-  if (m->in_game) {
+  // An image the host fixed before the game started stays until the next start.
+  if (m->image_from_host) {
     ImGui::TextDisabled("%s", tr("This disc was chosen before the game started. To change it, quit and start again."));
   } else {
     const int number = discs >= 2 ? launcher_model_disc_number(m, launcher_model_disc_selected(m)) : 0;

@@ -73,7 +73,8 @@ void kv_row(const char* key, const char* value, const LauncherTheme& th, bool sh
 }
 
 void draw_disc_selector(LauncherModel* m, const LauncherTheme& th, float width, bool boxed) {
-  if (m == nullptr || launcher_model_disc_count(m) < 2) return;
+  // A disc the host fixed before the game started cannot be switched.
+  if (m == nullptr || m->image_from_host || launcher_model_disc_count(m) < 2) return;
   const int sel = launcher_model_disc_selected(m);
   const auto combo = [&](float w) {
     ImGui::SetNextItemWidth(w);
