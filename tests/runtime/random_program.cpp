@@ -179,6 +179,34 @@ struct Generator {
     }
   }
 
+  // An instruction word stored into the code ahead: the word at `patch<index>_<n>` in the data, an
+  // instruction of its own, replaces the one at `site<index>_<n>`, a few words on. r31 and r29 are
+  // scratch here, as any register a sequence writes.
+  u32 patches = 0;
+  void self_modifying_store(u32 index) {
+    const u32 n = patches++;
+    out << "lis 31,patch" << index << "_" << n << "@ha\n  lwz 31,patch" << index << "_" << n << "@l(31)\n  lis 29,site"
+        << index << "_" << n << "@ha\n  stw 31,site" << index << "_" << n << "@l(29)\n";
+    for (u32 k = below(3); k > 0; --k) {
+      out << "  ";
+      integer_instruction();
+      out << "\n";
+    }
+    out << "site" << index << "_" << n << ":\n  ";
+    integer_instruction();
+    std::ostringstream replacement;
+    std::swap(out, replacement);
+    integer_instruction();
+    std::swap(out, replacement);
+    patch_words << "patch" << index << "_" << n << ":\n  " << replacement.str() << "\n";
+  }
+  std::ostringstream patch_words;
+
+  // A word load or store in the hardware register window; r29 is scratch.
+  void device_access() {
+    out << "lis 29,0xCC00\n  " << (coin() ? "lwz " : "stw ") << gpr() << "," << (below(64) * 4) << "(29)";
+  }
+
   void sequence(u32 index) {
     out << "  lis 1,record" << index << "@ha\n  addi 1,1,record" << index << "@l\n";
     out << "  lfd 0,392(1)\n  mtfsf 0xff,0\n  lwz 0,384(1)\n  mtcrf 0xff,0\n  lwz 0,388(1)\n  mtxer 0\n";
@@ -189,7 +217,11 @@ struct Generator {
     for (u32 n = 0; n < options.length; ++n) {
       out << "  ";
       const u32 pick = below(10);
-      if (options.memory && pick < 2) {
+      if (options.self_modifying && pick == 0 && below(3) == 0) {
+        self_modifying_store(index);
+      } else if (options.device && pick == 1 && below(3) == 0) {
+        device_access();
+      } else if (options.memory && pick < 2) {
         memory_instruction();
       } else if (options.floating && (pick < 6 || !options.integer)) {
         float_instruction();
@@ -230,7 +262,7 @@ std::string random_program(std::mt19937& random, const RandomProgramOptions& opt
   g.out << "  .text\n  .globl _start\n_start:\n";
   for (u32 k = 0; k < options.sequences; ++k) g.sequence(k);
   g.out << "  li 0,1\n  li 3,0\n  sc\n";
-  g.out << "  .data\n";
+  g.out << "  .data\n" << g.patch_words.str();
   for (u32 k = 0; k < options.sequences; ++k) g.record(k);
   g.out << "  .space 65536\n";  // the output records, 64 KiB after the inputs
   for (u32 k = 0; k < options.sequences; ++k) {
@@ -261,6 +293,20 @@ bool build_program(const std::string& source, const std::string& directory, std:
 }  // namespace sablon::testing
 
 namespace sablon::testing {
+
+bool RandomDevice::read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
+  auto* self = static_cast<RandomDevice*>(context);
+  *value = self->next;
+  self->next = self->next * 1664525u + 1013904223u;
+  self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles, cpu->cr, cpu->gpr[31]});
+  return true;
+}
+
+bool RandomDevice::write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
+  auto* self = static_cast<RandomDevice*>(context);
+  self->log.insert(self->log.end(), {address, value, cpu->pc, cpu->cycles, cpu->cr, cpu->gpr[31]});
+  return true;
+}
 
 std::vector<u8> run_linux_program(CPUState& cpu) {
   std::vector<u8> output;

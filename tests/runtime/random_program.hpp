@@ -19,6 +19,19 @@ struct RandomProgramOptions {
   bool integer = true;
   bool floating = true;
   bool memory = true;
+  // Stores of instruction words into the sequence's own code ahead of them, and word accesses to the
+  // hardware register window at 0xCC000000 (served by `RandomDevice`). Neither runs as a Linux program.
+  bool self_modifying = false;
+  bool device = false;
+};
+
+// The device behind the hardware register window of a random program: each read answers a value
+// stepped from the last, and every access is logged with the PC and cycle count it saw.
+struct RandomDevice {
+  std::vector<u64> log;  // per access: address, value, PC, cycle count, CR, r31
+  u32 next = 0x9E3779B9;
+  static bool read(void* context, CPUState* cpu, u32 address, u32 width, u64* value);
+  static bool write(void* context, CPUState* cpu, u32 address, u32 width, u64 value);
 };
 
 // The assembly of the whole program; its output is, per sequence, a record of the final registers

@@ -17,6 +17,8 @@ namespace {
 struct Outcome {
   std::vector<u8> output;
   u64 cycles;
+  std::vector<u64> device_log;
+  u64 misses;  // pages whose bytes no longer matched their translation: the sequences patched them
 };
 
 Outcome run(bool translated) {
@@ -37,7 +39,11 @@ Outcome run(bool translated) {
   }
   cpu.pc = dol->entry;
   cpu.msr = kMsrFp | kMsrPr;
-  Outcome outcome{run_linux_program(cpu), cpu.cycles};
+  RandomDevice device;
+  cpu.device_read = &RandomDevice::read;
+  cpu.device_write = &RandomDevice::write;
+  cpu.device_context = &device;
+  Outcome outcome{run_linux_program(cpu), cpu.cycles, std::move(device.log), gcn_dispatch_stats(&cpu).misses};
   if (translated) {
     EXPECT_GT(gcn_dispatch_stats(&cpu).native_calls, 0u);
   }
@@ -50,6 +56,10 @@ TEST(RandomTranslated, SequencesGiveTheInterpretersStateBitForBit) {
   const Outcome translated = run(true);
   ASSERT_FALSE(interpreted.output.empty());
   EXPECT_EQ(translated.cycles, interpreted.cycles);
+  // The sequences reached the devices and patched translated code.
+  EXPECT_FALSE(interpreted.device_log.empty());
+  EXPECT_EQ(translated.device_log, interpreted.device_log);
+  EXPECT_GT(translated.misses, 0u);
   ASSERT_EQ(translated.output.size(), interpreted.output.size());
   const u32 stride = kStateRecordSize + kBufferSize;
   for (u32 offset = 0; offset < interpreted.output.size(); offset += 4) {
