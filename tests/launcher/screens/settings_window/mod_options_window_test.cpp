@@ -153,7 +153,7 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
        {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 4); }},
        {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3,wheel:up") && shows("##enabled"); },
         [&] { click("##enabled"); }},
-       {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }}},
+       {[&](const LauncherModel*) { return mods.enabled == 1 && shows("##play"); }, [&] { click("##play"); }}},
       false);
   EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
   ASSERT_EQ(reached, 22u) << "stopped at step " << reached;
