@@ -12,6 +12,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/pages/settings_rows.hpp"
 #include "launcher/screens/settings/shader_presets.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -72,7 +73,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
   const bool custom = has_path && preview == tr("Custom");
   const float small = theme != nullptr ? theme->space_sm : 8.0f;
   ImGui::SetNextItemWidth(std::max(120.0f, ImGui::GetContentRegionAvail().x - 78 - 72 - 64 - 3 * small));
-  if (ImGui::BeginCombo("##shader", preview.c_str())) {
+  if (ImGui::BeginCombo("##shader", "", page_text::kVerbatimPreview)) {
     refresh_shader_presets();
     if (ImGui::Selectable(tr("None"), !has_path)) launcher_model_clear_shader_path(m);
     for (std::size_t k = 0; k < g_shader_presets.size(); ++k) {
@@ -93,6 +94,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
     }
     ImGui::EndCombo();
   }
+  page_text::verbatim_preview(preview);
   if (has_path && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", stored);
   ImGui::SameLine(0, small);
   if (ImGui::Button(tr("Browse"), ImVec2(78, 30)))
