@@ -58,7 +58,7 @@ TEST_F(StagedPreparation, TheProgressWindowsCancelStopsTheProviderAndLandsOnMods
            [&] { mods.release(); }},
           {[&](const LauncherModel* m) {
              return !preparing() && m->view == kViewMods && std::string(m->mod_note) == "Preparation canceled." &&
-                    shows("PLAY");
+                    shows("##play");
            },
            [] {}}},
          true);
@@ -106,7 +106,7 @@ TEST_F(StagedPreparation, PlayFallingDueDuringABackgroundPreparationCommitsWhenI
     mods.prepares = 0;
     mods.commits = 0;
     std::string note_seen;
-    follow({click_when_shown("PLAY"),
+    follow({click_when_shown("##play"),
             // The mods change on their own on the frame Play was pressed.
             {[](const LauncherModel* m) { return m->launch_state == kLaunchRequested; },
              [&] {

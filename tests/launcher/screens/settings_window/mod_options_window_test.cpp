@@ -153,7 +153,7 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
        {[&](const LauncherModel*) { return capturing(); }, [&] { click_item(*nth("Add...##slot", 0), 4); }},
        {[&](const LauncherModel*) { return value_is("keys", "key:4,mouse:3,wheel:up") && shows("##enabled"); },
         [&] { click("##enabled"); }},
-       {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }}},
+       {[&](const LauncherModel*) { return mods.enabled == 1 && shows("##play"); }, [&] { click("##play"); }}},
       false);
   EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
   ASSERT_EQ(reached, 22u) << "stopped at step " << reached;
@@ -163,6 +163,30 @@ TEST_F(SettingsWindow, OneOptionOfEachKindReachesTheCommitExactly) {
                              "t=c['tuning']\n"
                              "print('|'.join(t[k] for k in ('enabled','fast','mode','offset','name','path','keys')))"),
             "1|true|b|9223372036854775806|Luigi 50% ##x|ghost|key:4,mouse:3,wheel:up\n");
+}
+
+// A stored choice that names no choice is shown as the combo's preview as it stands, "%" and "##"
+// included; before, the preview was cut at its "##".
+TEST_F(SettingsWindow, AChoicePreviewShowsTheStoredTextAsItStands) {
+  OptionMods mods;
+  mods.values["mode"] = "50% ##x";
+  const TrelkLauncherCModProvider table = mods.table();
+  items.record_text();
+  bool whole = false, cut = false;
+  follow({click_when_shown("Mods"),
+          {[&](const LauncherModel* m) { return m->view == kViewMods && shows("Tuning##row"); },
+           [&] { click("Tuning##row"); }},
+          {[&, seen = 0](const LauncherModel*) mutable {
+             return choice_combo(items, 0, 1, "mode") != nullptr && ++seen > 3;
+           },
+           [&] {
+             whole = items.shows_text("50% ##x");
+             cut = items.shows_text("50% ") && !whole;
+           }}},
+         true);
+  EXPECT_EQ(run(&table), kRunQuit);
+  EXPECT_EQ(reached, 3u) << "stopped at step " << reached;
+  EXPECT_TRUE(whole) << (cut ? "the preview was cut at its \"##\"" : "no preview drawn");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(SettingsWindow, SwitchingAFeatureByClickReachesTheProvidersCommitOnPlay) 
              named = items.starting_with("Disable HOME Menu").size() == 1;
              click("##enabled");
            }},
-          {[&](const LauncherModel*) { return mods.enabled == 1 && shows("PLAY"); }, [&] { click("PLAY"); }}},
+          {[&](const LauncherModel*) { return mods.enabled == 1 && shows("##play"); }, [&] { click("##play"); }}},
          false);
   EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
   EXPECT_EQ(reached, 3u);
@@ -102,54 +102,97 @@ TEST_F(SettingsWindow, SwitchingAFeatureByClickReachesTheProvidersCommitOnPlay) 
   EXPECT_EQ(configparser_out(mods.commit_path, "print(c['mods']['disable-home-menu'])"), "1\n");
 }
 
-// The same flow on a gamepad alone: the pad is plugged in while the window is up, its d-pad walks the
-// navigation focus to Mods and into the feature list, A switches the feature, and from there the d-pad
-// and B bring the focus out to Play, where A launches.
-TEST_F(SettingsWindow, AGamepadSwitchesAFeatureOnTheModsPageAndLaunches) {
+// The launcher run on a gamepad alone: a virtual pad plugged in while the window is up becomes player 1's
+// source, and a plan of steps, one at most a frame between taps, walks its navigation focus.
+class SettingsPadWindow : public SettingsWindow {
+ protected:
+  using Plan = std::vector<std::function<bool(LauncherModel*)>>;
+
+  // The first steps of every plan: the pad is plugged in and its d-pad and A open the Mods page.
+  Plan to_mods() {
+    return {[this](LauncherModel* m) {
+              if (id == 0) id = pads.attach("Navigation pad");
+              const LauncherInputDevice* listed = nullptr;
+              for (int i = 0; i < g_pad_count; ++i)
+                if (g_pads[i].instance_id == id) listed = &g_pads[i];
+              if (listed == nullptr || (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) == 0) return false;
+              launcher_model_set_physical_source(m, 0, listed);
+              pad.use(SDL_GetJoystickFromID(id));
+              return true;
+            },
+            [this](LauncherModel* m) {
+              if (m->view == kViewMods) return true;
+              if (pad.reach(items, items.find("Mods"))) pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+              return false;
+            }};
+  }
+  // Runs the window through `plan` and unplugs the pad; the run's result.
+  int run_plan(Plan plan, const TrelkLauncherCModProvider* mods, const std::string& game) {
+    step = [this, &plan](LauncherModel* m) {
+      if (frames < 2 || pad.tapping() || pad.taps() > 300) return;
+      if (taken < plan.size() && plan[taken](m)) ++taken;
+    };
+    const int result = run(mods, game.c_str());
+    pads.clear();
+    EXPECT_EQ(taken, plan.size()) << "stopped at step " << taken << " after " << pad.taps() << " taps";
+    return result;
+  }
+
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_JoystickID id = 0;
+  std::size_t taken = 0;
+};
+
+// The click flow on a gamepad alone: the d-pad walks the focus into the feature list, A switches the
+// feature, and from there the d-pad and B bring the focus out to Play, where A launches.
+TEST_F(SettingsPadWindow, AGamepadSwitchesAFeatureOnTheModsPageAndLaunches) {
   GameplayMods mods;
   mods.commit_path = folder.file("mods-commit.ini");
   const TrelkLauncherCModProvider table = mods.table();
   const std::string game = game_file();
-  sablon::testing::VirtualGamepads pads;
-  sablon::testing::PadNavigator pad;
-  SDL_JoystickID id = 0;
-  const std::vector<std::function<bool(LauncherModel*)>> plan = {
-      [&](LauncherModel* m) {
-        if (id == 0) id = pads.attach("Navigation pad");
-        const LauncherInputDevice* listed = nullptr;
-        for (int i = 0; i < g_pad_count; ++i)
-          if (g_pads[i].instance_id == id) listed = &g_pads[i];
-        if (listed == nullptr || (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) == 0) return false;
-        launcher_model_set_physical_source(m, 0, listed);
-        pad.use(SDL_GetJoystickFromID(id));
-        return true;
-      },
-      [&](LauncherModel* m) {
-        if (m->view == kViewMods) return true;
-        if (pad.reach(items, items.find("Mods"))) pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
-        return false;
-      },
-      [&](LauncherModel*) {
-        if (mods.enabled == 1) return true;
-        if (pad.reach(items, items.find("##enabled"))) pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
-        return false;
-      },
-      [&](LauncherModel*) {
-        if (!pad.reach(items, items.find("PLAY"))) return false;
-        pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
-        return true;
-      },
-  };
-  std::size_t k = 0;
-  step = [&](LauncherModel* m) {
-    if (frames < 2 || pad.tapping() || pad.taps() > 300) return;
-    if (k < plan.size() && plan[k](m)) ++k;
-  };
-  EXPECT_EQ(run(&table, game.c_str()), kRunLaunch);
-  pads.clear();
-  EXPECT_EQ(k, plan.size()) << "stopped at step " << k << " after " << pad.taps() << " taps";
+  Plan plan = to_mods();
+  plan.push_back([&](LauncherModel*) {
+    if (mods.enabled == 1) return true;
+    if (pad.reach(items, items.find("##enabled"))) pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+    return false;
+  });
+  plan.push_back([&](LauncherModel*) {
+    if (!pad.reach(items, items.find("##play"))) return false;
+    pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+    return true;
+  });
+  EXPECT_EQ(run_plan(std::move(plan), &table, game), kRunLaunch);
   EXPECT_EQ(mods.committed_game, game);
   EXPECT_EQ(configparser_out(mods.commit_path, "print(c['mods']['disable-home-menu'])"), "1\n");
+}
+
+// Start, pressed with the focus on a switch inside the feature list, brings the focus to Play at once
+// (within the frames a press takes to arrive), and A launches from there.
+TEST_F(SettingsPadWindow, StartTakesTheFocusFromTheFeatureListToPlay) {
+  GameplayMods mods;
+  const TrelkLauncherCModProvider table = mods.table();
+  const std::string game = game_file();
+  int pressed = 0;
+  Plan plan = to_mods();
+  plan.push_back([&](LauncherModel*) { return pad.reach(items, items.find("##enabled")); });
+  plan.push_back([&](LauncherModel*) {
+    pad.tap(SDL_GAMEPAD_BUTTON_START);
+    pressed = frames;
+    return true;
+  });
+  plan.push_back([&](LauncherModel*) {
+    const sablon::testing::ScreenItem* play = items.find("##play");
+    if (play != nullptr && GImGui->NavId == play->id) {
+      pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+      return true;
+    }
+    if (frames > pressed + 20) close_window();
+    return false;
+  });
+  EXPECT_EQ(run_plan(std::move(plan), &table, game), kRunLaunch);
+  EXPECT_EQ(mods.enabled, 0) << "Start only moves the focus";
+  EXPECT_EQ(mods.committed_game, game);
 }
 
 TEST_F(SettingsWindow, ARefusedCommitKeepsTheModsPageWithTheProvidersText) {
@@ -160,7 +203,7 @@ TEST_F(SettingsWindow, ARefusedCommitKeepsTheModsPageWithTheProvidersText) {
   const std::string game = game_file();
   bool kept = false;
   follow({click_when_shown("Mods"),
-          {[&](const LauncherModel* m) { return m->view == kViewMods && shows("PLAY"); }, [&] { click("PLAY"); }},
+          {[&](const LauncherModel* m) { return m->view == kViewMods && shows("##play"); }, [&] { click("##play"); }},
           {[&](const LauncherModel* m) {
              kept = m->view == kViewMods && std::string(m->mod_note) == GameplayMods::last_error(nullptr);
              return m->mod_note[0] != 0;

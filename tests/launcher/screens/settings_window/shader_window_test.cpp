@@ -1,6 +1,7 @@
 // The Shader row of the Settings page in the launcher run: presets from a folder tree below the assets
 // folder are listed in byte order of their names, and a chosen one is saved as [Graphics] Shader.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
 #include <set>
@@ -78,6 +79,35 @@ TEST_F(SettingsWindow, ShaderPresetsAreListedInByteOrderAndTheChosenOneIsSaved) 
   EXPECT_EQ(shown, sorted);
   const std::string expected = fs::relative(shaders / "crt/crt-royale.glslp", fs::current_path()).generic_string();
   EXPECT_EQ(configparser_out(config_path, "print(c['Graphics']['Shader'])"), expected + "\n");
+}
+
+// The Folder button's tooltip waits for the pointer to rest, as the other control tooltips do: it is
+// not drawn in the first frame the button is hovered, and is drawn once the pointer has stayed.
+TEST_F(SettingsWindow, TheFolderTooltipWaitsForTheNormalHoverDelay) {
+  bool pointed = false, first_hover_tip = true, later_tip = false;
+  int hovered_frames = 0;
+  follow({click_when_shown("Settings"),
+          {[&, seen = 0](const LauncherModel*) mutable { return shows("Folder") && ++seen > 10; },
+           [&] {
+             point_at(*items.find("Folder"));
+             pointed = true;
+           }},
+          {[&](const LauncherModel*) {
+             const sablon::testing::ScreenItem* folder = items.find("Folder");
+             if (folder == nullptr || GImGui->HoveredId != folder->id) return false;
+             const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+             const bool shown = tip != nullptr && tip->Active;
+             if (hovered_frames++ == 0) first_hover_tip = shown;
+             later_tip = shown;
+             return shown || hovered_frames > 600;
+           },
+           [] {}}},
+         true);
+  EXPECT_EQ(run_with([](TrelkLauncherCConfig& c) { c.cap_shader = 1; }), kRunQuit);
+  ASSERT_TRUE(pointed);
+  ASSERT_GT(hovered_frames, 0);
+  EXPECT_FALSE(first_hover_tip) << "the tooltip came at once";
+  EXPECT_TRUE(later_tip) << "the tooltip never came";
 }
 
 }  // namespace

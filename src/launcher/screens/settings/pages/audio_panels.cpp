@@ -15,6 +15,7 @@
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/settings/pages/mod_options.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/pages/settings_rows.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -96,7 +97,7 @@ void soundtrack(LauncherModel* m, const TrelkLauncherCMusicCallbacks* music) {
   ImGui::TextUnformatted(tr("Soundtrack"));
   ImGui::BeginDisabled(launcher_model_custom_content_busy(m));
   ImGui::SetNextItemWidth(-1);
-  if (ImGui::BeginCombo("##soundtrack", preview.c_str())) {
+  if (ImGui::BeginCombo("##soundtrack", "", page_text::kVerbatimPreview)) {
     if (ImGui::Selectable(tr("Installed pack music"), current.empty())) music->select(music->context, "");
     for (int k = 0; k < n; ++k) {
       TrelkLauncherCMusicChoice choice{};
@@ -107,6 +108,7 @@ void soundtrack(LauncherModel* m, const TrelkLauncherCMusicCallbacks* music) {
     }
     ImGui::EndCombo();
   }
+  page_text::verbatim_preview(preview);
   if (music->note != nullptr && music->note[0] != 0) {
     ImGui::PushTextWrapPos(0);
     ImGui::TextUnformatted(music->note);

@@ -93,7 +93,7 @@ bool draw_mod_choice_option(const TrelkLauncherCModOption& option, char (&value)
   const std::string preview = mod_choice_preview(value, count, read);
   const std::string current = field(value);
   bool changed = false;
-  if (ImGui::BeginCombo("##choice", preview.c_str())) {
+  if (ImGui::BeginCombo("##choice", "", kVerbatimPreview)) {
     for (int k = 0; k < count; ++k) {
       TrelkLauncherCModChoice choice{};
       if (!read(k, &choice)) continue;
@@ -109,6 +109,7 @@ bool draw_mod_choice_option(const TrelkLauncherCModOption& option, char (&value)
     }
     ImGui::EndCombo();
   }
+  verbatim_preview(preview);
   return changed;
 }
 

@@ -117,7 +117,7 @@ void version_combo(LauncherModel* m, const TrelkLauncherCModProvider* p, const T
   if (count <= 1) return;
   ImGui::SameLine();
   ImGui::SetNextItemWidth(170);
-  if (ImGui::BeginCombo("##version", field(package.version).c_str())) {
+  if (ImGui::BeginCombo("##version", "", kVerbatimPreview)) {
     for (int k = 0; k < count; ++k) {
       TrelkLauncherCModVersion version{};
       if (p->package_version_get(p->context, id.c_str(), k, &version) == 0) continue;
@@ -130,6 +130,7 @@ void version_combo(LauncherModel* m, const TrelkLauncherCModProvider* p, const T
     }
     ImGui::EndCombo();
   }
+  verbatim_preview(field(package.version));
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
     ImGui::SetTooltip("%s", tr("Select an installed version (rollback)"));
 }

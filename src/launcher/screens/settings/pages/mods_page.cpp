@@ -15,6 +15,7 @@
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -161,7 +162,7 @@ void draw_mod_presets(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::TextUnformatted(tr("Preset"));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(280);
-  if (ImGui::BeginCombo("##mod_preset", field(shown.label).c_str())) {
+  if (ImGui::BeginCombo("##mod_preset", "", page_text::kVerbatimPreview)) {
     for (int i = 0; i < n; ++i) {
       TrelkLauncherCModPreset preset{};
       if (!launcher_model_preset_get(m, i, &preset)) continue;
@@ -175,6 +176,7 @@ void draw_mod_presets(LauncherModel* m, const LauncherTheme* theme) {
     }
     ImGui::EndCombo();
   }
+  page_text::verbatim_preview(field(shown.label));
   coloured(colour(theme, &LauncherTheme::text_muted), tr("Individual options remain editable."));
   small_space(theme);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +45,18 @@ inline void wrapped_tooltip(const std::string& text) {
   ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
+}
+
+// Combos whose preview is a provider's, host's or file's text open with kVerbatimPreview and draw the
+// preview after the combo with verbatim_preview, so that a "##" or "%" in it shows as it stands.
+inline constexpr ImGuiComboFlags kVerbatimPreview = ImGuiComboFlags_CustomPreview;
+// The combo stays the last item, for the hover and edit tests that follow it.
+inline void verbatim_preview(const std::string& text) {
+  if (!ImGui::BeginComboPreview()) return;
+  const ImGuiLastItemData combo = GImGui->LastItemData;
+  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+  ImGui::EndComboPreview();
+  GImGui->LastItemData = combo;
 }
 
 inline void small_space(const LauncherTheme* theme) {

@@ -12,6 +12,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
+#include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/pages/settings_rows.hpp"
 #include "launcher/screens/settings/shader_presets.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -72,7 +73,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
   const bool custom = has_path && preview == tr("Custom");
   const float small = theme != nullptr ? theme->space_sm : 8.0f;
   ImGui::SetNextItemWidth(std::max(120.0f, ImGui::GetContentRegionAvail().x - 78 - 72 - 64 - 3 * small));
-  if (ImGui::BeginCombo("##shader", preview.c_str())) {
+  if (ImGui::BeginCombo("##shader", "", page_text::kVerbatimPreview)) {
     refresh_shader_presets();
     if (ImGui::Selectable(tr("None"), !has_path)) launcher_model_clear_shader_path(m);
     for (std::size_t k = 0; k < g_shader_presets.size(); ++k) {
@@ -83,7 +84,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
         const std::string path = shader_preset_stored_path(preset.path, asset_base(m), shader_root());
         launcher_model_set_shader_path(m, path.c_str());
       }
-      if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", preset.path.c_str());
+      if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", preset.path.c_str());
       ImGui::PopID();
     }
     if (custom) {
@@ -93,7 +94,8 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
     }
     ImGui::EndCombo();
   }
-  if (has_path && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", stored);
+  page_text::verbatim_preview(preview);
+  if (has_path && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", stored);
   ImGui::SameLine(0, small);
   if (ImGui::Button(tr("Browse"), ImVec2(78, 30)))
     ui_pick_file(m, "Select GLSL shader", {"*.glsl", "*.glslp"}, "GLSL shader (.glsl .glslp)", [m](const char* path) {
@@ -101,7 +103,8 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
     });
   ImGui::SameLine(0, small);
   if (ImGui::Button(tr("Folder"), ImVec2(72, 30))) open_shader_folder();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Open assets/shaders to add presets."));
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
+    ImGui::SetTooltip("%s", tr("Open assets/shaders to add presets."));
   ImGui::SameLine(0, small);
   ImGui::BeginDisabled(!has_path);
   if (ImGui::Button(tr("Clear"), ImVec2(64, 30))) launcher_model_clear_shader_path(m);
