@@ -4,10 +4,6 @@ find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(GTest REQUIRED)
-sablon_area_wanted(with_benchmarks benchmarks)
-if(with_benchmarks)
-  find_package(benchmark REQUIRED)
-endif()
 
 # Debian's mbedTLS ships no CMake package.
 find_path(MBEDTLS_INCLUDE_DIR mbedtls/sha1.h REQUIRED)

@@ -130,6 +130,8 @@ endfunction()
 set(SABLON_AREAS "" CACHE STRING "Folders of src/ and tests/ to build (empty: all)")
 # Of those, the folders of tests/ whose tests run there (empty: the same list).
 set(SABLON_TEST_AREAS "" CACHE STRING "Folders of tests/ to build (empty: SABLON_AREAS)")
+# And the folders of benchmarks/, when that is built.
+set(SABLON_BENCHMARK_AREAS "" CACHE STRING "Folders of benchmarks/ to build (empty: all)")
 
 # True when the top-level folder `name` (benchmarks, fuzz) is built.
 function(sablon_area_wanted out name)
@@ -149,6 +151,10 @@ function(sablon_add_subfolders)
   endif()
   set(filtered OFF)
   if(wanted AND CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/(src|tests)$")
+    set(filtered ON)
+  endif()
+  if(SABLON_BENCHMARK_AREAS AND CMAKE_CURRENT_SOURCE_DIR STREQUAL "${PROJECT_SOURCE_DIR}/benchmarks")
+    set(wanted ${SABLON_BENCHMARK_AREAS})
     set(filtered ON)
   endif()
   foreach(child IN LISTS children)

@@ -94,6 +94,11 @@ Run run_guest(const machine::DolImage& dol, std::span<const u8> file, u32 which,
   return run;
 }
 
+// The reference emulator runs Linux programs only; a Windows build measures its own runs, and scripts/bench
+// compares them with the Linux build's.
+#ifdef SABLON_REFERENCE_PROGRAM
+constexpr bool kReference = true;
+
 double time_reference(u32 which, u32 rounds, u32& result) {
   const std::string out = std::string(SABLON_REFERENCE_PROGRAM) + ".out";
   const std::string command =
@@ -110,6 +115,11 @@ double time_reference(u32 which, u32 rounds, u32& result) {
   result = static_cast<u32>(std::stoul(text, nullptr, 16));
   return seconds;
 }
+#else
+constexpr bool kReference = false;
+
+double time_reference(u32, u32, u32&) { return 0; }
+#endif
 
 void bench(std::string_view figure, double measured, double target) {
   std::printf("BENCH\t%.*s\t%.2f\t%.2f\t%.2f\n", static_cast<int>(figure.size()), figure.data(), measured, target,
@@ -120,6 +130,12 @@ void bench(std::string_view figure, double measured, double target) {
 void bench_at_most(std::string_view figure, double measured, double target) {
   std::printf("BENCH\t%.*s\t%.2f\t<= %.2f\t%.2f\n", static_cast<int>(figure.size()), figure.data(), measured, target,
               target / measured);
+}
+
+// A workload's translated guest cycles per second, the figure that the builds for each system share.
+void bench_cycle_rate(std::string_view name, const Span& native) {
+  bench(fmt::format("translated {}: guest cycles per second (M)", name),
+        static_cast<double>(native.cycles()) / native.seconds() * 1e-6, 1458.0);
 }
 
 double time_host(u32 which, u32 rounds, u32& result) {
@@ -154,18 +170,20 @@ bool bench_library(const machine::DolImage& dol, std::span<const u8> file, const
   for (int attempt = 0; attempt < (brief ? 1 : 5); ++attempt) {
     const Run longer = run_guest(dol, file, which, translated_rounds + 1, true);
     native.add(longer, brief ? longer : run_guest(dol, file, which, 1, true));
-    reference_longer = std::min(reference_longer, time_reference(which, reference_rounds + 1, reference_result));
-    reference_shorter = std::min(reference_shorter, time_reference(which, 1, ignored));
+    if (kReference) {
+      reference_longer = std::min(reference_longer, time_reference(which, reference_rounds + 1, reference_result));
+      reference_shorter = std::min(reference_shorter, time_reference(which, 1, ignored));
+    }
     host_longer = std::min(host_longer, time_host(w.which, host_rounds + 1, host_result));
     host_shorter = std::min(host_shorter, time_host(w.which, 1, ignored));
   }
   // Translated against interpreted over two rounds (one in the brief run, whose translated run serves
   // again), cycles and result, and against the reference over its rounds. The host's floating-point code
   // may round differently, so its result is not compared.
-  const Run check = brief ? native.longer : run_guest(dol, file, which, reference_rounds + 1, true);
+  const Run check = brief || !kReference ? native.longer : run_guest(dol, file, which, reference_rounds + 1, true);
   const Run translated = brief ? native.shorter : run_guest(dol, file, which, 2, true);
   const Run interpreted = run_guest(dol, file, which, brief ? 1 : 2, false);
-  if (check.result != reference_result || translated.cycles != interpreted.cycles ||
+  if ((kReference && check.result != reference_result) || translated.cycles != interpreted.cycles ||
       translated.result != interpreted.result) {
     std::fprintf(stderr,
                  "bench_guest_code: %s disagrees: translated %08x (%llu cycles), interpreted %08x (%llu cycles); "
@@ -179,8 +197,11 @@ bool bench_library(const machine::DolImage& dol, std::span<const u8> file, const
   const double host_round = std::max(host_longer - host_shorter, 1e-9) / std::max(host_rounds, 1u);
   bench_at_most(fmt::format("translated {}: time over the host build (x)", w.name), translated_round / host_round,
                 w.host_target);
-  bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference_round / translated_round,
-        w.reference_target);
+  if (kReference) {
+    bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference_round / translated_round,
+          w.reference_target);
+  }
+  bench_cycle_rate(w.name, native);
   return true;
 }
 
@@ -235,13 +256,15 @@ int main(int argc, char** argv) {
       // The reference runs many more rounds still, so that the machine's noise stays small next to the work;
       // its time is scaled back to the translated rounds.
       u32 one_round_result = 0;
-      reference_longer = std::min(reference_longer, time_reference(w.which, reference_rounds + 1, reference_result));
-      reference_shorter = std::min(reference_shorter, time_reference(w.which, 1, one_round_result));
+      if (kReference) {
+        reference_longer = std::min(reference_longer, time_reference(w.which, reference_rounds + 1, reference_result));
+        reference_shorter = std::min(reference_shorter, time_reference(w.which, 1, one_round_result));
+      }
     }
     const double reference = std::max(reference_longer - reference_shorter, 1e-6) * native_rounds / reference_rounds;
-    const Run check = run_guest(*dol, file, w.which, reference_rounds + 1, true);
+    const Run check = kReference ? run_guest(*dol, file, w.which, reference_rounds + 1, true) : Run{};
     const Run same_length = run_guest(*dol, file, w.which, rounds + 1, true);
-    if (check.result != reference_result || same_length.cycles != interpreted.longer.cycles ||
+    if ((kReference && check.result != reference_result) || same_length.cycles != interpreted.longer.cycles ||
         same_length.result != interpreted.longer.result) {
       std::fprintf(stderr,
                    "bench_guest_code: %s disagrees: translated %08x (%llu cycles), interpreted %08x (%llu cycles); "
@@ -253,7 +276,10 @@ int main(int argc, char** argv) {
     }
     translated_cycles += native.cycles();
     translated_seconds += native.seconds();
-    bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference / native.seconds(), w.target);
+    if (kReference) {
+      bench(fmt::format("translated {}: speed over qemu-ppc (x)", w.name), reference / native.seconds(), w.target);
+    }
+    bench_cycle_rate(w.name, native);
     bench(fmt::format("interpreted {}: guest instructions per second (M)", w.name),
           static_cast<double>(interpreted.cycles()) / interpreted.seconds() * 1e-6, 100.0);
   }

@@ -4,7 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include "platform/c_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 
 namespace trelk::diagnostics {
 namespace {
@@ -71,8 +76,8 @@ u8 trace_block_code(u32 address) {
 using namespace trelk::diagnostics;
 
 void gcn_trace_init() {
-  const char* path = std::getenv("GCN_TRACE_OUT");
-  if (!path || *path == '\0') return;
+  const std::optional<std::string> path = sablon::platform::environment_variable("GCN_TRACE_OUT");
+  if (!path || path->empty()) return;
   TraceState& t = trace();
   close_trace(true);
   if (const char* max = std::getenv("GCN_TRACE_MAX"); max && *max != '\0') {
@@ -80,9 +85,9 @@ void gcn_trace_init() {
     const unsigned long long cap = std::strtoull(max, &end, 0);
     if (end != max && *end == '\0' && cap != 0) t.cap = cap;
   }
-  t.file = std::fopen(path, "wb");
+  t.file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(*path), "wb");
   if (!t.file) {
-    std::fprintf(stderr, "gcn trace: cannot open %s (tracing disabled)\n", path);
+    std::fprintf(stderr, "gcn trace: cannot open %s (tracing disabled)\n", path->c_str());
     return;
   }
   std::array<u8, kTraceHeaderSize> header{'G', 'C', 'N', 'T'};
@@ -95,7 +100,7 @@ void gcn_trace_init() {
     return;
   }
   t.sequence = 0;
-  std::fprintf(stderr, "gcn trace: writing RUNTIME trace to %s\n", path);
+  std::fprintf(stderr, "gcn trace: writing RUNTIME trace to %s\n", path->c_str());
 }
 
 bool gcn_trace_active() { return trace().file != nullptr; }

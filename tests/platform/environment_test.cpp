@@ -31,5 +31,21 @@ TEST(Environment, SetsRemovesAndRefusesWhatTheSystemCannotHold) {
   EXPECT_FALSE(set_environment_variable("", std::string("x")));
 }
 
+// Values beyond ASCII, and beyond any one Windows code page, read back as the UTF-8 they were set as; the
+// process's own block, which a child inherits, holds the same text.
+TEST(Environment, ReadsValuesAsUtf8) {
+  constexpr const char* kName = "SABLON_ENVIRONMENT_TEXT_TEST";
+  const std::string value = "Jos\u00e9 \u65e5\u672c \u0416 \U0001F600";
+  ASSERT_TRUE(set_environment_variable(kName, value));
+  EXPECT_EQ(environment_variable(kName), value);
+  const std::string long_value(3000, 'x');
+  ASSERT_TRUE(set_environment_variable(kName, long_value + "\u00e9"));
+  EXPECT_EQ(environment_variable(kName), long_value + "\u00e9");
+  ASSERT_TRUE(set_environment_variable(kName, std::nullopt));
+  EXPECT_EQ(environment_variable(kName), std::nullopt);
+  EXPECT_EQ(environment_variable(""), std::nullopt);
+  EXPECT_EQ(environment_variable("SABLON=ENVIRONMENT"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace sablon::platform
