@@ -28,13 +28,24 @@ configure_and_build() {
 # make_wine_prefix DIR: a Wine prefix made once, with the crash dialog off so that a fault ends the
 # program at once with a failing status.
 make_wine_prefix() {
-  local prefix=$1
+  local prefix=$1 attempt
   [ -f "$prefix/.ready" ] && return 0
-  rm -rf "$prefix"
   mkdir -p "$(dirname "$prefix")"
-  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || return 1
-  WINEPREFIX=$prefix WINEDEBUG=-all /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' \
-    /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || return 1
-  WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
-  touch "$prefix/.ready"
+  # A first start on a loaded machine now and then fails on its own; a fresh prefix is tried again.
+  for attempt in 1 2 3; do
+    rm -rf "$prefix"
+    if WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i \
+         >"$prefix.log" 2>&1 &&
+       WINEPREFIX=$prefix WINEDEBUG=-all /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' \
+         /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$prefix.log" 2>&1; then
+      WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
+      rm -f "$prefix.log"
+      touch "$prefix/.ready"
+      return 0
+    fi
+    echo "Wine could not make its prefix (try $attempt of 3):" >&2
+    tail -5 "$prefix.log" >&2
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  done
+  return 1
 }
