@@ -57,6 +57,26 @@ class PsxScreens : public sablon::testing::GameScreenTest {
     fs::current_path(saved_cwd_);
     GameScreenTest::TearDown();
   }
+  // A single-disc game whose setup is open at its media step.
+  void open_single_disc_setup() {
+    host_.config.cap_setup = 1;
+    host_.config.disc_set = nullptr;
+    host_.config.disc_set_count = 0;
+    touch(folder_.file("game.bin"));
+    start();
+    m_->setup_open = true;
+    m_->setup_step = 1;
+  }
+  // Chooses game.bin through the built-in browser, which the setup's window holds while open.
+  void choose_disc_in_setup() {
+    // The setup's window sizes itself to its contents over its first frames; clicks wait until it has.
+    settle();
+    click("Browse Disc##setup");
+    ASSERT_TRUE(until([] { return g_picker.open; }));
+    settle();
+    click("game.bin##row");
+    click("Use selected file");
+  }
   void page(LauncherModel* m) override {
     ImGui::BeginChild("dashboard", ImVec2(300, 0));
     panel_game_draw(m, &theme_);
@@ -80,7 +100,7 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
   LauncherModel* m = m_.get();
   m->setup_open = true;
   m->setup_step = 1;
-  // Without a preparation callback the build only needs its discs confirmed.
+  // With the host's preparation but no build tools step, the build only needs its discs confirmed.
   ASSERT_TRUE(reads("Confirm Disc")) << text_;
   EXPECT_TRUE(setup_shown_);
   EXPECT_TRUE(reads("0 of 3 located")) << text_;
@@ -108,28 +128,40 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
 }
 
 TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
-  host_.config.cap_setup = 1;
-  host_.config.disc_set = nullptr;
-  host_.config.disc_set_count = 0;
-  touch(folder_.file("game.bin"));
-  start();
-  LauncherModel* m = m_.get();
-  m->setup_open = true;
-  m->setup_step = 1;
+  open_single_disc_setup();
   ASSERT_TRUE(reads("No disc selected")) << text_;
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
-  // The setup's window sizes itself to its contents over its first frames; clicks wait until it has.
-  settle();
-  click("Browse Disc##setup");
-  ASSERT_TRUE(until([] { return g_picker.open; }));
-  settle();
-  click("game.bin##row");
-  click("Use selected file");
+  choose_disc_in_setup();
   ASSERT_TRUE(reads("Disc verified")) << text_;
   // The host's serial in the checklist, and still no selector for a single disc.
   EXPECT_TRUE(reads("SLUS-00001"));
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
   EXPECT_TRUE(reads("You picked a track image (.bin)."));
+}
+
+// With a build tools step the media step offers the host's preparation, held back until a disc is chosen;
+// the chosen disc is what the host prepares, and its job covers the setup with the progress modal.
+TEST_F(PsxScreens, TheGenerateStepPreparesTheChosenDisc) {
+  host_.config.setup_toolchain_step = 1;
+  host_.hold("host.disc_prepare_progress");
+  host_.hold("host.disc_prepare");
+  open_single_disc_setup();
+  // The host's heading, note and caption for the step, numbered after the image.
+  ASSERT_TRUE(reads("2. Game media")) << text_;
+  EXPECT_TRUE(reads("Import note"));
+  ASSERT_TRUE(shown("Import"));
+  EXPECT_FALSE(enabled("Import"));
+  choose_disc_in_setup();
+  ASSERT_TRUE(until([&] { return enabled("Import"); })) << text_;
+  click("Import");
+  ASSERT_TRUE(until([&] { return progress_shown_ && !setup_shown_; })) << text_;
+  host_.release("host.disc_prepare_progress");
+  host_.release("host.disc_prepare");
+  ASSERT_TRUE(until([&] { return !m_->job_busy; }));
+  const auto jobs = host_.calls("host.disc_prepare_progress");
+  const auto& job = jobs.empty() ? host_.calls("host.disc_prepare") : jobs;
+  ASSERT_EQ(job.size(), 1u);
+  EXPECT_EQ(job[0].args.at(0), folder_.file("game.bin"));
 }
 
 TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
