@@ -186,6 +186,37 @@ TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
   EXPECT_TRUE(until([&] { return host_.count("host.toolchain_ensure") > 0 || m->setup_step == 1; }));
 }
 
+// Offline, the step takes a local zip instead: chosen through the built-in browser, it is what Next hands on.
+TEST_F(PsxScreens, TheToolchainStepTakesALocalZip) {
+  host_.config.cap_setup = 1;
+  host_.config.setup_toolchain_step = 1;
+  host_.config.cap_toolchain = 1;
+  touch(folder_.file("cmake-clang-v1-linux.zip"));
+  touch(folder_.file("notes.txt"));
+  start();
+  LauncherModel* m = m_.get();
+  m->setup_open = true;
+  m->setup_step = 0;
+  m->toolchain_auto_download = false;
+  ASSERT_TRUE(reads("Toolchain zip")) << text_;
+  EXPECT_FALSE(enabled("Next##tc_next"));
+  settle();
+  click("Browse zip\xE2\x80\xA6##tc");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_TRUE(g_picker.from_setup);
+  settle();
+  // Only archives are offered.
+  ASSERT_TRUE(shown("cmake-clang-v1-linux.zip##row")) << text_;
+  EXPECT_EQ(window_.items().find("notes.txt##row"), nullptr);
+  click("cmake-clang-v1-linux.zip##row");
+  click("Use selected file");
+  ASSERT_TRUE(until([&] { return enabled("Next##tc_next"); })) << text_;
+  EXPECT_STREQ(m->toolchain_zip_path, folder_.file("cmake-clang-v1-linux.zip").c_str());
+  EXPECT_FALSE(m->toolchain_auto_download);
+  click("Next##tc_next");
+  EXPECT_TRUE(until([&] { return host_.count("host.toolchain_ensure") > 0 || m->setup_step == 1; }));
+}
+
 // A disc set the host fixed before the game started: neither another disc nor another image can be chosen.
 TEST_F(PsxScreens, AFixedDiscSetOffersNoSelectorAndNoBrowse) {
   leave_room_for_artwork();
