@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -137,6 +138,31 @@ TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
   EXPECT_TRUE(reads("SLUS-00001"));
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
   EXPECT_TRUE(reads("You picked a track image (.bin)."));
+}
+
+// A console that needs a BIOS numbers it first in the setup, and the BIOS chosen there is the one checked.
+TEST_F(PsxScreens, TheSetupChoosesTheBiosBeforeTheDisc) {
+  host_.config.bios_applies = 1;
+  touch(folder_.file("scph.bios"));
+  open_single_disc_setup();
+  ASSERT_TRUE(reads("1. PlayStation BIOS")) << text_;
+  EXPECT_TRUE(reads("2. Disc image"));
+  settle();
+  click("Browse BIOS##setup");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_TRUE(g_picker.from_setup);
+  settle();
+  ASSERT_TRUE(shown("scph.bios##row")) << text_;
+  EXPECT_EQ(window_.items().find("game.bin##row"), nullptr) << "only BIOS images are offered";
+  click("scph.bios##row");
+  click("Use selected file");
+  ASSERT_TRUE(until([&] { return std::string(m_->settings.bios_path) == folder_.file("scph.bios"); })) << text_;
+  EXPECT_TRUE(until([&] { return !g_picker.open && reads("scph.bios"); }));
+  // The host checks it through its hook.
+  const auto checks = host_.calls("host.bios_hook");
+  ASSERT_FALSE(checks.empty());
+  EXPECT_NE(std::find(checks.back().args.begin(), checks.back().args.end(), folder_.file("scph.bios")),
+            checks.back().args.end());
 }
 
 // With a build tools step the media step offers the host's preparation, held back until a disc is chosen;
