@@ -68,14 +68,20 @@ class PsxScreens : public sablon::testing::GameScreenTest {
     m_->setup_open = true;
     m_->setup_step = 1;
   }
-  // Chooses game.bin through the built-in browser, which the setup's window holds while open.
-  void choose_disc_in_setup() {
+  // Chooses `file` through the built-in browser that `button` opens, which the setup's window holds while
+  // open; `left_out`, when given, is a file beside it that the browser must not offer.
+  void choose_in_setup(const char* button, const std::string& file, const char* left_out = nullptr) {
     // The setup's window sizes itself to its contents over its first frames; clicks wait until it has.
     settle();
-    click("Browse Disc##setup");
+    click(button);
     ASSERT_TRUE(until([] { return g_picker.open; }));
+    EXPECT_TRUE(g_picker.from_setup);
     settle();
-    click("game.bin##row");
+    ASSERT_TRUE(shown(file + "##row")) << text_;
+    if (left_out != nullptr) {
+      EXPECT_EQ(window_.items().find(std::string(left_out) + "##row"), nullptr) << left_out;
+    }
+    click(file + "##row");
     click("Use selected file");
   }
   void page(LauncherModel* m) override {
@@ -132,7 +138,7 @@ TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
   open_single_disc_setup();
   ASSERT_TRUE(reads("No disc selected")) << text_;
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
-  choose_disc_in_setup();
+  choose_in_setup("Browse Disc##setup", "game.bin");
   ASSERT_TRUE(reads("Disc verified")) << text_;
   // The host's serial in the checklist, and still no selector for a single disc.
   EXPECT_TRUE(reads("SLUS-00001"));
@@ -147,15 +153,8 @@ TEST_F(PsxScreens, TheSetupChoosesTheBiosBeforeTheDisc) {
   open_single_disc_setup();
   ASSERT_TRUE(reads("1. PlayStation BIOS")) << text_;
   EXPECT_TRUE(reads("2. Disc image"));
-  settle();
-  click("Browse BIOS##setup");
-  ASSERT_TRUE(until([] { return g_picker.open; }));
-  EXPECT_TRUE(g_picker.from_setup);
-  settle();
-  ASSERT_TRUE(shown("scph.bios##row")) << text_;
-  EXPECT_EQ(window_.items().find("game.bin##row"), nullptr) << "only BIOS images are offered";
-  click("scph.bios##row");
-  click("Use selected file");
+  // Only BIOS images are offered.
+  choose_in_setup("Browse BIOS##setup", "scph.bios", "game.bin");
   ASSERT_TRUE(until([&] { return std::string(m_->settings.bios_path) == folder_.file("scph.bios"); })) << text_;
   EXPECT_TRUE(until([&] { return !g_picker.open && reads("scph.bios"); }));
   // The host checks it through its hook.
@@ -177,7 +176,7 @@ TEST_F(PsxScreens, TheGenerateStepPreparesTheChosenDisc) {
   EXPECT_TRUE(reads("Import note"));
   ASSERT_TRUE(shown("Import"));
   EXPECT_FALSE(enabled("Import"));
-  choose_disc_in_setup();
+  choose_in_setup("Browse Disc##setup", "game.bin");
   ASSERT_TRUE(until([&] { return enabled("Import"); })) << text_;
   click("Import");
   ASSERT_TRUE(until([&] { return progress_shown_ && !setup_shown_; })) << text_;
@@ -226,16 +225,8 @@ TEST_F(PsxScreens, TheToolchainStepTakesALocalZip) {
   m->toolchain_auto_download = false;
   ASSERT_TRUE(reads("Toolchain zip")) << text_;
   EXPECT_FALSE(enabled("Next##tc_next"));
-  settle();
-  click("Browse zip\xE2\x80\xA6##tc");
-  ASSERT_TRUE(until([] { return g_picker.open; }));
-  EXPECT_TRUE(g_picker.from_setup);
-  settle();
   // Only archives are offered.
-  ASSERT_TRUE(shown("cmake-clang-v1-linux.zip##row")) << text_;
-  EXPECT_EQ(window_.items().find("notes.txt##row"), nullptr);
-  click("cmake-clang-v1-linux.zip##row");
-  click("Use selected file");
+  choose_in_setup("Browse zip\xE2\x80\xA6##tc", "cmake-clang-v1-linux.zip", "notes.txt");
   ASSERT_TRUE(until([&] { return enabled("Next##tc_next"); })) << text_;
   EXPECT_STREQ(m->toolchain_zip_path, folder_.file("cmake-clang-v1-linux.zip").c_str());
   EXPECT_FALSE(m->toolchain_auto_download);
