@@ -102,7 +102,7 @@ TEST(ArtworkScan, ThePixelBudgetSkipsWhatWouldPassItAndKeepsSmallerOnes) {
             (std::vector<bool>{true, true, true, false}));
 }
 
-TEST(ArtworkScan, TheFolderIsTheHostsOrBesideTheAssets) {
+TEST(ArtworkScan, TheFolderIsTheHostsOrInsideTheAssets) {
   EXPECT_EQ(launcher_artwork::folder_for("/host/art", "/opt/app/assets/"), fs::path("/host/art"));
   EXPECT_EQ(launcher_artwork::folder_for("", "/opt/app/assets/"), fs::path("/opt/app/assets/artwork"));
   EXPECT_EQ(launcher_artwork::folder_for(nullptr, "/opt/app/./assets"), fs::path("/opt/app/assets/artwork"));

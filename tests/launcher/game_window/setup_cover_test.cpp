@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -57,6 +58,32 @@ class PsxScreens : public sablon::testing::GameScreenTest {
     fs::current_path(saved_cwd_);
     GameScreenTest::TearDown();
   }
+  // A single-disc game whose setup is open at its media step.
+  void open_single_disc_setup() {
+    host_.config.cap_setup = 1;
+    host_.config.disc_set = nullptr;
+    host_.config.disc_set_count = 0;
+    touch(folder_.file("game.bin"));
+    start();
+    m_->setup_open = true;
+    m_->setup_step = 1;
+  }
+  // Chooses `file` through the built-in browser that `button` opens, which the setup's window holds while
+  // open; `left_out`, when given, is a file beside it that the browser must not offer.
+  void choose_in_setup(const char* button, const std::string& file, const char* left_out = nullptr) {
+    // The setup's window sizes itself to its contents over its first frames; clicks wait until it has.
+    settle();
+    click(button);
+    ASSERT_TRUE(until([] { return g_picker.open; }));
+    EXPECT_TRUE(g_picker.from_setup);
+    settle();
+    ASSERT_TRUE(shown(file + "##row")) << text_;
+    if (left_out != nullptr) {
+      EXPECT_EQ(window_.items().find(std::string(left_out) + "##row"), nullptr) << left_out;
+    }
+    click(file + "##row");
+    click("Use selected file");
+  }
   void page(LauncherModel* m) override {
     ImGui::BeginChild("dashboard", ImVec2(300, 0));
     panel_game_draw(m, &theme_);
@@ -80,7 +107,7 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
   LauncherModel* m = m_.get();
   m->setup_open = true;
   m->setup_step = 1;
-  // Without a preparation callback the build only needs its discs confirmed.
+  // With the host's preparation but no build tools step, the build only needs its discs confirmed.
   ASSERT_TRUE(reads("Confirm Disc")) << text_;
   EXPECT_TRUE(setup_shown_);
   EXPECT_TRUE(reads("0 of 3 located")) << text_;
@@ -108,28 +135,58 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
 }
 
 TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
-  host_.config.cap_setup = 1;
-  host_.config.disc_set = nullptr;
-  host_.config.disc_set_count = 0;
-  touch(folder_.file("game.bin"));
-  start();
-  LauncherModel* m = m_.get();
-  m->setup_open = true;
-  m->setup_step = 1;
+  open_single_disc_setup();
   ASSERT_TRUE(reads("No disc selected")) << text_;
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
-  // The setup's window sizes itself to its contents over its first frames; clicks wait until it has.
-  settle();
-  click("Browse Disc##setup");
-  ASSERT_TRUE(until([] { return g_picker.open; }));
-  settle();
-  click("game.bin##row");
-  click("Use selected file");
+  choose_in_setup("Browse Disc##setup", "game.bin");
   ASSERT_TRUE(reads("Disc verified")) << text_;
   // The host's serial in the checklist, and still no selector for a single disc.
   EXPECT_TRUE(reads("SLUS-00001"));
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
   EXPECT_TRUE(reads("You picked a track image (.bin)."));
+}
+
+// A console that needs a BIOS numbers it first in the setup, and the BIOS chosen there is the one checked.
+TEST_F(PsxScreens, TheSetupChoosesTheBiosBeforeTheDisc) {
+  host_.config.bios_applies = 1;
+  touch(folder_.file("scph.bios"));
+  open_single_disc_setup();
+  ASSERT_TRUE(reads("1. PlayStation BIOS")) << text_;
+  EXPECT_TRUE(reads("2. Disc image"));
+  // Only BIOS images are offered.
+  choose_in_setup("Browse BIOS##setup", "scph.bios", "game.bin");
+  ASSERT_TRUE(until([&] { return std::string(m_->settings.bios_path) == folder_.file("scph.bios"); })) << text_;
+  EXPECT_TRUE(until([&] { return !g_picker.open && reads("scph.bios"); }));
+  // The host checks it through its hook.
+  const auto checks = host_.calls("host.bios_hook");
+  ASSERT_FALSE(checks.empty());
+  EXPECT_NE(std::find(checks.back().args.begin(), checks.back().args.end(), folder_.file("scph.bios")),
+            checks.back().args.end());
+}
+
+// With a build tools step the media step offers the host's preparation, held back until a disc is chosen;
+// the chosen disc is what the host prepares, and its job covers the setup with the progress modal.
+TEST_F(PsxScreens, TheGenerateStepPreparesTheChosenDisc) {
+  host_.config.setup_toolchain_step = 1;
+  host_.hold("host.disc_prepare_progress");
+  host_.hold("host.disc_prepare");
+  open_single_disc_setup();
+  // The host's heading, note and caption for the step, numbered after the image.
+  ASSERT_TRUE(reads("2. Game media")) << text_;
+  EXPECT_TRUE(reads("Import note"));
+  ASSERT_TRUE(shown("Import"));
+  EXPECT_FALSE(enabled("Import"));
+  choose_in_setup("Browse Disc##setup", "game.bin");
+  ASSERT_TRUE(until([&] { return enabled("Import"); })) << text_;
+  click("Import");
+  ASSERT_TRUE(until([&] { return progress_shown_ && !setup_shown_; })) << text_;
+  host_.release("host.disc_prepare_progress");
+  host_.release("host.disc_prepare");
+  ASSERT_TRUE(until([&] { return !m_->job_busy; }));
+  const auto jobs = host_.calls("host.disc_prepare_progress");
+  const auto& job = jobs.empty() ? host_.calls("host.disc_prepare") : jobs;
+  ASSERT_EQ(job.size(), 1u);
+  EXPECT_EQ(job[0].args.at(0), folder_.file("game.bin"));
 }
 
 TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
@@ -150,6 +207,29 @@ TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
   m->exit_request = kExitNone;
   click("Download latest portable toolchain##tc");
   ASSERT_TRUE(until([&] { return enabled("Next##tc_next"); }));
+  click("Next##tc_next");
+  EXPECT_TRUE(until([&] { return host_.count("host.toolchain_ensure") > 0 || m->setup_step == 1; }));
+}
+
+// Offline, the step takes a local zip instead: chosen through the built-in browser, it is what Next hands on.
+TEST_F(PsxScreens, TheToolchainStepTakesALocalZip) {
+  host_.config.cap_setup = 1;
+  host_.config.setup_toolchain_step = 1;
+  host_.config.cap_toolchain = 1;
+  touch(folder_.file("cmake-clang-v1-linux.zip"));
+  touch(folder_.file("notes.txt"));
+  start();
+  LauncherModel* m = m_.get();
+  m->setup_open = true;
+  m->setup_step = 0;
+  m->toolchain_auto_download = false;
+  ASSERT_TRUE(reads("Toolchain zip")) << text_;
+  EXPECT_FALSE(enabled("Next##tc_next"));
+  // Only archives are offered.
+  choose_in_setup("Browse zip\xE2\x80\xA6##tc", "cmake-clang-v1-linux.zip", "notes.txt");
+  ASSERT_TRUE(until([&] { return enabled("Next##tc_next"); })) << text_;
+  EXPECT_STREQ(m->toolchain_zip_path, folder_.file("cmake-clang-v1-linux.zip").c_str());
+  EXPECT_FALSE(m->toolchain_auto_download);
   click("Next##tc_next");
   EXPECT_TRUE(until([&] { return host_.count("host.toolchain_ensure") > 0 || m->setup_step == 1; }));
 }

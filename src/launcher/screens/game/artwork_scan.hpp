@@ -28,7 +28,7 @@ std::vector<std::filesystem::path> scan(const std::filesystem::path& folder, con
 // it still fits, so a smaller one after a skipped one may.
 std::vector<bool> within_budget(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes);
 
-// The artwork folder: the host's when it names one, else "artwork" beside the assets folder.
+// The artwork folder: the host's when it names one, else "artwork" inside the assets folder.
 std::filesystem::path folder_for(const char* host_folder, const std::filesystem::path& assets_folder);
 
 }  // namespace launcher_artwork
