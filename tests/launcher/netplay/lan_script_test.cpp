@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -492,6 +493,50 @@ TEST_F(NetplayTest, NetworkSettingsCarryOverTwoRunsInOneProcess) {
   const auto calls = lobby.calls_of("Ana");
   EXPECT_NE(std::find(calls.begin(), calls.end(), "set_lobby_url"), calls.end());
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "network_switch_a"), 0);
+}
+
+TrelkLauncherCNetplayAddress address(const std::string& text, const char* label = "") {
+  TrelkLauncherCNetplayAddress a{};
+  std::snprintf(a.address, sizeof a.address, "%s", text.c_str());
+  std::snprintf(a.label, sizeof a.label, "%s", label);
+  return a;
+}
+
+TEST_F(NetplayTest, HostAddressCandidatesAreAskedEightTimesAtMostAndFallBackToTheLocalAddress) {
+  TestLobby lobby;
+  TestLobby::Player& ana = lobby.add_player("Ana");
+  Peer peer(ana, folder());
+  // Ten answers, an empty one among them: the first eight indices are asked, the empty address is skipped.
+  lobby.script.addresses = {address("")};
+  for (int i = 1; i < 10; ++i) lobby.script.addresses.push_back(address("10.0.0." + std::to_string(i)));
+  std::snprintf(peer->preferred_ip, sizeof peer->preferred_ip, "10.0.0.3");
+  lobby.log.clear();
+  np_refresh_host_ip(peer.model.get());
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Ana.host_address 7"), 1);
+  EXPECT_EQ(std::count(lobby.log.begin(), lobby.log.end(), "Ana.host_address 8"), 0);
+  ASSERT_EQ(peer->host_address_count, 7);
+  EXPECT_STREQ(peer->host_addresses[6].address, "10.0.0.7");
+  EXPECT_STREQ(peer->host_ip, "10.0.0.3");  // the preferred address is among them
+  EXPECT_STREQ(peer->preferred_ip, "10.0.0.3");
+
+  // No candidate from the host: its local address stands in, labelled as the local network.
+  lobby.script.addresses.clear();
+  ana.table.local_address = [](void*, char* out, int size) {
+    std::snprintf(out, static_cast<u64>(size), "192.168.1.20");
+    return 1;
+  };
+  np_refresh_host_ip(peer.model.get());
+  ASSERT_EQ(peer->host_address_count, 1);
+  EXPECT_STREQ(peer->host_addresses[0].label, "Local network");
+  EXPECT_STREQ(peer->host_ip, "192.168.1.20");  // the old preferred address is gone: the first is taken
+  EXPECT_STREQ(peer->preferred_ip, "192.168.1.20");
+
+  // Nothing at all: the address reads "Unavailable" and the preferred one stays for a later try.
+  ana.table.local_address = nullptr;
+  np_refresh_host_ip(peer.model.get());
+  EXPECT_EQ(peer->host_address_count, 0);
+  EXPECT_STREQ(peer->host_ip, "Unavailable");
+  EXPECT_STREQ(peer->preferred_ip, "192.168.1.20");
 }
 
 TEST_F(NetplayTest, SettingsFileLinesAreReadSafely) {

@@ -1316,8 +1316,9 @@ struct Pad {
 
 // Moves the pad's navigation onto the item, one press at a time from the item that holds it now: the
 // D-pad towards the item, A into a child window that holds it, and B out to the window around where the
-// last direction led nowhere or the focus is on nothing drawn. True once it is there.
-bool pad_to(Pad& pad, ScreenWindow& window, const std::function<void()>& draw, const ScreenItem& target) {
+// last direction led nowhere or the focus is on nothing drawn. True once it is there. The target is a copy:
+// each frame rebuilds the item list that it was found in.
+bool pad_to(Pad& pad, ScreenWindow& window, const std::function<void()>& draw, ScreenItem target) {
   ImGuiID last = 0;
   bool stuck = false;
   for (int step = 0; step < 40; ++step) {
