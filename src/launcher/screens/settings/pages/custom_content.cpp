@@ -195,7 +195,7 @@ void review_choice(LauncherModel* m, const TrelkLauncherCContentReviewItem& item
       const std::string value = field(option.value);
       const bool selected = value == current;
       ImGui::PushID(k);
-      if (ImGui::Selectable(option.label[0] != '\0' ? field(option.label).c_str() : value.c_str(), selected))
+      if (verbatim_selectable(option.label[0] != '\0' ? field(option.label) : value, "##entry", selected))
         put(answer.value, value);
       if (selected) ImGui::SetItemDefaultFocus();
       ImGui::PopID();
