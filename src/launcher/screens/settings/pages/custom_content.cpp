@@ -188,7 +188,7 @@ void review_choice(LauncherModel* m, const TrelkLauncherCContentReviewItem& item
     break;
   }
   ImGui::SetNextItemWidth(-1);
-  if (ImGui::BeginCombo("##choice", preview.c_str())) {
+  if (ImGui::BeginCombo("##choice", "", kVerbatimPreview)) {
     for (int k = 0; k < item.option_count; ++k) {
       TrelkLauncherCContentOption option{};
       if (!launcher_model_custom_content_option_get(m, id.c_str(), k, &option)) continue;
@@ -202,6 +202,7 @@ void review_choice(LauncherModel* m, const TrelkLauncherCContentReviewItem& item
     }
     ImGui::EndCombo();
   }
+  verbatim_preview(preview);
   ImGui::PopStyleVar();
   ImGui::EndTable();
 }
