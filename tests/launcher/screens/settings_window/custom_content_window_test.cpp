@@ -33,6 +33,7 @@ struct Importer {
   s32 state = kContentIdle;
   std::string imported;  // type, path and name of the import started
   std::vector<std::string> answers;
+  std::string region = "ntsc";  // the stored answer to the region question
   static int type_count(void*) { return 3; }
   static int type_get(void*, int index, TrelkLauncherCCustomContentType* out) {
     static constexpr const char* kIds[] = {"pack", "other", "dir"};
@@ -61,14 +62,17 @@ struct Importer {
     return 1;
   }
   static int review_count(void*) { return 3; }
-  static int review_get(void*, int index, TrelkLauncherCContentReviewItem* out) {
+  static int review_get(void* context, int index, TrelkLauncherCContentReviewItem* out) {
     static constexpr const char* kIds[] = {"region", "cover", "title"};
     static constexpr const char* kLabels[] = {"Region", "Cover art", "Title"};
     static constexpr s32 kKinds[] = {kReviewChoice, kReviewPath, kReviewText};
     if (index < 0 || index > 2) return 0;
     std::snprintf(out->id, sizeof out->id, "%s", kIds[index]);
     std::snprintf(out->label, sizeof out->label, "%s", kLabels[index]);
-    std::snprintf(out->value, sizeof out->value, "%s", index == 0 ? "ntsc" : index == 2 ? "Neon" : "");
+    std::snprintf(out->value, sizeof out->value, "%s",
+                  index == 0   ? of(context)->region.c_str()
+                  : index == 2 ? "Neon"
+                               : "");
     std::snprintf(out->patterns, sizeof out->patterns, "%s", "*.png,,*.jpg");
     out->kind = kKinds[index];
     out->option_count = index == 0 ? 2 : 0;
@@ -195,6 +199,17 @@ TEST_F(CustomContent, AFolderImportAsksItsQuestionsAndSubmitsTheAnswers) {
   EXPECT_EQ(importer.answers, (std::vector<std::string>{"region=pal|", "cover=|/art/cover.png", "title=Neon Nights|"}));
   EXPECT_EQ(m->content_status.state, kContentImporting);
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
+// A stored choice answer that names no choice is the combo's preview as it stands, "%" and "##"
+// included; before, the preview was cut at its "##".
+TEST_F(CustomContent, AReviewChoiceMatchingNoEntryShowsTheStoredTextWhole) {
+  importer.region = "50% ##secam";
+  window.record_text();
+  ASSERT_EQ(launcher_model_custom_content_import(m, "dir", "/packs/Neon/", "Neon"), 1);
+  int seen = 0;
+  EXPECT_TRUE(window.frames_until(draw, [&] { return window.items().find("##path") != nullptr && ++seen > 3; }));
+  EXPECT_TRUE(window.items().shows_text("50% ##secam")) << window.items().text();
 }
 
 // The host's low-latency audio feature with its buffer target.

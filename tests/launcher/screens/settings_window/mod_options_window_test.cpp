@@ -20,11 +20,16 @@ using sablon::testing::SettingsWindow;
 struct OptionMods : sablon::testing::OneFeatureMods<OptionMods> {
   std::map<std::string, std::string> values = {{"fast", "false"}, {"mode", "a"},      {"offset", "0"},
                                                {"name", "Mario"}, {"path", "second"}, {"keys", "none"}};
+  std::string group;
+  std::string beta = "Beta";
 
   OptionMods() {
     id = "tuning";
     name = "Tuning";
     option_count = 6;
+  }
+  static void describe(const OptionMods& self, TrelkLauncherCModFeature* out) {
+    std::snprintf(out->group, sizeof out->group, "%s", self.group.c_str());
   }
   static int option_get(void* context, const char* package, const char* feature, int index,
                         TrelkLauncherCModOption* out) {
@@ -50,10 +55,11 @@ struct OptionMods : sablon::testing::OneFeatureMods<OptionMods> {
     out->allow_wheel = row.kind == kModOptionKey ? 1 : 0;
     return 1;
   }
-  static int choice_get(void*, const char*, const char*, const char* option, int index, TrelkLauncherCModChoice* out) {
+  static int choice_get(void* context, const char*, const char*, const char* option, int index,
+                        TrelkLauncherCModChoice* out) {
     if (std::string(option) != "mode" || index < 0 || index > 1) return 0;
     std::snprintf(out->value, sizeof out->value, "%s", index == 0 ? "a" : "b");
-    std::snprintf(out->label, sizeof out->label, "%s", index == 0 ? "Alpha" : "Beta");
+    std::snprintf(out->label, sizeof out->label, "%s", index == 0 ? "Alpha" : of(context)->beta.c_str());
     return 1;
   }
   static int set_option(void* context, const char*, const char*, const char* option, const char* value) {
@@ -187,6 +193,42 @@ TEST_F(SettingsWindow, AChoicePreviewShowsTheStoredTextAsItStands) {
   EXPECT_EQ(run(&table), kRunQuit);
   EXPECT_EQ(reached, 3u) << "stopped at step " << reached;
   EXPECT_TRUE(whole) << (cut ? "the preview was cut at its \"##\"" : "no preview drawn");
+}
+
+// A provider's feature name, group and choice labels holding "##" are drawn whole, and the entry so
+// captioned is the one a click chooses; before, each was cut at its "##".
+TEST_F(SettingsWindow, ProviderLabelsHoldingHashesAreShownWhole) {
+  OptionMods mods;
+  mods.name = "Tuning ##fast";
+  mods.group = "Extra ## set";
+  mods.beta = "Beta ##2";
+  const TrelkLauncherCModProvider table = mods.table();
+  items.record_text();
+  bool row = false, heading = false, entry = false;
+  follow({click_when_shown("Mods"),
+          {[&](const LauncherModel* m) { return m->view == kViewMods && shows("Tuning ##fast##row"); },
+           [&] {
+             // The row's line begins with its switch; the heading's is marked as a header.
+             row = items.shows_text("[ ] Tuning ##fast\n");
+             heading = items.shows_text("### Extra ## set");
+             click("Tuning ##fast##row");
+           }},
+          {[&, seen = 0](const LauncherModel*) mutable {
+             return choice_combo(items, 0, 1, "mode") != nullptr && ++seen > 3;
+           },
+           [&] { click_item(*choice_combo(items, 0, 1, "mode")); }},
+          {[&, seen = 0](const LauncherModel*) mutable { return shows("Beta ##2##entry") && ++seen > 2; },
+           [&] {
+             entry = items.shows_text("Beta ##2");
+             click("Beta ##2##entry");
+           }},
+          {[&](const LauncherModel*) { return mods.values["mode"] == "b"; }, [] {}}},
+         true);
+  EXPECT_EQ(run(&table), kRunQuit);
+  EXPECT_EQ(reached, 5u) << "stopped at step " << reached;
+  EXPECT_TRUE(row) << "the feature row was cut at its \"##\"";
+  EXPECT_TRUE(heading) << "the group heading was cut at its \"##\"";
+  EXPECT_TRUE(entry) << "the choice entry was cut at its \"##\"";
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(SettingsWindow, ShaderPresetsAreListedInByteOrderAndTheChosenOneIsSaved) 
         // The popup is measured in its first frame and drawn from the next.
         if (!shows("Crt Crt Royale") || since < 4) break;
         for (const auto& item : items.items())
-          if (names.count(item.label) != 0 || item.label == "Linked") listed.push_back(item.label);
+          if (names.count(item.shown()) != 0 || item.shown() == "Linked") listed.push_back(item.shown());
         opened = true;
         click("Crt Crt Royale");
         ++state;

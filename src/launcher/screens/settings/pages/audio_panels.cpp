@@ -103,7 +103,8 @@ void soundtrack(LauncherModel* m, const TrelkLauncherCMusicCallbacks* music) {
       TrelkLauncherCMusicChoice choice{};
       if (!launcher_model_music_choice_get(m, k, &choice)) continue;
       ImGui::PushID(k);
-      if (ImGui::Selectable(choice.label, current == choice.id)) music->select(music->context, choice.id);
+      if (page_text::verbatim_selectable(page_text::field(choice.label), "##entry", current == choice.id))
+        music->select(music->context, choice.id);
       ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -222,7 +223,8 @@ void msu1_block(LauncherModel* m, const LauncherTheme* theme) {
         const bool empty = pack.id == nullptr || pack.id[0] == 0;
         ImGui::PushID(i);
         ImGui::BeginDisabled(empty);
-        if (ImGui::Selectable(pack.label != nullptr ? pack.label : "", !empty && std::strcmp(pack.id, selected) == 0))
+        if (page_text::verbatim_selectable(pack.label != nullptr ? pack.label : "", "##entry",
+                                           !empty && std::strcmp(pack.id, selected) == 0))
           launcher_model_set_msu1_pack(m, pack.id);
         ImGui::EndDisabled();
         ImGui::PopID();

@@ -188,20 +188,21 @@ void review_choice(LauncherModel* m, const TrelkLauncherCContentReviewItem& item
     break;
   }
   ImGui::SetNextItemWidth(-1);
-  if (ImGui::BeginCombo("##choice", preview.c_str())) {
+  if (ImGui::BeginCombo("##choice", "", kVerbatimPreview)) {
     for (int k = 0; k < item.option_count; ++k) {
       TrelkLauncherCContentOption option{};
       if (!launcher_model_custom_content_option_get(m, id.c_str(), k, &option)) continue;
       const std::string value = field(option.value);
       const bool selected = value == current;
       ImGui::PushID(k);
-      if (ImGui::Selectable(option.label[0] != '\0' ? field(option.label).c_str() : value.c_str(), selected))
+      if (verbatim_selectable(option.label[0] != '\0' ? field(option.label) : value, "##entry", selected))
         put(answer.value, value);
       if (selected) ImGui::SetItemDefaultFocus();
       ImGui::PopID();
     }
     ImGui::EndCombo();
   }
+  verbatim_preview(preview);
   ImGui::PopStyleVar();
   ImGui::EndTable();
 }

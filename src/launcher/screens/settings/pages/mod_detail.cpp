@@ -232,7 +232,7 @@ void draw_mod_url_link(const char* label, const char* url, const char* id) {
     ImGui::TextUnformatted(label);
     return;
   }
-  if (ImGui::SmallButton((std::string(label) + "##" + id).c_str())) SDL_OpenURL(url);
+  if (page_text::verbatim_button(label, ("##" + std::string(id)).c_str(), ImVec2(0, 0), true)) SDL_OpenURL(url);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", url);
 }
 

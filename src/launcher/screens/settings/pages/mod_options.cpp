@@ -100,7 +100,7 @@ bool draw_mod_choice_option(const TrelkLauncherCModOption& option, char (&value)
       const std::string choice_value = field(choice.value);
       const bool selected = choice_value == current;
       ImGui::PushID(k);
-      if (ImGui::Selectable(field(choice.label).c_str(), selected)) {
+      if (verbatim_selectable(field(choice.label), "##entry", selected)) {
         put(value, choice_value);
         changed = true;
       }
@@ -294,7 +294,7 @@ bool draw_mod_binding_option(const TrelkLauncherCModOption& o, char (&value)[128
         });
     ImGui::PushID(k);
     if (k > 0) ImGui::SameLine();
-    if (ImGui::Button((text + "##slot").c_str(), ImVec2(120, 0))) {
+    if (verbatim_button(text, "##slot", ImVec2(120, 0))) {
       capture = {};
       capture.active = id;
       capture.slot = k;

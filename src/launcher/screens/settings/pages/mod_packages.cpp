@@ -52,7 +52,7 @@ void package_list(LauncherModel* m, const LauncherTheme* theme, const TrelkLaunc
     std::string text = field(package.name) + "\n" + field(package.version);
     if (!features) text += std::string("  ") + tr(package.enabled != 0 ? "[enabled]" : "[disabled]");
     ImGui::PushID(i);
-    if (ImGui::Selectable((text + "##package").c_str(), i == m->mod_selected_package, 0, ImVec2(0, 52)))
+    if (verbatim_selectable(text, "##package", i == m->mod_selected_package, 0, ImVec2(0, 52)))
       m->mod_selected_package = i;
     if (package.has_warning != 0) coloured(theme, &LauncherTheme::warn, field(package.warning), true);
     ImGui::PopID();
@@ -122,7 +122,7 @@ void version_combo(LauncherModel* m, const TrelkLauncherCModProvider* p, const T
       TrelkLauncherCModVersion version{};
       if (p->package_version_get(p->context, id.c_str(), k, &version) == 0) continue;
       ImGui::PushID(k);
-      if (ImGui::Selectable(field(version.text).c_str(), version.current != 0) &&
+      if (verbatim_selectable(field(version.text), "##version", version.current != 0) &&
           p->package_select_version(p->context, id.c_str(), &version) == 0)
         mod_note_error(m);
       if (version.current != 0) ImGui::SetItemDefaultFocus();

@@ -85,7 +85,7 @@ void feature_row(LauncherModel* m, const LauncherTheme* theme, const ModFeatureL
   std::string text = name;
   if (!package_name.empty() && package_name != name) text += "\n" + package_name;
   if (text.size() > 319) text.resize(319);
-  if (ImGui::Selectable((text + "##row").c_str(), row.index == m->mod_selected_feature, 0, ImVec2(0, 44)))
+  if (page_text::verbatim_selectable(text, "##row", row.index == m->mod_selected_feature, 0, ImVec2(0, 44)))
     m->mod_selected_feature = row.index;
   ImGui::PopID();
   ImGui::PopID();
@@ -100,8 +100,8 @@ void feature_list(LauncherModel* m, const LauncherTheme* theme, const ModFeature
     while (end < list.rows.size() && field(list.rows[end].feature.group) == group) ++end;
     ImGui::PushID(group.empty() ? "##general" : group.c_str());
     if (searching) ImGui::SetNextItemOpen(true);
-    const std::string heading = (group.empty() ? std::string(tr("General")) : group) + "##group";
-    if (ImGui::CollapsingHeader(heading.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
+    const std::string heading = group.empty() ? std::string(tr("General")) : group;
+    if (page_text::verbatim_header(heading, "##group", ImGuiTreeNodeFlags_DefaultOpen))
       for (std::size_t k = i; k < end; ++k) feature_row(m, theme, list.rows[k]);
     ImGui::PopID();
     i = end;
@@ -168,7 +168,7 @@ void draw_mod_presets(LauncherModel* m, const LauncherTheme* theme) {
       if (!launcher_model_preset_get(m, i, &preset)) continue;
       const std::string id = field(preset.id), description = field(preset.description);
       ImGui::PushID(i);
-      if (ImGui::Selectable(field(preset.label).c_str(), current != nullptr && id == current))
+      if (page_text::verbatim_selectable(field(preset.label), "##preset", current != nullptr && id == current))
         launcher_model_apply_preset(m, id.c_str());
       if (!description.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
         ImGui::SetTooltip("%s", description.c_str());

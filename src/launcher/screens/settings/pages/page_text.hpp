@@ -59,6 +59,96 @@ inline void verbatim_preview(const std::string& text) {
   GImGui->LastItemData = combo;
 }
 
+// Items captioned with a provider's, host's or file's text. Dear ImGui hides whatever follows a "##" in
+// a label (and takes a "###" as a new id), so these items get only an id, made from the text and `id`,
+// and the text is drawn over them whole. The item hooks hear the text with the id appended, as they would
+// from a labelled item.
+namespace detail {
+
+inline ImVec2 text_size(const std::string& text) {
+  return ImGui::CalcTextSize(text.data(), text.data() + text.size(), false);
+}
+
+// The text inside [min, max] (clipped there, and to the item's rectangle), placed by `align`.
+inline void draw_caption(const std::string& text, ImVec2 min, ImVec2 max, ImVec2 align) {
+  if (!ImGui::IsItemVisible()) return;
+  const ImVec2 size = text_size(text);
+  const ImVec2 at(min.x + std::max(0.0f, (max.x - min.x - size.x) * align.x),
+                  min.y + std::max(0.0f, (max.y - min.y - size.y) * align.y));
+  ImGui::PushClipRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), true);
+  ImGui::RenderText(at, text.data(), text.data() + text.size(), false);
+  ImGui::PopClipRect();
+}
+
+inline void report_label(const std::string& text, const char* id) {
+#ifdef IMGUI_ENABLE_TEST_ENGINE
+  ImGuiContext& g = *GImGui;
+  if (!g.TestEngineHookItems || g.CurrentWindow->SkipItems) return;
+  const std::string label = text + id;
+  IMGUI_TEST_ENGINE_ITEM_INFO(g.LastItemData.ID, label.c_str(), g.LastItemData.StatusFlags);
+#else
+  (void)text;
+  (void)id;
+#endif
+}
+
+}  // namespace detail
+
+// A selectable showing `text` whole; `id` begins with "##". A zero size is the text's own, spanning the
+// row as a labelled selectable does.
+inline bool verbatim_selectable(const std::string& text, const char* id, bool selected, ImGuiSelectableFlags flags = 0,
+                                ImVec2 size = ImVec2(0, 0)) {
+  if (ImGui::GetCurrentWindow()->SkipItems) return false;
+  const ImVec2 natural = detail::text_size(text);
+  if (size.x == 0) flags |= ImGuiSelectableFlags_SpanAvailWidth;
+  const ImVec2 item(size.x != 0 ? size.x : natural.x, size.y != 0 ? size.y : natural.y);
+  ImVec2 at = ImGui::GetCursorScreenPos();
+  at.y += GImGui->CurrentWindow->DC.CurrLineTextBaseOffset;
+  ImGui::PushID(text.data(), text.data() + text.size());
+  const bool pressed = ImGui::Selectable(id, selected, flags, item);
+  ImGui::PopID();
+  const float right = size.x != 0 && (flags & ImGuiSelectableFlags_SpanAvailWidth) == 0
+                          ? at.x + size.x
+                          : ImGui::GetItemRectMax().x - ImGui::GetStyle().ItemSpacing.x * 0.5f;
+  detail::draw_caption(text, at, ImVec2(right, at.y + item.y), ImGui::GetStyle().SelectableTextAlign);
+  detail::report_label(text, id);
+  return pressed;
+}
+
+// A button showing `text` whole; `id` begins with "##". A zero extent is the text's plus the padding.
+inline bool verbatim_button(const std::string& text, const char* id, ImVec2 size = ImVec2(0, 0), bool small = false) {
+  if (ImGui::GetCurrentWindow()->SkipItems) return false;
+  const ImVec2 natural = detail::text_size(text);
+  if (small) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 0));
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  if (size.x == 0) size.x = natural.x + 2 * pad.x;
+  if (size.y == 0) size.y = natural.y + 2 * pad.y;
+  ImGui::PushID(text.data(), text.data() + text.size());
+  const bool pressed =
+      ImGui::ButtonEx(id, size, static_cast<ImGuiButtonFlags>(small ? ImGuiButtonFlags_AlignTextBaseLine : 0));
+  ImGui::PopID();
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  detail::draw_caption(text, ImVec2(min.x + pad.x, min.y + pad.y), ImVec2(max.x - pad.x, max.y - pad.y),
+                       ImGui::GetStyle().ButtonTextAlign);
+  if (small) ImGui::PopStyleVar();
+  detail::report_label(text, id);
+  return pressed;
+}
+
+// A collapsing header showing `text` whole after its arrow, where a labelled header puts its label; its
+// open state is kept under `id` alone.
+inline bool verbatim_header(const std::string& text, const char* id, ImGuiTreeNodeFlags flags = 0) {
+  if (ImGui::GetCurrentWindow()->SkipItems) return false;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 cursor = ImGui::GetCursorScreenPos();
+  const ImVec2 at(cursor.x + ImGui::GetFontSize() + style.FramePadding.x * 3,
+                  cursor.y + std::max(style.FramePadding.y, GImGui->CurrentWindow->DC.CurrLineTextBaseOffset));
+  const bool open = ImGui::CollapsingHeader(id, flags);
+  detail::draw_caption(text, at, ImGui::GetItemRectMax(), ImVec2(0, 0));
+  detail::report_label(text, id);
+  return open;
+}
+
 inline void small_space(const LauncherTheme* theme) {
   ImGui::Dummy(ImVec2(0, theme != nullptr ? theme->space_sm : 8.0f));
 }

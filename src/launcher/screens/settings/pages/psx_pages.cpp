@@ -108,8 +108,7 @@ void psx_package_group(LauncherModel* m, const char* package) {
     const std::string id = field(f.id);
     ImGui::PushID(package);
     ImGui::PushID(id.c_str());
-    if (ImGui::CollapsingHeader((std::string(tr(field(f.name).c_str())) + "##group").c_str(),
-                                ImGuiTreeNodeFlags_DefaultOpen)) {
+    if (verbatim_header(tr(field(f.name).c_str()), "##group", ImGuiTreeNodeFlags_DefaultOpen)) {
       ImGui::BeginDisabled(!launcher_model_can_open_mods(m));
       row_label_right(pgxp ? "CPU/culling add-on" : "Enabled", g_th, ImGui::GetFrameHeight());
       bool on = f.enabled != 0;

@@ -63,7 +63,7 @@ void draw_quick_mods(LauncherModel* m) {
       ImGui::PushTextWrapPos(0);
       const std::string name = field(f.name);
       // The name is a plain selectable, so that a click on it switches the feature like the box.
-      flip |= ImGui::Selectable((name + "##name").c_str(), false);
+      flip |= verbatim_selectable(name, "##name", false);
       ImGui::PopTextWrapPos();
       hovered |= ImGui::IsItemHovered();
       if (hovered) row_tooltip(m, f);

@@ -80,7 +80,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
       const ShaderPresetEntry& preset = g_shader_presets[k];
       // Presets may share a name: each entry has its own id.
       ImGui::PushID(static_cast<int>(k));
-      if (ImGui::Selectable(preset.name.c_str(), preset_matches(preset, stored))) {
+      if (page_text::verbatim_selectable(preset.name, "##preset", preset_matches(preset, stored))) {
         const std::string path = shader_preset_stored_path(preset.path, asset_base(m), shader_root());
         launcher_model_set_shader_path(m, path.c_str());
       }
