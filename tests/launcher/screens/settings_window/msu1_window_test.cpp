@@ -99,4 +99,22 @@ TEST_F(Msu1Rows, CustomClearsTheChosenPackAndAsksForAMusicFile) {
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
+TEST_F(Msu1Rows, TheChosenPacksLabelShowsWholeInTheList) {
+  static constexpr TrelkLauncherCMsu1Pack packs[] = {{"live", "Orchestra ##live"}};
+  sablon::testing::HostedModel hosted("wii", [&](sablon::testing::LauncherTestHost& h) {
+    h.config.cap_msu1 = 1;
+    h.config.msu1_packs = packs;
+    h.config.msu1_pack_count = 1;
+  });
+  LauncherModel* m = hosted.model.get();
+  std::snprintf(m->settings.msu1_pack, sizeof m->settings.msu1_pack, "%s", "live");
+  sablon::testing::ScreenWindow window;
+  window.record_text();
+  const auto draw = sablon::testing::page_window("audio", ImVec2(600, 500), [&] { draw_audio_controls(m, nullptr); });
+  ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Enable MSU-1 music") != nullptr; }));
+  window.frame(draw);
+  EXPECT_TRUE(window.items().shows_text("Orchestra ##live")) << "the pack's label is cut at its \"##\"";
+  EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+}
+
 }  // namespace

@@ -217,7 +217,7 @@ void msu1_block(LauncherModel* m, const LauncherTheme* theme) {
       }
     }
     ImGui::SetNextItemWidth(-1);
-    if (ImGui::BeginCombo("##msu1_pack", preview)) {
+    if (ImGui::BeginCombo("##msu1_pack", "", page_text::kVerbatimPreview)) {
       for (int i = 0; i < m->msu1_pack_count; ++i) {
         const TrelkLauncherCMsu1Pack& pack = m->msu1_packs[i];
         const bool empty = pack.id == nullptr || pack.id[0] == 0;
@@ -235,6 +235,7 @@ void msu1_block(LauncherModel* m, const LauncherTheme* theme) {
       }
       ImGui::EndCombo();
     }
+    page_text::verbatim_preview(preview);
   }
   if (pack_selected) return;
   if (m->msu1_pack_count <= 0) ImGui::SameLine(0, 14);
