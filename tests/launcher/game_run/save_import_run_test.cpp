@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "launcher_host/image_sources.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -31,8 +33,7 @@ using sablon::testing::TemporaryFolder;
 class SaveImportRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
  protected:
   void SetUp() override {
-    if (const char* home = std::getenv("HOME"); home != nullptr) saved_home_ = home;
-    ::setenv("HOME", folder.path().c_str(), 1);
+    home_.emplace("HOME", folder.path().string());
     for (const char* name : {"game.gba", "progress.sav", "notes.txt"}) std::ofstream(folder.file(name)) << name;
     settings_path = folder.file("config.ini");
     host.config.settings_path = settings_path.c_str();
@@ -47,13 +48,7 @@ class SaveImportRun : public ::testing::Test, protected sablon::testing::Launche
     sablon::testing::add_base_and_expansion(host, folder.file("game.gba"));
     host.add_record("save_import.get", sablon::testing::save_offer());
   }
-  void TearDown() override {
-    if (saved_home_.empty()) {
-      ::unsetenv("HOME");
-    } else {
-      ::setenv("HOME", saved_home_.c_str(), 1);
-    }
-  }
+  void TearDown() override { home_.reset(); }
 
   void click(const char* label) {
     const ScreenItem* item = items.find(label);
@@ -108,7 +103,8 @@ class SaveImportRun : public ::testing::Test, protected sablon::testing::Launche
 
   TemporaryFolder folder{"save-import-run"};
   LauncherTestHost host{"gba"};
-  std::string settings_path, saved_home_;
+  std::string settings_path;
+  std::optional<sablon::testing::ScopedEnvironment> home_;
   std::map<std::string, ScreenItem> last_seen_;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "plain_theme.hpp"
+#include "scoped_environment.hpp"
 #include "temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -34,16 +36,11 @@ class GameScreenTest : public ::testing::Test {
 
   void SetUp() override {
     builtin_picker_reset();
-    if (const char* home = std::getenv("HOME"); home != nullptr) saved_home_ = home;
-    ::setenv("HOME", folder_.path().c_str(), 1);
+    home_.emplace("HOME", folder_.path().string());
   }
   void TearDown() override {
     builtin_picker_reset();
-    if (saved_home_.empty()) {
-      ::unsetenv("HOME");
-    } else {
-      ::setenv("HOME", saved_home_.c_str(), 1);
-    }
+    home_.reset();
   }
   void start() { m_.init(&host_.settings, &host_.config); }
 
@@ -202,7 +199,8 @@ class GameScreenTest : public ::testing::Test {
   ScreenWindow window_;
   int width_, height_;
   LauncherTheme theme_ = plain_theme();
-  std::string text_, saved_home_;
+  std::string text_;
+  std::optional<sablon::testing::ScopedEnvironment> home_;
   bool setup_shown_ = false, progress_shown_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,22 @@ using sablon::testing::Dialogs;
 
 constexpr TrelkLauncherCMsu1Pack kPacks[] = {{"orchestral", "Orchestral"}, {"", "Broken pack"}, {"chip", "Chiptune"}};
 
-class Msu1Rows : public sablon::testing::WithTestDialogs {};
+class Msu1Rows : public sablon::testing::WithTestDialogs {
+ protected:
+  // A Wii host with MSU-1 music and `count` of `packs`, `selected` chosen.
+  static std::unique_ptr<sablon::testing::HostedModel> hosted_with(const TrelkLauncherCMsu1Pack* packs, int count,
+                                                                   const char* selected, int hide = 0) {
+    auto hosted = std::make_unique<sablon::testing::HostedModel>("wii", [&](sablon::testing::LauncherTestHost& h) {
+      h.config.cap_msu1 = 1;
+      h.config.msu1_packs = count > 0 ? packs : nullptr;
+      h.config.msu1_pack_count = count;
+      h.config.hide_msu1_chooser = hide;
+    });
+    LauncherModel* m = hosted->model.get();
+    std::snprintf(m->settings.msu1_pack, sizeof m->settings.msu1_pack, "%s", selected);
+    return hosted;
+  }
+};
 
 TEST_F(Msu1Rows, PackListAndFolderRowFollowThePacksTheChoiceAndTheHost) {
   struct Case {
@@ -40,14 +56,8 @@ TEST_F(Msu1Rows, PackListAndFolderRowFollowThePacksTheChoiceAndTheHost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sablon::testing::HostedModel hosted("wii", [&](sablon::testing::LauncherTestHost& h) {
-      h.config.cap_msu1 = 1;
-      h.config.msu1_packs = c.packs > 0 ? kPacks : nullptr;
-      h.config.msu1_pack_count = c.packs;
-      h.config.hide_msu1_chooser = c.hide;
-    });
-    LauncherModel* m = hosted.model.get();
-    std::snprintf(m->settings.msu1_pack, sizeof m->settings.msu1_pack, "%s", c.selected);
+    const auto hosted = hosted_with(kPacks, c.packs, c.selected, c.hide);
+    LauncherModel* m = hosted->model.get();
     sablon::testing::ScreenWindow window;
     ImGuiID list = 0;
     const auto draw = sablon::testing::page_window("audio", ImVec2(600, 500), [&] {
@@ -65,13 +75,8 @@ TEST_F(Msu1Rows, PackListAndFolderRowFollowThePacksTheChoiceAndTheHost) {
 }
 
 TEST_F(Msu1Rows, CustomClearsTheChosenPackAndAsksForAMusicFile) {
-  sablon::testing::HostedModel hosted("wii", [&](sablon::testing::LauncherTestHost& h) {
-    h.config.cap_msu1 = 1;
-    h.config.msu1_packs = kPacks;
-    h.config.msu1_pack_count = 3;
-  });
-  LauncherModel* m = hosted.model.get();
-  std::snprintf(m->settings.msu1_pack, sizeof m->settings.msu1_pack, "%s", "chip");
+  const auto hosted = hosted_with(kPacks, 3, "chip");
+  LauncherModel* m = hosted->model.get();
   sablon::testing::ScreenWindow window;
   ImGuiID list = 0;
   const auto draw = sablon::testing::page_window("audio", ImVec2(600, 500), [&] {
@@ -101,13 +106,8 @@ TEST_F(Msu1Rows, CustomClearsTheChosenPackAndAsksForAMusicFile) {
 
 TEST_F(Msu1Rows, TheChosenPacksLabelShowsWholeInTheList) {
   static constexpr TrelkLauncherCMsu1Pack packs[] = {{"live", "Orchestra ##live"}};
-  sablon::testing::HostedModel hosted("wii", [&](sablon::testing::LauncherTestHost& h) {
-    h.config.cap_msu1 = 1;
-    h.config.msu1_packs = packs;
-    h.config.msu1_pack_count = 1;
-  });
-  LauncherModel* m = hosted.model.get();
-  std::snprintf(m->settings.msu1_pack, sizeof m->settings.msu1_pack, "%s", "live");
+  const auto hosted = hosted_with(packs, 1, "live");
+  LauncherModel* m = hosted->model.get();
   sablon::testing::ScreenWindow window;
   window.record_text();
   const auto draw = sablon::testing::page_window("audio", ImVec2(600, 500), [&] { draw_audio_controls(m, nullptr); });
