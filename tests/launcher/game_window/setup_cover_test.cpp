@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -246,6 +247,68 @@ TEST_F(PsxScreens, AFixedDiscSetOffersNoSelectorAndNoBrowse) {
   ASSERT_TRUE(reads("This disc was chosen before the game started. To change it, quit and start again."));
   EXPECT_EQ(text_.find("Disc to boot"), std::string::npos);
   EXPECT_TRUE(until([&] { return window_.items().starting_with("Browse For").empty(); }));
+}
+
+// A disc the build refuses: its serial's cross, the headline and the note in the failure colour, the bad
+// verdict's picture at its own shape, and the setup's refusal said in full, wrapped inside the checklist.
+TEST_F(PsxScreens, ARefusedDiscIsShownInTheFailureColourAndSaysWhyInFull) {
+  TrelkLauncherCDiscCheck check{};
+  check.verdict = 3;
+  check.header_ok = 1;
+  check.serial_verdict = 2;
+  std::snprintf(check.serial, sizeof check.serial, "SLUS-00002");
+  std::snprintf(check.needed_serial, sizeof check.needed_serial, "SLUS-00001");
+  host_.clear_records("host.disc_verify");
+  host_.add_record("host.disc_verify", check);
+  host_.config.disc_set = nullptr;
+  host_.config.disc_set_count = 0;
+  // The bad verdict's picture, twice as wide as high, in a colour nothing else on the page has.
+  const fs::path bad = folder_.file("verdict_bad.tga");
+  ASSERT_EQ(std::system(("convert -size 64x32 xc:'#0000ff' '" + bad.string() + "'").c_str()), 0);
+  g_verdict_bad = launcher_texture_load(bad.string().c_str());
+  ASSERT_NE(g_verdict_bad.id, 0u);
+  touch(folder_.file("game.cue"));
+  start();
+  LauncherModel* m = m_.get();
+  launcher_model_set_rom(m, folder_.file("game.cue").c_str());
+  ASSERT_TRUE(reads("Disc verification failed")) << text_;
+  EXPECT_TRUE(reads("This disc is SLUS-00002. This build needs SLUS-00001."));
+  settle();
+  const auto shot = window_.capture();
+  int red = 0;
+  int x0 = static_cast<int>(shot.width), y0 = static_cast<int>(shot.height), x1 = -1, y1 = -1;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    for (std::uint32_t x = 0; x < shot.width; ++x) {
+      const auto& p = shot.pixels[y * shot.width + x];
+      // The failure red (241, 82, 82), told apart from the theme's warning colour (242, 77, 51).
+      red += std::abs(p.r - 241) < 8 && std::abs(p.g - 82) < 8 && std::abs(p.b - 82) < 8;
+      if (p.r < 10 && p.g < 10 && p.b > 245) {
+        x0 = std::min(x0, static_cast<int>(x));
+        y0 = std::min(y0, static_cast<int>(y));
+        x1 = std::max(x1, static_cast<int>(x));
+        y1 = std::max(y1, static_cast<int>(y));
+      }
+    }
+  }
+  EXPECT_GT(red, 200) << "the headline, the serial's cross and the note";
+  ASSERT_GE(x1, 0) << "the verdict's picture";
+  const float line = ImGui::GetTextLineHeight();
+  EXPECT_NEAR(y1 - y0 + 1, 1.35f * line, 2.0f);
+  EXPECT_NEAR(x1 - x0 + 1, 2.7f * line, 2.0f);
+
+  // The setup's refusal of the disc adds a row whose sentence takes more than one line of the narrow panel.
+  const auto browse_top = [&] {
+    settle();
+    const auto found = window_.items().starting_with("Browse For");
+    return found.empty() ? -1.0f : found.front().y0;
+  };
+  const float before = browse_top();
+  ASSERT_GE(before, 0.0f);
+  m->disc_refused_by_setup = true;
+  ASSERT_TRUE(reads("Not the image this build was made from"));
+  EXPECT_GT(browse_top() - before, 1.5f * line) << "the sentence wraps rather than being cut off by its column";
+  launcher_texture_free(&g_verdict_bad);
+  g_verdict_bad = {};
 }
 
 // The cover download, pointed at a stand-in program that writes a red picture where curl would.

@@ -23,8 +23,8 @@ struct Row {
   std::string value;
   bool show_mark = false;
   bool ok = false;
-  bool failure = false;  // the cross is drawn in the failure colour
-  bool muted_key = false;
+  bool failure = false;   // the cross is drawn in the failure colour
+  bool sentence = false;  // the value is a sentence of ours: translated, and wrapped at the table's edge
 };
 // The checklist rows, in order: the region form or the serial form, then the tracks row.
 std::vector<Row> checklist(const LauncherModel& m);

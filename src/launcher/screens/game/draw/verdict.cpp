@@ -72,6 +72,24 @@ void kv_row(const char* key, const char* value, const LauncherTheme& th, bool sh
   if (show_mark) state_mark(ok, th, cross_colour);
 }
 
+namespace {
+
+// A checklist row whose value is a sentence: translated, and wrapped at the table's edge rather than cut
+// off by its column.
+void sentence_row(const vt::Row& row, const LauncherTheme& th) {
+  ImGui::TableNextRow();
+  ImGui::TableSetColumnIndex(0);
+  coloured(th.text_muted, tr(row.key.c_str()));
+  ImGui::TableSetColumnIndex(1);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(tr(row.value.c_str()));
+  ImGui::PopTextWrapPos();
+  ImGui::TableSetColumnIndex(2);
+  if (row.show_mark) state_mark(row.ok, th, row.failure ? &kFailureRed : nullptr);
+}
+
+}  // namespace
+
 void draw_disc_selector(LauncherModel* m, const LauncherTheme& th, float width, bool boxed) {
   // A disc the host fixed before the game started cannot be switched.
   if (m == nullptr || m->image_from_host || launcher_model_disc_count(m) < 2) return;
@@ -144,7 +162,11 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme& th, float width, 
     ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableSetupColumn("m", ImGuiTableColumnFlags_WidthFixed, 28.0f);
     for (const vt::Row& row : vt::checklist(*m)) {
-      kv_row(row.key.c_str(), row.value.c_str(), th, row.show_mark, row.ok, row.failure ? &kFailureRed : nullptr);
+      if (row.sentence) {
+        sentence_row(row, th);
+      } else {
+        kv_row(row.key.c_str(), row.value.c_str(), th, row.show_mark, row.ok, row.failure ? &kFailureRed : nullptr);
+      }
     }
     ImGui::EndTable();
   }
