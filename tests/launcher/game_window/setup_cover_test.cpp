@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using sablon::testing::LauncherTestHost;
 using sablon::testing::ModelHolder;
+using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
 
@@ -247,6 +248,33 @@ TEST_F(PsxScreens, AFixedDiscSetOffersNoSelectorAndNoBrowse) {
   ASSERT_TRUE(reads("This disc was chosen before the game started. To change it, quit and start again."));
   EXPECT_EQ(text_.find("Disc to boot"), std::string::npos);
   EXPECT_TRUE(until([&] { return window_.items().starting_with("Browse For").empty(); }));
+}
+
+// The disc selector of a disc set: the disc chosen in its list is the one that boots, and the browse button
+// and its picker name that disc by its number.
+TEST_F(PsxScreens, TheDiscSelectorChoosesTheDiscThatBootsAndTheBrowseNamesIt) {
+  leave_room_for_artwork();
+  start();
+  LauncherModel* m = m_.get();
+  ASSERT_TRUE(reads("Disc to boot")) << text_;
+  ASSERT_TRUE(shown("Browse For Disc 1 / SBI"));
+  // The combo reports no label of its own: it is the unnamed item in the box below the browse buttons.
+  const float below = item("Browse For Disc (built-in)").y1;
+  const ScreenItem* combo = nullptr;
+  for (const ScreenItem& candidate : window_.items().items()) {
+    if (combo == nullptr && candidate.label.empty() && candidate.y0 > below && candidate.x1 < width_ / 2) {
+      combo = &candidate;
+    }
+  }
+  ASSERT_NE(combo, nullptr);
+  window_.click_at(combo->centre_x(), combo->centre_y());
+  ASSERT_TRUE(shown("Disc 3")) << "the third disc, which the host leaves unnamed, by its number";
+  click("Disc 2");
+  ASSERT_TRUE(until([&] { return launcher_model_disc_selected(m) == 1; }));
+  ASSERT_TRUE(shown("Browse For Disc 2 / SBI"));
+  click("Browse For Disc 2 / SBI");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_STREQ(g_picker.title, "Select Disc 2") << "a numbered disc's picker leaves out the SBI";
 }
 
 // A disc the build refuses: its serial's cross, the headline and the note in the failure colour, the bad
