@@ -311,13 +311,22 @@ TEST_F(WiiScreens, TheSystemOptionsSwitchShowsTheOriginalSystemData) {
   host_.config.set_advanced = nullptr;
   host_.advanced_flag = 0;
   start();
+  // An imported game whose file details only the switch brings out.
+  m_->rom_loaded = true;
+  std::snprintf(m_->rom_path, sizeof m_->rom_path, "%s", folder_.file("imported/title.wad").c_str());
   ASSERT_TRUE(shown("Show original system options"));
   EXPECT_EQ(window_.items().find("Import system backup..."), nullptr);
+  EXPECT_EQ(window_.items().find("System file details"), nullptr);
   click("Show original system options");
   ASSERT_TRUE(shown("Import system backup..."));
   EXPECT_EQ(host_.advanced_flag, 1);
   EXPECT_NE(text_.find("Original system data"), std::string::npos);
   EXPECT_TRUE(enabled("Import extracted folder..."));
+  // The details start closed and open on the game's full path.
+  ASSERT_TRUE(shown("System file details"));
+  EXPECT_EQ(text_.find(m_->rom_path), std::string::npos);
+  click("System file details");
+  ASSERT_TRUE(reads(m_->rom_path));
 
   // The backup picker asks for the console's nand.bin.
   click("Import system backup...");
