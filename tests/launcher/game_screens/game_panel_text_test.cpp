@@ -78,7 +78,10 @@ TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
   m->in_game = true;
   EXPECT_FALSE(panel::import_enabled(*m.get()));
   m->in_game = false;
+  // Either of the host's two import jobs does, as the Wii host offers only the one with progress.
   m->disc_prepare = nullptr;
+  EXPECT_TRUE(panel::import_enabled(*m.get()));
+  m->disc_prepare_progress = nullptr;
   EXPECT_FALSE(panel::import_enabled(*m.get()));
 }
 

@@ -51,6 +51,8 @@ class WiiScreens : public sablon::testing::GameScreenTest {
     host_.config.media_name = "Game WAD";
     host_.config.media_label = "Game files";
     host_.config.media_help_text = "Select your original retail game WAD.";
+    // It imports through its job with progress alone, as the Wii host's descriptor does.
+    host_.config.disc_prepare = nullptr;
     g_recording_key_check = host_.config.media_key_set;
     host_.config.media_key_set = key_check;
   }
@@ -84,7 +86,6 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
       "several minutes on a slow drive, and the progress below moves as each content is decrypted and stored";
   host_.config.disc_prepare_busy_text = long_message.c_str();
   host_.hold("host.disc_prepare_progress");
-  host_.hold("host.disc_prepare");
   host_.answer("host.disc_prepare_progress", 1);
   host_.out_text("host.disc_prepare_progress", 0, folder_.file("My Game.wad"));
   // The Wii host checks the WAD in its own import; the launcher has no digests to hold it against.
@@ -114,7 +115,7 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   pick_file("My Game.wad");
   ASSERT_TRUE(reads("My Game.wad"));
   EXPECT_FALSE(m_->job_busy);
-  EXPECT_EQ(host_.count("host.disc_prepare") + host_.count("host.disc_prepare_progress"), 0u);
+  EXPECT_EQ(host_.count("host.disc_prepare_progress"), 0u);
   ASSERT_TRUE(shown("(?)##Select the common key in Settings to finish importing this WAD."));
 
   // The host turns the first key file down: "File rejected", with the host's words under its "(?)".
@@ -153,13 +154,10 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   ASSERT_EQ(key_calls.size(), 2u);
   EXPECT_EQ(key_calls[1].args.at(0), (folder_.path() / "common-key.bin").string());
   host_.release("host.disc_prepare_progress");
-  host_.release("host.disc_prepare");
   ASSERT_TRUE(until([&] { return !m_->job_busy && !progress_shown_; }));
   EXPECT_EQ(pixels_near(theme_.warn), 0);
   EXPECT_GT(pixels_near(theme_.good), 20) << "\"Ready\" in the good colour";
-  const auto jobs = host_.calls("host.disc_prepare_progress");
-  const auto plain = host_.calls("host.disc_prepare");
-  const auto& job = jobs.empty() ? plain : jobs;
+  const auto job = host_.calls("host.disc_prepare_progress");
   ASSERT_EQ(job.size(), 1u);
   EXPECT_EQ(job[0].args.at(0), (folder_.path() / "My Game.wad").string());
   // Imported: nothing failed, and the imported game is the one the launcher starts.

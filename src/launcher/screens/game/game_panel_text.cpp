@@ -70,7 +70,11 @@ const char* import_button(const LauncherModel& m) {
   return m.media_import_button != nullptr ? m.media_import_button : "Import NAND backup...";
 }
 
-bool import_enabled(const LauncherModel& m) { return !m.job_busy && !m.in_game && m.disc_prepare != nullptr; }
+bool import_enabled(const LauncherModel& m) {
+  // The host imports through either of its preparation jobs; the Wii host has only the one with progress.
+  const bool imports = m.disc_prepare != nullptr || m.disc_prepare_progress != nullptr;
+  return !m.job_busy && !m.in_game && imports;
+}
 
 bool system_data_shown(const LauncherModel& m) {
   return m.media_standalone && m.advanced_flag != nullptr && *m.advanced_flag != 0;
