@@ -233,7 +233,16 @@ Text prepare_text(const LauncherModel& m) {
 
 std::string prepare_caption(const LauncherModel& m) {
   if (!empty(m.media_import_button)) return m.media_import_button;
+  if (m.generate_offered && m.generate_callback != nullptr) return "Generate & rebuild\xE2\x80\xA6";
   return platform(m) == Platform::PlayStation ? "Prepare disc\xE2\x80\xA6" : "Convert raw dump\xE2\x80\xA6";
+}
+
+PreparePick prepare_pick(const LauncherModel& m) {
+  if (platform(m) == Platform::PlayStation) {
+    return {"Select disc (.cue/.bin/.car)", {"*.cue", "*.bin", "*.car"}, "PlayStation disc (.cue/.bin/.car)"};
+  }
+  return {
+      "Select raw disc dump to convert", {"*.cue", "*.iso", "*.bin", "*.img", "*.car", "*.chd", "*.*"}, "Disc dump"};
 }
 
 std::string prepare_blocker(const LauncherModel& m) {

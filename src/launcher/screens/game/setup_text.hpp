@@ -63,6 +63,13 @@ bool prepare_offered(const LauncherModel& m);
 Text prepare_text(const LauncherModel& m);
 std::string prepare_caption(const LauncherModel& m);
 std::string prepare_blocker(const LauncherModel& m);
+// What the step's own picker asks for when the host wants a disc file for it.
+struct PreparePick {
+  std::string title;
+  std::vector<std::string> filters;
+  std::string filter_label;
+};
+PreparePick prepare_pick(const LauncherModel& m);
 
 // The finish button: its caption, and why it is held back (empty when it may be pressed).
 std::string finish_caption(const LauncherModel& m);

@@ -270,8 +270,26 @@ void prepare_block(LauncherModel* m, const LauncherTheme& th) {
   const st::Text text = st::prepare_text(*m);
   ImGui::TextUnformatted(tr(text.heading.c_str()));
   wrapped(th.text_muted, tr(text.body));
+  const std::string caption = tr(st::prepare_caption(*m));
+  if (m->prepare_picks_file) {
+    // The step takes a disc file of its own; the job starts once it is chosen.
+    if (button(caption.c_str(), 240, 32)) {
+      const st::PreparePick pick = st::prepare_pick(*m);
+      PickRequest request;
+      request.title = tr(pick.title);
+      request.filters = pick.filters;
+      request.filter_label = tr(pick.filter_label);
+      request.from_setup = true;
+      request.on_pick = [m](const char* path) {
+        if (path != nullptr) launcher_model_start_prepare_disc(m, path);
+      };
+      ui_pick(m, request);
+      if (m->job_busy) ImGui::CloseCurrentPopup();
+    }
+    return;
+  }
   const std::string blocker = st::prepare_blocker(*m);
-  if (button(tr(st::prepare_caption(*m)).c_str(), 240, 32, blocker.empty())) {
+  if (button(caption.c_str(), 240, 32, blocker.empty())) {
     launcher_model_start_prepare_disc(m, m->rom_path);
     if (m->job_busy) ImGui::CloseCurrentPopup();
   }
@@ -357,6 +375,8 @@ void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme* theme) {
   if (ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize)) {
     if (browsing) {
       draw_builtin_rom_picker_contents(m, *theme, true);
+      // A pick that started a job (the generate step's own disc) hands the window to the progress modal.
+      if (m->job_busy) ImGui::CloseCurrentPopup();
     } else if (m->setup_toolchain_step && m->setup_step == 0) {
       toolchain_step(m, *theme);
     } else {
