@@ -15,6 +15,7 @@
 #include "game_screen_fixture.hpp"
 #include "launcher/net/cover_testing.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/platform.hpp"
 
@@ -147,6 +148,29 @@ TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
   EXPECT_TRUE(reads("SLUS-00001"));
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
   EXPECT_TRUE(reads("You picked a track image (.bin)."));
+  // This build names no address for the dumping tool: its note ends at the name and its link is text.
+  EXPECT_TRUE(reads("original disc with redumper. You cannot convert")) << text_;
+  EXPECT_TRUE(reads("Open redumper"));
+  EXPECT_EQ(window_.items().find("Open redumper"), nullptr);
+}
+
+// A link with an address is one the user can follow, and hovering it shows where it leads; without one it is
+// its text alone.
+class LinkScreen : public sablon::testing::GameScreenTest {
+ protected:
+  LinkScreen() : GameScreenTest("psx", "links") {}
+  void page(LauncherModel*) override {
+    launcher_game_draw::draw_text_link("Project page", "https://example.invalid/project");
+    launcher_game_draw::draw_text_link("Plain name", "");
+  }
+};
+
+TEST_F(LinkScreen, OnlyALinkWithAnAddressCanBeFollowed) {
+  start();
+  ASSERT_TRUE(reads("Plain name"));
+  EXPECT_EQ(window_.items().find("Plain name"), nullptr);
+  hover("Project page");
+  EXPECT_TRUE(reads("https://example.invalid/project")) << text_;
 }
 
 // A console that needs a BIOS numbers it first in the setup, and the BIOS chosen there is the one checked.

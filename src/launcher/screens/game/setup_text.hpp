@@ -17,6 +17,12 @@ namespace launcher_setup {
 
 enum class Platform { Other = 0, PlayStation = 1, GameBoyAdvance = 2, SuperNintendo = 3 };
 
+// The web pages behind the setup's links: the toolchain's repository and its releases page, and the
+// disc-dumping tool's project page. This build names none, and a link without an address is drawn as its text.
+inline constexpr const char* kToolchainRepositoryAddress = "";
+inline constexpr const char* kToolchainReleasesAddress = "";
+inline constexpr const char* kDumpingToolAddress = "";
+
 // The patterns of a disc slot's picker.
 inline const std::vector<std::string> kDiscPatterns = {"*.cue", "*.bin", "*.img", "*.iso", "*.car", "*.chd"};
 
@@ -52,6 +58,8 @@ BiosText bios_text(const LauncherModel& m);
 
 // The game image block's note (without the dumping tool's link).
 std::string image_note(const LauncherModel& m);
+// The help of a disc set's "(?)".
+std::string disc_set_help();
 // The image still needs the user: none chosen, no size read, or a disc the host has not verified.
 bool image_needed(const LauncherModel& m);
 // The track-image warning for a PlayStation ".bin" or ".img" pick, with the extension as written; else empty.

@@ -1,5 +1,6 @@
 // The first-run setup: the build tools, the BIOS and the game's media, gathered in one modal before the
 // first launch; and the progress modal in its place while any preparation job runs.
+#include <SDL3/SDL_misc.h>
 #include <imgui.h>
 
 #include <cstdio>
@@ -18,6 +19,16 @@
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
+
+void launcher_game_draw::draw_text_link(const char* label, const char* address) {
+  if (address == nullptr || address[0] == '\0') {
+    ImGui::TextUnformatted(label);
+    return;
+  }
+  // Handed to the desktop's opener as an address, never to a shell.
+  if (ImGui::TextLink(label)) SDL_OpenURL(address);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", address);
+}
 
 namespace {
 
@@ -93,8 +104,7 @@ void toolchain_step(LauncherModel* m, const LauncherTheme& th) {
   spacer(4.0f);
   coloured(th.text_muted, tr("Source / manual download:"));
   ImGui::SameLine();
-  // The repository's address is a build constant that this build leaves empty, so the name stays text.
-  ImGui::TextUnformatted("Brannock/vashel-toolchains");
+  draw_text_link("Brannock/vashel-toolchains", st::kToolchainRepositoryAddress);
   spacer(6.0f);
   if (ImGui::Checkbox(update ? tr("Download toolchain update##tc") : tr("Download latest portable toolchain##tc"),
                       &m->toolchain_auto_download) &&
@@ -105,7 +115,7 @@ void toolchain_step(LauncherModel* m, const LauncherTheme& th) {
     spacer(8.0f);
     ImGui::TextUnformatted(tr("Toolchain zip"));
     wrapped(th.text_muted, tr("Select a cmake-clang-v1-*.zip from Brannock/vashel-toolchains releases."));
-    ImGui::TextUnformatted(tr("Open vashel-toolchains releases"));
+    draw_text_link(tr("Open vashel-toolchains releases"), st::kToolchainReleasesAddress);
     spacer(4.0f);
     const bool chosen = m->toolchain_zip_path[0] != '\0';
     status_mark(th, chosen);
@@ -184,6 +194,7 @@ void bios_block(LauncherModel* m, const LauncherTheme& th) {
 void image_block(LauncherModel* m, const LauncherTheme& th, const char* number) {
   ImGui::TextUnformatted((std::string(number) + ". " + st::noun(*m) + " " + tr("image")).c_str());
   wrapped(th.text_muted, tr(st::image_note(*m)));
+  if (st::platform(*m) == st::Platform::PlayStation) draw_text_link(tr("Open redumper"), st::kDumpingToolAddress);
   status_mark(th, !st::image_needed(*m));
   elided(th.text, m->rom_loaded ? m->rom_path : tr("(none selected)"), 360);
   ImGui::SameLine();
@@ -208,11 +219,7 @@ void disc_set_block(LauncherModel* m, const LauncherTheme& th, const char* numbe
   if (ImGui::IsItemHovered()) {
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
-    ImGui::TextUnformatted(
-        tr("ostrand games require a .cue + .bin dump of the disc, a .chd compressed dump, or an official re-release "
-           "image (.car, e.g. from the Steam Special Edition).\n\nA single-track .bin or .iso cannot be converted to "
-           "multitrack. Redump-style dumps are the usual source; you can make your own from the original disc with "
-           "redumper.\n\nAlways point Generate at the .cue when one exists."));
+    ImGui::TextUnformatted(tr(st::disc_set_help()).c_str());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
   }
