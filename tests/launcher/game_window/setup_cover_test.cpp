@@ -117,6 +117,10 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
   EXPECT_TRUE(reads("0 of 3 located")) << text_;
   ASSERT_TRUE(shown("Find other discs"));
   EXPECT_FALSE(enabled("Find other discs"));
+  // Held back, the button says why.
+  settle();
+  hover("Find other discs");
+  EXPECT_TRUE(reads("Pick one disc first, then this looks for the rest.")) << text_;
   // The disc set's first slot through the built-in browser, which the setup's window holds while open.
   click("Browse");
   ASSERT_TRUE(until([] { return g_picker.open; }));
