@@ -209,6 +209,9 @@ TEST_F(PsxScreens, TheGenerateStepPreparesTheChosenDisc) {
   EXPECT_FALSE(enabled("Import"));
   choose_in_setup("Browse Disc##setup", "game.bin");
   ASSERT_TRUE(until([&] { return enabled("Import"); })) << text_;
+  // With its disc chosen the setup still waits for the step to run.
+  ASSERT_TRUE(shown("Continue to launcher"));
+  EXPECT_FALSE(enabled("Continue to launcher"));
   click("Import");
   ASSERT_TRUE(until([&] { return progress_shown_ && !setup_shown_; })) << text_;
   host_.release("host.disc_prepare_progress");

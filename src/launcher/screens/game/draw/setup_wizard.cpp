@@ -351,9 +351,10 @@ void media_step(LauncherModel* m, const LauncherTheme& th) {
     if (m->setup_auto_continue && !(m->setup_media_done && built_console)) {
       if (launcher_model_can_finish_setup(m) && m->exit_request != kExitRestart) finish(m);
     } else {
-      const std::string blocker = st::finish_blocker(*m);
-      if (button(tr(st::finish_caption(*m)).c_str(), 220, 34, blocker.empty())) finish(m);
-      if (!blocker.empty()) tooltip(tr(blocker.c_str()));
+      // Held back whenever the setup cannot finish, also when none of the reasons it names applies.
+      const bool can = launcher_model_can_finish_setup(m);
+      if (button(tr(st::finish_caption(*m)).c_str(), 220, 34, can)) finish(m);
+      if (!can) tooltip(tr(st::finish_blocker(*m).c_str()));
       ImGui::SameLine();
     }
   }
