@@ -264,6 +264,10 @@ TEST_P(GenerateStep, TheButtonOpensItsOwnPickerAndPreparesThePick) {
   click(caption);
   ASSERT_TRUE(until([] { return g_picker.open; }));
   EXPECT_TRUE(g_picker.from_setup);
+  // The browser is drawn inside the setup's window, in place of its steps.
+  settle();
+  EXPECT_TRUE(setup_shown_);
+  EXPECT_EQ(window_.items().find(caption), nullptr);
   EXPECT_STREQ(g_picker.title, c.title);
   EXPECT_EQ(g_picker.filters, c.filters);
   settle();
