@@ -244,6 +244,12 @@ TEST_P(GenerateStep, TheButtonOpensItsOwnPickerAndPreparesThePick) {
   host_.config.media_import_button = nullptr;
   host_.config.prepare_picks_file = 1;
   host_.hold("host.disc_prepare_progress");
+  // What the host's preparation makes of the disc, in a folder of its own.
+  fs::create_directories(folder_.path() / "out");
+  const fs::path prepared = folder_.path() / "out" / "prepared.cue";
+  touch(prepared);
+  host_.out_text("host.disc_prepare_progress", 0, prepared.string());
+  host_.answer("host.disc_prepare_progress", 1);
   for (const char* name : c.offered) touch(folder_.file(name));
   for (const char* name : c.left_out) touch(folder_.file(name));
   // Without the offer the button keeps the family's own caption.
@@ -293,6 +299,13 @@ TEST_P(GenerateStep, TheButtonOpensItsOwnPickerAndPreparesThePick) {
   EXPECT_EQ(jobs[0].args.at(0), folder_.file(c.offered.front()));
   // The generate pass itself is only the host's offer; the launcher never calls it.
   EXPECT_EQ(host_.count("host.generate_callback"), 0u);
+  // The setup comes back with the job's outcome and the prepared image as the game's, and can now finish.
+  ASSERT_TRUE(until([&] { return setup_shown_ && text_.find("Prepared") != std::string::npos; })) << text_;
+  EXPECT_EQ(std::string(m->rom_path), prepared.string());
+  ASSERT_TRUE(until([&] { return enabled("Continue to launcher"); })) << text_;
+  click("Continue to launcher");
+  EXPECT_TRUE(until([&] { return !m->setup_open && !setup_shown_; }));
+  EXPECT_NE(read(folder_.path() / "rom.cfg").find(prepared.string()), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Consoles, GenerateStep,
