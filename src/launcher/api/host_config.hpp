@@ -294,4 +294,10 @@ struct TrelkLauncherCConfig {
   const char* msu1_prompt;      // the question offering an MSU-1 copy; null = the built-in one
   s32 hide_bindings;            // no binding, light-gun or shortcut cards on the controller page
   s32 hide_msu1_chooser;        // no MSU-1 pack list and no MSU-1 folder row on the audio page
+  // The setup's generate or convert step: it asks for a disc file of its own instead of taking the chosen
+  // game image; and the host offers "Generate & rebuild", given with its generate pass (the same contract
+  // as `rebuild`; the launcher reads only whether it is there).
+  s32 prepare_picks_file;
+  s32 generate_offered;
+  TrelkLauncherCPrepareProgressFn generate_callback;
 };

@@ -296,6 +296,9 @@ void copy_setup(LauncherModel* m, const TrelkLauncherCConfig& h) {
     m->bios_prepare_busy_text = h.bios_prepare_busy_text;
     m->bios_prepare_done_text = h.bios_prepare_done_text;
   }
+  m->prepare_picks_file = flag(h.prepare_picks_file);
+  m->generate_offered = flag(h.generate_offered);
+  m->generate_callback = h.generate_callback;
   m->pgo_optimize = h.pgo_optimize;
   m->pgo_busy_text = h.pgo_busy_text;
   m->pgo_done_text = h.pgo_done_text;

@@ -148,12 +148,15 @@ struct LauncherModel {
   bool setup_media_step;
   bool setup_toolchain_step;
   bool setup_auto_continue;
+  bool prepare_picks_file;  // the generate or convert step asks for a disc file of its own
+  bool generate_offered;    // with `generate_callback`: the host offers "Generate & rebuild"
   bool cap_toolchain;
   bool build_after_prepare;
   bool restart_after_build;
   TrelkLauncherCPrepareFn disc_prepare;
   TrelkLauncherCPrepareProgressFn disc_prepare_progress;
   TrelkLauncherCPrepareProgressFn rebuild;
+  TrelkLauncherCPrepareProgressFn generate_callback;
   TrelkLauncherCPrepareProgressFn pgo_optimize;
   TrelkLauncherCPrepareProgressFn fmv_timing_optimize;
   TrelkLauncherCToolchainEnsureFn toolchain_ensure;

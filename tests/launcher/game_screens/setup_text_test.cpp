@@ -78,4 +78,33 @@ TEST(SetupText, AnImageWithoutASizeKeepsGenerateBack) {
   EXPECT_EQ(st::autofill_sentence(2), "Located 2 more disc image(s).");
 }
 
+// The generate step's caption: the host's own first, then "Generate & rebuild" only when the host both offers
+// it and gives its generate pass, else the family's own.
+TEST(SetupText, TheGenerateCaptionNeedsTheOfferAndThePass) {
+  const TrelkLauncherCPrepareProgressFn pass = [](const char*, char*, int, char*, int, TrelkLauncherCProgressFn,
+                                                  void*) { return 1; };
+  const struct {
+    const char* console;
+    const char* host_caption;
+    bool offered;
+    TrelkLauncherCPrepareProgressFn generate;
+    const char* caption;
+  } rows[] = {
+      {"PlayStation", "Import", true, pass, "Import"},
+      {"PlayStation", "", true, pass, "Generate & rebuild\xE2\x80\xA6"},
+      {"Sega Saturn", nullptr, true, pass, "Generate & rebuild\xE2\x80\xA6"},
+      {"PlayStation", nullptr, true, nullptr, "Prepare disc\xE2\x80\xA6"},
+      {"PlayStation", nullptr, false, pass, "Prepare disc\xE2\x80\xA6"},
+      {"Sega Saturn", nullptr, false, pass, "Convert raw dump\xE2\x80\xA6"},
+  };
+  for (const auto& row : rows) {
+    auto m = std::make_unique<LauncherModel>();
+    m->console_name = row.console;
+    m->media_import_button = row.host_caption;
+    m->generate_offered = row.offered;
+    m->generate_callback = row.generate;
+    EXPECT_EQ(st::prepare_caption(*m), row.caption) << row.console << " " << row.offered;
+  }
+}
+
 }  // namespace

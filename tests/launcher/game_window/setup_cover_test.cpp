@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "game_screen_fixture.hpp"
 #include "launcher/net/cover_testing.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/platform.hpp"
 
@@ -31,9 +34,10 @@ std::string read(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Posing as "psx" unless another console that builds its game from discs is named.
 class PsxScreens : public sablon::testing::GameScreenTest {
  protected:
-  PsxScreens() : GameScreenTest("psx", "psx-screens") {}
+  explicit PsxScreens(std::string_view console = "psx") : GameScreenTest(console, "psx-screens") {}
   void SetUp() override {
     GameScreenTest::SetUp();
     saved_cwd_ = fs::current_path();
@@ -115,6 +119,10 @@ TEST_F(PsxScreens, TheSetupLocatesTheOtherDiscsAndFinishesByItself) {
   EXPECT_TRUE(reads("0 of 3 located")) << text_;
   ASSERT_TRUE(shown("Find other discs"));
   EXPECT_FALSE(enabled("Find other discs"));
+  // Held back, the button says why.
+  settle();
+  hover("Find other discs");
+  EXPECT_TRUE(reads("Pick one disc first, then this looks for the rest.")) << text_;
   // The disc set's first slot through the built-in browser, which the setup's window holds while open.
   click("Browse");
   ASSERT_TRUE(until([] { return g_picker.open; }));
@@ -146,6 +154,29 @@ TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
   EXPECT_TRUE(reads("SLUS-00001"));
   EXPECT_EQ(text_.find("Disc Selection"), std::string::npos);
   EXPECT_TRUE(reads("You picked a track image (.bin)."));
+  // This build names no address for the dumping tool: its note ends at the name and its link is text.
+  EXPECT_TRUE(reads("original disc with redumper. You cannot convert")) << text_;
+  EXPECT_TRUE(reads("Open redumper"));
+  EXPECT_EQ(window_.items().find("Open redumper"), nullptr);
+}
+
+// A link with an address is one the user can follow, and hovering it shows where it leads; without one it is
+// its text alone.
+class LinkScreen : public sablon::testing::GameScreenTest {
+ protected:
+  LinkScreen() : GameScreenTest("psx", "links") {}
+  void page(LauncherModel*) override {
+    launcher_game_draw::draw_text_link("Project page", "https://example.invalid/project");
+    launcher_game_draw::draw_text_link("Plain name", "");
+  }
+};
+
+TEST_F(LinkScreen, OnlyALinkWithAnAddressCanBeFollowed) {
+  start();
+  ASSERT_TRUE(reads("Plain name"));
+  EXPECT_EQ(window_.items().find("Plain name"), nullptr);
+  hover("Project page");
+  EXPECT_TRUE(reads("https://example.invalid/project")) << text_;
 }
 
 // A console that needs a BIOS numbers it first in the setup, and the BIOS chosen there is the one checked.
@@ -180,6 +211,9 @@ TEST_F(PsxScreens, TheGenerateStepPreparesTheChosenDisc) {
   EXPECT_FALSE(enabled("Import"));
   choose_in_setup("Browse Disc##setup", "game.bin");
   ASSERT_TRUE(until([&] { return enabled("Import"); })) << text_;
+  // With its disc chosen the setup still waits for the step to run.
+  ASSERT_TRUE(shown("Continue to launcher"));
+  EXPECT_FALSE(enabled("Continue to launcher"));
   click("Import");
   ASSERT_TRUE(until([&] { return progress_shown_ && !setup_shown_; })) << text_;
   host_.release("host.disc_prepare_progress");
@@ -190,6 +224,109 @@ TEST_F(PsxScreens, TheGenerateStepPreparesTheChosenDisc) {
   ASSERT_EQ(job.size(), 1u);
   EXPECT_EQ(job[0].args.at(0), folder_.file("game.bin"));
 }
+
+// A host whose generate step takes a disc file of its own and offers "Generate & rebuild": the button opens
+// the step's picker at once, without a chosen image, and the disc picked there is what the host prepares.
+struct GenerateCase {
+  const char* console;
+  const char* own_caption;  // without the offer
+  const char* title;
+  std::vector<std::string> filters;
+  std::vector<const char*> offered, left_out;
+};
+
+class GenerateStep : public PsxScreens, public ::testing::WithParamInterface<GenerateCase> {
+ protected:
+  GenerateStep() : PsxScreens(GetParam().console) {}
+};
+
+TEST_P(GenerateStep, TheButtonOpensItsOwnPickerAndPreparesThePick) {
+  const GenerateCase& c = GetParam();
+  host_.config.setup_toolchain_step = 1;
+  host_.config.media_import_button = nullptr;
+  host_.config.prepare_picks_file = 1;
+  host_.hold("host.disc_prepare_progress");
+  // What the host's preparation makes of the disc, in a folder of its own.
+  fs::create_directories(folder_.path() / "out");
+  const fs::path prepared = folder_.path() / "out" / "prepared.cue";
+  touch(prepared);
+  host_.out_text("host.disc_prepare_progress", 0, prepared.string());
+  host_.answer("host.disc_prepare_progress", 1);
+  for (const char* name : c.offered) touch(folder_.file(name));
+  for (const char* name : c.left_out) touch(folder_.file(name));
+  // Without the offer the button keeps the family's own caption.
+  host_.config.generate_offered = 0;
+  open_single_disc_setup();
+  ASSERT_TRUE(shown(c.own_caption)) << text_;
+  host_.config.generate_offered = 1;
+  open_single_disc_setup();
+  LauncherModel* m = m_.get();
+  const std::string caption = "Generate & rebuild\xE2\x80\xA6";
+  ASSERT_TRUE(shown(caption)) << text_;
+  EXPECT_EQ(window_.items().find(c.own_caption), nullptr);
+  EXPECT_TRUE(enabled(caption));
+  EXPECT_FALSE(m->rom_loaded);
+
+  // Cancelled, the picker leaves everything as it was.
+  settle();
+  click(caption);
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_TRUE(g_picker.from_setup);
+  // The browser is drawn inside the setup's window, in place of its steps.
+  settle();
+  EXPECT_TRUE(setup_shown_);
+  EXPECT_EQ(window_.items().find(caption), nullptr);
+  EXPECT_STREQ(g_picker.title, c.title);
+  EXPECT_EQ(g_picker.filters, c.filters);
+  settle();
+  for (const char* name : c.offered) EXPECT_TRUE(shown(std::string(name) + "##row")) << name;
+  for (const char* name : c.left_out) EXPECT_EQ(window_.items().find(std::string(name) + "##row"), nullptr) << name;
+  click("Cancel");
+  ASSERT_TRUE(until([] { return !g_picker.open; }));
+  ASSERT_TRUE(shown(caption));
+  EXPECT_TRUE(setup_shown_);
+  EXPECT_FALSE(m->job_busy);
+  EXPECT_FALSE(m->rom_loaded);
+  EXPECT_STREQ(m->error_text, "");
+  EXPECT_EQ(host_.count("host.disc_prepare_progress"), 0u);
+  EXPECT_EQ(host_.count("host.disc_prepare"), 0u);
+
+  // Picked, the disc goes to the host's preparation, whose job covers the setup with the progress modal.
+  choose_in_setup(caption.c_str(), c.offered.front());
+  ASSERT_TRUE(until([&] { return progress_shown_ && !setup_shown_; })) << text_;
+  host_.release("host.disc_prepare_progress");
+  ASSERT_TRUE(until([&] { return !m->job_busy; }));
+  const auto jobs = host_.calls("host.disc_prepare_progress");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].args.at(0), folder_.file(c.offered.front()));
+  // The generate pass itself is only the host's offer; the launcher never calls it.
+  EXPECT_EQ(host_.count("host.generate_callback"), 0u);
+  // The setup comes back with the job's outcome and the prepared image as the game's, and can now finish.
+  ASSERT_TRUE(until([&] { return setup_shown_ && text_.find("Prepared") != std::string::npos; })) << text_;
+  EXPECT_EQ(std::string(m->rom_path), prepared.string());
+  ASSERT_TRUE(until([&] { return enabled("Continue to launcher"); })) << text_;
+  click("Continue to launcher");
+  EXPECT_TRUE(until([&] { return !m->setup_open && !setup_shown_; }));
+  EXPECT_NE(read(folder_.path() / "rom.cfg").find(prepared.string()), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, GenerateStep,
+                         ::testing::Values(GenerateCase{"psx",
+                                                        "Prepare disc\xE2\x80\xA6",
+                                                        "Select disc (.cue/.bin/.car)",
+                                                        {"*.cue", "*.bin", "*.car"},
+                                                        {"game.cue", "game.bin", "game.car"},
+                                                        {"game.iso", "game.chd", "notes.txt"}},
+                                           // Any file may be a raw dump here, so nothing in the folder is left out.
+                                           GenerateCase{"saturn",
+                                                        "Convert raw dump\xE2\x80\xA6",
+                                                        "Select raw disc dump to convert",
+                                                        {"*.cue", "*.iso", "*.bin", "*.img", "*.car", "*.chd", "*.*"},
+                                                        {"game.iso", "game.cue", "game.chd", "notes.txt"},
+                                                        {}}),
+                         [](const ::testing::TestParamInfo<GenerateCase>& row) {
+                           return std::string(row.param.console);
+                         });
 
 TEST_F(PsxScreens, TheToolchainStepWaitsForADownloadOrAZip) {
   host_.config.cap_setup = 1;

@@ -28,6 +28,12 @@ std::string with(const char* pattern, const std::string& a, const std::string& b
   return with(once.c_str(), b);
 }
 
+// The dumping tool's address as the notes write it after its name: in parentheses, or nothing without one.
+std::string dumping_tool_address() {
+  const std::string address = launcher_setup::kDumpingToolAddress;
+  return address.empty() ? std::string() : " (" + address + ")";
+}
+
 bool disc_console(const LauncherModel& m) { return m.system_profile != nullptr && m.system_profile->disc_based == 1; }
 
 }  // namespace
@@ -180,11 +186,20 @@ std::string image_note(const LauncherModel& m) {
       return "NOTE: ostrand games require a .cue + .bin dump of the disc, a .chd compressed dump, or an official "
              "re-release image (.car, e.g. from the Steam Special Edition). Note the number of tracks required by "
              "this project; multitrack discs are often Redump-formatted dumps. You can generate your own from the "
-             "original disc with redumper. You cannot convert a single-track .bin or .iso to multitrack.";
+             "original disc with redumper" +
+             dumping_tool_address() + ". You cannot convert a single-track .bin or .iso to multitrack.";
     case Platform::GameBoyAdvance: return "Select your verified Game Boy Advance ROM (.gba).";
     case Platform::SuperNintendo: return "Select your Super Nintendo ROM (.sfc / .smc).";
     default: return "Select your game ROM file.";
   }
+}
+
+std::string disc_set_help() {
+  return "ostrand games require a .cue + .bin dump of the disc, a .chd compressed dump, or an official re-release "
+         "image (.car, e.g. from the Steam Special Edition).\n\nA single-track .bin or .iso cannot be converted to "
+         "multitrack. Redump-style dumps are the usual source; you can make your own from the original disc with "
+         "redumper" +
+         dumping_tool_address() + ".\n\nAlways point Generate at the .cue when one exists.";
 }
 
 bool image_needed(const LauncherModel& m) {
@@ -233,7 +248,16 @@ Text prepare_text(const LauncherModel& m) {
 
 std::string prepare_caption(const LauncherModel& m) {
   if (!empty(m.media_import_button)) return m.media_import_button;
+  if (m.generate_offered && m.generate_callback != nullptr) return "Generate & rebuild\xE2\x80\xA6";
   return platform(m) == Platform::PlayStation ? "Prepare disc\xE2\x80\xA6" : "Convert raw dump\xE2\x80\xA6";
+}
+
+PreparePick prepare_pick(const LauncherModel& m) {
+  if (platform(m) == Platform::PlayStation) {
+    return {"Select disc (.cue/.bin/.car)", {"*.cue", "*.bin", "*.car"}, "PlayStation disc (.cue/.bin/.car)"};
+  }
+  return {
+      "Select raw disc dump to convert", {"*.cue", "*.iso", "*.bin", "*.img", "*.car", "*.chd", "*.*"}, "Disc dump"};
 }
 
 std::string prepare_blocker(const LauncherModel& m) {

@@ -17,6 +17,12 @@ namespace launcher_setup {
 
 enum class Platform { Other = 0, PlayStation = 1, GameBoyAdvance = 2, SuperNintendo = 3 };
 
+// The web pages behind the setup's links: the toolchain's repository and its releases page, and the
+// disc-dumping tool's project page. This build names none, and a link without an address is drawn as its text.
+inline constexpr const char* kToolchainRepositoryAddress = "";
+inline constexpr const char* kToolchainReleasesAddress = "";
+inline constexpr const char* kDumpingToolAddress = "";
+
 // The patterns of a disc slot's picker.
 inline const std::vector<std::string> kDiscPatterns = {"*.cue", "*.bin", "*.img", "*.iso", "*.car", "*.chd"};
 
@@ -52,6 +58,8 @@ BiosText bios_text(const LauncherModel& m);
 
 // The game image block's note (without the dumping tool's link).
 std::string image_note(const LauncherModel& m);
+// The help of a disc set's "(?)".
+std::string disc_set_help();
 // The image still needs the user: none chosen, no size read, or a disc the host has not verified.
 bool image_needed(const LauncherModel& m);
 // The track-image warning for a PlayStation ".bin" or ".img" pick, with the extension as written; else empty.
@@ -63,6 +71,13 @@ bool prepare_offered(const LauncherModel& m);
 Text prepare_text(const LauncherModel& m);
 std::string prepare_caption(const LauncherModel& m);
 std::string prepare_blocker(const LauncherModel& m);
+// What the step's own picker asks for when the host wants a disc file for it.
+struct PreparePick {
+  std::string title;
+  std::vector<std::string> filters;
+  std::string filter_label;
+};
+PreparePick prepare_pick(const LauncherModel& m);
 
 // The finish button: its caption, and why it is held back (empty when it may be pressed).
 std::string finish_caption(const LauncherModel& m);

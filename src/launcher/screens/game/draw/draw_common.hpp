@@ -40,4 +40,7 @@ inline void tooltip(const char* text) {
 
 inline void spacer(float height) { ImGui::Dummy(ImVec2(0.0f, height)); }
 
+// A link to a web page, opened in the desktop's browser and shown on hover; without an address, its text.
+void draw_text_link(const char* label, const char* address);
+
 }  // namespace launcher_game_draw

@@ -7,6 +7,7 @@
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/progress_text.hpp"
+#include "launcher/shell/assets.hpp"
 
 using namespace launcher_game_draw;
 
@@ -30,15 +31,15 @@ void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* theme) {
                                  ImGuiWindowFlags_AlwaysAutoResize;
   if (!ImGui::BeginPopupModal(kPopup, nullptr, flags)) return;
 
-  coloured(theme->accent, launcher_progress::title(*m));
-  wrapped(theme->text_muted, launcher_progress::wait_line(*m));
+  coloured(theme->accent, launcher_i18n_text(launcher_progress::title(*m)));
+  wrapped(theme->text_muted, launcher_i18n_text(launcher_progress::wait_line(*m).c_str()));
   spacer(14.0f);
 
   // The message keeps two lines' room whatever its length, so the window does not jump as it changes.
   const char* message = launcher_progress::message(*m);
   const float wrap = ImGui::GetContentRegionAvail().x;
   const float room = ImGui::GetTextLineHeight() * 2.0f + 1.0f;
-  const std::string shown = launcher_progress::cut_to_height(message, wrap, room, wrapped_height);
+  const std::string shown = launcher_progress::cut_to_height(launcher_i18n_text(message), wrap, room, wrapped_height);
   const ImVec2 top = ImGui::GetCursorPos();
   ImGui::PushStyleColor(ImGuiCol_Text, colour(launcher_progress::message_warns(message) ? theme->warn : theme->accent));
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
@@ -52,7 +53,7 @@ void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::ProgressBar(launcher_progress::bar_value(*m), ImVec2(-1.0f, 14.0f), "");
   if (m->error_text[0] != '\0') {
     spacer(8.0f);
-    wrapped(theme->warn, m->error_text);
+    wrapped(theme->warn, launcher_i18n_text(m->error_text));
   }
   if (!m->job_busy) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();

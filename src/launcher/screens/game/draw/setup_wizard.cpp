@@ -1,5 +1,6 @@
 // The first-run setup: the build tools, the BIOS and the game's media, gathered in one modal before the
 // first launch; and the progress modal in its place while any preparation job runs.
+#include <SDL3/SDL_misc.h>
 #include <imgui.h>
 
 #include <cstdio>
@@ -18,6 +19,16 @@
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
+
+void launcher_game_draw::draw_text_link(const char* label, const char* address) {
+  if (address == nullptr || address[0] == '\0') {
+    ImGui::TextUnformatted(label);
+    return;
+  }
+  // Handed to the desktop's opener as an address, never to a shell.
+  if (ImGui::TextLink(label)) SDL_OpenURL(address);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", address);
+}
 
 namespace {
 
@@ -93,8 +104,7 @@ void toolchain_step(LauncherModel* m, const LauncherTheme& th) {
   spacer(4.0f);
   coloured(th.text_muted, tr("Source / manual download:"));
   ImGui::SameLine();
-  // The repository's address is a build constant that this build leaves empty, so the name stays text.
-  ImGui::TextUnformatted("Brannock/vashel-toolchains");
+  draw_text_link("Brannock/vashel-toolchains", st::kToolchainRepositoryAddress);
   spacer(6.0f);
   if (ImGui::Checkbox(update ? tr("Download toolchain update##tc") : tr("Download latest portable toolchain##tc"),
                       &m->toolchain_auto_download) &&
@@ -105,7 +115,7 @@ void toolchain_step(LauncherModel* m, const LauncherTheme& th) {
     spacer(8.0f);
     ImGui::TextUnformatted(tr("Toolchain zip"));
     wrapped(th.text_muted, tr("Select a cmake-clang-v1-*.zip from Brannock/vashel-toolchains releases."));
-    ImGui::TextUnformatted(tr("Open vashel-toolchains releases"));
+    draw_text_link(tr("Open vashel-toolchains releases"), st::kToolchainReleasesAddress);
     spacer(4.0f);
     const bool chosen = m->toolchain_zip_path[0] != '\0';
     status_mark(th, chosen);
@@ -184,6 +194,7 @@ void bios_block(LauncherModel* m, const LauncherTheme& th) {
 void image_block(LauncherModel* m, const LauncherTheme& th, const char* number) {
   ImGui::TextUnformatted((std::string(number) + ". " + st::noun(*m) + " " + tr("image")).c_str());
   wrapped(th.text_muted, tr(st::image_note(*m)));
+  if (st::platform(*m) == st::Platform::PlayStation) draw_text_link(tr("Open redumper"), st::kDumpingToolAddress);
   status_mark(th, !st::image_needed(*m));
   elided(th.text, m->rom_loaded ? m->rom_path : tr("(none selected)"), 360);
   ImGui::SameLine();
@@ -208,11 +219,7 @@ void disc_set_block(LauncherModel* m, const LauncherTheme& th, const char* numbe
   if (ImGui::IsItemHovered()) {
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
-    ImGui::TextUnformatted(
-        tr("ostrand games require a .cue + .bin dump of the disc, a .chd compressed dump, or an official re-release "
-           "image (.car, e.g. from the Steam Special Edition).\n\nA single-track .bin or .iso cannot be converted to "
-           "multitrack. Redump-style dumps are the usual source; you can make your own from the original disc with "
-           "redumper.\n\nAlways point Generate at the .cue when one exists."));
+    ImGui::TextUnformatted(tr(st::disc_set_help()).c_str());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
   }
@@ -270,8 +277,26 @@ void prepare_block(LauncherModel* m, const LauncherTheme& th) {
   const st::Text text = st::prepare_text(*m);
   ImGui::TextUnformatted(tr(text.heading.c_str()));
   wrapped(th.text_muted, tr(text.body));
+  const std::string caption = tr(st::prepare_caption(*m));
+  if (m->prepare_picks_file) {
+    // The step takes a disc file of its own; the job starts once it is chosen.
+    if (button(caption.c_str(), 240, 32)) {
+      const st::PreparePick pick = st::prepare_pick(*m);
+      PickRequest request;
+      request.title = tr(pick.title);
+      request.filters = pick.filters;
+      request.filter_label = tr(pick.filter_label);
+      request.from_setup = true;
+      request.on_pick = [m](const char* path) {
+        if (path != nullptr) launcher_model_start_prepare_disc(m, path);
+      };
+      ui_pick(m, request);
+      if (m->job_busy) ImGui::CloseCurrentPopup();
+    }
+    return;
+  }
   const std::string blocker = st::prepare_blocker(*m);
-  if (button(tr(st::prepare_caption(*m)).c_str(), 240, 32, blocker.empty())) {
+  if (button(caption.c_str(), 240, 32, blocker.empty())) {
     launcher_model_start_prepare_disc(m, m->rom_path);
     if (m->job_busy) ImGui::CloseCurrentPopup();
   }
@@ -326,9 +351,10 @@ void media_step(LauncherModel* m, const LauncherTheme& th) {
     if (m->setup_auto_continue && !(m->setup_media_done && built_console)) {
       if (launcher_model_can_finish_setup(m) && m->exit_request != kExitRestart) finish(m);
     } else {
-      const std::string blocker = st::finish_blocker(*m);
-      if (button(tr(st::finish_caption(*m)).c_str(), 220, 34, blocker.empty())) finish(m);
-      if (!blocker.empty()) tooltip(tr(blocker.c_str()));
+      // Held back whenever the setup cannot finish, also when none of the reasons it names applies.
+      const bool can = launcher_model_can_finish_setup(m);
+      if (button(tr(st::finish_caption(*m)).c_str(), 220, 34, can)) finish(m);
+      if (!can) tooltip(tr(st::finish_blocker(*m).c_str()));
       ImGui::SameLine();
     }
   }
@@ -357,6 +383,8 @@ void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme* theme) {
   if (ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize)) {
     if (browsing) {
       draw_builtin_rom_picker_contents(m, *theme, true);
+      // A pick that started a job (the generate step's own disc) hands the window to the progress modal.
+      if (m->job_busy) ImGui::CloseCurrentPopup();
     } else if (m->setup_toolchain_step && m->setup_step == 0) {
       toolchain_step(m, *theme);
     } else {
