@@ -14,7 +14,10 @@
 
 #include "launcher/binds/binds.hpp"
 #include "launcher/model/model.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/players/input_sources.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/theme/theme.hpp"
@@ -408,6 +411,62 @@ TEST_F(ControllerConfigWindow, TheMouseMotionAndZapperCardsChangeTheirSettings) 
   m.settings.controller_source[0] = kSourceGamepad;
   m.hide_bindings = true;
   run({settle(), [&] { return item("Invert X") == nullptr && item("Mouse acts as the Zapper") == nullptr; }});
+}
+
+}  // namespace
+
+namespace {
+
+// A host that selects the gameplay device itself; it keeps the keyboard.
+void host_reads_keyboard(void*, TrelkLauncherCHostInput* out) { out->kind = 1; }
+bool host_takes_nothing(void*, const TrelkLauncherCHostInput*) { return false; }
+
+// The host-controls card on "psp" ends in the four face-button symbols, each in its own colour and in
+// its place; the same card on another console has none.
+TEST_F(ControllerConfigWindow, TheHostControlsCardOnPspShowsTheFaceButtonLegend) {
+  TrelkLauncherCHostControls controls{};
+  controls.read_input = host_reads_keyboard;
+  controls.write_input = host_takes_nothing;
+  trelk_launcher_set_host_controls(&controls);
+  struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  };
+  const auto symbols = [&] {
+    const auto shot = window_.capture();
+    constexpr int kColours[4][3] = {{110, 230, 210}, {255, 150, 170}, {140, 190, 255}, {220, 160, 235}};
+    std::vector<Box> boxes(4);
+    for (std::uint32_t y = 0; y < shot.height; ++y)
+      for (std::uint32_t x = 0; x < shot.width; ++x) {
+        const auto& p = shot.pixels[y * shot.width + x];
+        for (int c = 0; c < 4; ++c) {
+          if (std::abs(p.r - kColours[c][0]) > 6 || std::abs(p.g - kColours[c][1]) > 6 ||
+              std::abs(p.b - kColours[c][2]) > 6)
+            continue;
+          Box& b = boxes[static_cast<std::size_t>(c)];
+          b = {std::min(b.x0, static_cast<int>(x)), std::min(b.y0, static_cast<int>(y)),
+               std::max(b.x1, static_cast<int>(x)), std::max(b.y1, static_cast<int>(y))};
+        }
+      }
+    return boxes;
+  };
+  open("psp");
+  window_.record_text();
+  run({[&] { return window_.items().shows_text("Gameplay controller"); }, settle()});
+  const std::vector<Box> psp = symbols();
+  // Left edges of the triangle, circle, cross and square from the legend's origin: 1, 39, 77 and 113.
+  constexpr int kLeft[4] = {1, 39, 77, 113};
+  ASSERT_GE(psp[0].x1, 0) << "no triangle";
+  for (int c = 0; c < 4; ++c) {
+    const Box& b = psp[static_cast<std::size_t>(c)];
+    ASSERT_GE(b.x1, 0) << "symbol " << c << " is not drawn";
+    EXPECT_NEAR(b.x0 - psp[0].x0, kLeft[c] - kLeft[0], 2) << "symbol " << c;
+    EXPECT_NEAR(b.x1 - b.x0, c == 0 ? 18 : 16, 3) << "symbol " << c;
+    EXPECT_NEAR(b.y1 - b.y0, c == 0 ? 17 : 16, 3) << "symbol " << c;
+  }
+  open("psx");
+  run({settle(), [&] { return window_.items().shows_text("Gameplay controller"); }});
+  for (const Box& b : symbols()) EXPECT_LT(b.x1, 0) << "no legend outside psp";
+  trelk_launcher_set_host_controls(nullptr);
 }
 
 }  // namespace
