@@ -262,6 +262,54 @@ TEST_F(ControllerConfigWindow, AnAssistChordOfTwoPadButtonsStoresTheirMask) {
             1000 + ((1 << SDL_GAMEPAD_BUTTON_LEFT_SHOULDER) | (1 << SDL_GAMEPAD_BUTTON_SOUTH)));
 }
 
+// A d-pad that reports no button events is read by polling, for the PS1's d-pad rows only: an assist
+// capture of the first shortcut is not the d-pad's Up row, so a held Up neither ends it nor rebinds the
+// player's d-pad.
+TEST_F(ControllerConfigWindow, APolledDpadLeavesAnAssistCaptureOfTheFirstShortcutAlone) {
+  open("psx");
+  LauncherModel& m = *model();
+  const SDL_JoystickID id = use_virtual_pad();
+  m.settings.host_shortcut_pad[0] = 0;
+  // This pad's d-pad sends no button events: only polling sees it held.
+  window_.set_event_filter([this](const SDL_Event& event) {
+    const bool dpad = event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || event.type == SDL_EVENT_GAMEPAD_BUTTON_UP;
+    if (dpad && event.gbutton.button >= SDL_GAMEPAD_BUTTON_DPAD_UP &&
+        event.gbutton.button <= SDL_GAMEPAD_BUTTON_DPAD_RIGHT)
+      return true;
+    return capture_route_event(model(), &event);
+  });
+  SDL_Joystick* pad = nullptr;
+  const auto shortcut_pad = [&]() -> const ScreenItem* {
+    for (const auto& found : window_.items().items())
+      if (found.label.ends_with("##shortcut_pad")) return &found;
+    return nullptr;
+  };
+  run({
+      [&] { return g_pad_count == 1 && shortcut_pad() != nullptr; },
+      [&] {
+        pad = SDL_GetJoystickFromID(id);
+        return pad != nullptr;
+      },
+      [&] {
+        window_.click_at(shortcut_pad()->centre_x(), shortcut_pad()->centre_y());
+        return true;
+      },
+      [&] { return m.capturing && m.assist_capturing && m.capture_from_pad && m.capture_index == 0; },
+      [&] {
+        SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_DPAD_UP, true);
+        return true;
+      },
+      [&] {
+        return (launcher_input_gamepad_button_mask(static_cast<u32>(id)) & (1u << SDL_GAMEPAD_BUTTON_DPAD_UP)) != 0;
+      },
+      settle(8),
+  });
+  EXPECT_TRUE(m.capturing && m.assist_capturing) << "the held d-pad did not end the shortcut's capture";
+  EXPECT_EQ(m.settings.host_shortcut_pad[0], 0);
+  SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_DPAD_UP, false);
+  run({key("Escape"), [&] { return !m.capturing; }});
+}
+
 TEST_F(ControllerConfigWindow, TheGamepadRenameDialogRefusesAnEmptyNameAndRenamesOnEnter) {
   open("psx");
   LauncherModel& m = *model();
