@@ -518,3 +518,59 @@ TEST_F(ControllerConfigWindow, TheHostControlsCardOnPspShowsTheFaceButtonLegend)
 }
 
 }  // namespace
+
+namespace {
+
+bool sensors_switch(void*, bool) { return true; }
+
+// The motion card with a pad that has a gyro: the line names the pad, the output is -128 x the rate x
+// the sensitivity within +-1536, and the needle stands at that share of the meter in the good colour.
+TEST_F(ControllerConfigWindow, TheGyroMeterFollowsARealGyro) {
+  open("nes", [](LauncherTestHost& host) { host.config.cap_gyro = 1; });
+  LauncherModel& m = *model();
+  const SDL_VirtualJoystickSensorDesc gyro{SDL_SENSOR_GYRO, 200.0f};
+  SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad("Gyro Pad");
+  desc.nsensors = 1;
+  desc.sensors = &gyro;
+  desc.SetSensorsEnabled = sensors_switch;
+  const SDL_JoystickID id = pads_.attach(desc);
+  m.settings.controller_source[0] = kSourceGamepad;
+  m.gamepad_instance[0] = static_cast<s32>(id);
+  m.settings.gyro_sensitivity = 1.0f;
+  u64 stamp = 0;
+  // The launcher opens the pad on its first poll; from then on it turns at `rate`.
+  const auto turning = [&](float rate, const char* shown) {
+    return [&, rate, shown] {
+      SDL_Joystick* pad = SDL_GetJoystickFromID(id);
+      if (pad == nullptr) return false;
+      const float sample[3] = {0, 0, rate};
+      SDL_SendJoystickVirtualSensorData(pad, SDL_SENSOR_GYRO, stamp += 5'000'000, sample, 3);
+      return window_.items().shows_text("Gyro Pad") && window_.items().shows_text(shown);
+    };
+  };
+  window_.record_text();
+  run({turning(-2.0f, "Output +256 / 1536   Sensor -2.00 rad/s")});
+  // The needle: a column of the good colour at the centre plus a sixth of the half width.
+  const ScreenItem* meter = item("##gyro_meter");
+  ASSERT_NE(meter, nullptr);
+  const auto shot = window_.capture();
+  const auto good_rows_at = [&](float x) {
+    int rows = 0;
+    for (int y = static_cast<int>(meter->y0); y < static_cast<int>(meter->y1); ++y) {
+      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+      rows += std::abs(p.r - theme_.good.r * 255) < 12 && std::abs(p.g - theme_.good.g * 255) < 12 &&
+                      std::abs(p.b - theme_.good.b * 255) < 12
+                  ? 1
+                  : 0;
+    }
+    return rows;
+  };
+  const float width = meter->x1 - meter->x0;
+  const float centre = meter->x0 + width * 0.5f;
+  EXPECT_GE(good_rows_at(centre + width / 12), 15) << "the needle in the good colour";
+  EXPECT_EQ(good_rows_at(centre), 0) << "not at the centre";
+  // A fast turn is held at the meter's end.
+  run({turning(-30.0f, "Output +1536 / 1536   Sensor -30.00 rad/s")});
+}
+
+}  // namespace
