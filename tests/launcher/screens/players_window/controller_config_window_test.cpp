@@ -37,6 +37,21 @@ using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
 using Step = std::function<bool()>;
 
+// Pixels of `shot` within x0..x1 and y0..y1 (ends excluded) drawn in `colour`, give or take a little.
+template <typename Shot>
+int pixels_in(const Shot& shot, float x0, float y0, float x1, float y1, const ZavColor& colour) {
+  int n = 0;
+  for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+    for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+      n += std::abs(p.r - colour.r * 255) < 12 && std::abs(p.g - colour.g * 255) < 12 &&
+                   std::abs(p.b - colour.b * 255) < 12
+               ? 1
+               : 0;
+    }
+  return n;
+}
+
 class ControllerConfigWindow : public ::testing::Test {
  protected:
   void open(const char* console, const std::function<void(LauncherTestHost&)>& adjust = {}) {
@@ -145,16 +160,7 @@ TEST_F(ControllerConfigWindow, ThePs1KeyboardGridKeepsPrimaryAndAlternateApartAn
   const auto shot = window_.capture();
   const auto warn_pixels = [&](const char* label) {
     const ScreenItem* slot = item(label);
-    int n = 0;
-    for (int y = static_cast<int>(slot->y0); y < static_cast<int>(slot->y1); ++y)
-      for (int x = static_cast<int>(slot->x0); x < static_cast<int>(slot->x1); ++x) {
-        const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
-        n += std::abs(p.r - theme_.warn.r * 255) < 12 && std::abs(p.g - theme_.warn.g * 255) < 12 &&
-                     std::abs(p.b - theme_.warn.b * 255) < 12
-                 ? 1
-                 : 0;
-      }
-    return n;
+    return pixels_in(shot, slot->x0, slot->y0, slot->x1, slot->y1, theme_.warn);
   };
   EXPECT_GT(warn_pixels("##key6_1"), 4);
   EXPECT_GT(warn_pixels("##key5_0"), 4);
@@ -554,17 +560,7 @@ TEST_F(ControllerConfigWindow, TheGyroMeterFollowsARealGyro) {
   const ScreenItem* meter = item("##gyro_meter");
   ASSERT_NE(meter, nullptr);
   const auto shot = window_.capture();
-  const auto good_rows_at = [&](float x) {
-    int rows = 0;
-    for (int y = static_cast<int>(meter->y0); y < static_cast<int>(meter->y1); ++y) {
-      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
-      rows += std::abs(p.r - theme_.good.r * 255) < 12 && std::abs(p.g - theme_.good.g * 255) < 12 &&
-                      std::abs(p.b - theme_.good.b * 255) < 12
-                  ? 1
-                  : 0;
-    }
-    return rows;
-  };
+  const auto good_rows_at = [&](float x) { return pixels_in(shot, x, meter->y0, x + 1, meter->y1, theme_.good); };
   const float width = meter->x1 - meter->x0;
   const float centre = meter->x0 + width * 0.5f;
   EXPECT_GE(good_rows_at(centre + width / 12), 15) << "the needle in the good colour";
