@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "launcher/model/model.hpp"
+#include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
@@ -145,6 +146,36 @@ TEST(SaveRowWindow, ImportAndClearAreOffInGame) {
   m.in_game = true;
   ASSERT_TRUE(window.frames_until(row, [&] { return disabled("Import"); }));
   EXPECT_TRUE(disabled("Clear"));
+}
+
+}  // namespace
+
+namespace {
+
+// Where the pad picture did not load, the player panel of a host that brings its own game files shows
+// no empty picture box; a host that plays a plain game image keeps the box, so the layout stays put.
+TEST(ControllerPanelWindow, AMissingPadPictureLeavesNoBoxWhereTheHostBringsGameFiles) {
+  HostedModel hosted("wii");
+  LauncherModel& m = *hosted.model;
+  ASSERT_FALSE(launcher_model_dashboard_tabbed(&m));
+  ASSERT_EQ(g_pad.id, 0u);
+  LauncherTheme theme{};
+  launcher_theme_for_game(&theme, "wii");
+  ScreenWindow window(960, 720);
+  const auto panel = [&] { players_window::page([&] { panel_controller_draw(&m, &theme); }); };
+  const auto configure_y = [&] {
+    const auto* configure = window.items().find("Configure");
+    return configure != nullptr ? configure->y0 : -1.0f;
+  };
+  ASSERT_NE(m.media_label, nullptr);
+  ASSERT_TRUE(window.frames_until(panel, [&] { return configure_y() > 0; }));
+  window.frame(panel);
+  const float without_box = configure_y();
+  m.media_label = nullptr;
+  // The panel's height follows its contents a frame later.
+  ASSERT_TRUE(window.frames_until(panel, [&] { return configure_y() > without_box; }));
+  window.frame(panel);
+  EXPECT_NEAR(configure_y() - without_box, 78 + 6 + ImGui::GetStyle().ItemSpacing.y * 2, 2);
 }
 
 }  // namespace
