@@ -111,6 +111,20 @@ class ControllerConfigWindow : public ::testing::Test {
     };
   }
   // Player 1 uses a new virtual pad, known by its GUID, as the PS1 stores pads.
+  // The first shortcut's controller button, on a "psx" page with the player's virtual pad.
+  const ScreenItem* shortcut_pad() const {
+    for (const auto& found : window_.items().items())
+      if (found.label.ends_with("##shortcut_pad")) return &found;
+    return nullptr;
+  }
+  // Once the page lists the pad and its shortcuts, `pad` is the opened pad `id`.
+  Step shortcut_pad_ready(SDL_JoystickID id, SDL_Joystick** pad) {
+    return [this, id, pad] {
+      if (g_pad_count != 1 || shortcut_pad() == nullptr) return false;
+      *pad = SDL_GetJoystickFromID(id);
+      return *pad != nullptr;
+    };
+  }
   SDL_JoystickID use_virtual_pad() {
     const SDL_JoystickID id = pads_.attach("Pad");
     LauncherModel& m = *model();
@@ -235,17 +249,8 @@ TEST_F(ControllerConfigWindow, AnAssistChordOfTwoPadButtonsStoresTheirMask) {
   const SDL_JoystickID id = use_virtual_pad();
   m.settings.host_shortcut_pad[0] = 0;
   SDL_Joystick* pad = nullptr;
-  const auto shortcut_pad = [&]() -> const ScreenItem* {
-    for (const auto& found : window_.items().items())
-      if (found.label.ends_with("##shortcut_pad")) return &found;
-    return nullptr;
-  };
   run({
-      [&] { return g_pad_count == 1 && shortcut_pad() != nullptr; },
-      [&] {
-        pad = SDL_GetJoystickFromID(id);
-        return pad != nullptr;
-      },
+      shortcut_pad_ready(id, &pad),
       [&] {
         SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER, true);
         return true;
@@ -285,17 +290,8 @@ TEST_F(ControllerConfigWindow, APolledDpadLeavesAnAssistCaptureOfTheFirstShortcu
     return capture_route_event(model(), &event);
   });
   SDL_Joystick* pad = nullptr;
-  const auto shortcut_pad = [&]() -> const ScreenItem* {
-    for (const auto& found : window_.items().items())
-      if (found.label.ends_with("##shortcut_pad")) return &found;
-    return nullptr;
-  };
   run({
-      [&] { return g_pad_count == 1 && shortcut_pad() != nullptr; },
-      [&] {
-        pad = SDL_GetJoystickFromID(id);
-        return pad != nullptr;
-      },
+      shortcut_pad_ready(id, &pad),
       [&] {
         window_.click_at(shortcut_pad()->centre_x(), shortcut_pad()->centre_y());
         return true;
