@@ -181,9 +181,10 @@ struct TrelkLauncherCMsu1Pack {
 
 // A controller the host fixes for one port (a microphone, a wheel).
 struct TrelkLauncherCMicStatus {
-  s32 state;
-  char message[256];
-  char status[256];
+  s32 active;   // nonzero while a test runs
+  float level;  // input level, shown within 0..1
+  char message[512];
+  char status[128];
 };
 
 struct TrelkLauncherCFixedController {
@@ -198,6 +199,7 @@ struct TrelkLauncherCFixedController {
   s32* choice_index;  // host-owned current index
   void* context;
   int (*mic_test)(void* context, int operation, int device_index, TrelkLauncherCMicStatus* status);
+  s32* mic_boost_db;  // host-owned microphone boost in dB, 0..30; null = no boost
 };
 
 // One host shortcut row of the assist tools.

@@ -252,6 +252,10 @@ void draw_player_card(LauncherModel* m, const LauncherTheme& theme, int player, 
     if (offset > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + offset);
   }
   draw_status(m, theme, player, false);
+  if (player < launcher_model_pak_ports(m)) {
+    ImGui::Dummy(ImVec2(0, 6));
+    pak_kind_picker(m, player, inner);
+  }
   if (wide) {
     ImGui::EndGroup();
     if (ImGui::GetCursorPosY() < start_y + 86) ImGui::SetCursorPosY(start_y + 86);
@@ -261,9 +265,12 @@ void draw_player_card(LauncherModel* m, const LauncherTheme& theme, int player, 
 
 void draw_player_panel(LauncherModel* m, const LauncherTheme& theme, int player, float width) {
   begin_player_child(m, player, width);
+  // A host that brings its own game files shows no empty picture box where its pad has none.
   const LauncherTexture& texture = pad_texture(m, player);
-  image_fit_centered(texture, 120, 78, ImGui::GetContentRegionAvail().x);
-  ImGui::Dummy(ImVec2(0, 6));
+  if (m->media_label == nullptr || texture.id != 0) {
+    image_fit_centered(texture, 120, 78, ImGui::GetContentRegionAvail().x);
+    ImGui::Dummy(ImVec2(0, 6));
+  }
   if (m->cap_pad_modes && m->cap_pad_mode_buttons &&
       !launcher_model_source_is_pointer(m->settings.controller_source[player])) {
     PadModeOpt options[kPadModeRoom];
@@ -309,6 +316,10 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& theme, int player,
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (32 - ImGui::GetTextLineHeight()) * 0.5f);
   if (offset > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + offset);
   draw_status(m, theme, player, true);
+  if (player < launcher_model_pak_ports(m)) {
+    ImGui::Dummy(ImVec2(0, 6));
+    pak_kind_picker(m, player, ImGui::GetContentRegionAvail().x);
+  }
   end_player_child();
 }
 
@@ -342,16 +353,27 @@ void draw_fixed_controller(const TrelkLauncherCFixedController& fixed, const Lau
   }
   if (fixed.label != nullptr) ImGui::TextColored(vec(theme.text_muted), "%s", tr(fixed.label));
   if (fixed.description != nullptr && fixed.description[0] != '\0') ImGui::TextWrapped("%s", tr(fixed.description));
+  if (fixed.mic_boost_db != nullptr) {
+    ImGui::TextColored(vec(theme.text_muted), "%s", tr("Microphone boost"));
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
+    ImGui::SliderInt("##fixed_input_gain", fixed.mic_boost_db, 0, 30, "+%d dB");
+    *fixed.mic_boost_db = std::clamp(*fixed.mic_boost_db, 0, 30);
+  }
   if (fixed.mic_test != nullptr) {
     TrelkLauncherCMicStatus status{};
     fixed.mic_test(fixed.context, 0, device, &status);
     // The host's texts end inside their buffers whatever it wrote.
     status.message[sizeof status.message - 1] = '\0';
     status.status[sizeof status.status - 1] = '\0';
-    const bool active = status.state != 0;
+    const bool active = status.active != 0;
     if (ImGui::Button(tr(active ? "Stop microphone test" : "Test microphone"))) {
       TrelkLauncherCMicStatus after{};
       fixed.mic_test(fixed.context, active ? 2 : 1, device, &after);
+    }
+    if (active) {
+      // A level that is not a number shows as silence.
+      const float level = status.level > 0.0f ? std::min(status.level, 1.0f) : 0.0f;
+      ImGui::ProgressBar(level, ImVec2(ImGui::GetContentRegionAvail().x, 10), "");
     }
     if (status.status[0] != '\0') ImGui::TextColored(vec(theme.text_muted), "%s", status.status);
     if (status.message[0] != '\0') ImGui::TextWrapped("%s", status.message);
@@ -376,9 +398,23 @@ void draw_players(LauncherModel* m, const LauncherTheme& theme) {
     return;
   }
   if (launcher_model_player_tabs(m) > 0) ImGui::Dummy(ImVec2(0, theme.space_sm));
-  const float width = ImGui::GetContentRegionAvail().x;
-  if (begin_container("pc", ImVec2(width, 0))) draw_player_panel(m, theme, port, width);
+  const float available = ImGui::GetContentRegionAvail().x;
+  if (port >= launcher_model_pak_ports(m)) {
+    if (begin_container("pc", ImVec2(available, 0))) draw_player_panel(m, theme, port, available);
+    ImGui::EndChild();
+    return;
+  }
+  // A port with a pak: the panel takes half a wide row, and a Transfer Pak's card the other half.
+  const bool wide = available >= 600 + theme.space_md;
+  const float half = wide ? (available - theme.space_md) * 0.5f : available;
+  if (begin_container("pc", ImVec2(half, 0))) draw_player_panel(m, theme, port, half);
   ImGui::EndChild();
+  if (launcher_model_n64_pak_kind(m, port) != 1) return;
+  if (wide)
+    ImGui::SameLine(0, theme.space_md);
+  else
+    ImGui::Dummy(ImVec2(0, theme.space_md));
+  draw_pak_card(m, &theme, port, half);
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ std::string candidate(const char* typed) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The width left on the line of the last item, from a gap of `gap` after it to the content's right edge.
+float room_after_last_item(float gap) {
+  const float right = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetScrollX();
+  return ImGui::GetWindowContentRegionMax().x - right - gap;
+}
+
 void begin_modal_at_centre(const char* title) {
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
@@ -237,7 +243,7 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme* theme_ptr, int p
   float estimate = ImGui::CalcTextSize(tr("Profile")).x + 220 + 5 * style.ItemSpacing.x;
   for (const char* label : {"Load", "Save as...", "Rename", "Delete"})
     estimate += ImGui::CalcTextSize(tr(label)).x + 2 * style.FramePadding.x;
-  if (estimate + 18 <= ImGui::GetContentRegionAvail().x) ImGui::SameLine(0, 18);
+  if (estimate <= room_after_last_item(18)) ImGui::SameLine(0, 18);
   ImGui::PushID("kb_profiles");
   ImGui::AlignTextToFramePadding();
   ImGui::TextColored(vec(theme.text_muted), "%s", tr("Profile"));
@@ -286,7 +292,7 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme* theme_ptr, int p
     std::snprintf(status, sizeof status, tr("Keys in use: %s"), s.in_use);
   else
     std::snprintf(status, sizeof status, "%s", tr("Keys in use: not saved as a profile"));
-  if (ImGui::CalcTextSize(status).x + 18 <= ImGui::GetContentRegionAvail().x) ImGui::SameLine(0, 18);
+  if (ImGui::CalcTextSize(status).x <= room_after_last_item(18)) ImGui::SameLine(0, 18);
   ImGui::TextColored(vec(theme.text_muted), "%s", status);
   save_modal(m, theme, player);
   rename_modal(m, theme);

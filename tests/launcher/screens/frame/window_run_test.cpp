@@ -697,12 +697,29 @@ namespace {
 // The mods page's key capture takes the next key before the page sees it; Escape ends the capture.
 TEST_F(WindowRunTest, TheModKeyCaptureTakesTheNextKeyAndEscapeEndsIt) {
   std::string result;
-  bool typed = false, escaped = false;
-  int waited = 0;
+  bool armed = false, released = false, typed = false, escaped = false;
+  bool enter_held_after = true;
+  int waited = 0, since_release = 0;
   each_frame = [&](int frame) {
+    // Enter goes down before the capture starts, as the key that armed it, and comes up during it: the
+    // page sees the release, so Enter does not stay held there.
     if (frame == 2) {
+      tool("xdotool windowfocus --sync " + std::to_string(x11()) + " keydown Return");
+      return;
+    }
+    if (!armed) {
+      if (!ImGui::IsKeyDown(ImGuiKey_Enter) && ++waited < 600) return;
       s_mod_binding_capture = {};
       s_mod_binding_capture.active = 1;
+      tool("xdotool keyup --window " + std::to_string(x11()) + " Return");
+      armed = true;
+      return;
+    }
+    if (!released) {
+      if (++since_release < 10) return;
+      enter_held_after = ImGui::IsKeyDown(ImGuiKey_Enter);
+      EXPECT_EQ(s_mod_binding_capture.result[0], '\0') << "a release stores nothing";
+      released = true;
       key("a");
       typed = true;
       return;
@@ -717,6 +734,7 @@ TEST_F(WindowRunTest, TheModKeyCaptureTakesTheNextKeyAndEscapeEndsIt) {
     if ((escaped && s_mod_binding_capture.active == 0) || ++waited > 600) platform_.quit_requested = true;
   };
   EXPECT_EQ(run(), 2);
+  EXPECT_FALSE(enter_held_after);
   EXPECT_EQ(result, "key:4");
   EXPECT_EQ(s_mod_binding_capture.active, 0u);
   EXPECT_EQ(s_mod_binding_capture.result[0], '\0');

@@ -2,7 +2,10 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +111,65 @@ TEST_F(ConsoleExtrasWindow, TransferPakCardsSitSideBySideOnlyWhereTwoFit) {
     else
       EXPECT_EQ(edges[1], edges[0]) << "the cards stack in " << width;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The N64 player panel offers its port's pak; a Transfer Pak chosen there puts the pak's card beside the
+// panel in a wide row, and below it in a narrow one.
+TEST_F(ConsoleExtrasWindow, APakChosenOnThePlayerPanelBringsItsCardBeside) {
+  HostedModel hosted("n64");
+  LauncherModel& m = *hosted.model;
+  launcher_theme_for_game(&theme_, "n64");
+  ASSERT_FALSE(launcher_model_dashboard_tabbed(&m));
+  ASSERT_GE(launcher_model_pak_ports(&m), 1);
+  launcher_model_set_n64_pak_kind(&m, 0, 0);
+  float width = 900;
+  const auto panel = [&] {
+    if (ImGui::BeginChild("column", ImVec2(width, 700))) panel_controller_draw(&m, &theme_);
+    ImGui::EndChild();
+  };
+  // A child region by the last part of its window name ("page/column_.../pc_...").
+  const auto edge = [&](const char* name) -> const ScreenItem* {
+    for (const auto& item : window_.items().items()) {
+      const auto at = item.label.rfind('/');
+      if (at != std::string::npos && item.label.compare(at, std::strlen(name), name) == 0 &&
+          item.label.find('/', at + 1) == std::string::npos && item.label[at + std::strlen(name)] == '_')
+        return &item;
+    }
+    return nullptr;
+  };
+  // Combos report no label: the kind combo is found by its id inside player 1's panel.
+  const auto pak_combo = [&]() -> const ScreenItem* {
+    for (ImGuiWindow* child : ImGui::GetCurrentContext()->Windows) {
+      if (std::string(child->Name).find("/player0_") == std::string::npos) continue;
+      const int player = 0;
+      const ImGuiID id = ImHashStr("##pakkind", 0, ImHashStr("pak", 0, ImHashData(&player, sizeof player, child->ID)));
+      for (const auto& found : window_.items().items())
+        if (found.id == id) return &found;
+    }
+    return nullptr;
+  };
+  run(panel, {
+                 [&] { return pak_combo() != nullptr && edge("/pk0") == nullptr; },
+                 [&] {
+                   window_.click_at(pak_combo()->centre_x(), pak_combo()->centre_y());
+                   return true;
+                 },
+                 [&] { return click("Transfer Pak"); },
+                 [&] { return launcher_model_n64_pak_kind(&m, 0) == 1 && edge("/pk0") != nullptr; },
+             });
+  const ScreenItem* player = edge("/pc");
+  ASSERT_NE(player, nullptr);
+  EXPECT_LT(player->x1 - player->x0, width * 0.6f) << "the panel takes half the row";
+  EXPECT_GT(edge("/pk0")->x0, player->x1) << "the pak card sits beside the panel";
+  EXPECT_LT(std::abs(edge("/pk0")->y0 - player->y0), 2.0f);
+  width = 560;
+  run(panel, {settle()});
+  EXPECT_GT(edge("/pk0")->y0, edge("/pc")->y1) << "a narrow row puts the card below";
+  EXPECT_LT(std::abs(edge("/pk0")->x0 - edge("/pc")->x0), 2.0f);
 }
 
 }  // namespace

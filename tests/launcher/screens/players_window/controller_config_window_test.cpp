@@ -14,7 +14,10 @@
 
 #include "launcher/binds/binds.hpp"
 #include "launcher/model/model.hpp"
+#include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/players/input_sources.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/theme/theme.hpp"
@@ -33,6 +36,21 @@ using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
 using Step = std::function<bool()>;
+
+// Pixels of `shot` within x0..x1 and y0..y1 (ends excluded) drawn in `colour`, give or take a little.
+template <typename Shot>
+int pixels_in(const Shot& shot, float x0, float y0, float x1, float y1, const ZavColor& colour) {
+  int n = 0;
+  for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+    for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+      n += std::abs(p.r - colour.r * 255) < 12 && std::abs(p.g - colour.g * 255) < 12 &&
+                   std::abs(p.b - colour.b * 255) < 12
+               ? 1
+               : 0;
+    }
+  return n;
+}
 
 class ControllerConfigWindow : public ::testing::Test {
  protected:
@@ -93,6 +111,20 @@ class ControllerConfigWindow : public ::testing::Test {
     };
   }
   // Player 1 uses a new virtual pad, known by its GUID, as the PS1 stores pads.
+  // The first shortcut's controller button, on a "psx" page with the player's virtual pad.
+  const ScreenItem* shortcut_pad() const {
+    for (const auto& found : window_.items().items())
+      if (found.label.ends_with("##shortcut_pad")) return &found;
+    return nullptr;
+  }
+  // Once the page lists the pad and its shortcuts, `pad` is the opened pad `id`.
+  Step shortcut_pad_ready(SDL_JoystickID id, SDL_Joystick** pad) {
+    return [this, id, pad] {
+      if (g_pad_count != 1 || shortcut_pad() == nullptr) return false;
+      *pad = SDL_GetJoystickFromID(id);
+      return *pad != nullptr;
+    };
+  }
   SDL_JoystickID use_virtual_pad() {
     const SDL_JoystickID id = pads_.attach("Pad");
     LauncherModel& m = *model();
@@ -142,16 +174,7 @@ TEST_F(ControllerConfigWindow, ThePs1KeyboardGridKeepsPrimaryAndAlternateApartAn
   const auto shot = window_.capture();
   const auto warn_pixels = [&](const char* label) {
     const ScreenItem* slot = item(label);
-    int n = 0;
-    for (int y = static_cast<int>(slot->y0); y < static_cast<int>(slot->y1); ++y)
-      for (int x = static_cast<int>(slot->x0); x < static_cast<int>(slot->x1); ++x) {
-        const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
-        n += std::abs(p.r - theme_.warn.r * 255) < 12 && std::abs(p.g - theme_.warn.g * 255) < 12 &&
-                     std::abs(p.b - theme_.warn.b * 255) < 12
-                 ? 1
-                 : 0;
-      }
-    return n;
+    return pixels_in(shot, slot->x0, slot->y0, slot->x1, slot->y1, theme_.warn);
   };
   EXPECT_GT(warn_pixels("##key6_1"), 4);
   EXPECT_GT(warn_pixels("##key5_0"), 4);
@@ -226,17 +249,8 @@ TEST_F(ControllerConfigWindow, AnAssistChordOfTwoPadButtonsStoresTheirMask) {
   const SDL_JoystickID id = use_virtual_pad();
   m.settings.host_shortcut_pad[0] = 0;
   SDL_Joystick* pad = nullptr;
-  const auto shortcut_pad = [&]() -> const ScreenItem* {
-    for (const auto& found : window_.items().items())
-      if (found.label.ends_with("##shortcut_pad")) return &found;
-    return nullptr;
-  };
   run({
-      [&] { return g_pad_count == 1 && shortcut_pad() != nullptr; },
-      [&] {
-        pad = SDL_GetJoystickFromID(id);
-        return pad != nullptr;
-      },
+      shortcut_pad_ready(id, &pad),
       [&] {
         SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER, true);
         return true;
@@ -257,6 +271,45 @@ TEST_F(ControllerConfigWindow, AnAssistChordOfTwoPadButtonsStoresTheirMask) {
   SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER, false);
   EXPECT_EQ(m.settings.host_shortcut_pad[0],
             1000 + ((1 << SDL_GAMEPAD_BUTTON_LEFT_SHOULDER) | (1 << SDL_GAMEPAD_BUTTON_SOUTH)));
+}
+
+// A d-pad that reports no button events is read by polling, for the PS1's d-pad rows only: an assist
+// capture of the first shortcut is not the d-pad's Up row, so a held Up neither ends it nor rebinds the
+// player's d-pad.
+TEST_F(ControllerConfigWindow, APolledDpadLeavesAnAssistCaptureOfTheFirstShortcutAlone) {
+  open("psx");
+  LauncherModel& m = *model();
+  const SDL_JoystickID id = use_virtual_pad();
+  m.settings.host_shortcut_pad[0] = 0;
+  // This pad's d-pad sends no button events: only polling sees it held.
+  window_.set_event_filter([this](const SDL_Event& event) {
+    const bool dpad = event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || event.type == SDL_EVENT_GAMEPAD_BUTTON_UP;
+    if (dpad && event.gbutton.button >= SDL_GAMEPAD_BUTTON_DPAD_UP &&
+        event.gbutton.button <= SDL_GAMEPAD_BUTTON_DPAD_RIGHT)
+      return true;
+    return capture_route_event(model(), &event);
+  });
+  SDL_Joystick* pad = nullptr;
+  run({
+      shortcut_pad_ready(id, &pad),
+      [&] {
+        window_.click_at(shortcut_pad()->centre_x(), shortcut_pad()->centre_y());
+        return true;
+      },
+      [&] { return m.capturing && m.assist_capturing && m.capture_from_pad && m.capture_index == 0; },
+      [&] {
+        SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_DPAD_UP, true);
+        return true;
+      },
+      [&] {
+        return (launcher_input_gamepad_button_mask(static_cast<u32>(id)) & (1u << SDL_GAMEPAD_BUTTON_DPAD_UP)) != 0;
+      },
+      settle(8),
+  });
+  EXPECT_TRUE(m.capturing && m.assist_capturing) << "the held d-pad did not end the shortcut's capture";
+  EXPECT_EQ(m.settings.host_shortcut_pad[0], 0);
+  SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_DPAD_UP, false);
+  run({key("Escape"), [&] { return !m.capturing; }});
 }
 
 TEST_F(ControllerConfigWindow, TheGamepadRenameDialogRefusesAnEmptyNameAndRenamesOnEnter) {
@@ -408,6 +461,108 @@ TEST_F(ControllerConfigWindow, TheMouseMotionAndZapperCardsChangeTheirSettings) 
   m.settings.controller_source[0] = kSourceGamepad;
   m.hide_bindings = true;
   run({settle(), [&] { return item("Invert X") == nullptr && item("Mouse acts as the Zapper") == nullptr; }});
+}
+
+}  // namespace
+
+namespace {
+
+// A host that selects the gameplay device itself; it keeps the keyboard.
+void host_reads_keyboard(void*, TrelkLauncherCHostInput* out) { out->kind = 1; }
+bool host_takes_nothing(void*, const TrelkLauncherCHostInput*) { return false; }
+
+// The host-controls card on "psp" ends in the four face-button symbols, each in its own colour and in
+// its place; the same card on another console has none.
+TEST_F(ControllerConfigWindow, TheHostControlsCardOnPspShowsTheFaceButtonLegend) {
+  TrelkLauncherCHostControls controls{};
+  controls.read_input = host_reads_keyboard;
+  controls.write_input = host_takes_nothing;
+  trelk_launcher_set_host_controls(&controls);
+  struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  };
+  const auto symbols = [&] {
+    const auto shot = window_.capture();
+    constexpr int kColours[4][3] = {{110, 230, 210}, {255, 150, 170}, {140, 190, 255}, {220, 160, 235}};
+    std::vector<Box> boxes(4);
+    for (std::uint32_t y = 0; y < shot.height; ++y)
+      for (std::uint32_t x = 0; x < shot.width; ++x) {
+        const auto& p = shot.pixels[y * shot.width + x];
+        for (int c = 0; c < 4; ++c) {
+          if (std::abs(p.r - kColours[c][0]) > 6 || std::abs(p.g - kColours[c][1]) > 6 ||
+              std::abs(p.b - kColours[c][2]) > 6)
+            continue;
+          Box& b = boxes[static_cast<std::size_t>(c)];
+          b = {std::min(b.x0, static_cast<int>(x)), std::min(b.y0, static_cast<int>(y)),
+               std::max(b.x1, static_cast<int>(x)), std::max(b.y1, static_cast<int>(y))};
+        }
+      }
+    return boxes;
+  };
+  open("psp");
+  window_.record_text();
+  run({[&] { return window_.items().shows_text("Gameplay controller"); }, settle()});
+  const std::vector<Box> psp = symbols();
+  // Left edges of the triangle, circle, cross and square from the legend's origin: 1, 39, 77 and 113.
+  constexpr int kLeft[4] = {1, 39, 77, 113};
+  ASSERT_GE(psp[0].x1, 0) << "no triangle";
+  for (int c = 0; c < 4; ++c) {
+    const Box& b = psp[static_cast<std::size_t>(c)];
+    ASSERT_GE(b.x1, 0) << "symbol " << c << " is not drawn";
+    EXPECT_NEAR(b.x0 - psp[0].x0, kLeft[c] - kLeft[0], 2) << "symbol " << c;
+    EXPECT_NEAR(b.x1 - b.x0, c == 0 ? 18 : 16, 3) << "symbol " << c;
+    EXPECT_NEAR(b.y1 - b.y0, c == 0 ? 17 : 16, 3) << "symbol " << c;
+  }
+  open("psx");
+  run({settle(), [&] { return window_.items().shows_text("Gameplay controller"); }});
+  for (const Box& b : symbols()) EXPECT_LT(b.x1, 0) << "no legend outside psp";
+  trelk_launcher_set_host_controls(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+bool sensors_switch(void*, bool) { return true; }
+
+// The motion card with a pad that has a gyro: the line names the pad, the output is -128 x the rate x
+// the sensitivity within +-1536, and the needle stands at that share of the meter in the good colour.
+TEST_F(ControllerConfigWindow, TheGyroMeterFollowsARealGyro) {
+  open("nes", [](LauncherTestHost& host) { host.config.cap_gyro = 1; });
+  LauncherModel& m = *model();
+  const SDL_VirtualJoystickSensorDesc gyro{SDL_SENSOR_GYRO, 200.0f};
+  SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad("Gyro Pad");
+  desc.nsensors = 1;
+  desc.sensors = &gyro;
+  desc.SetSensorsEnabled = sensors_switch;
+  const SDL_JoystickID id = pads_.attach(desc);
+  m.settings.controller_source[0] = kSourceGamepad;
+  m.gamepad_instance[0] = static_cast<s32>(id);
+  m.settings.gyro_sensitivity = 1.0f;
+  u64 stamp = 0;
+  // The launcher opens the pad on its first poll; from then on it turns at `rate`.
+  const auto turning = [&](float rate, const char* shown) {
+    return [&, rate, shown] {
+      SDL_Joystick* pad = SDL_GetJoystickFromID(id);
+      if (pad == nullptr) return false;
+      const float sample[3] = {0, 0, rate};
+      SDL_SendJoystickVirtualSensorData(pad, SDL_SENSOR_GYRO, stamp += 5'000'000, sample, 3);
+      return window_.items().shows_text("Gyro Pad") && window_.items().shows_text(shown);
+    };
+  };
+  window_.record_text();
+  run({turning(-2.0f, "Output +256 / 1536   Sensor -2.00 rad/s")});
+  // The needle: a column of the good colour at the centre plus a sixth of the half width.
+  const ScreenItem* meter = item("##gyro_meter");
+  ASSERT_NE(meter, nullptr);
+  const auto shot = window_.capture();
+  const auto good_rows_at = [&](float x) { return pixels_in(shot, x, meter->y0, x + 1, meter->y1, theme_.good); };
+  const float width = meter->x1 - meter->x0;
+  const float centre = meter->x0 + width * 0.5f;
+  EXPECT_GE(good_rows_at(centre + width / 12), 15) << "the needle in the good colour";
+  EXPECT_EQ(good_rows_at(centre), 0) << "not at the centre";
+  // A fast turn is held at the meter's end.
+  run({turning(-30.0f, "Output +1536 / 1536   Sensor -30.00 rad/s")});
 }
 
 }  // namespace

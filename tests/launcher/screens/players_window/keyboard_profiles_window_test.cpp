@@ -165,3 +165,34 @@ TEST_F(KeyboardProfilesWindow, DefaultIsRefusedInAnyLetterCaseAndTheFolderIsRead
 }
 
 }  // namespace
+
+namespace {
+
+// The profile row and its "Keys in use" line go on after the grid's buttons only where they fit in
+// what is left of that line; otherwise each starts a line of its own, inside the page.
+TEST_F(KeyboardProfilesWindow, TheRowAndItsStatusStartANewLineWhereTheyDoNotFit) {
+  SDL_SetWindowSize(window_.window(), 700, 720);
+  window_.record_text();
+  const auto line_of = [&](const std::string& part) {
+    const std::string& text = window_.items().text();
+    const auto at = text.find(part);
+    if (at == std::string::npos) return std::string();
+    const auto begin = text.rfind('\n', at);
+    const auto end = text.find('\n', at);
+    return text.substr(begin == std::string::npos ? 0 : begin + 1, end == std::string::npos ? end : end - begin - 1);
+  };
+  run({[&] { return ImGui::GetIO().DisplaySize.x == 700; }, settle()});
+  for (const char* label : {"Load", "Save as...", "Rename", "Delete"}) {
+    ASSERT_FALSE(all(label).empty()) << label << " is not drawn on the page";
+    EXPECT_LE(all(label).back().x1, 700) << label << " is inside the page";
+  }
+  EXPECT_EQ(line_of("[ Delete ]").find("[ Reset to Defaults ]"), std::string::npos) << line_of("[ Delete ]");
+  EXPECT_EQ(line_of("Keys in use").find("[ Delete ]"), std::string::npos) << line_of("Keys in use");
+  // In a wide page both follow on the same line.
+  SDL_SetWindowSize(window_.window(), 1600, 720);
+  run({[&] { return ImGui::GetIO().DisplaySize.x == 1600; }, settle()});
+  EXPECT_NE(line_of("[ Delete ]").find("[ Reset to Defaults ]"), std::string::npos) << line_of("[ Delete ]");
+  EXPECT_NE(line_of("Keys in use").find("[ Delete ]"), std::string::npos) << line_of("Keys in use");
+}
+
+}  // namespace
