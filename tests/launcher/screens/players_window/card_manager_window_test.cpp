@@ -280,4 +280,25 @@ TEST_F(CardManagerWindow, ClosingWithTwoUnsavedDraftsAsksForEachCardThenLetsTheL
   EXPECT_EQ(cards_.cards[one_].size(), 2u);  // nothing was written to the card files
 }
 
+// A service that cannot be created leaves the manager closed, so its reason is shown on the save panel
+// under the button that was pressed.
+TEST_F(CardManagerWindow, AServiceThatCannotBeCreatedSaysSoUnderTheOpenButton) {
+  table_.create = []() -> void* { return nullptr; };
+  window_.record_text();
+  run({
+      [&] { return click_nth("Open Memory Card Manager", 0); },
+      [&] { return !cm::state().notice.empty(); },
+      settle(),
+  });
+  EXPECT_FALSE(cm::state().open);
+  EXPECT_TRUE(window_.items().shows_text("Cannot create card service"));
+  EXPECT_TRUE(all("##save").empty());
+  // The next press tries again and says the same.
+  cm::state().notice.clear();
+  run({
+      [&] { return click_nth("Open Memory Card Manager", 0); },
+      [&] { return window_.items().shows_text("Cannot create card service"); },
+  });
+}
+
 }  // namespace
