@@ -49,7 +49,17 @@ Result complete(s32 kind, const char* chosen) {
   std::filesystem::path path = cardview::from_utf8(chosen);
   const KindInfo& info = kind_info(kind);
   if (info.save) {
-    if (!path.has_extension()) path += std::string(".") + info.extension;
+    if (!path.has_extension()) {
+      // The file picker asked about replacing the name as typed; the name with its extension may be
+      // another file, which is never replaced unasked.
+      path += std::string(".") + info.extension;
+      std::error_code error;
+      if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        result.error = "A file named " + cardview::utf8_bytes(path.filename()) +
+                       " already exists. Choose it by that name to replace it. No card was changed.";
+        return result;
+      }
+    }
   } else {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {

@@ -276,9 +276,11 @@ TEST_F(CardManager, ExportStartsInTheCardsFolderUnderASafeNameAndSendsTheRevisio
 }
 
 TEST(CardPicker, SaveKindsAddTheirExtensionAndOpenKindsNeedAnExistingFile) {
-  EXPECT_EQ(cardpicker::complete(cardpicker::kSaveCardAs, "/tmp/new").path, std::filesystem::path("/tmp/new.mcd"));
-  EXPECT_EQ(cardpicker::complete(cardpicker::kExportSave, "/tmp/one.bin").path, std::filesystem::path("/tmp/one.bin"));
-  EXPECT_EQ(cardpicker::complete(cardpicker::kExportSave, "/tmp/one").path, std::filesystem::path("/tmp/one.mcs"));
+  // Names in a folder that does not exist, so that no file of the machine's can answer for them.
+  const std::string at = "/nonexistent-card-folder/";
+  EXPECT_EQ(cardpicker::complete(cardpicker::kSaveCardAs, (at + "new").c_str()).path, at + "new.mcd");
+  EXPECT_EQ(cardpicker::complete(cardpicker::kExportSave, (at + "one.bin").c_str()).path, at + "one.bin");
+  EXPECT_EQ(cardpicker::complete(cardpicker::kExportSave, (at + "one").c_str()).path, at + "one.mcs");
   const cardpicker::Result missing = cardpicker::complete(cardpicker::kOpenCard, "/nonexistent/card.mcd");
   EXPECT_TRUE(missing.path.empty());
   EXPECT_FALSE(missing.error.empty());

@@ -301,4 +301,43 @@ TEST_F(CardManagerWindow, AServiceThatCannotBeCreatedSaysSoUnderTheOpenButton) {
   });
 }
 
+// An export typed without its extension: the browser asked about the name as typed, so a name that only
+// with ".mcs" names an existing file is refused rather than replaced unasked; a new name exports.
+TEST_F(CardManagerWindow, AnExportNameTypedWithoutItsExtensionNeverReplacesAFileUnasked) {
+  const std::string kept = (folder_.path() / "old.mcs").string();
+  std::ofstream(kept) << "an earlier export";
+  open_manager();
+  const auto export_as = [&](const std::string& name) {
+    run({
+        [&] { return point_at("##save", 0); },
+        settle(),
+        [&] { return click_here(); },
+        [&] { return cm::state().cards[0].selected == 0; },
+        [&] { return click_nth("Export", 0); },
+        [&] { return g_picker.open && all("##builtin_picker_selected").size() == 1; },
+        settle(),
+        [&] { return click_nth("##builtin_picker_selected", 0); },
+        settle(),
+        [&] {
+          window_.key("ctrl+a");
+          window_.type((folder_.path() / name).string());
+          return true;
+        },
+        [&] { return std::string(g_picker.name) == (folder_.path() / name).string(); },
+        [&] { return click_nth("Save here", 0); },
+        [&] { return !g_picker.open; },
+        settle(),
+    });
+  };
+  export_as("old");
+  EXPECT_EQ(cm::state().notice,
+            "A file named old.mcs already exists. Choose it by that name to replace it. No card was changed.");
+  EXPECT_TRUE(cards_.single_saves.empty());
+  export_as("fresh");
+  EXPECT_EQ(cm::state().notice, "MCS exported. No card changed and no backup created.");
+  EXPECT_EQ(cards_.single_saves.count((folder_.path() / "fresh.mcs").string()), 1u);
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier export");
+}
+
 }  // namespace
