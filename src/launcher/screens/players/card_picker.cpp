@@ -28,10 +28,11 @@ PickRequest pick_request(const Request& request, std::function<void(const Result
   pick.mode = info.save ? kPickSaveFile : kPickOpenFile;
   pick.title = info.title;
   if (is_card_kind(kind)) {
-    pick.filters = {"*.mcd", "*.mcr", "*.mc", "*.srm"};
+    // Cards and saves come under other names too, so every file can also be chosen.
+    pick.filters = {"*.mcd", "*.mcr", "*.mc", "*.srm", "*.*"};
     pick.filter_label = "PS1 memory cards";
   } else {
-    pick.filters = {"*.mcs"};
+    pick.filters = {"*.mcs", "*.*"};
     pick.filter_label = "PS1 single saves";
   }
   pick.start_path = cardview::utf8_bytes(request.start);

@@ -288,7 +288,7 @@ TEST(CardPicker, SaveKindsAddTheirExtensionAndOpenKindsNeedAnExistingFile) {
   const PickRequest request = cardpicker::pick_request({cardpicker::kImportSave, "/cards"}, {});
   EXPECT_EQ(request.mode, kPickOpenFile);
   EXPECT_EQ(request.title, "Import PS1 save");
-  EXPECT_EQ(request.filters, std::vector<std::string>{"*.mcs"});
+  EXPECT_EQ(request.filters, (std::vector<std::string>{"*.mcs", "*.*"}));
   EXPECT_TRUE(request.in_card_manager);
 }
 

@@ -340,4 +340,24 @@ TEST_F(CardManagerWindow, AnExportNameTypedWithoutItsExtensionNeverReplacesAFile
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier export");
 }
 
+// Cards are kept under other names too: the card picker lists every file besides its own kinds, and a
+// card chosen by another name opens in the pane.
+TEST_F(CardManagerWindow, ACardFileOfAnotherNameCanBeChosenAndOpened) {
+  const std::string other = (folder_.path() / "other.gme").string();
+  std::ofstream(two_) << "card";  // the browser starts beside the pane's card
+  std::ofstream(other) << "card";
+  cards_.cards[other] = {{"BASLUS-00003", "Game Three", 1, 1}};
+  open_manager();
+  run({
+      [&] { return click_nth("Open Card", 1); },
+      [&] { return g_picker.open && std::string(g_picker.title) == "Open Card"; },
+      [&] { return click_nth("other.gme##row", 0); },
+      [&] { return std::string(g_picker.name) == other; },
+      [&] { return click_nth("Use selected file", 0); },
+      [&] { return !g_picker.open && cm::state().cards[1].content.saves.size() == 1; },
+  });
+  EXPECT_EQ(cm::state().cards[1].path, std::filesystem::path(other));
+  EXPECT_EQ(cm::state().cards[1].content.saves[0].title, "Game Three");
+}
+
 }  // namespace
