@@ -360,4 +360,46 @@ TEST_F(CardManagerWindow, ACardFileOfAnotherNameCanBeChosenAndOpened) {
   EXPECT_EQ(cm::state().cards[1].content.saves[0].title, "Game Three");
 }
 
+// The manager's own close button: clean drafts close it at once; a dirty draft brings the question for
+// that card, where Keep Editing drops the close and Discard Changes closes without letting the launcher
+// quit.
+TEST_F(CardManagerWindow, TheCloseButtonAsksAboutADirtyDraftAndKeepEditingDropsTheClose) {
+  // The title bar's close button has no label; it is found by the id Dear ImGui gives it in the window.
+  const ImGuiID close_id = ImHashStr("#CLOSE", 0, ImHashStr("Memory Card Manager"));
+  const auto close_button = [&]() -> bool {
+    for (const auto& item : window_.items().items())
+      if (item.id == close_id) {
+        window_.click_at(item.centre_x(), item.centre_y());
+        return true;
+      }
+    return false;
+  };
+  open_manager();
+  run({close_button, [&] { return !cm::state().open; }});
+  open_manager();
+  cm::command(TRELK_CARD_DELETE_SAVE, 0, 1, 0, {}, true, cm::kCurrentRevision);
+  ASSERT_TRUE(cards_.dirty(0));
+  run({
+      settle(),
+      close_button,
+      [&] { return all("Keep Editing").size() == 1; },
+      settle(),
+      [&] { return click_nth("Keep Editing", 0); },
+      [&] { return all("Keep Editing").empty(); },
+      settle(),
+  });
+  EXPECT_TRUE(cm::state().open);
+  EXPECT_EQ(cm::state().guard.kind, cm::kGuardNone);
+  EXPECT_EQ(all("##save").size(), 1u);
+  run({
+      close_button,
+      [&] { return all("Discard Changes").size() == 1; },
+      settle(),
+      [&] { return click_nth("Discard Changes", 0); },
+      [&] { return !cm::state().open; },
+  });
+  EXPECT_FALSE(cm::exit_ready());
+  EXPECT_FALSE(cards_.dirty(0));
+}
+
 }  // namespace
