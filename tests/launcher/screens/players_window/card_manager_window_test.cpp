@@ -402,4 +402,59 @@ TEST_F(CardManagerWindow, TheCloseButtonAsksAboutADirtyDraftAndKeepEditingDropsT
   EXPECT_FALSE(cards_.dirty(0));
 }
 
+// Save Card asks first; a confirmation left open while the draft moved on writes nothing and says so, a
+// fresh one writes the draft. Details shows the selected save's record.
+TEST_F(CardManagerWindow, SaveCardConfirmsAgainstTheDraftItWasOpenedForAndDetailsShowTheSave) {
+  cards_.backup[0] = "/backup/a";
+  cards_.backup[1] = "/backup/b";
+  open_manager();
+  window_.record_text();
+  run({
+      [&] { return point_at("##save", 1); },
+      settle(),
+      [&] { return click_here(); },
+      [&] { return cm::state().cards[0].selected == 1; },
+      [&] { return click_nth("Details", 0); },
+      [&] { return window_.items().shows_text("PS1 file: BASLUS/../00002"); },
+  });
+  EXPECT_TRUE(window_.items().shows_text("Memory Card: 1"));
+  EXPECT_TRUE(window_.items().shows_text("| 1 blocks | 1 icon frames"));
+  EXPECT_TRUE(window_.items().shows_text("Structure: Valid chain and directory"));
+  run({
+      [&] { return click_last("Close"); },
+      [&] { return !cm::state().details; },
+      settle(),
+  });
+
+  cm::command(TRELK_CARD_DELETE_SAVE, 0, 1, 0, {}, true, cm::kCurrentRevision);
+  const auto ask_to_save = [&] {
+    run({
+        [&] { return click_nth("Save Card", 0); },
+        [&] { return all("Save").size() == 1 && window_.items().shows_text("Save Memory Card 1?"); },
+        settle(),
+    });
+  };
+  ask_to_save();
+  // The draft changes while the question is open.
+  cm::command(TRELK_CARD_COPY_SAVE, 0, 0, 0, {}, false, cm::kCurrentRevision);
+  run({
+      [&] { return click_nth("Save", 0); },
+      [&] { return !cm::state().save_prompt.open; },
+  });
+  EXPECT_EQ(cm::state().notice, "Draft changed after confirmation was opened; review and save again.");
+  ASSERT_EQ(cards_.cards[one_].size(), 2u);
+  EXPECT_EQ(cards_.cards[one_][1].title, "Game Two") << "the file is as it was";
+  EXPECT_TRUE(cards_.dirty(0));
+
+  ask_to_save();
+  run({
+      [&] { return click_nth("Save", 0); },
+      [&] { return !cm::state().save_prompt.open; },
+  });
+  EXPECT_EQ(cm::state().notice, "Memory Card 1 saved. Backups verified.");
+  EXPECT_FALSE(cards_.dirty(0));
+  ASSERT_EQ(cards_.cards[one_].size(), 2u);
+  EXPECT_EQ(cards_.cards[one_][1].title, "Game One") << "the draft: Game Two deleted, Game One copied";
+}
+
 }  // namespace
