@@ -141,6 +141,8 @@ TEST_F(PeripheralsWindow, CancellingTheBrowserAppliesNothingAndARefusingHostKeep
   EXPECT_EQ(row(1).config.choice, 0);
   EXPECT_EQ(row(1).applied, 0);
   EXPECT_STREQ(row(1).error, "USB 2 is in use by another program.");
+  window_.record_text();
+  run({[&] { return window_.items().shows_text("USB 2 is in use by another program."); }});
 }
 
 TEST_F(PeripheralsWindow, AHostWithoutAnApplyCallbackShowsNoBlock) {

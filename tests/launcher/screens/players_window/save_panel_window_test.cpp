@@ -86,11 +86,21 @@ TEST(SavePanelWindow, MemoryCardCellsFillRowsByTheWidthWithTheQuickModsTileLast)
   // of the second.
   EXPECT_TRUE(window.items().shows_text("3 / 15"));
   EXPECT_TRUE(window.items().shows_text("1 / 15")) << "bit 15 is no block";
-  // The manager edits cards, so a launcher opened from a running game does not open it.
-  EXPECT_FALSE(disabled(window, "Open Memory Card Manager"));
+  // Nothing that changes a card is offered to a launcher opened from a running game: not the manager,
+  // nor the cells' switches and buttons.
+  const auto page = [&] { players_window::page([&] { panel_save_draw(&m, &theme); }); };
+  const char* const changes[] = {"Open Memory Card Manager", "Enabled", "Browse", "New"};
+  const auto all_shown = [&] {
+    for (const char* label : changes)
+      if (window.items().find(label) == nullptr) return false;
+    return true;
+  };
+  ASSERT_TRUE(window.frames_until(page, all_shown));
+  for (const char* label : changes) EXPECT_FALSE(disabled(window, label)) << label;
   m.in_game = true;
-  ASSERT_TRUE(window.frames_until([&] { players_window::page([&] { panel_save_draw(&m, &theme); }); },
-                                  [&] { return disabled(window, "Open Memory Card Manager"); }));
+  ASSERT_TRUE(window.frames_until(page, [&] { return disabled(window, "Open Memory Card Manager"); }));
+  ASSERT_TRUE(window.frames_until(page, all_shown));
+  for (const char* label : changes) EXPECT_TRUE(disabled(window, label)) << label << " in game";
 }
 
 TEST(SavePanelWindow, HostCardSlotsChangeNothingFromARunningGame) {
