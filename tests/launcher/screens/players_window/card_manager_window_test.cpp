@@ -99,6 +99,15 @@ class CardManagerWindow : public ::testing::Test {
     mouse("click 1");
     return true;
   }
+  // Selects save `row` of card 1 (its rows are listed first) by a click on the row.
+  void select_save(int row) {
+    run({
+        [&] { return point_at("##save", static_cast<std::size_t>(row)); },
+        settle(),
+        [&] { return click_here(); },
+        [&] { return cm::state().cards[0].selected == row; },
+    });
+  }
   bool click_last(const std::string& label) {
     const auto found = all(label);
     if (found.empty()) return false;
@@ -183,11 +192,8 @@ TEST_F(CardManagerWindow, ASaveDraggedToTheOtherCardIsCopiedAndOneDeletedThrough
   EXPECT_EQ(cm::state().notice, "Save copied to the other card draft. Use Save Card to write it.");
 
   // Delete the second save of card 1: select it, ask, confirm in the prompt.
+  select_save(1);
   run({
-      [&] { return point_at("##save", 1); },
-      settle(),
-      [&] { return click_here(); },
-      [&] { return cm::state().cards[0].selected == 1; },
       [&] { return click_nth("Delete", 0); },
       [&] { return cm::state().delete_prompt.open && all("Delete").size() == 3; },
       [&] { return click_last("Delete"); },
@@ -198,11 +204,8 @@ TEST_F(CardManagerWindow, ASaveDraggedToTheOtherCardIsCopiedAndOneDeletedThrough
   EXPECT_EQ(cm::state().notice, "Save removed from the draft. Use Save Card to write changes.");
 
   // A prompt whose card moved on elsewhere is refused with the service's sentence; nothing is deleted.
+  select_save(0);
   run({
-      [&] { return point_at("##save", 0); },
-      settle(),
-      [&] { return click_here(); },
-      [&] { return cm::state().cards[0].selected == 0; },
       [&] { return click_nth("Delete", 0); },
       [&] { return cm::state().delete_prompt.open && all("Delete").size() == 3; },
       [&] {
@@ -238,11 +241,8 @@ TEST_F(CardManagerWindow, BackupFoldersAreChosenInTheBrowserOverTheManagerAndThe
   EXPECT_EQ(all("##save").size(), 2u);
   EXPECT_TRUE(cards_.backup[1].empty());
 
+  select_save(1);
   run({
-      [&] { return point_at("##save", 1); },
-      settle(),
-      [&] { return click_here(); },
-      [&] { return cm::state().cards[0].selected == 1; },
       [&] { return click_nth("Export", 0); },
       [&] { return g_picker.open && g_picker.in_card_manager; },
       settle(),
@@ -308,11 +308,8 @@ TEST_F(CardManagerWindow, AnExportNameTypedWithoutItsExtensionNeverReplacesAFile
   std::ofstream(kept) << "an earlier export";
   open_manager();
   const auto export_as = [&](const std::string& name) {
+    select_save(0);
     run({
-        [&] { return point_at("##save", 0); },
-        settle(),
-        [&] { return click_here(); },
-        [&] { return cm::state().cards[0].selected == 0; },
         [&] { return click_nth("Export", 0); },
         [&] { return g_picker.open && all("##builtin_picker_selected").size() == 1; },
         settle(),
@@ -409,11 +406,8 @@ TEST_F(CardManagerWindow, SaveCardConfirmsAgainstTheDraftItWasOpenedForAndDetail
   cards_.backup[1] = "/backup/b";
   open_manager();
   window_.record_text();
+  select_save(1);
   run({
-      [&] { return point_at("##save", 1); },
-      settle(),
-      [&] { return click_here(); },
-      [&] { return cm::state().cards[0].selected == 1; },
       [&] { return click_nth("Details", 0); },
       [&] { return window_.items().shows_text("PS1 file: BASLUS/../00002"); },
   });
