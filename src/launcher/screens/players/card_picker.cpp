@@ -28,10 +28,11 @@ PickRequest pick_request(const Request& request, std::function<void(const Result
   pick.mode = info.save ? kPickSaveFile : kPickOpenFile;
   pick.title = info.title;
   if (is_card_kind(kind)) {
-    pick.filters = {"*.mcd", "*.mcr", "*.mc", "*.srm"};
+    // Cards and saves come under other names too, so every file can also be chosen.
+    pick.filters = {"*.mcd", "*.mcr", "*.mc", "*.srm", "*.*"};
     pick.filter_label = "PS1 memory cards";
   } else {
-    pick.filters = {"*.mcs"};
+    pick.filters = {"*.mcs", "*.*"};
     pick.filter_label = "PS1 single saves";
   }
   pick.start_path = cardview::utf8_bytes(request.start);
@@ -49,7 +50,17 @@ Result complete(s32 kind, const char* chosen) {
   std::filesystem::path path = cardview::from_utf8(chosen);
   const KindInfo& info = kind_info(kind);
   if (info.save) {
-    if (!path.has_extension()) path += std::string(".") + info.extension;
+    if (!path.has_extension()) {
+      // The file picker asked about replacing the name as typed; the name with its extension may be
+      // another file, which is never replaced unasked.
+      path += std::string(".") + info.extension;
+      std::error_code error;
+      if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        result.error = "A file named " + cardview::utf8_bytes(path.filename()) +
+                       " already exists. Choose it by that name to replace it. No card was changed.";
+        return result;
+      }
+    }
   } else {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {

@@ -39,7 +39,8 @@ struct KindInfo {
 const KindInfo& kind_info(s32 kind);
 // The file request for a kind, starting at the request's file or folder; `done` gets the result.
 PickRequest pick_request(const Request& request, std::function<void(const Result&)> done);
-// What a chosen path becomes: the default extension added to a save name without one, and an open
+// What a chosen path becomes: the default extension added to a save name without one (refused when the
+// name with it is a file that exists, since the picker asked only about the name as typed), and an open
 // kind's missing file refused.
 Result complete(s32 kind, const char* chosen);
 

@@ -86,8 +86,12 @@ void text_row(LauncherModel* m, const LauncherTheme& theme, const char* label, c
   if (ImGui::Button(cancel, ImVec2(78, 28))) editing = false;
 }
 
+// The host that runs Transfer Paks has their files tested for readability; on any other host a chosen
+// file is taken as it is, since nothing ever tests it.
+bool files_tested(const LauncherModel* m) { return m->cap_tpak; }
+
 bool rom_usable(const LauncherModel* m, int port) {
-  return m->settings.tpak_rom_path[port][0] != '\0' && m->tpak_rom_readable[port];
+  return m->settings.tpak_rom_path[port][0] != '\0' && (!files_tested(m) || m->tpak_rom_readable[port]);
 }
 
 void pick_battery_save(LauncherModel* m, int port) {
@@ -343,7 +347,7 @@ void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme_ptr, int por
   if (save[0] != '\0') {
     elide_left(path_file_part(save), width, shown, sizeof shown);
     ImGui::TextColored(vec(theme.text_muted), "%s", shown);
-    if (!m->tpak_save_readable[port])
+    if (files_tested(m) && !m->tpak_save_readable[port])
       ImGui::TextColored(vec(theme.text_muted), "%s", tr("Battery save file unavailable"));
   } else {
     ImGui::TextColored(vec(theme.text_muted), "%s", tr("No save selected"));

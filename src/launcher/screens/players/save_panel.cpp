@@ -202,9 +202,12 @@ void card_name_line(LauncherModel* m, const LauncherTheme& theme, int slot) {
   ImGui::TextColored(vec(on ? theme.accent : theme.text_muted), "%s", name.c_str());
 }
 
+// Like every control that changes a card, the switch is off while the launcher was opened from a game.
 void enabled_box(LauncherModel* m, int slot) {
   bool on = m->settings.memcard_enabled[slot] > 0;
+  ImGui::BeginDisabled(m->in_game);
   if (ImGui::Checkbox(tr("Enabled"), &on)) launcher_model_toggle_memcard(m, slot);
+  ImGui::EndDisabled();
 }
 
 }  // namespace
@@ -225,6 +228,8 @@ void memcard_block_strip(const LauncherTheme* theme, unsigned short used) {
 
 void memcard_browse_new(LauncherModel* m, const LauncherTheme* theme, int slot, float width) {
   const std::vector<std::string> patterns = {"*.mcd", "*.mcr", "*.mc"};
+  // The running game keeps its cards while the launcher is open over it.
+  ImGui::BeginDisabled(m->in_game);
   if (ImGui::Button(tr("Browse"), ImVec2(width, 32)))
     ui_pick_file(m, "Select memory card image", patterns, "PS1 memory card (.mcd .mcr .mc)",
                  [m, slot](const char* chosen) {
@@ -235,6 +240,7 @@ void memcard_browse_new(LauncherModel* m, const LauncherTheme* theme, int slot, 
     ui_pick_save_file(m, "Create new memory card", patterns, "PS1 memory card (.mcd)", [m, slot](const char* chosen) {
       if (chosen != nullptr) launcher_model_new_memcard(m, slot, chosen);
     });
+  ImGui::EndDisabled();
 }
 
 void draw_memcard_slot(LauncherModel* m, const LauncherTheme* theme, int slot, bool fill) {

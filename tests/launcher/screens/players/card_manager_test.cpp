@@ -276,9 +276,11 @@ TEST_F(CardManager, ExportStartsInTheCardsFolderUnderASafeNameAndSendsTheRevisio
 }
 
 TEST(CardPicker, SaveKindsAddTheirExtensionAndOpenKindsNeedAnExistingFile) {
-  EXPECT_EQ(cardpicker::complete(cardpicker::kSaveCardAs, "/tmp/new").path, std::filesystem::path("/tmp/new.mcd"));
-  EXPECT_EQ(cardpicker::complete(cardpicker::kExportSave, "/tmp/one.bin").path, std::filesystem::path("/tmp/one.bin"));
-  EXPECT_EQ(cardpicker::complete(cardpicker::kExportSave, "/tmp/one").path, std::filesystem::path("/tmp/one.mcs"));
+  // Names in a folder that does not exist, so that no file of the machine's can answer for them.
+  const std::string at = "/nonexistent-card-folder/";
+  EXPECT_EQ(cardpicker::complete(cardpicker::kSaveCardAs, (at + "new").c_str()).path, at + "new.mcd");
+  EXPECT_EQ(cardpicker::complete(cardpicker::kExportSave, (at + "one.bin").c_str()).path, at + "one.bin");
+  EXPECT_EQ(cardpicker::complete(cardpicker::kExportSave, (at + "one").c_str()).path, at + "one.mcs");
   const cardpicker::Result missing = cardpicker::complete(cardpicker::kOpenCard, "/nonexistent/card.mcd");
   EXPECT_TRUE(missing.path.empty());
   EXPECT_FALSE(missing.error.empty());
@@ -286,7 +288,7 @@ TEST(CardPicker, SaveKindsAddTheirExtensionAndOpenKindsNeedAnExistingFile) {
   const PickRequest request = cardpicker::pick_request({cardpicker::kImportSave, "/cards"}, {});
   EXPECT_EQ(request.mode, kPickOpenFile);
   EXPECT_EQ(request.title, "Import PS1 save");
-  EXPECT_EQ(request.filters, std::vector<std::string>{"*.mcs"});
+  EXPECT_EQ(request.filters, (std::vector<std::string>{"*.mcs", "*.*"}));
   EXPECT_TRUE(request.in_card_manager);
 }
 

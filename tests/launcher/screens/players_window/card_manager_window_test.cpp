@@ -99,6 +99,15 @@ class CardManagerWindow : public ::testing::Test {
     mouse("click 1");
     return true;
   }
+  // Selects save `row` of card 1 (its rows are listed first) by a click on the row.
+  void select_save(int row) {
+    run({
+        [&] { return point_at("##save", static_cast<std::size_t>(row)); },
+        settle(),
+        [&] { return click_here(); },
+        [&] { return cm::state().cards[0].selected == row; },
+    });
+  }
   bool click_last(const std::string& label) {
     const auto found = all(label);
     if (found.empty()) return false;
@@ -183,11 +192,8 @@ TEST_F(CardManagerWindow, ASaveDraggedToTheOtherCardIsCopiedAndOneDeletedThrough
   EXPECT_EQ(cm::state().notice, "Save copied to the other card draft. Use Save Card to write it.");
 
   // Delete the second save of card 1: select it, ask, confirm in the prompt.
+  select_save(1);
   run({
-      [&] { return point_at("##save", 1); },
-      settle(),
-      [&] { return click_here(); },
-      [&] { return cm::state().cards[0].selected == 1; },
       [&] { return click_nth("Delete", 0); },
       [&] { return cm::state().delete_prompt.open && all("Delete").size() == 3; },
       [&] { return click_last("Delete"); },
@@ -198,11 +204,8 @@ TEST_F(CardManagerWindow, ASaveDraggedToTheOtherCardIsCopiedAndOneDeletedThrough
   EXPECT_EQ(cm::state().notice, "Save removed from the draft. Use Save Card to write changes.");
 
   // A prompt whose card moved on elsewhere is refused with the service's sentence; nothing is deleted.
+  select_save(0);
   run({
-      [&] { return point_at("##save", 0); },
-      settle(),
-      [&] { return click_here(); },
-      [&] { return cm::state().cards[0].selected == 0; },
       [&] { return click_nth("Delete", 0); },
       [&] { return cm::state().delete_prompt.open && all("Delete").size() == 3; },
       [&] {
@@ -238,11 +241,8 @@ TEST_F(CardManagerWindow, BackupFoldersAreChosenInTheBrowserOverTheManagerAndThe
   EXPECT_EQ(all("##save").size(), 2u);
   EXPECT_TRUE(cards_.backup[1].empty());
 
+  select_save(1);
   run({
-      [&] { return point_at("##save", 1); },
-      settle(),
-      [&] { return click_here(); },
-      [&] { return cm::state().cards[0].selected == 1; },
       [&] { return click_nth("Export", 0); },
       [&] { return g_picker.open && g_picker.in_card_manager; },
       settle(),
@@ -278,6 +278,177 @@ TEST_F(CardManagerWindow, ClosingWithTwoUnsavedDraftsAsksForEachCardThenLetsTheL
   EXPECT_TRUE(cm::exit_ready());
   EXPECT_FALSE(cards_.dirty(1));
   EXPECT_EQ(cards_.cards[one_].size(), 2u);  // nothing was written to the card files
+}
+
+// A service that cannot be created leaves the manager closed, so its reason is shown on the save panel
+// under the button that was pressed.
+TEST_F(CardManagerWindow, AServiceThatCannotBeCreatedSaysSoUnderTheOpenButton) {
+  table_.create = []() -> void* { return nullptr; };
+  window_.record_text();
+  run({
+      [&] { return click_nth("Open Memory Card Manager", 0); },
+      [&] { return !cm::state().notice.empty(); },
+      settle(),
+  });
+  EXPECT_FALSE(cm::state().open);
+  EXPECT_TRUE(window_.items().shows_text("Cannot create card service"));
+  EXPECT_TRUE(all("##save").empty());
+  // The next press tries again and says the same.
+  cm::state().notice.clear();
+  run({
+      [&] { return click_nth("Open Memory Card Manager", 0); },
+      [&] { return window_.items().shows_text("Cannot create card service"); },
+  });
+}
+
+// An export typed without its extension: the browser asked about the name as typed, so a name that only
+// with ".mcs" names an existing file is refused rather than replaced unasked; a new name exports.
+TEST_F(CardManagerWindow, AnExportNameTypedWithoutItsExtensionNeverReplacesAFileUnasked) {
+  const std::string kept = (folder_.path() / "old.mcs").string();
+  std::ofstream(kept) << "an earlier export";
+  open_manager();
+  const auto export_as = [&](const std::string& name) {
+    select_save(0);
+    run({
+        [&] { return click_nth("Export", 0); },
+        [&] { return g_picker.open && all("##builtin_picker_selected").size() == 1; },
+        settle(),
+        [&] { return click_nth("##builtin_picker_selected", 0); },
+        settle(),
+        [&] {
+          window_.key("ctrl+a");
+          window_.type((folder_.path() / name).string());
+          return true;
+        },
+        [&] { return std::string(g_picker.name) == (folder_.path() / name).string(); },
+        [&] { return click_nth("Save here", 0); },
+        [&] { return !g_picker.open; },
+        settle(),
+    });
+  };
+  export_as("old");
+  EXPECT_EQ(cm::state().notice,
+            "A file named old.mcs already exists. Choose it by that name to replace it. No card was changed.");
+  EXPECT_TRUE(cards_.single_saves.empty());
+  export_as("fresh");
+  EXPECT_EQ(cm::state().notice, "MCS exported. No card changed and no backup created.");
+  EXPECT_EQ(cards_.single_saves.count((folder_.path() / "fresh.mcs").string()), 1u);
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier export");
+}
+
+// Cards are kept under other names too: the card picker lists every file besides its own kinds, and a
+// card chosen by another name opens in the pane.
+TEST_F(CardManagerWindow, ACardFileOfAnotherNameCanBeChosenAndOpened) {
+  const std::string other = (folder_.path() / "other.gme").string();
+  std::ofstream(two_) << "card";  // the browser starts beside the pane's card
+  std::ofstream(other) << "card";
+  cards_.cards[other] = {{"BASLUS-00003", "Game Three", 1, 1}};
+  open_manager();
+  run({
+      [&] { return click_nth("Open Card", 1); },
+      [&] { return g_picker.open && std::string(g_picker.title) == "Open Card"; },
+      [&] { return click_nth("other.gme##row", 0); },
+      [&] { return std::string(g_picker.name) == other; },
+      [&] { return click_nth("Use selected file", 0); },
+      [&] { return !g_picker.open && cm::state().cards[1].content.saves.size() == 1; },
+  });
+  EXPECT_EQ(cm::state().cards[1].path, std::filesystem::path(other));
+  EXPECT_EQ(cm::state().cards[1].content.saves[0].title, "Game Three");
+}
+
+// The manager's own close button: clean drafts close it at once; a dirty draft brings the question for
+// that card, where Keep Editing drops the close and Discard Changes closes without letting the launcher
+// quit.
+TEST_F(CardManagerWindow, TheCloseButtonAsksAboutADirtyDraftAndKeepEditingDropsTheClose) {
+  // The title bar's close button has no label; it is found by the id Dear ImGui gives it in the window.
+  const ImGuiID close_id = ImHashStr("#CLOSE", 0, ImHashStr("Memory Card Manager"));
+  const auto close_button = [&]() -> bool {
+    for (const auto& item : window_.items().items())
+      if (item.id == close_id) {
+        window_.click_at(item.centre_x(), item.centre_y());
+        return true;
+      }
+    return false;
+  };
+  open_manager();
+  run({close_button, [&] { return !cm::state().open; }});
+  open_manager();
+  cm::command(TRELK_CARD_DELETE_SAVE, 0, 1, 0, {}, true, cm::kCurrentRevision);
+  ASSERT_TRUE(cards_.dirty(0));
+  run({
+      settle(),
+      close_button,
+      [&] { return all("Keep Editing").size() == 1; },
+      settle(),
+      [&] { return click_nth("Keep Editing", 0); },
+      [&] { return all("Keep Editing").empty(); },
+      settle(),
+  });
+  EXPECT_TRUE(cm::state().open);
+  EXPECT_EQ(cm::state().guard.kind, cm::kGuardNone);
+  EXPECT_EQ(all("##save").size(), 1u);
+  run({
+      close_button,
+      [&] { return all("Discard Changes").size() == 1; },
+      settle(),
+      [&] { return click_nth("Discard Changes", 0); },
+      [&] { return !cm::state().open; },
+  });
+  EXPECT_FALSE(cm::exit_ready());
+  EXPECT_FALSE(cards_.dirty(0));
+}
+
+// Save Card asks first; a confirmation left open while the draft moved on writes nothing and says so, a
+// fresh one writes the draft. Details shows the selected save's record.
+TEST_F(CardManagerWindow, SaveCardConfirmsAgainstTheDraftItWasOpenedForAndDetailsShowTheSave) {
+  cards_.backup[0] = "/backup/a";
+  cards_.backup[1] = "/backup/b";
+  open_manager();
+  window_.record_text();
+  select_save(1);
+  run({
+      [&] { return click_nth("Details", 0); },
+      [&] { return window_.items().shows_text("PS1 file: BASLUS/../00002"); },
+  });
+  EXPECT_TRUE(window_.items().shows_text("Memory Card: 1"));
+  EXPECT_TRUE(window_.items().shows_text("| 1 blocks | 1 icon frames"));
+  EXPECT_TRUE(window_.items().shows_text("Structure: Valid chain and directory"));
+  run({
+      [&] { return click_last("Close"); },
+      [&] { return !cm::state().details; },
+      settle(),
+  });
+
+  cm::command(TRELK_CARD_DELETE_SAVE, 0, 1, 0, {}, true, cm::kCurrentRevision);
+  const auto ask_to_save = [&] {
+    run({
+        [&] { return click_nth("Save Card", 0); },
+        [&] { return all("Save").size() == 1 && window_.items().shows_text("Save Memory Card 1?"); },
+        settle(),
+    });
+  };
+  ask_to_save();
+  // The draft changes while the question is open.
+  cm::command(TRELK_CARD_COPY_SAVE, 0, 0, 0, {}, false, cm::kCurrentRevision);
+  run({
+      [&] { return click_nth("Save", 0); },
+      [&] { return !cm::state().save_prompt.open; },
+  });
+  EXPECT_EQ(cm::state().notice, "Draft changed after confirmation was opened; review and save again.");
+  ASSERT_EQ(cards_.cards[one_].size(), 2u);
+  EXPECT_EQ(cards_.cards[one_][1].title, "Game Two") << "the file is as it was";
+  EXPECT_TRUE(cards_.dirty(0));
+
+  ask_to_save();
+  run({
+      [&] { return click_nth("Save", 0); },
+      [&] { return !cm::state().save_prompt.open; },
+  });
+  EXPECT_EQ(cm::state().notice, "Memory Card 1 saved. Backups verified.");
+  EXPECT_FALSE(cards_.dirty(0));
+  ASSERT_EQ(cards_.cards[one_].size(), 2u);
+  EXPECT_EQ(cards_.cards[one_][1].title, "Game One") << "the draft: Game Two deleted, Game One copied";
 }
 
 }  // namespace

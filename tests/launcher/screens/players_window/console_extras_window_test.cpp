@@ -6,16 +6,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/players/player_panels.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "players_window.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
@@ -23,6 +26,7 @@ using players_window::settle;
 using sablon::testing::HostedModel;
 using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
+using sablon::testing::TemporaryFolder;
 
 class ConsoleExtrasWindow : public ::testing::Test {
  protected:
@@ -111,6 +115,43 @@ TEST_F(ConsoleExtrasWindow, TransferPakCardsSitSideBySideOnlyWhereTwoFit) {
     else
       EXPECT_EQ(edges[1], edges[0]) << "the cards stack in " << width;
   }
+}
+
+// A host that offers paks but does not have their files tested: a chosen cartridge is usable as it is,
+// so its name reads plainly and its battery save can be browsed for.
+TEST_F(ConsoleExtrasWindow, ACartridgeIsUsableWhereTheHostDoesNotTestItsFiles) {
+  HostedModel hosted("n64", [](sablon::testing::LauncherTestHost& host) { host.config.cap_tpak = 0; });
+  LauncherModel& m = *hosted.model;
+  launcher_theme_for_game(&theme_, "n64");
+  players_window::BuiltinBrowserOnly browser_only;
+  TemporaryFolder folder("tpak-untested");
+  const std::string rom = (folder.path() / "pocket.gbc").string();
+  std::ofstream(rom, std::ios::binary) << std::string(32768, '\x01');
+  launcher_model_set_tpak_rom(&m, 0, rom.c_str());
+  ASSERT_EQ(launcher_model_n64_pak_kind(&m, 0), 1);
+  const auto panel = [&] { panel_tpak_draw(&m, &theme_); };
+  window_.record_text();
+  const auto battery_browse = [&]() -> const ScreenItem* {
+    const ScreenItem* last = nullptr;
+    for (const auto& item : window_.items().items())
+      if (item.label == "Browse") last = &item;
+    return last;
+  };
+  run(panel, {
+                 [&] { return window_.items().shows_text("pocket.gbc"); },
+                 settle(),
+             });
+  EXPECT_FALSE(window_.items().shows_text("Cartridge file unavailable"));
+  ASSERT_NE(battery_browse(), nullptr);
+  EXPECT_EQ(battery_browse()->item_flags & ImGuiItemFlags_Disabled, 0);
+  run(panel, {
+                 [&] {
+                   window_.click_at(battery_browse()->centre_x(), battery_browse()->centre_y());
+                   return true;
+                 },
+                 [&] { return g_picker.open; },
+             });
+  EXPECT_STREQ(g_picker.title, "Select battery save");
 }
 
 }  // namespace

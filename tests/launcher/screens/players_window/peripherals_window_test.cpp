@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -140,6 +141,8 @@ TEST_F(PeripheralsWindow, CancellingTheBrowserAppliesNothingAndARefusingHostKeep
   EXPECT_EQ(row(1).config.choice, 0);
   EXPECT_EQ(row(1).applied, 0);
   EXPECT_STREQ(row(1).error, "USB 2 is in use by another program.");
+  window_.record_text();
+  run({[&] { return window_.items().shows_text("USB 2 is in use by another program."); }});
 }
 
 TEST_F(PeripheralsWindow, AHostWithoutAnApplyCallbackShowsNoBlock) {
@@ -147,6 +150,29 @@ TEST_F(PeripheralsWindow, AHostWithoutAnApplyCallbackShowsNoBlock) {
   window_.frame([&] { draw(); });
   window_.frame([&] { draw(); });
   EXPECT_EQ(combo(0), nullptr);
+}
+
+// On the Wii host the rows sit on one line and a note that the device only connects at launch is left
+// out; other notes show once something is attached. A host without game files shows every note.
+TEST_F(PeripheralsWindow, NotesShowByTheHostsLayoutAndTheRowsChoice) {
+  const auto set_note = [&](int i, int choice, const char* note) {
+    row(i).config.choice = choice;
+    std::snprintf(row(i).note, sizeof row(i).note, "%s", note);
+  };
+  std::snprintf(row(2).config.path, sizeof row(2).config.path, "%s", (folder_.path() / "disk.img").c_str());
+  set_note(0, 0, "USB 1 is free");
+  set_note(1, 1, "Keyboard connects at launch");
+  set_note(2, 2, "Mounted disk.img read only");
+  window_.record_text();
+  run({[&] { return combo(2) != nullptr; }, players_window::settle()});
+  EXPECT_FALSE(window_.items().shows_text("USB 1 is free")) << "nothing attached";
+  EXPECT_FALSE(window_.items().shows_text("connects at launch"));
+  EXPECT_TRUE(window_.items().shows_text("Mounted disk.img read only"));
+
+  hosted_.model->media_label = nullptr;
+  run({players_window::settle()});
+  EXPECT_TRUE(window_.items().shows_text("USB 1 is free"));
+  EXPECT_TRUE(window_.items().shows_text("Keyboard connects at launch"));
 }
 
 }  // namespace
