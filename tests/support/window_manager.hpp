@@ -1,10 +1,13 @@
 // A window manager for a whole test program, running before the first window opens, so that every
 // window is managed from its start and the close button (Alt+F4) reaches it as a person's would.
+// Without one the program ends at once with a failure: a failed set-up here would otherwise make
+// Google Test skip every test, which CTest counts as skipped rather than failed.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace sablon::testing {
@@ -12,13 +15,14 @@ namespace sablon::testing {
 class WindowManager : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_EQ(std::system("openbox --sm-disable >/dev/null 2>&1 &"), 0);
-    bool up = false;
-    for (int i = 0; i < 200 && !up; ++i) {
-      up = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
-      if (!up) usleep(50 * 1000);
+    bool up = std::system("openbox --sm-disable >/dev/null 2>&1 &") == 0;
+    for (int i = 0; i < 200 && up; ++i) {
+      if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0) return;
+      usleep(50 * 1000);
     }
-    ASSERT_TRUE(up) << "openbox did not start (scripts/setup installs it)";
+    std::fputs("openbox did not start on the display (scripts/with-display gives one; scripts/setup installs it)\n",
+               stderr);
+    std::exit(1);
   }
   void TearDown() override { (void)std::system("openbox --exit >/dev/null 2>&1"); }
 };
