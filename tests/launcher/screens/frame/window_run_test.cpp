@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "launcher/model/model.hpp"
@@ -1414,6 +1416,133 @@ TEST_F(WindowRunTest, OneGamepadReachesEveryPageAPadCaptureAndPlay) {
 }  // namespace
 
 namespace {
+
+// The child window a registry panel draws itself in, by the panel's id.
+const char* panel_window(std::string_view id) {
+  static const std::pair<std::string_view, const char*> kWindows[] = {
+      {"video", "disp"},
+      {"audio", "audio"},
+      {"input", "input"},
+      {"system", "system"},
+      {"solar", "solar"},
+      {"hotkeys", "hotkeys"},
+      {"controller_config", "cfg_src"},
+  };
+  for (const auto& [panel, window] : kWindows)
+    if (panel == id) return window;
+  return nullptr;
+}
+
+// The item of the child window named `name` (the last part of its path, before its id), or null.
+const sablon::testing::ScreenItem* child_window(const ItemRegistry& items, std::string_view name) {
+  for (const auto& item : items.items()) {
+    const std::size_t slash = item.label.rfind('/');
+    if (slash == std::string::npos || item.label.size() < slash + 1 + name.size() + 9) continue;
+    const std::string_view leaf = std::string_view(item.label).substr(slash + 1);
+    if (leaf.size() == name.size() + 9 && leaf.starts_with(name) && leaf[name.size()] == '_') return &item;
+  }
+  return nullptr;
+}
+
+// Each console's Settings and controller configuration pages as the window run draws them, read from the
+// item registry: every panel its profile lists for the page is drawn when the host offers it and only
+// then, those of the Settings page's second column stacked under the audio panel in the profile's order.
+// Each console runs twice, once with the host offering the optional panels' services (a system media
+// key, the solar sensor, the virtual stylus) and once without.
+TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedPanels) {
+  const auto listed = [](const char* const* list, std::string_view id) {
+    for (; list != nullptr && *list != nullptr; ++list)
+      if (id == *list) return true;
+    return false;
+  };
+  int consoles = 0;
+  for (const auto& console : sablon::testing::launcher_consoles()) {
+    for (const bool offered : {true, false}) {
+      SCOPED_TRACE(std::string(console.id) + (offered ? ", services offered" : ", services withheld"));
+      launcher_model_release(&model_);
+      host_ = std::make_unique<LauncherTestHost>(console.id);
+      model_ = LauncherModel{};
+      launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+      launcher_theme_for_game(&theme_, console.id);
+      model_.media_key_required = offered;
+      model_.bios_applies = false;
+      model_.cap_solar = offered;
+      model_.cap_virtual_stylus = offered;
+      model_.player_count = std::min(model_.player_count, 2);  // no multitap
+      const LauncherSystemProfile* profile = model_.system_profile;
+      ASSERT_NE(profile, nullptr);
+      const bool psx = std::string_view(console.id) == "psx";
+      int pages = 0, on_page = 0;
+      std::string layout;
+      each_frame = [&](int frame) {
+        if (frame == 1) {
+          items_.record_text();
+          model_.view = kViewSettings;
+          return;
+        }
+        // A page is read once its windows have settled: a container that fits its content takes its
+        // height from the frame before, so a new page takes a few frames to reach its layout.
+        std::string now;
+        for (const auto& item : items_.items())
+          if (item.label.find('/') != std::string::npos)
+            now += item.label + ' ' + std::to_string(item.x0) + ' ' + std::to_string(item.y0) + ' ' +
+                   std::to_string(item.x1) + ' ' + std::to_string(item.y1) + '\n';
+        const bool settled = ++on_page >= 3 && now == layout;
+        layout = std::move(now);
+        if (!settled) {
+          if (on_page > 30) {
+            ADD_FAILURE() << "view " << model_.view << " never settled";
+            platform_.quit_requested = true;
+          }
+          return;
+        }
+        on_page = 0;
+        if (model_.view == kViewSettings) {
+          for (const LauncherPanel* panel = launcher_panels_all(); panel->id != nullptr; ++panel) {
+            if (panel->group != 1) continue;
+            const bool optional = panel->available != nullptr;
+            // The PlayStation page has tabs of its own in place of the panels.
+            const bool expected = !psx && listed(profile->settings_panels, panel->id) && (offered || !optional);
+            const auto* window = child_window(items_, panel_window(panel->id));
+            EXPECT_EQ(window != nullptr, expected) << panel->id;
+            if (window == nullptr) continue;
+            EXPECT_GT(window->x1 - window->x0, 100) << panel->id;
+            EXPECT_GT(window->y1 - window->y0, 20) << panel->id;
+          }
+          // The second column: audio, then the listed panels of column 1 in the profile's order.
+          const auto* audio = child_window(items_, "audio");
+          float below = audio != nullptr ? audio->y1 : 0;
+          for (const char* const* id = profile->settings_panels; audio != nullptr && *id != nullptr; ++id) {
+            const LauncherPanel* panel = launcher_panel_find(*id);
+            if (panel == nullptr || panel->column != 1 || std::string_view(*id) == "audio") continue;
+            const auto* window = child_window(items_, panel_window(*id));
+            if (window == nullptr) continue;
+            EXPECT_FLOAT_EQ(window->x0, audio->x0) << *id;
+            EXPECT_GT(window->y0, below) << *id << " stands under the one before";
+            below = window->y1;
+          }
+          if (psx) {
+            for (const char* tab : {"General", "Display", "Hotkeys"}) EXPECT_TRUE(items_.shows_text(tab)) << tab;
+          }
+          ++pages;
+          model_.view = kViewController;
+          return;
+        }
+        EXPECT_EQ(model_.view, kViewController);
+        const bool configured = listed(profile->config_panels, "controller_config");
+        EXPECT_TRUE(configured);
+        EXPECT_EQ(child_window(items_, panel_window("controller_config")) != nullptr, configured);
+        ++pages;
+        platform_.quit_requested = true;
+      };
+      EXPECT_EQ(run(80), 2);
+      EXPECT_EQ(pages, 2);
+    }
+    ++consoles;
+  }
+  EXPECT_EQ(consoles, 22);
+  EXPECT_EQ(imgui_errors_, 0);
+}
 
 // Every console's every page, at logical widths 819 and 820, on a plain display and on one of scale 2:
 // no misuse that Dear ImGui reports (the fixture fails on it), and the header's last button ends at the
