@@ -1153,11 +1153,12 @@ TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
   std::filesystem::remove_all(folder);
 }
 
-// The launcher's own pictures, drawn by the build's script: every shared texture of a console with pak
-// ports loads, the 24-bit controller picture loses its flat background and keeps its body, and the
-// others carry their own alpha.
+// The launcher's own pictures, drawn by the build's script and placed beside the program, found there
+// without an assets folder as a user's run finds them: every shared texture of a console with pak ports
+// loads, the 24-bit controller picture loses its flat background and keeps its body, and the others carry
+// their own alpha.
 TEST_F(WindowRunTest, TheBuildsPicturesAllLoadAndThePadLosesItsBackground) {
-  launcher_backend_set_assets_directory(LAUNCHER_IMAGES_FOLDER);
+  launcher_backend_set_assets_directory(nullptr);
   model_.pak_port_count = 1;
   ASSERT_GT(launcher_model_pak_ports(&model_), 0) << "the test host offers no pak port";
   std::vector<LauncherTexture> seen;
