@@ -344,7 +344,7 @@ class WindowRun {
   }
 
   // Waits for the first event at most until the frame's deadline (at most 16 ms), so that an idle window
-  // draws 60 frames a second however long its drawing and swap take, then takes every event queued.
+  // draws 60 frames a second while its drawing and swap fit in a frame, then takes every event queued.
   void route_events() {
     SDL_Event event;
     const bool got = SDL_WaitEventTimeout(&event, pacing_.wait_ms(SDL_GetTicksNS()));
