@@ -1434,17 +1434,6 @@ const char* panel_window(std::string_view id) {
   return nullptr;
 }
 
-// The item of the child window named `name` (the last part of its path, before its id), or null.
-const sablon::testing::ScreenItem* child_window(const ItemRegistry& items, std::string_view name) {
-  for (const auto& item : items.items()) {
-    const std::size_t slash = item.label.rfind('/');
-    if (slash == std::string::npos || item.label.size() < slash + 1 + name.size() + 9) continue;
-    const std::string_view leaf = std::string_view(item.label).substr(slash + 1);
-    if (leaf.size() == name.size() + 9 && leaf.starts_with(name) && leaf[name.size()] == '_') return &item;
-  }
-  return nullptr;
-}
-
 // Each console's Settings and controller configuration pages as the window run draws them, read from the
 // item registry: every panel its profile lists for the page is drawn when the host offers it and only
 // then, those of the Settings page's second column stacked under the audio panel in the profile's order.
@@ -1504,19 +1493,19 @@ TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedP
             const bool optional = panel->available != nullptr;
             // The PlayStation page has tabs of its own in place of the panels.
             const bool expected = !psx && listed(profile->settings_panels, panel->id) && (offered || !optional);
-            const auto* window = child_window(items_, panel_window(panel->id));
+            const auto* window = items_.child_window(panel_window(panel->id));
             EXPECT_EQ(window != nullptr, expected) << panel->id;
             if (window == nullptr) continue;
             EXPECT_GT(window->x1 - window->x0, 100) << panel->id;
             EXPECT_GT(window->y1 - window->y0, 20) << panel->id;
           }
           // The second column: audio, then the listed panels of column 1 in the profile's order.
-          const auto* audio = child_window(items_, "audio");
+          const auto* audio = items_.child_window("audio");
           float below = audio != nullptr ? audio->y1 : 0;
           for (const char* const* id = profile->settings_panels; audio != nullptr && *id != nullptr; ++id) {
             const LauncherPanel* panel = launcher_panel_find(*id);
             if (panel == nullptr || panel->column != 1 || std::string_view(*id) == "audio") continue;
-            const auto* window = child_window(items_, panel_window(*id));
+            const auto* window = items_.child_window(panel_window(*id));
             if (window == nullptr) continue;
             EXPECT_FLOAT_EQ(window->x0, audio->x0) << *id;
             EXPECT_GT(window->y0, below) << *id << " stands under the one before";
@@ -1532,7 +1521,7 @@ TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedP
         EXPECT_EQ(model_.view, kViewController);
         const bool configured = listed(profile->config_panels, "controller_config");
         EXPECT_TRUE(configured);
-        EXPECT_EQ(child_window(items_, panel_window("controller_config")) != nullptr, configured);
+        EXPECT_EQ(items_.child_window(panel_window("controller_config")) != nullptr, configured);
         ++pages;
         platform_.quit_requested = true;
       };
