@@ -1434,17 +1434,45 @@ const char* panel_window(std::string_view id) {
   return nullptr;
 }
 
+bool listed(const char* const* list, std::string_view id) {
+  for (; list != nullptr && *list != nullptr; ++list)
+    if (id == *list) return true;
+  return false;
+}
+
+// The panels of the Settings or the controller configuration page in the frame just drawn: each registry
+// panel of the page's family that the console's profile lists is drawn exactly when `available` says the
+// host offers it (the PlayStation's Settings page draws tabs of its own instead of panels).
+void expect_listed_panels(const ItemRegistry& items, const LauncherModel& m, int view,
+                          const std::function<bool(const LauncherPanel&)>& available) {
+  const LauncherSystemProfile* profile = m.system_profile;
+  ASSERT_NE(profile, nullptr);
+  const bool settings = view == kViewSettings;
+  const bool tabs = settings && std::string_view(profile->console_id) == "psx";
+  for (const LauncherPanel* panel = launcher_panels_all(); panel->id != nullptr; ++panel) {
+    if (panel->group != (settings ? 1 : 2)) continue;
+    const bool expected =
+        !tabs && listed(settings ? profile->settings_panels : profile->config_panels, panel->id) && available(*panel);
+    const auto* window = items.child_window(panel_window(panel->id));
+    EXPECT_EQ(window != nullptr, expected) << panel->id << " on view " << view;
+    if (window == nullptr) continue;
+    EXPECT_GT(window->x1 - window->x0, 100) << panel->id;
+    EXPECT_GT(window->y1 - window->y0, 20) << panel->id;
+  }
+  if (tabs) {
+    for (const char* tab : {"General", "Display", "Hotkeys"}) EXPECT_TRUE(items.shows_text(tab)) << tab;
+  }
+  if (!settings) {
+    EXPECT_TRUE(listed(profile->config_panels, "controller_config"));
+  }
+}
+
 // Each console's Settings and controller configuration pages as the window run draws them, read from the
 // item registry: every panel its profile lists for the page is drawn when the host offers it and only
 // then, those of the Settings page's second column stacked under the audio panel in the profile's order.
 // Each console runs twice, once with the host offering the optional panels' services (a system media
 // key, the solar sensor, the virtual stylus) and once without.
 TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedPanels) {
-  const auto listed = [](const char* const* list, std::string_view id) {
-    for (; list != nullptr && *list != nullptr; ++list)
-      if (id == *list) return true;
-    return false;
-  };
   int consoles = 0;
   for (const auto& console : sablon::testing::launcher_consoles()) {
     for (const bool offered : {true, false}) {
@@ -1461,7 +1489,6 @@ TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedP
       model_.player_count = std::min(model_.player_count, 2);  // no multitap
       const LauncherSystemProfile* profile = model_.system_profile;
       ASSERT_NE(profile, nullptr);
-      const bool psx = std::string_view(console.id) == "psx";
       int pages = 0, on_page = 0;
       std::string layout;
       each_frame = [&](int frame) {
@@ -1487,18 +1514,10 @@ TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedP
           return;
         }
         on_page = 0;
+        // The optional panels are there exactly when the host offers their services.
+        const auto offers = [&](const LauncherPanel& panel) { return offered || panel.available == nullptr; };
+        expect_listed_panels(items_, model_, model_.view, offers);
         if (model_.view == kViewSettings) {
-          for (const LauncherPanel* panel = launcher_panels_all(); panel->id != nullptr; ++panel) {
-            if (panel->group != 1) continue;
-            const bool optional = panel->available != nullptr;
-            // The PlayStation page has tabs of its own in place of the panels.
-            const bool expected = !psx && listed(profile->settings_panels, panel->id) && (offered || !optional);
-            const auto* window = items_.child_window(panel_window(panel->id));
-            EXPECT_EQ(window != nullptr, expected) << panel->id;
-            if (window == nullptr) continue;
-            EXPECT_GT(window->x1 - window->x0, 100) << panel->id;
-            EXPECT_GT(window->y1 - window->y0, 20) << panel->id;
-          }
           // The second column: audio, then the listed panels of column 1 in the profile's order.
           const auto* audio = items_.child_window("audio");
           float below = audio != nullptr ? audio->y1 : 0;
@@ -1511,17 +1530,11 @@ TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedP
             EXPECT_GT(window->y0, below) << *id << " stands under the one before";
             below = window->y1;
           }
-          if (psx) {
-            for (const char* tab : {"General", "Display", "Hotkeys"}) EXPECT_TRUE(items_.shows_text(tab)) << tab;
-          }
           ++pages;
           model_.view = kViewController;
           return;
         }
         EXPECT_EQ(model_.view, kViewController);
-        const bool configured = listed(profile->config_panels, "controller_config");
-        EXPECT_TRUE(configured);
-        EXPECT_EQ(items_.child_window(panel_window("controller_config")) != nullptr, configured);
         ++pages;
         platform_.quit_requested = true;
       };
@@ -1535,8 +1548,9 @@ TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedP
 }
 
 // Every console's every page, at logical widths 819 and 820, on a plain display and on one of scale 2:
-// no misuse that Dear ImGui reports (the fixture fails on it), and the header's last button ends at the
-// window's content edge, Credits on the dashboard and Back elsewhere.
+// no misuse that Dear ImGui reports (the fixture fails on it), the header's last button ends at the
+// window's content edge, Credits on the dashboard and Back elsewhere, and the Settings and configuration
+// pages draw the panels their profile lists and the host offers.
 TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
   struct Case {
     int width;
@@ -1559,7 +1573,8 @@ TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
       model_.credits_text = "Made by us.";
       model_.host_shortcuts_global = true;
       int view = kViewDashboard, drawn = 0, checked = 0;
-      each_frame = [&](int) {
+      each_frame = [&](int frame) {
+        if (frame == 1) items_.record_text();
         if (++drawn < 2) return;  // each page is drawn once before it is read
         drawn = 0;
         EXPECT_EQ(platform_.logical_width, c.width);
@@ -1572,6 +1587,10 @@ TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
           } else {
             ADD_FAILURE() << "no header button on view " << view;
           }
+        }
+        if (model_.view == kViewSettings || model_.view == kViewController) {
+          expect_listed_panels(items_, model_, model_.view,
+                               [&](const LauncherPanel& panel) { return launcher_panel_available(&panel, &model_); });
         }
         if (++view > kViewLast) {
           platform_.quit_requested = true;
