@@ -28,16 +28,17 @@ if(NOT TARGET sablon_launcher_assets)
     ${fonts}/NotoSansSymbols2-Regular.ttf ${fonts}/NotoSansJP-Subset.ttf)
 endif()
 
-# The launcher's optional pictures, drawn by scripts/launcher-images into a folder of their own
-# (launcher-images/assets/img in the build tree). They are not beside the programs, so every screen test
-# sees a launcher without pictures unless it points the assets folder there.
+# The launcher's optional pictures beside the programs too (bin/assets/img), drawn by scripts/launcher-images:
+# plain artwork of our own for the box art, the controller, the title's mark, the memory card, the verdict
+# signs and the cartridges. Whatever needs the fonts gets the pictures with them.
 if(NOT TARGET sablon_launcher_images)
-  set(images ${CMAKE_BINARY_DIR}/launcher-images/assets/img)
+  set(images ${CMAKE_BINARY_DIR}/bin/assets/img)
   set(image_names boxart.tga pad.tga brand_mark.tga memcard.tga verdict_ok.tga verdict_warn.tga verdict_bad.tga
     verdict_none.tga cart_empty.tga cart_red.tga cart_blue.tga cart_yellow.tga cart_green.tga)
   list(TRANSFORM image_names PREPEND ${images}/ OUTPUT_VARIABLE image_files)
   add_custom_command(OUTPUT ${image_files}
     COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/launcher-images ${images}
     DEPENDS ${PROJECT_SOURCE_DIR}/scripts/launcher-images VERBATIM)
-  add_custom_target(sablon_launcher_images DEPENDS ${image_files})
+  add_custom_target(sablon_launcher_images ALL DEPENDS ${image_files})
+  add_dependencies(sablon_launcher_assets sablon_launcher_images)
 endif()

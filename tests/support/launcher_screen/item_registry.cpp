@@ -84,6 +84,17 @@ std::vector<ScreenItem> ItemRegistry::starting_with(std::string_view prefix) con
   return found;
 }
 
+const ScreenItem* ItemRegistry::child_window(std::string_view name) const {
+  // A child window is named "parent/name_XXXXXXXX", its id in eight hexadecimal digits.
+  for (const ScreenItem& item : done_) {
+    const std::size_t slash = item.label.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string_view leaf = std::string_view(item.label).substr(slash + 1);
+    if (leaf.size() == name.size() + 9 && leaf.starts_with(name) && leaf[name.size()] == '_') return &item;
+  }
+  return nullptr;
+}
+
 void ItemRegistry::on_add(void* user, u32 id, const float* rect, int flags) {
   auto* self = static_cast<ItemRegistry*>(user);
   ScreenItem item;

@@ -47,6 +47,9 @@ class ItemRegistry {
   const ScreenItem* find(std::string_view label) const;
   // Items whose shown label begins with `prefix`, in drawing order.
   std::vector<ScreenItem> starting_with(std::string_view prefix) const;
+  // The first child window named `name` (the last part of its window path, before the id Dear ImGui adds
+  // to it), at any depth; null when none was drawn.
+  const ScreenItem* child_window(std::string_view name) const;
 
   // From the next frame on, also keeps the text each frame rendered, through Dear ImGui's text log:
   // labels, texts and captions as drawn, lines in drawing order. Only what was not clipped is there.

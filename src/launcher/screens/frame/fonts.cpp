@@ -108,6 +108,16 @@ void render_sprites(int px) {
 
 ImVec4 vec(const ZavColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
+// True when the current video driver's name begins with one of the drivers that report a global mouse
+// position.
+bool sdl_has_global_mouse() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  for (const char* prefix : kWhitelist)
+    if (std::strncmp(driver, prefix, std::strlen(prefix)) == 0) return true;
+  return false;
+}
+
 void build_style(const LauncherTheme* t) {
   ImGuiStyle style;
   ImGui::StyleColorsDark(&style);
@@ -186,11 +196,7 @@ void apply_logical_display(const LauncherPlatform* platform) {
   }
   io.DisplaySize = ImVec2(static_cast<float>(platform->logical_width), static_cast<float>(platform->logical_height));
   io.DisplayFramebufferScale = ImVec2(platform->display_scale, platform->display_scale);
-  const char* driver = SDL_GetCurrentVideoDriver();
-  bool global = false;
-  for (const char* prefix : kWhitelist)
-    if (driver != nullptr && std::strncmp(driver, prefix, std::strlen(prefix)) == 0) global = true;
-  if (!global || SDL_GetKeyboardFocus() != platform->window || platform->pixel_ratio <= 0) return;
+  if (!sdl_has_global_mouse() || SDL_GetKeyboardFocus() != platform->window || platform->pixel_ratio <= 0) return;
   int wx = 0, wy = 0;
   float gx = 0, gy = 0;
   SDL_GetWindowPosition(platform->window, &wx, &wy);

@@ -18,6 +18,7 @@
 #include "launcher/emoji/emoji.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/moderation/moderation.hpp"
+#include "launcher/screens/frame/frame_pacing.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/game/game_panels.hpp"
@@ -342,16 +343,12 @@ class WindowRun {
     return false;
   }
 
-  // Waits for the first event at most until 16 ms have passed since the last wait ended, so that an idle
-  // window draws about 60 frames a second however long its drawing and swap take, then takes every
-  // event queued.
+  // Waits for the first event at most until the frame's deadline (at most 16 ms), so that an idle window
+  // draws 60 frames a second while its drawing and swap fit in a frame, then takes every event queued.
   void route_events() {
-    const u64 now = SDL_GetTicksNS();
-    const u64 spent = waited_until_ != 0 && now > waited_until_ ? now - waited_until_ : 0;
-    const s32 timeout = spent >= kFrameNs ? 0 : static_cast<s32>((kFrameNs - spent + 999'999) / 1'000'000);
     SDL_Event event;
-    const bool got = SDL_WaitEventTimeout(&event, timeout);
-    waited_until_ = SDL_GetTicksNS();
+    const bool got = SDL_WaitEventTimeout(&event, pacing_.wait_ms(SDL_GetTicksNS()));
+    pacing_.woke(SDL_GetTicksNS());
     if (!got) return;
     do route_event(event);
     while (SDL_PollEvent(&event));
@@ -616,8 +613,7 @@ class WindowRun {
   bool fonts_marked_ = false;
   int smoke_limit_ = 0;
   int smoke_count_ = 0;
-  static constexpr u64 kFrameNs = 16'000'000;
-  u64 waited_until_ = 0;  // when the last wait for events ended
+  sablon::launcher::FramePacing pacing_;
   float last_scale_ = 0;
 };
 

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "launcher/model/model.hpp"
@@ -1169,11 +1171,12 @@ TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
   std::filesystem::remove_all(folder);
 }
 
-// The launcher's own pictures, drawn by the build's script: every shared texture of a console with pak
-// ports loads, the 24-bit controller picture loses its flat background and keeps its body, and the
-// others carry their own alpha.
+// The launcher's own pictures, drawn by the build's script and placed beside the program, found there
+// without an assets folder as a user's run finds them: every shared texture of a console with pak ports
+// loads, the 24-bit controller picture loses its flat background and keeps its body, and the others carry
+// their own alpha.
 TEST_F(WindowRunTest, TheBuildsPicturesAllLoadAndThePadLosesItsBackground) {
-  launcher_backend_set_assets_directory(LAUNCHER_IMAGES_FOLDER);
+  launcher_backend_set_assets_directory(nullptr);
   model_.pak_port_count = 1;
   ASSERT_GT(launcher_model_pak_ports(&model_), 0) << "the test host offers no pak port";
   std::vector<LauncherTexture> seen;
@@ -1433,9 +1436,139 @@ TEST_F(WindowRunTest, OneGamepadReachesEveryPageAPadCaptureAndPlay) {
 
 namespace {
 
+// The child window a registry panel draws itself in, by the panel's id.
+const char* panel_window(std::string_view id) {
+  static const std::pair<std::string_view, const char*> kWindows[] = {
+      {"video", "disp"},
+      {"audio", "audio"},
+      {"input", "input"},
+      {"system", "system"},
+      {"solar", "solar"},
+      {"hotkeys", "hotkeys"},
+      {"controller_config", "cfg_src"},
+  };
+  for (const auto& [panel, window] : kWindows)
+    if (panel == id) return window;
+  return nullptr;
+}
+
+bool listed(const char* const* list, std::string_view id) {
+  for (; list != nullptr && *list != nullptr; ++list)
+    if (id == *list) return true;
+  return false;
+}
+
+// The panels of the Settings or the controller configuration page in the frame just drawn: each registry
+// panel of the page's family that the console's profile lists is drawn exactly when `available` says the
+// host offers it (the PlayStation's Settings page draws tabs of its own instead of panels).
+void expect_listed_panels(const ItemRegistry& items, const LauncherModel& m, int view,
+                          const std::function<bool(const LauncherPanel&)>& available) {
+  const LauncherSystemProfile* profile = m.system_profile;
+  ASSERT_NE(profile, nullptr);
+  const bool settings = view == kViewSettings;
+  const bool tabs = settings && std::string_view(profile->console_id) == "psx";
+  for (const LauncherPanel* panel = launcher_panels_all(); panel->id != nullptr; ++panel) {
+    if (panel->group != (settings ? 1 : 2)) continue;
+    const bool expected =
+        !tabs && listed(settings ? profile->settings_panels : profile->config_panels, panel->id) && available(*panel);
+    const auto* window = items.child_window(panel_window(panel->id));
+    EXPECT_EQ(window != nullptr, expected) << panel->id << " on view " << view;
+    if (window == nullptr) continue;
+    EXPECT_GT(window->x1 - window->x0, 100) << panel->id;
+    EXPECT_GT(window->y1 - window->y0, 20) << panel->id;
+  }
+  if (tabs) {
+    for (const char* tab : {"General", "Display", "Hotkeys"}) EXPECT_TRUE(items.shows_text(tab)) << tab;
+  }
+  if (!settings) {
+    EXPECT_TRUE(listed(profile->config_panels, "controller_config"));
+  }
+}
+
+// Each console's Settings and controller configuration pages as the window run draws them, read from the
+// item registry: every panel its profile lists for the page is drawn when the host offers it and only
+// then, those of the Settings page's second column stacked under the audio panel in the profile's order.
+// Each console runs twice, once with the host offering the optional panels' services (a system media
+// key, the solar sensor, the virtual stylus) and once without.
+TEST_F(WindowRunTest, EveryConsolesSettingsAndConfigurationPagesDrawTheirListedPanels) {
+  int consoles = 0;
+  for (const auto& console : sablon::testing::launcher_consoles()) {
+    for (const bool offered : {true, false}) {
+      SCOPED_TRACE(std::string(console.id) + (offered ? ", services offered" : ", services withheld"));
+      launcher_model_release(&model_);
+      host_ = std::make_unique<LauncherTestHost>(console.id);
+      model_ = LauncherModel{};
+      launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
+      launcher_theme_for_game(&theme_, console.id);
+      model_.media_key_required = offered;
+      model_.bios_applies = false;
+      model_.cap_solar = offered;
+      model_.cap_virtual_stylus = offered;
+      model_.player_count = std::min(model_.player_count, 2);  // no multitap
+      const LauncherSystemProfile* profile = model_.system_profile;
+      ASSERT_NE(profile, nullptr);
+      int pages = 0, on_page = 0;
+      std::string layout;
+      each_frame = [&](int frame) {
+        if (frame == 1) {
+          items_.record_text();
+          model_.view = kViewSettings;
+          return;
+        }
+        // A page is read once its windows have settled: a container that fits its content takes its
+        // height from the frame before, so a new page takes a few frames to reach its layout.
+        std::string now;
+        for (const auto& item : items_.items())
+          if (item.label.find('/') != std::string::npos)
+            now += item.label + ' ' + std::to_string(item.x0) + ' ' + std::to_string(item.y0) + ' ' +
+                   std::to_string(item.x1) + ' ' + std::to_string(item.y1) + '\n';
+        const bool settled = ++on_page >= 3 && now == layout;
+        layout = std::move(now);
+        if (!settled) {
+          if (on_page > 30) {
+            ADD_FAILURE() << "view " << model_.view << " never settled";
+            platform_.quit_requested = true;
+          }
+          return;
+        }
+        on_page = 0;
+        // The optional panels are there exactly when the host offers their services.
+        const auto offers = [&](const LauncherPanel& panel) { return offered || panel.available == nullptr; };
+        expect_listed_panels(items_, model_, model_.view, offers);
+        if (model_.view == kViewSettings) {
+          // The second column: audio, then the listed panels of column 1 in the profile's order.
+          const auto* audio = items_.child_window("audio");
+          float below = audio != nullptr ? audio->y1 : 0;
+          for (const char* const* id = profile->settings_panels; audio != nullptr && *id != nullptr; ++id) {
+            const LauncherPanel* panel = launcher_panel_find(*id);
+            if (panel == nullptr || panel->column != 1 || std::string_view(*id) == "audio") continue;
+            const auto* window = items_.child_window(panel_window(*id));
+            if (window == nullptr) continue;
+            EXPECT_FLOAT_EQ(window->x0, audio->x0) << *id;
+            EXPECT_GT(window->y0, below) << *id << " stands under the one before";
+            below = window->y1;
+          }
+          ++pages;
+          model_.view = kViewController;
+          return;
+        }
+        EXPECT_EQ(model_.view, kViewController);
+        ++pages;
+        platform_.quit_requested = true;
+      };
+      EXPECT_EQ(run(80), 2);
+      EXPECT_EQ(pages, 2);
+    }
+    ++consoles;
+  }
+  EXPECT_EQ(consoles, 22);
+  EXPECT_EQ(imgui_errors_, 0);
+}
+
 // Every console's every page, at logical widths 819 and 820, on a plain display and on one of scale 2:
-// no misuse that Dear ImGui reports (the fixture fails on it), and the header's last button ends at the
-// window's content edge, Credits on the dashboard and Back elsewhere.
+// no misuse that Dear ImGui reports (the fixture fails on it), the header's last button ends at the
+// window's content edge, Credits on the dashboard and Back elsewhere, and the Settings and configuration
+// pages draw the panels their profile lists and the host offers.
 TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
   struct Case {
     int width;
@@ -1458,7 +1591,8 @@ TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
       model_.credits_text = "Made by us.";
       model_.host_shortcuts_global = true;
       int view = kViewDashboard, drawn = 0, checked = 0;
-      each_frame = [&](int) {
+      each_frame = [&](int frame) {
+        if (frame == 1) items_.record_text();
         if (++drawn < 2) return;  // each page is drawn once before it is read
         drawn = 0;
         EXPECT_EQ(platform_.logical_width, c.width);
@@ -1471,6 +1605,10 @@ TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
           } else {
             ADD_FAILURE() << "no header button on view " << view;
           }
+        }
+        if (model_.view == kViewSettings || model_.view == kViewController) {
+          expect_listed_panels(items_, model_, model_.view,
+                               [&](const LauncherPanel& panel) { return launcher_panel_available(&panel, &model_); });
         }
         if (++view > kViewLast) {
           platform_.quit_requested = true;

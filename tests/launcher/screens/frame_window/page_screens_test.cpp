@@ -202,6 +202,50 @@ TEST(DashboardWindow, EveryConsoleShowsItsPanelsInOneColumnUpTo819AndTwoFrom820)
   }
 }
 
+// The wide dashboard's save-panel layouts: a tabbed dashboard whose host hides the players stacks the
+// pak, identity and save panels in a right column of at most 608 pixels with no player panel; an untabbed
+// one of four players keeps its players' region at least 100 pixels tall and its right column at least
+// 80, however short the page.
+TEST(DashboardWindow, TheSavePanelLayoutsKeepTheirColumnsAndTheirSmallestHeights) {
+  struct Case {
+    const char* console;
+    bool hide_players;
+    int height;
+  };
+  for (const Case c : {Case{"psx", true, 640}, Case{"gamecube", false, 640}, Case{"gamecube", false, 330},
+                       Case{"gamecube", false, 200}, Case{"gamecube", false, 150}}) {
+    SCOPED_TRACE(std::string(c.console) + " " + std::to_string(c.height) + " pixels tall");
+    ScreenWindow window(1280, c.height);
+    Page page(c.console);
+    page.m()->hide_player_tabs = c.hide_players;
+    const char* const* list = page.m()->system_profile->dashboard_panels;
+    ASSERT_NE(find_composed(list, "save", page.m()), nullptr) << "the console has no save panel here";
+    const auto draw = [&] { page.draw(); };
+    ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().child_window("dash_r") != nullptr; }, 10));
+    for (int i = 0; i < 3; ++i) window.frame(draw);  // the columns fit their content from the frame before
+    EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
+    const ScreenItem* right = window.items().child_window("dash_r");
+    ASSERT_NE(right, nullptr);
+    if (launcher_model_dashboard_tabbed(page.m())) {
+      EXPECT_EQ(window.items().find("panel:controller"), nullptr) << "the host hides the players";
+      EXPECT_LE(right->x1 - right->x0, 608);
+      EXPECT_GT(window.items().find("panel:save")->x0, window.items().find("panel:game")->x1);
+      continue;
+    }
+    ASSERT_GE(launcher_model_visible_player_count(page.m()), 3);
+    const ScreenItem* players = window.items().child_window("dash_ctrl");
+    ASSERT_NE(players, nullptr);
+    EXPECT_GE(players->y1 - players->y0, 100);
+    EXPECT_GE(right->y1 - right->y0, 80);
+    // On a short page the save panel is scrolled out of sight below the players' region.
+    if (const ScreenItem* save = window.items().find("panel:save")) {
+      EXPECT_GT(save->y0, players->y1) << "the save panel stands under the players' region";
+    } else {
+      EXPECT_LT(c.height, 640);
+    }
+  }
+}
+
 TEST(FooterWindow, TheSkipToggleAsksFirstAndSkipsOnlyOnConfirmation) {
   ScreenWindow window;
   Page page("wii");
