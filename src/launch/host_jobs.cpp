@@ -1,5 +1,7 @@
 #include "launch/host_jobs.hpp"
 
+#include <fmt/format.h>
+
 #include <cstring>
 #include <string>
 
@@ -56,6 +58,19 @@ int set_common_key(const char* path, char* error, int error_size, void*) {
     put(error, error_size, "No game package is open to keep the common key for.");
     return 0;
   }
+  const std::filesystem::path kept = user_folder / import::kCommonKeyFile;
+  if (!*path) {
+    // No file: the key is forgotten, and with it the copy kept in the user folder, so that the next start
+    // does not find it again.
+    std::error_code failure;
+    std::filesystem::remove(kept, failure);
+    if (failure) {
+      put(error, error_size, fmt::format("The common key {} cannot be removed: {}.", kept.string(), failure.message()));
+      return 0;
+    }
+    with_host_state([&](HostState& state) { put_text(state.key_path, state.key_path_size, ""); });
+    return 1;
+  }
   std::string sentence;
   const auto key = import::read_common_key(path, sentence);
   if (!key || !import::store_common_key(user_folder, *key, sentence)) {
@@ -63,9 +78,7 @@ int set_common_key(const char* path, char* error, int error_size, void*) {
     return 0;
   }
   // The launcher shows the key as set by the file that now holds it.
-  with_host_state([&](HostState& state) {
-    if (state.key_path) put_text(state.key_path, state.key_path_size, (user_folder / import::kCommonKeyFile).string());
-  });
+  with_host_state([&](HostState& state) { put_text(state.key_path, state.key_path_size, kept.string()); });
   return 1;
 }
 

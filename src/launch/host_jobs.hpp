@@ -10,6 +10,8 @@ namespace sablon::launch {
 int import_game_wad_job(const char* source, char* result, int result_size, char* error, int error_size,
                         TrelkLauncherCProgressFn progress, void* job);
 
+// Takes the key of the file at `path` into the user folder; an empty path forgets the key and removes the
+// kept copy.
 int set_common_key(const char* path, char* error, int error_size, void* model);
 
 // Whether the user folder holds a usable common key.

@@ -152,6 +152,13 @@ TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
   EXPECT_STREQ(c.disc_prepare_busy_text, "Checking and importing game files...");
   EXPECT_EQ(c.media_key_path_size, kKeyPathBufferSize);
   EXPECT_EQ(c.mod_provider, gameplay_mod_provider());
+  // Not offered by the game package: system backups (and with them the switch that shows their controls),
+  // downloadable content and peripheral rows.
+  EXPECT_EQ(c.media_standalone, 0);
+  EXPECT_EQ(c.advanced_flag, nullptr);
+  EXPECT_EQ(c.set_advanced, nullptr);
+  EXPECT_EQ(c.dlc_import, nullptr);
+  EXPECT_EQ(c.cap_peripherals, 0);
 
   // Through the descriptor as the launcher calls it: the key, then the import job.
   sablon::testing::write_text(folder_.path() / "key.bin", std::string(key.begin(), key.end()));
@@ -162,6 +169,45 @@ TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
   const WiiDescriptor next_run{package_, user()};
   EXPECT_EQ(next_run.config().media_key_present, 1);
   EXPECT_EQ(std::string(next_run.config().media_source_path), fs::absolute(wad).string()) << "game-wad.cfg";
+}
+
+// The key block's "Clear", through the model as the launcher calls it: the key is forgotten, its kept copy
+// goes, and the next start finds none; a copy that cannot be removed is reported and the key stays.
+TEST_F(Host, ClearingTheKeyForgetsItAndItsKeptCopy) {
+  const import::AesKey key = random_key();
+  sablon::testing::write_text(folder_.path() / "key.bin", std::string(key.begin(), key.end()));
+  const fs::path kept = user() / import::kCommonKeyFile;
+  const WiiDescriptor descriptor{package_, user()};
+  LauncherSettings settings = wii_default_settings();
+  auto model = std::make_unique<LauncherModel>();
+  launcher_model_init(model.get(), &settings, &descriptor.config(), nullptr);
+  LauncherModel* m = model.get();
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m, (folder_.path() / "key.bin").c_str())) << m->media_key_error;
+  ASSERT_TRUE(m->media_key_present);
+
+  // A folder in the kept file's place cannot be removed: the refusal names the file, the key stays set.
+  fs::rename(kept, folder_.path() / "kept.bin");
+  fs::create_directories(kept / "inside");
+  EXPECT_FALSE(launcher_model_set_system_media_key_path(m, ""));
+  EXPECT_NE(std::string(m->media_key_error).find(kept.string() + " cannot be removed"), std::string::npos)
+      << m->media_key_error;
+  EXPECT_TRUE(m->media_key_present);
+  EXPECT_EQ(std::string(m->media_key_path), kept.string());
+  fs::remove_all(kept);
+  fs::rename(folder_.path() / "kept.bin", kept);
+
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m, "")) << m->media_key_error;
+  EXPECT_STREQ(m->media_key_error, "");
+  EXPECT_FALSE(m->media_key_present);
+  EXPECT_STREQ(m->media_key_path, "");
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_FALSE(common_key_present());
+  const WiiDescriptor next_run{package_, user()};
+  EXPECT_EQ(next_run.config().media_key_present, 0);
+  EXPECT_STREQ(next_run.config().media_key_path, "");
+  // Clearing with no key set is no fault either.
+  EXPECT_TRUE(launcher_model_set_system_media_key_path(m, "")) << m->media_key_error;
+  launcher_model_release(model.get());
 }
 
 TEST_F(Host, RestoringTheDefaultsGivesTheWiiBindingsOfTheDescriptorsRecord) {

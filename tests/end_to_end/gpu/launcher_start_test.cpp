@@ -1,7 +1,8 @@
 // A launcher start of the real program under the virtual display: a game package beside a copy of the
 // program, the demo packed into a WAD under a key made for the test, and a launcher script that sets the
-// key, imports the WAD and presses Play, as a person would with the game panel's controls. The game then
-// runs in the same process; a second start finds the WAD remembered.
+// key, imports the WAD and presses Play, as a person would with the game panel's controls, or the same
+// done by clicks on the window. The game then runs in the same process; a second start finds the WAD
+// remembered.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -70,6 +71,12 @@ struct LauncherPackage {
     EXPECT_TRUE(made && made->status == 0) << (made ? made->err : error.message());
   }
   fs::path program() const { return folder / "sablon-native"; }
+  // The program that drives its own launcher by hand, copied beside the package.
+  fs::path hand() const {
+    const fs::path copy = folder / "sablon-launcher-hand";
+    fs::copy_file(LAUNCHER_HAND, copy);
+    return copy;
+  }
   platform::ProcessOptions options(const std::string& script, bool hidden) const {
     platform::ProcessOptions options;
     options.environment = {{"SABLON_USER_DIR", user.string()},
@@ -107,6 +114,22 @@ bool grey(const Rgb& p) {
 }
 constexpr Rgb kClearColour{16, 32, 64};
 
+// A launcher start's JSON lines in game.log: the launch decision, naming the key's file only, then the
+// run's end line with status 0 last (the renderer's own reports of its stop follow that on standard error).
+void expect_played(const std::string& log) {
+  const auto lines = lines_of(log);
+  std::vector<std::string> json;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(json),
+               [](const std::string& line) { return line.starts_with("{"); });
+  ASSERT_FALSE(json.empty()) << log;
+  EXPECT_TRUE(json.back().starts_with("{\"sablon_run\":\"end\"")) << json.back();
+  EXPECT_NE(json.back().find("\"status\":0"), std::string::npos) << json.back();
+  const auto decision = std::find_if(json.begin(), json.end(),
+                                     [](const std::string& line) { return line.starts_with("{\"launch_decision\""); });
+  ASSERT_NE(decision, json.end()) << log;
+  EXPECT_NE(decision->find("\"common_key\":\"wii-common-key.bin\""), std::string::npos) << *decision;
+}
+
 TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembersTheWad) {
   TemporaryFolder root{"launcher-start"};
   const LauncherPackage package{root.path()};
@@ -123,19 +146,7 @@ TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembe
   ASSERT_EQ(run.status, 0) << run.err << log;
   // Standard output and error went to the user folder's game.log.
   EXPECT_EQ(run.out, "");
-  // Its JSON lines: the launch decision, then the run's end line last (the renderer's own reports of its
-  // stop follow that on standard error).
-  const auto lines = lines_of(log);
-  std::vector<std::string> json;
-  std::copy_if(lines.begin(), lines.end(), std::back_inserter(json),
-               [](const std::string& line) { return line.starts_with("{"); });
-  ASSERT_FALSE(json.empty()) << log;
-  EXPECT_TRUE(json.back().starts_with("{\"sablon_run\":\"end\"")) << json.back();
-  EXPECT_NE(json.back().find("\"status\":0"), std::string::npos) << json.back();
-  const auto decision = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& line) { return line.starts_with("{\"launch_decision\""); });
-  ASSERT_NE(decision, lines.end()) << log;
-  EXPECT_NE(decision->find("\"common_key\":\"wii-common-key.bin\""), std::string::npos) << *decision;
+  expect_played(log);
 
   // The common key is kept for its owner alone and never written out.
   EXPECT_EQ(mode_of(package.user), 0700u);
@@ -214,6 +225,55 @@ TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembe
     EXPECT_EQ(wrong.status, 2) << arguments[1];
     EXPECT_NE(wrong.err.find("sablon-native: "), std::string::npos) << wrong.err;
   }
+}
+
+// A first run of the game package by hand, with clicks on the real launcher of the program: the WAD
+// chosen in the built-in browser before the key, a file that holds no key refused, the right key starting
+// the import, the key cleared and chosen again, then Play, which runs the demo in the same process.
+TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
+  TemporaryFolder root{"launcher-first-run"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.hand();
+  const fs::path short_key = root.path() / "short.bin";
+  sablon::testing::write_text(short_key, std::string(15, '\x5a'));
+  const fs::path dump = root.path() / "mem1.bin";
+  // No script: only the clicks drive the window. The built-in browser starts in HOME, which holds the
+  // WAD and both key files; no desktop picker is reachable.
+  platform::ProcessOptions options = package.options("", true);
+  options.environment.emplace_back("SABLON_HAND", "first-run");
+  options.environment.emplace_back("HOME", root.path().string());
+  options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root.path() / "no-bus").string());
+  std::error_code error;
+  const auto run =
+      platform::run_process(host.string(), {"--launcher", "--cycles", "729000000", dump.string()}, options, error);
+  ASSERT_TRUE(run) << error.message();
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run->status, 0) << run->err << log;
+
+  std::vector<std::string> seen;
+  for (const std::string& line : lines_of(log))
+    if (line.starts_with("[hand] first-run: ")) seen.push_back(line.substr(18));
+  const std::vector<std::string> expected{
+      "dashboard: \"Game WAD\" yes, \"Not selected\" yes, \"Import game WAD\" enabled yes",
+      "WAD browser lists: demo.wad",
+      "WAD chosen: job no, \"demo.wad\" yes, key hint yes",
+      "key block: \"Wii common key\" yes, \"Not selected\" yes, \"Required\" yes",
+      "key browser lists: key.txt short.bin",
+      "rejected: job no, tooltip \"The common key " + short_key.string() +
+          " holds 15 bytes, neither a 16-byte key nor 32 hexadecimal digits.\"",
+      "import started: yes, \"File rejected\" no",
+      "imported: error \"\", \"Ready\" yes, \"wii-common-key.bin\" yes, PLAY enabled yes",
+      "cleared: \"File rejected\" no, \"Not selected\" yes, kept key no, PLAY enabled no",
+      "key again: job no, kept key yes",
+  };
+  EXPECT_EQ(seen, expected) << log;
+
+  // Play ran the imported demo in the launcher's process, as a scripted start does.
+  expect_played(log);
+  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+  EXPECT_EQ(package.starts_hex(), "00000001\n");
+  EXPECT_EQ(mode_of(package.user / "wii-common-key.bin"), 0600u);
+  EXPECT_EQ(log.find(package.key_hex), std::string::npos);
 }
 
 TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSettings) {
@@ -298,8 +358,7 @@ std::vector<std::string> json_texts(const std::string& line, const std::string& 
 TEST(LauncherStart, TheGameWindowShowsWhatADirectRunOfTheInstalledTitleShowsAtTheSameField) {
   TemporaryFolder root{"launcher-compare"};
   const LauncherPackage package{root.path()};
-  const fs::path host = package.folder / "sablon-launcher-hand";
-  fs::copy_file(LAUNCHER_HAND, host);
+  const fs::path host = package.hand();
   fs::create_directories(package.user);
   // The game window at twice the console's picture: the size of a direct run's window.
   sablon::testing::write_text(package.user / "config.ini", "[Graphics]\nWindowScale=2\n");
@@ -356,8 +415,7 @@ constexpr u32 kOrange = 0xFF8020;
 TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
   TemporaryFolder root{"launcher-pad"};
   const LauncherPackage package{root.path()};
-  const fs::path host = package.folder / "sablon-launcher-hand";
-  fs::copy_file(LAUNCHER_HAND, host);
+  const fs::path host = package.hand();
   const fs::path captures = root.path() / "captures";
   fs::create_directories(captures);
   const fs::path dump = root.path() / "mem1.bin";
@@ -565,8 +623,7 @@ TEST(LauncherStart, TheVolumeChosenInTheLauncherReachesTheSoundPlayed) {
 TEST(LauncherStart, LauncherSettingsOpensOnTheSettingsPage) {
   TemporaryFolder root{"launcher-view"};
   const LauncherPackage package{root.path()};
-  const fs::path host = package.folder / "sablon-launcher-hand";
-  fs::copy_file(LAUNCHER_HAND, host);
+  const fs::path host = package.hand();
   for (const auto& [mode, view] :
        {std::pair{"--launcher", "[hand] view 0\n"}, {"--launcher-settings", "[hand] view 1\n"}}) {
     platform::ProcessOptions options = package.options("wait:5000", true);
@@ -595,8 +652,7 @@ std::string tree_of(const fs::path& folder) {
 TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) {
   TemporaryFolder root{"launcher-refusals"};
   const LauncherPackage package{root.path()};
-  const fs::path host = package.folder / "sablon-launcher-hand";
-  fs::copy_file(LAUNCHER_HAND, host);
+  const fs::path host = package.hand();
   auto hand = [&](const std::string& script) {
     platform::ProcessOptions options = package.options(script + ";wait:5000", true);
     options.environment.emplace_back("SABLON_HAND", "panel");
@@ -659,8 +715,7 @@ TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) 
 TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
   TemporaryFolder root{"launcher-mods"};
   const LauncherPackage package{root.path()};
-  const fs::path host = package.folder / "sablon-launcher-hand";
-  fs::copy_file(LAUNCHER_HAND, host);
+  const fs::path host = package.hand();
   const std::string script =
       "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:5000";
   platform::ProcessOptions options = package.options(script, true);

@@ -9,6 +9,11 @@
 // - With SABLON_HAND=mods it opens the Mods page, switches "Disable HOME Menu" on and presses Play.
 // - With SABLON_HAND=panel it waits for the game panel to show an import's failure and notes the help
 //   texts the panel shows ("[hand] panel: TEXT" lines on standard error), then closes the launcher.
+// - With SABLON_HAND=first-run it goes through a first run from the dashboard, as a person does it: the
+//   game WAD chosen in the built-in browser, then in Settings a key file the host refuses, then the right
+//   one, which starts the import; the key cleared and chosen again; then Play. The import waits until the
+//   "Setup progress" window has been read. What it sees on the way is noted as "[hand] first-run: ..."
+//   lines; the key files are those of the folder HOME names, the browser's start.
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND_PAUSE=FOLDER and SABLON_HAND_FIELDS=N,M,... the game run waits at the end of each of
@@ -19,12 +24,15 @@
 // A command line that is no launcher mode is a direct run, as the program itself takes it.
 #include <SDL3/SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,8 +64,10 @@ struct Host {
   bool mods = false;
   bool view = false;
   bool panel = false;
+  bool first_run = false;
   bool capture_hold = false;  // the pad holds its button for the binding capture
   bool played = false;
+  std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
 };
 
 // The pad's button that the test binds to the remote's A: one that the renderer's own pad mapping, which
@@ -74,6 +84,213 @@ void click(const LauncherPlatform* platform, const sablon::testing::ScreenItem& 
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "launcher hand: %s failed\n", command.c_str());
 }
 
+void point_at(const LauncherPlatform* platform, const sablon::testing::ScreenItem& item) {
+  const auto window = static_cast<unsigned long>(
+      SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+  const std::string command = "xdotool mousemove --window " + std::to_string(window) + " " +
+                              std::to_string(static_cast<int>(item.centre_x())) + " " +
+                              std::to_string(static_cast<int>(item.centre_y()));
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "launcher hand: %s failed\n", command.c_str());
+}
+
+// The host's import job, held at its start until the test has read the window it shows meanwhile.
+std::atomic<bool> g_import_released{false};
+TrelkLauncherCPrepareProgressFn g_host_import = nullptr;
+
+int held_import(const char* source, char* result, int result_size, char* error, int error_size,
+                TrelkLauncherCProgressFn progress, void* job) {
+  g_import_released.wait(false);
+  return g_host_import(source, result, result_size, error, error_size, progress, job);
+}
+
+void release_import() {
+  g_import_released = true;
+  g_import_released.notify_all();
+}
+
+void note(const std::string& fact) { std::fprintf(stderr, "[hand] first-run: %s\n", fact.c_str()); }
+const char* yes_no(bool value) { return value ? "yes" : "no"; }
+bool enabled(const sablon::testing::ScreenItem* item) {
+  return item != nullptr && (item->item_flags & ImGuiItemFlags_Disabled) == 0;
+}
+
+// The file rows the built-in browser lists, in its order.
+std::string browser_files(const sablon::testing::ItemRegistry& items) {
+  std::string files;
+  for (const auto& shown : items.items()) {
+    if (!shown.label.ends_with("##row") || shown.label.starts_with("[Folder] ")) continue;
+    files += (files.empty() ? "" : " ") + shown.shown();
+  }
+  return files;
+}
+
+// The first item named `label` drawn after the one named `after`.
+const sablon::testing::ScreenItem* item_after(const sablon::testing::ItemRegistry& items, std::string_view after,
+                                              std::string_view label) {
+  bool past = false;
+  for (const auto& shown : items.items()) {
+    if (past && shown.named(label)) return &shown;
+    past |= shown.named(after);
+  }
+  return nullptr;
+}
+
+// Whether `parts` show in the frame's text in this order.
+bool shown_in_order(const sablon::testing::ItemRegistry& items, std::initializer_list<std::string_view> parts) {
+  std::size_t at = 0;
+  for (const std::string_view part : parts) {
+    at = items.text().find(part, at);
+    if (at == std::string::npos) return false;
+    at += part.size();
+  }
+  return true;
+}
+
+// The item, when it stands where it stood on the frame before, so that a click lands on it (a popup
+// places itself over its first frames); null otherwise.
+using Item = sablon::testing::ScreenItem;
+const Item* settled(Host& host, const std::string& key, const Item* item) {
+  Item& before = host.last_seen[key];
+  const bool still = item != nullptr && before.id == item->id && before.x0 == item->x0 && before.y0 == item->y0 &&
+                     before.x1 == item->x1 && before.y1 == item->y1;
+  before = item != nullptr ? *item : Item{};
+  return still ? item : nullptr;
+}
+const Item* settled(Host& host, const std::string& label) { return settled(host, label, host.items.find(label)); }
+
+std::filesystem::path kept_key() {
+  const char* user = std::getenv("SABLON_USER_DIR");
+  return std::filesystem::path(user ? user : "") / "wii-common-key.bin";
+}
+
+// One step of the first run: on the first frame on which its condition holds and its target has settled,
+// it notes what it sees and clicks the target (or only points at it).
+struct Step {
+  bool (*ready)(Host&, LauncherModel&);
+  const Item* (*target)(Host&, LauncherModel&);
+  void (*see)(Host&, LauncherModel&);
+  bool point_only = false;
+};
+
+bool always(Host&, LauncherModel&) { return true; }
+void nothing(Host&, LauncherModel&) {}
+bool browsing(Host& host) { return host.items.find("Use selected file") != nullptr; }
+const Item* use_file(Host& host, LauncherModel&) { return settled(host, "Use selected file"); }
+const Item* key_button(Host& host, LauncherModel&) {
+  return browsing(host) ? nullptr : settled(host, "Select key file...");
+}
+const Item* play(Host& host, LauncherModel&) { return settled(host, "##play"); }
+template <const char* kName>
+const Item* row(Host& host, LauncherModel&) {
+  return settled(host, std::string(kName) + "##row");
+}
+constexpr char kWad[] = "demo.wad", kShortKey[] = "short.bin", kKey[] = "key.txt";
+
+const Step kFirstRun[] = {
+    // The dashboard before anything is chosen.
+    {always, [](Host& host, LauncherModel&) { return settled(host, "Import game WAD"); },
+     [](Host& host, LauncherModel&) {
+       note(std::string("dashboard: \"Game WAD\" ") + yes_no(host.items.shows_text("Game WAD")) +
+            ", \"Not selected\" " + yes_no(host.items.shows_text("Not selected")) + ", \"Import game WAD\" enabled " +
+            yes_no(enabled(host.items.find("Import game WAD"))));
+     }},
+    {always, row<kWad>, [](Host& host, LauncherModel&) { note("WAD browser lists: " + browser_files(host.items)); }},
+    {always, use_file, nothing},
+    // Back on the dashboard: the WAD waits for the key.
+    {[](Host& host, LauncherModel& m) { return !browsing(host) && m.pending_disc_path[0] != '\0'; },
+     [](Host& host, LauncherModel&) { return settled(host, "Settings"); },
+     [](Host& host, LauncherModel& m) {
+       note(std::string("WAD chosen: job ") + yes_no(m.job_busy || m.status_text[0] != '\0') + ", \"demo.wad\" " +
+            yes_no(host.items.shows_text("demo.wad")) + ", key hint " +
+            yes_no(host.items.find("(?)##Select the common key in Settings to finish importing this WAD.") != nullptr));
+     }},
+    // The key block in Settings; a file that holds no key first.
+    {always, key_button,
+     [](Host& host, LauncherModel&) {
+       note(std::string("key block: \"Wii common key\" ") + yes_no(host.items.shows_text("Wii common key")) +
+            ", \"Not selected\" " + yes_no(host.items.shows_text("Not selected")) + ", \"Required\" " +
+            yes_no(host.items.shows_text("Required")));
+     }},
+    {always, row<kShortKey>,
+     [](Host& host, LauncherModel&) { note("key browser lists: " + browser_files(host.items)); }},
+    {always, use_file, nothing},
+    {[](Host& host, LauncherModel& m) {
+       return m.media_key_error[0] != '\0' && host.items.shows_text("File rejected");
+     },
+     [](Host& host, LauncherModel& m) { return settled(host, std::string("(?)##") + m.media_key_error); }, nothing,
+     true},
+    // The host's text shows in the tooltip while the pointer rests on the marker.
+    {[](Host& host, LauncherModel& m) { return shown_in_order(host.items, {"File rejected", m.media_key_error}); },
+     key_button,
+     [](Host&, LauncherModel& m) {
+       note(std::string("rejected: job ") + yes_no(m.job_busy) + ", tooltip \"" + m.media_key_error + "\"");
+     }},
+    {always, row<kKey>, nothing},
+    {always, use_file, nothing},
+    // The right key starts the import by itself; it waits while its window is read. (A window that sizes
+    // itself to its content draws nothing on its first frame.)
+    {[](Host& host, LauncherModel& m) {
+       return m.job_busy && host.items.shows_text("Setup progress") &&
+              host.items.shows_text("Checking and importing game files...");
+     },
+     nullptr,
+     [](Host& host, LauncherModel&) {
+       note(std::string("import started: ") +
+            yes_no(shown_in_order(host.items, {"Setup progress", "Import game WAD", "Please wait",
+                                               "Sablon Launcher Demo", "Checking and importing game files..."})) +
+            ", \"File rejected\" " + yes_no(host.items.shows_text("File rejected")));
+       release_import();
+     }},
+    // Imported; then the key block's "Clear".
+    {[](Host& host, LauncherModel& m) { return !m.job_busy && !host.items.shows_text("Setup progress"); },
+     [](Host& host, LauncherModel&) {
+       return settled(host, "the key's Clear", item_after(host.items, "Select key file...", "Clear"));
+     },
+     [](Host& host, LauncherModel& m) {
+       note(std::string("imported: error \"") + m.error_text + "\", \"Ready\" " +
+            yes_no(host.items.shows_text("Ready")) + ", \"wii-common-key.bin\" " +
+            yes_no(host.items.shows_text("wii-common-key.bin")) + ", PLAY enabled " +
+            yes_no(enabled(host.items.find("##play"))));
+     }},
+    // Cleared, the key is gone, and Play waits for it; the key is chosen again.
+    {[](Host& host, LauncherModel& m) { return !m.media_key_present && host.items.shows_text("Required"); }, key_button,
+     [](Host& host, LauncherModel&) {
+       note(std::string("cleared: \"File rejected\" ") + yes_no(host.items.shows_text("File rejected")) +
+            ", \"Not selected\" " + yes_no(host.items.shows_text("Not selected")) + ", kept key " +
+            yes_no(std::filesystem::exists(kept_key())) + ", PLAY enabled " +
+            yes_no(enabled(host.items.find("##play"))));
+     }},
+    {always, row<kKey>, nothing},
+    {always, use_file, nothing},
+    {[](Host& host, LauncherModel& m) {
+       return !browsing(host) && m.media_key_present && host.items.shows_text("Ready") &&
+              enabled(host.items.find("##play"));
+     },
+     play,
+     [](Host& host, LauncherModel& m) {
+       note(std::string("key again: job ") + yes_no(m.job_busy) + ", kept key " +
+            yes_no(std::filesystem::exists(kept_key())));
+       host.played = true;
+     }},
+};
+
+void first_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
+  if (!model || host.played || host.step >= static_cast<int>(std::size(kFirstRun))) return;
+  if (!g_host_import && model->disc_prepare_progress != held_import) {
+    g_host_import = model->disc_prepare_progress;
+    model->disc_prepare_progress = held_import;
+  }
+  const Step& step = kFirstRun[host.step];
+  // The target is looked at on every frame, so that it has settled by the frame the step is ready on.
+  const Item* target = step.target ? step.target(host, *model) : nullptr;
+  if (!step.ready(host, *model) || (step.target && !target)) return;
+  step.see(host, *model);
+  if (target && step.point_only) point_at(platform, *target);
+  if (target && !step.point_only) click(platform, *target);
+  ++host.step;
+  host.frames_in_step = 0;
+}
+
 // The source combo: the first item in the configuration page's source card (combos report no label).
 const sablon::testing::ScreenItem* source_combo(const sablon::testing::ItemRegistry& items) {
   const auto& all = items.items();
@@ -86,7 +303,10 @@ const sablon::testing::ScreenItem* source_combo(const sablon::testing::ItemRegis
 void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 stage) {
   auto* host = static_cast<Host*>(context);
   if (stage != 1 || !platform || !platform->window) return;
-  if (host->items.context() != ImGui::GetCurrentContext()) host->items.install(ImGui::GetCurrentContext());
+  if (host->items.context() != ImGui::GetCurrentContext()) {
+    host->items.install(ImGui::GetCurrentContext());
+    host->items.record_text();
+  }
   host->items.next_frame();
   host->launcher_window = SDL_GetWindowID(platform->window);
   if (++host->frames_in_step > kStepFrames) {
@@ -96,9 +316,14 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
                    shown.y1);
     std::fprintf(stderr, "\n");
     platform->quit_requested = true;
+    release_import();
     return;
   }
   if (host->frames_in_step < 3) return;  // let each click's frame settle
+  if (host->first_run) {
+    first_run_frame(*host, model, platform);
+    return;
+  }
   const sablon::testing::ScreenItem* item = nullptr;
   if (host->panel) {
     if (!model || model->job_busy || model->error_text[0] == '\0') return;
@@ -226,6 +451,7 @@ int main(int argc, char** argv) {
   host.mods = hand && std::string(hand) == "mods";
   host.view = hand && std::string(hand) == "view";
   host.panel = hand && std::string(hand) == "panel";
+  host.first_run = hand && std::string(hand) == "first-run";
   SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad(kPadName);
   desc.userdata = &host;
   desc.Update = update;
