@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/scoped_environment.hpp"
+
 namespace {
 
 namespace trace = morvik::present_trace;
@@ -17,11 +19,11 @@ namespace trace = morvik::present_trace;
 std::filesystem::path allocate_with_file(const char* text_switch) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("orlith-trace-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  ::setenv("MORVIK_GX_HITCH_TRACE", path.c_str(), 1);
-  ::setenv("TAZEL_ORLITH_PRESENT_LOG", text_switch, 1);
+  sablon::testing::set_environment("MORVIK_GX_HITCH_TRACE", path.string());
+  sablon::testing::set_environment("TAZEL_ORLITH_PRESENT_LOG", text_switch);
   trace::allocate_from_environment();
-  ::unsetenv("MORVIK_GX_HITCH_TRACE");
-  ::unsetenv("TAZEL_ORLITH_PRESENT_LOG");
+  sablon::testing::unset_environment("MORVIK_GX_HITCH_TRACE");
+  sablon::testing::unset_environment("TAZEL_ORLITH_PRESENT_LOG");
   return path;
 }
 

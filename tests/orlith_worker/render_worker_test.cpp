@@ -16,6 +16,7 @@
 #include "platform/clock.hpp"
 #include "renderer/orlith/frame/frame_slot_pool.hpp"
 #include "renderer/orlith/frame/thread_cpu.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace worker = orlith::gfx::render_worker;
 
@@ -102,7 +103,7 @@ TEST_F(RenderWorker, RegistersItsThreadForCpuAccounting) {
 
 // Runs one item of `ms` milliseconds on a worker started in a child process, with the variable set there.
 void run_item_in_fresh_worker(const char* name, const char* value, int ms) {
-  if (value != nullptr) setenv(name, value, 1);
+  if (value != nullptr) sablon::testing::set_environment(name, value);
   worker::initialize();
   worker::enqueue_work([ms] { std::this_thread::sleep_for(std::chrono::milliseconds{ms}); });
   worker::shutdown();
