@@ -23,7 +23,23 @@ if(SABLON_WITH_RENDERER)
   pkg_check_modules(zstd REQUIRED IMPORTED_TARGET libzstd)
   find_package(SDL3 REQUIRED CONFIG)
   find_package(Dawn REQUIRED CONFIG)
-  find_package(X11 REQUIRED)
+  if(WIN32)
+    # Windows finds a program's DLLs in its own folder first: SDL3's and Dawn's are copied beside the
+    # programs and the renderer library.
+    set(sdl3_target SDL3::SDL3)
+    if(TARGET SDL3::SDL3-shared)
+      set(sdl3_target SDL3::SDL3-shared)
+    endif()
+    add_custom_target(sablon_runtime_dlls ALL
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${sdl3_target}> $<TARGET_FILE:dawn::webgpu_dawn>
+              ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+      VERBATIM)
+  endif()
+  # SDL loads Xlib itself; test programs on X11 hosts link it too (see sablon_keep_xlib_resident).
+  if(NOT WIN32)
+    find_package(X11 REQUIRED)
+  endif()
   # Dear ImGui is compiled into each deliverable that uses it, from the folder that setup fills.
   set(SABLON_IMGUI_DIR "$ENV{SABLON_IMGUI_DIR}" CACHE PATH "Dear ImGui 1.92 source folder")
   if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h")

@@ -17,6 +17,8 @@
 #include "renderer/orlith/present_trace.hpp"
 #include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/window/window.hpp"
+#include "support/scoped_environment.hpp"
+#include "support/window_capture.hpp"
 
 namespace orlith_test {
 namespace {
@@ -58,6 +60,7 @@ void expect_colour_inside_bars(const Screenshot& shot, Pixel colour) {
 TEST_F(PlatformTest, ClearedFramePresentsItsColourInsideExactBarsAlsoAfterAResize) {
   clear_color = {1, 0, 0, 1};
   present_frames(3);
+  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   expect_colour_inside_bars(capture_window(info_.window), Pixel{255, 0, 0});
 
   SDL_SetWindowSize(info_.window, 1000, 500);
@@ -87,6 +90,7 @@ TEST_F(PlatformTest, AReleasedSurfacePresentsAgain) {
   // A frame presented without a surface asks for it back through the event loop.
   present_frames(3);
   EXPECT_TRUE(orlith::webgpu::g_surface);
+  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   expect_colour_inside_bars(capture_window(info_.window), Pixel{0, 255, 0});
 }
 
@@ -124,9 +128,9 @@ namespace {
 
 TEST_F(PlatformTest, AProfilerFrameNeverEndedDoesNotStopLaterFramesFromBeingMeasured) {
   TearDown();
-  ::setenv("TAZEL_ORLITH_GPU_PROF", "1", 1);
+  sablon::testing::set_environment("TAZEL_ORLITH_GPU_PROF", "1");
   SetUp();
-  ::unsetenv("TAZEL_ORLITH_GPU_PROF");
+  sablon::testing::unset_environment("TAZEL_ORLITH_GPU_PROF");
   namespace prof = orlith::webgpu::gpu_prof;
   ASSERT_TRUE(prof::enabled()) << "the software driver offers timestamp queries";
   orlith::gfx::gpu_synchronize();
@@ -195,9 +199,9 @@ TEST_F(PlatformTest, ASuppressedPresentSubmitsWithoutTouchingTheSurface) {
   namespace trace = morvik::present_trace;
   present_frames(1);
   const std::string trace_file = cache_folder() + "/present-trace.csv";
-  ::setenv("MORVIK_GX_HITCH_TRACE", trace_file.c_str(), 1);
+  sablon::testing::set_environment("MORVIK_GX_HITCH_TRACE", trace_file.c_str());
   trace::allocate_from_environment();
-  ::unsetenv("MORVIK_GX_HITCH_TRACE");
+  sablon::testing::unset_environment("MORVIK_GX_HITCH_TRACE");
   ASSERT_NE(trace::render.records, nullptr);
   const OrlithStartConfig saved = orlith::g_config;
   orlith::g_config.logCallback = keep_platform_lines;

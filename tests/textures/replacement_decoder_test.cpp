@@ -16,6 +16,7 @@
 #include "renderer/orlith/textures/image_files.hpp"
 #include "renderer/orlith/textures/replacement_registry.hpp"
 #include "support/null_device.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace sablon::test {
 namespace {
@@ -97,9 +98,10 @@ TEST_F(ReplacementDecoderTest, TheSynchronousSwitchReadsTheFileAtOnceEvenWhenEmp
   // The switch is read once per process: a fresh one sets it before any lookup.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   tex::register_file_replacement(key, dds("tex1_64x64_s_5.dds", 16), "s", {});
+  const std::string sync_value = sablon::testing::kSwitchOn;
   EXPECT_EXIT(
       {
-        sablon::platform::set_environment_variable("TAZEL_TEXREP_SYNC", std::string{});
+        sablon::platform::set_environment_variable("TAZEL_TEXREP_SYNC", sync_value);
         bool pending = false;
         const auto found = lookup(&pending);
         std::exit(found && *found && (*found)->size.width == 16 && !pending ? 0 : 1);

@@ -11,7 +11,9 @@
 #include <stdexcept>
 
 #include "platform/clock.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace morvik::session::diagnostics {
 
@@ -106,10 +108,11 @@ void profile_stop_lines() {
 }
 
 void open_frame_times() {
-  const char* path = std::getenv("MORVIK_FRAME_TIMES");
-  if (path == nullptr) return;
+  const auto path = sablon::platform::environment_variable("MORVIK_FRAME_TIMES");
+  if (!path) return;
   std::error_code error;
-  auto file = sablon::platform::File::open(path, {.mode = sablon::platform::OpenMode::CreateExclusive}, error);
+  auto file = sablon::platform::File::open(sablon::platform::path_from_utf8(*path),
+                                           {.mode = sablon::platform::OpenMode::CreateExclusive}, error);
   if (!file) throw std::runtime_error("Could not create new frame-time evidence");
   g_frameTimes.file = std::move(file);
   g_frameTimes.written = 0;
