@@ -15,6 +15,7 @@ namespace sablon::runtime {
 
 struct Memory {
   platform::MirroredMemory ram;
+  std::unique_ptr<u32[]> store_tags;
 };
 
 }  // namespace sablon::runtime
@@ -57,7 +58,6 @@ void map_windows(CPUState* cpu) {
   for (u32 segment = 0; segment < 16; ++segment) {
     const u32 start = segment << 28;
     cpu->window_end[segment] = u64{start} + cpu->window_size[segment];
-    cpu->window_code_bias[segment] = reinterpret_cast<uintptr_t>(cpu->window_code[segment]) - (start >> kGcnPageShift);
   }
 }
 
@@ -112,6 +112,9 @@ bool cpu_init(CPUState* cpu, u32 mem1_size, u32 mem2_size) {
   cpu->mem2 = mem2_size != 0 ? base + 0x90000000u : nullptr;
   cpu->mem2_size = mem2_size;
   cpu->locked_cache = base + kGcnLockedCacheBase;
+  memory->store_tags = std::make_unique_for_overwrite<u32[]>(kGuestPages);
+  add_store_table({memory->store_tags.get(), mem1_size, mem2_size});
+  cpu->store_tags = memory->store_tags.get();
   cpu->memory = memory.release();
   cpu->fallback = gcn_interpreter_fallback;
   map_windows(cpu);
@@ -152,6 +155,7 @@ void cpu_reset(CPUState* cpu) {
 void cpu_free(CPUState* cpu) {
   reservation_end(cpu);
   if (cpu->dispatch != nullptr) dispatch_destroy(cpu);
+  if (cpu->memory != nullptr) remove_store_table(cpu->memory->store_tags.get());
   delete cpu->memory;
   std::memset(static_cast<void*>(cpu), 0, sizeof(CPUState));
 }

@@ -158,15 +158,16 @@ struct CPUState {
   u8* window_base[16];
   u32 window_size[16];
   u8* window_code[16];
-  // The same windows in the form the inline access test reads: the guest address just past each
-  // window's end (the segment's start where it has no RAM), and the host address that a page number
-  // (address >> 12) is added to, to reach its page's code mark.
+  // The same windows in the form the inline load test reads: the guest address just past each window's
+  // end (the segment's start where it has no RAM).
   u64 window_end[16];
-  uintptr_t window_code_bias[16];
   // Host address of guest address 0. All of guest RAM is mapped at its guest addresses above it, every
   // view of a block over the same bytes, so a byte of any window is this plus its address. The rest of
   // the 4 GiB stays inaccessible. A pointer, which no guest store can alias.
   u8* guest_base;
+  // The inline store test's table, one entry per guest page: the page's address where a store may go
+  // straight to RAM, else a value no page address equals (native_code.hpp). Owned by the runtime.
+  const u32* store_tags;
 
   // Host execution frames active for this processor, and whether one recorded a bus error.
   u32 host_frame_depth;

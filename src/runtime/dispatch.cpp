@@ -20,9 +20,6 @@ namespace sablon::runtime {
 
 enum class Binding : u8 { kUnknown, kBound, kMiss };
 
-// Guest page numbers (address >> 12) over the whole address space.
-inline constexpr u32 kGuestPages = 1u << (32 - kGcnPageShift);
-
 struct Dispatch {
   const GcnOverlayModule* module = nullptr;
   // By guest page number, in every view of the page: the function to call without further tests, or
@@ -95,7 +92,7 @@ GcnPageFunction bind(CPUState* cpu, Dispatch& d, u32 mark, u32 page) {
     const GcnOverlayVariant& variant = d.module->variants[row.first_variant + v];
     if (variant.hash == hash) found = variant.function;
   }
-  code_marks()[mark] |= kCodeMarkBound;
+  mark_page_bound(mark);
   if (found == nullptr) {
     d.binding[mark] = Binding::kMiss;
     ++d.stats.misses;

@@ -1,9 +1,7 @@
-// The inline test that decides whether a guest access may take the fast path: RAM through the state's
-// window table. Everything else (devices, ROM, code pages, reservations, faults) goes through the
-// out-of-line accessors of memory.hpp.
+// The inline tests that decide whether a guest access may take the fast path: a load of RAM through the
+// state's window table, a store through its page table of fast stores. Everything else (devices, ROM, code pages,
+// reservations, faults) goes through the out-of-line accessors of memory.hpp.
 #pragma once
-
-#include <cstring>
 
 #include "base/big_endian.hpp"
 #include "runtime/memory.hpp"
@@ -69,24 +67,13 @@ template <typename T>
   return window_address(cpu, address);
 }
 
-// The marks of the page under a byte of a window and, for `size` above 1, of the page after it: adjacent
-// bytes, read in one load (the mark array has a byte to spare after its last page).
-[[gnu::always_inline]] inline u32 store_marks(const CPUState* cpu, u32 segment, u32 address, u32 size) {
-  const u8* const marks = reinterpret_cast<const u8*>(cpu->window_code_bias[segment] + (address >> kGcnPageShift));
-  if (size == 1) return *marks;
-  u16 pair;
-  std::memcpy(&pair, marks, sizeof pair);
-  return pair;
-}
-
-// As fast_window, for stores: also null when a page under the bytes carries a mark (code, a watched
-// range, a load reservation), so that the slow path reports it. A store (at most eight bytes, or one
-// aligned line) reaches at most the next page; it goes slow when that page is marked even if it stays
-// short of it, which costs only time.
+// As fast_window, for stores: also null when the page carries a mark (code, a watched range, a load
+// reservation), so that the slow path reports it, and when the bytes reach into the next page. The one
+// table entry says all of it (native_code.hpp); the last byte's address wraps round at the top of the
+// space into page 0, whose address the entry of the top page, which holds no RAM, never equals.
 [[gnu::always_inline]] inline u8* fast_store_window(const CPUState* cpu, u32 address, u32 size) {
-  const u32 segment = address >> 28;
-  if (!in_window(cpu, segment, address, size)) return nullptr;
-  if (store_marks(cpu, segment, address, size) != 0) return nullptr;
+  const u32 last_page = (address + (size - 1)) & ~(kGcnPageSize - 1);
+  if (cpu->store_tags[address >> kGcnPageShift] != last_page) return nullptr;
   return window_address(cpu, address);
 }
 

@@ -22,6 +22,7 @@ struct NativeCodeState {
   std::vector<WatchedRange> watched;
   std::vector<GcnCodeListener> listeners;
   std::vector<CodeInvalidationClient> clients;
+  std::vector<StoreTable> store_tables;
 };
 
 NativeCodeState& state() {
@@ -56,13 +57,51 @@ u32 cached_form(u32 physical) {
   return physical | 0x80000000;
 }
 
+// Brings the fast-store entries of mark `m`'s page up to date in `table`.
+void publish_mark(const StoreTable& table, u32 m, u8 marks) {
+  u32 offset;
+  u32 size;
+  std::array<u32, 3> segments{};
+  u32 views;
+  if (m < kCodeMarkMem2Page) {
+    offset = m << kGcnPageShift;
+    size = table.mem1_size;
+    segments = {0x0, 0x8, 0xC};
+    views = 3;
+  } else if (m < kCodeMarkLockedPage) {
+    offset = (m - kCodeMarkMem2Page) << kGcnPageShift;
+    size = table.mem2_size;
+    segments = {0x1, 0x9, 0xD};
+    views = 3;
+  } else {
+    offset = (m - kCodeMarkLockedPage) << kGcnPageShift;
+    size = kGcnLockedCacheSize;
+    segments = {0xE};
+    views = 1;
+  }
+  if (u64{offset} + kGcnPageSize > size) return;
+  for (u32 i = 0; i < views; ++i) {
+    const u32 page = (segments[i] << 28) | offset;
+    table.tags[page >> kGcnPageShift] = marks == 0 ? page : kNoFastStore;
+  }
+}
+
+// Every change of a mark goes through here, so that the processors' fast-store tables follow it.
+void set_mark(u32 m, u8 value) {
+  NativeCodeState& s = state();
+  const bool was_clear = s.marks[m] == 0;
+  s.marks[m] = value;
+  if (was_clear == (value == 0)) return;
+  for (const StoreTable& table : s.store_tables) publish_mark(table, m, value);
+}
+
 void recompute_watch_marks(u32 first_mark, u32 last_mark) {
   NativeCodeState& s = state();
-  for (u32 m = first_mark; m <= last_mark; ++m) s.marks[m] &= static_cast<u8>(~kCodeMarkWatched);
+  for (u32 m = first_mark; m <= last_mark; ++m) set_mark(m, s.marks[m] & static_cast<u8>(~kCodeMarkWatched));
   for (const WatchedRange& r : s.watched) {
     const u32 a = std::max(code_mark_index(r.first), first_mark);
     const u32 b = std::min(code_mark_index(r.last), last_mark);
-    for (u32 m = a; m <= b && a <= b; ++m) s.marks[m] |= kCodeMarkWatched;
+    for (u32 m = a; m <= b && a <= b; ++m) set_mark(m, s.marks[m] | kCodeMarkWatched);
   }
 }
 
@@ -93,7 +132,7 @@ void changed(u32 address, u32 length) {
     any_watched |= (s.marks[m] & kCodeMarkWatched) != 0;
   }
   if (!any_mark) return;
-  for (u32 m = first_mark; m <= last_mark; ++m) s.marks[m] &= static_cast<u8>(~kCodeMarkBound);
+  for (u32 m = first_mark; m <= last_mark; ++m) set_mark(m, s.marks[m] & static_cast<u8>(~kCodeMarkBound));
   // Copies: a client or listener may add or remove others while it is told.
   const std::vector<CodeInvalidationClient> clients = s.clients;
   for (const CodeInvalidationClient& client : clients) client.pages_changed(client.context, first_mark, last_mark);
@@ -112,13 +151,26 @@ u32 code_mark_index(u32 physical) {
 void hold_reservation_mark(u32 mark) {
   NativeCodeState& s = state();
   ++s.reservation_holds[mark];
-  s.marks[mark] |= kCodeMarkReserved;
+  set_mark(mark, s.marks[mark] | kCodeMarkReserved);
 }
 
 void release_reservation_mark(u32 mark) {
   NativeCodeState& s = state();
   if (mark >= kCodeMarkPages || s.reservation_holds[mark] == 0 || --s.reservation_holds[mark] != 0) return;
-  s.marks[mark] &= static_cast<u8>(~kCodeMarkReserved);
+  set_mark(mark, s.marks[mark] & static_cast<u8>(~kCodeMarkReserved));
+}
+
+void mark_page_bound(u32 mark) { set_mark(mark, state().marks[mark] | kCodeMarkBound); }
+
+void add_store_table(const StoreTable& table) {
+  NativeCodeState& s = state();
+  std::fill_n(table.tags, kGuestPages, kNoFastStore);
+  for (u32 m = 0; m < kCodeMarkPages; ++m) publish_mark(table, m, s.marks[m]);
+  s.store_tables.push_back(table);
+}
+
+void remove_store_table(const u32* tags) {
+  std::erase_if(state().store_tables, [&](const StoreTable& t) { return t.tags == tags; });
 }
 
 void add_invalidation_client(const CodeInvalidationClient& client) { state().clients.push_back(client); }
@@ -135,7 +187,7 @@ void report_untranslated_page(u32 address) {
 
 void reset_native_code() {
   NativeCodeState& s = state();
-  for (u8& mark : s.marks) mark &= kCodeMarkReserved;
+  for (u32 m = 0; m < kCodeMarkPages; ++m) set_mark(m, s.marks[m] & kCodeMarkReserved);
   s.watched.clear();
   s.listeners.clear();
 }
@@ -150,7 +202,8 @@ void gcn_native_code_watch(u32 address, u32 length) {
   if (first == ~0u) return;
   const u32 last = std::min<u64>(u64{first} + length - 1, block_end(first));
   state().watched.push_back({first, last});
-  for (u32 m = code_mark_index(first); m <= code_mark_index(last); ++m) state().marks[m] |= kCodeMarkWatched;
+  for (u32 m = code_mark_index(first); m <= code_mark_index(last); ++m)
+    set_mark(m, state().marks[m] | kCodeMarkWatched);
 }
 
 void gcn_native_code_invalidate(u32 address, u32 length) { changed(address, length); }

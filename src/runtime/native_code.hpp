@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/types.hpp"
+#include "runtime/cpu_state.hpp"
 
 // Marks [address, address + length) as code whose writes must be seen.
 void gcn_native_code_watch(u32 address, u32 length);
@@ -42,6 +43,26 @@ inline constexpr u32 kCodeMarkPages = kCodeMarkLockedPage + 64;
 u8* code_marks();
 // Mark index of a physical RAM address (as gcn_mem_physical gives it).
 u32 code_mark_index(u32 physical);
+// Sets the bound mark of a page (by mark index), once the dispatcher has checked its bytes.
+void mark_page_bound(u32 mark);
+
+// A processor's table of fast stores, one entry per guest page (address >> 12): the page's own address
+// when a store onto it may go straight to the bytes (the whole page is RAM in that processor's windows
+// and carries no mark), else kNoFastStore, which no page address equals. The inline store test compares
+// the entry of an access's first byte with the page of its last: one load and one compare, which also
+// send every store that crosses into another page down the slow path. The runtime keeps every table
+// added here in step with the marks.
+// Guest page numbers (address >> 12) over the whole address space.
+inline constexpr u32 kGuestPages = 1u << (32 - kGcnPageShift);
+inline constexpr u32 kNoFastStore = ~0u;
+struct StoreTable {
+  u32* tags;  // kGuestPages entries
+  u32 mem1_size;
+  u32 mem2_size;  // 0 when the processor has no MEM2
+};
+// Fills the table from the current marks and keeps it so until it is removed.
+void add_store_table(const StoreTable& table);
+void remove_store_table(const u32* tags);
 
 // Holds or lets go of the reservation mark of a page (by mark index). The page stays marked until every
 // hold on it is let go.

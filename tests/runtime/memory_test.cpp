@@ -254,6 +254,36 @@ TEST_F(GuestMemory, InlineStoresLeaveCodeAndTheReservedLineToTheAccessors) {
   EXPECT_EQ(runtime::fast_store_window(&cpu, 0x80001020, 4), cpu.mem1 + 0x1020) << "the page is free again";
 }
 
+// Every processor's table of fast stores follows the marks, from the marks set before it was made to
+// a watch ended by a store, within its own RAM only; a store into the next page, marked or not, leaves
+// the fast path and still lands whole.
+TEST_F(GuestMemory, EveryProcessorsFastStoresFollowTheMarks) {
+  gcn_native_code_watch(0x80005000, 4);
+  CPUState small{};
+  ASSERT_TRUE(cpu_init(&small, 16u << 20, 0));
+  gcn_native_code_watch(0x00006000, 4);
+  const auto fast = [](CPUState* state, u32 address) {
+    return runtime::fast_store_window(state, address, 4) != nullptr;
+  };
+  for (CPUState* state : {&cpu, &small}) {
+    EXPECT_FALSE(fast(state, 0x80005000)) << "watched before the processor was made";
+    EXPECT_FALSE(fast(state, 0xC0006FFC)) << "watched after";
+    EXPECT_TRUE(fast(state, 0x80007000));
+  }
+  mem_write32_legacy(&small, 0x80006000, 1);
+  for (CPUState* state : {&cpu, &small}) EXPECT_TRUE(fast(state, 0x80006000)) << "the watch has ended";
+  EXPECT_TRUE(fast(&cpu, 0x81000000));
+  EXPECT_FALSE(fast(&small, 0x81000000)) << "past its MEM1";
+  EXPECT_FALSE(fast(&small, 0x90000000)) << "no MEM2";
+  cpu_free(&small);
+  gcn_native_code_watch(0x80008000, 4);
+  EXPECT_FALSE(fast(&cpu, 0x80008000)) << "marks change after a processor has gone";
+  EXPECT_FALSE(fast(&cpu, 0x80007FFE)) << "into the next page";
+  mem_write32_legacy(&cpu, 0x80006FFE, 0x11223344);
+  EXPECT_EQ(mem_read16_legacy(&cpu, 0x80006FFE), 0x1122);
+  EXPECT_EQ(mem_read16_legacy(&cpu, 0x80007000), 0x3344);
+}
+
 // A reservation's page leaves the fast path while any processor holds one there, and returns to it
 // however the reservation ends.
 TEST_F(GuestMemory, TheReservedPageReturnsToTheFastPathWhenEveryReservationOnItEnds) {
@@ -341,8 +371,9 @@ TEST_F(GuestMemory, StoresOnAReservedPageNextToCodeReachEachAsBefore) {
   mem_write32_legacy(&cpu, 0xC000AFFE, 3);
   EXPECT_EQ(cpu.reserve_valid, 0) << "an unaligned store from the line into the code page";
   EXPECT_EQ(notices.size(), 2u);
-  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000A000, 4), nullptr) << "the code page after it is still marked";
-  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000A000, 1), cpu.mem1 + 0xA000);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000AFFE, 4), nullptr) << "the code page after it is still marked";
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000AFFC, 4), cpu.mem1 + 0xAFFC);
+  EXPECT_EQ(runtime::fast_store_window(&cpu, 0x8000B000, 1), nullptr);
 }
 
 }  // namespace

@@ -29,9 +29,18 @@ template <typename E>
   e.sync_access();
   return mem_read32_cia(e.s, ea, e.cia);
 }
+// A double word as two words: guest code often stores the halves of a double word with two word
+// stores and loads it whole at once (the classic integer-to-double conversion through the stack), and
+// the host forwards a store to a load only when the store holds all the loaded bytes. Each word load
+// here meets its own store; a double-word store still serves both. The empty statement keeps the
+// compiler from merging the two loads back into one.
 template <typename E>
 [[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 8)) return runtime::guest_load<u64>(p);
+  if (const u8* p = runtime::fast_window(e.s, ea, 8)) {
+    u32 high = runtime::guest_load<u32>(p);
+    asm("" : "+r"(high));
+    return (u64{high} << 32) | runtime::guest_load<u32>(p + 4);
+  }
   e.sync_access();
   return mem_read64_cia(e.s, ea, e.cia);
 }

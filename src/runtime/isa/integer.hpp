@@ -14,9 +14,13 @@ struct Sum {
   bool overflow;
 };
 [[gnu::always_inline]] inline Sum add_with_carry(u32 a, u32 b, bool c) {
-  const u64 wide = u64{a} + b + (c ? 1 : 0);
-  const u32 value = static_cast<u32>(wide);
-  return {value, (wide >> 32) != 0, ((~(a ^ b) & (a ^ value)) >> 31) != 0};
+  // In 32 bits with the host's own carry (two adds, at most one of which carries), not as a 64-bit sum
+  // whose top half the compiler would insert into a wider value.
+  u32 partial;
+  u32 value;
+  const bool first = __builtin_add_overflow(a, b, &partial);
+  const bool second = __builtin_add_overflow(partial, u32{c}, &value);
+  return {value, first || second, ((~(a ^ b) & (a ^ value)) >> 31) != 0};
 }
 
 // The XO-form adds and subtracts share one shape: rD = x + y + carry-in, then CA, OV and CR0 as asked.
