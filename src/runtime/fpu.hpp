@@ -347,6 +347,39 @@ template <Op O, bool Single>
   return not_common(fpscr);
 }
 
+// The same with the FPSCR updated in place, for the Windows convention: there a 16-byte value comes
+// back through memory, and the hidden pointer to it pushes the last operand onto the stack, which
+// puts two stores and reloads on the way of every floating-point instruction (its FPSCR is the
+// next one's). One value comes back in a register and every operand goes in one, and the FPSCR makes
+// the one trip through memory that the page makes anyway. The NaN again stands for "not done", with
+// the FPSCR as it was.
+[[gnu::noinline, gnu::cold]] inline f64 not_common_value() { return std::numeric_limits<f64>::quiet_NaN(); }
+template <Op O, bool Single>
+[[gnu::noinline]] inline f64 common_in_place(u32& fpscr, f64 a, f64 b, f64 c) {
+  u32 after = fpscr;
+  if (f64 value; fast_arithmetic<O, Single>(after, a, b, c, value)) [[likely]] {
+    fpscr = after;
+    return value;
+  }
+  return not_common_value();
+}
+
+// The common case as a page calls it, in the form that suits the host's calling convention: true
+// with the result in `out` and `fpscr` as the instruction leaves it, false with `fpscr` unchanged.
+template <Op O, bool Single>
+[[gnu::always_inline]] inline bool page_common(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
+#if defined(_WIN32)
+  out = common_in_place<O, Single>(fpscr, a, b, c);
+  return out == out;
+#else
+  const Common r = common<O, Single>(fpscr, a, b, c);
+  if (!r.done()) return false;
+  fpscr = r.fpscr;
+  out = r.value;
+  return true;
+#endif
+}
+
 // Both lanes of a paired-single instruction in the common case, for a page: FI and FR gather both
 // lanes', the class is the first lane's.
 struct PairedCommon {

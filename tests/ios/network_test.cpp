@@ -1,14 +1,11 @@
 #include "ios/network/network.hpp"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
-#endif
 
-#include <thread>
+#include <chrono>
 
 #include "guest_machine.hpp"
+#include "ios/network/network_device.hpp"
 #include "platform/socket.hpp"
 
 namespace sablon::ios::testing {
@@ -31,18 +28,17 @@ constexpr u32 kDontWait = 0x4;
 // often the device reads the clock and however fast the host runs.
 u64 stepped_clock(void* context) { return static_cast<const CPUState*>(context)->cycles * 10'000; }
 
-// Waits, in host time and without a deadline, until the peer at the far end of `sender` holds every byte
-// sent through it: a stream's bytes are acknowledged once they are queued at the receiving socket. False
-// where the system cannot tell (Windows has no query for a stream's unacknowledged bytes).
-bool wait_until_received([[maybe_unused]] const platform::Socket& sender) {
-#ifdef _WIN32
-  return false;
-#else
-  int unacknowledged = 0;
-  while (::ioctl(sender.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)
-    std::this_thread::yield();
-  return true;
-#endif
+// Waits, in host time and without a deadline, until bytes wait at the host socket behind the guest's
+// `socket`: the device has them to read at its next pass, however the host's stack moves them there.
+void wait_until_readable(const WiiNetwork& network, s32 socket) {
+  const SocketSlot& slot = network.sockets.at(static_cast<std::size_t>(socket));
+  ASSERT_TRUE(slot.socket);
+  platform::PollEntry entry{.socket = &*slot.socket, .want_read = true};
+  platform::NetError error;
+  while (!entry.readable) {
+    ASSERT_TRUE(platform::poll_sockets({&entry, 1}, std::chrono::seconds(1), error)) << static_cast<int>(error);
+    ASSERT_FALSE(entry.failed);
+  }
 }
 
 // A host stream socket listening on the loopback interface, and where.
@@ -153,8 +149,7 @@ TEST_F(Network, TcpEchoesWithARealLoopbackPeer) {
   m_.run_steps(100, 100);
   EXPECT_EQ(m_.get32(kRecord + 0x40), 7u);  // still waiting after 100 service passes
   ASSERT_EQ(peer->send({buffer.data(), got.bytes}).bytes, 13u);
-  if (!wait_until_received(*peer))
-    GTEST_SKIP() << "this system cannot tell when the echo has reached the device's socket";
+  wait_until_readable(*m_.ios.network, socket);
   const s32 n = m_.await(kRecord + 0x40).result;
   ASSERT_EQ(n, 13);
   EXPECT_EQ(received(n), "ping over tcp");

@@ -72,14 +72,10 @@ struct Change {
 };
 
 TEST(FolderWatch, EveryReadAgreesWithAFreshWalkAfterOutsideChanges) {
-#ifdef _WIN32
-  // Seen under Wine, now and then: a change made inside a folder that has just appeared or moved brings no
-  // notice at all, and the watch then answers the old tree.
-  GTEST_SKIP() << "Wine's change notices now and then miss a change made inside a folder that has just appeared "
-                  "or moved";
-#endif
   testing::TemporaryFolder folder("folder-watch");
+  testing::TemporaryFolder beside("folder-watch-outside");
   const fs::path& root = folder.path();
+  const fs::path& outside = beside.path();
   fs::create_directories(root / "title/a/content");
   fs::create_directories(root / "title/b/data");
   fs::create_directories(root / "shared2");
@@ -93,6 +89,15 @@ TEST(FolderWatch, EveryReadAgreesWithAFreshWalkAfterOutsideChanges) {
       {"a file appears deep down", [](const fs::path& r) { write_file(r / "title/c/d/e/f/g.bin", 5); }},
       {"a folder moves to another parent", [](const fs::path& r) { fs::rename(r / "title/c/d", r / "shared2/d"); }},
       {"a file inside the moved folder grows", [](const fs::path& r) { write_file(r / "shared2/d/e/f/g.bin", 7); }},
+      {"a folder moves in from outside the tree",
+       [&outside](const fs::path& r) {
+         fs::create_directories(outside / "in/deep");
+         write_file(outside / "in/deep/file", 4);
+         fs::rename(outside / "in", r / "title/in");
+       }},
+      {"a file deep inside the folder that moved in grows",
+       [](const fs::path& r) { write_file(r / "title/in/deep/file", 9); }},
+      {"a file appears inside the folder that moved in", [](const fs::path& r) { write_file(r / "title/in/new", 1); }},
       {"a folder is swapped for another of its name",
        [](const fs::path& r) {
          fs::create_directories(r / "spare/x");

@@ -8,6 +8,7 @@
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/random.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace sablon::platform {
 namespace {
@@ -78,6 +79,23 @@ TEST(PathText, NamesBeyondAsciiReachTheHostAndComeBackUnchanged) {
   EXPECT_EQ(entries->front().name, name);
   EXPECT_EQ(path_to_utf8(path_from_utf8(folder_text)), folder_text);
   std::filesystem::remove_all(folder);
+}
+
+// The tests' own folders name files beyond ASCII as the code does: the label and the file's name come
+// back as the UTF-8 they were given, and the file's text reaches the same file through this layer.
+TEST(PathText, TheTestsTemporaryFolderKeepsNamesBeyondAscii) {
+  const testing::TemporaryFolder folder("\xC3\xA9t\xC3\xA9");
+  const std::string folder_text = path_to_utf8(folder.path());
+  EXPECT_NE(folder_text.find("sablon-\xC3\xA9t\xC3\xA9-"), std::string::npos) << folder_text;
+  const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x8E\xAE.bin";
+  const std::string file_text = folder.file(name);
+  EXPECT_EQ(path_from_utf8(file_text), folder.path() / path_from_utf8(name));
+  std::error_code error;
+  ASSERT_TRUE(File::open(path_from_utf8(file_text), {.mode = OpenMode::CreateExclusive}, error)) << error.message();
+  const auto entries = list_folder(folder.path(), error);
+  ASSERT_TRUE(entries) << error.message();
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ(entries->front().name, name);
 }
 
 }  // namespace

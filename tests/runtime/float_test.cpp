@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "guest_fixture.hpp"
@@ -370,18 +371,24 @@ TEST(FloatingPointPaths, RoundingToSingleAtTiesAndRangeEnds) {
   }
 }
 
-// The page's single-precision common case for an operation chosen at run time.
+// The page's single-precision common case for an operation chosen at run time, in the form this host's
+// pages call it; not done leaves a NaN and the FPSCR given.
 runtime::fpu::Common single_common(runtime::fpu::Op op, u32 fpscr, f64 a, f64 b, f64 c) {
   using runtime::fpu::Op;
+  runtime::fpu::Common r{std::numeric_limits<f64>::quiet_NaN(), fpscr};
+  const auto page = [&]<Op O>() {
+    if (f64 value; runtime::fpu::page_common<O, true>(r.fpscr, a, b, c, value)) r.value = value;
+    return r;
+  };
   switch (op) {
-    case Op::kAdd: return runtime::fpu::common<Op::kAdd, true>(fpscr, a, b, c);
-    case Op::kSub: return runtime::fpu::common<Op::kSub, true>(fpscr, a, b, c);
-    case Op::kMul: return runtime::fpu::common<Op::kMul, true>(fpscr, a, b, c);
-    case Op::kDiv: return runtime::fpu::common<Op::kDiv, true>(fpscr, a, b, c);
-    case Op::kMulAdd: return runtime::fpu::common<Op::kMulAdd, true>(fpscr, a, b, c);
-    case Op::kMulSub: return runtime::fpu::common<Op::kMulSub, true>(fpscr, a, b, c);
-    case Op::kNegMulAdd: return runtime::fpu::common<Op::kNegMulAdd, true>(fpscr, a, b, c);
-    default: return runtime::fpu::common<Op::kNegMulSub, true>(fpscr, a, b, c);
+    case Op::kAdd: return page.operator()<Op::kAdd>();
+    case Op::kSub: return page.operator()<Op::kSub>();
+    case Op::kMul: return page.operator()<Op::kMul>();
+    case Op::kDiv: return page.operator()<Op::kDiv>();
+    case Op::kMulAdd: return page.operator()<Op::kMulAdd>();
+    case Op::kMulSub: return page.operator()<Op::kMulSub>();
+    case Op::kNegMulAdd: return page.operator()<Op::kNegMulAdd>();
+    default: return page.operator()<Op::kNegMulSub>();
   }
 }
 
@@ -444,7 +451,7 @@ TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
   const f64 refused[][2] = {{1.0, 0.0},      {-1.0, -0.0},     {0.0, 0.0},
                             {1.0, INFINITY}, {0.0, -INFINITY}, {0x1p100, 0x1p-100}};
   for (const auto& [a, b] : refused) {
-    const runtime::fpu::Common quick = runtime::fpu::common<Op::kDiv, true>(kFpscrXx, a, b, 0);
+    const runtime::fpu::Common quick = single_common(Op::kDiv, kFpscrXx, a, b, 0);
     EXPECT_FALSE(quick.done()) << a << " / " << b;
     EXPECT_EQ(quick.fpscr, kFpscrXx) << a << " / " << b;
   }

@@ -1,5 +1,6 @@
 // A fresh folder under the system's temporary folder, removed with everything in it when the owner goes.
-// ctest runs tests as parallel processes, so the name carries random bytes as well as the label.
+// ctest runs tests as parallel processes, so the name carries random bytes as well as the label. Names
+// and paths are UTF-8 text, as everywhere in the code, and cross into paths through the platform layer.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_text.hpp"
+
 namespace sablon::testing {
 
 class TemporaryFolder {
@@ -16,7 +19,8 @@ class TemporaryFolder {
   explicit TemporaryFolder(std::string_view label = "test") {
     static std::random_device entropy;
     path_ = std::filesystem::temp_directory_path() /
-            ("sablon-" + std::string(label) + "-" + std::to_string(entropy()) + "-" + std::to_string(entropy()));
+            platform::path_from_utf8("sablon-" + std::string(label) + "-" + std::to_string(entropy()) + "-" +
+                                     std::to_string(entropy()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -28,7 +32,9 @@ class TemporaryFolder {
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string file(std::string_view name) const { return (path_ / name).string(); }
+  std::string file(std::string_view name) const {
+    return platform::path_to_utf8(path_ / platform::path_from_utf8(name));
+  }
 
  private:
   std::filesystem::path path_;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/errors.hpp"
 
@@ -29,6 +30,15 @@ bool changes_are_noticed(const std::filesystem::path& root) {
   const UINT type = GetDriveTypeW(volume.c_str());
   return type == DRIVE_FIXED || type == DRIVE_REMOVABLE || type == DRIVE_RAMDISK;
 }
+
+// The marks a kept folder carries here. A folder kept when the whole tree was read with the request
+// already made is covered by it. One that came into the tree later, made there or moved in, may not be:
+// Wine watches the folders below the root on its own behalf, and a change made inside a folder that
+// has just appeared, before it watches that one, brings no notice; nor does any change inside a folder
+// that moved into the tree. Such a folder is listed again on every read until a notice from inside it
+// shows that the request covers it.
+constexpr std::intptr_t kCovered = -1;
+constexpr std::intptr_t kAwaitingNotice = 1;
 
 using Identity = std::pair<DWORD, u64>;
 
@@ -90,6 +100,8 @@ void resolve(WatchedFolder* tree, DWORD action, std::string_view path,
     }
     folder = below;
   }
+  // The notice came from inside the folder: the request covers it.
+  folder->watch = kCovered;
   if (action == FILE_ACTION_MODIFIED) {
     apply({FolderNotice::Kind::Changed, folder});
   } else if (const auto name = kept_entry(*folder, path)) {
@@ -111,6 +123,9 @@ struct FolderNotices::Host {
   HANDLE arrived = nullptr;  // set when the request completes
   OVERLAPPED request{};
   bool asking = false;
+  // Whether the folders watched next are read as a whole tree, under the request that covers them.
+  bool whole_tree = true;
+  std::vector<WatchedFolder*> awaiting;  // the kept folders that await a notice from inside
   std::unique_ptr<DWORD[]> buffer = std::make_unique<DWORD[]>(kNoticeBytes / sizeof(DWORD));
 
   ~Host() {
@@ -138,6 +153,9 @@ struct FolderNotices::Host {
     return false;
   }
 
+  // Hands on the notices that arrived; false when they failed.
+  bool deliver(const std::unique_ptr<WatchedFolder>& tree, const std::function<void(const FolderNotice&)>& apply);
+
   void disarm() {
     if (asking) {
       // The buffer is the system's until the cancelled request has ended.
@@ -164,14 +182,32 @@ std::unique_ptr<FolderNotices> FolderNotices::start(const std::filesystem::path&
   return std::unique_ptr<FolderNotices>(new FolderNotices(std::move(host)));
 }
 
-// The one request covers every folder below the root.
-bool FolderNotices::watch(WatchedFolder&, std::intptr_t, std::error_code&) { return true; }
+// The one request covers every folder below the root, though perhaps not at once for one that came later.
+bool FolderNotices::watch(WatchedFolder& folder, std::intptr_t, std::error_code&) {
+  folder.watch = host_->whole_tree ? kCovered : kAwaitingNotice;
+  if (folder.watch == kAwaitingNotice) host_->awaiting.push_back(&folder);
+  return true;
+}
 
-void FolderNotices::unwatch(WatchedFolder&) {}
+void FolderNotices::unwatch(WatchedFolder& folder) {
+  if (folder.watch == kAwaitingNotice) std::erase(host_->awaiting, &folder);
+  folder.watch = kCovered;
+}
 
 bool FolderNotices::take(const std::unique_ptr<WatchedFolder>& tree,
                          const std::function<void(const FolderNotice&)>& apply) {
+  const bool taken = host_->deliver(tree, apply);
   Host& host = *host_;
+  // Nothing kept: the next read lists the whole tree under the request as it is now.
+  host.whole_tree = tree == nullptr;
+  std::erase_if(host.awaiting, [](const WatchedFolder* folder) { return folder->watch == kCovered; });
+  for (WatchedFolder* folder : host.awaiting) apply({FolderNotice::Kind::Changed, folder});
+  return taken;
+}
+
+bool FolderNotices::Host::deliver(const std::unique_ptr<WatchedFolder>& tree,
+                                  const std::function<void(const FolderNotice&)>& apply) {
+  Host& host = *this;
   // Another folder now at the root's path, or none: what was kept is of the old one.
   if (host.asking && identity_of(host.root) != host.identity) host.disarm();
   if (!host.asking) {

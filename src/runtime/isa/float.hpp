@@ -75,10 +75,9 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
   } else {
     // The common case out of line, away from the page's integer code; what it gives back is stored
     // here, where the next instructions find it.
-    if (const runtime::fpu::Common r = runtime::fpu::common<O, Single>(s->fpscr, a, b, c); r.done()) {
-      s->fpscr = r.fpscr;
-      s->fpr[rd(i)].ps0 = r.value;
-      if constexpr (Single) s->fpr[rd(i)].ps1 = r.value;
+    if (f64 value; runtime::fpu::page_common<O, Single>(s->fpscr, a, b, c, value)) {
+      s->fpr[rd(i)].ps0 = value;
+      if constexpr (Single) s->fpr[rd(i)].ps1 = value;
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
