@@ -14,7 +14,8 @@ ensure_setup() {
 configure_and_build() {
   local preset=$1
   shift
-  if [ ! -f "$root/build/$preset/build.ninja" ]; then
+  # A tree configured before the presets last changed takes their values again.
+  if [ ! -f "$root/build/$preset/build.ninja" ] || [ "$root/CMakePresets.json" -nt "$root/build/$preset/CMakeCache.txt" ]; then
     cmake --preset "$preset" -S "$root" >/dev/null || return 1
   fi
   local jobs=${SABLON_JOBS:-$(nproc)}
