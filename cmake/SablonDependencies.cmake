@@ -13,17 +13,13 @@ target_include_directories(sablon_mbedcrypto SYSTEM INTERFACE ${MBEDTLS_INCLUDE_
 target_link_libraries(sablon_mbedcrypto INTERFACE ${MBEDCRYPTO_LIBRARY})
 add_library(MbedTLS::mbedcrypto ALIAS sablon_mbedcrypto)
 
-if(SABLON_WITH_RENDERER)
-  # Only the renderer uses these.
+# The launcher and the renderer draw with SDL3, FreeType and Dear ImGui; a build with the launcher but no
+# renderer (Windows, for now) needs only these.
+sablon_area_wanted(with_launcher launcher)
+if(SABLON_WITH_RENDERER OR with_launcher)
   find_package(PNG REQUIRED)
-  find_package(SQLite3 REQUIRED)
-  find_package(absl REQUIRED)
   find_package(Freetype REQUIRED)
-  pkg_check_modules(xxhash REQUIRED IMPORTED_TARGET libxxhash)
-  pkg_check_modules(zstd REQUIRED IMPORTED_TARGET libzstd)
   find_package(SDL3 REQUIRED CONFIG)
-  find_package(Dawn REQUIRED CONFIG)
-  find_package(X11 REQUIRED)
   # Dear ImGui is compiled into each deliverable that uses it, from the folder that setup fills.
   set(SABLON_IMGUI_DIR "$ENV{SABLON_IMGUI_DIR}" CACHE PATH "Dear ImGui 1.92 source folder")
   if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h")
@@ -35,6 +31,16 @@ if(SABLON_WITH_RENDERER)
   if(NOT imgui_version MATCHES "^1\\.92(\\.|$)")
     message(FATAL_ERROR "${SABLON_IMGUI_DIR} holds Dear ImGui '${imgui_version}'; Sablon needs a 1.92 release.")
   endif()
+endif()
+
+if(SABLON_WITH_RENDERER)
+  # Only the renderer uses these.
+  find_package(SQLite3 REQUIRED)
+  find_package(absl REQUIRED)
+  pkg_check_modules(xxhash REQUIRED IMPORTED_TARGET libxxhash)
+  pkg_check_modules(zstd REQUIRED IMPORTED_TARGET libzstd)
+  find_package(Dawn REQUIRED CONFIG)
+  find_package(X11 REQUIRED)
   add_library(sablon_imgui STATIC
     ${SABLON_IMGUI_DIR}/imgui.cpp ${SABLON_IMGUI_DIR}/imgui_draw.cpp ${SABLON_IMGUI_DIR}/imgui_tables.cpp
     ${SABLON_IMGUI_DIR}/imgui_widgets.cpp ${SABLON_IMGUI_DIR}/imgui_demo.cpp

@@ -9,5 +9,7 @@ namespace sablon::platform {
 
 // std::fopen of `path` with the C mode text `mode`; null with errno set when it fails.
 std::FILE* open_c_file(const std::filesystem::path& path, const char* mode);
+// std::freopen of `stream` onto `path`; false with errno set when it fails.
+bool reopen_c_file(const std::filesystem::path& path, const char* mode, std::FILE* stream);
 
 }  // namespace sablon::platform
