@@ -13,8 +13,8 @@ target_include_directories(sablon_mbedcrypto SYSTEM INTERFACE ${MBEDTLS_INCLUDE_
 target_link_libraries(sablon_mbedcrypto INTERFACE ${MBEDCRYPTO_LIBRARY})
 add_library(MbedTLS::mbedcrypto ALIAS sablon_mbedcrypto)
 
-# The launcher and the renderer draw with SDL3, FreeType and Dear ImGui; a build with the launcher but no
-# renderer (Windows, for now) needs only these.
+# The launcher and the renderer draw with SDL3, FreeType and Dear ImGui; a build with the launcher but
+# without the renderer needs only these.
 sablon_area_wanted(with_launcher launcher)
 if(SABLON_WITH_RENDERER OR with_launcher)
   find_package(PNG REQUIRED)
@@ -40,7 +40,23 @@ if(SABLON_WITH_RENDERER)
   pkg_check_modules(xxhash REQUIRED IMPORTED_TARGET libxxhash)
   pkg_check_modules(zstd REQUIRED IMPORTED_TARGET libzstd)
   find_package(Dawn REQUIRED CONFIG)
-  find_package(X11 REQUIRED)
+  if(WIN32)
+    # Windows finds a program's DLLs in its own folder first: SDL3's and Dawn's are copied beside the
+    # programs and the renderer library.
+    set(sdl3_target SDL3::SDL3)
+    if(TARGET SDL3::SDL3-shared)
+      set(sdl3_target SDL3::SDL3-shared)
+    endif()
+    add_custom_target(sablon_runtime_dlls ALL
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${sdl3_target}> $<TARGET_FILE:dawn::webgpu_dawn>
+              ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+      VERBATIM)
+  endif()
+  # SDL loads Xlib itself; test programs on X11 hosts link it too (see sablon_keep_xlib_resident).
+  if(NOT WIN32)
+    find_package(X11 REQUIRED)
+  endif()
   add_library(sablon_imgui STATIC
     ${SABLON_IMGUI_DIR}/imgui.cpp ${SABLON_IMGUI_DIR}/imgui_draw.cpp ${SABLON_IMGUI_DIR}/imgui_tables.cpp
     ${SABLON_IMGUI_DIR}/imgui_widgets.cpp ${SABLON_IMGUI_DIR}/imgui_demo.cpp

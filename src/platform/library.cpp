@@ -39,4 +39,6 @@ std::filesystem::path module_folder(const void* address) {
   return error ? std::filesystem::path(info.dli_fname).parent_path() : absolute.parent_path();
 }
 
+std::filesystem::path system_library_folder() { return {}; }
+
 }  // namespace sablon::platform

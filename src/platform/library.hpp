@@ -39,5 +39,8 @@ class SharedLibrary {
 std::filesystem::path executable_folder();
 // The folder that holds the shared object containing `address` (an address of one of its functions).
 std::filesystem::path module_folder(const void* address);
+// The folder of the system's own libraries where a library that loads others by name must be told it
+// (Windows: the system folder, which holds the Vulkan loader); empty where the loader's search finds them.
+std::filesystem::path system_library_folder();
 
 }  // namespace sablon::platform

@@ -6,6 +6,7 @@
 
 #include "renderer/orlith/effects/post_fx.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr const char* kVariables[] = {"TAZEL_ORLITH_BLOOM",        "TAZEL_ORLITH
 class PostFxSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : kVariables) ::unsetenv(name);
+    for (const char* name : kVariables) sablon::testing::unset_environment(name);
     fx::settings() = fx::Settings{};
     fx::reset_flags();
   }
@@ -32,12 +33,12 @@ TEST_F(PostFxSettings, FlagsAreOnOnlyWhenTheirFirstCharacterIsOne) {
     bool on;
   };
   for (const Case c : {Case{"1", true}, Case{"1yes", true}, Case{"true", false}, Case{"0", false}, Case{"", false}}) {
-    ::setenv("TAZEL_ORLITH_BLOOM", c.value, 1);
+    sablon::testing::set_environment("TAZEL_ORLITH_BLOOM", c.value);
     fx::read_environment();
     EXPECT_EQ(fx::bloom_enabled(), c.on) << c.value;
   }
   // Unset variables turn the three effects that the environment owns off, whatever a setter said.
-  ::unsetenv("TAZEL_ORLITH_BLOOM");
+  sablon::testing::unset_environment("TAZEL_ORLITH_BLOOM");
   fx::set_bloom(true);
   fx::set_far_blur(true);
   fx::set_ambient_occlusion(true);
@@ -57,17 +58,17 @@ TEST_F(PostFxSettings, NumbersOutsideTheirRangeOrWithoutDigitsKeepThePreviousVal
   for (const Case c : {Case{"5", 0.35f}, Case{"2.5xyz", 2.5f}, Case{"", 0.35f}, Case{"lots", 0.35f},
                        Case{"-0.1", 0.35f}, Case{"nan", 0.35f}, Case{"4", 4.0f}}) {
     fx::settings() = fx::Settings{};
-    ::setenv("TAZEL_ORLITH_BLOOM_STRENGTH", c.value, 1);
+    sablon::testing::set_environment("TAZEL_ORLITH_BLOOM_STRENGTH", c.value);
     fx::read_environment();
     EXPECT_FLOAT_EQ(fx::settings().strength, c.strength) << c.value;
   }
   // The end's lower bound is the start just read, plus one.
-  ::setenv("TAZEL_ORLITH_FAR_BLUR_START", "20000", 1);
-  ::setenv("TAZEL_ORLITH_FAR_BLUR_END", "20000.5", 1);
+  sablon::testing::set_environment("TAZEL_ORLITH_FAR_BLUR_START", "20000");
+  sablon::testing::set_environment("TAZEL_ORLITH_FAR_BLUR_END", "20000.5");
   fx::read_environment();
   EXPECT_FLOAT_EQ(fx::settings().farStart, 20000);
   EXPECT_FLOAT_EQ(fx::settings().farEnd, 30000);
-  ::setenv("TAZEL_ORLITH_FAR_BLUR_END", "20001", 1);
+  sablon::testing::set_environment("TAZEL_ORLITH_FAR_BLUR_END", "20001");
   fx::read_environment();
   EXPECT_FLOAT_EQ(fx::settings().farEnd, 20001);
 }

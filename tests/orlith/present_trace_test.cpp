@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/scoped_environment.hpp"
+
 namespace {
 
 namespace trace = morvik::present_trace;
@@ -17,11 +19,11 @@ namespace trace = morvik::present_trace;
 std::filesystem::path allocate_with_file(const char* text_switch) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("orlith-trace-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  ::setenv("MORVIK_GX_HITCH_TRACE", path.c_str(), 1);
-  ::setenv("TAZEL_ORLITH_PRESENT_LOG", text_switch, 1);
+  sablon::testing::set_environment("MORVIK_GX_HITCH_TRACE", path.string());
+  sablon::testing::set_environment("TAZEL_ORLITH_PRESENT_LOG", text_switch);
   trace::allocate_from_environment();
-  ::unsetenv("MORVIK_GX_HITCH_TRACE");
-  ::unsetenv("TAZEL_ORLITH_PRESENT_LOG");
+  sablon::testing::unset_environment("MORVIK_GX_HITCH_TRACE");
+  sablon::testing::unset_environment("TAZEL_ORLITH_PRESENT_LOG");
   return path;
 }
 
@@ -39,9 +41,8 @@ TEST(PresentTrace, RecordsOnlyWhileAllocatedAndWritesOneLinePerRecordOldestFirst
   ::testing::internal::CaptureStderr();
   trace::write_and_free();
   EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, 23), "[present] due frame=8\nx");
-  std::ifstream file{path};
   std::stringstream text;
-  text << file.rdbuf();
+  text << std::ifstream{path}.rdbuf();  // closed at once: Windows removes no open file
   std::string header, first, second;
   std::getline(text, header);
   std::getline(text, first);
@@ -74,13 +75,15 @@ TEST(PresentTrace, KeepsTheNewestRecordsOfEachRingAndCountsTheTextLinesThatFound
   EXPECT_EQ(printed.size(), 2 * trace::kTextLines + dropped.size());
   EXPECT_TRUE(printed.ends_with("t\n" + dropped));
 
-  std::ifstream file{path};
   std::string line, first, last;
-  std::getline(file, line);
   std::size_t render_lines = 0;
-  while (std::getline(file, line) && line.starts_with("render,")) {
-    if (render_lines++ == 0) first = line;
-    last = line;
+  {
+    std::ifstream file{path};  // closed before the file is removed, which Windows refuses while it is open
+    std::getline(file, line);
+    while (std::getline(file, line) && line.starts_with("render,")) {
+      if (render_lines++ == 0) first = line;
+      last = line;
+    }
   }
   EXPECT_EQ(render_lines, trace::kRecords);
   // The newest 131072 of 200000, oldest first: frames 68928 to 199999.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.hpp"
 #include "renderer/orlith/start_config.hpp"
 
 namespace {
@@ -48,7 +49,7 @@ class ShaderCache : public ::testing::Test {
 
   void exec(const std::string& sql) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder_ / "dawn_cache.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(sablon::platform::path_to_utf8(folder_ / "dawn_cache.db").c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
   }

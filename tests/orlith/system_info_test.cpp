@@ -30,6 +30,10 @@ void write(const fs::path& path, const std::string& text) {
 class SystemInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "these read a Linux sysfs tree; on Windows the adapters and processors come from DXGI and "
+                    "the system's processor calls, which take no tree";
+#endif
     root_ = fs::temp_directory_path() /
             ("sysfs-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     const fs::path bus = root_ / "bus/pci/devices";
@@ -53,6 +57,7 @@ class SystemInfoTest : public ::testing::Test {
     g_lines.clear();
   }
   void TearDown() override {
+    if (root_.empty()) return;  // skipped before anything was set up
     orlith::g_config = saved_;
     fs::remove_all(root_);
   }

@@ -11,6 +11,7 @@
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace orlith_test {
 namespace {
@@ -62,11 +63,11 @@ TEST_F(PostFxTest, BloomAddsTheThresholdedGlowOfACpuReference) {
 
 TEST_F(PostFxTest, FarBlurDebugViewShowsTheSceneDistance) {
   clear_color = {0.3f, 0.3f, 0.3f, 1.0f};
-  ::setenv("TAZEL_ORLITH_FAR_BLUR_DEBUG", "1", 1);
-  ::setenv("TAZEL_ORLITH_FAR_BLUR", "1", 1);
+  sablon::testing::set_environment("TAZEL_ORLITH_FAR_BLUR_DEBUG", "1");
+  sablon::testing::set_environment("TAZEL_ORLITH_FAR_BLUR", "1");
   fx::read_environment();
-  ::unsetenv("TAZEL_ORLITH_FAR_BLUR_DEBUG");
-  ::unsetenv("TAZEL_ORLITH_FAR_BLUR");
+  sablon::testing::unset_environment("TAZEL_ORLITH_FAR_BLUR_DEBUG");
+  sablon::testing::unset_environment("TAZEL_ORLITH_FAR_BLUR");
   ASSERT_TRUE(orlith::webgpu::g_hasCoreFeatures);
   const std::vector<std::uint8_t> far = frame_through_effects();
   ASSERT_FALSE(far.empty());
@@ -126,10 +127,10 @@ TEST_F(PostFxTest, TorchLightAddsEachLightsFalloffOfACpuReference) {
 TEST_F(PostFxTest, CloudShadowsDebugViewShowsTheWorldGridOfACpuReference) {
   clear_color = {1.0f, 1.0f, 1.0f, 1.0f};
   // Settings are read at start and reach the pipelines when these are made.
-  ::setenv("TAZEL_ORLITH_CLOUD_SHADOWS_DEBUG", "1", 1);
+  sablon::testing::set_environment("TAZEL_ORLITH_CLOUD_SHADOWS_DEBUG", "1");
   fx::shutdown();
   fx::initialize();
-  ::unsetenv("TAZEL_ORLITH_CLOUD_SHADOWS_DEBUG");
+  sablon::testing::unset_environment("TAZEL_ORLITH_CLOUD_SHADOWS_DEBUG");
   const std::array<double, 3> eye{250, 100, 300};
   look_from(250, 100, 300);
   orlith_set_cloud_shadows(true);
@@ -191,10 +192,10 @@ double fbm(double px, double py) {
 
 TEST_F(PostFxTest, CloudShadowsDarkenTheGroundByTheNoiseOfACpuReference) {
   clear_color = {1.0f, 1.0f, 1.0f, 1.0f};
-  ::setenv("TAZEL_ORLITH_CLOUD_SHADOWS_SCALE", "1000", 1);
+  sablon::testing::set_environment("TAZEL_ORLITH_CLOUD_SHADOWS_SCALE", "1000");
   fx::shutdown();
   fx::initialize();
-  ::unsetenv("TAZEL_ORLITH_CLOUD_SHADOWS_SCALE");
+  sablon::testing::unset_environment("TAZEL_ORLITH_CLOUD_SHADOWS_SCALE");
   // Below the sea level, so that the depth always gives the ground; a near distance of 1000 puts it 2000 away.
   const float rows[12] = {1, 0, 0, 0, 0, 1, 0, -1e6f, 0, 0, 1, 0};
   orlith_set_world_view(rows, 1.0f, kAspect, 1000.0f, 0.0f, 0.0f);

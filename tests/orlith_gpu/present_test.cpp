@@ -17,6 +17,7 @@
 #include "renderer/orlith/present_trace.hpp"
 #include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/window/window.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace orlith_test {
 namespace {
@@ -124,9 +125,9 @@ namespace {
 
 TEST_F(PlatformTest, AProfilerFrameNeverEndedDoesNotStopLaterFramesFromBeingMeasured) {
   TearDown();
-  ::setenv("TAZEL_ORLITH_GPU_PROF", "1", 1);
+  sablon::testing::set_environment("TAZEL_ORLITH_GPU_PROF", "1");
   SetUp();
-  ::unsetenv("TAZEL_ORLITH_GPU_PROF");
+  sablon::testing::unset_environment("TAZEL_ORLITH_GPU_PROF");
   namespace prof = orlith::webgpu::gpu_prof;
   ASSERT_TRUE(prof::enabled()) << "the software driver offers timestamp queries";
   orlith::gfx::gpu_synchronize();
@@ -195,9 +196,9 @@ TEST_F(PlatformTest, ASuppressedPresentSubmitsWithoutTouchingTheSurface) {
   namespace trace = morvik::present_trace;
   present_frames(1);
   const std::string trace_file = cache_folder() + "/present-trace.csv";
-  ::setenv("MORVIK_GX_HITCH_TRACE", trace_file.c_str(), 1);
+  sablon::testing::set_environment("MORVIK_GX_HITCH_TRACE", trace_file.c_str());
   trace::allocate_from_environment();
-  ::unsetenv("MORVIK_GX_HITCH_TRACE");
+  sablon::testing::unset_environment("MORVIK_GX_HITCH_TRACE");
   ASSERT_NE(trace::render.records, nullptr);
   const OrlithStartConfig saved = orlith::g_config;
   orlith::g_config.logCallback = keep_platform_lines;

@@ -135,9 +135,11 @@ TEST(KeyboardMouseSensitivity, SavesThroughARenameAndReadsOnlyTheRange) {
   std::int32_t value = 100;
   EXPECT_FALSE(read_sensitivity(file, value));
   ASSERT_TRUE(save_sensitivity(file, 250));
-  std::ifstream in(file);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "250\n");
+  {
+    // Closed before the file is written again: Windows neither replaces nor removes an open file.
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "250\n");
+  }
   EXPECT_TRUE(read_sensitivity(file, value));
   EXPECT_EQ(value, 250);
   for (const char* bad : {"401\n", "24\n", "abc\n"}) {

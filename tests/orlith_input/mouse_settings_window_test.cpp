@@ -80,8 +80,11 @@ TEST(MouseSettingsWindow, TheSliderSavesTheSensitivityAndResumeEndsThePause) {
   click(controls, 1.0f, row / 2);  // the slider's left end is its minimum
   EXPECT_EQ(controls.settings.sensitivity, 25);
   EXPECT_FALSE(controls.play.saveFailed);
-  std::ifstream in(controls.sensitivityFile);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "25\n");
+  {
+    // Closed before the folder goes: Windows removes no open file.
+    std::ifstream in(controls.sensitivityFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "25\n");
+  }
   EXPECT_TRUE(controls.play.paused);
 
   // A file that cannot be written is remembered and its line is shown; a change without a file clears it.

@@ -9,6 +9,7 @@
 
 #include "orlith_input/virtual_pads.hpp"
 #include "platform/environment.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace morvik::session_input {
 namespace {
@@ -238,7 +239,8 @@ TEST_F(SessionInputTest, StartRefusesBadFilesAndIgnoresThemWhenHidden) {
   EXPECT_FALSE(keyboard_mouse_loaded());
   stop();
 
-  set_environment_variable("MORVIK_CONTROLLER_PROFILE", "");  // empty counts as unset
+  // Empty counts as unset (Windows holds no empty value, so there it is unset).
+  sablon::testing::set_environment("MORVIK_CONTROLLER_PROFILE", "");
   EXPECT_NO_THROW(start(false));
   EXPECT_FALSE(controller_ports().profileLoaded);
 }

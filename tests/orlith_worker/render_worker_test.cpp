@@ -1,5 +1,6 @@
 #include "renderer/orlith/frame/render_worker.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/environment.hpp"
 #include "renderer/orlith/frame/frame_slot_pool.hpp"
 #include "renderer/orlith/frame/thread_cpu.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace worker = orlith::gfx::render_worker;
 
@@ -102,7 +105,7 @@ TEST_F(RenderWorker, RegistersItsThreadForCpuAccounting) {
 
 // Runs one item of `ms` milliseconds on a worker started in a child process, with the variable set there.
 void run_item_in_fresh_worker(const char* name, const char* value, int ms) {
-  if (value != nullptr) setenv(name, value, 1);
+  if (value != nullptr) sablon::testing::set_environment(name, value);
   worker::initialize();
   worker::enqueue_work([ms] { std::this_thread::sleep_for(std::chrono::milliseconds{ms}); });
   worker::shutdown();
@@ -117,18 +120,31 @@ TEST(RenderWorkerDiagnostics, SlowItemsAreReportedFromTheConfiguredThreshold) {
     bool reported;
   };
   const Case cases[] = {{nullptr, 61, true}, {"5", 6, true}, {"0", 6, false}, {"-3", 6, false}, {"soon", 6, false}};
+  // Matchers rather than regular expressions, whose Windows form in GoogleTest knows no brackets.
+  using ::testing::AllOf;
+  using ::testing::HasSubstr;
+  using ::testing::IsEmpty;
+  using ::testing::Matcher;
+  const Matcher<const std::string&> reported =
+      AllOf(HasSubstr("[render-slow] ms="), HasSubstr(" item=sync frame=0 pass=0"));
   for (const Case& c : cases) {
-    const char* expected = c.reported ? "\\[render-slow\\] ms=[0-9]+ item=sync frame=0 pass=0" : "^$";
-    EXPECT_EXIT(run_item_in_fresh_worker("TAZEL_RENDER_SLOW_MS", c.value, c.ms), ::testing::ExitedWithCode(0), expected)
+    EXPECT_EXIT(run_item_in_fresh_worker("TAZEL_RENDER_SLOW_MS", c.value, c.ms), ::testing::ExitedWithCode(0),
+                c.reported ? reported : Matcher<const std::string&>(IsEmpty()))
         << (c.value != nullptr ? c.value : "unset");
   }
 }
 
 TEST(RenderWorkerDiagnostics, TheTimingTraceIsANewFileOfOneRowPerItemWithWork) {
   GTEST_FLAG_SET(death_test_style, "fast");  // each worker start reads the variable again; the child shares the path
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("worker-times-" + std::to_string(stamp))).string();
+  // Where there is no fork (Windows), the child runs the test again from its start up to the statement:
+  // the path is made once, by the parent, and reaches the child through the environment it inherits.
+  constexpr const char* kPathVariable = "SABLON_TEST_WORKER_TIMES_PATH";
+  if (!sablon::platform::environment_variable(kPathVariable)) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    sablon::testing::set_environment(
+        kPathVariable, (std::filesystem::temp_directory_path() / ("worker-times-" + std::to_string(stamp))).string());
+  }
+  const std::string path = *sablon::platform::environment_variable(kPathVariable);
   EXPECT_EXIT(run_item_in_fresh_worker("MORVIK_RENDER_WORKER_TIMES", path.c_str(), 1), ::testing::ExitedWithCode(0),
               "^$");
   std::string trace;
@@ -139,10 +155,13 @@ TEST(RenderWorkerDiagnostics, TheTimingTraceIsANewFileOfOneRowPerItemWithWork) {
   EXPECT_TRUE(trace.starts_with("phase,item_type,frame_id,pass_index,begin_ns,end_ns\n")) << trace.substr(0, 80);
   EXPECT_NE(trace.find("\nwork,3,0,0,"), std::string::npos) << "the item's row";
   EXPECT_EXIT(run_item_in_fresh_worker("MORVIK_RENDER_WORKER_TIMES", path.c_str(), 1), ::testing::ExitedWithCode(0),
-              "\\[render-worker-times\\] could not create trace");
-  std::ifstream again{path};
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), trace) << "an existing file is left untouched";
+              ::testing::HasSubstr("[render-worker-times] could not create trace"));
+  {
+    std::ifstream again{path};  // closed before the file is removed, which Windows refuses while it is open
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), trace) << "an existing file is left untouched";
+  }
   std::filesystem::remove(path);
+  sablon::testing::unset_environment(kPathVariable);
 }
 
 TEST(FrameSlotPool, HandsOutLowestFirstAndIgnoresForeignSlots) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "platform/atomic_file_store.hpp"
+#include "platform/c_file.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/mirrored_memory.hpp"
@@ -55,6 +58,23 @@ TEST_F(TempFolder, ExclusiveCreateRefusesAnExistingFileAndNoFollowRefusesLinks) 
   EXPECT_TRUE(is_link(folder_ / "link"));
   EXPECT_FALSE(File::open(folder_ / "link", {.mode = OpenMode::Read}, error));
   EXPECT_TRUE(File::open(folder_ / "link", {.mode = OpenMode::Read, .follow_links = true}, error));
+}
+
+// A C stream opened with "x" makes a new file and refuses an existing one, which keeps its bytes; the
+// Windows C runtime's own fopen would truncate it.
+TEST_F(TempFolder, ACStreamWithXMakesOnlyANewFile) {
+  const auto path = folder_ / "trace.csv";
+  for (const char* mode : {"wx", "wbx", "w+x"}) {
+    std::filesystem::remove(path);
+    std::FILE* file = open_c_file(path, mode);
+    ASSERT_NE(file, nullptr) << mode;
+    EXPECT_GE(std::fputs("first\n", file), 0) << mode;
+    std::fclose(file);
+    errno = 0;
+    EXPECT_EQ(open_c_file(path, mode), nullptr) << mode;
+    EXPECT_EQ(errno, EEXIST) << mode;
+    EXPECT_EQ(text_of(path).substr(0, 5), "first") << mode;
+  }
 }
 
 // The quick listing names the same entries with the same kinds as the full one, without sizes, and reads

@@ -18,6 +18,7 @@
 #include "renderer/orlith/gx/gpu_objects.hpp"
 #include "renderer/orlith/platform.hpp"
 #include "support/native_scene_stand_in.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/test_window.hpp"
 
 namespace native_test {
@@ -53,7 +54,7 @@ orlith::gfx::GxFrameState black_efb() {
 void NativeGpuTest::SetUp() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GPU tests run under scripts/with-display";
   // Pipelines are built when first asked for, so that the first frame draws.
-  setenv("ORLITH_SYNC_PIPELINES", "1", 0);
+  sablon::testing::set_environment_default("ORLITH_SYNC_PIPELINES", "1");
   if (g_folder.empty()) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     g_folder = (std::filesystem::temp_directory_path() / ("native-gpu-" + std::to_string(stamp))).string();

@@ -8,6 +8,7 @@
 #include "native_gpu_fixture.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/pipelines/registry_state.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/tev_model.hpp"
 
 namespace native_test {
@@ -199,7 +200,7 @@ class UberTevTest : public RandomTevTest {
  protected:
   void SetUp() override {
     // Read once per process: every draw of this process takes the uber route.
-    setenv("TAZEL_ORLITH_UBERSHADER", "2", 1);
+    sablon::testing::set_environment("TAZEL_ORLITH_UBERSHADER", "2");
     RandomTevTest::SetUp();
   }
 };

@@ -10,6 +10,7 @@
 
 #include "renderer/orlith/effects/post_fx.hpp"
 #include "renderer/session/slots.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace {
 
@@ -18,10 +19,10 @@ constexpr const char* kEffectVariables[] = {"TAZEL_ORLITH_BLOOM", "TAZEL_ORLITH_
 // Sets the variables for one test only: the other tests of this program start the platform themselves.
 struct EffectsAskedFor {
   EffectsAskedFor() {
-    for (const char* name : kEffectVariables) setenv(name, "1", 1);
+    for (const char* name : kEffectVariables) sablon::testing::set_environment(name, "1");
   }
   ~EffectsAskedFor() {
-    for (const char* name : kEffectVariables) unsetenv(name);
+    for (const char* name : kEffectVariables) sablon::testing::unset_environment(name);
   }
 };
 

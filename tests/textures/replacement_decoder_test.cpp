@@ -97,9 +97,15 @@ TEST_F(ReplacementDecoderTest, TheSynchronousSwitchReadsTheFileAtOnceEvenWhenEmp
   // The switch is read once per process: a fresh one sets it before any lookup.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   tex::register_file_replacement(key, dds("tex1_64x64_s_5.dds", 16), "s", {});
+  // Windows holds no empty value: there the switch is shown set to one.
+#ifdef _WIN32
+  const std::string sync_value = "1";
+#else
+  const std::string sync_value;
+#endif
   EXPECT_EXIT(
       {
-        sablon::platform::set_environment_variable("TAZEL_TEXREP_SYNC", std::string{});
+        sablon::platform::set_environment_variable("TAZEL_TEXREP_SYNC", sync_value);
         bool pending = false;
         const auto found = lookup(&pending);
         std::exit(found && *found && (*found)->size.width == 16 && !pending ? 0 : 1);

@@ -65,4 +65,18 @@ std::filesystem::path module_folder(const void* address) {
   return file.empty() ? executable_folder() : file.parent_path();
 }
 
+std::filesystem::path system_library_folder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  for (;;) {
+    // The answer is the length without the terminating zero when it fits, the size needed when not.
+    const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (length == 0) return {};
+    if (length < folder.size()) {
+      folder.resize(length);
+      return folder;
+    }
+    folder.resize(length);
+  }
+}
+
 }  // namespace sablon::platform

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,73 @@ struct Inspection {
   std::set<std::string> documented;  // the documented exports found
 };
 
+// Sorts one exported name (with its version, if any) into documented and undocumented.
+void sort_export(Inspection& result, const std::string& symbol) {
+  std::string name = symbol, version;
+  if (const auto at = symbol.find('@'); at != std::string::npos) {
+    name = symbol.substr(0, at);
+    version = symbol.substr(symbol.find_first_not_of('@', at));
+  }
+  if (toolchain_version(version)) return;
+  if (kDocumentedExports.contains(name)) {
+    result.documented.insert(name);
+  } else {
+    result.undocumented.push_back(symbol);
+  }
+}
+
+#ifdef _WIN32
+
+// Reads the names of a DLL's export table from the file itself: the PE32+ headers, the export
+// directory and its name pointers, each a relative address mapped through the section table.
+Inspection inspect(const std::filesystem::path& library) {
+  Inspection result;
+  std::ifstream file(library, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+  const auto read = [&](std::size_t offset, std::size_t size) -> std::uint64_t {
+    if (offset + size > bytes.size() || offset + size < offset) throw std::out_of_range("past the end of the file");
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i)
+      value |= std::uint64_t{static_cast<unsigned char>(bytes[offset + i])} << 8 * i;
+    return value;
+  };
+  try {
+    const std::size_t pe = read(0x3c, 4);
+    if (read(0, 2) != 0x5a4d || read(pe, 4) != 0x4550) throw std::runtime_error("not a PE file");
+    const std::size_t sections = read(pe + 6, 2);
+    const std::size_t optional = pe + 24;
+    const std::size_t optional_size = read(pe + 20, 2);
+    if (read(optional, 2) != 0x20b) throw std::runtime_error("not a 64-bit image");
+    const std::uint64_t export_rva = read(optional + 112, 4);
+    const auto to_offset = [&](std::uint64_t rva) -> std::size_t {
+      for (std::size_t i = 0; i < sections; ++i) {
+        const std::size_t header = optional + optional_size + 40 * i;
+        const std::uint64_t start = read(header + 12, 4), size = read(header + 16, 4), raw = read(header + 20, 4);
+        if (rva >= start && rva < start + size) return raw + (rva - start);
+      }
+      throw std::runtime_error("an address outside every section");
+    };
+    if (export_rva != 0) {
+      const std::size_t directory = to_offset(export_rva);
+      const std::size_t names = read(directory + 24, 4);
+      const std::size_t name_table = to_offset(read(directory + 32, 4));
+      for (std::size_t i = 0; i < names; ++i) {
+        std::size_t at = to_offset(read(name_table + 4 * i, 4));
+        std::string name;
+        while (const char c = static_cast<char>(read(at++, 1))) name.push_back(c);
+        result.output += name + "\n";
+        sort_export(result, name);
+      }
+    }
+    result.ran = true;
+  } catch (const std::exception& error) {
+    result.output = library.string() + ": " + error.what();
+  }
+  return result;
+}
+
+#else
+
 // Lists the library's defined dynamic symbols with binutils' nm and keeps those that are neither
 // documented exports nor toolchain symbols.
 Inspection inspect(const std::filesystem::path& library) {
@@ -74,21 +144,13 @@ Inspection inspect(const std::filesystem::path& library) {
     std::istringstream fields(line);
     std::string address, type, symbol;
     if (!(fields >> address >> type >> symbol)) continue;  // blank or undefined-symbol lines
-    std::string name = symbol, version;
-    if (const auto at = symbol.find('@'); at != std::string::npos) {
-      name = symbol.substr(0, at);
-      version = symbol.substr(symbol.find_first_not_of('@', at));
-    }
-    if (type == "A" && toolchain_version(name)) continue;  // a version node itself
-    if (toolchain_version(version)) continue;
-    if (kDocumentedExports.contains(name)) {
-      result.documented.insert(name);
-    } else {
-      result.undocumented.push_back(symbol);
-    }
+    if (type == "A" && toolchain_version(symbol.substr(0, symbol.find('@')))) continue;  // a version node itself
+    sort_export(result, symbol);
   }
   return result;
 }
+
+#endif
 
 TEST(RendererExports, OnlyDocumentedSymbolsLeaveTheLibrary) {
   const Inspection inspection = inspect(RENDERER_LIBRARY);
@@ -107,8 +169,14 @@ TEST(RendererExports, EveryDocumentedSymbolLeavesTheLibrary) {
 TEST(RendererExports, TheInspectionFindsAnotherLibrarysExports) {
   const Inspection inspection = inspect(FOREIGN_LIBRARY);
   ASSERT_TRUE(inspection.ran) << inspection.output;
-  EXPECT_NE(std::find(inspection.undocumented.begin(), inspection.undocumented.end(), "SDL_Init@@SDL3_0.0.0"),
-            inspection.undocumented.end());
+#ifdef _WIN32
+  const char* const kSdlInit = "SDL_Init";  // a DLL's exports carry no version
+#else
+  const char* const kSdlInit = "SDL_Init@@SDL3_0.0.0";
+#endif
+  EXPECT_NE(std::find(inspection.undocumented.begin(), inspection.undocumented.end(), kSdlInit),
+            inspection.undocumented.end())
+      << inspection.output;
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <webgpu/webgpu_cpp.h>
+#ifdef _WIN32
+#include <dawn/native/DawnNative.h>
+#endif
 
 #include <array>
 #include <chrono>
@@ -22,6 +25,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include "platform/library.hpp"
+#include "platform/path_text.hpp"
+#endif
 
 namespace {
 
@@ -120,7 +128,9 @@ class WindowReadback : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-display";
+#ifndef _WIN32
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
+#endif
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
     video_started_ = true;
     // Tests share one screen and other windows open centred, so this one sits in the bottom-right
@@ -139,21 +149,32 @@ class WindowReadback : public ::testing::Test {
     ASSERT_TRUE(SDL_GetWindowPosition(window_, &window_x_, &window_y_)) << SDL_GetError();
 
     const SDL_PropertiesID properties = SDL_GetWindowProperties(window_);
-    void* display = SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr);
-    const auto x11_window =
-        static_cast<uint64_t>(SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
-    ASSERT_NE(display, nullptr);
-    ASSERT_NE(x11_window, 0u);
-
     const wgpu::InstanceFeatureName instance_features[] = {wgpu::InstanceFeatureName::TimedWaitAny};
     wgpu::InstanceDescriptor instance_descriptor{.requiredFeatureCount = 1, .requiredFeatures = instance_features};
+#ifdef _WIN32
+    // The Vulkan loader is looked for in the system folder, as the renderer does.
+    const std::string system_folder = sablon::platform::path_to_utf8(sablon::platform::system_library_folder() / "");
+    const char* search_paths[] = {system_folder.c_str()};
+    dawn::native::DawnInstanceDescriptor native;
+    native.additionalRuntimeSearchPathsCount = 1;
+    native.additionalRuntimeSearchPaths = search_paths;
+    instance_descriptor.nextInChain = &native;
+    wgpu::SurfaceSourceWindowsHWND window_source;
+    window_source.hinstance = SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_WIN32_INSTANCE_POINTER, nullptr);
+    window_source.hwnd = SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_WIN32_HWND_POINTER, nullptr);
+    ASSERT_NE(window_source.hwnd, nullptr);
+#else
+    wgpu::SurfaceSourceXlibWindow window_source;
+    window_source.display = SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr);
+    window_source.window =
+        static_cast<uint64_t>(SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    ASSERT_NE(window_source.display, nullptr);
+    ASSERT_NE(window_source.window, 0u);
+#endif
     instance_ = wgpu::CreateInstance(&instance_descriptor);
     ASSERT_TRUE(instance_);
 
-    wgpu::SurfaceSourceXlibWindow x11_source;
-    x11_source.display = display;
-    x11_source.window = x11_window;
-    wgpu::SurfaceDescriptor surface_descriptor{.nextInChain = &x11_source, .label = "gpu smoke window"};
+    wgpu::SurfaceDescriptor surface_descriptor{.nextInChain = &window_source, .label = "gpu smoke window"};
     surface_ = instance_.CreateSurface(&surface_descriptor);
     ASSERT_TRUE(surface_);
 
@@ -398,6 +419,10 @@ TEST_F(WindowReadback, TheDrawnTriangleComesBackFromTheSurfaceAndTheScreen) {
     readback.Unmap();
   }
   expect_picture(from_surface, "surface readback");
+#ifdef _WIN32
+  GTEST_SKIP() << "the surface's picture was checked; the screen is read back by ImageMagick's import, an X "
+                  "program that a Windows build does not run";
+#endif
 
   // The X server receives the presented image on its own schedule: grab until it shows (a wrong picture
   // never does, and the test's time limit ends the wait).

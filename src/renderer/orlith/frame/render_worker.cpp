@@ -13,6 +13,9 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/c_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "renderer/orlith/frame/thread_cpu.hpp"
 
 namespace orlith::gfx::render_worker {
@@ -143,9 +146,9 @@ int slow_ms() {
 class TimingTrace {
  public:
   TimingTrace() {
-    const char* path = std::getenv("MORVIK_RENDER_WORKER_TIMES");
-    if (path == nullptr || *path == '\0') return;
-    file_ = std::fopen(path, "wx");
+    const auto path = sablon::platform::environment_variable("MORVIK_RENDER_WORKER_TIMES");
+    if (!path || path->empty()) return;
+    file_ = sablon::platform::open_c_file(sablon::platform::path_from_utf8(*path), "wx");
     if (file_ == nullptr) {
       std::fputs("[render-worker-times] could not create trace\n", stderr);
       return;

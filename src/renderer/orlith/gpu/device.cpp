@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/library.hpp"
+#include "platform/path_text.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/gpu/device_private.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
@@ -60,15 +62,24 @@ bool create_instance_once() {
   const char* system_dir = SDL_GetHint("MORVIK_SYSTEM_RUNTIME_DIR");
   Log.info("Native GPU runtime paths: {} | {}", native_dir != nullptr ? native_dir : "unset",
            system_dir != nullptr ? system_dir : "unset");
-  static std::string paths_storage[2];
-  static const char* paths[2];
-  if (native_dir != nullptr && system_dir != nullptr) {
-    paths_storage[0] = native_dir;
-    paths_storage[1] = system_dir;
-    paths[0] = paths_storage[0].c_str();
-    paths[1] = paths_storage[1].c_str();
-    native.additionalRuntimeSearchPathsCount = 2;
-    native.additionalRuntimeSearchPaths = paths;
+  static std::vector<std::string> paths_storage;
+  static std::vector<const char*> paths;
+  paths_storage.clear();
+  if (native_dir != nullptr && system_dir != nullptr) paths_storage = {native_dir, system_dir};
+  // Where the system's libraries must be named (Windows, for the Vulkan loader), that folder comes last.
+  // Dawn puts each search path straight before a library's name, so it ends in a separator.
+  if (const auto folder = sablon::platform::system_library_folder(); !folder.empty()) {
+    std::string text = sablon::platform::path_to_utf8(folder / "");
+    if (std::find(paths_storage.begin(), paths_storage.end(), text) == paths_storage.end()) {
+      Log.info("System GPU runtime path: {}", text);
+      paths_storage.push_back(std::move(text));
+    }
+  }
+  paths.clear();
+  for (const std::string& path : paths_storage) paths.push_back(path.c_str());
+  if (!paths.empty()) {
+    native.additionalRuntimeSearchPathsCount = static_cast<std::uint32_t>(paths.size());
+    native.additionalRuntimeSearchPaths = paths.data();
   }
   native.backendValidationLevel = dawn::native::BackendValidationLevel::Disabled;
   native.SetLoggingCallback([](wgpu::LoggingType type, wgpu::StringView message) { wgpu_log(type, message); });

@@ -452,6 +452,12 @@ namespace orlith::webgpu::utils {
 
 std::pair<wgpu::ChainedStruct*, std::shared_ptr<void>> SetupWindowAndGetSurfaceDescriptor(SDL_Window* window) {
   const SDL_PropertiesID props = SDL_GetWindowProperties(window);
+  if (void* hwnd = SDL_GetPointerProperty(props, SDL_PROP_WINDOW_WIN32_HWND_POINTER, nullptr)) {
+    auto source = std::make_shared<wgpu::SurfaceSourceWindowsHWND>();
+    source->hinstance = SDL_GetPointerProperty(props, SDL_PROP_WINDOW_WIN32_INSTANCE_POINTER, nullptr);
+    source->hwnd = hwnd;
+    return {source.get(), source};
+  }
   if (void* display = SDL_GetPointerProperty(props, SDL_PROP_WINDOW_WAYLAND_DISPLAY_POINTER, nullptr)) {
     auto source = std::make_shared<wgpu::SurfaceSourceWaylandSurface>();
     source->display = display;
