@@ -62,7 +62,11 @@ std::FILE* lm_fopen_utf8(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), mode);
+  // Binary on every host: the model's files hold the same bytes wherever they were written, where a
+  // Windows text stream would end each line with a carriage return.
+  std::string binary_mode(mode);
+  if (binary_mode.find('b') == std::string::npos) binary_mode += 'b';
+  std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), binary_mode.c_str());
   // A folder opens for reading here; to the model's callers, as to the system they were written for, it
   // is no file.
   struct stat st;
