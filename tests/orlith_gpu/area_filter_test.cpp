@@ -9,6 +9,7 @@
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
+#include "support/window_capture.hpp"
 
 namespace orlith_test {
 namespace {
@@ -70,6 +71,7 @@ TEST_F(PlatformTest, TheAreaFilterAveragesWhatEachWindowPixelCovers) {
     orlith_end_frame();
   }
   orlith::gfx::gpu_synchronize();
+  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   const Screenshot shot = capture_window(info_.window);
   orlith::webgpu::set_resampler(kOrlithSamplerBilinear);
   orlith::webgpu::set_fixed_present_aspect(0, 0);  // the image's aspect outlives the platform

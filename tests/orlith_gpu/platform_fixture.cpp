@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
+#include <vector>
 
 #include "renderer/orlith/effects/clear.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/recording.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/test_window.hpp"
 #include "support/window_capture.hpp"
 
@@ -69,9 +73,17 @@ Screenshot capture_window(SDL_Window* window) {
 
 bool passes_in_own_process(const std::string& assignments) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string command = assignments + " SABLON_OWN_PROCESS=1 " +
-                              std::filesystem::read_symlink("/proc/self/exe").string() +
-                              " --gtest_filter=" + test->test_suite_name() + "." + test->name();
+  // The child inherits this process's environment, so the assignments are made here for its run only:
+  // no shell's own syntax for them is needed.
+  std::vector<std::unique_ptr<sablon::testing::ScopedEnvironment>> assigned;
+  std::istringstream words(assignments + " SABLON_OWN_PROCESS=1");
+  for (std::string word; words >> word;) {
+    const auto equals = word.find('=');
+    assigned.push_back(
+        std::make_unique<sablon::testing::ScopedEnvironment>(word.substr(0, equals), word.substr(equals + 1)));
+  }
+  const std::string command = "\"" + ::testing::internal::GetArgvs().front() +
+                              "\" --gtest_filter=" + test->test_suite_name() + "." + test->name();
   return std::system(command.c_str()) == 0;
 }
 

@@ -18,6 +18,7 @@
 #include "renderer/orlith/start_config.hpp"
 #include "renderer/orlith/window/window.hpp"
 #include "support/scoped_environment.hpp"
+#include "support/window_capture.hpp"
 
 namespace orlith_test {
 namespace {
@@ -59,6 +60,7 @@ void expect_colour_inside_bars(const Screenshot& shot, Pixel colour) {
 TEST_F(PlatformTest, ClearedFramePresentsItsColourInsideExactBarsAlsoAfterAResize) {
   clear_color = {1, 0, 0, 1};
   present_frames(3);
+  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   expect_colour_inside_bars(capture_window(info_.window), Pixel{255, 0, 0});
 
   SDL_SetWindowSize(info_.window, 1000, 500);
@@ -88,6 +90,7 @@ TEST_F(PlatformTest, AReleasedSurfacePresentsAgain) {
   // A frame presented without a surface asks for it back through the event loop.
   present_frames(3);
   EXPECT_TRUE(orlith::webgpu::g_surface);
+  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   expect_colour_inside_bars(capture_window(info_.window), Pixel{0, 255, 0});
 }
 

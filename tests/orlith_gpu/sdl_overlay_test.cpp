@@ -8,6 +8,7 @@
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/overlay/imgui.hpp"
 #include "renderer/orlith/window/window.hpp"
+#include "support/window_capture.hpp"
 
 namespace orlith_test {
 namespace {
@@ -50,6 +51,7 @@ TEST_F(SdlOverlayTest, DrawsThroughTheSdlRendererAndUploadsImagesAsSdlTextures) 
     orlith_end_frame();
   }
   orlith::gfx::gpu_synchronize();
+  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   const Screenshot shot = capture_window(info_.window);
   ASSERT_FALSE(shot.pixels.empty());
   EXPECT_EQ(shot.at(70, 60), (Pixel{255, 0, 0}));

@@ -63,6 +63,9 @@ class WindowInputTest : public ::testing::Test {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD);
   }
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the keys and the pointer are driven by xdotool, an X program that a Windows build does not run";
+#endif
     context_ = {true, false, 0, &kPlatform};
     const std::string id =
         std::to_string(SDL_GetNumberProperty(SDL_GetWindowProperties(g_window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));

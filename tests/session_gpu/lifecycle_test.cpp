@@ -13,6 +13,7 @@
 #include "platform/environment.hpp"
 #include "support/gx_stream_builder.hpp"
 #include "support/native_gx_host.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace {
 
@@ -165,16 +166,20 @@ TEST_F(NativeGxSession, FrameTimesNeedANewFileAndGetOneLinePerPresent) {
   }
   std::filesystem::remove(path);
   present_twice_with(host, "MORVIK_FRAME_TIMES", path);
-  std::ifstream file{path};
   std::string header, first, second, extra;
-  std::getline(file, header);
-  std::getline(file, first);
-  std::getline(file, second);
+  bool more = false;
+  {
+    std::ifstream file{path};  // closed before the file is removed, which Windows refuses while it is open
+    std::getline(file, header);
+    std::getline(file, first);
+    std::getline(file, second);
+    more = static_cast<bool>(std::getline(file, extra));
+  }
   EXPECT_EQ(header, "frame,time_ns,present_call_ns,copy_readback_ns,main_cpu_cycles,completion_service_ns");
   EXPECT_EQ(first.substr(0, 2), "1,");
   EXPECT_EQ(second.substr(0, 2), "2,");
   EXPECT_EQ(std::count(second.begin(), second.end(), ','), 5);
-  EXPECT_FALSE(std::getline(file, extra));
+  EXPECT_FALSE(more) << extra;
   std::filesystem::remove(path);
 }
 
@@ -183,14 +188,16 @@ TEST_F(NativeGxSession, EachPresentLeavesOneScanoutRecordInTheSourceLane) {
   const auto path = fresh_path("present-trace");
   present_twice_with(host, "MORVIK_GX_HITCH_TRACE", path);
   // lane,thread,event,ns,cycles,frame,detail: the scanout's records are event 2 with the packet's number.
-  std::ifstream file{path};
   std::vector<std::vector<std::string>> source;
-  for (std::string line; std::getline(file, line);) {
-    if (!line.starts_with("source,")) continue;
-    std::vector<std::string> fields;
-    std::stringstream in{line};
-    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-    source.push_back(fields);
+  {
+    std::ifstream file{path};  // closed before the file is removed, which Windows refuses while it is open
+    for (std::string line; std::getline(file, line);) {
+      if (!line.starts_with("source,")) continue;
+      std::vector<std::string> fields;
+      std::stringstream in{line};
+      for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+      source.push_back(fields);
+    }
   }
   std::filesystem::remove(path);
   ASSERT_EQ(source.size(), 2u);
@@ -227,7 +234,7 @@ TEST_F(NativeGxSession, GpuTraceKeepsTheLastSixtyFourFifoBytes) {
 
 TEST_F(NativeGxSession, ProfilingReportsEveryCostAtStop) {
   ASSERT_TRUE(host) << host.error();
-  const ScopedVariable profile{"MORVIK_GX_PROFILE", ""};
+  const ScopedVariable profile{"MORVIK_GX_PROFILE", sablon::testing::kSwitchOn};
   ASSERT_TRUE(host.start());
   const u8 nop[32] = {};
   ASSERT_EQ(host.api()->fifo(nop, sizeof nop), 1u);

@@ -5,6 +5,7 @@
 
 #include "platform/environment.hpp"
 #include "renderer/session/diagnostics.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace {
 
@@ -27,12 +28,7 @@ std::size_t reports_printed(u64 since_last_ns) {
 }
 
 TEST(CostReport, StatusPrintsOneOnlyOnceFiveSecondsHavePassed) {
-  // Set at all turns profiling on; empty shows that, where the system can hold an empty value.
-#ifdef _WIN32
-  sablon::platform::set_environment_variable("MORVIK_GX_PROFILE", "1");
-#else
-  sablon::platform::set_environment_variable("MORVIK_GX_PROFILE", "");
-#endif
+  sablon::platform::set_environment_variable("MORVIK_GX_PROFILE", sablon::testing::kSwitchOn);
   diagnostics::start_profile();
   sablon::platform::set_environment_variable("MORVIK_GX_PROFILE", std::nullopt);
   EXPECT_EQ(reports_printed(0), 0u) << "just started";

@@ -12,6 +12,14 @@
 
 namespace sablon::testing {
 
+// The value that sets a switch read as set at all: empty where the system can hold an empty value, which
+// shows that nothing more is read, and "1" on Windows, which cannot.
+#ifdef _WIN32
+inline constexpr const char* kSwitchOn = "1";
+#else
+inline constexpr const char* kSwitchOn = "";
+#endif
+
 // Sets `name` to `value` (removes it for none); throws when the system refuses.
 inline void set_environment(const std::string& name, const std::optional<std::string>& value) {
   std::optional<std::string> held = value;

@@ -14,6 +14,21 @@
 
 namespace sablon::testing {
 
+// Why no window can be captured here, or nothing when one can.
+inline const char* window_capture_unavailable() {
+#ifdef _WIN32
+  return "the window is captured by ImageMagick's import, an X program that a Windows build does not run";
+#else
+  return nullptr;
+#endif
+}
+
+// Ends the test as skipped, with the reason, where windows cannot be captured. It goes in the test's own
+// body, before the first capture, so that the steps before it still run.
+#define SABLON_SKIP_WITHOUT_WINDOW_CAPTURE()                                            \
+  if (const char* capture_unavailable_ = sablon::testing::window_capture_unavailable()) \
+  GTEST_SKIP() << capture_unavailable_
+
 template <typename Pixel>
 struct WindowCapture {
   std::uint32_t width = 0;

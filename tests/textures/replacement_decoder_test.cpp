@@ -16,6 +16,7 @@
 #include "renderer/orlith/textures/image_files.hpp"
 #include "renderer/orlith/textures/replacement_registry.hpp"
 #include "support/null_device.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace sablon::test {
 namespace {
@@ -97,12 +98,7 @@ TEST_F(ReplacementDecoderTest, TheSynchronousSwitchReadsTheFileAtOnceEvenWhenEmp
   // The switch is read once per process: a fresh one sets it before any lookup.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   tex::register_file_replacement(key, dds("tex1_64x64_s_5.dds", 16), "s", {});
-  // Windows holds no empty value: there the switch is shown set to one.
-#ifdef _WIN32
-  const std::string sync_value = "1";
-#else
-  const std::string sync_value;
-#endif
+  const std::string sync_value = sablon::testing::kSwitchOn;
   EXPECT_EXIT(
       {
         sablon::platform::set_environment_variable("TAZEL_TEXREP_SYNC", sync_value);

@@ -7,7 +7,10 @@
 #include <new>
 #include <thread>
 
+#include "platform/c_file.hpp"
 #include "platform/clock.hpp"
+#include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 
 namespace morvik::present_trace {
 
@@ -44,10 +47,10 @@ void free_lane(Lane& lane) {
 }  // namespace
 
 void allocate_from_environment() {
-  const char* path = std::getenv("MORVIK_GX_HITCH_TRACE");
+  const auto path = sablon::platform::environment_variable("MORVIK_GX_HITCH_TRACE");
   // A trace that cannot be allocated is left out; it never stops the session.
-  if (path != nullptr && *path != '\0') {
-    output = path;
+  if (path && !path->empty()) {
+    output = *path;
     render.records = new (std::nothrow) Record[kRecords]{};
     source.records = new (std::nothrow) Record[kRecords]{};
     if (render.records == nullptr || source.records == nullptr) {
@@ -70,7 +73,7 @@ void write_and_free() {
     text_count.store(0);
   }
   if (render.records != nullptr && !output.empty()) {
-    if (std::FILE* file = std::fopen(output.c_str(), "w")) {
+    if (std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(output), "w")) {
       std::fputs("lane,thread,event,ns,cycles,frame,detail\n", file);
       write_lane(file, "render", render);
       write_lane(file, "source", source);

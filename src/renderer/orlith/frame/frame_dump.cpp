@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/presentation_private.hpp"
@@ -70,7 +72,7 @@ void dump_texture(const wgpu::Texture& texture, wgpu::Extent3D size, wgpu::Textu
   }
   const auto* bytes = static_cast<const std::uint8_t*>(buffer.GetConstMappedRange(0, descriptor.size));
   const std::string path = fmt::format("{}/frame{:06}-{}.ppm", directory, frame, name);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "wb");
   if (file == nullptr) {
     buffer.Unmap();
     return;

@@ -54,26 +54,25 @@ struct ReadbackResult {
   bool done = false;
 };
 
+// The buffer that blocking reads reuse. One for the process, released with the device: a per-thread one
+// would be released by its thread's end, which on Windows runs after the thread's own storage is freed
+// and so writes into freed memory. Reads run one at a time on the render worker; the lock covers a
+// caller's own thread, where they run while no worker does.
 struct ReadbackPool {
+  std::mutex mutex;
   wgpu::Buffer buffer;
   std::uint64_t capacity = 0;
   std::uint64_t reads = 0;
   std::uint64_t allocations = 0;
   std::uint64_t fallbackPolls = 0;
-
-  ~ReadbackPool() {
-    if (reads == 0) return;
-    std::fprintf(stderr, "[native-gpu-readback] reads=%llu allocations=%llu fallback-polls=%llu capacity=%llu\n",
-                 static_cast<unsigned long long>(reads), static_cast<unsigned long long>(allocations),
-                 static_cast<unsigned long long>(fallbackPolls), static_cast<unsigned long long>(capacity));
-  }
 };
 
-thread_local ReadbackPool t_pool;
+ReadbackPool g_pool;
 
 void read_on_worker(const wgpu::Texture& texture, std::uint32_t width, std::uint32_t height, bool bgra,
                     ReadbackResult& result) {
-  ReadbackPool& pool = t_pool;
+  ReadbackPool& pool = g_pool;
+  std::lock_guard lock{pool.mutex};
   const std::uint32_t pitch = padded_row(width);
   const std::uint64_t size = static_cast<std::uint64_t>(pitch) * height;
   if (!pool.buffer || pool.capacity < size) {
@@ -209,13 +208,26 @@ std::vector<std::uint8_t> read_texture_rgba8(const wgpu::Texture& texture, wgpu:
       read_on_worker(texture, size.width, size.height, bgra, *result);
     } catch (...) {
       result->error = std::current_exception();
-      t_pool.buffer = nullptr;
-      t_pool.capacity = 0;
+      std::lock_guard lock{g_pool.mutex};
+      g_pool.buffer = nullptr;
+      g_pool.capacity = 0;
     }
   });
   render_worker::synchronize();
   if (result->error) std::rethrow_exception(result->error);
   return result->done ? std::move(result->pixels) : std::vector<std::uint8_t>{};
+}
+
+void release_readback_pool() {
+  std::lock_guard lock{g_pool.mutex};
+  if (g_pool.reads != 0) {
+    std::fprintf(stderr, "[native-gpu-readback] reads=%llu allocations=%llu fallback-polls=%llu capacity=%llu\n",
+                 static_cast<unsigned long long>(g_pool.reads), static_cast<unsigned long long>(g_pool.allocations),
+                 static_cast<unsigned long long>(g_pool.fallbackPolls),
+                 static_cast<unsigned long long>(g_pool.capacity));
+  }
+  g_pool.buffer = nullptr;
+  g_pool.capacity = g_pool.reads = g_pool.allocations = g_pool.fallbackPolls = 0;
 }
 
 std::vector<std::uint8_t> read_texture_rgba8(const TextureHandle& texture) {

@@ -15,6 +15,9 @@ namespace orlith::gfx {
 std::vector<std::uint8_t> read_texture_rgba8(const wgpu::Texture& texture, wgpu::Extent3D size,
                                              wgpu::TextureFormat format);
 std::vector<std::uint8_t> read_texture_rgba8(const TextureHandle& texture);
+// Drops the buffer that blocking reads reuse and prints how it was used; at GPU shutdown, before the
+// device goes.
+void release_readback_pool();
 
 }  // namespace orlith::gfx
 

@@ -11,6 +11,7 @@
 #include "platform/library.hpp"
 #include "platform/path_text.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
+#include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/gpu/device_private.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -391,6 +392,7 @@ void shutdown() {
   g_initialized.exchange(false);
   orlith::gfx::gpu_synchronize();
   gpu_prof::shutdown();
+  orlith::gfx::release_readback_pool();
   release_present_objects();
   g_queue = nullptr;
   g_surface = nullptr;
