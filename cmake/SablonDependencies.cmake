@@ -13,15 +13,32 @@ target_include_directories(sablon_mbedcrypto SYSTEM INTERFACE ${MBEDTLS_INCLUDE_
 target_link_libraries(sablon_mbedcrypto INTERFACE ${MBEDCRYPTO_LIBRARY})
 add_library(MbedTLS::mbedcrypto ALIAS sablon_mbedcrypto)
 
+# The launcher and the renderer draw with SDL3, FreeType and Dear ImGui; a build with the launcher but
+# without the renderer needs only these.
+sablon_area_wanted(with_launcher launcher)
+if(SABLON_WITH_RENDERER OR with_launcher)
+  find_package(PNG REQUIRED)
+  find_package(Freetype REQUIRED)
+  find_package(SDL3 REQUIRED CONFIG)
+  # Dear ImGui is compiled into each deliverable that uses it, from the folder that setup fills.
+  set(SABLON_IMGUI_DIR "$ENV{SABLON_IMGUI_DIR}" CACHE PATH "Dear ImGui 1.92 source folder")
+  if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h")
+    message(FATAL_ERROR "Dear ImGui 1.92 sources not found; set SABLON_IMGUI_DIR or run scripts/setup.")
+  endif()
+  # The back ends rely on the font atlas that grows on demand, which came with 1.92.
+  file(STRINGS "${SABLON_IMGUI_DIR}/imgui.h" imgui_version_line REGEX "^#define IMGUI_VERSION +\"")
+  string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" imgui_version "${imgui_version_line}")
+  if(NOT imgui_version MATCHES "^1\\.92(\\.|$)")
+    message(FATAL_ERROR "${SABLON_IMGUI_DIR} holds Dear ImGui '${imgui_version}'; Sablon needs a 1.92 release.")
+  endif()
+endif()
+
 if(SABLON_WITH_RENDERER)
   # Only the renderer uses these.
-  find_package(PNG REQUIRED)
   find_package(SQLite3 REQUIRED)
   find_package(absl REQUIRED)
-  find_package(Freetype REQUIRED)
   pkg_check_modules(xxhash REQUIRED IMPORTED_TARGET libxxhash)
   pkg_check_modules(zstd REQUIRED IMPORTED_TARGET libzstd)
-  find_package(SDL3 REQUIRED CONFIG)
   find_package(Dawn REQUIRED CONFIG)
   if(WIN32)
     # Windows finds a program's DLLs in its own folder first: SDL3's and Dawn's are copied beside the
@@ -39,17 +56,6 @@ if(SABLON_WITH_RENDERER)
   # SDL loads Xlib itself; test programs on X11 hosts link it too (see sablon_keep_xlib_resident).
   if(NOT WIN32)
     find_package(X11 REQUIRED)
-  endif()
-  # Dear ImGui is compiled into each deliverable that uses it, from the folder that setup fills.
-  set(SABLON_IMGUI_DIR "$ENV{SABLON_IMGUI_DIR}" CACHE PATH "Dear ImGui 1.92 source folder")
-  if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h")
-    message(FATAL_ERROR "Dear ImGui 1.92 sources not found; set SABLON_IMGUI_DIR or run scripts/setup.")
-  endif()
-  # The back ends rely on the font atlas that grows on demand, which came with 1.92.
-  file(STRINGS "${SABLON_IMGUI_DIR}/imgui.h" imgui_version_line REGEX "^#define IMGUI_VERSION +\"")
-  string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" imgui_version "${imgui_version_line}")
-  if(NOT imgui_version MATCHES "^1\\.92(\\.|$)")
-    message(FATAL_ERROR "${SABLON_IMGUI_DIR} holds Dear ImGui '${imgui_version}'; Sablon needs a 1.92 release.")
   endif()
   add_library(sablon_imgui STATIC
     ${SABLON_IMGUI_DIR}/imgui.cpp ${SABLON_IMGUI_DIR}/imgui_draw.cpp ${SABLON_IMGUI_DIR}/imgui_tables.cpp

@@ -11,6 +11,7 @@
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs_record.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launch {
 
@@ -59,8 +60,8 @@ std::optional<InstalledGame> verify_installation(const TitlePackage& package, co
     game.profile = *package.nand;
   }
   char reason[256] = {};
-  std::unique_ptr<WiiFs, Unmount> mounted{
-      wii_fs_mount_explained(game.profile.c_str(), package.uid, static_cast<u16>(package.gid), reason, sizeof reason)};
+  std::unique_ptr<WiiFs, Unmount> mounted{wii_fs_mount_explained(
+      platform::path_to_utf8(game.profile).c_str(), package.uid, static_cast<u16>(package.gid), reason, sizeof reason)};
   if (!mounted) {
     sentence =
         fmt::format("The profile {} cannot be used: cannot mount the profile: {}.", game.profile.string(), reason);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/c_file.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
 
@@ -72,7 +73,7 @@ bool redirect_to_game_log(const fs::path& user_folder, std::string& sentence) {
   // Emptied once, then both streams append, so that neither writes over what the other wrote.
   std::error_code error;
   const bool emptied = platform::File::open(log, {.mode = platform::OpenMode::CreateOrTruncate}, error).has_value();
-  if (!emptied || !std::freopen(log.c_str(), "a", stdout) || !std::freopen(log.c_str(), "a", stderr)) {
+  if (!emptied || !platform::reopen_c_file(log, "a", stdout) || !platform::reopen_c_file(log, "a", stderr)) {
     sentence = fmt::format("The log {} cannot be written.", log.string());
     return false;
   }

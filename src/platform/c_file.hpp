@@ -10,5 +10,7 @@ namespace sablon::platform {
 // std::fopen of `path` with the C mode text `mode`; null with errno set when it fails. A mode with "x" makes
 // a new file only, on every host: an existing one is refused with EEXIST and left as it was.
 std::FILE* open_c_file(const std::filesystem::path& path, const char* mode);
+// std::freopen of `stream` onto `path`; false with errno set when it fails.
+bool reopen_c_file(const std::filesystem::path& path, const char* mode, std::FILE* stream);
 
 }  // namespace sablon::platform

@@ -28,6 +28,7 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     case OpenMode::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   if (!options.follow_links) flags |= O_NOFOLLOW;
+  if (options.no_wait) flags |= O_NONBLOCK;
   if ((options.mode == OpenMode::CreateExclusive || options.mode == OpenMode::CreateOrTruncate) &&
       !disk_change_point()) {
     error = std::make_error_code(std::errc::io_error);
@@ -219,17 +220,9 @@ bool is_link(const std::filesystem::path& path) {
 
 bool durable_replace_through_links(const std::filesystem::path& target, std::span<const u8> data,
                                    std::error_code& error) {
-  std::filesystem::path resolved = target;
-  // Follow the chain of links to the file they name; a dangling link names the file to create.
-  for (int depth = 0; depth < 40 && is_link(resolved); ++depth) {
-    const std::filesystem::path next = std::filesystem::read_symlink(resolved, error);
-    if (error) return false;
-    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
-  }
-  if (is_link(resolved)) {
-    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    return false;
-  }
+  const auto followed = follow_link_chain(target, error);
+  if (!followed) return false;
+  const std::filesystem::path& resolved = *followed;
   std::optional<mode_t> mode;
   struct stat info{};
   if (::stat(resolved.c_str(), &info) == 0) {

@@ -26,6 +26,7 @@ struct OpenOptions {
   OpenMode mode = OpenMode::Read;
   bool follow_links = false;  // a link as the last component is refused unless this is set
   bool owner_only = false;    // a file made by the open may be read and written by its owner alone
+  bool no_wait = false;       // a pipe opens at once, not once its other end is open
 };
 
 class File {
@@ -131,5 +132,9 @@ bool hard_link(const std::filesystem::path& from, const std::filesystem::path& t
 
 // True when the path itself (not its target) is a symbolic link.
 bool is_link(const std::filesystem::path& path);
+
+// What `path` names once the chain of links is followed (a dangling link names the file it would make);
+// nothing, with the error, when the chain cannot be read or is over 40 links long.
+std::optional<std::filesystem::path> follow_link_chain(const std::filesystem::path& path, std::error_code& error);
 
 }  // namespace sablon::platform

@@ -1,7 +1,4 @@
 // What the host's hooks report of a memory card or a Transfer Pak's files.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "launcher/model/model_internal.hpp"
 
 void lm_memcard_hook_step(LauncherModel* m, int slot, const char* given_path) {
@@ -21,12 +18,10 @@ void lm_memcard_hook_step(LauncherModel* m, int slot, const char* given_path) {
 
 static bool has_a_byte(const char* path) {
   if (lm_empty(path)) return false;
-  const int fd = lm_open_utf8(path, O_RDONLY);
-  if (fd < 0) return false;
-  char byte;
-  const bool ok = ::read(fd, &byte, 1) == 1;
-  ::close(fd);
-  return ok;
+  std::error_code error;
+  const auto file = lm_open_file_utf8(path, {.follow_links = true}, error);
+  u8 byte;
+  return file && file->read_at(0, std::span<u8>(&byte, 1), error) == 1;
 }
 
 bool launcher_model_tpak_file_readable(const char* path) { return has_a_byte(path); }

@@ -1,7 +1,5 @@
 // Small host-gated features: mod presets, the solar sensor's settings, integer scaling, HD packs and
 // the game's level password.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>

@@ -1,10 +1,5 @@
 // Copying files for the save commands: a copy between open files, and the atomic import that replaces a
 // save with a copy of another file while keeping the old one as ".bak".
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -14,32 +9,26 @@
 #include "launcher/model/model_internal.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
+
+using sablon::platform::File;
+using sablon::platform::OpenMode;
 
 constexpr u64 kChunk = 8192;
 constexpr u64 kNameLimit = 600;
 
-bool write_all(int fd, const u8* data, u64 size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<u64>(n);
-  }
-  return true;
-}
-
-// Copies `from` into `to` in chunks; both stay open.
-bool copy_fds(int from, int to) {
+// Copies the whole of `from` into `to` from the start; both stay open.
+bool copy_files(const File& from, File& to) {
   u8 buffer[kChunk];
-  while (true) {
-    const ssize_t n = ::read(from, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+  std::error_code error;
+  for (u64 offset = 0;;) {
+    const std::size_t n = from.read_at(offset, buffer, error);
+    if (error) return false;
     if (n == 0) return true;
-    if (!write_all(to, buffer, static_cast<u64>(n))) return false;
+    if (to.write_at(offset, std::span<const u8>(buffer, n), error) != n || error) return false;
+    offset += n;
   }
 }
 
@@ -49,32 +38,26 @@ bool utf8_path(const char* path) { return !lm_empty(path) && sablon::is_valid_ut
 // is what an import that was killed left behind: it is removed, so that it does not stand in the way of
 // every later import. One that an import still holds, or that is no plain file, is left alone.
 bool remove_stale_temporary(const std::string& temporary) {
-  const int fd = lm_open_utf8(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat held{}, named{};
-  const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                     ::lstat(temporary.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-                     held.st_ino == named.st_ino;
-  const bool removed = stale && ::unlink(temporary.c_str()) == 0;
-  ::close(fd);
-  return removed;
+  std::error_code error;
+  auto held = lm_open_file_utf8(temporary.c_str(), {.mode = OpenMode::Read, .no_wait = true}, error);
+  if (!held) return false;
+  const auto path = sablon::platform::path_from_utf8(temporary);
+  return held->try_lock_exclusive(error) && held->is_at(path) && std::filesystem::remove(path, error);
 }
 
 // The temporary for writing, and through `hold` a second handle that keeps the lock until the temporary
 // has been moved over the target, so that the writing handle's close can still be checked before that.
-int create_temporary(const std::string& temporary, int* hold) {
-  int out = lm_open_utf8(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (out < 0 && errno == EEXIST && remove_stale_temporary(temporary)) {
-    out = lm_open_utf8(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+std::optional<File> create_temporary(const std::string& temporary, std::optional<File>& hold) {
+  std::error_code error;
+  const sablon::platform::OpenOptions fresh{.mode = OpenMode::CreateExclusive, .owner_only = true};
+  auto out = lm_open_file_utf8(temporary.c_str(), fresh, error);
+  if (!out && error == std::errc::file_exists && remove_stale_temporary(temporary)) {
+    out = lm_open_file_utf8(temporary.c_str(), fresh, error);
   }
-  if (out < 0) return -1;
-  *hold = lm_open_utf8(temporary.c_str(), O_RDONLY | O_NOFOLLOW);
-  if (*hold < 0 || ::flock(*hold, LOCK_EX | LOCK_NB) != 0) {
-    // Another import took the fresh file between its creation and this lock.
-    if (*hold >= 0) ::close(*hold);
-    ::close(out);
-    return -1;
-  }
+  if (!out) return std::nullopt;
+  hold = lm_open_file_utf8(temporary.c_str(), {.mode = OpenMode::Read}, error);
+  // Another import took the fresh file between its creation and this lock.
+  if (!hold || !hold->try_lock_exclusive(error)) return std::nullopt;
   return out;
 }
 
@@ -107,44 +90,38 @@ bool lm_import_file_atomic(const char* source, const char* target) {
   const std::string temporary = std::string(target) + ".import.tmp";
   const std::string backup = std::string(target) + ".bak";
   if (temporary.size() >= kNameLimit || backup.size() >= kNameLimit) return false;
-  const int in = lm_open_utf8(source, O_RDONLY);
-  if (in < 0) return false;
-  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   std::error_code error;
+  auto in = lm_open_file_utf8(source, {.mode = OpenMode::Read, .follow_links = true}, error);
+  if (!in) return false;
+  const auto target_path = sablon::platform::path_from_utf8(target);
+  const std::filesystem::path folder = target_path.parent_path();
   if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
     std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error)) {
-      ::close(in);
-      return false;
-    }
+    if (!std::filesystem::is_directory(folder, error)) return false;
   }
-  int hold = -1;
-  const int out = create_temporary(temporary, &hold);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = copy_fds(in, out) && ::fsync(out) == 0;
-  ok = ::close(out) == 0 && ok;
-  ::close(in);
+  std::optional<File> hold;
+  auto out = create_temporary(temporary, hold);
+  if (!out) return false;
+  bool ok = copy_files(*in, *out) && out->sync(error);
+  ok = out->close(error) && ok;
+  in->close(error);
   if (ok) {
     // The old save is kept first; a target that is not there needs no backup.
-    const int old = lm_open_utf8(target, O_RDONLY);
-    if (old >= 0) {
-      const int copy = lm_open_utf8(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ok = copy >= 0 && copy_fds(old, copy) && ::fsync(copy) == 0;
-      if (copy >= 0) ok = ::close(copy) == 0 && ok;
-      ::close(old);
-    } else if (errno != ENOENT) {
+    auto old = lm_open_file_utf8(target, {.mode = OpenMode::Read, .follow_links = true}, error);
+    if (old) {
+      auto copy = lm_open_file_utf8(backup.c_str(), {.mode = OpenMode::CreateOrTruncate, .owner_only = true}, error);
+      ok = copy && copy_files(*old, *copy) && copy->sync(error);
+      if (copy) ok = copy->close(error) && ok;
+    } else if (error != std::errc::no_such_file_or_directory) {
       ok = false;
     }
   }
   if (ok) {
     ok = !sablon::platform::replace_step_fails(sablon::platform::ReplaceStep::Rename, error) &&
-         sablon::platform::rename_replace(temporary, target, error);
+         sablon::platform::rename_replace(sablon::platform::path_from_utf8(temporary), target_path, error);
   }
-  if (!ok) ::unlink(temporary.c_str());
-  ::close(hold);
+  hold->close(error);
+  if (!ok) std::filesystem::remove(sablon::platform::path_from_utf8(temporary), error);
   if (!ok) return false;
   sablon::platform::sync_folder(folder.empty() ? std::filesystem::path(".") : folder, error);
   return true;

@@ -1,14 +1,14 @@
 // Building the record at the start of a launcher run: the host's values, texts, tables and callbacks
 // copied in, the profile chosen, the settings copy brought in line with what the host offers, the
 // game image chosen, and the setup wizard and netplay pages opened when the host asks for them.
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_internal.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -352,9 +352,11 @@ void fill_user_dir(LauncherModel* m, const char* settings_path) {
     }
     return;
   }
-  char cwd[1024];
-  if (::getcwd(cwd, sizeof cwd) == nullptr || cwd[0] == '\0') return;
-  const u64 n = std::strlen(cwd);
+  std::error_code error;
+  const std::string current = sablon::platform::path_to_utf8(std::filesystem::current_path(error));
+  if (error || current.empty()) return;
+  const char* cwd = current.c_str();
+  const u64 n = current.size();
   const bool ends = cwd[n - 1] == '/' || cwd[n - 1] == '\\';
   if (n + (ends ? 0 : 1) > sizeof m->user_dir - 1) return;
   std::memcpy(m->user_dir, cwd, n);

@@ -2,15 +2,14 @@
 // frames, 20 unused link frames and a copy of the header at its end.
 #include "launcher/model/memory_card_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_internal.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -51,21 +50,15 @@ std::vector<u8> blank_card() {
 
 int trelkui_memcard_format_file(const char* path) {
   if (lm_empty(path)) return -1;
-  const int fd = lm_open_utf8(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) return -1;
+  std::error_code error;
+  auto file = lm_open_file_utf8(path, {.mode = sablon::platform::OpenMode::CreateExclusive, .owner_only = true}, error);
+  if (!file) return -1;
   const std::vector<u8> card = blank_card();
-  u64 done = 0;
-  while (done < card.size()) {
-    const ssize_t n = ::write(fd, card.data() + done, card.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<u64>(n);
-  }
-  const bool synced = done == card.size() && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
+  const bool synced = file->write_at(0, card, error) == card.size() && !error && file->sync(error);
+  const bool closed = file->close(error);
   if (!synced || !closed) {
     // A half-written card would refuse every later try at this path: remove what this call created.
-    ::unlink(path);
+    std::filesystem::remove(sablon::platform::path_from_utf8(path), error);
     return -1;
   }
   return 0;

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "base/types.hpp"
 #include "launcher/model/model_record.hpp"
+#include "platform/file.hpp"
 
 // Copies `text` (null = empty) into `out`, cut to size - 1 and always terminated.
 void lm_copy(char* out, u64 size, const char* text);
@@ -26,7 +29,11 @@ const char* lm_file_name_part(const char* path);
 // Paths are UTF-8 bytes used as given; one that is not valid UTF-8 fails with EINVAL, as does a mode of
 // more than three characters.
 std::FILE* lm_fopen_utf8(const char* path, const char* mode);
-int lm_open_utf8(const char* path, int flags, unsigned mode = 0);
+// A file opened through the platform layer; text that is not valid UTF-8 fails with "invalid argument".
+std::optional<sablon::platform::File> lm_open_file_utf8(const char* path, sablon::platform::OpenOptions options,
+                                                        std::error_code& error);
+// Removes the file that the UTF-8 text names; false when there was none or it stays.
+bool lm_remove_utf8(const char* path);
 // True when the file opens for reading.
 bool lm_file_readable(const char* path);
 

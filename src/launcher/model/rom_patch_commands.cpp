@@ -1,7 +1,5 @@
 // The ROM-patch choice and the checksum-verified patched-image cache a launch uses, and the MSU-1
 // music pack, folder and the one-time offer to write an MSU-1 copy of the image.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +8,8 @@
 #include "launcher/formats/rom_patch.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_internal.hpp"
+#include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -112,12 +112,13 @@ int launcher_model_prepare_rom_patch(LauncherModel* m) {
   if (cache.size() > 511) return refuse(m, "The patched-ROM cache path is too long.");
   const std::string temporary = cache + ".tmp";
   if (!lm_write_whole_file(temporary.c_str(), patched)) {
-    ::unlink(temporary.c_str());
+    lm_remove_utf8(temporary.c_str());
     return refuse(m, "Could not write the patched-ROM cache.");
   }
-  ::unlink(cache.c_str());
-  if (std::rename(temporary.c_str(), cache.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  std::error_code error;
+  if (!sablon::platform::rename_replace(sablon::platform::path_from_utf8(temporary),
+                                        sablon::platform::path_from_utf8(cache), error)) {
+    lm_remove_utf8(temporary.c_str());
     return refuse(m, "Could not publish the patched-ROM cache.");
   }
   lm_copy(m->patched_rom_path, cache.c_str());
@@ -176,7 +177,7 @@ void launcher_model_apply_msu1_patch(LauncherModel* m) {
   }
   std::fclose(file);
   if (!lm_write_whole_file(out.c_str(), patched)) {
-    ::unlink(out.c_str());
+    lm_remove_utf8(out.c_str());
     std::fprintf(stderr, "launcher: short write to %s\n", out.c_str());
     return;
   }

@@ -1,6 +1,4 @@
 // rom.cfg, disc.cfg and bios.cfg: one path a line, remembering the setup's choices between runs.
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -28,7 +26,7 @@ bool read_first_line(const char* path, char out[1024]) {
 
 void write_value(const std::string& path, const char* value) {
   if (lm_empty(value)) {
-    ::unlink(path.c_str());
+    lm_remove_utf8(path.c_str());
     return;
   }
   if (std::FILE* file = lm_fopen_utf8(path.c_str(), "w")) {
@@ -98,7 +96,7 @@ void lm_write_sidecar_in_dir(const char* folder, const char* name, const char* v
 void lm_persist_setup_sidecars(LauncherModel* m) {
   if (m == nullptr) {
     for (const char* name : {"rom.cfg", "disc.cfg", "bios.cfg"}) {
-      ::unlink(name);
+      lm_remove_utf8(name);
       lm_write_sidecar_in_dir(lm_executable_folder(), name, nullptr);
     }
     return;

@@ -1,9 +1,8 @@
 #include "launcher/model/start_from_scan.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,8 @@
 #include "launcher/formats/start_from_headers.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_internal.hpp"
+#include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -46,11 +47,17 @@ std::vector<std::string> files_of(const fs::path& folder) {
   return names;
 }
 
+// A file's change time in seconds since 1970 and its size; links are followed.
 bool stat_file(const std::string& path, s64* mtime, u64* size) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  *mtime = st.st_mtime;
-  *size = static_cast<u64>(st.st_size);
+  const auto where = sablon::platform::path_from_utf8(path);
+  std::error_code error;
+  const auto changed = fs::last_write_time(where, error);
+  if (error) return false;
+  const auto bytes = fs::file_size(where, error);
+  if (error) return false;
+  const auto since_epoch = std::chrono::file_clock::to_sys(changed).time_since_epoch();
+  *mtime = std::chrono::floor<std::chrono::seconds>(since_epoch).count();
+  *size = bytes;
   return true;
 }
 
@@ -63,7 +70,7 @@ bool read_head(const std::string& path, u8* out, u64 n) {
 }
 
 bool codegen_hash_in(const fs::path& file, u32* out) {
-  std::FILE* f = lm_fopen_utf8(file.c_str(), "rb");
+  std::FILE* f = lm_fopen_utf8(sablon::platform::path_to_utf8(file).c_str(), "rb");
   if (f == nullptr) return false;
   char text[2048];
   const u64 n = std::fread(text, 1, sizeof text - 1, f);
@@ -290,10 +297,10 @@ void psx_start_from_apply(const LauncherModel* m, bool clear) {
   PsxStartFromVar* pairs[2] = {&vars.load_slot, &vars.replay_file};
   for (int i = 0; i < 2; ++i) {
     if (pairs[i]->value[0] != '\0') {
-      ::setenv(pairs[i]->name, pairs[i]->value, 1);
+      sablon::platform::set_environment_variable(pairs[i]->name, std::string(pairs[i]->value));
       g_set_by_us[i] = true;
     } else if (g_set_by_us[i]) {
-      ::unsetenv(pairs[i]->name);
+      sablon::platform::set_environment_variable(pairs[i]->name, std::nullopt);
       g_set_by_us[i] = false;
     }
   }

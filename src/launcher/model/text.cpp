@@ -1,14 +1,15 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <filesystem>
 
 #include "base/utf8.hpp"
 #include "launcher/model/model_internal.hpp"
+#include "platform/c_file.hpp"
 #include "platform/file.hpp"
 #include "platform/library.hpp"
+#include "platform/path_text.hpp"
 
 void lm_copy(char* out, u64 size, const char* text) {
   if (out == nullptr || size == 0) return;
@@ -61,7 +62,11 @@ std::FILE* lm_fopen_utf8(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  std::FILE* file = std::fopen(path, mode);
+  // Binary on every host: the model's files hold the same bytes wherever they were written, where a
+  // Windows text stream would end each line with a carriage return.
+  std::string binary_mode(mode);
+  if (binary_mode.find('b') == std::string::npos) binary_mode += 'b';
+  std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), binary_mode.c_str());
   // A folder opens for reading here; to the model's callers, as to the system they were written for, it
   // is no file.
   struct stat st;
@@ -73,23 +78,26 @@ std::FILE* lm_fopen_utf8(const char* path, const char* mode) {
   return file;
 }
 
-int lm_open_utf8(const char* path, int flags, unsigned mode) {
+std::optional<sablon::platform::File> lm_open_file_utf8(const char* path, sablon::platform::OpenOptions options,
+                                                        std::error_code& error) {
   if (path == nullptr || !sablon::is_valid_utf8(path)) {
-    errno = EINVAL;
-    return -1;
+    error = std::make_error_code(std::errc::invalid_argument);
+    return std::nullopt;
   }
-  return ::open(path, flags | O_CLOEXEC, mode);
+  return sablon::platform::File::open(sablon::platform::path_from_utf8(path), options, error);
+}
+
+bool lm_remove_utf8(const char* path) {
+  if (lm_empty(path) || !sablon::is_valid_utf8(path)) return false;
+  std::error_code error;
+  return std::filesystem::remove(sablon::platform::path_from_utf8(path), error);
 }
 
 bool lm_file_readable(const char* path) {
   if (lm_empty(path)) return false;
-  // A folder opens for reading here but is no file; without O_NONBLOCK a pipe would hold the thread.
-  const int fd = lm_open_utf8(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
-  return file;
+  // A folder is no file, and the open refuses it; a pipe must not hold the thread waiting for a writer.
+  std::error_code error;
+  return lm_open_file_utf8(path, {.follow_links = true, .no_wait = true}, error).has_value();
 }
 
 const char* lm_executable_folder() {

@@ -7,6 +7,8 @@
 
 #include "launcher/net/cover.hpp"
 #include "launcher/net/cover_testing.hpp"
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 
 namespace {
@@ -30,7 +32,7 @@ enum class Status { Ok, NotFound, Other };
 Status read_status(const char* code_path) {
   char text[8] = {};
   std::size_t got = 0;
-  if (std::FILE* file = std::fopen(code_path, "rb")) {
+  if (std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(code_path), "rb")) {
     got = std::fread(text, 1, sizeof text, file);
     std::fclose(file);
   }

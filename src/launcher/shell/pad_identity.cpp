@@ -9,6 +9,7 @@
 #include "base/types.hpp"
 #include "launcher/formats/checksums.hpp"
 #include "launcher/shell/input.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launcher {
 namespace {
@@ -41,12 +42,13 @@ std::string stable_device_path(const char* node, const char* sysfs_root) {
   if (error) return {};
   std::filesystem::path device = std::filesystem::canonical(root / "class" / "input" / std::string(name), error);
   if (error) return {};
-  while (device.has_filename() && is_connection_numbered(device.filename().native())) device = device.parent_path();
+  while (device.has_filename() && is_connection_numbered(platform::path_to_utf8(device.filename())))
+    device = device.parent_path();
   const std::filesystem::path devices = root / "devices";
   const auto [end, ignored] = std::mismatch(devices.begin(), devices.end(), device.begin(), device.end());
   if (end != devices.end() || device == devices) return {};
   // The identity names the place as a running system sees it, whatever root the tree was read from.
-  return "/sys/devices" + device.native().substr(devices.native().size());
+  return "/sys/devices" + platform::path_to_utf8(device).substr(platform::path_to_utf8(devices).size());
 }
 
 }  // namespace sablon::launcher

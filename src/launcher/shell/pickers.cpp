@@ -1,7 +1,9 @@
 #include "launcher/shell/pickers.hpp"
 
 #include <SDL3/SDL.h>
+#ifndef _WIN32
 #include <dbus/dbus.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -91,6 +93,7 @@ struct Filters {
 
 const char* or_default(const char* title, const char* fallback) { return title && *title ? title : fallback; }
 
+#ifndef _WIN32
 bool on_path(const char* program) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
@@ -126,10 +129,16 @@ bool portal_on_session_bus() {
   dbus_connection_unref(bus);
   return owned;
 }
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
+// SDL shows the system's own dialogs there.
+bool launcher_native_file_picker_available() { return true; }
+#else
 bool launcher_native_file_picker_available() { return portal_on_session_bus() || on_path("zenity"); }
+#endif
 
 int launcher_try_pick_file(const char* title, const char* const* patterns, int pattern_count, const char* filter_label,
                            char* out, u64 size) {

@@ -12,6 +12,8 @@
 
 #include "launcher/shell/boot_timing.hpp"
 #include "launcher/shell/window_fit.hpp"
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -83,6 +85,18 @@ void place_window(LauncherPlatform* p, int width, int height) {
   launcher_platform_refresh_metrics(p);
 }
 
+// A picture file opened through the platform layer, whose paths are UTF-8 on every host.
+struct ImageFile {
+  explicit ImageFile(const char* path)
+      : stream(sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "rb")) {}
+  ~ImageFile() {
+    if (stream) std::fclose(stream);
+  }
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
+  std::FILE* stream;
+};
+
 LauncherTexture upload(const unsigned char* pixels, int width, int height) {
   GLuint id = 0;
   glGenTextures(1, &id);
@@ -99,15 +113,17 @@ LauncherTexture upload(const unsigned char* pixels, int width, int height) {
 
 LauncherTexture load_texture(const char* path, int tolerance, bool keyed) {
   if (!path || !*path) return {};
+  const ImageFile file(path);
+  if (!file.stream) return {};
   int width = 0, height = 0, channels = 0;
   // The header alone first: a picture too large for the GPU is never decoded.
-  if (!stbi_info(path, &width, &height, &channels)) return {};
+  if (!stbi_info_from_file(file.stream, &width, &height, &channels)) return {};
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   if (width < 1 || height < 1 || static_cast<long long>(width) * height > kMaxTexturePixels ||
       max_size < std::max(width, height))
     return {};
-  unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
+  unsigned char* pixels = stbi_load_from_file(file.stream, &width, &height, &channels, 4);
   if (!pixels) return {};
   if (keyed) {
     const int t = std::max(tolerance, 0);
@@ -286,8 +302,10 @@ void launcher_texture_free(LauncherTexture* texture) {
 
 unsigned char* launcher_image_load_rgba(const char* path, int* out_width, int* out_height) {
   if (!path || !*path) return nullptr;
+  const ImageFile file(path);
+  if (!file.stream) return nullptr;
   int width = 0, height = 0, channels = 0;
-  unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
+  unsigned char* pixels = stbi_load_from_file(file.stream, &width, &height, &channels, 4);
   if (!pixels) return nullptr;
   if (width <= 0 || height <= 0) {
     stbi_image_free(pixels);

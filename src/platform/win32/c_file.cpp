@@ -44,4 +44,13 @@ std::FILE* open_c_file(const std::filesystem::path& path, const char* mode) {
   return file;
 }
 
+bool reopen_c_file(const std::filesystem::path& path, const char* mode, std::FILE* stream) {
+  const std::wstring wide_mode = win32::to_utf16(mode ? mode : "");
+  if (wide_mode.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  return _wfreopen(path.c_str(), wide_mode.c_str(), stream) != nullptr;
+}
+
 }  // namespace sablon::platform

@@ -280,4 +280,18 @@ bool hard_link(const std::filesystem::path& from, const std::filesystem::path& t
 
 bool is_link(const std::filesystem::path& path) { return entry_kind(path, false) == EntryKind::Link; }
 
+// The new file takes the access list of its folder, as every file made here does; a read-only file is
+// not replaced (the rename refuses it), as it would not be written in place either.
+bool durable_replace_through_links(const std::filesystem::path& target, std::span<const u8> data,
+                                   std::error_code& error) {
+  const auto resolved = follow_link_chain(target, error);
+  if (!resolved) return false;
+  const EntryKind kind = entry_kind(*resolved, false);
+  if (kind != EntryKind::File && kind != EntryKind::Missing) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
+  return durable_replace(*resolved, data, error);
+}
+
 }  // namespace sablon::platform

@@ -15,6 +15,7 @@
 #include "platform/process.hpp"
 #include "stores/outside_tools.hpp"
 #include "support/links.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -163,6 +164,7 @@ TEST_F(AdapterTest, KeyMapLinesSetTheirHotkeysLabels) {
 }
 
 TEST_F(AdapterTest, AHotkeyReachesKeyMapAtOnceAndReadsBackInANewProcess) {
+  SABLON_SKIP_ON_WINDOWS("runs part of itself in a forked child, which Windows does not make");
   write_config("[Video]\nScale = 3\n");
   const auto before = listing(user.path());
   build();
@@ -203,6 +205,7 @@ TEST_F(AdapterTest, AHotkeyReachesKeyMapAtOnceAndReadsBackInANewProcess) {
 // A run of the Wii host as the launcher run ends one: the edits are the settings record's, and only the
 // run's save puts them in config.ini, beside the hotkey written at once; no other file is made.
 TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   write_config("[Video]\nScale = 3\n");
   const auto before = listing(user.path());
   build();

@@ -14,7 +14,9 @@
 #include "launcher/binds/snes_gamepad.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "platform/environment.hpp"
 #include "stores/outside_tools.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/virtual_gamepads.hpp"
 
@@ -63,6 +65,7 @@ constexpr const char* kGuidB = "03000000cccc0000dddd000001000000";
 using SnesGamepads = ConsoleRun;
 
 TEST_F(SnesGamepads, TheMapKeepsItsDefaultsBeyondTheListedTokens) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   write_file(config,
              "[GamepadMap]\n"
              "Controls = A, B  # mine\n"
@@ -96,6 +99,7 @@ TEST_F(SnesGamepads, TheMapKeepsItsDefaultsBeyondTheListedTokens) {
 
 // The written map ends in ", " when its last position is unbound; read again, that position stays empty.
 TEST_F(SnesGamepads, AnEmptyLastPositionStaysUnbound) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   write_file(config, "[GamepadMap]\nControlsP2 = A,\n");
   start("snes", "keybinds.ini", 2);
   pad_player(0, kGuidA);
@@ -122,6 +126,7 @@ TEST_F(SnesGamepads, AStoredTokenWithALineBreakNeverBlocksACapture) {
 }
 
 TEST_F(SnesGamepads, ProfilesAreSavedAppliedAndDeletedByGuid) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   start("snes", "keybinds.ini");
   pad_player(0, kGuidA);
   load();
@@ -151,6 +156,7 @@ TEST_F(SnesGamepads, ProfilesAreSavedAppliedAndDeletedByGuid) {
 }
 
 TEST_F(SnesGamepads, ANameWithALineBreakIsKeptOnItsOwnLine) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   start("snes", "keybinds.ini");
   load();
   // A pad's own name can hold a line break; as the profile's Name it must neither open a section nor be lost.
@@ -260,6 +266,7 @@ struct VirtualPads : ConsoleRun {
 };
 
 TEST_F(VirtualPads, ThePs1LaunchGivesEachPadPlayerAPadAndStoresItsProfile) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   attach("Twin pad", 1);
   attach("Twin pad", 1);
   attach("Bad\r\n[mapping]\nup = a", 2);
@@ -297,6 +304,7 @@ TEST_F(VirtualPads, ThePs1LaunchGivesEachPadPlayerAPadAndStoresItsProfile) {
 
 // A gamepad player that first gets its pad at the start of the game is stored like the others.
 TEST_F(VirtualPads, ThePs1LaunchStoresAPadItHandsOutItself) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   attach("Late pad", 4);
   const std::vector<LauncherInputDevice> pads = connected();
   ASSERT_EQ(pads.size(), 1u);
@@ -336,6 +344,7 @@ TEST_F(VirtualPads, TheLowerSnesSeatKeepsAPadBothHeld) {
 }
 
 TEST_F(VirtualPads, DeletingAnN64ProfileSendsItsPlayersToTheKeyboard) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   attach("N64 pad", 3);
   const std::vector<LauncherInputDevice> pads = connected();
   ASSERT_EQ(pads.size(), 1u);
@@ -360,12 +369,12 @@ TEST_F(VirtualPads, DeletingAnN64ProfileSendsItsPlayersToTheKeyboard) {
 struct KeyboardProfiles : ConsoleRun {
   std::string dir = folder.file("profiles");
   void SetUp() override {
-    setenv("TRELK_UI_KEYBOARD_PROFILES_DIR", dir.c_str(), 1);
-    setenv("OSTRAND_KEYBOARD_PROFILES_DIR", (dir + "/ostrand").c_str(), 1);
+    sablon::platform::set_environment_variable("TRELK_UI_KEYBOARD_PROFILES_DIR", dir);
+    sablon::platform::set_environment_variable("OSTRAND_KEYBOARD_PROFILES_DIR", dir + "/ostrand");
   }
   void TearDown() override {
-    unsetenv("TRELK_UI_KEYBOARD_PROFILES_DIR");
-    unsetenv("OSTRAND_KEYBOARD_PROFILES_DIR");
+    sablon::platform::set_environment_variable("TRELK_UI_KEYBOARD_PROFILES_DIR", std::nullopt);
+    sablon::platform::set_environment_variable("OSTRAND_KEYBOARD_PROFILES_DIR", std::nullopt);
     ConsoleRun::TearDown();
   }
   std::string in_use(int player) {
@@ -375,6 +384,8 @@ struct KeyboardProfiles : ConsoleRun {
 };
 
 TEST_F(KeyboardProfiles, SavedFromOnePlayerLoadedOnAnotherRenamedAndDeleted) {
+  SABLON_SKIP_ON_WINDOWS(
+      "renames a profile to the same name in other letters, which a Windows file name does not tell apart");
   for (const char* id : {"psx", "nes", "snes"}) {
     SCOPED_TRACE(id);
     start(id, "keybinds.ini");
@@ -402,6 +413,7 @@ TEST_F(KeyboardProfiles, SavedFromOnePlayerLoadedOnAnotherRenamedAndDeleted) {
 }
 
 TEST_F(KeyboardProfiles, ASaveWithoutOverwriteReplacesNoneOfManyProfiles) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   start("nes", "keybinds.ini");
   load();
   const std::string nes_dir = std::string(launcher_binds_kb_profiles_dir(&model));

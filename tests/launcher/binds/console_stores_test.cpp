@@ -17,6 +17,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
 #include "stores/outside_tools.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -110,6 +111,7 @@ struct StoreRun {
 };
 
 TEST(ConsoleStores, EditsReachTheConsolesFilesAndANewProcessShowsThem) {
+  SABLON_SKIP_ON_WINDOWS("runs part of itself in a forked child, which Windows does not make");
   for (const ConsoleCase& c : kConsoles) {
     SCOPED_TRACE(c.id);
     TemporaryFolder folder{std::string("stores-") + c.id};
@@ -177,6 +179,7 @@ TEST(ConsoleStores, EditsReachTheConsolesFilesAndANewProcessShowsThem) {
 }
 
 TEST(ConsoleStores, Ps1AssistKeysReadWholeKeyNamesFromKeyMap) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder{"assist"};
   const ConsoleCase psx = kConsoles[0];
   StoreRun run(psx, folder);
@@ -201,6 +204,7 @@ TEST(ConsoleStores, Ps1AssistKeysReadWholeKeyNamesFromKeyMap) {
 }
 
 TEST(ConsoleStores, NesCameraKeysAndTheLightGun) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder{"nes-camera"};
   StoreRun run(kConsoles[3], folder);
   run.load(nullptr);
@@ -242,6 +246,7 @@ TEST(ConsoleStores, AnN64HostThatKeepsBindingsStillUsesTheN64Store) {
 }
 
 TEST(ConsoleStores, AnUnreadableBindingFileIsNeverWritten) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   for (const ConsoleCase& c : kConsoles) {
     SCOPED_TRACE(c.id);
     TemporaryFolder folder{std::string("unreadable-") + c.id};

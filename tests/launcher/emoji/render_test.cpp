@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/emoji/emoji.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -71,6 +72,7 @@ void write_png(const std::string& path, int width, int height, const std::vector
 }
 
 TEST(EmojiRender, SequencesBecomeOneColourGlyphAboutAnEmWide) {
+  SABLON_SKIP_ON_WINDOWS("Windows builds have no colour emoji renderer: Pango is not part of them");
   ASSERT_STREQ(trelk_emoji_backend_name(), "pango") << "needs fonts-noto-color-emoji";
   ASSERT_EQ(trelk_emoji_backend_available(), 1);
   constexpr int kPx = 32;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -101,6 +100,9 @@ TEST(IniKeyWriter, AFailedWriteKeepsTheOldFile) {
 }
 
 TEST(IniKeyWriter, WritesThroughALinkAndKeepsThePermissionBits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files carry no permission bits: a replaced file takes its folder's access list";
+#else
   TemporaryFolder folder("ini");
   const std::string real = folder.file("real.ini");
   const std::string link = folder.file("config.ini");
@@ -113,6 +115,7 @@ TEST(IniKeyWriter, WritesThroughALinkAndKeepsThePermissionBits) {
   struct stat info{};
   ASSERT_EQ(::stat(real.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+#endif
 }
 
 TEST(IniKeyWriter, InMemoryWritesGiveTheBytesOfKeyByKeyWrites) {

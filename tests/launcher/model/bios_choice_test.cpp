@@ -8,6 +8,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "model_fixture.hpp"
+#include "support/linux_tools.hpp"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct BiosFixture {
 };
 
 TEST(LauncherBiosChoice, TheSameBiosInOtherLettersChangesNothing) {
+  SABLON_SKIP_ON_WINDOWS(
+      "names its files from the root without a drive, which Windows takes as relative to the current drive");
   BiosFixture f(false);
   launcher_model_request_bios_path(f.m.get(), "/BIOS/OLD.BIN");
   EXPECT_EQ(f.host.count("host.bios_check"), 0u);
@@ -44,6 +47,8 @@ TEST(LauncherBiosChoice, TheSameBiosInOtherLettersChangesNothing) {
 }
 
 TEST(LauncherBiosChoice, WithoutSetupAConfirmedBiosThatNeedsPreparingIsPutBack) {
+  SABLON_SKIP_ON_WINDOWS(
+      "names its files from the root without a drive, which Windows takes as relative to the current drive");
   BiosFixture f(false);
   f.host.add_record("host.bios_check", check(0, 1));
   launcher_model_request_bios_path(f.m.get(), "/bios/new.bin");
@@ -62,6 +67,8 @@ TEST(LauncherBiosChoice, WithoutSetupAConfirmedBiosThatNeedsPreparingIsPutBack) 
 }
 
 TEST(LauncherBiosChoice, InsideTheSetupTheChoiceIsKeptUntilItsPreparationFails) {
+  SABLON_SKIP_ON_WINDOWS(
+      "names its files from the root without a drive, which Windows takes as relative to the current drive");
   BiosFixture f(true);
   f.m->setup_open = true;
   f.host.add_record("host.bios_check", check(0, 1));

@@ -1,8 +1,5 @@
 // Memory cards, host cards, Transfer Paks and the native save, on real files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +10,10 @@
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "model_fixture.hpp"
+#include "platform/file.hpp"
 #include "support/fault_injection.hpp"
+#include "support/links.hpp"
+#include "support/linux_tools.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -27,6 +27,7 @@ using sablon::testing::TemporaryFolder;
 void write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(LauncherMemoryCard, ABlankCardMatchesOneBuiltApart) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder("memcard");
   const std::string card = folder.file("card1.mcd");
   const std::string expected = folder.file("expected.mcd");
@@ -123,6 +124,7 @@ TEST(LauncherHostCards, AssignInspectAndBlock) {
 }
 
 TEST(LauncherNativeSave, ImportKeepsTheOldSaveAsBackupAndRefusesWrongSizes) {
+  SABLON_SKIP_ON_WINDOWS("checks the permission bits of the files it makes, which Windows files do not carry");
   TemporaryFolder folder("sram");
   const std::string target = folder.file("game.sav");
   const std::string incoming = folder.file("other.sav");
@@ -209,15 +211,16 @@ TEST(LauncherNativeSave, ATemporaryLeftByAKilledImportGivesWayButOneInUseDoesNot
   m.init(nullptr, &host);
   // An import that is still writing holds its temporary: the second one fails and touches nothing.
   write(temporary, "half");
-  const int held = ::open(temporary.c_str(), O_RDONLY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  std::error_code error;
+  auto held = sablon::platform::File::open(temporary, {}, error);
+  ASSERT_TRUE(held) << error.message();
+  ASSERT_TRUE(held->try_lock_exclusive(error)) << error.message();
   launcher_model_import_sram(m.get(), incoming.c_str());
   EXPECT_STREQ(m->save_message, "Could not import the save; the existing save was kept.");
   EXPECT_EQ(read_text(temporary), "half");
   EXPECT_EQ(read_text(target), std::string(4096, 'o'));
   // Once nobody holds it, it is what a killed import left: it gives way to the next import.
-  ::close(held);
+  held->close(error);
   launcher_model_import_sram(m.get(), incoming.c_str());
   EXPECT_STREQ(m->save_message, "Imported 4096 native save bytes.");
   EXPECT_EQ(read_text(target), std::string(4096, 'n'));
@@ -226,7 +229,7 @@ TEST(LauncherNativeSave, ATemporaryLeftByAKilledImportGivesWayButOneInUseDoesNot
   // A link in its place is no temporary of ours: it stays, and so does what it points at.
   const std::string elsewhere = folder.file("elsewhere.txt");
   write(elsewhere, "keep");
-  std::filesystem::create_symlink(elsewhere, temporary);
+  SABLON_MAKE_LINK(elsewhere, temporary);
   const std::string third = folder.file("third.sav");
   write(third, std::string(4096, 't'));
   launcher_model_import_sram(m.get(), third.c_str());

@@ -1,6 +1,5 @@
 // Disc sets: following the game image, finding the sibling discs, disc.cfg across runs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,13 +21,10 @@ using sablon::testing::TemporaryFolder;
 // Runs in a folder of its own, and removes what the sidecars leave beside the program.
 struct InFolder {
   TemporaryFolder folder{"discs"};
-  char previous[1024] = {};
-  InFolder() {
-    EXPECT_NE(::getcwd(previous, sizeof previous), nullptr);
-    EXPECT_EQ(::chdir(folder.path().c_str()), 0);
-  }
+  std::filesystem::path previous = std::filesystem::current_path();
+  InFolder() { std::filesystem::current_path(folder.path()); }
   ~InFolder() {
-    EXPECT_EQ(::chdir(previous), 0);
+    std::filesystem::current_path(previous);
     for (const char* name : {"rom.cfg", "disc.cfg", "bios.cfg"}) {
       std::filesystem::remove(std::filesystem::path(lm_executable_folder()) / name);
     }

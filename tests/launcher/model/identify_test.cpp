@@ -13,6 +13,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "model_fixture.hpp"
+#include "support/linux_tools.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -44,6 +45,7 @@ std::vector<u8> pattern(std::size_t n, u8 seed) {
 }
 
 TEST(LauncherIdentify, HashesTheRegionTheOutsideToolsAgreeOn) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder("identify");
   struct Case {
     const char* name;
@@ -73,6 +75,7 @@ TEST(LauncherIdentify, HashesTheRegionTheOutsideToolsAgreeOn) {
 }
 
 TEST(LauncherChecksums, MatchPublishedValuesAcrossThePaddingEdges) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   EXPECT_EQ(trelkui_crc32_compute("", 0), 0u);
   EXPECT_EQ(trelkui_crc32_compute("123456789", 9), 0xCBF43926u);
   TemporaryFolder folder("checksums");
@@ -110,6 +113,7 @@ struct VerdictCase {
 };
 
 TEST(LauncherIdentify, EveryVerdictWithItsHeadlineAndText) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder("verdicts");
   const std::string requirement = "Test Game needs the ROM it was built from (SHA-1 " + std::string(40, '0') + ").";
   const std::string old_dump = "This is Old dump. " + requirement + " Get the newer release.";
@@ -199,6 +203,7 @@ TEST(LauncherIdentify, EveryVerdictWithItsHeadlineAndText) {
 }
 
 TEST(LauncherIdentify, TheReportListsDigestsOnlyWhenHashed) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder("report");
   const std::string path = folder.file("game.wad");
   sablon::testing::write_bytes(path, pattern(64, 8));

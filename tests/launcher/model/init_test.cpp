@@ -1,7 +1,6 @@
 // Building the record: profile choice, player count, the settings rules, the user folder and the
 // first-run setup decisions.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "model_fixture.hpp"
+#include "platform/path_text.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -112,8 +112,7 @@ TEST(LauncherInit, TextsHandedInUnterminatedAreTerminated) {
 }
 
 TEST(LauncherInit, TheUserFolderComesFromTheSettingsPath) {
-  char cwd[1024];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::string cwd = sablon::platform::path_to_utf8(std::filesystem::current_path());
   const std::string long_folder(600, 'd');
   struct Case {
     std::string path, expected;
@@ -205,16 +204,15 @@ TEST(LauncherInit, TheHostsFixedImageWinsOverASelectionFileEvenWhenItDoesNotOpen
   TemporaryFolder folder("launcher-init-fixed");
   const std::string other = folder.file("other.wad");
   std::ofstream(other) << "other bytes";
-  char previous[1024];
-  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
   std::ofstream("rom.cfg") << other << "\n";
   TrelkLauncherCConfig host = bare_wii_host();
   host.image_from_host = 1;
   const std::string fixed = folder.file("not-yet-there.wad");
   ModelHolder m;
   m.init(nullptr, &host, fixed.c_str());
-  EXPECT_EQ(::chdir(previous), 0);
+  std::filesystem::current_path(previous);
   EXPECT_STREQ(m->rom_path, fixed.c_str());
   EXPECT_EQ(m->rom_verdict, kRomUnreadable);
 }

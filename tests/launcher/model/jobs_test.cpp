@@ -1,7 +1,6 @@
 // The preparation jobs on the worker thread: the Wii road from the system-media key to an open launch
 // gate, the DLC batch, the mod import queue, the BIOS preparation that fails, and the refusals.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "launcher/model/model_internal.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "model_fixture.hpp"
+#include "support/linux_tools.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -78,6 +78,7 @@ void make_wii_like(LauncherTestHost& host, const u8 (*digest)[32]) {
 }
 
 TEST(LauncherJobs, TheWiiRoadFromKeyToOpenGate) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder("wii-road");
   const std::string wad = folder.file("game.wad");
   {
@@ -251,9 +252,8 @@ TEST(LauncherJobs, MissingCallbacksAndOverlongImagePathsAreRefused) {
 
 TEST(LauncherJobs, AFailedBiosPreparationPutsThePreviousBiosBack) {
   TemporaryFolder folder("bios-prepare");
-  char cwd[1024];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
   LauncherTestHost host("psx");
   host.config.cap_setup = 1;
   host.config.host_persists_selection = 0;
@@ -273,7 +273,7 @@ TEST(LauncherJobs, AFailedBiosPreparationPutsThePreviousBiosBack) {
   EXPECT_FALSE(m->bios_restore_pending);
   EXPECT_STREQ(m->error_text, "The BIOS image is damaged.");
   EXPECT_EQ(read_text(folder.path() / "bios.cfg"), "/bios/old.bin\n");
-  EXPECT_EQ(::chdir(cwd), 0);
+  std::filesystem::current_path(cwd);
   // The sidecars are also kept beside the program; this one is the test's own.
   std::filesystem::remove(std::filesystem::path(lm_executable_folder()) / "bios.cfg");
 }

@@ -11,6 +11,7 @@
 #include "launcher/model/model.hpp"
 #include "model_fixture.hpp"
 #include "support/fault_injection.hpp"
+#include "support/linux_tools.hpp"
 #include "support/patch_encoder.hpp"
 #include "temporary_folder.hpp"
 
@@ -57,6 +58,7 @@ struct PatchFixture {
 };
 
 TEST(LauncherRomPatch, EachFormatLandsInTheCacheUnderBothDigests) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   PatchFixture f;
   ASSERT_TRUE(launcher_model_rom_verified(f.m.get()));
   std::vector<u8> target = f.source;
@@ -85,6 +87,7 @@ TEST(LauncherRomPatch, EachFormatLandsInTheCacheUnderBothDigests) {
 }
 
 TEST(LauncherRomPatch, ADamagedPatchLeavesNoFileAndStopsTheLaunch) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   PatchFixture f;
   const std::string patch = f.folder.file("broken.ips");
   auto bytes = ips_encode({{100, {'P', 'Q', 'R'}}}, false);
@@ -98,6 +101,7 @@ TEST(LauncherRomPatch, ADamagedPatchLeavesNoFileAndStopsTheLaunch) {
 }
 
 TEST(LauncherRomPatch, AWriteThatFailsAtTheFlushLeavesNoPartialCache) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   // The cache write goes through a buffered stream: with the file size capped below the image, the
   // writes are accepted into the buffer and the loss only shows when the buffer is flushed.
   PatchFixture f;
@@ -114,6 +118,7 @@ TEST(LauncherRomPatch, AWriteThatFailsAtTheFlushLeavesNoPartialCache) {
 }
 
 TEST(LauncherRomPatch, RefusalsBeforeAnythingIsRead) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   PatchFixture f;
   launcher_model_toggle_rom_patch(f.m.get());
   EXPECT_STREQ(f.m->rom_patch_status, "Select a patch file first.");
@@ -149,6 +154,7 @@ struct Msu1Fixture : PatchFixture {
 };
 
 TEST(LauncherMsu1, TheCopyIsWrittenWholeOrNotAtAll) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   Msu1Fixture f;
   ASSERT_TRUE(f.m->rom_crc32_match);
   ASSERT_TRUE(f.m->msu1_patch_offer);
@@ -180,6 +186,7 @@ TEST(LauncherMsu1, TheCopyIsWrittenWholeOrNotAtAll) {
 }
 
 TEST(LauncherMsu1, ADeclinedOfferStaysClosedAndPacksAreChosenByTheirIds) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   Msu1Fixture f;
   launcher_model_skip_msu1_patch(f.m.get());
   EXPECT_FALSE(f.m->msu1_patch_offer);

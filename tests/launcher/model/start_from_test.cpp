@@ -1,7 +1,7 @@
 // The start-from list and the PlayStation target's scan of saved states and replays.
 #include <gtest/gtest.h>
-#include <sys/time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +12,8 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/start_from_scan.hpp"
+#include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -54,8 +56,10 @@ std::string state(u32 code_hash) {
 void write_at(const fs::path& path, const std::string& bytes, s64 seconds) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-  const timeval times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(::utimes(path.c_str(), times), 0);
+  const std::chrono::sys_seconds when{std::chrono::seconds{seconds}};
+  std::error_code error;
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(when), error);
+  ASSERT_FALSE(error) << error.message();
 }
 
 const std::string kPowerOn = chunk(0x306, "");
@@ -82,7 +86,8 @@ TEST(LauncherStartScan, OnlyTheNewestGamesStatesAreListedThenItsReplays) {
 
   LauncherStartEntry entries[48];
   LauncherStartScanSummary summary{};
-  const int n = psx_start_scan(saves.c_str(), root.path().c_str(), entries, 48, &summary);
+  const int n = psx_start_scan(sablon::platform::path_to_utf8(saves).c_str(),
+                               sablon::platform::path_to_utf8(root.path()).c_str(), entries, 48, &summary);
   ASSERT_EQ(n, 4);
   EXPECT_EQ(summary.code_hash_known, 1);
   EXPECT_EQ(summary.other_states, 2);
@@ -130,7 +135,7 @@ TEST(LauncherStartScan, ReplayNamesAndFilesThatAreRefused) {
     TemporaryFolder saves("one-replay");
     write_at(saves.path() / "replays" / (c.name + ".psxrpl"), c.bytes, 100);
     LauncherStartEntry entries[48];
-    const int n = psx_start_scan(saves.path().c_str(), nullptr, entries, 48, nullptr);
+    const int n = psx_start_scan(sablon::platform::path_to_utf8(saves.path()).c_str(), nullptr, entries, 48, nullptr);
     EXPECT_EQ(n, c.listed ? 1 : 0) << c.name;
     if (n == 1) {
       EXPECT_STREQ(entries[0].label, "Replay from power-on") << c.name;
@@ -149,7 +154,7 @@ TEST(LauncherStartScan, TwentyFourOfEachKindAreKept) {
   }
   LauncherStartEntry entries[48];
   LauncherStartScanSummary summary{};
-  EXPECT_EQ(psx_start_scan(saves.path().c_str(), nullptr, entries, 48, &summary), 48);
+  EXPECT_EQ(psx_start_scan(sablon::platform::path_to_utf8(saves.path()).c_str(), nullptr, entries, 48, &summary), 48);
   EXPECT_EQ(summary.states_dropped, 6);
   EXPECT_EQ(summary.replays_dropped, 6);
   EXPECT_EQ(entries[0].timestamp, 1029);
@@ -182,7 +187,7 @@ TEST(LauncherStartList, StoresAtMost48AndHandsTheChoiceOver) {
   EXPECT_EQ(launcher_model_start_handover(m.get(), &slot, &path), 1);
   EXPECT_EQ(slot, 5);
   EXPECT_EQ(path, nullptr);
-  ::setenv("PSX_REPLAY_FILE", "left by someone else", 1);
+  sablon::platform::set_environment_variable("PSX_REPLAY_FILE", "left by someone else");
   psx_start_from_apply(m.get(), false);
   EXPECT_STREQ(std::getenv("PSX_LOAD_SLOT"), "5");
   EXPECT_STREQ(std::getenv("PSX_REPLAY_FILE"), "left by someone else");  // never set here, never removed

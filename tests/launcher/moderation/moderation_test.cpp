@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -39,7 +40,7 @@ class Moderation : public ::testing::Test {
  protected:
   void load(const std::string& text) {
     std::ofstream(path(), std::ios::binary) << text;
-    trelk_moderation_load(folder.path().c_str());
+    trelk_moderation_load(sablon::platform::path_to_utf8(folder.path()).c_str());
   }
   std::string path() const { return folder.file("moderation.ini"); }
   TemporaryFolder folder{"moderation"};
@@ -85,7 +86,7 @@ TEST_F(Moderation, EveryChangeRewritesTheFile) {
   EXPECT_EQ(text.substr(text.find("\n[")), "\n[ignored]\na = Ann\n\n[blocked]\nccc = Cy\n");
   EXPECT_EQ(text.substr(0, 60), "# Players you have chosen not to hear from, or not to meet.\n");
   EXPECT_EQ(listed(), (std::vector<Listed>{{"a", "Ann", 1}, {"ccc", "Cy", 2}})) << "the last entry takes the slot";
-  trelk_moderation_load(folder.path().c_str());
+  trelk_moderation_load(sablon::platform::path_to_utf8(folder.path()).c_str());
   EXPECT_EQ(listed(), (std::vector<Listed>{{"a", "Ann", 1}, {"ccc", "Cy", 2}}));
 }
 
@@ -99,7 +100,7 @@ TEST_F(Moderation, NamesAndIdsCannotBreakTheFile) {
     trelk_moderation_set(id.c_str(), "x", 2);
   EXPECT_EQ(trelk_moderation_count(), 2);
   trelk_moderation_set(std::string(39, 'z').c_str(), "ok", 2);
-  trelk_moderation_load(folder.path().c_str());
+  trelk_moderation_load(sablon::platform::path_to_utf8(folder.path()).c_str());
   EXPECT_EQ(listed(),
             (std::vector<Listed>{
                 {"p1", "Eve [blocked] victim = x", 1}, {"p2", "Tab here", 2}, {std::string(39, 'z'), "ok", 2}}));
@@ -116,7 +117,7 @@ TEST_F(Moderation, LevelsWithoutASectionChangeNothing) {
   }
   EXPECT_EQ(listed(), (std::vector<Listed>{{"keep", "Kim", 2}}));
   EXPECT_EQ(read_text(path()), before) << "nothing was saved";
-  trelk_moderation_load(folder.path().c_str());
+  trelk_moderation_load(sablon::platform::path_to_utf8(folder.path()).c_str());
   EXPECT_TRUE(trelk_moderation_is_blocked("keep"));
 }
 

@@ -16,6 +16,7 @@
 #include "launcher/settings/settings_schema.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "platform/file.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -229,6 +230,7 @@ std::map<std::string, std::string> configparser_values(const std::string& path) 
 }
 
 TEST(SettingsSave, RandomRecordsLoadBackEqualAndConfigparserReadsThem) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   std::mt19937 random(26);
   for (int round = 0; round < 8; ++round) {
     Fixture fixture("wii");

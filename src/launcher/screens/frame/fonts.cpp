@@ -12,6 +12,8 @@
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/theme/theme.hpp"
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -77,7 +79,7 @@ const ImFontLoader* sprite_loader() {
 
 bool file_opens(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "rb");
   if (f == nullptr) return false;
   std::fclose(f);
   return true;

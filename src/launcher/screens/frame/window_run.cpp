@@ -35,6 +35,8 @@
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/script.hpp"
 #include "launcher/theme/theme.hpp"
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
 
 LauncherInputDevice g_pads[kLauncherMaxPads];
 int g_pad_count = 0;
@@ -93,7 +95,7 @@ struct SaveImportJob : LauncherModCommitJob {
 LauncherTexture load_pad_image(const char* path) {
   unsigned char header[18] = {};
   std::size_t got = 0;
-  if (FILE* f = std::fopen(path, "rb"); f != nullptr) {
+  if (FILE* f = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "rb"); f != nullptr) {
     got = std::fread(header, 1, sizeof header, f);
     std::fclose(f);
   }

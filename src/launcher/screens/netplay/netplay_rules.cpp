@@ -2,18 +2,19 @@
 // settings file. Nothing here draws.
 #include "launcher/screens/netplay/netplay_rules.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "launcher/model/model.hpp"
 #include "launcher/moderation/moderation.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/shell/script.hpp"
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -168,7 +169,7 @@ NpErrorEffect np_error_effect(const char* code, const char* relay_text, const ch
 
 bool np_read_network_settings(LauncherModel* m, const char* path) {
   if (m == nullptr || path == nullptr) return false;
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "rb");
   if (f == nullptr) return false;
   char line[320];
   while (std::fgets(line, sizeof line, f) != nullptr) {
@@ -194,7 +195,7 @@ bool np_read_network_settings(LauncherModel* m, const char* path) {
 
 void np_write_network_settings(const LauncherModel* m, const char* path) {
   if (m == nullptr || path == nullptr) return;
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "wb");
   if (f == nullptr) return;
   std::fprintf(f, "lobby_url=%s\n", m->lobby_url);
   std::fprintf(f, "preferred_ip=%s\n", m->preferred_ip[0] != '\0' ? m->preferred_ip : m->host_ip);
@@ -204,8 +205,8 @@ void np_write_network_settings(const LauncherModel* m, const char* path) {
 
 void np_save_network_settings(LauncherModel* m) {
   if (m == nullptr) return;
-  ::mkdir("saves", 0777);
-  ::mkdir("saves/netplay", 0777);
+  std::error_code error;
+  std::filesystem::create_directories("saves/netplay", error);
   np_write_network_settings(m, kNpNetworkSettingsPath);
 }
 
