@@ -229,8 +229,11 @@ TEST(LauncherIdentify, TheReportListsDigestsOnlyWhenHashed) {
 
 TEST(LauncherIdentify, APathThatIsNotUtf8OrAFolderDoesNotOpen) {
   TemporaryFolder folder("identify-utf8");
-  const std::string bad_name = folder.file("game\xff\xfe.wad");
+  // Windows names are UTF-16, so no file there can have a name that is not UTF-8.
+  const std::string bad_name = folder.file("game") + "\xff\xfe.wad";
+#ifndef _WIN32
   sablon::testing::write_bytes(bad_name, pattern(32, 1));
+#endif
   const std::string a_folder = folder.file("game.wad");
   std::filesystem::create_directory(a_folder);
   const TrelkLauncherCConfig host = bare_wii_host();
