@@ -283,13 +283,21 @@ void note_draw_left_out(std::uint32_t count) { g_leftOutDraws.fetch_add(count); 
 }  // namespace orlith::gfx
 
 namespace orlith::gfx::gxcore {
+namespace {
+
+// The handles of resident geometry's pipelines, by the hash of their config, for the pipeline cache's
+// generation they were asked for in. Recording state, like the rest of it: one thread records at a time.
+// Not thread-local, whose destructor on Windows would run after the thread's storage is freed.
+std::map<std::uint64_t, std::uint64_t> g_residentHandles;
+std::uint32_t g_residentGeneration = 0;
+
+}  // namespace
 
 std::uint64_t resident_pipeline_ref(const PipelineConfig& config) {
-  thread_local std::map<std::uint64_t, std::uint64_t> handles;
-  thread_local std::uint32_t generation = 0;
-  if (pipeline_cache_generation() != generation) {
+  std::map<std::uint64_t, std::uint64_t>& handles = g_residentHandles;
+  if (pipeline_cache_generation() != g_residentGeneration) {
     handles.clear();
-    generation = pipeline_cache_generation();
+    g_residentGeneration = pipeline_cache_generation();
   }
   const std::uint64_t key =
       XXH3_64bits_withSeed(&config, sizeof config, static_cast<std::uint64_t>(ShaderType::Native));

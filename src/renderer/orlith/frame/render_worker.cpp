@@ -178,7 +178,8 @@ void finish_item(QueueItem& item) {
 }
 
 void worker_main() {
-  thread_cpu::register_current(thread_cpu::RenderThread);
+  thread_cpu::Registrations cpu;
+  cpu.register_current(thread_cpu::RenderThread);
   g_isWorkerThread = true;
   {
     TimingTrace trace;
