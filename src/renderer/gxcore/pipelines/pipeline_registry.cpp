@@ -5,6 +5,7 @@
 #include <map>
 
 #include "renderer/gxcore/pipelines/registry_state.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -42,7 +43,7 @@ std::atomic<std::uint64_t> g_lastPipelineRef{kAllOnes};
 // The variable is the same for every kind, so one reading serves them all.
 bool sync_pipelines(ShaderType) {
   static const bool sync = [] {
-    const char* value = std::getenv("ORLITH_SYNC_PIPELINES");
+    const char* value = orlith::environment_text("ORLITH_SYNC_PIPELINES");
     return value != nullptr && value[0] != '0';
   }();
   return sync;
@@ -258,7 +259,7 @@ std::uint32_t pipeline_cache_generation() { return g_pipelineCacheGeneration.loa
 
 int ubershader_mode() {
   static const int mode = [] {
-    const char* value = std::getenv("TAZEL_ORLITH_UBERSHADER");
+    const char* value = orlith::environment_text("TAZEL_ORLITH_UBERSHADER");
     if (value != nullptr && *value != '\0') return std::atoi(value);
     return webgpu::g_backendType == static_cast<std::uint32_t>(wgpu::BackendType::D3D12) ? 1 : 0;
   }();
