@@ -21,8 +21,9 @@ TEST(ThreadCpu, ATotalOutlivesItsThreadAndRolesOutsideTheTableReadZero) {
   EXPECT_EQ(thread_cpu::cpu_us(thread_cpu::FifoThread), 0u) << "nothing registers the translation role";
   std::uint64_t while_running = 0;
   std::thread worker{[&] {
-    thread_cpu::register_current(thread_cpu::InterpThread);
-    thread_cpu::register_current(3);
+    thread_cpu::Registrations registrations;
+    registrations.register_current(thread_cpu::InterpThread);
+    registrations.register_current(3);
     spin_for_cpu_us(20'000);
     while_running = thread_cpu::cpu_us(thread_cpu::InterpThread);
   }};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "renderer/orlith/end_of_frame.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/frame/render_worker.hpp"
@@ -25,7 +26,7 @@ constexpr float kOverlayMargin = 12;
 constexpr std::uint64_t kOverlayRefreshMs = 1000;
 
 bool show_fps_from_environment() {
-  const char* value = std::getenv("TAZEL_ORLITH_SHOW_FPS");
+  const char* value = orlith::environment_text("TAZEL_ORLITH_SHOW_FPS");
   return value != nullptr && value[0] != '\0' && value[0] != '0';
 }
 
@@ -133,7 +134,8 @@ OrlithStartInfo orlith_initialize(int, char**, const OrlithStartConfig* config) 
   window::show_window();
   gfx::initialize();
   imgui::create_context();
-  if (const char* position = std::getenv("TAZEL_ORLITH_FPS_POSITION")) g_fpsPosition = fps_overlay_position(position);
+  if (const char* position = orlith::environment_text("TAZEL_ORLITH_FPS_POSITION"))
+    g_fpsPosition = fps_overlay_position(position);
   const OrlithWindowSize size = window::get_window_size();
   Log.info("Using framebuffer size {}x{} scale {}", size.frameBufferWidth, size.frameBufferHeight, size.displayScale);
   if (g_config.windowSizeCallback != nullptr) g_config.windowSizeCallback(&size);

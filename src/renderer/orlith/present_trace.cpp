@@ -11,6 +11,7 @@
 #include "platform/clock.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
+#include "renderer/orlith/environment_text.hpp"
 
 namespace morvik::present_trace {
 
@@ -59,7 +60,7 @@ void allocate_from_environment() {
       output.clear();
     }
   }
-  const char* log = std::getenv("TAZEL_ORLITH_PRESENT_LOG");
+  const char* log = orlith::environment_text("TAZEL_ORLITH_PRESENT_LOG");
   if (log != nullptr && log[0] == '1') text_lines = new (std::nothrow) char[kTextLines][kTextLineBytes]{};
 }
 

@@ -14,6 +14,7 @@
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
+#include "renderer/orlith/environment_text.hpp"
 
 namespace morvik::session::diagnostics {
 
@@ -74,7 +75,7 @@ Measure::~Measure() {
 }
 
 void start_profile() {
-  g_profile.on = std::getenv("MORVIK_GX_PROFILE") != nullptr;
+  g_profile.on = orlith::environment_text("MORVIK_GX_PROFILE") != nullptr;
   g_profile.costs = {};
   g_profile.last_report_ns = sablon::platform::monotonic_ns();
 }

@@ -17,6 +17,7 @@
 #include "platform/library.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/orlith/effects/post_fx.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/gx/api/gx_api.hpp"
@@ -51,7 +52,7 @@ constexpr u32 kCopyClearDepth = 0xFFFFFF;
 constexpr char kRetainedTitle[] = "Wii";
 constexpr char kSegmentingPrefix[] = "Segmenting frame ";
 
-bool env_set(const char* name) { return std::getenv(name) != nullptr; }
+bool env_set(const char* name) { return orlith::environment_text(name) != nullptr; }
 
 void require(bool condition, const char* message) {
   if (!condition) throw std::runtime_error(message);
@@ -202,7 +203,7 @@ void start_steps(const MorvikNativeGxConfig& record) {
   SDL_SetMainReady();
   set_hint("MORVIK_RENDER_HIDDEN", record.hidden != 0);
   set_hint("MORVIK_GX_FILL_WINDOW", env_set("MORVIK_DISPLAY_PIXEL_ASPECT"));
-  const auto aspect = parse_fixed_aspect(std::getenv("MORVIK_DISPLAY_ASPECT"));
+  const auto aspect = parse_fixed_aspect(orlith::environment_text("MORVIK_DISPLAY_ASPECT"));
   require(aspect.has_value(), "Fixed display aspect must be WIDTH:HEIGHT");
   orlith::webgpu::set_fixed_present_aspect(aspect->first, aspect->second);
   set_hint("MORVIK_VALIDATE_GPU", env_set("MORVIK_GPU_VALIDATE"));

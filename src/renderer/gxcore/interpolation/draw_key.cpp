@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "renderer/gxcore/interpolation/draw_input.hpp"
 
@@ -80,13 +81,15 @@ bool indexed_keyable(const DrawPlan& p) {
 
 // The last indexed key worked out on this thread and everything it was worked out from. Copies of one mesh
 // are drawn one after another with the same payload: comparing the payload is much cheaper than hashing its
-// index sequence again, a chain of multiplications each waiting for the one before.
+// index sequence again, a chain of multiplications each waiting for the one before. Nothing runs when its
+// thread ends: on Windows a thread's storage is freed before its destructors run.
 constexpr std::size_t kMemoBytes = 1024;
 struct IndexedMemo {
   std::uint64_t start = 0, key = 0;
   std::uint32_t count = 0, offset = 0, stride = 0, width = 0;
   std::array<std::uint8_t, kMemoBytes> payload;
 };
+static_assert(std::is_trivially_destructible_v<IndexedMemo>);
 thread_local IndexedMemo t_indexed;
 
 std::uint64_t indexed_key(const DrawPlan& p, std::uint64_t h) {

@@ -15,6 +15,7 @@
 #include "renderer/gxcore/interpolation/pacing.hpp"
 #include "renderer/gxcore/interpolation/settings.hpp"
 #include "renderer/gxcore/interpolation/state.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 
 namespace orlith::gfx::frame_interp {
@@ -34,7 +35,8 @@ std::uint64_t total(Counter c) { return state().totalCounts[static_cast<std::siz
 
 Pacer& pacer() {
   if (!g_pacer) {
-    g_pacer.emplace(parse_pacing(std::getenv("TAZEL_ORLITH_FRAME_INTERP_PACING")), std::thread::hardware_concurrency());
+    g_pacer.emplace(parse_pacing(orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_PACING")),
+                    std::thread::hardware_concurrency());
   }
   return *g_pacer;
 }

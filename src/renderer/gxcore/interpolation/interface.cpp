@@ -7,6 +7,7 @@
 #include "renderer/gxcore/interpolation/settings.hpp"
 #include "renderer/gxcore/interpolation/state.hpp"
 #include "renderer/gxcore/interpolation/step_slots.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
 
 namespace orlith::gfx::frame_interp {
@@ -15,12 +16,12 @@ namespace {
 
 // Read once at library load, before any session can change the switch.
 bool load_environment(ModuleState& module) {
-  module.enabled = parse_switch(std::getenv("TAZEL_ORLITH_FRAME_INTERP"));
-  module.steps = parse_steps(std::getenv("TAZEL_ORLITH_FRAME_INTERP_STEPS"));
+  module.enabled = parse_switch(orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP"));
+  module.steps = parse_steps(orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_STEPS"));
   module.frameSteps = module.steps;
-  module.log = parse_switch(std::getenv("TAZEL_ORLITH_FRAME_INTERP_LOG"));
-  module.logFrames = parse_switch(std::getenv("TAZEL_ORLITH_FRAME_INTERP_LOG_FRAMES"));
-  module.trace = parse_trace(std::getenv("TAZEL_ORLITH_FRAME_INTERP_TRACE"));
+  module.log = parse_switch(orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_LOG"));
+  module.logFrames = parse_switch(orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_LOG_FRAMES"));
+  module.trace = parse_trace(orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_TRACE"));
   return true;
 }
 
@@ -33,9 +34,9 @@ FrameStore g_store;
 CopyGrid g_grid;
 
 const DumpSettings& dump_settings() {
-  static const DumpSettings dump =
-      parse_dump(std::getenv("TAZEL_ORLITH_FRAME_INTERP_DUMP"), std::getenv("TAZEL_ORLITH_FRAME_INTERP_DUMP_FROM"),
-                 std::getenv("TAZEL_ORLITH_FRAME_INTERP_DUMP_TO"));
+  static const DumpSettings dump = parse_dump(orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_DUMP"),
+                                              orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_DUMP_FROM"),
+                                              orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_DUMP_TO"));
   return dump;
 }
 
@@ -77,7 +78,7 @@ bool dump_frame(std::uint64_t frame) { return dump_selects(dump_settings(), fram
 const char* last_outcome() { return g_state.outcome; }
 
 double step_weight(int step) {
-  static const double single = parse_weight(std::getenv("TAZEL_ORLITH_FRAME_INTERP_T"));
+  static const double single = parse_weight(orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_T"));
   return weight_of_step(single, g_state.frameSteps, step);
 }
 

@@ -103,7 +103,8 @@ Range push_blended_vertices(std::uint64_t slot, const std::vector<float>& items,
 
 void interp_helper_main(InterpHelper* helper) {
   InterpHelper& h = *helper;
-  thread_cpu::register_current(thread_cpu::InterpThread);
+  thread_cpu::Registrations cpu;
+  cpu.register_current(thread_cpu::InterpThread);
   for (;;) {
     std::uint64_t tail = h.tail.load(std::memory_order_relaxed);
     if (tail == h.head.load(std::memory_order_acquire)) {

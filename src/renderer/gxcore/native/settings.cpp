@@ -4,21 +4,23 @@
 
 #include "renderer/gxcore/native/native_path.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
+#include "renderer/orlith/environment_text.hpp"
 
 namespace orlith::gfx::gxcore {
 
 namespace {
 
-bool present(const char* name) { return std::getenv(name) != nullptr; }
+bool present(const char* name) { return orlith::environment_text(name) != nullptr; }
 
 bool first_is(const char* name, char c) {
-  const char* value = std::getenv(name);
+  const char* value = orlith::environment_text(name);
   return value != nullptr && value[0] == c;
 }
 
 NativeSettings from_environment() {
   NativeSettings s;
-  if (const char* frame = std::getenv("TAZEL_GXCORE_DRAW_DUMP")) s.dump_frame = std::strtoull(frame, nullptr, 10);
+  if (const char* frame = orlith::environment_text("TAZEL_GXCORE_DRAW_DUMP"))
+    s.dump_frame = std::strtoull(frame, nullptr, 10);
   s.keep_scissor_479 = present("TAZEL_GXCORE_KEEP_SCISSOR_479");
   s.uniform_dedup = !first_is("TAZEL_ORLITH_UNIFORM_DEDUP", '0');
   s.interp_all_vertices = first_is("TAZEL_ORLITH_INTERP_ALL_VERTICES", '1');
@@ -28,7 +30,7 @@ NativeSettings from_environment() {
   s.tex_verify = present("TAZEL_GXCORE_TEX_VERIFY");
   s.tex_upload_log = present("TAZEL_GXCORE_TEX_UPLOAD_LOG");
   s.texrep_log_misses = present("TAZEL_TEXREP_LOG_MISSES");
-  if (const char* address = std::getenv("TAZEL_GXCORE_DUMP_TEX")) {
+  if (const char* address = orlith::environment_text("TAZEL_GXCORE_DUMP_TEX")) {
     char* end = nullptr;
     const long long parsed = std::strtoll(address, &end, 16);
     if (end != address) s.dump_tex_address = parsed;
@@ -57,7 +59,7 @@ std::uint16_t parse_forced_anisotropy(const char* text) {
   return static_cast<std::uint16_t>(parsed > 16 ? 16 : parsed);
 }
 
-std::uint16_t g_forcedAnisotropy = parse_forced_anisotropy(std::getenv("TAZEL_ORLITH_FORCE_ANISO"));
+std::uint16_t g_forcedAnisotropy = parse_forced_anisotropy(orlith::environment_text("TAZEL_ORLITH_FORCE_ANISO"));
 
 }  // namespace orlith::gfx::gxcore
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
+#include "platform/c_file.hpp"
 #include "renderer/gxcore/native/native_state.hpp"
 #include "renderer/gxcore/native/texture_maps.hpp"
 #include "renderer/orlith/frame/frame_interp.hpp"
@@ -76,9 +79,13 @@ void dump_texture(std::uint32_t address, std::uint32_t width, std::uint32_t heig
   if (wanted < 0 || rgba.empty() || g_dumpCount >= kMaxDumps) return;
   if ((static_cast<std::uint32_t>(wanted) & kDumpAddressMask) != (address & kDumpAddressMask)) return;
   const unsigned number = g_dumpCount++;
-  char path[64];
-  std::snprintf(path, sizeof path, "/tmp/gxcore-tex-%08X-%d.pam", address, number);
-  std::FILE* file = std::fopen(path, "wb");
+  // The system's folder for temporary files: /tmp, or TMPDIR where it is set, and the user's own on Windows.
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) return;
+  char name[64];
+  std::snprintf(name, sizeof name, "gxcore-tex-%08X-%u.pam", address, number);
+  std::FILE* file = sablon::platform::open_c_file(folder / name, "wb");
   if (file == nullptr) return;
   std::fprintf(file, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", width, height);
   std::fwrite(rgba.data(), 1, rgba.size(), file);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "renderer/gxcore/pipelines/registry_state.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
@@ -127,7 +128,7 @@ void start_compile_threads() {
   }
   g_hasPipelineThread = true;
   const std::uint32_t count = compile_threads_for(webgpu::g_deviceLock, std::thread::hardware_concurrency(),
-                                                  std::getenv("ORLITH_PIPELINE_THREADS"));
+                                                  orlith::environment_text("ORLITH_PIPELINE_THREADS"));
   for (std::uint32_t i = 0; i < count; ++i) g_pipelineThreads.emplace_back(pipeline_worker);
   PipelineLog.info("Pipeline compile threads: {}", count);
 }

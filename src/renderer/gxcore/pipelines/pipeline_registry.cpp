@@ -5,6 +5,7 @@
 #include <map>
 
 #include "renderer/gxcore/pipelines/registry_state.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
@@ -42,7 +43,7 @@ std::atomic<std::uint64_t> g_lastPipelineRef{kAllOnes};
 // The variable is the same for every kind, so one reading serves them all.
 bool sync_pipelines(ShaderType) {
   static const bool sync = [] {
-    const char* value = std::getenv("ORLITH_SYNC_PIPELINES");
+    const char* value = orlith::environment_text("ORLITH_SYNC_PIPELINES");
     return value != nullptr && value[0] != '0';
   }();
   return sync;
@@ -258,7 +259,7 @@ std::uint32_t pipeline_cache_generation() { return g_pipelineCacheGeneration.loa
 
 int ubershader_mode() {
   static const int mode = [] {
-    const char* value = std::getenv("TAZEL_ORLITH_UBERSHADER");
+    const char* value = orlith::environment_text("TAZEL_ORLITH_UBERSHADER");
     if (value != nullptr && *value != '\0') return std::atoi(value);
     return webgpu::g_backendType == static_cast<std::uint32_t>(wgpu::BackendType::D3D12) ? 1 : 0;
   }();
@@ -283,13 +284,21 @@ void note_draw_left_out(std::uint32_t count) { g_leftOutDraws.fetch_add(count); 
 }  // namespace orlith::gfx
 
 namespace orlith::gfx::gxcore {
+namespace {
+
+// The handles of resident geometry's pipelines, by the hash of their config, for the pipeline cache's
+// generation they were asked for in. Recording state, like the rest of it: one thread records at a time.
+// Not thread-local, whose destructor on Windows would run after the thread's storage is freed.
+std::map<std::uint64_t, std::uint64_t> g_residentHandles;
+std::uint32_t g_residentGeneration = 0;
+
+}  // namespace
 
 std::uint64_t resident_pipeline_ref(const PipelineConfig& config) {
-  thread_local std::map<std::uint64_t, std::uint64_t> handles;
-  thread_local std::uint32_t generation = 0;
-  if (pipeline_cache_generation() != generation) {
+  std::map<std::uint64_t, std::uint64_t>& handles = g_residentHandles;
+  if (pipeline_cache_generation() != g_residentGeneration) {
     handles.clear();
-    generation = pipeline_cache_generation();
+    g_residentGeneration = pipeline_cache_generation();
   }
   const std::uint64_t key =
       XXH3_64bits_withSeed(&config, sizeof config, static_cast<std::uint64_t>(ShaderType::Native));

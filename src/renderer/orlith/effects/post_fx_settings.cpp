@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "renderer/orlith/effects/post_fx.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 
 namespace orlith::gfx::post_fx {
@@ -21,12 +22,12 @@ std::uint32_t g_lightCount = 0;
 std::array<Light, kMaxLights> g_lights{};
 
 bool read_flag(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value = orlith::environment_text(name);
   return value != nullptr && value[0] == '1';
 }
 
 void read_number(const char* name, float& target, float minimum, float maximum) {
-  const char* value = std::getenv(name);
+  const char* value = orlith::environment_text(name);
   if (value == nullptr || *value == '\0') return;
   char* end = nullptr;
   const float parsed = std::strtof(value, &end);

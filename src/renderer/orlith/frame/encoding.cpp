@@ -7,6 +7,7 @@
 
 #include "renderer/orlith/effects/clear.hpp"
 #include "renderer/orlith/effects/post_fx.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
@@ -254,7 +255,7 @@ void resolve(const wgpu::CommandEncoder& encoder, const RenderPass& pass) {
 }
 
 bool pass_trace_on() {
-  static const bool on = std::getenv("TAZEL_ORLITH_PASS_TRACE") != nullptr;
+  static const bool on = orlith::environment_text("TAZEL_ORLITH_PASS_TRACE") != nullptr;
   return on;
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/depth_peek.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
@@ -44,7 +45,7 @@ std::int64_t now_ns() { return g_clock.load(std::memory_order_relaxed)(); }
 
 // Set at load when TAZEL_ORLITH_PRESENT_LOG begins with "1".
 const bool g_presentLog = [] {
-  const char* value = std::getenv("TAZEL_ORLITH_PRESENT_LOG");
+  const char* value = orlith::environment_text("TAZEL_ORLITH_PRESENT_LOG");
   return value != nullptr && value[0] == '1';
 }();
 
@@ -146,7 +147,7 @@ std::int32_t g_heldSet = 0;
 
 bool steady_clock_on() {
   static const bool on = [] {
-    const char* value = std::getenv("TAZEL_ORLITH_PRESENT_CLOCK");
+    const char* value = orlith::environment_text("TAZEL_ORLITH_PRESENT_CLOCK");
     return !(value != nullptr && value[0] == '0');
   }();
   return on;
@@ -164,7 +165,7 @@ constexpr std::array<const char*, 7> kDumpNames{"between",  "between2", "between
 // Set when TAZEL_ORLITH_FRAME_INTERP_DUMP_PASSES is set: a dumped in-between frame is also written after
 // each of its operations.
 bool dump_passes() {
-  static const bool on = std::getenv("TAZEL_ORLITH_FRAME_INTERP_DUMP_PASSES") != nullptr;
+  static const bool on = orlith::environment_text("TAZEL_ORLITH_FRAME_INTERP_DUMP_PASSES") != nullptr;
   return on;
 }
 

@@ -1,6 +1,7 @@
 #include "renderer/orlith/frame/recording.hpp"
 
 #include <cstring>
+#include <type_traits>
 
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/frame_state.hpp"
@@ -73,6 +74,9 @@ struct NativeMemo {
   bool valid = false;
 };
 
+// The last native pipeline asked for on this thread, by variant. Nothing runs when its thread ends: on
+// Windows a thread's storage is freed before its destructors run.
+static_assert(std::is_trivially_destructible_v<NativeMemo>);
 thread_local std::array<NativeMemo, 3> memo;
 
 }  // namespace

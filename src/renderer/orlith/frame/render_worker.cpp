@@ -16,6 +16,7 @@
 #include "platform/c_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/thread_cpu.hpp"
 
 namespace orlith::gfx::render_worker {
@@ -136,7 +137,7 @@ std::int64_t steady_ns() {
 // Items of at least this many milliseconds are reported; 0 or less switches the report off.
 int slow_ms() {
   static const int value = [] {
-    const char* text = std::getenv("TAZEL_RENDER_SLOW_MS");
+    const char* text = orlith::environment_text("TAZEL_RENDER_SLOW_MS");
     if (text == nullptr) return 60;
     return static_cast<int>(std::strtol(text, nullptr, 10));
   }();
@@ -178,7 +179,8 @@ void finish_item(QueueItem& item) {
 }
 
 void worker_main() {
-  thread_cpu::register_current(thread_cpu::RenderThread);
+  thread_cpu::Registrations cpu;
+  cpu.register_current(thread_cpu::RenderThread);
   g_isWorkerThread = true;
   {
     TimingTrace trace;

@@ -10,7 +10,6 @@ namespace orlith::gfx::thread_cpu {
 
 namespace {
 
-constexpr std::uint32_t kRoles = 3;
 constexpr std::int64_t kNone = -1;
 
 // A thread's clock id names it only while it runs (the system may give the id to a later thread), so a
@@ -21,27 +20,23 @@ struct Slot {
 };
 std::array<Slot, kRoles> g_threads;
 
-struct Registrations {
-  std::array<std::int64_t, kRoles> clocks{kNone, kNone, kNone};
-  ~Registrations() {
-    const std::uint64_t total_us = sablon::platform::thread_cpu_ns() / 1000;
-    for (std::uint32_t role = 0; role < kRoles; ++role) {
-      std::int64_t mine = clocks[role];
-      if (mine == kNone || g_threads[role].clock.load(std::memory_order_acquire) != mine) continue;
-      g_threads[role].finalUs.store(total_us, std::memory_order_release);
-      g_threads[role].clock.compare_exchange_strong(mine, kNone, std::memory_order_acq_rel);
-    }
-  }
-};
-
 }  // namespace
 
-void register_current(std::uint32_t role) {
+Registrations::~Registrations() {
+  const std::uint64_t total_us = sablon::platform::thread_cpu_ns() / 1000;
+  for (std::uint32_t role = 0; role < kRoles; ++role) {
+    std::int64_t mine = clocks_[role];
+    if (mine == kNone || g_threads[role].clock.load(std::memory_order_acquire) != mine) continue;
+    g_threads[role].finalUs.store(total_us, std::memory_order_release);
+    g_threads[role].clock.compare_exchange_strong(mine, kNone, std::memory_order_acq_rel);
+  }
+}
+
+void Registrations::register_current(std::uint32_t role) {
   if (role >= kRoles) return;
   const auto clock = sablon::platform::current_thread_clock();
   if (!clock) return;
-  thread_local Registrations registrations;
-  registrations.clocks[role] = clock->id;
+  clocks_[role] = clock->id;
   g_threads[role].clock.store(clock->id, std::memory_order_release);
 }
 

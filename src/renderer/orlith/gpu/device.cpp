@@ -10,6 +10,7 @@
 
 #include "platform/library.hpp"
 #include "platform/path_text.hpp"
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/gpu/device_private.hpp"
@@ -34,7 +35,7 @@ constexpr Module Log{"orlith::gpu"};
 constexpr std::uint64_t kRequestTimeoutNs = 5'000'000'000;
 
 bool env_starts_with(const char* name, char first) {
-  const char* value = std::getenv(name);
+  const char* value = orlith::environment_text(name);
   return value != nullptr && value[0] == first;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/logger.hpp"
 
@@ -81,7 +82,7 @@ const char* intern_name(std::string_view name) {
 }
 
 bool switch_on() {
-  const char* value = std::getenv("TAZEL_ORLITH_GPU_PROF");
+  const char* value = orlith::environment_text("TAZEL_ORLITH_GPU_PROF");
   return value != nullptr && value[0] == '1';
 }
 

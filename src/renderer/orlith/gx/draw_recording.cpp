@@ -23,6 +23,11 @@ constexpr u32 kUniformAlignment = 256;
 constexpr f32 kLogicalWidth = 640;
 constexpr f32 kLogicalHeight = 480;
 
+// Where each draw's uniform block is packed, kept between draws for its capacity. Recording state, like
+// the GX state it packs: one thread records at a time. Not thread-local, whose destructor on Windows
+// would run after the thread's storage is freed.
+std::vector<u8> g_uniformScratch;
+
 // Arrays are staged once per frame; a later draw reading no further reuses the range.
 BindGroupRanges stage_arrays(const std::array<u32, kAttrCount>& extents) {
   BindGroupRanges ranges{};
@@ -126,7 +131,7 @@ u32 instance_count(u32 primitive, u32 vertex_count) {
 
 void push_gx_draw(u32 primitive, u32 vertex_format, u16 vertex_count, gfx::Range vertices, gfx::Range indices,
                   u32 index_count, const std::array<u32, kAttrCount>& extents) {
-  thread_local std::vector<u8> scratch;
+  std::vector<u8>& scratch = g_uniformScratch;
   DrawParts parts;
   parts.inputs.ranges = stage_arrays(extents);
   parts.inputs.vtxStart = vertices.offset;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "renderer/orlith/frame/pipeline_registry.hpp"
 #include "renderer/orlith/frame/recording.hpp"
@@ -19,23 +20,28 @@ namespace orlith::gx {
 namespace {
 
 // The recording thread asks for the same key draw after draw; the last answer saves building a builder.
+// Its storage is freed with its thread and nothing runs at that end: on Windows a thread's storage is
+// freed before its destructors run.
 struct LastPipeline {
   bool valid = false;
   u32 generation = 0;
   u64 handle = 0;
   PipelineConfig config;
 };
+static_assert(std::is_trivially_destructible_v<LastPipeline>);
 thread_local LastPipeline t_last;
 
-// Shader keys whose program the recording thread has seen generated. A key holding a reserved value
-// fails the session here, where the guest stream is decoded, instead of failing later on a compile thread.
-thread_local absl::flat_hash_set<u64> t_acceptedShaders;
+// Shader keys whose program has been seen generated. A key holding a reserved value fails the session
+// here, where the guest stream is decoded, instead of failing later on a compile thread. Recording state,
+// like the GX state the keys come from: one thread records at a time. Not thread-local, for the reason
+// above.
+absl::flat_hash_set<u64> g_acceptedShaders;
 
 void accept_shader_key(const ShaderConfig& config) {
   const u64 hash = XXH3_64bits_withSeed(&config, sizeof config, 0);
-  if (t_acceptedShaders.contains(hash)) return;
+  if (g_acceptedShaders.contains(hash)) return;
   (void)build_shader_source(config);
-  t_acceptedShaders.insert(hash);
+  g_acceptedShaders.insert(hash);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/input/device_sensors.hpp"
 #include "renderer/orlith/input/mapping_store.hpp"
 #include "renderer/orlith/input/pad_state.hpp"
@@ -245,7 +246,7 @@ void probe_input(PadState& pad, const Keyboard& kb, const PADPortStatus& port0, 
   ProbeState& p = pad.probe;
   if (!p.checked) {
     p.checked = true;
-    p.enabled = std::getenv("FERRANT_INPUT_PROBE") != nullptr;
+    p.enabled = orlith::environment_text("FERRANT_INPUT_PROBE") != nullptr;
   }
   if (!p.enabled) return;
   ++p.reads;

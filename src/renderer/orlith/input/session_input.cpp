@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/gpu/surface.hpp"
 #include "renderer/orlith/input/session_pad.hpp"
 #include "renderer/orlith/platform.hpp"
@@ -30,7 +31,7 @@ SessionInput& state() {
 }
 
 const char* setting(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value = orlith::environment_text(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
@@ -110,7 +111,7 @@ void start(bool hidden) {
     throw std::runtime_error("Unable to load the GameCube controller profile");
   }
   input.ports.profileLoaded = true;
-  const char* bindings = std::getenv("MORVIK_KEYBOARD_MOUSE");
+  const char* bindings = orlith::environment_text("MORVIK_KEYBOARD_MOUSE");
   if (bindings == nullptr) return;
   std::istringstream text{bindings};
   input.mouse.play.bindingsLoaded = input.mouse.settings.load(text);

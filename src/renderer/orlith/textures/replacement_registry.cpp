@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 
+#include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/gx/enums.hpp"
 #include "renderer/orlith/gx/tex_buffer_size.hpp"
@@ -204,7 +205,7 @@ std::optional<TextureSourceKey> guest_key(u32 width, u32 height, u32 format, std
 }
 
 bool synchronous_decoding() {
-  static const bool sync = std::getenv("TAZEL_TEXREP_SYNC") != nullptr;
+  static const bool sync = orlith::environment_text("TAZEL_TEXREP_SYNC") != nullptr;
   return sync;
 }
 

@@ -1,0 +1,11 @@
+// The renderer's settings from the environment, as C text.
+#pragma once
+
+namespace orlith {
+
+// The value of the environment variable `name` as UTF-8, or null when it is not set: std::getenv's form,
+// but on Windows the text the system holds rather than the ANSI code page's. The text stays valid for the
+// rest of the process, also once the variable changes or goes.
+const char* environment_text(const char* name);
+
+}  // namespace orlith
