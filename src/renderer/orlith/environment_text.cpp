@@ -13,16 +13,17 @@ namespace orlith {
 
 namespace {
 
-// Every value read, by name, the latest last. Kept for the whole process and never destroyed, so that text
-// given out stays valid for destructors that run at exit too.
+// Every value read, by name, the latest last. The texts live until the library is unloaded or the process
+// ends: callers read them where they ask, never from their own destructors. (A holder made with `new` and
+// never freed would outlive an unloaded library's own memory, and its texts would then count as leaked.)
 struct Readings {
   std::mutex mutex;
   std::unordered_map<std::string, std::vector<std::unique_ptr<const std::string>>> values;
 };
 
 Readings& readings() {
-  static auto* const all = new Readings;
-  return *all;
+  static Readings all;
+  return all;
 }
 
 }  // namespace
