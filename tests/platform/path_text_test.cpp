@@ -48,11 +48,16 @@ TEST(PathText, WindowsRefusesNamesItWouldReadOtherwise) {
       EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
     }
   }
-  // Characters, not bytes: 260 two-byte characters fit.
+  // UTF-16 units, not bytes: 260 two-byte characters fit.
   std::string accented;
   for (int i = 0; i < 260; ++i) accented += "\xC3\xA9";
   EXPECT_FALSE(windows_path_text_problem(accented));
   EXPECT_TRUE(windows_path_text_problem(accented + "x"));
+  // A character beyond the Basic Multilingual Plane takes two of the 260 units.
+  std::string emoji;
+  for (int i = 0; i < 130; ++i) emoji += "\xF0\x9F\x8E\xAE";
+  EXPECT_FALSE(windows_path_text_problem(emoji));
+  EXPECT_TRUE(windows_path_text_problem(emoji + "x"));
 #ifdef _WIN32
   EXPECT_TRUE(path_text_problem("C:\\nand\\CON"));
 #else
