@@ -130,7 +130,9 @@ bool FolderWatch::refresh(Folder& folder, std::intptr_t handle, std::error_code&
 }
 
 std::optional<std::vector<FolderTree>> FolderWatch::read(std::string_view relative, std::error_code& error) {
-  const std::filesystem::path wanted = relative.empty() ? root_ : root_ / path_from_utf8(relative);
+  const std::filesystem::path below = path_from_utf8(relative, error);
+  if (error) return std::nullopt;
+  const std::filesystem::path wanted = relative.empty() ? root_ : root_ / below;
   if (refused_) return read_folder_tree(wanted, error);
   if (!notices_) {
     notices_ = FolderNotices::start(root_);

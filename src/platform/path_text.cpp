@@ -3,10 +3,52 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/utf8.hpp"
+
+#ifdef _WIN32
+#include "platform/win32/errors.hpp"
+#endif
+
 namespace sablon::platform {
 
-std::filesystem::path path_from_utf8(std::string_view text) {
+namespace {
+
+class PathTextCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "path text"; }
+  std::string message(int) const override { return "The path is not valid UTF-8 text."; }
+  std::error_condition default_error_condition(int) const noexcept override {
+    return std::make_error_condition(std::errc::illegal_byte_sequence);
+  }
+};
+
+}  // namespace
+
+std::error_code path_text_not_utf8() {
+  static const PathTextCategory category;
+  return {1, category};
+}
+
+std::filesystem::path path_from_utf8(std::string_view text, std::error_code& error) {
+  error.clear();
+#ifdef _WIN32
+  // The library's own narrow conversion would throw on some bad text and let an encoded surrogate through
+  // as a lone UTF-16 unit, so the text is checked here and converted by the system.
+  if (!is_valid_utf8(text)) {
+    error = path_text_not_utf8();
+    return {};
+  }
+  return std::filesystem::path(win32::to_utf16(text));
+#else
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#endif
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+  std::error_code error;
+  std::filesystem::path path = path_from_utf8(text, error);
+  if (error) throw std::system_error(error);
+  return path;
 }
 
 std::string path_to_utf8(const std::filesystem::path& path) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
 
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
@@ -63,6 +65,89 @@ TEST(PathText, WindowsRefusesNamesItWouldReadOtherwise) {
 #else
   EXPECT_FALSE(path_text_problem("/nand/CON")) << "an ordinary name elsewhere";
 #endif
+}
+
+// Seeded random texts, some with one malformed piece: a valid text becomes exactly the UTF-16 name built
+// beside it (on Windows) or the same bytes (elsewhere) and comes back unchanged; a malformed one is refused
+// with the one error on Windows, never by an exception from the conversion, and is a name of bytes elsewhere.
+TEST(PathText, TheConversionKeepsValidTextAndRefusesTheRest) {
+  const std::string malformed[] = {
+      "\x80",              // a continuation byte with no lead
+      "\xC3",              // a lead byte with its continuation missing
+      "\xE6\x97",          // a three-byte sequence cut short
+      "\xC0\xAF",          // an overlong '/'
+      "\xE0\x80\xAF",      // the same in three bytes
+      "\xF0\x80\x80\xAF",  // and in four
+      "\xED\xA0\x80",      // an encoded high surrogate
+      "\xED\xBF\xBF",      // an encoded low surrogate
+      "\xF4\x90\x80\x80",  // past U+10FFFF
+      "\xF8\x88\x80\x80\x80",
+      "\xFE",
+      "\xFF",
+  };
+  std::mt19937 random(20261230);
+  const auto pick = [&](std::uint32_t low, std::uint32_t high) {
+    return std::uniform_int_distribution<std::uint32_t>(low, high)(random);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    std::wstring wide;
+    const int length = static_cast<int>(pick(0, 24));
+    const int broken_at = round % 2 ? static_cast<int>(pick(0, static_cast<std::uint32_t>(length))) : -1;
+    for (int i = 0; i <= length; ++i) {
+      if (i == broken_at) text += malformed[pick(0, std::size(malformed) - 1)];
+      if (i == length) break;
+      std::uint32_t code;
+      switch (pick(0, 3)) {
+        case 0: code = pick(0x20, 0x7E); break;
+        case 1: code = pick(0x80, 0x7FF); break;
+        case 2:
+          code = pick(0x800, 0xFFFD - 0x800);
+          code += code >= 0xD800 ? 0x800 : 0;
+          break;
+        default: code = pick(0x10000, 0x10FFFF); break;
+      }
+      if (code < 0x80) {
+        text += static_cast<char>(code);
+      } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | code >> 6);
+        text += static_cast<char>(0x80 | (code & 0x3F));
+      } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | code >> 12);
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+      } else {
+        text += static_cast<char>(0xF0 | code >> 18);
+        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+      }
+      if (code < 0x10000) {
+        wide += static_cast<wchar_t>(code);
+      } else {
+        wide += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+        wide += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+      }
+    }
+    std::error_code error;
+    std::filesystem::path path;
+    ASSERT_NO_THROW(path = path_from_utf8(text, error)) << ::testing::PrintToString(text);
+#ifdef _WIN32
+    if (broken_at >= 0) {
+      EXPECT_EQ(error, std::errc::illegal_byte_sequence) << ::testing::PrintToString(text);
+      EXPECT_TRUE(path.empty());
+      EXPECT_THROW(path_from_utf8(text), std::system_error);
+      continue;
+    }
+    EXPECT_EQ(path.native(), wide) << ::testing::PrintToString(text);
+#endif
+    ASSERT_FALSE(error) << ::testing::PrintToString(text) << ": " << error.message();
+    EXPECT_EQ(path_to_utf8(path), text);
+    EXPECT_EQ(path_from_utf8(text), path);
+  }
+  // One sentence on every host, and the condition callers compare with.
+  EXPECT_EQ(path_text_not_utf8().message(), "The path is not valid UTF-8 text.");
+  EXPECT_EQ(path_text_not_utf8(), std::errc::illegal_byte_sequence);
 }
 
 TEST(PathText, NamesBeyondAsciiReachTheHostAndComeBackUnchanged) {
