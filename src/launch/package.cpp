@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launch {
 
@@ -42,10 +43,6 @@ struct Refusal {
 std::optional<TitlePackage> parse_title_package(std::string_view text, const fs::path& ini, const fs::path& folder,
                                                 std::string& sentence) {
   TitlePackage package{.ini = ini, .folder = folder};
-  const auto path_of = [&](std::string_view value) {
-    const fs::path path{std::string(value)};
-    return path.is_absolute() ? path : folder / path;
-  };
   std::set<std::string, std::less<>> seen;
   std::optional<std::string> dsp_rom, dsp_coef;
   bool in_game = false, had_game = false;
@@ -72,6 +69,12 @@ std::optional<TitlePackage> parse_title_package(std::string_view text, const fs:
       const std::string_view key = trimmed(line.substr(0, equals));
       const std::string_view value = trimmed(line.substr(equals + 1));
       if (!seen.insert(std::string(key)).second) refuse(fmt::format("repeats the key {}", key));
+      const auto path_of = [&](std::string_view given) {
+        std::error_code error;
+        const fs::path path = platform::path_from_utf8(given, error);
+        if (error) refuse(fmt::format("gives {} a path that is not UTF-8 text", key));
+        return path.is_absolute() ? path : folder / path;
+      };
       const auto number = [&](u64 largest) {
         const auto parsed = parse_number(value, largest);
         if (!parsed)
@@ -99,7 +102,8 @@ std::optional<TitlePackage> parse_title_package(std::string_view text, const fs:
         package.graphics = path_of(value);
       } else if (key == "DspRom" || key == "DspCoef") {
         if (value.empty()) refuse(fmt::format("gives {} no value", key));
-        (key == "DspRom" ? dsp_rom : dsp_coef) = value == kDspHle ? std::string(kDspHle) : path_of(value).string();
+        (key == "DspRom" ? dsp_rom : dsp_coef) =
+            value == kDspHle ? std::string(kDspHle) : platform::path_to_utf8(path_of(value));
       } else if (key == "Nand") {
         if (value.empty()) refuse("gives Nand no value");
         package.nand = path_of(value);

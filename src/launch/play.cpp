@@ -8,6 +8,7 @@
 #include "import/title_install.hpp"
 #include "launch/gameplay_mods.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launch {
 
@@ -20,7 +21,10 @@ std::optional<fs::path> remembered_wad(const fs::path& user_folder) {
   std::string text(bytes->begin(), bytes->end());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (text.empty() || text.find('\n') != text.npos) return std::nullopt;
-  return fs::path(text);
+  // The file holds the UTF-8 text of the path; text that is not UTF-8 names no WAD on Windows.
+  fs::path wad = platform::path_from_utf8(text, error);
+  if (error) return std::nullopt;
+  return wad;
 }
 
 bool wad_is_recorded(const fs::path& user_folder, const fs::path& wad) {

@@ -217,10 +217,14 @@ int psx_start_scan(const char* saves, const char* root, LauncherStartEntry* out,
     sum.states_dropped = static_cast<s32>(state_entries.size() - kPerKind);
     state_entries.resize(kPerKind);
   }
+  // Saves whose folder text is not UTF-8 (which names no folder on Windows) have no replays to list.
   std::error_code error;
-  fs::path replays = fs::path(saves) / "replays";
-  const fs::path absolute = fs::absolute(replays, error);
-  if (!error) replays = absolute;
+  fs::path replays = sablon::platform::path_from_utf8(saves, error);
+  if (!error) {
+    replays /= "replays";
+    const fs::path absolute = fs::absolute(replays, error);
+    if (!error) replays = absolute;
+  }
   std::vector<LauncherStartEntry> replay_entries;
   for (const std::string& name : files_of(replays)) {
     const u64 ext = std::strlen(kExt);
@@ -274,7 +278,9 @@ void psx_start_from_load(LauncherModel* m, const char* root, const char* saves) 
   if (!launcher_model_start_from_available(m)) return;
   static LauncherStartEntry entries[kLauncherStartEntries];
   const std::string base = root != nullptr ? root : "";
-  const std::string folder = !lm_empty(saves) ? std::string(saves) : (fs::path(base) / "saves").string();
+  const std::string folder = !lm_empty(saves)
+                                 ? std::string(saves)
+                                 : sablon::platform::path_to_utf8(sablon::platform::path_from_utf8(base) / "saves");
   LauncherStartScanSummary summary{};
   const int n = psx_start_scan(folder.c_str(), base.c_str(), entries, kLauncherStartEntries, &summary);
   launcher_model_set_start_entries(m, entries, n, &summary);

@@ -7,6 +7,7 @@
 #include "base/big_endian.hpp"
 #include "launcher/net/cover.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -158,8 +159,10 @@ bool launcher_cover_check_file(const char* path, int* width, int* height) {
   if (height) *height = 0;
   if (!path || !*path) return false;
   std::error_code error;
-  const auto file = sablon::platform::File::open(
-      std::filesystem::path(path), {.mode = sablon::platform::OpenMode::Read, .follow_links = true}, error);
+  const auto named = sablon::platform::path_from_utf8(path, error);
+  if (error) return false;
+  const auto file =
+      sablon::platform::File::open(named, {.mode = sablon::platform::OpenMode::Read, .follow_links = true}, error);
   if (!file) return false;
   const auto size = file->size(error);
   if (!size || *size < kSmallestPicture || *size > kLargestPicture) return false;

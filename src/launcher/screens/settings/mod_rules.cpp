@@ -7,6 +7,7 @@
 
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -360,7 +361,8 @@ bool launcher_directory_url(const char* folder, std::string* url, std::string* e
   }
   try {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(folder), ec);
+    const std::filesystem::path named = sablon::platform::path_from_utf8(folder, ec);
+    const std::filesystem::path absolute = ec ? named : std::filesystem::absolute(named, ec);
     if (ec) {
       *error = ec.message();
       return false;

@@ -11,6 +11,7 @@
 #include "launcher/screens/game/system_media_text.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -22,7 +23,8 @@ bool filled(const char* text) { return text != nullptr && text[0] != '\0'; }
 bool regular_file(const char* path) {
   if (!filled(path)) return false;
   std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(path), error) && !error;
+  const auto named = sablon::platform::path_from_utf8(path, error);
+  return !error && std::filesystem::is_regular_file(named, error) && !error;
 }
 
 void hand_over(LauncherModel* m, PickRequest&& request, bool builtin) {
