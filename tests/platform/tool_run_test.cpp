@@ -1,17 +1,21 @@
 // A bounded tool run: the arguments reach the program as they are, with no shell between; the standard
 // streams lead where they should; a tool that outruns its limit is killed with everything it started.
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/process.hpp"
 #include "support/temporary_folder.hpp"
@@ -82,6 +86,74 @@ TEST(ToolRun, AToolPastItsLimitIsKilledWithWhatItStarted) {
   // Both interpreters held the output file, which cannot go while anything holds it.
   std::error_code error;
   EXPECT_TRUE(std::filesystem::remove(out, error)) << "still held: " << error.message();
+}
+
+// A child run gets the null device for its input and inherits its own pipe ends only: a handle this
+// process made inheritable (as another run's pipe end is while its child starts) stays out of it, so the
+// handle's reader sees its end as soon as this process closes it.
+TEST(ProcessRun, TheChildInheritsItsOwnPipesAndReadsNothing) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
+  // The child holds on, once started, until this process says so through a pipe of its own.
+  const std::wstring hold = L"\\\\.\\pipe\\sablon-process-run-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE held = CreateNamedPipeW(hold.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 64, 64, 0,
+                                 nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::optional<ProcessResult> result;
+  std::error_code error;
+  std::atomic<bool> ended = false;
+  std::thread run([&] {
+    const std::string script = "type \\\\.\\pipe\\sablon-process-run-" + std::to_string(GetCurrentProcessId()) +
+                               " & more & echo ran& exit 4";
+    result = run_process(command_interpreter(), {"/d", "/c", script}, {}, error);
+    ended = true;
+  });
+  while (!ended && !ConnectNamedPipe(held, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+    std::this_thread::yield();
+  CloseHandle(write_end);
+  DWORD available = 0;
+  const BOOL open = PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr);
+  const DWORD why = GetLastError();
+  DWORD wrote = 0;
+  WriteFile(held, "go\r\n", 4, &wrote, nullptr);
+  FlushFileBuffers(held);
+  CloseHandle(held);
+  run.join();
+  CloseHandle(read_end);
+  EXPECT_FALSE(open) << "the child holds this process's write end";
+  EXPECT_EQ(why, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  ASSERT_TRUE(result) << error.message();
+  EXPECT_EQ(result->status, 4);
+  EXPECT_EQ(result->out, "go\r\nran\r\n");
+}
+
+// Text that is not UTF-8 would reach the child as other text or none; the run is refused.
+TEST(ProcessRun, TextThatIsNotUtf8StartsNoChild) {
+  TemporaryFolder folder("process-text");
+  const std::string mark = folder.file("ran");
+  const std::string cmd = command_interpreter();
+  const std::vector<std::string> script = {"/d", "/c", "echo.> " + mark};
+  const struct {
+    std::vector<std::string> arguments;
+    ProcessOptions options;
+  } cases[] = {
+      {{"/d", "/c", "echo.> " + mark, "\xFF"}, {}},
+      {script, {.environment = {{"SABLON_TEXT", "caf\xC3"}}}},
+      {script, {.environment = {{"SABLON_\xED\xA0\x80", "x"}}}},
+  };
+  for (const auto& [arguments, options] : cases) {
+    std::error_code error;
+    EXPECT_FALSE(run_process(cmd, arguments, options, error));
+    EXPECT_EQ(error, std::errc::illegal_byte_sequence);
+  }
+  std::error_code error;
+  EXPECT_FALSE(run_process(cmd + "\xFF", script, {}, error));
+  EXPECT_EQ(error, std::errc::illegal_byte_sequence);
+  EXPECT_FALSE(std::filesystem::exists(mark));
+  // The same run with UTF-8 text runs.
+  ASSERT_TRUE(run_process(cmd, script, {.environment = {{"SABLON_TEXT", "caf\xC3\xA9"}}}, error)) << error.message();
+  EXPECT_TRUE(std::filesystem::exists(mark));
 }
 #else
 

@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "platform/clock.hpp"
 #include "platform/win32/command_line.hpp"
 #include "platform/win32/errors.hpp"
+#include "platform/win32/inherited_handles.hpp"
 
 namespace sablon::platform {
 namespace {
@@ -45,6 +47,19 @@ std::wstring environment_block(const ProcessOptions& options) {
   return block;
 }
 
+// True when the program, every argument and every addition to the environment are UTF-8 text: any
+// other would reach the child as other text, or as none.
+bool all_utf8(const std::string& program, const std::vector<std::string>& arguments, const ProcessOptions& options) {
+  if (!is_valid_utf8(program)) return false;
+  for (const std::string& argument : arguments) {
+    if (!is_valid_utf8(argument)) return false;
+  }
+  for (const auto& [name, value] : options.environment) {
+    if (!is_valid_utf8(name) || !is_valid_utf8(value)) return false;
+  }
+  return true;
+}
+
 void drain(HANDLE pipe, std::string& sink) {
   char buffer[4096];
   DWORD got = 0;
@@ -57,6 +72,10 @@ void drain(HANDLE pipe, std::string& sink) {
 // status 128 + the signal's number.
 std::optional<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& arguments,
                                          const ProcessOptions& options, std::error_code& error) {
+  if (!all_utf8(program, arguments, options)) {
+    error = std::make_error_code(std::errc::illegal_byte_sequence);
+    return std::nullopt;
+  }
   const std::wstring application = win32::to_utf16(program);
   std::wstring line;
   win32::append_quoted(line, application);
@@ -73,22 +92,32 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
     error = win32::last_error();
     return std::nullopt;
   }
-  // Only the child's ends are inherited.
-  SetHandleInformation(out_read.value, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(err_read.value, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out_write.value;
-  startup.hStdError = err_write.value;
+  // The input is the null device, as a tool run's is.
+  Handle input{
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr)};
+  if (input.value == INVALID_HANDLE_VALUE) {
+    error = win32::last_error();
+    return std::nullopt;
+  }
+  // The child's three ends are all it inherits: a child that held another run's write end would keep that
+  // run's reader waiting until it ended.
+  const win32::InheritedHandles inherited{input.value, out_write.value, err_write.value};
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.value;
+  startup.StartupInfo.hStdOutput = out_write.value;
+  startup.StartupInfo.hStdError = err_write.value;
+  startup.lpAttributeList = inherited.list();
   PROCESS_INFORMATION child{};
-  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &child)) {
+  if (!startup.lpAttributeList || !CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                                  CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                                                  environment.data(), nullptr, &startup.StartupInfo, &child)) {
     error = win32::last_error();
     return std::nullopt;
   }
   Handle process{child.hProcess}, thread{child.hThread};
+  CloseHandle(std::exchange(input.value, nullptr));
   CloseHandle(std::exchange(out_write.value, nullptr));
   CloseHandle(std::exchange(err_write.value, nullptr));
 
@@ -165,27 +194,20 @@ ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* 
   if (!SetInformationJobObject(job.value, JobObjectExtendedLimitInformation, &ends, sizeof ends)) return run;
 
   // The two handles are the only ones the tool inherits.
-  HANDLE inherited[] = {out.value, null.value};
-  SIZE_T list_size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
-  std::vector<std::byte> list_bytes(list_size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &list_size)) return run;
-  const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
-                                                nullptr, nullptr);
+  const win32::InheritedHandles inherited{out.value, null.value};
+  const bool listed = inherited.list() != nullptr;
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdInput = null.value;
   startup.StartupInfo.hStdOutput = out.value;
   startup.StartupInfo.hStdError = null.value;
-  startup.lpAttributeList = list;
+  startup.lpAttributeList = inherited.list();
   PROCESS_INFORMATION child{};
   // Started held, so that it is in the job before it can start anything.
   const bool started = listed && CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
                                                 CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW,
                                                 nullptr, nullptr, &startup.StartupInfo, &child);
-  DeleteProcThreadAttributeList(list);
   if (!started) return run;
   Handle process{child.hProcess}, thread{child.hThread};
   if (!AssignProcessToJobObject(job.value, process.value)) {

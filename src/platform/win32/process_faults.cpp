@@ -16,6 +16,7 @@
 #include "platform/win32/command_line.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
+#include "platform/win32/inherited_handles.hpp"
 
 namespace sablon::platform {
 
@@ -88,20 +89,13 @@ bool run_child_work(std::string_view name, const std::vector<std::string>& texts
   // Only the start event is handed down; the standard handles are shared so that the child's failures show.
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<std::byte> storage(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  HANDLE handed[] = {started.value};
-  const bool listed =
-      InitializeProcThreadAttributeList(list, 1, 0, &size) &&
-      UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed, sizeof handed, nullptr, nullptr);
-  startup.lpAttributeList = list;
+  const win32::InheritedHandles handed{started.value};
+  const bool listed = handed.list() != nullptr;
+  startup.lpAttributeList = handed.list();
   PROCESS_INFORMATION child{};
   const bool made =
       listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
                                nullptr, nullptr, &startup.StartupInfo, &child);
-  if (listed) DeleteProcThreadAttributeList(list);
   if (!made) throw std::runtime_error("the child could not be started: " + win32::last_error().message());
   Handle process{child.hProcess}, thread{child.hThread};
 
