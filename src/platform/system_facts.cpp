@@ -59,7 +59,8 @@ std::optional<std::vector<CpuCore>> cpu_cores(const std::filesystem::path& sysfs
   return result;
 }
 
-std::optional<std::string> cpu_model_name() {
+std::optional<std::string> cpu_model_name(std::string* failure) {
+  if (failure) failure->clear();
   std::ifstream info{"/proc/cpuinfo"};
   std::string line;
   while (std::getline(info, line)) {

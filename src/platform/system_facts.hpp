@@ -22,7 +22,9 @@ std::optional<u64> physical_memory_bytes();
 std::optional<std::string> os_description();
 // The online processors' cores as the kernel lists them below the sysfs folder; nothing when it lists none.
 std::optional<std::vector<CpuCore>> cpu_cores(const std::filesystem::path& sysfs = "/sys");
-// The processor's marketing name as the system reports it.
-std::optional<std::string> cpu_model_name();
+// The processor's marketing name as the system reports it, empty where it reports a processor without
+// one; nothing when it cannot be asked, and then, where asking takes several steps (Windows), the failed
+// step's sentence in `failure`.
+std::optional<std::string> cpu_model_name(std::string* failure = nullptr);
 
 }  // namespace sablon::platform

@@ -16,7 +16,8 @@ std::optional<std::vector<std::string>> display_adapter_names(const std::filesys
   if (FAILED(CreateDXGIFactory1(IID_IDXGIFactory1, reinterpret_cast<void**>(&factory)))) return std::nullopt;
   std::vector<std::string> names;
   IDXGIAdapter1* adapter = nullptr;
-  for (UINT index = 0; factory->EnumAdapters1(index, &adapter) != DXGI_ERROR_NOT_FOUND; ++index) {
+  // The list ends where no adapter has the index, and at any other failure, which leaves no adapter.
+  for (UINT index = 0; SUCCEEDED(factory->EnumAdapters1(index, &adapter)); ++index) {
     DXGI_ADAPTER_DESC1 description{};
     if (SUCCEEDED(adapter->GetDesc1(&description))) {
       const std::wstring_view text{description.Description, wcsnlen(description.Description, 128)};

@@ -6,6 +6,7 @@
 #include <wbemidl.h>
 
 #include <bit>
+#include <utility>
 
 #include "platform/win32/errors.hpp"
 
@@ -64,24 +65,34 @@ namespace {
 
 constexpr LONG kWaitForever = -1;  // WBEM_INFINITE, whose enumerator does not fit a LONG
 
-// The processor's name from WMI's Win32_Processor, the last one listed; nothing when a step fails.
-std::optional<std::string> wmi_processor_name() {
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return std::nullopt;
+// The processor's name from WMI's Win32_Processor, the last one listed (empty when none is); nothing
+// when a step fails, with that step's sentence in `failure`.
+std::optional<std::string> wmi_processor_name(std::string& failure) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    failure = "COM initialization failed";
+    return std::nullopt;
+  }
   std::optional<std::string> name;
-  const HRESULT security = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                                RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
   IWbemLocator* locator = nullptr;
   IWbemServices* services = nullptr;
   IEnumWbemClassObject* results = nullptr;
-  if ((SUCCEEDED(security) || security == RPC_E_TOO_LATE) &&
-      SUCCEEDED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                 reinterpret_cast<void**>(&locator))) &&
-      SUCCEEDED(
-          locator->ConnectServer(_bstr_t(L"ROOT\\CIMV2"), nullptr, nullptr, nullptr, 0, nullptr, nullptr, &services)) &&
-      SUCCEEDED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
-                                  RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)) &&
-      SUCCEEDED(services->ExecQuery(_bstr_t(L"WQL"), _bstr_t(L"select Name from Win32_Processor"),
-                                    WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, &results))) {
+  const HRESULT security = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                                RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
+  if (FAILED(security) && security != RPC_E_TOO_LATE) {
+    failure = "COM security initialization failed";
+  } else if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                                     reinterpret_cast<void**>(&locator)))) {
+    failure = "CoCreateInstance failed for IWbemLocator";
+  } else if (FAILED(locator->ConnectServer(_bstr_t(L"ROOT\\CIMV2"), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                           &services))) {
+    failure = "ConnectServer failed";
+  } else if (FAILED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                                      RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
+    failure = "CoSetProxyBlanket failed";
+  } else if (FAILED(services->ExecQuery(_bstr_t(L"WQL"), _bstr_t(L"select Name from Win32_Processor"),
+                                        WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, &results))) {
+    failure = "ExecQuery failed";
+  } else {
     name = std::string();
     for (;;) {
       IWbemClassObject* object = nullptr;
@@ -105,9 +116,10 @@ std::optional<std::string> wmi_processor_name() {
 
 }  // namespace
 
-std::optional<std::string> cpu_model_name() {
-  auto name = wmi_processor_name();
-  if (name && name->empty()) return std::nullopt;
+std::optional<std::string> cpu_model_name(std::string* failure) {
+  std::string sentence;
+  auto name = wmi_processor_name(sentence);
+  if (failure) *failure = std::move(sentence);
   return name;
 }
 

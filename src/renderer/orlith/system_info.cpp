@@ -65,7 +65,12 @@ std::string GetCpuTopology(const std::filesystem::path& sysfs) {
 
 void log_system_information() {
   std::string model = brand_string();
-  if (model.empty()) model = sablon::platform::cpu_model_name().value_or("Unknown");
+  if (model.empty()) {
+    std::string failure;
+    const auto name = sablon::platform::cpu_model_name(&failure);
+    if (!failure.empty()) Log.error("{}", failure);
+    model = name.value_or("Unknown");
+  }
   Log.info("CPU model: {}", model);
   if (const auto memory = sablon::platform::physical_memory_bytes()) Log.info("Memory: {} MiB", *memory / 1048576);
   Log.info("Architecture: x86_64");
