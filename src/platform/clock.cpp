@@ -20,6 +20,8 @@ u64 monotonic_ns() { return read_clock(CLOCK_MONOTONIC); }
 
 u64 thread_cpu_ns() { return read_clock(CLOCK_THREAD_CPUTIME_ID); }
 
+u64 thread_cycles() { return thread_cpu_ns(); }
+
 void sleep_until_ns(u64 deadline_ns) {
   timespec until{static_cast<time_t>(deadline_ns / 1'000'000'000ull),
                  static_cast<long>(deadline_ns % 1'000'000'000ull)};

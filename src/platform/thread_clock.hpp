@@ -9,7 +9,9 @@
 namespace sablon::platform {
 
 struct ThreadClock {
-  s64 id;  // the system's clock id of the thread
+  // The system's clock id of the thread; on Windows a handle to the thread kept open for the process's
+  // life, so that the clock names that thread even after its id has gone to another.
+  s64 id;
 };
 
 // The calling thread's CPU-time clock, or nothing when the system refuses one.

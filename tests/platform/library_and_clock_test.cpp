@@ -49,6 +49,19 @@ TEST(Clock, ASleepLastsUntilItsDeadline) {
   }
 }
 
+// The cycle count of the calling thread grows while it works; the bound only ends a broken count's wait.
+TEST(Clock, AThreadsCyclesGrowWhileItWorks) {
+  const u64 first = thread_cycles();
+  u64 later = first;
+  volatile u64 spin = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (later <= first && std::chrono::steady_clock::now() < give_up) {
+    for (int i = 0; i < 100'000; ++i) spin = spin + 1;
+    later = thread_cycles();
+  }
+  EXPECT_GT(later, first);
+}
+
 TEST(ThreadClock, AnotherThreadReadsTheTimeAThreadHasWorked) {
   std::atomic<bool> started{false}, stop{false};
   std::optional<ThreadClock> clock;

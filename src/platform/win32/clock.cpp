@@ -40,6 +40,14 @@ u64 thread_cpu_ns() {
   return filetime_ns(kernel) + filetime_ns(user);
 }
 
+// A running thread has always run some cycles: a count of 0 is a system that does not keep them (Wine),
+// whose thread times move with the work instead.
+u64 thread_cycles() {
+  ULONG64 cycles = 0;
+  if (QueryThreadCycleTime(GetCurrentThread(), &cycles) && cycles != 0) return cycles;
+  return thread_cpu_ns();
+}
+
 void sleep_until_ns(u64 deadline_ns) {
   // A high-resolution timer wakes within a fraction of a millisecond; where the system has none, an
   // ordinary one does, at the scheduler's tick.

@@ -91,7 +91,7 @@ void record(Lane& lane, Event event, std::uint64_t frame, std::int64_t detail) {
   lane.thread.compare_exchange_strong(expected, thread_number());
   const std::uint64_t slot = lane.count.fetch_add(1) % kRecords;
   lane.records[slot] =
-      Record{sablon::platform::monotonic_ns(), sablon::platform::thread_cpu_ns(), frame, detail, event};
+      Record{sablon::platform::monotonic_ns(), sablon::platform::thread_cycles(), frame, detail, event};
 }
 
 void store_text(std::string_view line) {

@@ -64,14 +64,14 @@ Measure::Measure(CostKind kind) {
   if (!g_profile.on) return;
   cost_ = &g_profile.costs[kind];
   start_ns_ = sablon::platform::monotonic_ns();
-  start_cycles_ = sablon::platform::thread_cpu_ns();
+  start_cycles_ = sablon::platform::thread_cycles();
 }
 
 Measure::~Measure() {
   if (cost_ == nullptr) return;
   cost_->calls += 1;
   cost_->wall_ns += sablon::platform::monotonic_ns() - start_ns_;
-  cost_->cycles += sablon::platform::thread_cpu_ns() - start_cycles_;
+  cost_->cycles += sablon::platform::thread_cycles() - start_cycles_;
 }
 
 void start_profile() {
@@ -132,7 +132,7 @@ void frame_times_line(u64 presents, u64 present_ns, u64 readback_ns) {
   g_frameTimes.last_completion_service_ns = service;
   fmt::memory_buffer line;
   fmt::format_to(std::back_inserter(line), "{},{},{},{},{},{}\n", presents, sablon::platform::monotonic_ns(),
-                 present_ns, readback_ns, sablon::platform::thread_cpu_ns(), grown);
+                 present_ns, readback_ns, sablon::platform::thread_cycles(), grown);
   append_frame_times({line.data(), line.size()});
 }
 
