@@ -10,13 +10,22 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
+// Windows ends the process as soon as the handler of a closed console returns, and in any case some five
+// seconds after the close; the run is given most of them to end in its order.
+constexpr DWORD kCloseGraceMs = 4000;
+
 // Runs on a thread of its own that the console starts for each event.
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
+      if (g_interrupted.exchange(true)) std::_Exit(130);
+      return TRUE;
     case CTRL_CLOSE_EVENT:
       if (g_interrupted.exchange(true)) std::_Exit(130);
+      // The run sees the request, ends and leaves the process, which ends this thread with it; a run that
+      // has not ended when the grace is over is ended by the return.
+      Sleep(kCloseGraceMs);
       return TRUE;
     default: return FALSE;
   }
