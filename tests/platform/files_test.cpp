@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
+// after windows.h, which it needs
+#include <aclapi.h>
 #else
 #include <sys/mman.h>
 #endif
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/atomic_file_store.hpp"
 #include "platform/c_file.hpp"
@@ -231,20 +235,62 @@ TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
-TEST_F(TempFolder, OwnerOnlyFilesAndFolders) {
 #ifdef _WIN32
-  GTEST_SKIP() << "access there is an inherited access list, not the permission bits this test reads";
+// Whether the object's access list lets no one in but the user this process runs as and the system's
+// own account (which Wine lists on every file it answers for).
+::testing::AssertionResult owner_only(const std::filesystem::path& path) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
+    return ::testing::AssertionFailure() << "the access list cannot be read";
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  std::vector<std::byte> user(256);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+  CloseHandle(token);
+  BYTE system_sid[SECURITY_MAX_SID_SIZE];
+  size = sizeof system_sid;
+  CreateWellKnownSid(WinLocalSystemSid, nullptr, system_sid, &size);
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  if (!list) result = ::testing::AssertionFailure() << "no access list: anyone may enter";
+  for (WORD i = 0; list && i < list->AceCount && result; ++i) {
+    void* entry = nullptr;
+    GetAce(list, i, &entry);
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+        !EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid) && !EqualSid(sid, system_sid))
+      result = ::testing::AssertionFailure() << "entry " << i << " lets another in";
+  }
+  LocalFree(descriptor);
+  return result;
+}
 #endif
+
+TEST_F(TempFolder, OwnerOnlyFilesAndFolders) {
   std::error_code error;
   ASSERT_TRUE(durable_replace(folder_ / "secret", std::vector<u8>{7}, error, true));
+  ASSERT_TRUE(make_folder(folder_ / "private", error, true)) << error.message();
+  std::filesystem::create_directory(folder_ / "open");
+#ifdef _WIN32
+  EXPECT_TRUE(owner_only(folder_ / "secret"));
+  EXPECT_TRUE(owner_only(folder_ / "private"));
+  // Wine keeps no access list once a file exists (it answers from the file's permission bits, which a
+  // list set later leaves as they are), so only the call's success is seen here.
+  ASSERT_TRUE(restrict_to_owner(folder_ / "open", error)) << error.message();
+#else
   EXPECT_EQ(std::filesystem::status(folder_ / "secret").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  std::filesystem::create_directory(folder_ / "open");
+  EXPECT_EQ(std::filesystem::status(folder_ / "private").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
   std::filesystem::permissions(folder_ / "open", std::filesystem::perms::all);
   ASSERT_TRUE(restrict_to_owner(folder_ / "open", error)) << error.message();
   EXPECT_EQ(std::filesystem::status(folder_ / "open").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
-  std::filesystem::create_directory_symlink(folder_ / "open", folder_ / "link");
+#endif
+  SABLON_MAKE_LINK(folder_ / "open", folder_ / "link");
   EXPECT_FALSE(restrict_to_owner(folder_ / "link", error)) << "a link is refused";
 }
 

@@ -1,6 +1,12 @@
 #include "platform/file.hpp"
 
 #include <windows.h>
+// after windows.h, which they need
+#include <aclapi.h>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "platform/folder.hpp"
 #include "platform/process_faults.hpp"
@@ -50,6 +56,63 @@ std::optional<std::pair<DWORD, u64>> identity(HANDLE handle) {
   return std::pair{info.dwVolumeSerialNumber, (static_cast<u64>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// The access list of an owner-only object: the one user this process runs as may do everything, and no
+// one else anything; protected, so that nothing is inherited from the folder above. A folder's entry is
+// inherited by what is made inside it.
+class OwnerOnlyAccess {
+ public:
+  explicit OwnerOnlyAccess(bool folder) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_.resize(size);
+    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+    CloseHandle(token);
+    if (!known) return;
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user_.data())->User.Sid;
+    acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+    const DWORD inherited = folder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0;
+    if (!InitializeAcl(list(), static_cast<DWORD>(acl_.size()), ACL_REVISION) ||
+        !AddAccessAllowedAceEx(list(), ACL_REVISION, inherited, FILE_ALL_ACCESS, sid) ||
+        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, list(), FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+      return;
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    ready_ = true;
+  }
+  OwnerOnlyAccess(const OwnerOnlyAccess&) = delete;
+  OwnerOnlyAccess& operator=(const OwnerOnlyAccess&) = delete;
+
+  // For CreateFileW and CreateDirectoryW; null when the user or the list could not be had.
+  SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
+  // Sets the list on an open object (opened with WRITE_DAC).
+  bool apply(HANDLE object, std::error_code& error) {
+    if (!ready_) {
+      error = win32::last_error();
+      return false;
+    }
+    const DWORD result =
+        SetSecurityInfo(object, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, list(), nullptr);
+    if (result != ERROR_SUCCESS) {
+      error = win32::error_from(result);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  ACL* list() { return reinterpret_cast<ACL*>(acl_.data()); }
+
+  std::vector<std::byte> user_;
+  std::vector<std::byte> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  bool ready_ = false;
+};
+
 }  // namespace
 
 std::atomic<u64>& win32::file_size_limit() {
@@ -74,10 +137,17 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     error = std::make_error_code(std::errc::io_error);
     return std::nullopt;
   }
-  // A file takes the access list of its folder; under the user's own folders only the user and the
-  // system reach it, which is what an owner-only file is elsewhere.
-  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              disposition, flags, nullptr);
+  // A file takes the access list of its folder, an owner-only one made here a list of its own.
+  std::optional<OwnerOnlyAccess> owner;
+  if (options.owner_only && disposition != OPEN_EXISTING) {
+    owner.emplace(false);
+    if (!owner->attributes()) {
+      error = win32::last_error();
+      return std::nullopt;
+    }
+  }
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              owner ? owner->attributes() : nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD why = GetLastError();
     // Opening a folder for writing is refused before the folder can be seen as one.
@@ -246,8 +316,16 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
 
 bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
   if (!disk_change_allowed(error)) return false;
-  (void)owner_only;  // the folder's access list comes from its parent, as a file's does
-  if (!CreateDirectoryW(path.c_str(), nullptr)) {
+  // A folder takes the access list of its parent, an owner-only one a list of its own.
+  std::optional<OwnerOnlyAccess> owner;
+  if (owner_only) {
+    owner.emplace(true);
+    if (!owner->attributes()) {
+      error = win32::last_error();
+      return false;
+    }
+  }
+  if (!CreateDirectoryW(path.c_str(), owner ? owner->attributes() : nullptr)) {
     error = win32::last_error();
     return false;
   }
@@ -255,17 +333,29 @@ bool make_folder(const std::filesystem::path& path, std::error_code& error, bool
   return true;
 }
 
-// Access here is the access list inherited from the user's own folders, which keeps other users out;
-// what is left to check is that the path names the object itself.
+// The object itself (a link is refused, not followed) is given the owner-only access list.
 bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error) {
-  const EntryKind kind = entry_kind(path, false);
-  if (kind == EntryKind::Link || kind == EntryKind::Missing) {
-    error = std::make_error_code(kind == EntryKind::Link ? std::errc::too_many_symbolic_link_levels
-                                                         : std::errc::no_such_file_or_directory);
+  HANDLE handle =
+      CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = win32::last_error();
     return false;
   }
-  error.clear();
-  return true;
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  bool ok = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info);
+  if (!ok) {
+    error = win32::last_error();
+  } else if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && redirects(info.ReparseTag)) {
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    ok = false;
+  } else {
+    OwnerOnlyAccess owner((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    ok = owner.apply(handle, error);
+  }
+  CloseHandle(handle);
+  if (ok) error.clear();
+  return ok;
 }
 
 bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
