@@ -49,8 +49,21 @@ function(sablon_collect_sources out dir)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# Where file names are UTF-16, the product's sources can be compiled with a header that refuses narrow
+# text made into a path other than through the platform layer (see cmake/no_narrow_paths.hpp); the
+# compiler then lists every such crossing. Off until the crossings of ASCII-only names (constants, hex
+# digits) are converted too: `cmake -DSABLON_NO_NARROW_PATHS=ON build/windows`, then build.
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(SABLON_NO_NARROW_PATHS "Refuse narrow text made into a path in the product's sources" OFF)
+endif()
+
 function(sablon_apply_flags target)
   target_compile_options(${target} PRIVATE ${SABLON_WARNINGS} -ffp-contract=off)
+  get_target_property(folder ${target} SOURCE_DIR)
+  if(SABLON_NO_NARROW_PATHS AND folder MATCHES "^${PROJECT_SOURCE_DIR}/src(/|$)")
+    target_compile_options(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/no_narrow_paths.hpp>)
+  endif()
 endfunction()
 
 # sablon_library(NAME DEPS ... [EXCLUDE file ...]): a static library made of this folder's sources.

@@ -27,6 +27,7 @@
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
 #include "platform/library.hpp"
+#include "platform/path_text.hpp"
 #include "platform/resources.hpp"
 #include "platform/signals.hpp"
 #include "runtime/dispatch.hpp"
@@ -106,7 +107,7 @@ constexpr u32 kCommonKeyBytes = 16;
 // A small file that must have exactly `size` bytes; `what` names it in the sentence.
 std::optional<std::vector<u8>> read_exact(const std::string& path, u32 size, const char* what, std::string& sentence) {
   std::error_code error;
-  auto bytes = platform::read_file(path, error, u64{size} + 1);
+  auto bytes = platform::read_file(platform::path_from_utf8(path), error, u64{size} + 1);
   if (!bytes) {
     sentence = fmt::format("cannot read the {} {}: {}.", what, path, error.message());
     return std::nullopt;
@@ -179,7 +180,7 @@ void install_translated_pages(CPUState* cpu) {
 // 640 x 480 picture times the scale, or the whole screen. The library is the one the session loaded.
 void apply_window_settings(const std::string& library_path, const LauncherSettings& settings) {
   std::string error;
-  const platform::SharedLibrary library = platform::SharedLibrary::open(library_path, error);
+  const platform::SharedLibrary library = platform::SharedLibrary::open(platform::path_from_utf8(library_path), error);
   using Resize = u32 (*)(u32, u32);
   using Fullscreen = u32 (*)(s32);
   const auto resize = library ? reinterpret_cast<Resize>(library.symbol("morvik_native_gx_resize_window")) : nullptr;
@@ -211,7 +212,7 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
   const u64 started = platform::monotonic_ns();
 
   std::error_code error;
-  const auto dol_file = platform::read_file(args.dol, error, kMaxDolBytes);
+  const auto dol_file = platform::read_file(platform::path_from_utf8(args.dol), error, kMaxDolBytes);
   if (!dol_file) return start_failure(fmt::format("cannot read the program {}: {}.", args.dol, error.message()));
   std::string reason;
   const auto dol = machine::parse_dol(*dol_file, {kGcnMem1Size, kGcnMem2Size}, reason);
@@ -368,7 +369,7 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
   if (gx && !gx->drain()) std::fputs("sablon-native: the renderer could not finish its work\n", stderr);
 
   if (args.mem1_output) {
-    if (!platform::durable_replace(*args.mem1_output, {cpu->mem1, cpu->mem1_size}, error)) {
+    if (!platform::durable_replace(platform::path_from_utf8(*args.mem1_output), {cpu->mem1, cpu->mem1_size}, error)) {
       std::fprintf(stderr, "sablon-native: cannot write the MEM1 dump to %s: %s.\n", args.mem1_output->c_str(),
                    error.message().c_str());
       status = 2;

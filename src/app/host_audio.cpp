@@ -10,6 +10,7 @@
 
 #include "base/big_endian.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 #include "platform/sound_library.hpp"
 
 namespace sablon::app {
@@ -128,7 +129,7 @@ bool HostAudio::stop() {
   }
   if (!settings_.capture_path) return true;
   std::error_code error;
-  if (!platform::durable_replace(*settings_.capture_path,
+  if (!platform::durable_replace(platform::path_from_utf8(*settings_.capture_path),
                                  wav_file(capture_, capture_rate_ ? capture_rate_ : kDefaultRate), error)) {
     std::fprintf(stderr, "sablon-native: cannot write the audio capture to %s: %s.\n", settings_.capture_path->c_str(),
                  error.message().c_str());

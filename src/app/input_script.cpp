@@ -6,6 +6,7 @@
 
 #include "app/remote_input.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::app {
 namespace {
@@ -100,7 +101,7 @@ InputScript::InputScript(std::vector<InputEvent> events) : events_(std::move(eve
 
 std::optional<InputScript> InputScript::load(const std::string& path, std::string& reason) {
   std::error_code error;
-  const auto bytes = platform::read_file(path, error, kMaxScriptBytes);
+  const auto bytes = platform::read_file(platform::path_from_utf8(path), error, kMaxScriptBytes);
   if (!bytes) {
     reason = "cannot be read: " + error.message();
     return std::nullopt;

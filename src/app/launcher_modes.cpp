@@ -25,6 +25,7 @@
 #include "platform/environment.hpp"
 #include "platform/library.hpp"
 #include "platform/pages.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::app {
 
@@ -42,7 +43,7 @@ constexpr int kLauncherQuit = 1;
 std::optional<fs::path> preference_folder(const std::string& name) {
   char* path = SDL_GetPrefPath("", name.c_str());
   if (!path) return std::nullopt;
-  fs::path folder{path};
+  fs::path folder = platform::path_from_utf8(path);
   SDL_free(path);
   return folder;
 }
@@ -149,7 +150,8 @@ int launcher_start(const std::vector<std::string>& arguments) {
       return refuse(package->name, "the launcher ended with result " + std::to_string(result) + ".", false);
     }
     options.volume = static_cast<u32>(std::clamp(settings.volume, 0, 100));
-    auto decision = launch::prepare_play(*package, *user_folder, game_path, options, sentence);
+    auto decision =
+        launch::prepare_play(*package, *user_folder, platform::path_from_utf8(game_path), options, sentence);
     if (!decision) return refuse(package->name, sentence, true);
     std::printf("%s\n", decision->line.c_str());
     std::fflush(stdout);

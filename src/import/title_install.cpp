@@ -12,6 +12,7 @@
 #include "ios/fs/wii_fs_record.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 #include "platform/random.hpp"
 
 namespace sablon::import {
@@ -42,9 +43,9 @@ fs::path first_link(const fs::path& folder) {
   const auto entries = platform::list_folder(folder, error);
   if (!entries) return {};
   for (const auto& entry : *entries) {
-    if (entry.kind == EntryKind::Link) return folder / entry.name;
+    if (entry.kind == EntryKind::Link) return folder / platform::path_from_utf8(entry.name);
     if (entry.kind == EntryKind::Directory) {
-      if (auto found = first_link(folder / entry.name); !found.empty()) return found;
+      if (auto found = first_link(folder / platform::path_from_utf8(entry.name)); !found.empty()) return found;
     }
   }
   return {};
@@ -257,7 +258,8 @@ platform::File take_lock(const fs::path& lock_folder, bool& made) {
   // Staging folders left by an import that was cut short.
   if (const auto entries = platform::list_folder(lock_folder, error)) {
     for (const auto& entry : *entries) {
-      if (entry.name.starts_with(kStagingPrefix)) fs::remove_all(lock_folder / entry.name, error);
+      if (entry.name.starts_with(kStagingPrefix))
+        fs::remove_all(lock_folder / platform::path_from_utf8(entry.name), error);
     }
   }
   return std::move(*lock);

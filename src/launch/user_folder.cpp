@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "platform/c_file.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launch {
 
@@ -32,7 +34,8 @@ bool make_if_missing(const fs::path& folder, bool owner_only, std::string& sente
 
 std::optional<fs::path> choose_user_folder(const std::string& package_name, const PreferenceFolder& preference_folder,
                                            std::string& sentence) {
-  if (const char* chosen = std::getenv(kUserFolderVariable); chosen && *chosen) return fs::absolute(chosen);
+  if (const auto chosen = platform::environment_variable(kUserFolderVariable); chosen && !chosen->empty())
+    return fs::absolute(platform::path_from_utf8(*chosen));
   if (preference_folder) {
     if (auto folder = preference_folder(package_name)) return folder;
   }

@@ -3,6 +3,7 @@
 
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 #include "platform/random.hpp"
 
 namespace sablon::platform {
@@ -55,7 +56,7 @@ bool durable_replace_prepared(const std::filesystem::path& target, std::span<con
   std::string suffix = ".tmp-";
   for (const u8 byte : noise) suffix += "0123456789abcdef"[byte & 15];
   std::filesystem::path name = target.filename();
-  name += suffix;
+  name += path_from_utf8(suffix);
   const std::filesystem::path temporary = folder / name;
 
   auto file = File::open(temporary, {.mode = OpenMode::CreateExclusive, .owner_only = owner_only}, error);

@@ -31,7 +31,7 @@ bool tree_is_unsafe(const fs::path& folder, const fs::path& top) {
   const auto entries = platform::list_folder(folder, error);
   if (!entries) throw std::system_error(error, "cannot list " + platform::path_to_utf8(folder));
   for (const auto& entry : *entries) {
-    const fs::path path = folder / entry.name;
+    const fs::path path = folder / platform::path_from_utf8(entry.name);
     if (entry.kind == platform::EntryKind::Link || entry.name == ".git") return true;
     if (!within(fs::weakly_canonical(path), top)) return true;
     if (entry.kind == platform::EntryKind::Directory && tree_is_unsafe(path, top)) return true;

@@ -46,8 +46,8 @@ bool tree_holds_link(const fs::path& folder, std::vector<fs::path>& old_set_asid
   for (const auto& entry : *entries) {
     if (entry.kind == EntryKind::Link) return true;
     if (entry.kind != EntryKind::Directory) continue;
-    if (OldSetAsideOwner(entry.name)) old_set_asides.push_back(folder / entry.name);
-    if (tree_holds_link(folder / entry.name, old_set_asides)) return true;
+    if (OldSetAsideOwner(entry.name)) old_set_asides.push_back(folder / platform::path_from_utf8(entry.name));
+    if (tree_holds_link(folder / platform::path_from_utf8(entry.name), old_set_asides)) return true;
   }
   return false;
 }
