@@ -7,6 +7,8 @@
 #include <winsock2.h>
 // After winsock2.h, which it needs.
 #include <ws2tcpip.h>
+
+#include "platform/win32/errors.hpp"
 #else
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -15,6 +17,9 @@
 #endif
 
 #include <array>
+#include <string>
+
+#include "base/utf8.hpp"
 
 namespace sablon::platform {
 
@@ -72,18 +77,30 @@ std::vector<u32> parse_resolver_nameservers(std::string_view text) {
   return servers;
 }
 
+// The name is UTF-8; Windows takes it as UTF-16 (its narrow lookup would read the ANSI code page).
 std::optional<u32> resolve_ipv4(const std::string& name) {
   if (!socket_layer_started()) return std::nullopt;
+#ifdef _WIN32
+  if (!is_valid_utf8(name)) return std::nullopt;
+  ADDRINFOW hints{};
+  ADDRINFOW* results = nullptr;
+  const std::wstring wide = win32::to_utf16(name);
+  const auto lookup = [&] { return ::GetAddrInfoW(wide.c_str(), nullptr, &hints, &results); };
+  const auto release = [&] { ::FreeAddrInfoW(results); };
+#else
   addrinfo hints{};
+  addrinfo* results = nullptr;
+  const auto lookup = [&] { return ::getaddrinfo(name.c_str(), nullptr, &hints, &results); };
+  const auto release = [&] { ::freeaddrinfo(results); };
+#endif
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* results = nullptr;
-  if (::getaddrinfo(name.c_str(), nullptr, &hints, &results) != 0 || results == nullptr) return std::nullopt;
+  if (lookup() != 0 || results == nullptr) return std::nullopt;
   std::optional<u32> address;
   if (results->ai_family == AF_INET && results->ai_addrlen >= sizeof(sockaddr_in)) {
     address = ntohl(reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr.s_addr);
   }
-  ::freeaddrinfo(results);
+  release();
   return address;
 }
 

@@ -151,8 +151,8 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD why = GetLastError();
     // Opening a folder for writing is refused before the folder can be seen as one.
-    if (why == ERROR_ACCESS_DENIED && (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) &&
-        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const DWORD attributes = why == ERROR_ACCESS_DENIED ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       error = std::make_error_code(std::errc::is_a_directory);
     } else {
       error = win32::error_from(why);

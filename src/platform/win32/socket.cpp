@@ -296,7 +296,8 @@ std::optional<int> poll_sockets(std::span<PollEntry> entries, std::chrono::milli
     owners.push_back(i);
   }
   if (fds.empty()) {
-    if (timeout.count() > 0) Sleep(static_cast<DWORD>(timeout.count()));
+    // As poll with no descriptors: it waits out the timeout, a negative one for ever.
+    if (timeout.count() != 0) Sleep(timeout.count() < 0 ? INFINITE : static_cast<DWORD>(timeout.count()));
     error = NetError::None;
     return 0;
   }
