@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 #include "platform/win32/errors.hpp"
 
 namespace sablon::platform {
@@ -160,7 +162,6 @@ std::intptr_t open_folder_at(std::intptr_t at, const std::filesystem::path& name
     if (!parent) return kNoFolder;
     path = *parent / name;
   }
-  if (!is_plain_folder(path, error)) return kNoFolder;
   HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -168,19 +169,57 @@ std::intptr_t open_folder_at(std::intptr_t at, const std::filesystem::path& name
     error = win32::last_error();
     return kNoFolder;
   }
-  error.clear();
-  return reinterpret_cast<std::intptr_t>(handle);
+  // What was opened is checked, not the path before the open: a link put there in between is refused.
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) {
+    error = win32::last_error();
+  } else if (redirects(info.FileAttributes, info.ReparseTag)) {
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  } else if (!(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = std::make_error_code(std::errc::not_a_directory);
+  } else {
+    error.clear();
+    return reinterpret_cast<std::intptr_t>(handle);
+  }
+  CloseHandle(handle);
+  return kNoFolder;
 }
 
 void close_folder(std::intptr_t folder) {
   if (folder != kNoFolder) CloseHandle(as_handle(folder));
 }
 
+// The entries are read from the open folder itself, so that the listing is of the folder that was opened
+// even if its path has since come to name another; only the count of a file's names is asked by path.
 std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, std::error_code& error) {
   const auto path = folder_path(folder, error);
   if (!path) return std::nullopt;
   std::vector<FolderEntry> entries;
-  if (!list_entries(*path, entries, error)) return std::nullopt;
+  alignas(LONGLONG) std::byte buffer[64 * 1024];
+  for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(as_handle(folder), kind, buffer, sizeof buffer)) {
+      const DWORD why = GetLastError();
+      if (why == ERROR_NO_MORE_FILES) break;
+      error = win32::error_from(why);
+      return std::nullopt;
+    }
+    for (std::size_t at = 0;;) {
+      const auto* found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      const std::wstring_view name{found->FileName, found->FileNameLength / sizeof(wchar_t)};
+      if (name != L"." && name != L"..") {
+        // For a reparse point the extended-attribute size holds its tag.
+        FolderEntry out{win32::to_utf8(name), kind_of(found->FileAttributes, found->EaSize), 0};
+        if (out.kind == EntryKind::File) {
+          out.size = static_cast<u64>(found->EndOfFile.QuadPart);
+          out.links = link_count(*path / name);
+        }
+        entries.push_back(std::move(out));
+      }
+      if (found->NextEntryOffset == 0) break;
+      at += found->NextEntryOffset;
+    }
+  }
+  error.clear();
   return entries;
 }
 
