@@ -49,12 +49,11 @@ function(sablon_collect_sources out dir)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# Where file names are UTF-16, the product's sources can be compiled with a header that refuses narrow
-# text made into a path other than through the platform layer (see cmake/no_narrow_paths.hpp); the
-# compiler then lists every such crossing. Off until the crossings of ASCII-only names (constants, hex
-# digits) are converted too: `cmake -DSABLON_NO_NARROW_PATHS=ON build/windows`, then build.
+# Where file names are UTF-16, the product's sources are compiled with a header that refuses narrow text
+# made into a path other than through the platform layer (see cmake/no_narrow_paths.hpp): the compiler
+# names every such crossing. It costs nothing at run time and changes no generated code.
 if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  option(SABLON_NO_NARROW_PATHS "Refuse narrow text made into a path in the product's sources" OFF)
+  option(SABLON_NO_NARROW_PATHS "Refuse narrow text made into a path in the product's sources" ON)
 endif()
 
 function(sablon_apply_flags target)

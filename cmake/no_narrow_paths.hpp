@@ -1,5 +1,4 @@
-// Compiled before every source of the product, where file names are UTF-16 (Windows with GNU's library),
-// when SABLON_NO_NARROW_PATHS is on.
+// Compiled before every source of the product where file names are UTF-16 (Windows with GNU's library).
 // There the narrow std::filesystem::path constructor reads a std::string or a char pointer byte by byte
 // (as Latin-1), while the product's texts are UTF-8: "é" would become "Ã©". Text becomes a path through
 // platform::path_from_utf8 instead, and this header makes every other crossing, explicit or implicit

@@ -88,7 +88,8 @@ void open_recording() {
     std::filesystem::create_directories(folder);
     const auto now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
-    const std::filesystem::path file = folder / ("input-" + std::to_string(now.count()) + ".log");
+    const std::filesystem::path file =
+        folder / sablon::platform::path_from_utf8("input-" + std::to_string(now.count()) + ".log");
     s.writer = ReplayWriter::create(ReplayWriter::Format::Input);
     if (s.writer && s.writer->begin(utf8(file), "WII-INPUT-EVENTS 1\nCATALOG " + s.identity + "\n", {}, {})) {
       s.have_previous.fill(false);

@@ -5,6 +5,7 @@
 #include "import/hex_text.hpp"
 #include "ios/fs/es_records.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::import {
 
@@ -85,9 +86,11 @@ std::optional<BootRecord> read_boot_record(const std::filesystem::path& user_fol
 }
 
 std::filesystem::path installed_boot_content(const std::filesystem::path& profile, const BootRecord& record) {
-  if (record.boot_shared) return profile / "shared1" / fmt::format("{:08x}.app", record.boot_content_id);
-  return profile / fmt::format("title/{:08x}/{:08x}/content/{:08x}.app", static_cast<u32>(record.title_id >> 32),
-                               static_cast<u32>(record.title_id), record.boot_content_id);
+  if (record.boot_shared)
+    return profile / "shared1" / platform::path_from_utf8(fmt::format("{:08x}.app", record.boot_content_id));
+  return profile / platform::path_from_utf8(fmt::format("title/{:08x}/{:08x}/content/{:08x}.app",
+                                                        static_cast<u32>(record.title_id >> 32),
+                                                        static_cast<u32>(record.title_id), record.boot_content_id));
 }
 
 std::optional<std::filesystem::path> verify_installed_title(const std::filesystem::path& user_folder,

@@ -13,8 +13,8 @@
 
 namespace sablon::import {
 
-inline constexpr const char* kBootRecordFile = "boot.cfg";
-inline constexpr const char* kSelectionFile = "game-wad.cfg";
+inline constexpr char kBootRecordFile[] = "boot.cfg";
+inline constexpr char kSelectionFile[] = "game-wad.cfg";
 
 struct BootRecord {
   u64 title_id = 0;

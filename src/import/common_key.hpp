@@ -13,7 +13,7 @@
 
 namespace sablon::import {
 
-inline constexpr const char* kCommonKeyFile = "wii-common-key.bin";
+inline constexpr char kCommonKeyFile[] = "wii-common-key.bin";
 
 // The key in a key file's bytes: exactly 16 bytes, or 32 hexadecimal digits (either case) that only ASCII
 // white space may follow. Nothing, with `reason` completing "it ...", otherwise.

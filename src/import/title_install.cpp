@@ -24,7 +24,7 @@ using platform::EntryKind;
 
 constexpr u32 kContentMapRecord = 28;
 constexpr u32 kFirstUserId = 0x1000;
-constexpr const char* kLockFile = "owner";
+constexpr char kLockFile[] = "owner";
 constexpr u64 kLargestWad = u64{4} << 30;
 
 // Raised inside the import with the clause that completes its sentence.
@@ -155,7 +155,7 @@ class Commit {
     throw Refusal{fmt::format("{} cannot be replaced ({})", path.string(), why)};
   }
 
-  fs::path next_aside() { return previous_ / std::to_string(asides_++); }
+  fs::path next_aside() { return previous_ / platform::path_from_utf8(std::to_string(asides_++)); }
 
   fs::path previous_;
   unsigned asides_ = 0;
@@ -232,7 +232,8 @@ fs::path ensure_profile(const GameImport& request, bool& made) {
     made = true;
     std::error_code error;
     const std::string marker = std::string(nand::kProfileMarker) + "\n";
-    if (!platform::durable_replace(profile / nand::kProfileMarkerName, text_bytes(marker), error))
+    if (!platform::durable_replace(profile / platform::path_from_utf8(nand::kProfileMarkerName), text_bytes(marker),
+                                   error))
       throw Refusal{fmt::format("the profile marker in {} cannot be written ({})", profile.string(), error.message())};
   } else if (kind != EntryKind::Directory) {
     throw Refusal{fmt::format("the profile {} is not a folder", profile.string())};
@@ -270,7 +271,7 @@ fs::path new_staging(const fs::path& lock_folder) {
   platform::fill_random(noise);
   std::string name = kStagingPrefix;
   for (const u8 byte : noise) name += fmt::format("{:02x}", byte);
-  const fs::path staging = lock_folder / name;
+  const fs::path staging = lock_folder / platform::path_from_utf8(name);
   make_folder(staging, true);
   return staging;
 }
@@ -335,14 +336,14 @@ BootRecord install(const GameImport& request, Decrypted& title, const fs::path& 
         name = known->second;
       } else {
         name = hex8(map.next_name++);
-        write_new_file(staging / "shared1" / (name + ".app"), title.contents[i]);
+        write_new_file(staging / "shared1" / platform::path_from_utf8(name + ".app"), title.contents[i]);
         map.names.emplace(content.sha1, name);
         map.bytes.insert(map.bytes.end(), name.begin(), name.end());
         map.bytes.insert(map.bytes.end(), content.sha1.begin(), content.sha1.end());
         new_shared.push_back(name);
       }
     } else {
-      write_new_file(staging / "content" / (name + ".app"), title.contents[i]);
+      write_new_file(staging / "content" / platform::path_from_utf8(name + ".app"), title.contents[i]);
     }
     if (content.index == wad.boot_index) {
       record.boot_content_id = *nand::parse_hex8(name);
@@ -358,15 +359,20 @@ BootRecord install(const GameImport& request, Decrypted& title, const fs::path& 
   if (progress) progress(0.95f, "Installing the title");
   Commit commit{staging / "previous"};
   try {
-    const fs::path title_folder = profile / "title" / hex8(high) / hex8(low);
-    for (const char* top : {"title", "ticket", "sys", "shared1", "shared2", "tmp"}) commit.folder(profile / top);
-    commit.folder(profile / "title" / hex8(high));
+    const fs::path title_folder =
+        profile / "title" / platform::path_from_utf8(hex8(high)) / platform::path_from_utf8(hex8(low));
+    for (const char* top : {"title", "ticket", "sys", "shared1", "shared2", "tmp"})
+      commit.folder(profile / platform::path_from_utf8(top));
+    commit.folder(profile / "title" / platform::path_from_utf8(hex8(high)));
     commit.folder(title_folder);
     commit.folder(title_folder / "data");
-    commit.folder(profile / "ticket" / hex8(high));
-    for (const auto& name : new_shared) commit.place(staging / "shared1" / (name + ".app"), shared / (name + ".app"));
+    commit.folder(profile / "ticket" / platform::path_from_utf8(hex8(high)));
+    for (const auto& name : new_shared)
+      commit.place(staging / "shared1" / platform::path_from_utf8(name + ".app"),
+                   shared / platform::path_from_utf8(name + ".app"));
     if (!new_shared.empty()) commit.place(staging / "content.map", shared / "content.map");
-    commit.place(staging / "ticket.tik", profile / "ticket" / hex8(high) / (hex8(low) + ".tik"));
+    commit.place(staging / "ticket.tik", profile / "ticket" / platform::path_from_utf8(hex8(high)) /
+                                             platform::path_from_utf8(hex8(low) + ".tik"));
     commit.place(staging / "content", title_folder / "content");
     if (user_ids) commit.place(staging / "uid.sys", profile / "sys" / "uid.sys");
     commit.place(staging / kBootRecordFile, request.user_folder / kBootRecordFile);
@@ -383,7 +389,7 @@ BootRecord install(const GameImport& request, Decrypted& title, const fs::path& 
 }  // namespace
 
 fs::path managed_profile(const fs::path& user_folder, u64 title_id) {
-  return user_folder / "nand" / fmt::format("{:016x}", title_id);
+  return user_folder / "nand" / platform::path_from_utf8(fmt::format("{:016x}", title_id));
 }
 
 std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKey& common_key, std::string& sentence,

@@ -17,8 +17,8 @@
 
 namespace sablon::import {
 
-inline constexpr const char* kImportLockFolder = ".sablon-wad-import.lock";
-inline constexpr const char* kStagingPrefix = ".sablon-import-";
+inline constexpr char kImportLockFolder[] = ".sablon-wad-import.lock";
+inline constexpr char kStagingPrefix[] = ".sablon-import-";
 
 struct GameImport {
   std::filesystem::path wad;  // the user's WAD

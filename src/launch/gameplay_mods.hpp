@@ -10,9 +10,9 @@
 
 namespace sablon::launch {
 
-inline constexpr const char* kGameplayModsFile = "gameplay-mods.cfg";
-inline constexpr const char* kGameplayPackage = "sablon-gameplay";
-inline constexpr const char* kDisableHomeMenu = "disable-home-menu";
+inline constexpr char kGameplayModsFile[] = "gameplay-mods.cfg";
+inline constexpr char kGameplayPackage[] = "sablon-gameplay";
+inline constexpr char kDisableHomeMenu[] = "disable-home-menu";
 
 // The committed choice of the user folder, or nothing when none was committed (or the file is not one).
 std::optional<bool> read_gameplay_mods(const std::filesystem::path& user_folder);

@@ -9,6 +9,7 @@
 #include "import/title_install.hpp"
 #include "launch/host_state.hpp"
 #include "launch/text_fields.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launch {
 
@@ -24,7 +25,7 @@ int import_game_wad_job(const char* source, char* result, int result_size, char*
                         TrelkLauncherCProgressFn progress, void* job) {
   std::optional<import::GameImport> request;
   with_host_state([&](HostState& state) {
-    request = import::GameImport{.wad = source ? source : "",
+    request = import::GameImport{.wad = platform::path_from_utf8(source ? source : ""),
                                  .user_folder = state.user_folder,
                                  .title_id = state.package.boot_title,
                                  .uid = state.package.uid,
@@ -72,7 +73,7 @@ int set_common_key(const char* path, char* error, int error_size, void*) {
     return 1;
   }
   std::string sentence;
-  const auto key = import::read_common_key(path, sentence);
+  const auto key = import::read_common_key(platform::path_from_utf8(path), sentence);
   if (!key || !import::store_common_key(user_folder, *key, sentence)) {
     put(error, error_size, sentence);
     return 0;

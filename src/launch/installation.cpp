@@ -33,14 +33,16 @@ std::optional<fs::path> boot_content_path(WiiFs& mounted, u64 title_id) {
     const nand::WiiEsTmdContent content = tmd.content(i);
     if (content.index != boot_index) continue;
     if (!content.shared())
-      return mounted.root / fmt::format("title/{:08x}/{:08x}/content/{:08x}.app", static_cast<u32>(title_id >> 32),
-                                        static_cast<u32>(title_id), content.content_id);
+      return mounted.root / platform::path_from_utf8(fmt::format("title/{:08x}/{:08x}/content/{:08x}.app",
+                                                                 static_cast<u32>(title_id >> 32),
+                                                                 static_cast<u32>(title_id), content.content_id));
     std::error_code error;
     const auto map = platform::read_file(mounted.root / "shared1" / "content.map", error, 0x1000000);
     if (!map) return std::nullopt;
     for (std::size_t at = 0; at + 28 <= map->size(); at += 28) {
       if (std::equal(content.sha1.begin(), content.sha1.end(), map->begin() + at + 8))
-        return mounted.root / "shared1" / (std::string(map->begin() + at, map->begin() + at + 8) + ".app");
+        return mounted.root / "shared1" /
+               platform::path_from_utf8(std::string(map->begin() + at, map->begin() + at + 8) + ".app");
     }
   }
   return std::nullopt;

@@ -15,7 +15,7 @@
 
 namespace sablon::launch {
 
-inline constexpr const char* kPackageFile = "game.ini";
+inline constexpr char kPackageFile[] = "game.ini";
 inline constexpr u32 kGameIos = 37;
 
 struct TitlePackage {

@@ -10,8 +10,8 @@
 
 namespace sablon::launch {
 
-inline constexpr const char* kUserFolderVariable = "SABLON_USER_DIR";
-inline constexpr const char* kGameLogFile = "game.log";
+inline constexpr char kUserFolderVariable[] = "SABLON_USER_DIR";
+inline constexpr char kGameLogFile[] = "game.log";
 
 // The preference folder of a package name, as the windowing library names it; nothing when it has none.
 using PreferenceFolder = std::function<std::optional<std::filesystem::path>(const std::string& package_name)>;

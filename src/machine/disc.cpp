@@ -6,12 +6,13 @@
 
 #include "base/big_endian.hpp"
 #include "base/checked_range.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::machine {
 
 std::unique_ptr<DiscImage> DiscImage::open(const std::string& path, std::string& reason) {
   std::error_code error;
-  auto file = platform::File::open(path, {platform::OpenMode::Read, false}, error);
+  auto file = platform::File::open(sablon::platform::path_from_utf8(path), {platform::OpenMode::Read, false}, error);
   if (!file) {
     reason = fmt::format("cannot be opened: {}", error.message());
     return nullptr;

@@ -10,6 +10,7 @@
 #include "machine/menu_binding.hpp"
 #include "native/menu/menu_frame.hpp"
 #include "native/menu/menu_grid.hpp"
+#include "platform/path_text.hpp"
 #include "renderer_api/table_exports.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
@@ -84,7 +85,7 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   if (options.library == kSoftwareRenderer) return fail("the software renderer is not offered");
   std::unique_ptr<GxSession> session(new GxSession());
   std::string load_error;
-  session->library_ = platform::SharedLibrary::open(options.library, load_error);
+  session->library_ = platform::SharedLibrary::open(sablon::platform::path_from_utf8(options.library), load_error);
   if (!session->library_) return fail(fmt::format("cannot load {}: {}", options.library, load_error));
 
   const auto lookup = [&library = session->library_](const char* name) { return library.symbol(name); };

@@ -16,4 +16,6 @@ bool set_environment_variable(const std::string& name, const std::optional<std::
   return ::unsetenv(name.c_str()) == 0;
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
 }  // namespace sablon::platform

@@ -58,8 +58,9 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
   std::vector<GeneratedPage> generated;
   for (u32 page : pages) {
     GeneratedPage g = generate_page(page, dol.loaded_bytes(file, page, kGcnPageSize), sites);
-    if (!write_text(out / g.file, g.source)) {
-      result.error = "The page file " + (out / g.file).string() + " cannot be written.";
+    if (!write_text(out / sablon::platform::path_from_utf8(g.file), g.source)) {
+      result.error = "The page file " + sablon::platform::path_to_utf8(out / sablon::platform::path_from_utf8(g.file)) +
+                     " cannot be written.";
       return result;
     }
     g.source.clear();
@@ -68,8 +69,9 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
   }
   for (u32 page : zero_pages) {
     GeneratedPage g = generate_zero_page(page);
-    if (!write_text(out / g.file, g.source)) {
-      result.error = "The page file " + (out / g.file).string() + " cannot be written.";
+    if (!write_text(out / sablon::platform::path_from_utf8(g.file), g.source)) {
+      result.error = "The page file " + sablon::platform::path_to_utf8(out / sablon::platform::path_from_utf8(g.file)) +
+                     " cannot be written.";
       return result;
     }
     g.source.clear();

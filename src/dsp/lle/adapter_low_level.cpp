@@ -16,6 +16,7 @@
 #include "dsp/lle/interpreter.hpp"
 #include "dsp/lle/lle_state.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace ferrant::dsp {
 namespace {
@@ -36,7 +37,7 @@ s32 g_batch_limit = kDefaultBatch;
 // Anything that cannot be read comes back empty; the sizes are checked by the caller.
 std::vector<u8> read_file(const char* path) {
   std::error_code error;
-  auto bytes = sablon::platform::read_file(path, error, kRomBytes + 1);
+  auto bytes = sablon::platform::read_file(sablon::platform::path_from_utf8(path), error, kRomBytes + 1);
   return bytes ? std::move(*bytes) : std::vector<u8>{};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dsp/settings.hpp"
+#include "platform/path_text.hpp"
 
 namespace DSP {
 
@@ -248,7 +249,8 @@ void DSPAssembler::Include(const param_t& operand) {
     return ShowError(AssemblerError::UnknownError, "{} is included more than {} levels deep", path, kMaxIncludeDepth);
   }
   std::string content;
-  if (!File::ReadFileToString(path, content)) return ShowError(AssemblerError::UnknownError, "{}", path);
+  if (!File::ReadFileToString(sablon::platform::path_from_utf8(path), content))
+    return ShowError(AssemblerError::UnknownError, "{}", path);
 
   const LocationContext saved = location_;
   location_.include_path = path;

@@ -101,12 +101,12 @@ std::vector<u16> BinaryStringBEToCode(std::string_view bytes) {
 
 std::optional<std::vector<u16>> LoadBinary(const std::string& path) {
   std::string bytes;
-  if (!File::ReadFileToString(path, bytes)) return std::nullopt;
+  if (!File::ReadFileToString(sablon::platform::path_from_utf8(path), bytes)) return std::nullopt;
   return BinaryStringBEToCode(bytes);
 }
 
 bool SaveBinary(std::span<const u16> code, const std::string& path) {
-  return File::WriteStringToFile(path, CodeToBinaryStringBE(code));
+  return File::WriteStringToFile(sablon::platform::path_from_utf8(path), CodeToBinaryStringBE(code));
 }
 
 bool DumpDSPCode(const u8* code_be, std::size_t size_in_bytes, u32 checksum) {
@@ -115,7 +115,7 @@ bool DumpDSPCode(const u8* code_be, std::size_t size_in_bytes, u32 checksum) {
   const std::string binary_path = root + ".bin";
   const std::string text_path = root + ".txt";
   const std::string_view bytes(reinterpret_cast<const char*>(code_be), size_in_bytes);
-  if (!File::WriteStringToFile(binary_path, bytes)) {
+  if (!File::WriteStringToFile(sablon::platform::path_from_utf8(binary_path), bytes)) {
     Alert("Can't dump UCode to file '{}'!!", binary_path);
     return false;
   }
@@ -123,7 +123,7 @@ bool DumpDSPCode(const u8* code_be, std::size_t size_in_bytes, u32 checksum) {
   const std::vector<u16> code = BinaryStringBEToCode(bytes);
   std::string text;
   if (!Disassemble(code, true, text)) return false;
-  return File::WriteStringToFile(text_path, text);
+  return File::WriteStringToFile(sablon::platform::path_from_utf8(text_path), text);
 }
 
 }  // namespace DSP

@@ -7,11 +7,15 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/common_key.hpp"
 #include "import/wad_writer.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 #include "platform/random.hpp"
 
 namespace {
@@ -32,17 +36,22 @@ int fail(const std::string& sentence) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** raw_argv) {
+  const std::vector<std::string> arguments = platform::program_arguments(argc, raw_argv);
+  std::vector<const char*> texts;
+  for (const std::string& argument : arguments) texts.push_back(argument.c_str());
+  const char* const* argv = texts.data();
+  argc = static_cast<int>(texts.size());
   if (argc < 6) return fail("usage: sablon-make-wad TITLE-ID GROUP-ID COMMON-KEY OUTPUT.wad BOOT-CONTENT [CONTENT...]");
   import::WadTitle title;
   if (!parse_hex(argv[1], 16, title.title_id)) return fail("the title id must be 16 hexadecimal digits.");
   if (!parse_hex(argv[2], 4, title.group_id)) return fail("the group id must be 4 hexadecimal digits.");
   std::string sentence;
-  const auto common_key = import::read_common_key(argv[3], sentence);
+  const auto common_key = import::read_common_key(platform::path_from_utf8(argv[3]), sentence);
   if (!common_key) return fail(sentence);
   for (int i = 5; i < argc; ++i) {
     std::error_code error;
-    auto bytes = platform::read_file(argv[i], error);
+    auto bytes = platform::read_file(platform::path_from_utf8(argv[i]), error);
     if (!bytes) return fail(fmt::format("{} cannot be read: {}.", argv[i], error.message()));
     const u16 index = static_cast<u16>(i - 5);
     title.contents.push_back({.id = index, .index = index, .shared = false, .data = std::move(*bytes)});
@@ -51,7 +60,7 @@ int main(int argc, char** argv) {
   platform::fill_random(title_key);
   const auto wad = import::write_wad(title, *common_key, title_key);
   std::error_code error;
-  if (!platform::durable_replace(argv[4], wad, error))
+  if (!platform::durable_replace(platform::path_from_utf8(argv[4]), wad, error))
     return fail(fmt::format("{} cannot be written: {}.", argv[4], error.message()));
   return 0;
 }

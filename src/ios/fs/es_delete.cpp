@@ -48,7 +48,7 @@ s32 delete_title(WiiFs& profile, u64 title_id) {
     if (platform::entry_kind(at, false) == platform::EntryKind::Link) return kEsRefused;
   }
   const fs::path base = fs::weakly_canonical(profile.root);
-  const fs::path target = fs::weakly_canonical(profile.root / nand_path.substr(1));
+  const fs::path target = fs::weakly_canonical(profile.root / platform::path_from_utf8(nand_path.substr(1)));
   if (target == base || !within(target, base)) return kEsRefused;
   const auto kind = platform::entry_kind(target, false);
   if (kind != platform::EntryKind::Missing) {

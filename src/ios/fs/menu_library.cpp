@@ -43,7 +43,8 @@ std::optional<bool> welcome_setting(const WiiFs& fs) {
   u32 size = 0;
   if (!profile_read(fs, kMenuMods, buffer.data(), buffer.size(), &size, kSideFileLimit)) return std::nullopt;
   if (size == 0) {
-    if (platform::entry_kind(fs.root / kMenuMods, false) == platform::EntryKind::Missing) return true;
+    if (platform::entry_kind(fs.root / platform::path_from_utf8(kMenuMods), false) == platform::EntryKind::Missing)
+      return true;
     return std::nullopt;
   }
   if (size != kMenuModsSize) return std::nullopt;

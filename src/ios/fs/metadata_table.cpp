@@ -11,6 +11,7 @@
 #include "ios/fs/host_file_system.hpp"
 #include "ios/fs/path_rules.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::nand {
 
@@ -139,7 +140,7 @@ bool FstEntry::CheckPermission(u32 uid, u16 gid, Mode requested) const {
 HostFileSystem::HostFileSystem(std::string root_path, std::vector<NandRedirect> redirects)
     : root_path_(std::move(root_path)), redirects_(std::move(redirects)) {
   while (!root_path_.empty() && root_path_.back() == '/') root_path_.pop_back();
-  usage_watch_.emplace(root_path_);
+  usage_watch_.emplace(sablon::platform::path_from_utf8(root_path_));
   host::CreateFullPath(root_path_ + "/");
   ResetFst();
   LoadFst();

@@ -8,6 +8,7 @@
 #include "ios/fs/wii_side_files.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 #include "platform/random.hpp"
 
 namespace sablon::nand {
@@ -31,7 +32,7 @@ constexpr u8 kLocalIndividual = 0x02;
 
 bool profile_read(const WiiFs& fs, std::string_view name, u8* buffer, u32 buffer_size, u32* size, u32 limit) {
   try {
-    const stdfs::path path = fs.root / stdfs::path(name);
+    const stdfs::path path = fs.root / platform::path_from_utf8(name);
     switch (platform::entry_kind(path, false)) {
       case EntryKind::Missing: *size = 0; return true;
       case EntryKind::File: break;
@@ -53,8 +54,8 @@ bool profile_read(const WiiFs& fs, std::string_view name, u8* buffer, u32 buffer
 bool profile_write(const WiiFs& fs, std::string_view name, const u8* data, u32 size, u32 limit) {
   try {
     if (size > limit || (!data && size != 0)) return false;
-    const stdfs::path target = fs.root / stdfs::path(name);
-    const stdfs::path temporary = fs.root / stdfs::path(std::string(name) + ".tmp");
+    const stdfs::path target = fs.root / platform::path_from_utf8(name);
+    const stdfs::path temporary = fs.root / platform::path_from_utf8(std::string(name) + ".tmp");
     const EntryKind target_kind = platform::entry_kind(target, false);
     if (target_kind != EntryKind::Missing && target_kind != EntryKind::File) return false;
     switch (platform::entry_kind(temporary, false)) {

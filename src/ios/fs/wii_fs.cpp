@@ -92,7 +92,7 @@ WiiFs* mount(const char* utf8_path, u32 uid, u16 gid, bool refuse_damaged_table,
 }  // namespace
 
 bool has_profile_marker(const fs::path& root) {
-  std::ifstream in(root / kProfileMarkerName, std::ios::binary);
+  std::ifstream in(root / platform::path_from_utf8(kProfileMarkerName), std::ios::binary);
   std::string line;
   if (in) std::getline(in, line);
   if (!line.empty() && line.back() == '\r' && !in.eof()) line.pop_back();

@@ -5,6 +5,7 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_internal.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -12,7 +13,8 @@ namespace {
 std::string absolute_choice(const char* path) {
   if (lm_empty(path)) return "";
   std::error_code error;
-  const std::string full = std::filesystem::absolute(path, error).string();
+  const std::string full =
+      sablon::platform::path_to_utf8(std::filesystem::absolute(sablon::platform::path_from_utf8(path), error));
   return (error ? std::string(path) : full).substr(0, 511);
 }
 

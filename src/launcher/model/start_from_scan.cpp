@@ -149,7 +149,7 @@ s32 code_match(bool known, u32 build, bool has, u32 hash) {
 
 bool psx_start_codegen_hash(const char* root, u32* out) {
   if (root == nullptr || out == nullptr) return false;
-  const fs::path base = root;
+  const fs::path base = sablon::platform::path_from_utf8(root);
   return codegen_hash_in(base / "overlay_toolchain" / "include" / "overlay_codegen_hash.h", out) ||
          codegen_hash_in(base / "overlay_codegen_hash.h", out);
 }
@@ -164,7 +164,7 @@ int psx_start_scan(const char* saves, const char* root, LauncherStartEntry* out,
   std::vector<StateFile> states;
   for (int b = 0; b < 2; ++b) {
     const std::string folder = std::string(saves) + "/" + kBios[b];
-    for (const std::string& name : files_of(folder)) {
+    for (const std::string& name : files_of(sablon::platform::path_from_utf8(folder))) {
       StateFile s{b, 0, 0, 0, 0, folder + "/" + name, 0};
       u64 size = 0;
       u8 head[kStateHeaderSize];
@@ -230,7 +230,7 @@ int psx_start_scan(const char* saves, const char* root, LauncherStartEntry* out,
     const u64 ext = std::strlen(kExt);
     if (name.size() <= 7 || name.compare(name.size() - ext, ext, kExt) != 0) continue;
     if (!parse_replay_name(name.substr(0, name.size() - ext))) continue;
-    const std::string path = (replays / name).string();
+    const std::string path = sablon::platform::path_to_utf8(replays / sablon::platform::path_from_utf8(name));
     s64 mtime;
     u64 size;
     if (path.size() > 511 || !stat_file(path, &mtime, &size) || size == 0) continue;

@@ -108,7 +108,7 @@ const char* lm_executable_folder() {
 bool lm_read_whole_file(const char* path, std::vector<u8>& out) {
   if (lm_empty(path) || !sablon::is_valid_utf8(path)) return false;
   std::error_code error;
-  auto bytes = sablon::platform::read_file(path, error);
+  auto bytes = sablon::platform::read_file(sablon::platform::path_from_utf8(path), error);
   if (!bytes) return false;
   out = std::move(*bytes);
   return true;

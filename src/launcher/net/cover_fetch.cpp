@@ -57,7 +57,7 @@ void launcher_cover_use_tool_for_testing(const char* path, u64 (*now_ms)()) {
 
 bool launcher_cover_tool_available() {
   std::error_code error;
-  const std::filesystem::path tool = tool_path();
+  const std::filesystem::path tool = sablon::platform::path_from_utf8(tool_path());
   return std::filesystem::exists(tool, error) && !std::filesystem::is_directory(tool, error);
 }
 

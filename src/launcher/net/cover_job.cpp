@@ -9,6 +9,7 @@
 
 #include "launcher/net/cover.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -43,7 +44,8 @@ bool usable_destination(const char* destination) {
 bool put_in_place(const char* working, const char* destination) {
   std::error_code error;
   return !sablon::platform::replace_step_fails(sablon::platform::ReplaceStep::Rename, error) &&
-         sablon::platform::rename_replace(working, destination, error);
+         sablon::platform::rename_replace(sablon::platform::path_from_utf8(working),
+                                          sablon::platform::path_from_utf8(destination), error);
 }
 
 // True when one of the texts before `index` normalises to `serial`.

@@ -9,6 +9,7 @@
 #include "launcher/api/settings.hpp"
 #include "launcher/ini/ini_kv.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launcher {
 namespace {
@@ -37,7 +38,7 @@ T match_field(const u64* match, u64 offset) {
 // The record's whole text with a terminator, or an empty vector with the reason in `message`.
 std::vector<char> read_record(const char* path, char* message) {
   std::error_code error;
-  std::filesystem::path target(path);
+  std::filesystem::path target = sablon::platform::path_from_utf8(path);
   if (platform::is_link(target)) target = std::filesystem::canonical(target, error);
   const auto bytes = error ? std::nullopt : platform::read_file(target, error, kMaxRecordBytes);
   if (!bytes && error != std::errc::file_too_large) {

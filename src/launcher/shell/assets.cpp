@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/path_text.hpp"
+
 namespace {
 
 constexpr u64 kFolderRoom = 4096;
@@ -18,7 +20,7 @@ char s_game_version[128];
 
 bool is_directory(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_directory(path, error);
+  return std::filesystem::is_directory(sablon::platform::path_from_utf8(path), error);
 }
 
 std::string resolve(const std::string& input) {

@@ -38,9 +38,10 @@ std::string stable_device_path(const char* node, const char* sysfs_root) {
   const std::string_view name = path.substr(kInputFolder.size());
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return {};
   std::error_code error;
-  const std::filesystem::path root = std::filesystem::canonical(sysfs_root, error);
+  const std::filesystem::path root = std::filesystem::canonical(sablon::platform::path_from_utf8(sysfs_root), error);
   if (error) return {};
-  std::filesystem::path device = std::filesystem::canonical(root / "class" / "input" / std::string(name), error);
+  std::filesystem::path device =
+      std::filesystem::canonical(root / "class" / "input" / sablon::platform::path_from_utf8(name), error);
   if (error) return {};
   while (device.has_filename() && is_connection_numbered(platform::path_to_utf8(device.filename())))
     device = device.parent_path();

@@ -171,7 +171,7 @@ s32 install_into_profile(const char* profile_path, u64 seconds, u64 console_id) 
   if (!nand::has_profile_marker(profile)) return WII_MENU_WELCOME_INVALID;
   stdfs::path container = profile;
   for (const char* component : {"title", "00000001", "00000002", "data", "cdb.vff"}) {
-    container /= component;
+    container /= sablon::platform::path_from_utf8(component);
     if (holds_link(container)) return WII_MENU_WELCOME_INVALID;
   }
   const auto kind = platform::entry_kind(container, false);
@@ -186,7 +186,7 @@ s32 install_into_profile(const char* profile_path, u64 seconds, u64 console_id) 
     return built;
 
   stdfs::path temporary = container;
-  temporary += kTemporarySuffix;
+  temporary += sablon::platform::path_from_utf8(kTemporarySuffix);
   if (platform::entry_kind(temporary, false) != platform::EntryKind::Missing) return WII_MENU_WELCOME_IO_FAILED;
   // The container must not have changed since the first read: the same bytes give the same image.
   auto second = read_container(container, size);

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include "platform/win32/errors.hpp"
 
@@ -35,6 +37,16 @@ bool set_environment_variable(const std::string& name, const std::optional<std::
   const std::wstring wide_name = win32::to_utf16(name);
   if (wide_name.empty() || (value && win32::to_utf16(*value).empty())) return false;
   return _wputenv_s(wide_name.c_str(), value ? win32::to_utf16(*value).c_str() : L"") == 0;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return {argv, argv + argc};
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(win32::to_utf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
 }
 
 }  // namespace sablon::platform

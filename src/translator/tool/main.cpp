@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "translator/translate.hpp"
 
 namespace {
@@ -14,8 +17,13 @@ constexpr const char* kUsage = "usage: sablon-translate PROGRAM.dol OUT-DIR [--h
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** raw_argv) {
   using namespace sablon::translator;
+  const std::vector<std::string> arguments = sablon::platform::program_arguments(argc, raw_argv);
+  std::vector<const char*> texts;
+  for (const std::string& argument : arguments) texts.push_back(argument.c_str());
+  const char* const* argv = texts.data();
+  argc = static_cast<int>(texts.size());
   if (argc != 3 && argc != 5) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -30,7 +38,7 @@ int main(int argc, char** argv) {
     }
     hooks = set == "menu" ? HookSet::kMenu : HookSet::kGame;
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  std::ifstream in(sablon::platform::path_from_utf8(argv[1]), std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "sablon-translate: %s cannot be read.\n", argv[1]);
     return 1;
@@ -42,9 +50,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sablon-translate: the program %s %s.\n", argv[1], error.c_str());
     return 1;
   }
-  const TranslateResult result = translate_program(*dol, bytes, hooks, argv[2], [](u32 done, u32 total) {
-    std::fprintf(stderr, "sablon-translate: %u of %u pages written\n", done, total);
-  });
+  const TranslateResult result = translate_program(
+      *dol, bytes, hooks, sablon::platform::path_from_utf8(argv[2]),
+      [](u32 done, u32 total) { std::fprintf(stderr, "sablon-translate: %u of %u pages written\n", done, total); });
   if (!result.ok) {
     std::fprintf(stderr, "sablon-translate: %s\n", result.error.c_str());
     return 1;

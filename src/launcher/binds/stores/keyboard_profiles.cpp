@@ -16,6 +16,7 @@
 #include "launcher/binds/stores/store_text.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -102,7 +103,7 @@ std::vector<std::string> profile_files(const char* dir, size_t limit) {
   std::vector<std::string> names;
   if (dir == nullptr || dir[0] == '\0') return names;
   std::error_code error;
-  const auto entries = platform::list_folder(dir, error);
+  const auto entries = platform::list_folder(sablon::platform::path_from_utf8(dir), error);
   if (!entries) return names;
   for (const platform::FolderEntry& entry : *entries) {
     if (names.size() >= limit) break;
@@ -133,21 +134,21 @@ std::optional<std::string> existing_profile(const char* dir, std::string_view na
 }
 
 bool exists_on_disk(const std::string& path) {
-  return platform::entry_kind(path, false) != platform::EntryKind::Missing;
+  return platform::entry_kind(sablon::platform::path_from_utf8(path), false) != platform::EntryKind::Missing;
 }
 
 void make_folders(const std::string& dir) {
   if (dir.size() > kPathMax) return;
   std::error_code ignored;
   for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1)) {
-    platform::make_folder(dir.substr(0, at), ignored);
+    platform::make_folder(sablon::platform::path_from_utf8(dir.substr(0, at)), ignored);
   }
-  platform::make_folder(dir, ignored);
+  platform::make_folder(sablon::platform::path_from_utf8(dir), ignored);
 }
 
 std::optional<std::string> read_text(const std::string& path) {
   std::error_code error;
-  auto bytes = platform::read_file(path, error, kProfileFileMax);
+  auto bytes = platform::read_file(sablon::platform::path_from_utf8(path), error, kProfileFileMax);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -166,14 +167,17 @@ bool write_profile(const TkuiKbpAdapter* a, const char* context, int player, con
   // The console writes its own form to a temporary, which then replaces the profile whole.
   const std::string temporary = path + ".tmp";
   const auto discard = [&] {
-    std::filesystem::remove(temporary, error);
+    std::filesystem::remove(sablon::platform::path_from_utf8(temporary), error);
     return false;
   };
   if (!a->save_file(a, context, player, temporary.c_str())) return discard();
-  auto file = platform::File::open(temporary, {.mode = platform::OpenMode::ReadWrite}, error);
+  auto file =
+      platform::File::open(sablon::platform::path_from_utf8(temporary), {.mode = platform::OpenMode::ReadWrite}, error);
   if (!file || !file->sync(error) || !file->close(error)) return discard();
-  if (!platform::rename_replace(temporary, path, error)) return discard();
-  platform::sync_folder(fs::path(path).parent_path(), error);
+  if (!platform::rename_replace(sablon::platform::path_from_utf8(temporary), sablon::platform::path_from_utf8(path),
+                                error))
+    return discard();
+  platform::sync_folder(sablon::platform::path_from_utf8(path).parent_path(), error);
   return true;
 }
 
@@ -341,10 +345,11 @@ int tkui_kbp_rename(const char* dir, const char* from, const char* to) {
   if (!new_path) return kKbpFailed;
   if (*new_path == *old_path) return kKbpDone;
   std::error_code error;
-  if (!platform::rename_no_replace(*old_path, *new_path, error)) {
+  if (!platform::rename_no_replace(sablon::platform::path_from_utf8(*old_path),
+                                   sablon::platform::path_from_utf8(*new_path), error)) {
     return error == std::errc::file_exists ? kKbpExists : kKbpFailed;
   }
-  platform::sync_folder(dir, error);
+  platform::sync_folder(sablon::platform::path_from_utf8(dir), error);
   ++s_generation;
   return kKbpDone;
 }
@@ -356,7 +361,7 @@ int tkui_kbp_delete(const char* dir, const char* name) {
   const std::optional<std::string> path = existing_profile(dir, name);
   if (!path) return kKbpMissing;
   std::error_code error;
-  if (!fs::remove(*path, error) || error) return kKbpFailed;
+  if (!fs::remove(sablon::platform::path_from_utf8(*path), error) || error) return kKbpFailed;
   ++s_generation;
   return kKbpDone;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/path_text.hpp"
+
 namespace launcher_artwork {
 
 namespace {
@@ -51,7 +53,7 @@ std::vector<std::filesystem::path> scan(const std::filesystem::path& folder, con
   if (!valid_name(name)) return out;
   try {
     std::error_code error;
-    fs::path dir = fs::absolute(folder / name, error);
+    fs::path dir = fs::absolute(folder / sablon::platform::path_from_utf8(name), error);
     if (error) return {};
     dir = dir.lexically_normal();
     fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, error);

@@ -9,6 +9,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace launcher_dlc {
 
@@ -18,7 +19,7 @@ Selection collect(const std::vector<std::string>& chosen, const NameTest& matche
   Selection out;
   for (const std::string& path : chosen) {
     std::error_code error;
-    const std::filesystem::path fs_path(path);
+    const std::filesystem::path fs_path = sablon::platform::path_from_utf8(path);
     const std::filesystem::file_status status = std::filesystem::status(fs_path, error);
     if (error) {
       out.outcome = Outcome::Unreadable;
@@ -40,7 +41,8 @@ Selection collect(const std::vector<std::string>& chosen, const NameTest& matche
       if (full.empty() || full.back() != '/') full += '/';
       full += entry.name;
       bool regular = entry.kind == EntryKind::File;
-      if (entry.kind == EntryKind::Link) regular = sablon::platform::entry_kind(full, true) == EntryKind::File;
+      if (entry.kind == EntryKind::Link)
+        regular = sablon::platform::entry_kind(sablon::platform::path_from_utf8(full), true) == EntryKind::File;
       if (regular && matches && matches(entry.name.c_str())) out.paths.push_back(std::move(full));
     }
   }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "launcher/screens/players/card_view.hpp"
+#include "platform/path_text.hpp"
 
 namespace cardpicker {
 
@@ -53,7 +54,7 @@ Result complete(s32 kind, const char* chosen) {
     if (!path.has_extension()) {
       // The file picker asked about replacing the name as typed; the name with its extension may be
       // another file, which is never replaced unasked.
-      path += std::string(".") + info.extension;
+      path += sablon::platform::path_from_utf8(std::string(".") + info.extension);
       std::error_code error;
       if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
         result.error = "A file named " + cardview::utf8_bytes(path.filename()) +

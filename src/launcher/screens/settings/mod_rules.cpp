@@ -428,7 +428,7 @@ std::vector<ModAuthorPiece> mod_author_pieces(const char* author, const TrelkLau
 
 std::string content_pick_default_name(const char* path, bool folder) {
   if (path == nullptr) return "Custom content";
-  std::filesystem::path p(path);
+  std::filesystem::path p = sablon::platform::path_from_utf8(path);
   if (p.filename().empty()) p = p.parent_path();
   const std::string name = folder ? p.filename().string() : p.stem().string();
   return name.empty() || name == "/" ? "Custom content" : name;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/path_text.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,17 +70,20 @@ void scan_shader_presets(const fs::path& root, std::vector<ShaderPresetEntry>* o
 bool shader_path_matches(const std::string& preset, const char* stored, std::string (*resolve)(const char*)) {
   if (stored == nullptr || stored[0] == '\0') return false;
   std::error_code ec;
-  if (fs::equivalent(preset, stored, ec) && !ec) return true;
+  if (fs::equivalent(sablon::platform::path_from_utf8(preset), sablon::platform::path_from_utf8(stored), ec) && !ec)
+    return true;
   if (resolve == nullptr) return false;
   ec.clear();
-  return fs::equivalent(preset, resolve(stored), ec) && !ec;
+  return fs::equivalent(sablon::platform::path_from_utf8(preset), sablon::platform::path_from_utf8(resolve(stored)),
+                        ec) &&
+         !ec;
 }
 
 std::string shader_preset_stored_path(const std::string& preset, bool asset_base, const fs::path& root) {
   std::error_code ec;
   const fs::path base = asset_base ? root : fs::current_path(ec);
   if (ec) return preset;
-  const fs::path relative = fs::relative(preset, base, ec);
+  const fs::path relative = fs::relative(sablon::platform::path_from_utf8(preset), base, ec);
   if (ec || relative.empty()) return preset;
   return asset_base ? (fs::path("assets/shaders") / relative).generic_string() : relative.generic_string();
 }

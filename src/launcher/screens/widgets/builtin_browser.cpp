@@ -15,6 +15,7 @@
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 BuiltinPickerState g_picker;
 
@@ -213,7 +214,7 @@ std::vector<PickerRow> picker_rows(const char* dir, int mode, const std::vector<
     if (entry.kind == sablon::platform::EntryKind::Link) {
       // A link lists as what it points to; a link to nowhere, or one that cannot be followed, is left out.
       std::error_code link_ec;
-      const fs::file_status target = fs::status(folder / entry.name, link_ec);
+      const fs::file_status target = fs::status(folder / sablon::platform::path_from_utf8(entry.name), link_ec);
       if (link_ec || !fs::exists(target)) continue;
       folder_row = fs::is_directory(target);
     }

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/path_text.hpp"
+
 namespace morvik::keyboard_mouse {
 namespace {
 
@@ -179,7 +181,7 @@ std::string encode_bindings(const ActionBindings& bindings) {
 bool save_sensitivity(const std::filesystem::path& path, std::int32_t value) {
   if (path.empty()) return false;
   std::filesystem::path temporary = path;
-  temporary += "." + std::to_string(SDL_GetPerformanceCounter()) + ".tmp";
+  temporary += sablon::platform::path_from_utf8("." + std::to_string(SDL_GetPerformanceCounter()) + ".tmp");
   std::error_code ignored;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/path_text.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/logger.hpp"
 #include "renderer/orlith/start_config.hpp"
@@ -82,7 +83,7 @@ ReplacementGroup load_replacement_directory(const fs::path& folder, ReplacementO
   fs::create_directories(folder, error);
   if (error) return group;
   const char* cache = g_config.cacheDir != nullptr ? g_config.cacheDir : "";
-  const fs::path dump_folder = fs::u8path(cache) / "texture_dumps";
+  const fs::path dump_folder = sablon::platform::path_from_utf8(cache) / "texture_dumps";
   if (g_config.dumpTextures != 0) {
     fs::create_directories(dump_folder, error);
     if (error) return group;
@@ -171,7 +172,8 @@ std::optional<gfx::ConvertedTexture> load_file_replacement(const fs::path& path)
   const std::string extension = fs_path_to_string(path.extension());
   // The chain ends at 1 x 1: level files past it would give more levels than the texture can hold.
   for (u32 level = 1; (base->width >> (level - 1)) > 1 || (base->height >> (level - 1)) > 1; ++level) {
-    const fs::path file = path.parent_path() / fs::u8path(fmt::format("{}_mip{}{}", stem, level, extension));
+    const fs::path file =
+        path.parent_path() / sablon::platform::path_from_utf8(fmt::format("{}_mip{}{}", stem, level, extension));
     std::error_code error;
     if (!fs::is_regular_file(file, error)) break;
     auto data = load_texture_file(file);

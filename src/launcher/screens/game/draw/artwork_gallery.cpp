@@ -16,6 +16,7 @@
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/platform.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -41,7 +42,8 @@ void free_all() {
 
 fs::path artwork_folder(const LauncherModel* m) {
   const char* base = asset("");
-  return launcher_artwork::folder_for(m->artwork_gallery, base != nullptr ? fs::path(base) : fs::path());
+  return launcher_artwork::folder_for(m->artwork_gallery,
+                                      base != nullptr ? sablon::platform::path_from_utf8(base) : fs::path());
 }
 
 // Scans the serial's folder and loads its pictures in order, within the pixel budget.

@@ -10,6 +10,7 @@
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/assets.hpp"
+#include "platform/path_text.hpp"
 
 using namespace launcher_game_draw;
 
@@ -30,7 +31,9 @@ void request_dlc_picker(LauncherModel* m) {
   // The completion keeps its own copy of the patterns: the request is gone by the time it runs.
   std::vector<std::string> filters = std::move(pick.filters);
   request.on_pick_many = [m, filters = std::move(filters)](std::vector<std::string> chosen) {
-    launcher_dlc::complete(m, chosen, [&filters](const char* name) { return picker_matches(name, filters); });
+    launcher_dlc::complete(m, chosen, [&filters](const char* name) {
+      return picker_matches(sablon::platform::path_from_utf8(name), filters);
+    });
   };
   ui_pick(m, request);
 }

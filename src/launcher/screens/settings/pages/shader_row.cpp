@@ -19,6 +19,7 @@
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
+#include "platform/path_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ const char* tr(const char* text) { return launcher_i18n_text(text); }
 const fs::path& shader_root() {
   static std::once_flag once;
   static fs::path* root = nullptr;
-  std::call_once(once, [] { root = new fs::path(asset("assets/shaders")); });
+  std::call_once(once, [] { root = new fs::path(sablon::platform::path_from_utf8(asset("assets/shaders"))); });
   return *root;
 }
 
