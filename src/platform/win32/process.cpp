@@ -60,6 +60,18 @@ bool all_utf8(const std::string& program, const std::vector<std::string>& argume
   return true;
 }
 
+// A child's start with its three standard handles and the list of what it inherits.
+STARTUPINFOEXW standard_streams(HANDLE input, HANDLE output, HANDLE errors, const win32::InheritedHandles& inherited) {
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = errors;
+  startup.lpAttributeList = inherited.list();
+  return startup;
+}
+
 void drain(HANDLE pipe, std::string& sink) {
   char buffer[4096];
   DWORD got = 0;
@@ -102,13 +114,7 @@ std::optional<ProcessResult> run_process(const std::string& program, const std::
   // The child's three ends are all it inherits: a child that held another run's write end would keep that
   // run's reader waiting until it ended.
   const win32::InheritedHandles inherited{input.value, out_write.value, err_write.value};
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input.value;
-  startup.StartupInfo.hStdOutput = out_write.value;
-  startup.StartupInfo.hStdError = err_write.value;
-  startup.lpAttributeList = inherited.list();
+  STARTUPINFOEXW startup = standard_streams(input.value, out_write.value, err_write.value, inherited);
   PROCESS_INFORMATION child{};
   if (!startup.lpAttributeList || !CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
                                                   CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
@@ -196,13 +202,7 @@ ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* 
   // The two handles are the only ones the tool inherits.
   const win32::InheritedHandles inherited{out.value, null.value};
   const bool listed = inherited.list() != nullptr;
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = null.value;
-  startup.StartupInfo.hStdOutput = out.value;
-  startup.StartupInfo.hStdError = null.value;
-  startup.lpAttributeList = inherited.list();
+  STARTUPINFOEXW startup = standard_streams(null.value, out.value, null.value, inherited);
   PROCESS_INFORMATION child{};
   // Started held, so that it is in the job before it can start anything.
   const bool started = listed && CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
