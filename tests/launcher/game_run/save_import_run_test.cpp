@@ -20,6 +20,7 @@
 #include "launcher_host/image_sources.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "support/display_tools.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -68,11 +69,11 @@ class SaveImportRun : public ::testing::Test, protected sablon::testing::Launche
   void wheel_down_over(const char* label) {
     const ScreenItem* item = items.find(label);
     ASSERT_NE(item, nullptr) << label;
-    EXPECT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
-                           std::to_string(static_cast<int>(item->centre_x())) + " " +
-                           std::to_string(static_cast<int>(item->centre_y())) + " click --repeat 5 5")
-                              .c_str()),
-              0);
+    EXPECT_EQ(
+        sablon::testing::display_command("xdotool mousemove --window " + std::to_string(window) + " " +
+                                         std::to_string(static_cast<int>(item->centre_x())) + " " +
+                                         std::to_string(static_cast<int>(item->centre_y())) + " click --repeat 5 5"),
+        0);
   }
   // Runs each step once its condition holds on a frame, then closes the window.
   void steps(std::vector<std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>> list) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../model/model_fixture.hpp"
+#include "support/links.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(ArtworkScan, PicturesComeBestFirstWithLinksFoldersAndOthersLeftOut) {
   make_picture(dir / "art.jpeg", "black");
   std::ofstream(dir / "corrupt.png") << "not a picture";  // the loader refuses it, not the scan
   std::ofstream(dir / "notes.txt") << "x";
-  fs::create_symlink(dir / "front.png", dir / "linked_front.png");
+  SABLON_MAKE_LINK(dir / "front.png", dir / "linked_front.png");
   fs::create_directory(dir / "folder.png");
   {
     std::ofstream big(dir / "huge_front.png", std::ios::binary);

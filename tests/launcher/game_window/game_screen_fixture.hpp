@@ -24,6 +24,7 @@
 #include "launcher_screen/screen_window.hpp"
 #include "plain_theme.hpp"
 #include "scoped_environment.hpp"
+#include "support/display_tools.hpp"
 #include "temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -97,7 +98,7 @@ class GameScreenTest : public ::testing::Test {
   void hover_at(float x, float y) {
     const std::string command = "xdotool mousemove --sync --window " + std::to_string(window_.x11_window()) + " " +
                                 std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(sablon::testing::display_command(command), 0);
   }
   void hover(std::string_view label) {
     ASSERT_TRUE(shown(label)) << label;

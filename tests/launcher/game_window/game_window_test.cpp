@@ -14,6 +14,7 @@
 
 #include "game_screen_fixture.hpp"
 #include "launcher/shell/platform.hpp"
+#include "support/display_tools.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
@@ -426,7 +427,7 @@ class BiosSection : public ::testing::TestWithParam<BiosRow> {
     builtin_picker_reset();
     // Away from where the last window's button was: a pointer moved to where it already is never
     // reports arriving.
-    ASSERT_EQ(std::system("xdotool mousemove 1279 1023"), 0);
+    ASSERT_EQ(sablon::testing::display_command("xdotool mousemove 1279 1023"), 0);
   }
   void TearDown() override { builtin_picker_reset(); }
   void draw() {

@@ -14,6 +14,7 @@
 #include "launcher_frame/stand_in_frame.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -68,10 +69,10 @@ class NetplayHandoff : public ::testing::Test {
     std::ofstream(record) << "{\"session\":77}";
     std::memset(&settings, 0x5a, sizeof settings);
   }
-  void TearDown() override { unsetenv("TRELK_NETPLAY_LAUNCH"); }
+  void TearDown() override { sablon::testing::unset_environment("TRELK_NETPLAY_LAUNCH"); }
 
   int run(const char* path) {
-    setenv("TRELK_NETPLAY_LAUNCH", path, 1);
+    sablon::testing::set_environment("TRELK_NETPLAY_LAUNCH", path);
     return trelk_launcher_run_window("Launcher", &settings, &host.config, nullptr, "/games/disc.wad", out, sizeof out);
   }
   std::string why() { return tool("/usr/bin/jq", {"-r", ".why", record + ".status"}); }

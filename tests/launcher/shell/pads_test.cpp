@@ -10,6 +10,9 @@
 
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/pad_identity.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/virtual_gamepads.hpp"
 
@@ -131,12 +134,9 @@ TEST_F(LauncherPads, TheGyroscopeIsOnOnlyWhileWanted) {
 std::string sha256sum_of(const std::string& bytes) {
   TemporaryFolder folder("pad-identity");
   const std::string path = folder.file("bytes");
-  std::ofstream(path, std::ios::binary) << bytes;
-  FILE* pipe = ::popen(("sha256sum " + path).c_str(), "r");
-  char line[128] = {};
-  if (!pipe || !std::fgets(line, sizeof line, pipe)) return "";
-  ::pclose(pipe);
-  return std::string(line, 64);
+  std::ofstream(sablon::platform::path_from_utf8(path), std::ios::binary) << bytes;
+  const std::string line = sablon::testing::tool_out("/usr/bin/sha256sum", {sablon::testing::display_path(path)});
+  return line.size() >= 64 ? line.substr(0, 64) : "";
 }
 
 TEST(PadIdentity, HashesTheGuidWithThePathOrTheSerial) {
@@ -178,13 +178,16 @@ TEST(PadIdentity, AnInputNodeResolvesToItsStableDevice) {
     const auto node = root / port / hid / "input" / input / event;
     std::filesystem::create_directories(node);
     std::filesystem::create_directories(root / "class" / "input");
-    std::filesystem::create_directory_symlink(node, root / "class" / "input" / event);
+    SABLON_MAKE_LINK(node, root / "class" / "input" / event);
   }
   const std::string expected = "/sys/" + port;
-  EXPECT_EQ(sablon::launcher::stable_device_path("/dev/input/event5", root.c_str()), expected);
-  EXPECT_EQ(sablon::launcher::stable_device_path("/dev/input/event7", root.c_str()), expected);
+  EXPECT_EQ(sablon::launcher::stable_device_path("/dev/input/event5", sablon::platform::path_to_utf8(root).c_str()),
+            expected);
+  EXPECT_EQ(sablon::launcher::stable_device_path("/dev/input/event7", sablon::platform::path_to_utf8(root).c_str()),
+            expected);
   for (const char* refused : {"/dev/input/event9", "/dev/input/../event5", "/dev/hidraw0", "", "/dev/input/"})
-    EXPECT_EQ(sablon::launcher::stable_device_path(refused, root.c_str()), "") << refused;
+    EXPECT_EQ(sablon::launcher::stable_device_path(refused, sablon::platform::path_to_utf8(root).c_str()), "")
+        << refused;
 }
 
 }  // namespace

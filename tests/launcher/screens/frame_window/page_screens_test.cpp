@@ -24,6 +24,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "platform/path_text.hpp"
 #include "temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -722,7 +723,7 @@ TEST(PageModalsWindow, AWrongPasswordKeepsTheJoinDialogOpenWithTheReason) {
 
 TEST(PageModalsWindow, RemoveTakesExactlyOneEntryOffTheModerationList) {
   sablon::testing::TemporaryFolder folder("moderation");
-  trelk_moderation_load(folder.path().c_str());
+  trelk_moderation_load(sablon::platform::path_to_utf8(folder.path()).c_str());
   trelk_moderation_set("acct-1", "Ann", kModerationIgnored);
   trelk_moderation_set("acct-2", "Bob", kModerationBlocked);
   ScreenWindow window;

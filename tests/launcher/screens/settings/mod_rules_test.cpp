@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "../../model/model_fixture.hpp"
+#include "platform/path_text.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -253,7 +254,7 @@ TEST(FolderUrls, ExistingFoldersAgreeWithPythonsQuoting) {
     const std::filesystem::path folder = root.path() / name;
     std::filesystem::create_directories(folder);
     std::string url, error;
-    ASSERT_TRUE(launcher_directory_url(folder.c_str(), &url, &error)) << error;
+    ASSERT_TRUE(launcher_directory_url(sablon::platform::path_to_utf8(folder).c_str(), &url, &error)) << error;
     const std::filesystem::path bytes = root.path() / "bytes";
     std::ofstream(bytes, std::ios::binary) << folder.string();
     const std::string quoted = tool_output(
@@ -268,13 +269,13 @@ TEST(FolderUrls, MissingFilesAndEmptyTextsSayWhy) {
   TemporaryFolder root("folder-url");
   std::ofstream(root.path() / "file.txt") << "x";
   std::string url = "stale", error;
-  EXPECT_FALSE(launcher_directory_url((root.path() / "file.txt").c_str(), &url, &error));
+  EXPECT_FALSE(launcher_directory_url(sablon::platform::path_to_utf8(root.path() / "file.txt").c_str(), &url, &error));
   EXPECT_EQ(error, "The selected folder does not exist.");
   EXPECT_EQ(url, "");
   EXPECT_FALSE(launcher_directory_url("", &url, &error));
   EXPECT_EQ(error, "No folder selected.");
   EXPECT_FALSE(launcher_directory_url(nullptr, &url, &error));
-  EXPECT_FALSE(launcher_directory_url((root.path() / "gone").c_str(), &url, &error));
+  EXPECT_FALSE(launcher_directory_url(sablon::platform::path_to_utf8(root.path() / "gone").c_str(), &url, &error));
   EXPECT_FALSE(error.empty());
 }
 

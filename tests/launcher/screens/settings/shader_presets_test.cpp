@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../../model/model_fixture.hpp"
+#include "support/links.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -36,8 +37,8 @@ TEST(ShaderPresets, ListsOnlyVisibleGlslFilesByNameInByteOrder) {
   fs::create_directory(root.path() / "folder.glsl");
   TemporaryFolder elsewhere("linked");
   touch(elsewhere.path() / "far.glslp");
-  fs::create_directory_symlink(elsewhere.path(), root.path() / "linked");
-  fs::create_symlink(root.path() / "b.glsl", root.path() / "link-to-b.glsl");
+  SABLON_MAKE_LINK(elsewhere.path(), root.path() / "linked");
+  SABLON_MAKE_LINK(root.path() / "b.glsl", root.path() / "link-to-b.glsl");
 
   std::vector<ShaderPresetEntry> list;
   scan_shader_presets(root.path(), &list);
