@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/atomic_file_store.hpp"
 #include "platform/c_file.hpp"
@@ -209,6 +211,15 @@ TEST_F(TempFolder, RenameWithoutReplaceRefusesAnyEntryAtTheTarget) {
   EXPECT_EQ(entry_kind(folder_ / "empty" / "inner", false), EntryKind::Directory);
   EXPECT_FALSE(rename_no_replace(folder_ / "none", folder_ / "other", error));
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+
+  // A new letter case alone renames as well: the folder lists the name as given.
+  EXPECT_TRUE(rename_no_replace(folder_ / "moved", folder_ / "Moved", error)) << error.message();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Moved", "empty", "file"}));
+  EXPECT_EQ(text_of(folder_ / "Moved"), "\x07");
 }
 
 TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {

@@ -11,6 +11,15 @@ namespace sablon::platform {
 
 namespace {
 
+// The name that the folder holds for `path`, in the letter case it keeps; empty when there is none.
+std::wstring stored_name(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  return found.cFileName;
+}
+
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 // Reparse points that redirect a path elsewhere, which a no-follow open refuses as a link.
@@ -239,6 +248,21 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
     error = win32::last_error();
     return false;
+  }
+  // A new letter case alone is a rename as well, which Wine answers with success while it keeps the old
+  // name. There it is made again in two steps, through a name of its own in the same folder.
+  if (stored_name(to) != to.filename().wstring()) {
+    const std::filesystem::path step =
+        to.parent_path() / (L".rename-" + std::to_wstring(GetCurrentProcessId()) + L"-" + to.filename().wstring());
+    if (!MoveFileExW(to.c_str(), step.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      error = win32::last_error();
+      return false;
+    }
+    if (!MoveFileExW(step.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      error = win32::last_error();
+      MoveFileExW(step.c_str(), from.c_str(), MOVEFILE_WRITE_THROUGH);
+      return false;
+    }
   }
   error.clear();
   return true;

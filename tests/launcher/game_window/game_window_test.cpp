@@ -25,7 +25,6 @@ using sablon::testing::ModelHolder;
 using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
-using sablon::testing::tool_output;
 
 // The host's key check as the Wii host does it: an accepted file's path lands in the host's key buffer,
 // and only a rejected one gets a reason.
@@ -200,7 +199,11 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
   ASSERT_TRUE(reads("Importing DLC"));
   host_.release("host.dlc_import");
   ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 2 && !m_->job_busy && !progress_shown_; }));
-  std::istringstream sorted(tool_output("cd '" + dlc.string() + "' && ls | grep -i '\\.wad$' | LC_ALL=C sort -u"));
+  std::istringstream sorted(
+      sablon::testing::display_output(
+          "cd " + sablon::testing::shell_word(sablon::testing::display_path(sablon::platform::path_to_utf8(dlc))) +
+          " && ls | grep -i '\\.wad$' | LC_ALL=C sort -u")
+          .value_or(""));
   std::vector<std::string> expected;
   for (std::string name; std::getline(sorted, name);) expected.push_back((dlc / name).string());
   ASSERT_EQ(expected.size(), 2u);

@@ -181,8 +181,10 @@ void ScreenWindow::type(const std::string& text) {
   }
   if (!edits.empty()) {
     const std::string map = shell_word(display_path(capture_path_ + ".xkb"));
-    run_tool("xkbcomp -w0 \"$DISPLAY\" " + map + " && sed -i" + edits + " " + map + " && xkbcomp -w0 " + map +
-             " \"$DISPLAY\" && rm -f " + map);
+    // Through the standard streams: a file name with a colon in it (Wine's drive folders) would be taken
+    // for a display.
+    run_tool("xkbcomp -w0 \"$DISPLAY\" - >" + map + " && sed -i" + edits + " " + map +
+             " && xkbcomp -w0 - \"$DISPLAY\" <" + map + " && rm -f " + map);
   }
   const std::string quoted = shell_word(text);
   // xdotool reads the text in the locale's encoding: UTF-8, whatever the test's environment says.
