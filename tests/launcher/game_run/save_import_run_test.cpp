@@ -19,6 +19,7 @@
 #include "launcher/run/run.hpp"
 #include "launcher_host/image_sources.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "support/display_tools.hpp"
 #include "support/scoped_environment.hpp"
@@ -102,6 +103,7 @@ class SaveImportRun : public ::testing::Test, protected sablon::testing::Launche
     EXPECT_EQ(state, list.size()) << "stopped at step " << state << "; the last frame read:\n" << items.text();
   }
 
+  sablon::testing::BuiltinBrowserOnly browser_only_;
   TemporaryFolder folder{"save-import-run"};
   LauncherTestHost host{"gba"};
   std::string settings_path;

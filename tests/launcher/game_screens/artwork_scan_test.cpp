@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../model/model_fixture.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
 #include "support/links.hpp"
 #include "temporary_folder.hpp"
 
@@ -17,11 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using sablon::testing::TemporaryFolder;
-using sablon::testing::tool_output;
 
 void make_picture(const fs::path& path, const char* colour) {
-  const std::string command = "convert -size 8x8 xc:" + std::string(colour) + " '" + path.string() + "' 2>&1";
-  ASSERT_EQ(tool_output(command), "") << command;
+  const std::string command =
+      "convert -size 8x8 xc:" + std::string(colour) + " " +
+      sablon::testing::shell_word(sablon::testing::display_path(sablon::platform::path_to_utf8(path)));
+  ASSERT_EQ(sablon::testing::display_output(command + " 2>&1"), std::string()) << command;
   ASSERT_TRUE(fs::exists(path));
 }
 

@@ -7,6 +7,7 @@
 
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -319,8 +320,14 @@ bool mod_link_openable(const char* url) {
 }
 
 std::string launcher_directory_path_url(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // Windows separates with either slash, and a drive leads the path.
+  return launcher_directory_text_url(sablon::platform::path_to_utf8(path.lexically_normal()),
+                                     sablon::platform::path_to_utf8(path), true);
+#else
   // Here only '/' separates; a backslash is a byte of a folder's name.
   return launcher_directory_text_url(path.lexically_normal().string(), path.string(), false);
+#endif
 }
 
 std::string launcher_directory_text_url(std::string s, std::string_view r, bool backslash_separates) {
@@ -360,7 +367,7 @@ bool launcher_directory_url(const char* folder, std::string* url, std::string* e
   }
   try {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(folder), ec);
+    const std::filesystem::path absolute = std::filesystem::absolute(sablon::platform::path_from_utf8(folder), ec);
     if (ec) {
       *error = ec.message();
       return false;

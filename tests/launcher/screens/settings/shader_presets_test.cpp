@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../../model/model_fixture.hpp"
+#include "platform/path_text.hpp"
 #include "support/links.hpp"
 #include "temporary_folder.hpp"
 
@@ -74,7 +75,7 @@ TEST(ShaderPresets, NamesCapitaliseEachWordAndKeepTheRest) {
   EXPECT_EQ(shader_preset_name("crt/crt-royale.glslp"), "Crt Crt Royale");
   EXPECT_EQ(shader_preset_name("lcd__grid.glsl"), "Lcd  Grid");
   EXPECT_EQ(shader_preset_name("x/NTSC-mode.v2.glslp"), "X NTSC Mode.v2");
-  EXPECT_EQ(shader_preset_name("caf\xc3\xa9-b.glsl"), "Caf\xc3\xa9 B");
+  EXPECT_EQ(shader_preset_name(sablon::platform::path_from_utf8("caf\xc3\xa9-b.glsl")), "Caf\xc3\xa9 B");
 }
 
 TEST(ShaderPresets, AStoredPathInAnotherFormStillMatchesAndChoicesStoreTheirForms) {
