@@ -64,7 +64,7 @@ class GameScreenTest : public ::testing::Test {
     setup_shown_ = ImGui::IsPopupOpen("First-run setup");
     progress_shown_ = ImGui::IsPopupOpen("Setup progress");
     after_modals();
-    text_ = GImGui->LogBuffer.c_str();
+    text_ = sablon::testing::plain_line_ends(GImGui->LogBuffer.c_str());
     ImGui::LogFinish();
   }
   bool until(const std::function<bool()>& done) {

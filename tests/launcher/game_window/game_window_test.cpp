@@ -14,6 +14,7 @@
 
 #include "game_screen_fixture.hpp"
 #include "launcher/shell/platform.hpp"
+#include "platform/path_text.hpp"
 #include "support/display_tools.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -177,9 +178,13 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
   host_.config.dlc_source_path = "";
   host_.answer("host.dlc_import", 1);
   start();
+  // The paths in one form of their separators: Windows takes either.
+  const auto plain = [](const std::string& path) {
+    return sablon::platform::path_to_utf8(sablon::platform::path_from_utf8(path).generic_u8string());
+  };
   const auto imported = [&] {
     std::vector<std::string> paths;
-    for (const auto& call : host_.calls("host.dlc_import")) paths.push_back(call.args.at(1));
+    for (const auto& call : host_.calls("host.dlc_import")) paths.push_back(plain(call.args.at(1)));
     return paths;
   };
   const auto open_dlc_folder = [&] {
@@ -205,7 +210,9 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
           " && ls | grep -i '\\.wad$' | LC_ALL=C sort -u")
           .value_or(""));
   std::vector<std::string> expected;
-  for (std::string name; std::getline(sorted, name);) expected.push_back((dlc / name).string());
+  for (std::string name; std::getline(sorted, name);) {
+    expected.push_back(plain(sablon::platform::path_to_utf8(dlc / sablon::platform::path_from_utf8(name))));
+  }
   ASSERT_EQ(expected.size(), 2u);
   EXPECT_EQ(imported(), expected);
   ASSERT_TRUE(reads("2 files"));
@@ -444,7 +451,7 @@ class BiosSection : public ::testing::TestWithParam<BiosRow> {
       panel_system_draw(m_.get(), &theme_);
     }
     ImGui::End();
-    text_ = GImGui->LogBuffer.c_str();
+    text_ = sablon::testing::plain_line_ends(GImGui->LogBuffer.c_str());
     ImGui::LogFinish();
   }
   bool until(const std::function<bool()>& done) {

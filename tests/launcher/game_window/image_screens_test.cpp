@@ -531,7 +531,7 @@ TEST_F(SingleImage, TheVerdictCopiesItsReportAndTheBrowserChoosesTheImage) {
   launcher_model_rom_report(m, report, sizeof report);
   ASSERT_TRUE(until([&] {
     const char* copied = ImGui::GetClipboardText();
-    return copied != nullptr && std::string(copied) == report;
+    return copied != nullptr && sablon::testing::plain_line_ends(copied) == report;
   }));
   // Without a disc number or SBI the picker asks for a game file, with the host's patterns.
   click("Browse For ROM");

@@ -21,6 +21,7 @@
 #include "launcher/shell/platform.hpp"
 #include "platform/path_text.hpp"
 #include "support/display_tools.hpp"
+#include "support/linux_tools.hpp"
 
 namespace {
 
@@ -482,6 +483,9 @@ TEST_F(PsxScreens, ARefusedDiscIsShownInTheFailureColourAndSaysWhyInFull) {
 
 // The cover download, pointed at a stand-in program that writes a red picture where curl would.
 TEST_F(PsxScreens, TheCoverButtonSavesAndShowsTheFetchedCover) {
+  SABLON_SKIP_ON_WINDOWS(
+      "the stand-in download tool is a Linux script, which a Windows program under Wine can start "
+      "but not wait for");
   const fs::path picture = folder_.file("red.jpg");
   ASSERT_EQ(
       sablon::testing::display_command("convert -size 300x400 xc:'#d02020' -quality 100 '" +

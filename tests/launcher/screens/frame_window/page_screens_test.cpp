@@ -25,6 +25,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "platform/path_text.hpp"
+#include "support/linux_tools.hpp"
 #include "temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -521,6 +522,9 @@ TEST(FooterWindow, TheAutomatchSignShowsItsColourEmoji) {
 // and shows as the sprite, the cursor stays right after what was typed, and restoring the field gives
 // back exactly the bytes typed.
 TEST(EmojiFieldWindow, TypedEmojiShowAsSpritesAndRestoreToTheTypedBytes) {
+  SABLON_SKIP_ON_WINDOWS(
+      "under Wine a key that the display's keyboard map gains while the program runs types no text, and "
+      "xdotool types characters beyond the map on such keys");
   ScreenWindow window;
   merge_sprite_font();
   emoji_sprites_reset();

@@ -56,7 +56,7 @@ int library_entry(void* context, int index, char* name, int name_size, char* pat
 
 int library_locate(void* context, int index, const char* path) {
   static_cast<Library*>(context)->located = index;
-  return std::string(path).ends_with("/tetris.gb") ? 1 : 0;
+  return sablon::platform::path_from_utf8(path).filename() == "tetris.gb" ? 1 : 0;
 }
 
 const char* library_error(void*) { return "Wrong cartridge."; }
