@@ -145,8 +145,11 @@ class GameScreenTest : public ::testing::Test {
       }
       const bool holds = focused != nullptr && focused->x0 <= target.x0 && focused->y0 <= target.y0 &&
                          focused->x1 >= target.x1 && focused->y1 >= target.y1;
+      // The key is seen once the focus moves: its event may come frames later (under Wine through the X
+      // server and the window's message queue).
+      const ImGuiID before = GImGui->NavId;
       press(holds);
-      window_.frames_until([&] { draw(); }, [] { return false; }, 2);
+      window_.frames_until([&] { draw(); }, [&] { return GImGui->NavId != before; }, 60);
     }
     return false;
   }

@@ -442,7 +442,7 @@ class HostItems : public ImageScreens {
     return item == 0 ? self->game_.c_str() : "";
   }
 
-  char buffers_[20][64] = {};
+  char buffers_[20][256] = {};  // room for a folder in the temporary folder of any system
   char tiny_[1] = {};
   std::vector<char> huge_ = std::vector<char>(70000);
   TrelkLauncherCHostSystemItem items_[20] = {};
@@ -500,10 +500,11 @@ TEST_F(HostItems, SixteenFieldsAtMostEnterAndAChosenFolderReachTheHost) {
   window_.click_at(choose.front().centre_x(), choose.front().centre_y());
   ASSERT_TRUE(until([] { return g_picker.open; }));
   click("[Folder] library##row");
+  ASSERT_TRUE(until([&] { return std::filesystem::path(g_picker.dir) == folder_.path() / "library"; }));
   click("Use this folder");
   ASSERT_TRUE(until([&] { return changes_.size() == 2; }));
   EXPECT_EQ(changes_[1], 0);
-  EXPECT_EQ(std::string(buffers_[0]), (folder_.path() / "library").string());
+  EXPECT_EQ(sablon::platform::path_from_utf8(buffers_[0]), folder_.path() / "library");
   EXPECT_STREQ(m_->rom_path, game_.c_str());
 }
 
