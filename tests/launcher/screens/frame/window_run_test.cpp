@@ -67,8 +67,11 @@ class StderrCapture {
     std::fflush(stderr);
     dup2(saved_, 2);
     close(saved_);
-    std::ifstream in(path_);
-    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    {
+      std::ifstream in(path_);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }  // closed before it goes: Windows removes no open file
     std::filesystem::remove(path_);
     return text;
   }
