@@ -157,7 +157,11 @@ TEST_F(WiiDlc, TheBlocksTextsAndItsPicker) {
   EXPECT_EQ(launcher_dlc::summary(*m.get()), "");
   std::snprintf(m->dlc_source, sizeof m->dlc_source, "/dlc/Pack\\One.wad");
   m->dlc_installed = 1;
+#ifdef _WIN32
+  EXPECT_EQ(launcher_dlc::summary(*m.get()), "One.wad");  // either slash separates there
+#else
   EXPECT_EQ(launcher_dlc::summary(*m.get()), "Pack\\One.wad");
+#endif
   EXPECT_STREQ(launcher_dlc::summary_tooltip(*m.get()), "/dlc/Pack\\One.wad");
   m->dlc_installed = 3;
   EXPECT_EQ(launcher_dlc::summary(*m.get()), "3 files");
