@@ -7,31 +7,43 @@
 
 namespace sablon::isa {
 
-// rD = a + b + carry, with the carry out and signed overflow.
-struct Sum {
-  u32 value;
-  bool carry;
-  bool overflow;
-};
-[[gnu::always_inline]] inline Sum add_with_carry(u32 a, u32 b, bool c) {
-  // In 32 bits with the host's own carry (two adds, at most one of which carries), not as a 64-bit sum
-  // whose top half the compiler would insert into a wider value.
+// a + b + carry in 32 bits with the host's own carry (two adds, at most one of which carries), not as a
+// 64-bit sum whose top half the compiler would insert into a wider value. The carry out goes straight to
+// a flag of its own: held in a record beside the value, it went through that record's fifth byte in a
+// stack slot, with shifts and masks, at every carrying instruction.
+[[gnu::always_inline]] inline u32 add_with_carry(u32 a, u32 b, bool c, bool& carry) {
+#if defined(__x86_64__)
+  // A carry-in known only at run time (adde, addze, subfe and the like) goes through the host's own add
+  // with carry: the flag is set from it and the carry out read back, three instructions in place of two
+  // adds and their flags joined.
+  if (!__builtin_constant_p(c)) {
+    unsigned int value;
+    carry = __builtin_ia32_addcarryx_u32(c, a, b, &value) != 0;
+    return value;
+  }
+#endif
   u32 partial;
   u32 value;
   const bool first = __builtin_add_overflow(a, b, &partial);
   const bool second = __builtin_add_overflow(partial, u32{c}, &value);
-  return {value, first || second, ((~(a ^ b) & (a ^ value)) >> 31) != 0};
+  carry = first || second;
+  return value;
+}
+// Whether a + b (+ carry) = value overflowed as a signed sum.
+[[gnu::always_inline]] inline bool add_overflowed(u32 a, u32 b, u32 value) {
+  return ((~(a ^ b) & (a ^ value)) >> 31) != 0;
 }
 
 // The XO-form adds and subtracts share one shape: rD = x + y + carry-in, then CA, OV and CR0 as asked.
 template <typename E>
 [[gnu::always_inline]] inline u32 xo_sum(const E& e, u32 i, u32 x, u32 y, bool c, bool writes_carry) {
   CPUState* s = e.s;
-  const Sum r = add_with_carry(x, y, c);
-  s->gpr[rd(i)] = r.value;
-  if (writes_carry) e.set_carry(r.carry);
-  if (oe(i)) set_overflow(s, r.overflow);
-  if (rc(i)) set_cr0(s, r.value);
+  bool carry;
+  const u32 value = add_with_carry(x, y, c, carry);
+  s->gpr[rd(i)] = value;
+  if (writes_carry) e.set_carry(carry);
+  if (oe(i)) set_overflow(s, add_overflowed(x, y, value));
+  if (rc(i)) set_cr0(s, value);
   return next(e.cia);
 }
 
@@ -56,22 +68,23 @@ SABLON_SEMANTICS(op_addis) {
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addic) {
-  const Sum r = add_with_carry(e.s->gpr[ra(i)], simm(i), false);
-  e.s->gpr[rd(i)] = r.value;
-  e.set_carry(r.carry);
+  bool carry;
+  e.s->gpr[rd(i)] = add_with_carry(e.s->gpr[ra(i)], simm(i), false, carry);
+  e.set_carry(carry);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addic_rc) {
-  const Sum r = add_with_carry(e.s->gpr[ra(i)], simm(i), false);
-  e.s->gpr[rd(i)] = r.value;
-  e.set_carry(r.carry);
-  set_cr0(e.s, r.value);
+  bool carry;
+  const u32 value = add_with_carry(e.s->gpr[ra(i)], simm(i), false, carry);
+  e.s->gpr[rd(i)] = value;
+  e.set_carry(carry);
+  set_cr0(e.s, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_subfic) {
-  const Sum r = add_with_carry(~e.s->gpr[ra(i)], simm(i), true);
-  e.s->gpr[rd(i)] = r.value;
-  e.set_carry(r.carry);
+  bool carry;
+  e.s->gpr[rd(i)] = add_with_carry(~e.s->gpr[ra(i)], simm(i), true, carry);
+  e.set_carry(carry);
   return next(e.cia);
 }
 
