@@ -67,6 +67,15 @@ template <typename T>
   return window_address(cpu, address);
 }
 
+// As fast_window for a guest load of 1, 2, 4 or 8 bytes: the same answer from one compare.
+template <u32 Size>
+[[gnu::always_inline]] inline const u8* fast_load_window(const CPUState* cpu, u32 address) {
+  static_assert(Size == 1 || Size == 2 || Size == 4 || Size == 8);
+  constexpr u32 width = Size == 1 ? 0 : Size == 2 ? 1 : Size == 4 ? 2 : 3;
+  if (u64{address} >= cpu->window_limit[width][address >> 28]) return nullptr;
+  return window_address(cpu, address);
+}
+
 // As fast_window, for stores: also null when the page carries a mark (code, a watched range, a load
 // reservation), so that the slow path reports it, and when the bytes reach into the next page. The one
 // table entry says all of it (native_code.hpp); the last byte's address wraps round at the top of the
