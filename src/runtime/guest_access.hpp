@@ -78,11 +78,11 @@ template <u32 Size>
 
 // As fast_window, for stores: also null when the page carries a mark (code, a watched range, a load
 // reservation), so that the slow path reports it, and when the bytes reach into the next page. The one
-// table entry says all of it (native_code.hpp); the last byte's address wraps round at the top of the
-// space into page 0, whose address the entry of the top page, which holds no RAM, never equals.
+// table entry says all of it (native_code.hpp): the address just past the page, which the last byte must
+// stay below, or 0. The last byte's address wraps round at the top of the space to the bottom, but the
+// top page holds no RAM, and its entry is 0.
 [[gnu::always_inline]] inline u8* fast_store_window(const CPUState* cpu, u32 address, u32 size) {
-  const u32 last_page = (address + (size - 1)) & ~(kGcnPageSize - 1);
-  if (cpu->store_tags[address >> kGcnPageShift] != last_page) return nullptr;
+  if (address + (size - 1) >= cpu->store_tags[address >> kGcnPageShift]) return nullptr;
   return window_address(cpu, address);
 }
 
