@@ -19,6 +19,7 @@
 
 #include "launcher/emoji/emoji.hpp"
 #include "launcher/emoji/premultiplied.hpp"
+#include "platform/path_text.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -97,13 +98,18 @@ const std::string kFlagFr = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";                 
 const std::string kThumb = "\xF0\x9F\x91\x8D";                                   // U+1F44D
 const std::string kThumbTone = kThumb + "\xF0\x9F\x8F\xBD";                      // medium tone
 
+// Written through a path made from the UTF-8 name, as libpng's own file writing would not do on Windows.
 void write_png(const std::string& path, int width, int height, const std::vector<u8>& rgba) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = width;
   image.height = height;
   image.format = PNG_FORMAT_RGBA;
-  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+  png_alloc_size_t size = 0;
+  ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr), 0);
+  std::string bytes(size, '\0');
+  ASSERT_NE(png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr), 0);
+  sablon::testing::write_text(sablon::platform::path_from_utf8(path), bytes.substr(0, size));
 }
 
 TEST(EmojiRender, SequencesBecomeOneColourGlyphAboutAnEmWide) {
@@ -255,6 +261,10 @@ TEST(EmojiFlags, LoadsScalesAndKeepsTheSheet) {
   }
   EXPECT_FALSE(trelk_emoji_flags_load(""));
   EXPECT_TRUE(trelk_emoji_flags_has('F', 'R'));
+  // A sheet whose path is not ASCII (a user's folder often is not) loads as well.
+  write_png(folder.file("drapeaux-\xC3\xA9t\xC3\xA9.png"), 52, 52, std::vector<u8>(52 * 52 * 4, 255));
+  ASSERT_TRUE(trelk_emoji_flags_load(folder.file("drapeaux-\xC3\xA9t\xC3\xA9.png").c_str()));
+  EXPECT_TRUE(trelk_emoji_flags_has('A', 'B'));
 
   // 2600 x 1300: cells of 100 x 50, so a flag at 32 pixels is 64 x 32.
   std::vector<u8> big(2600 * 1300 * 4, 255);
