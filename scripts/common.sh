@@ -55,8 +55,9 @@ make_wine_prefix() {
 }
 
 # add_wine_colour_emoji_font DIR: the prefix's Fonts folder gets the colour emoji font that is built
-# once into the cache, and the registry names it in place of "Segoe UI Emoji". Done once a prefix; a
-# server already running for the prefix serves the new keys at once.
+# once into the cache, and the registry names it in place of "Segoe UI Emoji". Done once a prefix. The
+# prefix's server is let end afterwards, as after the prefix is made, so that the programs that follow
+# start it afresh, on their display when they have one.
 add_wine_colour_emoji_font() {
   local prefix=$1 font=$cache/wine-colour-emoji-layers.ttf
   [ -f "$prefix/.colour-emoji" ] && return 0
@@ -71,5 +72,7 @@ add_wine_colour_emoji_font() {
     WINEPREFIX=$prefix WINEDEBUG=-all /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' \
       /v 'Segoe UI Emoji' /t REG_SZ /d 'Colour Emoji Layers' /f >/dev/null 2>&1 ||
     { echo "The colour emoji font could not be put in the Wine prefix $prefix." >&2; return 1; }
+  # A server kept up by hand for the prefix does not end; it is not waited for long.
+  WINEPREFIX=$prefix timeout 60 /usr/lib/wine/wineserver -w || true
   touch "$prefix/.colour-emoji"
 }
