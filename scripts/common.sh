@@ -55,12 +55,14 @@ make_wine_prefix() {
 }
 
 # add_wine_colour_emoji_font DIR: the prefix's Fonts folder gets the colour emoji font that is built
-# once into the cache, and the registry names it in place of "Segoe UI Emoji". Done once a prefix. The
-# prefix's server is let end afterwards, as after the prefix is made, so that the programs that follow
-# start it afresh, on their display when they have one.
+# once into the cache, and the registry names it in place of "Segoe UI Emoji". Done once a prefix for
+# each version of the font's script. The prefix's server is let end afterwards, as after the prefix is
+# made, so that the programs that follow start it afresh, on their display when they have one.
 add_wine_colour_emoji_font() {
-  local prefix=$1 font=$cache/wine-colour-emoji-layers.ttf
-  [ -f "$prefix/.colour-emoji" ] && return 0
+  local prefix=$1 version font
+  version=$(sha256sum "$root/scripts/wine-colour-emoji-font" | cut -c1-16)
+  font=$cache/wine-colour-emoji-layers-$version.ttf
+  [ "$(cat "$prefix/.colour-emoji" 2>/dev/null)" = "$version" ] && return 0
   if [ ! -f "$font" ]; then
     "$root/scripts/wine-colour-emoji-font" "$font.tmp" && mv "$font.tmp" "$font" ||
       { echo "The colour emoji font for Wine could not be built." >&2; return 1; }
@@ -74,5 +76,5 @@ add_wine_colour_emoji_font() {
     { echo "The colour emoji font could not be put in the Wine prefix $prefix." >&2; return 1; }
   # A server kept up by hand for the prefix does not end; it is not waited for long.
   WINEPREFIX=$prefix timeout 60 /usr/lib/wine/wineserver -w || true
-  touch "$prefix/.colour-emoji"
+  echo "$version" >"$prefix/.colour-emoji"
 }
