@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/atomic_file_store.hpp"
 #include "platform/c_file.hpp"
@@ -214,6 +215,19 @@ TEST_F(TempFolder, RenameWithoutReplaceRefusesAnyEntryAtTheTarget) {
   EXPECT_EQ(entry_kind(folder_ / "empty" / "inner", false), EntryKind::Directory);
   EXPECT_FALSE(rename_no_replace(folder_ / "none", folder_ / "other", error));
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+}
+
+// Where the file system ignores letter case the new spelling names the same entry, and the move must
+// still leave the entry under it, alone and whole.
+TEST_F(TempFolder, ARenameInLetterCaseOnlyTakesTheNewSpelling) {
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "Profile.ini", std::vector<u8>{7, 8}, error)) << error.message();
+  ASSERT_TRUE(rename_no_replace(folder_ / "Profile.ini", folder_ / "PROFILE.ini", error)) << error.message();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"PROFILE.ini"});
+  EXPECT_EQ(text_of(folder_ / "PROFILE.ini"), "\x07\x08");
 }
 
 TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {

@@ -18,6 +18,7 @@
 #include "../model/model_fixture.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "support/links.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -66,8 +67,8 @@ TEST_F(WiiDlc, AFolderGivesItsMatchingFilesInByteOrderOnce) {
   touch(folder.file("A.WAD"));
   touch(folder.file("notes.txt"));
   std::filesystem::create_directory(folder.file("inner.wad"));  // a folder named like a pack
-  std::filesystem::create_symlink(folder.file("b.wad"), folder.file("linked.wad"));
-  std::filesystem::create_symlink(folder.file("gone"), folder.file("dangling.wad"));
+  SABLON_MAKE_LINK(folder.file("b.wad"), folder.file("linked.wad"));
+  SABLON_MAKE_LINK(folder.file("gone"), folder.file("dangling.wad"));
   touch(folder.file("inner.wad/deep.wad"));  // not entered
 
   launcher_dlc::complete(m.get(), {dir(), folder.file("A.WAD"), dir() + "/"}, wad_name);
@@ -96,8 +97,12 @@ TEST_F(WiiDlc, APickThatYieldsNothingImportsNothingAndSaysWhy) {
   std::filesystem::create_directory(folder.file("empty"));
   touch(folder.file("empty/readme.txt"));
   std::filesystem::create_directory(folder.file("locked"));
+#ifdef _WIN32
+  const bool root = true;  // a folder's mode bits lock nobody out there
+#else
   ::chmod(folder.file("locked").c_str(), 0);
   const bool root = ::geteuid() == 0;  // root reads any folder
+#endif
   struct Case {
     std::vector<std::string> chosen;
     const char* sentence;

@@ -3,13 +3,22 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <regex>
 #include <string>
 
+#include "support/linux_tools.hpp"
+
 namespace {
+
+#ifdef _WIN32
+// Each case needs a process of its own, made by fork, which Windows lacks: the test skips there.
+std::string marks_with(const char*, const char*) { return {}; }
+#else
 
 // What the marks print on standard error in a fresh process with these variables.
 std::string marks_with(const char* zav, const char* psx) {
@@ -34,8 +43,10 @@ std::string marks_with(const char* zav, const char* psx) {
   ::waitpid(child, &status, 0);
   return out;
 }
+#endif
 
 TEST(BootTiming, PrintsOnlyWhenAskedTo) {
+  SABLON_SKIP_ON_WINDOWS("each case runs in a fresh process made by fork, which Windows lacks");
   EXPECT_EQ(marks_with(nullptr, nullptr), "");
   EXPECT_EQ(marks_with("0", nullptr), "");
   EXPECT_EQ(marks_with("1", "0"), "") << "the first variable that is set decides";
