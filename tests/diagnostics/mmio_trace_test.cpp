@@ -85,6 +85,9 @@ TEST_F(MmioTrace, AFailedRecordWriteTurnsTracingOffWithOneLine) {
 }
 
 TEST_F(MmioTrace, RecordsLostWhenTheFileClosesAreReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/full, a file that refuses every write, is Linux's; under Wine a close there reports success";
+#endif
   // A few records stay in the stream's buffer until the file closes, at the cap or at the end.
   sablon::platform::set_environment_variable("GCN_TRACE_OUT", "/dev/full");
   sablon::platform::set_environment_variable("GCN_TRACE_MAX", "2");

@@ -208,6 +208,9 @@ TEST(ReplayWriter, RemovesFilesAndTreatsAMissingOneAsRemoved) {
 }
 
 TEST(ReplayWriter, APathThatIsNotUtf8NamesNoFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names files in UTF-16, so no file there can have a name that is not UTF-8";
+#endif
   TemporaryFolder folder;
   const std::string bad = folder.file("\xC3\x28");  // a lead byte without its continuation
   write_text(bad, "kept");
