@@ -16,11 +16,13 @@ using sablon::testing::TemporaryFolder;
 
 std::vector<u8> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
+#ifndef _WIN32
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat info{};
   ::lstat(path.c_str(), &info);
   return info.st_mode & 0777;
 }
+#endif
 
 TEST(CommonKey, TakesSixteenBytesOrThirtyTwoHexDigits) {
   const AesKey key = testing::random_key();
@@ -54,12 +56,17 @@ TEST(CommonKey, IsStoredOwnerOnlyInAnOwnerOnlyFolderAndNeverQuoted) {
   TemporaryFolder folder{"key"};
   const auto user = folder.path() / "user";
   std::filesystem::create_directory(user);
+#ifndef _WIN32
   ::chmod(user.c_str(), 0755);
+#endif
   const AesKey key = testing::random_key();
   std::string sentence;
   ASSERT_TRUE(store_common_key(user, key, sentence)) << sentence;
+#ifndef _WIN32
+  // Windows files carry the access list of their folder, not permission bits.
   EXPECT_EQ(mode_of(user), 0700u);
   EXPECT_EQ(mode_of(user / kCommonKeyFile), 0600u);
+#endif
   EXPECT_EQ(sablon::testing::read_text(user / kCommonKeyFile), std::string(key.begin(), key.end()));
   EXPECT_EQ(load_common_key(user, sentence), key);
 

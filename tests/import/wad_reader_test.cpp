@@ -96,6 +96,9 @@ TEST(WadReader, RefusesDamagedWadsWithTheReason) {
 }
 
 TEST(WadWriterTool, OutsideToolsConfirmItsContentsAgainstItsTmd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "xxd, openssl and sha1sum judge the WAD through Linux's shell, which takes no Windows path";
+#endif
   using sablon::ios::testing::quoted;
   using sablon::ios::testing::run_tool;
   sablon::testing::TemporaryFolder folder{"make-wad"};
