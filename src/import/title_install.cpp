@@ -413,12 +413,14 @@ std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKe
       std::error_code ignored;
       if (staging) fs::remove_all(*staging, ignored);
       // A profile or lock folder this import made goes with it, so that the user folder is left as it was.
-      // The lock is let go first: Windows removes no folder while a file in it is open.
-      if (made_profile || made_lock) lock.reset();
-      if (made_profile) {
-        fs::remove_all(profile, ignored);
-      } else if (made_lock) {
-        fs::remove_all(lock_folder, ignored);
+      const std::optional<fs::path> made = made_profile        ? std::optional{profile}
+                                           : made_lock && lock ? std::optional{lock_folder}
+                                                               : std::nullopt;
+      if (made) {
+        fs::remove_all(*made, ignored);
+        // Windows removes no folder while a file in it is open: what the held lock kept goes once it is let go.
+        lock.reset();
+        if (platform::entry_kind(*made, false) != EntryKind::Missing) fs::remove_all(*made, ignored);
       }
       throw Refusal{fmt::format("The game WAD {} cannot be installed in {}: {}.", request.wad.string(),
                                 profile.string(), refusal.sentence)};
