@@ -64,7 +64,10 @@ struct Result {
 
 // One arithmetic result: a op b (products are a * c, with b the addend), rounded to double or single.
 // Updates the sticky bits and FI, FR; the caller sets the class and finishes the instruction.
-Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single);
+Result arithmetic(u32& fpscr, Op op, f64 a, f64 b, f64 c, bool single);
+inline Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
+  return arithmetic(cpu->fpscr, op, a, b, c, single);
+}
 // a * c + b rounded once, in the guest rounding mode `mode`.
 f64 fused(f64 a, f64 c, f64 b, u32 mode);
 
@@ -75,11 +78,16 @@ f64 fused(f64 a, f64 c, f64 b, u32 mode);
   return std::bit_cast<f64>((b + 0x0000000008000000ull) & 0xFFFFFFFFF0000000ull);
 }
 // Rounds to single precision with the FPSCR's mode and effects.
-Result round_to_single(CPUState* cpu, f64 value);
+Result round_to_single(u32& fpscr, f64 value);
+inline Result round_to_single(CPUState* cpu, f64 value) { return round_to_single(cpu->fpscr, value); }
 // fctiw / fctiwz: the 32-bit integer in the low word.
-Result to_integer(CPUState* cpu, f64 value, bool toward_zero);
+Result to_integer(u32& fpscr, f64 value, bool toward_zero);
+inline Result to_integer(CPUState* cpu, f64 value, bool toward_zero) {
+  return to_integer(cpu->fpscr, value, toward_zero);
+}
 // fcmpu / fcmpo: the four-bit comparison result (LT GT EQ UN), with FPCC and the invalid bits.
-u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
+u32 compare(u32& fpscr, f64 a, f64 b, bool ordered);
+inline u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) { return compare(cpu->fpscr, a, b, ordered); }
 
 // The FPRF bits (class and sign) of a value, classed in the single format for single results.
 [[gnu::always_inline]] inline u32 result_class(f64 value, bool single = false) {
@@ -110,27 +118,31 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   return zero_or_normal_class((bits << 1) == 0, static_cast<u32>(bits >> 63));
 }
 
+[[gnu::always_inline]] inline void set_result_class(u32& fpscr, f64 value, bool single = false) {
+  fpscr = (fpscr & ~kFpscrFprf) | (result_class(value, single) << 12);
+}
 [[gnu::always_inline]] inline void set_result_class(CPUState* cpu, f64 value, bool single = false) {
-  cpu->fpscr = (cpu->fpscr & ~kFpscrFprf) | (result_class(value, single) << 12);
+  set_result_class(cpu->fpscr, value, single);
 }
 
 // Recomputes FX, FEX and VX after the instruction changed the exception bits from `before`. True when
 // the instruction must raise the floating-point enabled program exception (MSR allows it).
-[[gnu::always_inline]] inline bool finish(CPUState* cpu, u32 before) {
+[[gnu::always_inline]] inline bool finish(u32& fpscr, u32 msr, u32 before) {
   constexpr u32 kExceptionBits = kFpscrOx | kFpscrUx | kFpscrZx | kFpscrXx | kFpscrVxAll;
   // VX, OX, UX, ZX and XX sit 22 bits above their enable bits VE, OE, UE, ZE and XE.
   constexpr u32 kEnableShift = 22;
   constexpr u32 kEnables = kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
   static_assert((kFpscrVx >> kEnableShift) == kFpscrVe && (kFpscrXx >> kEnableShift) == kFpscrXe);
-  u32 f = cpu->fpscr;
+  u32 f = fpscr;
   const u32 raised = f & ~before & kExceptionBits;
   f |= raised != 0 ? kFpscrFx : 0;
   f = (f & ~kFpscrVx) | ((f & kFpscrVxAll) != 0 ? kFpscrVx : 0);
   const bool enabled = ((f >> kEnableShift) & f & kEnables) != 0;
   f = (f & ~kFpscrFex) | (enabled ? kFpscrFex : 0);
-  cpu->fpscr = f;
-  return enabled && raised && (cpu->msr & (kMsrFe0 | kMsrFe1));
+  fpscr = f;
+  return enabled && raised && (msr & (kMsrFe0 | kMsrFe1));
 }
+[[gnu::always_inline]] inline bool finish(CPUState* cpu, u32 before) { return finish(cpu->fpscr, cpu->msr, before); }
 
 // The FPSCR after an instruction of the common case below: no exception is enabled there and only XX
 // can be newly set, so that `finish` reduces to FX for a new XX. FEX and VX stay as they are: every
