@@ -153,12 +153,21 @@ inline u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) { return compare(c
   constexpr u32 kXxToFx = 6;
   constexpr u32 kFrShift = 18;
   static_assert((kFpscrXx << kXxToFx) == kFpscrFx && (1u << kFrShift) == kFpscrFr);
-  // An inexact result sets FI and XX, and FX unless XX was set already.
-  const u32 inexact_bits = (kFpscrFi | kFpscrXx | kFpscrFx) ^ ((before << kXxToFx) & kFpscrFx);
-  u32 f = (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | (result_class << 12);
-  // (A mask rather than a choice: inexactness follows the data, and a branch on it would miss.)
-  f |= (0u - u32{inexact}) & inexact_bits;
-  return f | (u32{up} << kFrShift);
+  // What the instruction sets besides FX and XX, apart from the FPSCR before it, so that the chain from
+  // one instruction's FPSCR to the next one's stays short: every floating-point instruction is a link
+  // of it. (A mask rather than a choice: inexactness follows the data, and a branch on it would miss.)
+  const u32 inexact_mask = 0u - u32{inexact};
+  const u32 set = (result_class << 12) | (u32{up} << kFrShift) | (inexact_mask & kFpscrFi);
+  const u32 kept = before & ~(kFpscrFr | kFpscrFi | kFpscrFprf);
+  // Once a program has had an inexact result, XX and FX stay set until it clears them, and an inexact
+  // result changes neither: the usual case, taken on the FPSCR before, which the branch predictor
+  // learns, rather than on the data.
+  if ((before & (kFpscrXx | kFpscrFx)) == (kFpscrXx | kFpscrFx)) [[likely]] {
+    return kept | set;
+  }
+  // Otherwise an inexact result sets XX, and FX unless XX was set already.
+  const u32 inexact_bits = (kFpscrXx | kFpscrFx) ^ ((before << kXxToFx) & kFpscrFx);
+  return kept | set | (inexact_mask & inexact_bits);
 }
 [[gnu::always_inline]] inline u32 common_fpscr(u32 before, bool inexact, bool up, f64 result) {
   return common_fpscr_of_class(before, inexact, up, common_result_class(result));
@@ -192,16 +201,16 @@ inline constexpr u32 kFpscrOutsideCommonCase =
 // double, the two-sum gives the error of a sum, and the quotient times the divisor is exact.
 template <Op op>
 [[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
-  constexpr bool kUsesB = op != Op::kMul;
   constexpr bool kUsesC = is_product(op);
-  // A plain product tests both operands at once, a fused one frC on its own (a NaN fails the comparison).
-  if (!hold_singles(a, kUsesB ? b : c)) return false;
-  if constexpr (kUsesB && kUsesC) {
-    if (static_cast<f64>(static_cast<f32>(c)) != c) return false;
-  }
+  // Products test frA and frC at once (a NaN fails the comparison). The addend of a fused product may be
+  // any double: the product is exact, and the sum is placed below as the sum of any two doubles is. An
+  // infinite or NaN addend gives a result outside the range below.
+  if (!hold_singles(a, kUsesC ? c : b)) return false;
   f32 narrowed;
   bool inexact;
   bool up;  // the rounded magnitude lies above the exact one
+  u32 sign;
+  bool exact_zero;  // the exact result is a zero
   if constexpr (op == Op::kDiv) {
     // A quotient by zero is infinite or a NaN, which the range test below turns away.
     narrowed = static_cast<f32>(a / b);
@@ -211,14 +220,16 @@ template <Op op>
     const u64 dividend = std::bit_cast<u64>(a);
     inexact = back != dividend;
     up = back > dividend;
+    sign = std::bit_cast<u32>(narrowed) >> 31;
+    exact_zero = !inexact;
   } else {
     // The exact result, or when it is no double, the double next to it toward zero with its last bit
     // set (rounded to odd): rounding that to single is correct, and it lies on the same side of the
     // single as the exact result.
     f64 odd;
+    bool placed = false;  // inexactness and the way of the rounding are known already
     if constexpr (op == Op::kMul) {
       odd = a * c;
-      narrowed = static_cast<f32>(odd);
     } else {
       const f64 x = kUsesC ? a * c : a;
       const f64 y = (op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
@@ -231,9 +242,8 @@ template <Op op>
         return std::bit_cast<f64>((std::bit_cast<u64>(sum) - toward_zero) | sticky);
       };
       if constexpr (!kUsesC) {
-        // A sum of two singles rounds correctly from the double sum. It is exact when their exponents
-        // lie within 28 of each other (the 24-bit mantissas and a carry span at most 53 bits); only
-        // the others need the error term to place it.
+        // A sum of two singles is exact when their exponents lie within 28 of each other (the 24-bit
+        // mantissas and a carry span at most 53 bits); only the others need the error term to place it.
         constexpr u32 kExactSpan = 28;
         const auto exponent = [](f64 v) { return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF; };
         odd = sum;
@@ -241,37 +251,50 @@ template <Op op>
         if (exponent(x) - exponent(b) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
           odd = to_odd();
         }
-        narrowed = static_cast<f32>(sum);
       } else {
         // A product's sum whose low bits are neither those of a single nor of a point halfway between
         // two is inexact and rounds as the exact sum does: it serves as the odd one. Only the rare
         // others need the error term, kept off the result's path.
-        constexpr u64 kBelowSingle = (u64{1} << 29) - 1;
-        constexpr u64 kSingleHalfway = u64{1} << 28;
-        const u64 low = std::bit_cast<u64>(sum) & kBelowSingle;
+        constexpr u64 kBelowHalfway = (u64{1} << 28) - 1;
+        constexpr u32 kHalfwayBit = 28;
         odd = sum;
-        if (low == 0 || low == kSingleHalfway) [[unlikely]] {
+        const u64 sum_bits = std::bit_cast<u64>(sum);
+        if ((sum_bits & kBelowHalfway) != 0) [[likely]] {
+          // Such a sum is inexact, and its magnitude goes up where it lies past halfway.
+          inexact = true;
+          up = ((sum_bits >> kHalfwayBit) & 1) != 0;
+          placed = true;
+        } else {
           odd = to_odd();
         }
-        narrowed = static_cast<f32>(odd);
       }
     }
-    // The rounded and the exact result have the same sign, so that their bits order as their
-    // magnitudes do.
-    const u64 rounded_bits = std::bit_cast<u64>(static_cast<f64>(narrowed));
+    narrowed = static_cast<f32>(odd);
+    // Inexactness and the way of the rounding from the bits that rounding to single drops, beside the
+    // conversion rather than after it: past halfway, or at halfway with the last kept bit odd (to even),
+    // the magnitude goes up. (That holds where the single is a normal one, the only results served
+    // besides exact zeros: a double below the single range drops more bits than these.)
     const u64 odd_bits = std::bit_cast<u64>(odd);
-    inexact = rounded_bits != odd_bits;
-    up = rounded_bits > odd_bits;
+    constexpr u64 kDropped = (u64{1} << 29) - 1;
+    constexpr u64 kHalfway = u64{1} << 28;
+    if (!placed) {
+      const u64 dropped = odd_bits & kDropped;
+      inexact = dropped != 0;
+      up = dropped + ((odd_bits >> 29) & 1) > kHalfway;
+    }
+    // (The single has the sign of the double it rounds.)
+    sign = static_cast<u32>(odd_bits >> 63);
+    exact_zero = (odd_bits << 1) == 0;
   }
-  // The class from the single's bits, which are at hand (the negated forms flip the sign). Without its
-  // sign the single is a normal one of a biased exponent from 2 to 253 in one unsigned comparison.
-  const u32 bits = std::bit_cast<u32>(narrowed);
-  const u32 negative = (bits >> 31) ^ u32 { negates(op) };
-  const u32 magnitude = bits << 1;
+  // The class: the sign (flipped by the negated forms), and the single's range in a test that the branch
+  // predictor takes off the result's path. Without its sign the single is a normal one of a biased
+  // exponent from 2 to 253 in one unsigned comparison.
+  const u32 negative = sign ^ u32 { negates(op) };
+  const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
   u32 result_class;
   if (magnitude - (2u << 24) < (252u << 24)) [[likely]] {
     result_class = zero_or_normal_class(false, negative);
-  } else if (magnitude == 0 && !inexact) {
+  } else if (magnitude == 0 && exact_zero) {
     result_class = zero_or_normal_class(true, negative);
   } else {
     return false;

@@ -296,6 +296,8 @@ TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
     const int kind = (n / (2 * std::size(ops))) % 4;
     f64 a = operand(kind), b = operand(kind), c = operand(kind);
     if (!single) a *= 1.0000001, b *= 0.9999999;
+    // The common case takes a fused single product's addend as any double.
+    if (single && op >= Op::kMulAdd && n % 3 == 0) b *= 1.0000001;
     CPUState quick{};
     CPUState general{};
     general.fpscr = kFpscrXe;
