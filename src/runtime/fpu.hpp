@@ -234,9 +234,13 @@ template <Op op>
       const f64 x = kUsesC ? a * c : a;
       const f64 y = (op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
       const f64 sum = x + y;
-      const auto to_odd = [&] {
+      // The exact sum minus `sum`.
+      const auto error_of_sum = [&] {
         const f64 z = sum - x;
-        const f64 error = (x - (sum - z)) + (y - z);
+        return (x - (sum - z)) + (y - z);
+      };
+      const auto to_odd = [&] {
+        const f64 error = error_of_sum();
         const u64 sticky = error != 0;
         const u64 toward_zero = sticky & (std::signbit(error) != std::signbit(sum));
         return std::bit_cast<f64>((std::bit_cast<u64>(sum) - toward_zero) | sticky);
@@ -263,6 +267,13 @@ template <Op op>
           // Such a sum is inexact, and its magnitude goes up where it lies past halfway.
           inexact = true;
           up = ((sum_bits >> kHalfwayBit) & 1) != 0;
+          placed = true;
+        } else if ((sum_bits & ((u64{1} << 29) - 1)) == 0) {
+          // A sum that is a single is the result whatever the error, which gives only inexactness and
+          // the way: the result's path does not wait for it.
+          const f64 error = error_of_sum();
+          inexact = error != 0;
+          up = inexact && std::signbit(error) != std::signbit(sum);
           placed = true;
         } else {
           odd = to_odd();
