@@ -250,17 +250,7 @@ Result arithmetic(u32& state, Op op, f64 a, f64 b, f64 c, bool single) {
 }
 
 Result round_to_single(u32& state, f64 value) {
-  // The common case: one rounding of the double, to a zero from a zero or to a single in [2^-125, 2^127),
-  // so that nothing overflows or is tiny.
-  if ((state & kFpscrOutsideCommonCase) == 0) {
-    const f32 narrowed = static_cast<f32>(value);
-    const u32 bits = std::bit_cast<u32>(narrowed);
-    const f64 result = narrowed;
-    if ((bits << 1) == 0 ? value == 0 : ((bits >> 23) & 0xFF) - 2 < 252) {
-      state = common_fpscr(state, result != value, std::fabs(result) > std::fabs(value), result);
-      return {result, true};
-    }
-  }
+  if (f64 quick; fast_round_to_single(state, value, quick)) return {quick, true};
   return arithmetic(state, Op::kMul, value, 0, 1.0, true);
 }
 
@@ -273,18 +263,7 @@ Result to_integer(u32& state, f64 value, bool toward_zero) {
     return Result{from_bits(result), (fpscr & kFpscrVe) == 0};
   };
   if (is_nan(value)) return invalid(0x80000000ull, is_snan(value));
-  // The common case, well inside the 32-bit range, rounding to nearest or toward zero: the host's
-  // conversions round so in its own mode, which needs no change.
-  if ((mode == 0 || mode == kTowardZero) && std::fabs(value) < 2147483647.0) {
-    const s32 result = mode == 0 ? _mm_cvtsd_si32(_mm_set_sd(value)) : _mm_cvttsd_si32(_mm_set_sd(value));
-    const f64 integral = result;
-    if (integral != value) {
-      fpscr |= kFpscrFi | kFpscrXx;
-      if (std::fabs(integral) > std::fabs(value)) fpscr |= kFpscrFr;
-    }
-    state = fpscr;
-    return {from_bits(static_cast<u64>(s64{result})), true};
-  }
+  if (u64 quick; fast_to_integer(state, value, toward_zero, quick)) return {from_bits(quick), true};
   // Far outside the 32-bit range the answer saturates without rounding; inside it the host's convert
   // rounds in the guest's mode.
   f64 integral;

@@ -178,6 +178,38 @@ inline u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) { return compare(c
 inline constexpr u32 kFpscrOutsideCommonCase =
     kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
 
+// frsp's common case: one rounding of the double, to a zero from a zero or to a single in
+// [2^-125, 2^127), so that nothing overflows or is tiny. False with nothing changed otherwise.
+[[gnu::always_inline]] inline bool fast_round_to_single(u32& fpscr, f64 value, f64& out) {
+  if ((fpscr & kFpscrOutsideCommonCase) != 0) return false;
+  const f32 narrowed = static_cast<f32>(value);
+  const u32 bits = std::bit_cast<u32>(narrowed);
+  const f64 result = narrowed;
+  if ((bits << 1) == 0 ? value != 0 : ((bits >> 23) & 0xFF) - 2 >= 252) return false;
+  fpscr = common_fpscr(fpscr, result != value, std::fabs(result) > std::fabs(value), result);
+  out = result;
+  return true;
+}
+
+// The common case of fctiw and fctiwz, well inside the 32-bit range, rounding to nearest or toward zero:
+// the host's conversions round so in its own mode, which needs no change. The result's bits, with FI,
+// FR and XX set in `fpscr` (the caller finishes the instruction). False with nothing changed otherwise.
+[[gnu::always_inline]] inline bool fast_to_integer(u32& fpscr, f64 value, bool toward_zero, u64& out) {
+  constexpr u32 kTowardZeroMode = 1;
+  const u32 mode = toward_zero ? kTowardZeroMode : (fpscr & kFpscrRn);
+  if (mode > kTowardZeroMode || !(std::fabs(value) < 2147483647.0)) return false;
+  const s32 result = mode == 0 ? _mm_cvtsd_si32(_mm_set_sd(value)) : _mm_cvttsd_si32(_mm_set_sd(value));
+  const f64 integral = result;
+  u32 f = fpscr & ~(kFpscrFr | kFpscrFi);
+  if (integral != value) {
+    f |= kFpscrFi | kFpscrXx;
+    if (std::fabs(integral) > std::fabs(value)) f |= kFpscrFr;
+  }
+  fpscr = f;
+  out = static_cast<u64>(s64{result});
+  return true;
+}
+
 // The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
 // well inside the normal range. The host's default rounding gives the result, and an exact error term
 // (the two-sum of an addition, the fused residue of a product or quotient) gives FI and FR, so that no

@@ -187,6 +187,15 @@ template <Rounding K>
   u32 fpscr = s->fpscr;
   const u32 before = fpscr;
   const f64 operand = s->fpr[rb(i)].ps0;
+  // The common cases first, without a call: frsp's sets no exception bit and leaves nothing to finish.
+  if constexpr (K == Rounding::kToSingle) {
+    if (f64 quick; runtime::fpu::fast_round_to_single(fpscr, operand, quick)) return {quick, fpscr, kFpWrites};
+  } else {
+    if (u64 quick; runtime::fpu::fast_to_integer(fpscr, operand, K == Rounding::kToIntegerTowardZero, quick)) {
+      const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
+      return {std::bit_cast<f64>(quick), fpscr, kFpWrites | (raises ? kFpRaises : 0)};
+    }
+  }
   const runtime::fpu::Result r = K == Rounding::kToSingle
                                      ? runtime::fpu::round_to_single(fpscr, operand)
                                      : runtime::fpu::to_integer(fpscr, operand, K == Rounding::kToIntegerTowardZero);
@@ -234,6 +243,13 @@ template <bool Ordered, typename E>
 [[gnu::always_inline]] inline u32 fp_compare(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
+  // Ordered operands, the usual case, in line: they set FPCC and nothing else.
+  if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; a == a && b == b) [[likely]] {
+    const u32 field = a < b ? kCrLt : a > b ? kCrGt : kCrEq;
+    s->fpscr = (s->fpscr & ~kFpscrFpcc) | (field << 12);
+    gcn_set_cr_field(s, crfd(i), field);
+    return next(e.cia);
+  }
   const Compared r = fp_compared<Ordered>(s, i);
   s->fpscr = r.fpscr;
   gcn_set_cr_field(s, crfd(i), r.field);
