@@ -16,7 +16,7 @@ function(sablon_random_program_test target seed)
     COMMENT "Writing and translating a random-sequence program for ${target}")
   sablon_test(${target} LIBS sablon_translator)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/runtime/random_program.cpp)
-  # The runs' helpers live beside this file, in the folder of the first such test.
+  # The code that runs the programs lives beside this file, in the folder of the first such test.
   if(NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_CURRENT_FUNCTION_LIST_DIR)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/random_run.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})

@@ -187,7 +187,8 @@ template <Rounding K>
   u32 fpscr = s->fpscr;
   const u32 before = fpscr;
   const f64 operand = s->fpr[rb(i)].ps0;
-  // The common cases first, without a call: frsp's sets no exception bit and leaves nothing to finish.
+  // The common cases first, without a call. frsp's sets FX itself where it sets XX, and with no exception
+  // enabled it leaves nothing to finish.
   if constexpr (K == Rounding::kToSingle) {
     if (f64 quick; runtime::fpu::fast_round_to_single(fpscr, operand, quick)) return {quick, fpscr, kFpWrites};
   } else {
