@@ -443,14 +443,18 @@ template <Op O, bool Single>
 }
 
 // The common case as a page calls it, in the form that suits the host's calling convention: true
-// with the result in `out` and `fpscr` as the instruction leaves it, false with `fpscr` unchanged.
+// with the result in `out` and in `fpscr` the FPSCR as the instruction leaves it, false otherwise.
+// `state` is the state's FPSCR, which the Windows form updates in place (then a local copy would
+// make two more trips through memory on the way from one instruction's FPSCR to the next's), and
+// which the other form leaves to the page, that keeps the FPSCR in a register in between.
 template <Op O, bool Single>
-[[gnu::always_inline]] inline bool page_common(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
+[[gnu::always_inline]] inline bool page_common(u32& state, f64 a, f64 b, f64 c, f64& out, u32& fpscr) {
 #if defined(_WIN32)
-  out = common_in_place<O, Single>(fpscr, a, b, c);
+  out = common_in_place<O, Single>(state, a, b, c);
+  fpscr = state;
   return out == out;
 #else
-  const Common r = common<O, Single>(fpscr, a, b, c);
+  const Common r = common<O, Single>(state, a, b, c);
   if (!r.done()) return false;
   fpscr = r.fpscr;
   out = r.value;

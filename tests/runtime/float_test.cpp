@@ -379,7 +379,13 @@ runtime::fpu::Common single_common(runtime::fpu::Op op, u32 fpscr, f64 a, f64 b,
   using runtime::fpu::Op;
   runtime::fpu::Common r{std::numeric_limits<f64>::quiet_NaN(), fpscr};
   const auto page = [&]<Op O>() {
-    if (f64 value; runtime::fpu::page_common<O, true>(r.fpscr, a, b, c, value)) r.value = value;
+    // The state's FPSCR as the page passes it: when not done it must be as it was.
+    u32 state = fpscr;
+    u32 after = 0;
+    f64 value = 0;
+    const bool done = runtime::fpu::page_common<O, true>(state, a, b, c, value, after);
+    if (done) r.value = value;
+    r.fpscr = done ? after : state;
     return r;
   };
   switch (op) {

@@ -118,10 +118,10 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
     // The common case out of line, away from the page's integer code, and past it the general path, also
     // out of line; both give back what the instruction leaves, and it is stored here, where the next
     // instructions find it without reading it back.
-    u32 fpscr = s->fpscr;
+    u32 fpscr;
     f64 value;
     f64 upper;
-    if (runtime::fpu::page_common<O, Single>(fpscr, a, b, c, value)) [[likely]] {
+    if (runtime::fpu::page_common<O, Single>(s->fpscr, a, b, c, value, fpscr)) [[likely]] {
       upper = value;
     } else {
       const FpOutcome g = fp_outcome<O, Single, RoundsC>(s, i);
