@@ -23,7 +23,8 @@ class MirroredMemory {
       : base_(std::exchange(other.base_, nullptr)),
         span_(std::exchange(other.span_, 0)),
         size_(std::exchange(other.size_, 0)),
-        memory_(std::exchange(other.memory_, -1)) {}
+        memory_(std::exchange(other.memory_, -1)),
+        placeholders_(other.placeholders_) {}
   MirroredMemory& operator=(MirroredMemory&& other) noexcept {
     if (this != &other) {
       release();
@@ -31,6 +32,7 @@ class MirroredMemory {
       span_ = std::exchange(other.span_, 0);
       size_ = std::exchange(other.size_, 0);
       memory_ = std::exchange(other.memory_, -1);
+      placeholders_ = other.placeholders_;
     }
     return *this;
   }
@@ -65,6 +67,7 @@ class MirroredMemory {
   std::size_t span_ = 0;
   std::size_t size_ = 0;
   std::intptr_t memory_ = -1;  // the memory object: a descriptor or a handle
+  bool placeholders_ = false;  // Windows: the range is held as placeholders that views replace
 };
 
 }  // namespace sablon::platform

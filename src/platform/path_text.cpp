@@ -16,7 +16,7 @@ std::string path_to_utf8(const std::filesystem::path& path) {
 
 namespace {
 
-constexpr std::size_t kLongestWindowsPath = 260;  // characters, as Windows counts them without long-path support
+constexpr std::size_t kLongestWindowsPath = 260;  // UTF-16 units, as Windows counts them without long-path support
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -38,9 +38,16 @@ bool is_reserved_device(std::string_view component) {
          stem[3] >= '1' && stem[3] <= '9';
 }
 
-std::size_t characters(std::string_view utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+// The UTF-16 units of a UTF-8 text: one per character, two for one beyond the Basic Multilingual Plane
+// (a four-byte sequence).
+std::size_t utf16_units(std::string_view utf8) {
+  std::size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
 }
 
 }  // namespace
@@ -51,7 +58,7 @@ std::optional<std::string> windows_path_text_problem(std::string_view text) {
   if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])) &&
       (text.size() == 2 || !is_separator(text[2])))
     return "\"" + std::string(text) + "\" is relative to the current folder of its drive; give the whole path.";
-  if (characters(text) > kLongestWindowsPath)
+  if (utf16_units(text) > kLongestWindowsPath)
     return "The path is longer than the " + std::to_string(kLongestWindowsPath) + " characters Windows allows.";
   std::size_t start = text.size() >= 2 && text[1] == ':' ? 2 : 0;
   while (start <= text.size()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/path_text.hpp"
 #include "renderer/gxcore/pipelines/registry_state.hpp"
 #include "renderer/gxcore/pipelines/stored_config_check.hpp"
 #include "renderer/orlith/effects/clear.hpp"
@@ -273,6 +274,16 @@ std::vector<std::pair<int, int>> stored_rows(const std::filesystem::path& file) 
   }
   sqlite3_close(db);
   return rows;
+}
+
+// The cache folder is UTF-8 text: a folder named beyond ASCII holds the cache file.
+TEST_F(Registry, ACacheFolderNamedBeyondAsciiHoldsTheCacheFile) {
+  const std::filesystem::path inner = folder_ / sablon::platform::path_from_utf8("\xC3\xA9t\xC3\xA9-\xD0\x94");
+  std::filesystem::create_directories(inner);
+  folder_text_ = sablon::platform::path_to_utf8(inner);
+  start(wgpu::BackendType::WebGPU);
+  gfx::shutdown_pipeline_cache();
+  EXPECT_TRUE(std::filesystem::exists(inner / "pipeline_cache.db"));
 }
 
 // A start drops rows of older configuration versions, keeps newer ones without loading them, and lays the

@@ -88,6 +88,18 @@ TEST_F(ShaderCache, StoresCompressibleAndIncompressibleValuesAndReadsThemBack) {
   EXPECT_EQ(load("zeros"), replaced);
 }
 
+// The cache folder is UTF-8 text: a folder named beyond ASCII holds the cache file.
+TEST_F(ShaderCache, AFolderNamedBeyondAsciiHoldsTheCache) {
+  const fs::path inner = folder_ / sablon::platform::path_from_utf8("\xC3\xA9t\xC3\xA9-\xD0\x94");
+  fs::create_directories(inner);
+  const std::string inner_text = sablon::platform::path_to_utf8(inner);
+  orlith::g_config.cacheDir = inner_text.c_str();
+  const std::vector<std::uint8_t> value(16, 3);
+  store_to_cache("key", 3, value.data(), value.size(), nullptr);
+  EXPECT_EQ(load("key"), value);
+  EXPECT_TRUE(fs::exists(inner / "dawn_cache.db"));
+}
+
 TEST_F(ShaderCache, DamagedRowsAreLoggedMisses) {
   const std::vector<std::uint8_t> value(100, 1);
   store_to_cache("a", 1, value.data(), value.size(), nullptr);

@@ -115,4 +115,31 @@ TEST_F(SystemInfoTest, CoreTopologyCountsSlowerCoresAsEfficiencyCores) {
   EXPECT_EQ(orlith::GetCpuTopology(root_ / "missing"), "Unknown");
 }
 
+// The start-up description of this machine, from the system's own calls: every line in its place and form.
+TEST(SystemInformation, DescribesThisMachineInItsOrder) {
+  const OrlithStartConfig saved = orlith::g_config;
+  orlith::g_config.logCallback = capture;
+  orlith::g_config.logLevel = kOrlithLogInfo;
+  g_lines.clear();
+  orlith::log_system_information();
+  orlith::g_config = saved;
+  const auto digits_then = [](const std::string& text, std::size_t at, const std::string& rest) {
+    const std::size_t end = text.find_first_not_of("0123456789", at);
+    return end != at && end != std::string::npos && text.compare(end, rest.size(), rest) == 0;
+  };
+  ASSERT_GE(g_lines.size(), 5u);
+  EXPECT_TRUE(g_lines[0].starts_with("CPU model: ") && g_lines[0].size() > 11) << g_lines[0];
+  EXPECT_TRUE(g_lines[1].starts_with("Memory: ") && digits_then(g_lines[1], 8, " MiB")) << g_lines[1];
+  EXPECT_EQ(g_lines[2], "Architecture: x86_64");
+#ifdef _WIN32
+  const std::string os = "OS: Microsoft Windows ";
+#else
+  const std::string os = "OS: Linux ";
+#endif
+  EXPECT_TRUE(g_lines[3].starts_with(os)) << g_lines[3];
+  EXPECT_TRUE(g_lines[4].starts_with("CPU cores: ") && digits_then(g_lines[4], 11, " cores")) << g_lines[4];
+  EXPECT_NE(g_lines[4].find(" threads"), std::string::npos) << g_lines[4];
+  for (std::size_t i = 5; i < g_lines.size(); ++i) EXPECT_TRUE(g_lines[i].starts_with("Detected GPU: ")) << g_lines[i];
+}
+
 }  // namespace

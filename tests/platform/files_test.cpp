@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -222,6 +227,19 @@ TEST_F(TempFolder, RenameWithoutReplaceRefusesAnyEntryAtTheTarget) {
   EXPECT_EQ(text_of(folder_ / "Moved"), "\x07");
 }
 
+// Where the file system ignores letter case the new spelling names the same entry, and the move must
+// still leave the entry under it, alone and whole.
+TEST_F(TempFolder, ARenameInLetterCaseOnlyTakesTheNewSpelling) {
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "Profile.ini", std::vector<u8>{7, 8}, error)) << error.message();
+  ASSERT_TRUE(rename_no_replace(folder_ / "Profile.ini", folder_ / "PROFILE.ini", error)) << error.message();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"PROFILE.ini"});
+  EXPECT_EQ(text_of(folder_ / "PROFILE.ini"), "\x07\x08");
+}
+
 TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {
   std::error_code error;
   {
@@ -305,6 +323,35 @@ TEST(MirroredMemory, ViewsShowTheSameBytesAndRefuseBadPlaces) {
     EXPECT_EQ(error, std::errc::invalid_argument);
   }
   EXPECT_FALSE(MirroredMemory::create(8 * g, g / 2, error)) << "a size off the granularity";
+}
+
+// True when the page at `address` cannot be had by anything else in the process.
+bool taken(u8* address) {
+#ifdef _WIN32
+  void* p = VirtualAlloc(address, page_size(), MEM_RESERVE, PAGE_NOACCESS);
+  if (p) VirtualFree(p, 0, MEM_RELEASE);
+#else
+  void* p = ::mmap(address, page_size(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (p != MAP_FAILED) ::munmap(p, page_size());
+#endif
+  return p != static_cast<void*>(address);
+}
+
+// The whole range stays the memory's own, between and around its views and after a view goes in later,
+// so that no other allocation of the process can come to lie inside it.
+TEST(MirroredMemory, NothingElseTakesThePlacesBetweenTheViews) {
+  constexpr std::size_t g = kMirrorGranularity;
+  std::error_code error;
+  auto memory = MirroredMemory::create(8 * g, 2 * g, error);
+  ASSERT_TRUE(memory) << error.message();
+  ASSERT_TRUE(memory.map(g, 0, g, error)) << error.message();
+  ASSERT_TRUE(memory.map(5 * g, g, g, error)) << error.message();
+  for (const std::size_t at : {0 * g, 2 * g, 3 * g, 4 * g, 6 * g, 7 * g})
+    EXPECT_TRUE(taken(memory.data() + at)) << at / g;
+  ASSERT_TRUE(memory.map(3 * g, g, g, error)) << error.message();
+  memory.data()[3 * g + 9] = 44;
+  EXPECT_EQ(memory.data()[5 * g + 9], 44);
+  for (const std::size_t at : {2 * g, 4 * g}) EXPECT_TRUE(taken(memory.data() + at)) << at / g;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.hpp"
 #include "platform/library.hpp"
 #include "platform/thread_clock.hpp"
 
@@ -37,6 +38,15 @@ TEST(SharedLibrary, LoadsByNameFindsExportsAndExplainsWhatItCannotLoad) {
 TEST(SharedLibrary, CodeOfTheExecutableLivesInTheExecutableFolder) {
   EXPECT_FALSE(executable_folder().empty());
   EXPECT_EQ(module_folder(reinterpret_cast<const void*>(&executable_folder)), executable_folder());
+}
+
+// A sleep ends at its deadline on the monotonic clock, not before it (a short and a longer one).
+TEST(Clock, ASleepLastsUntilItsDeadline) {
+  for (const u64 wait_ns : {u64{1'000'000}, u64{20'000'000}}) {
+    const u64 deadline = monotonic_ns() + wait_ns;
+    sleep_until_ns(deadline);
+    EXPECT_GE(monotonic_ns(), deadline) << wait_ns;
+  }
 }
 
 TEST(ThreadClock, AnotherThreadReadsTheTimeAThreadHasWorked) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
@@ -48,11 +50,16 @@ TEST(PathText, WindowsRefusesNamesItWouldReadOtherwise) {
       EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
     }
   }
-  // Characters, not bytes: 260 two-byte characters fit.
+  // UTF-16 units, not bytes: 260 two-byte characters fit.
   std::string accented;
   for (int i = 0; i < 260; ++i) accented += "\xC3\xA9";
   EXPECT_FALSE(windows_path_text_problem(accented));
   EXPECT_TRUE(windows_path_text_problem(accented + "x"));
+  // A character beyond the Basic Multilingual Plane takes two of the 260 units.
+  std::string emoji;
+  for (int i = 0; i < 130; ++i) emoji += "\xF0\x9F\x8E\xAE";
+  EXPECT_FALSE(windows_path_text_problem(emoji));
+  EXPECT_TRUE(windows_path_text_problem(emoji + "x"));
 #ifdef _WIN32
   EXPECT_TRUE(path_text_problem("C:\\nand\\CON"));
 #else
@@ -96,6 +103,20 @@ TEST(PathText, TheTestsTemporaryFolderKeepsNamesBeyondAscii) {
   ASSERT_TRUE(entries) << error.message();
   ASSERT_EQ(entries->size(), 1u);
   EXPECT_EQ(entries->front().name, name);
+
+  // The tests' text helpers take the same UTF-8 text as a path.
+  const std::string text_name =
+      "\xC3\xBC"
+      "ber-\xD0\xB6.txt";
+  testing::write_text(folder.file(text_name), "\xC3\xA9");
+  EXPECT_EQ(testing::read_text(folder.file(text_name)), "\xC3\xA9");
+  EXPECT_EQ(testing::read_text(folder.path() / path_from_utf8(text_name)), "\xC3\xA9");
+  const auto both = list_folder(folder.path(), error);
+  ASSERT_TRUE(both) << error.message();
+  std::vector<std::string> names;
+  for (const auto& entry : *both) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{text_name, name}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "base/types.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launcher {
 namespace {
@@ -26,6 +27,16 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The file that a path text names: the text is UTF-8, as every path handed to the launcher is. Nothing
+// when it is not UTF-8 (Windows cannot name such a file).
+std::optional<std::filesystem::path> path_of(const char* text) {
+  try {
+    return platform::path_from_utf8(text);
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::nullopt;
+  }
+}
 
 std::string_view skip_blanks(std::string_view text) {
   std::size_t i = 0;
@@ -108,7 +119,9 @@ std::string ini_join_lines(const IniLines& lines) {
 std::optional<std::string> ini_read_file(const char* path, bool& missing, std::uint64_t max_size) {
   missing = false;
   std::error_code error;
-  std::filesystem::path target(path);
+  const auto named = path_of(path);
+  if (!named) return std::nullopt;
+  std::filesystem::path target = *named;
   if (platform::is_link(target)) {
     // A link is read through to the file it names; a dangling one names a file still to be made.
     target = std::filesystem::canonical(target, error);
@@ -194,7 +207,8 @@ bool launcher_file_replace(const char* path, std::string_view content) {
   if (!path || !*path) return false;
   std::error_code error;
   const std::span<const u8> bytes{reinterpret_cast<const u8*>(content.data()), content.size()};
-  return platform::durable_replace_through_links(std::filesystem::path(path), bytes, error);
+  const auto target = path_of(path);
+  return target && platform::durable_replace_through_links(*target, bytes, error);
 }
 
 }  // namespace sablon::launcher

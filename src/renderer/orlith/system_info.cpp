@@ -15,6 +15,15 @@ namespace orlith {
 namespace {
 
 constexpr Module Log{"orlith::system_info"};
+
+// The error lines name the system call that failed.
+#ifdef _WIN32
+constexpr const char* kOsUnknown = "RtlGetVersion failed";
+constexpr const char* kNoAdapterList = "Unable to create IDXGIFactory1";
+#else
+constexpr const char* kOsUnknown = "uname failed";
+constexpr const char* kNoAdapterList = "Unable to list the PCI devices";
+#endif
 constexpr std::uint32_t kFirstBrandLeaf = 0x80000002;
 constexpr std::uint32_t kLastBrandLeaf = 0x80000004;
 
@@ -63,7 +72,7 @@ void log_system_information() {
   if (const auto os = sablon::platform::os_description()) {
     Log.info("OS: {}", *os);
   } else {
-    Log.error("uname failed");
+    Log.error("{}", kOsUnknown);
     Log.info("OS: {}", "Unknown");
   }
   Log.info("CPU cores: {}", GetCpuTopology());
@@ -73,7 +82,7 @@ void log_system_information() {
 void log_display_adapters(const std::filesystem::path& sysfs) {
   const auto adapters = sablon::platform::display_adapter_names(sysfs);
   if (!adapters) {
-    Log.error("Unable to list the PCI devices");
+    Log.error("{}", kNoAdapterList);
     return;
   }
   for (const std::string& name : *adapters) Log.info("Detected GPU: {}", name);

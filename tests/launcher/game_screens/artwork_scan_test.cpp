@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../ios/tools.hpp"
 #include "../model/model_fixture.hpp"
 #include "platform/path_text.hpp"
 #include "support/display_tools.hpp"
@@ -20,12 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using sablon::testing::TemporaryFolder;
 
+// Kept by the colour and the kind of picture, so that a build that cannot run ImageMagick takes the
+// picture the Linux build made.
 void make_picture(const fs::path& path, const char* colour) {
-  const std::string command =
-      "convert -size 8x8 xc:" + std::string(colour) + " " +
-      sablon::testing::shell_word(sablon::testing::display_path(sablon::platform::path_to_utf8(path)));
-  ASSERT_EQ(sablon::testing::display_output(command + " 2>&1"), std::string()) << command;
-  ASSERT_TRUE(fs::exists(path));
+  const std::string name = "picture" + path.extension().string();
+  const auto made =
+      sablon::ios::testing::run_kept_tool("convert -size 8x8 xc:" + std::string(colour) + " " + name, {}, {name});
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_EQ(made.files.size(), 1u);
+  ASSERT_FALSE(made.files[0].empty()) << path;
+  sablon::ios::testing::write_file(path, made.files[0]);
 }
 
 std::vector<std::string> names(const std::vector<fs::path>& paths) {

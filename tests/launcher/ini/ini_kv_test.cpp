@@ -99,6 +99,17 @@ TEST(IniKeyWriter, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary left";
 }
 
+// Path texts are UTF-8: a folder named beyond ASCII (as many a user's own folder is) holds the file that
+// a second write reads back and extends.
+TEST(IniKeyWriter, APathBeyondAsciiNamesTheFileItSays) {
+  TemporaryFolder folder("ini-\xC3\xA9t\xC3\xA9-\xD0\x94");
+  const std::string path = folder.file("config.ini");
+  launcher_ini_kv_write(path.c_str(), "S", "a", "1");
+  launcher_ini_kv_write(path.c_str(), "S", "b", "2");
+  EXPECT_EQ(read_text(folder.path() / "config.ini"), "[S]\na = 1\nb = 2\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
 TEST(IniKeyWriter, WritesThroughALinkAndKeepsThePermissionBits) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows files carry no permission bits: a replaced file takes its folder's access list";

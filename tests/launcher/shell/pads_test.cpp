@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "../../ios/tools.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/pad_identity.hpp"
 #include "platform/path_text.hpp"
 #include "support/display_tools.hpp"
 #include "support/links.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/virtual_gamepads.hpp"
 
@@ -131,12 +133,11 @@ TEST_F(LauncherPads, TheGyroscopeIsOnOnlyWhileWanted) {
   EXPECT_EQ(list[0].gyro_valid, 0);
 }
 
+// Kept by the bytes, so that a build that cannot run sha256sum reads what the Linux build made.
 std::string sha256sum_of(const std::string& bytes) {
-  TemporaryFolder folder("pad-identity");
-  const std::string path = folder.file("bytes");
-  std::ofstream(sablon::platform::path_from_utf8(path), std::ios::binary) << bytes;
-  const std::string line = sablon::testing::tool_out("/usr/bin/sha256sum", {sablon::testing::display_path(path)});
-  return line.size() >= 64 ? line.substr(0, 64) : "";
+  const auto run =
+      sablon::ios::testing::run_kept_tool("sha256sum bytes", {{"bytes", std::vector<u8>(bytes.begin(), bytes.end())}});
+  return run.output.size() >= 64 ? run.output.substr(0, 64) : "";
 }
 
 TEST(PadIdentity, HashesTheGuidWithThePathOrTheSerial) {
@@ -169,6 +170,7 @@ TEST(PadIdentity, HashesTheGuidWithThePathOrTheSerial) {
 }
 
 TEST(PadIdentity, AnInputNodeResolvesToItsStableDevice) {
+  SABLON_SKIP_ON_WINDOWS("input device nodes and the device tree that places them are Linux's");
   TemporaryFolder sys("sysfs");
   const auto root = sys.path();
   // Two connections of one pad on one port: the HID instance and input numbers change, the port stays.

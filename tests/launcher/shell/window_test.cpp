@@ -1,5 +1,4 @@
 // The launcher window under a real X display with a real OpenGL 3.3 core context.
-#define GL_GLEXT_PROTOTYPES
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_opengl.h>
 #include <gtest/gtest.h>
@@ -115,13 +114,13 @@ TEST_F(LauncherWindow, TexturesFromFilesAndPixelBlocks) {
     LauncherTexture keyed = launcher_texture_load_colorkey(picture.c_str(), tolerance);
     ASSERT_NE(keyed.id, 0u);
     unsigned char read[16] = {};
-    // Looked up from the context: Windows' GL library exports nothing newer than GL 1.1.
+    // Framebuffers came after OpenGL 1.1, so their functions come from the context, as on Windows they must.
     const auto gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
     const auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
     const auto attach =
         reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
     const auto remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
-    ASSERT_TRUE(gen && bind && attach && remove);
+    ASSERT_TRUE(gen && bind && attach && remove) << SDL_GetError();
     GLuint framebuffer = 0;
     gen(1, &framebuffer);
     bind(GL_FRAMEBUFFER, framebuffer);

@@ -14,8 +14,10 @@
 #include "launcher/binds/stores/kbp_generic_file.hpp"
 #include "launcher/binds/stores/store_file.hpp"
 #include "launcher/binds/stores/store_text.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -136,13 +138,15 @@ bool exists_on_disk(const std::string& path) {
   return platform::entry_kind(path, false) != platform::EntryKind::Missing;
 }
 
+// Every folder on the way to `dir`, split as the system splits paths (on Windows at either separator).
 void make_folders(const std::string& dir) {
   if (dir.size() > kPathMax) return;
   std::error_code ignored;
-  for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1)) {
-    platform::make_folder(dir.substr(0, at), ignored);
+  fs::path at;
+  for (const fs::path& part : platform::path_from_utf8(dir)) {
+    at /= part;
+    if (at.has_relative_path()) platform::make_folder(at, ignored);
   }
-  platform::make_folder(dir, ignored);
 }
 
 std::optional<std::string> read_text(const std::string& path) {
@@ -219,21 +223,22 @@ bool tkui_kbp_dir(const TkuiKbpAdapter* a, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return false;
   buffer[0] = '\0';
   if (a == nullptr || a->system == nullptr || a->system[0] == '\0') return false;
-  const auto set = [](const char* name) -> const char* {
-    const char* value = name != nullptr ? std::getenv(name) : nullptr;
-    return value != nullptr && value[0] != '\0' ? value : nullptr;
+  // Read as UTF-8 text, which is what the folder's path is made of on every system.
+  const auto set = [](const char* name) -> std::optional<std::string> {
+    std::optional<std::string> value = name != nullptr ? platform::environment_variable(name) : std::nullopt;
+    return value && !value->empty() ? value : std::nullopt;
   };
   std::string dir;
-  if (const char* outright = set(a->dir_env)) {
-    dir = outright;
-  } else if (const char* all = set("TRELK_UI_KEYBOARD_PROFILES_DIR")) {
-    dir = std::string(all) + "/" + a->system;
+  if (const auto outright = set(a->dir_env)) {
+    dir = *outright;
+  } else if (const auto all = set("TRELK_UI_KEYBOARD_PROFILES_DIR")) {
+    dir = *all + "/" + a->system;
   } else {
     std::string base;
-    if (const char* config = set("XDG_CONFIG_HOME")) {
-      base = config;
-    } else if (const char* home = set("HOME")) {
-      base = std::string(home) + "/.config";
+    if (const auto config = set("XDG_CONFIG_HOME")) {
+      base = *config;
+    } else if (const auto home = set("HOME")) {
+      base = *home + "/.config";
     } else {
       return false;
     }

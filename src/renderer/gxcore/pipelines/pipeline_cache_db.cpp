@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/path_text.hpp"
 #include "renderer/gxcore/pipelines/registry_state.hpp"
 #include "renderer/gxcore/pipelines/sdl_vfs.hpp"
 #include "renderer/gxcore/pipelines/stored_config_check.hpp"
@@ -197,7 +198,8 @@ bool prepare_pipeline_cache_db() {
   if (g_pipelineCacheBroken.load()) return false;
   if (g_pipelineCacheDb != nullptr) return true;
   const char* dir = g_config.cacheDir != nullptr ? g_config.cacheDir : "";
-  const std::string path = (std::filesystem::path(dir) / "pipeline_cache.db").string();
+  // The folder is UTF-8 text, and so is the name SQLite takes.
+  const std::string path = sablon::platform::path_to_utf8(sablon::platform::path_from_utf8(dir) / "pipeline_cache.db");
   if (morvik::open_shader_cache(path.c_str(), &g_pipelineCacheDb) != SQLITE_OK) {
     PipelineLog.error("Failed to open pipeline cache database: {}", db_error());
     break_cache();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.hpp"
 #include "renderer/orlith/gpu/sqlite_util.hpp"
 #include "renderer/orlith/start_config.hpp"
 
@@ -60,7 +61,8 @@ KeyHash hash_key(const void* key, std::size_t size) {
 std::string database_path() {
   const char* folder = SDL_getenv("MORVIK_DEVICE_CACHE_DIRECTORY");
   if (folder == nullptr || *folder == '\0') folder = g_config.cacheDir != nullptr ? g_config.cacheDir : "";
-  return (std::filesystem::path(folder) / "dawn_cache.db").string();
+  // The folder is UTF-8 text, and so is the name SQLite takes.
+  return sablon::platform::path_to_utf8(sablon::platform::path_from_utf8(folder) / "dawn_cache.db");
 }
 
 bool ensure_schema_up_to_date() {

@@ -16,6 +16,8 @@
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/process_faults.hpp"
+#include "support/linux_tools.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -123,8 +125,7 @@ TEST(KeyboardProfileNames, FollowTheRules) {
 
 TEST(KeyboardProfileFolder, ComesFromTheVariablesInOrder) {
   const auto restore = [](const char* name) {
-    const char* v = std::getenv(name);
-    return std::pair<std::string, std::optional<std::string>>{name, v ? std::optional<std::string>(v) : std::nullopt};
+    return std::pair<std::string, std::optional<std::string>>{name, platform::environment_variable(name)};
   };
   const std::array saved = {restore("TRELK_UI_KEYBOARD_PROFILES_DIR"), restore("XDG_CONFIG_HOME"), restore("HOME"),
                             restore("OSTRAND_KEYBOARD_PROFILES_DIR")};
@@ -135,16 +136,19 @@ TEST(KeyboardProfileFolder, ComesFromTheVariablesInOrder) {
   };
   const Case cases[] = {
       {"/own", "/all", "/xdg", "/home", nullptr, "/own"},
+      {"/\xC3\xA9t\xC3\xA9-\xE6\x97\xA5", "/all", "/xdg", "/home", nullptr,
+       "/\xC3\xA9t\xC3\xA9-\xE6\x97\xA5"},  // UTF-8 text
       {std::string(), "/all", "/xdg", "/home", nullptr, "/all/psx"},
       {std::nullopt, std::nullopt, "/xdg", "/home", nullptr, "/xdg/trelk-ui/keyboard-profiles/psx"},
       {std::nullopt, std::nullopt, "", "/home", "ostrand/keyboard-profiles", "/home/.config/ostrand/keyboard-profiles"},
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr, ""},
   };
   for (const Case& c : cases) {
-    platform::set_environment_variable("OSTRAND_KEYBOARD_PROFILES_DIR", c.own);
-    platform::set_environment_variable("TRELK_UI_KEYBOARD_PROFILES_DIR", c.all);
-    platform::set_environment_variable("XDG_CONFIG_HOME", c.xdg);
-    platform::set_environment_variable("HOME", c.home);
+    // An empty value reads as unset; where the system holds none, it is unset.
+    set_environment("OSTRAND_KEYBOARD_PROFILES_DIR", c.own);
+    set_environment("TRELK_UI_KEYBOARD_PROFILES_DIR", c.all);
+    set_environment("XDG_CONFIG_HOME", c.xdg);
+    set_environment("HOME", c.home);
     TkuiKbpAdapter psx = adapter_for("psx");
     psx.dir_env = "OSTRAND_KEYBOARD_PROFILES_DIR";
     psx.dir_default = c.dir_default;
@@ -222,6 +226,7 @@ TEST_F(Profiles, RefusalsAndTheirCodes) {
 }
 
 TEST_F(Profiles, ARenameInLetterCaseOnlyNeverReplacesAnotherFile) {
+  SABLON_SKIP_ON_WINDOWS("a Windows folder holds no two names that differ in letter case only");
   write("Pad.ini", "[player1]\nUp = W\n");
   write("pad.ini", "[player1]\nUp = Q\n");
   EXPECT_EQ(tkui_kbp_rename(dir.c_str(), "Pad", "PAD"), kKbpDone);
@@ -231,6 +236,7 @@ TEST_F(Profiles, ARenameInLetterCaseOnlyNeverReplacesAnotherFile) {
 }
 
 TEST_F(Profiles, TheListIsDefaultThenProfileOrderWithoutDefaultIni) {
+  SABLON_SKIP_ON_WINDOWS("a Windows folder holds no two names that differ in letter case only");
   for (const char* file : {"beta.ini", "Alpha.INI", "alpha.ini", "default.ini", "con.ini", "x.txt", ".ini", "b c.ini"})
     write(file, "[player1]\nUp = W\n");
   std::filesystem::create_directories(dir + "/folder.ini");
