@@ -61,11 +61,11 @@ TEST_F(CoverTool, IsTheSystemsCurlAndItsAbsenceIsSaid) {
   EXPECT_FALSE(launcher_cover_tool_available());
 #ifdef _WIN32
   // A system folder name of 291 UTF-16 units or more leaves no room for the tool's name.
-  const std::string long_folder = "C:\\" + std::string(287, 'f');
+  const std::string long_folder = "C:\\" + std::string(288, 'f');
   launcher_cover_use_system_folder_for_testing(long_folder.c_str());
   EXPECT_EQ(launcher_cover_tool_path(), "");
   EXPECT_FALSE(launcher_cover_tool_available());
-  const std::string shorter = "C:\\" + std::string(286, 'f');
+  const std::string shorter = "C:\\" + std::string(287, 'f');
   launcher_cover_use_system_folder_for_testing(shorter.c_str());
   EXPECT_EQ(launcher_cover_tool_path(), shorter + kTool);
 #endif
