@@ -7,6 +7,7 @@
 #include <string>
 
 #include "launcher/net/cover.hpp"
+#include "launcher/net/cover_files.hpp"
 #include "launcher/net/cover_testing.hpp"
 #include "platform/c_file.hpp"
 #include "platform/library.hpp"
@@ -59,11 +60,11 @@ enum class Status { Ok, NotFound, Other };
 Status read_status(const char* code_path) {
   char text[8] = {};
   std::size_t got = 0;
-  if (std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(code_path), "rb")) {
+  if (std::FILE* file = sablon::platform::open_c_file(cover_files::path(code_path), "rb")) {
     got = std::fread(text, 1, sizeof text, file);
     std::fclose(file);
   }
-  std::remove(code_path);
+  cover_files::remove(code_path);
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (got < 3 || !digit(text[0]) || !digit(text[1]) || !digit(text[2]) || (got > 3 && digit(text[3]))) {
     return Status::Other;
@@ -104,7 +105,7 @@ int launcher_cover_fetch_curl(void*, const char* url, const char* out_path) {
   if (!out_path || !*out_path || std::strlen(out_path) > kPathRoom) return 2;
   char code_path[kPathRoom + 8];
   std::snprintf(code_path, sizeof code_path, "%s.code", out_path);
-  std::remove(out_path);
+  cover_files::remove(out_path);
   const std::string tool_text = tool_path();
   const char* tool = tool_text.c_str();
   // Silent but for errors, redirects followed, 20 seconds at most, HTTPS only, also after a redirect.
@@ -115,8 +116,8 @@ int launcher_cover_fetch_curl(void*, const char* url, const char* out_path) {
       tool, argv, code_path, {.limit_ms = kToolLimitMs, .reap_ms = kReapMs, .now_ms = s_clock_for_testing.load()});
   const bool succeeded = run.end == sablon::platform::ToolEnd::Exited && run.exit_code == 0;
   const Status status = run.end == sablon::platform::ToolEnd::NotStarted ? Status::Other : read_status(code_path);
-  std::remove(code_path);
+  cover_files::remove(code_path);
   if (succeeded && status == Status::Ok) return 0;
-  std::remove(out_path);
+  cover_files::remove(out_path);
   return succeeded && status == Status::NotFound ? 1 : 2;
 }

@@ -25,10 +25,36 @@ constexpr const char* kTool = "/curl";
 #endif
 
 struct CoverTool : ::testing::Test {
+  void SetUp() override { std::filesystem::create_directories(path_from_utf8(game)); }
   void TearDown() override { launcher_cover_use_system_folder_for_testing(nullptr); }
   sablon::testing::TemporaryFolder folder{"cover-tool"};
-  std::string out = folder.file("cover.jpg.part");
+  // The game's folder, whose name goes beyond ASCII, as a user's often does.
+  std::string game = folder.file("jeu \xC3\xA9t\xC3\xA9 \xE6\x97\xA5");
+  std::string out = game + "/cover.jpg.part";
 };
+
+// A fetch that answers with the start of a 300 x 200 PNG, which is all that the picture check reads.
+int fetch_picture(void*, const char*, const char* path) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\xc8", 24);
+  png.resize(2048, '\0');
+  std::ofstream(path_from_utf8(path), std::ios::binary) << png;
+  return 0;
+}
+
+TEST_F(CoverTool, ACoverIsPutInPlaceInAFolderBeyondAscii) {
+  const std::string cover = game + "/launcher-cover.jpg";
+  std::ofstream(path_from_utf8(cover), std::ios::binary) << "old cover";
+  const char* serials[] = {"SLUS-01234"};
+  char serial[16] = "";
+  EXPECT_EQ(launcher_cover_fetch_sync(kTemplate, serials, 1, cover.c_str(), fetch_picture, nullptr, serial),
+            kCoverSaved);
+  EXPECT_STREQ(serial, "SLUS-01234");
+  int width = 0, height = 0;
+  EXPECT_TRUE(launcher_cover_check_file(cover.c_str(), &width, &height));
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 200);
+  EXPECT_FALSE(std::filesystem::exists(path_from_utf8(cover + ".part"))) << "the working file was moved";
+}
 
 TEST_F(CoverTool, IsTheSystemsCurlAndItsAbsenceIsSaid) {
 #ifdef _WIN32
