@@ -6,6 +6,7 @@
 
 #include "base/big_endian.hpp"
 #include "launcher/net/cover.hpp"
+#include "launcher/net/cover_files.hpp"
 #include "platform/file.hpp"
 
 namespace {
@@ -159,7 +160,7 @@ bool launcher_cover_check_file(const char* path, int* width, int* height) {
   if (!path || !*path) return false;
   std::error_code error;
   const auto file = sablon::platform::File::open(
-      std::filesystem::path(path), {.mode = sablon::platform::OpenMode::Read, .follow_links = true}, error);
+      cover_files::path(path), {.mode = sablon::platform::OpenMode::Read, .follow_links = true}, error);
   if (!file) return false;
   const auto size = file->size(error);
   if (!size || *size < kSmallestPicture || *size > kLargestPicture) return false;

@@ -30,6 +30,12 @@ constexpr size_t kPathMax = 1023;
 constexpr size_t kListedMax = 128;
 constexpr u64 kProfileFileMax = u64{1} << 20;
 constexpr std::string_view kDefault = "Default";
+// Profile folders and files are named with the system's own separator.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 
 s32 s_generation = 0;
 
@@ -49,6 +55,9 @@ using tkui_text::ascii_lower;
 bool same_name(std::string_view a, std::string_view b) { return tkui_text::same_nocase(a, b); }
 
 const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
+
+// Folder and file names are UTF-8 text, which the system's calls take as a path.
+fs::path as_path(std::string_view text) { return platform::path_from_utf8(text); }
 
 bool usable(const TkuiKbpAdapter* a) {
   return a != nullptr && a->system != nullptr && a->system[0] != '\0' && a->get != nullptr && a->def != nullptr &&
@@ -104,7 +113,7 @@ std::vector<std::string> profile_files(const char* dir, size_t limit) {
   std::vector<std::string> names;
   if (dir == nullptr || dir[0] == '\0') return names;
   std::error_code error;
-  const auto entries = platform::list_folder(dir, error);
+  const auto entries = platform::list_folder(as_path(dir), error);
   if (!entries) return names;
   for (const platform::FolderEntry& entry : *entries) {
     if (names.size() >= limit) break;
@@ -118,7 +127,7 @@ std::vector<std::string> profile_files(const char* dir, size_t limit) {
 }
 
 std::optional<std::string> profile_path(const char* dir, std::string_view name) {
-  std::string path = std::string(dir) + "/" + std::string(name) + ".ini";
+  std::string path = std::string(dir) + kSeparator + std::string(name) + ".ini";
   if (path.size() > kPathMax) return std::nullopt;
   return path;
 }
@@ -135,7 +144,7 @@ std::optional<std::string> existing_profile(const char* dir, std::string_view na
 }
 
 bool exists_on_disk(const std::string& path) {
-  return platform::entry_kind(path, false) != platform::EntryKind::Missing;
+  return platform::entry_kind(as_path(path), false) != platform::EntryKind::Missing;
 }
 
 // Every folder on the way to `dir`, split as the system splits paths (on Windows at either separator).
@@ -151,7 +160,7 @@ void make_folders(const std::string& dir) {
 
 std::optional<std::string> read_text(const std::string& path) {
   std::error_code error;
-  auto bytes = platform::read_file(path, error, kProfileFileMax);
+  auto bytes = platform::read_file(as_path(path), error, kProfileFileMax);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -170,14 +179,14 @@ bool write_profile(const TkuiKbpAdapter* a, const char* context, int player, con
   // The console writes its own form to a temporary, which then replaces the profile whole.
   const std::string temporary = path + ".tmp";
   const auto discard = [&] {
-    std::filesystem::remove(temporary, error);
+    std::filesystem::remove(as_path(temporary), error);
     return false;
   };
   if (!a->save_file(a, context, player, temporary.c_str())) return discard();
-  auto file = platform::File::open(temporary, {.mode = platform::OpenMode::ReadWrite}, error);
+  auto file = platform::File::open(as_path(temporary), {.mode = platform::OpenMode::ReadWrite}, error);
   if (!file || !file->sync(error) || !file->close(error)) return discard();
-  if (!platform::rename_replace(temporary, path, error)) return discard();
-  platform::sync_folder(fs::path(path).parent_path(), error);
+  if (!platform::rename_replace(as_path(temporary), as_path(path), error)) return discard();
+  platform::sync_folder(as_path(path).parent_path(), error);
   return true;
 }
 
@@ -232,9 +241,17 @@ bool tkui_kbp_dir(const TkuiKbpAdapter* a, char* buffer, int size) {
   if (const auto outright = set(a->dir_env)) {
     dir = *outright;
   } else if (const auto all = set("TRELK_UI_KEYBOARD_PROFILES_DIR")) {
-    dir = *all + "/" + a->system;
+    dir = *all + kSeparator + a->system;
   } else {
+    // The user's own application-data folder: the roaming one on Windows, the configuration one elsewhere.
     std::string base;
+#ifdef _WIN32
+    if (const auto data = set("APPDATA")) {
+      base = *data;
+    } else {
+      return false;
+    }
+#else
     if (const auto config = set("XDG_CONFIG_HOME")) {
       base = *config;
     } else if (const auto home = set("HOME")) {
@@ -242,11 +259,13 @@ bool tkui_kbp_dir(const TkuiKbpAdapter* a, char* buffer, int size) {
     } else {
       return false;
     }
+#endif
     std::string sub = a->dir_default != nullptr && a->dir_default[0] != '\0'
                           ? std::string(a->dir_default)
                           : "trelk-ui/keyboard-profiles/" + std::string(a->system);
     if (sub.size() > 299) sub.resize(299);
-    dir = base + "/" + sub;
+    std::replace(sub.begin(), sub.end(), '/', kSeparator);
+    dir = base + kSeparator + sub;
   }
   if (dir.size() + 1 > static_cast<size_t>(size)) return false;
   copy_out(dir, buffer, size);
@@ -346,10 +365,10 @@ int tkui_kbp_rename(const char* dir, const char* from, const char* to) {
   if (!new_path) return kKbpFailed;
   if (*new_path == *old_path) return kKbpDone;
   std::error_code error;
-  if (!platform::rename_no_replace(*old_path, *new_path, error)) {
+  if (!platform::rename_no_replace(as_path(*old_path), as_path(*new_path), error)) {
     return error == std::errc::file_exists ? kKbpExists : kKbpFailed;
   }
-  platform::sync_folder(dir, error);
+  platform::sync_folder(as_path(dir), error);
   ++s_generation;
   return kKbpDone;
 }
@@ -361,7 +380,7 @@ int tkui_kbp_delete(const char* dir, const char* name) {
   const std::optional<std::string> path = existing_profile(dir, name);
   if (!path) return kKbpMissing;
   std::error_code error;
-  if (!fs::remove(*path, error) || error) return kKbpFailed;
+  if (!fs::remove(as_path(*path), error) || error) return kKbpFailed;
   ++s_generation;
   return kKbpDone;
 }
