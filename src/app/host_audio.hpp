@@ -3,7 +3,9 @@
 // played (volume and mute applied). With no audio device the run is silent after one warning. Settings
 // come from the environment: GCN_AUDIO "0" opens no device, GCN_AUDIO_MUTE "1" plays silence,
 // GCN_AUDIO_VOLUME is 0 to 100, GCN_AUDIO_CAPTURE names the WAV file and GCN_AUDIO_CAPTURE_FRAMES bounds it
-// (one minute by default).
+// (one minute by default). The sound library's own device thread feeds the device from the stream; on
+// Windows that thread joins the system's "Pro Audio" scheduling class itself while it plays, so this class
+// asks for none.
 #pragma once
 
 #include <memory>

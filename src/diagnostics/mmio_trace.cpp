@@ -55,10 +55,14 @@ void put_le(u8* out, u64 value, int width) {
 constexpr const char* kRecordWriteFailed = "gcn trace: record write failed (tracing disabled)\n";
 
 // Closing writes out the buffered records; when that fails they are lost, which is reported unless the
-// caller has already reported the failure that made it close.
+// caller has already reported the failure that made it close. The flush is its own step: a C runtime may
+// report a failed last write from fflush and still close the stream with success.
 void close_trace(bool report_lost_records) {
   TraceState& t = trace();
-  if (t.file && std::fclose(t.file) != 0 && report_lost_records) std::fputs(kRecordWriteFailed, stderr);
+  if (t.file) {
+    const bool flushed = std::fflush(t.file) == 0;
+    if ((std::fclose(t.file) != 0 || !flushed) && report_lost_records) std::fputs(kRecordWriteFailed, stderr);
+  }
   t.file = nullptr;
 }
 

@@ -7,6 +7,8 @@
 
 #include "base/utf8.hpp"
 #include "platform/c_file.hpp"
+#include "platform/file.hpp"
+#include "platform/folder.hpp"
 #include "platform/path_text.hpp"
 
 namespace trelk::diagnostics {
@@ -22,14 +24,17 @@ std::string slot_name(const std::string& main_path, int slot, const char* suffix
 bool missing(const std::error_code& error) { return error == std::errc::no_such_file_or_directory; }
 
 // Deletes slot 2's group, or renames slot `from`'s group to slot `from + 1`; missing members are skipped.
+// Whether a member is there is asked first: what a rename of a missing file reports differs by system.
 bool shift_group(const std::string& main_path, int from) {
   for (const char* suffix : kGroupSuffixes) {
     std::error_code error;
     const auto source = sablon::platform::path_from_utf8(slot_name(main_path, from, suffix));
+    if (sablon::platform::entry_kind(source, false) == sablon::platform::EntryKind::Missing) continue;
     if (from == 2) {
       std::filesystem::remove(source, error);
     } else {
-      std::filesystem::rename(source, sablon::platform::path_from_utf8(slot_name(main_path, from + 1, suffix)), error);
+      sablon::platform::rename_replace(source, sablon::platform::path_from_utf8(slot_name(main_path, from + 1, suffix)),
+                                       error);
     }
     if (error && !missing(error)) return false;
   }

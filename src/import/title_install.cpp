@@ -421,9 +421,13 @@ std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKe
       std::error_code ignored;
       if (staging) fs::remove_all(*staging, ignored);
       // A profile or lock folder this import made goes with it, so that the user folder is left as it was.
+      // The lock closes first, since Windows removes no file that is open; an import that opens it in
+      // between finds it gone from its path, which is no lock.
+      const bool held = lock.has_value();
+      lock.reset();
       if (made_profile) {
         fs::remove_all(profile, ignored);
-      } else if (made_lock && lock) {
+      } else if (made_lock && held) {
         fs::remove_all(lock_folder, ignored);
       }
       throw Refusal{fmt::format("The game WAD {} cannot be installed in {}: {}.", request.wad.string(),

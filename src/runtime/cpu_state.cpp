@@ -58,6 +58,11 @@ void map_windows(CPUState* cpu) {
   for (u32 segment = 0; segment < 16; ++segment) {
     const u32 start = segment << 28;
     cpu->window_end[segment] = u64{start} + cpu->window_size[segment];
+    for (u32 width = 0; width < 4; ++width) {
+      const u32 size = 1u << width;
+      cpu->window_limit[width][segment] =
+          cpu->window_size[segment] >= size ? cpu->window_end[segment] - (size - 1) : u64{start};
+    }
   }
 }
 

@@ -161,6 +161,10 @@ struct CPUState {
   // The same windows in the form the inline load test reads: the guest address just past each window's
   // end (the segment's start where it has no RAM).
   u64 window_end[16];
+  // The inline load test's form of the same: by width (1, 2, 4 and 8 bytes, in that order) and segment,
+  // the first guest address at which an access of that width no longer lies wholly in the window (the
+  // segment's start where none fits). One compare of the address itself, with no sum of its last byte.
+  u64 window_limit[4][16];
   // Host address of guest address 0. All of guest RAM is mapped at its guest addresses above it, every
   // view of a block over the same bytes, so a byte of any window is this plus its address. The rest of
   // the 4 GiB stays inaccessible. A pointer, which no guest store can alias.

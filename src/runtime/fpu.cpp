@@ -141,27 +141,27 @@ Host scaled(Op op, f64 a, f64 b, f64 c, u32 mode, int exponent) {
 namespace {
 
 template <bool Single>
-bool fast_any(CPUState* cpu, Op op, f64 a, f64 b, f64 c, f64& out) {
+bool fast_any(u32& fpscr, Op op, f64 a, f64 b, f64 c, f64& out) {
   switch (op) {
-    case Op::kAdd: return fast_arithmetic<Op::kAdd, Single>(cpu, a, b, c, out);
-    case Op::kSub: return fast_arithmetic<Op::kSub, Single>(cpu, a, b, c, out);
-    case Op::kMul: return fast_arithmetic<Op::kMul, Single>(cpu, a, b, c, out);
-    case Op::kDiv: return fast_arithmetic<Op::kDiv, Single>(cpu, a, b, c, out);
-    case Op::kMulAdd: return fast_arithmetic<Op::kMulAdd, Single>(cpu, a, b, c, out);
-    case Op::kMulSub: return fast_arithmetic<Op::kMulSub, Single>(cpu, a, b, c, out);
-    case Op::kNegMulAdd: return fast_arithmetic<Op::kNegMulAdd, Single>(cpu, a, b, c, out);
-    case Op::kNegMulSub: return fast_arithmetic<Op::kNegMulSub, Single>(cpu, a, b, c, out);
+    case Op::kAdd: return fast_arithmetic<Op::kAdd, Single>(fpscr, a, b, c, out);
+    case Op::kSub: return fast_arithmetic<Op::kSub, Single>(fpscr, a, b, c, out);
+    case Op::kMul: return fast_arithmetic<Op::kMul, Single>(fpscr, a, b, c, out);
+    case Op::kDiv: return fast_arithmetic<Op::kDiv, Single>(fpscr, a, b, c, out);
+    case Op::kMulAdd: return fast_arithmetic<Op::kMulAdd, Single>(fpscr, a, b, c, out);
+    case Op::kMulSub: return fast_arithmetic<Op::kMulSub, Single>(fpscr, a, b, c, out);
+    case Op::kNegMulAdd: return fast_arithmetic<Op::kNegMulAdd, Single>(fpscr, a, b, c, out);
+    case Op::kNegMulSub: return fast_arithmetic<Op::kNegMulSub, Single>(fpscr, a, b, c, out);
     default: return false;
   }
 }
 
 }  // namespace
 
-Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
-  if (f64 quick; single ? fast_any<true>(cpu, op, a, b, c, quick) : fast_any<false>(cpu, op, a, b, c, quick)) {
+Result arithmetic(u32& state, Op op, f64 a, f64 b, f64 c, bool single) {
+  if (f64 quick; single ? fast_any<true>(state, op, a, b, c, quick) : fast_any<false>(state, op, a, b, c, quick)) {
     return {quick, true};
   }
-  u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
+  u32 fpscr = state & ~(kFpscrFr | kFpscrFi);
   const u32 mode = fpscr & kFpscrRn;
   // NaN operands, in the architecture's order of preference: frA, frB, frC.
   const bool uses_a = op != Op::kReciprocal && op != Op::kRsqrt;
@@ -179,18 +179,18 @@ Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
   for (int k = 0; k < 3; ++k) {
     if (!used[k] || !is_nan(candidates[k])) continue;
     const bool trapped = (fpscr & (kFpscrVxSnan | kFpscrVxImz)) && (fpscr & kFpscrVe);
-    cpu->fpscr = fpscr;
+    state = fpscr;
     const f64 nan = quieted(candidates[k]);
     return {single ? single_nan(nan) : nan, !trapped};
   }
   if (const u32 invalid = invalid_bits(op, a, b, c)) {
-    cpu->fpscr = fpscr | invalid;
+    state = fpscr | invalid;
     return {from_bits(kDefaultNan), (fpscr & kFpscrVe) == 0};
   }
   const bool divides_by_zero =
       (op == Op::kDiv && b == 0 && a != 0 && !std::isinf(a)) || ((op == Op::kReciprocal || op == Op::kRsqrt) && b == 0);
   if (divides_by_zero) {
-    cpu->fpscr = fpscr | kFpscrZx;
+    state = fpscr | kFpscrZx;
     const bool negative = op == Op::kDiv ? std::signbit(a) != std::signbit(b) : std::signbit(b);
     return {negative ? -INFINITY : INFINITY, (fpscr & kFpscrZe) == 0};
   }
@@ -245,46 +245,25 @@ Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
     fpscr |= kFpscrFi | kFpscrXx;
     if (std::fabs(value) > std::fabs(reference)) fpscr |= kFpscrFr;
   }
-  cpu->fpscr = fpscr;
+  state = fpscr;
   return {value, true};
 }
 
-Result round_to_single(CPUState* cpu, f64 value) {
-  // The common case: one rounding of the double, to a zero from a zero or to a single in [2^-125, 2^127),
-  // so that nothing overflows or is tiny.
-  if ((cpu->fpscr & kFpscrOutsideCommonCase) == 0) {
-    const f32 narrowed = static_cast<f32>(value);
-    const u32 bits = std::bit_cast<u32>(narrowed);
-    const f64 result = narrowed;
-    if ((bits << 1) == 0 ? value == 0 : ((bits >> 23) & 0xFF) - 2 < 252) {
-      cpu->fpscr = common_fpscr(cpu->fpscr, result != value, std::fabs(result) > std::fabs(value), result);
-      return {result, true};
-    }
-  }
-  return arithmetic(cpu, Op::kMul, value, 0, 1.0, true);
+Result round_to_single(u32& state, f64 value) {
+  if (f64 quick; fast_round_to_single(state, value, quick)) return {quick, true};
+  return arithmetic(state, Op::kMul, value, 0, 1.0, true);
 }
 
-Result to_integer(CPUState* cpu, f64 value, bool toward_zero) {
-  u32 fpscr = cpu->fpscr & ~(kFpscrFr | kFpscrFi);
+Result to_integer(u32& state, f64 value, bool toward_zero) {
+  u32 fpscr = state & ~(kFpscrFr | kFpscrFi);
   const u32 mode = toward_zero ? kTowardZero : (fpscr & kFpscrRn);
   auto invalid = [&](u64 result, bool snan) {
     fpscr |= kFpscrVxCvi | (snan ? kFpscrVxSnan : 0);
-    cpu->fpscr = fpscr;
+    state = fpscr;
     return Result{from_bits(result), (fpscr & kFpscrVe) == 0};
   };
   if (is_nan(value)) return invalid(0x80000000ull, is_snan(value));
-  // The common case, well inside the 32-bit range, rounding to nearest or toward zero: the host's
-  // conversions round so in its own mode, which needs no change.
-  if ((mode == 0 || mode == kTowardZero) && std::fabs(value) < 2147483647.0) {
-    const s32 result = mode == 0 ? _mm_cvtsd_si32(_mm_set_sd(value)) : _mm_cvttsd_si32(_mm_set_sd(value));
-    const f64 integral = result;
-    if (integral != value) {
-      fpscr |= kFpscrFi | kFpscrXx;
-      if (std::fabs(integral) > std::fabs(value)) fpscr |= kFpscrFr;
-    }
-    cpu->fpscr = fpscr;
-    return {from_bits(static_cast<u64>(s64{result})), true};
-  }
+  if (u64 quick; fast_to_integer(state, value, toward_zero, quick)) return {from_bits(quick), true};
   // Far outside the 32-bit range the answer saturates without rounding; inside it the host's convert
   // rounds in the guest's mode.
   f64 integral;
@@ -307,23 +286,23 @@ Result to_integer(CPUState* cpu, f64 value, bool toward_zero) {
     fpscr |= kFpscrFi | kFpscrXx;
     if (std::fabs(integral) > std::fabs(value)) fpscr |= kFpscrFr;
   }
-  cpu->fpscr = fpscr;
+  state = fpscr;
   // The upper word is undefined in the architecture; like the reference model, this sign-extends every
   // answer but a NaN's, whose upper word is zero.
   return {from_bits(static_cast<u64>(s64{result})), true};
 }
 
-u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) {
+u32 compare(u32& state, f64 a, f64 b, bool ordered) {
   u32 result;
   if (is_nan(a) || is_nan(b)) {
     result = 1;
     const bool snan = is_snan(a) || is_snan(b);
-    if (snan) cpu->fpscr |= kFpscrVxSnan;
-    if (ordered && (!snan || (cpu->fpscr & kFpscrVe) == 0)) cpu->fpscr |= kFpscrVxVc;
+    if (snan) state |= kFpscrVxSnan;
+    if (ordered && (!snan || (state & kFpscrVe) == 0)) state |= kFpscrVxVc;
   } else {
     result = a < b ? 8 : a > b ? 4 : 2;
   }
-  cpu->fpscr = (cpu->fpscr & ~kFpscrFpcc) | (result << 12);
+  state = (state & ~kFpscrFpcc) | (result << 12);
   return result;
 }
 

@@ -64,7 +64,10 @@ struct Result {
 
 // One arithmetic result: a op b (products are a * c, with b the addend), rounded to double or single.
 // Updates the sticky bits and FI, FR; the caller sets the class and finishes the instruction.
-Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single);
+Result arithmetic(u32& fpscr, Op op, f64 a, f64 b, f64 c, bool single);
+inline Result arithmetic(CPUState* cpu, Op op, f64 a, f64 b, f64 c, bool single) {
+  return arithmetic(cpu->fpscr, op, a, b, c, single);
+}
 // a * c + b rounded once, in the guest rounding mode `mode`.
 f64 fused(f64 a, f64 c, f64 b, u32 mode);
 
@@ -75,11 +78,16 @@ f64 fused(f64 a, f64 c, f64 b, u32 mode);
   return std::bit_cast<f64>((b + 0x0000000008000000ull) & 0xFFFFFFFFF0000000ull);
 }
 // Rounds to single precision with the FPSCR's mode and effects.
-Result round_to_single(CPUState* cpu, f64 value);
+Result round_to_single(u32& fpscr, f64 value);
+inline Result round_to_single(CPUState* cpu, f64 value) { return round_to_single(cpu->fpscr, value); }
 // fctiw / fctiwz: the 32-bit integer in the low word.
-Result to_integer(CPUState* cpu, f64 value, bool toward_zero);
+Result to_integer(u32& fpscr, f64 value, bool toward_zero);
+inline Result to_integer(CPUState* cpu, f64 value, bool toward_zero) {
+  return to_integer(cpu->fpscr, value, toward_zero);
+}
 // fcmpu / fcmpo: the four-bit comparison result (LT GT EQ UN), with FPCC and the invalid bits.
-u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
+u32 compare(u32& fpscr, f64 a, f64 b, bool ordered);
+inline u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) { return compare(cpu->fpscr, a, b, ordered); }
 
 // The FPRF bits (class and sign) of a value, classed in the single format for single results.
 [[gnu::always_inline]] inline u32 result_class(f64 value, bool single = false) {
@@ -110,27 +118,31 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   return zero_or_normal_class((bits << 1) == 0, static_cast<u32>(bits >> 63));
 }
 
+[[gnu::always_inline]] inline void set_result_class(u32& fpscr, f64 value, bool single = false) {
+  fpscr = (fpscr & ~kFpscrFprf) | (result_class(value, single) << 12);
+}
 [[gnu::always_inline]] inline void set_result_class(CPUState* cpu, f64 value, bool single = false) {
-  cpu->fpscr = (cpu->fpscr & ~kFpscrFprf) | (result_class(value, single) << 12);
+  set_result_class(cpu->fpscr, value, single);
 }
 
 // Recomputes FX, FEX and VX after the instruction changed the exception bits from `before`. True when
 // the instruction must raise the floating-point enabled program exception (MSR allows it).
-[[gnu::always_inline]] inline bool finish(CPUState* cpu, u32 before) {
+[[gnu::always_inline]] inline bool finish(u32& fpscr, u32 msr, u32 before) {
   constexpr u32 kExceptionBits = kFpscrOx | kFpscrUx | kFpscrZx | kFpscrXx | kFpscrVxAll;
   // VX, OX, UX, ZX and XX sit 22 bits above their enable bits VE, OE, UE, ZE and XE.
   constexpr u32 kEnableShift = 22;
   constexpr u32 kEnables = kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
   static_assert((kFpscrVx >> kEnableShift) == kFpscrVe && (kFpscrXx >> kEnableShift) == kFpscrXe);
-  u32 f = cpu->fpscr;
+  u32 f = fpscr;
   const u32 raised = f & ~before & kExceptionBits;
   f |= raised != 0 ? kFpscrFx : 0;
   f = (f & ~kFpscrVx) | ((f & kFpscrVxAll) != 0 ? kFpscrVx : 0);
   const bool enabled = ((f >> kEnableShift) & f & kEnables) != 0;
   f = (f & ~kFpscrFex) | (enabled ? kFpscrFex : 0);
-  cpu->fpscr = f;
-  return enabled && raised && (cpu->msr & (kMsrFe0 | kMsrFe1));
+  fpscr = f;
+  return enabled && raised && (msr & (kMsrFe0 | kMsrFe1));
 }
+[[gnu::always_inline]] inline bool finish(CPUState* cpu, u32 before) { return finish(cpu->fpscr, cpu->msr, before); }
 
 // The FPSCR after an instruction of the common case below: no exception is enabled there and only XX
 // can be newly set, so that `finish` reduces to FX for a new XX. FEX and VX stay as they are: every
@@ -141,12 +153,21 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
   constexpr u32 kXxToFx = 6;
   constexpr u32 kFrShift = 18;
   static_assert((kFpscrXx << kXxToFx) == kFpscrFx && (1u << kFrShift) == kFpscrFr);
-  // An inexact result sets FI and XX, and FX unless XX was set already.
-  const u32 inexact_bits = (kFpscrFi | kFpscrXx | kFpscrFx) ^ ((before << kXxToFx) & kFpscrFx);
-  u32 f = (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | (result_class << 12);
-  // (A mask rather than a choice: inexactness follows the data, and a branch on it would miss.)
-  f |= (0u - u32{inexact}) & inexact_bits;
-  return f | (u32{up} << kFrShift);
+  // What the instruction sets besides FX and XX, apart from the FPSCR before it, so that the chain from
+  // one instruction's FPSCR to the next one's stays short: every floating-point instruction is a link
+  // of it. (A mask rather than a choice: inexactness follows the data, and a branch on it would miss.)
+  const u32 inexact_mask = 0u - u32{inexact};
+  const u32 set = (result_class << 12) | (u32{up} << kFrShift) | (inexact_mask & kFpscrFi);
+  const u32 kept = before & ~(kFpscrFr | kFpscrFi | kFpscrFprf);
+  // Once a program has had an inexact result, XX and FX stay set until it clears them, and an inexact
+  // result changes neither: the usual case, taken on the FPSCR before, which the branch predictor
+  // learns, rather than on the data.
+  if ((before & (kFpscrXx | kFpscrFx)) == (kFpscrXx | kFpscrFx)) [[likely]] {
+    return kept | set;
+  }
+  // Otherwise an inexact result sets XX, and FX unless XX was set already.
+  const u32 inexact_bits = (kFpscrXx | kFpscrFx) ^ ((before << kXxToFx) & kFpscrFx);
+  return kept | set | (inexact_mask & inexact_bits);
 }
 [[gnu::always_inline]] inline u32 common_fpscr(u32 before, bool inexact, bool up, f64 result) {
   return common_fpscr_of_class(before, inexact, up, common_result_class(result));
@@ -156,6 +177,38 @@ u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered);
 // mode, an enabled exception.
 inline constexpr u32 kFpscrOutsideCommonCase =
     kFpscrRn | kFpscrNi | kFpscrVe | kFpscrOe | kFpscrUe | kFpscrZe | kFpscrXe;
+
+// frsp's common case: one rounding of the double, to a zero from a zero or to a single in
+// [2^-125, 2^127), so that nothing overflows or is tiny. False with nothing changed otherwise.
+[[gnu::always_inline]] inline bool fast_round_to_single(u32& fpscr, f64 value, f64& out) {
+  if ((fpscr & kFpscrOutsideCommonCase) != 0) return false;
+  const f32 narrowed = static_cast<f32>(value);
+  const u32 bits = std::bit_cast<u32>(narrowed);
+  const f64 result = narrowed;
+  if ((bits << 1) == 0 ? value != 0 : ((bits >> 23) & 0xFF) - 2 >= 252) return false;
+  fpscr = common_fpscr(fpscr, result != value, std::fabs(result) > std::fabs(value), result);
+  out = result;
+  return true;
+}
+
+// The common case of fctiw and fctiwz, well inside the 32-bit range, rounding to nearest or toward zero:
+// the host's conversions round so in its own mode, which needs no change. The result's bits, with FI,
+// FR and XX set in `fpscr` (the caller finishes the instruction). False with nothing changed otherwise.
+[[gnu::always_inline]] inline bool fast_to_integer(u32& fpscr, f64 value, bool toward_zero, u64& out) {
+  constexpr u32 kTowardZeroMode = 1;
+  const u32 mode = toward_zero ? kTowardZeroMode : (fpscr & kFpscrRn);
+  if (mode > kTowardZeroMode || !(std::fabs(value) < 2147483647.0)) return false;
+  const s32 result = mode == 0 ? _mm_cvtsd_si32(_mm_set_sd(value)) : _mm_cvttsd_si32(_mm_set_sd(value));
+  const f64 integral = result;
+  u32 f = fpscr & ~(kFpscrFr | kFpscrFi);
+  if (integral != value) {
+    f |= kFpscrFi | kFpscrXx;
+    if (std::fabs(integral) > std::fabs(value)) f |= kFpscrFr;
+  }
+  fpscr = f;
+  out = static_cast<u64>(s64{result});
+  return true;
+}
 
 // The common case in round-to-nearest with no exception enabled: ordinary operands whose result stays
 // well inside the normal range. The host's default rounding gives the result, and an exact error term
@@ -180,16 +233,16 @@ inline constexpr u32 kFpscrOutsideCommonCase =
 // double, the two-sum gives the error of a sum, and the quotient times the divisor is exact.
 template <Op op>
 [[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
-  constexpr bool kUsesB = op != Op::kMul;
   constexpr bool kUsesC = is_product(op);
-  // A plain product tests both operands at once, a fused one frC on its own (a NaN fails the comparison).
-  if (!hold_singles(a, kUsesB ? b : c)) return false;
-  if constexpr (kUsesB && kUsesC) {
-    if (static_cast<f64>(static_cast<f32>(c)) != c) return false;
-  }
+  // Products test frA and frC at once (a NaN fails the comparison). The addend of a fused product may be
+  // any double: the product is exact, and the sum is placed below as the sum of any two doubles is. An
+  // infinite or NaN addend gives a result outside the range below.
+  if (!hold_singles(a, kUsesC ? c : b)) return false;
   f32 narrowed;
   bool inexact;
   bool up;  // the rounded magnitude lies above the exact one
+  u32 sign;
+  bool exact_zero;  // the exact result is a zero
   if constexpr (op == Op::kDiv) {
     // A quotient by zero is infinite or a NaN, which the range test below turns away.
     narrowed = static_cast<f32>(a / b);
@@ -199,29 +252,34 @@ template <Op op>
     const u64 dividend = std::bit_cast<u64>(a);
     inexact = back != dividend;
     up = back > dividend;
+    sign = std::bit_cast<u32>(narrowed) >> 31;
+    exact_zero = !inexact;
   } else {
     // The exact result, or when it is no double, the double next to it toward zero with its last bit
     // set (rounded to odd): rounding that to single is correct, and it lies on the same side of the
     // single as the exact result.
     f64 odd;
+    bool placed = false;  // inexactness and the way of the rounding are known already
     if constexpr (op == Op::kMul) {
       odd = a * c;
-      narrowed = static_cast<f32>(odd);
     } else {
       const f64 x = kUsesC ? a * c : a;
       const f64 y = (op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
       const f64 sum = x + y;
-      const auto to_odd = [&] {
+      // The exact sum minus `sum`.
+      const auto error_of_sum = [&] {
         const f64 z = sum - x;
-        const f64 error = (x - (sum - z)) + (y - z);
+        return (x - (sum - z)) + (y - z);
+      };
+      const auto to_odd = [&] {
+        const f64 error = error_of_sum();
         const u64 sticky = error != 0;
         const u64 toward_zero = sticky & (std::signbit(error) != std::signbit(sum));
         return std::bit_cast<f64>((std::bit_cast<u64>(sum) - toward_zero) | sticky);
       };
       if constexpr (!kUsesC) {
-        // A sum of two singles rounds correctly from the double sum. It is exact when their exponents
-        // lie within 28 of each other (the 24-bit mantissas and a carry span at most 53 bits); only
-        // the others need the error term to place it.
+        // A sum of two singles is exact when their exponents lie within 28 of each other (the 24-bit
+        // mantissas and a carry span at most 53 bits); only the others need the error term to place it.
         constexpr u32 kExactSpan = 28;
         const auto exponent = [](f64 v) { return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF; };
         odd = sum;
@@ -229,37 +287,57 @@ template <Op op>
         if (exponent(x) - exponent(b) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
           odd = to_odd();
         }
-        narrowed = static_cast<f32>(sum);
       } else {
         // A product's sum whose low bits are neither those of a single nor of a point halfway between
         // two is inexact and rounds as the exact sum does: it serves as the odd one. Only the rare
         // others need the error term, kept off the result's path.
-        constexpr u64 kBelowSingle = (u64{1} << 29) - 1;
-        constexpr u64 kSingleHalfway = u64{1} << 28;
-        const u64 low = std::bit_cast<u64>(sum) & kBelowSingle;
+        constexpr u64 kBelowHalfway = (u64{1} << 28) - 1;
+        constexpr u32 kHalfwayBit = 28;
         odd = sum;
-        if (low == 0 || low == kSingleHalfway) [[unlikely]] {
+        const u64 sum_bits = std::bit_cast<u64>(sum);
+        if ((sum_bits & kBelowHalfway) != 0) [[likely]] {
+          // Such a sum is inexact, and its magnitude goes up where it lies past halfway.
+          inexact = true;
+          up = ((sum_bits >> kHalfwayBit) & 1) != 0;
+          placed = true;
+        } else if ((sum_bits & ((u64{1} << 29) - 1)) == 0) {
+          // A sum that is a single is the result whatever the error, which gives only inexactness and
+          // the way: the result's path does not wait for it.
+          const f64 error = error_of_sum();
+          inexact = error != 0;
+          up = inexact && std::signbit(error) != std::signbit(sum);
+          placed = true;
+        } else {
           odd = to_odd();
         }
-        narrowed = static_cast<f32>(odd);
       }
     }
-    // The rounded and the exact result have the same sign, so that their bits order as their
-    // magnitudes do.
-    const u64 rounded_bits = std::bit_cast<u64>(static_cast<f64>(narrowed));
+    narrowed = static_cast<f32>(odd);
+    // Inexactness and the way of the rounding from the bits that rounding to single drops, beside the
+    // conversion rather than after it: past halfway, or at halfway with the last kept bit odd (to even),
+    // the magnitude goes up. (That holds where the single is a normal one, the only results served
+    // besides exact zeros: a double below the single range drops more bits than these.)
     const u64 odd_bits = std::bit_cast<u64>(odd);
-    inexact = rounded_bits != odd_bits;
-    up = rounded_bits > odd_bits;
+    constexpr u64 kDropped = (u64{1} << 29) - 1;
+    constexpr u64 kHalfway = u64{1} << 28;
+    if (!placed) {
+      const u64 dropped = odd_bits & kDropped;
+      inexact = dropped != 0;
+      up = dropped + ((odd_bits >> 29) & 1) > kHalfway;
+    }
+    // (The single has the sign of the double it rounds.)
+    sign = static_cast<u32>(odd_bits >> 63);
+    exact_zero = (odd_bits << 1) == 0;
   }
-  // The class from the single's bits, which are at hand (the negated forms flip the sign). Without its
-  // sign the single is a normal one of a biased exponent from 2 to 253 in one unsigned comparison.
-  const u32 bits = std::bit_cast<u32>(narrowed);
-  const u32 negative = (bits >> 31) ^ u32 { negates(op) };
-  const u32 magnitude = bits << 1;
+  // The class: the sign (flipped by the negated forms), and the single's range in a test that the branch
+  // predictor takes off the result's path. Without its sign the single is a normal one of a biased
+  // exponent from 2 to 253 in one unsigned comparison.
+  const u32 negative = sign ^ u32 { negates(op) };
+  const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
   u32 result_class;
   if (magnitude - (2u << 24) < (252u << 24)) [[likely]] {
     result_class = zero_or_normal_class(false, negative);
-  } else if (magnitude == 0 && !inexact) {
+  } else if (magnitude == 0 && exact_zero) {
     result_class = zero_or_normal_class(true, negative);
   } else {
     return false;
@@ -365,14 +443,18 @@ template <Op O, bool Single>
 }
 
 // The common case as a page calls it, in the form that suits the host's calling convention: true
-// with the result in `out` and `fpscr` as the instruction leaves it, false with `fpscr` unchanged.
+// with the result in `out` and in `fpscr` the FPSCR as the instruction leaves it, false otherwise.
+// `state` is the state's FPSCR, which the Windows form updates in place (then a local copy would
+// make two more trips through memory on the way from one instruction's FPSCR to the next's), and
+// which the other form leaves to the page, that keeps the FPSCR in a register in between.
 template <Op O, bool Single>
-[[gnu::always_inline]] inline bool page_common(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
+[[gnu::always_inline]] inline bool page_common(u32& state, f64 a, f64 b, f64 c, f64& out, u32& fpscr) {
 #if defined(_WIN32)
-  out = common_in_place<O, Single>(fpscr, a, b, c);
+  out = common_in_place<O, Single>(state, a, b, c);
+  fpscr = state;
   return out == out;
 #else
-  const Common r = common<O, Single>(fpscr, a, b, c);
+  const Common r = common<O, Single>(state, a, b, c);
   if (!r.done()) return false;
   fpscr = r.fpscr;
   out = r.value;

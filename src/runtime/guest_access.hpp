@@ -67,13 +67,22 @@ template <typename T>
   return window_address(cpu, address);
 }
 
+// As fast_window for a guest load of 1, 2, 4 or 8 bytes: the same answer from one compare.
+template <u32 Size>
+[[gnu::always_inline]] inline const u8* fast_load_window(const CPUState* cpu, u32 address) {
+  static_assert(Size == 1 || Size == 2 || Size == 4 || Size == 8);
+  constexpr u32 width = Size == 1 ? 0 : Size == 2 ? 1 : Size == 4 ? 2 : 3;
+  if (u64{address} >= cpu->window_limit[width][address >> 28]) return nullptr;
+  return window_address(cpu, address);
+}
+
 // As fast_window, for stores: also null when the page carries a mark (code, a watched range, a load
 // reservation), so that the slow path reports it, and when the bytes reach into the next page. The one
-// table entry says all of it (native_code.hpp); the last byte's address wraps round at the top of the
-// space into page 0, whose address the entry of the top page, which holds no RAM, never equals.
+// table entry says all of it (native_code.hpp): the address just past the page, which the last byte must
+// stay below, or 0. The last byte's address wraps round at the top of the space to the bottom, but the
+// top page holds no RAM, and its entry is 0.
 [[gnu::always_inline]] inline u8* fast_store_window(const CPUState* cpu, u32 address, u32 size) {
-  const u32 last_page = (address + (size - 1)) & ~(kGcnPageSize - 1);
-  if (cpu->store_tags[address >> kGcnPageShift] != last_page) return nullptr;
+  if (address + (size - 1) >= cpu->store_tags[address >> kGcnPageShift]) return nullptr;
   return window_address(cpu, address);
 }
 

@@ -23,7 +23,7 @@ using namespace sablon;
 [[gnu::always_inline]] inline u32 fetch(CPUState* cpu) {
   // A misaligned PC cannot be fetched: it runs as the illegal word 0.
   if (cpu->pc & 3) return 0;
-  if (const u8* p = runtime::fast_window(cpu, cpu->pc, 4)) return load_be32(p);
+  if (const u8* p = runtime::fast_load_window<4>(cpu, cpu->pc)) return load_be32(p);
   return mem_read32_cia(cpu, cpu->pc, cpu->pc);
 }
 

@@ -82,7 +82,7 @@ void publish_mark(const StoreTable& table, u32 m, u8 marks) {
   if (u64{offset} + kGcnPageSize > size) return;
   for (u32 i = 0; i < views; ++i) {
     const u32 page = (segments[i] << 28) | offset;
-    table.tags[page >> kGcnPageShift] = marks == 0 ? page : kNoFastStore;
+    table.tags[page >> kGcnPageShift] = marks == 0 ? page + kGcnPageSize : kNoFastStore;
   }
 }
 

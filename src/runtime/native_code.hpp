@@ -46,15 +46,15 @@ u32 code_mark_index(u32 physical);
 // Sets the bound mark of a page (by mark index), once the dispatcher has checked its bytes.
 void mark_page_bound(u32 mark);
 
-// A processor's table of fast stores, one entry per guest page (address >> 12): the page's own address
-// when a store onto it may go straight to the bytes (the whole page is RAM in that processor's windows
-// and carries no mark), else kNoFastStore, which no page address equals. The inline store test compares
-// the entry of an access's first byte with the page of its last: one load and one compare, which also
-// send every store that crosses into another page down the slow path. The runtime keeps every table
-// added here in step with the marks.
+// A processor's table of fast stores, one entry per guest page (address >> 12): the address just past
+// the page when a store onto it may go straight to the bytes (the whole page is RAM in that processor's
+// windows and carries no mark), else kNoFastStore, which no address is below. The inline store test
+// compares the address of an access's last byte with the entry of its first: one load and one compare,
+// which also send every store that crosses into another page down the slow path. The runtime keeps
+// every table added here in step with the marks.
 // Guest page numbers (address >> 12) over the whole address space.
 inline constexpr u32 kGuestPages = 1u << (32 - kGcnPageShift);
-inline constexpr u32 kNoFastStore = ~0u;
+inline constexpr u32 kNoFastStore = 0;
 struct StoreTable {
   u32* tags;  // kGuestPages entries
   u32 mem1_size;

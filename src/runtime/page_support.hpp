@@ -1,6 +1,6 @@
 // What translated pages are made of: the instruction semantics, the environment in which they run inside
-// a page (the cycle count and XER's carry bit kept in locals, stored with the PC only on slow paths), and
-// the page exits.
+// a page (the cycle count, XER's carry bit and the condition register kept in locals, stored with the PC
+// only on slow paths), and the page exits.
 #pragma once
 
 #include <bit>
@@ -20,6 +20,18 @@ namespace sablon::runtime {
 [[gnu::always_inline]] inline void page_store_carry(CPUState* s, bool carry) {
   s->xer = (s->xer & ~kXerCa) | (carry ? kXerCa : 0);
 }
+// The condition register likewise: compares and the branches on them meet in a host register, not in a
+// read-modify-write of the state's word. The page stores it wherever it stores the carry, and the
+// floating-point and paired-single instructions that set a field (compares, record forms, mcrfs), whose
+// meaning writes the state's word, have the local stored before them and read back after.
+[[gnu::always_inline]] inline void page_store_flags(CPUState* s, bool carry, u32 cr) {
+  page_store_carry(s, carry);
+  s->cr = cr;
+}
+[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, bool& carry, u32& cr) {
+  carry = page_carry(s);
+  cr = s->cr;
+}
 
 struct PageEnv {
   CPUState* s;
@@ -30,8 +42,9 @@ struct PageEnv {
   // count of its own beside the cycles.
   u64& counted;
   bool& ca;
+  u32& condition;
   [[gnu::always_inline]] void sync() const {
-    page_store_carry(s, ca);
+    page_store_flags(s, ca, condition);
     s->cycles = cycles;
     s->pc = cia;
     // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
@@ -48,6 +61,8 @@ struct PageEnv {
     s->xer = value;
     ca = (value & kXerCa) != 0;
   }
+  [[gnu::always_inline]] u32 cr() const { return condition; }
+  [[gnu::always_inline]] void set_cr(u32 value) const { condition = value; }
   static constexpr bool kInlineArithmetic = false;
 };
 
@@ -72,15 +87,15 @@ struct PageAccessEnv : PageEnv {
 // Leaves the page at `pc`: brings the state up to it and takes the chain step. The count has always
 // advanced since entry here, since every way to an exit charges the instruction that leaves; a page that
 // runs nothing returns before any of this.
-[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry) {
-  page_store_carry(s, carry);
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry, u32 cr) {
+  page_store_flags(s, carry, cr);
   page_store(s, pc, cycles, retired);
   if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.
-[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired, bool carry) {
-  page_store_carry(s, carry);
+[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired, bool carry, u32 cr) {
+  page_store_flags(s, carry, cr);
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
 }
@@ -93,8 +108,9 @@ struct PageAccessEnv : PageEnv {
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.
-[[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired, bool carry) {
-  page_store_carry(s, carry);
+[[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired, bool carry,
+                                                 u32 cr) {
+  page_store_flags(s, carry, cr);
   page_store(s, cia, cycles, retired);
   s->fallback(s, word);
 }

@@ -69,6 +69,15 @@ Word analyse(u32 address, u32 bits) {
   return w;
 }
 
+// The floating-point and paired-single instructions whose meaning sets a condition register field in the
+// state rather than through its environment: the compares, mcrfs and the record forms. The page stores
+// its condition register before them and reads it back after.
+bool sets_state_cr(const Word& w) {
+  if (w.row == nullptr || (w.flags & (isa::kFloat | isa::kPaired)) == 0 || (w.flags & isa::kMemory) != 0) return false;
+  const std::string_view name = w.row->semantics;
+  return isa::rc(w.bits) || name.find("cmp") != std::string_view::npos || name == "op_mcrfs";
+}
+
 const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
   for (const HookSite& site : sites) {
     if (site.address == address) return &site;
@@ -110,19 +119,21 @@ struct Emitter {
   void shared_exits() {
     if (leaves) {
       out += "leave:\n";
-      line("page_exit(s, n, c, c - b, ca);");
+      line("page_exit(s, n, c, c - b, ca, cr);");
       line("return;");
     }
     if (raises) {
       out += "raised:\n";
-      line("page_exception_exit(s, c, c - b, ca);");
+      line("page_exception_exit(s, c, c - b, ca, cr);");
       line("return;");
     }
     // After a resumed access the interpreter has run the rest of the block, and the page leaves: a way
     // back from there into the page's code would enter every loop at once. The access's slow path stored
-    // the carry with the rest of the state.
+    // the carry with the rest of the state; the condition register is stored again, since a store
+    // conditional sets CR0 after its slow store.
     if (resumes) {
       out += "resume:\n";
+      line("s->cr = cr;");
       line(fmt::format("page_resume_and_leave(s, 0x{:08X}u, kBlockEnd);", page));
       line("return;");
     }
@@ -148,7 +159,7 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
-      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b, ca);", w.address, w.bits));
+      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b, ca, cr);", w.address, w.bits));
       line("return;");
       return;
     }
@@ -156,13 +167,18 @@ struct Emitter {
     // The flag lives in the instruction's own environment, so that the compiler sees at once which way
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
+    // The host call's handler, native code like a hook, may change the carry and the condition register
+    // in the state: the page reads them back after it, before it leaves.
+    const bool reads_flags_after = sets_state_cr(w) || is(w.row, "op_host_call");
+    if (sets_state_cr(w)) line("s->cr = cr;");
     if (may_resume) {
-      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca}}}}; n = {}(e, 0x{:08X}u);", w.address,
+      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca, cr}}}}; n = {}(e, 0x{:08X}u);", w.address,
                        w.row->semantics, w.bits));
     } else {
-      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca}}; n = {}(e, 0x{:08X}u); }}", w.address,
+      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca, cr}}; n = {}(e, 0x{:08X}u); }}", w.address,
                        w.row->semantics, w.bits));
     }
+    if (reads_flags_after) line(is(w.row, "op_host_call") ? "page_load_flags(s, ca, cr);" : "cr = s->cr;");
     line("c += 1;");
     if (flags & (isa::kRaises | isa::kEndsBlock)) {
       line("if (s->pending_exceptions) goto raised;");
@@ -207,8 +223,8 @@ struct Emitter {
   bool site(u32 k, const HookSite& h) {
     const Word& w = words[k];
     const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
-    // A hook sees the whole state, the carry included, and may change it.
-    line("page_store_carry(s, ca);");
+    // A hook sees the whole state, the carry and the condition register included, and may change it.
+    line("page_store_flags(s, ca, cr);");
     switch (h.kind) {
       case SiteKind::kGate:
         if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
@@ -217,24 +233,24 @@ struct Emitter {
         // Cycles the hook added are charged and not retired.
         line("b += s->cycles - c;");
         line("c = s->cycles;");
-        line("ca = page_carry(s);");
+        line("page_load_flags(s, ca, cr);");
         return false;
       case SiteKind::kMarker:
         line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address));
-        line("ca = page_carry(s);");
+        line("page_load_flags(s, ca, cr);");
         return false;
       case SiteKind::kSkipTo:
-        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ ca = page_carry(s); {} }}", h.hook, go_to(h.target)));
-        line("ca = page_carry(s);");
+        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_flags(s, ca, cr); {} }}", h.hook, go_to(h.target)));
+        line("page_load_flags(s, ca, cr);");
         return false;
       case SiteKind::kSetR31:
         line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook));
-        line("ca = page_carry(s);");
+        line("page_load_flags(s, ca, cr);");
         return false;
       case SiteKind::kValueBefore:
         line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,
                          h.a, h.b));
-        line("ca = page_carry(s);");
+        line("page_load_flags(s, ca, cr);");
         return false;
       case SiteKind::kValueInPlace:
       case SiteKind::kRadiusAdd:
@@ -249,13 +265,13 @@ struct Emitter {
               fmt::format("s->gpr[{}] = s->gpr[{}] + {}() + 0x{:X}u;", h.d, h.a, h.hook, static_cast<u32>(h.constant));
         } else {
           value = fmt::format(
-              "{{ const u32 bound = 2 * {}() + 0x{:X}u; const u32 v = s->gpr[{}]; compare(s, 0, v < bound, v > bound); "
-              "}}",
-              h.hook, static_cast<u32>(h.constant), h.a);
+              "{{ const u32 bound = 2 * {}() + 0x{:X}u; const u32 v = s->gpr[{}]; compare(InterpreterEnv{{s, "
+              "0x{:08X}u}}, 0, v < bound, v > bound); }}",
+              h.hook, static_cast<u32>(h.constant), h.a, w.address);
         }
         line("if (wii_zarn_value_hooks_bound(s)) {");
         line("  " + value);
-        line("  ca = page_carry(s);");
+        line("  page_load_flags(s, ca, cr);");
         line("  c += 1;");
         line("} else {");
         instruction(k);
@@ -309,6 +325,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line(has_code ? "u64 b = c;" : "[[maybe_unused]] u64 b = c;");
   em.line("[[maybe_unused]] u32 n;");
   em.line(has_code ? "bool ca = page_carry(s);" : "[[maybe_unused]] bool ca = page_carry(s);");
+  em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block
   // starts only.
@@ -395,7 +412,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // The interpreter has counted what it ran.
   em.line("c = s->cycles;");
   em.line("b = c;");
-  em.line("ca = page_carry(s);");
+  em.line("page_load_flags(s, ca, cr);");
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;

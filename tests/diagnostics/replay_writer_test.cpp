@@ -209,8 +209,12 @@ TEST(ReplayWriter, RemovesFilesAndTreatsAMissingOneAsRemoved) {
 
 TEST(ReplayWriter, APathThatIsNotUtf8NamesNoFile) {
   TemporaryFolder folder;
-  const std::string bad = folder.file("\xC3\x28");  // a lead byte without its continuation
+  // A lead byte without its continuation. Windows names are UTF-16, so there no file can have this name,
+  // which is only a path.
+  const std::string bad = folder.file("") + "\xC3\x28";
+#ifndef _WIN32
   write_text(bad, "kept");
+#endif
   errno = 0;
   EXPECT_EQ(replay_file_open(bad.c_str(), "wb"), nullptr);
   EXPECT_EQ(errno, EINVAL);
@@ -222,7 +226,9 @@ TEST(ReplayWriter, APathThatIsNotUtf8NamesNoFile) {
   ASSERT_TRUE(writer);
   EXPECT_TRUE(writer->remove(bad));
   EXPECT_STREQ(writer->shutdown(), "replay file write failed");
+#ifndef _WIN32
   EXPECT_EQ(read_text(bad), "kept");
+#endif
 }
 
 TEST(ReplayWriter, BeginMakesTheSidecarCopiesAndWrites) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_profile.hpp"
+#include "support/linux_tools.hpp"
 
 namespace sablon::end_to_end {
 namespace {
@@ -41,6 +42,7 @@ TEST(Demo, CountsItsStartsInNandAndPlaysItsTune) {
   EXPECT_EQ(load_be32(saved.data()), 2u);
 
   // A third start, ended by an interrupt while the tune plays: the run ends in order and the count holds.
+  SABLON_SKIP_ON_WINDOWS("a Windows program has no interrupt signal for another process to send it");
   // The interrupt's clock starts once the third start is saved, however long the program takes to get there.
   options.signal_after_ms = 1500;
   options.signal = 2;  // SIGINT

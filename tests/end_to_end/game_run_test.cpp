@@ -7,6 +7,7 @@
 
 #include "ios/fs/wii_fs_record.hpp"
 #include "program_runner.hpp"
+#include "support/linux_tools.hpp"
 #include "support/nand_profile.hpp"
 
 namespace sablon::end_to_end {
@@ -178,6 +179,7 @@ namespace sablon::end_to_end {
 namespace {
 
 TEST(GameRun, AnInterruptEndsTheRunInOrderWithItsDumpWritten) {
+  SABLON_SKIP_ON_WINDOWS("a Windows program has no interrupt signal for another process to send it");
   sablon::testing::TemporaryFolder folder("game-run-interrupt");
   const auto dump_path = folder.path() / "mem1.bin";
   platform::ProcessOptions options;

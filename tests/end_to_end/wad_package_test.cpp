@@ -4,12 +4,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "../ios/tools.hpp"
 #include "import/common_key.hpp"
 #include "import/hex_text.hpp"
 #include "import/title_install.hpp"
 #include "launch/game_run.hpp"
 #include "platform/random.hpp"
 #include "program_runner.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::end_to_end {
@@ -24,11 +26,15 @@ struct Package {
   explicit Package(const fs::path& root) : folder(root / "package"), user(root / "user") {
     fs::create_directories(folder);
     fs::copy_file(SABLON_PROGRAM, program());
+#ifdef _WIN32
+    // A Windows program loads SDL from its own folder.
+    fs::copy_file(fs::path(SABLON_PROGRAM).parent_path() / "SDL3.dll", folder / "SDL3.dll");
+#endif
     sablon::testing::write_text(folder / "game.ini",
                                 "[Game]\nBoot=0001000153424c4e\nDspRom=@hle\nDspCoef=@hle\nUid=0x1000\nGid=0x3031\n"
                                 "Ios=37\nImport=wad\nName=Sablon Demo\n");
   }
-  fs::path program() const { return folder / "sablon-native"; }
+  fs::path program() const { return folder / fs::path(SABLON_PROGRAM).filename(); }
   platform::ProcessResult run(const std::vector<std::string>& arguments) const {
     platform::ProcessOptions options;
     options.environment = {{"SABLON_USER_DIR", user.string()}, {"GCN_AUDIO", "0"}};
@@ -81,9 +87,8 @@ TEST(WadPackage, ImportsTheDemosWadChecksItAndRunsItAsTheInstalledTitle) {
   EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), symbols.at("demo_error"))), 0) << run.err;
   EXPECT_EQ(dump_word(read_dump(dump), symbols.at("demo_starts")), 1u);
   const auto starts = game->profile / "title/00010001/53424c4e/data/starts";
-  const auto xxd = platform::run_process("/usr/bin/xxd", {"-p", starts.string()}, {}, error);
-  ASSERT_TRUE(xxd) << error.message();
-  EXPECT_EQ(xxd->out, "00000001\n");
+  const auto xxd = sablon::ios::testing::run_kept_tool("xxd -p starts", {{"starts", read_dump(starts)}});
+  EXPECT_EQ(xxd.output, "00000001\n");
 
   // A boot content changed after the import is refused, with the reason on the JSON line.
   auto boot = read_dump(game->boot_content);
@@ -120,6 +125,7 @@ std::string tool(const char* program, const std::vector<std::string>& arguments)
 // The demo's WAD, taken apart here by its published layout and decrypted by openssl: every content's
 // SHA-1 from sha1sum is the one its TMD lists.
 TEST(WadPackage, OpensslAndSha1sumConfirmTheDemosWadAgainstItsTmd) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder root{"wad-openssl"};
   import::AesKey key;
   platform::fill_random(key);

@@ -2,10 +2,13 @@
 #include "import/common_key.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "import/hex_text.hpp"
 #include "platform/file.hpp"
+#include "support/permission_bits.hpp"
 #include "support/temporary_folder.hpp"
 #include "wad_fixture.hpp"
 
@@ -15,12 +18,6 @@ namespace {
 using sablon::testing::TemporaryFolder;
 
 std::vector<u8> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-unsigned mode_of(const std::filesystem::path& path) {
-  struct stat info{};
-  ::lstat(path.c_str(), &info);
-  return info.st_mode & 0777;
-}
 
 TEST(CommonKey, TakesSixteenBytesOrThirtyTwoHexDigits) {
   const AesKey key = testing::random_key();
@@ -54,12 +51,14 @@ TEST(CommonKey, IsStoredOwnerOnlyInAnOwnerOnlyFolderAndNeverQuoted) {
   TemporaryFolder folder{"key"};
   const auto user = folder.path() / "user";
   std::filesystem::create_directory(user);
+#ifndef _WIN32
   ::chmod(user.c_str(), 0755);
+#endif
   const AesKey key = testing::random_key();
   std::string sentence;
   ASSERT_TRUE(store_common_key(user, key, sentence)) << sentence;
-  EXPECT_EQ(mode_of(user), 0700u);
-  EXPECT_EQ(mode_of(user / kCommonKeyFile), 0600u);
+  sablon::testing::expect_permission_bits(user, 0700u);
+  sablon::testing::expect_permission_bits(user / kCommonKeyFile, 0600u);
   EXPECT_EQ(sablon::testing::read_text(user / kCommonKeyFile), std::string(key.begin(), key.end()));
   EXPECT_EQ(load_common_key(user, sentence), key);
 

@@ -17,6 +17,8 @@
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
 #include "support/fault_injection.hpp"
+#include "support/links.hpp"
+#include "support/linux_tools.hpp"
 #include "wad_fixture.hpp"
 
 namespace sablon::import {
@@ -73,7 +75,7 @@ TEST_F(Import, InstallsATitleThatTheTitleServicesBootAndProve) {
   EXPECT_FALSE(std::filesystem::exists(root / kImportLockFolder / "owner.tmp"));
 
   // The profile mounts with the game's ids, boots this title and proves every content.
-  WiiFs* fs = wii_fs_mount(root.c_str(), kGameUser, kGameGroup);
+  WiiFs* fs = wii_fs_mount(platform::path_to_utf8(root).c_str(), kGameUser, kGameGroup);
   ASSERT_NE(fs, nullptr);
   u64 boot = 0;
   EXPECT_TRUE(wii_fs_boot_title(fs, &boot));
@@ -84,16 +86,18 @@ TEST_F(Import, InstallsATitleThatTheTitleServicesBootAndProve) {
   EXPECT_EQ(views, 1u);
   wii_fs_unmount(fs);
 
-  // boot.cfg's digests are those sha256sum finds; game-wad.cfg names the WAD.
+  // game-wad.cfg names the WAD; boot.cfg's digests are those sha256sum finds (the WAD is made under a
+  // fresh key each run, so no Linux run of the tool is kept for it).
+  EXPECT_EQ(sablon::testing::read_text(user() / kSelectionFile), std::filesystem::absolute(wad).string() + "\n");
+  EXPECT_EQ(verify_installed_title(user(), root, kGameTitle, sentence),
+            root / "title/00010001/5342414e/content/00000001.app")
+      << sentence;
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   const auto sums = run_tool(fmt::format("sha256sum {} {} | cut -c1-64", quoted(wad),
                                          quoted(root / "title/00010001/5342414e/content/00000001.app")));
   const std::string boot_cfg = sablon::testing::read_text(user() / kBootRecordFile);
   EXPECT_NE(boot_cfg.find("wad-sha256=" + sums.output.substr(0, 64)), std::string::npos) << boot_cfg;
   EXPECT_NE(boot_cfg.find("boot-sha256=" + sums.output.substr(65, 64)), std::string::npos) << boot_cfg;
-  EXPECT_EQ(sablon::testing::read_text(user() / kSelectionFile), std::filesystem::absolute(wad).string() + "\n");
-  EXPECT_EQ(verify_installed_title(user(), root, kGameTitle, sentence),
-            root / "title/00010001/5342414e/content/00000001.app")
-      << sentence;
 }
 
 TEST_F(Import, ANewVersionReplacesTheContentsAndKeepsTheSaves) {
@@ -227,7 +231,7 @@ TEST_F(Import, RefusesAProfileWithALinkOrAnotherImportRunning) {
   ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;
   const auto wad = wad_file(game_title(2), "v2.wad");
 
-  std::filesystem::create_symlink("/tmp", profile() / "shared2" / "elsewhere");
+  SABLON_MAKE_LINK(std::filesystem::temp_directory_path(), profile() / "shared2" / "elsewhere");
   auto before = tree_of(user());
   EXPECT_FALSE(import(wad, sentence));
   EXPECT_NE(sentence.find("holds a link"), std::string::npos) << sentence;

@@ -9,6 +9,7 @@
 #include "base/big_endian.hpp"
 #include "import/hex_text.hpp"
 #include "import/wad.hpp"
+#include "support/linux_tools.hpp"
 #include "support/nand_profile.hpp"
 #include "wad_fixture.hpp"
 
@@ -96,6 +97,7 @@ TEST(WadReader, RefusesDamagedWadsWithTheReason) {
 }
 
 TEST(WadWriterTool, OutsideToolsConfirmItsContentsAgainstItsTmd) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();  // under a fresh key each run, so no Linux run is kept for it
   using sablon::ios::testing::quoted;
   using sablon::ios::testing::run_tool;
   sablon::testing::TemporaryFolder folder{"make-wad"};

@@ -20,6 +20,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::launch {
@@ -87,16 +88,19 @@ TEST_F(Host, TheKeyIsChosenThenTheWadIsImportedWithProgress) {
   sablon::ios::testing::write_file(wad, import::write_wad(game_title(), key, random_key()));
   char result[512] = {}, error[640] = {};
   EXPECT_FALSE(common_key_present());
-  EXPECT_FALSE(import_game_wad_job(wad.c_str(), result, sizeof result, error, sizeof error, nullptr, nullptr));
+  EXPECT_FALSE(import_game_wad_job(platform::path_to_utf8(wad).c_str(), result, sizeof result, error, sizeof error,
+                                   nullptr, nullptr));
   EXPECT_NE(std::string(error).find("No common key is set"), std::string::npos) << error;
 
   const std::string hex = import::encode_hex(key);
   sablon::testing::write_text(folder_.path() / "bad.txt", hex.substr(0, 30));
-  EXPECT_FALSE(set_common_key((folder_.path() / "bad.txt").c_str(), error, sizeof error, nullptr));
+  EXPECT_FALSE(
+      set_common_key(platform::path_to_utf8(folder_.path() / "bad.txt").c_str(), error, sizeof error, nullptr));
   EXPECT_NE(std::string(error).find("bad.txt"), std::string::npos) << error;
   EXPECT_EQ(std::string(error).find(hex.substr(0, 8)), std::string::npos) << error;
   sablon::testing::write_text(folder_.path() / "key.txt", hex + "\n");
-  ASSERT_TRUE(set_common_key((folder_.path() / "key.txt").c_str(), error, sizeof error, nullptr)) << error;
+  ASSERT_TRUE(set_common_key(platform::path_to_utf8(folder_.path() / "key.txt").c_str(), error, sizeof error, nullptr))
+      << error;
   EXPECT_TRUE(common_key_present());
 
   struct Progress {
@@ -106,7 +110,9 @@ TEST_F(Host, TheKeyIsChosenThenTheWadIsImportedWithProgress) {
     static_cast<Progress*>(job)->fractions.push_back(fraction);
     EXPECT_NE(text, nullptr);
   };
-  ASSERT_TRUE(import_game_wad_job(wad.c_str(), result, sizeof result, error, sizeof error, progress, &seen)) << error;
+  ASSERT_TRUE(import_game_wad_job(platform::path_to_utf8(wad).c_str(), result, sizeof result, error, sizeof error,
+                                  progress, &seen))
+      << error;
   EXPECT_EQ(std::string(result), fs::absolute(wad).string());
   ASSERT_FALSE(seen.fractions.empty());
   EXPECT_EQ(seen.fractions.back(), 1.0f);
@@ -116,7 +122,8 @@ TEST_F(Host, TheKeyIsChosenThenTheWadIsImportedWithProgress) {
       << sentence;
 
   sablon::ios::testing::write_file(wad, import::write_wad(game_title(), random_key(), random_key()));
-  EXPECT_FALSE(import_game_wad_job(wad.c_str(), result, sizeof result, error, sizeof error, nullptr, nullptr));
+  EXPECT_FALSE(import_game_wad_job(platform::path_to_utf8(wad).c_str(), result, sizeof result, error, sizeof error,
+                                   nullptr, nullptr));
   EXPECT_NE(std::string(error).find("does not match its TMD digest"), std::string::npos) << error;
 }
 
@@ -163,8 +170,10 @@ TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
   // Through the descriptor as the launcher calls it: the key, then the import job.
   sablon::testing::write_text(folder_.path() / "key.bin", std::string(key.begin(), key.end()));
   char result[512] = {}, error[640] = {};
-  ASSERT_TRUE(c.media_key_set((folder_.path() / "key.bin").c_str(), error, sizeof error, nullptr)) << error;
-  ASSERT_TRUE(c.disc_prepare_progress(wad.c_str(), result, sizeof result, error, sizeof error, nullptr, nullptr))
+  ASSERT_TRUE(c.media_key_set(platform::path_to_utf8(folder_.path() / "key.bin").c_str(), error, sizeof error, nullptr))
+      << error;
+  ASSERT_TRUE(c.disc_prepare_progress(platform::path_to_utf8(wad).c_str(), result, sizeof result, error, sizeof error,
+                                      nullptr, nullptr))
       << error;
   const WiiDescriptor next_run{package_, user()};
   EXPECT_EQ(next_run.config().media_key_present, 1);
@@ -182,7 +191,8 @@ TEST_F(Host, ClearingTheKeyForgetsItAndItsKeptCopy) {
   auto model = std::make_unique<LauncherModel>();
   launcher_model_init(model.get(), &settings, &descriptor.config(), nullptr);
   LauncherModel* m = model.get();
-  ASSERT_TRUE(launcher_model_set_system_media_key_path(m, (folder_.path() / "key.bin").c_str())) << m->media_key_error;
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / "key.bin").c_str()))
+      << m->media_key_error;
   ASSERT_TRUE(m->media_key_present);
 
   // A folder in the kept file's place cannot be removed: the refusal names the file, the key stays set.

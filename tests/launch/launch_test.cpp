@@ -2,7 +2,6 @@
 // the game run's own command-line parser and outside tools.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <span>
 
@@ -19,14 +18,15 @@
 #include "launch/user_folder.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
+#include "support/links.hpp"
+#include "support/linux_tools.hpp"
 #include "support/nand_profile.hpp"
+#include "support/permission_bits.hpp"
 
 namespace sablon::launch {
 namespace {
 
 namespace fs = std::filesystem;
-using sablon::ios::testing::quoted;
-using sablon::ios::testing::run_tool;
 using sablon::testing::TemporaryFolder;
 using namespace sablon::import::testing;
 
@@ -45,16 +45,14 @@ class ScopedVariable {
 };
 
 // What jq makes of a JSON line with `filter`.
+// The lines name files in the test's own folder, which differs every run, so no run of jq can be kept for
+// them: the tests that read them skip where jq cannot run.
 std::string jq(const std::string& line, const std::string& filter) {
   TemporaryFolder folder{"jq"};
   sablon::testing::write_text(folder.path() / "line.json", line);
-  return run_tool("jq -r '" + filter + "' " + quoted(folder.path() / "line.json")).output;
-}
-
-unsigned mode_of(const fs::path& path) {
-  struct stat info{};
-  ::lstat(path.c_str(), &info);
-  return info.st_mode & 0777;
+  return sablon::ios::testing::run_tool("jq -r '" + filter + "' " +
+                                        sablon::ios::testing::quoted(folder.path() / "line.json"))
+      .output;
 }
 
 TEST(UserFolder, IsTheVariablesFolderElseThePreferenceFolderAndOwnerOnly) {
@@ -71,8 +69,8 @@ TEST(UserFolder, IsTheVariablesFolderElseThePreferenceFolderAndOwnerOnly) {
   const auto user = choose_user_folder("Sablon Demo", preference, sentence);
   ASSERT_EQ(user, folder.path() / "chosen");
   ASSERT_TRUE(prepare_user_folder(*user, sentence)) << sentence;
-  EXPECT_EQ(mode_of(*user), 0700u);
-  EXPECT_EQ(mode_of(*user / "nand"), 0700u);
+  sablon::testing::expect_permission_bits(*user, 0700u);
+  sablon::testing::expect_permission_bits(*user / "nand", 0700u);
   EXPECT_TRUE(fs::is_directory(*user / "data") && fs::is_directory(*user / "cache"));
   EXPECT_TRUE(prepare_user_folder(*user, sentence)) << "a second start finds it made";
 
@@ -81,12 +79,13 @@ TEST(UserFolder, IsTheVariablesFolderElseThePreferenceFolderAndOwnerOnly) {
   EXPECT_NE(sentence.find("The user folder " + (folder.path() / "file" / "user").string() + " cannot be made"),
             std::string::npos)
       << sentence;
-  fs::create_directory_symlink(*user, folder.path() / "link");
+  SABLON_MAKE_LINK(*user, folder.path() / "link");
   EXPECT_FALSE(prepare_user_folder(folder.path() / "link", sentence));
   EXPECT_NE(sentence.find("it is a link"), std::string::npos) << sentence;
 }
 
 TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
+  SABLON_SKIP_ON_WINDOWS("runs part of itself in a forked child, which Windows does not make");
   TemporaryFolder folder{"log"};
   sablon::testing::write_text(folder.path() / kGameLogFile, "an earlier run\n");
   const int status = platform::run_in_child([&] {
@@ -107,6 +106,7 @@ TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
 }
 
 TEST(GameRunInProcess, TheCommittedHomeMenuSwitchReachesTheMachineAndTheLog) {
+  SABLON_SKIP_ON_WINDOWS("runs part of itself in a forked child, which Windows does not make");
   TemporaryFolder folder{"home-mod"};
   for (const bool disable : {false, true}) {
     const int status = platform::run_in_child([&] {
@@ -169,6 +169,7 @@ TEST_F(Installed, TheCheckAnswersOneLineAndRefusesAChangedBootContent) {
   outcome = check();
   EXPECT_EQ(outcome.status, 0) << outcome.line;
   const auto boot = import::managed_profile(user(), kGameTitle) / "title/00010001/5342414e/content/00000001.app";
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   const auto fields = jq(outcome.line, ".launcher_check, .title, .boot");
   EXPECT_EQ(fields, "ok\n000100015342414e\n" + boot.string() + "\n");
 
@@ -192,7 +193,11 @@ TEST_F(Installed, APackageProfileIsCheckedThroughTheTitleServices) {
                                                               kGameTitle, kGameUser, kGameGroup));
   CheckOutcome outcome = check();
   EXPECT_EQ(outcome.status, 0) << outcome.line;
-  EXPECT_NE(outcome.line.find((profile / "shared1/00000000.app").string()), std::string::npos) << outcome.line;
+  // The line is JSON, in which a Windows path's separators are escaped.
+  std::string boot_text;
+  for (const char c : (profile / "shared1" / "00000000.app").string())
+    boot_text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_NE(outcome.line.find(boot_text), std::string::npos) << outcome.line;
 
   sablon::testing::write_text(profile / "shared1/00000000.app", "changed");
   outcome = check();
@@ -239,6 +244,7 @@ TEST_F(Installed, TheGameRunIsBuiltInMemoryAndNamesTheKeyByItsFileOnly) {
 
   const std::string line = launch_decision_line(package(), user(), *game, options);
   EXPECT_EQ(line.find('\n'), std::string::npos);
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   const auto fields = jq(line, ".launch_decision, .common_key, .volume, .arguments[0]");
   EXPECT_EQ(fields, "play\nwii-common-key.bin\n50\n" + game->boot_content.string() + "\n");
   const std::string key_text = import::encode_hex(key_);

@@ -3,10 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/temporary_folder.hpp"
 
 namespace sablon::launch {
 namespace {
+
+// A path that stands as written: from the root, with the drive where the system has drives.
+#ifdef _WIN32
+constexpr const char* kAbsoluteRom = "C:/roms/dsp_rom.bin";
+#else
+constexpr const char* kAbsoluteRom = "/roms/dsp_rom.bin";
+#endif
 
 using sablon::testing::TemporaryFolder;
 
@@ -33,11 +42,12 @@ TEST(TitlePackage, ReadsEveryKeyWithPathsFromTheExecutablesFolder) {
 
   const auto nand = parse_title_package(
       "[Game]\r\nBoot=0001000153424c4e\r\nUid=1\r\nGid=2\r\nIos=37\r\nNand=profile\r\nName=N\r\n"
-      "DspRom=/roms/dsp_rom.bin\r\nDspCoef=dsp_coef.bin\r\n",
+      "DspRom=" +
+          std::string(kAbsoluteRom) + "\r\nDspCoef=dsp_coef.bin\r\n",
       folder.path() / "game.ini", folder.path(), sentence);
   ASSERT_TRUE(nand) << sentence;
   EXPECT_EQ(nand->nand, folder.path() / "profile");
-  EXPECT_EQ(nand->dsp->first, "/roms/dsp_rom.bin");
+  EXPECT_EQ(nand->dsp->first, kAbsoluteRom);
   EXPECT_EQ(nand->dsp->second, (folder.path() / "dsp_coef.bin").string());
   EXPECT_FALSE(nand->graphics);
   EXPECT_FALSE(nand->disable_home_menu);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../ios/tools.hpp"
 #include "machine/dol/dol.hpp"
 #include "machine/machine.hpp"
 #include "machine/menu_binding.hpp"
@@ -102,6 +103,8 @@ extern "C" u32 __wrap__Z23wii_menu_text_hook_callP8CPUStatej(CPUState* cpu, u32 
 }
 
 namespace {
+
+std::vector<u8> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<GcWiiNativeDisplayCopy> g_copies;
 u32 fifo(const u8*, u32) { return 1; }
@@ -281,15 +284,10 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
   EXPECT_EQ(sablon::load_be32(run.at(kBox)), kClasses.text_box) << "the guest's own TextBox draw ran";
   EXPECT_EQ(sablon::load_be32(run.at(kWriter)), 0u) << "the guest's own character writer ran";
 
-  // The six stop lines, read by an outside JSON reader.
-  const sablon::testing::TemporaryFolder folder("menu-lines");
-  const std::string path = folder.file("lines");
-  {
-    std::ofstream out(path);
-    out << run.stop_lines;
-  }
+  // The six stop lines, read by an outside JSON reader (kept by the lines, so that a build that cannot run
+  // Python reads what the Linux build made of the same lines).
   const std::string check =
-      "python3 -c \"import json,sys\n"
+      "import json,sys\n"
       "lines=[json.loads(l) for l in open(sys.argv[1])]\n"
       "keys=[next(iter(l)) for l in lines]\n"
       "assert keys==['native_menu_sdk_setup','native_menu_frame','native_menu_transforms','native_menu_text',"
@@ -302,27 +300,24 @@ TEST(SyntheticMenu, TwoFramesDrawNativelyAndTheSecondUploadsNothing) {
       "assert (t['entries'],t['glyphs'],t['draws'],t['mesh_uploads'],t['uncovered'],t['failed'])==(2,62,14,7,0,0),t\n"
       "assert (c['setups'],c['glyphs'])==(2,2),c\n"
       "assert (p['entries'],p['window_entries'],p['draws'],p['mesh_uploads'],p['uncovered'],p['failed'])=="
-      "(4,2,14,6,0,0),p\n\" " +
-      path;
-  EXPECT_EQ(std::system(check.c_str()), 0) << run.stop_lines;
+      "(4,2,14,6,0,0),p\n";
+  const auto checked = sablon::ios::testing::run_kept_tool(
+      "python3 check.py lines", {{"check.py", bytes_of(check)}, {"lines", bytes_of(run.stop_lines)}});
+  EXPECT_EQ(checked.status, 0) << checked.output << run.stop_lines;
 }
 
 TEST(SyntheticMenu, SliceDeadlinesAtEveryHookOnlyDelay) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
-  // MEM1 is dumped after each run and the dumps compared by cmp.
-  const sablon::testing::TemporaryFolder folder("menu-slices");
-  const auto dump = [&](const MenuRun& run, const std::string& name) {
-    const std::string path = folder.file(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(run.cpu.mem1), kGcnMem1Size);
-    return path;
-  };
+  // MEM1 is dumped after each run and the dumps compared by cmp (kept by the dumps, as above).
+  const auto dump = [](const MenuRun& run) { return std::vector<u8>(run.cpu.mem1, run.cpu.mem1 + kGcnMem1Size); };
   MenuRun plain(0);
-  const std::string unsliced = dump(plain, "mem1-unsliced");
+  const std::vector<u8> unsliced = dump(plain);
   for (const u64 slice : {1ull, 2ull, 7ull, 1000ull}) {
     MenuRun sliced(slice);
     SCOPED_TRACE(::testing::Message() << "slice " << slice);
-    const std::string compare = "cmp " + unsliced + " " + dump(sliced, "mem1-" + std::to_string(slice));
-    EXPECT_EQ(std::system(compare.c_str()), 0) << "MEM1";
+    const auto compared =
+        sablon::ios::testing::run_kept_tool("cmp unsliced sliced", {{"unsliced", unsliced}, {"sliced", dump(sliced)}});
+    EXPECT_EQ(compared.status, 0) << "MEM1: " << compared.output;
     EXPECT_EQ(sliced.calls, plain.calls);
     EXPECT_EQ(sliced.vertices, plain.vertices);
     EXPECT_EQ(sliced.cpu.cycles, plain.cpu.cycles);

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -218,6 +219,28 @@ TEST_F(TempFolder, RenameWithoutReplaceRefusesAnyEntryAtTheTarget) {
   EXPECT_EQ(entry_kind(folder_ / "empty" / "inner", false), EntryKind::Directory);
   EXPECT_FALSE(rename_no_replace(folder_ / "none", folder_ / "other", error));
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+
+  // A new letter case alone renames as well: the folder lists the name as given.
+  EXPECT_TRUE(rename_no_replace(folder_ / "moved", folder_ / "Moved", error)) << error.message();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Moved", "empty", "file"}));
+  EXPECT_EQ(text_of(folder_ / "Moved"), "\x07");
+}
+
+// Where the file system ignores letter case the new spelling names the same entry, and the move must
+// still leave the entry under it, alone and whole.
+TEST_F(TempFolder, ARenameInLetterCaseOnlyTakesTheNewSpelling) {
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "Profile.ini", std::vector<u8>{7, 8}, error)) << error.message();
+  ASSERT_TRUE(rename_no_replace(folder_ / "Profile.ini", folder_ / "PROFILE.ini", error)) << error.message();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"PROFILE.ini"});
+  EXPECT_EQ(text_of(folder_ / "PROFILE.ini"), "\x07\x08");
 }
 
 TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
@@ -186,6 +188,20 @@ TEST(PathText, TheTestsTemporaryFolderKeepsNamesBeyondAscii) {
   ASSERT_TRUE(entries) << error.message();
   ASSERT_EQ(entries->size(), 1u);
   EXPECT_EQ(entries->front().name, name);
+
+  // The tests' text helpers take the same UTF-8 text as a path.
+  const std::string text_name =
+      "\xC3\xBC"
+      "ber-\xD0\xB6.txt";
+  testing::write_text(folder.file(text_name), "\xC3\xA9");
+  EXPECT_EQ(testing::read_text(folder.file(text_name)), "\xC3\xA9");
+  EXPECT_EQ(testing::read_text(folder.path() / path_from_utf8(text_name)), "\xC3\xA9");
+  const auto both = list_folder(folder.path(), error);
+  ASSERT_TRUE(both) << error.message();
+  std::vector<std::string> names;
+  for (const auto& entry : *both) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{text_name, name}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/process.hpp"
+#include "platform/process_faults.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::platform {
@@ -46,6 +47,37 @@ void expect_no_start(const TemporaryFolder& folder, const std::string& program, 
   EXPECT_EQ(
       run_tool_bounded(folder.file("no-such-tool").c_str(), argv, folder.file("out.txt").c_str(), {.limit_ms = 1}).end,
       ToolEnd::NotStarted);
+}
+
+// Writes the texts after the first, one a line, to the file the first names.
+[[maybe_unused]] const bool kEchoRegistered =
+    register_child_work("echo texts", [](const std::vector<std::string>& texts) {
+      std::ofstream out(platform::path_from_utf8(texts.at(0)), std::ios::binary);
+      for (std::size_t i = 1; i < texts.size(); ++i) out << texts[i] << '\n';
+    });
+
+// A child's texts arrive as they were given, whatever blanks, quotes and backslashes they hold (on Windows
+// they cross one command line, which the child splits again).
+TEST(ChildWork, TextsArriveAsTheyAreGiven) {
+  TemporaryFolder folder("child-texts");
+  const std::string out = folder.file("texts.txt");
+  const std::vector<std::string> texts = {out,
+                                          "",
+                                          "plain",
+                                          "two words",
+                                          "tab\there",
+                                          "a \"quoted\" word",
+                                          "\"",
+                                          "back\\slash",
+                                          "trailing\\",
+                                          "trailing blank\\",
+                                          "\\\\server\\share\\",
+                                          "\\\"",
+                                          "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5"};
+  EXPECT_FALSE(run_child_work("echo texts", texts, kChildNeverKilled));
+  std::string expected;
+  for (std::size_t i = 1; i < texts.size(); ++i) expected += texts[i] + "\n";
+  EXPECT_EQ(read_all(out), expected);
 }
 
 #ifdef _WIN32

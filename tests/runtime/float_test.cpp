@@ -296,6 +296,8 @@ TEST(FloatingPointPaths, OrdinaryOperandsGiveTheSameResultAndFlagsOnBothPaths) {
     const int kind = (n / (2 * std::size(ops))) % 4;
     f64 a = operand(kind), b = operand(kind), c = operand(kind);
     if (!single) a *= 1.0000001, b *= 0.9999999;
+    // The common case takes a fused single product's addend as any double.
+    if (single && op >= Op::kMulAdd && n % 3 == 0) b *= 1.0000001;
     CPUState quick{};
     CPUState general{};
     general.fpscr = kFpscrXe;
@@ -377,7 +379,13 @@ runtime::fpu::Common single_common(runtime::fpu::Op op, u32 fpscr, f64 a, f64 b,
   using runtime::fpu::Op;
   runtime::fpu::Common r{std::numeric_limits<f64>::quiet_NaN(), fpscr};
   const auto page = [&]<Op O>() {
-    if (f64 value; runtime::fpu::page_common<O, true>(r.fpscr, a, b, c, value)) r.value = value;
+    // The state's FPSCR as the page passes it: when not done it must be as it was.
+    u32 state = fpscr;
+    u32 after = 0;
+    f64 value = 0;
+    const bool done = runtime::fpu::page_common<O, true>(state, a, b, c, value, after);
+    if (done) r.value = value;
+    r.fpscr = done ? after : state;
     return r;
   };
   switch (op) {
@@ -416,6 +424,12 @@ TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
       {Op::kMulSub, 1.0 + 0x1p-12, -0x1p-60, 1.0 + 0x1p-12, 1.0 + 0x1p-11 + 0x1p-23, kInexact | kFpscrFr},
       {Op::kNegMulAdd, 1.0 + 0x1p-12, 0x1p-60, 1.0 + 0x1p-12, -(1.0 + 0x1p-11 + 0x1p-23), kInexact | kFpscrFr},
       {Op::kNegMulSub, 1.0 + 0x1p-12, 0x1p-60, 1.0 + 0x1p-12, -(1.0 + 0x1p-11), kInexact},
+      // 1 - 2^-24 and 2^-80 beside it: the double sum is the single, the error gives the way.
+      {Op::kMulAdd, 1.0 + 0x1p-12, 0x1p-80, 1.0 - 0x1p-12, 1.0 - 0x1p-24, kInexact},
+      {Op::kMulAdd, 1.0 + 0x1p-12, -0x1p-80, 1.0 - 0x1p-12, 1.0 - 0x1p-24, kInexact | kFpscrFr},
+      // An addend that is no single, halfway in the double sum and past it in the exact one.
+      {Op::kMulAdd, 1.0, 0x1p-24 + 0x1p-60, 1.0, 1.0 + 0x1p-23, kInexact | kFpscrFr},
+      {Op::kNegMulSub, 1.0, 0x1p-24 + 0x1p-60, 1.0, -(1.0 - 0x1p-24), kInexact | kFpscrFr},
       // Sums whose exponents lie far apart: the double sum is 1 either way.
       {Op::kAdd, 1.0, 0x1p-60, 0, 1.0, kInexact},
       {Op::kAdd, 1.0, -0x1p-60, 0, 1.0, kInexact | kFpscrFr},
@@ -439,7 +453,9 @@ TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
     EXPECT_EQ(general.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
     const runtime::fpu::Common quick = single_common(k.op, 0, k.a, k.b, k.c);
     const auto single = [](f64 x) { return static_cast<f64>(static_cast<f32>(x)) == x; };
-    const bool ordinary = single(k.a) && single(k.b) && single(k.c) && std::fabs(k.result) >= 0x1p-125;
+    // A fused product's addend may be any double.
+    const bool ordinary =
+        single(k.a) && (single(k.b) || k.op >= Op::kMulAdd) && single(k.c) && std::fabs(k.result) >= 0x1p-125;
     EXPECT_EQ(quick.done(), ordinary) << k.a << " " << k.b << " " << k.c;
     if (!quick.done()) continue;
     EXPECT_EQ(quick.value, k.result) << k.a << " " << k.b << " " << k.c;

@@ -150,8 +150,18 @@ TEST_F(GuestMemory, StoresClearAReservationOnTheirLineOnly) {
 // RAM view; anything at, across or just below a view's edge goes to the accessors. Where it is fast, the
 // pointer reaches the guest's bytes at that address.
 TEST_F(GuestMemory, InlineFastPathTakesOnlyAccessesWhollyInsideAView) {
-  const auto reaches = [](CPUState* state, u32 address, u32 size) {
+  // The guest loads' test of their own width, which must answer as the general one.
+  const auto load_window = [](const CPUState* state, u32 address, u32 size) -> const u8* {
+    switch (size) {
+      case 1: return runtime::fast_load_window<1>(state, address);
+      case 2: return runtime::fast_load_window<2>(state, address);
+      case 4: return runtime::fast_load_window<4>(state, address);
+      default: return runtime::fast_load_window<8>(state, address);
+    }
+  };
+  const auto reaches = [&](CPUState* state, u32 address, u32 size) {
     const u8* load = runtime::fast_window(state, address, size);
+    if (load_window(state, address, size) != load) return false;
     const u8* store = runtime::fast_store_window(state, address, size);
     if (load == nullptr || store != load) return load == nullptr && store == nullptr;
     mem_write8_legacy(state, address, 0xA5);
@@ -167,7 +177,8 @@ TEST_F(GuestMemory, InlineFastPathTakesOnlyAccessesWhollyInsideAView) {
       {0x80000000, 4, true},  {0x817FFFF8, 8, true},  {0xC17FFFFF, 1, true},  {0x00000010, 2, true},
       {0x93FFFFFC, 4, true},  {0xE003FFFE, 2, true},  {0x817FFFFE, 4, false}, {0x817FFFFC, 8, false},
       {0x81800000, 1, false}, {0x7FFFFFFE, 4, false}, {0x7FFFFFFF, 8, false}, {0xFFFFFFFC, 8, false},
-      {0xCC000000, 4, false}, {0xE0040000, 1, false}, {0x94000000, 1, false},
+      {0xCC000000, 4, false}, {0xE0040000, 1, false}, {0x94000000, 1, false}, {0x00000000, 8, true},
+      {0x93FFFFF9, 8, false}, {0x93FFFFFF, 2, false}, {0x0FFFFFFF, 1, false}, {0xE003FFFF, 1, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(runtime::fast_window(&cpu, c.address, c.size) != nullptr, c.fast)
@@ -182,6 +193,11 @@ TEST_F(GuestMemory, InlineFastPathTakesOnlyAccessesWhollyInsideAView) {
   EXPECT_EQ(runtime::fast_store_window(&small, 0x81000000, 1), nullptr);
   EXPECT_EQ(runtime::fast_window(&small, 0x90000000, 1), nullptr) << "no MEM2";
   EXPECT_EQ(runtime::fast_window(&small, 0x10000000, 4), nullptr) << "no MEM2";
+  for (const u32 size : {1u, 2u, 4u, 8u}) {
+    for (const u32 address : {0x80FFFFF8u, 0x80FFFFFEu, 0x81000000u - size, 0x81000001u - size, 0x90000000u}) {
+      EXPECT_TRUE(reaches(&small, address, size)) << std::hex << address << " " << size;
+    }
+  }
   cpu_free(&small);
 }
 

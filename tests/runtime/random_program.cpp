@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "runtime/dispatch.hpp"
+#include "runtime/fpu.hpp"
 #include "runtime/memory.hpp"
 
 namespace sablon::testing {
@@ -115,7 +116,40 @@ struct Generator {
     }
   }
 
+  // The instructions that only `fpscr_modes` asks for; single products take any frC here.
+  void own_float_instruction() {
+    static constexpr const char* kThree[] = {"fadds", "fsubs", "fdivs", "fmuls", "fadd", "fdiv"};
+    static constexpr const char* kFused[] = {"fmadds", "fmsubs", "fnmadds", "fnmsubs", "fnmadd", "fnmsub"};
+    switch (below(6)) {
+      case 0:
+      case 1: {
+        const char* op = kThree[below(std::size(kThree))];
+        // fmuls names frA and frC.
+        out << op << dot() << " " << fpr() << "," << fpr() << "," << fpr();
+        break;
+      }
+      case 2:
+      case 3:
+        out << kFused[below(std::size(kFused))] << dot() << " " << fpr() << "," << fpr() << "," << fpr() << ","
+            << fpr();
+        break;
+      case 4: out << (coin() ? "fcmpu " : "fcmpo ") << below(8) << "," << fpr() << "," << fpr(); break;
+      default:
+        // The enables and the non-IEEE mode, or a sticky bit, set or cleared on the way.
+        switch (below(3)) {
+          case 0: out << "mtfsfi 6," << below(16); break;
+          case 1: out << "mtfsfi 7," << below(16); break;
+          default: out << (coin() ? "mtfsb0 " : "mtfsb1 ") << (3 + below(4)); break;
+        }
+        break;
+    }
+  }
+
   void float_instruction() {
+    if (options.fpscr_modes && coin()) {
+      own_float_instruction();
+      return;
+    }
     static constexpr const char* kThree[] = {"fadd", "fsub", "fdiv", "fadds", "fsubs", "fdivs"};
     // fnmadd and fnmsub are left out: the reference negates before rounding, where this processor
     // negates the rounded fmadd result; they are checked by hand.
@@ -250,8 +284,11 @@ struct Generator {
       }
     }
     for (u32 f = 0; f < 32; ++f) out << "  .quad " << fp_bits() << "\n";
-    // CR, XER (its defined bits), then the FPSCR as the low word of a double: a rounding mode only.
-    out << "  .long " << word() << "\n  .long " << (word() & 0xE000007F) << "\n  .long 0\n  .long " << below(4) << "\n";
+    // CR, XER (its defined bits), then the FPSCR as the low word of a double: a rounding mode only, or
+    // with `fpscr_modes` now and then any enables, the non-IEEE mode and sticky bits as well.
+    u32 fpscr = below(4);
+    if (options.fpscr_modes && below(4) != 0) fpscr = word() & ~(kFpscrFex | kFpscrVx);
+    out << "  .long " << word() << "\n  .long " << (word() & 0xE000007F) << "\n  .long 0\n  .long " << fpscr << "\n";
   }
 };
 

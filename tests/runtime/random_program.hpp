@@ -23,6 +23,11 @@ struct RandomProgramOptions {
   // hardware register window at 0xCC000000 (served by `RandomDevice`). Neither runs as a Linux program.
   bool self_modifying = false;
   bool device = false;
+  // Floating-point work as only this system runs it: starting FPSCRs with enabled exceptions, the
+  // non-IEEE mode and sticky bits already set, moves that change them on the way, every single-precision
+  // arithmetic instruction on any operands and the compares. The reference differs from this processor
+  // in some of these (see the generator), so that it is for runs of ours against each other.
+  bool fpscr_modes = false;
 };
 
 // The device behind the hardware register window of a random program: each read answers a value

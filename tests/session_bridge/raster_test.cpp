@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "bridge_fixture.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
@@ -185,6 +186,29 @@ TEST_F(BridgeTest, AStoredWorkerFailureStaysUntilTheNextInitialize) {
   bridge::release();
   bridge::initialize();
   EXPECT_NO_THROW(bridge::validate_submission());
+}
+
+// Both threads that draw ask to be scheduled as a game's, and let that go when the session ends; the
+// line on standard error says what the system gave each.
+TEST_F(BridgeTest, BothDrawingThreadsJoinTheGamesClassUntilRelease) {
+  const auto& state = bridge::detail::g_state;
+  ::testing::internal::CaptureStderr();
+  bridge::finish();
+  bridge::release();
+  EXPECT_FALSE(state.main_schedule);
+  EXPECT_FALSE(state.render_schedule);
+  bridge::initialize();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(bridge::settle_framebuffer());
+#ifdef _WIN32
+  EXPECT_NE(log.find("[native-gx-scheduler] main=MMCSS Games render=MMCSS Games\n"), std::string::npos) << log;
+  EXPECT_TRUE(state.main_schedule);
+  EXPECT_TRUE(state.render_schedule);
+#else
+  EXPECT_NE(log.find("[native-gx-scheduler] main=normal render=normal\n"), std::string::npos) << log;
+  EXPECT_FALSE(state.main_schedule);
+  EXPECT_FALSE(state.render_schedule);
+#endif
 }
 
 }  // namespace

@@ -1,22 +1,11 @@
 // Keeps every library loaded so far in the process until it ends.
 #pragma once
 
-#include <dlfcn.h>
-#include <link.h>
-
 namespace sablon::testing {
 
 // The GL driver and the libraries it loads stay for the process: unloaded when a test closes its window,
-// the blocks they keep for their lifetime would look like leaks. Call it once a GL context exists.
-inline void keep_loaded_libraries() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
-          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
+// the blocks they keep for their lifetime would look like leaks, and loading them again for the next
+// window costs each test its time. Call it once a GL context exists.
+void keep_loaded_libraries();
 
 }  // namespace sablon::testing

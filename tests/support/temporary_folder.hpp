@@ -40,13 +40,26 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-inline std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+// A file's path for the helpers below: a path as it stands, or UTF-8 text (as TemporaryFolder::file gives),
+// which becomes a path through the platform layer rather than through the system's narrow code page.
+class TextFilePath {
+ public:
+  TextFilePath(const std::filesystem::path& path) : path_(path) {}
+  TextFilePath(const std::string& utf8) : path_(platform::path_from_utf8(utf8)) {}
+  TextFilePath(const char* utf8) : path_(platform::path_from_utf8(utf8)) {}
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_text(const TextFilePath& file) {
+  std::ifstream in(file.path(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-inline void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
+inline void write_text(const TextFilePath& file, const std::string& text) {
+  std::ofstream out(file.path(), std::ios::binary);
   out << text;
 }
 

@@ -1,5 +1,6 @@
 // A window's current contents as a person would see them, taken by an outside tool (`import`) on the X
-// display and read back as 8-bit RGB pixels, top row first.
+// display and read back as 8-bit RGB pixels, top row first. A Windows program under Wine is captured the
+// same way, through the X window that Wine shows it in.
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -12,19 +13,34 @@
 #include <string>
 #include <vector>
 
+#include "display_tools.hpp"
+#include "platform/path_text.hpp"
+
 namespace sablon::testing {
 
-// Why no window can be captured here, or nothing when one can.
+// The X window that shows `window`, or 0 when it has none.
+inline unsigned long x11_window(SDL_Window* window) {
+  const SDL_PropertiesID props = SDL_GetWindowProperties(window);
+#ifdef _WIN32
+  return wine_x11_window(SDL_GetPointerProperty(props, SDL_PROP_WINDOW_WIN32_HWND_POINTER, nullptr));
+#else
+  return static_cast<unsigned long>(SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+#endif
+}
+
+// Why this test's window cannot be captured here, or nothing when it can. Under Wine the renderer's GPU
+// tests run several at a time on one display, where another test's window may cover this one.
 inline const char* window_capture_unavailable() {
 #ifdef _WIN32
-  return "the window is captured by ImageMagick's import, an X program that a Windows build does not run";
+  return "under Wine the GPU tests run several at a time on one display, where another test's window may cover "
+         "this one";
 #else
   return nullptr;
 #endif
 }
 
-// Ends the test as skipped, with the reason, where windows cannot be captured. It goes in the test's own
-// body, before the first capture, so that the steps before it still run.
+// Ends the test as skipped, with the reason, where its window cannot be captured. It goes in the test's
+// own body, before the first capture, so that the steps before it still run.
 #define SABLON_SKIP_WITHOUT_WINDOW_CAPTURE()                                            \
   if (const char* capture_unavailable_ = sablon::testing::window_capture_unavailable()) \
   GTEST_SKIP() << capture_unavailable_
@@ -39,14 +55,14 @@ struct WindowCapture {
 // `raw` is the file the tool writes; it stays for the caller.
 template <typename Pixel>
 WindowCapture<Pixel> capture_window(SDL_Window* window, const std::string& raw) {
-  const SDL_PropertiesID props = SDL_GetWindowProperties(window);
-  const auto id = SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
-  EXPECT_NE(id, 0) << "the window has no X11 id";
-  const std::string command = "import -window " + std::to_string(id) + " -depth 8 rgb:" + raw + " 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  const unsigned long id = x11_window(window);
+  EXPECT_NE(id, 0u) << "the window has no X11 id";
+  const std::string command =
+      "import -window " + std::to_string(id) + " -depth 8 " + shell_word("rgb:" + display_path(raw)) + " 2>/dev/null";
+  EXPECT_EQ(display_command(command), 0) << command;
   int width = 0, height = 0;
   SDL_GetWindowSizeInPixels(window, &width, &height);
-  std::ifstream file{raw, std::ios::binary};
+  std::ifstream file{platform::path_from_utf8(raw), std::ios::binary};
   const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
   EXPECT_EQ(bytes.size(), static_cast<std::size_t>(width) * height * 3);
   WindowCapture<Pixel> capture;

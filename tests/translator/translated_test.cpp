@@ -488,5 +488,33 @@ TEST_F(Translated, AGuestDataFaultInsideAPageLeavesTheSameStateAsInterpreted) {
   }
 }
 
+// The host call's handler is native code that may change any register: the carry and the condition
+// register it leaves are what the guest goes on with, translated as interpreted.
+TEST_F(Translated, AHostCallLeavesTheCarryAndConditionsItsHandlerSet) {
+  for (bool translate : {false, true}) {
+    SCOPED_TRACE(translate ? "translated" : "interpreted");
+    Guest guest;
+    if (translate) {
+      ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));
+    }
+    guest.cpu.host_call = [](CPUState* cpu, u32) {
+      cpu->cr = 0x20000000;  // CR0 equal, where the compare found greater
+      cpu->xer |= kXerCa;
+      return true;
+    };
+    guest.cpu.pc = symbol("host_call_flags");
+    guest.cpu.lr = symbol("_exit");
+    guest.cpu.gpr[3] = 5;
+    guest.cpu.deadline = 0;
+    EXPECT_EQ(gcn_run(&guest.cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    EXPECT_EQ(guest.cpu.gpr[4], 1u) << "the handler's carry";
+    EXPECT_EQ(guest.cpu.gpr[5], 0u) << "the branch on the handler's CR0";
+    EXPECT_EQ(guest.cpu.cr, 0x20000000u);
+    if (translate) {
+      EXPECT_GT(gcn_dispatch_stats(&guest.cpu).native_calls, 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sablon::testing

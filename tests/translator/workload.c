@@ -217,3 +217,18 @@ __asm__(
     ".globl zero_page\n"
     "zero_page:\n"
     "  .fill 1024, 4, 0\n");
+
+/* Never called by main either: a compare, then the host call (primary opcode 1), whose handler may change
+   any register, then a carrying add and a branch on CR0, which read what the handler left. */
+__asm__(
+    ".text\n"
+    ".globl host_call_flags\n"
+    "host_call_flags:\n"
+    "  cmpwi 3, 0\n"
+    "  li 4, 0\n"
+    "  .long 0x04000000\n"
+    "  addze 4, 4\n"
+    "  beq 1f\n"
+    "  li 5, 1\n"
+    "1:\n"
+    "  blr\n");

@@ -4,12 +4,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "launcher/emoji/emoji.hpp"
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -40,9 +43,14 @@ int round_half_up(double v) { return static_cast<int>(v + 0.5); }
 
 bool trelk_emoji_flags_load(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
+  // The path is UTF-8; the platform layer opens it, as libpng's own open would read it in the system's
+  // code page on Windows.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "rb"), &std::fclose);
+  if (file == nullptr) return false;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path) == 0) return false;
+  if (png_image_begin_read_from_stdio(&image, file.get()) == 0) return false;
   image.format = PNG_FORMAT_RGBA;
   const bool shape_ok = image.width >= kLetters && image.height >= kLetters && image.width % kLetters == 0 &&
                         image.height % kLetters == 0 && image.width <= 1u << 14 && image.height <= 1u << 14;

@@ -3,13 +3,12 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "launcher/emoji/emoji.hpp"
+#include "launcher/emoji/premultiplied.hpp"
 
 namespace {
 
@@ -62,17 +61,6 @@ bool start_renderer() {
   return r.ready;
 }
 
-// Premultiplied B, G, R, A bytes to straight R, G, B, A.
-void unpremultiply_bgra(const u8* in, u8* out) {
-  const u32 a = in[3];
-  if (a == 0 || a == 255) {
-    out[0] = in[2], out[1] = in[1], out[2] = in[0];
-  } else {
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<u8>(std::min<u32>(255, in[2 - c] * 255u / a));
-  }
-  out[3] = static_cast<u8>(a);
-}
-
 }  // namespace
 
 int trelk_emoji_render_pango(const char* text, u64 length, int pixel_size, TrelkEmojiBitmap* out) {
@@ -100,22 +88,12 @@ int trelk_emoji_render_pango(const char* text, u64 length, int pixel_size, Trelk
     cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, layout);
     cairo_surface_flush(surface);
-    auto* pixels = static_cast<u8*>(std::malloc(static_cast<u64>(width) * height * 4));
-    if (cairo_status(cr) == CAIRO_STATUS_SUCCESS && pixels != nullptr) {
-      // Cairo's ARGB32 is a native-endian word, premultiplied: B, G, R, A in memory here.
-      const u8* data = cairo_image_surface_get_data(surface);
-      const int stride = cairo_image_surface_get_stride(surface);
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-          unpremultiply_bgra(data + static_cast<u64>(y) * stride + x * 4,
-                             pixels + (static_cast<u64>(y) * width + x) * 4);
-        }
-      }
-      *out = {width, height, pixels};
-      pixels = nullptr;
+    // Cairo's ARGB32 is a native-endian word, premultiplied: B, G, R, A in memory here.
+    if (cairo_status(cr) == CAIRO_STATUS_SUCCESS &&
+        emoji_bitmap_from_bgra(cairo_image_surface_get_data(surface),
+                               static_cast<u64>(cairo_image_surface_get_stride(surface)), width, height, out)) {
       result = 1;
     }
-    std::free(pixels);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
   }

@@ -1,5 +1,6 @@
 // Rendering one emoji sequence: a flag the sheet holds comes from the sheet, everything else from the
 // colour renderer once a probe render has shown that it works.
+#include <algorithm>
 #include <cstdlib>
 
 #include "launcher/emoji/emoji.hpp"
@@ -8,6 +9,13 @@ namespace {
 
 constexpr int kProbeSize = 16;
 constexpr char kProbeFace[] = "\xF0\x9F\x98\x80";  // U+1F600
+#if defined(_WIN32)
+constexpr auto* kColourRenderer = trelk_emoji_render_win32;
+constexpr char kColourRendererName[] = "directwrite";
+#else
+constexpr auto* kColourRenderer = trelk_emoji_render_pango;
+constexpr char kColourRendererName[] = "pango";
+#endif
 
 struct Probe {
   bool done = false;
@@ -19,12 +27,22 @@ Probe& probe() {
   return instance;
 }
 
+// The face is yellow: drawn white or grey, or not at all, it came from a plain font that the system put
+// in the colour font's place, and the renderer draws no colour emoji.
+bool has_colour(const TrelkEmojiBitmap& bitmap) {
+  for (u64 i = 0; i < static_cast<u64>(bitmap.width) * bitmap.height; ++i) {
+    const u8* p = bitmap.pixels + i * 4;
+    if (p[3] > 0 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 32) return true;
+  }
+  return false;
+}
+
 bool probe_once() {
   Probe& p = probe();
   if (!p.done) {
     p.done = true;
     TrelkEmojiBitmap bitmap{};
-    p.works = trelk_emoji_render_pango(kProbeFace, sizeof kProbeFace - 1, kProbeSize, &bitmap) != 0;
+    p.works = kColourRenderer(kProbeFace, sizeof kProbeFace - 1, kProbeSize, &bitmap) != 0 && has_colour(bitmap);
     trelk_emoji_free(&bitmap);
   }
   return p.works;
@@ -48,7 +66,7 @@ const char* trelk_emoji_freetype_name() { return "none"; }
 
 int trelk_emoji_backend_available() { return probe_once() ? 1 : 0; }
 
-const char* trelk_emoji_backend_name() { return probe_once() ? "pango" : "none"; }
+const char* trelk_emoji_backend_name() { return probe_once() ? kColourRendererName : "none"; }
 
 int trelk_emoji_render(const char* sequence, u64 length, int pixel_size, TrelkEmojiBitmap* out) {
   if (out == nullptr) return 0;
@@ -59,5 +77,5 @@ int trelk_emoji_render(const char* sequence, u64 length, int pixel_size, TrelkEm
     return trelk_emoji_flags_render(first, second, pixel_size, out) ? 1 : 0;
   }
   if (!probe_once()) return 0;
-  return trelk_emoji_render_pango(sequence, length, pixel_size, out);
+  return kColourRenderer(sequence, length, pixel_size, out);
 }

@@ -6,6 +6,7 @@
 
 #include "base/big_endian.hpp"
 #include "launcher/net/cover.hpp"
+#include "launcher/net/cover_files.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
 
@@ -159,10 +160,8 @@ bool launcher_cover_check_file(const char* path, int* width, int* height) {
   if (height) *height = 0;
   if (!path || !*path) return false;
   std::error_code error;
-  const auto named = sablon::platform::path_from_utf8(path, error);
-  if (error) return false;
-  const auto file =
-      sablon::platform::File::open(named, {.mode = sablon::platform::OpenMode::Read, .follow_links = true}, error);
+  const auto file = sablon::platform::File::open(
+      cover_files::path(path), {.mode = sablon::platform::OpenMode::Read, .follow_links = true}, error);
   if (!file) return false;
   const auto size = file->size(error);
   if (!size || *size < kSmallestPicture || *size > kLargestPicture) return false;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "launcher/net/cover.hpp"
+#include "launcher/net/cover_files.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
 
@@ -44,8 +45,7 @@ bool usable_destination(const char* destination) {
 bool put_in_place(const char* working, const char* destination) {
   std::error_code error;
   return !sablon::platform::replace_step_fails(sablon::platform::ReplaceStep::Rename, error) &&
-         sablon::platform::rename_replace(sablon::platform::path_from_utf8(working),
-                                          sablon::platform::path_from_utf8(destination), error);
+         sablon::platform::rename_replace(cover_files::path(working), cover_files::path(destination), error);
 }
 
 // True when one of the texts before `index` normalises to `serial`.
@@ -88,23 +88,23 @@ int launcher_cover_fetch_sync(const char* url_template, const char* const* seria
     char url[kAddressSize];
     if (!launcher_cover_url(url_template, serial, url, sizeof url)) continue;
     tried = true;
-    std::remove(working);
+    cover_files::remove(working);
     const int answer = fetch(data, url, working);
     if (answer == 0) {
       if (launcher_cover_check_file(working, nullptr, nullptr)) {
         if (!put_in_place(working, destination)) {
-          std::remove(working);
+          cover_files::remove(working);
           return kCoverNotSaved;
         }
         if (serial_out) std::memcpy(serial_out, serial, kSerialSize);
         return kCoverSaved;
       }
-      std::remove(working);
+      cover_files::remove(working);
       if (i == count - 1) return kCoverNotPicture;
       bad_file = true;
       continue;
     }
-    std::remove(working);
+    cover_files::remove(working);
     if (answer == 3) {
       no_tool = true;
     } else if (answer != 1) {

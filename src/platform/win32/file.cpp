@@ -10,6 +10,7 @@
 
 #include "platform/folder.hpp"
 #include "platform/process_faults.hpp"
+#include "platform/random.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
 
@@ -112,6 +113,39 @@ class OwnerOnlyAccess {
   SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   bool ready_ = false;
 };
+// Two spellings of one path that differ in letter case alone, which this file system takes as one name.
+bool differs_in_letter_case_only(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::wstring& x = a.native();
+  const std::wstring& y = b.native();
+  return x != y && x.size() == y.size() &&
+         CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
+             CSTR_EQUAL;
+}
+
+// A move onto the entry's own name in other letters reports success and keeps the old spelling, so the
+// entry moves to a fresh name beside it and from there to the new spelling, and back should that fail.
+// Neither step replaces anything: a folder that does tell letter case apart keeps another entry at `to`.
+bool rename_letter_case(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  u8 bytes[8];
+  fill_random(bytes);
+  std::wstring name = L".rename-";
+  for (const u8 byte : bytes) {
+    name += L"0123456789abcdef"[byte >> 4];
+    name += L"0123456789abcdef"[byte & 15];
+  }
+  const std::filesystem::path step = to.parent_path() / name;
+  if (!MoveFileExW(from.c_str(), step.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    error = win32::last_error();
+    return false;
+  }
+  if (!MoveFileExW(step.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    error = win32::last_error();
+    MoveFileExW(step.c_str(), from.c_str(), MOVEFILE_WRITE_THROUGH);
+    return false;
+  }
+  error.clear();
+  return true;
+}
 
 }  // namespace
 
@@ -306,6 +340,7 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
                                                                                : std::errc::file_exists);
     return false;
   }
+  if (differs_in_letter_case_only(from, to)) return rename_letter_case(from, to, error);
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
     error = win32::last_error();
     return false;

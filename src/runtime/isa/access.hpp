@@ -13,19 +13,19 @@ namespace sablon::isa {
 // one where the two paths meet.
 template <typename E>
 [[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 1)) return runtime::guest_load<u8>(p);
+  if (const u8* p = runtime::fast_load_window<1>(e.s, ea)) return runtime::guest_load<u8>(p);
   e.sync_access();
   return mem_read8_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 read16(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 2)) return runtime::guest_load<u16>(p);
+  if (const u8* p = runtime::fast_load_window<2>(e.s, ea)) return runtime::guest_load<u16>(p);
   e.sync_access();
   return mem_read16_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 4)) return runtime::guest_load<u32>(p);
+  if (const u8* p = runtime::fast_load_window<4>(e.s, ea)) return runtime::guest_load<u32>(p);
   e.sync_access();
   return mem_read32_cia(e.s, ea, e.cia);
 }
@@ -36,7 +36,7 @@ template <typename E>
 // compiler from merging the two loads back into one.
 template <typename E>
 [[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_window(e.s, ea, 8)) {
+  if (const u8* p = runtime::fast_load_window<8>(e.s, ea)) {
     u32 high = runtime::guest_load<u32>(p);
     asm("" : "+r"(high));
     return (u64{high} << 32) | runtime::guest_load<u32>(p + 4);

@@ -11,14 +11,16 @@ inline constexpr u32 kBoKeepCtr = 0x04;
 inline constexpr u32 kBoCtrZero = 0x02;
 
 // Decrements CTR when BO asks and answers whether the branch is taken.
-[[gnu::always_inline]] inline bool branch_taken(CPUState* s, u32 i) {
+template <typename E>
+[[gnu::always_inline]] inline bool branch_taken(const E& e, u32 i) {
+  CPUState* s = e.s;
   const u32 options = bo(i);
   bool ctr_ok = true;
   if ((options & kBoKeepCtr) == 0) {
     s->ctr -= 1;
     ctr_ok = (s->ctr == 0) == ((options & kBoCtrZero) != 0);
   }
-  const bool cond_ok = (options & kBoIgnoreCondition) || cr_bit(s, bi(i)) == ((options & kBoConditionTrue) != 0);
+  const bool cond_ok = (options & kBoIgnoreCondition) || cr_bit(e.cr(), bi(i)) == ((options & kBoConditionTrue) != 0);
   return ctr_ok && cond_ok;
 }
 
@@ -28,12 +30,12 @@ SABLON_SEMANTICS(op_b) {
   return target;
 }
 SABLON_SEMANTICS(op_bc) {
-  const u32 target = branch_taken(e.s, i) ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
+  const u32 target = branch_taken(e, i) ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
   if (lk(i)) e.s->lr = e.cia + 4;
   return target;
 }
 SABLON_SEMANTICS(op_bclr) {
-  const u32 target = branch_taken(e.s, i) ? (e.s->lr & ~3u) : e.cia + 4;
+  const u32 target = branch_taken(e, i) ? (e.s->lr & ~3u) : e.cia + 4;
   if (lk(i)) e.s->lr = e.cia + 4;
   return target;
 }
@@ -41,7 +43,7 @@ SABLON_SEMANTICS(op_bclr) {
 SABLON_SEMANTICS(op_bcctr) {
   CPUState* s = e.s;
   const u32 options = bo(i);
-  const bool taken = (options & kBoIgnoreCondition) || cr_bit(s, bi(i)) == ((options & kBoConditionTrue) != 0);
+  const bool taken = (options & kBoIgnoreCondition) || cr_bit(e.cr(), bi(i)) == ((options & kBoConditionTrue) != 0);
   const u32 target = taken ? (s->ctr & ~3u) : e.cia + 4;
   if (lk(i)) s->lr = e.cia + 4;
   return target;
@@ -49,10 +51,10 @@ SABLON_SEMANTICS(op_bcctr) {
 
 template <typename E, typename F>
 [[gnu::always_inline]] inline u32 cr_logic(const E& e, u32 i, F f) {
-  CPUState* s = e.s;
-  const bool value = f(cr_bit(s, crba(i)), cr_bit(s, crbb(i)));
+  const u32 cr = e.cr();
+  const bool value = f(cr_bit(cr, crba(i)), cr_bit(cr, crbb(i)));
   const u32 bit = 1u << (31 - crbd(i));
-  s->cr = value ? (s->cr | bit) : (s->cr & ~bit);
+  e.set_cr(value ? (cr | bit) : (cr & ~bit));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_crand) {
@@ -81,17 +83,18 @@ SABLON_SEMANTICS(op_crxor) {
 }
 
 SABLON_SEMANTICS(op_mcrf) {
-  gcn_set_cr_field(e.s, crfd(i), gcn_cr_field(e.s, crfs(i)));
+  const u32 cr = e.cr();
+  e.set_cr(with_cr_field(cr, crfd(i), cr >> (28 - 4 * crfs(i))));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mcrxr) {
   const u32 xer = e.xer();
-  gcn_set_cr_field(e.s, crfd(i), xer >> 28);
+  e.set_cr(with_cr_field(e.cr(), crfd(i), xer >> 28));
   e.set_xer(xer & 0x0FFFFFFF);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mfcr) {
-  e.s->gpr[rd(i)] = e.s->cr;
+  e.s->gpr[rd(i)] = e.cr();
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mtcrf) {
@@ -100,7 +103,7 @@ SABLON_SEMANTICS(op_mtcrf) {
   for (u32 field = 0; field < 8; ++field) {
     if (crm(i) & (0x80u >> field)) mask |= 0xF0000000u >> (4 * field);
   }
-  s->cr = (s->cr & ~mask) | (s->gpr[rs(i)] & mask);
+  e.set_cr((e.cr() & ~mask) | (s->gpr[rs(i)] & mask));
   return next(e.cia);
 }
 

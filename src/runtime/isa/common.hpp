@@ -22,17 +22,23 @@ inline constexpr u32 kCrSo = 1;
 
 [[gnu::always_inline]] inline u32 next(u32 cia) { return cia + 4; }
 
-[[gnu::always_inline]] inline void set_cr0(CPUState* s, u32 value) {
+template <typename E>
+[[gnu::always_inline]] inline void set_cr0(const E& e, u32 value) {
   const s32 v = static_cast<s32>(value);
-  const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | ((s->xer >> 31) & 1);
-  s->cr = (s->cr & 0x0FFFFFFF) | (field << 28);
+  const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | ((e.s->xer >> 31) & 1);
+  e.set_cr((e.cr() & 0x0FFFFFFF) | (field << 28));
 }
 
 [[gnu::always_inline]] inline void set_overflow(CPUState* s, bool overflow) {
   s->xer = overflow ? (s->xer | kXerOv | kXerSo) : (s->xer & ~kXerOv);
 }
 
-[[gnu::always_inline]] inline bool cr_bit(const CPUState* s, u32 bit) { return ((s->cr >> (31 - bit)) & 1) != 0; }
+[[gnu::always_inline]] inline bool cr_bit(u32 cr, u32 bit) { return ((cr >> (31 - bit)) & 1) != 0; }
+// The condition register with one field replaced.
+[[gnu::always_inline]] inline u32 with_cr_field(u32 cr, u32 field, u32 value) {
+  const u32 shift = 28 - 4 * field;
+  return (cr & ~(0xFu << shift)) | ((value & 0xF) << shift);
+}
 
 template <typename E>
 u32 raise_program(const E& e, u32 reason) {

@@ -2,8 +2,8 @@
 // over an environment that names the processor state and the instruction's address, and that brings the
 // state's PC and cycle count up to date before anything outside the instruction can look at them (a
 // device access, an SPR move, an exception). The interpreter keeps the state current anyway; a translated
-// page keeps its cycle count and XER's carry bit in locals and stores them only on those slow paths and
-// at its exits.
+// page keeps its cycle count, XER's carry bit and the condition register in locals and stores them only
+// on those slow paths and at its exits.
 #pragma once
 
 #include "runtime/cpu_state.hpp"
@@ -24,6 +24,9 @@ struct InterpreterEnv {
   void set_carry(bool carry) const { s->xer = carry ? (s->xer | kXerCa) : (s->xer & ~kXerCa); }
   u32 xer() const { return s->xer; }
   void set_xer(u32 value) const { s->xer = value; }
+  // The condition register: the state's here, a local of its own in a page.
+  u32 cr() const { return s->cr; }
+  void set_cr(u32 value) const { s->cr = value; }
   // Each interpreted instruction is a function of its own, so floating-point arithmetic is inlined
   // into it; a page keeps that code out of line, away from its integer code.
   static constexpr bool kInlineArithmetic = true;

@@ -57,6 +57,45 @@ template <Op O, bool Single, bool RoundsC>
   return fp_result<Single>(InterpreterEnv{s, cia}, i, before, r);
 }
 
+// How an enabled floating-point exception leaves an instruction. The exception is always left pending,
+// and saying so lets the compiler send this way straight to a page's exception exit: the page's code
+// after the instruction then meets only ways that changed nothing of the state but the instruction's
+// results, and it keeps those in registers rather than read them back.
+template <typename E>
+[[gnu::always_inline]] inline u32 raise_floating_point(const E& e) {
+  e.sync();
+  gcn_raise_program(e.s, e.cia, kGcnProgramFloatingPoint);
+  if (e.s->pending_exceptions == 0) __builtin_unreachable();
+  return e.s->pc;
+}
+
+// An arithmetic instruction past the common case as a page takes it: frD's new value (its old one where
+// an enabled exception keeps the target), the FPSCR after the instruction, and whether frD is written and
+// whether the instruction raises. It reads the state and changes none of it (the host's rounding mode and
+// flags are as they were after it), so that a page needs to read nothing back after it.
+struct FpOutcome {
+  f64 value;
+  u32 fpscr;
+  u32 status;
+};
+inline constexpr u32 kFpWrites = 1;
+inline constexpr u32 kFpRaises = 2;
+template <Op O, bool Single, bool RoundsC>
+[[gnu::noinline, gnu::pure]] FpOutcome fp_outcome(const CPUState* s, u32 i) {
+  const GcnFpr* f = s->fpr;
+  const f64 a = f[ra(i)].ps0, b = f[rb(i)].ps0, c = general_c<O, RoundsC>(f[rc_field(i)].ps0);
+  u32 fpscr = s->fpscr;
+  const u32 before = fpscr;
+  const runtime::fpu::Result r = runtime::fpu::arithmetic(fpscr, O, a, b, c, Single);
+  f64 value = f[rd(i)].ps0;
+  if (r.write) {
+    value = r.value;
+    runtime::fpu::set_result_class(fpscr, value, Single);
+  }
+  const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
+  return {value, fpscr, (r.write ? kFpWrites : 0) | (raises ? kFpRaises : 0)};
+}
+
 // frD = frA op frB (products frA * frC), in double or single precision. `RoundsC`: a single-precision
 // product, whose frC this processor rounds to 24 bits first; the common case needs no rounding, as its
 // operands are singles already.
@@ -72,19 +111,37 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       if (rc(i)) set_cr1(s);
       return next(e.cia);
     }
+    // Past the common case the instruction may raise an exception.
+    e.sync();
+    return fp_arithmetic_general<O, Single, RoundsC>(s, e.cia, i);
   } else {
-    // The common case out of line, away from the page's integer code; what it gives back is stored
-    // here, where the next instructions find it.
-    if (f64 value; runtime::fpu::page_common<O, Single>(s->fpscr, a, b, c, value)) {
-      s->fpr[rd(i)].ps0 = value;
-      if constexpr (Single) s->fpr[rd(i)].ps1 = value;
-      if (rc(i)) set_cr1(s);
-      return next(e.cia);
+    // The common case out of line, away from the page's integer code, and past it the general path, also
+    // out of line; both give back what the instruction leaves, and it is stored here, where the next
+    // instructions find it without reading it back.
+    u32 fpscr;
+    f64 value;
+    f64 upper;
+    if (runtime::fpu::page_common<O, Single>(s->fpscr, a, b, c, value, fpscr)) [[likely]] {
+      upper = value;
+    } else {
+      const FpOutcome g = fp_outcome<O, Single, RoundsC>(s, i);
+      fpscr = g.fpscr;
+      value = g.value;
+      upper = (g.status & kFpWrites) != 0 ? value : s->fpr[rd(i)].ps1;
+      if ((g.status & kFpRaises) != 0) [[unlikely]] {
+        s->fpscr = fpscr;
+        s->fpr[rd(i)].ps0 = value;
+        if constexpr (Single) s->fpr[rd(i)].ps1 = upper;
+        return raise_floating_point(e);
+      }
     }
+    // Stored once, after the two ways have joined, so that the compiler sees the one value each holds.
+    s->fpscr = fpscr;
+    s->fpr[rd(i)].ps0 = value;
+    if constexpr (Single) s->fpr[rd(i)].ps1 = upper;
+    if (rc(i)) set_cr1(s);
+    return next(e.cia);
   }
-  // Past the common case the instruction may raise an exception.
-  e.sync();
-  return fp_arithmetic_general<O, Single, RoundsC>(s, e.cia, i);
 }
 
 #define SABLON_FP_ARITHMETIC(name, op, single)         \
@@ -122,40 +179,84 @@ SABLON_FP_PRODUCT_SINGLE(op_fnmsubs, Op::kNegMulSub)
 #undef SABLON_FP_ARITHMETIC
 #undef SABLON_FP_PRODUCT_SINGLE
 
-SABLON_SEMANTICS(op_frsp) {
+// frsp, fctiw and fctiwz: frB rounded or converted into frD's first half, in one call out of line that,
+// like the general path of the arithmetic, reads the state and changes none of it.
+enum class Rounding : u8 { kToSingle, kToInteger, kToIntegerTowardZero };
+template <Rounding K>
+[[gnu::noinline, gnu::pure]] FpOutcome fp_rounded(const CPUState* s, u32 i) {
+  u32 fpscr = s->fpscr;
+  const u32 before = fpscr;
+  const f64 operand = s->fpr[rb(i)].ps0;
+  // The common cases first, without a call. frsp's sets FX itself where it sets XX, and with no exception
+  // enabled it leaves nothing to finish.
+  if constexpr (K == Rounding::kToSingle) {
+    if (f64 quick; runtime::fpu::fast_round_to_single(fpscr, operand, quick)) return {quick, fpscr, kFpWrites};
+  } else {
+    if (u64 quick; runtime::fpu::fast_to_integer(fpscr, operand, K == Rounding::kToIntegerTowardZero, quick)) {
+      const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
+      return {std::bit_cast<f64>(quick), fpscr, kFpWrites | (raises ? kFpRaises : 0)};
+    }
+  }
+  const runtime::fpu::Result r = K == Rounding::kToSingle
+                                     ? runtime::fpu::round_to_single(fpscr, operand)
+                                     : runtime::fpu::to_integer(fpscr, operand, K == Rounding::kToIntegerTowardZero);
+  f64 value = s->fpr[rd(i)].ps0;
+  if (r.write) {
+    value = r.value;
+    // The conversions leave FPRF as it was: the architecture leaves it undefined there.
+    if constexpr (K == Rounding::kToSingle) runtime::fpu::set_result_class(fpscr, value, true);
+  }
+  const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
+  return {value, fpscr, (r.write ? kFpWrites : 0) | (raises ? kFpRaises : 0)};
+}
+template <Rounding K, typename E>
+[[gnu::always_inline]] inline u32 fp_round(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const u32 before = s->fpscr;
-  const runtime::fpu::Result r = runtime::fpu::round_to_single(s, s->fpr[rb(i)].ps0);
-  if (r.write) {
-    s->fpr[rd(i)].ps0 = r.value;
-    runtime::fpu::set_result_class(s, r.value, true);
+  const FpOutcome r = fp_rounded<K>(s, i);
+  s->fpscr = r.fpscr;
+  s->fpr[rd(i)].ps0 = r.value;
+  if ((r.status & kFpRaises) != 0) [[unlikely]] {
+    return raise_floating_point(e);
   }
-  return fp_done(e, i, before);
+  if (rc(i)) set_cr1(s);
+  return next(e.cia);
 }
+SABLON_SEMANTICS(op_frsp) { return fp_round<Rounding::kToSingle>(e, i); }
+SABLON_SEMANTICS(op_fctiw) { return fp_round<Rounding::kToInteger>(e, i); }
+SABLON_SEMANTICS(op_fctiwz) { return fp_round<Rounding::kToIntegerTowardZero>(e, i); }
 
-template <bool TowardZero, typename E>
-[[gnu::always_inline]] inline u32 convert_to_integer(const E& e, u32 i) {
-  if (!fp_enabled(e)) return fp_unavailable_exit(e);
-  CPUState* s = e.s;
-  const u32 before = s->fpscr;
-  const runtime::fpu::Result r = runtime::fpu::to_integer(s, s->fpr[rb(i)].ps0, TowardZero);
-  if (r.write) {
-    s->fpr[rd(i)].ps0 = r.value;
-  }
-  // FPRF is undefined here and keeps its value.
-  return fp_done(e, i, before);
+// fcmpu and fcmpo, the same way: the FPSCR after the compare, the CR field and whether it raises.
+struct Compared {
+  u32 fpscr;
+  u16 field;
+  bool raises;
+};
+template <bool Ordered>
+[[gnu::noinline, gnu::pure]] Compared fp_compared(const CPUState* s, u32 i) {
+  u32 fpscr = s->fpscr;
+  const u32 before = fpscr;
+  const u32 field = runtime::fpu::compare(fpscr, s->fpr[ra(i)].ps0, s->fpr[rb(i)].ps0, Ordered);
+  const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
+  return {fpscr, static_cast<u16>(field), raises};
 }
-SABLON_SEMANTICS(op_fctiw) { return convert_to_integer<false>(e, i); }
-SABLON_SEMANTICS(op_fctiwz) { return convert_to_integer<true>(e, i); }
-
 template <bool Ordered, typename E>
 [[gnu::always_inline]] inline u32 fp_compare(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const u32 before = s->fpscr;
-  gcn_set_cr_field(s, crfd(i), runtime::fpu::compare(s, s->fpr[ra(i)].ps0, s->fpr[rb(i)].ps0, Ordered));
-  if (runtime::fpu::finish(s, before)) return raise_program(e, kGcnProgramFloatingPoint);
+  // Ordered operands, the usual case, in line: they set FPCC and nothing else.
+  if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; a == a && b == b) [[likely]] {
+    const u32 field = a < b ? kCrLt : a > b ? kCrGt : kCrEq;
+    s->fpscr = (s->fpscr & ~kFpscrFpcc) | (field << 12);
+    gcn_set_cr_field(s, crfd(i), field);
+    return next(e.cia);
+  }
+  const Compared r = fp_compared<Ordered>(s, i);
+  s->fpscr = r.fpscr;
+  gcn_set_cr_field(s, crfd(i), r.field);
+  if (r.raises) [[unlikely]] {
+    return raise_floating_point(e);
+  }
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_fcmpu) { return fp_compare<false>(e, i); }

@@ -43,7 +43,7 @@ constexpr u32 double_to_single_bits(u64 d) {
 }
 
 // The host's conversion widens every single but a NaN exactly (it would quiet a signalling one).
-inline f64 single_to_double(u32 w) {
+[[gnu::always_inline]] inline f64 single_to_double(u32 w) {
   // Without its sign, a single below the all-ones exponent is no NaN and no infinity.
   if ((w << 1) < 0xFF000000u) [[likely]] {
     return static_cast<f64>(std::bit_cast<f32>(w));

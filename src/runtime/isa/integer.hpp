@@ -7,31 +7,43 @@
 
 namespace sablon::isa {
 
-// rD = a + b + carry, with the carry out and signed overflow.
-struct Sum {
-  u32 value;
-  bool carry;
-  bool overflow;
-};
-[[gnu::always_inline]] inline Sum add_with_carry(u32 a, u32 b, bool c) {
-  // In 32 bits with the host's own carry (two adds, at most one of which carries), not as a 64-bit sum
-  // whose top half the compiler would insert into a wider value.
+// a + b + carry in 32 bits with the host's own carry (two adds, at most one of which carries), not as a
+// 64-bit sum whose top half the compiler would insert into a wider value. The carry out goes straight to
+// a flag of its own: held in a record beside the value, it went through that record's fifth byte in a
+// stack slot, with shifts and masks, at every carrying instruction.
+[[gnu::always_inline]] inline u32 add_with_carry(u32 a, u32 b, bool c, bool& carry) {
+#if defined(__x86_64__)
+  // A carry-in known only at run time (adde, addze, subfe and the like) goes through the host's own add
+  // with carry: the flag is set from it and the carry out read back, three instructions in place of two
+  // adds and their flags joined.
+  if (!__builtin_constant_p(c)) {
+    unsigned int value;
+    carry = __builtin_ia32_addcarryx_u32(c, a, b, &value) != 0;
+    return value;
+  }
+#endif
   u32 partial;
   u32 value;
   const bool first = __builtin_add_overflow(a, b, &partial);
   const bool second = __builtin_add_overflow(partial, u32{c}, &value);
-  return {value, first || second, ((~(a ^ b) & (a ^ value)) >> 31) != 0};
+  carry = first || second;
+  return value;
+}
+// Whether a + b (+ carry) = value overflowed as a signed sum.
+[[gnu::always_inline]] inline bool add_overflowed(u32 a, u32 b, u32 value) {
+  return ((~(a ^ b) & (a ^ value)) >> 31) != 0;
 }
 
 // The XO-form adds and subtracts share one shape: rD = x + y + carry-in, then CA, OV and CR0 as asked.
 template <typename E>
 [[gnu::always_inline]] inline u32 xo_sum(const E& e, u32 i, u32 x, u32 y, bool c, bool writes_carry) {
   CPUState* s = e.s;
-  const Sum r = add_with_carry(x, y, c);
-  s->gpr[rd(i)] = r.value;
-  if (writes_carry) e.set_carry(r.carry);
-  if (oe(i)) set_overflow(s, r.overflow);
-  if (rc(i)) set_cr0(s, r.value);
+  bool carry;
+  const u32 value = add_with_carry(x, y, c, carry);
+  s->gpr[rd(i)] = value;
+  if (writes_carry) e.set_carry(carry);
+  if (oe(i)) set_overflow(s, add_overflowed(x, y, value));
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 
@@ -56,22 +68,23 @@ SABLON_SEMANTICS(op_addis) {
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addic) {
-  const Sum r = add_with_carry(e.s->gpr[ra(i)], simm(i), false);
-  e.s->gpr[rd(i)] = r.value;
-  e.set_carry(r.carry);
+  bool carry;
+  e.s->gpr[rd(i)] = add_with_carry(e.s->gpr[ra(i)], simm(i), false, carry);
+  e.set_carry(carry);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addic_rc) {
-  const Sum r = add_with_carry(e.s->gpr[ra(i)], simm(i), false);
-  e.s->gpr[rd(i)] = r.value;
-  e.set_carry(r.carry);
-  set_cr0(e.s, r.value);
+  bool carry;
+  const u32 value = add_with_carry(e.s->gpr[ra(i)], simm(i), false, carry);
+  e.s->gpr[rd(i)] = value;
+  e.set_carry(carry);
+  set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_subfic) {
-  const Sum r = add_with_carry(~e.s->gpr[ra(i)], simm(i), true);
-  e.s->gpr[rd(i)] = r.value;
-  e.set_carry(r.carry);
+  bool carry;
+  e.s->gpr[rd(i)] = add_with_carry(~e.s->gpr[ra(i)], simm(i), true, carry);
+  e.set_carry(carry);
   return next(e.cia);
 }
 
@@ -85,21 +98,21 @@ SABLON_SEMANTICS(op_mullw) {
   const u32 value = static_cast<u32>(product);
   s->gpr[rd(i)] = value;
   if (oe(i)) set_overflow(s, product != s64{static_cast<s32>(value)});
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mulhw) {
   CPUState* s = e.s;
   const s64 product = s64{static_cast<s32>(s->gpr[ra(i)])} * static_cast<s32>(s->gpr[rb(i)]);
   s->gpr[rd(i)] = static_cast<u32>(static_cast<u64>(product) >> 32);
-  if (rc(i)) set_cr0(s, s->gpr[rd(i)]);
+  if (rc(i)) set_cr0(e, s->gpr[rd(i)]);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mulhwu) {
   CPUState* s = e.s;
   const u64 product = u64{s->gpr[ra(i)]} * s->gpr[rb(i)];
   s->gpr[rd(i)] = static_cast<u32>(product >> 32);
-  if (rc(i)) set_cr0(s, s->gpr[rd(i)]);
+  if (rc(i)) set_cr0(e, s->gpr[rd(i)]);
   return next(e.cia);
 }
 // Division by zero and 0x80000000 / -1 leave rD undefined in the architecture; this model answers -1
@@ -112,7 +125,7 @@ SABLON_SEMANTICS(op_divw) {
   const u32 value = undefined ? (a < 0 ? 0xFFFFFFFFu : 0u) : static_cast<u32>(a / b);
   s->gpr[rd(i)] = value;
   if (oe(i)) set_overflow(s, undefined);
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_divwu) {
@@ -122,7 +135,7 @@ SABLON_SEMANTICS(op_divwu) {
   const u32 value = b == 0 ? 0u : a / b;
   s->gpr[rd(i)] = value;
   if (oe(i)) set_overflow(s, b == 0);
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 
@@ -132,7 +145,7 @@ template <typename E, typename F>
   CPUState* s = e.s;
   const u32 value = f(s->gpr[rs(i)], s->gpr[rb(i)]);
   s->gpr[ra(i)] = value;
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_and) {
@@ -192,14 +205,14 @@ SABLON_SEMANTICS(op_sraw) {
   const u32 b = s->gpr[rb(i)];
   const u32 value = shift_right_algebraic(e, s->gpr[rs(i)], (b & 0x20) ? 32 : (b & 31));
   s->gpr[ra(i)] = value;
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_srawi) {
   CPUState* s = e.s;
   const u32 value = shift_right_algebraic(e, s->gpr[rs(i)], sh(i));
   s->gpr[ra(i)] = value;
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 
@@ -223,13 +236,13 @@ SABLON_SEMANTICS(op_xoris) {
 SABLON_SEMANTICS(op_andi_rc) {
   const u32 value = e.s->gpr[rs(i)] & uimm(i);
   e.s->gpr[ra(i)] = value;
-  set_cr0(e.s, value);
+  set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_andis_rc) {
   const u32 value = e.s->gpr[rs(i)] & (uimm(i) << 16);
   e.s->gpr[ra(i)] = value;
-  set_cr0(e.s, value);
+  set_cr0(e, value);
   return next(e.cia);
 }
 
@@ -250,56 +263,58 @@ SABLON_SEMANTICS(op_rlwimi) {
   const u32 mask = rotate_mask_of(i);
   const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), mask) | (s->gpr[ra(i)] & ~mask);
   s->gpr[ra(i)] = value;
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_rlwinm) {
   CPUState* s = e.s;
   const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), rotate_mask_of(i));
   s->gpr[ra(i)] = value;
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_rlwnm) {
   CPUState* s = e.s;
   const u32 value = std::rotl(s->gpr[rs(i)], static_cast<int>(s->gpr[rb(i)] & 31)) & rotate_mask_of(i);
   s->gpr[ra(i)] = value;
-  if (rc(i)) set_cr0(s, value);
+  if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 
 // The field's other bits and its copy of XER[SO] are merged first, so that each outcome of the
 // comparison adds one constant.
-[[gnu::always_inline]] inline u32 compare_rest(const CPUState* s, u32 shift) {
-  return (s->cr & ~(0xFu << shift)) | ((s->xer >> 31) << shift);
+template <typename E>
+[[gnu::always_inline]] inline u32 compare_rest(const E& e, u32 shift) {
+  return (e.cr() & ~(0xFu << shift)) | ((e.s->xer >> 31) << shift);
 }
-[[gnu::always_inline]] inline void compare(CPUState* s, u32 field, bool less, bool greater) {
+template <typename E>
+[[gnu::always_inline]] inline void compare(const E& e, u32 field, bool less, bool greater) {
   const u32 shift = 28 - 4 * field;
-  const u32 rest = compare_rest(s, shift);
-  s->cr = rest | ((less ? kCrLt : greater ? kCrGt : kCrEq) << shift);
+  const u32 rest = compare_rest(e, shift);
+  e.set_cr(rest | ((less ? kCrLt : greater ? kCrGt : kCrEq) << shift));
 }
 // Equality is tested first: a conditional branch on it then costs one host branch, and the order of
 // unequal values becomes a select rather than a second, data-dependent branch.
-template <typename T>
-[[gnu::always_inline]] inline void compare_values(CPUState* s, u32 field, T a, T b) {
+template <typename E, typename T>
+[[gnu::always_inline]] inline void compare_values(const E& e, u32 field, T a, T b) {
   const u32 shift = 28 - 4 * field;
-  const u32 rest = compare_rest(s, shift);
-  s->cr = rest | ((a == b ? kCrEq : a < b ? kCrLt : kCrGt) << shift);
+  const u32 rest = compare_rest(e, shift);
+  e.set_cr(rest | ((a == b ? kCrEq : a < b ? kCrLt : kCrGt) << shift));
 }
 SABLON_SEMANTICS(op_cmp) {
-  compare_values(e.s, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(e.s->gpr[rb(i)]));
+  compare_values(e, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(e.s->gpr[rb(i)]));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpl) {
-  compare_values(e.s, crfd(i), e.s->gpr[ra(i)], e.s->gpr[rb(i)]);
+  compare_values(e, crfd(i), e.s->gpr[ra(i)], e.s->gpr[rb(i)]);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpi) {
-  compare_values(e.s, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(simm(i)));
+  compare_values(e, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(simm(i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpli) {
-  compare_values(e.s, crfd(i), e.s->gpr[ra(i)], uimm(i));
+  compare_values(e, crfd(i), e.s->gpr[ra(i)], uimm(i));
   return next(e.cia);
 }
 

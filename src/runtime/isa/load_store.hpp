@@ -173,7 +173,7 @@ SABLON_SEMANTICS(op_stwcx_rc) {
   const bool reserved = s->reserve_valid && s->reserve_address == (ea & ~31u);
   runtime::reservation_end(s);
   if (reserved) write32(e, ea, s->gpr[rs(i)]);
-  s->cr = (s->cr & 0x0FFFFFFF) | (((reserved ? kCrEq : 0) | ((s->xer >> 31) & 1)) << 28);
+  e.set_cr((e.cr() & 0x0FFFFFFF) | (((reserved ? kCrEq : 0) | ((s->xer >> 31) & 1)) << 28));
   return next(e.cia);
 }
 
@@ -220,10 +220,14 @@ template <typename E>
 [[gnu::always_inline]] inline bool fp_enabled(const E& e) {
   return (e.s->msr & kMsrFp) != 0;
 }
+// The exception is always left pending: saying so lets a page's code after the instruction meet only
+// the way on which the state's floating-point registers are as the page last stored them.
 template <typename E>
 [[gnu::always_inline]] inline u32 fp_unavailable_exit(const E& e) {
   e.sync();
-  return fp_unavailable_at(e.s, e.cia);
+  const u32 vector = fp_unavailable_at(e.s, e.cia);
+  if (e.s->pending_exceptions == 0) __builtin_unreachable();
+  return vector;
 }
 
 template <Form F, bool Double, typename E>

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "../demo_profile.hpp"
+#include "platform/path_text.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -13,6 +14,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   if (std::filesystem::exists(folder / "nand" / ".sablon-nand-profile")) return 0;
   sablon::end_to_end::DemoProfile profile(folder);
-  std::printf("%s\n", profile.nand.c_str());
+  std::printf("%s\n", sablon::platform::path_to_utf8(profile.nand).c_str());
   return 0;
 }

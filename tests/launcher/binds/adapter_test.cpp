@@ -205,7 +205,6 @@ TEST_F(AdapterTest, AHotkeyReachesKeyMapAtOnceAndReadsBackInANewProcess) {
 // A run of the Wii host as the launcher run ends one: the edits are the settings record's, and only the
 // run's save puts them in config.ini, beside the hotkey written at once; no other file is made.
 TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   write_config("[Video]\nScale = 3\n");
   const auto before = listing(user.path());
   build();
@@ -224,6 +223,7 @@ TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {
 
   TemporaryFolder out{"binds-child"};
   const std::string codes = out.file("codes");
+  SABLON_SKIP_ON_WINDOWS("reads the file back in a forked child, which Windows does not make");
   const int status = platform::run_in_child([&] {
     LauncherSettings fresh{};
     launcher_settings_load(&fresh, &host.config);

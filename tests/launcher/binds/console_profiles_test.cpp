@@ -65,7 +65,6 @@ constexpr const char* kGuidB = "03000000cccc0000dddd000001000000";
 using SnesGamepads = ConsoleRun;
 
 TEST_F(SnesGamepads, TheMapKeepsItsDefaultsBeyondTheListedTokens) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   write_file(config,
              "[GamepadMap]\n"
              "Controls = A, B  # mine\n"
@@ -99,7 +98,6 @@ TEST_F(SnesGamepads, TheMapKeepsItsDefaultsBeyondTheListedTokens) {
 
 // The written map ends in ", " when its last position is unbound; read again, that position stays empty.
 TEST_F(SnesGamepads, AnEmptyLastPositionStaysUnbound) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   write_file(config, "[GamepadMap]\nControlsP2 = A,\n");
   start("snes", "keybinds.ini", 2);
   pad_player(0, kGuidA);
@@ -126,7 +124,6 @@ TEST_F(SnesGamepads, AStoredTokenWithALineBreakNeverBlocksACapture) {
 }
 
 TEST_F(SnesGamepads, ProfilesAreSavedAppliedAndDeletedByGuid) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   start("snes", "keybinds.ini");
   pad_player(0, kGuidA);
   load();
@@ -156,7 +153,6 @@ TEST_F(SnesGamepads, ProfilesAreSavedAppliedAndDeletedByGuid) {
 }
 
 TEST_F(SnesGamepads, ANameWithALineBreakIsKeptOnItsOwnLine) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   start("snes", "keybinds.ini");
   load();
   // A pad's own name can hold a line break; as the profile's Name it must neither open a section nor be lost.
@@ -266,7 +262,6 @@ struct VirtualPads : ConsoleRun {
 };
 
 TEST_F(VirtualPads, ThePs1LaunchGivesEachPadPlayerAPadAndStoresItsProfile) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   attach("Twin pad", 1);
   attach("Twin pad", 1);
   attach("Bad\r\n[mapping]\nup = a", 2);
@@ -304,7 +299,6 @@ TEST_F(VirtualPads, ThePs1LaunchGivesEachPadPlayerAPadAndStoresItsProfile) {
 
 // A gamepad player that first gets its pad at the start of the game is stored like the others.
 TEST_F(VirtualPads, ThePs1LaunchStoresAPadItHandsOutItself) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   attach("Late pad", 4);
   const std::vector<LauncherInputDevice> pads = connected();
   ASSERT_EQ(pads.size(), 1u);
@@ -344,7 +338,6 @@ TEST_F(VirtualPads, TheLowerSnesSeatKeepsAPadBothHeld) {
 }
 
 TEST_F(VirtualPads, DeletingAnN64ProfileSendsItsPlayersToTheKeyboard) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   attach("N64 pad", 3);
   const std::vector<LauncherInputDevice> pads = connected();
   ASSERT_EQ(pads.size(), 1u);
@@ -384,8 +377,6 @@ struct KeyboardProfiles : ConsoleRun {
 };
 
 TEST_F(KeyboardProfiles, SavedFromOnePlayerLoadedOnAnotherRenamedAndDeleted) {
-  SABLON_SKIP_ON_WINDOWS(
-      "renames a profile to the same name in other letters, which a Windows file name does not tell apart");
   for (const char* id : {"psx", "nes", "snes"}) {
     SCOPED_TRACE(id);
     start(id, "keybinds.ini");
@@ -413,7 +404,6 @@ TEST_F(KeyboardProfiles, SavedFromOnePlayerLoadedOnAnotherRenamedAndDeleted) {
 }
 
 TEST_F(KeyboardProfiles, ASaveWithoutOverwriteReplacesNoneOfManyProfiles) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   start("nes", "keybinds.ini");
   load();
   const std::string nes_dir = std::string(launcher_binds_kb_profiles_dir(&model));

@@ -179,7 +179,6 @@ TEST(ConsoleStores, EditsReachTheConsolesFilesAndANewProcessShowsThem) {
 }
 
 TEST(ConsoleStores, Ps1AssistKeysReadWholeKeyNamesFromKeyMap) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder{"assist"};
   const ConsoleCase psx = kConsoles[0];
   StoreRun run(psx, folder);
@@ -204,7 +203,6 @@ TEST(ConsoleStores, Ps1AssistKeysReadWholeKeyNamesFromKeyMap) {
 }
 
 TEST(ConsoleStores, NesCameraKeysAndTheLightGun) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   TemporaryFolder folder{"nes-camera"};
   StoreRun run(kConsoles[3], folder);
   run.load(nullptr);
@@ -246,7 +244,6 @@ TEST(ConsoleStores, AnN64HostThatKeepsBindingsStillUsesTheN64Store) {
 }
 
 TEST(ConsoleStores, AnUnreadableBindingFileIsNeverWritten) {
-  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
   for (const ConsoleCase& c : kConsoles) {
     SCOPED_TRACE(c.id);
     TemporaryFolder folder{std::string("unreadable-") + c.id};

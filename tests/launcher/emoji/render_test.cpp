@@ -1,15 +1,25 @@
-// Emoji drawn as bitmaps: by the colour font through Pango and Cairo, and from a flag sheet written here.
+// Emoji drawn as bitmaps: by the colour font through the host's colour renderer (the system's text
+// services on Windows, Pango and Cairo elsewhere), and from a flag sheet written here.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include "launcher/emoji/emoji.hpp"
-#include "support/linux_tools.hpp"
+#include "launcher/emoji/premultiplied.hpp"
+#include "platform/path_text.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -26,12 +36,14 @@ struct Bitmap {
   int font_coloured_pixels() const {
     return count([](const u8* p) { return std::min({p[0], p[1], p[2]}) < 160; });
   }
-  double mean_red() const {
+  double mean_red() const { return mean(0, 0, raw.width); }
+  // The mean of one channel over the opaque pixels of columns [x0, x1).
+  double mean(int channel, int x0, int x1) const {
     double sum = 0;
     int n = 0;
     for (int y = 0; y < raw.height; ++y) {
-      for (int x = 0; x < raw.width; ++x) {
-        if (at(x, y)[3] > 200) sum += at(x, y)[0], ++n;
+      for (int x = x0; x < x1; ++x) {
+        if (at(x, y)[3] > 200) sum += at(x, y)[channel], ++n;
       }
     }
     return n > 0 ? sum / n : 0;
@@ -52,7 +64,31 @@ bool render(const std::string& text, int px, Bitmap& out) {
 
 // The colour font's own drawing, whatever flag sheet another test left loaded.
 bool render_with_font(const std::string& text, int px, Bitmap& out) {
+#ifdef _WIN32
+  return trelk_emoji_render_win32(text.data(), text.size(), px, &out.raw) != 0;
+#else
   return trelk_emoji_render_pango(text.data(), text.size(), px, &out.raw) != 0;
+#endif
+}
+
+#ifdef _WIN32
+constexpr char kColourRenderer[] = "directwrite";
+// Under Wine the colour-emoji family is a stand-in that setup puts in the prefix, and Wine draws through
+// OpenGL, so only on a display.
+constexpr char kColourFontNeeds[] = "needs the colour emoji font that setup puts in the Wine prefix, and a display";
+#else
+constexpr char kColourRenderer[] = "pango";
+constexpr char kColourFontNeeds[] = "needs fonts-noto-color-emoji";
+#endif
+
+// The glyphs that a sequence joined by zero width joiners takes: the colour font joins it into one, but
+// Wine's text layout cuts a sequence at its joiners, so there its members stand side by side.
+int joined_glyphs(int members) {
+#ifdef _WIN32
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) return members;
+#endif
+  static_cast<void>(members);
+  return 1;
 }
 
 const std::string kFace = "\xF0\x9F\x98\x80";  // U+1F600
@@ -62,29 +98,39 @@ const std::string kFlagFr = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";                 
 const std::string kThumb = "\xF0\x9F\x91\x8D";                                   // U+1F44D
 const std::string kThumbTone = kThumb + "\xF0\x9F\x8F\xBD";                      // medium tone
 
+// Written through a path made from the UTF-8 name, as libpng's own file writing would not do on Windows.
 void write_png(const std::string& path, int width, int height, const std::vector<u8>& rgba) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = width;
   image.height = height;
   image.format = PNG_FORMAT_RGBA;
-  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+  png_alloc_size_t size = 0;
+  ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr), 0);
+  std::string bytes(size, '\0');
+  ASSERT_NE(png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr), 0);
+  sablon::testing::write_text(sablon::platform::path_from_utf8(path), bytes.substr(0, size));
 }
 
 TEST(EmojiRender, SequencesBecomeOneColourGlyphAboutAnEmWide) {
-  SABLON_SKIP_ON_WINDOWS("Windows builds have no colour emoji renderer: Pango is not part of them");
-  ASSERT_STREQ(trelk_emoji_backend_name(), "pango") << "needs fonts-noto-color-emoji";
+  ASSERT_STREQ(trelk_emoji_backend_name(), kColourRenderer) << kColourFontNeeds;
   ASSERT_EQ(trelk_emoji_backend_available(), 1);
   constexpr int kPx = 32;
   Bitmap face;
   ASSERT_TRUE(render_with_font(kFace, kPx, face));
-  for (const auto& [what, text] : {std::pair{"family", kFamily}, {"flag", kFlagFr}, {"skin tone", kThumbTone}}) {
+  EXPECT_GE(face.raw.width, kPx / 2);
+  EXPECT_LE(face.raw.width, kPx * 3 / 2);
+  struct Case {
+    const char* what;
+    std::string text;
+    int glyphs;
+  };
+  for (const auto& [what, text, glyphs] :
+       {Case{"family", kFamily, joined_glyphs(3)}, {"flag", kFlagFr, 1}, {"skin tone", kThumbTone, 1}}) {
     Bitmap glyph;
     ASSERT_TRUE(render_with_font(text, kPx, glyph)) << what;
     // Two or three glyphs side by side would be two or three times as wide as the single face.
-    EXPECT_GE(glyph.raw.width, kPx / 2) << what;
-    EXPECT_LE(glyph.raw.width, kPx * 3 / 2) << what;
-    EXPECT_NEAR(glyph.raw.width, face.raw.width, 2) << what;
+    EXPECT_NEAR(glyph.raw.width, face.raw.width * glyphs, 2 * glyphs) << what;
     EXPECT_EQ(glyph.raw.height, face.raw.height) << what;
     EXPECT_GT(glyph.font_coloured_pixels(), kPx * kPx / 8) << what;
   }
@@ -99,6 +145,43 @@ TEST(EmojiRender, SequencesBecomeOneColourGlyphAboutAnEmWide) {
   ASSERT_TRUE(render_with_font(kThumb, kPx, plain));
   ASSERT_TRUE(render_with_font(kThumbTone, kPx, toned));
   EXPECT_GT(plain.mean_red() - toned.mean_red(), 20);
+  // Channels in R, G, B order: the French flag is blue at its staff and red at its end.
+  Bitmap flag;
+  ASSERT_TRUE(render_with_font(kFlagFr, kPx, flag));
+  const int quarter = flag.raw.width / 4;
+  EXPECT_GT(flag.mean(2, 0, quarter) - flag.mean(0, 0, quarter), 60);
+  EXPECT_GT(
+      flag.mean(0, flag.raw.width - quarter, flag.raw.width) - flag.mean(2, flag.raw.width - quarter, flag.raw.width),
+      60);
+}
+
+TEST(EmojiRender, GlyphsGrowWithTheRequestedSize) {
+  ASSERT_STREQ(trelk_emoji_backend_name(), kColourRenderer) << kColourFontNeeds;
+  Bitmap large;
+  ASSERT_TRUE(render_with_font(kFace, 96, large));
+  for (const int px : {12, 16, 24, 48}) {
+    Bitmap glyph;
+    ASSERT_TRUE(render_with_font(kFace, px, glyph)) << px;
+    EXPECT_NEAR(glyph.raw.width, large.raw.width * px / 96.0, 1.5) << px;
+    EXPECT_NEAR(glyph.raw.height, large.raw.height * px / 96.0, 1.5) << px;
+    EXPECT_GT(glyph.coloured_pixels(), px * px / 8) << px;
+  }
+}
+
+// Premultiplied B, G, R, A in, straight R, G, B, A out.
+TEST(EmojiRender, PixelsComeOutStraight) {
+  struct Case {
+    std::array<u8, 4> bgra, rgba;
+  };
+  for (const auto& [bgra, rgba] : {Case{{0, 0, 0, 0}, {0, 0, 0, 0}},
+                                   {{10, 20, 30, 255}, {30, 20, 10, 255}},
+                                   {{0, 64, 128, 128}, {255, 127, 0, 128}},
+                                   {{1, 2, 3, 3}, {255, 170, 85, 3}},
+                                   {{200, 0, 9, 100}, {22, 0, 255, 100}}}) {
+    std::array<u8, 4> out{};
+    emoji_unpremultiply_bgra(bgra.data(), out.data());
+    EXPECT_EQ(out, rgba) << int(bgra[0]) << " " << int(bgra[1]) << " " << int(bgra[2]) << " " << int(bgra[3]);
+  }
 }
 
 TEST(EmojiRender, RefusesWhatItCannotDraw) {
@@ -113,6 +196,12 @@ TEST(EmojiRender, RefusesWhatItCannotDraw) {
   EXPECT_EQ(out.raw.pixels, nullptr);
   EXPECT_EQ(out.raw.width, 0);
   EXPECT_FALSE(render("\xF0\x9F\x98", 32, out)) << "a cut sequence";
+  EXPECT_FALSE(render("\x80" + kFace, 32, out)) << "a stray continuation byte";
+  EXPECT_FALSE(render(kFace + "\xC3\x28", 32, out)) << "a lead byte without its continuation";
+  for (const int px : {-1, INT_MIN, 5000, INT_MAX}) {
+    EXPECT_FALSE(render(kFace, px, out)) << px;
+    EXPECT_EQ(out.raw.pixels, nullptr) << px;
+  }
   EXPECT_STREQ(trelk_emoji_freetype_name(), "none");
   EXPECT_EQ(trelk_emoji_render_freetype(kFace.data(), 4, 32, &out.raw), 0);
 }
@@ -172,6 +261,10 @@ TEST(EmojiFlags, LoadsScalesAndKeepsTheSheet) {
   }
   EXPECT_FALSE(trelk_emoji_flags_load(""));
   EXPECT_TRUE(trelk_emoji_flags_has('F', 'R'));
+  // A sheet whose path is not ASCII (a user's folder often is not) loads as well.
+  write_png(folder.file("drapeaux-\xC3\xA9t\xC3\xA9.png"), 52, 52, std::vector<u8>(52 * 52 * 4, 255));
+  ASSERT_TRUE(trelk_emoji_flags_load(folder.file("drapeaux-\xC3\xA9t\xC3\xA9.png").c_str()));
+  EXPECT_TRUE(trelk_emoji_flags_has('A', 'B'));
 
   // 2600 x 1300: cells of 100 x 50, so a flag at 32 pixels is 64 x 32.
   std::vector<u8> big(2600 * 1300 * 4, 255);

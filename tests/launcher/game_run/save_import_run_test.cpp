@@ -19,7 +19,9 @@
 #include "launcher/run/run.hpp"
 #include "launcher_host/image_sources.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "support/display_tools.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -68,11 +70,11 @@ class SaveImportRun : public ::testing::Test, protected sablon::testing::Launche
   void wheel_down_over(const char* label) {
     const ScreenItem* item = items.find(label);
     ASSERT_NE(item, nullptr) << label;
-    EXPECT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
-                           std::to_string(static_cast<int>(item->centre_x())) + " " +
-                           std::to_string(static_cast<int>(item->centre_y())) + " click --repeat 5 5")
-                              .c_str()),
-              0);
+    EXPECT_EQ(
+        sablon::testing::display_command("xdotool mousemove --window " + std::to_string(window) + " " +
+                                         std::to_string(static_cast<int>(item->centre_x())) + " " +
+                                         std::to_string(static_cast<int>(item->centre_y())) + " click --repeat 5 5"),
+        0);
   }
   // Runs each step once its condition holds on a frame, then closes the window.
   void steps(std::vector<std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>> list) {
@@ -101,6 +103,7 @@ class SaveImportRun : public ::testing::Test, protected sablon::testing::Launche
     EXPECT_EQ(state, list.size()) << "stopped at step " << state << "; the last frame read:\n" << items.text();
   }
 
+  sablon::testing::BuiltinBrowserOnly browser_only_;
   TemporaryFolder folder{"save-import-run"};
   LauncherTestHost host{"gba"};
   std::string settings_path;

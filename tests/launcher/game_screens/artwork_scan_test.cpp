@@ -9,19 +9,28 @@
 #include <string>
 #include <vector>
 
+#include "../../ios/tools.hpp"
 #include "../model/model_fixture.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
+#include "support/links.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sablon::testing::TemporaryFolder;
-using sablon::testing::tool_output;
 
+// Kept by the colour and the kind of picture, so that a build that cannot run ImageMagick takes the
+// picture the Linux build made.
 void make_picture(const fs::path& path, const char* colour) {
-  const std::string command = "convert -size 8x8 xc:" + std::string(colour) + " '" + path.string() + "' 2>&1";
-  ASSERT_EQ(tool_output(command), "") << command;
-  ASSERT_TRUE(fs::exists(path));
+  const std::string name = "picture" + path.extension().string();
+  const auto made =
+      sablon::ios::testing::run_kept_tool("convert -size 8x8 xc:" + std::string(colour) + " " + name, {}, {name});
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_EQ(made.files.size(), 1u);
+  ASSERT_FALSE(made.files[0].empty()) << path;
+  sablon::ios::testing::write_file(path, made.files[0]);
 }
 
 std::vector<std::string> names(const std::vector<fs::path>& paths) {
@@ -41,7 +50,7 @@ TEST(ArtworkScan, PicturesComeBestFirstWithLinksFoldersAndOthersLeftOut) {
   make_picture(dir / "art.jpeg", "black");
   std::ofstream(dir / "corrupt.png") << "not a picture";  // the loader refuses it, not the scan
   std::ofstream(dir / "notes.txt") << "x";
-  fs::create_symlink(dir / "front.png", dir / "linked_front.png");
+  SABLON_MAKE_LINK(dir / "front.png", dir / "linked_front.png");
   fs::create_directory(dir / "folder.png");
   {
     std::ofstream big(dir / "huge_front.png", std::ios::binary);

@@ -18,6 +18,7 @@
 #include "../model/model_fixture.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "support/links.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -66,8 +67,8 @@ TEST_F(WiiDlc, AFolderGivesItsMatchingFilesInByteOrderOnce) {
   touch(folder.file("A.WAD"));
   touch(folder.file("notes.txt"));
   std::filesystem::create_directory(folder.file("inner.wad"));  // a folder named like a pack
-  std::filesystem::create_symlink(folder.file("b.wad"), folder.file("linked.wad"));
-  std::filesystem::create_symlink(folder.file("gone"), folder.file("dangling.wad"));
+  SABLON_MAKE_LINK(folder.file("b.wad"), folder.file("linked.wad"));
+  SABLON_MAKE_LINK(folder.file("gone"), folder.file("dangling.wad"));
   touch(folder.file("inner.wad/deep.wad"));  // not entered
 
   launcher_dlc::complete(m.get(), {dir(), folder.file("A.WAD"), dir() + "/"}, wad_name);
@@ -96,8 +97,12 @@ TEST_F(WiiDlc, APickThatYieldsNothingImportsNothingAndSaysWhy) {
   std::filesystem::create_directory(folder.file("empty"));
   touch(folder.file("empty/readme.txt"));
   std::filesystem::create_directory(folder.file("locked"));
+#ifdef _WIN32
+  const bool root = true;  // a folder's mode bits do not keep its owner out on Windows
+#else
   ::chmod(folder.file("locked").c_str(), 0);
   const bool root = ::geteuid() == 0;  // root reads any folder
+#endif
   struct Case {
     std::vector<std::string> chosen;
     const char* sentence;
@@ -118,7 +123,9 @@ TEST_F(WiiDlc, APickThatYieldsNothingImportsNothingAndSaysWhy) {
     EXPECT_TRUE(m->dlc_failed);
     EXPECT_STREQ(m->dlc_status, c.sentence);
   }
+#ifndef _WIN32
   ::chmod(folder.file("locked").c_str(), 0755);
+#endif
   EXPECT_EQ(host.count("host.dlc_import"), 0u);
 }
 
@@ -150,7 +157,11 @@ TEST_F(WiiDlc, TheBlocksTextsAndItsPicker) {
   EXPECT_EQ(launcher_dlc::summary(*m.get()), "");
   std::snprintf(m->dlc_source, sizeof m->dlc_source, "/dlc/Pack\\One.wad");
   m->dlc_installed = 1;
+#ifdef _WIN32
+  EXPECT_EQ(launcher_dlc::summary(*m.get()), "One.wad");  // either slash separates there
+#else
   EXPECT_EQ(launcher_dlc::summary(*m.get()), "Pack\\One.wad");
+#endif
   EXPECT_STREQ(launcher_dlc::summary_tooltip(*m.get()), "/dlc/Pack\\One.wad");
   m->dlc_installed = 3;
   EXPECT_EQ(launcher_dlc::summary(*m.get()), "3 files");

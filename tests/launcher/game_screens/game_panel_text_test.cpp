@@ -66,7 +66,11 @@ TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
   EXPECT_FALSE(m->job_busy);
   ASSERT_TRUE(panel::waiting_for_key(*m.get()));
   line = panel::game_file_line(*m.get());
+#ifdef _WIN32
+  EXPECT_EQ(line.text, "v2.wad");  // either slash separates there
+#else
   EXPECT_EQ(line.text, "My Game\\v2.wad");
+#endif
   EXPECT_EQ(line.tooltip, "/games/My Game\\v2.wad");
   EXPECT_EQ(host.count("host.disc_prepare"), 0u);
 

@@ -27,7 +27,14 @@ TEST(SystemMediaText, TheWiiKeyBlockBeforeAndAfterAKey) {
   EXPECT_STREQ(launcher_system_media::key_button(*m.get()), "Select key file...");
   EXPECT_EQ(launcher_system_media::key_file_text(*m.get()), "Not selected");
   std::strcpy(host.media_key_path, "/keys/wii\\common.bin");
+#ifdef _WIN32
+  // Either slash separates there, a drive's path as well.
+  EXPECT_EQ(launcher_system_media::key_file_text(*m.get()), "common.bin");
+  std::strcpy(host.media_key_path, "C:\\keys\\wii.bin");
+  EXPECT_EQ(launcher_system_media::key_file_text(*m.get()), "wii.bin");
+#else
   EXPECT_EQ(launcher_system_media::key_file_text(*m.get()), "wii\\common.bin");
+#endif
 
   const PickText key = launcher_system_media::key_picker(*m.get());
   EXPECT_EQ(key.mode, launcher_system_media::kOpenFile);

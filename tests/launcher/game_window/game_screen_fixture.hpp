@@ -24,6 +24,7 @@
 #include "launcher_screen/screen_window.hpp"
 #include "plain_theme.hpp"
 #include "scoped_environment.hpp"
+#include "support/display_tools.hpp"
 #include "temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -63,7 +64,7 @@ class GameScreenTest : public ::testing::Test {
     setup_shown_ = ImGui::IsPopupOpen("First-run setup");
     progress_shown_ = ImGui::IsPopupOpen("Setup progress");
     after_modals();
-    text_ = GImGui->LogBuffer.c_str();
+    text_ = sablon::testing::plain_line_ends(GImGui->LogBuffer.c_str());
     ImGui::LogFinish();
   }
   bool until(const std::function<bool()>& done) {
@@ -97,7 +98,7 @@ class GameScreenTest : public ::testing::Test {
   void hover_at(float x, float y) {
     const std::string command = "xdotool mousemove --sync --window " + std::to_string(window_.x11_window()) + " " +
                                 std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(sablon::testing::display_command(command), 0);
   }
   void hover(std::string_view label) {
     ASSERT_TRUE(shown(label)) << label;
@@ -144,8 +145,11 @@ class GameScreenTest : public ::testing::Test {
       }
       const bool holds = focused != nullptr && focused->x0 <= target.x0 && focused->y0 <= target.y0 &&
                          focused->x1 >= target.x1 && focused->y1 >= target.y1;
+      // The key is seen once the focus moves: its event may come frames later (under Wine through the X
+      // server and the window's message queue).
+      const ImGuiID before = GImGui->NavId;
       press(holds);
-      window_.frames_until([&] { draw(); }, [] { return false; }, 2);
+      window_.frames_until([&] { draw(); }, [&] { return GImGui->NavId != before; }, 60);
     }
     return false;
   }

@@ -14,6 +14,8 @@
 
 #include "game_screen_fixture.hpp"
 #include "launcher/shell/platform.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
@@ -24,7 +26,6 @@ using sablon::testing::ModelHolder;
 using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
-using sablon::testing::tool_output;
 
 // The host's key check as the Wii host does it: an accepted file's path lands in the host's key buffer,
 // and only a rejected one gets a reason.
@@ -177,9 +178,13 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
   host_.config.dlc_source_path = "";
   host_.answer("host.dlc_import", 1);
   start();
+  // The paths in one form of their separators: Windows takes either.
+  const auto plain = [](const std::string& path) {
+    return sablon::platform::path_to_utf8(sablon::platform::path_from_utf8(path).generic_u8string());
+  };
   const auto imported = [&] {
     std::vector<std::string> paths;
-    for (const auto& call : host_.calls("host.dlc_import")) paths.push_back(call.args.at(1));
+    for (const auto& call : host_.calls("host.dlc_import")) paths.push_back(plain(call.args.at(1)));
     return paths;
   };
   const auto open_dlc_folder = [&] {
@@ -199,9 +204,15 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
   ASSERT_TRUE(reads("Importing DLC"));
   host_.release("host.dlc_import");
   ASSERT_TRUE(until([&] { return host_.count("host.dlc_import") == 2 && !m_->job_busy && !progress_shown_; }));
-  std::istringstream sorted(tool_output("cd '" + dlc.string() + "' && ls | grep -i '\\.wad$' | LC_ALL=C sort -u"));
+  std::istringstream sorted(
+      sablon::testing::display_output(
+          "cd " + sablon::testing::shell_word(sablon::testing::display_path(sablon::platform::path_to_utf8(dlc))) +
+          " && ls | grep -i '\\.wad$' | LC_ALL=C sort -u")
+          .value_or(""));
   std::vector<std::string> expected;
-  for (std::string name; std::getline(sorted, name);) expected.push_back((dlc / name).string());
+  for (std::string name; std::getline(sorted, name);) {
+    expected.push_back(plain(sablon::platform::path_to_utf8(dlc / sablon::platform::path_from_utf8(name))));
+  }
   ASSERT_EQ(expected.size(), 2u);
   EXPECT_EQ(imported(), expected);
   ASSERT_TRUE(reads("2 files"));
@@ -426,7 +437,7 @@ class BiosSection : public ::testing::TestWithParam<BiosRow> {
     builtin_picker_reset();
     // Away from where the last window's button was: a pointer moved to where it already is never
     // reports arriving.
-    ASSERT_EQ(std::system("xdotool mousemove 1279 1023"), 0);
+    ASSERT_EQ(sablon::testing::display_command("xdotool mousemove 1279 1023"), 0);
   }
   void TearDown() override { builtin_picker_reset(); }
   void draw() {
@@ -440,7 +451,7 @@ class BiosSection : public ::testing::TestWithParam<BiosRow> {
       panel_system_draw(m_.get(), &theme_);
     }
     ImGui::End();
-    text_ = GImGui->LogBuffer.c_str();
+    text_ = sablon::testing::plain_line_ends(GImGui->LogBuffer.c_str());
     ImGui::LogFinish();
   }
   bool until(const std::function<bool()>& done) {

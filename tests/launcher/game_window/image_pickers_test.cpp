@@ -9,6 +9,7 @@
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "plain_theme.hpp"
+#include "support/scoped_environment.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -23,9 +24,9 @@ class RomPickRequest : public ::testing::Test {
     host_.config.rom_sources = nullptr;
     m_.init(&host_.settings, &host_.config);
     m_->rom_path[0] = '\0';
-    ::unsetenv("TRELK_DISC_HINT");
+    sablon::testing::unset_environment("TRELK_DISC_HINT");
   }
-  void TearDown() override { ::unsetenv("TRELK_DISC_HINT"); }
+  void TearDown() override { sablon::testing::unset_environment("TRELK_DISC_HINT"); }
   LauncherTestHost host_{"snes"};
   ModelHolder m_;
   TemporaryFolder folder_{"rom-pick"};
@@ -55,10 +56,10 @@ TEST_F(RomPickRequest, StartsAtTheImageElseAtTheHintedFile) {
   EXPECT_EQ(start(), "");
   // The hint counts only when it names an existing file.
   for (const std::string& hint : {folder_.path().string(), folder_.file("missing.sfc")}) {
-    ::setenv("TRELK_DISC_HINT", hint.c_str(), 1);
+    sablon::testing::set_environment("TRELK_DISC_HINT", hint.c_str());
     EXPECT_EQ(start(), "") << hint;
   }
-  ::setenv("TRELK_DISC_HINT", folder_.file("hint.sfc").c_str(), 1);
+  sablon::testing::set_environment("TRELK_DISC_HINT", folder_.file("hint.sfc").c_str());
   EXPECT_EQ(start(), folder_.file("hint.sfc"));
   // The chosen image wins while it exists; a vanished one falls back to the hint.
   std::snprintf(m_->rom_path, sizeof m_->rom_path, "%s", folder_.file("chosen.sfc").c_str());

@@ -18,6 +18,9 @@
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher_host/image_sources.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
+#include "support/links.hpp"
 
 namespace {
 
@@ -276,7 +279,10 @@ class Gallery : public ImageScreens {
   }
   void picture(const fs::path& path, const char* colour, int side = 64) {
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
-    ASSERT_EQ(std::system(("convert -size " + size + " xc:'" + colour + "' '" + path.string() + "'").c_str()), 0);
+    ASSERT_EQ(
+        sablon::testing::display_command("convert -size " + size + " xc:'" + colour + "' '" +
+                                         sablon::testing::display_path(sablon::platform::path_to_utf8(path)) + "'"),
+        0);
   }
   fs::path art_;
   std::string art_text_;
@@ -293,7 +299,7 @@ TEST_F(Gallery, PicturesInRankOrderWithinTheBudgetAndNothingFromOutside) {
   }
   // A picture outside the folder reached through a link, and a file that only looks like a picture.
   picture(folder_.path() / "outside.png", "#8000ff");
-  fs::create_symlink(folder_.path() / "outside.png", dir / "zlink.png");
+  SABLON_MAKE_LINK(folder_.path() / "outside.png", dir / "zlink.png");
   touch(dir / "bad.png", "not a picture");
   start();
   std::snprintf(m_->disc_serial, sizeof m_->disc_serial, "SLUS-00001");
@@ -436,7 +442,7 @@ class HostItems : public ImageScreens {
     return item == 0 ? self->game_.c_str() : "";
   }
 
-  char buffers_[20][64] = {};
+  char buffers_[20][256] = {};  // room for a folder in the temporary folder of any system
   char tiny_[1] = {};
   std::vector<char> huge_ = std::vector<char>(70000);
   TrelkLauncherCHostSystemItem items_[20] = {};
@@ -494,10 +500,11 @@ TEST_F(HostItems, SixteenFieldsAtMostEnterAndAChosenFolderReachTheHost) {
   window_.click_at(choose.front().centre_x(), choose.front().centre_y());
   ASSERT_TRUE(until([] { return g_picker.open; }));
   click("[Folder] library##row");
+  ASSERT_TRUE(until([&] { return std::filesystem::path(g_picker.dir) == folder_.path() / "library"; }));
   click("Use this folder");
   ASSERT_TRUE(until([&] { return changes_.size() == 2; }));
   EXPECT_EQ(changes_[1], 0);
-  EXPECT_EQ(std::string(buffers_[0]), (folder_.path() / "library").string());
+  EXPECT_EQ(sablon::platform::path_from_utf8(buffers_[0]), folder_.path() / "library");
   EXPECT_STREQ(m_->rom_path, game_.c_str());
 }
 
@@ -525,7 +532,7 @@ TEST_F(SingleImage, TheVerdictCopiesItsReportAndTheBrowserChoosesTheImage) {
   launcher_model_rom_report(m, report, sizeof report);
   ASSERT_TRUE(until([&] {
     const char* copied = ImGui::GetClipboardText();
-    return copied != nullptr && std::string(copied) == report;
+    return copied != nullptr && sablon::testing::plain_line_ends(copied) == report;
   }));
   // Without a disc number or SBI the picker asks for a game file, with the host's patterns.
   click("Browse For ROM");
@@ -567,7 +574,9 @@ TEST_F(SingleImage, TheTailEndsInTheSaveRowUnlessTheHostImportsSaves) {
   click("Import");
   pick_file("other.srm");
   ASSERT_TRUE(reads("Imported 8192 native save bytes.")) << text_;
-  EXPECT_EQ(std::system(("cmp -s '" + save + "' '" + folder_.file("other.srm") + "'").c_str()), 0);
+  EXPECT_EQ(sablon::testing::display_command("cmp -s '" + sablon::testing::display_path(save) + "' '" +
+                                             sablon::testing::display_path(folder_.file("other.srm")) + "'"),
+            0);
   // A running game writes its own save, so neither button works over it.
   m->in_game = true;
   ASSERT_TRUE(until([&] { return !enabled("Import") && !enabled("Clear"); }));

@@ -19,6 +19,9 @@
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/platform.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
+#include "support/linux_tools.hpp"
 
 namespace {
 
@@ -429,7 +432,9 @@ TEST_F(PsxScreens, ARefusedDiscIsShownInTheFailureColourAndSaysWhyInFull) {
   host_.config.disc_set_count = 0;
   // The bad verdict's picture, twice as wide as high, in a colour nothing else on the page has.
   const fs::path bad = folder_.file("verdict_bad.tga");
-  ASSERT_EQ(std::system(("convert -size 64x32 xc:'#0000ff' '" + bad.string() + "'").c_str()), 0);
+  ASSERT_EQ(sablon::testing::display_command("convert -size 64x32 xc:'#0000ff' '" +
+                                             sablon::testing::display_path(sablon::platform::path_to_utf8(bad)) + "'"),
+            0);
   g_verdict_bad = launcher_texture_load(bad.string().c_str());
   ASSERT_NE(g_verdict_bad.id, 0u);
   touch(folder_.file("game.cue"));
@@ -478,16 +483,25 @@ TEST_F(PsxScreens, ARefusedDiscIsShownInTheFailureColourAndSaysWhyInFull) {
 
 // The cover download, pointed at a stand-in program that writes a red picture where curl would.
 TEST_F(PsxScreens, TheCoverButtonSavesAndShowsTheFetchedCover) {
+  SABLON_SKIP_ON_WINDOWS(
+      "the stand-in download tool is a Linux script, which a Windows program under Wine can start "
+      "but not wait for");
   const fs::path picture = folder_.file("red.jpg");
-  ASSERT_EQ(std::system(("convert -size 300x400 xc:'#d02020' -quality 100 '" + picture.string() + "'").c_str()), 0);
+  ASSERT_EQ(
+      sablon::testing::display_command("convert -size 300x400 xc:'#d02020' -quality 100 '" +
+                                       sablon::testing::display_path(sablon::platform::path_to_utf8(picture)) + "'"),
+      0);
   const fs::path tool = folder_.file("fetch");
   // Written under another name and installed by an outside program, so that no descriptor of this process
   // that a child might inherit holds the program open for writing when it is run.
   std::ofstream(tool.string() + ".txt") << "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
                                            "cp '"
                                         << picture.string() << "' \"$out\" && printf 200\n";
-  ASSERT_EQ(std::system(("install -m 700 '" + tool.string() + ".txt' '" + tool.string() + "'").c_str()), 0);
-  launcher_cover_use_tool_for_testing(tool.c_str(), nullptr);
+  ASSERT_EQ(sablon::testing::display_command(
+                "install -m 700 '" + sablon::testing::display_path(sablon::platform::path_to_utf8(tool)) + ".txt' '" +
+                sablon::testing::display_path(sablon::platform::path_to_utf8(tool)) + "'"),
+            0);
+  launcher_cover_use_tool_for_testing(sablon::platform::path_to_utf8(tool).c_str(), nullptr);
   leave_room_for_artwork();
   start();
   LauncherModel* m = m_.get();

@@ -14,6 +14,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "recording_host.hpp"
+#include "support/display_tools.hpp"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::vector<ScreenItem> rows_drawn(const ScreenWindow& window) {
 void hover(ScreenWindow& window, const std::function<void()>& draw, float x, float y) {
   const std::string move = "xdotool mousemove --sync --window " + std::to_string(window.x11_window()) + " " +
                            std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
-  ASSERT_EQ(std::system(move.c_str()), 0);
+  ASSERT_EQ(sablon::testing::display_command(move), 0);
   for (int i = 0; i < 3; ++i) window.frame(draw);
 }
 

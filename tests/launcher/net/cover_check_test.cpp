@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../ios/tools.hpp"
 #include "launcher/net/cover.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -60,16 +61,20 @@ TEST(CoverTemplate, OnlyPlainHttpsAddressesWithASerial) {
   EXPECT_FALSE(launcher_cover_url("https://a/{serial}", "bad", url, sizeof url));
 }
 
-// Pictures made by outside tools: ImageMagick for PNG, cjpeg for the JPEG codings.
+// Pictures made by outside tools: ImageMagick for PNG, cjpeg for the JPEG codings. Each is kept by how it
+// was made, so that a build that cannot run the tools takes the picture the Linux build made.
 class CoverPicture : public ::testing::Test {
  protected:
   std::string make(const std::string& name, const std::string& size, const std::string& cjpeg_flags = "") {
-    const std::string ppm = folder.file(name + ".ppm");
+    const bool png = name.ends_with(".png");
+    const std::string made_name = png ? "picture.png" : "picture.jpg";
+    const std::string command =
+        "convert -size " + size + " plasma:fractal -depth 8 source.ppm && " +
+        (png ? "convert source.ppm " + made_name : "cjpeg " + cjpeg_flags + " -outfile " + made_name + " source.ppm");
+    const auto made = sablon::ios::testing::run_kept_tool(command, {}, {made_name});
+    EXPECT_EQ(made.status, 0) << command << ": " << made.output;
     const std::string out = folder.file(name);
-    EXPECT_EQ(std::system(("convert -size " + size + " plasma:fractal -depth 8 " + ppm).c_str()), 0);
-    const std::string make_out =
-        name.ends_with(".png") ? "convert " + ppm + " " + out : "cjpeg " + cjpeg_flags + " -outfile " + out + " " + ppm;
-    EXPECT_EQ(std::system(make_out.c_str()), 0) << make_out;
+    if (!made.files.empty()) sablon::ios::testing::write_file(out, made.files[0]);
     return out;
   }
   TemporaryFolder folder{"cover"};

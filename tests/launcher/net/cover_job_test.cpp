@@ -1,7 +1,9 @@
 // The cover fetch end to end, with a stand-in for curl: a script that checks how it was started, and
 // answers each address with a status, a picture made by cjpeg, or no end at all.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
+#endif
 #include <sys/stat.h>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include "launcher/net/cover.hpp"
 #include "launcher/net/cover_testing.hpp"
 #include "platform/file.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -34,6 +37,9 @@ std::string read_all(const std::string& path) {
   return text.str();
 }
 
+#ifdef _WIN32
+std::string sha256sum(const std::string&) { return {}; }
+#else
 std::string sha256sum(const std::string& path) {
   std::string out;
   if (std::FILE* pipe = ::popen(("sha256sum '" + path + "'").c_str(), "r")) {
@@ -43,6 +49,7 @@ std::string sha256sum(const std::string& path) {
   }
   return out.substr(0, 64);
 }
+#endif
 
 // A clock that stands still until the stand-in tool has started and said so, then jumps past every limit.
 std::string g_started_mark;
@@ -51,6 +58,8 @@ u64 clock_after_start() { return std::filesystem::exists(g_started_mark) ? u64{1
 class CoverJob : public ::testing::Test {
  protected:
   void SetUp() override {
+    SABLON_SKIP_ON_WINDOWS(
+        "the stand-in for the download tool is a shell script, which a Windows program cannot start");
     // Per serial, a file in `answers` says what the stand-in does: <serial>.jpg is sent with status 200,
     // <serial>.exit22 is sent with status 200 by a tool that then fails, <serial>.hang never ends; any
     // other serial gets 404. Each run logs its arguments and where its standard streams lead.
@@ -145,10 +154,12 @@ TEST_F(CoverJob, AToolThatNeverEndsIsKilledAndReaped) {
   g_started_mark = (answers / "started").string();
   launcher_cover_use_tool_for_testing(tool.c_str(), clock_after_start);
   EXPECT_EQ(run_job({"SLUS-00500"}), kCoverNoNetwork);
+#ifndef _WIN32
   const pid_t pid = std::stoi(read_all(g_started_mark));
   errno = 0;
   EXPECT_EQ(::kill(pid, 0), -1) << "the tool's process is gone, not a zombie";
   EXPECT_EQ(errno, ESRCH);
+#endif
   EXPECT_FALSE(leftovers());
 }
 

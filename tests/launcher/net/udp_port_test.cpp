@@ -24,6 +24,7 @@ struct HeldPort {
   int port = 0;
 };
 
+#ifndef _WIN32
 bool listed_by_ss(int port) {
   FILE* pipe = ::popen(("ss -lunH 'sport = :" + std::to_string(port) + "'").c_str(), "r");
   if (!pipe) return false;
@@ -32,10 +33,14 @@ bool listed_by_ss(int port) {
   ::pclose(pipe);
   return any;
 }
+#endif
 
 TEST(UdpPort, AHeldPortIsSkipped) {
   HeldPort held;
+#ifndef _WIN32
+  // ss, which lists the port as held on its own account, is a Linux program.
   ASSERT_TRUE(listed_by_ss(held.port)) << held.port;
+#endif
   EXPECT_FALSE(launcher_udp_port_available(held.port));
   const int next = launcher_udp_find_free_port(held.port, 32);
   EXPECT_GT(next, held.port);

@@ -1,8 +1,10 @@
 // The launcher script's netplay commands, the delay rules, the error codes and the network settings file,
 // with two launcher models on one in-process test lobby.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../../ios/tools.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/moderation/moderation.hpp"
 #include "launcher/net/udp_port.hpp"
@@ -21,11 +24,13 @@
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/shell/script.hpp"
 #include "netplay_lobby/test_lobby.hpp"
+#include "support/linux_tools.hpp"
 
 namespace {
 
 using sablon::testing::TestLobby;
 
+#ifndef _WIN32
 std::string run(const std::string& command) {
   std::string out;
   if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -36,11 +41,15 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// The delays and windows that the separate Python rules give for these latencies.
+#endif
+
+// The delays and windows that the separate Python rules give for these latencies, kept by the rules'
+// text and the latencies, so that a build that cannot run Python reads what the Linux build made.
 std::vector<std::pair<int, int>> python_delays(bool rollback, const std::vector<int>& rtts) {
-  std::string command = std::string("python3 ") + NETPLAY_TEST_DIR + "/delay_rules.py " + (rollback ? "1" : "0");
+  std::string command = std::string("python3 delay_rules.py ") + (rollback ? "1" : "0");
   for (const int rtt : rtts) command += " " + std::to_string(rtt);
-  const std::string out = run(command);
+  const std::vector<u8> rules = sablon::ios::testing::file_bytes(std::string(NETPLAY_TEST_DIR) + "/delay_rules.py");
+  const std::string out = sablon::ios::testing::run_kept_tool(command, {{"delay_rules.py", rules}}).output;
   std::istringstream in(out);
   std::vector<std::pair<int, int>> rows;
   for (int delay, window; in >> delay >> window;) rows.emplace_back(delay, window);
@@ -49,6 +58,7 @@ std::vector<std::pair<int, int>> python_delays(bool rollback, const std::vector<
   return rows;
 }
 
+#ifndef _WIN32
 // A Python process holding a UDP port until the test lets it go.
 class HeldPort {
  public:
@@ -86,6 +96,7 @@ class HeldPort {
   pid_t pid_ = -1;
   int release_ = -1;
 };
+#endif
 
 // One launcher run of one player: a Wii-like descriptor with the player's netplay table and a game.
 struct Peer {
@@ -217,6 +228,9 @@ INSTANTIATE_TEST_SUITE_P(Latencies, LanMatch,
                                            MatchCase{false, 1}, MatchCase{false, 100}, MatchCase{false, 1000}));
 
 TEST_F(NetplayTest, AHeldPortRefusesHostingBeforeTheTableHearsOfIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Python process holds the port and ss lists it, and a Windows program under Wine starts neither";
+#else
   TestLobby lobby;
   TestLobby::Player& ana = lobby.add_player("Ana");
   Peer host(ana, folder());
@@ -228,6 +242,7 @@ TEST_F(NetplayTest, AHeldPortRefusesHostingBeforeTheTableHearsOfIt) {
   EXPECT_EQ(host.command("host=127.0.0.1:" + std::to_string(held.port)), -1);
   EXPECT_EQ(lobby.calls_of("Ana"), std::vector<std::string>{});
   EXPECT_FALSE(host->in_lan_lobby);
+#endif
 }
 
 TEST_F(NetplayTest, MalformedArgumentsAreRefusedAndLeaveTheModelAlone) {

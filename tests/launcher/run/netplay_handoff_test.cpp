@@ -14,6 +14,8 @@
 #include "launcher_frame/stand_in_frame.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
+#include "support/display_tools.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -46,7 +48,22 @@ int settle(void*, u64* match) {
   return g_settle_answer;
 }
 
-std::string tool(const std::string& program, const std::vector<std::string>& args) {
+// What jq reads from a status file.
+std::string jq(const std::vector<std::string>& args, const std::string& file) {
+  std::vector<std::string> all = args;
+  all.push_back(sablon::testing::display_path(file));
+  return sablon::testing::tool_out("/usr/bin/jq", all);
+}
+
+// The environment that a child of this program is given, as the system's own lister prints it.
+std::string child_environment() {
+#ifdef _WIN32
+  const std::string program = "C:\\windows\\system32\\cmd.exe";
+  const std::vector<std::string> args = {"/c", "set"};
+#else
+  const std::string program = "/usr/bin/env";
+  const std::vector<std::string> args;
+#endif
   std::error_code error;
   const auto result = sablon::platform::run_process(program, args, {}, error);
   EXPECT_TRUE(result && result->status == 0) << program << ": " << (result ? result->err : error.message());
@@ -68,13 +85,13 @@ class NetplayHandoff : public ::testing::Test {
     std::ofstream(record) << "{\"session\":77}";
     std::memset(&settings, 0x5a, sizeof settings);
   }
-  void TearDown() override { unsetenv("TRELK_NETPLAY_LAUNCH"); }
+  void TearDown() override { sablon::testing::unset_environment("TRELK_NETPLAY_LAUNCH"); }
 
   int run(const char* path) {
-    setenv("TRELK_NETPLAY_LAUNCH", path, 1);
+    sablon::testing::set_environment("TRELK_NETPLAY_LAUNCH", path);
     return trelk_launcher_run_window("Launcher", &settings, &host.config, nullptr, "/games/disc.wad", out, sizeof out);
   }
-  std::string why() { return tool("/usr/bin/jq", {"-r", ".why", record + ".status"}); }
+  std::string why() { return jq({"-r", ".why"}, record + ".status"); }
 
   TemporaryFolder folder{"handoff"};
   std::string record = folder.file("launch record.json");
@@ -96,10 +113,10 @@ TEST_F(NetplayHandoff, AcceptedRecordSettlesTheMatchWithoutAWindow) {
   EXPECT_EQ(host.calls("mods.clear_for_match")[0].args[1], "/games/disc.wad");
 
   EXPECT_EQ(read_text(record + ".status"), "{\"ok\":true}\n");
-  EXPECT_EQ(tool("/usr/bin/jq", {".ok", record + ".status"}), "true\n");
+  EXPECT_EQ(jq({".ok"}, record + ".status"), "true\n");
 
   EXPECT_EQ(std::getenv("TRELK_NETPLAY_LAUNCH"), nullptr);
-  const std::string child_env = tool("/usr/bin/env", {});
+  const std::string child_env = child_environment();
   EXPECT_EQ(child_env.find("TRELK_NETPLAY_LAUNCH"), std::string::npos) << "a later child does not see it";
 }
 
@@ -133,7 +150,7 @@ TEST_F(NetplayHandoff, RefusalsAnswerWhyAndLeaveTheSettingsAlone) {
     const LauncherSettings before = settings;
     EXPECT_EQ(run(record.c_str()), kRunQuit) << c.label;
     EXPECT_EQ(why(), c.why + "\n") << c.label;
-    EXPECT_EQ(tool("/usr/bin/jq", {".ok", record + ".status"}), "false\n") << c.label;
+    EXPECT_EQ(jq({".ok"}, record + ".status"), "false\n") << c.label;
     EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0) << c.label;
     EXPECT_STREQ(out, "untouched") << c.label;
     EXPECT_EQ(std::getenv("TRELK_NETPLAY_LAUNCH"), nullptr) << c.label;
@@ -144,19 +161,17 @@ TEST_F(NetplayHandoff, RecordsThatCannotBeReadAreNamedInTheAnswer) {
   const std::string empty_record = folder.file("empty.json");
   std::ofstream{empty_record};
   EXPECT_EQ(run(empty_record.c_str()), kRunQuit);
-  EXPECT_EQ(tool("/usr/bin/jq", {"-r", ".why", empty_record + ".status"}),
+  EXPECT_EQ(jq({"-r", ".why"}, empty_record + ".status"),
             "the launch record " + empty_record + " is empty or too large\n");
 
   const std::string large = folder.file("large.json");
   std::filesystem::resize_file((std::ofstream{large}, large), 4194305);
   EXPECT_EQ(run(large.c_str()), kRunQuit);
-  EXPECT_EQ(tool("/usr/bin/jq", {"-r", ".why", large + ".status"}),
-            "the launch record " + large + " is empty or too large\n");
+  EXPECT_EQ(jq({"-r", ".why"}, large + ".status"), "the launch record " + large + " is empty or too large\n");
 
   const std::string missing = folder.file("missing.json");
   EXPECT_EQ(run(missing.c_str()), kRunQuit);
-  EXPECT_EQ(tool("/usr/bin/jq", {"-r", ".why", missing + ".status"}),
-            "cannot read the launch record " + missing + "\n");
+  EXPECT_EQ(jq({"-r", ".why"}, missing + ".status"), "cannot read the launch record " + missing + "\n");
 }
 
 // A path past the 1023 characters the hand-off keeps is refused whole: cut, it would name another record,

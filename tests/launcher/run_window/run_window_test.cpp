@@ -18,6 +18,8 @@
 #include "launcher_frame/stand_in_frame.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "platform/process.hpp"
+#include "support/display_tools.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -27,17 +29,10 @@ using sablon::testing::read_text;
 using sablon::testing::stand_in_frame_record;
 using sablon::testing::TemporaryFolder;
 
+using sablon::testing::display_path;
+using sablon::testing::tool_out;
 sablon::platform::ProcessResult tool(const std::string& program, const std::vector<std::string>& args) {
-  std::error_code error;
-  const auto result = sablon::platform::run_process(program, args, {}, error);
-  EXPECT_TRUE(result.has_value()) << program << ": " << error.message();
-  return result.value_or(sablon::platform::ProcessResult{});
-}
-
-std::string tool_out(const std::string& program, const std::vector<std::string>& args) {
-  const auto result = tool(program, args);
-  EXPECT_EQ(result.status, 0) << program << ": " << result.err;
-  return result.out;
+  return sablon::testing::run_tool(program, args);
 }
 
 // The two changes the pages would make: the window scale and frame blending.
@@ -70,16 +65,16 @@ class LauncherRunWindow : public ::testing::Test {
     sablon::testing::stand_in_frame_set_hook(change_two_settings, nullptr);
     launcher_debug_init_script(nullptr);  // no script carried over from another test's launch
     // Whether marks print is decided at the process's first mark.
-    setenv("ZAV_BOOT_TIMING", "1", 1);
+    sablon::testing::set_environment("ZAV_BOOT_TIMING", "1");
   }
   void TearDown() override {
     sablon::testing::stand_in_frame_set_hook(nullptr, nullptr);
     sablon::testing::stand_in_frame_end_while_busy(false);
-    unsetenv("ZAV_SCRIPT");
+    sablon::testing::unset_environment("ZAV_SCRIPT");
   }
 
   int run(const std::string& script) {
-    setenv("ZAV_SCRIPT", script.c_str(), 1);
+    sablon::testing::set_environment("ZAV_SCRIPT", script.c_str());
     const int result = trelk_launcher_run_window("Launcher test", &host.settings, &host.config, nullptr, game.c_str(),
                                                  out, sizeof out);
     return result;
@@ -103,7 +98,7 @@ TEST_F(LauncherRunWindow, ScriptedRunLaunchesAndKeepsExactlyTheChangedSettings) 
   // config.ini: the user's lines as they were, plus exactly the two changed keys.
   const std::string before = folder.file("before.ini");
   std::ofstream(before, std::ios::binary) << kUserFile;
-  const auto diff = tool("/usr/bin/diff", {before, config_path});
+  const auto diff = tool("/usr/bin/diff", {display_path(before), display_path(config_path)});
   EXPECT_EQ(diff.status, 1) << diff.err;
   std::vector<std::string> added;
   for (std::size_t at = 0; at < diff.out.size();) {
@@ -121,17 +116,17 @@ TEST_F(LauncherRunWindow, ScriptedRunLaunchesAndKeepsExactlyTheChangedSettings) 
                       "c=configparser.ConfigParser(interpolation=None)\n"
                       "c.read(sys.argv[1])\n"
                       "print(c['Graphics']['WindowScale'],c['Graphics']['FrameBlend'],c['Graphics']['MyOwnKey'])",
-                      config_path}),
+                      display_path(config_path)}),
             "4 1 keep me\n");
   EXPECT_EQ(host.settings.window_scale, 4) << "the host's record holds the committed settings";
   EXPECT_EQ(host.settings.frame_blend, 1);
 
   // The shot: a valid PNG of the window's pixel size that shows the frame, not a blank buffer.
-  EXPECT_NE(tool_out("/usr/bin/pngcheck", {shot}).find("OK"), std::string::npos);
-  EXPECT_EQ(tool_out("/usr/bin/identify", {"-format", "%w %h", shot}), "900 700");
-  const int colours = std::stoi(tool_out("/usr/bin/identify", {"-format", "%k", shot}));
+  EXPECT_NE(tool_out("/usr/bin/pngcheck", {display_path(shot)}).find("OK"), std::string::npos);
+  EXPECT_EQ(tool_out("/usr/bin/identify", {"-format", "%w %h", display_path(shot)}), "900 700");
+  const int colours = std::stoi(tool_out("/usr/bin/identify", {"-format", "%k", display_path(shot)}));
   EXPECT_GE(colours, 2) << "backdrop and accent bar";
-  EXPECT_NE(tool_out("/usr/bin/convert", {shot, "-format", "%[fx:maxima.r>0.3]", "info:"}), "0")
+  EXPECT_NE(tool_out("/usr/bin/convert", {display_path(shot), "-format", "%[fx:maxima.r>0.3]", "info:"}), "0")
       << "the accent bar is there";
 
   // The window's last size is kept beside config.ini and the next run opens at it; after a launch the
@@ -291,7 +286,7 @@ TEST_F(LauncherRunWindow, RunsOnTheHostsWindowAndLeavesItOpen) {
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("Host window", 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
-  setenv("ZAV_SCRIPT", "size:300x300;play", 1);
+  sablon::testing::set_environment("ZAV_SCRIPT", "size:300x300;play");
   EXPECT_EQ(trelk_launcher_run_on_window(window, "ignored", &host.settings, &host.config, nullptr, game.c_str(), out,
                                          sizeof out),
             kRunLaunch);
@@ -313,7 +308,7 @@ TEST_F(LauncherRunWindow, TheGamesThemeFileColoursTheWindow) {
   std::filesystem::create_directories(assets);
   std::ofstream(assets / "theme_game.ini") << "[colors]\nbackground = #FF0000\naccent=#00FF00 ; bar\n";
   const std::string shot = folder.file("themed.png");
-  setenv("ZAV_SCRIPT", ("shot:" + shot + ";quit").c_str(), 1);
+  sablon::testing::set_environment("ZAV_SCRIPT", ("shot:" + shot + ";quit").c_str());
   const std::string game_folder = (folder.path() / "game").string() + "/";
   EXPECT_EQ(trelk_launcher_run_window("Launcher test", &host.settings, &host.config, game_folder.c_str(), nullptr, out,
                                       sizeof out),
@@ -324,11 +319,11 @@ TEST_F(LauncherRunWindow, TheGamesThemeFileColoursTheWindow) {
   auto pixel = [&](const std::string& at) {
     std::string format = rgb;
     for (std::size_t i; (i = format.find('X')) != std::string::npos;) format.replace(i, 1, at);
-    return tool_out("/usr/bin/convert", {shot, "-format", format, "info:"});
+    return tool_out("/usr/bin/convert", {display_path(shot), "-format", format, "info:"});
   };
   EXPECT_EQ(pixel("2,2"), "255,0,0") << "the backdrop";
-  const int w = std::stoi(tool_out("/usr/bin/identify", {"-format", "%w", shot}));
-  const int h = std::stoi(tool_out("/usr/bin/identify", {"-format", "%h", shot}));
+  const int w = std::stoi(tool_out("/usr/bin/identify", {"-format", "%w", display_path(shot)}));
+  const int h = std::stoi(tool_out("/usr/bin/identify", {"-format", "%h", display_path(shot)}));
   // The accent bar spans an eighth to three eighths across, and lies an eighth up from the bottom.
   EXPECT_EQ(pixel(std::to_string(w / 4) + "," + std::to_string(h - h / 8 - h / 32)), "0,255,0") << "the bar";
 }

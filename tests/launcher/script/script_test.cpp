@@ -14,6 +14,7 @@
 #include "launcher/shell/script_text.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "support/loaded_libraries.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST_F(LauncherScript, TheLoadingScreenRunsOnlyWindowCommands) {
 }
 
 TEST_F(LauncherScript, NoScriptDoesNothing) {
-  unsetenv("ZAV_SCRIPT");
+  sablon::testing::unset_environment("ZAV_SCRIPT");
   launcher_debug_init();
   EXPECT_FALSE(launcher_debug_active());
   launcher_debug_step(&platform, m);

@@ -2,37 +2,42 @@
 #include "launcher/shell/boot_timing.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include "platform/c_file.hpp"
+#include "platform/path_text.hpp"
+#include "platform/process_faults.hpp"
+#include "support/scoped_environment.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
+// In the child: standard error into texts[0], the two variables set from texts[1] and texts[2] (a
+// leading "-" leaves one unset), then the marks.
+const bool kMarksWork =
+    sablon::platform::register_child_work("boot-timing-marks", [](const std::vector<std::string>& texts) {
+      if (!sablon::platform::reopen_c_file(sablon::platform::path_from_utf8(texts[0]), "wb", stderr)) return;
+      const char* names[] = {"ZAV_BOOT_TIMING", "PSX_LAUNCHER_BOOT_TIMING"};
+      for (int i = 0; i < 2; ++i) {
+        const std::string& value = texts[static_cast<std::size_t>(i) + 1];
+        value == "-" ? sablon::testing::unset_environment(names[i]) : sablon::testing::set_environment(names[i], value);
+      }
+      launcher_boot_timing_mark("tkui:run_window:enter");
+      launcher_boot_timing_mark(nullptr);
+      std::fflush(stderr);
+    });
+
 // What the marks print on standard error in a fresh process with these variables.
 std::string marks_with(const char* zav, const char* psx) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    zav ? setenv("ZAV_BOOT_TIMING", zav, 1) : unsetenv("ZAV_BOOT_TIMING");
-    psx ? setenv("PSX_LAUNCHER_BOOT_TIMING", psx, 1) : unsetenv("PSX_LAUNCHER_BOOT_TIMING");
-    launcher_boot_timing_mark("tkui:run_window:enter");
-    launcher_boot_timing_mark(nullptr);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return out;
+  sablon::testing::TemporaryFolder folder("boot-timing");
+  const std::string out = folder.file("stderr");
+  sablon::platform::run_child_work("boot-timing-marks", {out, zav ? zav : "-", psx ? psx : "-"},
+                                   sablon::platform::kChildNeverKilled);
+  return sablon::testing::read_text(sablon::platform::path_from_utf8(out));
 }
 
 TEST(BootTiming, PrintsOnlyWhenAskedTo) {

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "../../ios/tools.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/pad_identity.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
+#include "support/links.hpp"
+#include "support/linux_tools.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/virtual_gamepads.hpp"
 
@@ -128,15 +133,11 @@ TEST_F(LauncherPads, TheGyroscopeIsOnOnlyWhileWanted) {
   EXPECT_EQ(list[0].gyro_valid, 0);
 }
 
+// Kept by the bytes, so that a build that cannot run sha256sum reads what the Linux build made.
 std::string sha256sum_of(const std::string& bytes) {
-  TemporaryFolder folder("pad-identity");
-  const std::string path = folder.file("bytes");
-  std::ofstream(path, std::ios::binary) << bytes;
-  FILE* pipe = ::popen(("sha256sum " + path).c_str(), "r");
-  char line[128] = {};
-  if (!pipe || !std::fgets(line, sizeof line, pipe)) return "";
-  ::pclose(pipe);
-  return std::string(line, 64);
+  const auto run =
+      sablon::ios::testing::run_kept_tool("sha256sum bytes", {{"bytes", std::vector<u8>(bytes.begin(), bytes.end())}});
+  return run.output.size() >= 64 ? run.output.substr(0, 64) : "";
 }
 
 TEST(PadIdentity, HashesTheGuidWithThePathOrTheSerial) {
@@ -169,6 +170,7 @@ TEST(PadIdentity, HashesTheGuidWithThePathOrTheSerial) {
 }
 
 TEST(PadIdentity, AnInputNodeResolvesToItsStableDevice) {
+  SABLON_SKIP_ON_WINDOWS("input device nodes and the device tree that places them are Linux's");
   TemporaryFolder sys("sysfs");
   const auto root = sys.path();
   // Two connections of one pad on one port: the HID instance and input numbers change, the port stays.
@@ -178,13 +180,16 @@ TEST(PadIdentity, AnInputNodeResolvesToItsStableDevice) {
     const auto node = root / port / hid / "input" / input / event;
     std::filesystem::create_directories(node);
     std::filesystem::create_directories(root / "class" / "input");
-    std::filesystem::create_directory_symlink(node, root / "class" / "input" / event);
+    SABLON_MAKE_LINK(node, root / "class" / "input" / event);
   }
   const std::string expected = "/sys/" + port;
-  EXPECT_EQ(sablon::launcher::stable_device_path("/dev/input/event5", root.c_str()), expected);
-  EXPECT_EQ(sablon::launcher::stable_device_path("/dev/input/event7", root.c_str()), expected);
+  EXPECT_EQ(sablon::launcher::stable_device_path("/dev/input/event5", sablon::platform::path_to_utf8(root).c_str()),
+            expected);
+  EXPECT_EQ(sablon::launcher::stable_device_path("/dev/input/event7", sablon::platform::path_to_utf8(root).c_str()),
+            expected);
   for (const char* refused : {"/dev/input/event9", "/dev/input/../event5", "/dev/hidraw0", "", "/dev/input/"})
-    EXPECT_EQ(sablon::launcher::stable_device_path(refused, root.c_str()), "") << refused;
+    EXPECT_EQ(sablon::launcher::stable_device_path(refused, sablon::platform::path_to_utf8(root).c_str()), "")
+        << refused;
 }
 
 }  // namespace

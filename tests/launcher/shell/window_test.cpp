@@ -1,5 +1,4 @@
 // The launcher window under a real X display with a real OpenGL 3.3 core context.
-#define GL_GLEXT_PROTOTYPES
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_opengl.h>
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "launcher/shell/platform.hpp"
 #include "launcher/shell/window_fit.hpp"
 #include "support/loaded_libraries.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -44,17 +44,17 @@ TEST(LauncherWindowFit, LogicalSizeAndForcedScale) {
   EXPECT_EQ(plain.logical_width, 800);
   EXPECT_FLOAT_EQ(plain.pixel_ratio, 1.0f);
   for (const char* ignored : {"1.0", "5", "", "x"}) {
-    setenv("ZAV_FORCE_SCALE", ignored, 1);
+    sablon::testing::set_environment("ZAV_FORCE_SCALE", ignored);
     EXPECT_FALSE(sablon::launcher::forced_scale()) << ignored;
   }
-  setenv("ZAV_FORCE_SCALE", "2", 1);
+  sablon::testing::set_environment("ZAV_FORCE_SCALE", "2");
   EXPECT_EQ(sablon::launcher::forced_scale(), 2.0f);
-  unsetenv("ZAV_FORCE_SCALE");
-  setenv("ZAV_FORCE_USABLE_BOUNDS", "800x600", 1);
+  sablon::testing::unset_environment("ZAV_FORCE_SCALE");
+  sablon::testing::set_environment("ZAV_FORCE_USABLE_BOUNDS", "800x600");
   EXPECT_EQ(sablon::launcher::forced_usable_bounds(), (Size{800, 600}));
-  setenv("ZAV_FORCE_USABLE_BOUNDS", "0x600", 1);
+  sablon::testing::set_environment("ZAV_FORCE_USABLE_BOUNDS", "0x600");
   EXPECT_FALSE(sablon::launcher::forced_usable_bounds());
-  unsetenv("ZAV_FORCE_USABLE_BOUNDS");
+  sablon::testing::unset_environment("ZAV_FORCE_USABLE_BOUNDS");
 }
 
 // A 24-bit binary PPM, which the image decoder reads.
@@ -68,9 +68,9 @@ class LauncherWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     launcher_platform_set_hidden_window(1);
-    setenv("ZAV_FORCE_USABLE_BOUNDS", "800x600", 1);
+    sablon::testing::set_environment("ZAV_FORCE_USABLE_BOUNDS", "800x600");
     ASSERT_TRUE(launcher_platform_open(&platform, "Launcher test", 1100, 880)) << SDL_GetError();
-    unsetenv("ZAV_FORCE_USABLE_BOUNDS");
+    sablon::testing::unset_environment("ZAV_FORCE_USABLE_BOUNDS");
     sablon::testing::keep_loaded_libraries();
   }
   void TearDown() override {
@@ -114,13 +114,20 @@ TEST_F(LauncherWindow, TexturesFromFilesAndPixelBlocks) {
     LauncherTexture keyed = launcher_texture_load_colorkey(picture.c_str(), tolerance);
     ASSERT_NE(keyed.id, 0u);
     unsigned char read[16] = {};
+    // Framebuffers came after OpenGL 1.1, so their functions come from the context, as on Windows they must.
+    const auto gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+    const auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    const auto attach =
+        reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+    const auto remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+    ASSERT_TRUE(gen && bind && attach && remove) << SDL_GetError();
     GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keyed.id, 0);
+    gen(1, &framebuffer);
+    bind(GL_FRAMEBUFFER, framebuffer);
+    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keyed.id, 0);
     glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, read);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
+    bind(GL_FRAMEBUFFER, 0);
+    remove(1, &framebuffer);
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(read[i * 4 + 3], static_cast<unsigned char>(alphas[i])) << tolerance << " " << i;
     launcher_texture_free(&keyed);

@@ -4,8 +4,6 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +17,10 @@
 #include "launcher/shell/picker_rules.hpp"
 #include "launcher_frame/stand_in_frame.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
+#include "support/linux_tools.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 // SDL's file dialogs allocate a record per request inside SDL, whose frames carry no symbols, and do not
@@ -29,11 +31,11 @@ namespace {
 
 // SDL starts programs with its own copy of the environment, so both get each change.
 void set_variable(const char* name, const std::string& value) {
-  setenv(name, value.c_str(), 1);
+  sablon::testing::set_environment(name, value.c_str());
   SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value.c_str(), true);
 }
 void unset_variable(const char* name) {
-  unsetenv(name);
+  sablon::testing::unset_environment(name);
   SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
 }
 
@@ -75,6 +77,7 @@ TEST(PickerRules, ListsFiltersAndChecksExtensions) {
 class ZenityPicker : public ::testing::Test {
  protected:
   void SetUp() override {
+    SABLON_SKIP_ON_WINDOWS("SDL's file dialogs on Windows are the system's own, with no program on PATH to stand in");
     const std::string script = folder.file("zenity");
     std::ofstream(script) << "#!/bin/sh\n"
                              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$ZENITY_LOG\"\n"
@@ -152,14 +155,14 @@ class WarningBoxAnswerer {
            "exec xdotool windowfocus --sync \"$id\" key Return\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     thread_ = std::thread([command = "setsid '" + script + "' '" + pid_file_ + "' '" + seen_file_ + "' '" + title +
-                                     "' >/dev/null 2>&1"] { (void)std::system(command.c_str()); });
+                                     "' >/dev/null 2>&1"] { (void)sablon::testing::display_command(command); });
   }
   ~WarningBoxAnswerer() {
     if (!seen()) {
       // The box never came: the answerer is still searching.
       while (!std::filesystem::exists(pid_file_)) std::this_thread::yield();
-      const pid_t group = static_cast<pid_t>(std::stol(read_text(pid_file_)));
-      kill(-group, SIGKILL);
+      const long group = std::stol(read_text(pid_file_));
+      (void)sablon::testing::display_command("kill -KILL -- -" + std::to_string(group));
     }
     thread_.join();
   }
@@ -241,15 +244,16 @@ TEST_F(ZenityPicker, TheRunsSelfTestReportsOneDialogAndOpensNoWindow) {
 }
 
 TEST(PickerAvailability, NeitherPortalNorZenity) {
+  SABLON_SKIP_ON_WINDOWS("Windows always has its own file dialogs");
   TemporaryFolder empty("no-zenity");
   const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   const char* old_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const std::string bus = old_bus ? old_bus : "";
-  setenv("PATH", empty.path().c_str(), 1);
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  sablon::testing::set_environment("PATH", sablon::platform::path_to_utf8(empty.path()));
+  sablon::testing::unset_environment("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_FALSE(launcher_native_file_picker_available());
-  setenv("PATH", old_path.c_str(), 1);
-  if (old_bus) setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  sablon::testing::set_environment("PATH", old_path.c_str());
+  if (old_bus) sablon::testing::set_environment("DBUS_SESSION_BUS_ADDRESS", bus.c_str());
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 // switch is a new revision whose mods need preparing again.
 #pragma once
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +12,7 @@
 
 #include "launcher/api/mod_provider.hpp"
 #include "launcher_host/one_feature_mods.hpp"
+#include "thread_ids.hpp"
 
 namespace sablon::testing {
 
@@ -27,7 +25,7 @@ struct StagedMods : OneFeatureMods<StagedMods> {
   std::atomic<int> prepares{0};
   std::atomic<int> stopped{0};  // preparations that ended because the launcher asked them to
   std::atomic<bool> waiting{false};
-  std::atomic<long> worker{0};  // the kernel's id of the thread that last prepared
+  std::atomic<long> worker{0};  // the system's id of the thread that last prepared
 
   StagedMods() {
     id = "widescreen";
@@ -52,7 +50,7 @@ struct StagedMods : OneFeatureMods<StagedMods> {
   static u64 revision(void* context) { return of(context)->revision_now.load(); }
   static int prepare(void* context, const char*, TrelkLauncherCModReportFn report, void* report_context) {
     StagedMods* self = of(context);
-    self->worker = static_cast<long>(syscall(SYS_gettid));
+    self->worker = sablon::testing::current_thread_id();
     ++self->prepares;
     if (!report(report_context, 0.5f, "Patching main.dol")) return self->stop();
     {

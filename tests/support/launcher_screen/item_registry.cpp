@@ -13,6 +13,15 @@ namespace {
 LauncherItemRecorder g_recorder;
 }
 
+std::string plain_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') out += text[i];
+  }
+  return out;
+}
+
 void ItemRegistry::install(ImGuiContext* context) {
   context_ = context;
   g_recorder = LauncherItemRecorder{on_add, on_info, this};
@@ -59,7 +68,7 @@ void ItemRegistry::next_frame() {
   current_.clear();
   if (recording_text_ && context_ != nullptr) {
     ImGuiContext& g = *context_;
-    text_.assign(g.LogBuffer.c_str(), static_cast<std::size_t>(g.LogBuffer.size()));
+    text_ = plain_line_ends(std::string_view(g.LogBuffer.c_str(), static_cast<std::size_t>(g.LogBuffer.size())));
     g.LogBuffer.clear();
     if (!g.LogEnabled) start_text_log(g);
     g.LogLinePosY = FLT_MAX;

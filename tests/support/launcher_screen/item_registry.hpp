@@ -31,6 +31,10 @@ struct ScreenItem {
   }
 };
 
+// Text with its lines ended by "\n" alone. Dear ImGui's log and the clipboard end them as the system
+// does: "\r\n" on Windows.
+std::string plain_line_ends(std::string_view text);
+
 class ItemRegistry {
  public:
   void install(ImGuiContext* context);

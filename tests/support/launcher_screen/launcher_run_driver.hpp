@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "display_tools.hpp"
 #include "launcher/api/host_config.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/run/run.hpp"
@@ -22,21 +22,14 @@
 #include "launcher/shell/platform.hpp"
 #include "launcher_screen/item_registry.hpp"
 #include "loaded_libraries.hpp"
-#include "platform/process.hpp"
+#include "platform/environment.hpp"
+#include "window_capture.hpp"
 #include "window_manager.hpp"
 
 namespace sablon::testing {
 
 // Every test program that runs the launcher's window has a window manager to close it through.
 inline ::testing::Environment* const kLauncherRunWindowManager = ::testing::AddGlobalTestEnvironment(new WindowManager);
-
-// What an outside tool printed; the test fails when it cannot run.
-inline std::string tool_out(const std::string& program, const std::vector<std::string>& args) {
-  std::error_code error;
-  const auto result = platform::run_process(program, args, {}, error);
-  EXPECT_TRUE(result.has_value()) << program << ": " << error.message();
-  return result ? result->out : std::string();
-}
 
 // What Python's configparser reads from an ini file: `body` runs with the file read into `c`.
 inline std::string configparser_out(const std::string& path, const std::string& body) {
@@ -45,7 +38,7 @@ inline std::string configparser_out(const std::string& path, const std::string& 
                                        "c=configparser.ConfigParser(interpolation=None)\n"
                                        "c.read(sys.argv[1])\n" +
                                            body,
-                                       path});
+                                       display_path(path)});
 }
 
 // The descriptor the game package gives its launcher run: the console, its players, its bindings and
@@ -69,8 +62,8 @@ class LauncherRunDriver {
   // it is not empty; answers its result.
   int run_window(const char* title, LauncherSettings* settings, const TrelkLauncherCConfig& config,
                  const char* game = nullptr) {
-    unsetenv("ZAV_SCRIPT");
-    unsetenv("ZAV_SMOKE_FRAMES");
+    platform::set_environment_variable("ZAV_SCRIPT", std::nullopt);
+    platform::set_environment_variable("ZAV_SMOKE_FRAMES", std::nullopt);
     frames = 0;
     trelk_launcher_set_host_frame_hook(&LauncherRunDriver::hook, this);
     TrelkLauncherCConfig copy = config;
@@ -82,36 +75,33 @@ class LauncherRunDriver {
     return result;
   }
   void click_item(const ScreenItem& item, int button = 1) const {
-    EXPECT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
-                           std::to_string(static_cast<int>(item.centre_x())) + " " +
-                           std::to_string(static_cast<int>(item.centre_y())) + " click " + std::to_string(button))
-                              .c_str()),
+    EXPECT_EQ(display_command("xdotool mousemove --window " + std::to_string(window) + " " +
+                              std::to_string(static_cast<int>(item.centre_x())) + " " +
+                              std::to_string(static_cast<int>(item.centre_y())) + " click " + std::to_string(button)),
               0);
   }
   // The pointer moved onto an item, and a button pressed where it is, as two steps: a text field takes
   // the keyboard on the press, which must come in a frame after the pointer has arrived.
   void point_at(const ScreenItem& item) const {
-    EXPECT_EQ(std::system(("xdotool mousemove --window " + std::to_string(window) + " " +
-                           std::to_string(static_cast<int>(item.centre_x())) + " " +
-                           std::to_string(static_cast<int>(item.centre_y())))
-                              .c_str()),
+    EXPECT_EQ(display_command("xdotool mousemove --window " + std::to_string(window) + " " +
+                              std::to_string(static_cast<int>(item.centre_x())) + " " +
+                              std::to_string(static_cast<int>(item.centre_y()))),
               0);
   }
-  void press(int button = 1) const { EXPECT_EQ(std::system(("xdotool click " + std::to_string(button)).c_str()), 0); }
+  void press(int button = 1) const { EXPECT_EQ(display_command("xdotool click " + std::to_string(button)), 0); }
   // Keys by X keysym names, and typed text, to the launcher window.
   void key(const std::string& keys) const {
-    EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys).c_str()), 0);
+    EXPECT_EQ(display_command("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys), 0);
   }
   void type(const std::string& text) const {
-    EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " type -- '" + text + "'").c_str()),
+    EXPECT_EQ(display_command("xdotool windowfocus --sync " + std::to_string(window) + " type -- " + shell_word(text)),
               0);
   }
   // Asks the window manager to close the window (Alt+F4); callers ask again on later frames until the
   // run ends, as the manager may take a while to manage a new window.
   void close_window() const {
-    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(window) +
-                       " key --clearmodifiers alt+F4 2>/dev/null")
-                          .c_str());
+    (void)display_command("timeout 5 xdotool windowactivate --sync " + std::to_string(window) +
+                          " key --clearmodifiers alt+F4 2>/dev/null");
   }
 
   ItemRegistry items;
@@ -148,8 +138,7 @@ class LauncherRunDriver {
   }
   void frame(LauncherModel* m, LauncherPlatform* platform) {
     items.next_frame();
-    window = static_cast<unsigned long>(
-        SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    window = x11_window(platform->window);
     ++frames;
     // The GL driver stays loaded, so that the blocks it keeps are not taken for leaks.
     if (frames == 1) keep_loaded_libraries();

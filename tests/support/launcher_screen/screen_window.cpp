@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
+#include "display_tools.hpp"
 #include "loaded_libraries.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::testing {
 
@@ -50,7 +53,8 @@ ScreenWindow::ScreenWindow(int width, int height) {
     self->last_imgui_error_ = message != nullptr ? message : "";
     ADD_FAILURE() << "Dear ImGui: " << self->last_imgui_error_;
   };
-  capture_path_ = "/tmp/screen-capture-" + std::to_string(getpid()) + ".rgb";
+  capture_path_ = platform::path_to_utf8(std::filesystem::temp_directory_path() /
+                                         ("screen-capture-" + std::to_string(getpid()) + ".rgb"));
 }
 
 ScreenWindow::~ScreenWindow() {
@@ -62,7 +66,8 @@ ScreenWindow::~ScreenWindow() {
   }
   if (gl_ != nullptr) SDL_GL_DestroyContext(gl_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  std::remove(capture_path_.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(platform::path_from_utf8(capture_path_), ignored);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD);
 }
 
@@ -115,12 +120,9 @@ bool ScreenWindow::frames_until(const std::function<void()>& draw, const std::fu
   return false;
 }
 
-unsigned long ScreenWindow::x11_window() const {
-  return static_cast<unsigned long>(
-      SDL_GetNumberProperty(SDL_GetWindowProperties(window_), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
-}
+unsigned long ScreenWindow::x11_window() const { return sablon::testing::x11_window(window_); }
 
-void ScreenWindow::run_tool(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
+void ScreenWindow::run_tool(const std::string& command) { EXPECT_EQ(display_command(command), 0) << command; }
 
 // The move is not waited for (--sync): it would wait for a motion that never comes when the pointer is
 // already there. The server handles the move before the click either way.
@@ -178,13 +180,13 @@ void ScreenWindow::type(const std::string& text) {
     mapped.push_back(c);
   }
   if (!edits.empty()) {
-    const std::string map = capture_path_ + ".xkb";
-    run_tool("xkbcomp -w0 \"$DISPLAY\" " + map + " && sed -i" + edits + " " + map + " && xkbcomp -w0 " + map +
-             " \"$DISPLAY\" && rm -f " + map);
+    const std::string map = shell_word(display_path(capture_path_ + ".xkb"));
+    // Through the standard streams: a file name with a colon in it (Wine's drive folders) would be taken
+    // for a display.
+    run_tool("xkbcomp -w0 \"$DISPLAY\" - >" + map + " && sed -i" + edits + " " + map +
+             " && xkbcomp -w0 - \"$DISPLAY\" <" + map + " && rm -f " + map);
   }
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  quoted += "'";
+  const std::string quoted = shell_word(text);
   // xdotool reads the text in the locale's encoding: UTF-8, whatever the test's environment says.
   run_tool("LC_ALL=C.UTF-8 xdotool windowfocus --sync " + std::to_string(x11_window()) + " type " + quoted);
 }

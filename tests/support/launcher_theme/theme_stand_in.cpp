@@ -1,9 +1,11 @@
-// A weak launcher theme: distinct colours for every field, so that a test sees which one was drawn,
-// and the launcher's shared sizes.
+// A launcher theme for programs that link the code reading the theme without the launcher's own theme:
+// distinct colours for every field, so that a test sees which one was drawn, and the launcher's shared
+// sizes. It is an ordinary definition, chosen by linking it: a program that links it and takes in the
+// launcher's theme as well fails to link, rather than drawing with whichever one the linker met first.
 #include "launcher/theme/theme.hpp"
 
 extern "C++" {
-__attribute__((weak)) LauncherTheme* launcher_theme_for_game(LauncherTheme* out, const char*) {
+LauncherTheme* launcher_theme_for_game(LauncherTheme* out, const char*) {
   if (out == nullptr) return nullptr;
   const auto grey = [](f32 v) { return ZavColor{v, v * 0.9f, v * 0.8f, 1.0f}; };
   *out = LauncherTheme{};

@@ -14,6 +14,7 @@
 #include "launcher/binds/stores/kbp_generic_file.hpp"
 #include "launcher/binds/stores/store_file.hpp"
 #include "launcher/binds/stores/store_text.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
@@ -29,6 +30,12 @@ constexpr size_t kPathMax = 1023;
 constexpr size_t kListedMax = 128;
 constexpr u64 kProfileFileMax = u64{1} << 20;
 constexpr std::string_view kDefault = "Default";
+// Profile folders and files are named with the system's own separator.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 
 s32 s_generation = 0;
 
@@ -48,6 +55,13 @@ using tkui_text::ascii_lower;
 bool same_name(std::string_view a, std::string_view b) { return tkui_text::same_nocase(a, b); }
 
 const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
+
+// Folder and file names are UTF-8 text, which the system's calls take as a path.
+// Text that is not UTF-8 names no file: the empty path, which every file call refuses.
+fs::path as_path(std::string_view text) {
+  std::error_code not_utf8;
+  return platform::path_from_utf8(text, not_utf8);
+}
 
 bool usable(const TkuiKbpAdapter* a) {
   return a != nullptr && a->system != nullptr && a->system[0] != '\0' && a->get != nullptr && a->def != nullptr &&
@@ -103,7 +117,7 @@ std::vector<std::string> profile_files(const char* dir, size_t limit) {
   std::vector<std::string> names;
   if (dir == nullptr || dir[0] == '\0') return names;
   std::error_code error;
-  const auto entries = platform::list_folder(sablon::platform::path_from_utf8(dir), error);
+  const auto entries = platform::list_folder(as_path(dir), error);
   if (!entries) return names;
   for (const platform::FolderEntry& entry : *entries) {
     if (names.size() >= limit) break;
@@ -117,7 +131,7 @@ std::vector<std::string> profile_files(const char* dir, size_t limit) {
 }
 
 std::optional<std::string> profile_path(const char* dir, std::string_view name) {
-  std::string path = std::string(dir) + "/" + std::string(name) + ".ini";
+  std::string path = std::string(dir) + kSeparator + std::string(name) + ".ini";
   if (path.size() > kPathMax) return std::nullopt;
   return path;
 }
@@ -134,21 +148,23 @@ std::optional<std::string> existing_profile(const char* dir, std::string_view na
 }
 
 bool exists_on_disk(const std::string& path) {
-  return platform::entry_kind(sablon::platform::path_from_utf8(path), false) != platform::EntryKind::Missing;
+  return platform::entry_kind(as_path(path), false) != platform::EntryKind::Missing;
 }
 
+// Every folder on the way to `dir`, split as the system splits paths (on Windows at either separator).
 void make_folders(const std::string& dir) {
   if (dir.size() > kPathMax) return;
   std::error_code ignored;
-  for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1)) {
-    platform::make_folder(sablon::platform::path_from_utf8(dir.substr(0, at)), ignored);
+  fs::path at;
+  for (const fs::path& part : platform::path_from_utf8(dir)) {
+    at /= part;
+    if (at.has_relative_path()) platform::make_folder(at, ignored);
   }
-  platform::make_folder(sablon::platform::path_from_utf8(dir), ignored);
 }
 
 std::optional<std::string> read_text(const std::string& path) {
   std::error_code error;
-  auto bytes = platform::read_file(sablon::platform::path_from_utf8(path), error, kProfileFileMax);
+  auto bytes = platform::read_file(as_path(path), error, kProfileFileMax);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -167,17 +183,14 @@ bool write_profile(const TkuiKbpAdapter* a, const char* context, int player, con
   // The console writes its own form to a temporary, which then replaces the profile whole.
   const std::string temporary = path + ".tmp";
   const auto discard = [&] {
-    std::filesystem::remove(sablon::platform::path_from_utf8(temporary), error);
+    std::filesystem::remove(as_path(temporary), error);
     return false;
   };
   if (!a->save_file(a, context, player, temporary.c_str())) return discard();
-  auto file =
-      platform::File::open(sablon::platform::path_from_utf8(temporary), {.mode = platform::OpenMode::ReadWrite}, error);
+  auto file = platform::File::open(as_path(temporary), {.mode = platform::OpenMode::ReadWrite}, error);
   if (!file || !file->sync(error) || !file->close(error)) return discard();
-  if (!platform::rename_replace(sablon::platform::path_from_utf8(temporary), sablon::platform::path_from_utf8(path),
-                                error))
-    return discard();
-  platform::sync_folder(sablon::platform::path_from_utf8(path).parent_path(), error);
+  if (!platform::rename_replace(as_path(temporary), as_path(path), error)) return discard();
+  platform::sync_folder(as_path(path).parent_path(), error);
   return true;
 }
 
@@ -223,29 +236,40 @@ bool tkui_kbp_dir(const TkuiKbpAdapter* a, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return false;
   buffer[0] = '\0';
   if (a == nullptr || a->system == nullptr || a->system[0] == '\0') return false;
-  const auto set = [](const char* name) -> const char* {
-    const char* value = name != nullptr ? std::getenv(name) : nullptr;
-    return value != nullptr && value[0] != '\0' ? value : nullptr;
+  // Read as UTF-8 text, which is what the folder's path is made of on every system.
+  const auto set = [](const char* name) -> std::optional<std::string> {
+    std::optional<std::string> value = name != nullptr ? platform::environment_variable(name) : std::nullopt;
+    return value && !value->empty() ? value : std::nullopt;
   };
   std::string dir;
-  if (const char* outright = set(a->dir_env)) {
-    dir = outright;
-  } else if (const char* all = set("TRELK_UI_KEYBOARD_PROFILES_DIR")) {
-    dir = std::string(all) + "/" + a->system;
+  if (const auto outright = set(a->dir_env)) {
+    dir = *outright;
+  } else if (const auto all = set("TRELK_UI_KEYBOARD_PROFILES_DIR")) {
+    dir = *all + kSeparator + a->system;
   } else {
+    // The user's own application-data folder: the roaming one on Windows, the configuration one elsewhere.
     std::string base;
-    if (const char* config = set("XDG_CONFIG_HOME")) {
-      base = config;
-    } else if (const char* home = set("HOME")) {
-      base = std::string(home) + "/.config";
+#ifdef _WIN32
+    if (const auto data = set("APPDATA")) {
+      base = *data;
     } else {
       return false;
     }
+#else
+    if (const auto config = set("XDG_CONFIG_HOME")) {
+      base = *config;
+    } else if (const auto home = set("HOME")) {
+      base = *home + "/.config";
+    } else {
+      return false;
+    }
+#endif
     std::string sub = a->dir_default != nullptr && a->dir_default[0] != '\0'
                           ? std::string(a->dir_default)
                           : "trelk-ui/keyboard-profiles/" + std::string(a->system);
     if (sub.size() > 299) sub.resize(299);
-    dir = base + "/" + sub;
+    std::replace(sub.begin(), sub.end(), '/', kSeparator);
+    dir = base + kSeparator + sub;
   }
   if (dir.size() + 1 > static_cast<size_t>(size)) return false;
   copy_out(dir, buffer, size);
@@ -345,11 +369,10 @@ int tkui_kbp_rename(const char* dir, const char* from, const char* to) {
   if (!new_path) return kKbpFailed;
   if (*new_path == *old_path) return kKbpDone;
   std::error_code error;
-  if (!platform::rename_no_replace(sablon::platform::path_from_utf8(*old_path),
-                                   sablon::platform::path_from_utf8(*new_path), error)) {
+  if (!platform::rename_no_replace(as_path(*old_path), as_path(*new_path), error)) {
     return error == std::errc::file_exists ? kKbpExists : kKbpFailed;
   }
-  platform::sync_folder(sablon::platform::path_from_utf8(dir), error);
+  platform::sync_folder(as_path(dir), error);
   ++s_generation;
   return kKbpDone;
 }
@@ -361,7 +384,7 @@ int tkui_kbp_delete(const char* dir, const char* name) {
   const std::optional<std::string> path = existing_profile(dir, name);
   if (!path) return kKbpMissing;
   std::error_code error;
-  if (!fs::remove(sablon::platform::path_from_utf8(*path), error) || error) return kKbpFailed;
+  if (!fs::remove(as_path(*path), error) || error) return kKbpFailed;
   ++s_generation;
   return kKbpDone;
 }

@@ -14,7 +14,12 @@ constexpr const char* kBackupLabel = "Original BootMii NAND backup (nand.bin)";
 }  // namespace
 
 std::string_view file_name(std::string_view path) {
+#ifdef _WIN32
+  // Windows separates with either slash.
+  const std::size_t slash = path.find_last_of("/\\");
+#else
   const std::size_t slash = path.rfind('/');
+#endif
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

@@ -320,8 +320,14 @@ bool mod_link_openable(const char* url) {
 }
 
 std::string launcher_directory_path_url(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // Windows separates with either slash, and a drive leads the path.
+  return launcher_directory_text_url(sablon::platform::path_to_utf8(path.lexically_normal()),
+                                     sablon::platform::path_to_utf8(path), true);
+#else
   // Here only '/' separates; a backslash is a byte of a folder's name.
   return launcher_directory_text_url(path.lexically_normal().string(), path.string(), false);
+#endif
 }
 
 std::string launcher_directory_text_url(std::string s, std::string_view r, bool backslash_separates) {

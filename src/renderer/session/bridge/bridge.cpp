@@ -304,8 +304,18 @@ void initialize() {
     const float level[4] = {kLevels[i], 0, 0, 0};
     orlith::webgpu::g_queue.WriteBuffer(g_state.scanout_levels[i], 0, level, sizeof(level));
   }
-  // This platform offers no multimedia scheduling class, so both threads keep their normal scheduling.
-  std::fprintf(stderr, "[native-gx-scheduler] main=%s render=%s\n", "normal", "normal");
+  // Both threads that draw ask to be scheduled as a game's; where the system offers no such class they
+  // keep their normal scheduling.
+  std::error_code ignored;
+  g_state.main_schedule = sablon::platform::raise_thread_class(sablon::platform::ThreadClass::Games, ignored);
+  orlith::gfx::render_worker::enqueue_work([] {
+    std::error_code refused;
+    g_state.render_schedule = sablon::platform::raise_thread_class(sablon::platform::ThreadClass::Games, refused);
+  });
+  orlith::gfx::render_worker::synchronize();
+  const auto schedule = [](const sablon::platform::ThreadClassHold& hold) { return hold ? "MMCSS Games" : "normal"; };
+  std::fprintf(stderr, "[native-gx-scheduler] main=%s render=%s\n", schedule(g_state.main_schedule),
+               schedule(g_state.render_schedule));
   warm_uber_pipeline();
 }
 
@@ -341,6 +351,13 @@ void release() {
   g_state.scanout_decoder = nullptr;
   g_state.idle_dimming = false;
   reset_display_copy_state();
+  orlith::gfx::render_worker::enqueue_work([] {
+    std::error_code ignored;
+    sablon::platform::end_thread_class(g_state.render_schedule, ignored);
+  });
+  orlith::gfx::render_worker::synchronize();
+  std::error_code ignored;
+  sablon::platform::end_thread_class(g_state.main_schedule, ignored);
 }
 
 void finish() {

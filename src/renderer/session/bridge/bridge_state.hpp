@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/thread_class.hpp"
 #include "renderer/orlith/gpu/texture_with_sampler.hpp"
 #include "renderer/orlith/textures/texture_ref.hpp"
 #include "renderer/session/bridge/display_copy.hpp"
@@ -65,6 +66,10 @@ struct State {
   bool recorded_copies = false;
   Counters counters;
   bool idle_dimming = false;
+
+  // The calling thread's and the render worker's places in the system's scheduling class for games,
+  // each taken and ended on its own thread; empty where the system gave none.
+  sablon::platform::ThreadClassHold main_schedule, render_schedule;
 
   // Display copies.
   std::vector<DisplayBand> display_bands;

@@ -10,12 +10,16 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside_tools.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process_faults.hpp"
+#include "support/linux_tools.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::testing {
@@ -121,43 +125,106 @@ TEST(KeyboardProfileNames, FollowTheRules) {
   EXPECT_EQ(tkui_kbp_check_name(nullptr), 1);
 }
 
+// The variables that name a folder, each saved for a test and given back after it.
+class FolderVariables {
+ public:
+  FolderVariables() {
+    for (const char* name :
+         {"OSTRAND_KEYBOARD_PROFILES_DIR", "TRELK_UI_KEYBOARD_PROFILES_DIR", "XDG_CONFIG_HOME", "HOME", "APPDATA"}) {
+      saved_.emplace_back(name, platform::environment_variable(name));
+    }
+  }
+  ~FolderVariables() {
+    for (const auto& [name, value] : saved_) platform::set_environment_variable(name, value);
+  }
+  FolderVariables(const FolderVariables&) = delete;
+  FolderVariables& operator=(const FolderVariables&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 TEST(KeyboardProfileFolder, ComesFromTheVariablesInOrder) {
-  const auto restore = [](const char* name) {
-    const char* v = std::getenv(name);
-    return std::pair<std::string, std::optional<std::string>>{name, v ? std::optional<std::string>(v) : std::nullopt};
-  };
-  const std::array saved = {restore("TRELK_UI_KEYBOARD_PROFILES_DIR"), restore("XDG_CONFIG_HOME"), restore("HOME"),
-                            restore("OSTRAND_KEYBOARD_PROFILES_DIR")};
+  const FolderVariables saved;
   struct Case {
-    std::optional<std::string> own, all, xdg, home;
+    std::optional<std::string> own, all, xdg, home, appdata;
     const char* dir_default;
-    std::string expected;  // empty: no folder
+    std::string on_linux, on_windows;  // empty: no folder
   };
   const Case cases[] = {
-      {"/own", "/all", "/xdg", "/home", nullptr, "/own"},
-      {std::string(), "/all", "/xdg", "/home", nullptr, "/all/psx"},
-      {std::nullopt, std::nullopt, "/xdg", "/home", nullptr, "/xdg/trelk-ui/keyboard-profiles/psx"},
-      {std::nullopt, std::nullopt, "", "/home", "ostrand/keyboard-profiles", "/home/.config/ostrand/keyboard-profiles"},
-      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr, ""},
+      {"/own", "/all", "/xdg", "/home", "C:\\data", nullptr, "/own", "/own"},
+      {"/\xC3\xA9t\xC3\xA9-\xE6\x97\xA5", "/all", "/xdg", "/home", "C:\\data", nullptr,
+       "/\xC3\xA9t\xC3\xA9-\xE6\x97\xA5", "/\xC3\xA9t\xC3\xA9-\xE6\x97\xA5"},  // UTF-8 text
+      {std::string(), "/all", "/xdg", "/home", "C:\\data", nullptr, "/all/psx", "/all\\psx"},
+      // The user's application-data folder: the configuration folder of a Linux home, the roaming folder
+      // of Windows, with the system's separator throughout.
+      {std::nullopt, std::nullopt, "/xdg", "/home", "C:\\data", nullptr, "/xdg/trelk-ui/keyboard-profiles/psx",
+       "C:\\data\\trelk-ui\\keyboard-profiles\\psx"},
+      {std::nullopt, std::nullopt, "", "/home", "C:\\data", "ostrand/keyboard-profiles",
+       "/home/.config/ostrand/keyboard-profiles", "C:\\data\\ostrand\\keyboard-profiles"},
+      {std::nullopt, std::nullopt, "/xdg", "/home", std::nullopt, nullptr, "/xdg/trelk-ui/keyboard-profiles/psx", ""},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "C:\\data", nullptr, "",
+       "C:\\data\\trelk-ui\\keyboard-profiles\\psx"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr, "", ""},
   };
   for (const Case& c : cases) {
-    platform::set_environment_variable("OSTRAND_KEYBOARD_PROFILES_DIR", c.own);
-    platform::set_environment_variable("TRELK_UI_KEYBOARD_PROFILES_DIR", c.all);
-    platform::set_environment_variable("XDG_CONFIG_HOME", c.xdg);
-    platform::set_environment_variable("HOME", c.home);
+    // An empty value reads as unset; where the system holds none, it is unset.
+    set_environment("OSTRAND_KEYBOARD_PROFILES_DIR", c.own);
+    set_environment("TRELK_UI_KEYBOARD_PROFILES_DIR", c.all);
+    set_environment("XDG_CONFIG_HOME", c.xdg);
+    set_environment("HOME", c.home);
+    set_environment("APPDATA", c.appdata);
+#ifdef _WIN32
+    const std::string& expected = c.on_windows;
+#else
+    const std::string& expected = c.on_linux;
+#endif
     TkuiKbpAdapter psx = adapter_for("psx");
     psx.dir_env = "OSTRAND_KEYBOARD_PROFILES_DIR";
     psx.dir_default = c.dir_default;
     char buffer[256] = "x";
-    EXPECT_EQ(tkui_kbp_dir(&psx, buffer, sizeof buffer), !c.expected.empty()) << c.expected;
-    EXPECT_EQ(buffer, c.expected);
-    if (!c.expected.empty()) {
+    EXPECT_EQ(tkui_kbp_dir(&psx, buffer, sizeof buffer), !expected.empty()) << expected;
+    EXPECT_EQ(buffer, expected);
+    if (!expected.empty()) {
       char small[4] = "x";
       EXPECT_FALSE(tkui_kbp_dir(&psx, small, sizeof small));
       EXPECT_STREQ(small, "");
     }
   }
-  for (const auto& [name, value] : saved) platform::set_environment_variable(name, value);
+}
+
+// Profiles saved, listed, renamed, loaded and deleted in the folder that the environment names, whose
+// name goes beyond ASCII.
+TEST(KeyboardProfileFolder, HoldsProfilesWhenItsNameGoesBeyondAscii) {
+  const FolderVariables saved;
+  TemporaryFolder home{"profile-home"};
+  const std::string base = home.file("d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5");
+  set_environment("TRELK_UI_KEYBOARD_PROFILES_DIR", std::nullopt);
+  set_environment("XDG_CONFIG_HOME", base);
+  set_environment("APPDATA", base);
+  Store store;
+  g_store = &store;
+  const TkuiKbpAdapter nes = adapter_for("nes");
+  char dir[1024] = "x";
+  ASSERT_TRUE(tkui_kbp_dir(&nes, dir, sizeof dir));
+  const std::filesystem::path folder = platform::path_from_utf8(base) / "trelk-ui" / "keyboard-profiles" / "nes";
+  EXPECT_EQ(platform::path_from_utf8(dir), folder);
+  store.codes[0][0] = {SDL_SCANCODE_W, 0};
+  EXPECT_EQ(tkui_kbp_save_as(&nes, dir, "Pad", "", 0, 0), kKbpDone);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "Pad.ini"));
+  char names[3][kTkuiKbpNameSize] = {};
+  ASSERT_EQ(tkui_kbp_list(dir, names, 3), 2);
+  EXPECT_STREQ(names[1], "Pad");
+  EXPECT_EQ(tkui_kbp_rename(dir, "Pad", "Pad two"), kKbpDone);
+  store.codes[1][0] = {0, 0};
+  EXPECT_EQ(tkui_kbp_load(&nes, dir, "Pad two", "", 1), kKbpDone);
+  EXPECT_EQ(store.codes[1][0][0], SDL_SCANCODE_W);
+  char in_use[kTkuiKbpNameSize] = "";
+  EXPECT_TRUE(tkui_kbp_in_use(&nes, dir, "", 1, in_use, sizeof in_use));
+  EXPECT_STREQ(in_use, "Pad two");
+  EXPECT_EQ(tkui_kbp_delete(dir, "Pad two"), kKbpDone);
+  EXPECT_EQ(tkui_kbp_list(dir, names, 3), 1);
+  g_store = nullptr;
 }
 
 TEST_F(Profiles, SavedFromOnePlayerLoadOntoAnotherAndShowInUse) {
@@ -222,6 +289,7 @@ TEST_F(Profiles, RefusalsAndTheirCodes) {
 }
 
 TEST_F(Profiles, ARenameInLetterCaseOnlyNeverReplacesAnotherFile) {
+  SABLON_SKIP_ON_WINDOWS("a Windows folder holds no two names that differ in letter case only");
   write("Pad.ini", "[player1]\nUp = W\n");
   write("pad.ini", "[player1]\nUp = Q\n");
   EXPECT_EQ(tkui_kbp_rename(dir.c_str(), "Pad", "PAD"), kKbpDone);
@@ -231,6 +299,7 @@ TEST_F(Profiles, ARenameInLetterCaseOnlyNeverReplacesAnotherFile) {
 }
 
 TEST_F(Profiles, TheListIsDefaultThenProfileOrderWithoutDefaultIni) {
+  SABLON_SKIP_ON_WINDOWS("a Windows folder holds no two names that differ in letter case only");
   for (const char* file : {"beta.ini", "Alpha.INI", "alpha.ini", "default.ini", "con.ini", "x.txt", ".ini", "b c.ini"})
     write(file, "[player1]\nUp = W\n");
   std::filesystem::create_directories(dir + "/folder.ini");

@@ -9,6 +9,7 @@
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/theme/theme.hpp"
+#include "support/linux_tools.hpp"
 
 namespace {
 
@@ -76,6 +77,7 @@ TEST_F(LauncherFonts, AMissingBaseFontFallsBackToTheBuiltInFont) {
 // Colour emoji are glyphs U+F0000 + i of the base font once rendered; they are rendered again only
 // when the rounded font size changes.
 TEST_F(LauncherFonts, ColourEmojiSpritesBecomeGlyphsRenderedPerRoundedSize) {
+  SABLON_SKIP_ON_WINDOWS("Windows builds have no colour emoji renderer: Pango is not part of them");
   // Sprites are made only once the fonts have a size; a test run alone starts without one.
   build(1.0f, font("LatoLatin-Regular.ttf"), "", "");
   char shown[64];

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,9 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/item_registry.hpp"
 #include "loaded_libraries.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
+#include "support/scoped_environment.hpp"
 #include "virtual_gamepads.hpp"
 #include "window_capture.hpp"
 #include "window_manager.hpp"
@@ -41,7 +45,7 @@ using sablon::testing::ItemRegistry;
 using sablon::testing::LauncherTestHost;
 
 // Boot marks are switched on for the whole process at its first mark.
-const bool kBootTimingOn = setenv("ZAV_BOOT_TIMING", "1", 1) == 0;
+const bool kBootTimingOn = (sablon::testing::set_environment("ZAV_BOOT_TIMING", "1"), true);
 
 ::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
 
@@ -51,7 +55,11 @@ class StderrCapture {
   StderrCapture() : path_(std::filesystem::temp_directory_path() / ("window-run-stderr-" + std::to_string(getpid()))) {
     std::fflush(stderr);
     saved_ = dup(2);
+#ifdef _WIN32
+    const int fd = _wopen(path_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+#endif
     dup2(fd, 2);
     close(fd);
   }
@@ -59,8 +67,11 @@ class StderrCapture {
     std::fflush(stderr);
     dup2(saved_, 2);
     close(saved_);
-    std::ifstream in(path_);
-    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    {
+      std::ifstream in(path_);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }  // closed before it goes: Windows removes no open file
     std::filesystem::remove(path_);
     return text;
   }
@@ -76,8 +87,8 @@ class StderrCapture {
 class WindowRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("ZAV_SMOKE_FRAMES");
-    unsetenv("ZAV_SCRIPT");
+    sablon::testing::unset_environment("ZAV_SMOKE_FRAMES");
+    sablon::testing::unset_environment("ZAV_SCRIPT");
     host_ = std::make_unique<LauncherTestHost>("wii");
     launcher_model_init(&model_, &host_->settings, &host_->config, nullptr);
     launcher_theme_for_game(&theme_, "wii");
@@ -121,11 +132,8 @@ class WindowRunTest : public ::testing::Test {
     if (self->frames_ > self->limit_) platform->quit_requested = true;
   }
 
-  unsigned long x11() const {
-    return static_cast<unsigned long>(
-        SDL_GetNumberProperty(SDL_GetWindowProperties(platform_.window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
-  }
-  void tool(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
+  unsigned long x11() const { return static_cast<unsigned long>(sablon::testing::x11_window(platform_.window)); }
+  void tool(const std::string& command) { EXPECT_EQ(sablon::testing::display_command(command), 0) << command; }
   // Clicks the centre of the item shown with this label in the frame just drawn.
   bool click(const char* label) {
     const sablon::testing::ScreenItem* item = items_.find(label);
@@ -140,9 +148,8 @@ class WindowRunTest : public ::testing::Test {
   // Asks the window manager to close the window (Alt+F4), as a person does; the manager may take a while
   // to manage a new window, so callers ask again on later frames until the close is seen.
   void close_window() {
-    (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(x11()) +
-                       " key --clearmodifiers alt+F4 2>/dev/null")
-                          .c_str());
+    (void)sablon::testing::display_command("timeout 5 xdotool windowactivate --sync " + std::to_string(x11()) +
+                                           " key --clearmodifiers alt+F4 2>/dev/null");
   }
   void key(const char* keys) { tool("xdotool windowfocus --sync " + std::to_string(x11()) + " key " + keys); }
   bool shows(const char* label) const { return items_.find(label) != nullptr; }
@@ -212,11 +219,12 @@ const std::vector<std::string> kBootMarks = {"tkui:backend_run:begin", "tkui:img
 TEST_F(WindowRunTest, SmokeLimitDrawsThreeFramesAndQuitsWithTheBootMarksInOrder) {
   const std::filesystem::path empty = std::filesystem::temp_directory_path() / "window-run-no-assets";
   std::filesystem::create_directories(empty);
+  const std::string empty_name = sablon::platform::path_to_utf8(empty);
   // Once with the default lookup, once with an assets folder that holds nothing: no fonts, no images.
-  for (const char* folder : {static_cast<const char*>(nullptr), empty.c_str()}) {
+  for (const char* folder : {static_cast<const char*>(nullptr), empty_name.c_str()}) {
     SCOPED_TRACE(folder != nullptr ? folder : "(default)");
-    setenv("ZAV_SMOKE_FRAMES", "3", 1);
-    setenv("ZAV_BOOT_TIMING", "1", 1);
+    sablon::testing::set_environment("ZAV_SMOKE_FRAMES", "3");
+    sablon::testing::set_environment("ZAV_BOOT_TIMING", "1");
     launcher_backend_set_assets_directory(folder);
     model_.exit_request = kExitNone;
     ASSERT_TRUE(kBootTimingOn);
@@ -224,7 +232,7 @@ TEST_F(WindowRunTest, SmokeLimitDrawsThreeFramesAndQuitsWithTheBootMarksInOrder)
     const int code = run();
     const std::string log = capture.finish();
     launcher_backend_set_assets_directory(nullptr);
-    unsetenv("ZAV_SMOKE_FRAMES");
+    sablon::testing::unset_environment("ZAV_SMOKE_FRAMES");
     EXPECT_EQ(code, 2);
     EXPECT_EQ(frames_, 3);
     EXPECT_EQ(boot_marks(log), kBootMarks) << log;
@@ -262,10 +270,10 @@ TEST_F(WindowRunTest, ASecondRunInTheProcessStartsCleanAfterAClosedBrowser) {
 
   platform_.quit_requested = false;
   model_.exit_request = kExitNone;
-  setenv("ZAV_SMOKE_FRAMES", "2", 1);
+  sablon::testing::set_environment("ZAV_SMOKE_FRAMES", "2");
   each_frame = nullptr;
   EXPECT_EQ(run(), 2);
-  unsetenv("ZAV_SMOKE_FRAMES");
+  sablon::testing::unset_environment("ZAV_SMOKE_FRAMES");
   EXPECT_EQ(frames_, 2);
   EXPECT_EQ(picked, 0);
 }
@@ -397,9 +405,9 @@ TEST_F(WindowRunTest, PhysicalPadsAreMatchedEveryFrameOnWiiAndGameCube) {
     model_.settings.controller_slot[0] = 0;
     model_.settings.controller_guid[0][0] = '\0';
     model_.settings.controller_identity[0][0] = '\0';
-    setenv("ZAV_SMOKE_FRAMES", "3", 1);
+    sablon::testing::set_environment("ZAV_SMOKE_FRAMES", "3");
     EXPECT_EQ(run(), 2);
-    unsetenv("ZAV_SMOKE_FRAMES");
+    sablon::testing::unset_environment("ZAV_SMOKE_FRAMES");
     EXPECT_EQ(model_.gamepad_instance[0], static_cast<s32>(pad));
     EXPECT_EQ(model_.settings.controller_slot[0], static_cast<s32>(pad) + 1);
   }
@@ -533,11 +541,9 @@ TEST(LoadingWindow, ReturnsThePollsFirstAnswerAndPassesTheCloseOnAsCancel) {
         if (const std::size_t at = text.find('x'); at != std::string::npos)
           f->poll->status_shown = text.substr(at, text.find_first_not_of('x', at) - at);
         if (!canceled && ++f->frame % 20 == 2) {
-          const auto id =
-              SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
-          (void)std::system(("timeout 5 xdotool windowactivate --sync " + std::to_string(id) +
-                             " key --clearmodifiers alt+F4 2>/dev/null")
-                                .c_str());
+          const auto id = sablon::testing::x11_window(platform->window);
+          (void)sablon::testing::display_command("timeout 5 xdotool windowactivate --sync " + std::to_string(id) +
+                                                 " key --clearmodifiers alt+F4 2>/dev/null");
         }
         if (f->frame > 900) platform->quit_requested = true;
       },
@@ -1145,7 +1151,7 @@ TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
   write_tga(folder / "assets" / "img" / "pad32.tga", 32);
   LauncherSystemProfile profile = *model_.system_profile;
   model_.system_profile = &profile;
-  launcher_backend_set_assets_directory(folder.c_str());
+  launcher_backend_set_assets_directory(sablon::platform::path_to_utf8(folder).c_str());
   for (const auto& [name, keyed] : {std::pair{"pad24.tga", true}, std::pair{"pad32.tga", false}}) {
     SCOPED_TRACE(name);
     profile.pad_image = name;
@@ -1158,9 +1164,9 @@ TEST_F(WindowRunTest, PadPicturesWithoutAlphaAreColourKeyed) {
       platform_.quit_requested = true;
     };
     model_.exit_request = kExitNone;
-    setenv("ZAV_SMOKE_FRAMES", "5", 1);
+    sablon::testing::set_environment("ZAV_SMOKE_FRAMES", "5");
     EXPECT_EQ(run(), 2);
-    unsetenv("ZAV_SMOKE_FRAMES");
+    sablon::testing::unset_environment("ZAV_SMOKE_FRAMES");
     ASSERT_EQ(rgba.size(), 64u) << "no pad texture";
     EXPECT_EQ(rgba[0 * 4 + 3], keyed ? 0 : 255);  // the corner
     EXPECT_EQ(rgba[5 * 4 + 3], keyed ? 0 : 255);  // near the corner's colour
@@ -1198,9 +1204,9 @@ TEST_F(WindowRunTest, TheBuildsPicturesAllLoadAndThePadLosesItsBackground) {
       platform_.quit_requested = true;
     }
   };
-  setenv("ZAV_SMOKE_FRAMES", "20", 1);
+  sablon::testing::set_environment("ZAV_SMOKE_FRAMES", "20");
   EXPECT_EQ(run(), 2);
-  unsetenv("ZAV_SMOKE_FRAMES");
+  sablon::testing::unset_environment("ZAV_SMOKE_FRAMES");
   launcher_backend_set_assets_directory(nullptr);
   std::filesystem::remove(raw);
   ASSERT_EQ(seen.size(), 13u);
@@ -1236,14 +1242,14 @@ namespace {
 // where a focus ring is drawn.
 long ring_pixels(const sablon::testing::WindowCapture<Rgb>& capture, const sablon::testing::ScreenItem& item,
                  const ZavColor& colour) {
-  const auto near = [](u8 v, float c) { return std::abs(static_cast<int>(v) - static_cast<int>(c * 255)) <= 40; };
+  const auto close_to = [](u8 v, float c) { return std::abs(static_cast<int>(v) - static_cast<int>(c * 255)) <= 40; };
   long count = 0;
   for (int y = static_cast<int>(item.y0) - 5; y <= static_cast<int>(item.y1) + 5; ++y) {
     for (int x = static_cast<int>(item.x0) - 5; x <= static_cast<int>(item.x1) + 5; ++x) {
       if (x < 0 || y < 0 || x >= static_cast<int>(capture.width) || y >= static_cast<int>(capture.height)) continue;
       if (x >= item.x0 && x < item.x1 && y >= item.y0 && y < item.y1) continue;
       const Rgb& p = capture.pixels[static_cast<std::size_t>(y) * capture.width + static_cast<std::size_t>(x)];
-      if (near(p.r, colour.r) && near(p.g, colour.g) && near(p.b, colour.b)) ++count;
+      if (close_to(p.r, colour.r) && close_to(p.g, colour.g) && close_to(p.b, colour.b)) ++count;
     }
   }
   return count;
@@ -1576,9 +1582,9 @@ TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
   };
   for (const Case c : {Case{819, 1}, Case{820, 1}, Case{819, 2}, Case{820, 2}}) {
     if (c.scale == 2)
-      setenv("ZAV_FORCE_SCALE", "2", 1);
+      sablon::testing::set_environment("ZAV_FORCE_SCALE", "2");
     else
-      unsetenv("ZAV_FORCE_SCALE");
+      sablon::testing::unset_environment("ZAV_FORCE_SCALE");
     SDL_SetWindowSize(platform_.window, c.width * c.scale, 600 * c.scale);
     SDL_SyncWindow(platform_.window);
     for (const auto& console : sablon::testing::launcher_consoles()) {
@@ -1620,7 +1626,7 @@ TEST_F(WindowRunTest, EveryConsoleShowsEveryPageAtBothWidthsAndAtScaleTwo) {
       EXPECT_EQ(checked, kViewLast);  // every page but the lobby's
     }
   }
-  unsetenv("ZAV_FORCE_SCALE");
+  sablon::testing::unset_environment("ZAV_FORCE_SCALE");
   EXPECT_EQ(imgui_errors_, 0);
 }
 

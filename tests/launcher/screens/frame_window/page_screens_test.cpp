@@ -24,6 +24,8 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "platform/path_text.hpp"
+#include "support/linux_tools.hpp"
 #include "temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -520,6 +522,9 @@ TEST(FooterWindow, TheAutomatchSignShowsItsColourEmoji) {
 // and shows as the sprite, the cursor stays right after what was typed, and restoring the field gives
 // back exactly the bytes typed.
 TEST(EmojiFieldWindow, TypedEmojiShowAsSpritesAndRestoreToTheTypedBytes) {
+  SABLON_SKIP_ON_WINDOWS(
+      "under Wine a key that the display's keyboard map gains while the program runs types no text, and "
+      "xdotool types characters beyond the map on such keys");
   ScreenWindow window;
   merge_sprite_font();
   emoji_sprites_reset();
@@ -722,7 +727,7 @@ TEST(PageModalsWindow, AWrongPasswordKeepsTheJoinDialogOpenWithTheReason) {
 
 TEST(PageModalsWindow, RemoveTakesExactlyOneEntryOffTheModerationList) {
   sablon::testing::TemporaryFolder folder("moderation");
-  trelk_moderation_load(folder.path().c_str());
+  trelk_moderation_load(sablon::platform::path_to_utf8(folder.path()).c_str());
   trelk_moderation_set("acct-1", "Ann", kModerationIgnored);
   trelk_moderation_set("acct-2", "Bob", kModerationBlocked);
   ScreenWindow window;

@@ -24,10 +24,8 @@ class StagedPreparation : public SettingsWindow {
     items.record_text();
   }
   static bool preparing() { return s_launch_commit != nullptr && s_launch_commit->active; }
-  // The kernel still lists the thread that last prepared.
-  bool worker_left() const {
-    return mods.worker != 0 && std::filesystem::exists("/proc/self/task/" + std::to_string(mods.worker.load()));
-  }
+  // The thread that last prepared still runs.
+  bool worker_left() const { return mods.worker != 0 && sablon::testing::thread_still_runs(mods.worker.load()); }
   int run_staged() {
     table = mods.table();
     const int result = run(&table, game.c_str());

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "display_tools.hpp"
 #include "launch/host_state.hpp"
 #include "launch/wii_descriptor.hpp"
 #include "launcher/model/model.hpp"
@@ -36,6 +34,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "netplay_lobby/test_lobby.hpp"
+#include "platform/socket.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
@@ -181,7 +180,7 @@ void drag(ScreenWindow& window, const std::function<void()>& draw, float x0, flo
   const auto pointer = [&](float x, float y, const char* then) {
     const std::string command = "xdotool mousemove --window " + id + " " + std::to_string(static_cast<int>(x)) + " " +
                                 std::to_string(static_cast<int>(y)) + then;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(sablon::testing::display_command(command), 0) << command;
   };
   const auto arrive = [&](float x, float y, bool down) {
     ASSERT_TRUE(window.frames_until(draw,
@@ -225,11 +224,10 @@ int count_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& sho
 
 // The first line that a Python program prints; empty when it fails.
 std::string python_line(const std::string& program) {
-  std::FILE* out = ::popen(("python3 -c \"" + program + "\"").c_str(), "r");
-  if (out == nullptr) return {};
-  char line[512] = {};
-  const bool read = std::fgets(line, sizeof line, out) != nullptr;
-  return ::pclose(out) == 0 && read ? line : "";
+  const auto out = sablon::testing::display_output("python3 -c " + sablon::testing::shell_word(program));
+  if (!out) return {};
+  const std::size_t end = out->find('\n');
+  return end == std::string::npos ? *out : out->substr(0, end + 1);
 }
 
 // The driven clock of the netplay pages: it moves only when a test moves it.
@@ -459,15 +457,13 @@ TEST_F(NetplayWindow, WithoutATableEveryViewShowsItsNotAvailableState) {
 
 TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHoldsAndTheDialogStaysUsable) {
   // A UDP socket of the test's own holds a port on all interfaces.
-  const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(held, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string port = std::to_string(ntohs(address.sin_port));
+  sablon::platform::NetError error = sablon::platform::NetError::None;
+  auto held = sablon::platform::Socket::create(sablon::platform::SocketType::Datagram, 0, false, error);
+  ASSERT_TRUE(held.has_value());
+  ASSERT_EQ(held->bind({sablon::platform::kIpv4Any, 0}), sablon::platform::NetError::None);
+  const auto bound = held->local_endpoint(error);
+  ASSERT_TRUE(bound.has_value());
+  const std::string port = std::to_string(bound->port);
   const int free_port = launcher_udp_find_free_port(45000, 500);
   ASSERT_GT(free_port, 0);
 
@@ -516,7 +512,7 @@ TEST_F(NetplayWindow, CreateLobbyRefusesAPortThisTestHoldsAndTheDialogStaysUsabl
   EXPECT_EQ(created(), 1);
   EXPECT_EQ(ana.room != nullptr ? ana.room->endpoint : "", "127.0.0.1:" + std::to_string(free_port));
   EXPECT_FALSE(run.m()->host_dialog_open);
-  ::close(held);
+  held.reset();
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
 }
 
@@ -749,7 +745,8 @@ TEST_F(NetplayWindow, OnlineSignInOnADrivenClockThenABlockedPlayerIsNeverListed)
   EXPECT_NEAR(player_rows(), two_rows / 2, 2) << "one row left: this player's";
   // The moderation file as another program reads it.
   const std::string script = "import configparser; c = configparser.ConfigParser(); c.optionxform = str; c.read('" +
-                             folder() + "/moderation.ini'); print(','.join(sorted(c['blocked'])))";
+                             sablon::testing::display_path(folder() + "/moderation.ini") +
+                             "'); print(','.join(sorted(c['blocked'])))";
   EXPECT_EQ(python_line(script), "acct-Kim,acct-Zed\n");
   EXPECT_EQ(window.imgui_errors(), 0) << window.last_imgui_error();
   np_use_clock_for_testing(nullptr);
@@ -866,7 +863,8 @@ TEST_F(NetplayWindow, TheHostsLobbyModsSwitchAModOnAskForItsFileAndEditItsOption
   // The match starts and the lobby commit carries the values, as another program reads them.
   EXPECT_EQ(np_debug_lan_command(run.m(), "play"), 1);
   ASSERT_TRUE(window.frames_until(draw, [&] { return run.m()->exit_request == kExitLaunch; }));
-  const std::string script = "import configparser; c = configparser.ConfigParser(); c.read('" + mods.commit_path +
+  const std::string script = "import configparser; c = configparser.ConfigParser(); c.read('" +
+                             sablon::testing::display_path(mods.commit_path) +
                              "'); f = c['fx']; print(f['enabled'], f['bios'], f['turbo'], f['laps'])";
   EXPECT_EQ(python_line(script), "1 " + ChosenFile::answer + " true 3\n");
   picker_set_native_ops(nullptr);

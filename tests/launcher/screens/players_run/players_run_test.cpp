@@ -20,6 +20,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "platform/process.hpp"
+#include "support/display_tools.hpp"
 #include "support/temporary_folder.hpp"
 #include "window_manager.hpp"
 
@@ -96,7 +97,7 @@ TEST_F(PlayersRun, ACapturedKeyIsWrittenToConfigIniAndShownAgainByTheNextRun) {
                                           "c=configparser.ConfigParser(interpolation=None)\n"
                                           "c.read(sys.argv[1])\n"
                                           "print(c['BindingsP1']['Key8'])",
-                                          config_path}),
+                                          sablon::testing::display_path(config_path)}),
             std::to_string(SDL_SCANCODE_K) + "\n");
 
   // The next run starts from other values; the page shows what config.ini holds.
@@ -124,11 +125,15 @@ TEST_F(PlayersRun, AHeldKeyBindsOneRowOfTheAutoMapWalk) {
        [&] { click(items.find("Auto Map All")); }},
       {[&](LauncherModel* m) { return m->capturing && m->capture_index == 0; },
        [&] {
-         ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window) + " keydown j").c_str()), 0);
+         ASSERT_EQ(
+             sablon::testing::display_command("xdotool windowfocus --sync " + std::to_string(window) + " keydown j"),
+             0);
        }},
       // The key repeats while held; the walk has moved on to the second row and waits there.
       {[&](LauncherModel* m) { return repeats >= 5 && m->capturing && m->capture_index == 1; },
-       [&] { ASSERT_EQ(std::system(("xdotool keyup --window " + std::to_string(window) + " j").c_str()), 0); }},
+       [&] {
+         ASSERT_EQ(sablon::testing::display_command("xdotool keyup --window " + std::to_string(window) + " j"), 0);
+       }},
       {[&](LauncherModel* m) { return items.find("Cancel Auto Map") != nullptr && m->capture_index == 1; },
        [&] { key("Escape"); }},
       {[&](LauncherModel* m) { return !m->capturing && items.find("Auto Map All") != nullptr; }, [] {}},

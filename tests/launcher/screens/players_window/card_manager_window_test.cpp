@@ -20,6 +20,7 @@
 #include "launcher_host/memory_card_service.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "players_window.hpp"
+#include "support/display_tools.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -121,7 +122,9 @@ class CardManagerWindow : public ::testing::Test {
         return &item;
     return nullptr;
   }
-  void mouse(const std::string& action) { ASSERT_EQ(std::system(("xdotool " + action).c_str()), 0) << action; }
+  void mouse(const std::string& action) {
+    ASSERT_EQ(sablon::testing::display_command("xdotool " + action), 0) << action;
+  }
   std::string move_to(float x, float y) {
     return "mousemove --window " + std::to_string(window_.x11_window()) + " " + std::to_string(static_cast<int>(x)) +
            " " + std::to_string(static_cast<int>(y));

@@ -24,6 +24,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "players_window.hpp"
+#include "support/display_tools.hpp"
 #include "support/temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -106,7 +107,7 @@ class ControllerConfigWindow : public ::testing::Test {
       const std::string command = "xdotool mousemove --window " + std::to_string(window_.x11_window()) + " " +
                                   std::to_string(static_cast<int>(found->centre_x())) + " " +
                                   std::to_string(static_cast<int>(found->centre_y()));
-      EXPECT_EQ(std::system(command.c_str()), 0);
+      EXPECT_EQ(sablon::testing::display_command(command), 0);
       return true;
     };
   }

@@ -18,6 +18,7 @@
 #include "launcher_screen/screen_window.hpp"
 #include "platform/process.hpp"
 #include "players_window.hpp"
+#include "support/display_tools.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -27,12 +28,7 @@ using sablon::testing::ScreenItem;
 using sablon::testing::ScreenWindow;
 using sablon::testing::TemporaryFolder;
 
-std::string python(const std::string& script) {
-  std::error_code error;
-  const auto result = sablon::platform::run_process("/usr/bin/python3", {"-c", script}, {}, error);
-  EXPECT_TRUE(result.has_value()) << error.message();
-  return result ? result->out : std::string();
-}
+std::string python(const std::string& script) { return sablon::testing::tool_out("/usr/bin/python3", {"-c", script}); }
 
 class HotkeysWindow : public ::testing::Test {
  protected:
@@ -83,7 +79,7 @@ TEST_F(HotkeysWindow, AHotkeyCapturedWithCtrlHeldIsStoredWithItsModifier) {
   const std::string values = python(
       "import configparser\nc = configparser.ConfigParser()\nc.optionxform = str\n"
       "c.read('" +
-      config_ + "')\nprint(sorted(v for v in c['KeyMap'].values()))");
+      sablon::testing::display_path(config_) + "')\nprint(sorted(v for v in c['KeyMap'].values()))");
   EXPECT_NE(values.find("'Ctrl+K'"), std::string::npos) << values;
   // Only the captured hotkey changed.
   int changed = 0;

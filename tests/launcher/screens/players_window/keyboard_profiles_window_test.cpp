@@ -23,6 +23,7 @@
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "players_window.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -36,7 +37,8 @@ using sablon::testing::TemporaryFolder;
 class KeyboardProfilesWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TRELK_UI_KEYBOARD_PROFILES_DIR", (folder_.path() / "profiles").string().c_str(), 1);
+    sablon::testing::set_environment("TRELK_UI_KEYBOARD_PROFILES_DIR",
+                                     sablon::platform::path_to_utf8(folder_.path() / "profiles"));
     launcher_theme_for_game(&theme_, "psx");
     LauncherModel& m = *hosted_.model;
     launcher_binds_load(&m, (folder_.path() / "config.ini").string().c_str(),
@@ -47,7 +49,7 @@ class KeyboardProfilesWindow : public ::testing::Test {
   }
   void TearDown() override {
     kb_profile_reset();
-    unsetenv("TRELK_UI_KEYBOARD_PROFILES_DIR");
+    sablon::testing::unset_environment("TRELK_UI_KEYBOARD_PROFILES_DIR");
   }
   void draw() {
     ImGui::SetNextWindowPos(ImVec2(0, 0));

@@ -19,6 +19,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "platform/path_text.hpp"
 #include "players_window.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -55,7 +56,7 @@ int library_entry(void* context, int index, char* name, int name_size, char* pat
 
 int library_locate(void* context, int index, const char* path) {
   static_cast<Library*>(context)->located = index;
-  return std::string(path).ends_with("/tetris.gb") ? 1 : 0;
+  return sablon::platform::path_from_utf8(path).filename() == "tetris.gb" ? 1 : 0;
 }
 
 const char* library_error(void*) { return "Wrong cartridge."; }
@@ -171,7 +172,10 @@ TEST_F(PakLibraryWindow, ListedCartridgesAreChosenOrLocatedAndOthersAreTakenOff)
   steps.push_back(open_combo());
   steps.push_back(click("TETRIS"));
   for (auto& step : pick("tetris.gb")) steps.push_back(step);
-  steps.push_back([&] { return rom().ends_with("/tetris.gb") && window_.items().shows_text("Battery save"); });
+  steps.push_back([&] {
+    return sablon::platform::path_from_utf8(rom()).filename() == "tetris.gb" &&
+           window_.items().shows_text("Battery save");
+  });
   run(steps);
   EXPECT_EQ(library_.located, 1);
   EXPECT_FALSE(window_.items().shows_text("Wrong cartridge."));

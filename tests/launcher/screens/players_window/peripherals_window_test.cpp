@@ -18,6 +18,7 @@
 #include "launcher/theme/theme.hpp"
 #include "launcher_host/hosted_model.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "platform/path_text.hpp"
 #include "players_window.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -159,7 +160,8 @@ TEST_F(PeripheralsWindow, NotesShowByTheHostsLayoutAndTheRowsChoice) {
     row(i).config.choice = choice;
     std::snprintf(row(i).note, sizeof row(i).note, "%s", note);
   };
-  std::snprintf(row(2).config.path, sizeof row(2).config.path, "%s", (folder_.path() / "disk.img").c_str());
+  std::snprintf(row(2).config.path, sizeof row(2).config.path, "%s",
+                sablon::platform::path_to_utf8(folder_.path() / "disk.img").c_str());
   set_note(0, 0, "USB 1 is free");
   set_note(1, 1, "Keyboard connects at launch");
   set_note(2, 2, "Mounted disk.img read only");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "window_manager.hpp"
 
@@ -18,18 +19,7 @@ namespace players_window {
 inline ::testing::Environment* const kWindowManager =
     ::testing::AddGlobalTestEnvironment(new sablon::testing::WindowManager);
 
-inline const PickerNativeOps kNoDialogs{[] { return false; }, nullptr, nullptr, nullptr, nullptr};
-
-// For its lifetime every pick opens the built-in browser; a browser left open is closed at the end.
-struct BuiltinBrowserOnly {
-  BuiltinBrowserOnly() { picker_set_native_ops(&kNoDialogs); }
-  ~BuiltinBrowserOnly() {
-    builtin_picker_reset();
-    picker_set_native_ops(nullptr);
-  }
-  BuiltinBrowserOnly(const BuiltinBrowserOnly&) = delete;
-  BuiltinBrowserOnly& operator=(const BuiltinBrowserOnly&) = delete;
-};
+using sablon::testing::BuiltinBrowserOnly;
 
 // The built-in browser while a pick is open, as the page's modal stack draws it.
 inline void builtin_browser_modal(LauncherModel* m, const LauncherTheme& theme) {

@@ -10,12 +10,13 @@
 #include <fstream>
 
 #include "../../model/model_fixture.hpp"
+#include "platform/path_text.hpp"
+#include "support/display_tools.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
 
 using sablon::testing::TemporaryFolder;
-using sablon::testing::tool_output;
 
 template <std::size_t N>
 void put(char (&field)[N], const char* text) {
@@ -238,8 +239,14 @@ TEST(FolderUrls, PlainStringFormsOfDrivesAndNetworkShares) {
   EXPECT_EQ(launcher_directory_text_url("\\\\server\\share", "\\\\server\\share", true), "file://server/share");
   EXPECT_EQ(launcher_directory_text_url("\\server", "/\\server", true), "file://server");
   EXPECT_EQ(launcher_directory_text_url("", "//", true), "file://");
+#ifdef _WIN32
+  // Windows separates with either slash: both forms name the share, and a drive leads its path.
+  EXPECT_EQ(launcher_directory_path_url("\\\\server\\share"), "file://server/share");
+  EXPECT_EQ(launcher_directory_path_url("C:\\Games\\My Mods"), "file:///C:/Games/My%20Mods");
+#else
   // A backslash in a name here is not a separator: the folder it names is the one opened.
   EXPECT_EQ(launcher_directory_path_url("\\\\server\\share"), "file:///%5C%5Cserver%5Cshare");
+#endif
   EXPECT_EQ(launcher_directory_path_url("//server/share"), "file://server/share");
   EXPECT_EQ(launcher_directory_path_url("/a/./b/../c"), "file:///a/c");
   EXPECT_EQ(launcher_directory_path_url("/x#y%z"), "file:///x%23y%25z");
@@ -248,19 +255,34 @@ TEST(FolderUrls, PlainStringFormsOfDrivesAndNetworkShares) {
 
 TEST(FolderUrls, ExistingFoldersAgreeWithPythonsQuoting) {
   TemporaryFolder root("folder-url");
-  for (std::string name :
-       {"plain", "with space", "hash#and%per", "back\\slash", "caf\xc3\xa9", "bad\xff\xfe", "~a-b_c.d"}) {
-    const std::filesystem::path folder = root.path() / name;
+#ifdef _WIN32
+  // No Windows name holds a backslash or bytes that are not UTF-8; a path there is quoted with '/' for
+  // its separators, after the drive.
+  const std::vector<std::string> names = {"plain", "with space", "hash#and%per", "caf\xc3\xa9", "~a-b_c.d"};
+  const std::string scheme = "file:///", safe = "/~:";
+#else
+  const std::vector<std::string> names = {"plain",       "with space",  "hash#and%per", "back\\slash",
+                                          "caf\xc3\xa9", "bad\xff\xfe", "~a-b_c.d"};
+  const std::string scheme = "file://", safe = "/~";
+#endif
+  for (const std::string& name : names) {
+    const std::filesystem::path folder = root.path() / sablon::platform::path_from_utf8(name);
     std::filesystem::create_directories(folder);
     std::string url, error;
-    ASSERT_TRUE(launcher_directory_url(folder.c_str(), &url, &error)) << error;
+    ASSERT_TRUE(launcher_directory_url(sablon::platform::path_to_utf8(folder).c_str(), &url, &error)) << error;
     const std::filesystem::path bytes = root.path() / "bytes";
-    std::ofstream(bytes, std::ios::binary) << folder.string();
-    const std::string quoted = tool_output(
-        "python3 -c \"import sys,urllib.parse;sys.stdout.write(urllib.parse.quote(open(sys.argv[1],'rb').read(), "
-        "safe='/~'))\" '" +
-        bytes.string() + "'");
-    EXPECT_EQ(url, "file://" + quoted) << name;
+    std::string text = sablon::platform::path_to_utf8(folder);
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    std::ofstream(bytes, std::ios::binary) << text;
+    const std::string quoted = sablon::testing::tool_out(
+        "/usr/bin/python3",
+        {"-c",
+         "import sys,urllib.parse;sys.stdout.write(urllib.parse.quote(open(sys.argv[1],'rb').read(), "
+         "safe=sys.argv[2]))",
+         sablon::testing::display_path(sablon::platform::path_to_utf8(bytes)), safe});
+    EXPECT_EQ(url, scheme + quoted) << name;
   }
 }
 
@@ -268,13 +290,13 @@ TEST(FolderUrls, MissingFilesAndEmptyTextsSayWhy) {
   TemporaryFolder root("folder-url");
   std::ofstream(root.path() / "file.txt") << "x";
   std::string url = "stale", error;
-  EXPECT_FALSE(launcher_directory_url((root.path() / "file.txt").c_str(), &url, &error));
+  EXPECT_FALSE(launcher_directory_url(sablon::platform::path_to_utf8(root.path() / "file.txt").c_str(), &url, &error));
   EXPECT_EQ(error, "The selected folder does not exist.");
   EXPECT_EQ(url, "");
   EXPECT_FALSE(launcher_directory_url("", &url, &error));
   EXPECT_EQ(error, "No folder selected.");
   EXPECT_FALSE(launcher_directory_url(nullptr, &url, &error));
-  EXPECT_FALSE(launcher_directory_url((root.path() / "gone").c_str(), &url, &error));
+  EXPECT_FALSE(launcher_directory_url(sablon::platform::path_to_utf8(root.path() / "gone").c_str(), &url, &error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "../../model/model_fixture.hpp"
+#include "platform/path_text.hpp"
+#include "support/links.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -36,8 +38,8 @@ TEST(ShaderPresets, ListsOnlyVisibleGlslFilesByNameInByteOrder) {
   fs::create_directory(root.path() / "folder.glsl");
   TemporaryFolder elsewhere("linked");
   touch(elsewhere.path() / "far.glslp");
-  fs::create_directory_symlink(elsewhere.path(), root.path() / "linked");
-  fs::create_symlink(root.path() / "b.glsl", root.path() / "link-to-b.glsl");
+  SABLON_MAKE_LINK(elsewhere.path(), root.path() / "linked");
+  SABLON_MAKE_LINK(root.path() / "b.glsl", root.path() / "link-to-b.glsl");
 
   std::vector<ShaderPresetEntry> list;
   scan_shader_presets(root.path(), &list);
@@ -73,7 +75,7 @@ TEST(ShaderPresets, NamesCapitaliseEachWordAndKeepTheRest) {
   EXPECT_EQ(shader_preset_name("crt/crt-royale.glslp"), "Crt Crt Royale");
   EXPECT_EQ(shader_preset_name("lcd__grid.glsl"), "Lcd  Grid");
   EXPECT_EQ(shader_preset_name("x/NTSC-mode.v2.glslp"), "X NTSC Mode.v2");
-  EXPECT_EQ(shader_preset_name("caf\xc3\xa9-b.glsl"), "Caf\xc3\xa9 B");
+  EXPECT_EQ(shader_preset_name(sablon::platform::path_from_utf8("caf\xc3\xa9-b.glsl")), "Caf\xc3\xa9 B");
 }
 
 TEST(ShaderPresets, AStoredPathInAnotherFormStillMatchesAndChoicesStoreTheirForms) {

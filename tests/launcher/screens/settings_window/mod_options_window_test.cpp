@@ -205,11 +205,13 @@ TEST_F(SettingsWindow, ProviderLabelsHoldingHashesAreShownWhole) {
   const TrelkLauncherCModProvider table = mods.table();
   items.record_text();
   bool row = false, heading = false, entry = false;
+  std::string page;
   follow({click_when_shown("Mods"),
           {[&](const LauncherModel* m) { return m->view == kViewMods && shows("Tuning ##fast##row"); },
            [&] {
              // The row's line begins with its switch; the heading's is marked as a header.
              row = items.shows_text("[ ] Tuning ##fast\n");
+             page = items.text();
              heading = items.shows_text("### Extra ## set");
              click("Tuning ##fast##row");
            }},
@@ -226,7 +228,7 @@ TEST_F(SettingsWindow, ProviderLabelsHoldingHashesAreShownWhole) {
          true);
   EXPECT_EQ(run(&table), kRunQuit);
   EXPECT_EQ(reached, 5u) << "stopped at step " << reached;
-  EXPECT_TRUE(row) << "the feature row was cut at its \"##\"";
+  EXPECT_TRUE(row) << "the feature row was cut at its \"##\"; the page read:\n" << page;
   EXPECT_TRUE(heading) << "the group heading was cut at its \"##\"";
   EXPECT_TRUE(entry) << "the choice entry was cut at its \"##\"";
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "settings_window.hpp"
+#include "support/links.hpp"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_F(SettingsWindow, ShaderPresetsAreListedInByteOrderAndTheChosenOneIsSaved) 
   }
   fs::create_directories(folder.file("elsewhere"));
   std::ofstream(fs::path(folder.file("elsewhere")) / "linked.glsl") << "// shader\n";
-  fs::create_directory_symlink(folder.file("elsewhere"), shaders / "link");
+  SABLON_MAKE_LINK(folder.file("elsewhere"), shaders / "link");
   assets = (shaders.parent_path()).string();
 
   const std::set<std::string> names = {"A", "B Two", "BZ", "Ba", "Crt Crt Royale"};

@@ -8,6 +8,8 @@
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "platform/path_text.hpp"
+#include "support/scoped_environment.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -100,7 +102,7 @@ TEST_F(BrowserWindow, ChangingFolderDisarmsTheOverwriteWarning) {
   click("Save here");
   ASSERT_TRUE(shown("Overwrite"));
   // Typing the other folder keeps the name but names another file.
-  std::snprintf(g_picker.dir, sizeof g_picker.dir, "%s", (tree_.path() / "sub").c_str());
+  std::snprintf(g_picker.dir, sizeof g_picker.dir, "%s", sablon::platform::path_to_utf8(tree_.path() / "sub").c_str());
   ASSERT_TRUE(shown("Save here"));
   click("Save here");
   ASSERT_TRUE(shown("Overwrite"));
@@ -162,9 +164,11 @@ TEST_F(BrowserWindow, ARealTreeReadsInOrderAndHomeAndUpMoveBetweenFolders) {
     std::optional<std::string> saved;
     explicit Home(const fs::path& home) {
       if (const char* now = std::getenv("HOME"); now != nullptr) saved = now;
-      setenv("HOME", home.c_str(), 1);
+      sablon::testing::set_environment("HOME", sablon::platform::path_to_utf8(home));
     }
-    ~Home() { saved ? setenv("HOME", saved->c_str(), 1) : unsetenv("HOME"); }
+    ~Home() {
+      saved ? sablon::testing::set_environment("HOME", saved->c_str()) : sablon::testing::unset_environment("HOME");
+    }
   } home(tree_.path() / "Zeta");
   PickRequest request;
   request.filters = {"*.wad", "*.WAD"};

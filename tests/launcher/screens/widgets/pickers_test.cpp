@@ -6,6 +6,8 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/path_text.hpp"
+#include "support/links.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -61,27 +63,31 @@ TEST(BuiltinPickerList, FoldersFirstThenNamesByLowerCaseBytes) {
   for (const char* f : {"b.wad", "A.wad", "x.txt"}) touch(tree.path() / f);
   for (const char* d : {"sub", "Zeta"}) fs::create_directory(tree.path() / d);
   char message[256] = {};
-  const auto listed = builtin_picker_list(tree.path().c_str(), kPickOpenFile, {"*.wad"}, message, sizeof message);
+  const auto listed = builtin_picker_list(sablon::platform::path_to_utf8(tree.path()).c_str(), kPickOpenFile, {"*.wad"},
+                                          message, sizeof message);
   EXPECT_EQ(names(listed), (std::vector<std::string>{"dir:sub", "dir:Zeta", "A.wad", "b.wad"}));
-  EXPECT_EQ(names(builtin_picker_list(tree.path().c_str(), kPickFolder, {"*.wad"}, message, sizeof message)),
+  EXPECT_EQ(names(builtin_picker_list(sablon::platform::path_to_utf8(tree.path()).c_str(), kPickFolder, {"*.wad"},
+                                      message, sizeof message)),
             (std::vector<std::string>{"dir:sub", "dir:Zeta"}));
   EXPECT_STREQ(message, "");
 }
 
 TEST(BuiltinPickerList, LeavesOutLinksToNowhereAndKeepsOddNames) {
   TemporaryFolder tree("picker-odd");
-  fs::create_symlink(tree.path() / "missing", tree.path() / "dangling.wad");
+  SABLON_MAKE_LINK(tree.path() / "missing", tree.path() / "dangling.wad");
   fs::create_directory(tree.path() / "real");
-  fs::create_directory_symlink(tree.path() / "real", tree.path() / "linked");
+  SABLON_MAKE_LINK(tree.path() / "real", tree.path() / "linked");
   touch(tree.path() / "two##marks.wad");
   touch(tree.path() / std::string("bad\xff\xfe.wad"));
   char message[256] = {};
-  const auto listed = builtin_picker_list(tree.path().c_str(), kPickOpenFile, {"*.wad"}, message, sizeof message);
+  const auto listed = builtin_picker_list(sablon::platform::path_to_utf8(tree.path()).c_str(), kPickOpenFile, {"*.wad"},
+                                          message, sizeof message);
   EXPECT_EQ(names(listed),
             (std::vector<std::string>{"dir:linked", "dir:real", std::string("bad\xff\xfe.wad"), "two##marks.wad"}));
   // A folder reached through a link lists what the link points to.
   touch(tree.path() / "real" / "inside.wad");
-  EXPECT_EQ(names(builtin_picker_list((tree.path() / "linked").c_str(), kPickOpenFile, {}, message, sizeof message)),
+  EXPECT_EQ(names(builtin_picker_list(sablon::platform::path_to_utf8(tree.path() / "linked").c_str(), kPickOpenFile, {},
+                                      message, sizeof message)),
             (std::vector<std::string>{"inside.wad"}));
   EXPECT_STREQ(message, "");
 }

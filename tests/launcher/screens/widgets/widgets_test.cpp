@@ -9,6 +9,7 @@
 
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "platform/path_text.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
@@ -121,13 +122,27 @@ TEST_F(Headless, ADisabledCallToActionNeverReportsAPress) {
 TEST(Asset, ResolvesBelowTheAssetsFolderOrBesideTheProgram) {
   sablon::testing::TemporaryFolder root("assets");
   std::filesystem::create_directory(root.path() / "assets");
-  asset_set_directory(root.path().c_str());
-  const std::string top = root.path().string();
-  EXPECT_EQ(std::string(asset("assets/fonts/a.ttf")), top + "/assets/fonts/a.ttf");
-  EXPECT_EQ(std::string(asset("assets/")), top + "/assets");
-  EXPECT_EQ(std::string(asset("moderation")), top + "/moderation");
-  EXPECT_EQ(std::string(asset("/abs\\olute")), "/abs/olute");
-  EXPECT_EQ(std::string(asset("C:\\x")), top + "/C:/x");  // no drives here: a relative name
+  asset_set_directory(sablon::platform::path_to_utf8(root.path()).c_str());
+  const std::string top = sablon::platform::path_to_utf8(root.path());
+  // Windows takes either separator: there the answers are compared as paths.
+  const auto names = [](const char* answer, const std::string& expected) {
+#ifdef _WIN32
+    EXPECT_EQ(sablon::platform::path_from_utf8(answer), sablon::platform::path_from_utf8(expected)) << answer;
+#else
+    EXPECT_EQ(std::string(answer), expected);
+#endif
+  };
+  names(asset("assets/fonts/a.ttf"), top + "/assets/fonts/a.ttf");
+  names(asset("assets/"), top + "/assets");
+  names(asset("moderation"), top + "/moderation");
+#ifdef _WIN32
+  // A name from the root is on the assets folder's drive, and one with a drive is whole.
+  names(asset("/abs\\olute"), top.substr(0, 2) + "/abs/olute");
+  names(asset("C:\\x"), "C:/x");
+#else
+  names(asset("/abs\\olute"), "/abs/olute");
+  names(asset("C:\\x"), top + "/C:/x");  // no drives here: a relative name
+#endif
   asset_set_directory(nullptr);
   const char* base = asset("");
   EXPECT_NE(std::strlen(base), 0u);

@@ -1,0 +1,58 @@
+#include "random_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "machine/dol/dol.hpp"
+#include "runtime/dispatch.hpp"
+#include "runtime/memory.hpp"
+#include "runtime/native_code.hpp"
+#include "runtime/overlay_module.hpp"
+#include "runtime/random_program.hpp"
+
+namespace sablon::testing {
+
+Outcome run_random_dol(const std::string& path, bool translated) {
+  runtime::reset_native_code();
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<u8> file{std::istreambuf_iterator<char>(in), {}};
+  std::string error;
+  const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
+  EXPECT_TRUE(dol) << error;
+  CPUState cpu{};
+  EXPECT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
+  for (const machine::DolSection& s : dol->sections) {
+    u32 available = 0;
+    std::memcpy(gcn_mem_resolve(&cpu, s.address, &available), file.data() + s.file_offset, s.size);
+  }
+  if (translated) {
+    EXPECT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+  }
+  cpu.pc = dol->entry;
+  cpu.msr = kMsrFp | kMsrPr;
+  RandomDevice device;
+  cpu.device_read = &RandomDevice::read;
+  cpu.device_write = &RandomDevice::write;
+  cpu.device_context = &device;
+  std::vector<u8> output = run_linux_program(cpu);
+  const GcnDispatchStats stats = gcn_dispatch_stats(&cpu);
+  Outcome outcome{std::move(output), cpu.cycles, std::move(device.log), stats.misses, stats.native_calls};
+  cpu_free(&cpu);
+  return outcome;
+}
+
+void expect_same_output(const Outcome& translated, const Outcome& interpreted) {
+  ASSERT_FALSE(interpreted.output.empty());
+  EXPECT_EQ(translated.cycles, interpreted.cycles);
+  ASSERT_EQ(translated.output.size(), interpreted.output.size());
+  const u32 stride = kStateRecordSize + kBufferSize;
+  for (u32 offset = 0; offset < interpreted.output.size(); offset += 4) {
+    ASSERT_EQ(std::memcmp(&translated.output[offset], &interpreted.output[offset], 4), 0)
+        << "sequence " << offset / stride << ", byte " << offset % stride;
+  }
+}
+
+}  // namespace sablon::testing

@@ -1,0 +1,27 @@
+// Runs a random-sequence program's DOL on the interpreter or translated, with the logging device behind
+// the hardware register window, and compares the two runs' outputs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/types.hpp"
+
+namespace sablon::testing {
+
+struct Outcome {
+  std::vector<u8> output;
+  u64 cycles;
+  std::vector<u64> device_log;
+  u64 misses;  // pages whose bytes no longer matched their translation: the sequences patched them
+  u64 native_calls;
+};
+
+// Translated through the program's own page registry, or interpreted.
+Outcome run_random_dol(const std::string& path, bool translated);
+
+// The translated run's output and cycles are the interpreted run's, bit for bit (a test failure names
+// the first sequence and byte that differ).
+void expect_same_output(const Outcome& translated, const Outcome& interpreted);
+
+}  // namespace sablon::testing
