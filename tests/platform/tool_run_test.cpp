@@ -129,15 +129,15 @@ TEST(ProcessRun, TheChildInheritsItsOwnPipesAndReadsNothing) {
   ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
   // The child holds on, once started, until this process says so through a pipe of its own.
   const std::wstring hold = L"\\\\.\\pipe\\sablon-process-run-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE held = CreateNamedPipeW(hold.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 64, 64, 0,
-                                 nullptr);
+  HANDLE held =
+      CreateNamedPipeW(hold.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 64, 64, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::optional<ProcessResult> result;
   std::error_code error;
   std::atomic<bool> ended = false;
   std::thread run([&] {
-    const std::string script = "type \\\\.\\pipe\\sablon-process-run-" + std::to_string(GetCurrentProcessId()) +
-                               " & more & echo ran& exit 4";
+    const std::string script =
+        "type \\\\.\\pipe\\sablon-process-run-" + std::to_string(GetCurrentProcessId()) + " & more & echo ran& exit 4";
     result = run_process(command_interpreter(), {"/d", "/c", script}, {}, error);
     ended = true;
   });
