@@ -33,6 +33,16 @@ namespace sablon::runtime {
   cr = s->cr;
 }
 
+// After native code that the page called with the state brought up to date (a host call's handler): the
+// page goes on with the carry, the condition register and the cycle count the handler left, the cycles it
+// added charged and not retired, as the interpreter goes on with them.
+[[gnu::always_inline]] inline void page_take_handler_state(const CPUState* s, u64& cycles, u64& counted, bool& carry,
+                                                           u32& cr) {
+  counted += s->cycles - cycles;
+  cycles = s->cycles;
+  page_load_flags(s, carry, cr);
+}
+
 struct PageEnv {
   CPUState* s;
   u32 cia;

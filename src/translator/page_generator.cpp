@@ -167,9 +167,6 @@ struct Emitter {
     // The flag lives in the instruction's own environment, so that the compiler sees at once which way
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
-    // The host call's handler, native code like a hook, may change the carry and the condition register
-    // in the state: the page reads them back after it, before it leaves.
-    const bool reads_flags_after = sets_state_cr(w) || is(w.row, "op_host_call");
     if (sets_state_cr(w)) line("s->cr = cr;");
     if (may_resume) {
       line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca, cr}}}}; n = {}(e, 0x{:08X}u);", w.address,
@@ -178,7 +175,13 @@ struct Emitter {
       line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca, cr}}; n = {}(e, 0x{:08X}u); }}", w.address,
                        w.row->semantics, w.bits));
     }
-    if (reads_flags_after) line(is(w.row, "op_host_call") ? "page_load_flags(s, ca, cr);" : "cr = s->cr;");
+    // The host call's handler, native code like a hook, may change the carry and the condition register
+    // in the state and charge cycles of its own: the page goes on from the state's after it.
+    if (is(w.row, "op_host_call")) {
+      line("page_take_handler_state(s, c, b, ca, cr);");
+    } else if (sets_state_cr(w)) {
+      line("cr = s->cr;");
+    }
     line("c += 1;");
     if (flags & (isa::kRaises | isa::kEndsBlock)) {
       line("if (s->pending_exceptions) goto raised;");

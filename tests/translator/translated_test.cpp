@@ -488,9 +488,12 @@ TEST_F(Translated, AGuestDataFaultInsideAPageLeavesTheSameStateAsInterpreted) {
   }
 }
 
-// The host call's handler is native code that may change any register: the carry and the condition
-// register it leaves are what the guest goes on with, translated as interpreted.
-TEST_F(Translated, AHostCallLeavesTheCarryAndConditionsItsHandlerSet) {
+// The host call's handler is native code that may change any register and charge cycles of its own: the
+// carry, the condition register and the cycle count it leaves are what the guest goes on with, translated
+// as interpreted.
+TEST_F(Translated, AHostCallLeavesTheCarryConditionsAndCyclesItsHandlerSet) {
+  u64 cycles[2] = {};
+  u64 retired[2] = {};
   for (bool translate : {false, true}) {
     SCOPED_TRACE(translate ? "translated" : "interpreted");
     Guest guest;
@@ -500,13 +503,17 @@ TEST_F(Translated, AHostCallLeavesTheCarryAndConditionsItsHandlerSet) {
     guest.cpu.host_call = [](CPUState* cpu, u32) {
       cpu->cr = 0x20000000;  // CR0 equal, where the compare found greater
       cpu->xer |= kXerCa;
+      cpu->cycles += 1000;
       return true;
     };
     guest.cpu.pc = symbol("host_call_flags");
     guest.cpu.lr = symbol("_exit");
     guest.cpu.gpr[3] = 5;
     guest.cpu.deadline = 0;
+    const u64 retired_before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
     EXPECT_EQ(gcn_run(&guest.cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    cycles[translate] = guest.cpu.cycles;
+    retired[translate] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - retired_before;
     EXPECT_EQ(guest.cpu.gpr[4], 1u) << "the handler's carry";
     EXPECT_EQ(guest.cpu.gpr[5], 0u) << "the branch on the handler's CR0";
     EXPECT_EQ(guest.cpu.cr, 0x20000000u);
@@ -514,6 +521,9 @@ TEST_F(Translated, AHostCallLeavesTheCarryAndConditionsItsHandlerSet) {
       EXPECT_GT(gcn_dispatch_stats(&guest.cpu).native_calls, 0u);
     }
   }
+  EXPECT_EQ(cycles[1], cycles[0]) << "the handler's cycles are kept";
+  EXPECT_GT(cycles[0], 1000u);
+  EXPECT_EQ(retired[1], retired[0]) << "and charged, not retired";
 }
 
 }  // namespace
