@@ -28,19 +28,25 @@ namespace sablon::runtime {
   page_store_carry(s, carry);
   s->cr = cr;
 }
-[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, bool& carry, u32& cr) {
+// XER's summary overflow is copied by every compare and record form. The page keeps a copy of the state's
+// bit in a local, so that a compare does not load XER: the o-forms, mtxer and mcrxr still write the state's
+// XER whole and update the copy as well, so there is nothing to store on the way out, and the copy is read
+// again wherever the carry is.
+[[gnu::always_inline]] inline bool page_summary_overflow(const CPUState* s) { return (s->xer & kXerSo) != 0; }
+[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, bool& carry, u32& cr, bool& so) {
   carry = page_carry(s);
   cr = s->cr;
+  so = page_summary_overflow(s);
 }
 
 // After native code that the page called with the state brought up to date (a host call's handler): the
 // page goes on with the carry, the condition register and the cycle count the handler left, the cycles it
 // added charged and not retired, as the interpreter goes on with them.
 [[gnu::always_inline]] inline void page_take_handler_state(const CPUState* s, u64& cycles, u64& counted, bool& carry,
-                                                           u32& cr) {
+                                                           u32& cr, bool& so) {
   counted += s->cycles - cycles;
   cycles = s->cycles;
-  page_load_flags(s, carry, cr);
+  page_load_flags(s, carry, cr, so);
 }
 
 struct PageEnv {
@@ -53,6 +59,7 @@ struct PageEnv {
   u64& counted;
   bool& ca;
   u32& condition;
+  bool& so;
   [[gnu::always_inline]] void sync() const {
     page_store_flags(s, ca, condition);
     s->cycles = cycles;
@@ -70,7 +77,10 @@ struct PageEnv {
   [[gnu::always_inline]] void set_xer(u32 value) const {
     s->xer = value;
     ca = (value & kXerCa) != 0;
+    so = (value & kXerSo) != 0;
   }
+  [[gnu::always_inline]] u32 summary_overflow() const { return so; }
+  [[gnu::always_inline]] void note_summary_overflow() const { so = true; }
   [[gnu::always_inline]] u32 cr() const { return condition; }
   [[gnu::always_inline]] void set_cr(u32 value) const { condition = value; }
   static constexpr bool kInlineArithmetic = false;

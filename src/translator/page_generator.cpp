@@ -169,16 +169,16 @@ struct Emitter {
     const bool may_resume = resumes_after(k);
     if (sets_state_cr(w)) line("s->cr = cr;");
     if (may_resume) {
-      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca, cr}}}}; n = {}(e, 0x{:08X}u);", w.address,
-                       w.row->semantics, w.bits));
+      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca, cr, so}}}}; n = {}(e, 0x{:08X}u);",
+                       w.address, w.row->semantics, w.bits));
     } else {
-      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca, cr}}; n = {}(e, 0x{:08X}u); }}", w.address,
+      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca, cr, so}}; n = {}(e, 0x{:08X}u); }}", w.address,
                        w.row->semantics, w.bits));
     }
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
-      line("page_take_handler_state(s, c, b, ca, cr);");
+      line("page_take_handler_state(s, c, b, ca, cr, so);");
     } else if (sets_state_cr(w)) {
       line("cr = s->cr;");
     }
@@ -236,24 +236,24 @@ struct Emitter {
         // Cycles the hook added are charged and not retired.
         line("b += s->cycles - c;");
         line("c = s->cycles;");
-        line("page_load_flags(s, ca, cr);");
+        line("page_load_flags(s, ca, cr, so);");
         return false;
       case SiteKind::kMarker:
         line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address));
-        line("page_load_flags(s, ca, cr);");
+        line("page_load_flags(s, ca, cr, so);");
         return false;
       case SiteKind::kSkipTo:
-        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_flags(s, ca, cr); {} }}", h.hook, go_to(h.target)));
-        line("page_load_flags(s, ca, cr);");
+        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_flags(s, ca, cr, so); {} }}", h.hook, go_to(h.target)));
+        line("page_load_flags(s, ca, cr, so);");
         return false;
       case SiteKind::kSetR31:
         line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook));
-        line("page_load_flags(s, ca, cr);");
+        line("page_load_flags(s, ca, cr, so);");
         return false;
       case SiteKind::kValueBefore:
         line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,
                          h.a, h.b));
-        line("page_load_flags(s, ca, cr);");
+        line("page_load_flags(s, ca, cr, so);");
         return false;
       case SiteKind::kValueInPlace:
       case SiteKind::kRadiusAdd:
@@ -274,7 +274,7 @@ struct Emitter {
         }
         line("if (wii_zarn_value_hooks_bound(s)) {");
         line("  " + value);
-        line("  page_load_flags(s, ca, cr);");
+        line("  page_load_flags(s, ca, cr, so);");
         line("  c += 1;");
         line("} else {");
         instruction(k);
@@ -329,6 +329,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("[[maybe_unused]] u32 n;");
   em.line(has_code ? "bool ca = page_carry(s);" : "[[maybe_unused]] bool ca = page_carry(s);");
   em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
+  em.line(has_code ? "bool so = page_summary_overflow(s);" : "[[maybe_unused]] bool so = page_summary_overflow(s);");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets and at hook sites; the function's main body runs them straight, entered at block
   // starts only.
@@ -415,7 +416,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // The interpreter has counted what it ran.
   em.line("c = s->cycles;");
   em.line("b = c;");
-  em.line("page_load_flags(s, ca, cr);");
+  em.line("page_load_flags(s, ca, cr, so);");
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;

@@ -489,8 +489,8 @@ TEST_F(Translated, AGuestDataFaultInsideAPageLeavesTheSameStateAsInterpreted) {
 }
 
 // The host call's handler is native code that may change any register and charge cycles of its own: the
-// carry, the condition register and the cycle count it leaves are what the guest goes on with, translated
-// as interpreted.
+// carry, the summary overflow, the condition register and the cycle count it leaves are what the guest
+// goes on with, translated as interpreted.
 TEST_F(Translated, AHostCallLeavesTheCarryConditionsAndCyclesItsHandlerSet) {
   u64 cycles[2] = {};
   u64 retired[2] = {};
@@ -502,7 +502,7 @@ TEST_F(Translated, AHostCallLeavesTheCarryConditionsAndCyclesItsHandlerSet) {
     }
     guest.cpu.host_call = [](CPUState* cpu, u32) {
       cpu->cr = 0x20000000;  // CR0 equal, where the compare found greater
-      cpu->xer |= kXerCa;
+      cpu->xer |= kXerCa | kXerSo;
       cpu->cycles += 1000;
       return true;
     };
@@ -516,7 +516,7 @@ TEST_F(Translated, AHostCallLeavesTheCarryConditionsAndCyclesItsHandlerSet) {
     retired[translate] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - retired_before;
     EXPECT_EQ(guest.cpu.gpr[4], 1u) << "the handler's carry";
     EXPECT_EQ(guest.cpu.gpr[5], 0u) << "the branch on the handler's CR0";
-    EXPECT_EQ(guest.cpu.cr, 0x20000000u);
+    EXPECT_EQ(guest.cpu.cr, 0x20000003u) << "CR7 equal, with the handler's summary overflow";
     if (translate) {
       EXPECT_GT(gcn_dispatch_stats(&guest.cpu).native_calls, 0u);
     }

@@ -219,7 +219,8 @@ __asm__(
     "  .fill 1024, 4, 0\n");
 
 /* Never called by main either: a compare, then the host call (primary opcode 1), whose handler may change
-   any register, then a carrying add and a branch on CR0, which read what the handler left. */
+   any register, then a carrying add, a compare into CR7 (which copies XER's summary overflow) and a branch
+   on CR0, which read what the handler left. */
 __asm__(
     ".text\n"
     ".globl host_call_flags\n"
@@ -228,6 +229,7 @@ __asm__(
     "  li 4, 0\n"
     "  .long 0x04000000\n"
     "  addze 4, 4\n"
+    "  cmpwi 7, 4, 1\n"
     "  beq 1f\n"
     "  li 5, 1\n"
     "1:\n"

@@ -25,12 +25,16 @@ inline constexpr u32 kCrSo = 1;
 template <typename E>
 [[gnu::always_inline]] inline void set_cr0(const E& e, u32 value) {
   const s32 v = static_cast<s32>(value);
-  const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | ((e.s->xer >> 31) & 1);
+  const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | e.summary_overflow();
   e.set_cr((e.cr() & 0x0FFFFFFF) | (field << 28));
 }
 
-[[gnu::always_inline]] inline void set_overflow(CPUState* s, bool overflow) {
+// OV as the o-forms set it; SO is sticky.
+template <typename E>
+[[gnu::always_inline]] inline void set_overflow(const E& e, bool overflow) {
+  CPUState* s = e.s;
   s->xer = overflow ? (s->xer | kXerOv | kXerSo) : (s->xer & ~kXerOv);
+  if (overflow) e.note_summary_overflow();
 }
 
 [[gnu::always_inline]] inline bool cr_bit(u32 cr, u32 bit) { return ((cr >> (31 - bit)) & 1) != 0; }

@@ -24,6 +24,10 @@ struct InterpreterEnv {
   void set_carry(bool carry) const { s->xer = carry ? (s->xer | kXerCa) : (s->xer & ~kXerCa); }
   u32 xer() const { return s->xer; }
   void set_xer(u32 value) const { s->xer = value; }
+  // XER's summary overflow (0 or 1), which every compare and record form copies: a page keeps a copy of
+  // it in a local, told of each o-form that sets it.
+  u32 summary_overflow() const { return s->xer >> 31; }
+  void note_summary_overflow() const {}
   // The condition register: the state's here, a local of its own in a page.
   u32 cr() const { return s->cr; }
   void set_cr(u32 value) const { s->cr = value; }

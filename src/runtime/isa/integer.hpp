@@ -42,7 +42,7 @@ template <typename E>
   const u32 value = add_with_carry(x, y, c, carry);
   s->gpr[rd(i)] = value;
   if (writes_carry) e.set_carry(carry);
-  if (oe(i)) set_overflow(s, add_overflowed(x, y, value));
+  if (oe(i)) set_overflow(e, add_overflowed(x, y, value));
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
@@ -97,7 +97,7 @@ SABLON_SEMANTICS(op_mullw) {
   const s64 product = s64{static_cast<s32>(s->gpr[ra(i)])} * static_cast<s32>(s->gpr[rb(i)]);
   const u32 value = static_cast<u32>(product);
   s->gpr[rd(i)] = value;
-  if (oe(i)) set_overflow(s, product != s64{static_cast<s32>(value)});
+  if (oe(i)) set_overflow(e, product != s64{static_cast<s32>(value)});
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
@@ -124,7 +124,7 @@ SABLON_SEMANTICS(op_divw) {
   const bool undefined = b == 0 || (a == INT32_MIN && b == -1);
   const u32 value = undefined ? (a < 0 ? 0xFFFFFFFFu : 0u) : static_cast<u32>(a / b);
   s->gpr[rd(i)] = value;
-  if (oe(i)) set_overflow(s, undefined);
+  if (oe(i)) set_overflow(e, undefined);
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
@@ -134,7 +134,7 @@ SABLON_SEMANTICS(op_divwu) {
   const u32 b = s->gpr[rb(i)];
   const u32 value = b == 0 ? 0u : a / b;
   s->gpr[rd(i)] = value;
-  if (oe(i)) set_overflow(s, b == 0);
+  if (oe(i)) set_overflow(e, b == 0);
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
@@ -285,7 +285,7 @@ SABLON_SEMANTICS(op_rlwnm) {
 // comparison adds one constant.
 template <typename E>
 [[gnu::always_inline]] inline u32 compare_rest(const E& e, u32 shift) {
-  return (e.cr() & ~(0xFu << shift)) | ((e.s->xer >> 31) << shift);
+  return (e.cr() & ~(0xFu << shift)) | (e.summary_overflow() << shift);
 }
 template <typename E>
 [[gnu::always_inline]] inline void compare(const E& e, u32 field, bool less, bool greater) {
