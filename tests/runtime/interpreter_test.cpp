@@ -1,5 +1,7 @@
 #include "runtime/interpreter.hpp"
 
+#include <fmt/format.h>
+
 #include "guest_fixture.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/fpu.hpp"
@@ -59,6 +61,36 @@ TEST_F(Interpreter, CarriesOverflowAndRecordForms) {
   EXPECT_EQ(cpu.gpr[13] & kXerCa, kXerCa) << "ones shifted out of a negative value";
   EXPECT_EQ(cpu.gpr[15], 0xFFFFFFFEu);
   EXPECT_EQ(cpu.gpr[16] & kXerCa, 0u) << "only zeros shifted out";
+}
+
+// A subtract's carry is the absence of a borrow: set when what is taken away is no more than what it is
+// taken from, equal values included.
+TEST_F(Interpreter, SubtractsCarryWhenNothingIsBorrowed) {
+  struct Case {
+    u32 taken, from;
+  };
+  const Case cases[] = {{5, 5},
+                        {6, 5},
+                        {5, 6},
+                        {0, 0},
+                        {1, 0},
+                        {0xFFFFFFFF, 0},
+                        {0, 0xFFFFFFFF},
+                        {0xFFFFFFFF, 0xFFFFFFFF},
+                        {0x80000000, 0x7FFFFFFF},
+                        {0x7FFFFFFF, 0x80000000}};
+  std::string program;
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    program += fmt::format("lis 3, 0x{:X}\n ori 3, 3, 0x{:X}\n lis 4, 0x{:X}\n ori 4, 4, 0x{:X}\n",
+                           cases[k].taken >> 16, cases[k].taken & 0xFFFF, cases[k].from >> 16, cases[k].from & 0xFFFF);
+    program += fmt::format("subfc {}, 3, 4\n mfxer {}\n", 5 + 2 * k, 6 + 2 * k);
+  }
+  run_program(program);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(fmt::format("0x{:08X} from 0x{:08X}", cases[k].taken, cases[k].from));
+    EXPECT_EQ(cpu.gpr[5 + 2 * k], cases[k].from - cases[k].taken);
+    EXPECT_EQ((cpu.gpr[6 + 2 * k] & kXerCa) != 0, cases[k].taken <= cases[k].from);
+  }
 }
 
 TEST_F(Interpreter, DivisionsWithoutAQuotientSetOverflowAndAnswerByTheDividendsSign) {

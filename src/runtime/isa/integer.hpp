@@ -22,6 +22,13 @@ namespace sablon::isa {
     return value;
   }
 #endif
+  // A carry-in of one is a subtract's, a being the complement of what is taken away: a + b + 1 carries
+  // out exactly when b >= ~a, one compare of the subtract's operands, where two carrying adds would each
+  // leave a flag to be joined.
+  if (__builtin_constant_p(c) && c) {
+    carry = b >= ~a;
+    return a + b + 1;
+  }
   u32 partial;
   u32 value;
   const bool first = __builtin_add_overflow(a, b, &partial);
