@@ -1,6 +1,6 @@
 // What translated pages are made of: the instruction semantics, the environment in which they run inside
 // a page (the cycle count, XER's carry bit and the condition register kept in locals, stored with the PC
-// only on slow paths), and the page exits.
+// only on slow paths, and a copy of XER's summary overflow), and the page exits.
 #pragma once
 
 #include <bit>
