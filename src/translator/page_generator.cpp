@@ -85,12 +85,73 @@ const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
   return nullptr;
 }
 
+// How far apart in a block the two halves of a 32 x 32 -> 64 multiply are looked for: compilers schedule
+// other work between them.
+constexpr u32 kProductReach = 12;
+
+bool is_product_half(const Word& w) { return (is(w.row, "op_mullw") || is(w.row, "op_mulhwu")) && !isa::oe(w.bits); }
+
+// Whether the word may write general register r. The instructions that compilers schedule between the two
+// halves of a product are known by name: those that write rD alone and those that write no general
+// register. Of any other, the rD and rA fields both count as written, and those that write several
+// registers write every one.
+bool may_write_gpr(const Word& w, u32 r) {
+  static constexpr std::string_view kWriteRdAlone[] = {
+      "op_addi",  "op_addis",  "op_addic", "op_addic_rc", "op_subfic", "op_mulli",  "op_add",    "op_addc", "op_adde",
+      "op_addme", "op_addze",  "op_subf",  "op_subfc",    "op_subfe",  "op_subfme", "op_subfze", "op_neg",  "op_mullw",
+      "op_mulhw", "op_mulhwu", "op_divw",  "op_divwu",    "op_lwz",    "op_lbz",    "op_lhz",    "op_lha",  "op_lwzx",
+      "op_lbzx",  "op_lhzx",   "op_lhax",  "op_lwbrx",    "op_lhbrx",  "op_mfcr"};
+  static constexpr std::string_view kWriteNone[] = {"op_stw",  "op_stb",    "op_sth",    "op_stwx",  "op_stbx",
+                                                    "op_sthx", "op_stwbrx", "op_sthbrx", "op_cmp",   "op_cmpl",
+                                                    "op_cmpi", "op_cmpli",  "op_lfs",    "op_lfd",   "op_lfsx",
+                                                    "op_lfdx", "op_stfs",   "op_stfd",   "op_stfsx", "op_stfdx"};
+  if (w.row == nullptr || is(w.row, "op_lmw") || is(w.row, "op_lswi") || is(w.row, "op_lswx")) return true;
+  const std::string_view name = w.row->semantics;
+  if (std::find(std::begin(kWriteNone), std::end(kWriteNone), name) != std::end(kWriteNone)) return false;
+  if (std::find(std::begin(kWriteRdAlone), std::end(kWriteRdAlone), name) != std::end(kWriteRdAlone)) {
+    return isa::rd(w.bits) == r;
+  }
+  return isa::rd(w.bits) == r || isa::ra(w.bits) == r;
+}
+
+// Pairs mullw (without OE) and mulhwu that take the same two register values in one block: for each word,
+// the index of the word that computes the product they share, or none. The first of the two computes it,
+// before it writes its own result, so neither of them may write an operand before the second reads it,
+// nor may any word between them; both lie after the block's start, where every entry into the page's own
+// code comes in, and no hook site is among them, whose code may run in place of the instruction.
+std::vector<std::optional<u32>> product_pairs(const std::vector<Word>& words, const std::vector<u32>& ends,
+                                              std::span<const HookSite> sites) {
+  std::vector<std::optional<u32>> shared(words.size());
+  for (u32 k = 0; k < words.size(); ++k) {
+    const Word& first = words[k];
+    if (shared[k] || !is_product_half(first) || site_at(sites, first.address) != nullptr) continue;
+    const u32 a = isa::ra(first.bits);
+    const u32 b = isa::rb(first.bits);
+    if (isa::rd(first.bits) == a || isa::rd(first.bits) == b) continue;
+    for (u32 j = k + 1; j < ends[k] && j <= k + kProductReach; ++j) {
+      const Word& second = words[j];
+      const bool operands = (isa::ra(second.bits) == a && isa::rb(second.bits) == b) ||
+                            (isa::ra(second.bits) == b && isa::rb(second.bits) == a);
+      if (is_product_half(second) && second.row != first.row && operands && !shared[j] &&
+          site_at(sites, second.address) == nullptr) {
+        shared[k] = k;
+        shared[j] = k;
+        break;
+      }
+      if (may_write_gpr(second, a) || may_write_gpr(second, b)) break;
+    }
+  }
+  return shared;
+}
+
 struct Emitter {
   u32 page = 0;
   std::vector<Word> words;
   std::vector<bool> branched_to = std::vector<bool>(kWords, false);
   std::vector<bool> starts = std::vector<bool>(kWords, false);
   std::string out;
+  // The word whose product this one shares (see product_pairs).
+  std::vector<std::optional<u32>> product_of = std::vector<std::optional<u32>>(kWords);
   // Every exit of the page and every return after an exception goes through one shared block of each
   // kind at the function's end: the same few stores written out at hundreds of places would cost the
   // compiler time and the function size for code that runs once a call.
@@ -168,12 +229,18 @@ struct Emitter {
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
     if (sets_state_cr(w)) line("s->cr = cr;");
+    // A multiply whose product the page shares with its other half takes it from there.
+    std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
+    if (const std::optional<u32> shared = product_of[k]) {
+      if (*shared == k) {
+        line(fmt::format("wide{} = u64{{s->gpr[{}]}} * s->gpr[{}];", k, isa::ra(w.bits), isa::rb(w.bits)));
+      }
+      call = fmt::format("{}_of(e, 0x{:08X}u, wide{})", std::string_view(w.row->semantics).substr(3), w.bits, *shared);
+    }
     if (may_resume) {
-      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca, cr, so}}}}; n = {}(e, 0x{:08X}u);",
-                       w.address, w.row->semantics, w.bits));
+      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca, cr, so}}}}; n = {};", w.address, call));
     } else {
-      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca, cr, so}}; n = {}(e, 0x{:08X}u); }}", w.address,
-                       w.row->semantics, w.bits));
+      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca, cr, so}}; n = {}; }}", w.address, call));
     }
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
@@ -385,6 +452,11 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     }
   }
   const std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
+  em.product_of = product_pairs(em.words, ends, sites);
+  // Declared here, without a value, so that no jump into the body passes an initialisation.
+  for (u32 k = 0; k < kWords; ++k) {
+    if (em.product_of[k] == k) em.line(fmt::format("u64 wide{};", k));
+  }
   // One table over the word index: a switch over byte offsets has too few cases for its range, and the
   // compiler would test them one after another. Only the block starts that keep a case (outside loops,
   // loop headers, hook sites) have cases of their own; every other word shares one out-of-line path,

@@ -236,6 +236,29 @@ struct Generator {
   }
   std::ostringstream patch_words;
 
+  // mullw and mulhwu of one register pair, in either order and either operand order, some words apart.
+  void product_pair() {
+    const u32 a = gpr();
+    const u32 b = gpr();
+    const bool low_first = coin();
+    out << (low_first ? "mullw" : "mulhwu") << dot() << " " << gpr() << "," << a << "," << b << "\n";
+    for (u32 k = below(4); k > 0; --k) {
+      out << "  ";
+      if (below(5) == 0) {
+        out << "b 1f\n1:";
+      } else {
+        integer_instruction();
+      }
+      out << "\n";
+    }
+    out << "  " << (low_first ? "mulhwu" : "mullw") << dot() << " " << gpr() << ",";
+    if (coin()) {
+      out << a << "," << b;
+    } else {
+      out << b << "," << a;
+    }
+  }
+
   // A word load or store in the hardware register window; r29 is scratch.
   void device_access() {
     out << "lis 29,0xCC00\n  " << (coin() ? "lwz " : "stw ") << gpr() << "," << (below(64) * 4) << "(29)";
@@ -259,6 +282,8 @@ struct Generator {
         memory_instruction();
       } else if (options.floating && (pick < 6 || !options.integer)) {
         float_instruction();
+      } else if (options.products && pick < 5) {
+        product_pair();
       } else {
         integer_instruction();
       }

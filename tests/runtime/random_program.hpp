@@ -28,6 +28,9 @@ struct RandomProgramOptions {
   // arithmetic instruction on any operands and the compares. The reference differs from this processor
   // in some of these (see the generator), so that it is for runs of ours against each other.
   bool fpscr_modes = false;
+  // The low and high words of 32 x 32 products of the same registers, with other integer work, a branch
+  // to the next word or a rewrite of an operand between them.
+  bool products = false;
 };
 
 // The device behind the hardware register window of a random program: each read answers a value

@@ -218,6 +218,35 @@ __asm__(
     "zero_page:\n"
     "  .fill 1024, 4, 0\n");
 
+/* Never called by main either, and entered at every word by the tests: the low and high words of 32 x 32
+   products, a page's pair of which share one multiply, beside the cases that must not share one (an
+   operand written between them or by the first, a block start between them, an overflow form). */
+__asm__(
+    ".text\n"
+    ".globl wide_products\n"
+    "wide_products:\n"
+    "  mullw 5, 3, 4\n"
+    "  addi 7, 3, 1\n"
+    "  mulhwu 6, 4, 3\n"
+    "  mulhwu 8, 9, 10\n"
+    "  addi 9, 9, 4\n"
+    "  mullw 11, 9, 10\n"
+    "  mullw 9, 9, 10\n"
+    "  mulhwu 12, 9, 10\n"
+    "  mulhwu. 13, 14, 15\n"
+    "  mullw. 14, 15, 14\n"
+    "  cmpw 14, 13\n"
+    "  mullw 16, 17, 18\n"
+    "  b 1f\n"
+    "1:\n"
+    "  mulhwu 19, 17, 18\n"
+    "  mullwo 20, 21, 22\n"
+    "  mulhwu 23, 21, 22\n"
+    "  mulhwu 24, 25, 26\n"
+    "  lmw 25, 0(1)\n"
+    "  mullw 27, 25, 26\n"
+    "  blr\n");
+
 /* Never called by main either: a compare, then the host call (primary opcode 1), whose handler may change
    any register, then a carrying add, a compare into CR7 (which copies XER's summary overflow) and a branch
    on CR0, which read what the handler left. */

@@ -44,6 +44,14 @@ Outcome run_random_dol(const std::string& path, bool translated) {
   return outcome;
 }
 
+void expect_wholly_translated_run_like_interpreted(const std::string& path) {
+  const Outcome interpreted = run_random_dol(path, false);
+  const Outcome translated = run_random_dol(path, true);
+  EXPECT_GT(translated.native_calls, 0u);
+  EXPECT_EQ(translated.misses, 0u) << "every sequence ran translated";
+  expect_same_output(translated, interpreted);
+}
+
 void expect_same_output(const Outcome& translated, const Outcome& interpreted) {
   ASSERT_FALSE(interpreted.output.empty());
   EXPECT_EQ(translated.cycles, interpreted.cycles);

@@ -24,4 +24,8 @@ Outcome run_random_dol(const std::string& path, bool translated);
 // the first sequence and byte that differ).
 void expect_same_output(const Outcome& translated, const Outcome& interpreted);
 
+// For a program that never patches its code: every sequence ran translated, and left the interpreter's
+// output.
+void expect_wholly_translated_run_like_interpreted(const std::string& path);
+
 }  // namespace sablon::testing

@@ -9,11 +9,7 @@ namespace {
 // of single-precision instructions: the pages' own ways through the floating-point instructions give
 // what the interpreter gives.
 TEST(RandomTranslatedFloat, SequencesInEveryFpscrModeGiveTheInterpretersState) {
-  const Outcome interpreted = run_random_dol(SABLON_RANDOM_DOL, false);
-  const Outcome translated = run_random_dol(SABLON_RANDOM_DOL, true);
-  EXPECT_GT(translated.native_calls, 0u);
-  EXPECT_EQ(translated.misses, 0u) << "every sequence ran translated";
-  expect_same_output(translated, interpreted);
+  expect_wholly_translated_run_like_interpreted(SABLON_RANDOM_DOL);
 }
 
 }  // namespace

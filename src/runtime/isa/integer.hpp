@@ -99,6 +99,25 @@ SABLON_SEMANTICS(op_mulli) {
   e.s->gpr[rd(i)] = static_cast<u32>(static_cast<s32>(e.s->gpr[ra(i)]) * static_cast<s64>(static_cast<s32>(simm(i))));
   return next(e.cia);
 }
+// mullw (without OE) and mulhwu given the unsigned product of their operands, whose low and high words they
+// are. A page that meets both on the same operand values within a block computes the product once for the
+// two: the host's 64-bit multiply then serves a 32 x 32 -> 64 multiply whole, where the compiler, seeing
+// each word on its own, made two.
+template <typename E>
+[[gnu::always_inline]] inline u32 mullw_of(const E& e, u32 i, u64 product) {
+  const u32 value = static_cast<u32>(product);
+  e.s->gpr[rd(i)] = value;
+  if (rc(i)) set_cr0(e, value);
+  return next(e.cia);
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 mulhwu_of(const E& e, u32 i, u64 product) {
+  const u32 value = static_cast<u32>(product >> 32);
+  e.s->gpr[rd(i)] = value;
+  if (rc(i)) set_cr0(e, value);
+  return next(e.cia);
+}
+
 SABLON_SEMANTICS(op_mullw) {
   CPUState* s = e.s;
   const s64 product = s64{static_cast<s32>(s->gpr[ra(i)])} * static_cast<s32>(s->gpr[rb(i)]);
@@ -115,13 +134,7 @@ SABLON_SEMANTICS(op_mulhw) {
   if (rc(i)) set_cr0(e, s->gpr[rd(i)]);
   return next(e.cia);
 }
-SABLON_SEMANTICS(op_mulhwu) {
-  CPUState* s = e.s;
-  const u64 product = u64{s->gpr[ra(i)]} * s->gpr[rb(i)];
-  s->gpr[rd(i)] = static_cast<u32>(product >> 32);
-  if (rc(i)) set_cr0(e, s->gpr[rd(i)]);
-  return next(e.cia);
-}
+SABLON_SEMANTICS(op_mulhwu) { return mulhwu_of(e, i, u64{e.s->gpr[ra(i)]} * e.s->gpr[rb(i)]); }
 // Division by zero and 0x80000000 / -1 leave rD undefined in the architecture; this model answers -1
 // for a negative dividend and 0 otherwise.
 SABLON_SEMANTICS(op_divw) {

@@ -1,6 +1,7 @@
 // Writes a random-sequence program (and its link script at 0x90000000) for translation at build time: its
 // sequences also patch their own code and reach the hardware register window, or with "floating" they are
-// floating-point work in every FPSCR mode, none of which patches code.
+// floating-point work in every FPSCR mode, or with "products" integer work rich in the two halves of 32 x 32
+// products; neither of the last two patches code.
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -9,11 +10,14 @@
 #include "runtime/random_program.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 4 && !(argc == 5 && std::string_view(argv[4]) == "floating")) return 2;
+  const std::string_view mode = argc == 5 ? argv[4] : "";
+  if (argc != 4 && !(argc == 5 && (mode == "floating" || mode == "products"))) return 2;
   std::mt19937 random(static_cast<unsigned>(std::atoi(argv[1])));
   const sablon::testing::RandomProgramOptions options =
-      argc == 5
+      mode == "floating"
           ? sablon::testing::RandomProgramOptions{.sequences = 64, .length = 40, .integer = false, .fpscr_modes = true}
+      : mode == "products"
+          ? sablon::testing::RandomProgramOptions{.sequences = 64, .length = 40, .floating = false, .products = true}
           : sablon::testing::RandomProgramOptions{
                 .sequences = 48, .length = 32, .self_modifying = true, .device = true, .fpscr_modes = true};
   std::ofstream(argv[2]) << sablon::testing::random_program(random, options);
