@@ -8,6 +8,7 @@
 #include "launcher/model/model_internal.hpp"
 #include "platform/c_file.hpp"
 #include "platform/file.hpp"
+#include "platform/library.hpp"
 #include "platform/path_text.hpp"
 
 void lm_copy(char* out, u64 size, const char* text) {
@@ -97,6 +98,11 @@ bool lm_file_readable(const char* path) {
   // A folder is no file, and the open refuses it; a pipe must not hold the thread waiting for a writer.
   std::error_code error;
   return lm_open_file_utf8(path, {.follow_links = true, .no_wait = true}, error).has_value();
+}
+
+const char* lm_executable_folder() {
+  static const std::string folder = sablon::platform::path_to_utf8(sablon::platform::executable_folder());
+  return folder.c_str();
 }
 
 bool lm_read_whole_file(const char* path, std::vector<u8>& out) {

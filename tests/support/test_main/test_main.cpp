@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include "platform/environment.hpp"
-#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "platform/process_faults.hpp"
 #include "support/temporary_folder.hpp"
@@ -39,29 +36,6 @@ sablon::platform::ChildReturn this_test_again() {
 }
 
 }  // namespace
-
-// The launcher keeps its setup's choices (rom.cfg, disc.cfg, bios.cfg) beside its program. A test program
-// keeps them in a folder of its own, made for the process and removed at its end, so that no test finds
-// another's choices and none are left beside the test programs.
-const char* lm_executable_folder() {
-  struct Folder {
-    std::string text;
-    std::filesystem::path path;
-    Folder() {
-      std::random_device entropy;
-      path = std::filesystem::temp_directory_path() /
-             ("sablon-program-" + std::to_string(entropy()) + "-" + std::to_string(entropy()));
-      std::filesystem::create_directories(path);
-      text = sablon::platform::path_to_utf8(path);
-    }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  };
-  static const Folder folder;
-  return folder.text.c_str();
-}
 
 int main(int argc, char** argv) {
   sablon::platform::run_child_work_if_asked();
