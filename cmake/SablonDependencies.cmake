@@ -22,6 +22,10 @@ if(SABLON_WITH_RENDERER OR with_launcher)
   find_package(SDL3 REQUIRED CONFIG)
   # Dear ImGui is compiled into each deliverable that uses it, from the folder that setup fills.
   set(SABLON_IMGUI_DIR "$ENV{SABLON_IMGUI_DIR}" CACHE PATH "Dear ImGui 1.92 source folder")
+  # A value cached when the environment named no folder, or one since gone, is looked up there again.
+  if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h" AND EXISTS "$ENV{SABLON_IMGUI_DIR}/imgui.h")
+    set_property(CACHE SABLON_IMGUI_DIR PROPERTY VALUE "$ENV{SABLON_IMGUI_DIR}")
+  endif()
   if(NOT EXISTS "${SABLON_IMGUI_DIR}/imgui.h")
     message(FATAL_ERROR "Dear ImGui 1.92 sources not found; set SABLON_IMGUI_DIR or run scripts/setup.")
   endif()

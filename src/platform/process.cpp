@@ -183,6 +183,11 @@ ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* 
   return run;
 }
 
+// A fork comes back to the call by itself: nothing is started again.
+void set_child_return(std::function<ChildReturn()>) {}
+void restart_child_calls() {}
+bool awaiting_child_call() { return false; }
+
 int run_in_child(const std::function<int()>& work) {
   const pid_t child = ::fork();
   if (child < 0) return -1;

@@ -32,10 +32,36 @@ struct ProcessOptions {
 std::optional<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& arguments,
                                          const ProcessOptions& options, std::error_code& error);
 
-// Runs `work` in a forked copy of this process and waits for it: its result becomes the copy's exit
-// status (128 + the signal when one ended it). For work that changes what the process owns, such as
-// where its standard streams go.
+// Runs `work` in a child process and waits for it: its result becomes the child's exit status (its low
+// eight bits; 128 + the signal when one ended it), or -1 when there was no child to run it. For work that
+// changes what the process owns, such as where its standard streams go.
+//
+// On Linux the child is a forked copy of this process. Windows has no fork: there the child is this program
+// started again with what `set_child_return` gives, which must bring it back to the same call (the same
+// count of calls since `restart_child_calls`) by doing again what led to it. The calls before that one
+// answer there what they answered here without running their work; at that one the child runs `work` and
+// ends. When it does not end so, its output is written to this process's standard error.
 int run_in_child(const std::function<int()>& work);
+
+// What starts this program again so that it comes back to the running code (Windows): the arguments that
+// select it (for a test program, the one test), and variables that hand the child what it must share with
+// this process (the test's temporary folders).
+struct ChildReturn {
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+void set_child_return(std::function<ChildReturn()> how);
+
+// Counts run_in_child calls from the start again, as a test program does at the start of each test.
+void restart_child_calls();
+
+// True in a program that run_in_child started again, until it comes to the call it was started for (where
+// it runs the work and ends). Asked first, it takes the call from the environment, where a child of this
+// program then no longer finds it.
+bool awaiting_child_call();
+
+// The exit status of a program started again that ended without coming to its call.
+inline constexpr int kChildCallMissed = 256 + 125;
 
 // How a bounded tool run ended.
 enum class ToolEnd : u8 {

@@ -85,7 +85,6 @@ TEST(UserFolder, IsTheVariablesFolderElseThePreferenceFolderAndOwnerOnly) {
 }
 
 TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
-  SABLON_SKIP_ON_WINDOWS("runs part of itself in a forked child, which Windows does not make");
   TemporaryFolder folder{"log"};
   sablon::testing::write_text(folder.path() / kGameLogFile, "an earlier run\n");
   const int status = platform::run_in_child([&] {
@@ -98,7 +97,14 @@ TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
     return 0;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(sablon::testing::read_text(folder.path() / kGameLogFile), "{\"line\":1}\na report\n{\"line\":2}\n");
+  // The log's streams are text streams, whose lines end in CR LF on Windows.
+#ifdef _WIN32
+  const std::string end = "\r\n";
+#else
+  const std::string end = "\n";
+#endif
+  EXPECT_EQ(sablon::testing::read_text(folder.path() / kGameLogFile),
+            "{\"line\":1}" + end + "a report" + end + "{\"line\":2}" + end);
   fs::create_directories(folder.path() / "taken" / kGameLogFile);
   std::string sentence;
   EXPECT_FALSE(redirect_to_game_log(folder.path() / "taken", sentence));
@@ -106,7 +112,6 @@ TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
 }
 
 TEST(GameRunInProcess, TheCommittedHomeMenuSwitchReachesTheMachineAndTheLog) {
-  SABLON_SKIP_ON_WINDOWS("runs part of itself in a forked child, which Windows does not make");
   TemporaryFolder folder{"home-mod"};
   for (const bool disable : {false, true}) {
     const int status = platform::run_in_child([&] {

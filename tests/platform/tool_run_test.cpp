@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "platform/process_faults.hpp"
 #include "support/temporary_folder.hpp"
@@ -79,6 +80,42 @@ TEST(ChildWork, TextsArriveAsTheyAreGiven) {
   for (std::size_t i = 1; i < texts.size(); ++i) expected += texts[i] + "\n";
   EXPECT_EQ(read_all(out), expected);
 }
+
+// Each call's work runs in a child of its own, which finds the files the test made before it and changes
+// nothing of this process's own but those files: its status comes back, cut to eight bits as an exit
+// status is on Linux. On Windows the child is this program started again, doing the test's steps again up
+// to the call; the calls before it answer there what they answered here.
+TEST(RunInChild, EachCallRunsItsWorkInAChildOfItsOwn) {
+  TemporaryFolder folder("in-child");
+  const std::string mark = folder.file("mark");
+  sablon::testing::write_text(mark, "from the parent");
+  for (int call = 0; call < 3; ++call) {
+    const std::string out = folder.file("call" + std::to_string(call));
+    const int status = run_in_child([&] {
+      sablon::testing::write_text(out, sablon::testing::read_text(mark) + " " + std::to_string(call));
+      set_environment_variable("SABLON_CHILD_MARK", "set");
+      return 256 * call + 40 + call;
+    });
+    EXPECT_EQ(status, 40 + call);
+    EXPECT_EQ(sablon::testing::read_text(out), "from the parent " + std::to_string(call));
+  }
+  EXPECT_FALSE(environment_variable("SABLON_CHILD_MARK"));
+}
+
+#ifdef _WIN32
+// A child that does not come back to the call it was started for (its steps took another way) ends
+// without running the work, and the call answers -1.
+TEST(RunInChild, AChildThatNeverComesToItsCallAnswersMinusOne) {
+  if (awaiting_child_call()) return;
+  bool ran = false;
+  EXPECT_EQ(run_in_child([&] {
+              ran = true;
+              return 0;
+            }),
+            -1);
+  EXPECT_FALSE(ran);
+}
+#endif
 
 #ifdef _WIN32
 // The system's command interpreter stands in for a tool there.

@@ -101,7 +101,7 @@ bool lm_file_readable(const char* path) {
 }
 
 const char* lm_executable_folder() {
-  static const std::string folder = sablon::platform::executable_folder().string();
+  static const std::string folder = sablon::platform::path_to_utf8(sablon::platform::executable_folder());
   return folder.c_str();
 }
 

@@ -3,15 +3,22 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "platform/clock.hpp"
+#include "platform/environment.hpp"
 #include "platform/win32/command_line.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/inherited_handles.hpp"
+#include "platform/win32/this_program.hpp"
 
 namespace sablon::platform {
 namespace {
@@ -233,7 +240,107 @@ ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* 
   return run;
 }
 
-// Without fork there is no copy of this process to run the work in.
-int run_in_child(const std::function<int()>&) { return -1; }
+namespace {
+
+// Names the call a program started again comes back to: its count, then what each call before it answered.
+constexpr char kChildCallVariable[] = "SABLON_CHILD_CALL";
+
+struct ChildCalls {
+  std::mutex lock;
+  std::function<ChildReturn()> how;
+  std::vector<int> answered;  // here: what each call of the running test answered
+  int made = 0;               // the calls so far since the count began again
+  int awaited = 0;            // in a program started again: the call it is to come to (from 1); else 0
+  std::vector<int> earlier;   // in such a program: what the calls before it answered in the parent
+};
+
+ChildCalls& child_calls() {
+  static ChildCalls* const calls = [] {
+    auto* made = new ChildCalls;
+    if (const auto value = environment_variable(kChildCallVariable)) {
+      set_environment_variable(kChildCallVariable, std::nullopt);
+      std::istringstream in(*value);
+      int answer = 0;
+      if (in >> made->awaited && made->awaited > 0) {
+        while (in >> answer) made->earlier.push_back(answer);
+      }
+      if (made->awaited <= 0 || made->earlier.size() != static_cast<std::size_t>(made->awaited) - 1) made->awaited = 0;
+    }
+    return made;
+  }();
+  return *calls;
+}
+
+void write_standard_error(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void set_child_return(std::function<ChildReturn()> how) {
+  ChildCalls& calls = child_calls();
+  const std::lock_guard hold(calls.lock);
+  calls.how = std::move(how);
+}
+
+void restart_child_calls() {
+  ChildCalls& calls = child_calls();
+  const std::lock_guard hold(calls.lock);
+  calls.made = 0;
+  calls.answered.clear();
+}
+
+bool awaiting_child_call() { return child_calls().awaited != 0; }
+
+// The child is this program started again with the arguments that select the running code and the call's
+// count; its exit status and output are read back when it ends.
+int run_in_child(const std::function<int()>& work) {
+  ChildCalls& calls = child_calls();
+  std::unique_lock hold(calls.lock);
+  const int call = ++calls.made;
+  if (calls.awaited != 0) {
+    if (call < calls.awaited) return calls.earlier[static_cast<std::size_t>(call) - 1];
+    hold.unlock();
+    const int status = work() & 0xff;
+    std::fflush(nullptr);
+    ExitProcess(static_cast<UINT>(status));
+  }
+  if (!calls.how) {
+    write_standard_error("run_in_child: nothing says how this program comes back to its call\n");
+    return -1;
+  }
+  ChildReturn again = calls.how();
+  std::string selector = std::to_string(call);
+  for (const int answer : calls.answered) selector += ' ' + std::to_string(answer);
+  again.environment.emplace_back(kChildCallVariable, selector);
+  hold.unlock();
+
+  ProcessOptions options;
+  options.environment = std::move(again.environment);
+  std::error_code error;
+  std::optional<ProcessResult> run;
+  try {
+    run = run_process(win32::to_utf8(win32::this_program()), again.arguments, options, error);
+  } catch (const std::exception& failure) {
+    write_standard_error(std::string("run_in_child: ") + failure.what() + "\n");
+    return -1;
+  }
+  if (!run) {
+    write_standard_error("run_in_child: the child did not start: " + error.message() + "\n");
+    return -1;
+  }
+  const int status = run->status == kChildCallMissed ? -1 : run->status;
+  if (status != 0) {
+    write_standard_error(run->status == kChildCallMissed
+                             ? "run_in_child: the child ended without coming to its work; its output:\n"
+                             : "run_in_child: the child ended with status " + std::to_string(run->status) +
+                                   "; its output:\n");
+    write_standard_error(run->out + run->err);
+  }
+  hold.lock();
+  calls.answered.push_back(status);
+  return status;
+}
 
 }  // namespace sablon::platform

@@ -17,6 +17,7 @@
 #include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
 #include "platform/win32/inherited_handles.hpp"
+#include "platform/win32/this_program.hpp"
 
 namespace sablon::platform {
 
@@ -33,19 +34,6 @@ struct Handle {
     if (value) CloseHandle(value);
   }
 };
-
-std::wstring this_program() {
-  std::wstring path(512, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) throw std::runtime_error("this program's path is not known");
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 }  // namespace
 
@@ -76,7 +64,7 @@ bool run_child_work(std::string_view name, const std::vector<std::string>& texts
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   Handle started{CreateEventW(&inherited, TRUE, FALSE, nullptr)};
   if (!started.value) throw std::runtime_error("the child's start event could not be made");
-  const std::wstring program = this_program();
+  const std::wstring program = win32::this_program();
   std::wstring line =
       L"\"" + program + L"\" " + kChildSwitch + L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(started.value));
   line += L' ';

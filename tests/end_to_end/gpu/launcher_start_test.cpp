@@ -4,7 +4,6 @@
 // done by clicks on the window. The game then runs in the same process; a second start finds the WAD
 // remembered.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -17,6 +16,7 @@
 #include "import/hex_text.hpp"
 #include "launch/wii_bindings.hpp"
 #include "platform/random.hpp"
+#include "support/permission_bits.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::end_to_end {
@@ -43,12 +43,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) lines.push_back(line);
   return lines;
-}
-
-unsigned mode_of(const fs::path& path) {
-  struct stat info{};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 0777;
 }
 
 struct LauncherPackage {
@@ -149,8 +143,8 @@ TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembe
   expect_played(log);
 
   // The common key is kept for its owner alone and never written out.
-  EXPECT_EQ(mode_of(package.user), 0700u);
-  EXPECT_EQ(mode_of(package.user / "wii-common-key.bin"), 0600u);
+  sablon::testing::expect_permission_bits(package.user, 0700u);
+  sablon::testing::expect_permission_bits(package.user / "wii-common-key.bin", 0600u);
   EXPECT_EQ(fs::file_size(package.user / "wii-common-key.bin"), 16u);
   EXPECT_EQ(log.find(package.key_hex), std::string::npos);
 
@@ -272,7 +266,7 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
   expect_played(log);
   EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
   EXPECT_EQ(package.starts_hex(), "00000001\n");
-  EXPECT_EQ(mode_of(package.user / "wii-common-key.bin"), 0600u);
+  sablon::testing::expect_permission_bits(package.user / "wii-common-key.bin", 0600u);
   EXPECT_EQ(log.find(package.key_hex), std::string::npos);
 }
 

@@ -164,7 +164,6 @@ TEST_F(AdapterTest, KeyMapLinesSetTheirHotkeysLabels) {
 }
 
 TEST_F(AdapterTest, AHotkeyReachesKeyMapAtOnceAndReadsBackInANewProcess) {
-  SABLON_SKIP_ON_WINDOWS("runs part of itself in a forked child, which Windows does not make");
   write_config("[Video]\nScale = 3\n");
   const auto before = listing(user.path());
   build();
@@ -193,7 +192,7 @@ TEST_F(AdapterTest, AHotkeyReachesKeyMapAtOnceAndReadsBackInANewProcess) {
     LauncherModel fresh{};
     launcher_model_init(&fresh, &host.settings, &host.config, nullptr);
     launcher_binds_load(&fresh, config.c_str(), nullptr);
-    std::ofstream file(labels);
+    std::ofstream file(labels, std::ios::binary);
     for (int i : {1, 7, 8, 9}) file << fresh.hotkey_labels[i] << "\n";
     launcher_model_release(&fresh);
     return 0;
@@ -223,7 +222,6 @@ TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {
 
   TemporaryFolder out{"binds-child"};
   const std::string codes = out.file("codes");
-  SABLON_SKIP_ON_WINDOWS("reads the file back in a forked child, which Windows does not make");
   const int status = platform::run_in_child([&] {
     LauncherSettings fresh{};
     launcher_settings_load(&fresh, &host.config);

@@ -69,14 +69,15 @@ std::string labels(const LauncherModel& m, int rows) {
   return text;
 }
 
-// The lines `before` had that `after` lacks, as diff reports them.
+// The lines `before` had that `after` lacks, as diff reports them (through the kept run of the Linux
+// build where diff cannot run).
 std::vector<std::string> removed_lines(const std::string& before, const std::string& after) {
-  std::error_code error;
-  const auto result = platform::run_process("/usr/bin/diff", {before, after}, {}, error);
-  EXPECT_TRUE(result && (result->status == 0 || result->status == 1)) << error.message();
+  const auto result = ios::testing::run_kept_tool(
+      "diff before after",
+      {{"before", outside_tools::bytes_of(read_text(before))}, {"after", outside_tools::bytes_of(read_text(after))}});
+  EXPECT_TRUE(result.status == 0 || result.status == 1) << result.output;
   std::vector<std::string> removed;
-  if (!result) return removed;
-  std::string_view out = result->out;
+  std::string_view out = result.output;
   while (!out.empty()) {
     const size_t end = out.find('\n');
     const std::string_view line = out.substr(0, end);
@@ -111,7 +112,6 @@ struct StoreRun {
 };
 
 TEST(ConsoleStores, EditsReachTheConsolesFilesAndANewProcessShowsThem) {
-  SABLON_SKIP_ON_WINDOWS("runs part of itself in a forked child, which Windows does not make");
   for (const ConsoleCase& c : kConsoles) {
     SCOPED_TRACE(c.id);
     TemporaryFolder folder{std::string("stores-") + c.id};
@@ -123,8 +123,11 @@ TEST(ConsoleStores, EditsReachTheConsolesFilesAndANewProcessShowsThem) {
     const std::string originals = folder.file("originals");
     std::filesystem::create_directory(originals);
     for (const std::string& path : {run.config, run.binding, pads}) {
-      if (!path.empty() && std::filesystem::exists(path))
-        std::filesystem::copy_file(path, originals + "/" + std::filesystem::path(path).filename().string());
+      if (path.empty() || !std::filesystem::exists(path)) continue;
+      // Made again where the test's child does its steps again (Windows).
+      const std::string original = originals + "/" + std::filesystem::path(path).filename().string();
+      std::filesystem::remove(original);
+      std::filesystem::copy_file(path, original);
     }
 
     LauncherSettings players{};
@@ -154,7 +157,7 @@ TEST(ConsoleStores, EditsReachTheConsolesFilesAndANewProcessShowsThem) {
     const int status = platform::run_in_child([&] {
       StoreRun fresh(c, folder);
       fresh.load(&players);
-      std::ofstream(child_labels) << labels(fresh.model, c.rows);
+      std::ofstream(child_labels, std::ios::binary) << labels(fresh.model, c.rows);
       return 0;
     });
     ASSERT_EQ(status, 0);

@@ -100,7 +100,6 @@ TEST_F(Keybinds, AFileMergesIntoTheKeysAsWritten) {
   EXPECT_NE(text.find("start   = Keypad ,\n"), std::string::npos);
 
   // Another process reads the same keys from the file.
-  SABLON_SKIP_ON_WINDOWS("reads the file back in a forked child, which Windows does not make");
   const int status = platform::run_in_child(std::function<int()>([&] {
     for (int p = 1; p <= 8; ++p) trelkui_keybinds_reset_player(p);
     trelkui_keybinds_init_path(path.c_str());
