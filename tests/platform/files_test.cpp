@@ -258,7 +258,76 @@ TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
+// The folder's commit is the last step of a durable replace: when it fails the replace has not succeeded,
+// though the new content is already in place.
+TEST_F(TempFolder, ADurableReplaceWhoseFolderCommitFailsReportsIt) {
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "f", std::vector<u8>{1}, error)) << error.message();
+  {
+    sablon::testing::ScopedFolderSyncFault failing;
+    EXPECT_FALSE(durable_replace(folder_ / "f", std::vector<u8>{2}, error));
+    EXPECT_EQ(error, std::errc::io_error);
+  }
+  EXPECT_EQ(text_of(folder_ / "f"), "\x02");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "no temporary is left";
+}
+
 #ifdef _WIN32
+// Another program's handle on the file being replaced, shared for reading only, as a scanner or an editor
+// holds it: Windows refuses a rename over the file while it is open.
+class Holder {
+ public:
+  explicit Holder(const std::filesystem::path& path)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~Holder() { let_go(); }
+  bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void let_go() {
+    if (holds()) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// The replace tries again while the file is held, and goes through once the holder lets go; one that is
+// never let go fails as busy, and what may not be replaced for another reason fails at once.
+TEST_F(TempFolder, AReplaceWaitsForAHolderOfTheFileToLetGo) {
+  const auto target = folder_ / "settings.ini";
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(target, std::vector<u8>{1}, error)) << error.message();
+  std::vector<int> pauses;
+  {
+    Holder holder(target);
+    ASSERT_TRUE(holder.holds());
+    ScopedRenamePause pause([&](int attempt) {
+      pauses.push_back(attempt);
+      if (attempt == 2) holder.let_go();
+    });
+    EXPECT_TRUE(durable_replace(target, std::vector<u8>{2}, error)) << error.message();
+  }
+  EXPECT_EQ(pauses, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(text_of(target), "\x02");
+
+  pauses.clear();
+  {
+    Holder holder(target);
+    ScopedRenamePause pause([&](int attempt) { pauses.push_back(attempt); });
+    EXPECT_FALSE(durable_replace(target, std::vector<u8>{3}, error));
+    EXPECT_EQ(error, std::errc::device_or_resource_busy) << error.message();
+  }
+  EXPECT_EQ(pauses.size(), 7u) << "a bounded number of tries";
+  EXPECT_EQ(text_of(target), "\x02");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "no temporary is left";
+
+  pauses.clear();
+  std::filesystem::create_directories(folder_ / "taken" / "inside");
+  {
+    ScopedRenamePause pause([&](int attempt) { pauses.push_back(attempt); });
+    EXPECT_FALSE(durable_replace(folder_ / "taken", std::vector<u8>{4}, error));
+  }
+  EXPECT_TRUE(pauses.empty()) << "a folder in the way is not waited for";
+}
+
 // Whether the object's access list lets no one in but the user this process runs as and the system's
 // own account (which Wine lists on every file it answers for).
 ::testing::AssertionResult owner_only(const std::filesystem::path& path) {

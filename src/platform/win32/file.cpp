@@ -13,6 +13,7 @@
 #include "platform/random.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
+#include "platform/win32/rename_pause.hpp"
 
 namespace sablon::platform {
 
@@ -145,6 +146,18 @@ bool rename_letter_case(const std::filesystem::path& from, const std::filesystem
   }
   error.clear();
   return true;
+}
+
+// True while something holds the file open without letting it be deleted, which a rename over it or of
+// it needs; a missing file or one that may not be deleted for any other reason is not held.
+bool held_by_another(const std::filesystem::path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 }  // namespace
@@ -322,13 +335,30 @@ bool File::close(std::error_code& error) {
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
   if (!disk_change_allowed(error)) return false;
   // Write-through: the rename is on the disk when the call returns, which is what a folder commit gives
-  // elsewhere.
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = win32::last_error();
-    return false;
+  // elsewhere. Only a refusal because a file is held is tried again: a read-only file, a folder or a
+  // folder that may not be written fails at once.
+  constexpr int kTries = 8;  // pauses of 10, 20, 40, ... ms: about 1.3 s in all
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error.clear();
+      return true;
+    }
+    const DWORD why = GetLastError();
+    const bool refused = why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION;
+    if (!refused || !(held_by_another(from) || held_by_another(to))) {
+      error = win32::error_from(why);
+      return false;
+    }
+    if (attempt == kTries - 1) {
+      error = std::make_error_code(std::errc::device_or_resource_busy);
+      return false;
+    }
+    if (const auto& pause = rename_pause()) {
+      pause(attempt);
+    } else {
+      Sleep(10u << attempt);
+    }
   }
-  error.clear();
-  return true;
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
