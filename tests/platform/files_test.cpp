@@ -258,6 +258,37 @@ TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
+// A folder opened inside an open folder, and the open folder's listing, are of the folder that was opened,
+// not of whatever its path names by now.
+TEST_F(TempFolder, AnOpenFolderIsFollowedByItsHandleNotItsName) {
+  // Closes the folders it holds however the test ends, so that the test's own folder can go.
+  struct Open {
+    std::intptr_t handle;
+    ~Open() { close_folder(handle); }
+  };
+  std::filesystem::create_directories(folder_ / "games" / "kept");
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "games" / "kept" / "save", std::vector<u8>{1}, error)) << error.message();
+  const Open games{open_folder_at(kNoFolder, folder_ / "games", error)};
+  ASSERT_NE(games.handle, kNoFolder) << error.message();
+  std::filesystem::rename(folder_ / "games", folder_ / "moved");
+  std::filesystem::create_directories(folder_ / "games" / "other");
+
+  const Open kept{open_folder_at(games.handle, "kept", error)};
+  ASSERT_NE(kept.handle, kNoFolder) << error.message();
+  const auto inside = list_open_folder(kept.handle, error);
+  ASSERT_TRUE(inside) << error.message();
+  ASSERT_EQ(inside->size(), 1u);
+  EXPECT_EQ((*inside)[0].name, "save");
+  EXPECT_EQ((*inside)[0].links, 1u);
+  EXPECT_EQ(Open{open_folder_at(games.handle, "other", error)}.handle, kNoFolder)
+      << "the new folder at the old name is not entered";
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(Open{open_folder_at(games.handle, path_from_utf8("kept/save"), error)}.handle, kNoFolder)
+      << "a file is no folder";
+  EXPECT_EQ(error, std::errc::not_a_directory);
+}
+
 // The folder's commit is the last step of a durable replace: when it fails the replace has not succeeded,
 // though the new content is already in place.
 TEST_F(TempFolder, ADurableReplaceWhoseFolderCommitFailsReportsIt) {
