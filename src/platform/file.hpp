@@ -147,8 +147,13 @@ bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error
 // Gives the file at `from` a second name `to`; fails when anything is at `to`.
 bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 
-// True when the path itself (not its target) is a symbolic link.
+// True when the path itself (not its target) is a link: a symbolic link, or on Windows any reparse point
+// that names another place (a junction too), but not one that only stands for its own content (a file of
+// a cloud folder kept on demand, or of a deduplicated volume).
 bool is_link(const std::filesystem::path& path);
+
+// What the link at `path` holds, as written in it: a path relative to the link's folder, or absolute.
+std::optional<std::filesystem::path> read_link(const std::filesystem::path& path, std::error_code& error);
 
 // What `path` names once the chain of links is followed (a dangling link names the file it would make);
 // nothing, with the error, when the chain cannot be read or is over 40 links long.

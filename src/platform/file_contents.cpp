@@ -107,9 +107,9 @@ bool durable_replace_prepared(const std::filesystem::path& target, std::span<con
 std::optional<std::filesystem::path> follow_link_chain(const std::filesystem::path& path, std::error_code& error) {
   std::filesystem::path resolved = path;
   for (int depth = 0; depth < 40 && is_link(resolved); ++depth) {
-    const std::filesystem::path next = std::filesystem::read_symlink(resolved, error);
-    if (error) return std::nullopt;
-    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
+    const auto next = read_link(resolved, error);
+    if (!next) return std::nullopt;
+    resolved = next->is_absolute() ? *next : resolved.parent_path() / *next;
   }
   if (is_link(resolved)) {
     error = std::make_error_code(std::errc::too_many_symbolic_link_levels);

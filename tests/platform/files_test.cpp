@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,6 +28,10 @@
 #include "platform/pages.hpp"
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
+#ifdef _WIN32
+#include "platform/win32/errors.hpp"
+#include "platform/win32/reparse_data.hpp"
+#endif
 #include "support/fault_injection.hpp"
 #include "support/links.hpp"
 
@@ -304,6 +309,63 @@ TEST_F(TempFolder, ADurableReplaceWhoseFolderCommitFailsReportsIt) {
 }
 
 #ifdef _WIN32
+// The reparse data of a link as the file system hands it out: the names after the head (and a symbolic
+// link's flags), the substitute name first.
+std::vector<u8> reparse_data(DWORD tag, std::wstring_view substitute, std::wstring_view print, DWORD flags = 0) {
+  std::vector<u8> data;
+  const auto put = [&](const void* bytes, std::size_t size) {
+    const auto* at = static_cast<const u8*>(bytes);
+    data.insert(data.end(), at, at + size);
+  };
+  const auto put16 = [&](std::size_t value) {
+    const auto half = static_cast<u16>(value);
+    put(&half, 2);
+  };
+  const bool symbolic = tag == IO_REPARSE_TAG_SYMLINK;
+  put(&tag, 4);
+  put16(8 + (symbolic ? 4 : 0) + 2 * (substitute.size() + print.size()));
+  put16(0);
+  put16(0);
+  put16(2 * substitute.size());
+  put16(2 * substitute.size());
+  put16(2 * print.size());
+  if (symbolic) put(&flags, 4);
+  put(substitute.data(), 2 * substitute.size());
+  put(print.data(), 2 * print.size());
+  return data;
+}
+
+// Links are read from their own reparse data (the standard library cannot read them on this host), and
+// only the reparse points that name another place count as links.
+TEST(ReparsePoints, LinksNameTheirTargetsAndOnlyNameSurrogatesAreLinks) {
+  struct Case {
+    std::vector<u8> data;
+    std::optional<std::wstring> target;
+  };
+  const std::vector<u8> junction = reparse_data(IO_REPARSE_TAG_MOUNT_POINT, L"\\??\\D:\\Profiles", L"D:\\Profiles");
+  const Case cases[] = {
+      {reparse_data(IO_REPARSE_TAG_SYMLINK, L"\\??\\C:\\Games\\wii.ini", L"C:\\Games\\wii.ini"), L"C:\\Games\\wii.ini"},
+      {reparse_data(IO_REPARSE_TAG_SYMLINK, L"..\\shared\\settings.ini", L"..\\shared\\settings.ini", 1),
+       L"..\\shared\\settings.ini"},
+      {reparse_data(IO_REPARSE_TAG_SYMLINK, L"\\??\\UNC\\nas\\wii\\key.bin", L""), L"\\\\nas\\wii\\key.bin"},
+      {junction, L"D:\\Profiles"},
+      {std::vector<u8>(junction.begin(), junction.end() - 2), std::nullopt},
+      {std::vector<u8>(junction.begin(), junction.begin() + 12), std::nullopt},
+      {reparse_data(IO_REPARSE_TAG_SYMLINK, L"", L"x"), std::nullopt},
+      {reparse_data(IO_REPARSE_TAG_DEDUP, L"C:\\x", L""), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto target = win32::link_target(c.data);
+    EXPECT_EQ(target, c.target) << (c.target ? win32::to_utf8(*c.target) : "none");
+  }
+  for (const DWORD tag : {IO_REPARSE_TAG_SYMLINK, IO_REPARSE_TAG_MOUNT_POINT, DWORD{0xA000001D}})
+    EXPECT_TRUE(win32::names_another_place(tag)) << std::hex << tag;
+  // Cloud files kept on demand, deduplicated files, an application's alias, a Unix socket.
+  for (const DWORD tag :
+       {DWORD{0x9000001A}, DWORD{0x9000601A}, IO_REPARSE_TAG_DEDUP, DWORD{0x8000001B}, DWORD{0x80000023}})
+    EXPECT_FALSE(win32::names_another_place(tag)) << std::hex << tag;
+}
+
 // Another program's handle on the file being replaced, shared for reading only, as a scanner or an editor
 // holds it: Windows refuses a rename over the file while it is open.
 class Holder {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32/errors.hpp"
+#include "platform/win32/reparse_data.hpp"
 
 namespace sablon::platform {
 
@@ -19,8 +20,7 @@ HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); 
 
 // Reparse points that redirect a path elsewhere: the links of this host.
 bool redirects(DWORD attributes, DWORD tag) {
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-         (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT);
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && win32::names_another_place(tag);
 }
 
 EntryKind kind_of(DWORD attributes, DWORD tag) {
