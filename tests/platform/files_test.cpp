@@ -30,6 +30,7 @@
 #include "platform/random.hpp"
 #ifdef _WIN32
 #include "platform/win32/errors.hpp"
+#include "platform/win32/mirror_gap.hpp"
 #include "platform/win32/reparse_data.hpp"
 #endif
 #include "support/fault_injection.hpp"
@@ -560,6 +561,54 @@ TEST(MirroredMemory, NothingElseTakesThePlacesBetweenTheViews) {
   EXPECT_EQ(memory.data()[5 * g + 9], 44);
   for (const std::size_t at : {2 * g, 4 * g}) EXPECT_TRUE(taken(memory.data() + at)) << at / g;
 }
+
+#ifdef _WIN32
+// Where the system has no placeholders a piece of the range is free for an instant while a view goes in.
+// Anything else that takes a place then (here the test itself, in that instant) moves the range whole: the
+// views still agree and keep their bytes, the new range is wholly the memory's own, and what the other
+// took stays its own, also once the memory is gone.
+TEST(MirroredMemory, APlaceTakenWhileAViewGoesInMovesTheRangeWhole) {
+  constexpr std::size_t g = kMirrorGranularity;
+  std::vector<void*> others;
+  std::optional<std::size_t> take;  // where, from the start of the freed piece, to take a place next time
+  ScopedMirrorGap gap([&](u8* piece, std::size_t) {
+    if (!take) return;
+    if (void* p = VirtualAlloc(piece + *take, g, MEM_RESERVE, PAGE_NOACCESS)) others.push_back(p);
+    take.reset();
+  });
+  std::error_code error;
+  auto memory = MirroredMemory::create(8 * g, 2 * g, error);
+  ASSERT_TRUE(memory) << error.message();
+
+  u8* before = memory.data();
+  take = g;  // the view's own place
+  ASSERT_TRUE(memory.map(g, 0, g, error)) << error.message();
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_NE(memory.data(), before);
+  memory.data()[g + 3] = 9;
+
+  before = memory.data();
+  take = 2 * g;  // a place beside the view's, in the piece from 2 to 8
+  ASSERT_TRUE(memory.map(5 * g, 0, g, error)) << error.message();
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_NE(memory.data(), before);
+  EXPECT_EQ(memory.data()[g + 3], 9);
+  EXPECT_EQ(memory.data()[5 * g + 3], 9);
+  memory.data()[5 * g + 7] = 42;
+  EXPECT_EQ(memory.data()[g + 7], 42);
+  for (const std::size_t at : {0 * g, 2 * g, 3 * g, 4 * g, 6 * g, 7 * g})
+    EXPECT_TRUE(taken(memory.data() + at)) << at / g;
+
+  memory = {};
+  for (void* other : others) {
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_TRUE(VirtualQuery(other, &info, sizeof info));
+    EXPECT_EQ(info.State, static_cast<DWORD>(MEM_RESERVE)) << "the other's place is still its own";
+    EXPECT_EQ(info.AllocationBase, other);
+    VirtualFree(other, 0, MEM_RELEASE);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sablon::platform
