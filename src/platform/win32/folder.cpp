@@ -256,8 +256,16 @@ bool sync_folder(const std::filesystem::path& path, std::error_code& error) {
     return false;
   }
   // Renames and creates reach the disk through write-through calls here; a folder has no buffers of its
-  // own to commit, and flushing one is refused. What is left is to say whether the folder is there.
-  return is_plain_folder(path, error) ? (error.clear(), true) : false;
+  // own to commit, and flushing one is refused. What is left is to say whether the folder is there,
+  // reached through links as elsewhere.
+  const EntryKind kind = entry_kind(path, true);
+  if (kind == EntryKind::Directory) {
+    error.clear();
+    return true;
+  }
+  error = std::make_error_code(kind == EntryKind::Missing ? std::errc::no_such_file_or_directory
+                                                          : std::errc::not_a_directory);
+  return false;
 }
 
 }  // namespace sablon::platform
