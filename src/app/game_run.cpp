@@ -25,6 +25,7 @@
 #include "machine/slice_loop.hpp"
 #include "native/menu/menu_grid.hpp"
 #include "platform/clock.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/library.hpp"
 #include "platform/path_text.hpp"
@@ -92,11 +93,8 @@ void print_statistics(const CPUState* cpu, const WiiMachine* machine, const Earl
   std::fflush(stdout);
 }
 
-std::optional<std::string> environment_text(const char* name) {
-  const char* text = std::getenv(name);
-  if (!text) return std::nullopt;
-  return std::string{text};
-}
+// As UTF-8 on every host: some of these name files.
+std::optional<std::string> environment_text(const char* name) { return platform::environment_variable(name); }
 
 constexpr u32 kDspRomBytes = 8192;
 constexpr u32 kPictureWidth = 640;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/big_endian.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
 #include "platform/sound_library.hpp"
@@ -68,7 +69,8 @@ HostAudioSettings HostAudioSettings::from_environment() {
   settings.muted = environment_is("GCN_AUDIO_MUTE", "1");
   if (const auto volume = environment_number("GCN_AUDIO_VOLUME"))
     settings.volume = static_cast<u32>(std::min<u64>(*volume, 100));
-  if (const char* path = std::getenv("GCN_AUDIO_CAPTURE"); path && *path) settings.capture_path = path;
+  if (auto path = platform::environment_variable("GCN_AUDIO_CAPTURE"); path && !path->empty())
+    settings.capture_path = std::move(*path);
   if (const auto frames = environment_number("GCN_AUDIO_CAPTURE_FRAMES")) settings.capture_frames = *frames;
   return settings;
 }

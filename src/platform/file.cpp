@@ -218,6 +218,12 @@ bool is_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+std::optional<std::filesystem::path> read_link(const std::filesystem::path& path, std::error_code& error) {
+  auto target = std::filesystem::read_symlink(path, error);
+  if (error) return std::nullopt;
+  return target;
+}
+
 bool durable_replace_through_links(const std::filesystem::path& target, std::span<const u8> data,
                                    std::error_code& error) {
   const auto followed = follow_link_chain(target, error);

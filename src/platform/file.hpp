@@ -80,7 +80,8 @@ std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std:
 
 // Writes `data` to a new temporary file beside `target`, commits it to the disk and renames it over the
 // target, then commits the folder, so that the target holds its old or its new content. When a step fails
-// the temporary is deleted and the target left as it was.
+// the temporary is deleted and the target left as it was, save when the last step, the folder's commit,
+// fails: that is reported too, and the target then holds the new content, which a crash may yet undo.
 // With `owner_only` the new content may be read and written by its owner alone.
 bool durable_replace(const std::filesystem::path& target, std::span<const u8> data, std::error_code& error,
                      bool owner_only = false);
@@ -115,8 +116,24 @@ class ScopedReplaceFault {
 // take their steps one by one instead of through durable_replace.
 bool replace_step_fails(ReplaceStep step, std::error_code& error);
 
-// Renames `from` to `to`, replacing a file at `to`; one step on one file system.
+// Renames `from` to `to`, replacing a file at `to`; one step on one file system. On Windows the rename is
+// refused while another program (a scanner, the indexer, an editor) holds either file open without letting
+// it be deleted, which is often so for a moment after a write: it is tried again a few times over about a
+// second, and fails with device_or_resource_busy when the file is still held then.
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
+// While it lives, the pauses between this thread's tries of a held rename call `pause` with the number of
+// the try that failed (0 first), in place of waiting: the way for tests to let a holder go at a known try.
+class ScopedRenamePause {
+ public:
+  explicit ScopedRenamePause(std::function<void(int)> pause);
+  ~ScopedRenamePause();
+  ScopedRenamePause(const ScopedRenamePause&) = delete;
+  ScopedRenamePause& operator=(const ScopedRenamePause&) = delete;
+
+ private:
+  std::function<void(int)> previous_;
+};
 
 // Renames `from` to `to` only when nothing is at `to`; fails with "file exists" otherwise.
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
@@ -130,8 +147,13 @@ bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error
 // Gives the file at `from` a second name `to`; fails when anything is at `to`.
 bool hard_link(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 
-// True when the path itself (not its target) is a symbolic link.
+// True when the path itself (not its target) is a link: a symbolic link, or on Windows any reparse point
+// that names another place (a junction too), but not one that only stands for its own content (a file of
+// a cloud folder kept on demand, or of a deduplicated volume).
 bool is_link(const std::filesystem::path& path);
+
+// What the link at `path` holds, as written in it: a path relative to the link's folder, or absolute.
+std::optional<std::filesystem::path> read_link(const std::filesystem::path& path, std::error_code& error);
 
 // What `path` names once the chain of links is followed (a dangling link names the file it would make);
 // nothing, with the error, when the chain cannot be read or is over 40 links long.

@@ -1,10 +1,12 @@
 // Whole files over File, the same on every host: reading one, and replacing one durably.
 #include <string>
+#include <utility>
 
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
+#include "platform/win32/rename_pause.hpp"
 
 namespace sablon::platform {
 
@@ -26,6 +28,18 @@ ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_f
 ScopedReplaceFault::~ScopedReplaceFault() { t_replace_fault = previous_; }
 
 bool replace_step_fails(ReplaceStep step, std::error_code& error) { return injected(step, error); }
+
+namespace {
+thread_local std::function<void(int)> t_rename_pause;
+}  // namespace
+
+ScopedRenamePause::ScopedRenamePause(std::function<void(int)> pause) : previous_(std::move(t_rename_pause)) {
+  t_rename_pause = std::move(pause);
+}
+
+ScopedRenamePause::~ScopedRenamePause() { t_rename_pause = std::move(previous_); }
+
+const std::function<void(int)>& rename_pause() { return t_rename_pause; }
 
 std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error, u64 max_size) {
   auto file = File::open(path, {.mode = OpenMode::Read}, error);
@@ -80,8 +94,12 @@ bool durable_replace_prepared(const std::filesystem::path& target, std::span<con
   if (injected(ReplaceStep::Commit, step) || !file->sync(step)) return fail(step);
   if (!file->close(step) || injected(ReplaceStep::Close, step)) return fail(step);
   if (injected(ReplaceStep::Rename, step) || !rename_replace(temporary, target, step)) return fail(step);
-  // Commit the rename itself; a host that cannot commit a folder has committed it with the rename.
-  sync_folder(folder, step);
+  // Commit the rename itself; a host that cannot commit a folder has committed it with the rename. The
+  // new content is in place by now, but a replace that might not outlive a crash has not succeeded.
+  if (!sync_folder(folder, step)) {
+    error = step;
+    return false;
+  }
   error.clear();
   return true;
 }
@@ -89,9 +107,9 @@ bool durable_replace_prepared(const std::filesystem::path& target, std::span<con
 std::optional<std::filesystem::path> follow_link_chain(const std::filesystem::path& path, std::error_code& error) {
   std::filesystem::path resolved = path;
   for (int depth = 0; depth < 40 && is_link(resolved); ++depth) {
-    const std::filesystem::path next = std::filesystem::read_symlink(resolved, error);
-    if (error) return std::nullopt;
-    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
+    const auto next = read_link(resolved, error);
+    if (!next) return std::nullopt;
+    resolved = next->is_absolute() ? *next : resolved.parent_path() / *next;
   }
   if (is_link(resolved)) {
     error = std::make_error_code(std::errc::too_many_symbolic_link_levels);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/types.hpp"
 
@@ -24,7 +25,9 @@ class MirroredMemory {
         span_(std::exchange(other.span_, 0)),
         size_(std::exchange(other.size_, 0)),
         memory_(std::exchange(other.memory_, -1)),
-        placeholders_(other.placeholders_) {}
+        placeholders_(other.placeholders_),
+        views_(std::exchange(other.views_, {})),
+        pieces_(std::exchange(other.pieces_, {})) {}
   MirroredMemory& operator=(MirroredMemory&& other) noexcept {
     if (this != &other) {
       release();
@@ -33,6 +36,8 @@ class MirroredMemory {
       size_ = std::exchange(other.size_, 0);
       memory_ = std::exchange(other.memory_, -1);
       placeholders_ = other.placeholders_;
+      views_ = std::exchange(other.views_, {});
+      pieces_ = std::exchange(other.pieces_, {});
     }
     return *this;
   }
@@ -44,10 +49,18 @@ class MirroredMemory {
   static MirroredMemory create(std::size_t span, std::size_t size, std::error_code& error);
 
   // Shows the memory's bytes [offset, offset + size) read-write at [at, at + size) of the range.
+  // Where Windows has no placeholders, a place of the range is free for an instant while a view goes in;
+  // should another thread take a place then, the whole range moves, views and all, to a new address: read
+  // data() after the last view is mapped.
   bool map(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error);
 
   // The range's first byte.
   u8* data() const { return base_; }
+
+  // One view: the memory's bytes [offset, offset + size) at [at, at + size) of the range.
+  struct View {
+    std::size_t at, offset, size;
+  };
   explicit operator bool() const { return base_ != nullptr; }
 
  private:
@@ -68,6 +81,10 @@ class MirroredMemory {
   std::size_t size_ = 0;
   std::intptr_t memory_ = -1;  // the memory object: a descriptor or a handle
   bool placeholders_ = false;  // Windows: the range is held as placeholders that views replace
+  // Windows without placeholders: the views and the reserved pieces that are the range's own, so that
+  // the range can move whole and its release frees nothing else.
+  std::vector<View> views_;
+  std::vector<u8*> pieces_;
 };
 
 }  // namespace sablon::platform

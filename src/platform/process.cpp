@@ -198,4 +198,6 @@ int run_in_child(const std::function<int()>& work) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
+bool narrow_programs_read(std::string_view) { return true; }
+
 }  // namespace sablon::platform

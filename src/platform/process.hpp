@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -87,5 +88,11 @@ struct ToolLimits {
 // its standard input and error are the null device; it inherits no other open file. The tool runs in a
 // process group of its own, which the kill ends whole.
 ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* out_file, const ToolLimits& limits);
+
+// True when a program that reads its arguments in the system's code page reads the UTF-8 `text` back as
+// it is. On Windows such a program (one with a narrow `main`, as the system's own tools have) gets its
+// command line in the ANSI code page, or in the OEM one while the file functions use that, where a
+// character the code page lacks becomes another; elsewhere arguments are bytes, and every text is read.
+bool narrow_programs_read(std::string_view text);
 
 }  // namespace sablon::platform

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 
 #include "import/aes128.hpp"
 #include "import/wad_writer.hpp"
+#include "platform/file.hpp"
 #include "platform/random.hpp"
 #include "support/nand_profile.hpp"
 
@@ -38,7 +40,8 @@ inline std::map<std::string, std::string> tree_of(const std::filesystem::path& r
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     const std::string name = std::filesystem::relative(entry.path(), root).string();
     if (entry.is_symlink()) {
-      tree[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+      std::error_code error;
+      tree[name] = "-> " + sablon::platform::read_link(entry.path(), error).value_or("?").string();
     } else if (entry.is_directory()) {
       tree[name] = "/";
     } else {

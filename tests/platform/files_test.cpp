@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,6 +28,11 @@
 #include "platform/pages.hpp"
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
+#ifdef _WIN32
+#include "platform/win32/errors.hpp"
+#include "platform/win32/mirror_gap.hpp"
+#include "platform/win32/reparse_data.hpp"
+#endif
 #include "support/fault_injection.hpp"
 #include "support/links.hpp"
 
@@ -258,7 +264,164 @@ TEST_F(TempFolder, AFolderSyncFaultFailsOnlyThisThreadsCommitsWhileItLives) {
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
+// A folder opened inside an open folder, and the open folder's listing, are of the folder that was opened,
+// not of whatever its path names by now.
+TEST_F(TempFolder, AnOpenFolderIsFollowedByItsHandleNotItsName) {
+  // Closes the folders it holds however the test ends, so that the test's own folder can go.
+  struct Open {
+    std::intptr_t handle;
+    ~Open() { close_folder(handle); }
+  };
+  std::filesystem::create_directories(folder_ / "games" / "kept");
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "games" / "kept" / "save", std::vector<u8>{1}, error)) << error.message();
+  const Open games{open_folder_at(kNoFolder, folder_ / "games", error)};
+  ASSERT_NE(games.handle, kNoFolder) << error.message();
+  std::filesystem::rename(folder_ / "games", folder_ / "moved");
+  std::filesystem::create_directories(folder_ / "games" / "other");
+
+  const Open kept{open_folder_at(games.handle, "kept", error)};
+  ASSERT_NE(kept.handle, kNoFolder) << error.message();
+  const auto inside = list_open_folder(kept.handle, error);
+  ASSERT_TRUE(inside) << error.message();
+  ASSERT_EQ(inside->size(), 1u);
+  EXPECT_EQ((*inside)[0].name, "save");
+  EXPECT_EQ((*inside)[0].links, 1u);
+  EXPECT_EQ(Open{open_folder_at(games.handle, "other", error)}.handle, kNoFolder)
+      << "the new folder at the old name is not entered";
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(Open{open_folder_at(games.handle, path_from_utf8("kept/save"), error)}.handle, kNoFolder)
+      << "a file is no folder";
+  EXPECT_EQ(error, std::errc::not_a_directory);
+}
+
+// The folder's commit is the last step of a durable replace: when it fails the replace has not succeeded,
+// though the new content is already in place.
+TEST_F(TempFolder, ADurableReplaceWhoseFolderCommitFailsReportsIt) {
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(folder_ / "f", std::vector<u8>{1}, error)) << error.message();
+  {
+    sablon::testing::ScopedFolderSyncFault failing;
+    EXPECT_FALSE(durable_replace(folder_ / "f", std::vector<u8>{2}, error));
+    EXPECT_EQ(error, std::errc::io_error);
+  }
+  EXPECT_EQ(text_of(folder_ / "f"), "\x02");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "no temporary is left";
+}
+
 #ifdef _WIN32
+// The reparse data of a link as the file system hands it out: the names after the head (and a symbolic
+// link's flags), the substitute name first.
+std::vector<u8> reparse_data(DWORD tag, std::wstring_view substitute, std::wstring_view print, DWORD flags = 0) {
+  std::vector<u8> data;
+  const auto put = [&](const void* bytes, std::size_t size) {
+    const auto* at = static_cast<const u8*>(bytes);
+    data.insert(data.end(), at, at + size);
+  };
+  const auto put16 = [&](std::size_t value) {
+    const auto half = static_cast<u16>(value);
+    put(&half, 2);
+  };
+  const bool symbolic = tag == IO_REPARSE_TAG_SYMLINK;
+  put(&tag, 4);
+  put16(8 + (symbolic ? 4 : 0) + 2 * (substitute.size() + print.size()));
+  put16(0);
+  put16(0);
+  put16(2 * substitute.size());
+  put16(2 * substitute.size());
+  put16(2 * print.size());
+  if (symbolic) put(&flags, 4);
+  put(substitute.data(), 2 * substitute.size());
+  put(print.data(), 2 * print.size());
+  return data;
+}
+
+// Links are read from their own reparse data (the standard library cannot read them on this host), and
+// only the reparse points that name another place count as links.
+TEST(ReparsePoints, LinksNameTheirTargetsAndOnlyNameSurrogatesAreLinks) {
+  struct Case {
+    std::vector<u8> data;
+    std::optional<std::wstring> target;
+  };
+  const std::vector<u8> junction = reparse_data(IO_REPARSE_TAG_MOUNT_POINT, L"\\??\\D:\\Profiles", L"D:\\Profiles");
+  const Case cases[] = {
+      {reparse_data(IO_REPARSE_TAG_SYMLINK, L"\\??\\C:\\Games\\wii.ini", L"C:\\Games\\wii.ini"), L"C:\\Games\\wii.ini"},
+      {reparse_data(IO_REPARSE_TAG_SYMLINK, L"..\\shared\\settings.ini", L"..\\shared\\settings.ini", 1),
+       L"..\\shared\\settings.ini"},
+      {reparse_data(IO_REPARSE_TAG_SYMLINK, L"\\??\\UNC\\nas\\wii\\key.bin", L""), L"\\\\nas\\wii\\key.bin"},
+      {junction, L"D:\\Profiles"},
+      {std::vector<u8>(junction.begin(), junction.end() - 2), std::nullopt},
+      {std::vector<u8>(junction.begin(), junction.begin() + 12), std::nullopt},
+      {reparse_data(IO_REPARSE_TAG_SYMLINK, L"", L"x"), std::nullopt},
+      {reparse_data(IO_REPARSE_TAG_DEDUP, L"C:\\x", L""), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto target = win32::link_target(c.data);
+    EXPECT_EQ(target, c.target) << (c.target ? win32::to_utf8(*c.target) : "none");
+  }
+  for (const DWORD tag : {IO_REPARSE_TAG_SYMLINK, IO_REPARSE_TAG_MOUNT_POINT, DWORD{0xA000001D}})
+    EXPECT_TRUE(win32::names_another_place(tag)) << std::hex << tag;
+  // Cloud files kept on demand, deduplicated files, an application's alias, a Unix socket.
+  for (const DWORD tag :
+       {DWORD{0x9000001A}, DWORD{0x9000601A}, IO_REPARSE_TAG_DEDUP, DWORD{0x8000001B}, DWORD{0x80000023}})
+    EXPECT_FALSE(win32::names_another_place(tag)) << std::hex << tag;
+}
+
+// Another program's handle on the file being replaced, shared for reading only, as a scanner or an editor
+// holds it: Windows refuses a rename over the file while it is open.
+class Holder {
+ public:
+  explicit Holder(const std::filesystem::path& path)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~Holder() { let_go(); }
+  bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void let_go() {
+    if (holds()) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// The replace tries again while the file is held, and goes through once the holder lets go; one that is
+// never let go fails as busy, and what may not be replaced for another reason fails at once.
+TEST_F(TempFolder, AReplaceWaitsForAHolderOfTheFileToLetGo) {
+  const auto target = folder_ / "settings.ini";
+  std::error_code error;
+  ASSERT_TRUE(durable_replace(target, std::vector<u8>{1}, error)) << error.message();
+  std::vector<int> pauses;
+  {
+    Holder holder(target);
+    ASSERT_TRUE(holder.holds());
+    ScopedRenamePause pause([&](int attempt) {
+      pauses.push_back(attempt);
+      if (attempt == 2) holder.let_go();
+    });
+    EXPECT_TRUE(durable_replace(target, std::vector<u8>{2}, error)) << error.message();
+  }
+  EXPECT_EQ(pauses, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(text_of(target), "\x02");
+
+  pauses.clear();
+  {
+    Holder holder(target);
+    ScopedRenamePause pause([&](int attempt) { pauses.push_back(attempt); });
+    EXPECT_FALSE(durable_replace(target, std::vector<u8>{3}, error));
+    EXPECT_EQ(error, std::errc::device_or_resource_busy) << error.message();
+  }
+  EXPECT_EQ(pauses.size(), 7u) << "a bounded number of tries";
+  EXPECT_EQ(text_of(target), "\x02");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "no temporary is left";
+
+  pauses.clear();
+  std::filesystem::create_directories(folder_ / "taken" / "inside");
+  {
+    ScopedRenamePause pause([&](int attempt) { pauses.push_back(attempt); });
+    EXPECT_FALSE(durable_replace(folder_ / "taken", std::vector<u8>{4}, error));
+  }
+  EXPECT_TRUE(pauses.empty()) << "a folder in the way is not waited for";
+}
+
 // Whether the object's access list lets no one in but the user this process runs as and the system's
 // own account (which Wine lists on every file it answers for).
 ::testing::AssertionResult owner_only(const std::filesystem::path& path) {
@@ -398,6 +561,54 @@ TEST(MirroredMemory, NothingElseTakesThePlacesBetweenTheViews) {
   EXPECT_EQ(memory.data()[5 * g + 9], 44);
   for (const std::size_t at : {2 * g, 4 * g}) EXPECT_TRUE(taken(memory.data() + at)) << at / g;
 }
+
+#ifdef _WIN32
+// Where the system has no placeholders a piece of the range is free for an instant while a view goes in.
+// Anything else that takes a place then (here the test itself, in that instant) moves the range whole: the
+// views still agree and keep their bytes, the new range is wholly the memory's own, and what the other
+// took stays its own, also once the memory is gone.
+TEST(MirroredMemory, APlaceTakenWhileAViewGoesInMovesTheRangeWhole) {
+  constexpr std::size_t g = kMirrorGranularity;
+  std::vector<void*> others;
+  std::optional<std::size_t> take;  // where, from the start of the freed piece, to take a place next time
+  ScopedMirrorGap gap([&](u8* piece, std::size_t) {
+    if (!take) return;
+    if (void* p = VirtualAlloc(piece + *take, g, MEM_RESERVE, PAGE_NOACCESS)) others.push_back(p);
+    take.reset();
+  });
+  std::error_code error;
+  auto memory = MirroredMemory::create(8 * g, 2 * g, error);
+  ASSERT_TRUE(memory) << error.message();
+
+  u8* before = memory.data();
+  take = g;  // the view's own place
+  ASSERT_TRUE(memory.map(g, 0, g, error)) << error.message();
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_NE(memory.data(), before);
+  memory.data()[g + 3] = 9;
+
+  before = memory.data();
+  take = 2 * g;  // a place beside the view's, in the piece from 2 to 8
+  ASSERT_TRUE(memory.map(5 * g, 0, g, error)) << error.message();
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_NE(memory.data(), before);
+  EXPECT_EQ(memory.data()[g + 3], 9);
+  EXPECT_EQ(memory.data()[5 * g + 3], 9);
+  memory.data()[5 * g + 7] = 42;
+  EXPECT_EQ(memory.data()[g + 7], 42);
+  for (const std::size_t at : {0 * g, 2 * g, 3 * g, 4 * g, 6 * g, 7 * g})
+    EXPECT_TRUE(taken(memory.data() + at)) << at / g;
+
+  memory = {};
+  for (void* other : others) {
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_TRUE(VirtualQuery(other, &info, sizeof info));
+    EXPECT_EQ(info.State, static_cast<DWORD>(MEM_RESERVE)) << "the other's place is still its own";
+    EXPECT_EQ(info.AllocationBase, other);
+    VirtualFree(other, 0, MEM_RELEASE);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sablon::platform

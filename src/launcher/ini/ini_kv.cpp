@@ -124,7 +124,8 @@ std::optional<std::string> ini_read_file(const char* path, bool& missing, std::u
   std::filesystem::path target = *named;
   if (platform::is_link(target)) {
     // A link is read through to the file it names; a dangling one names a file still to be made.
-    target = std::filesystem::canonical(target, error);
+    const auto followed = platform::follow_link_chain(target, error);
+    if (followed) target = *followed;
     if (error) {
       missing = error == std::errc::no_such_file_or_directory;
       return std::nullopt;

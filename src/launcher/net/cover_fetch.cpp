@@ -103,6 +103,8 @@ int launcher_cover_fetch_curl(void*, const char* url, const char* out_path) {
   if (!launcher_cover_tool_available()) return 3;
   if (!launcher_cover_address_ok(url)) return 2;
   if (!out_path || !*out_path || std::strlen(out_path) > kPathRoom) return 2;
+  // The tool reads its arguments in the system's code page: a path it would read as another is not given.
+  if (!sablon::platform::narrow_programs_read(out_path)) return 2;
   char code_path[kPathRoom + 8];
   std::snprintf(code_path, sizeof code_path, "%s.code", out_path);
   cover_files::remove(out_path);

@@ -11,6 +11,7 @@
 #include "launcher/net/cover_files.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
+#include "platform/process.hpp"
 
 namespace {
 
@@ -81,6 +82,11 @@ int launcher_cover_fetch_sync(const char* url_template, const char* const* seria
   if (!fetch) fetch = launcher_cover_fetch_curl;
   char working[kDestinationRoom + 8];
   std::snprintf(working, sizeof working, "%s.part", destination);
+  // The system's curl reads the file to write in the system's code page: a game folder whose name that
+  // cannot say is no place it could save the cover in.
+  if (fetch == launcher_cover_fetch_curl && launcher_cover_tool_available() &&
+      !sablon::platform::narrow_programs_read(working))
+    return kCoverNotSaved;
   bool tried = false, bad_file = false, failed = false, no_tool = false;
   for (int i = 0; i < count && !no_tool; ++i) {
     char serial[kSerialSize];

@@ -39,7 +39,8 @@ T match_field(const u64* match, u64 offset) {
 std::vector<char> read_record(const char* path, char* message) {
   std::error_code error;
   std::filesystem::path target = sablon::platform::path_from_utf8(path);
-  if (platform::is_link(target)) target = std::filesystem::canonical(target, error);
+  if (const auto followed = platform::is_link(target) ? platform::follow_link_chain(target, error) : std::nullopt)
+    target = *followed;
   const auto bytes = error ? std::nullopt : platform::read_file(target, error, kMaxRecordBytes);
   if (!bytes && error != std::errc::file_too_large) {
     std::snprintf(message, kMessageRoom, "cannot read the launch record %s", path);

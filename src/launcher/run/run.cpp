@@ -66,8 +66,8 @@ int run_launcher(SDL_Window* host_window, const char* title, LauncherSettings* s
                  u64 out_size) {
   g_last_relaunch_exe[0] = '\0';
   if (launcher_file_picker_selftest()) return kRunFailure;
-  if (const char* record = std::getenv(kNetplayLaunchVariable); record != nullptr && record[0] != '\0') {
-    const std::string path = record;
+  if (const auto record = sablon::platform::environment_variable(kNetplayLaunchVariable); record && !record->empty()) {
+    const std::string path = *record;  // a file's name, as UTF-8
     sablon::platform::set_environment_variable(kNetplayLaunchVariable, std::nullopt);
     return netplay_handoff(path.c_str(), settings, host, game_path, out, out_size);
   }

@@ -13,6 +13,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher/shell/script_text.hpp"
+#include "platform/environment.hpp"
 
 namespace {
 
@@ -382,7 +383,9 @@ void launcher_debug_init() {
     g_state.resume_after_launch = false;
     return;
   }
-  launcher_debug_init_script(std::getenv("ZAV_SCRIPT"));
+  // The script may name files: it is read as UTF-8 on every host.
+  const auto script = sablon::platform::environment_variable("ZAV_SCRIPT");
+  launcher_debug_init_script(script ? script->c_str() : nullptr);
 }
 
 void launcher_debug_set_play_handler(LauncherPlayHandler handler) { g_play_handler = handler; }

@@ -3,6 +3,7 @@
 #include <windows.h>
 // after windows.h, which they need
 #include <aclapi.h>
+#include <winioctl.h>
 
 #include <cstddef>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "platform/random.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
+#include "platform/win32/rename_pause.hpp"
+#include "platform/win32/reparse_data.hpp"
 
 namespace sablon::platform {
 
@@ -21,7 +24,7 @@ namespace {
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 // Reparse points that redirect a path elsewhere, which a no-follow open refuses as a link.
-bool redirects(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
+bool redirects(DWORD tag) { return win32::names_another_place(tag); }
 
 // Locks cover one byte far past any real data, so that they bind only other lockers, as advisory locks
 // do, and never the reads and writes of the file's content.
@@ -147,6 +150,18 @@ bool rename_letter_case(const std::filesystem::path& from, const std::filesystem
   return true;
 }
 
+// True while something holds the file open without letting it be deleted, which a rename over it or of
+// it needs; a missing file or one that may not be deleted for any other reason is not held.
+bool held_by_another(const std::filesystem::path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 std::atomic<u64>& win32::file_size_limit() {
@@ -199,10 +214,34 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     CloseHandle(handle);
     return std::nullopt;
   }
-  if (!options.follow_links && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && redirects(info.ReparseTag)) {
-    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  if (!options.follow_links && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (redirects(info.ReparseTag)) {
+      error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      CloseHandle(handle);
+      return std::nullopt;
+    }
+    // A reparse point that stands for the file's own content (a cloud file kept on demand, a file of a
+    // deduplicated volume) is opened again through its filter, which gives that content; it must still be
+    // the same file, so that nothing put at the path in between is taken for it.
+    const auto first = identity(handle);
     CloseHandle(handle);
-    return std::nullopt;
+    handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = win32::last_error();
+      return std::nullopt;
+    }
+    const auto second = identity(handle);
+    if (!first || !second || *first != *second) {
+      error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      CloseHandle(handle);
+      return std::nullopt;
+    }
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) {
+      error = win32::last_error();
+      CloseHandle(handle);
+      return std::nullopt;
+    }
   }
   if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     error = std::make_error_code(std::errc::is_a_directory);
@@ -322,13 +361,30 @@ bool File::close(std::error_code& error) {
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
   if (!disk_change_allowed(error)) return false;
   // Write-through: the rename is on the disk when the call returns, which is what a folder commit gives
-  // elsewhere.
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = win32::last_error();
-    return false;
+  // elsewhere. Only a refusal because a file is held is tried again: a read-only file, a folder or a
+  // folder that may not be written fails at once.
+  constexpr int kTries = 8;  // pauses of 10, 20, 40, ... ms: about 1.3 s in all
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error.clear();
+      return true;
+    }
+    const DWORD why = GetLastError();
+    const bool refused = why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION;
+    if (!refused || !(held_by_another(from) || held_by_another(to))) {
+      error = win32::error_from(why);
+      return false;
+    }
+    if (attempt == kTries - 1) {
+      error = std::make_error_code(std::errc::device_or_resource_busy);
+      return false;
+    }
+    if (const auto& pause = rename_pause()) {
+      pause(attempt);
+    } else {
+      Sleep(10u << attempt);
+    }
   }
-  error.clear();
-  return true;
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
@@ -404,6 +460,35 @@ bool hard_link(const std::filesystem::path& from, const std::filesystem::path& t
 }
 
 bool is_link(const std::filesystem::path& path) { return entry_kind(path, false) == EntryKind::Link; }
+
+std::optional<std::filesystem::path> read_link(const std::filesystem::path& path, std::error_code& error) {
+  HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = win32::last_error();
+    return std::nullopt;
+  }
+  std::vector<u8> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  const bool read = DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                    static_cast<DWORD>(data.size()), &got, nullptr);
+  const DWORD why = GetLastError();
+  CloseHandle(handle);
+  if (!read) {
+    // Anything but a reparse point is no link, as readlink says elsewhere.
+    error =
+        why == ERROR_NOT_A_REPARSE_POINT ? std::make_error_code(std::errc::invalid_argument) : win32::error_from(why);
+    return std::nullopt;
+  }
+  auto target = win32::link_target(std::span<const u8>(data).first(got));
+  if (!target) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return std::nullopt;
+  }
+  error.clear();
+  return std::filesystem::path(std::move(*target));
+}
 
 // The new file takes the access list of its folder, as every file made here does; a read-only file is
 // not replaced (the rename refuses it), as it would not be written in place either.

@@ -1,10 +1,14 @@
 #include "platform/folder.hpp"
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <winternl.h>
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win32/errors.hpp"
+#include "platform/win32/reparse_data.hpp"
 
 namespace sablon::platform {
 
@@ -16,8 +20,7 @@ HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); 
 
 // Reparse points that redirect a path elsewhere: the links of this host.
 bool redirects(DWORD attributes, DWORD tag) {
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-         (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT);
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && win32::names_another_place(tag);
 }
 
 EntryKind kind_of(DWORD attributes, DWORD tag) {
@@ -32,16 +35,49 @@ bool is_missing(DWORD error) {
          error == ERROR_BAD_NETPATH;
 }
 
+// Opens `name` inside the open folder `folder` by the folder's handle, not its path, so that a folder
+// renamed or replaced since it was opened is not followed by name; links are not followed either.
+// Answers INVALID_HANDLE_VALUE with the error on failure.
+HANDLE open_inside(HANDLE folder, const std::filesystem::path& name, ACCESS_MASK access, ULONG options,
+                   std::error_code& error) {
+  const std::wstring relative = std::filesystem::path(name).make_preferred().native();
+  if (relative.empty() || name.has_root_path() || relative.size() * sizeof(wchar_t) > 0xFFFE) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return INVALID_HANDLE_VALUE;
+  }
+  UNICODE_STRING text{};
+  text.Buffer = const_cast<wchar_t*>(relative.c_str());
+  text.Length = static_cast<USHORT>(relative.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const NTSTATUS result = NtOpenFile(
+      &handle, access | SYNCHRONIZE, &attributes, &status, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT);
+  if (result < 0) {
+    error = win32::error_from(RtlNtStatusToDosError(result));
+    return INVALID_HANDLE_VALUE;
+  }
+  error.clear();
+  return handle;
+}
+
 // The names of a file: only an open handle tells them.
+u64 link_count(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(handle, &info) ? info.nNumberOfLinks : 1;
+}
+
 u64 link_count(const std::filesystem::path& file) {
   HANDLE handle =
       CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return 1;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool read = GetFileInformationByHandle(handle, &info);
+  const u64 count = link_count(handle);
   CloseHandle(handle);
-  return read ? info.nNumberOfLinks : 1;
+  return count;
 }
 
 // `sized`: regular files also get their count of names, which takes a handle each.
@@ -87,24 +123,6 @@ bool read_tree(const std::filesystem::path& folder, std::vector<FolderTree>& nod
     nodes.push_back(std::move(node));
   }
   return true;
-}
-
-// The full path of an open folder.
-std::optional<std::filesystem::path> folder_path(std::intptr_t folder, std::error_code& error) {
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(as_handle(folder), name.data(), static_cast<DWORD>(name.size()),
-                                                   FILE_NAME_NORMALIZED);
-    if (length == 0) {
-      error = win32::last_error();
-      return std::nullopt;
-    }
-    if (length < name.size()) {
-      name.resize(length);
-      return name;
-    }
-    name.resize(length + 1);
-  }
 }
 
 bool is_plain_folder(const std::filesystem::path& path, std::error_code& error) {
@@ -156,18 +174,18 @@ std::optional<std::vector<FolderTree>> read_folder_tree(const std::filesystem::p
 }
 
 std::intptr_t open_folder_at(std::intptr_t at, const std::filesystem::path& name, std::error_code& error) {
-  std::filesystem::path path = name;
+  HANDLE handle = INVALID_HANDLE_VALUE;
   if (at != kNoFolder) {
-    const auto parent = folder_path(at, error);
-    if (!parent) return kNoFolder;
-    path = *parent / name;
-  }
-  HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = win32::last_error();
-    return kNoFolder;
+    handle = open_inside(as_handle(at), name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE, error);
+    if (handle == INVALID_HANDLE_VALUE) return kNoFolder;
+  } else {
+    handle = CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = win32::last_error();
+      return kNoFolder;
+    }
   }
   // What was opened is checked, not the path before the open: a link put there in between is refused.
   FILE_ATTRIBUTE_TAG_INFO info{};
@@ -189,11 +207,10 @@ void close_folder(std::intptr_t folder) {
   if (folder != kNoFolder) CloseHandle(as_handle(folder));
 }
 
-// The entries are read from the open folder itself, so that the listing is of the folder that was opened
-// even if its path has since come to name another; only the count of a file's names is asked by path.
+// The entries are read from the open folder itself, and each file's count of names through a handle
+// opened inside it, so that the listing is of the folder that was opened even if its path has since come
+// to name another.
 std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, std::error_code& error) {
-  const auto path = folder_path(folder, error);
-  if (!path) return std::nullopt;
   std::vector<FolderEntry> entries;
   alignas(LONGLONG) std::byte buffer[64 * 1024];
   for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
@@ -211,7 +228,13 @@ std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, s
         FolderEntry out{win32::to_utf8(name), kind_of(found->FileAttributes, found->EaSize), 0};
         if (out.kind == EntryKind::File) {
           out.size = static_cast<u64>(found->EndOfFile.QuadPart);
-          out.links = link_count(*path / name);
+          std::error_code ignored;
+          if (HANDLE file = open_inside(as_handle(folder), std::filesystem::path(name), FILE_READ_ATTRIBUTES,
+                                        FILE_NON_DIRECTORY_FILE, ignored);
+              file != INVALID_HANDLE_VALUE) {
+            out.links = link_count(file);
+            CloseHandle(file);
+          }
         }
         entries.push_back(std::move(out));
       }
@@ -233,8 +256,16 @@ bool sync_folder(const std::filesystem::path& path, std::error_code& error) {
     return false;
   }
   // Renames and creates reach the disk through write-through calls here; a folder has no buffers of its
-  // own to commit, and flushing one is refused. What is left is to say whether the folder is there.
-  return is_plain_folder(path, error) ? (error.clear(), true) : false;
+  // own to commit, and flushing one is refused. What is left is to say whether the folder is there,
+  // reached through links as elsewhere.
+  const EntryKind kind = entry_kind(path, true);
+  if (kind == EntryKind::Directory) {
+    error.clear();
+    return true;
+  }
+  error = std::make_error_code(kind == EntryKind::Missing ? std::errc::no_such_file_or_directory
+                                                          : std::errc::not_a_directory);
+  return false;
 }
 
 }  // namespace sablon::platform

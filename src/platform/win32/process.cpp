@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -341,6 +342,24 @@ int run_in_child(const std::function<int()>& work) {
   hold.lock();
   calls.answered.push_back(status);
   return status;
+}
+
+bool narrow_programs_read(std::string_view text) {
+  const std::wstring wide = win32::to_utf16(text);
+  if (wide.empty()) return text.empty();
+  // A character without a form of its own in the code page is left out or given a look-alike; either way
+  // the text read back is another.
+  const UINT page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  const int size = static_cast<int>(wide.size());
+  BOOL lacked = FALSE;
+  const int length = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &lacked);
+  if (length <= 0 || lacked) return false;
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), size, narrow.data(), length, nullptr, nullptr);
+  const int back = MultiByteToWideChar(page, 0, narrow.data(), length, nullptr, 0);
+  std::wstring read(static_cast<std::size_t>(std::max(back, 0)), L'\0');
+  if (back > 0) MultiByteToWideChar(page, 0, narrow.data(), length, read.data(), back);
+  return read == wide;
 }
 
 }  // namespace sablon::platform

@@ -1,5 +1,8 @@
 // Which program the default cover fetch runs: the system's own curl, in the system folder on Windows.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -31,6 +34,24 @@ struct CoverTool : ::testing::Test {
   // The game's folder, whose name goes beyond ASCII, as a user's often does.
   std::string game = folder.file("jeu \xC3\xA9t\xC3\xA9 \xE6\x97\xA5");
   std::string out = game + "/cover.jpg.part";
+
+  // Puts a stand-in for the tool in a system folder of its own, which the fetch then looks in: one that
+  // ends at once without a status. Answers the mark it leaves where it can (not on Windows).
+  std::filesystem::path put_stand_in() {
+    const std::string tool_folder = folder.file("system \xC3\xA9t\xC3\xA9");
+    std::filesystem::create_directories(path_from_utf8(tool_folder));
+    const std::filesystem::path tool = path_from_utf8(tool_folder + kTool);
+    const std::filesystem::path mark = path_from_utf8(tool_folder) / "ran";
+#ifdef _WIN32
+    // The system's command interpreter, under the tool's name, reads its empty input and ends.
+    std::filesystem::copy_file(sablon::platform::system_library_folder() / "cmd.exe", tool);
+#else
+    std::ofstream(tool) << "#!/bin/sh\n: > '" << mark.string() << "'\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+#endif
+    launcher_cover_use_system_folder_for_testing(tool_folder.c_str());
+    return mark;
+  }
 };
 
 // A fetch that answers with the start of a 300 x 200 PNG, which is all that the picture check reads.
@@ -100,22 +121,44 @@ TEST_F(CoverTool, IsTheSystemsCurlAndItsAbsenceIsSaid) {
 // The program at that place is the one that runs: a stand-in that ends at once without a status makes
 // the fetch fail, where no program there says that there is no tool.
 TEST_F(CoverTool, TheProgramInTheSystemFolderIsTheOneRun) {
-  const std::string tool_folder = folder.file("system \xC3\xA9t\xC3\xA9");
-  std::filesystem::create_directories(path_from_utf8(tool_folder));
-  const std::filesystem::path tool = path_from_utf8(tool_folder + kTool);
-  const std::filesystem::path mark = path_from_utf8(tool_folder) / "ran";
-#ifdef _WIN32
-  // The system's command interpreter, under the tool's name, reads its empty input and ends.
-  std::filesystem::copy_file(sablon::platform::system_library_folder() / "cmd.exe", tool);
-#else
-  std::ofstream(tool) << "#!/bin/sh\n: > '" << mark.string() << "'\n";
-  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-#endif
-  launcher_cover_use_system_folder_for_testing(tool_folder.c_str());
+  const std::filesystem::path mark = put_stand_in();
   EXPECT_TRUE(launcher_cover_tool_available());
-  EXPECT_EQ(launcher_cover_fetch_curl(nullptr, kAddress, out.c_str()), 2);
-  EXPECT_FALSE(std::filesystem::exists(path_from_utf8(out)));
-  EXPECT_FALSE(std::filesystem::exists(path_from_utf8(out + ".code")));
+  // A working file that the tool can be given on every host.
+  const std::string part = folder.file("cover.jpg.part");
+  EXPECT_EQ(launcher_cover_fetch_curl(nullptr, kAddress, part.c_str()), 2);
+  EXPECT_FALSE(std::filesystem::exists(path_from_utf8(part)));
+  EXPECT_FALSE(std::filesystem::exists(path_from_utf8(part + ".code")));
+#ifndef _WIN32
+  EXPECT_TRUE(std::filesystem::exists(mark)) << "the stand-in ran";
+#endif
+}
+
+// The tool reads its arguments in the system's code page, where a character the page lacks would turn
+// into another and the cover be written elsewhere: a game folder whose name the page cannot say is
+// refused before the tool runs, in the sentence that the cover cannot be saved there. A name it can say
+// is handed over (the stand-in then ends without a status). Elsewhere arguments are bytes.
+TEST_F(CoverTool, AGameFolderTheToolCannotReadIsRefusedInOneSentence) {
+  const std::filesystem::path mark = put_stand_in();
+  const char* serials[] = {"SLUS-01234"};
+  const std::string unsaid = folder.file("jeu \xF0\x9F\x8E\xAE");  // a game controller, in no legacy code page
+  const std::string said = folder.file("jeu \xC3\xA9t\xC3\xA9");
+  for (const std::string& game_folder : {unsaid, said})
+    std::filesystem::create_directories(path_from_utf8(game_folder));
+  const int refused = launcher_cover_fetch_sync(kTemplate, serials, 1, (unsaid + "/launcher-cover.jpg").c_str(),
+                                                nullptr, nullptr, nullptr);
+#ifdef _WIN32
+  ASSERT_NE(GetACP(), static_cast<UINT>(CP_UTF8)) << "this system's code page says every text";
+  EXPECT_EQ(refused, kCoverNotSaved);
+  EXPECT_STREQ(launcher_cover_state_text(refused), "The cover could not be saved in the game folder.");
+  EXPECT_EQ(launcher_cover_fetch_curl(nullptr, kAddress, (unsaid + "/cover.jpg.part").c_str()), 2);
+#else
+  EXPECT_EQ(refused, kCoverNoNetwork);
+  EXPECT_TRUE(std::filesystem::exists(mark)) << "the stand-in ran";
+  std::filesystem::remove(mark);
+#endif
+  EXPECT_EQ(launcher_cover_fetch_sync(kTemplate, serials, 1, (said + "/launcher-cover.jpg").c_str(), nullptr, nullptr,
+                                      nullptr),
+            kCoverNoNetwork);
 #ifndef _WIN32
   EXPECT_TRUE(std::filesystem::exists(mark)) << "the stand-in ran";
 #endif

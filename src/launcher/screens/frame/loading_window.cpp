@@ -16,6 +16,7 @@
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/script.hpp"
 #include "launcher/theme/theme.hpp"
+#include "platform/environment.hpp"
 
 namespace {
 
@@ -87,9 +88,9 @@ int trelk_launcher_run_loading(const char* title, const TrelkLauncherCConfig* ho
   LauncherTexture boxart = launcher_texture_load(asset(boxart_path));
   const char* fonts[4];
   for (int i = 0; i < 4; ++i) fonts[i] = asset(kFontPaths[i]);
-  const char* script = std::getenv("ZAV_LOADING_SCRIPT");
-  const bool scripted = script != nullptr && script[0] != '\0';
-  if (scripted) launcher_debug_init_script(script);
+  const auto script = sablon::platform::environment_variable("ZAV_LOADING_SCRIPT");
+  const bool scripted = script && !script->empty();
+  if (scripted) launcher_debug_init_script(script->c_str());
   const char* shown_title = title != nullptr ? title : "Nintendo 64";
   bool cancel = false;
   float last_scale = 0;

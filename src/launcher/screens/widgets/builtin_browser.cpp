@@ -14,6 +14,7 @@
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
+#include "platform/environment.hpp"
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
 
@@ -26,6 +27,16 @@ namespace {
 std::string utf8_of(const fs::path& path) {
   const std::u8string bytes = path.u8string();
   return std::string(bytes.begin(), bytes.end());
+}
+
+// The path an environment variable names, read as UTF-8; none when it is unset or not a path.
+std::optional<fs::path> environment_path(const char* name) {
+  const auto text = sablon::platform::environment_variable(name);
+  if (!text) return std::nullopt;
+  std::error_code error;
+  fs::path path = sablon::platform::path_from_utf8(*text, error);
+  if (error) return std::nullopt;
+  return path;
 }
 
 fs::path path_of(const char* utf8) {
@@ -154,11 +165,10 @@ void open_builtin_picker(LauncherModel* m, PickRequest&& request) {
     start = asked.parent_path();
   } else if (m != nullptr && m->rom_path[0] != '\0' && is_file(path_of(m->rom_path))) {
     start = path_of(m->rom_path);
-  } else if (const char* image = std::getenv("TRELK_APPIMAGE_PATH");
-             image != nullptr && is_dir(path_of(image).parent_path())) {
-    start = path_of(image).parent_path();
-  } else if (const char* home = std::getenv("HOME"); home != nullptr) {
-    start = path_of(home);
+  } else if (const auto image = environment_path("TRELK_APPIMAGE_PATH"); image && is_dir(image->parent_path())) {
+    start = image->parent_path();
+  } else if (const auto home = environment_path("HOME")) {
+    start = *home;
   } else {
     std::error_code ec;
     start = fs::current_path(ec);
@@ -279,7 +289,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   }
   ImGui::SameLine();
   if (ImGui::Button("Home", ImVec2(82, 30))) {
-    if (const char* home = std::getenv("HOME"); home != nullptr) go_to(path_of(home));
+    if (const auto home = environment_path("HOME")) go_to(*home);
   }
 
   const std::vector<PickerRow> rows = picker_rows(p.dir, p.mode, p.filters, p.message, sizeof p.message);

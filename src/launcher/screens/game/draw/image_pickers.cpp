@@ -11,6 +11,7 @@
 #include "launcher/screens/game/system_media_text.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "platform/environment.hpp"
 #include "platform/path_text.hpp"
 
 namespace {
@@ -50,8 +51,9 @@ PickRequest rom_pick_request(const LauncherModel* m, const char* title, const ch
   if (filter_label != nullptr) request.filter_label = filter_label;
   if (m != nullptr && regular_file(m->rom_path)) {
     request.start_path = m->rom_path;
-  } else if (const char* hint = std::getenv("TRELK_DISC_HINT"); regular_file(hint)) {
-    request.start_path = hint;
+  } else if (const auto hint = sablon::platform::environment_variable("TRELK_DISC_HINT");
+             hint && regular_file(hint->c_str())) {
+    request.start_path = *hint;
   }
   request.from_setup = from_setup;
   return request;
