@@ -28,6 +28,12 @@ struct RandomProgramOptions {
   // arithmetic instruction on any operands and the compares. The reference differs from this processor
   // in some of these (see the generator), so that it is for runs of ours against each other.
   bool fpscr_modes = false;
+  // Paired-single work: arithmetic, sums, merges, compares, moves and quantised loads and stores under
+  // random GQRs, which the sequences also change on the way; both halves of every floating-point
+  // register are loaded and recorded (`kPairedRecordSize` more bytes per sequence). HID2 and the GQRs
+  // are supervisor registers, so that such a program runs with MSR[PR] clear. The reference knows none
+  // of this either.
+  bool paired = false;
 };
 
 // The device behind the hardware register window of a random program: each read answers a value
@@ -40,11 +46,13 @@ struct RandomDevice {
 };
 
 // The assembly of the whole program; its output is, per sequence, a record of the final registers
-// (`kStateRecordSize` bytes) followed by the 256-byte memory buffer.
+// (`kStateRecordSize` bytes) followed by the 256-byte memory buffer, and with `paired` then the second
+// halves of the floating-point registers and the GQRs.
 std::string random_program(std::mt19937& random, const RandomProgramOptions& options);
 
 inline constexpr u32 kStateRecordSize = 32 * 4 + 32 * 8 + 4 + 4 + 8;
 inline constexpr u32 kBufferSize = 256;
+inline constexpr u32 kPairedRecordSize = 32 * 8 + 8 * 4;
 inline constexpr u32 kProgramBase = 0x10000000;
 
 // Links the program at `base`; returns the ELF path and fills `image` with its flat bytes.
