@@ -303,9 +303,11 @@ template <Op op>
         } else if ((sum_bits & ((u64{1} << 29) - 1)) == 0) {
           // A sum that is a single is the result whatever the error, which gives only inexactness and
           // the way: the result's path does not wait for it.
-          const f64 error = error_of_sum();
-          inexact = error != 0;
-          up = inexact && std::signbit(error) != std::signbit(sum);
+          // (From the bits, without a branch: such sums are common, exact or not as the data goes, and a
+          // branch on it would miss.)
+          const u64 error_bits = std::bit_cast<u64>(error_of_sum());
+          inexact = (error_bits << 1) != 0;
+          up = inexact & (((error_bits ^ sum_bits) >> 63) != 0);
           placed = true;
         } else {
           odd = to_odd();
