@@ -303,9 +303,11 @@ template <Op op>
         } else if ((sum_bits & ((u64{1} << 29) - 1)) == 0) {
           // A sum that is a single is the result whatever the error, which gives only inexactness and
           // the way: the result's path does not wait for it.
-          const f64 error = error_of_sum();
-          inexact = error != 0;
-          up = inexact && std::signbit(error) != std::signbit(sum);
+          // (From the bits, without a branch: such sums are common, exact or not as the data goes, and a
+          // branch on it would miss.)
+          const u64 error_bits = std::bit_cast<u64>(error_of_sum());
+          inexact = (error_bits << 1) != 0;
+          up = inexact & (((error_bits ^ sum_bits) >> 63) != 0);
           placed = true;
         } else {
           odd = to_odd();
@@ -463,23 +465,27 @@ template <Op O, bool Single>
 }
 
 // Both lanes of a paired-single instruction in the common case, for a page: FI and FR gather both
-// lanes', the class is the first lane's.
-struct PairedCommon {
+// lanes', the class is the first lane's. The lanes come back together in one vector register, on either
+// host's convention (three values would come back through memory, and the lanes feed the next
+// instructions), with the FPSCR updated in place, its one trip through memory, and a NaN in the first
+// lane again standing for "not done", with the FPSCR as it was.
+[[gnu::noinline, gnu::cold]] inline __m128d not_common_lanes() {
+  return _mm_set1_pd(std::numeric_limits<f64>::quiet_NaN());
+}
+template <Op O>
+[[gnu::noinline]] inline __m128d paired_common_in_place(u32& fpscr, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
+  u32 first = fpscr;
   f64 value0;
   f64 value1;
-  u32 fpscr;
-  bool done;
-};
-template <Op O>
-[[gnu::noinline]] inline PairedCommon paired_common(u32 fpscr, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
-  PairedCommon r{0, 0, fpscr, false};
-  u32 first = fpscr;
-  if (!fast_arithmetic<O, true>(first, a0, b0, c0, r.value0)) return r;
+  if (!fast_arithmetic<O, true>(first, a0, b0, c0, value0)) [[unlikely]] {
+    return not_common_lanes();
+  }
   u32 second = first;
-  if (!fast_arithmetic<O, true>(second, a1, b1, c1, r.value1)) return r;
-  r.fpscr = ((second | (first & (kFpscrFi | kFpscrFr))) & ~kFpscrFprf) | (first & kFpscrFprf);
-  r.done = true;
-  return r;
+  if (!fast_arithmetic<O, true>(second, a1, b1, c1, value1)) [[unlikely]] {
+    return not_common_lanes();
+  }
+  fpscr = ((second | (first & (kFpscrFi | kFpscrFr))) & ~kFpscrFprf) | (first & kFpscrFprf);
+  return _mm_set_pd(value1, value0);
 }
 
 // `arithmetic` with the common case first, one function for each operation and precision. It stays out of

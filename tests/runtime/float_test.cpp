@@ -532,10 +532,11 @@ TEST(FloatingPointPaths, SingleResultsAtTheRangeEndsAndSignedZeros) {
     EXPECT_EQ(quick.fpscr & kCompared, k.flags) << k.a << " " << k.b << " " << k.c;
   }
   // A paired instruction is served only when both lanes are, and otherwise changes nothing.
-  const runtime::fpu::PairedCommon paired =
-      runtime::fpu::paired_common<Op::kMul>(0, 1.0, 0, 3.0, 0x1.000002p-63, 0, 0x1.fffffcp-64);
-  EXPECT_FALSE(paired.done);
-  EXPECT_EQ(paired.fpscr, 0u);
+  u32 paired_fpscr = 0;
+  const __m128d paired =
+      runtime::fpu::paired_common_in_place<Op::kMul>(paired_fpscr, 1.0, 0, 3.0, 0x1.000002p-63, 0, 0x1.fffffcp-64);
+  EXPECT_TRUE(std::isnan(_mm_cvtsd_f64(paired)));
+  EXPECT_EQ(paired_fpscr, 0u);
 }
 
 // A page takes both lanes of a paired-single instruction in one common case, with frC unrounded: it
@@ -557,8 +558,13 @@ TEST(FloatingPointPaths, PairedCommonCaseAgreesWithTheGeneralPathLaneByLane) {
   const auto check = [&]<Op O>() {
     for (int n = 0; n < 20000; ++n) {
       const f64 a0 = operand(), b0 = operand(), c0 = operand(), a1 = operand(), b1 = operand(), c1 = operand();
-      const runtime::fpu::PairedCommon quick = runtime::fpu::paired_common<O>(0, a0, b0, c0, a1, b1, c1);
-      if (!quick.done) continue;
+      u32 fpscr = 0;
+      const __m128d lanes = runtime::fpu::paired_common_in_place<O>(fpscr, a0, b0, c0, a1, b1, c1);
+      const f64 value0 = _mm_cvtsd_f64(lanes), value1 = _mm_cvtsd_f64(_mm_unpackhi_pd(lanes, lanes));
+      if (value0 != value0) {
+        ASSERT_EQ(fpscr, 0u) << "an instruction past the common case changes nothing there";
+        continue;
+      }
       ++taken;
       CPUState general{};
       general.fpscr = kFpscrXe;
@@ -571,9 +577,9 @@ TEST(FloatingPointPaths, PairedCommonCaseAgreesWithTheGeneralPathLaneByLane) {
       const u32 expected = ((general.fpscr | rounding0) & (kFpscrFi | kFpscrFr | kFpscrXx)) |
                            (runtime::fpu::result_class(r0.value, true) << 12) |
                            ((general.fpscr & kFpscrXx) != 0 ? kFpscrFx : 0);
-      ASSERT_EQ(std::bit_cast<u64>(quick.value0), std::bit_cast<u64>(r0.value)) << n;
-      ASSERT_EQ(std::bit_cast<u64>(quick.value1), std::bit_cast<u64>(r1.value)) << n;
-      ASSERT_EQ(quick.fpscr, expected) << n << " " << a0 << " " << b0 << " " << c0;
+      ASSERT_EQ(std::bit_cast<u64>(value0), std::bit_cast<u64>(r0.value)) << n;
+      ASSERT_EQ(std::bit_cast<u64>(value1), std::bit_cast<u64>(r1.value)) << n;
+      ASSERT_EQ(fpscr, expected) << n << " " << a0 << " " << b0 << " " << c0;
     }
   };
   check.operator()<Op::kAdd>();

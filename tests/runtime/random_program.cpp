@@ -11,6 +11,7 @@
 #include "runtime/dispatch.hpp"
 #include "runtime/fpu.hpp"
 #include "runtime/memory.hpp"
+#include "runtime/spr.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -34,7 +35,8 @@ struct Generator {
   u32 word() { return below(3) == 0 ? static_cast<u32>(random()) : kEdgeWords[below(kEdgeWords.size())]; }
   u64 fp_bits() {
     if (below(4) == 0) return (u64{static_cast<u32>(random())} << 32) | static_cast<u32>(random());
-    if (below(4) == 0) {  // a single-precision value
+    // A single-precision value (more often for paired work, whose common case takes singles only).
+    if (below(options.paired ? 2 : 4) == 0) {
       const u32 single = static_cast<u32>(random());
       return (u64{single >> 31} << 63) | (u64{((single >> 23) & 0xFF) - 127 + 1023} << 52) |
              (u64{single & 0x7FFFFF} << 29);
@@ -145,7 +147,81 @@ struct Generator {
     }
   }
 
+  // A GQR: the load half (type, scale) in the upper 16 bits, the store half in the lower. The types are
+  // mostly the defined ones (float, unsigned and signed 8 and 16 bits), now and then an undefined one.
+  u32 gqr_word() {
+    static constexpr u32 kTypes[] = {0, 4, 5, 6, 7, 0, 4, 5, 6, 7, 1, 2, 3};
+    const auto half = [&] { return (below(64) << 8) | kTypes[below(std::size(kTypes))]; };
+    if (below(8) == 0) return 0;
+    return (half() << 16) | half();
+  }
+
+  // A quantised load or store at a random place in the buffer (r30), through a GQR of the sequence's,
+  // one lane or two; the update forms go through r29, set from r30 just before.
+  void quantised_move() {
+    const bool load = coin();
+    const u32 f = fpr();
+    const u32 lanes = below(4) == 0 ? 1 : 0;
+    const u32 gqr = below(8);
+    const u32 offset = 8 + below(58) * 4;  // the farthest access ends at byte 244
+    const std::string name = load ? "psq_l" : "psq_st";
+    switch (below(4)) {
+      case 0: out << name << " " << f << "," << offset << "(30)," << lanes << "," << gqr; break;
+      case 1: {
+        const s32 d = static_cast<s32>(below(5) * 4) - 8;
+        out << "addi 29,30," << static_cast<s32>(offset) - d << "\n  " << name << "u " << f << "," << d << "(29),"
+            << lanes << "," << gqr;
+        break;
+      }
+      case 2: out << "li 31," << offset << "\n  " << name << "x " << f << ",30,31," << lanes << "," << gqr; break;
+      default:
+        out << "mr 29,30\n  li 31," << offset << "\n  " << name << "ux " << f << ",29,31," << lanes << "," << gqr;
+        break;
+    }
+  }
+
+  void paired_instruction() {
+    static constexpr const char* kThree[] = {"ps_add", "ps_sub", "ps_div", "ps_mul", "ps_muls0", "ps_muls1"};
+    static constexpr const char* kFour[] = {"ps_madd",  "ps_madds0", "ps_madds1", "ps_msub", "ps_nmadd",
+                                            "ps_nmsub", "ps_sum0",   "ps_sum1",   "ps_sel"};
+    static constexpr const char* kUnary[] = {"ps_res", "ps_rsqrte", "ps_mr", "ps_neg", "ps_abs", "ps_nabs"};
+    static constexpr const char* kMerge[] = {"ps_merge00", "ps_merge01", "ps_merge10", "ps_merge11"};
+    static constexpr const char* kCompare[] = {"ps_cmpu0", "ps_cmpo0", "ps_cmpu1", "ps_cmpo1"};
+    // The FPSCR that an arithmetic instruction leaves, its class and rounding bits among it, is seen at
+    // the end only where no later instruction changes them: now and then mffs keeps it on the way.
+    const auto keep_fpscr = [&] {
+      if (below(3) == 0) out << "\n  mffs " << fpr();
+    };
+    switch (below(12)) {
+      case 0:
+      case 1:
+        out << kThree[below(std::size(kThree))] << dot() << " " << fpr() << "," << fpr() << "," << fpr();
+        keep_fpscr();
+        break;
+      case 2:
+      case 3:
+        out << kFour[below(std::size(kFour))] << dot() << " " << fpr() << "," << fpr() << "," << fpr() << "," << fpr();
+        keep_fpscr();
+        break;
+      case 4: out << kUnary[below(std::size(kUnary))] << dot() << " " << fpr() << "," << fpr(); break;
+      case 5: out << kMerge[below(std::size(kMerge))] << dot() << " " << fpr() << "," << fpr() << "," << fpr(); break;
+      case 6: out << kCompare[below(std::size(kCompare))] << " " << below(8) << "," << fpr() << "," << fpr(); break;
+      case 7: {
+        // A GQR changed on the way.
+        const u32 v = gqr_word();
+        out << "lis 31," << (v >> 16) << "\n  ori 31,31," << (v & 0xFFFF) << "\n  mtspr " << (kSprGqr0 + below(8))
+            << ",31";
+        break;
+      }
+      default: quantised_move(); break;
+    }
+  }
+
   void float_instruction() {
+    if (options.paired && coin()) {
+      paired_instruction();
+      return;
+    }
     if (options.fpscr_modes && coin()) {
       own_float_instruction();
       return;
@@ -267,6 +343,17 @@ struct Generator {
   void sequence(u32 index) {
     out << "  lis 1,record" << index << "@ha\n  addi 1,1,record" << index << "@l\n";
     out << "  lfd 0,392(1)\n  mtfsf 0xff,0\n  lwz 0,384(1)\n  mtcrf 0xff,0\n  lwz 0,388(1)\n  mtxer 0\n";
+    if (options.paired) {
+      // Paired singles and their quantised moves on, the GQRs, then each register's second half, which
+      // lfd below leaves as it is.
+      out << "  lis 0," << ((kHid2Pse | kHid2Lsqe) >> 16) << "\n  mtspr " << kSprHid2 << ",0\n";
+      for (u32 k = 0; k < 8; ++k)
+        out << "  lwz 0," << (kPairedOffset + 256 + 4 * k) << "(1)\n  mtspr " << (kSprGqr0 + k) << ",0\n";
+      for (u32 f = 0; f < 32; ++f) {
+        out << "  lfd " << f << "," << (kPairedOffset + 8 * f) << "(1)\n  ps_merge00 " << f << "," << f << "," << f
+            << "\n";
+      }
+    }
     for (u32 f = 0; f < 32; ++f) out << "  lfd " << f << "," << (128 + 8 * f) << "(1)\n";
     for (u32 r = 0; r < 32; ++r) {
       if (r != 1) out << "  lwz " << r << "," << (4 * r) << "(1)\n";
@@ -297,7 +384,18 @@ struct Generator {
     out << "  mfcr 0\n  stw 0,384(1)\n  mfxer 0\n  stw 0,388(1)\n  mffs 0\n  stfd 0,392(1)\n";
     out << "  li 0,4\n  li 3,1\n  mr 4,1\n  li 5," << kStateRecordSize << "\n  sc\n";
     out << "  li 0,4\n  li 3,1\n  mr 4,30\n  li 5," << kBufferSize << "\n  sc\n";
+    if (options.paired) {
+      for (u32 f = 0; f < 32; ++f) {
+        out << "  ps_merge11 " << f << "," << f << "," << f << "\n  stfd " << f << "," << (kPairedOffset + 8 * f)
+            << "(1)\n";
+      }
+      for (u32 k = 0; k < 8; ++k)
+        out << "  mfspr 0," << (kSprGqr0 + k) << "\n  stw 0," << (kPairedOffset + 256 + 4 * k) << "(1)\n";
+      out << "  li 0,4\n  li 3,1\n  addi 4,1," << kPairedOffset << "\n  li 5," << kPairedRecordSize << "\n  sc\n";
+    }
   }
+  // With `paired`, the second halves and the GQRs follow the record.
+  static constexpr u32 kPairedOffset = kStateRecordSize;
 
   void record(u32 index) {
     out << "  .balign 8\nrecord" << index << ":\n";
@@ -313,7 +411,14 @@ struct Generator {
     // with `fpscr_modes` now and then any enables, the non-IEEE mode and sticky bits as well.
     u32 fpscr = below(4);
     if (options.fpscr_modes && below(4) != 0) fpscr = word() & ~(kFpscrFex | kFpscrVx);
+    // Paired work has its common case only in round-to-nearest with no exception enabled: half of its
+    // sequences start so, with any sticky bits.
+    if (options.paired && coin()) fpscr = word() & ~(kFpscrFex | kFpscrVx | runtime::fpu::kFpscrOutsideCommonCase);
     out << "  .long " << word() << "\n  .long " << (word() & 0xE000007F) << "\n  .long 0\n  .long " << fpscr << "\n";
+    if (options.paired) {
+      for (u32 f = 0; f < 32; ++f) out << "  .quad " << fp_bits() << "\n";
+      for (u32 k = 0; k < 8; ++k) out << "  .long " << gqr_word() << "\n";
+    }
   }
 };
 

@@ -31,6 +31,12 @@ struct RandomProgramOptions {
   // The low and high words of 32 x 32 products of the same registers, with other integer work, a branch
   // to the next word or a rewrite of an operand between them.
   bool products = false;
+  // Paired-single work: arithmetic, sums, merges, compares, moves and quantised loads and stores under
+  // random GQRs, which the sequences also change on the way; both halves of every floating-point
+  // register are loaded and recorded (`kPairedRecordSize` more bytes per sequence). HID2 and the GQRs
+  // are supervisor registers, so that such a program runs with MSR[PR] clear. The reference knows none
+  // of this either.
+  bool paired = false;
 };
 
 // The device behind the hardware register window of a random program: each read answers a value
@@ -43,11 +49,13 @@ struct RandomDevice {
 };
 
 // The assembly of the whole program; its output is, per sequence, a record of the final registers
-// (`kStateRecordSize` bytes) followed by the 256-byte memory buffer.
+// (`kStateRecordSize` bytes) followed by the 256-byte memory buffer, and with `paired` then the second
+// halves of the floating-point registers and the GQRs.
 std::string random_program(std::mt19937& random, const RandomProgramOptions& options);
 
 inline constexpr u32 kStateRecordSize = 32 * 4 + 32 * 8 + 4 + 4 + 8;
 inline constexpr u32 kBufferSize = 256;
+inline constexpr u32 kPairedRecordSize = 32 * 8 + 8 * 4;
 inline constexpr u32 kProgramBase = 0x10000000;
 
 // Links the program at `base`; returns the ELF path and fills `image` with its flat bytes.

@@ -15,7 +15,7 @@
 
 namespace sablon::testing {
 
-Outcome run_random_dol(const std::string& path, bool translated) {
+Outcome run_random_dol(const std::string& path, bool translated, bool paired) {
   runtime::reset_native_code();
   std::ifstream in(path, std::ios::binary);
   const std::vector<u8> file{std::istreambuf_iterator<char>(in), {}};
@@ -32,7 +32,8 @@ Outcome run_random_dol(const std::string& path, bool translated) {
     EXPECT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
   }
   cpu.pc = dol->entry;
-  cpu.msr = kMsrFp | kMsrPr;
+  // HID2 and the GQRs, which paired work sets, are supervisor registers.
+  cpu.msr = paired ? kMsrFp : kMsrFp | kMsrPr;
   RandomDevice device;
   cpu.device_read = &RandomDevice::read;
   cpu.device_write = &RandomDevice::write;
@@ -44,22 +45,23 @@ Outcome run_random_dol(const std::string& path, bool translated) {
   return outcome;
 }
 
-void expect_wholly_translated_run_like_interpreted(const std::string& path) {
-  const Outcome interpreted = run_random_dol(path, false);
-  const Outcome translated = run_random_dol(path, true);
+void expect_wholly_translated_run_like_interpreted(const std::string& path, bool paired) {
+  const Outcome interpreted = run_random_dol(path, false, paired);
+  const Outcome translated = run_random_dol(path, true, paired);
   EXPECT_GT(translated.native_calls, 0u);
   EXPECT_EQ(translated.misses, 0u) << "every sequence ran translated";
-  expect_same_output(translated, interpreted);
+  expect_same_output(translated, interpreted, paired);
 }
 
-void expect_same_output(const Outcome& translated, const Outcome& interpreted) {
+void expect_same_output(const Outcome& translated, const Outcome& interpreted, bool paired) {
   ASSERT_FALSE(interpreted.output.empty());
   EXPECT_EQ(translated.cycles, interpreted.cycles);
   ASSERT_EQ(translated.output.size(), interpreted.output.size());
-  const u32 stride = kStateRecordSize + kBufferSize;
+  const u32 stride = kStateRecordSize + kBufferSize + (paired ? kPairedRecordSize : 0);
   for (u32 offset = 0; offset < interpreted.output.size(); offset += 4) {
     ASSERT_EQ(std::memcmp(&translated.output[offset], &interpreted.output[offset], 4), 0)
-        << "sequence " << offset / stride << ", byte " << offset % stride;
+        << "sequence " << offset / stride << ", byte " << offset % stride << " (the second halves from byte "
+        << kStateRecordSize + kBufferSize << ")";
   }
 }
 

@@ -17,15 +17,16 @@ struct Outcome {
   u64 native_calls;
 };
 
-// Translated through the program's own page registry, or interpreted.
-Outcome run_random_dol(const std::string& path, bool translated);
+// Translated through the program's own page registry, or interpreted. `paired`: a program written with
+// paired-single work, which runs in supervisor mode and records more per sequence.
+Outcome run_random_dol(const std::string& path, bool translated, bool paired = false);
 
 // The translated run's output and cycles are the interpreted run's, bit for bit (a test failure names
 // the first sequence and byte that differ).
-void expect_same_output(const Outcome& translated, const Outcome& interpreted);
+void expect_same_output(const Outcome& translated, const Outcome& interpreted, bool paired = false);
 
 // For a program that never patches its code: every sequence ran translated, and left the interpreter's
 // output.
-void expect_wholly_translated_run_like_interpreted(const std::string& path);
+void expect_wholly_translated_run_like_interpreted(const std::string& path, bool paired = false);
 
 }  // namespace sablon::testing

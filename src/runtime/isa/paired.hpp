@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "runtime/fpu.hpp"
 #include "runtime/isa/access.hpp"
@@ -23,35 +24,97 @@ template <typename E>
   return true;
 }
 
+// One lane past the common case, as the interpreter computes it: the common case first, then the
+// general path, which updates FI and FR and the sticky bits.
+template <Op O>
+[[gnu::always_inline]] inline runtime::fpu::Result ps_lane(u32& fpscr, f64 a, f64 b, f64 c) {
+  if (f64 quick; runtime::fpu::fast_arithmetic<O, true>(fpscr, a, b, c, quick)) return {quick, true};
+  return runtime::fpu::arithmetic(fpscr, O, a, b, c, true);
+}
+
+// A paired-single instruction past the common case as a page takes it: frD's new lanes (its old ones
+// where an enabled exception keeps the target), the FPSCR after it and whether it raises. Like the
+// scalar general path it reads the state and changes none of it, so that a page reads nothing back.
+struct PairedOutcome {
+  f64 value0;
+  f64 value1;
+  u32 fpscr;
+  bool raises;
+};
+template <Op O>
+[[gnu::noinline, gnu::pure]] PairedOutcome ps_outcome(const CPUState* s, u32 i, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1,
+                                                      f64 c1) {
+  if constexpr (runtime::fpu::is_product(O)) {
+    c0 = runtime::fpu::round_product_operand(c0);
+    c1 = runtime::fpu::round_product_operand(c1);
+  }
+  u32 fpscr = s->fpscr;
+  const u32 before = fpscr;
+  const runtime::fpu::Result r0 = ps_lane<O>(fpscr, a0, b0, c0);
+  const u32 rounding0 = fpscr & (kFpscrFi | kFpscrFr);
+  const runtime::fpu::Result r1 = ps_lane<O>(fpscr, a1, b1, c1);
+  fpscr |= rounding0;
+  PairedOutcome r{s->fpr[rd(i)].ps0, s->fpr[rd(i)].ps1, 0, false};
+  if (r0.write && r1.write) {
+    r.value0 = r0.value;
+    r.value1 = r1.value;
+    runtime::fpu::set_result_class(fpscr, r0.value, true);
+  }
+  r.raises = runtime::fpu::finish(fpscr, s->msr, before);
+  r.fpscr = fpscr;
+  return r;
+}
+
 // Both lanes computed first, then written, so that frD may name a source. Products round frC's
 // mantissa to 24 bits first, which the common case can skip, its operands being singles already.
 template <Op O, typename E>
 [[gnu::always_inline]] inline u32 ps_arithmetic(const E& e, u32 i, f64 a0, f64 b0, f64 c0, f64 a1, f64 b1, f64 c1) {
   CPUState* s = e.s;
-  if constexpr (!E::kInlineArithmetic && O != Op::kReciprocal && O != Op::kRsqrt) {
-    // A page takes both lanes of the common case in one call out of line and stores what it gives.
-    if (const runtime::fpu::PairedCommon r = runtime::fpu::paired_common<O>(s->fpscr, a0, b0, c0, a1, b1, c1); r.done) {
-      s->fpscr = r.fpscr;
-      s->fpr[rd(i)] = {r.value0, r.value1};
-      if (rc(i)) set_cr1(s);
-      return next(e.cia);
+  if constexpr (!E::kInlineArithmetic) {
+    // A page takes both lanes of the common case in one call out of line, and past it the general path,
+    // also out of line; neither changes the state, and what they give is stored here once.
+    f64 value0;
+    f64 value1;
+    u32 fpscr = s->fpscr;
+    __m128d lanes = _mm_set1_pd(std::numeric_limits<f64>::quiet_NaN());
+    if constexpr (O != Op::kReciprocal && O != Op::kRsqrt) {
+      lanes = runtime::fpu::paired_common_in_place<O>(fpscr, a0, b0, c0, a1, b1, c1);
     }
+    value0 = _mm_cvtsd_f64(lanes);
+    if (value0 == value0) [[likely]] {
+      value1 = _mm_cvtsd_f64(_mm_unpackhi_pd(lanes, lanes));
+    } else {
+      const PairedOutcome g = ps_outcome<O>(s, i, a0, b0, c0, a1, b1, c1);
+      fpscr = g.fpscr;
+      value0 = g.value0;
+      value1 = g.value1;
+      if (g.raises) [[unlikely]] {
+        s->fpscr = fpscr;
+        s->fpr[rd(i)] = {value0, value1};
+        return raise_floating_point(e);
+      }
+    }
+    s->fpscr = fpscr;
+    s->fpr[rd(i)] = {value0, value1};
+    if (rc(i)) set_cr1(s);
+    return next(e.cia);
+  } else {
+    if constexpr (runtime::fpu::is_product(O)) {
+      c0 = runtime::fpu::round_product_operand(c0);
+      c1 = runtime::fpu::round_product_operand(c1);
+    }
+    const u32 before = s->fpscr;
+    const runtime::fpu::Result r0 = runtime::fpu::compute_for<E, O, true>(s, a0, b0, c0);
+    const u32 rounding0 = s->fpscr & (kFpscrFi | kFpscrFr);
+    const runtime::fpu::Result r1 = runtime::fpu::compute_for<E, O, true>(s, a1, b1, c1);
+    s->fpscr |= rounding0;
+    if (r0.write && r1.write) {
+      s->fpr[rd(i)].ps0 = r0.value;
+      s->fpr[rd(i)].ps1 = r1.value;
+      runtime::fpu::set_result_class(s, r0.value, true);
+    }
+    return fp_done(e, i, before);
   }
-  if constexpr (runtime::fpu::is_product(O)) {
-    c0 = runtime::fpu::round_product_operand(c0);
-    c1 = runtime::fpu::round_product_operand(c1);
-  }
-  const u32 before = s->fpscr;
-  const runtime::fpu::Result r0 = runtime::fpu::compute_for<E, O, true>(s, a0, b0, c0);
-  const u32 rounding0 = s->fpscr & (kFpscrFi | kFpscrFr);
-  const runtime::fpu::Result r1 = runtime::fpu::compute_for<E, O, true>(s, a1, b1, c1);
-  s->fpscr |= rounding0;
-  if (r0.write && r1.write) {
-    s->fpr[rd(i)].ps0 = r0.value;
-    s->fpr[rd(i)].ps1 = r1.value;
-    runtime::fpu::set_result_class(s, r0.value, true);
-  }
-  return fp_done(e, i, before);
 }
 
 #define SABLON_PS(name, op, a0, b0, c0, a1, b1, c1)                                                    \
@@ -77,19 +140,59 @@ SABLON_PS(op_ps_rsqrte, Op::kRsqrt, 0, b.ps0, 0, 0, b.ps1, 0)
 #undef SABLON_PS
 
 // ps_sum0: frD = (a0 + b1, c1); ps_sum1: frD = (c0, a0 + b1). The lane that is copied keeps its value.
+// A page's way past the common case: frD's new lanes (its old ones where an enabled exception keeps
+// the target), the FPSCR after it and whether it raises, the state unchanged.
+template <bool Upper>
+[[gnu::noinline, gnu::pure]] PairedOutcome ps_sum_outcome(const CPUState* s, u32 i) {
+  const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)], c = s->fpr[rc_field(i)];
+  u32 fpscr = s->fpscr;
+  const u32 before = fpscr;
+  const runtime::fpu::Result r = ps_lane<Op::kAdd>(fpscr, a.ps0, b.ps1, 0);
+  PairedOutcome out{s->fpr[rd(i)].ps0, s->fpr[rd(i)].ps1, 0, false};
+  if (r.write) {
+    out.value0 = Upper ? c.ps0 : r.value;
+    out.value1 = Upper ? r.value : c.ps1;
+    runtime::fpu::set_result_class(fpscr, r.value, true);
+  }
+  out.raises = runtime::fpu::finish(fpscr, s->msr, before);
+  out.fpscr = fpscr;
+  return out;
+}
 template <bool Upper, typename E>
 [[gnu::always_inline]] inline u32 ps_sum(const E& e, u32 i) {
   if (paired_refused(e, false)) return e.s->pc;
   CPUState* s = e.s;
   const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)], c = s->fpr[rc_field(i)];
-  const u32 before = s->fpscr;
-  const runtime::fpu::Result r = runtime::fpu::compute_for<E, Op::kAdd, true>(s, a.ps0, b.ps1, 0);
-  if (r.write) {
-    s->fpr[rd(i)].ps0 = Upper ? c.ps0 : r.value;
-    s->fpr[rd(i)].ps1 = Upper ? r.value : c.ps1;
-    runtime::fpu::set_result_class(s, r.value, true);
+  if constexpr (!E::kInlineArithmetic) {
+    f64 sum;
+    u32 fpscr;
+    GcnFpr result;
+    if (runtime::fpu::page_common<Op::kAdd, true>(s->fpscr, a.ps0, b.ps1, 0, sum, fpscr)) [[likely]] {
+      result = {Upper ? c.ps0 : sum, Upper ? sum : c.ps1};
+    } else {
+      const PairedOutcome g = ps_sum_outcome<Upper>(s, i);
+      fpscr = g.fpscr;
+      result = {g.value0, g.value1};
+      if (g.raises) [[unlikely]] {
+        s->fpscr = fpscr;
+        s->fpr[rd(i)] = result;
+        return raise_floating_point(e);
+      }
+    }
+    s->fpscr = fpscr;
+    s->fpr[rd(i)] = result;
+    if (rc(i)) set_cr1(s);
+    return next(e.cia);
+  } else {
+    const u32 before = s->fpscr;
+    const runtime::fpu::Result r = runtime::fpu::compute_for<E, Op::kAdd, true>(s, a.ps0, b.ps1, 0);
+    if (r.write) {
+      s->fpr[rd(i)].ps0 = Upper ? c.ps0 : r.value;
+      s->fpr[rd(i)].ps1 = Upper ? r.value : c.ps1;
+      runtime::fpu::set_result_class(s, r.value, true);
+    }
+    return fp_done(e, i, before);
   }
-  return fp_done(e, i, before);
 }
 SABLON_SEMANTICS(op_ps_sum0) { return ps_sum<false>(e, i); }
 SABLON_SEMANTICS(op_ps_sum1) { return ps_sum<true>(e, i); }
@@ -139,14 +242,34 @@ SABLON_SEMANTICS(op_ps_merge01) { return ps_merge<false, true>(e, i); }
 SABLON_SEMANTICS(op_ps_merge10) { return ps_merge<true, false>(e, i); }
 SABLON_SEMANTICS(op_ps_merge11) { return ps_merge<true, true>(e, i); }
 
+// Past the ordered case, as for fcmpu and fcmpo: out of line, changing none of the state.
+template <bool Ordered, bool Upper>
+[[gnu::noinline, gnu::pure]] Compared ps_compared(const CPUState* s, u32 i) {
+  u32 fpscr = s->fpscr;
+  const u32 before = fpscr;
+  const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)];
+  const u32 field = runtime::fpu::compare(fpscr, Upper ? a.ps1 : a.ps0, Upper ? b.ps1 : b.ps0, Ordered);
+  const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
+  return {fpscr, static_cast<u16>(field), raises};
+}
 template <bool Ordered, bool Upper, typename E>
 [[gnu::always_inline]] inline u32 ps_compare(const E& e, u32 i) {
   if (paired_refused(e, false)) return e.s->pc;
   CPUState* s = e.s;
-  const u32 before = s->fpscr;
-  const GcnFpr a = s->fpr[ra(i)], b = s->fpr[rb(i)];
-  gcn_set_cr_field(s, crfd(i), runtime::fpu::compare(s, Upper ? a.ps1 : a.ps0, Upper ? b.ps1 : b.ps0, Ordered));
-  if (runtime::fpu::finish(s, before)) return raise_program(e, kGcnProgramFloatingPoint);
+  const f64 a = Upper ? s->fpr[ra(i)].ps1 : s->fpr[ra(i)].ps0, b = Upper ? s->fpr[rb(i)].ps1 : s->fpr[rb(i)].ps0;
+  // Ordered operands, the usual case, in line: they set FPCC and nothing else.
+  if (a == a && b == b) [[likely]] {
+    const u32 field = a < b ? kCrLt : a > b ? kCrGt : kCrEq;
+    s->fpscr = (s->fpscr & ~kFpscrFpcc) | (field << 12);
+    gcn_set_cr_field(s, crfd(i), field);
+    return next(e.cia);
+  }
+  const Compared r = ps_compared<Ordered, Upper>(s, i);
+  s->fpscr = r.fpscr;
+  gcn_set_cr_field(s, crfd(i), r.field);
+  if (r.raises) [[unlikely]] {
+    return raise_floating_point(e);
+  }
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_ps_cmpu0) { return ps_compare<false, false>(e, i); }

@@ -1,7 +1,7 @@
 // Writes a random-sequence program (and its link script at 0x90000000) for translation at build time: its
 // sequences also patch their own code and reach the hardware register window, or with "floating" they are
-// floating-point work in every FPSCR mode, or with "products" integer work rich in the two halves of 32 x 32
-// products; neither of the last two patches code.
+// floating-point and paired-single work in every FPSCR mode, or with "products" integer work rich in the two
+// halves of 32 x 32 products; neither of the last two patches code.
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -14,8 +14,11 @@ int main(int argc, char** argv) {
   if (argc != 4 && !(argc == 5 && (mode == "floating" || mode == "products"))) return 2;
   std::mt19937 random(static_cast<unsigned>(std::atoi(argv[1])));
   const sablon::testing::RandomProgramOptions options =
-      mode == "floating"
-          ? sablon::testing::RandomProgramOptions{.sequences = 64, .length = 40, .integer = false, .fpscr_modes = true}
+      mode == "floating" ? sablon::testing::RandomProgramOptions{.sequences = 64,
+                                                                 .length = 56,
+                                                                 .integer = false,
+                                                                 .fpscr_modes = true,
+                                                                 .paired = true}
       : mode == "products"
           ? sablon::testing::RandomProgramOptions{.sequences = 64, .length = 40, .floating = false, .products = true}
           : sablon::testing::RandomProgramOptions{
