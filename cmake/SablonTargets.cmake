@@ -122,7 +122,6 @@ function(sablon_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} sablon_test_support GTest::gtest GTest::gmock sablon_test_main)
   sablon_apply_flags(${name})
-  target_compile_definitions(${name} PRIVATE SABLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   sablon_keep_xlib_resident(${name})
   # Linux test programs start through cmake/test-program, which can start them from a copy of the
   # programs' folder (the Windows build's emulator does the same): concurrent groups of display tests
