@@ -122,8 +122,13 @@ function(sablon_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} sablon_test_support GTest::gtest GTest::gmock sablon_test_main)
   sablon_apply_flags(${name})
-  target_compile_definitions(${name} PRIVATE SABLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   sablon_keep_xlib_resident(${name})
+  # Linux test programs start through cmake/test-program, which can start them from a copy of the
+  # programs' folder (the Windows build's emulator does the same): concurrent groups of display tests
+  # each keep their own files beside the program.
+  if(NOT CMAKE_CROSSCOMPILING)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/test-program)
+  endif()
   # A folder may name a lock (SABLON_TEST_LOCK) that its tests hold while they run, for files they all share.
   if(SABLON_TEST_LOCK)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RESOURCE_LOCK

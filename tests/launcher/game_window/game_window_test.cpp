@@ -239,6 +239,8 @@ TEST_F(WiiScreens, DlcFromAFolderThenFromTickedFilesThenACancel) {
   // The failure line, and the per-file lines while it is hovered.
   ASSERT_TRUE(reads("Some files could not be added"));
   EXPECT_EQ(text_.find("b.wad: Title key does not match"), std::string::npos);
+  // The button is looked up once a frame lays it out: one that shows the line need not.
+  ASSERT_TRUE(shown("Add DLC packs..."));
   const ScreenItem add = item("Add DLC packs...");
   hover_at(add.x0 + 40, add.y1 + ImGui::GetStyle().ItemSpacing.y + theme_.font_size / 2);
   ASSERT_TRUE(reads("b.wad: Title key does not match"));
