@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// On Windows the program is a windowed one, entered through SDL's own entry, which then calls main.
+#include <SDL3/SDL_main.h>
+
 #include "app/command_line.hpp"
 #include "app/game_run.hpp"
 #include "app/launcher_modes.hpp"

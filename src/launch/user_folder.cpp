@@ -34,8 +34,21 @@ bool make_if_missing(const fs::path& folder, bool owner_only, std::string& sente
 
 std::optional<fs::path> choose_user_folder(const std::string& package_name, const PreferenceFolder& preference_folder,
                                            std::string& sentence) {
-  if (const auto chosen = platform::environment_variable(kUserFolderVariable); chosen && !chosen->empty())
-    return fs::absolute(platform::path_from_utf8(*chosen));
+  if (const auto chosen = platform::environment_variable(kUserFolderVariable); chosen && !chosen->empty()) {
+    std::error_code error;
+    const fs::path folder = platform::path_from_utf8(*chosen, error);
+    if (error) {
+      sentence = fmt::format("{} gives a folder that is not UTF-8 text.", kUserFolderVariable);
+      return std::nullopt;
+    }
+    if (auto problem = platform::path_text_problem(*chosen)) {
+      problem->pop_back();  // its full stop: it goes inside this sentence
+      sentence =
+          fmt::format("{} gives a folder that this system would read otherwise ({}).", kUserFolderVariable, *problem);
+      return std::nullopt;
+    }
+    return fs::absolute(folder);
+  }
   if (preference_folder) {
     if (auto folder = preference_folder(package_name)) return folder;
   }

@@ -26,7 +26,9 @@ struct FolderEntry {
   u64 links = 1;   // names of a regular file, this one included
 };
 
-// The entries of a folder in the order the host enumerates them ("." and ".." excluded).
+// The entries of a folder in the order the host enumerates them ("." and ".." excluded). A listing that
+// meets a name no UTF-8 text can spell (Windows allows lone UTF-16 surrogates) fails with
+// illegal_byte_sequence rather than answer another name in its place.
 std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& path, std::error_code& error);
 // The same names and kinds as cheaply as the host tells them, for a folder read again and again: the
 // folder may be reached through links, files are not sized (size 0, one link), and an entry whose kind

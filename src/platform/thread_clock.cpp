@@ -17,4 +17,7 @@ std::optional<u64> thread_clock_ns(ThreadClock clock) {
   return static_cast<u64>(now.tv_sec) * 1'000'000'000u + static_cast<u64>(now.tv_nsec);
 }
 
+// A thread's clock id is a name the system keeps with the thread; there is nothing to give back.
+void release_thread_clock(ThreadClock) {}
+
 }  // namespace sablon::platform

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "ios/fs/wii_fs_record.hpp"
 #include "program_runner.hpp"
@@ -193,6 +194,29 @@ TEST(GameRun, AnInterruptEndsTheRunInOrderWithItsDumpWritten) {
   EXPECT_NE(run.out.find("\"reason\":\"interrupted\""), std::string::npos) << run.out;
   EXPECT_EQ(read_dump(dump_path).size(), 24u << 20);
 }
+
+#ifdef _WIN32
+// The program is one of the desktop, which opens no console window beside its own (the subsystem field of
+// its image's optional header), and its lines still reach the pipes it is started with.
+TEST(GameRun, OnWindowsTheProgramOpensNoConsoleAndStillWritesToItsPipes) {
+  std::ifstream image(SABLON_PROGRAM, std::ios::binary);
+  std::vector<unsigned char> bytes(4096);
+  image.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_GE(image.gcount(), 0x40);
+  const auto word = [&](std::size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+  const std::size_t header = word(0x3C) | static_cast<std::size_t>(word(0x3E)) << 16;
+  ASSERT_LT(header + 4 + 20 + 70, bytes.size());
+  constexpr int kWindowsGui = 2;
+  EXPECT_EQ(word(header + 4 + 20 + 68), kWindowsGui);
+
+  const auto stopped = run_program({guest_dol("kit_sample"), "100", "-", "0"});
+  EXPECT_EQ(stopped.status, 0) << stopped.err;
+  EXPECT_NE(stopped.out.find("\"reason\":\"cycle-limit\""), std::string::npos) << stopped.out;
+  const auto refused = run_program({"--no-such-option"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("usage: sablon-native"), std::string::npos) << refused.err;
+}
+#endif
 
 }  // namespace
 }  // namespace sablon::end_to_end

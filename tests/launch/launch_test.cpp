@@ -84,6 +84,25 @@ TEST(UserFolder, IsTheVariablesFolderElseThePreferenceFolderAndOwnerOnly) {
   EXPECT_NE(sentence.find("it is a link"), std::string::npos) << sentence;
 }
 
+// A folder that Windows would read as another (one relative to its drive's current folder, a name whose
+// last dot it drops, a device) is refused in one sentence rather than made and used.
+TEST(UserFolder, AVariableThatThisSystemWouldReadOtherwiseIsRefused) {
+  const PreferenceFolder preference = [](const std::string& name) { return fs::path("prefs") / name; };
+  for (const std::string text : {"C:nand", "C:\\Users\\save.", "C:\\Users\\aux\\sablon"}) {
+    ScopedVariable chosen{kUserFolderVariable, text};
+    std::string sentence;
+    const auto user = choose_user_folder("Sablon Demo", preference, sentence);
+#ifdef _WIN32
+    EXPECT_FALSE(user) << text;
+    EXPECT_NE(sentence.find("SABLON_USER_DIR gives a folder that this system would read otherwise ("),
+              std::string::npos)
+        << sentence;
+#else
+    EXPECT_EQ(user, fs::absolute(text)) << "a plain name here";
+#endif
+  }
+}
+
 TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
   TemporaryFolder folder{"log"};
   sablon::testing::write_text(folder.path() / kGameLogFile, "an earlier run\n");

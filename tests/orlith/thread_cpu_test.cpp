@@ -6,6 +6,10 @@
 
 #include "platform/clock.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 namespace thread_cpu = orlith::gfx::thread_cpu;
@@ -34,5 +38,25 @@ TEST(ThreadCpu, ATotalOutlivesItsThreadAndRolesOutsideTheTableReadZero) {
   EXPECT_EQ(thread_cpu::cpu_us(3), 0u);
   EXPECT_EQ(thread_cpu::cpu_us(thread_cpu::FifoThread), 0u);
 }
+
+#ifdef _WIN32
+// Windows keeps an ended thread's object, and its id, while any handle to it is open: a renderer that
+// starts again and again would keep every thread it ever registered.
+TEST(ThreadCpu, AnEndedThreadsRegistrationsKeepNothingOfIt) {
+  DWORD id = 0;
+  std::thread worker{[&] {
+    id = GetCurrentThreadId();
+    thread_cpu::Registrations registrations;
+    registrations.register_current(thread_cpu::RenderThread);
+    registrations.register_current(thread_cpu::RenderThread);
+    registrations.register_current(thread_cpu::FifoThread);
+    EXPECT_GT(thread_cpu::cpu_us(thread_cpu::RenderThread) + 1, 0u);
+  }};
+  worker.join();
+  const HANDLE ended = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (ended) CloseHandle(ended);
+  EXPECT_EQ(ended, nullptr) << "a handle to the ended thread is still open";
+}
+#endif
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include "platform/random.hpp"
 #include "support/temporary_folder.hpp"
 
+#ifdef _WIN32
+#include "platform/win32/errors.hpp"
+#endif
+
 namespace sablon::platform {
 namespace {
 
@@ -203,6 +207,20 @@ TEST(PathText, TheTestsTemporaryFolderKeepsNamesBeyondAscii) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{text_name, name}));
 }
+
+#ifdef _WIN32
+// NTFS keeps any UTF-16 units in a name, also a surrogate without its partner, which no UTF-8 text spells:
+// such a name is none (a listing that meets one fails), never another name with U+FFFD in its place.
+TEST(PathText, ANameWithALoneSurrogateIsNoName) {
+  EXPECT_EQ(win32::name_to_utf8(L"disc \u00e9\u65e5"), "disc \u00e9\u65e5");
+  EXPECT_EQ(win32::name_to_utf8(std::wstring{L'a', 0xD83D, 0xDE00, L'z'}), "a\xF0\x9F\x98\x80z");
+  EXPECT_EQ(win32::name_to_utf8(L""), "");
+  for (const std::wstring& name :
+       {std::wstring{L'a', 0xD800, L'z'}, std::wstring{L'a', 0xDC00}, std::wstring{0xDE00, 0xD83D}}) {
+    EXPECT_EQ(win32::name_to_utf8(name), std::nullopt) << name.size();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sablon::platform

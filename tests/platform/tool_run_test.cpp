@@ -224,6 +224,22 @@ TEST(ProcessRun, TextThatIsNotUtf8StartsNoChild) {
   ASSERT_TRUE(run_process(cmd, script, {.environment = {{"SABLON_TEXT", "caf\xC3\xA9"}}}, error)) << error.message();
   EXPECT_TRUE(std::filesystem::exists(mark));
 }
+
+// The same for a bounded tool run: no text that is not UTF-8 reaches the tool as an empty argument.
+TEST(ToolRun, TextThatIsNotUtf8StartsNoTool) {
+  TemporaryFolder folder("tool-text");
+  const std::string mark = folder.file("ran"), out = folder.file("out.txt");
+  const std::string cmd = command_interpreter(), script = "echo.> " + mark;
+  const char* const broken[] = {"cmd.exe", "/d", "/c", script.c_str(), "\xFF", nullptr};
+  const char* const plain[] = {"cmd.exe", "/d", "/c", script.c_str(), nullptr};
+  const ToolLimits limits{.limit_ms = 60'000, .reap_ms = 5'000};
+  EXPECT_EQ(run_tool_bounded(cmd.c_str(), broken, out.c_str(), limits).end, ToolEnd::NotStarted);
+  EXPECT_EQ(run_tool_bounded(cmd.c_str(), plain, (out + "\xFF").c_str(), limits).end, ToolEnd::NotStarted);
+  EXPECT_EQ(run_tool_bounded((cmd + "\xFF").c_str(), plain, out.c_str(), limits).end, ToolEnd::NotStarted);
+  EXPECT_FALSE(std::filesystem::exists(mark));
+  EXPECT_EQ(run_tool_bounded(cmd.c_str(), plain, out.c_str(), limits).end, ToolEnd::Exited);
+  EXPECT_TRUE(std::filesystem::exists(mark));
+}
 #else
 
 TEST(ToolRun, ArgumentsArriveAsTheyAreAndOutputGoesToTheFile) {

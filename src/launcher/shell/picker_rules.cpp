@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "launcher/ini/ini_kv.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::launcher {
 namespace {
@@ -93,6 +94,14 @@ std::vector<std::string> picker_dialog_extensions(const char* const* patterns, i
     if (!repeated) out.push_back(std::move(plain));
   }
   return out;
+}
+
+std::optional<std::string> picked_path_problem(std::string_view path) {
+  std::error_code error;
+  platform::path_from_utf8(path, error);
+  if (error) return "This path cannot be used here: it is not valid UTF-8 text.";
+  if (auto problem = platform::path_text_problem(path)) return "This path cannot be used here: " + *problem;
+  return std::nullopt;
 }
 
 }  // namespace sablon::launcher

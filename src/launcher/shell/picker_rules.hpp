@@ -3,7 +3,9 @@
 // ("*.ext", or "*" and "*.*" for any file).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sablon::launcher {
@@ -17,5 +19,9 @@ bool picker_accepts(const char* path, const char* const* patterns, int count);
 // The patterns as dialog filters: the extensions without "*." (any-file patterns become "*"), in order,
 // each once; patterns of any other form are left out, since the dialog cannot use them.
 std::vector<std::string> picker_dialog_extensions(const char* const* patterns, int count, bool& any_file);
+
+// Why a path that a dialog answered cannot be used, in one sentence, or nothing when it can: text that is
+// not UTF-8, or a name that this system would read as another file (a device, a dropped final dot).
+std::optional<std::string> picked_path_problem(std::string_view path);
 
 }  // namespace sablon::launcher

@@ -62,8 +62,13 @@ bool run_dialog(SDL_FileDialogType type, const char* title, const char* location
   }
   SDL_DestroyProperties(props);
   std::lock_guard lock(answer.mutex);
+  if (!answer.chosen) return false;
+  if (const auto problem = sablon::launcher::picked_path_problem(answer.path)) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, problem->c_str(), nullptr);
+    return false;
+  }
   path = answer.path;
-  return answer.chosen;
+  return true;
 }
 
 // Copies the chosen path whole; a path the buffer cannot hold is no choice at all.

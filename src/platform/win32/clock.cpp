@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 namespace sablon::platform {
 
 namespace {
@@ -49,12 +51,15 @@ u64 thread_cycles() {
 }
 
 void sleep_until_ns(u64 deadline_ns) {
+  if (monotonic_ns() >= deadline_ns) return;
   // A high-resolution timer wakes within a fraction of a millisecond; where the system has none, an
-  // ordinary one does, at the scheduler's tick.
-  thread_local HANDLE timer = [] {
-    HANDLE made = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
-    return made ? made : CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-  }();
+  // ordinary one does, at the scheduler's tick. Each sleep has its own: making one costs little beside the
+  // sleep, and a timer kept per thread would outlive its thread (a thread's storage is freed before its
+  // destructors run here).
+  HANDLE made = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+  if (!made) made = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  const std::unique_ptr<void, decltype(&CloseHandle)> held{made, &CloseHandle};
+  const HANDLE timer = held.get();
   for (;;) {
     const u64 now = monotonic_ns();
     if (now >= deadline_ns) return;

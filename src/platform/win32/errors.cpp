@@ -77,6 +77,17 @@ std::string to_utf8(std::wstring_view utf16) {
   return narrow;
 }
 
+std::optional<std::string> name_to_utf8(std::wstring_view utf16) {
+  if (utf16.empty()) return std::string{};
+  const int size = static_cast<int>(utf16.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), size, narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
 std::string error_sentence(unsigned long windows_error) {
   wchar_t* text = nullptr;
   const DWORD length =

@@ -2,6 +2,7 @@
 // that Windows calls take: the layer's callers see UTF-8 paths and std::errc meanings only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,7 +15,11 @@ std::error_code error_from(unsigned long windows_error);
 std::error_code last_error();
 
 std::wstring to_utf16(std::string_view utf8);
+// A unit that is not part of a character (a lone surrogate) becomes U+FFFD: for text that is shown.
 std::string to_utf8(std::wstring_view utf16);
+// A name the system gives: nothing when it holds a lone surrogate, which NTFS allows in a name but no UTF-8
+// text can spell, so that no other name is answered in its place.
+std::optional<std::string> name_to_utf8(std::wstring_view utf16);
 
 // The system's sentence for a Windows error number, without its line break.
 std::string error_sentence(unsigned long windows_error);

@@ -93,7 +93,13 @@ bool list_entries(const std::filesystem::path& folder, std::vector<FolderEntry>&
   do {
     const std::wstring_view name{found.cFileName};
     if (name == L"." || name == L"..") continue;
-    FolderEntry out{win32::to_utf8(name), kind_of(found.dwFileAttributes, found.dwReserved0), 0};
+    auto text = win32::name_to_utf8(name);
+    if (!text) {
+      FindClose(search);
+      error = std::make_error_code(std::errc::illegal_byte_sequence);
+      return false;
+    }
+    FolderEntry out{std::move(*text), kind_of(found.dwFileAttributes, found.dwReserved0), 0};
     if (out.kind == EntryKind::File) {
       out.size = (static_cast<u64>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
       if (sized) out.links = link_count(folder / name);
@@ -225,7 +231,12 @@ std::optional<std::vector<FolderEntry>> list_open_folder(std::intptr_t folder, s
       const std::wstring_view name{found->FileName, found->FileNameLength / sizeof(wchar_t)};
       if (name != L"." && name != L"..") {
         // For a reparse point the extended-attribute size holds its tag.
-        FolderEntry out{win32::to_utf8(name), kind_of(found->FileAttributes, found->EaSize), 0};
+        auto text = win32::name_to_utf8(name);
+        if (!text) {
+          error = std::make_error_code(std::errc::illegal_byte_sequence);
+          return std::nullopt;
+        }
+        FolderEntry out{std::move(*text), kind_of(found->FileAttributes, found->EaSize), 0};
         if (out.kind == EntryKind::File) {
           out.size = static_cast<u64>(found->EndOfFile.QuadPart);
           std::error_code ignored;

@@ -37,20 +37,35 @@ bool same_name(std::wstring_view entry, const std::wstring& name) {
                               TRUE) == CSTR_EQUAL;
 }
 
-// The parent's environment with the additions, as the block that CreateProcessW takes.
+// An entry's name: up to its first '=' past the first character (the per-drive folders' entries, such as
+// "=C:=C:\\games", begin with one).
+std::wstring_view entry_name(std::wstring_view entry) {
+  const std::size_t equals = entry.find(L'=', 1);
+  return entry.substr(0, equals == std::wstring_view::npos ? entry.size() : equals);
+}
+
+// The parent's environment with the additions, as the block that CreateProcessW takes: sorted by name
+// without regard to letter case, as its documentation asks.
 std::wstring environment_block(const ProcessOptions& options) {
   std::vector<std::pair<std::wstring, std::wstring>> added;
   for (const auto& [name, value] : options.environment)
     added.emplace_back(win32::to_utf16(name), win32::to_utf16(value));
-  std::wstring block;
+  std::vector<std::wstring> entries;
   wchar_t* parent = GetEnvironmentStringsW();
   for (const wchar_t* entry = parent; entry && *entry; entry += wcslen(entry) + 1) {
     bool replaced = false;
     for (const auto& [name, value] : added) replaced |= same_name(entry, name);
-    if (!replaced) block.append(entry).push_back(L'\0');
+    if (!replaced) entries.emplace_back(entry);
   }
   if (parent) FreeEnvironmentStringsW(parent);
-  for (const auto& [name, value] : added) block.append(name).append(L"=").append(value).push_back(L'\0');
+  for (const auto& [name, value] : added) entries.push_back(name + L"=" + value);
+  std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& left, const std::wstring& right) {
+    const std::wstring_view a = entry_name(left), b = entry_name(right);
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_LESS_THAN;
+  });
+  std::wstring block;
+  for (const std::wstring& entry : entries) block.append(entry).push_back(L'\0');
   block.push_back(L'\0');
   return block;
 }
@@ -186,6 +201,11 @@ bool job_ended(HANDLE job, u64 deadline_ms, u64 (*now_ms)()) {
 ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* out_file, const ToolLimits& limits) {
   ToolRun run;
   if (path == nullptr || argv == nullptr || argv[0] == nullptr || out_file == nullptr) return run;
+  // Text that is not UTF-8 would reach the system as no text at all: an empty argument, no file.
+  if (!is_valid_utf8(path) || !is_valid_utf8(out_file)) return run;
+  for (const char* const* argument = argv; *argument != nullptr; ++argument) {
+    if (!is_valid_utf8(*argument)) return run;
+  }
   u64 (*const now_ms)() = limits.now_ms != nullptr ? limits.now_ms : monotonic_ms;
   const std::wstring application = win32::to_utf16(path);
   std::wstring line;

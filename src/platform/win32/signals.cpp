@@ -21,7 +21,11 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_BREAK_EVENT:
       if (g_interrupted.exchange(true)) std::_Exit(130);
       return TRUE;
+    // Closing the console, and the user's logging off or the system's shutting down, are this system's
+    // counterparts of a request to end: the run is given the grace to leave its state whole.
     case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
       if (g_interrupted.exchange(true)) std::_Exit(130);
       // The run sees the request, ends and leaves the process, which ends this thread with it; a run that
       // has not ended when the grace is over is ended by the return.

@@ -7,8 +7,8 @@
 namespace sablon::platform {
 
 // The clock holds a handle of its own to the thread: its id alone would name whichever later thread
-// Windows gives the id to once this one has ended. The handle is never closed, as any thread may read
-// the clock at any time; a thread takes its clock once.
+// Windows gives the id to once this one has ended. It also keeps an ended thread's object alive, so it is
+// closed when the clock is released.
 std::optional<ThreadClock> current_thread_clock() {
   HANDLE thread = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
@@ -29,6 +29,10 @@ std::optional<u64> thread_clock_ns(ThreadClock clock) {
     return (static_cast<u64>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   };
   return (ticks(kernel) + ticks(user)) * 100;
+}
+
+void release_thread_clock(ThreadClock clock) {
+  CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(clock.id)));
 }
 
 }  // namespace sablon::platform

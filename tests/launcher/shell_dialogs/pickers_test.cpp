@@ -74,6 +74,22 @@ TEST(PickerRules, ListsFiltersAndChecksExtensions) {
   EXPECT_TRUE(any);
 }
 
+// A dialog's answer that this system would read as another file is no choice, with one sentence.
+TEST(PickerRules, APathThatThisSystemWouldReadOtherwiseIsNoChoice) {
+  using sablon::launcher::picked_path_problem;
+  EXPECT_EQ(picked_path_problem("C:\\Games\\Disc one.iso"), std::nullopt);
+  for (const char* path : {"C:\\Games\\aux.iso", "C:\\Games\\disc.", "C:disc.iso"}) {
+    const auto problem = picked_path_problem(path);
+#ifdef _WIN32
+    ASSERT_TRUE(problem) << path;
+    EXPECT_EQ(problem->rfind("This path cannot be used here: ", 0), 0u) << *problem;
+    EXPECT_EQ(problem->back(), '.') << *problem;
+#else
+    EXPECT_EQ(problem, std::nullopt) << "a plain name here: " << path;
+#endif
+  }
+}
+
 class ZenityPicker : public ::testing::Test {
  protected:
   void SetUp() override {
