@@ -32,6 +32,7 @@
 #include "platform/win32/errors.hpp"
 #include "platform/win32/mirror_gap.hpp"
 #include "platform/win32/reparse_data.hpp"
+#include "support/owner_only.hpp"
 #endif
 #include "support/fault_injection.hpp"
 #include "support/links.hpp"
@@ -422,37 +423,6 @@ TEST_F(TempFolder, AReplaceWaitsForAHolderOfTheFileToLetGo) {
   EXPECT_TRUE(pauses.empty()) << "a folder in the way is not waited for";
 }
 
-// Whether the object's access list lets no one in but the user this process runs as and the system's
-// own account (which Wine lists on every file it answers for).
-::testing::AssertionResult owner_only(const std::filesystem::path& path) {
-  PACL list = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
-                            &descriptor) != ERROR_SUCCESS)
-    return ::testing::AssertionFailure() << "the access list cannot be read";
-  HANDLE token = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-  std::vector<std::byte> user(256);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
-  CloseHandle(token);
-  BYTE system_sid[SECURITY_MAX_SID_SIZE];
-  size = sizeof system_sid;
-  CreateWellKnownSid(WinLocalSystemSid, nullptr, system_sid, &size);
-  ::testing::AssertionResult result = ::testing::AssertionSuccess();
-  if (!list) result = ::testing::AssertionFailure() << "no access list: anyone may enter";
-  for (WORD i = 0; list && i < list->AceCount && result; ++i) {
-    void* entry = nullptr;
-    GetAce(list, i, &entry);
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-        !EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid) && !EqualSid(sid, system_sid))
-      result = ::testing::AssertionFailure() << "entry " << i << " lets another in";
-  }
-  LocalFree(descriptor);
-  return result;
-}
 #endif
 
 TEST_F(TempFolder, OwnerOnlyFilesAndFolders) {
@@ -461,8 +431,8 @@ TEST_F(TempFolder, OwnerOnlyFilesAndFolders) {
   ASSERT_TRUE(make_folder(folder_ / "private", error, true)) << error.message();
   std::filesystem::create_directory(folder_ / "open");
 #ifdef _WIN32
-  EXPECT_TRUE(owner_only(folder_ / "secret"));
-  EXPECT_TRUE(owner_only(folder_ / "private"));
+  EXPECT_TRUE(sablon::testing::owner_only(folder_ / "secret"));
+  EXPECT_TRUE(sablon::testing::owner_only(folder_ / "private"));
   // Wine keeps no access list once a file exists (it answers from the file's permission bits, which a
   // list set later leaves as they are), so only the call's success is seen here.
   ASSERT_TRUE(restrict_to_owner(folder_ / "open", error)) << error.message();

@@ -20,6 +20,7 @@
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "platform/process_faults.hpp"
+#include "support/owner_only.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::platform {
@@ -135,6 +136,7 @@ TEST(ToolRun, TheExitStatusAndTheOutputReachTheCaller) {
   EXPECT_EQ(run.end, ToolEnd::Exited);
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(read_all(out), "two words\r\n");
+  EXPECT_TRUE(sablon::testing::owner_only(out)) << "the output is made anew for the owner alone";
   expect_no_start(folder, cmd, argv);
 }
 

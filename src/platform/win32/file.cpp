@@ -14,6 +14,7 @@
 #include "platform/random.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/file_size_limit.hpp"
+#include "platform/win32/owner_only_access.hpp"
 #include "platform/win32/rename_pause.hpp"
 #include "platform/win32/reparse_data.hpp"
 
@@ -60,62 +61,6 @@ std::optional<std::pair<DWORD, u64>> identity(HANDLE handle) {
   return std::pair{info.dwVolumeSerialNumber, (static_cast<u64>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-// The access list of an owner-only object: the one user this process runs as may do everything, and no
-// one else anything; protected, so that nothing is inherited from the folder above. A folder's entry is
-// inherited by what is made inside it.
-class OwnerOnlyAccess {
- public:
-  explicit OwnerOnlyAccess(bool folder) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    user_.resize(size);
-    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
-    CloseHandle(token);
-    if (!known) return;
-    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user_.data())->User.Sid;
-    acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
-    const DWORD inherited = folder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0;
-    if (!InitializeAcl(list(), static_cast<DWORD>(acl_.size()), ACL_REVISION) ||
-        !AddAccessAllowedAceEx(list(), ACL_REVISION, inherited, FILE_ALL_ACCESS, sid) ||
-        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor_, TRUE, list(), FALSE) ||
-        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-      return;
-    attributes_.lpSecurityDescriptor = &descriptor_;
-    ready_ = true;
-  }
-  OwnerOnlyAccess(const OwnerOnlyAccess&) = delete;
-  OwnerOnlyAccess& operator=(const OwnerOnlyAccess&) = delete;
-
-  // For CreateFileW and CreateDirectoryW; null when the user or the list could not be had.
-  SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
-  // Sets the list on an open object (opened with WRITE_DAC).
-  bool apply(HANDLE object, std::error_code& error) {
-    if (!ready_) {
-      error = win32::last_error();
-      return false;
-    }
-    const DWORD result =
-        SetSecurityInfo(object, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                        nullptr, nullptr, list(), nullptr);
-    if (result != ERROR_SUCCESS) {
-      error = win32::error_from(result);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  ACL* list() { return reinterpret_cast<ACL*>(acl_.data()); }
-
-  std::vector<std::byte> user_;
-  std::vector<std::byte> acl_;
-  SECURITY_DESCRIPTOR descriptor_{};
-  SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  bool ready_ = false;
-};
 // Two spellings of one path that differ in letter case alone, which this file system takes as one name.
 bool differs_in_letter_case_only(const std::filesystem::path& a, const std::filesystem::path& b) {
   const std::wstring& x = a.native();
@@ -187,7 +132,7 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     return std::nullopt;
   }
   // A file takes the access list of its folder, an owner-only one made here a list of its own.
-  std::optional<OwnerOnlyAccess> owner;
+  std::optional<win32::OwnerOnlyAccess> owner;
   if (options.owner_only && disposition != OPEN_EXISTING) {
     owner.emplace(false);
     if (!owner->attributes()) {
@@ -408,7 +353,7 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
 bool make_folder(const std::filesystem::path& path, std::error_code& error, bool owner_only) {
   if (!disk_change_allowed(error)) return false;
   // A folder takes the access list of its parent, an owner-only one a list of its own.
-  std::optional<OwnerOnlyAccess> owner;
+  std::optional<win32::OwnerOnlyAccess> owner;
   if (owner_only) {
     owner.emplace(true);
     if (!owner->attributes()) {
@@ -441,7 +386,7 @@ bool restrict_to_owner(const std::filesystem::path& path, std::error_code& error
     error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     ok = false;
   } else {
-    OwnerOnlyAccess owner((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    win32::OwnerOnlyAccess owner((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     ok = owner.apply(handle, error);
   }
   CloseHandle(handle);

@@ -19,6 +19,7 @@
 #include "platform/win32/command_line.hpp"
 #include "platform/win32/errors.hpp"
 #include "platform/win32/inherited_handles.hpp"
+#include "platform/win32/owner_only_access.hpp"
 #include "platform/win32/this_program.hpp"
 
 namespace sablon::platform {
@@ -216,9 +217,12 @@ ToolRun run_tool_bounded(const char* path, const char* const* argv, const char* 
   const std::wstring out_path = win32::to_utf16(out_file);
   DeleteFileW(out_path.c_str());
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  // Not shared for deletion: while the tool or anything it started holds it, the file stays.
-  Handle out{CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  // For the owner alone, as on every host; a list that cannot be made starts nothing. Not shared for
+  // deletion: while the tool or anything it started holds it, the file stays.
+  win32::OwnerOnlyAccess owner(false, true);
+  if (owner.attributes() == nullptr) return run;
+  Handle out{CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, owner.attributes(),
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
   Handle null{CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                           OPEN_EXISTING, 0, nullptr)};
   Handle job{CreateJobObjectW(nullptr, nullptr)};
