@@ -1,27 +1,53 @@
 // Symbolic links in tests. Making one takes a right or developer mode on Windows, and Wine cannot make
-// one at all: there the test ends as skipped, with the reason, at its first link, after the steps
-// before it ran. Elsewhere a link that cannot be made fails the test.
+// one at all (it answers success and makes nothing): there the test ends as skipped, with the reason, at
+// its first link, after the steps before it ran. Elsewhere a link that cannot be made fails the test.
 #pragma once
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <system_error>
 
+namespace sablon::testing {
+
+// Makes a symbolic link at `link` to the file or folder `target`: the error, or none.
+inline std::error_code make_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::error_code made;
 #ifdef _WIN32
-#define SABLON_LINK_OR_SKIP(made) \
-  if (made) GTEST_SKIP() << "this Windows cannot make symbolic links: " << (made).message()
+  // Through the system's own call: this toolchain's library makes no links on Windows.
+  const DWORD folder = std::filesystem::is_directory(target) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), folder | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return {static_cast<int>(GetLastError()), std::system_category()};
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return std::make_error_code(std::errc::operation_not_supported);
+#else
+  if (std::filesystem::is_directory(target))
+    std::filesystem::create_directory_symlink(target, link, made);
+  else
+    std::filesystem::create_symlink(target, link, made);
+#endif
+  return made;
+}
+
+}  // namespace sablon::testing
+
+#ifdef _WIN32
+#define SABLON_LINK_OR_SKIP(made)                                                                                   \
+  if (made)                                                                                                         \
+  GTEST_SKIP() << "this system made no symbolic link: "                                                             \
+               << ((made) == std::errc::operation_not_supported ? "the call answered success, but no link is there" \
+                                                                : (made).message())
 #else
 #define SABLON_LINK_OR_SKIP(made) ASSERT_FALSE(made) << (made).message()
 #endif
 
 // Makes a symbolic link at `link` to the file or folder `target`.
-#define SABLON_MAKE_LINK(target, link)                                     \
-  do {                                                                     \
-    std::error_code made_link_;                                            \
-    if (std::filesystem::is_directory(target))                             \
-      std::filesystem::create_directory_symlink(target, link, made_link_); \
-    else                                                                   \
-      std::filesystem::create_symlink(target, link, made_link_);           \
-    SABLON_LINK_OR_SKIP(made_link_);                                       \
+#define SABLON_MAKE_LINK(target, link)                                                 \
+  do {                                                                                 \
+    const std::error_code made_link_ = ::sablon::testing::make_link((target), (link)); \
+    SABLON_LINK_OR_SKIP(made_link_);                                                   \
   } while (0)
