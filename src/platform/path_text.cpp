@@ -75,9 +75,14 @@ bool is_reserved_device(std::string_view component) {
   for (const std::string_view name : {"CON", "PRN", "AUX", "NUL"}) {
     if (equal_ignoring_case(stem, name)) return true;
   }
-  return stem.size() == 4 &&
-         (equal_ignoring_case(stem.substr(0, 3), "COM") || equal_ignoring_case(stem.substr(0, 3), "LPT")) &&
-         stem[3] >= '1' && stem[3] <= '9';
+  if (stem.size() < 4 ||
+      !(equal_ignoring_case(stem.substr(0, 3), "COM") || equal_ignoring_case(stem.substr(0, 3), "LPT")))
+    return false;
+  // The number is a digit from 1 to 9, or one of Latin-1's superscripts one to three, which Windows reads
+  // as digits there.
+  const std::string_view number = stem.substr(3);
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" || number == "\xC2\xB2" ||
+         number == "\xC2\xB3";
 }
 
 // The UTF-16 units of a UTF-8 text: one per character, two for one beyond the Basic Multilingual Plane

@@ -34,6 +34,10 @@ TEST(PathText, WindowsRefusesNamesItWouldReadOtherwise) {
       {"dir/Aux /x", true},
       {"LPT9.log", true},
       {"com1", true},
+      // Windows takes the superscript digits of Latin-1 for digits in a device's number.
+      {"C:\\saves\\COM\xC2\xB9.ini", true},
+      {"lpt\xC2\xB3", true},
+      {"COM\xC2\xBD", false},
       {"C:\\nand\\name.", true},
       {"C:\\nand\\name ", true},
       {"C:nand\\file", true},
