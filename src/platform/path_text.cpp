@@ -117,6 +117,12 @@ std::optional<std::string> windows_path_text_problem(std::string_view text) {
         return "\"" + std::string(component) + "\" is the name of a Windows device and cannot name a file.";
       if (component.back() == '.' || component.back() == ' ')
         return "\"" + std::string(component) + "\" ends in a dot or a blank, which Windows would drop.";
+      // A colon would name a hidden stream of the file before it; the others Windows refuses in a name.
+      if (std::any_of(component.begin(), component.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 ||
+                   std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+          }))
+        return "\"" + std::string(component) + "\" holds a character that Windows does not allow in a name.";
     }
     start = end + 1;
   }

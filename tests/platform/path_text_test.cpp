@@ -38,6 +38,11 @@ TEST(PathText, WindowsRefusesNamesItWouldReadOtherwise) {
       {"C:\\saves\\COM\xC2\xB9.ini", true},
       {"lpt\xC2\xB3", true},
       {"COM\xC2\xBD", false},
+      // The drive's colon is the only one: another names a hidden stream of the file before it.
+      {"C:\\saves\\slot:old", true},
+      {"saves/what?.bin", true},
+      {"a<b", true},
+      {"line\tbreak", true},
       {"C:\\nand\\name.", true},
       {"C:\\nand\\name ", true},
       {"C:nand\\file", true},
