@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "machine/boot.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::app {
 namespace {
@@ -30,6 +32,21 @@ std::optional<u64> parse_id(std::string_view text) {
 }
 
 bool is_option(const std::string& argument) { return argument.starts_with("--"); }
+
+// The first of the run's file names that this host would read as something other than the file it
+// spells (on Windows a device name, a drive-relative form and the like), with the host's sentence.
+std::optional<std::string> path_refusal(const GameRunArgs& args) {
+  std::vector<const std::string*> paths = {&args.dol};
+  if (args.mem1_output) paths.push_back(&*args.mem1_output);
+  if (args.dsp && args.dsp->first != kDspHle) paths.insert(paths.end(), {&args.dsp->first, &args.dsp->second});
+  if (args.nand) paths.push_back(&args.nand->profile);
+  if (args.gx) paths.insert(paths.end(), {&args.gx->library, &args.gx->data_dir, &args.gx->cache_dir});
+  if (args.disc) paths.insert(paths.end(), {&args.disc->image, &args.disc->common_key});
+  for (const std::string* path : paths) {
+    if (auto problem = platform::path_text_problem(*path)) return problem;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -122,6 +139,7 @@ ParseResult parse_game_run(const std::vector<std::string>& arguments, bool windo
       return fail(fmt::format("GID must be a 16-bit number, not \"{}\".", positional[next + 2]));
     args.nand = NandGroup{positional[next], static_cast<u32>(*uid), static_cast<u16>(*gid)};
   }
+  if (auto problem = path_refusal(args)) return fail(std::move(*problem));
   result.args = std::move(args);
   return result;
 }

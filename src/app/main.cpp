@@ -10,9 +10,12 @@
 #include "app/command_line.hpp"
 #include "app/game_run.hpp"
 #include "app/launcher_modes.hpp"
+#include "platform/environment.hpp"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // UTF-8 on every host: on Windows main's own are the ANSI code page's text, which names no file beyond it.
+  std::vector<std::string> arguments = sablon::platform::program_arguments(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
   if (const auto status = sablon::app::run_launcher_mode(arguments)) return *status;
   const char* window = std::getenv("SABLON_WINDOW");
   const bool window_run = window && std::string{window} == "1";

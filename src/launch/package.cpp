@@ -73,6 +73,10 @@ std::optional<TitlePackage> parse_title_package(std::string_view text, const fs:
         std::error_code error;
         const fs::path path = platform::path_from_utf8(given, error);
         if (error) refuse(fmt::format("gives {} a path that is not UTF-8 text", key));
+        if (auto problem = platform::path_text_problem(given)) {
+          problem->pop_back();  // its full stop: it goes inside this sentence
+          refuse(fmt::format("gives {} a path that this system would read otherwise ({})", key, *problem));
+        }
         return path.is_absolute() ? path : folder / path;
       };
       const auto number = [&](u64 largest) {

@@ -75,9 +75,14 @@ bool is_reserved_device(std::string_view component) {
   for (const std::string_view name : {"CON", "PRN", "AUX", "NUL"}) {
     if (equal_ignoring_case(stem, name)) return true;
   }
-  return stem.size() == 4 &&
-         (equal_ignoring_case(stem.substr(0, 3), "COM") || equal_ignoring_case(stem.substr(0, 3), "LPT")) &&
-         stem[3] >= '1' && stem[3] <= '9';
+  if (stem.size() < 4 ||
+      !(equal_ignoring_case(stem.substr(0, 3), "COM") || equal_ignoring_case(stem.substr(0, 3), "LPT")))
+    return false;
+  // The number is a digit from 1 to 9, or one of Latin-1's superscripts one to three, which Windows reads
+  // as digits there.
+  const std::string_view number = stem.substr(3);
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" || number == "\xC2\xB2" ||
+         number == "\xC2\xB3";
 }
 
 // The UTF-16 units of a UTF-8 text: one per character, two for one beyond the Basic Multilingual Plane
@@ -112,6 +117,12 @@ std::optional<std::string> windows_path_text_problem(std::string_view text) {
         return "\"" + std::string(component) + "\" is the name of a Windows device and cannot name a file.";
       if (component.back() == '.' || component.back() == ' ')
         return "\"" + std::string(component) + "\" ends in a dot or a blank, which Windows would drop.";
+      // A colon would name a hidden stream of the file before it; the others Windows refuses in a name.
+      if (std::any_of(component.begin(), component.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 ||
+                   std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+          }))
+        return "\"" + std::string(component) + "\" holds a character that Windows does not allow in a name.";
     }
     start = end + 1;
   }

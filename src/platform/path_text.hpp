@@ -29,10 +29,12 @@ std::error_code path_text_not_utf8();
 std::optional<std::string> path_text_problem(std::string_view text);
 
 // What Windows would read otherwise than as a plain file name, on any host: a reserved device name
-// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or without an extension) as any component, a
-// component that ends in a dot or a blank (which Windows drops), a drive-relative form ("C:name"), a UNC
-// or device form ("\\server\share", "\\?\..."), and more than 260 characters in all
-// (UTF-16 units, as Windows counts them).
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 and the two with a superscript 1, 2 or 3 for the
+// number, with or without an extension) as any component; a component that ends in a dot or a blank
+// (which Windows drops); a character that Windows refuses in a name (< > " | ? * and the control
+// characters) or a colon other than the drive's (which names a hidden stream of a file); a
+// drive-relative form ("C:name"); a UNC or device form ("\\server\share", "\\?\..."); and more than
+// 260 characters in all (UTF-16 units, as Windows counts them).
 std::optional<std::string> windows_path_text_problem(std::string_view text);
 
 }  // namespace sablon::platform

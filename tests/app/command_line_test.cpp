@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path_text.hpp"
+
 namespace sablon::app {
 namespace {
 
@@ -55,6 +57,35 @@ TEST(CommandLine, ReadsTheOptionalGroups) {
   ASSERT_TRUE(nand_only.args) << nand_only.error;
   EXPECT_FALSE(nand_only.args->dsp);
   EXPECT_EQ(nand_only.args->nand->gid, 0x31u);
+}
+
+// A file name that this host would read as something else is refused with the host's own sentence, in
+// any place of the line that names a file; elsewhere the same texts are ordinary names.
+TEST(CommandLine, RefusesFileNamesThatTheHostWouldReadOtherwise) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {line({"C:game.dol", "5", "-", "0"}), "C:game.dol"},
+      {line({"a.dol", "5", "C:\\dumps\\nul.bin", "0"}), "C:\\dumps\\nul.bin"},
+      {line({"a.dol", "5", "-", "0", "rom.bin", "coef."}), "coef."},
+      {line({"a.dol", "5", "-", "0", "\\\\server\\nand", "1", "1"}), "\\\\server\\nand"},
+      {line({"a.dol", "5", "-", "0", "--gx", "lib.dll", "data:old", "cache"}), "data:old"},
+      {line({"a.dol", "5", "-", "0", "--disc", "game.iso", "COM1"}), "COM1"},
+  };
+  for (const Case& c : cases) {
+    const auto sentence = platform::windows_path_text_problem(c.name);
+    ASSERT_TRUE(sentence) << c.name;
+    const auto parsed = parse_game_run(c.words, false);
+#ifdef _WIN32
+    EXPECT_FALSE(parsed.args) << c.name;
+    EXPECT_EQ(parsed.error, *sentence);
+#else
+    EXPECT_TRUE(parsed.args) << c.name << ": " << parsed.error;
+#endif
+  }
+  EXPECT_TRUE(parse_game_run(line({"C:\\games\\a.dol", "5", "-", "0", "@hle", "@hle"}), false).args);
 }
 
 TEST(CommandLine, RefusesWrongArgumentsWithOneSentence) {

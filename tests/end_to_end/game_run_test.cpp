@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ios/fs/wii_fs_record.hpp"
+#include "platform/path_text.hpp"
 #include "program_runner.hpp"
 #include "support/linux_tools.hpp"
 #include "support/nand_profile.hpp"
@@ -32,6 +33,22 @@ TEST(GameRun, RunsAProgramToItsStopAddressAndDumpsMem1) {
     EXPECT_EQ(dump_word(dump, 0x80000020), 0x0D15EA5Eu) << "the boot globals are there";
     EXPECT_EQ(dump_word(dump, 0x80003140) >> 16, 37u) << "the default IOS";
   }
+}
+
+// The program's own arguments are UTF-8 text however the system hands them over: a program and a dump
+// in a folder named beyond ASCII (beyond any one code page, too) are the files they name.
+TEST(GameRun, PathsBeyondAsciiOnTheCommandLineNameTheirFiles) {
+  TemporaryFolder folder("game-run-names");
+  const auto place = folder.path() / platform::path_from_utf8("Jos\xC3\xA9 \xD0\x96\xE6\x97\xA5");
+  std::filesystem::create_directories(place);
+  std::filesystem::copy_file(platform::path_from_utf8(guest_dol("kit_sample")), place / "kit.dol");
+  const auto dump_path = place / "mem1.bin";
+  const auto symbols = guest_symbols("kit_sample");
+  const auto run = run_program({platform::path_to_utf8(place / "kit.dol"), "100000", platform::path_to_utf8(dump_path),
+                                hex(symbols.at("_exit"))});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"reason\":\"stop-pc\""), std::string::npos) << run.out;
+  EXPECT_EQ(read_dump(dump_path).size(), 24u << 20);
 }
 
 TEST(GameRun, StopsAtTheCycleLimitAndReportsIt) {

@@ -98,5 +98,24 @@ TEST(TitlePackage, RefusesBadInputWithOneSentenceNamingTheFileAndTheReason) {
   EXPECT_NE(sentence.find((folder.path() / "game.ini").string()), std::string::npos) << sentence;
 }
 
+// A path that this system would read as something other than the file it spells is refused, in one
+// sentence; elsewhere the same texts are ordinary names.
+TEST(TitlePackage, RefusesAPathThatThisSystemWouldReadOtherwise) {
+  const std::string base = "[Game]\nBoot=000100015342414e\nUid=4097\nGid=12337\nIos=37\nName=Demo\n";
+  for (const std::string lines :
+       {"Nand=C:nand\n", "Graphics=gx.dll.\nImport=wad\n", "DspRom=aux.bin\nDspCoef=coef.bin\nImport=wad\n"}) {
+    std::string sentence;
+    const auto package = parse_title_package(base + lines, "/pkg/game.ini", "/pkg", sentence);
+#ifdef _WIN32
+    EXPECT_FALSE(package) << lines;
+    EXPECT_NE(sentence.find(", line 7, gives "), std::string::npos) << sentence;
+    EXPECT_NE(sentence.find(" a path that this system would read otherwise (\""), std::string::npos) << sentence;
+    EXPECT_TRUE(sentence.ends_with(").")) << sentence;
+#else
+    EXPECT_TRUE(package) << lines << sentence;
+#endif
+  }
+}
+
 }  // namespace
 }  // namespace sablon::launch

@@ -164,6 +164,12 @@ TEST_F(TempFolder, AtomicStoreReplacesWholeAndRefusesBadArguments) {
   for (const auto& args : refused) {
     EXPECT_FALSE(trelk_atomic_file_store(args.path, args.data, args.length)) << (args.path ? args.path : "(null)");
   }
+#ifdef _WIN32
+  // Where names are UTF-16, text that is not UTF-8 (a stray byte, an encoded surrogate) names no file.
+  for (const std::string& bad : {target_text + "\xFF", target_text + "\xED\xA0\x80"}) {
+    EXPECT_FALSE(trelk_atomic_file_store(bad.c_str(), "x", 1));
+  }
+#endif
   EXPECT_EQ(text_of(target), "0\n");
   // Nothing but the target is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "platform/clock.hpp"
 #include "platform/library.hpp"
 #include "platform/thread_clock.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace sablon::platform {
 namespace {
@@ -34,6 +36,33 @@ TEST(SharedLibrary, LoadsByNameFindsExportsAndExplainsWhatItCannotLoad) {
   EXPECT_FALSE(SharedLibrary::open(missing, error));
   EXPECT_NE(error.find("no-such-library.so"), std::string::npos) << error;
 }
+
+#ifdef _WIN32
+// What a library given by its path needs is looked for beside it and in the system's folders, never in
+// the folder the program was started from (where anyone may have put a library of that name) nor on PATH.
+TEST(SharedLibrary, ALibrarysNeedsAreFoundBesideItAndNotInTheCurrentFolder) {
+  sablon::testing::TemporaryFolder folder("library-search");
+  const auto apart = folder.path() / "apart";
+  const auto current = folder.path() / "current";
+  std::filesystem::create_directories(apart);
+  std::filesystem::create_directories(current);
+  const auto needing = apart / "search_needing.dll";
+  std::filesystem::copy_file(SEARCH_NEEDING, needing);
+  std::filesystem::copy_file(SEARCH_NEEDED, current / "search_needed.dll");
+  const auto started_in = std::filesystem::current_path();
+  std::filesystem::current_path(current);
+  std::string error;
+  SharedLibrary refused = SharedLibrary::open(needing, error);
+  EXPECT_FALSE(refused) << "what it needs lies only in the current folder";
+  std::filesystem::copy_file(current / "search_needed.dll", apart / "search_needed.dll");
+  SharedLibrary loaded = SharedLibrary::open(needing, error);
+  std::filesystem::current_path(started_in);
+  ASSERT_TRUE(loaded) << error;
+  const auto value = reinterpret_cast<int (*)()>(loaded.symbol("search_needing_value"));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value(), 42);
+}
+#endif
 
 TEST(SharedLibrary, CodeOfTheExecutableLivesInTheExecutableFolder) {
   EXPECT_FALSE(executable_folder().empty());

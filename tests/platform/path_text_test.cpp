@@ -38,6 +38,15 @@ TEST(PathText, WindowsRefusesNamesItWouldReadOtherwise) {
       {"dir/Aux /x", true},
       {"LPT9.log", true},
       {"com1", true},
+      // Windows takes the superscript digits of Latin-1 for digits in a device's number.
+      {"C:\\saves\\COM\xC2\xB9.ini", true},
+      {"lpt\xC2\xB3", true},
+      {"COM\xC2\xBD", false},
+      // The drive's colon is the only one: another names a hidden stream of the file before it.
+      {"C:\\saves\\slot:old", true},
+      {"saves/what?.bin", true},
+      {"a<b", true},
+      {"line\tbreak", true},
       {"C:\\nand\\name.", true},
       {"C:\\nand\\name ", true},
       {"C:nand\\file", true},

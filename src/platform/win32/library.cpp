@@ -11,11 +11,13 @@ namespace sablon::platform {
 SharedLibrary SharedLibrary::open(const std::filesystem::path& path, std::string& error) {
   SharedLibrary library;
   // A bare name is looked for where the system looks. A library given by its path has the DLLs it
-  // needs looked for first in its own folder, as a run path would point there.
+  // needs looked for in its own folder, as a run path would point there, then in the program's folder and
+  // the system's: never in the current folder or on PATH, where anyone may have left a DLL of that name.
+  constexpr DWORD kBesideAndSystem = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
   std::error_code absolute_error;
   const auto absolute = path.has_parent_path() ? std::filesystem::absolute(path, absolute_error) : path;
   library.handle_ = path.has_parent_path() && !absolute_error
-                        ? LoadLibraryExW(absolute.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                        ? LoadLibraryExW(absolute.c_str(), nullptr, kBesideAndSystem)
                         : LoadLibraryW(path.c_str());
   if (!library.handle_) {
     error = win32::to_utf8(path.native()) + ": " + win32::error_sentence(GetLastError());
