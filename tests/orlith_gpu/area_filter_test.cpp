@@ -71,7 +71,6 @@ TEST_F(PlatformTest, TheAreaFilterAveragesWhatEachWindowPixelCovers) {
     orlith_end_frame();
   }
   orlith::gfx::gpu_synchronize();
-  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   const Screenshot shot = capture_window(info_.window);
   orlith::webgpu::set_resampler(kOrlithSamplerBilinear);
   orlith::webgpu::set_fixed_present_aspect(0, 0);  // the image's aspect outlives the platform

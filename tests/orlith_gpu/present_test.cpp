@@ -60,7 +60,6 @@ void expect_colour_inside_bars(const Screenshot& shot, Pixel colour) {
 TEST_F(PlatformTest, ClearedFramePresentsItsColourInsideExactBarsAlsoAfterAResize) {
   clear_color = {1, 0, 0, 1};
   present_frames(3);
-  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   expect_colour_inside_bars(capture_window(info_.window), Pixel{255, 0, 0});
 
   SDL_SetWindowSize(info_.window, 1000, 500);
@@ -90,7 +89,6 @@ TEST_F(PlatformTest, AReleasedSurfacePresentsAgain) {
   // A frame presented without a surface asks for it back through the event loop.
   present_frames(3);
   EXPECT_TRUE(orlith::webgpu::g_surface);
-  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   expect_colour_inside_bars(capture_window(info_.window), Pixel{0, 255, 0});
 }
 

@@ -51,7 +51,9 @@ TEST_F(SdlOverlayTest, DrawsThroughTheSdlRendererAndUploadsImagesAsSdlTextures) 
     orlith_end_frame();
   }
   orlith::gfx::gpu_synchronize();
-  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
+  SABLON_SKIP_CAPTURE_UNDER_WINE(
+      "under Wine the SDL renderer's OpenGL frames never reach the X display: the window and the whole screen "
+      "read black");
   const Screenshot shot = capture_window(info_.window);
   ASSERT_FALSE(shot.pixels.empty());
   EXPECT_EQ(shot.at(70, 60), (Pixel{255, 0, 0}));

@@ -94,9 +94,12 @@ std::vector<Rgb> BridgeTest::screenshot(const std::string& name, std::uint32_t& 
   width = capture.width;
   height = capture.height;
   const std::string png = std::filesystem::temp_directory_path().string() + "/" + name + ".png";
-  const std::string keep = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                           " -depth 8 rgb:" + raw + " " + png + " 2>/dev/null";
-  EXPECT_EQ(std::system(keep.c_str()), 0) << keep;
+  // ImageMagick is a program of the display's side, as the capture's `import` is.
+  using sablon::testing::display_path, sablon::testing::shell_word;
+  const std::string keep = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " -depth 8 " +
+                           shell_word("rgb:" + display_path(raw)) + " " + shell_word(display_path(png)) +
+                           " 2>/dev/null";
+  EXPECT_EQ(sablon::testing::display_command(keep), 0) << keep;
   return std::move(capture.pixels);
 }
 

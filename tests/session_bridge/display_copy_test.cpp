@@ -92,7 +92,6 @@ TEST_F(BridgeTest, PresentedCopyDecodesToTheModelAndReachesTheWindow) {
 
   // The window shows the same four colours in the middle of each quarter.
   std::uint32_t sw = 0, sh = 0;
-  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   const std::vector<Rgb> shot = screenshot("bridge-presented-copy", sw, sh);
   ASSERT_EQ(shot.size(), std::size_t{sw} * sh);
   const std::pair<std::uint32_t, std::uint32_t> probes[] = {{160, 120}, {480, 120}, {160, 360}, {480, 360}};

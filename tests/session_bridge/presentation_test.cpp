@@ -183,7 +183,6 @@ TEST_F(BridgeTest, ATitleViewStaysThePresentedPictureWhenALocalViewIsSet) {
   ASSERT_TRUE(bridge::present_display_copy(images[0], 640, 480));
   bridge::finish();
   std::uint32_t sw = 0, sh = 0;
-  SABLON_SKIP_WITHOUT_WINDOW_CAPTURE();
   const std::vector<Rgb> shot = screenshot("bridge-title-view", sw, sh);
   ASSERT_EQ(shot.size(), std::size_t{sw} * sh);
   // The window shows the whole title view (832 x 480 fitted), so both halves of the console picture.

@@ -28,22 +28,14 @@ inline unsigned long x11_window(SDL_Window* window) {
 #endif
 }
 
-// Why this test's window cannot be captured here, or nothing when it can. Under Wine the renderer's GPU
-// tests run several at a time on one display, where another test's window may cover this one.
-inline const char* window_capture_unavailable() {
+// Ends the test as skipped under Wine, with `reason`: what Wine does wrong with this test's window, in
+// one sentence. It goes in the test's own body, before the first capture, so that the steps before it
+// still run; elsewhere it does nothing.
 #ifdef _WIN32
-  return "under Wine the GPU tests run several at a time on one display, where another test's window may cover "
-         "this one";
+#define SABLON_SKIP_CAPTURE_UNDER_WINE(reason) GTEST_SKIP() << (reason)
 #else
-  return nullptr;
+#define SABLON_SKIP_CAPTURE_UNDER_WINE(reason) static_cast<void>(reason)
 #endif
-}
-
-// Ends the test as skipped, with the reason, where its window cannot be captured. It goes in the test's
-// own body, before the first capture, so that the steps before it still run.
-#define SABLON_SKIP_WITHOUT_WINDOW_CAPTURE()                                            \
-  if (const char* capture_unavailable_ = sablon::testing::window_capture_unavailable()) \
-  GTEST_SKIP() << capture_unavailable_
 
 template <typename Pixel>
 struct WindowCapture {

@@ -301,7 +301,10 @@ TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSetti
 // Runs `program` under the virtual display and takes a picture of its game window (named `name`, 1280
 // pixels wide) into `picture` at the end of its field `field`: paused at its tenth field, once the window
 // has its size, the mouse is put at the middle of that window, where it points at the middle of the
-// picture; paused at `field`, the picture is taken.
+// picture; paused at `field`, the picture is taken. The field's frame is handed to the display by the
+// driver's own present thread, which may not yet have sent it when the run pauses (a loaded machine
+// shows the frame before it), so the window is captured until two captures in a row agree: with the
+// run paused, nothing but that frame can still change the window. At most 60 captures are taken.
 platform::ProcessResult picture_at_field(const std::string& program, const std::vector<std::string>& arguments,
                                          platform::ProcessOptions options, const std::string& name, u64 field,
                                          const fs::path& picture) {
@@ -323,7 +326,16 @@ platform::ProcessResult picture_at_field(const std::string& program, const std::
       "[ -z \"$window\" ] || xdotool mousemove --window \"$window\" 640 480\n"
       "touch \"$PAUSE/resume-10\"\n"
       "wait_for \"$FIELD\"\n"
-      "[ -z \"$window\" ] || import -window \"$window\" -depth 8 \"png:$PICTURE\"\n"
+      "if [ -n \"$window\" ]; then\n"
+      "  import -window \"$window\" -depth 8 \"ppm:$PAUSE/last.ppm\"\n"
+      "  for _ in $(seq 2 60); do\n"
+      "    mv \"$PAUSE/last.ppm\" \"$PAUSE/before.ppm\"\n"
+      "    import -window \"$window\" -depth 8 \"ppm:$PAUSE/last.ppm\"\n"
+      "    cmp -s \"$PAUSE/before.ppm\" \"$PAUSE/last.ppm\" && break\n"
+      "    echo \"the window changed after the pause\"\n"
+      "  done\n"
+      "  cmp -s \"$PAUSE/before.ppm\" \"$PAUSE/last.ppm\" && convert \"ppm:$PAUSE/last.ppm\" \"png:$PICTURE\"\n"
+      "fi\n"
       "touch \"$PAUSE/resume-$FIELD\"\n"
       "wait \"$run\"\n";
   options.environment.emplace_back("SABLON_HAND_PAUSE", pause.string());
