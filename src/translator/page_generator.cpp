@@ -363,7 +363,17 @@ std::string header_comment(u32 page, u64 hash) {
 
 std::string page_function_name(u32 page, u64 hash) { return fmt::format("func_{:08X}_h{:016X}", page, hash); }
 
-GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites) {
+std::vector<u32> branch_targets_outside(u32 page, std::span<const u8> bytes) {
+  std::vector<u32> targets;
+  for (u32 k = 0; k < kWords; ++k) {
+    const Word w = analyse(page + 4 * k, load_be32(bytes.data() + 4 * k));
+    if (w.static_target && *w.static_target - page >= kGcnPageSize) targets.push_back(*w.static_target);
+  }
+  return targets;
+}
+
+GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
+                            std::span<const u32> entries) {
   const u64 hash = fnv1a64(bytes.first(kGcnPageSize));
   Emitter em;
   em.page = page;
@@ -398,10 +408,14 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
   em.line(has_code ? "bool so = page_summary_overflow(s);" : "[[maybe_unused]] bool so = page_summary_overflow(s);");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
-  // branch targets and at hook sites; the function's main body runs them straight, entered at block
-  // starts only.
+  // branch targets, at the targets of other pages' branches and at hook sites; the function's main body
+  // runs them straight, entered at block starts only.
   std::vector<bool>& starts = em.starts;
   starts[0] = true;
+  std::vector<bool> entered_from_outside(kWords, false);
+  for (const u32 target : entries) {
+    if (em.in_page(target)) starts[em.index_of(target)] = entered_from_outside[em.index_of(target)] = true;
+  }
   for (u32 k = 0; k < kWords; ++k) {
     const Word& w = em.words[k];
     const bool plain = w.row != nullptr && (w.flags & (isa::kBranch | isa::kEndsBlock)) == 0;
@@ -436,6 +450,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   std::vector<bool> must_keep(kWords, false);
   for (u32 k = 0; k < kWords; ++k) {
     if (!starts[k]) continue;
+    must_keep[k] = entered_from_outside[k];
     auto add = [&](u32 target) {
       if (em.has_label(target)) successors[k].push_back(em.index_of(target));
     };

@@ -22,8 +22,14 @@ struct GeneratedPage {
 
 std::string page_function_name(u32 page, u64 hash);
 
-// The page at `page` from its 4096 bytes, with the hook sites that fall on it.
-GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites);
+// The page at `page` from its 4096 bytes, with the hook sites that fall on it and the words at which
+// other pages branch into it (`entries`, addresses; those outside the page are ignored). Each such word
+// starts a block with a case of its own in the entry switch, since control comes back to it through the
+// dispatcher, in a loop that spans two pages every time round.
+GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
+                            std::span<const u32> entries = {});
+// The targets of the page's direct branches that lie outside it, in no particular order.
+std::vector<u32> branch_targets_outside(u32 page, std::span<const u8> bytes);
 // The zero-filled form: the page is taken as 1024 zero words that charge one cycle each and move the PC
 // to the next page.
 GeneratedPage generate_zero_page(u32 page);

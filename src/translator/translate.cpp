@@ -55,9 +55,20 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
     }
   }
   const u32 total = static_cast<u32>(pages.size() + zero_pages.size());
+  // Where the program's pages branch into each other: each such word is a way into its page.
+  std::vector<u32> entries;
+  for (u32 page : pages) {
+    const std::vector<u32> targets = branch_targets_outside(page, dol.loaded_bytes(file, page, kGcnPageSize));
+    entries.insert(entries.end(), targets.begin(), targets.end());
+  }
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
   std::vector<GeneratedPage> generated;
   for (u32 page : pages) {
-    GeneratedPage g = generate_page(page, dol.loaded_bytes(file, page, kGcnPageSize), sites);
+    const auto first = std::lower_bound(entries.begin(), entries.end(), page);
+    const auto last = std::upper_bound(first, entries.end(), page + (kGcnPageSize - 1));
+    GeneratedPage g =
+        generate_page(page, dol.loaded_bytes(file, page, kGcnPageSize), sites, std::span<const u32>(first, last));
     if (!write_text(out / sablon::platform::path_from_utf8(g.file), g.source)) {
       result.error = "The page file " + sablon::platform::path_to_utf8(out / sablon::platform::path_from_utf8(g.file)) +
                      " cannot be written.";

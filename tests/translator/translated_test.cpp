@@ -91,6 +91,7 @@ class Translated : public ::testing::Test {
 
 TEST_F(Translated, WorkloadAgreesWithTheInterpreterUnderEveryDeadline) {
   ASSERT_NE(sablon_overlay_module(), nullptr);
+  EXPECT_EQ(symbol("spanning_loop_head") % kGcnPageSize, 0xFF4u) << "the workload's loop across two pages";
   const u32 stop = symbol("_exit");
   Guest interpreted;
   const u64 retired_before = gcn_interpreter_retired_instructions;

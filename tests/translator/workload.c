@@ -35,6 +35,7 @@ static u32 pack(const u8* in, u32 n, u8* out) {
 
 __attribute__((noinline, aligned(4096))) static u32 leaf_a(u32 x) { return x * 3 + 1; }
 __attribute__((noinline, aligned(4096))) static u32 leaf_b(u32 x) { return (x >> 1) ^ 0x5A5A; }
+u32 spanning_loop(u32 rounds);
 __attribute__((noinline)) static u32 walk(u32 depth, u32 x) {
   if (depth == 0) return x;
   return walk(depth - 1, (x & 1) ? leaf_a(x) : leaf_b(x)) + depth;
@@ -68,7 +69,8 @@ int main(void) {
     u32 u;
   } bits = {d};
   results[4] = bits.u;
-  return (int)(results[0] ^ results[2] ^ results[3] ^ results[4]);
+  results[5] = spanning_loop(40);
+  return (int)(results[0] ^ results[2] ^ results[3] ^ results[4] ^ results[5]);
 }
 
 /* Never called by main: the tests enter it directly. A conditional branch that is not taken runs on
@@ -217,6 +219,28 @@ __asm__(
     ".globl zero_page\n"
     "zero_page:\n"
     "  .fill 1024, 4, 0\n");
+
+/* A loop whose first three words end one page and whose branch back lies on the next: each time round,
+   the next page's branch enters the first page at a word that the first page's own code only runs on
+   into. The page before it is straight code up to there. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    "  .fill 1018, 4, 0x60000000\n"
+    ".globl spanning_loop\n"
+    "spanning_loop:\n"
+    "  li 5, 0\n"
+    "  mtctr 3\n"
+    "  li 4, 0\n"
+    ".globl spanning_loop_head\n"
+    "spanning_loop_head:\n"
+    "  addi 4, 4, 1\n"
+    "  add 5, 5, 4\n"
+    "  slwi 6, 5, 1\n"
+    "  xor 5, 5, 6\n"
+    "  bdnz spanning_loop_head\n"
+    "  mr 3, 5\n"
+    "  blr\n");
 
 /* Never called by main either, and entered at every word by the tests: the low and high words of 32 x 32
    products, a page's pair of which share one multiply, beside the cases that must not share one (an
