@@ -367,7 +367,8 @@ std::vector<u32> branch_targets_outside(u32 page, std::span<const u8> bytes) {
   std::vector<u32> targets;
   for (u32 k = 0; k < kWords; ++k) {
     const Word w = analyse(page + 4 * k, load_be32(bytes.data() + 4 * k));
-    if (w.static_target && *w.static_target - page >= kGcnPageSize) targets.push_back(*w.static_target);
+    if (w.static_target && !isa::lk(w.bits) && *w.static_target - page >= kGcnPageSize)
+      targets.push_back(*w.static_target);
   }
   return targets;
 }

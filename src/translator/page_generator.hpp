@@ -28,7 +28,9 @@ std::string page_function_name(u32 page, u64 hash);
 // dispatcher, in a loop that spans two pages every time round.
 GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
                             std::span<const u32> entries = {});
-// The targets of the page's direct branches that lie outside it, in no particular order.
+// The targets of the page's direct branches without link that lie outside it, in no particular order.
+// Calls are left out: they enter a function at its start, which already starts a block where the code
+// before it returns, and a recursive function's start would only give its loop a second way in.
 std::vector<u32> branch_targets_outside(u32 page, std::span<const u8> bytes);
 // The zero-filled form: the page is taken as 1024 zero words that charge one cycle each and move the PC
 // to the next page.

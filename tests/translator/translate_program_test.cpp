@@ -55,10 +55,12 @@ TEST(TranslateProgram, MenuZeroPagesTakeTheZeroFormAlsoWhenATextSectionCoversThe
 TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
   // A loop whose head is the first page's third word from the end, closed by a bdnz on the second page;
   // before the head the first page is straight code, so that only the other page's branch enters there.
+  // The second page also calls into the first's straight code, which makes no entry.
   std::vector<u8> text(2 * kGcnPageSize, 0);
   for (u32 k = 0; k < kGcnPageSize / 4; ++k) store_be32(&text[4 * k], 0x38840001);  // addi r4,r4,1
   store_be32(&text[kGcnPageSize], 0x4200FFF4);                                      // bdnz to 0xFF4
   store_be32(&text[kGcnPageSize + 4], 0x4E800020);                                  // blr
+  store_be32(&text[kGcnPageSize + 8], 0x4BFFFF99);                                  // bl to 0xFA0
   const std::vector<u8> file = dol_with_text(0x80004000, text);
   std::string error;
   const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
@@ -71,6 +73,7 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
   const std::string translated = read_text(out / alone.file);
   EXPECT_NE(translated.find("case 1021: goto w1021;"), std::string::npos);
   EXPECT_EQ(alone.source.find("case 1021:"), std::string::npos) << "without the other page, no block starts there";
+  EXPECT_EQ(translated.find("case 1000:"), std::string::npos) << "a call's target is no entry of its own";
   const std::vector<u32> entry{0x80004FF4};
   EXPECT_EQ(translator::generate_page(0x80004000, first, {}, entry).source, translated);
   fs::remove_all(out);
