@@ -31,16 +31,26 @@ std::vector<u8> dol_with_text(u32 address, const std::vector<u8>& text) {
   return file;
 }
 
+// Translates a DOL with one text section of `text` at `address` into the folder `out`, made anew.
+translator::TranslateResult translate_text(u32 address, const std::vector<u8>& text, translator::HookSet hooks,
+                                           const fs::path& out) {
+  const std::vector<u8> file = dol_with_text(address, text);
+  std::string error;
+  const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
+  if (!dol) {
+    translator::TranslateResult refused;
+    refused.error = error;
+    return refused;
+  }
+  return translate_program(*dol, file, hooks, out);
+}
+
 TEST(TranslateProgram, MenuZeroPagesTakeTheZeroFormAlsoWhenATextSectionCoversThem) {
   // Two text pages at the start of the System Menu's zero run: the first all zero, the second not.
   std::vector<u8> text(2 * kGcnPageSize, 0);
   store_be32(&text[kGcnPageSize], 0x4E800020);  // blr
-  const std::vector<u8> file = dol_with_text(0x81699000, text);
-  std::string error;
-  const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
-  ASSERT_TRUE(dol) << error;
   const fs::path out = fs::temp_directory_path() / ("sablon-translate-zero-" + std::to_string(::getpid()));
-  const translator::TranslateResult result = translate_program(*dol, file, translator::HookSet::kMenu, out);
+  const translator::TranslateResult result = translate_text(0x81699000, text, translator::HookSet::kMenu, out);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.pages, 70u) << "the covered pages are not counted twice";
 
@@ -61,12 +71,8 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
   store_be32(&text[kGcnPageSize], 0x4200FFF4);                                      // bdnz to 0xFF4
   store_be32(&text[kGcnPageSize + 4], 0x4E800020);                                  // blr
   store_be32(&text[kGcnPageSize + 8], 0x4BFFFF99);                                  // bl to 0xFA0
-  const std::vector<u8> file = dol_with_text(0x80004000, text);
-  std::string error;
-  const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
-  ASSERT_TRUE(dol) << error;
   const fs::path out = fs::temp_directory_path() / ("sablon-translate-entries-" + std::to_string(::getpid()));
-  const translator::TranslateResult result = translate_program(*dol, file, translator::HookSet::kNone, out);
+  const translator::TranslateResult result = translate_text(0x80004000, text, translator::HookSet::kNone, out);
   ASSERT_TRUE(result.ok) << result.error;
   const std::vector<u8> first(text.begin(), text.begin() + kGcnPageSize);
   const translator::GeneratedPage alone = translator::generate_page(0x80004000, first, {});
