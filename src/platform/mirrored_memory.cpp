@@ -1,5 +1,6 @@
 #include "platform/mirrored_memory.hpp"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -43,6 +44,46 @@ MirroredMemory MirroredMemory::create(std::size_t span, std::size_t size, std::e
   mirrored.size_ = size;
   error.clear();
   return mirrored;
+}
+
+MirroredMemory MirroredMemory::share(std::size_t span, std::error_code& error) const {
+  MirroredMemory shared;
+  if (memory_ < 0 || span == 0) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return shared;
+  }
+  shared.memory_ = ::fcntl(static_cast<int>(memory_), F_DUPFD_CLOEXEC, 0);
+  if (shared.memory_ < 0) {
+    error = last_error();
+    return {};
+  }
+  void* p = ::mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    error = last_error();
+    return {};
+  }
+  shared.base_ = static_cast<u8*>(p);
+  shared.span_ = span;
+  shared.size_ = size_;
+  error.clear();
+  return shared;
+}
+
+bool MirroredMemory::protect(std::size_t at, std::size_t size, Access access, std::error_code& error) {
+  if (base_ == nullptr || at % kAccessGranularity != 0 || size % kAccessGranularity != 0 || at > span_ ||
+      size > span_ - at) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
+  const int protection = access == Access::read_write ? PROT_READ | PROT_WRITE
+                         : access == Access::read     ? PROT_READ
+                                                      : PROT_NONE;
+  if (::mprotect(base_ + at, size, protection) != 0) {
+    error = last_error();
+    return false;
+  }
+  error.clear();
+  return true;
 }
 
 bool MirroredMemory::map(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error) {

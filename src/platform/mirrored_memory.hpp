@@ -16,6 +16,9 @@ namespace sablon::platform {
 // MirroredMemory::map are multiples of it.
 inline constexpr std::size_t kMirrorGranularity = std::size_t{64} << 10;
 
+// The granularity of MirroredMemory::protect: the host page.
+inline constexpr std::size_t kAccessGranularity = std::size_t{4} << 10;
+
 class MirroredMemory {
  public:
   MirroredMemory() = default;
@@ -53,6 +56,16 @@ class MirroredMemory {
   // should another thread take a place then, the whole range moves, views and all, to a new address: read
   // data() after the last view is mapped.
   bool map(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error);
+
+  // Another reserved range of `span` bytes, all inaccessible, over the same memory: views mapped into it
+  // show the same bytes as this range's, and their access is set apart from this range's.
+  MirroredMemory share(std::size_t span, std::error_code& error) const;
+
+  // What the host lets code do with the bytes of a view.
+  enum class Access : u8 { none, read, read_write };
+  // Sets the access of [at, at + size) of the range, which views must cover whole. Both are multiples of
+  // kAccessGranularity.
+  bool protect(std::size_t at, std::size_t size, Access access, std::error_code& error);
 
   // The range's first byte.
   u8* data() const { return base_; }
