@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/access_faults.hpp"
 #include "platform/mirrored_memory.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
@@ -15,6 +16,8 @@ namespace sablon::runtime {
 
 struct Memory {
   platform::MirroredMemory ram;
+  // The range that translated code reaches (CPUState::fault_base).
+  platform::MirroredMemory fault_ram;
   std::unique_ptr<u32[]> store_tags;
 };
 
@@ -95,12 +98,26 @@ bool map_ram(Memory& memory, u32 mem1_size, u32 mem2_size) {
   std::error_code error;
   memory.ram = platform::MirroredMemory::create(kGuestSpan, mem1_span + mem2_span + blocks[2].size, error);
   if (!memory.ram) return false;
-  for (const Block& block : blocks) {
+  memory.fault_ram = memory.ram.share(kGuestSpan, error);
+  if (!memory.fault_ram) return false;
+  const u32 sizes[] = {mem1_size, mem2_size, kGcnLockedCacheSize};
+  for (u32 b = 0; b < 3; ++b) {
+    const Block& block = blocks[b];
+    // The fault range shows whole pages of RAM only: the rest of a view's last piece is inaccessible.
+    const u32 whole = sizes[b] / kGcnPageSize * kGcnPageSize;
     for (u32 i = 0; i < block.views; ++i) {
-      if (!memory.ram.map(std::size_t{block.segments[i]} << 28, block.offset, block.size, error)) return false;
+      const std::size_t at = std::size_t{block.segments[i]} << 28;
+      if (!memory.ram.map(at, block.offset, block.size, error) ||
+          !memory.fault_ram.map(at, block.offset, block.size, error)) {
+        return false;
+      }
+      if (whole < block.size &&
+          !memory.fault_ram.protect(at + whole, block.size - whole, platform::MirroredMemory::Access::none, error)) {
+        return false;
+      }
     }
   }
-  return true;
+  return platform::add_access_fault_range(memory.fault_ram.data(), kGuestSpan);
 }
 
 }  // namespace
@@ -112,13 +129,14 @@ bool cpu_init(CPUState* cpu, u32 mem1_size, u32 mem2_size) {
   if (!map_ram(*memory, mem1_size, mem2_size)) return false;
   u8* const base = memory->ram.data();
   cpu->guest_base = base;
+  cpu->fault_base = memory->fault_ram.data();
   cpu->mem1 = base + 0x80000000u;
   cpu->mem1_size = mem1_size;
   cpu->mem2 = mem2_size != 0 ? base + 0x90000000u : nullptr;
   cpu->mem2_size = mem2_size;
   cpu->locked_cache = base + kGcnLockedCacheBase;
   memory->store_tags = std::make_unique_for_overwrite<u32[]>(kGuestPages);
-  add_store_table({memory->store_tags.get(), mem1_size, mem2_size});
+  add_store_table({memory->store_tags.get(), mem1_size, mem2_size, &memory->fault_ram});
   cpu->store_tags = memory->store_tags.get();
   cpu->memory = memory.release();
   cpu->fallback = gcn_interpreter_fallback;
@@ -160,7 +178,10 @@ void cpu_reset(CPUState* cpu) {
 void cpu_free(CPUState* cpu) {
   reservation_end(cpu);
   if (cpu->dispatch != nullptr) dispatch_destroy(cpu);
-  if (cpu->memory != nullptr) remove_store_table(cpu->memory->store_tags.get());
+  if (cpu->memory != nullptr) {
+    remove_store_table(cpu->memory->store_tags.get());
+    platform::remove_access_fault_range(cpu->memory->fault_ram.data());
+  }
   delete cpu->memory;
   std::memset(static_cast<void*>(cpu), 0, sizeof(CPUState));
 }

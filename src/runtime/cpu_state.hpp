@@ -169,6 +169,12 @@ struct CPUState {
   // view of a block over the same bytes, so a byte of any window is this plus its address. The rest of
   // the 4 GiB stays inaccessible. A pointer, which no guest store can alias.
   u8* guest_base;
+  // The same RAM at the same places of a second range, which translated code reaches without a test of
+  // its own: every byte the load test would refuse is inaccessible there, and every page the store test
+  // would refuse is read-only, so that such an access faults and takes its slow way (platform/
+  // access_faults.hpp). Should the host refuse to set a page's access, the whole range is made
+  // inaccessible, and every translated access takes its slow way, which tests it.
+  u8* fault_base;
   // The inline store test's table, one entry per guest page: the page's address where a store may go
   // straight to RAM, else a value no page address equals (native_code.hpp). Owned by the runtime.
   const u32* store_tags;

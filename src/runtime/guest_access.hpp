@@ -54,6 +54,19 @@ template <typename T>
   return p;
 }
 
+// The text of an access site of translated code (platform/access_faults.hpp), for GCC's `asm goto`: the
+// marker, whose displacement is the distance from the access instruction to the statement's label `slow`,
+// and then the access instruction, which names the fault range's base as operand `base` and the address
+// as `offset`. A fault there resumes at the label. The statement's memory operand is the first cell of
+// the fault range: it says that the access reads or writes guest memory, so that guest accesses stay in
+// order among themselves, and no state of the processor.
+#define SABLON_ACCESS_SITE(instruction) ".byte 0x0f, 0x1f, 0x84, 0x00\n\t.long %l[slow] - 1f\n1:\t" instruction
+
+// The fault range's first cell, for that operand.
+[[gnu::always_inline]] inline GuestCell& fault_space(const CPUState* cpu) {
+  return *reinterpret_cast<GuestCell*>(cpu->fault_base);
+}
+
 // Whether `size` bytes at `address` all lie in the RAM window of its segment. The sum is taken in 64
 // bits, so that an access at the top of the address space cannot wrap round into a window.
 [[gnu::always_inline]] inline bool in_window(const CPUState* cpu, u32 segment, u32 address, u32 size) {

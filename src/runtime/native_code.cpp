@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "runtime/cpu_state.hpp"
@@ -57,8 +61,40 @@ u32 cached_form(u32 physical) {
   return physical | 0x80000000;
 }
 
-// Brings the fast-store entries of mark `m`'s page up to date in `table`.
-void publish_mark(const StoreTable& table, u32 m, u8 marks) {
+// Makes every RAM view of a processor's fault range inaccessible, for good: each translated access then
+// faults once at its site and takes the tested way from then on. What follows when the host refuses to
+// make a page read-only, which would let translated stores into it unseen.
+void seal_fault_range(StoreTable& table) {
+  using Access = platform::MirroredMemory::Access;
+  const auto whole_pages = [](u32 size) { return (size + kGcnPageSize - 1) / kGcnPageSize * kGcnPageSize; };
+  const std::pair<u32, u32> views[] = {{0x0, table.mem1_size},      {0x8, table.mem1_size},
+                                       {0xC, table.mem1_size},      {0x1, table.mem2_size},
+                                       {0x9, table.mem2_size},      {0xD, table.mem2_size},
+                                       {0xE, kGcnLockedCacheSize}};
+  for (const auto& [segment, size] : views) {
+    std::error_code error;
+    if (size != 0 && !table.fault_view->protect(std::size_t{segment} << 28, whole_pages(size), Access::none, error)) {
+      std::fprintf(stderr, "gcn mem: guest memory could not be protected (%s)\n", error.message().c_str());
+      std::abort();
+    }
+  }
+  std::fprintf(stderr, "gcn mem: a page of guest memory could not be made read-only; translated code tests every access\n");
+  table.fault_view = nullptr;
+}
+
+// Gives a page of the fault range the access of its fast-store entry.
+void protect_fault_page(StoreTable& table, u32 page, bool writable) {
+  if (table.fault_view == nullptr) return;
+  using Access = platform::MirroredMemory::Access;
+  std::error_code error;
+  if (table.fault_view->protect(page, kGcnPageSize, writable ? Access::read_write : Access::read, error)) return;
+  // A page left read-only only sends stores down the slow way.
+  if (!writable) seal_fault_range(table);
+}
+
+// Brings the fast-store entries of mark `m`'s page up to date in `table`, and the access of the page in its
+// fault range. `fresh`: the table is being filled, and its fault range is still writable throughout.
+void publish_mark(StoreTable& table, u32 m, u8 marks, bool fresh = false) {
   u32 offset;
   u32 size;
   std::array<u32, 3> segments{};
@@ -82,7 +118,10 @@ void publish_mark(const StoreTable& table, u32 m, u8 marks) {
   if (u64{offset} + kGcnPageSize > size) return;
   for (u32 i = 0; i < views; ++i) {
     const u32 page = (segments[i] << 28) | offset;
-    table.tags[page >> kGcnPageShift] = marks == 0 ? page + kGcnPageSize : kNoFastStore;
+    const u32 tag = marks == 0 ? page + kGcnPageSize : kNoFastStore;
+    u32& entry = table.tags[page >> kGcnPageShift];
+    if (fresh ? tag == kNoFastStore : entry != tag) protect_fault_page(table, page, tag != kNoFastStore);
+    entry = tag;
   }
 }
 
@@ -92,7 +131,7 @@ void set_mark(u32 m, u8 value) {
   const bool was_clear = s.marks[m] == 0;
   s.marks[m] = value;
   if (was_clear == (value == 0)) return;
-  for (const StoreTable& table : s.store_tables) publish_mark(table, m, value);
+  for (StoreTable& table : s.store_tables) publish_mark(table, m, value);
 }
 
 void recompute_watch_marks(u32 first_mark, u32 last_mark) {
@@ -162,10 +201,11 @@ void release_reservation_mark(u32 mark) {
 
 void mark_page_bound(u32 mark) { set_mark(mark, state().marks[mark] | kCodeMarkBound); }
 
-void add_store_table(const StoreTable& table) {
+void add_store_table(const StoreTable& added) {
   NativeCodeState& s = state();
+  StoreTable table = added;
   std::fill_n(table.tags, kGuestPages, kNoFastStore);
-  for (u32 m = 0; m < kCodeMarkPages; ++m) publish_mark(table, m, s.marks[m]);
+  for (u32 m = 0; m < kCodeMarkPages; ++m) publish_mark(table, m, s.marks[m], true);
   s.store_tables.push_back(table);
 }
 

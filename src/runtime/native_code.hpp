@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/types.hpp"
+#include "platform/mirrored_memory.hpp"
 #include "runtime/cpu_state.hpp"
 
 // Marks [address, address + length) as code whose writes must be seen.
@@ -55,10 +56,13 @@ void mark_page_bound(u32 mark);
 // Guest page numbers (address >> 12) over the whole address space.
 inline constexpr u32 kGuestPages = 1u << (32 - kGcnPageShift);
 inline constexpr u32 kNoFastStore = 0;
+// The processor's fault range follows the table: a page is writable there exactly where its entry lets
+// stores go straight to the bytes, and read-only where RAM is marked.
 struct StoreTable {
   u32* tags;  // kGuestPages entries
   u32 mem1_size;
-  u32 mem2_size;  // 0 when the processor has no MEM2
+  u32 mem2_size;                          // 0 when the processor has no MEM2
+  platform::MirroredMemory* fault_view;  // CPUState::fault_base's range, or null
 };
 // Fills the table from the current marks and keeps it so until it is removed.
 void add_store_table(const StoreTable& table);

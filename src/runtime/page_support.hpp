@@ -84,6 +84,8 @@ struct PageEnv {
   [[gnu::always_inline]] u32 cr() const { return condition; }
   [[gnu::always_inline]] void set_cr(u32 value) const { condition = value; }
   static constexpr bool kInlineArithmetic = false;
+  // Guest memory is reached through the fault range, with no test of each access.
+  static constexpr bool kFaultingAccess = true;
 };
 
 // The environment of an instruction that reaches guest memory in the middle of a block: it also notes

@@ -12,19 +12,19 @@ namespace sablon::isa {
 // Narrow loads come back widened on each path, so that the fast path's widening load needs no second
 // one where the two paths meet.
 template <typename E>
-[[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
+[[gnu::always_inline]] inline u32 read8_tested(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_load_window<1>(e.s, ea)) return runtime::guest_load<u8>(p);
   e.sync_access();
   return mem_read8_cia(e.s, ea, e.cia);
 }
 template <typename E>
-[[gnu::always_inline]] inline u32 read16(const E& e, u32 ea) {
+[[gnu::always_inline]] inline u32 read16_tested(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_load_window<2>(e.s, ea)) return runtime::guest_load<u16>(p);
   e.sync_access();
   return mem_read16_cia(e.s, ea, e.cia);
 }
 template <typename E>
-[[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
+[[gnu::always_inline]] inline u32 read32_tested(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_load_window<4>(e.s, ea)) return runtime::guest_load<u32>(p);
   e.sync_access();
   return mem_read32_cia(e.s, ea, e.cia);
@@ -35,7 +35,7 @@ template <typename E>
 // here meets its own store; a double-word store still serves both. The empty statement keeps the
 // compiler from merging the two loads back into one.
 template <typename E>
-[[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
+[[gnu::always_inline]] inline u64 read64_tested(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_load_window<8>(e.s, ea)) {
     u32 high = runtime::guest_load<u32>(p);
     asm("" : "+r"(high));
@@ -45,7 +45,7 @@ template <typename E>
   return mem_read64_cia(e.s, ea, e.cia);
 }
 template <typename E>
-[[gnu::always_inline]] inline void write8(const E& e, u32 ea, u8 v) {
+[[gnu::always_inline]] inline void write8_tested(const E& e, u32 ea, u8 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 1)) {
     runtime::guest_store<u8>(p, v);
     return;
@@ -54,22 +54,169 @@ template <typename E>
   mem_write8_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
-[[gnu::always_inline]] inline void write16(const E& e, u32 ea, u16 v) {
+[[gnu::always_inline]] inline void write16_tested(const E& e, u32 ea, u16 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 2)) return runtime::guest_store<u16>(p, v);
   e.sync_access();
   mem_write16_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
-[[gnu::always_inline]] inline void write32(const E& e, u32 ea, u32 v) {
+[[gnu::always_inline]] inline void write32_tested(const E& e, u32 ea, u32 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 4)) return runtime::guest_store<u32>(p, v);
   e.sync_access();
   mem_write32_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
-[[gnu::always_inline]] inline void write64(const E& e, u32 ea, u64 v) {
+[[gnu::always_inline]] inline void write64_tested(const E& e, u32 ea, u64 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 8)) return runtime::guest_store<u64>(p, v);
   e.sync_access();
   mem_write64_cia(e.s, ea, v, e.cia);
+}
+
+
+// Translated code reaches RAM through the fault range with no test of its own: an access that the tests
+// above would refuse faults there, and the fault resumes at `slow`, which makes the access those tests'
+// way (platform/access_faults.hpp). A site that has faulted once takes that way from then on.
+template <typename E>
+concept FaultingAccess = E::kFaultingAccess;
+
+template <typename E>
+[[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
+  if constexpr (FaultingAccess<E>) {
+    u32 v;
+    asm goto(SABLON_ACCESS_SITE("movzbl (%[base],%[offset]), %[v]")
+             : [v] "=r"(v)
+             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+             :
+             : slow);
+    return v;
+  slow:
+    return read8_tested(e, ea);
+  } else {
+    return read8_tested(e, ea);
+  }
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 read16(const E& e, u32 ea) {
+  if constexpr (FaultingAccess<E>) {
+    u32 v;
+    asm goto(SABLON_ACCESS_SITE("movzwl (%[base],%[offset]), %[v]")
+             : [v] "=r"(v)
+             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+             :
+             : slow);
+    return byte_swap(static_cast<u16>(v));
+  slow:
+    return read16_tested(e, ea);
+  } else {
+    return read16_tested(e, ea);
+  }
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
+  if constexpr (FaultingAccess<E>) {
+    u32 v;
+    asm goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
+             : [v] "=r"(v)
+             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+             :
+             : slow);
+    return byte_swap(v);
+  slow:
+    return read32_tested(e, ea);
+  } else {
+    return read32_tested(e, ea);
+  }
+}
+// Two word loads, as read64_tested makes them; either one's fault takes the whole access the slow way. The
+// range reaches a page past 4 GiB, so the second word of an access at the top faults rather than wraps.
+template <typename E>
+[[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
+  if constexpr (FaultingAccess<E>) {
+    u32 high;
+    u32 low;
+    asm goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
+             : [v] "=r"(high)
+             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+             :
+             : slow);
+    asm goto(SABLON_ACCESS_SITE("movl 4(%[base],%[offset]), %[v]")
+             : [v] "=r"(low)
+             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+             :
+             : slow);
+    return (u64{byte_swap(high)} << 32) | byte_swap(low);
+  slow:
+    return read64_tested(e, ea);
+  } else {
+    return read64_tested(e, ea);
+  }
+}
+template <typename E, typename T>
+[[gnu::always_inline]] inline void write_through_fault_range(const E& e, u32 ea, T v) {
+  const T swapped = byte_swap(v);
+  if constexpr (sizeof(T) == 1) {
+    asm goto(SABLON_ACCESS_SITE("movb %b[v], (%[base],%[offset])")
+             : "+m"(runtime::fault_space(e.s))
+             : [v] "r"(v), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+             :
+             : slow);
+  } else if constexpr (sizeof(T) == 2) {
+    asm goto(SABLON_ACCESS_SITE("movw %w[v], (%[base],%[offset])")
+             : "+m"(runtime::fault_space(e.s))
+             : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+             :
+             : slow);
+  } else if constexpr (sizeof(T) == 4) {
+    asm goto(SABLON_ACCESS_SITE("movl %k[v], (%[base],%[offset])")
+             : "+m"(runtime::fault_space(e.s))
+             : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+             :
+             : slow);
+  } else {
+    asm goto(SABLON_ACCESS_SITE("movq %q[v], (%[base],%[offset])")
+             : "+m"(runtime::fault_space(e.s))
+             : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+             :
+             : slow);
+  }
+  return;
+slow:
+  if constexpr (sizeof(T) == 1) write8_tested(e, ea, v);
+  if constexpr (sizeof(T) == 2) write16_tested(e, ea, v);
+  if constexpr (sizeof(T) == 4) write32_tested(e, ea, v);
+  if constexpr (sizeof(T) == 8) write64_tested(e, ea, v);
+}
+template <typename E>
+[[gnu::always_inline]] inline void write8(const E& e, u32 ea, u8 v) {
+  if constexpr (FaultingAccess<E>) {
+    write_through_fault_range(e, ea, v);
+  } else {
+    write8_tested(e, ea, v);
+  }
+}
+template <typename E>
+[[gnu::always_inline]] inline void write16(const E& e, u32 ea, u16 v) {
+  if constexpr (FaultingAccess<E>) {
+    write_through_fault_range(e, ea, v);
+  } else {
+    write16_tested(e, ea, v);
+  }
+}
+template <typename E>
+[[gnu::always_inline]] inline void write32(const E& e, u32 ea, u32 v) {
+  if constexpr (FaultingAccess<E>) {
+    write_through_fault_range(e, ea, v);
+  } else {
+    write32_tested(e, ea, v);
+  }
+}
+template <typename E>
+[[gnu::always_inline]] inline void write64(const E& e, u32 ea, u64 v) {
+  if constexpr (FaultingAccess<E>) {
+    write_through_fault_range(e, ea, v);
+  } else {
+    write64_tested(e, ea, v);
+  }
 }
 
 }  // namespace sablon::isa
