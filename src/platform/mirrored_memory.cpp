@@ -24,57 +24,45 @@ void MirroredMemory::release() {
 }
 
 MirroredMemory MirroredMemory::create(std::size_t span, std::size_t size, std::error_code& error) {
-  MirroredMemory mirrored;
   if (span == 0 || size == 0 || size % kMirrorGranularity != 0) {
     error = std::make_error_code(std::errc::invalid_argument);
-    return mirrored;
-  }
-  mirrored.memory_ = ::memfd_create("guest memory", MFD_CLOEXEC);
-  if (mirrored.memory_ < 0 || ::ftruncate(mirrored.memory_, static_cast<off_t>(size)) != 0) {
-    error = last_error();
     return {};
   }
-  void* p = ::mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) {
+  const int memory = ::memfd_create("guest memory", MFD_CLOEXEC);
+  if (memory < 0 || ::ftruncate(memory, static_cast<off_t>(size)) != 0) {
     error = last_error();
+    if (memory >= 0) ::close(memory);
     return {};
   }
-  mirrored.base_ = static_cast<u8*>(p);
-  mirrored.span_ = span;
-  mirrored.size_ = size;
-  error.clear();
-  return mirrored;
+  return reserve_over(memory, span, size, error);
 }
 
 MirroredMemory MirroredMemory::share(std::size_t span, std::error_code& error) const {
-  MirroredMemory shared;
   if (memory_ < 0 || span == 0) {
     error = std::make_error_code(std::errc::invalid_argument);
-    return shared;
+    return {};
   }
-  shared.memory_ = ::fcntl(static_cast<int>(memory_), F_DUPFD_CLOEXEC, 0);
-  if (shared.memory_ < 0) {
+  const int memory = ::fcntl(static_cast<int>(memory_), F_DUPFD_CLOEXEC, 0);
+  if (memory < 0) {
     error = last_error();
     return {};
   }
+  return reserve_over(memory, span, size_, error);
+}
+
+bool MirroredMemory::reserve(std::size_t span, std::error_code& error) {
   void* p = ::mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) {
     error = last_error();
-    return {};
+    return false;
   }
-  shared.base_ = static_cast<u8*>(p);
-  shared.span_ = span;
-  shared.size_ = size_;
-  error.clear();
-  return shared;
+  base_ = static_cast<u8*>(p);
+  span_ = span;
+  return true;
 }
 
 bool MirroredMemory::protect(std::size_t at, std::size_t size, Access access, std::error_code& error) {
-  if (base_ == nullptr || at % kAccessGranularity != 0 || size % kAccessGranularity != 0 || at > span_ ||
-      size > span_ - at) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return false;
-  }
+  if (!can_protect(at, size, error)) return false;
   const int protection = access == Access::read_write ? PROT_READ | PROT_WRITE
                          : access == Access::read     ? PROT_READ
                                                       : PROT_NONE;

@@ -78,6 +78,27 @@ class MirroredMemory {
 
  private:
   void release();
+  // A fresh range of `span` bytes, all inaccessible, over the `size` bytes of `memory`, which it takes
+  // over (and closes, should the range not be had).
+  static MirroredMemory reserve_over(std::intptr_t memory, std::size_t span, std::size_t size, std::error_code& error) {
+    MirroredMemory range;
+    range.memory_ = memory;
+    if (!range.reserve(span, error)) return {};
+    range.size_ = size;
+    error.clear();
+    return range;
+  }
+  // Reserves the range's `span` bytes of address space, all inaccessible.
+  bool reserve(std::size_t span, std::error_code& error);
+  // False, with invalid_argument, unless [at, at + size) lies in the range, placed on the granularity.
+  bool can_protect(std::size_t at, std::size_t size, std::error_code& error) const {
+    if (base_ == nullptr || at % kAccessGranularity != 0 || size % kAccessGranularity != 0 || at > span_ ||
+        size > span_ - at) {
+      error = std::make_error_code(std::errc::invalid_argument);
+      return false;
+    }
+    return true;
+  }
   // False, with invalid_argument, unless the view fits the range and the memory, placed on the granularity.
   bool can_show(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error) const {
     const bool placed = at % kMirrorGranularity == 0 && offset % kMirrorGranularity == 0;

@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #else
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -536,6 +537,103 @@ TEST(MirroredMemory, NothingElseTakesThePlacesBetweenTheViews) {
   memory.data()[3 * g + 9] = 44;
   EXPECT_EQ(memory.data()[5 * g + 9], 44);
   for (const std::size_t at : {2 * g, 4 * g}) EXPECT_TRUE(taken(memory.data() + at)) << at / g;
+}
+
+// What the host lets this process do with the byte at `place`, asked through a pipe: the system refuses to
+// copy out of or into memory that the process may not read or write, where the process itself would fault.
+struct Allowed {
+  bool read, write;
+  bool operator==(const Allowed&) const = default;
+};
+
+Allowed allowed(u8* place) {
+  Allowed allowed{};
+#ifdef _WIN32
+  HANDLE out = nullptr, in = nullptr;
+  if (!CreatePipe(&out, &in, nullptr, 0)) return allowed;
+  DWORD moved = 0;
+  allowed.read = WriteFile(in, place, 1, &moved, nullptr) && moved == 1;
+  // The byte read back is the one just written, so a writable byte keeps its value.
+  allowed.write = allowed.read && ReadFile(out, place, 1, &moved, nullptr) && moved == 1;
+  CloseHandle(out);
+  CloseHandle(in);
+#else
+  int ends[2];
+  if (::pipe(ends) != 0) return allowed;
+  allowed.read = ::write(ends[1], place, 1) == 1;
+  allowed.write = allowed.read && ::read(ends[0], place, 1) == 1;
+  ::close(ends[0]);
+  ::close(ends[1]);
+#endif
+  return allowed;
+}
+
+// A second range over the same memory shows the same bytes, each range with access of its own, and holds
+// the memory for views mapped after the first range is gone.
+void check_shared_range() {
+  constexpr std::size_t g = kMirrorGranularity, page = kAccessGranularity;
+  using Access = MirroredMemory::Access;
+  std::error_code error;
+  auto memory = MirroredMemory::create(4 * g, 2 * g, error);
+  ASSERT_TRUE(memory) << error.message();
+  ASSERT_TRUE(memory.map(0, 0, g, error)) << error.message();
+  ASSERT_TRUE(memory.map(g, g, g, error)) << error.message();
+  auto shared = memory.share(4 * g, error);
+  ASSERT_TRUE(shared) << error.message();
+  ASSERT_TRUE(shared.map(2 * g, g, g, error)) << error.message();  // the memory's [g, 2g)
+  memory.data()[g + 5] = 42;
+  EXPECT_EQ(shared.data()[2 * g + 5], 42);
+  shared.data()[2 * g + page + 6] = 43;
+  EXPECT_EQ(memory.data()[g + page + 6], 43);
+  memory.data()[9] = 45;
+
+  ASSERT_TRUE(memory.protect(g - page, 2 * page, Access::read, error)) << "across two views: " << error.message();
+  ASSERT_TRUE(shared.protect(2 * g + page, page, Access::none, error)) << error.message();
+  ASSERT_TRUE(shared.protect(2 * g + 2 * page, page, Access::read, error)) << error.message();
+  constexpr Allowed kReadWrite{true, true}, kRead{true, false}, kNone{false, false};
+  struct Case {
+    const char* what;
+    u8* place;
+    Allowed expected;
+  };
+  for (const Case& c : {Case{"first view's last page", memory.data() + g - page, kRead},
+                        {"second view's first page", memory.data() + g, kRead},
+                        {"the same page in the shared range", shared.data() + 2 * g, kReadWrite},
+                        {"a page without access in the shared range", shared.data() + 2 * g + page, kNone},
+                        {"the same page in the first range", memory.data() + g + page, kReadWrite},
+                        {"a read-only page in the shared range", shared.data() + 2 * g + 2 * page, kRead},
+                        {"the same page in the first range", memory.data() + g + 2 * page, kReadWrite}}) {
+    EXPECT_EQ(allowed(c.place), c.expected) << c.what;
+  }
+  memory.data()[g + 2 * page + 7] = 44;
+  EXPECT_EQ(shared.data()[2 * g + 2 * page + 7], 44) << "a read-only page shows what the other range writes";
+  ASSERT_TRUE(shared.protect(2 * g + page, 2 * page, Access::read_write, error)) << error.message();
+  EXPECT_EQ(allowed(shared.data() + 2 * g + page), kReadWrite);
+  EXPECT_EQ(allowed(shared.data() + 2 * g + 2 * page), kReadWrite);
+
+  struct Refused {
+    std::size_t at, size;
+  };
+  for (const Refused r : {Refused{page / 2, page}, {0, page / 2}, {4 * g, page}, {3 * g, 2 * g}}) {
+    EXPECT_FALSE(shared.protect(r.at, r.size, Access::read, error)) << r.at << " " << r.size;
+    EXPECT_EQ(error, std::errc::invalid_argument);
+  }
+  EXPECT_FALSE(MirroredMemory{}.share(g, error)) << "no memory to share";
+  EXPECT_FALSE(shared.share(0, error)) << "an empty span";
+
+  memory = {};
+  EXPECT_EQ(shared.data()[2 * g + 5], 42);
+  ASSERT_TRUE(shared.map(0, 0, g, error)) << "a view after the first range is gone: " << error.message();
+  EXPECT_EQ(shared.data()[9], 45);
+}
+
+TEST(MirroredMemory, ASharedRangeShowsTheSameBytesWithAccessOfItsOwn) {
+  check_shared_range();
+#ifdef _WIN32
+  // Reserved plainly too, as where the system has no placeholders.
+  const ScopedMirrorGap plain([](u8*, std::size_t) {});
+  check_shared_range();
+#endif
 }
 
 #ifdef _WIN32

@@ -147,37 +147,83 @@ void MirroredMemory::release() {
 }
 
 MirroredMemory MirroredMemory::create(std::size_t span, std::size_t size, std::error_code& error) {
-  MirroredMemory mirrored;
   if (span == 0 || size == 0 || size % kMirrorGranularity != 0) {
     error = std::make_error_code(std::errc::invalid_argument);
-    return mirrored;
+    return {};
   }
   const auto wide_size = static_cast<u64>(size);
   HANDLE memory = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(wide_size >> 32),
                                      static_cast<DWORD>(wide_size), nullptr);
   if (!memory) {
     error = win32::last_error();
-    return mirrored;
+    return {};
   }
-  mirrored.memory_ = reinterpret_cast<std::intptr_t>(memory);
+  return reserve_over(reinterpret_cast<std::intptr_t>(memory), span, size, error);
+}
+
+// The other range holds a handle of its own to the same section, so that each closes its own.
+MirroredMemory MirroredMemory::share(std::size_t span, std::error_code& error) const {
+  if (memory_ == -1 || span == 0) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return {};
+  }
+  HANDLE memory = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), as_handle(memory_), GetCurrentProcess(), &memory, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    error = win32::last_error();
+    return {};
+  }
+  return reserve_over(reinterpret_cast<std::intptr_t>(memory), span, size_, error);
+}
+
+bool MirroredMemory::reserve(std::size_t span, std::error_code& error) {
   void* p = nullptr;
   if (const auto& calls = placeholder_calls(); calls.alloc && calls.map && !t_gap) {
     p = calls.alloc(nullptr, nullptr, span, MEM_RESERVE | kReservePlaceholder, PAGE_NOACCESS, nullptr, 0);
   }
-  mirrored.placeholders_ = p != nullptr;
+  placeholders_ = p != nullptr;
   if (!p) {
     p = VirtualAlloc(nullptr, span, MEM_RESERVE, PAGE_NOACCESS);
     if (!p) {
       error = win32::last_error();
-      return {};
+      return false;
     }
-    mirrored.pieces_.push_back(static_cast<u8*>(p));
+    pieces_.push_back(static_cast<u8*>(p));
   }
-  mirrored.base_ = static_cast<u8*>(p);
-  mirrored.span_ = span;
-  mirrored.size_ = size;
+  base_ = static_cast<u8*>(p);
+  span_ = span;
+  return true;
+}
+
+bool MirroredMemory::protect(std::size_t at, std::size_t size, Access access, std::error_code& error) {
+  if (!can_protect(at, size, error)) return false;
+  const DWORD protection = access == Access::read_write ? PAGE_READWRITE
+                           : access == Access::read     ? PAGE_READONLY
+                                                        : PAGE_NOACCESS;
+  // VirtualProtect takes pages of one view at a time, so the span is set view by view; a place that no
+  // view of the range's holds is refused. A range that a later view moves (without placeholders) has its
+  // views read-write again, so access is set once the last view is in.
+  u8* place = base_ + at;
+  u8* const end = place + size;
+  while (place < end) {
+    MEMORY_BASIC_INFORMATION info{};
+    const bool viewed = VirtualQuery(place, &info, sizeof info) && info.Type == MEM_MAPPED &&
+                        info.AllocationBase >= static_cast<void*>(base_) &&
+                        info.AllocationBase < static_cast<void*>(base_ + span_);
+    if (!viewed) {
+      error = std::make_error_code(std::errc::invalid_argument);
+      return false;
+    }
+    u8* const next = std::min(end, static_cast<u8*>(info.BaseAddress) + info.RegionSize);
+    DWORD old = 0;
+    if (!VirtualProtect(place, static_cast<std::size_t>(next - place), protection, &old)) {
+      error = win32::last_error();
+      return false;
+    }
+    place = next;
+  }
   error.clear();
-  return mirrored;
+  return true;
 }
 
 bool MirroredMemory::map(std::size_t at, std::size_t offset, std::size_t size, std::error_code& error) {

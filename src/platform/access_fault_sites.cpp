@@ -1,0 +1,81 @@
+#include "platform/access_fault_sites.hpp"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/access_faults.hpp"
+
+namespace sablon::platform {
+
+namespace {
+
+// The ranges are read in the handler, which takes no lock: a slot's size is published after its start,
+// and a removed slot's start is cleared first.
+struct Range {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::size_t> size{0};
+};
+constexpr std::size_t kRanges = 64;
+Range g_ranges[kRanges];
+std::mutex g_ranges_mutex;
+
+std::atomic<u64> g_taken{0};
+std::atomic<u64> g_rewritten{0};
+
+constexpr u8 kJumpRel32 = 0xE9;
+
+bool in_range(std::uintptr_t address) {
+  for (const Range& range : g_ranges) {
+    const std::uintptr_t begin = range.begin.load(std::memory_order_acquire);
+    if (begin != 0 && address - begin < range.size.load(std::memory_order_acquire)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+u8* access_fault_slow_way(u8* pc, std::uintptr_t address) {
+  if (!in_range(address) || std::memcmp(pc - kAccessSiteMarkerSize, kAccessSiteMarker, sizeof kAccessSiteMarker) != 0) {
+    return nullptr;
+  }
+  std::int32_t distance;
+  std::memcpy(&distance, pc - sizeof distance, sizeof distance);
+  g_taken.fetch_add(1, std::memory_order_relaxed);
+  return pc + distance;
+}
+
+void write_access_site_jump(u8* marker, const u8* slow) {
+  u8 jump[kAccessSiteJumpSize] = {kJumpRel32};
+  const auto distance = static_cast<std::int32_t>(slow - (marker + sizeof jump));
+  std::memcpy(jump + 1, &distance, sizeof distance);
+  std::memcpy(marker, jump, sizeof jump);
+  g_rewritten.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool add_access_fault_range(const void* begin, std::size_t size) {
+  static std::once_flag installed;
+  std::call_once(installed, install_access_fault_handler);
+  const std::lock_guard lock(g_ranges_mutex);
+  for (Range& range : g_ranges) {
+    if (range.begin.load(std::memory_order_relaxed) != 0) continue;
+    range.size.store(size, std::memory_order_release);
+    range.begin.store(reinterpret_cast<std::uintptr_t>(begin), std::memory_order_release);
+    return true;
+  }
+  return false;
+}
+
+void remove_access_fault_range(const void* begin) {
+  const std::lock_guard lock(g_ranges_mutex);
+  for (Range& range : g_ranges) {
+    if (range.begin.load(std::memory_order_relaxed) != reinterpret_cast<std::uintptr_t>(begin)) continue;
+    range.begin.store(0, std::memory_order_release);
+    range.size.store(0, std::memory_order_release);
+  }
+}
+
+u64 access_faults_taken() { return g_taken.load(std::memory_order_relaxed); }
+u64 access_sites_rewritten() { return g_rewritten.load(std::memory_order_relaxed); }
+
+}  // namespace sablon::platform

@@ -1,0 +1,24 @@
+// Inside the platform layer: what each host's fault handler for access sites shares (see
+// access_faults.hpp): the ranges in place, the reading of a site's marker, its jump and the counts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/types.hpp"
+
+namespace sablon::platform {
+
+// Puts the host's handler in place; called once, with the first range.
+void install_access_fault_handler();
+
+// The slow way of the access site whose access instruction, at `pc`, faulted on `address`: null unless
+// the address lies in a range in place and `pc` follows a marker. A fault that has one is counted.
+u8* access_fault_slow_way(u8* pc, std::uintptr_t address);
+
+// The marker's first five bytes as a `jmp rel32` to `slow`; the three bytes after it are never reached.
+inline constexpr std::size_t kAccessSiteJumpSize = 5;
+// Writes the jump over the marker, which the host has made writable, and counts the rewrite.
+void write_access_site_jump(u8* marker, const u8* slow);
+
+}  // namespace sablon::platform
