@@ -22,6 +22,7 @@ std::mutex g_ranges_mutex;
 
 std::atomic<u64> g_taken{0};
 std::atomic<u64> g_rewritten{0};
+std::atomic_flag g_rewriting = ATOMIC_FLAG_INIT;
 
 constexpr u8 kJumpRel32 = 0xE9;
 
@@ -35,15 +36,27 @@ bool in_range(std::uintptr_t address) {
 
 }  // namespace
 
-u8* access_fault_slow_way(u8* pc, std::uintptr_t address) {
-  if (!in_range(address) || std::memcmp(pc - kAccessSiteMarkerSize, kAccessSiteMarker, sizeof kAccessSiteMarker) != 0) {
-    return nullptr;
-  }
+u8* access_fault_slow_way(u8* pc, std::uintptr_t address, bool& marker) {
+  if (!in_range(address)) return nullptr;
+  u8* const site = pc - kAccessSiteMarkerSize;
   std::int32_t distance;
-  std::memcpy(&distance, pc - sizeof distance, sizeof distance);
+  marker = std::memcmp(site, kAccessSiteMarker, sizeof kAccessSiteMarker) == 0;
+  if (marker) {
+    std::memcpy(&distance, pc - sizeof distance, sizeof distance);
+    g_taken.fetch_add(1, std::memory_order_relaxed);
+    return pc + distance;
+  }
+  if (site[0] != kJumpRel32) return nullptr;
+  std::memcpy(&distance, site + 1, sizeof distance);
   g_taken.fetch_add(1, std::memory_order_relaxed);
-  return pc + distance;
+  return site + kAccessSiteJumpSize + distance;
 }
+
+void lock_site_rewrites() {
+  while (g_rewriting.test_and_set(std::memory_order_acquire)) {
+  }
+}
+void unlock_site_rewrites() { g_rewriting.clear(std::memory_order_release); }
 
 void write_access_site_jump(u8* marker, const u8* slow) {
   u8 jump[kAccessSiteJumpSize] = {kJumpRel32};

@@ -13,8 +13,16 @@ namespace sablon::platform {
 void install_access_fault_handler();
 
 // The slow way of the access site whose access instruction, at `pc`, faulted on `address`: null unless
-// the address lies in a range in place and `pc` follows a marker. A fault that has one is counted.
-u8* access_fault_slow_way(u8* pc, std::uintptr_t address);
+// the address lies in a range in place and `pc` follows a marker, or the jump that a marker was rewritten
+// into (another thread may have met the site in the same instant and rewritten it first). A fault that
+// has one is counted. `marker` tells whether the marker still stands, to be rewritten.
+u8* access_fault_slow_way(u8* pc, std::uintptr_t address, bool& marker);
+
+// Rewrites are made one at a time, across threads: each makes the code writable and then read-only again,
+// and two at once on one page would leave it read-only while the other writes. A spin lock, which a
+// handler may take.
+void lock_site_rewrites();
+void unlock_site_rewrites();
 
 // The marker's first five bytes as a `jmp rel32` to `slow`; the three bytes after it are never reached.
 inline constexpr std::size_t kAccessSiteJumpSize = 5;

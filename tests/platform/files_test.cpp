@@ -29,6 +29,7 @@
 #include "platform/pages.hpp"
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
+#include "support/memory_access.hpp"
 #ifdef _WIN32
 #include "platform/win32/errors.hpp"
 #include "platform/win32/mirror_gap.hpp"
@@ -40,6 +41,9 @@
 
 namespace sablon::platform {
 namespace {
+
+using sablon::testing::Allowed;
+using sablon::testing::allowed;
 
 std::string hex_digits(u8 byte) { return {"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]}; }
 
@@ -537,35 +541,6 @@ TEST(MirroredMemory, NothingElseTakesThePlacesBetweenTheViews) {
   memory.data()[3 * g + 9] = 44;
   EXPECT_EQ(memory.data()[5 * g + 9], 44);
   for (const std::size_t at : {2 * g, 4 * g}) EXPECT_TRUE(taken(memory.data() + at)) << at / g;
-}
-
-// What the host lets this process do with the byte at `place`, asked through a pipe: the system refuses to
-// copy out of or into memory that the process may not read or write, where the process itself would fault.
-struct Allowed {
-  bool read, write;
-  bool operator==(const Allowed&) const = default;
-};
-
-Allowed allowed(u8* place) {
-  Allowed allowed{};
-#ifdef _WIN32
-  HANDLE out = nullptr, in = nullptr;
-  if (!CreatePipe(&out, &in, nullptr, 0)) return allowed;
-  DWORD moved = 0;
-  allowed.read = WriteFile(in, place, 1, &moved, nullptr) && moved == 1;
-  // The byte read back is the one just written, so a writable byte keeps its value.
-  allowed.write = allowed.read && ReadFile(out, place, 1, &moved, nullptr) && moved == 1;
-  CloseHandle(out);
-  CloseHandle(in);
-#else
-  int ends[2];
-  if (::pipe(ends) != 0) return allowed;
-  allowed.read = ::write(ends[1], place, 1) == 1;
-  allowed.write = allowed.read && ::read(ends[0], place, 1) == 1;
-  ::close(ends[0]);
-  ::close(ends[1]);
-#endif
-  return allowed;
 }
 
 // A second range over the same memory shows the same bytes, each range with access of its own, and holds

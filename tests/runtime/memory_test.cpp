@@ -11,6 +11,7 @@
 #include "runtime/native_code.hpp"
 #include "runtime/reservation.hpp"
 #include "runtime/spr.hpp"
+#include "support/memory_access.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -298,6 +299,51 @@ TEST_F(GuestMemory, EveryProcessorsFastStoresFollowTheMarks) {
   mem_write32_legacy(&cpu, 0x80006FFE, 0x11223344);
   EXPECT_EQ(mem_read16_legacy(&cpu, 0x80006FFE), 0x1122);
   EXPECT_EQ(mem_read16_legacy(&cpu, 0x80007000), 0x3344);
+}
+
+// Translated code reaches RAM through the fault range with no test of its own, so that range must allow no
+// access that the inline tests refuse: it reads only whole pages of RAM, and writes only the pages onto
+// which the store test lets a store go, on every processor and as the marks change.
+TEST_F(GuestMemory, TheFaultRangeAllowsNoAccessThatTheInlineTestsRefuse) {
+  CPUState small{};
+  ASSERT_TRUE(cpu_init(&small, (16u << 20) + 0x800, 0));  // MEM1 ends inside a page
+  gcn_native_code_watch(0x80005000, 4);
+  const u32 reserved = runtime::code_mark_index(gcn_mem_physical(&cpu, 0x90003000));
+  runtime::hold_reservation_mark(reserved);
+  constexpr Allowed kReadWrite{true, true}, kRead{true, false}, kNone{false, false};
+  struct Case {
+    CPUState* state;
+    u32 address;
+    Allowed expected;
+  };
+  const auto check = [](const Case& c) {
+    const Allowed got = allowed(c.state->fault_base + c.address);
+    EXPECT_EQ(got, c.expected) << std::hex << c.address;
+    // Never more than the tests allow.
+    if (got.read) {
+      EXPECT_NE(runtime::fast_load_window<1>(c.state, c.address), nullptr) << std::hex << c.address;
+    }
+    if (got.write) {
+      EXPECT_NE(runtime::fast_store_window(c.state, c.address, 1), nullptr) << std::hex << c.address;
+    }
+  };
+  const Case cases[] = {
+      {&cpu, 0x80000000, kReadWrite},   {&cpu, 0x817FF000, kReadWrite}, {&cpu, 0x81800000, kNone},
+      {&cpu, 0x80005000, kRead},        {&cpu, 0x00005000, kRead},      {&cpu, 0xC0005FFF, kRead},
+      {&cpu, 0x90003000, kRead},        {&cpu, 0x10003000, kRead},      {&cpu, 0xD0003000, kRead},
+      {&cpu, 0x93FFF000, kReadWrite},   {&cpu, 0x94000000, kNone},      {&cpu, 0xE0000000, kReadWrite},
+      {&cpu, 0xE003F000, kReadWrite},   {&cpu, 0xE0040000, kNone},      {&cpu, 0xCC000000, kNone},
+      {&cpu, 0x0C003000, kNone},        {&cpu, 0xFFF00000, kNone},      {&cpu, 0x7FFFF000, kNone},
+      {&small, 0x80FFF000, kReadWrite}, {&small, 0x81000000, kNone},    {&small, 0x01000400, kNone},
+      {&small, 0x80005000, kRead},      {&small, 0x90003000, kNone},    {&small, 0x10000000, kNone},
+  };
+  for (const Case& c : cases) check(c);
+  // The watch ends with a store into it, and the reservation with its last hold.
+  mem_write32_legacy(&cpu, 0x80005000, 1);
+  runtime::release_reservation_mark(reserved);
+  for (CPUState* state : {&cpu, &small}) check({state, 0xC0005000, kReadWrite});
+  check({&cpu, 0x10003000, kReadWrite});
+  cpu_free(&small);
 }
 
 // A reservation's page leaves the fast path while any processor holds one there, and returns to it

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/dol/dol.hpp"
+#include "platform/access_faults.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/memory.hpp"
@@ -394,6 +395,54 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
     expect_same_state(interpreted.cpu, translated.cpu);
     EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, c.page_calls);
   }
+}
+
+// A translated access reaches RAM with no test of its own: one that meets a device faults, once, and its
+// site takes the tested way from then on, in agreement with the interpreter on devices and on RAM alike.
+TEST_F(Translated, AnAccessSiteThatMeetsADeviceFaultsOnceAndStaysExactOnRam) {
+  struct Device {
+    u32 next = 0x10203040;
+    std::vector<u64> log;  // per access: address, value, PC and cycle count
+    static bool read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
+      auto* self = static_cast<Device*>(context);
+      *value = self->next++;
+      self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles});
+      return true;
+    }
+    static bool write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
+      auto* self = static_cast<Device*>(context);
+      self->log.insert(self->log.end(), {address, value, cpu->pc, cpu->cycles});
+      return true;
+    }
+  };
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  Device devices[2];
+  Guest* guests[2] = {&interpreted, &translated};
+  // The loop's load and store sites meet RAM, then the device, then RAM and the device again.
+  const u32 bases[] = {0x80F00000, 0xCC003000, 0x80F00100, 0xCC003000};
+  for (u32 round = 0; round < std::size(bases); ++round) {
+    SCOPED_TRACE(round);
+    const u64 faults = platform::access_faults_taken();
+    for (int k = 0; k < 2; ++k) {
+      CPUState& cpu = guests[k]->cpu;
+      cpu.device_read = &Device::read;
+      cpu.device_write = &Device::write;
+      cpu.device_context = &devices[k];
+      cpu.pc = symbol("device_fault_loop");
+      cpu.lr = symbol("_exit");
+      cpu.gpr[3] = bases[round];
+      cpu.gpr[5] = 20;
+      EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    }
+    EXPECT_EQ(devices[1].log, devices[0].log);
+    expect_same_state(interpreted.cpu, translated.cpu);
+    // The load faults the first time it meets the device, and never after (the store after it in the block
+    // then runs on the interpreter, as every access after a slow one does).
+    EXPECT_EQ(platform::access_faults_taken() - faults, round == 1 ? 1u : 0u);
+  }
+  EXPECT_EQ(devices[0].log.size(), 2u * 20 * 4 * 2);  // two rounds on the device, 20 reads and 20 writes each
 }
 
 // An entry in the middle of a block that ends with an instruction after which the processor must look

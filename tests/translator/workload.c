@@ -145,6 +145,20 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* A loop of a device read and write for the one test that counts access faults: code of its own, whose
+   access sites no other test meets. */
+__asm__(
+    ".text\n"
+    ".globl device_fault_loop\n"
+    "device_fault_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  lwz 7, 0(3)\n"
+    "  add 6, 6, 7\n"
+    "  stw 6, 4(3)\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* The same over a loop of three blocks, entered only at its first: the device read decides whether the
    middle block, with a device write of its own, runs; the last block writes again and branches back. */
 __asm__(

@@ -72,10 +72,11 @@ template <typename E>
   mem_write64_cia(e.s, ea, v, e.cia);
 }
 
-
 // Translated code reaches RAM through the fault range with no test of its own: an access that the tests
 // above would refuse faults there, and the fault resumes at `slow`, which makes the access those tests'
-// way (platform/access_faults.hpp). A site that has faulted once takes that way from then on.
+// way (platform/access_faults.hpp). A site that has faulted once takes that way from then on. Every site
+// is volatile: the access is made where its value goes unused too, as the interpreter makes it, for a
+// device read has effects and a wild one raises.
 template <typename E>
 concept FaultingAccess = E::kFaultingAccess;
 
@@ -83,11 +84,11 @@ template <typename E>
 [[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
   if constexpr (FaultingAccess<E>) {
     u32 v;
-    asm goto(SABLON_ACCESS_SITE("movzbl (%[base],%[offset]), %[v]")
-             : [v] "=r"(v)
-             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
-             :
-             : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movzbl (%[base],%[offset]), %[v]")
+                      : [v] "=r"(v)
+                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                      :
+                      : slow);
     return v;
   slow:
     return read8_tested(e, ea);
@@ -99,11 +100,11 @@ template <typename E>
 [[gnu::always_inline]] inline u32 read16(const E& e, u32 ea) {
   if constexpr (FaultingAccess<E>) {
     u32 v;
-    asm goto(SABLON_ACCESS_SITE("movzwl (%[base],%[offset]), %[v]")
-             : [v] "=r"(v)
-             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
-             :
-             : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movzwl (%[base],%[offset]), %[v]")
+                      : [v] "=r"(v)
+                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                      :
+                      : slow);
     return byte_swap(static_cast<u16>(v));
   slow:
     return read16_tested(e, ea);
@@ -115,11 +116,11 @@ template <typename E>
 [[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
   if constexpr (FaultingAccess<E>) {
     u32 v;
-    asm goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
-             : [v] "=r"(v)
-             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
-             :
-             : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
+                      : [v] "=r"(v)
+                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                      :
+                      : slow);
     return byte_swap(v);
   slow:
     return read32_tested(e, ea);
@@ -134,16 +135,16 @@ template <typename E>
   if constexpr (FaultingAccess<E>) {
     u32 high;
     u32 low;
-    asm goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
-             : [v] "=r"(high)
-             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
-             :
-             : slow);
-    asm goto(SABLON_ACCESS_SITE("movl 4(%[base],%[offset]), %[v]")
-             : [v] "=r"(low)
-             : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
-             :
-             : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
+                      : [v] "=r"(high)
+                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                      :
+                      : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movl 4(%[base],%[offset]), %[v]")
+                      : [v] "=r"(low)
+                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                      :
+                      : slow);
     return (u64{byte_swap(high)} << 32) | byte_swap(low);
   slow:
     return read64_tested(e, ea);
@@ -155,29 +156,29 @@ template <typename E, typename T>
 [[gnu::always_inline]] inline void write_through_fault_range(const E& e, u32 ea, T v) {
   const T swapped = byte_swap(v);
   if constexpr (sizeof(T) == 1) {
-    asm goto(SABLON_ACCESS_SITE("movb %b[v], (%[base],%[offset])")
-             : "+m"(runtime::fault_space(e.s))
-             : [v] "r"(v), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
-             :
-             : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movb %b[v], (%[base],%[offset])")
+                      : "+m"(runtime::fault_space(e.s))
+                      : [v] "r"(v), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      :
+                      : slow);
   } else if constexpr (sizeof(T) == 2) {
-    asm goto(SABLON_ACCESS_SITE("movw %w[v], (%[base],%[offset])")
-             : "+m"(runtime::fault_space(e.s))
-             : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
-             :
-             : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movw %w[v], (%[base],%[offset])")
+                      : "+m"(runtime::fault_space(e.s))
+                      : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      :
+                      : slow);
   } else if constexpr (sizeof(T) == 4) {
-    asm goto(SABLON_ACCESS_SITE("movl %k[v], (%[base],%[offset])")
-             : "+m"(runtime::fault_space(e.s))
-             : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
-             :
-             : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movl %k[v], (%[base],%[offset])")
+                      : "+m"(runtime::fault_space(e.s))
+                      : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      :
+                      : slow);
   } else {
-    asm goto(SABLON_ACCESS_SITE("movq %q[v], (%[base],%[offset])")
-             : "+m"(runtime::fault_space(e.s))
-             : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
-             :
-             : slow);
+    asm volatile goto(SABLON_ACCESS_SITE("movq %q[v], (%[base],%[offset])")
+                      : "+m"(runtime::fault_space(e.s))
+                      : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      :
+                      : slow);
   }
   return;
 slow:
