@@ -80,80 +80,60 @@ template <typename E>
 template <typename E>
 concept FaultingAccess = E::kFaultingAccess;
 
-template <typename E>
-[[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
-  if constexpr (FaultingAccess<E>) {
-    u32 v;
+// A load of 1, 2 or 4 bytes through the fault range, widened; the access instruction by its width.
+template <u32 Size, typename E>
+[[gnu::always_inline]] inline u32 load_through_fault_range(const E& e, u32 ea) {
+  u32 v;
+  if constexpr (Size == 1) {
     asm volatile goto(SABLON_ACCESS_SITE("movzbl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v)
                       : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
                       :
                       : slow);
     return v;
-  slow:
-    return read8_tested(e, ea);
-  } else {
-    return read8_tested(e, ea);
-  }
-}
-template <typename E>
-[[gnu::always_inline]] inline u32 read16(const E& e, u32 ea) {
-  if constexpr (FaultingAccess<E>) {
-    u32 v;
+  } else if constexpr (Size == 2) {
     asm volatile goto(SABLON_ACCESS_SITE("movzwl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v)
                       : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
                       :
                       : slow);
     return byte_swap(static_cast<u16>(v));
-  slow:
-    return read16_tested(e, ea);
   } else {
-    return read16_tested(e, ea);
-  }
-}
-template <typename E>
-[[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
-  if constexpr (FaultingAccess<E>) {
-    u32 v;
+    static_assert(Size == 4);
     asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v)
                       : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
                       :
                       : slow);
     return byte_swap(v);
-  slow:
-    return read32_tested(e, ea);
-  } else {
-    return read32_tested(e, ea);
   }
+slow:
+  if constexpr (Size == 1) return read8_tested(e, ea);
+  if constexpr (Size == 2) return read16_tested(e, ea);
+  if constexpr (Size == 4) return read32_tested(e, ea);
 }
 // Two word loads, as read64_tested makes them; either one's fault takes the whole access the slow way. The
 // range reaches a page past 4 GiB, so the second word of an access at the top faults rather than wraps.
 template <typename E>
-[[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
-  if constexpr (FaultingAccess<E>) {
-    u32 high;
-    u32 low;
-    asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
-                      : [v] "=r"(high)
-                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
-                      :
-                      : slow);
-    asm volatile goto(SABLON_ACCESS_SITE("movl 4(%[base],%[offset]), %[v]")
-                      : [v] "=r"(low)
-                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
-                      :
-                      : slow);
-    return (u64{byte_swap(high)} << 32) | byte_swap(low);
-  slow:
-    return read64_tested(e, ea);
-  } else {
-    return read64_tested(e, ea);
-  }
+[[gnu::always_inline]] inline u64 load_double_word_through_fault_range(const E& e, u32 ea) {
+  u32 high;
+  u32 low;
+  asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
+                    : [v] "=r"(high)
+                    : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                    :
+                    : slow);
+  asm volatile goto(SABLON_ACCESS_SITE("movl 4(%[base],%[offset]), %[v]")
+                    : [v] "=r"(low)
+                    : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                    :
+                    : slow);
+  return (u64{byte_swap(high)} << 32) | byte_swap(low);
+slow:
+  return read64_tested(e, ea);
 }
 template <typename E, typename T>
-[[gnu::always_inline]] inline void write_through_fault_range(const E& e, u32 ea, T v) {
+[[gnu::always_inline]] inline void store_through_fault_range(const E& e, u32 ea, T v) {
   const T swapped = byte_swap(v);
   if constexpr (sizeof(T) == 1) {
     asm volatile goto(SABLON_ACCESS_SITE("movb %b[v], (%[base],%[offset])")
@@ -187,37 +167,47 @@ slow:
   if constexpr (sizeof(T) == 4) write32_tested(e, ea, v);
   if constexpr (sizeof(T) == 8) write64_tested(e, ea, v);
 }
+
+// The accesses that instruction semantics make: through the fault range in a page, tested elsewhere.
+template <typename E>
+[[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
+  if constexpr (FaultingAccess<E>) return load_through_fault_range<1>(e, ea);
+  return read8_tested(e, ea);
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 read16(const E& e, u32 ea) {
+  if constexpr (FaultingAccess<E>) return load_through_fault_range<2>(e, ea);
+  return read16_tested(e, ea);
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
+  if constexpr (FaultingAccess<E>) return load_through_fault_range<4>(e, ea);
+  return read32_tested(e, ea);
+}
+template <typename E>
+[[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {
+  if constexpr (FaultingAccess<E>) return load_double_word_through_fault_range(e, ea);
+  return read64_tested(e, ea);
+}
 template <typename E>
 [[gnu::always_inline]] inline void write8(const E& e, u32 ea, u8 v) {
-  if constexpr (FaultingAccess<E>) {
-    write_through_fault_range(e, ea, v);
-  } else {
-    write8_tested(e, ea, v);
-  }
+  if constexpr (FaultingAccess<E>) return store_through_fault_range(e, ea, v);
+  write8_tested(e, ea, v);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write16(const E& e, u32 ea, u16 v) {
-  if constexpr (FaultingAccess<E>) {
-    write_through_fault_range(e, ea, v);
-  } else {
-    write16_tested(e, ea, v);
-  }
+  if constexpr (FaultingAccess<E>) return store_through_fault_range(e, ea, v);
+  write16_tested(e, ea, v);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write32(const E& e, u32 ea, u32 v) {
-  if constexpr (FaultingAccess<E>) {
-    write_through_fault_range(e, ea, v);
-  } else {
-    write32_tested(e, ea, v);
-  }
+  if constexpr (FaultingAccess<E>) return store_through_fault_range(e, ea, v);
+  write32_tested(e, ea, v);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write64(const E& e, u32 ea, u64 v) {
-  if constexpr (FaultingAccess<E>) {
-    write_through_fault_range(e, ea, v);
-  } else {
-    write64_tested(e, ea, v);
-  }
+  if constexpr (FaultingAccess<E>) return store_through_fault_range(e, ea, v);
+  write64_tested(e, ea, v);
 }
 
 }  // namespace sablon::isa
