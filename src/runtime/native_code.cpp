@@ -67,9 +67,8 @@ u32 cached_form(u32 physical) {
 void seal_fault_range(StoreTable& table) {
   using Access = platform::MirroredMemory::Access;
   const auto whole_pages = [](u32 size) { return (size + kGcnPageSize - 1) / kGcnPageSize * kGcnPageSize; };
-  const std::pair<u32, u32> views[] = {{0x0, table.mem1_size},      {0x8, table.mem1_size},
-                                       {0xC, table.mem1_size},      {0x1, table.mem2_size},
-                                       {0x9, table.mem2_size},      {0xD, table.mem2_size},
+  const std::pair<u32, u32> views[] = {{0x0, table.mem1_size},    {0x8, table.mem1_size}, {0xC, table.mem1_size},
+                                       {0x1, table.mem2_size},    {0x9, table.mem2_size}, {0xD, table.mem2_size},
                                        {0xE, kGcnLockedCacheSize}};
   for (const auto& [segment, size] : views) {
     std::error_code error;
@@ -78,7 +77,8 @@ void seal_fault_range(StoreTable& table) {
       std::abort();
     }
   }
-  std::fprintf(stderr, "gcn mem: a page of guest memory could not be made read-only; translated code tests every access\n");
+  std::fprintf(stderr,
+               "gcn mem: a page of guest memory could not be made read-only; translated code tests every access\n");
   table.fault_view = nullptr;
 }
 

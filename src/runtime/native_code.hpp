@@ -61,7 +61,7 @@ inline constexpr u32 kNoFastStore = 0;
 struct StoreTable {
   u32* tags;  // kGuestPages entries
   u32 mem1_size;
-  u32 mem2_size;                          // 0 when the processor has no MEM2
+  u32 mem2_size;                         // 0 when the processor has no MEM2
   platform::MirroredMemory* fault_view;  // CPUState::fault_base's range, or null
 };
 // Fills the table from the current marks and keeps it so until it is removed.
