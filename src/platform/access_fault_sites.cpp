@@ -39,17 +39,25 @@ bool in_range(std::uintptr_t address) {
 u8* access_fault_slow_way(u8* pc, std::uintptr_t address, bool& marker) {
   if (!in_range(address)) return nullptr;
   u8* const site = pc - kAccessSiteMarkerSize;
+  // The distance from the access instruction to the slow way, as the marker holds it: never 0, since the
+  // slow way is not the access itself (a no-op that only looks like a marker may hold 0).
   std::int32_t distance;
   marker = std::memcmp(site, kAccessSiteMarker, sizeof kAccessSiteMarker) == 0;
   if (marker) {
     std::memcpy(&distance, pc - sizeof distance, sizeof distance);
-    g_taken.fetch_add(1, std::memory_order_relaxed);
-    return pc + distance;
+  } else {
+    // A rewritten marker: the jump's distance is the marker's, counted from the jump's end three bytes
+    // before the access, and the marker's last three bytes are still there after the jump.
+    if (site[0] != kJumpRel32) return nullptr;
+    std::int32_t jump;
+    std::memcpy(&jump, site + 1, sizeof jump);
+    distance = static_cast<std::int32_t>(static_cast<u32>(jump) - 3);
+    const u32 kept = site[5] | u32{site[6]} << 8 | u32{site[7]} << 16;
+    if (static_cast<u32>(distance) >> 8 != kept) return nullptr;
   }
-  if (site[0] != kJumpRel32) return nullptr;
-  std::memcpy(&distance, site + 1, sizeof distance);
+  if (distance == 0) return nullptr;
   g_taken.fetch_add(1, std::memory_order_relaxed);
-  return site + kAccessSiteJumpSize + distance;
+  return pc + distance;
 }
 
 void lock_site_rewrites() {

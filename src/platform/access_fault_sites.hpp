@@ -18,9 +18,11 @@ void install_access_fault_handler();
 // has one is counted. `marker` tells whether the marker still stands, to be rewritten.
 u8* access_fault_slow_way(u8* pc, std::uintptr_t address, bool& marker);
 
-// Rewrites are made one at a time, across threads: each makes the code writable and then read-only again,
-// and two at once on one page would leave it read-only while the other writes. A spin lock, which a
-// handler may take.
+// A handler holds this spin lock while it reads a site and rewrites it, so that faults of two threads at
+// one site take their turns: each makes the code writable and then read-only again, and the second reads
+// the site whole. A thread that runs the site, rather than faulting at it, while another rewrites it could
+// meet half a jump: translated code runs on its processor's thread, and no two processors run the same
+// code at once.
 void lock_site_rewrites();
 void unlock_site_rewrites();
 

@@ -5,6 +5,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/access_fault_sites.hpp"
@@ -22,14 +23,10 @@ bool rewrite(u8* marker, const u8* slow) {
   const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(marker) + kAccessSiteJumpSize - 1) & ~(g_host_page - 1);
   const std::size_t length = last - first + g_host_page;
   void* const pages = reinterpret_cast<void*>(first);
-  lock_site_rewrites();
-  const bool writable = ::mprotect(pages, length, PROT_READ | PROT_WRITE | PROT_EXEC) == 0;
-  if (writable) {
-    write_access_site_jump(marker, slow);
-    ::mprotect(pages, length, PROT_READ | PROT_EXEC);
-  }
-  unlock_site_rewrites();
-  return writable;
+  if (::mprotect(pages, length, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return false;
+  write_access_site_jump(marker, slow);
+  ::mprotect(pages, length, PROT_READ | PROT_EXEC);
+  return true;
 }
 
 // Hands a fault that is not an access site's to the handler that was there before, or to the default
@@ -54,8 +51,13 @@ void on_fault(int signal, siginfo_t* info, void* context) {
   auto* const machine = static_cast<ucontext_t*>(context);
   u8* const pc = reinterpret_cast<u8*>(machine->uc_mcontext.gregs[REG_RIP]);
   bool marker = false;
-  if (u8* const slow = access_fault_slow_way(pc, reinterpret_cast<std::uintptr_t>(info->si_addr), marker)) {
-    if (marker) rewrite(pc - kAccessSiteMarkerSize, slow);
+  const int saved_errno = errno;
+  lock_site_rewrites();
+  u8* const slow = access_fault_slow_way(pc, reinterpret_cast<std::uintptr_t>(info->si_addr), marker);
+  if (slow != nullptr && marker) rewrite(pc - kAccessSiteMarkerSize, slow);
+  unlock_site_rewrites();
+  errno = saved_errno;
+  if (slow != nullptr) {
     machine->uc_mcontext.gregs[REG_RIP] = reinterpret_cast<greg_t>(slow);
     return;
   }

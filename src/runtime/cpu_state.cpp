@@ -100,19 +100,24 @@ bool map_ram(Memory& memory, u32 mem1_size, u32 mem2_size) {
   if (!memory.ram) return false;
   memory.fault_ram = memory.ram.share(kGuestSpan, error);
   if (!memory.fault_ram) return false;
-  const u32 sizes[] = {mem1_size, mem2_size, kGcnLockedCacheSize};
-  for (u32 b = 0; b < 3; ++b) {
-    const Block& block = blocks[b];
-    // The fault range shows whole pages of RAM only: the rest of a view's last piece is inaccessible.
-    const u32 whole = sizes[b] / kGcnPageSize * kGcnPageSize;
+  for (const Block& block : blocks) {
     for (u32 i = 0; i < block.views; ++i) {
       const std::size_t at = std::size_t{block.segments[i]} << 28;
       if (!memory.ram.map(at, block.offset, block.size, error) ||
           !memory.fault_ram.map(at, block.offset, block.size, error)) {
         return false;
       }
-      if (whole < block.size &&
-          !memory.fault_ram.protect(at + whole, block.size - whole, platform::MirroredMemory::Access::none, error)) {
+    }
+  }
+  // The fault range shows whole pages of RAM only: the rest of a view's last piece is inaccessible. Set
+  // once every view is in, since a range that moves while a view goes in takes its views again whole.
+  const u32 sizes[] = {mem1_size, mem2_size, kGcnLockedCacheSize};
+  for (u32 b = 0; b < 3; ++b) {
+    const Block& block = blocks[b];
+    const u32 whole = sizes[b] / kGcnPageSize * kGcnPageSize;
+    for (u32 i = 0; i < block.views && whole < block.size; ++i) {
+      const std::size_t at = std::size_t{block.segments[i]} << 28;
+      if (!memory.fault_ram.protect(at + whole, block.size - whole, platform::MirroredMemory::Access::none, error)) {
         return false;
       }
     }

@@ -66,6 +66,16 @@ slow:
   return false;
 }
 
+// A load after the eight-byte no-op that compilers pad code with, which has a marker's first four bytes
+// and a displacement of 0: a fault there is no access site's either.
+[[gnu::noinline]] u32 load_after_padding(const u8* at) {
+  u32 value;
+  asm volatile(".byte 0x0f, 0x1f, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00\n\tmovl %1, %0"
+               : "=r"(value)
+               : "m"(*reinterpret_cast<const u32*>(at)));
+  return value;
+}
+
 constexpr std::size_t g = kMirrorGranularity;
 constexpr std::size_t kPage = kAccessGranularity;
 // The guest range: a read-write view of the memory at [0, g) whose second page is read-only and whose
@@ -165,6 +175,11 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
       {"a load after a no-op that is not the marker, where the range has no view",
        [&] {
          (void)load_after_another_no_op(at(kNoView + 16));
+         return 0;
+       }},
+      {"a load after the padding no-op, where the range has no view",
+       [&] {
+         (void)load_after_padding(at(kNoView + 32));
          return 0;
        }},
       {"an access site's load outside every range",

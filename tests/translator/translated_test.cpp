@@ -438,9 +438,11 @@ TEST_F(Translated, AnAccessSiteThatMeetsADeviceFaultsOnceAndStaysExactOnRam) {
     }
     EXPECT_EQ(devices[1].log, devices[0].log);
     expect_same_state(interpreted.cpu, translated.cpu);
-    // The load faults the first time it meets the device, and never after (the store after it in the block
-    // then runs on the interpreter, as every access after a slow one does).
-    EXPECT_EQ(platform::access_faults_taken() - faults, round == 1 ? 1u : 0u);
+    // The load faults the first time the process meets the device there, and never after (the store after
+    // it in the block then runs on the interpreter, as every access after a slow one does).
+    static bool site_rewritten = false;
+    EXPECT_EQ(platform::access_faults_taken() - faults, round == 1 && !site_rewritten ? 1u : 0u);
+    site_rewritten |= round == 1;
   }
   EXPECT_EQ(devices[0].log.size(), 2u * 20 * 4 * 2);  // two rounds on the device, 20 reads and 20 writes each
 }

@@ -12,15 +12,12 @@ namespace {
 
 // Turns the marker into a jump to the slow way, the code's pages writable only meanwhile.
 void rewrite(u8* marker, const u8* slow) {
-  lock_site_rewrites();
   DWORD old = 0;
-  if (VirtualProtect(marker, kAccessSiteJumpSize, PAGE_EXECUTE_READWRITE, &old)) {
-    write_access_site_jump(marker, slow);
-    DWORD ignored = 0;
-    VirtualProtect(marker, kAccessSiteJumpSize, old, &ignored);
-    FlushInstructionCache(GetCurrentProcess(), marker, kAccessSiteJumpSize);
-  }
-  unlock_site_rewrites();
+  if (!VirtualProtect(marker, kAccessSiteJumpSize, PAGE_EXECUTE_READWRITE, &old)) return;
+  write_access_site_jump(marker, slow);
+  DWORD ignored = 0;
+  VirtualProtect(marker, kAccessSiteJumpSize, old, &ignored);
+  FlushInstructionCache(GetCurrentProcess(), marker, kAccessSiteJumpSize);
 }
 
 // First in line, so that an access site's fault is answered before any frame's handler sees it; any other
@@ -34,9 +31,11 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception) {
   CONTEXT& machine = *exception->ContextRecord;
   u8* const pc = reinterpret_cast<u8*>(machine.Rip);
   bool marker = false;
+  lock_site_rewrites();
   u8* const slow = access_fault_slow_way(pc, static_cast<std::uintptr_t>(record.ExceptionInformation[1]), marker);
+  if (slow != nullptr && marker) rewrite(pc - kAccessSiteMarkerSize, slow);
+  unlock_site_rewrites();
   if (slow == nullptr) return EXCEPTION_CONTINUE_SEARCH;
-  if (marker) rewrite(pc - kAccessSiteMarkerSize, slow);
   machine.Rip = reinterpret_cast<DWORD64>(slow);
   return EXCEPTION_CONTINUE_EXECUTION;
 }
