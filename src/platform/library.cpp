@@ -36,7 +36,8 @@ std::filesystem::path module_folder(const void* address) {
   if (::dladdr(address, &info) == 0 || !info.dli_fname) return executable_folder();
   std::error_code error;
   const auto absolute = std::filesystem::absolute(info.dli_fname, error);
-  return error ? std::filesystem::path(info.dli_fname).parent_path() : absolute.parent_path();
+  // The loader names a module as it was found: a program started as ./name has "./" in it.
+  return error ? std::filesystem::path(info.dli_fname).parent_path() : absolute.lexically_normal().parent_path();
 }
 
 std::filesystem::path system_library_folder() { return {}; }
