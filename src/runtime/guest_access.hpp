@@ -40,6 +40,26 @@ template <typename T>
   if constexpr (sizeof(T) == 8) cell->double_word = byte_swap(value);
 }
 
+// The same through volatile cells: the way translated code reaches RAM when a site of it has gone the
+// tested way. Such accesses keep their order among themselves and with the sites, whose statements name
+// no memory (see SABLON_ACCESS_SITE).
+template <typename T>
+[[gnu::always_inline]] inline T guest_load_volatile(const u8* p) {
+  const auto* cell = reinterpret_cast<const volatile GuestCell*>(p);
+  if constexpr (sizeof(T) == 1) return static_cast<T>(cell->byte);
+  if constexpr (sizeof(T) == 2) return byte_swap(static_cast<u16>(cell->half));
+  if constexpr (sizeof(T) == 4) return byte_swap(static_cast<u32>(cell->word));
+  if constexpr (sizeof(T) == 8) return byte_swap(static_cast<u64>(cell->double_word));
+}
+template <typename T>
+[[gnu::always_inline]] inline void guest_store_volatile(u8* p, T value) {
+  auto* cell = reinterpret_cast<volatile GuestCell*>(p);
+  if constexpr (sizeof(T) == 1) cell->byte = static_cast<GuestByte>(value);
+  if constexpr (sizeof(T) == 2) cell->half = byte_swap(value);
+  if constexpr (sizeof(T) == 4) cell->word = byte_swap(value);
+  if constexpr (sizeof(T) == 8) cell->double_word = byte_swap(value);
+}
+
 // A byte of a window that is not empty: every window is mapped at its guest address above the one base.
 // The views of a block are one memory at several host addresses, which the compiler cannot know: from
 // two different constant addresses it would conclude that a store through one view leaves a load
@@ -57,15 +77,12 @@ template <typename T>
 // The text of an access site of translated code (platform/access_faults.hpp), for GCC's `asm goto`: the
 // marker, whose displacement is the distance from the access instruction to the statement's label `slow`,
 // and then the access instruction, which names the fault range's base as operand `base` and the address
-// as `offset`. A fault there resumes at the label. The statement's memory operand is the first cell of
-// the fault range: it says that the access reads or writes guest memory, so that guest accesses stay in
-// order among themselves, and no state of the processor.
+// as `offset`. A fault there resumes at the label. The statement names no memory: GCC takes a statement
+// that writes a memory operand to write all memory, the processor's state with it, and would load every
+// guest register and the base again after each guest store. Guest accesses keep their order all the same:
+// the sites are volatile, the tested way's RAM accesses in a page are volatile too (guest_load_volatile),
+// and every other access a page makes to guest memory is a call or stands between compiler barriers.
 #define SABLON_ACCESS_SITE(instruction) ".byte 0x0f, 0x1f, 0x84, 0x00\n\t.long %l[slow] - 1f\n1:\t" instruction
-
-// The fault range's first cell, for that operand.
-[[gnu::always_inline]] inline GuestCell& fault_space(const CPUState* cpu) {
-  return *reinterpret_cast<GuestCell*>(cpu->fault_base);
-}
 
 // Whether `size` bytes at `address` all lie in the RAM window of its segment. The sum is taken in 64
 // bits, so that an access at the top of the address space cannot wrap round into a window.

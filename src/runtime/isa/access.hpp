@@ -9,23 +9,40 @@
 
 namespace sablon::isa {
 
+// Whether the environment reaches RAM through the fault range (a translated page).
+template <typename E>
+concept FaultingAccess = E::kFaultingAccess;
+
+// RAM on the tested way: through volatile cells where the environment's other accesses are the fault
+// range's sites, so that the two kinds keep their order (see SABLON_ACCESS_SITE).
+template <typename T, typename E>
+[[gnu::always_inline]] inline T ram_load(const E&, const u8* p) {
+  if constexpr (FaultingAccess<E>) return runtime::guest_load_volatile<T>(p);
+  return runtime::guest_load<T>(p);
+}
+template <typename E, typename T>
+[[gnu::always_inline]] inline void ram_store(const E&, u8* p, T v) {
+  if constexpr (FaultingAccess<E>) return runtime::guest_store_volatile<T>(p, v);
+  runtime::guest_store<T>(p, v);
+}
+
 // Narrow loads come back widened on each path, so that the fast path's widening load needs no second
 // one where the two paths meet.
 template <typename E>
 [[gnu::always_inline]] inline u32 read8_tested(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_load_window<1>(e.s, ea)) return runtime::guest_load<u8>(p);
+  if (const u8* p = runtime::fast_load_window<1>(e.s, ea)) return ram_load<u8>(e, p);
   e.sync_access();
   return mem_read8_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 read16_tested(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_load_window<2>(e.s, ea)) return runtime::guest_load<u16>(p);
+  if (const u8* p = runtime::fast_load_window<2>(e.s, ea)) return ram_load<u16>(e, p);
   e.sync_access();
   return mem_read16_cia(e.s, ea, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 read32_tested(const E& e, u32 ea) {
-  if (const u8* p = runtime::fast_load_window<4>(e.s, ea)) return runtime::guest_load<u32>(p);
+  if (const u8* p = runtime::fast_load_window<4>(e.s, ea)) return ram_load<u32>(e, p);
   e.sync_access();
   return mem_read32_cia(e.s, ea, e.cia);
 }
@@ -37,9 +54,9 @@ template <typename E>
 template <typename E>
 [[gnu::always_inline]] inline u64 read64_tested(const E& e, u32 ea) {
   if (const u8* p = runtime::fast_load_window<8>(e.s, ea)) {
-    u32 high = runtime::guest_load<u32>(p);
+    u32 high = ram_load<u32>(e, p);
     asm("" : "+r"(high));
-    return (u64{high} << 32) | runtime::guest_load<u32>(p + 4);
+    return (u64{high} << 32) | ram_load<u32>(e, p + 4);
   }
   e.sync_access();
   return mem_read64_cia(e.s, ea, e.cia);
@@ -47,7 +64,7 @@ template <typename E>
 template <typename E>
 [[gnu::always_inline]] inline void write8_tested(const E& e, u32 ea, u8 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 1)) {
-    runtime::guest_store<u8>(p, v);
+    ram_store(e, p, v);
     return;
   }
   e.sync_access();
@@ -55,19 +72,19 @@ template <typename E>
 }
 template <typename E>
 [[gnu::always_inline]] inline void write16_tested(const E& e, u32 ea, u16 v) {
-  if (u8* p = runtime::fast_store_window(e.s, ea, 2)) return runtime::guest_store<u16>(p, v);
+  if (u8* p = runtime::fast_store_window(e.s, ea, 2)) return ram_store(e, p, v);
   e.sync_access();
   mem_write16_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write32_tested(const E& e, u32 ea, u32 v) {
-  if (u8* p = runtime::fast_store_window(e.s, ea, 4)) return runtime::guest_store<u32>(p, v);
+  if (u8* p = runtime::fast_store_window(e.s, ea, 4)) return ram_store(e, p, v);
   e.sync_access();
   mem_write32_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write64_tested(const E& e, u32 ea, u64 v) {
-  if (u8* p = runtime::fast_store_window(e.s, ea, 8)) return runtime::guest_store<u64>(p, v);
+  if (u8* p = runtime::fast_store_window(e.s, ea, 8)) return ram_store(e, p, v);
   e.sync_access();
   mem_write64_cia(e.s, ea, v, e.cia);
 }
@@ -77,8 +94,6 @@ template <typename E>
 // way (platform/access_faults.hpp). A site that has faulted once takes that way from then on. Every site
 // is volatile: the access is made where its value goes unused too, as the interpreter makes it, for a
 // device read has effects and a wild one raises.
-template <typename E>
-concept FaultingAccess = E::kFaultingAccess;
 
 // A load of 1, 2 or 4 bytes through the fault range, widened; the access instruction by its width.
 template <u32 Size, typename E>
@@ -87,14 +102,14 @@ template <u32 Size, typename E>
   if constexpr (Size == 1) {
     asm volatile goto(SABLON_ACCESS_SITE("movzbl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v)
-                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                       :
                       : slow);
     return v;
   } else if constexpr (Size == 2) {
     asm volatile goto(SABLON_ACCESS_SITE("movzwl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v)
-                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                       :
                       : slow);
     return byte_swap(static_cast<u16>(v));
@@ -102,7 +117,7 @@ template <u32 Size, typename E>
     static_assert(Size == 4);
     asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v)
-                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                       :
                       : slow);
     return byte_swap(v);
@@ -120,12 +135,12 @@ template <typename E>
   u32 low;
   asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
                     : [v] "=r"(high)
-                    : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                    : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                     :
                     : slow);
   asm volatile goto(SABLON_ACCESS_SITE("movl 4(%[base],%[offset]), %[v]")
                     : [v] "=r"(low)
-                    : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea}), "m"(runtime::fault_space(e.s))
+                    : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                     :
                     : slow);
   return (u64{byte_swap(high)} << 32) | byte_swap(low);
@@ -137,25 +152,25 @@ template <typename E, typename T>
   const T swapped = byte_swap(v);
   if constexpr (sizeof(T) == 1) {
     asm volatile goto(SABLON_ACCESS_SITE("movb %b[v], (%[base],%[offset])")
-                      : "+m"(runtime::fault_space(e.s))
+                      :
                       : [v] "r"(v), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                       :
                       : slow);
   } else if constexpr (sizeof(T) == 2) {
     asm volatile goto(SABLON_ACCESS_SITE("movw %w[v], (%[base],%[offset])")
-                      : "+m"(runtime::fault_space(e.s))
+                      :
                       : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                       :
                       : slow);
   } else if constexpr (sizeof(T) == 4) {
     asm volatile goto(SABLON_ACCESS_SITE("movl %k[v], (%[base],%[offset])")
-                      : "+m"(runtime::fault_space(e.s))
+                      :
                       : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                       :
                       : slow);
   } else {
     asm volatile goto(SABLON_ACCESS_SITE("movq %q[v], (%[base],%[offset])")
-                      : "+m"(runtime::fault_space(e.s))
+                      :
                       : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
                       :
                       : slow);

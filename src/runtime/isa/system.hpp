@@ -161,7 +161,10 @@ SABLON_SEMANTICS(op_icbi) {
 template <typename E>
 [[gnu::always_inline]] inline u32 zero_line(const E& e, u32 i, u32 line) {
   if (u8* p = runtime::fast_store_window(e.s, line, 32)) {
+    // A page's sites name no memory: the barriers keep them on their side of the zeroing.
+    if constexpr (FaultingAccess<E>) asm volatile("" ::: "memory");
     std::memset(p, 0, 32);
+    if constexpr (FaultingAccess<E>) asm volatile("" ::: "memory");
     return next(e.cia);
   }
   for (u32 offset = 0; offset < 32; offset += 8) write64(e, line + offset, 0);
