@@ -28,15 +28,35 @@ endif()
 # exits; the pages gained nothing from it, and a hashing loop ran a sixth slower.
 set(SABLON_PAGE_OPTIONS -fno-tree-loop-im -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4)
 
-# Translated pages written at build time: optimised in plain builds, compiled unoptimised under the
-# sanitizers, where instrumenting their large functions would take many minutes.
+# A file of translated pages is the largest thing the compiler meets: one takes up to a GiB to optimise
+# and, unoptimised and instrumented under the sanitizers, nearly 8 GiB. Such files are compiled in a
+# pool of their own, as many at once as the machine's memory holds, whatever the build's parallelism.
+cmake_host_system_information(RESULT _sablon_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
+if(SABLON_SANITIZED)
+  math(EXPR _sablon_page_jobs "${_sablon_memory_mib} / 9000")
+else()
+  math(EXPR _sablon_page_jobs "${_sablon_memory_mib} / 2000")
+endif()
+if(_sablon_page_jobs LESS 1)
+  set(_sablon_page_jobs 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS sablon_pages=${_sablon_page_jobs})
+
+# Translated pages written at build time, built into `target`: optimised in plain builds, compiled
+# unoptimised under the sanitizers, where instrumenting their large functions would take many minutes.
 function(sablon_generated_pages target source)
-  target_sources(${target} PRIVATE ${source})
+  set(pages ${target}_pages)
+  add_library(${pages} OBJECT ${source})
+  target_include_directories(${pages} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${pages} PRIVATE sablon_platform sablon_base)
+  sablon_apply_flags(${pages})
+  set_target_properties(${pages} PROPERTIES JOB_POOL_COMPILE sablon_pages)
   if(SABLON_SANITIZED)
-    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O0)
+    target_compile_options(${pages} PRIVATE -O0)
   else()
-    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${SABLON_PAGE_OPTIONS}")
+    target_compile_options(${pages} PRIVATE ${SABLON_PAGE_OPTIONS})
   endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${pages}>)
 endfunction()
 
 function(sablon_collect_sources out dir)
