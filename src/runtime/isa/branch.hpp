@@ -20,7 +20,7 @@ template <typename E>
     s->ctr -= 1;
     ctr_ok = (s->ctr == 0) == ((options & kBoCtrZero) != 0);
   }
-  const bool cond_ok = (options & kBoIgnoreCondition) || cr_bit(e.cr(), bi(i)) == ((options & kBoConditionTrue) != 0);
+  const bool cond_ok = (options & kBoIgnoreCondition) || e.cr_bit(bi(i)) == ((options & kBoConditionTrue) != 0);
   return ctr_ok && cond_ok;
 }
 
@@ -43,7 +43,7 @@ SABLON_SEMANTICS(op_bclr) {
 SABLON_SEMANTICS(op_bcctr) {
   CPUState* s = e.s;
   const u32 options = bo(i);
-  const bool taken = (options & kBoIgnoreCondition) || cr_bit(e.cr(), bi(i)) == ((options & kBoConditionTrue) != 0);
+  const bool taken = (options & kBoIgnoreCondition) || e.cr_bit(bi(i)) == ((options & kBoConditionTrue) != 0);
   const u32 target = taken ? (s->ctr & ~3u) : e.cia + 4;
   if (lk(i)) s->lr = e.cia + 4;
   return target;
@@ -51,10 +51,10 @@ SABLON_SEMANTICS(op_bcctr) {
 
 template <typename E, typename F>
 [[gnu::always_inline]] inline u32 cr_logic(const E& e, u32 i, F f) {
-  const u32 cr = e.cr();
-  const bool value = f(cr_bit(cr, crba(i)), cr_bit(cr, crbb(i)));
-  const u32 bit = 1u << (31 - crbd(i));
-  e.set_cr(value ? (cr | bit) : (cr & ~bit));
+  const bool value = f(e.cr_bit(crba(i)), e.cr_bit(crbb(i)));
+  const u32 field = e.cr_field(crbd(i) / 4);
+  const u32 bit = 8u >> (crbd(i) % 4);
+  e.set_cr_field(crbd(i) / 4, value ? (field | bit) : (field & ~bit));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_crand) {
@@ -83,13 +83,12 @@ SABLON_SEMANTICS(op_crxor) {
 }
 
 SABLON_SEMANTICS(op_mcrf) {
-  const u32 cr = e.cr();
-  e.set_cr(with_cr_field(cr, crfd(i), cr >> (28 - 4 * crfs(i))));
+  e.set_cr_field(crfd(i), e.cr_field(crfs(i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mcrxr) {
   const u32 xer = e.xer();
-  e.set_cr(with_cr_field(e.cr(), crfd(i), xer >> 28));
+  e.set_cr_field(crfd(i), xer >> 28);
   e.set_xer(xer & 0x0FFFFFFF);
   return next(e.cia);
 }

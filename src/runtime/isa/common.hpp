@@ -25,8 +25,7 @@ inline constexpr u32 kCrSo = 1;
 template <typename E>
 [[gnu::always_inline]] inline void set_cr0(const E& e, u32 value) {
   const s32 v = static_cast<s32>(value);
-  const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | e.summary_overflow();
-  e.set_cr((e.cr() & 0x0FFFFFFF) | (field << 28));
+  e.set_cr_field(0, (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | e.summary_overflow());
 }
 
 // OV as the o-forms set it; SO is sticky.
@@ -35,13 +34,6 @@ template <typename E>
   CPUState* s = e.s;
   s->xer = overflow ? (s->xer | kXerOv | kXerSo) : (s->xer & ~kXerOv);
   if (overflow) e.note_summary_overflow();
-}
-
-[[gnu::always_inline]] inline bool cr_bit(u32 cr, u32 bit) { return ((cr >> (31 - bit)) & 1) != 0; }
-// The condition register with one field replaced.
-[[gnu::always_inline]] inline u32 with_cr_field(u32 cr, u32 field, u32 value) {
-  const u32 shift = 28 - 4 * field;
-  return (cr & ~(0xFu << shift)) | ((value & 0xF) << shift);
 }
 
 template <typename E>

@@ -173,7 +173,7 @@ SABLON_SEMANTICS(op_stwcx_rc) {
   const bool reserved = s->reserve_valid && s->reserve_address == (ea & ~31u);
   runtime::reservation_end(s);
   if (reserved) write32(e, ea, s->gpr[rs(i)]);
-  e.set_cr((e.cr() & 0x0FFFFFFF) | (((reserved ? kCrEq : 0) | ((s->xer >> 31) & 1)) << 28));
+  e.set_cr_field(0, (reserved ? kCrEq : 0) | ((s->xer >> 31) & 1));
   return next(e.cia);
 }
 
