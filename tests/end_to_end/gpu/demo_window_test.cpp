@@ -123,7 +123,7 @@ TEST(DemoWindow, AKeyHeldInTheWindowReachesTheGuestsUsbKeyboard) {
   platform::ProcessOptions options;
   options.environment = {{"GCN_AUDIO", "0"},        {"SABLON_WINDOW_TITLE", title}, {"WINDOW_TITLE", title},
                          {"SABLON_IOS_TRACE", "1"}, {"TRACE", trace.string()},      kXlibKept};
-  // Once the window shows, it takes the focus and space goes down in it, held to the end. The guest
+  // Once the window shows, it takes the focus and space goes down in it, held until the run has ended. The guest
   // asks the keyboard for its next message as soon as it has taken one, so its third request (after
   // the first and the one after the keyboard's arrival) shows that it has the key; the run is then
   // interrupted, and ends in order with its dump written. The cycle limit, a minute of guest time at
@@ -150,6 +150,8 @@ TEST(DemoWindow, AKeyHeldInTheWindowReachesTheGuestsUsbKeyboard) {
       "while kill -0 \"$run\" 2>/dev/null && [ \"$(key_requests)\" -lt 3 ]; do sleep 0.1; done\n"
       "kill -INT \"$run\" 2>/dev/null\n"
       "wait \"$run\"; status=$?\n"
+      // The display outlives the test: a key left down there would swallow the next test's first press.
+      "xdotool keyup space\n"
       "grep -v '^IOS \\|^ES \\|^Bluetooth ' \"$TRACE\" >&2\n"
       "exit \"$status\"\n";
   std::vector<std::string> shell{"-c", script, "keys", SABLON_PROGRAM};
