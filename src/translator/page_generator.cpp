@@ -69,24 +69,28 @@ Word analyse(u32 address, u32 bits) {
   return w;
 }
 
-// The floating-point and paired-single instructions whose meaning sets a condition register field in the
-// state rather than through its environment: the paired-single compares, mcrfs and the record forms. The
-// page stores that field before them and reads it back after.
-bool sets_state_cr(const Word& w) {
-  if (w.row == nullptr || (w.flags & (isa::kFloat | isa::kPaired)) == 0 || (w.flags & isa::kMemory) != 0) return false;
-  const std::string_view name = w.row->semantics;
-  // The floating-point compares set their field through their environment.
-  if (name == "op_fcmpu" || name == "op_fcmpo") return false;
-  return isa::rc(w.bits) || name.find("cmp") != std::string_view::npos || name == "op_mcrfs";
+// The floating-point and paired-single compares, which set their field through their environment (they
+// ignore the record bit).
+bool float_compare(const Word& w) {
+  return w.row != nullptr && (w.flags & (isa::kFloat | isa::kPaired)) != 0 &&
+         std::string_view(w.row->semantics).find("cmp") != std::string_view::npos;
 }
 
-// The one field that such an instruction sets: the target field of a compare or mcrfs, CR1 for a record
-// form. A word with both (a compare with its reserved record bit set) has the whole word stored and read.
+// The floating-point and paired-single instructions whose meaning sets a condition register field in the
+// state rather than through its environment: mcrfs and the record forms. The page stores that field
+// before them and reads it back after.
+bool sets_state_cr(const Word& w) {
+  if (w.row == nullptr || (w.flags & (isa::kFloat | isa::kPaired)) == 0 || (w.flags & isa::kMemory) != 0) return false;
+  if (float_compare(w)) return false;
+  return isa::rc(w.bits) || is(w.row, "op_mcrfs");
+}
+
+// The one field that such an instruction sets: mcrfs's target field, CR1 for a record form. mcrfs with
+// its reserved record bit set has the whole word stored and read.
 std::optional<u32> state_cr_field(const Word& w) {
-  const std::string_view name = w.row->semantics;
-  const bool targeted = name.find("cmp") != std::string_view::npos || name == "op_mcrfs";
-  if (targeted && isa::rc(w.bits)) return std::nullopt;
-  return targeted ? isa::crfd(w.bits) : 1;
+  const bool move = is(w.row, "op_mcrfs");
+  if (move && isa::rc(w.bits)) return std::nullopt;
+  return move ? isa::crfd(w.bits) : 1;
 }
 
 const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
@@ -133,7 +137,7 @@ u32 kept_cr_fields(const std::vector<Word>& words) {
   for (const Word& w : words) {
     if (w.row == nullptr) continue;
     const std::string_view name = w.row->semantics;
-    if (name == "op_fcmpu" || name == "op_fcmpo") kept |= 1u << isa::crfd(w.bits);
+    if (float_compare(w)) kept |= 1u << isa::crfd(w.bits);
     if ((w.flags & (isa::kFloat | isa::kPaired)) != 0) continue;
     if (name.find("cmp") != std::string_view::npos || name == "op_mcrf" || name == "op_mcrxr") {
       kept |= 1u << isa::crfd(w.bits);

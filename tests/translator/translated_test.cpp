@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -9,10 +10,12 @@
 #include "machine/dol/dol.hpp"
 #include "platform/access_faults.hpp"
 #include "runtime/dispatch.hpp"
+#include "runtime/fpu.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/overlay_module.hpp"
+#include "runtime/spr.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -535,6 +538,44 @@ TEST_F(Translated, AGuestDataFaultInsideAPageLeavesTheSameStateAsInterpreted) {
         << "what the page retired before the fault is counted";
     EXPECT_EQ(translated.cpu.pc, 0x300u);
     EXPECT_EQ(translated.cpu.srr0, c.faulting);
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+}
+
+// A floating-point or paired-single compare that sets its condition register field and then raises an
+// enabled exception leaves the field as the interpreter does, whether the page holds the field in a local
+// of its own (CR0 and CR1, set by the integer compares before it) or not; so does a record form that
+// raises, which leaves CR1 as it was.
+TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterpreted) {
+  const struct {
+    const char* routine;
+    u32 field;  // the one the instruction sets
+    u32 value;  // there, after it
+  } cases[] = {{"raise_after_ps_cmpo0", 0, 0x1}, {"raise_after_fcmpo", 1, 0x1}, {"raise_after_fadd_rc", 1, 0x4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    for (Guest* g : {&interpreted, &translated}) {
+      CPUState& cpu = g->cpu;
+      cpu.pc = symbol(c.routine);
+      cpu.lr = symbol("_exit");
+      cpu.msr = kMsrFp | kMsrFe0 | kMsrFe1;
+      cpu.hid2 = kHid2Pse;
+      cpu.fpscr = kFpscrVe;
+      cpu.gpr[3] = 5;
+      cpu.fpr[1].ps0 = std::bit_cast<f64>(u64{0x7FF4000000000000});  // a signalling NaN
+      cpu.fpr[2].ps0 = 1.0;
+      cpu.deadline = 0;
+      EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kException);
+      EXPECT_EQ(cpu.pc, 0x700u) << "the program exception";
+      EXPECT_EQ((cpu.cr >> (28 - 4 * c.field)) & 0xF, c.value);
+      if (c.field != 0) {
+        EXPECT_EQ(cpu.cr >> 28, 0x4u) << "CR0 as the integer compare left it";
+      }
+    }
     EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
     expect_same_state(interpreted.cpu, translated.cpu);
   }

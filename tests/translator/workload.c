@@ -301,3 +301,27 @@ __asm__(
     "  li 5, 1\n"
     "1:\n"
     "  blr\n");
+
+/* Never called by main either: integer compares set CR0 and CR1, then a paired-single compare into CR0,
+   an ordered compare into CR1 or a record-form sum. Given a signalling NaN with the invalid-operation
+   exception enabled, each raises, the compares after setting their field. */
+__asm__(
+    ".text\n"
+    ".globl raise_after_ps_cmpo0\n"
+    "raise_after_ps_cmpo0:\n"
+    "  cmpwi 0, 3, 0\n"
+    "  cmpwi 1, 3, 0\n"
+    "  ps_cmpo0 0, 1, 2\n"
+    "  blr\n"
+    ".globl raise_after_fcmpo\n"
+    "raise_after_fcmpo:\n"
+    "  cmpwi 0, 3, 0\n"
+    "  cmpwi 1, 3, 0\n"
+    "  fcmpo 1, 1, 2\n"
+    "  blr\n"
+    ".globl raise_after_fadd_rc\n"
+    "raise_after_fadd_rc:\n"
+    "  cmpwi 0, 3, 0\n"
+    "  cmpwi 1, 3, 0\n"
+    "  fadd. 3, 1, 2\n"
+    "  blr\n");

@@ -261,12 +261,12 @@ template <bool Ordered, bool Upper, typename E>
   if (a == a && b == b) [[likely]] {
     const u32 field = a < b ? kCrLt : a > b ? kCrGt : kCrEq;
     s->fpscr = (s->fpscr & ~kFpscrFpcc) | (field << 12);
-    gcn_set_cr_field(s, crfd(i), field);
+    e.set_cr_field(crfd(i), field);
     return next(e.cia);
   }
   const Compared r = ps_compared<Ordered, Upper>(s, i);
   s->fpscr = r.fpscr;
-  gcn_set_cr_field(s, crfd(i), r.field);
+  e.set_cr_field(crfd(i), r.field);
   if (r.raises) [[unlikely]] {
     return raise_floating_point(e);
   }
