@@ -4,7 +4,6 @@
 #pragma once
 
 #include <bit>
-#include <utility>
 
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
@@ -21,92 +20,35 @@ namespace sablon::runtime {
 [[gnu::always_inline]] inline void page_store_carry(CPUState* s, bool carry) {
   s->xer = (s->xer & ~kXerCa) | (carry ? kXerCa : 0);
 }
-// The condition register likewise: a local of its own for each field that the page's instructions set
-// (`Kept`, a bit for each field, 0 the highest), so that a compare sets its field alone, not a
-// read-modify-write of the whole word, and a branch on it meets the compare in a host register. The
-// state's word stays current in every other field, and a field outside `Kept` is set there, as exact,
-// only slower. The whole word is put together only where it is stored (wherever the carry is) or read
-// whole.
-template <u32 Kept>
-struct PageConditions {
-  u32 field[8] = {};
-  [[gnu::always_inline]] static constexpr u32 shift(u32 n) { return 28 - 4 * n; }
-  [[gnu::always_inline]] static constexpr bool keeps(u32 n) { return ((Kept >> n) & 1) != 0; }
-  template <std::size_t... K>
-  [[gnu::always_inline]] static constexpr u32 mask(std::index_sequence<K...>) {
-    return ((keeps(K) ? 0xFu << shift(K) : 0u) | ...);
-  }
-  static constexpr u32 kMask = mask(std::make_index_sequence<8>());
-  template <std::size_t... K>
-  [[gnu::always_inline]] u32 word(const CPUState* s, std::index_sequence<K...>) const {
-    return (s->cr & ~kMask) | ((keeps(K) ? field[K] << shift(K) : 0u) | ...);
-  }
-  // The whole word.
-  [[gnu::always_inline]] u32 word(const CPUState* s) const { return word(s, std::make_index_sequence<8>()); }
-  // Reads the kept fields from the state's word.
-  template <std::size_t... K>
-  [[gnu::always_inline]] void load(const CPUState* s, std::index_sequence<K...>) {
-    ((keeps(K) ? (void)(field[K] = (s->cr >> shift(K)) & 0xF) : void()), ...);
-  }
-  [[gnu::always_inline]] void load(const CPUState* s) { load(s, std::make_index_sequence<8>()); }
-  // Sets the whole word.
-  [[gnu::always_inline]] void set(CPUState* s, u32 cr) {
-    s->cr = cr;
-    load(s);
-  }
-  [[gnu::always_inline]] u32 get(const CPUState* s, u32 n) const {
-    return keeps(n) ? field[n] : (s->cr >> shift(n)) & 0xF;
-  }
-  [[gnu::always_inline]] void put(CPUState* s, u32 n, u32 value) {
-    if (keeps(n)) {
-      field[n] = value;
-    } else {
-      s->cr = (s->cr & ~(0xFu << shift(n))) | (value << shift(n));
-    }
-  }
-};
-template <u32 Kept>
-[[gnu::always_inline]] inline void page_store_flags(CPUState* s, bool carry, const PageConditions<Kept>& cr) {
+// The condition register likewise: compares and the branches on them meet in a host register, not in a
+// read-modify-write of the state's word. The page stores it wherever it stores the carry, and the
+// floating-point and paired-single instructions that set a field in the state's word (record forms,
+// mcrfs) have the local stored before them and read back after.
+[[gnu::always_inline]] inline void page_store_flags(CPUState* s, bool carry, u32 cr) {
   page_store_carry(s, carry);
-  s->cr = cr.word(s);
-}
-// Around a paired-single or floating-point record-form instruction that sets field `n` in the state's
-// word: a kept field stored before it and read back after. Those instructions read no other field, and
-// write none.
-template <u32 Kept>
-[[gnu::always_inline]] inline void page_store_cr_field(CPUState* s, const PageConditions<Kept>& cr, u32 n) {
-  if (!PageConditions<Kept>::keeps(n)) return;
-  const u32 shift = PageConditions<Kept>::shift(n);
-  s->cr = (s->cr & ~(0xFu << shift)) | (cr.field[n] << shift);
-}
-template <u32 Kept>
-[[gnu::always_inline]] inline void page_load_cr_field(const CPUState* s, PageConditions<Kept>& cr, u32 n) {
-  if (PageConditions<Kept>::keeps(n)) cr.field[n] = (s->cr >> PageConditions<Kept>::shift(n)) & 0xF;
+  s->cr = cr;
 }
 // XER's summary overflow is copied by every compare and record form. The page keeps a copy of the state's
 // bit in a local, so that a compare does not load XER: the o-forms, mtxer and mcrxr still write the state's
 // XER whole and update the copy as well, so there is nothing to store on the way out, and the copy is read
 // again wherever the carry is.
 [[gnu::always_inline]] inline bool page_summary_overflow(const CPUState* s) { return (s->xer & kXerSo) != 0; }
-template <u32 Kept>
-[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, bool& carry, PageConditions<Kept>& cr, bool& so) {
+[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, bool& carry, u32& cr, bool& so) {
   carry = page_carry(s);
-  cr.load(s);
+  cr = s->cr;
   so = page_summary_overflow(s);
 }
 
 // After native code that the page called with the state brought up to date (a host call's handler): the
 // page goes on with the carry, the condition register and the cycle count the handler left, the cycles it
 // added charged and not retired, as the interpreter goes on with them.
-template <u32 Kept>
 [[gnu::always_inline]] inline void page_take_handler_state(const CPUState* s, u64& cycles, u64& counted, bool& carry,
-                                                           PageConditions<Kept>& cr, bool& so) {
+                                                           u32& cr, bool& so) {
   counted += s->cycles - cycles;
   cycles = s->cycles;
   page_load_flags(s, carry, cr, so);
 }
 
-template <u32 Kept>
 struct PageEnv {
   CPUState* s;
   u32 cia;
@@ -116,7 +58,7 @@ struct PageEnv {
   // count of its own beside the cycles.
   u64& counted;
   bool& ca;
-  PageConditions<Kept>& condition;
+  u32& condition;
   bool& so;
   [[gnu::always_inline]] void sync() const {
     page_store_flags(s, ca, condition);
@@ -139,11 +81,14 @@ struct PageEnv {
   }
   [[gnu::always_inline]] u32 summary_overflow() const { return so; }
   [[gnu::always_inline]] void note_summary_overflow() const { so = true; }
-  [[gnu::always_inline]] u32 cr() const { return condition.word(s); }
-  [[gnu::always_inline]] void set_cr(u32 value) const { condition.set(s, value); }
-  [[gnu::always_inline]] u32 cr_field(u32 field) const { return condition.get(s, field); }
-  [[gnu::always_inline]] void set_cr_field(u32 field, u32 value) const { condition.put(s, field, value); }
-  [[gnu::always_inline]] bool cr_bit(u32 bit) const { return ((condition.get(s, bit / 4) >> (3 - bit % 4)) & 1) != 0; }
+  [[gnu::always_inline]] u32 cr() const { return condition; }
+  [[gnu::always_inline]] void set_cr(u32 value) const { condition = value; }
+  [[gnu::always_inline]] u32 cr_field(u32 field) const { return (condition >> (28 - 4 * field)) & 0xF; }
+  [[gnu::always_inline]] void set_cr_field(u32 field, u32 value) const {
+    const u32 shift = 28 - 4 * field;
+    condition = (condition & ~(0xFu << shift)) | (value << shift);
+  }
+  [[gnu::always_inline]] bool cr_bit(u32 bit) const { return ((condition >> (31 - bit)) & 1) != 0; }
   static constexpr bool kInlineArithmetic = false;
   // Guest memory is reached through the fault range, with no test of each access.
   static constexpr bool kFaultingAccess = true;
@@ -152,11 +97,10 @@ struct PageEnv {
 // The environment of an instruction that reaches guest memory in the middle of a block: it also notes
 // that an access went its slow way, after which the page runs the rest of the block on the interpreter
 // (page_resume_and_leave) and leaves, rather than go on in its own code.
-template <u32 Kept>
-struct PageAccessEnv : PageEnv<Kept> {
+struct PageAccessEnv : PageEnv {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void sync_access() const {
-    this->sync();
+    sync();
     slow_access = true;
   }
 };
@@ -171,18 +115,14 @@ struct PageAccessEnv : PageEnv<Kept> {
 // Leaves the page at `pc`: brings the state up to it and takes the chain step. The count has always
 // advanced since entry here, since every way to an exit charges the instruction that leaves; a page that
 // runs nothing returns before any of this.
-template <u32 Kept>
-[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry,
-                                             const PageConditions<Kept>& cr) {
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry, u32 cr) {
   page_store_flags(s, carry, cr);
   page_store(s, pc, cycles, retired);
   if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.
-template <u32 Kept>
-[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired, bool carry,
-                                                       const PageConditions<Kept>& cr) {
+[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired, bool carry, u32 cr) {
   page_store_flags(s, carry, cr);
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
@@ -196,9 +136,8 @@ template <u32 Kept>
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.
-template <u32 Kept>
 [[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired, bool carry,
-                                                 const PageConditions<Kept>& cr) {
+                                                 u32 cr) {
   page_store_flags(s, carry, cr);
   page_store(s, cia, cycles, retired);
   s->fallback(s, word);

@@ -77,20 +77,12 @@ bool float_compare(const Word& w) {
 }
 
 // The floating-point and paired-single instructions whose meaning sets a condition register field in the
-// state rather than through its environment: mcrfs and the record forms. The page stores that field
-// before them and reads it back after.
+// state rather than through its environment: mcrfs and the record forms. The page stores its condition
+// register before them and reads it back after.
 bool sets_state_cr(const Word& w) {
   if (w.row == nullptr || (w.flags & (isa::kFloat | isa::kPaired)) == 0 || (w.flags & isa::kMemory) != 0) return false;
   if (float_compare(w)) return false;
   return isa::rc(w.bits) || is(w.row, "op_mcrfs");
-}
-
-// The one field that such an instruction sets: mcrfs's target field, CR1 for a record form. mcrfs with
-// its reserved record bit set has the whole word stored and read.
-std::optional<u32> state_cr_field(const Word& w) {
-  const bool move = is(w.row, "op_mcrfs");
-  if (move && isa::rc(w.bits)) return std::nullopt;
-  return move ? isa::crfd(w.bits) : 1;
 }
 
 const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
@@ -127,27 +119,6 @@ bool may_write_gpr(const Word& w, u32 r) {
     return isa::rd(w.bits) == r;
   }
   return isa::rd(w.bits) == r || isa::ra(w.bits) == r;
-}
-
-// The condition register fields that the page's instructions set through their environment, which it
-// keeps in locals of their own, a bit for each (0 the highest field): compares and moves by their target
-// field, integer record forms CR0, condition-register logic by its target bit's field.
-u32 kept_cr_fields(const std::vector<Word>& words) {
-  u32 kept = 0;
-  for (const Word& w : words) {
-    if (w.row == nullptr) continue;
-    const std::string_view name = w.row->semantics;
-    if (float_compare(w)) kept |= 1u << isa::crfd(w.bits);
-    if ((w.flags & (isa::kFloat | isa::kPaired)) != 0) continue;
-    if (name.find("cmp") != std::string_view::npos || name == "op_mcrf" || name == "op_mcrxr") {
-      kept |= 1u << isa::crfd(w.bits);
-    } else if (name.starts_with("op_cr")) {
-      kept |= 1u << (isa::crbd(w.bits) / 4);
-    } else if (name.ends_with("_rc") || isa::rc(w.bits)) {
-      kept |= 1;
-    }
-  }
-  return kept;
 }
 
 // Pairs mullw (without OE) and mulhwu that take the same two register values in one block: for each word,
@@ -230,7 +201,7 @@ struct Emitter {
     // conditional sets CR0 after its slow store.
     if (resumes) {
       out += "resume:\n";
-      line("s->cr = cr.word(s);");
+      line("s->cr = cr;");
       line(fmt::format("page_resume_and_leave(s, 0x{:08X}u, kBlockEnd);", page));
       line("return;");
     }
@@ -264,10 +235,7 @@ struct Emitter {
     // The flag lives in the instruction's own environment, so that the compiler sees at once which way
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
-    const std::optional<u32> state_field = sets_state_cr(w) ? state_cr_field(w) : std::nullopt;
-    if (sets_state_cr(w)) {
-      line(state_field ? fmt::format("page_store_cr_field(s, cr, {});", *state_field) : "s->cr = cr.word(s);");
-    }
+    if (sets_state_cr(w)) line("s->cr = cr;");
     // A multiply whose product the page shares with its other half takes it from there.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
     if (const std::optional<u32> shared = product_of[k]) {
@@ -277,18 +245,16 @@ struct Emitter {
       call = fmt::format("{}_of(e, 0x{:08X}u, wide{})", std::string_view(w.row->semantics).substr(3), w.bits, *shared);
     }
     if (may_resume) {
-      line(fmt::format("{{ const PageAccessEnv<kKeptFields> e{{{{s, 0x{:08X}u, c, b, ca, cr, so}}}}; n = {};",
-                       w.address, call));
+      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca, cr, so}}}}; n = {};", w.address, call));
     } else {
-      line(fmt::format("{{ const PageEnv<kKeptFields> e{{s, 0x{:08X}u, c, b, ca, cr, so}}; n = {}; }}", w.address,
-                       call));
+      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca, cr, so}}; n = {}; }}", w.address, call));
     }
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
       line("page_take_handler_state(s, c, b, ca, cr, so);");
     } else if (sets_state_cr(w)) {
-      line(state_field ? fmt::format("page_load_cr_field(s, cr, {});", *state_field) : "cr.load(s);");
+      line("cr = s->cr;");
     }
     line("c += 1;");
     if (flags & (isa::kRaises | isa::kEndsBlock)) {
@@ -447,9 +413,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line(has_code ? "u64 b = c;" : "[[maybe_unused]] u64 b = c;");
   em.line("[[maybe_unused]] u32 n;");
   em.line(has_code ? "bool ca = page_carry(s);" : "[[maybe_unused]] bool ca = page_carry(s);");
-  em.line(fmt::format("constexpr u32 kKeptFields = 0x{:02X}u;", kept_cr_fields(em.words)));
-  em.line(has_code ? "PageConditions<kKeptFields> cr;" : "[[maybe_unused]] PageConditions<kKeptFields> cr;");
-  em.line("cr.load(s);");
+  em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
   em.line(has_code ? "bool so = page_summary_overflow(s);" : "[[maybe_unused]] bool so = page_summary_overflow(s);");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets, at the targets of other pages' branches and at hook sites; the function's main body

@@ -25,7 +25,8 @@ inline constexpr u32 kCrSo = 1;
 template <typename E>
 [[gnu::always_inline]] inline void set_cr0(const E& e, u32 value) {
   const s32 v = static_cast<s32>(value);
-  e.set_cr_field(0, (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | e.summary_overflow());
+  const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | e.summary_overflow();
+  e.set_cr((e.cr() & 0x0FFFFFFF) | (field << 28));
 }
 
 // OV as the o-forms set it; SO is sticky.

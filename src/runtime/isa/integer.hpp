@@ -301,15 +301,25 @@ SABLON_SEMANTICS(op_rlwnm) {
   return next(e.cia);
 }
 
+// The field's other bits and its copy of XER[SO] are merged first, so that each outcome of the
+// comparison adds one constant.
+template <typename E>
+[[gnu::always_inline]] inline u32 compare_rest(const E& e, u32 shift) {
+  return (e.cr() & ~(0xFu << shift)) | (e.summary_overflow() << shift);
+}
 template <typename E>
 [[gnu::always_inline]] inline void compare(const E& e, u32 field, bool less, bool greater) {
-  e.set_cr_field(field, e.summary_overflow() | (less ? kCrLt : greater ? kCrGt : kCrEq));
+  const u32 shift = 28 - 4 * field;
+  const u32 rest = compare_rest(e, shift);
+  e.set_cr(rest | ((less ? kCrLt : greater ? kCrGt : kCrEq) << shift));
 }
 // Equality is tested first: a conditional branch on it then costs one host branch, and the order of
 // unequal values becomes a select rather than a second, data-dependent branch.
 template <typename E, typename T>
 [[gnu::always_inline]] inline void compare_values(const E& e, u32 field, T a, T b) {
-  e.set_cr_field(field, e.summary_overflow() | (a == b ? kCrEq : a < b ? kCrLt : kCrGt));
+  const u32 shift = 28 - 4 * field;
+  const u32 rest = compare_rest(e, shift);
+  e.set_cr(rest | ((a == b ? kCrEq : a < b ? kCrLt : kCrGt) << shift));
 }
 SABLON_SEMANTICS(op_cmp) {
   compare_values(e, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(e.s->gpr[rb(i)]));
