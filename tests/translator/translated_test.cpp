@@ -581,6 +581,54 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
   }
 }
 
+// A loop of floating-point arithmetic, compares and conversions with a load and a store among them: under
+// any deadline, entered at any word of the loop and with its load faulting, the state is the interpreter's,
+// the FPSCR (class, FI, FR, FPCC and the sticky bits) included: from an FPSCR with XX set, from a clear one
+// (the first inexact result sets XX on the way), and rounding toward zero, where no instruction takes the
+// common case.
+TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
+  const u32 loop = symbol("float_run_loop");
+  const u32 stop = symbol("_exit");
+  constexpr u32 kRam = 0x80200000;
+  constexpr u32 kNothing = 0x30000000;
+  struct Start {
+    u32 pc;
+    u32 address;
+    u64 slice;
+  };
+  std::vector<Start> starts;
+  for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});
+  for (u32 word = 1; word < 18; ++word) starts.push_back({loop + 4 * word, kRam, 0});
+  starts.push_back({loop, kNothing, 0});
+  for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, 1u}) {
+    for (const Start& start : starts) {
+      SCOPED_TRACE(::testing::Message() << std::hex << "FPSCR " << fpscr << ", entered at " << start.pc << ", r3 "
+                                        << start.address << std::dec << ", slice " << start.slice);
+      Guest interpreted;
+      Guest translated;
+      ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+      for (Guest* g : {&interpreted, &translated}) {
+        CPUState& cpu = g->cpu;
+        cpu.pc = start.pc;
+        cpu.lr = stop;
+        cpu.msr = kMsrFp;
+        cpu.fpscr = fpscr;
+        cpu.gpr[3] = start.address;
+        cpu.gpr[4] = 6;
+        cpu.ctr = 6;
+        cpu.fpr[1] = {1.5, 1.5};
+        cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
+        cpu.fpr[3] = {3.25, 0.0};
+        mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
+        g->run(stop, start.slice);
+      }
+      EXPECT_EQ(translated.cpu.pc, start.address == kNothing ? 0x300u : stop);
+      EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+      expect_same_state(interpreted.cpu, translated.cpu);
+    }
+  }
+}
+
 // The host call's handler is native code that may change any register and charge cycles of its own: the
 // carry, the summary overflow, the condition register and the cycle count it leaves are what the guest
 // goes on with, translated as interpreted.

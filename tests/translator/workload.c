@@ -325,3 +325,31 @@ __asm__(
     "  cmpwi 1, 3, 0\n"
     "  fadd. 3, 1, 2\n"
     "  blr\n");
+
+/* Never called by main either: floating-point work in a loop of r4 rounds, around a load and a store through
+   r3 (RAM, or nothing there), with compares and conversions after results that set FPSCR bits of their
+   own, and a record form. */
+__asm__(
+    ".text\n"
+    ".globl float_run_loop\n"
+    "float_run_loop:\n"
+    "  mtctr 4\n"
+    "1:\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  fsubs 5, 4, 2\n"
+    "  lfs 6, 0(3)\n"
+    "  fmuls 7, 5, 6\n"
+    "  fcmpu 2, 7, 1\n"
+    "  fadd 8, 7, 1\n"
+    "  frsp 9, 8\n"
+    "  fctiwz 10, 9\n"
+    "  stfd 10, 8(3)\n"
+    "  fdivs 11, 9, 2\n"
+    "  fnmsubs 12, 11, 2, 3\n"
+    "  fmr 1, 12\n"
+    "  fadds. 13, 12, 6\n"
+    "  fmul 2, 2, 6\n"
+    "  fctiwz 14, 2\n"
+    "  fcmpu 3, 2, 2\n"
+    "  bdnz 1b\n"
+    "  blr\n");
