@@ -42,11 +42,29 @@ if(_sablon_page_jobs LESS 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS sablon_pages=${_sablon_page_jobs})
 
-# Translated pages written at build time, built into `target`: optimised in plain builds, compiled
-# unoptimised under the sanitizers, where instrumenting their large functions would take many minutes.
-function(sablon_generated_pages target source)
+# A program's translated pages are compiled in this many files, each including a share of its page files
+# balanced by size (sablon-translate --parts). The random float program's 25 large pages go one or two
+# to a part; each part costs under a second more for its headers, and one with no page nothing.
+set(SABLON_PAGE_PARTS 16)
+
+# sablon_page_parts(VAR FOLDER): the part files that sablon-translate --parts ${SABLON_PAGE_PARTS} writes
+# into FOLDER, for the translating command's outputs.
+function(sablon_page_parts out folder)
+  math(EXPR last "${SABLON_PAGE_PARTS} - 1")
+  set(files)
+  foreach(k RANGE ${last})
+    list(APPEND files ${folder}/overlay_part_${k}.cpp)
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Translated pages written at build time into `folder`, built into `target`: optimised in plain builds,
+# compiled unoptimised under the sanitizers, where instrumenting their large functions would take many
+# minutes.
+function(sablon_generated_pages target folder)
   set(pages ${target}_pages)
-  add_library(${pages} OBJECT ${source})
+  sablon_page_parts(parts ${folder})
+  add_library(${pages} OBJECT ${parts})
   target_include_directories(${pages} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${pages} PRIVATE sablon_platform sablon_base)
   sablon_apply_flags(${pages})

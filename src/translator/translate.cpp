@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <span>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/path_text.hpp"
 #include "runtime/cpu_state.hpp"
@@ -17,12 +20,41 @@ bool write_text(const std::filesystem::path& path, const std::string& text) {
   return static_cast<bool>(out.flush());
 }
 
+// The pages shared out among `parts` groups by the size of their source, largest first, each into the
+// group that holds the fewest bytes so far; each group lists its pages in address order. A compile's
+// memory grows with the pages it holds, so no group should hold much more than its share.
+std::vector<std::vector<const GeneratedPage*>> share_out(std::span<const GeneratedPage> pages,
+                                                         std::span<const std::size_t> sizes, u32 parts) {
+  std::vector<std::size_t> order(pages.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return sizes[a] != sizes[b] ? sizes[a] > sizes[b] : pages[a].page < pages[b].page;
+  });
+  std::vector<std::vector<const GeneratedPage*>> groups(parts);
+  std::vector<std::size_t> held(parts, 0);
+  for (std::size_t i : order) {
+    const std::size_t lightest = static_cast<std::size_t>(std::min_element(held.begin(), held.end()) - held.begin());
+    groups[lightest].push_back(&pages[i]);
+    held[lightest] += sizes[i];
+  }
+  for (auto& group : groups) {
+    std::sort(group.begin(), group.end(),
+              [](const GeneratedPage* a, const GeneratedPage* b) { return a->page < b->page; });
+  }
+  return groups;
+}
+
 }  // namespace
 
 TranslateResult translate_program(const DolImage& dol, std::span<const u8> file, HookSet hooks,
-                                  const std::filesystem::path& out, const std::function<void(u32, u32)>& progress) {
+                                  const std::filesystem::path& out, u32 parts,
+                                  const std::function<void(u32, u32)>& progress) {
   namespace fs = std::filesystem;
   TranslateResult result;
+  if (parts == 0) {
+    result.error = "The pages need at least one part file.";
+    return result;
+  }
   std::error_code error;
   fs::create_directories(out, error);
   if (error) {
@@ -64,6 +96,7 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
   std::sort(entries.begin(), entries.end());
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
   std::vector<GeneratedPage> generated;
+  std::vector<std::size_t> sizes;
   for (u32 page : pages) {
     const auto first = std::lower_bound(entries.begin(), entries.end(), page);
     const auto last = std::upper_bound(first, entries.end(), page + (kGcnPageSize - 1));
@@ -74,6 +107,7 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
                      " cannot be written.";
       return result;
     }
+    sizes.push_back(g.source.size());
     g.source.clear();
     generated.push_back(std::move(g));
     if (progress && (generated.size() % 64 == 0)) progress(static_cast<u32>(generated.size()), total);
@@ -85,6 +119,7 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
                      " cannot be written.";
       return result;
     }
+    sizes.push_back(g.source.size());
     g.source.clear();
     generated.push_back(std::move(g));
   }
@@ -92,13 +127,18 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
     result.error = "The registry file in " + out.string() + " cannot be written.";
     return result;
   }
-  // One file that includes them all, for builds that want a single source of known name.
-  std::string all = "// Every translated page and the registry, in one translation unit.\n";
-  for (const GeneratedPage& g : generated) all += "#include \"" + g.file + "\"\n";
-  all += "#include \"overlay_registry.cpp\"\n";
-  if (!write_text(out / "overlay_all.cpp", all)) {
-    result.error = "The page list in " + out.string() + " cannot be written.";
-    return result;
+  // The build compiles each part file as a translation unit of its own; the registry goes in the first.
+  const auto groups = share_out(generated, sizes, parts);
+  for (u32 k = 0; k < parts; ++k) {
+    std::string text = "// A share of the translated pages, compiled together: part " + std::to_string(k) + " of " +
+                       std::to_string(parts) + ".\n";
+    for (const GeneratedPage* g : groups[k]) text += "#include \"" + g->file + "\"\n";
+    if (k == 0) text += "#include \"overlay_registry.cpp\"\n";
+    const fs::path name = out / ("overlay_part_" + std::to_string(k) + ".cpp");
+    if (!write_text(name, text)) {
+      result.error = "The part file " + sablon::platform::path_to_utf8(name) + " cannot be written.";
+      return result;
+    }
   }
   if (progress) progress(total, total);
   result.ok = true;

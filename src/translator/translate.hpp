@@ -19,10 +19,12 @@ struct TranslateResult {
   u32 pages = 0;
 };
 
-// Writes <out>/overlay_*.cpp, <out>/overlay_registry.cpp and <out>/overlay_all.cpp (which includes the
-// others), replacing the page files of an earlier run. `dol` was parsed from `file`.
-// `progress` hears (done, total) now and then.
+// Writes a page file per page and <out>/overlay_registry.cpp, replacing the page files of an earlier run,
+// and <out>/overlay_part_0.cpp to overlay_part_<parts - 1>.cpp, which include them: each page in one part,
+// shared out by size, and the registry in the first. A part may hold no page. `dol` was parsed from
+// `file`. `progress` hears (done, total) now and then.
 TranslateResult translate_program(const DolImage& dol, std::span<const u8> file, HookSet hooks,
-                                  const std::filesystem::path& out, const std::function<void(u32, u32)>& progress = {});
+                                  const std::filesystem::path& out, u32 parts = 1,
+                                  const std::function<void(u32, u32)>& progress = {});
 
 }  // namespace sablon::translator

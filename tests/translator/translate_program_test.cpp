@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 #include "base/big_endian.hpp"
 #include "runtime/cpu_state.hpp"
@@ -33,7 +36,7 @@ std::vector<u8> dol_with_text(u32 address, const std::vector<u8>& text) {
 
 // Translates a DOL with one text section of `text` at `address` into the folder `out`, made anew.
 translator::TranslateResult translate_text(u32 address, const std::vector<u8>& text, translator::HookSet hooks,
-                                           const fs::path& out) {
+                                           const fs::path& out, u32 parts = 1) {
   const std::vector<u8> file = dol_with_text(address, text);
   std::string error;
   const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
@@ -42,7 +45,19 @@ translator::TranslateResult translate_text(u32 address, const std::vector<u8>& t
     refused.error = error;
     return refused;
   }
-  return translate_program(*dol, file, hooks, out);
+  return translate_program(*dol, file, hooks, out, parts);
+}
+
+// The files that a part file includes, in its order.
+std::vector<std::string> included_files(const fs::path& part) {
+  std::istringstream in(read_text(part));
+  std::vector<std::string> files;
+  const std::string prefix = "#include \"";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0 && line.back() == '"')
+      files.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+  }
+  return files;
 }
 
 TEST(TranslateProgram, MenuZeroPagesTakeTheZeroFormAlsoWhenATextSectionCoversThem) {
@@ -82,6 +97,41 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
   EXPECT_EQ(translated.find("case 1000:"), std::string::npos) << "a call's target is no entry of its own";
   const std::vector<u32> entry{0x80004FF4};
   EXPECT_EQ(translator::generate_page(0x80004000, first, {}, entry).source, translated);
+  fs::remove_all(out);
+}
+
+TEST(TranslateProgram, PartFilesIncludeEveryPageOnceAndKeepTheLargestApart) {
+  // Four pages: the first full of code, the other three a lone blr each, so that the first page's
+  // source outweighs the other three together.
+  constexpr u32 kBase = 0x80004000;
+  std::vector<u8> text(4 * kGcnPageSize, 0);
+  for (u32 k = 0; k < kGcnPageSize / 4; ++k) store_be32(&text[4 * k], 0x38840001);  // addi r4,r4,1
+  for (u32 p = 1; p < 4; ++p) store_be32(&text[p * kGcnPageSize], 0x4E800020);      // blr
+  std::vector<std::string> page_files;
+  for (u32 p = 0; p < 4; ++p) {
+    const std::vector<u8> bytes(text.begin() + p * kGcnPageSize, text.begin() + (p + 1) * kGcnPageSize);
+    page_files.push_back(translator::generate_page(kBase + p * kGcnPageSize, bytes, {}).file);
+  }
+  const fs::path out = fs::temp_directory_path() / ("sablon-translate-parts-" + std::to_string(::getpid()));
+  for (const u32 parts : {3u, 6u}) {
+    const translator::TranslateResult result = translate_text(kBase, text, translator::HookSet::kNone, out, parts);
+    ASSERT_TRUE(result.ok) << result.error;
+    std::map<std::string, int> times_included;
+    for (u32 k = 0; k < parts; ++k) {
+      const fs::path part = out / ("overlay_part_" + std::to_string(k) + ".cpp");
+      ASSERT_TRUE(fs::exists(part)) << parts << " parts: " << part << " is missing, though the build lists it";
+      std::vector<std::string> files = included_files(part);
+      for (const std::string& file : files) ++times_included[file];
+      std::erase(files, "overlay_registry.cpp");
+      if (std::count(files.begin(), files.end(), page_files[0]) != 0) {
+        EXPECT_EQ(files.size(), 1u) << parts << " parts: the largest page shares its part";
+      }
+    }
+    EXPECT_EQ(times_included["overlay_registry.cpp"], 1) << parts << " parts";
+    for (const std::string& file : page_files) EXPECT_EQ(times_included[file], 1) << parts << " parts: " << file;
+    EXPECT_EQ(times_included.size(), page_files.size() + 1) << parts << " parts: only the pages and the registry";
+  }
+  EXPECT_FALSE(translate_text(kBase, text, translator::HookSet::kNone, out, 0).ok) << "no part to hold the pages";
   fs::remove_all(out);
 }
 

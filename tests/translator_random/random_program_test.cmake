@@ -5,13 +5,14 @@ function(sablon_random_program_test target seed)
   find_program(SABLON_PPC_AS powerpc-linux-gnu-as REQUIRED)
   find_program(SABLON_PPC_LD powerpc-linux-gnu-ld REQUIRED)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/random)
-  add_custom_command(OUTPUT ${work}/program.dol ${work}/pages/overlay_all.cpp
+  sablon_page_parts(parts ${work}/pages)
+  add_custom_command(OUTPUT ${work}/program.dol ${parts}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
     COMMAND random_program_writer ${seed} ${work}/program.s ${work}/program.ld ${ARGN}
     COMMAND ${SABLON_PPC_AS} -many -o ${work}/program.o ${work}/program.s
     COMMAND ${SABLON_PPC_LD} -static --no-warn-rwx-segments -T ${work}/program.ld -o ${work}/program.elf ${work}/program.o
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/guest/elf_to_dol.py ${work}/program.elf ${work}/program.dol
-    COMMAND sablon-translate ${work}/program.dol ${work}/pages
+    COMMAND sablon-translate ${work}/program.dol ${work}/pages --parts ${SABLON_PAGE_PARTS}
     DEPENDS random_program_writer sablon-translate ${PROJECT_SOURCE_DIR}/guest/elf_to_dol.py
     COMMENT "Writing and translating a random-sequence program for ${target}")
   sablon_test(${target} LIBS sablon_translator)
@@ -21,6 +22,6 @@ function(sablon_random_program_test target seed)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/random_run.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   endif()
-  sablon_generated_pages(${target} ${work}/pages/overlay_all.cpp)
+  sablon_generated_pages(${target} ${work}/pages)
   target_compile_definitions(${target} PRIVATE SABLON_RANDOM_DOL="${work}/program.dol")
 endfunction()

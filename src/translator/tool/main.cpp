@@ -1,5 +1,7 @@
-// sablon-translate PROGRAM.dol OUT-DIR [--hooks menu|game]: writes one page file per 4 KiB code page of
-// the program, and the page registry, into OUT-DIR.
+// sablon-translate PROGRAM.dol OUT-DIR [--hooks menu|game] [--parts N]: writes one page file per 4 KiB
+// code page of the program, the page registry, and N part files (one unless given) that include them
+// for the build to compile, into OUT-DIR.
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,7 +15,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: sablon-translate PROGRAM.dol OUT-DIR [--hooks menu|game]\n";
+constexpr const char* kUsage = "usage: sablon-translate PROGRAM.dol OUT-DIR [--hooks menu|game] [--parts 1-1024]\n";
+constexpr u32 kMostParts = 1024;
 
 }  // namespace
 
@@ -24,19 +27,27 @@ int main(int argc, char** raw_argv) {
   for (const std::string& argument : arguments) texts.push_back(argument.c_str());
   const char* const* argv = texts.data();
   argc = static_cast<int>(texts.size());
-  if (argc != 3 && argc != 5) {
+  if (argc < 3 || argc % 2 == 0) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   HookSet hooks = HookSet::kNone;
-  if (argc == 5) {
-    const std::string_view flag = argv[3];
-    const std::string_view set = argv[4];
-    if (flag != "--hooks" || (set != "menu" && set != "game")) {
+  u32 parts = 1;
+  for (int i = 3; i < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    const std::string_view value = argv[i + 1];
+    if (flag == "--hooks" && (value == "menu" || value == "game")) {
+      hooks = value == "menu" ? HookSet::kMenu : HookSet::kGame;
+    } else if (flag == "--parts") {
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parts);
+      if (error != std::errc{} || end != value.data() + value.size() || parts == 0 || parts > kMostParts) {
+        std::fputs(kUsage, stderr);
+        return 2;
+      }
+    } else {
       std::fputs(kUsage, stderr);
       return 2;
     }
-    hooks = set == "menu" ? HookSet::kMenu : HookSet::kGame;
   }
   std::ifstream in(sablon::platform::path_from_utf8(argv[1]), std::ios::binary);
   if (!in) {
@@ -51,7 +62,7 @@ int main(int argc, char** raw_argv) {
     return 1;
   }
   const TranslateResult result = translate_program(
-      *dol, bytes, hooks, sablon::platform::path_from_utf8(argv[2]),
+      *dol, bytes, hooks, sablon::platform::path_from_utf8(argv[2]), parts,
       [](u32 done, u32 total) { std::fprintf(stderr, "sablon-translate: %u of %u pages written\n", done, total); });
   if (!result.ok) {
     std::fprintf(stderr, "sablon-translate: %s\n", result.error.c_str());
