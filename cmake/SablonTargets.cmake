@@ -28,9 +28,14 @@ endif()
 # exits; the pages gained nothing from it, and a hashing loop ran a sixth slower.
 set(SABLON_PAGE_OPTIONS -fno-tree-loop-im -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4)
 
-# A file of translated pages is the largest thing the compiler meets: one takes up to a GiB to optimise
-# and, unoptimised and instrumented under the sanitizers, nearly 8 GiB. Such files are compiled in a
-# pool of their own, as many at once as the machine's memory holds, whatever the build's parallelism.
+# A translated page is the largest function the compiler meets. Under the sanitizers, unoptimised, one of
+# the random programs' pages alone takes up to 6 GiB to compile (with either sanitizer alone, a little
+# over 1 GiB), and each further page in the same file adds some 0.2 to 0.4 GiB: the random float
+# program's 25 pages in one file took 14.4 GiB and ten minutes. Optimised, a page takes under half a GiB.
+# A program's pages are therefore compiled in parts (see SABLON_PAGE_PARTS), at most 6.7 GiB each under
+# the sanitizers, in a pool of their own: each compile is given about 9 GiB, room for itself and for
+# ordinary compiles of about a GiB beside it, so that two run at once on a 24 GB machine of 8 processors;
+# optimised, about 2 GiB.
 cmake_host_system_information(RESULT _sablon_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
 if(SABLON_SANITIZED)
   math(EXPR _sablon_page_jobs "${_sablon_memory_mib} / 9000")
