@@ -584,7 +584,7 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
 // A loop of floating-point arithmetic, compares and conversions with a load and a store among them: under
 // any deadline, entered at any word of the loop and with its load faulting, the state is the interpreter's,
 // the FPSCR (class, FI, FR, FPCC and the sticky bits) included: from an FPSCR with XX set, from a clear one
-// (the first inexact result sets XX on the way), and rounding toward zero, where no instruction takes the
+// (the first inexact result sets XX on the way), and rounding toward zero, where the arithmetic leaves its
 // common case.
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const u32 loop = symbol("float_run_loop");
