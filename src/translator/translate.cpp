@@ -124,7 +124,7 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
     generated.push_back(std::move(g));
   }
   if (!write_text(out / "overlay_registry.cpp", generate_registry(generated))) {
-    result.error = "The registry file in " + out.string() + " cannot be written.";
+    result.error = "The registry file in " + sablon::platform::path_to_utf8(out) + " cannot be written.";
     return result;
   }
   // The build compiles each part file as a translation unit of its own; the registry goes in the first.
@@ -134,7 +134,7 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
                        std::to_string(parts) + ".\n";
     for (const GeneratedPage* g : groups[k]) text += "#include \"" + g->file + "\"\n";
     if (k == 0) text += "#include \"overlay_registry.cpp\"\n";
-    const fs::path name = out / ("overlay_part_" + std::to_string(k) + ".cpp");
+    const fs::path name = out / sablon::platform::path_from_utf8("overlay_part_" + std::to_string(k) + ".cpp");
     if (!write_text(name, text)) {
       result.error = "The part file " + sablon::platform::path_to_utf8(name) + " cannot be written.";
       return result;
