@@ -22,12 +22,14 @@ bool wanted() {
 }  // namespace
 
 void launcher_boot_timing_mark(const char* label) {
+  if (s_on == 0) return;
+  const u64 now = sablon::platform::monotonic_ns();
   if (s_on < 0) {
     s_on = wanted() ? 1 : 0;
-    if (s_on) s_t0 = s_prev = sablon::platform::monotonic_ns();
+    if (!s_on) return;
+    // Times count from the first mark, which therefore shows none elapsed, however long the decision took.
+    s_t0 = s_prev = now;
   }
-  if (!s_on) return;
-  const u64 now = sablon::platform::monotonic_ns();
   std::fprintf(stderr, "[boot-timing] +%7.1f ms  total %7.1f ms  %s\n", static_cast<double>(now - s_prev) / 1e6,
                static_cast<double>(now - s_t0) / 1e6, label && *label ? label : "?");
   std::fflush(stderr);
