@@ -23,10 +23,12 @@ endif()
 # pointer is restrict. Vectorising finds little beyond pairs of neighbouring stores, and the pages ran no
 # slower without it. RTL global common subexpressions and backward jump threading past four blocks find
 # little that the tree passes left (a percent or two of speed at most), and each costs a page dense in
-# memory accesses about a tenth of its compile time. Loop-invariant motion, once the page's inner loops
-# are natural loops, keeps the guest registers that a loop writes in host registers and stores them at its
-# exits; the pages gained nothing from it, and a hashing loop ran a sixth slower.
-set(SABLON_PAGE_OPTIONS -fno-tree-loop-im -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4)
+# memory accesses about a tenth of its compile time. Loop-invariant motion stays on: it keeps the guest
+# registers that a loop writes in host registers and stores them at the loop's exits, since every slow way
+# of an access leaves the page (page_support.hpp) and nothing else in a loop's body can reach them behind
+# the compiler's back. Measured on the guest-code benchmark: xxHash about a tenth faster with it, the
+# sort and PNG a few percent, and the bit-wise CRC loop of the benchmark's own hashing a fifth slower.
+set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4)
 
 # A translated page is the largest function the compiler meets. Under the sanitizers, unoptimised, one of
 # the random programs' pages alone takes up to 6 GiB to compile (with either sanitizer alone, a little

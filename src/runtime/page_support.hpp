@@ -68,6 +68,8 @@ struct PageEnv {
     gcn_native_retired_instructions += cycles - counted;
     counted = cycles;
   }
+  // Where an access through the fault range takes its slow way (see enter_slow_way in PageAccessEnv).
+  [[gnu::always_inline]] void enter_slow_way() const {}
   // Before an access's slow path.
   [[gnu::always_inline]] void sync_access() const { sync(); }
   [[gnu::always_inline]] bool carry() const { return ca; }
@@ -94,15 +96,20 @@ struct PageEnv {
   static constexpr bool kFaultingAccess = true;
 };
 
-// The environment of an instruction that reaches guest memory in the middle of a block: it also notes
-// that an access went its slow way, after which the page runs the rest of the block on the interpreter
-// (page_resume_and_leave) and leaves, rather than go on in its own code.
+// The environment of an instruction that reaches guest memory and runs on into the next word: once an
+// access has gone its slow way, whether to a device or to RAM on a site that has faulted before, the page
+// runs the rest of the block on the interpreter (page_resume_and_leave) and leaves, rather than go on in
+// its own code. No slow way thus joins the page's code again, and nothing inside a loop but the loop's
+// own instructions can read or write the guest registers: the compiler keeps those that the loop writes
+// in host registers and stores them at its exits. The state is brought up to the instruction as the slow
+// way begins, which serves every access it makes.
 struct PageAccessEnv : PageEnv {
   mutable bool slow_access = false;
-  [[gnu::always_inline]] void sync_access() const {
+  [[gnu::always_inline]] void enter_slow_way() const {
     sync();
     slow_access = true;
   }
+  [[gnu::always_inline]] void sync_access() const {}
 };
 
 // Brings the state up to `pc`: stores it with the cycle count and adds the retired instructions.

@@ -166,16 +166,18 @@ struct Emitter {
   bool raises = false;
   bool resumes = false;
 
-  // Where a memory access took its slow path in the middle of a block, the rest of the block runs on
-  // the interpreter, as for an entry there, and the page leaves; the run loop enters it again where
-  // control went (a device access in a loop goes on at the loop's next entry). The page's own code thus
-  // never meets the slow path again: where the two joined, the compiler could keep no guest register in a host register
-  // across the call, and reloaded each from the state. A block that ends right after the access needs none of this:
-  // block starts are where the page's code is entered anyway.
+  // Where a memory access took its slow path, the rest of its block runs on the interpreter, as for an
+  // entry there, and the page leaves; the run loop enters it again where control went (a device access in
+  // a loop goes on at the loop's next entry). The page's own code thus never meets the slow path again:
+  // where the two joined, the compiler could keep no guest register in a host register across the call,
+  // and reloaded each from the state. That holds for an access that ends its block too (the interpreter
+  // then runs nothing, and the page is entered again at the next block): a slow way that joined the code at
+  // the next block's start would keep the registers of a loop through it in memory. Only an access that
+  // ends the page, or that runs on into a word that decodes to nothing, goes on in the page's code.
   bool resumes_after(u32 k) const {
     const Word& w = words[k];
     return w.row != nullptr && (w.flags & isa::kMemory) != 0 && w.falls_through && k + 1 < kWords &&
-           words[k + 1].row != nullptr && !starts[k + 1];
+           words[k + 1].row != nullptr;
   }
 
   std::string leave() {

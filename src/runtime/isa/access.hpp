@@ -93,7 +93,8 @@ template <typename E>
 // above would refuse faults there, and the fault resumes at `slow`, which makes the access those tests'
 // way (platform/access_faults.hpp). A site that has faulted once takes that way from then on. Every site
 // is volatile: the access is made where its value goes unused too, as the interpreter makes it, for a
-// device read has effects and a wild one raises.
+// device read has effects and a wild one raises. The environment learns at `slow` that the slow way is
+// taken (enter_slow_way).
 
 // A load of 1, 2 or 4 bytes through the fault range, widened; the access instruction by its width.
 template <u32 Size, typename E>
@@ -123,6 +124,7 @@ template <u32 Size, typename E>
     return byte_swap(v);
   }
 slow:
+  e.enter_slow_way();
   if constexpr (Size == 1) return read8_tested(e, ea);
   if constexpr (Size == 2) return read16_tested(e, ea);
   if constexpr (Size == 4) return read32_tested(e, ea);
@@ -145,6 +147,7 @@ template <typename E>
                     : slow);
   return (u64{byte_swap(high)} << 32) | byte_swap(low);
 slow:
+  e.enter_slow_way();
   return read64_tested(e, ea);
 }
 template <typename E, typename T>
@@ -177,6 +180,7 @@ template <typename E, typename T>
   }
   return;
 slow:
+  e.enter_slow_way();
   if constexpr (sizeof(T) == 1) write8_tested(e, ea, v);
   if constexpr (sizeof(T) == 2) write16_tested(e, ea, v);
   if constexpr (sizeof(T) == 4) write32_tested(e, ea, v);

@@ -29,7 +29,7 @@ struct InterpreterEnv {
   u32 summary_overflow() const { return s->xer >> 31; }
   void note_summary_overflow() const {}
   // The condition register, whole, by field (0 to 7, 4 bits each) and by bit (0 to 31, from the top):
-  // the state's here; a page keeps each field in a local of its own.
+  // the state's here; a page keeps it whole in a local of its own.
   u32 cr() const { return s->cr; }
   void set_cr(u32 value) const { s->cr = value; }
   u32 cr_field(u32 field) const { return (s->cr >> (28 - 4 * field)) & 0xF; }

@@ -15,10 +15,13 @@ namespace sablon::isa {
 #if defined(__x86_64__)
   // A carry-in known only at run time (adde, addze, subfe and the like) goes through the host's own add
   // with carry: the flag is set from it and the carry out read back, three instructions in place of two
-  // adds and their flags joined.
+  // adds and their flags joined. Written out rather than through the compiler's intrinsic, which hands the
+  // sum back through memory: in a translated loop holding such an add, the compiler then keeps none of the
+  // guest registers that the loop writes in host registers.
   if (!__builtin_constant_p(c)) {
-    unsigned int value;
-    carry = __builtin_ia32_addcarryx_u32(c, a, b, &value) != 0;
+    u32 value = a;
+    u8 in = c;
+    asm("addb $0xff, %b[in]\n\tadcl %[b], %[value]" : [value] "+r"(value), [in] "+q"(in), "=@ccc"(carry) : [b] "r"(b));
     return value;
   }
 #endif
