@@ -34,6 +34,19 @@ bool in_range(std::uintptr_t address) {
   return false;
 }
 
+// Writes bytes into the program's code. The thread sanitizer keeps no shadow of code, and a store that it
+// checks there faults in the check itself, so these stores go unchecked (and byte by byte, so that they do
+// not become a call of memcpy, which it checks as well).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+__attribute__((no_sanitize("thread"), noinline))
+#endif
+#endif
+void write_code(u8* to, const u8* bytes, std::size_t size) {
+  volatile u8* const code = to;
+  for (std::size_t i = 0; i < size; ++i) code[i] = bytes[i];
+}
+
 }  // namespace
 
 u8* access_fault_slow_way(u8* pc, std::uintptr_t address, bool& marker) {
@@ -70,7 +83,7 @@ void write_access_site_jump(u8* marker, const u8* slow) {
   u8 jump[kAccessSiteJumpSize] = {kJumpRel32};
   const auto distance = static_cast<std::int32_t>(slow - (marker + sizeof jump));
   std::memcpy(jump + 1, &distance, sizeof distance);
-  std::memcpy(marker, jump, sizeof jump);
+  write_code(marker, jump, sizeof jump);
   g_rewritten.fetch_add(1, std::memory_order_relaxed);
 }
 

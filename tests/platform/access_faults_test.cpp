@@ -126,12 +126,6 @@ TEST_F(GuestRange, AccessesThatTheHostAllowsTakeNoFault) {
 // The first fault at a site is one fault and one rewrite; from then on the site jumps to its slow way
 // without faulting, also where the host would allow its access.
 TEST_F(GuestRange, AFaultingSiteTakesItsSlowWayAndIsRewrittenOnce) {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "under the thread sanitizer the process ends at the first fault at a site, with or without "
-                  "its own fault handling (handle_segv=0, allow_user_segv_handler=1); the cause is not yet known";
-#endif
-#endif
   struct Case {
     const char* what;
     bool (*slow_at)(u8* place);  // true when the site took its slow way
