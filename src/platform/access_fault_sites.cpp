@@ -34,13 +34,18 @@ bool in_range(std::uintptr_t address) {
   return false;
 }
 
-// Writes bytes into the program's code. The thread sanitizer keeps no shadow of code, and a store that it
-// checks there faults in the check itself, so these stores go unchecked (and byte by byte, so that they do
-// not become a call of memcpy, which it checks as well).
-#if defined(__has_feature)
+// Writes bytes into the program's code. The thread sanitizer keeps the shadow of code read-only, so that a
+// store it checks there faults in the check itself: these stores go unchecked, byte by byte, so that they
+// do not become a call of memcpy, which it checks as well.
+#if defined(__SANITIZE_THREAD__)
+#define SABLON_UNCHECKED_BY_THREAD_SANITIZER 1
+#elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-__attribute__((no_sanitize("thread"), noinline))
+#define SABLON_UNCHECKED_BY_THREAD_SANITIZER 1
 #endif
+#endif
+#if defined(SABLON_UNCHECKED_BY_THREAD_SANITIZER)
+__attribute__((no_sanitize("thread"), noinline))
 #endif
 void write_code(u8* to, const u8* bytes, std::size_t size) {
   volatile u8* const code = to;
