@@ -45,6 +45,19 @@ std::vector<wgpu::Texture> g_wgpuTextures;
 std::vector<wgpu::TextureView> g_wgpuViews;
 bool g_backendsStarted = false;
 
+// A copy of a list's output for the render worker. Made without imgui's shared data, unlike the list's
+// own CloneOutput: a list made with it enters the shared data's list of lists and leaves it when it is
+// destroyed, without a lock, and these copies are made on the frame's thread and destroyed on the worker's
+// while the frame's thread makes the next frame's lists. The back ends read only the buffers.
+ImDrawList* copy_output(const ImDrawList& list) {
+  ImDrawList* copy = IM_NEW(ImDrawList(nullptr));
+  copy->CmdBuffer = list.CmdBuffer;
+  copy->IdxBuffer = list.IdxBuffer;
+  copy->VtxBuffer = list.VtxBuffer;
+  copy->Flags = list.Flags;
+  return copy;
+}
+
 void update_texture(ImTextureData* texture) {
   if (g_useSdlRenderer) {
     ImGui_ImplSDLRenderer3_UpdateTexture(texture);
@@ -226,7 +239,7 @@ DrawData freeze() {
   impl->data.Textures = nullptr;
   impl->lists.reserve(static_cast<std::size_t>(source->CmdListsCount));
   for (ImDrawList* list : source->CmdLists) {
-    ImDrawList* clone = list->CloneOutput();
+    ImDrawList* clone = copy_output(*list);
     impl->lists.push_back(clone);
     impl->data.CmdLists.push_back(clone);
   }
