@@ -104,4 +104,41 @@ std::vector<bool> entry_cases(std::span<const std::vector<u32>> successors, cons
   return keep;
 }
 
+std::vector<u32> register_loops(std::span<const std::vector<u32>> successors, const std::vector<bool>& is_start,
+                                const std::vector<bool>& leaves) {
+  Graph g{successors, std::vector<std::vector<u32>>(successors.size())};
+  for (u32 v = 0; v < successors.size(); ++v) {
+    for (const u32 w : successors[v]) g.predecessors[w].push_back(v);
+  }
+  std::vector<u32> loop_of(successors.size(), kInNoLoop);
+  u32 count = 0;
+  std::vector<bool> in_part(successors.size(), false);
+  const auto find = [&](const auto& self, const std::vector<bool>& active) -> void {
+    const Parts found(g, active);
+    for (const std::vector<u32>& part : found.parts) {
+      if (!is_loop(g, part)) continue;
+      if (std::none_of(part.begin(), part.end(), [&](u32 v) { return leaves[v]; })) {
+        for (const u32 v : part) loop_of[v] = count;
+        ++count;
+        continue;
+      }
+      // Without the blocks that control enters the loop at, the rest holds the loops nested in it.
+      for (const u32 v : part) in_part[v] = true;
+      std::vector<bool> inner(active.size(), false);
+      bool entered = false;
+      for (const u32 v : part) {
+        const auto& from = g.predecessors[v];
+        const bool header = std::any_of(from.begin(), from.end(), [&](u32 p) { return !in_part[p]; });
+        entered = entered || header;
+        inner[v] = !header;
+      }
+      if (!entered) inner[*std::min_element(part.begin(), part.end())] = false;
+      for (const u32 v : part) in_part[v] = false;
+      self(self, inner);
+    }
+  };
+  find(find, is_start);
+  return loop_of;
+}
+
 }  // namespace sablon::translator
