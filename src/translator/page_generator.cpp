@@ -13,6 +13,7 @@
 #include "runtime/isa/table.hpp"
 #include "runtime/page_support.hpp"
 #include "runtime/spr.hpp"
+#include "translator/instruction_registers.hpp"
 #include "translator/page_loops.hpp"
 
 namespace sablon::translator {
@@ -86,13 +87,6 @@ bool sets_state_cr(const Word& w) {
   return isa::rc(w.bits) || is(w.row, "op_mcrfs");
 }
 
-// The multiple and string forms, which reach the state's general registers by a number known only as they
-// run: the page's locals are stored before them and read again after.
-bool reaches_state_gprs(const Word& w) {
-  return is(w.row, "op_lmw") || is(w.row, "op_stmw") || is(w.row, "op_lswi") || is(w.row, "op_lswx") ||
-         is(w.row, "op_stswi") || is(w.row, "op_stswx");
-}
-
 // A loop of the page keeps some of its general registers, and CTR, in locals: read from the state where
 // control comes into the loop and stored wherever it leaves, so that the loop's own code reaches them in
 // host registers; every other register, and every register outside the loops, is the state's. The loops
@@ -102,73 +96,6 @@ bool reaches_state_gprs(const Word& w) {
 // other locals. (Measured on the guest-code benchmark: 6 and 11 did no better than 8.)
 constexpr u32 kLoopGprs = 8;
 constexpr u32 kNoLoop = kInNoLoop;
-
-// The general registers that an instruction reads and writes, by its form, as bits by register number;
-// the forms that reach the state's registers by a number known only as they run name none. Only the
-// choice of the registers a loop keeps in locals rests on these: every instruction reaches each register
-// through its environment, whichever holds it.
-struct GprUse {
-  u32 reads = 0;
-  u32 writes = 0;
-};
-bool named(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-GprUse gpr_use(const Word& w) {
-  if (w.row == nullptr || (w.flags & isa::kBranch) != 0 || reaches_state_gprs(w) || is(w.row, "op_host_call")) {
-    return {};
-  }
-  const std::string_view name = w.row->semantics;
-  if (name.starts_with("op_cr") ||
-      named(name, {"op_mcrf", "op_mcrxr", "op_sc", "op_rfi", "op_sync", "op_eieio", "op_isync", "op_tlb"})) {
-    return {};
-  }
-  const u32 d = 1u << isa::rd(w.bits);
-  const u32 a = 1u << isa::ra(w.bits);
-  const u32 b = 1u << isa::rb(w.bits);
-  if (named(name, {"op_addi", "op_addis", "op_addic", "op_addic_rc", "op_subfic", "op_mulli", "op_addme", "op_addze",
-                   "op_subfme", "op_subfze", "op_neg", "op_lbz", "op_lhz", "op_lha", "op_lwz"})) {
-    return {a, d};
-  }
-  if (named(name, {"op_add", "op_addc", "op_adde", "op_subf", "op_subfc", "op_subfe", "op_mullw", "op_mulhw",
-                   "op_mulhwu", "op_divw", "op_divwu", "op_lbzx", "op_lhzx", "op_lhax", "op_lwzx", "op_lwbrx",
-                   "op_lhbrx", "op_lwarx", "op_eciwx"})) {
-    return {a | b, d};
-  }
-  if (named(name, {"op_and", "op_andc", "op_or", "op_orc", "op_xor", "op_nand", "op_nor", "op_eqv", "op_slw", "op_srw",
-                   "op_sraw", "op_rlwnm"})) {
-    return {d | b, a};
-  }
-  if (named(name, {"op_rlwinm", "op_srawi", "op_ori", "op_oris", "op_xori", "op_xoris", "op_andi_rc", "op_andis_rc",
-                   "op_extsb", "op_extsh", "op_cntlzw"})) {
-    return {d, a};
-  }
-  if (named(name, {"op_rlwimi"})) return {d | a, a};
-  if (named(name, {"op_lbzu", "op_lhzu", "op_lhau", "op_lwzu"})) return {a, d | a};
-  if (named(name, {"op_lbzux", "op_lhzux", "op_lhaux", "op_lwzux"})) return {a | b, d | a};
-  if (named(name, {"op_stb", "op_sth", "op_stw"})) return {d | a, 0};
-  if (named(name, {"op_stbu", "op_sthu", "op_stwu"})) return {d | a, a};
-  if (named(name, {"op_stbx", "op_sthx", "op_stwx", "op_stwbrx", "op_sthbrx", "op_stwcx_rc", "op_ecowx"})) {
-    return {d | a | b, 0};
-  }
-  if (named(name, {"op_stbux", "op_sthux", "op_stwux"})) return {d | a | b, a};
-  if (named(name,
-            {"op_lfs", "op_lfd", "op_stfs", "op_stfd", "op_psq_l", "op_psq_st", "op_cmpi", "op_cmpli", "op_twi"})) {
-    return {a, 0};
-  }
-  if (named(name, {"op_lfsu", "op_lfdu", "op_stfsu", "op_stfdu", "op_psq_lu", "op_psq_stu"})) return {a, a};
-  if (named(name, {"op_lfsx", "op_lfdx", "op_stfsx", "op_stfdx", "op_stfiwx", "op_psq_lx", "op_psq_stx", "op_cmp",
-                   "op_cmpl", "op_tw", "op_dcbz", "op_dcbz_l", "op_icbi", "op_cache_hint", "op_dcbi"})) {
-    return {a | b, 0};
-  }
-  if (named(name, {"op_lfsux", "op_lfdux", "op_stfsux", "op_stfdux", "op_psq_lux", "op_psq_stux"})) return {a | b, a};
-  if (named(name, {"op_mfcr", "op_mfmsr", "op_mfspr", "op_mftb", "op_mfsr"})) return {0, d};
-  if (named(name, {"op_mfsrin"})) return {b, d};
-  if (named(name, {"op_mtcrf", "op_mtmsr", "op_mtspr", "op_mtsr"})) return {d, 0};
-  if (named(name, {"op_mtsrin"})) return {d | b, 0};
-  if ((w.flags & (isa::kFloat | isa::kPaired)) != 0) return {};
-  return {d | a | b, d | a};
-}
 
 struct PageLoops {
   std::vector<u32> loop_of;            // by word: the outermost loop it lies in, or kNoLoop
@@ -206,7 +133,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     u32 exposed = 0;
     for (u32 k = b; k < ends[b]; ++k) {
       loops.loop_of[k] = loop;
-      const GprUse use = gpr_use(words[k]);
+      const GprUse use = gpr_use(words[k].row, words[k].bits);
       exposed |= use.reads & ~block_writes;
       block_writes |= use.writes;
     }
@@ -458,7 +385,7 @@ struct Emitter {
     if (sets_state_cr(w)) line("s->cr = cr;");
     // The host call's handler reads and writes the state's general registers, and the multiple and string
     // forms take theirs from the state, by a number known only as they run.
-    const bool state_gprs = is(w.row, "op_host_call") || reaches_state_gprs(w);
+    const bool state_gprs = is(w.row, "op_host_call") || reaches_state_gprs(w.row);
     if (state_gprs) store_gprs_line();
     // A multiply whose product the page shares with its other half takes it from there.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
@@ -718,7 +645,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     for (u32 i = k; i < ends[k] && !leaves[k]; ++i) {
       const Word& w = em.words[i];
       leaves[k] = w.row == nullptr || (w.flags & isa::kEndsBlock) != 0 ||
-                  ((w.flags & isa::kBranch) && isa::lk(w.bits)) || is(w.row, "op_host_call") || reaches_state_gprs(w);
+                  ((w.flags & isa::kBranch) && isa::lk(w.bits)) || is(w.row, "op_host_call") ||
+                  reaches_state_gprs(w.row);
     }
   }
   em.loops = page_loops(em.words, register_loops(successors, starts, leaves), starts, ends, page);
