@@ -153,7 +153,9 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     for (u32 r = 0; r < 32; ++r) {
       if (weights[loop][r] != 0 && ((written[loop] >> r) & 1) != 0) order.push_back(r);
     }
-    std::stable_sort(order.begin(), order.end(), [&](u32 x, u32 y) { return weights[loop][x] > weights[loop][y]; });
+    const std::array<u64, 32>& weight = weights[loop];
+    std::sort(order.begin(), order.end(),
+              [&](u32 x, u32 y) { return weight[x] != weight[y] ? weight[x] > weight[y] : x < y; });
     if (ctr[loop]) order.insert(order.begin(), runtime::kLocalCtr);
     if (order.size() > kLoopGprs) order.resize(kLoopGprs);
     std::sort(order.begin(), order.end());
