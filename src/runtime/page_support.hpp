@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <utility>
 
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
@@ -49,6 +50,33 @@ namespace sablon::runtime {
   page_load_flags(s, carry, cr, so);
 }
 
+// A loop of a page keeps some general registers, and CTR, in locals of its own (`gpr`, by number, and CTR
+// after them): read from the state where control comes into the loop, and stored where it leaves and
+// before a store's slow path, which may unwind the page. `Locals` has a
+// bit for each that the instruction's loop keeps; the others are the state's.
+inline constexpr u32 kLocalCtr = 32;
+inline constexpr u32 kLocalCount = 33;
+[[gnu::always_inline]] inline u32& page_state_register(CPUState* s, u32 r) {
+  return r == kLocalCtr ? s->ctr : s->gpr[r];
+}
+template <u64 Locals, u32... R>
+[[gnu::always_inline]] inline void page_store_locals(CPUState* s, const u32* gpr, std::integer_sequence<u32, R...>) {
+  ((((Locals >> R) & 1) != 0 ? void(page_state_register(s, R) = gpr[R]) : void()), ...);
+}
+template <u64 Locals, u32... R>
+[[gnu::always_inline]] inline void page_load_locals(CPUState* s, u32* gpr, std::integer_sequence<u32, R...>) {
+  ((((Locals >> R) & 1) != 0 ? void(gpr[R] = page_state_register(s, R)) : void()), ...);
+}
+template <u64 Locals>
+[[gnu::always_inline]] inline void page_store_locals(CPUState* s, const u32* gpr) {
+  page_store_locals<Locals>(s, gpr, std::make_integer_sequence<u32, kLocalCount>());
+}
+template <u64 Locals>
+[[gnu::always_inline]] inline void page_load_locals(CPUState* s, u32* gpr) {
+  page_load_locals<Locals>(s, gpr, std::make_integer_sequence<u32, kLocalCount>());
+}
+
+template <u64 Locals>
 struct PageEnv {
   CPUState* s;
   u32 cia;
@@ -60,6 +88,7 @@ struct PageEnv {
   bool& ca;
   u32& condition;
   bool& so;
+  u32* gprs;  // the page's locals (see page_store_locals)
   [[gnu::always_inline]] void sync() const {
     page_store_flags(s, ca, condition);
     s->cycles = cycles;
@@ -72,6 +101,11 @@ struct PageEnv {
   [[gnu::always_inline]] void enter_slow_way() const {}
   // Before an access's slow path.
   [[gnu::always_inline]] void sync_access() const { sync(); }
+  // Before a store that may unwind the page (a guest data fault, see runtime::GuestDataFault): the loop's
+  // locals go to the state too. Every other slow way returns to the page, whose exits store them.
+  [[gnu::always_inline]] void before_unwinding_store() const { page_store_locals<Locals>(s, gprs); }
+  [[gnu::always_inline]] u32& gpr(u32 n) const { return ((Locals >> n) & 1) != 0 ? gprs[n] : s->gpr[n]; }
+  [[gnu::always_inline]] u32& ctr() const { return ((Locals >> kLocalCtr) & 1) != 0 ? gprs[kLocalCtr] : s->ctr; }
   [[gnu::always_inline]] bool carry() const { return ca; }
   [[gnu::always_inline]] void set_carry(bool carry) const { ca = carry; }
   // XER whole, with the local's carry bit: the rest of the state's XER is current.
@@ -103,10 +137,11 @@ struct PageEnv {
 // own instructions can read or write the guest registers: the compiler keeps those that the loop writes
 // in host registers and stores them at its exits. The state is brought up to the instruction as the slow
 // way begins, which serves every access it makes.
-struct PageAccessEnv : PageEnv {
+template <u64 Locals>
+struct PageAccessEnv : PageEnv<Locals> {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void enter_slow_way() const {
-    sync();
+    this->sync();
     slow_access = true;
   }
   [[gnu::always_inline]] void sync_access() const {}

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "base/big_endian.hpp"
@@ -12,6 +13,7 @@
 #include "runtime/isa/table.hpp"
 #include "runtime/page_support.hpp"
 #include "runtime/spr.hpp"
+#include "translator/instruction_registers.hpp"
 #include "translator/page_loops.hpp"
 
 namespace sablon::translator {
@@ -83,6 +85,83 @@ bool sets_state_cr(const Word& w) {
   if (w.row == nullptr || (w.flags & (isa::kFloat | isa::kPaired)) == 0 || (w.flags & isa::kMemory) != 0) return false;
   if (float_compare(w)) return false;
   return isa::rc(w.bits) || is(w.row, "op_mcrfs");
+}
+
+// A loop of the page keeps some of its general registers, and CTR, in locals: read from the state where
+// control comes into the loop and stored wherever it leaves, so that the loop's own code reaches them in
+// host registers; every other register, and every register outside the loops, is the state's. The loops
+// are those of register_loops, and what each keeps is chosen in page_loops. A loop keeps at most
+// kLoopGprs: a local lives through the whole loop, and more of them than the host has registers to spare
+// would be spilled, each to a stack slot that costs what the state's word does and crowds out the page's
+// other locals. (Measured on the guest-code benchmark: 6 and 11 did no better than 8.)
+constexpr u32 kLoopGprs = 8;
+constexpr u32 kNoLoop = kInNoLoop;
+
+struct PageLoops {
+  std::vector<u32> loop_of;            // by word: the outermost loop it lies in, or kNoLoop
+  std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
+};
+// The registers that a loop keeps are those that carry a value from one round to the next, or from one of
+// its blocks to another: written in the loop and read in a block before that block writes them. Kept in
+// the state, each such value makes the trip through memory on the loop's way; a register that a block
+// writes and then reads is taken from a host register anyway (only its store stays), and a local of it
+// would live through the whole loop. Each is weighed by the blocks that read it so, eightfold for each
+// loop around a block (the ranges of the backward branches around it). CTR comes first where a branch
+// of the loop counts it down.
+PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
+                     const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page) {
+  const u32 count = static_cast<u32>(words.size());
+  std::vector<u32> depth(count, 0);
+  for (u32 k = 0; k < count; ++k) {
+    const Word& w = words[k];
+    if (!w.static_target || isa::lk(w.bits) || *w.static_target > w.address || *w.static_target < page) continue;
+    for (u32 j = (*w.static_target - page) / 4; j <= k; ++j) ++depth[j];
+  }
+  PageLoops loops{std::vector<u32>(count, kNoLoop), {}};
+  std::vector<std::array<u64, 32>> weights;
+  std::vector<u32> written;
+  std::vector<bool> ctr;
+  for (u32 b = 0; b < count; ++b) {
+    const u32 loop = block_loops[b];
+    if (!starts[b] || loop == kNoLoop) continue;
+    if (weights.size() <= loop) {
+      weights.resize(loop + 1);
+      written.resize(loop + 1, 0);
+      ctr.resize(loop + 1, false);
+    }
+    u32 block_writes = 0;
+    u32 exposed = 0;
+    for (u32 k = b; k < ends[b]; ++k) {
+      loops.loop_of[k] = loop;
+      const GprUse use = gpr_use(words[k].row, words[k].bits);
+      exposed |= use.reads & ~block_writes;
+      block_writes |= use.writes;
+    }
+    written[loop] |= block_writes;
+    // A count-down branch carries CTR round its loop.
+    for (u32 k = b; k < ends[b]; ++k) {
+      const Word& w = words[k];
+      if ((w.flags & isa::kBranch) != 0 && is(w.row, "op_bc") && (isa::bo(w.bits) & 4) == 0) ctr[loop] = true;
+    }
+    const u64 v = u64{1} << std::min<u32>(3 * depth[b], 60);
+    for (u32 r = 0; r < 32; ++r) {
+      if ((exposed >> r) & 1) weights[loop][r] += v;
+    }
+  }
+  for (u32 loop = 0; loop < weights.size(); ++loop) {
+    std::vector<u32> order;
+    for (u32 r = 0; r < 32; ++r) {
+      if (weights[loop][r] != 0 && ((written[loop] >> r) & 1) != 0) order.push_back(r);
+    }
+    const std::array<u64, 32>& weight = weights[loop];
+    std::sort(order.begin(), order.end(),
+              [&](u32 x, u32 y) { return weight[x] != weight[y] ? weight[x] > weight[y] : x < y; });
+    if (ctr[loop]) order.insert(order.begin(), runtime::kLocalCtr);
+    if (order.size() > kLoopGprs) order.resize(kLoopGprs);
+    std::sort(order.begin(), order.end());
+    loops.gprs.push_back(std::move(order));
+  }
+  return loops;
 }
 
 const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
@@ -165,6 +244,64 @@ struct Emitter {
   bool leaves = false;
   bool raises = false;
   bool resumes = false;
+  // The loops that keep general registers in locals (see page_loops), the loop of the word being
+  // written, and the ways in and out of each that the code takes: every way out stores the loop's locals,
+  // and every way in from outside reads them (p<word>).
+  PageLoops loops;
+  u32 current = kNoLoop;
+  std::vector<bool> loop_leaves, loop_raises, loop_resumes;
+  std::vector<bool> entered = std::vector<bool>(kWords, false);
+
+  bool keeps(u32 loop) const { return loop != kNoLoop && !loops.gprs[loop].empty(); }
+  u64 mask(u32 loop) const {
+    u64 bits = 0;
+    if (loop != kNoLoop) {
+      for (const u32 r : loops.gprs[loop]) bits |= u64{1} << r;
+    }
+    return bits;
+  }
+  std::string store_gprs(u32 loop) const {
+    return keeps(loop) ? fmt::format("page_store_locals<0x{:X}u>(s, gpr); ", mask(loop)) : std::string();
+  }
+  std::string load_gprs(u32 loop) const {
+    return keeps(loop) ? fmt::format("page_load_locals<0x{:X}u>(s, gpr); ", mask(loop)) : std::string();
+  }
+  std::string store_gprs() const { return store_gprs(current); }
+  std::string load_gprs() const { return load_gprs(current); }
+  std::string gpr_text(u32 r) const {
+    return ((mask(current) >> r) & 1) != 0 ? fmt::format("gpr[{}]", r) : fmt::format("s->gpr[{}]", r);
+  }
+  void store_gprs_line() {
+    if (keeps(current)) line(store_gprs());
+  }
+  void load_gprs_line() {
+    if (keeps(current)) line(load_gprs());
+  }
+  // The labels of the shared exits as the current word reaches them.
+  std::string raised_label() {
+    raises = true;
+    if (!keeps(current)) return "raised";
+    loop_raises[current] = true;
+    return fmt::format("raised{}", current);
+  }
+  std::string resume_label() {
+    resumes = true;
+    if (!keeps(current)) return "resume";
+    loop_resumes[current] = true;
+    return fmt::format("resume{}", current);
+  }
+  // A jump to word t from the current word's loop.
+  std::string jump_to(u32 t) {
+    const u32 to = loops.loop_of[t];
+    if (to == current) return fmt::format("goto w{};", t);
+    std::string jump = fmt::format("goto w{};", t);
+    if (keeps(to)) {
+      entered[t] = true;
+      jump = fmt::format("goto p{};", t);
+    }
+    if (keeps(current)) return "{ " + store_gprs() + jump + " }";
+    return jump;
+  }
 
   // Where a memory access took its slow path, the rest of its block runs on the interpreter, as for an
   // entry there, and the page leaves; the run loop enters it again where control went (a device access in
@@ -182,7 +319,9 @@ struct Emitter {
 
   std::string leave() {
     leaves = true;
-    return "goto leave;";
+    if (!keeps(current)) return "goto leave;";
+    loop_leaves[current] = true;
+    return fmt::format("goto leave{};", current);
   }
   std::string leave_to(u32 pc) { return fmt::format("{{ n = 0x{:08X}u; {} }}", pc, leave()); }
 
@@ -207,6 +346,15 @@ struct Emitter {
       line(fmt::format("page_resume_and_leave(s, 0x{:08X}u, kBlockEnd);", page));
       line("return;");
     }
+    // Each loop's own ways to them, which store its locals first, and its ways in.
+    for (u32 l = 0; l < loops.gprs.size(); ++l) {
+      if (loop_leaves[l]) out += fmt::format("leave{}:\n  {}goto leave;\n", l, store_gprs(l));
+      if (loop_raises[l]) out += fmt::format("raised{}:\n  {}goto raised;\n", l, store_gprs(l));
+      if (loop_resumes[l]) out += fmt::format("resume{}:\n  {}goto resume;\n", l, store_gprs(l));
+    }
+    for (u32 k = 0; k < kWords; ++k) {
+      if (entered[k]) out += fmt::format("p{}:\n  {}goto w{};\n", k, load_gprs(loops.loop_of[k]), k);
+    }
   }
 
   bool in_page(u32 target) const { return target - page < kGcnPageSize && (target & 3) == 0; }
@@ -215,9 +363,7 @@ struct Emitter {
   // there to go to (the word before may run on into it, but a jump cannot): the page leaves with it as
   // the PC, and the entry there raises the illegal instruction on the interpreter.
   bool has_label(u32 target) const { return in_page(target) && words[index_of(target)].row != nullptr; }
-  std::string go_to(u32 target) {
-    return has_label(target) ? fmt::format("goto w{};", index_of(target)) : leave_to(target);
-  }
+  std::string go_to(u32 target) { return has_label(target) ? jump_to(index_of(target)) : leave_to(target); }
 
   void line(std::string_view text) {
     out += "  ";
@@ -229,6 +375,7 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
+      store_gprs_line();
       line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b, ca, cr);", w.address, w.bits));
       line("return;");
       return;
@@ -238,19 +385,27 @@ struct Emitter {
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
     if (sets_state_cr(w)) line("s->cr = cr;");
+    // The host call's handler reads and writes the state's general registers, and the multiple and string
+    // forms take theirs from the state, by a number known only as they run.
+    const bool state_gprs = is(w.row, "op_host_call") || reaches_state_gprs(w.row);
+    if (state_gprs) store_gprs_line();
     // A multiply whose product the page shares with its other half takes it from there.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
     if (const std::optional<u32> shared = product_of[k]) {
       if (*shared == k) {
-        line(fmt::format("wide{} = u64{{s->gpr[{}]}} * s->gpr[{}];", k, isa::ra(w.bits), isa::rb(w.bits)));
+        line(fmt::format("wide{} = u64{{{}}} * {};", k, gpr_text(isa::ra(w.bits)), gpr_text(isa::rb(w.bits))));
       }
       call = fmt::format("{}_of(e, 0x{:08X}u, wide{})", std::string_view(w.row->semantics).substr(3), w.bits, *shared);
     }
     if (may_resume) {
-      line(fmt::format("{{ const PageAccessEnv e{{{{s, 0x{:08X}u, c, b, ca, cr, so}}}}; n = {};", w.address, call));
+      line(fmt::format("{{ const PageAccessEnv<0x{:X}u> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, gpr}}}}; n = {};",
+                       mask(current), w.address, call));
     } else {
-      line(fmt::format("{{ const PageEnv e{{s, 0x{:08X}u, c, b, ca, cr, so}}; n = {}; }}", w.address, call));
+      line(fmt::format("{{ const PageEnv<0x{:X}u> e{{s, 0x{:08X}u, c, b, ca, cr, so, gpr}}; n = {}; }}", mask(current),
+                       w.address, call));
     }
+    // (Read again before the exits, which store them.)
+    if (state_gprs) load_gprs_line();
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
@@ -260,12 +415,10 @@ struct Emitter {
     }
     line("c += 1;");
     if (flags & (isa::kRaises | isa::kEndsBlock)) {
-      line("if (s->pending_exceptions) goto raised;");
-      raises = true;
+      line(fmt::format("if (s->pending_exceptions) goto {};", raised_label()));
     }
     if (may_resume) {
-      line("if (e.slow_access) goto resume; }");
-      resumes = true;
+      line(fmt::format("if (e.slow_access) goto {}; }}", resume_label()));
     }
     if (flags & isa::kBranch) {
       branch(k);
@@ -284,7 +437,7 @@ struct Emitter {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
       if (has_label(target) && target <= w.address) {
-        line(test + fmt::format("{{ if (page_may_continue(s, c)) goto w{}; {} }}", index_of(target), leave()));
+        line(test + fmt::format("{{ if (page_may_continue(s, c)) {} {} }}", jump_to(index_of(target)), leave()));
       } else if (has_label(target)) {
         line(test + go_to(target));
       } else {
@@ -304,6 +457,7 @@ struct Emitter {
     const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
     // A hook sees the whole state, the carry and the condition register included, and may change it.
     line("page_store_flags(s, ca, cr);");
+    store_gprs_line();
     switch (h.kind) {
       case SiteKind::kGate:
         if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
@@ -313,23 +467,29 @@ struct Emitter {
         line("b += s->cycles - c;");
         line("c = s->cycles;");
         line("page_load_flags(s, ca, cr, so);");
+        load_gprs_line();
         return false;
       case SiteKind::kMarker:
         line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address));
         line("page_load_flags(s, ca, cr, so);");
+        load_gprs_line();
         return false;
       case SiteKind::kSkipTo:
-        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_flags(s, ca, cr, so); {} }}", h.hook, go_to(h.target)));
+        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_flags(s, ca, cr, so); {}{} }}", h.hook, load_gprs(),
+                         go_to(h.target)));
         line("page_load_flags(s, ca, cr, so);");
+        load_gprs_line();
         return false;
       case SiteKind::kSetR31:
         line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook));
         line("page_load_flags(s, ca, cr, so);");
+        load_gprs_line();
         return false;
       case SiteKind::kValueBefore:
         line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,
                          h.a, h.b));
         line("page_load_flags(s, ca, cr, so);");
+        load_gprs_line();
         return false;
       case SiteKind::kValueInPlace:
       case SiteKind::kRadiusAdd:
@@ -351,6 +511,7 @@ struct Emitter {
         line("if (wii_zarn_value_hooks_bound(s)) {");
         line("  " + value);
         line("  page_load_flags(s, ca, cr, so);");
+        if (keeps(current)) line("  " + load_gprs());
         line("  c += 1;");
         line("} else {");
         instruction(k);
@@ -478,6 +639,24 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   const std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
   em.product_of = product_pairs(em.words, ends, sites);
+  // Blocks that leave the function on their way: a call, an instruction after which the dispatcher looks
+  // again, a word handed to the interpreter, a host call or a multiple or string form.
+  std::vector<bool> leaves(kWords, false);
+  for (u32 k = 0; k < kWords; ++k) {
+    if (!starts[k]) continue;
+    for (u32 i = k; i < ends[k] && !leaves[k]; ++i) {
+      const Word& w = em.words[i];
+      leaves[k] = w.row == nullptr || (w.flags & isa::kEndsBlock) != 0 ||
+                  ((w.flags & isa::kBranch) && isa::lk(w.bits)) || is(w.row, "op_host_call") ||
+                  reaches_state_gprs(w.row);
+    }
+  }
+  em.loops = page_loops(em.words, register_loops(successors, starts, leaves), starts, ends, page);
+  const std::size_t loop_count = em.loops.gprs.size();
+  em.loop_leaves.assign(loop_count, false);
+  em.loop_raises.assign(loop_count, false);
+  em.loop_resumes.assign(loop_count, false);
+  em.line("[[maybe_unused]] u32 gpr[33];");
   // Declared here, without a value, so that no jump into the body passes an initialisation.
   for (u32 k = 0; k < kWords; ++k) {
     if (em.product_of[k] == k) em.line(fmt::format("u64 wide{};", k));
@@ -504,7 +683,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += "enter:\n";
   em.line("switch (word) {");
   for (u32 k = 0; k < kWords; ++k) {
-    if (has_case[k]) em.line(fmt::format("  case {}: goto w{};", k, k));
+    if (has_case[k]) em.line(fmt::format("  case {}: {}", k, em.jump_to(k)));
   }
   em.line("  default: break;");
   em.line("}");
@@ -517,11 +696,20 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;
+    // Running on from the word before into another loop, or out of one: its locals are stored, the next
+    // one's read.
+    const u32 loop = em.loops.loop_of[k];
+    if (loop != em.current) {
+      em.store_gprs_line();
+      em.current = loop;
+      em.load_gprs_line();
+    }
     if (starts[k]) em.out += fmt::format("w{}:\n", k);
     const HookSite* h = site_at(sites, page + 4 * k);
     if (h != nullptr && em.site(k, *h)) continue;
     em.instruction(k);
   }
+  em.current = kNoLoop;
   em.shared_exits();
   em.out += "}\n";
   return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(em.out)};

@@ -62,6 +62,36 @@ bool is_loop(const Graph& g, const std::vector<u32>& part) {
   return std::find(next.begin(), next.end(), part[0]) != next.end();
 }
 
+// The headers of a loop: the blocks that control enters it at from outside, or where only the switch
+// enters it (the loop starts the page, or is entered from another page), the lowest block, as the page
+// and the loop are entered at their first word. `in_part` is all false, and left so.
+std::vector<u32> headers_of(const Graph& g, const std::vector<u32>& part, std::vector<bool>& in_part) {
+  for (const u32 v : part) in_part[v] = true;
+  std::vector<u32> headers;
+  for (const u32 v : part) {
+    const auto& from = g.predecessors[v];
+    if (std::any_of(from.begin(), from.end(), [&](u32 p) { return !in_part[p]; })) headers.push_back(v);
+  }
+  if (headers.empty()) headers.push_back(*std::min_element(part.begin(), part.end()));
+  for (const u32 v : part) in_part[v] = false;
+  return headers;
+}
+// The blocks of a loop but its headers, which hold the loops nested in it.
+std::vector<bool> inside_headers(const Graph& g, const std::vector<u32>& part, std::vector<bool>& in_part) {
+  std::vector<bool> inner(in_part.size(), false);
+  for (const u32 v : part) inner[v] = true;
+  for (const u32 v : headers_of(g, part, in_part)) inner[v] = false;
+  return inner;
+}
+
+Graph graph_of(std::span<const std::vector<u32>> successors) {
+  Graph g{successors, std::vector<std::vector<u32>>(successors.size())};
+  for (u32 v = 0; v < successors.size(); ++v) {
+    for (const u32 w : successors[v]) g.predecessors[w].push_back(v);
+  }
+  return g;
+}
+
 // Keeps the headers of the loops among the `active` blocks, and at the outermost level the blocks that
 // lie in no loop. A loop's header is the block that control enters it at from outside; where the page's
 // own code enters it at several blocks (a loop the compiler cannot optimise whatever the switch does),
@@ -76,17 +106,8 @@ void keep_headers(const Graph& g, const std::vector<bool>& active, bool outermos
       if (outermost) keep[part[0]] = true;
       continue;
     }
-    for (const u32 v : part) in_part[v] = true;
-    bool entered = false;
-    for (const u32 v : part) {
-      const auto& from = g.predecessors[v];
-      if (std::any_of(from.begin(), from.end(), [&](u32 p) { return !in_part[p]; })) keep[v] = entered = true;
-    }
-    if (!entered) keep[*std::min_element(part.begin(), part.end())] = true;
-    std::vector<bool> inner(active.size(), false);
-    for (const u32 v : part) inner[v] = !keep[v];
-    for (const u32 v : part) in_part[v] = false;
-    keep_headers(g, inner, false, keep);
+    for (const u32 v : headers_of(g, part, in_part)) keep[v] = true;
+    keep_headers(g, inside_headers(g, part, in_part), false, keep);
   }
 }
 
@@ -94,14 +115,33 @@ void keep_headers(const Graph& g, const std::vector<bool>& active, bool outermos
 
 std::vector<bool> entry_cases(std::span<const std::vector<u32>> successors, const std::vector<bool>& is_start,
                               const std::vector<bool>& must_keep) {
-  Graph g{successors, std::vector<std::vector<u32>>(successors.size())};
-  for (u32 v = 0; v < successors.size(); ++v) {
-    for (const u32 w : successors[v]) g.predecessors[w].push_back(v);
-  }
+  const Graph g = graph_of(successors);
   std::vector<bool> keep(successors.size(), false);
   keep_headers(g, is_start, true, keep);
   for (u32 v = 0; v < keep.size(); ++v) keep[v] = is_start[v] && (keep[v] || must_keep[v]);
   return keep;
+}
+
+std::vector<u32> register_loops(std::span<const std::vector<u32>> successors, const std::vector<bool>& is_start,
+                                const std::vector<bool>& leaves) {
+  const Graph g = graph_of(successors);
+  std::vector<u32> loop_of(successors.size(), kInNoLoop);
+  u32 count = 0;
+  std::vector<bool> in_part(successors.size(), false);
+  const auto find = [&](const auto& self, const std::vector<bool>& active) -> void {
+    const Parts found(g, active);
+    for (const std::vector<u32>& part : found.parts) {
+      if (!is_loop(g, part)) continue;
+      if (std::none_of(part.begin(), part.end(), [&](u32 v) { return leaves[v]; })) {
+        for (const u32 v : part) loop_of[v] = count;
+        ++count;
+        continue;
+      }
+      self(self, inside_headers(g, part, in_part));
+    }
+  };
+  find(find, is_start);
+  return loop_of;
 }
 
 }  // namespace sablon::translator

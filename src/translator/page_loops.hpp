@@ -20,4 +20,13 @@ namespace sablon::translator {
 std::vector<bool> entry_cases(std::span<const std::vector<u32>> successors, const std::vector<bool>& is_start,
                               const std::vector<bool>& must_keep);
 
+// The loops of the page that keep general registers in locals: the strongly connected parts of the graph
+// of `successors` among the block starts that hold a cycle, each with every loop nested in it. A loop
+// with a block of `leaves` (one that leaves the function on its way, as a call does) gives way to the
+// loops nested in it, found the same way once its headers are taken out. For each block start, the index
+// of the loop it lies in (counted from 0), or kInNoLoop.
+inline constexpr u32 kInNoLoop = ~0u;
+std::vector<u32> register_loops(std::span<const std::vector<u32>> successors, const std::vector<bool>& is_start,
+                                const std::vector<bool>& leaves);
+
 }  // namespace sablon::translator

@@ -68,24 +68,28 @@ template <typename E>
     return;
   }
   e.sync_access();
+  e.before_unwinding_store();
   mem_write8_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write16_tested(const E& e, u32 ea, u16 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 2)) return ram_store(e, p, v);
   e.sync_access();
+  e.before_unwinding_store();
   mem_write16_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write32_tested(const E& e, u32 ea, u32 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 4)) return ram_store(e, p, v);
   e.sync_access();
+  e.before_unwinding_store();
   mem_write32_cia(e.s, ea, v, e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline void write64_tested(const E& e, u32 ea, u64 v) {
   if (u8* p = runtime::fast_store_window(e.s, ea, 8)) return ram_store(e, p, v);
   e.sync_access();
+  e.before_unwinding_store();
   mem_write64_cia(e.s, ea, v, e.cia);
 }
 

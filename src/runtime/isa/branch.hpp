@@ -13,12 +13,11 @@ inline constexpr u32 kBoCtrZero = 0x02;
 // Decrements CTR when BO asks and answers whether the branch is taken.
 template <typename E>
 [[gnu::always_inline]] inline bool branch_taken(const E& e, u32 i) {
-  CPUState* s = e.s;
   const u32 options = bo(i);
   bool ctr_ok = true;
   if ((options & kBoKeepCtr) == 0) {
-    s->ctr -= 1;
-    ctr_ok = (s->ctr == 0) == ((options & kBoCtrZero) != 0);
+    e.ctr() -= 1;
+    ctr_ok = (e.ctr() == 0) == ((options & kBoCtrZero) != 0);
   }
   const bool cond_ok = (options & kBoIgnoreCondition) || e.cr_bit(bi(i)) == ((options & kBoConditionTrue) != 0);
   return ctr_ok && cond_ok;
@@ -44,7 +43,7 @@ SABLON_SEMANTICS(op_bcctr) {
   CPUState* s = e.s;
   const u32 options = bo(i);
   const bool taken = (options & kBoIgnoreCondition) || e.cr_bit(bi(i)) == ((options & kBoConditionTrue) != 0);
-  const u32 target = taken ? (s->ctr & ~3u) : e.cia + 4;
+  const u32 target = taken ? (e.ctr() & ~3u) : e.cia + 4;
   if (lk(i)) s->lr = e.cia + 4;
   return target;
 }
@@ -93,16 +92,15 @@ SABLON_SEMANTICS(op_mcrxr) {
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mfcr) {
-  e.s->gpr[rd(i)] = e.cr();
+  e.gpr(rd(i)) = e.cr();
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mtcrf) {
-  CPUState* s = e.s;
   u32 mask = 0;
   for (u32 field = 0; field < 8; ++field) {
     if (crm(i) & (0x80u >> field)) mask |= 0xF0000000u >> (4 * field);
   }
-  e.set_cr((e.cr() & ~mask) | (s->gpr[rs(i)] & mask));
+  e.set_cr((e.cr() & ~mask) | (e.gpr(rs(i)) & mask));
   return next(e.cia);
 }
 

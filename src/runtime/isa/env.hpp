@@ -3,7 +3,7 @@
 // state's PC and cycle count up to date before anything outside the instruction can look at them (a
 // device access, an SPR move, an exception). The interpreter keeps the state current anyway; a translated
 // page keeps its cycle count, XER's carry bit and the condition register in locals and stores them only
-// on those slow paths and at its exits.
+// on those slow paths and at its exits, and the general registers in locals stored at its exits.
 #pragma once
 
 #include "runtime/cpu_state.hpp"
@@ -18,6 +18,11 @@ struct InterpreterEnv {
   mutable bool reached_out = false;
   void sync() const { reached_out = true; }
   void sync_access() const { sync(); }
+  // Before a store that may unwind the run (see runtime::GuestDataFault): the state is current here.
+  void before_unwinding_store() const {}
+  // General register n: the state's here; a page keeps those its code names in locals of its own.
+  u32& gpr(u32 n) const { return s->gpr[n]; }
+  u32& ctr() const { return s->ctr; }
   // XER's carry bit, and XER whole. A page keeps the carry in a local of its own; the interpreter has
   // the state's.
   bool carry() const { return (s->xer & kXerCa) != 0; }

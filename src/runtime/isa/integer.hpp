@@ -47,59 +47,58 @@ namespace sablon::isa {
 // The XO-form adds and subtracts share one shape: rD = x + y + carry-in, then CA, OV and CR0 as asked.
 template <typename E>
 [[gnu::always_inline]] inline u32 xo_sum(const E& e, u32 i, u32 x, u32 y, bool c, bool writes_carry) {
-  CPUState* s = e.s;
   bool carry;
   const u32 value = add_with_carry(x, y, c, carry);
-  s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   if (writes_carry) e.set_carry(carry);
   if (oe(i)) set_overflow(e, add_overflowed(x, y, value));
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 
-SABLON_SEMANTICS(op_add) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], false, false); }
-SABLON_SEMANTICS(op_addc) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], false, true); }
-SABLON_SEMANTICS(op_adde) { return xo_sum(e, i, e.s->gpr[ra(i)], e.s->gpr[rb(i)], e.carry(), true); }
-SABLON_SEMANTICS(op_addme) { return xo_sum(e, i, e.s->gpr[ra(i)], 0xFFFFFFFF, e.carry(), true); }
-SABLON_SEMANTICS(op_addze) { return xo_sum(e, i, e.s->gpr[ra(i)], 0, e.carry(), true); }
-SABLON_SEMANTICS(op_subf) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], true, false); }
-SABLON_SEMANTICS(op_subfc) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], true, true); }
-SABLON_SEMANTICS(op_subfe) { return xo_sum(e, i, ~e.s->gpr[ra(i)], e.s->gpr[rb(i)], e.carry(), true); }
-SABLON_SEMANTICS(op_subfme) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0xFFFFFFFF, e.carry(), true); }
-SABLON_SEMANTICS(op_subfze) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0, e.carry(), true); }
-SABLON_SEMANTICS(op_neg) { return xo_sum(e, i, ~e.s->gpr[ra(i)], 0, true, false); }
+SABLON_SEMANTICS(op_add) { return xo_sum(e, i, e.gpr(ra(i)), e.gpr(rb(i)), false, false); }
+SABLON_SEMANTICS(op_addc) { return xo_sum(e, i, e.gpr(ra(i)), e.gpr(rb(i)), false, true); }
+SABLON_SEMANTICS(op_adde) { return xo_sum(e, i, e.gpr(ra(i)), e.gpr(rb(i)), e.carry(), true); }
+SABLON_SEMANTICS(op_addme) { return xo_sum(e, i, e.gpr(ra(i)), 0xFFFFFFFF, e.carry(), true); }
+SABLON_SEMANTICS(op_addze) { return xo_sum(e, i, e.gpr(ra(i)), 0, e.carry(), true); }
+SABLON_SEMANTICS(op_subf) { return xo_sum(e, i, ~e.gpr(ra(i)), e.gpr(rb(i)), true, false); }
+SABLON_SEMANTICS(op_subfc) { return xo_sum(e, i, ~e.gpr(ra(i)), e.gpr(rb(i)), true, true); }
+SABLON_SEMANTICS(op_subfe) { return xo_sum(e, i, ~e.gpr(ra(i)), e.gpr(rb(i)), e.carry(), true); }
+SABLON_SEMANTICS(op_subfme) { return xo_sum(e, i, ~e.gpr(ra(i)), 0xFFFFFFFF, e.carry(), true); }
+SABLON_SEMANTICS(op_subfze) { return xo_sum(e, i, ~e.gpr(ra(i)), 0, e.carry(), true); }
+SABLON_SEMANTICS(op_neg) { return xo_sum(e, i, ~e.gpr(ra(i)), 0, true, false); }
 
 SABLON_SEMANTICS(op_addi) {
-  e.s->gpr[rd(i)] = (ra(i) ? e.s->gpr[ra(i)] : 0) + simm(i);
+  e.gpr(rd(i)) = (ra(i) ? e.gpr(ra(i)) : 0) + simm(i);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addis) {
-  e.s->gpr[rd(i)] = (ra(i) ? e.s->gpr[ra(i)] : 0) + (uimm(i) << 16);
+  e.gpr(rd(i)) = (ra(i) ? e.gpr(ra(i)) : 0) + (uimm(i) << 16);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addic) {
   bool carry;
-  e.s->gpr[rd(i)] = add_with_carry(e.s->gpr[ra(i)], simm(i), false, carry);
+  e.gpr(rd(i)) = add_with_carry(e.gpr(ra(i)), simm(i), false, carry);
   e.set_carry(carry);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addic_rc) {
   bool carry;
-  const u32 value = add_with_carry(e.s->gpr[ra(i)], simm(i), false, carry);
-  e.s->gpr[rd(i)] = value;
+  const u32 value = add_with_carry(e.gpr(ra(i)), simm(i), false, carry);
+  e.gpr(rd(i)) = value;
   e.set_carry(carry);
   set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_subfic) {
   bool carry;
-  e.s->gpr[rd(i)] = add_with_carry(~e.s->gpr[ra(i)], simm(i), true, carry);
+  e.gpr(rd(i)) = add_with_carry(~e.gpr(ra(i)), simm(i), true, carry);
   e.set_carry(carry);
   return next(e.cia);
 }
 
 SABLON_SEMANTICS(op_mulli) {
-  e.s->gpr[rd(i)] = static_cast<u32>(static_cast<s32>(e.s->gpr[ra(i)]) * static_cast<s64>(static_cast<s32>(simm(i))));
+  e.gpr(rd(i)) = static_cast<u32>(static_cast<s32>(e.gpr(ra(i))) * static_cast<s64>(static_cast<s32>(simm(i))));
   return next(e.cia);
 }
 // mullw (without OE) and mulhwu given the unsigned product of their operands, whose low and high words they
@@ -109,54 +108,50 @@ SABLON_SEMANTICS(op_mulli) {
 template <typename E>
 [[gnu::always_inline]] inline u32 mullw_of(const E& e, u32 i, u64 product) {
   const u32 value = static_cast<u32>(product);
-  e.s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 mulhwu_of(const E& e, u32 i, u64 product) {
   const u32 value = static_cast<u32>(product >> 32);
-  e.s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 
 SABLON_SEMANTICS(op_mullw) {
-  CPUState* s = e.s;
-  const s64 product = s64{static_cast<s32>(s->gpr[ra(i)])} * static_cast<s32>(s->gpr[rb(i)]);
+  const s64 product = s64{static_cast<s32>(e.gpr(ra(i)))} * static_cast<s32>(e.gpr(rb(i)));
   const u32 value = static_cast<u32>(product);
-  s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   if (oe(i)) set_overflow(e, product != s64{static_cast<s32>(value)});
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mulhw) {
-  CPUState* s = e.s;
-  const s64 product = s64{static_cast<s32>(s->gpr[ra(i)])} * static_cast<s32>(s->gpr[rb(i)]);
-  s->gpr[rd(i)] = static_cast<u32>(static_cast<u64>(product) >> 32);
-  if (rc(i)) set_cr0(e, s->gpr[rd(i)]);
+  const s64 product = s64{static_cast<s32>(e.gpr(ra(i)))} * static_cast<s32>(e.gpr(rb(i)));
+  e.gpr(rd(i)) = static_cast<u32>(static_cast<u64>(product) >> 32);
+  if (rc(i)) set_cr0(e, e.gpr(rd(i)));
   return next(e.cia);
 }
-SABLON_SEMANTICS(op_mulhwu) { return mulhwu_of(e, i, u64{e.s->gpr[ra(i)]} * e.s->gpr[rb(i)]); }
+SABLON_SEMANTICS(op_mulhwu) { return mulhwu_of(e, i, u64{e.gpr(ra(i))} * e.gpr(rb(i))); }
 // Division by zero and 0x80000000 / -1 leave rD undefined in the architecture; this model answers -1
 // for a negative dividend and 0 otherwise.
 SABLON_SEMANTICS(op_divw) {
-  CPUState* s = e.s;
-  const s32 a = static_cast<s32>(s->gpr[ra(i)]);
-  const s32 b = static_cast<s32>(s->gpr[rb(i)]);
+  const s32 a = static_cast<s32>(e.gpr(ra(i)));
+  const s32 b = static_cast<s32>(e.gpr(rb(i)));
   const bool undefined = b == 0 || (a == INT32_MIN && b == -1);
   const u32 value = undefined ? (a < 0 ? 0xFFFFFFFFu : 0u) : static_cast<u32>(a / b);
-  s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   if (oe(i)) set_overflow(e, undefined);
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_divwu) {
-  CPUState* s = e.s;
-  const u32 a = s->gpr[ra(i)];
-  const u32 b = s->gpr[rb(i)];
+  const u32 a = e.gpr(ra(i));
+  const u32 b = e.gpr(rb(i));
   const u32 value = b == 0 ? 0u : a / b;
-  s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   if (oe(i)) set_overflow(e, b == 0);
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
@@ -165,9 +160,8 @@ SABLON_SEMANTICS(op_divwu) {
 // X-form logic: rA = f(rS, rB), CR0 on Rc.
 template <typename E, typename F>
 [[gnu::always_inline]] inline u32 logic(const E& e, u32 i, F f) {
-  CPUState* s = e.s;
-  const u32 value = f(s->gpr[rs(i)], s->gpr[rb(i)]);
-  s->gpr[ra(i)] = value;
+  const u32 value = f(e.gpr(rs(i)), e.gpr(rb(i)));
+  e.gpr(ra(i)) = value;
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
@@ -224,47 +218,45 @@ template <typename E>
   return result;
 }
 SABLON_SEMANTICS(op_sraw) {
-  CPUState* s = e.s;
-  const u32 b = s->gpr[rb(i)];
-  const u32 value = shift_right_algebraic(e, s->gpr[rs(i)], (b & 0x20) ? 32 : (b & 31));
-  s->gpr[ra(i)] = value;
+  const u32 b = e.gpr(rb(i));
+  const u32 value = shift_right_algebraic(e, e.gpr(rs(i)), (b & 0x20) ? 32 : (b & 31));
+  e.gpr(ra(i)) = value;
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_srawi) {
-  CPUState* s = e.s;
-  const u32 value = shift_right_algebraic(e, s->gpr[rs(i)], sh(i));
-  s->gpr[ra(i)] = value;
+  const u32 value = shift_right_algebraic(e, e.gpr(rs(i)), sh(i));
+  e.gpr(ra(i)) = value;
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 
 // D-form logic with an unsigned immediate; the andi. forms always set CR0.
 SABLON_SEMANTICS(op_ori) {
-  e.s->gpr[ra(i)] = e.s->gpr[rs(i)] | uimm(i);
+  e.gpr(ra(i)) = e.gpr(rs(i)) | uimm(i);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_oris) {
-  e.s->gpr[ra(i)] = e.s->gpr[rs(i)] | (uimm(i) << 16);
+  e.gpr(ra(i)) = e.gpr(rs(i)) | (uimm(i) << 16);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_xori) {
-  e.s->gpr[ra(i)] = e.s->gpr[rs(i)] ^ uimm(i);
+  e.gpr(ra(i)) = e.gpr(rs(i)) ^ uimm(i);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_xoris) {
-  e.s->gpr[ra(i)] = e.s->gpr[rs(i)] ^ (uimm(i) << 16);
+  e.gpr(ra(i)) = e.gpr(rs(i)) ^ (uimm(i) << 16);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_andi_rc) {
-  const u32 value = e.s->gpr[rs(i)] & uimm(i);
-  e.s->gpr[ra(i)] = value;
+  const u32 value = e.gpr(rs(i)) & uimm(i);
+  e.gpr(ra(i)) = value;
   set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_andis_rc) {
-  const u32 value = e.s->gpr[rs(i)] & (uimm(i) << 16);
-  e.s->gpr[ra(i)] = value;
+  const u32 value = e.gpr(rs(i)) & (uimm(i) << 16);
+  e.gpr(ra(i)) = value;
   set_cr0(e, value);
   return next(e.cia);
 }
@@ -282,24 +274,21 @@ SABLON_SEMANTICS(op_andis_rc) {
 }
 
 SABLON_SEMANTICS(op_rlwimi) {
-  CPUState* s = e.s;
   const u32 mask = rotate_mask_of(i);
-  const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), mask) | (s->gpr[ra(i)] & ~mask);
-  s->gpr[ra(i)] = value;
+  const u32 value = rotate_masked(e.gpr(rs(i)), sh(i), mask) | (e.gpr(ra(i)) & ~mask);
+  e.gpr(ra(i)) = value;
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_rlwinm) {
-  CPUState* s = e.s;
-  const u32 value = rotate_masked(s->gpr[rs(i)], sh(i), rotate_mask_of(i));
-  s->gpr[ra(i)] = value;
+  const u32 value = rotate_masked(e.gpr(rs(i)), sh(i), rotate_mask_of(i));
+  e.gpr(ra(i)) = value;
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_rlwnm) {
-  CPUState* s = e.s;
-  const u32 value = std::rotl(s->gpr[rs(i)], static_cast<int>(s->gpr[rb(i)] & 31)) & rotate_mask_of(i);
-  s->gpr[ra(i)] = value;
+  const u32 value = std::rotl(e.gpr(rs(i)), static_cast<int>(e.gpr(rb(i)) & 31)) & rotate_mask_of(i);
+  e.gpr(ra(i)) = value;
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
@@ -325,19 +314,19 @@ template <typename E, typename T>
   e.set_cr(rest | ((a == b ? kCrEq : a < b ? kCrLt : kCrGt) << shift));
 }
 SABLON_SEMANTICS(op_cmp) {
-  compare_values(e, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(e.s->gpr[rb(i)]));
+  compare_values(e, crfd(i), static_cast<s32>(e.gpr(ra(i))), static_cast<s32>(e.gpr(rb(i))));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpl) {
-  compare_values(e, crfd(i), e.s->gpr[ra(i)], e.s->gpr[rb(i)]);
+  compare_values(e, crfd(i), e.gpr(ra(i)), e.gpr(rb(i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpi) {
-  compare_values(e, crfd(i), static_cast<s32>(e.s->gpr[ra(i)]), static_cast<s32>(simm(i)));
+  compare_values(e, crfd(i), static_cast<s32>(e.gpr(ra(i))), static_cast<s32>(simm(i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_cmpli) {
-  compare_values(e, crfd(i), e.s->gpr[ra(i)], uimm(i));
+  compare_values(e, crfd(i), e.gpr(ra(i)), uimm(i));
   return next(e.cia);
 }
 

@@ -12,18 +12,30 @@
 
 namespace sablon::isa {
 
-[[gnu::always_inline]] inline u32 ea_d(const CPUState* s, u32 i) { return (ra(i) ? s->gpr[ra(i)] : 0) + simm(i); }
-[[gnu::always_inline]] inline u32 ea_x(const CPUState* s, u32 i) { return (ra(i) ? s->gpr[ra(i)] : 0) + s->gpr[rb(i)]; }
-[[gnu::always_inline]] inline u32 ea_du(const CPUState* s, u32 i) { return s->gpr[ra(i)] + simm(i); }
-[[gnu::always_inline]] inline u32 ea_xu(const CPUState* s, u32 i) { return s->gpr[ra(i)] + s->gpr[rb(i)]; }
+template <typename E>
+[[gnu::always_inline]] inline u32 ea_d(const E& e, u32 i) {
+  return (ra(i) ? e.gpr(ra(i)) : 0) + simm(i);
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 ea_x(const E& e, u32 i) {
+  return (ra(i) ? e.gpr(ra(i)) : 0) + e.gpr(rb(i));
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 ea_du(const E& e, u32 i) {
+  return e.gpr(ra(i)) + simm(i);
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 ea_xu(const E& e, u32 i) {
+  return e.gpr(ra(i)) + e.gpr(rb(i));
+}
 
 enum class Form { kD, kDU, kX, kXU };
-template <Form F>
-[[gnu::always_inline]] inline u32 effective(const CPUState* s, u32 i) {
-  if constexpr (F == Form::kD) return ea_d(s, i);
-  if constexpr (F == Form::kDU) return ea_du(s, i);
-  if constexpr (F == Form::kX) return ea_x(s, i);
-  return ea_xu(s, i);
+template <Form F, typename E>
+[[gnu::always_inline]] inline u32 effective(const E& e, u32 i) {
+  if constexpr (F == Form::kD) return ea_d(e, i);
+  if constexpr (F == Form::kDU) return ea_du(e, i);
+  if constexpr (F == Form::kX) return ea_x(e, i);
+  return ea_xu(e, i);
 }
 template <Form F>
 constexpr bool kUpdates = F == Form::kDU || F == Form::kXU;
@@ -31,8 +43,7 @@ constexpr bool kUpdates = F == Form::kDU || F == Form::kXU;
 // Integer loads: rD = extend(memory); update forms write the address to rA afterwards.
 template <Form F, u32 Width, bool Algebraic, typename E>
 [[gnu::always_inline]] inline u32 load_integer(const E& e, u32 i) {
-  CPUState* s = e.s;
-  const u32 ea = effective<F>(s, i);
+  const u32 ea = effective<F>(e, i);
   u32 value;
   if constexpr (Width == 1) {
     value = read8(e, ea);
@@ -42,20 +53,19 @@ template <Form F, u32 Width, bool Algebraic, typename E>
   } else {
     value = read32(e, ea);
   }
-  s->gpr[rd(i)] = value;
-  if constexpr (kUpdates<F>) s->gpr[ra(i)] = ea;
+  e.gpr(rd(i)) = value;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
   return next(e.cia);
 }
 
 template <Form F, u32 Width, typename E>
 [[gnu::always_inline]] inline u32 store_integer(const E& e, u32 i) {
-  CPUState* s = e.s;
-  const u32 ea = effective<F>(s, i);
-  const u32 value = s->gpr[rs(i)];
+  const u32 ea = effective<F>(e, i);
+  const u32 value = e.gpr(rs(i));
   if constexpr (Width == 1) write8(e, ea, static_cast<u8>(value));
   if constexpr (Width == 2) write16(e, ea, static_cast<u16>(value));
   if constexpr (Width == 4) write32(e, ea, value);
-  if constexpr (kUpdates<F>) s->gpr[ra(i)] = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
   return next(e.cia);
 }
 
@@ -89,19 +99,19 @@ SABLON_SEMANTICS(op_sthx) { return store_integer<Form::kX, 2>(e, i); }
 SABLON_SEMANTICS(op_sthux) { return store_integer<Form::kXU, 2>(e, i); }
 
 SABLON_SEMANTICS(op_lwbrx) {
-  e.s->gpr[rd(i)] = __builtin_bswap32(read32(e, ea_x(e.s, i)));
+  e.gpr(rd(i)) = __builtin_bswap32(read32(e, ea_x(e, i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_lhbrx) {
-  e.s->gpr[rd(i)] = __builtin_bswap16(read16(e, ea_x(e.s, i)));
+  e.gpr(rd(i)) = __builtin_bswap16(read16(e, ea_x(e, i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_stwbrx) {
-  write32(e, ea_x(e.s, i), __builtin_bswap32(e.s->gpr[rs(i)]));
+  write32(e, ea_x(e, i), __builtin_bswap32(e.gpr(rs(i))));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_sthbrx) {
-  write16(e, ea_x(e.s, i), __builtin_bswap16(static_cast<u16>(e.s->gpr[rs(i)])));
+  write16(e, ea_x(e, i), __builtin_bswap16(static_cast<u16>(e.gpr(rs(i)))));
   return next(e.cia);
 }
 
@@ -114,17 +124,15 @@ u32 alignment(const E& e, u32 ea, u32 i) {
 
 // lmw and stmw need a word-aligned address on this processor.
 SABLON_SEMANTICS(op_lmw) {
-  CPUState* s = e.s;
-  u32 ea = ea_d(s, i);
+  u32 ea = ea_d(e, i);
   if (ea & 3) return alignment(e, ea, i);
-  for (u32 r = rd(i); r < 32; ++r, ea += 4) s->gpr[r] = read32(e, ea);
+  for (u32 r = rd(i); r < 32; ++r, ea += 4) e.s->gpr[r] = read32(e, ea);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_stmw) {
-  CPUState* s = e.s;
-  u32 ea = ea_d(s, i);
+  u32 ea = ea_d(e, i);
   if (ea & 3) return alignment(e, ea, i);
-  for (u32 r = rs(i); r < 32; ++r, ea += 4) write32(e, ea, s->gpr[r]);
+  for (u32 r = rs(i); r < 32; ++r, ea += 4) write32(e, ea, e.s->gpr[r]);
   return next(e.cia);
 }
 
@@ -132,47 +140,45 @@ SABLON_SEMANTICS(op_stmw) {
 // unfilled low bytes become zero.
 template <typename E>
 [[gnu::always_inline]] inline u32 load_string(const E& e, u32 i, u32 ea, u32 count) {
-  CPUState* s = e.s;
   u32 r = rd(i);
   for (u32 n = 0; n < count; ++n) {
     const u32 shift = 24 - 8 * (n & 3);
-    if ((n & 3) == 0) s->gpr[r] = 0;
-    s->gpr[r] |= u32{read8(e, ea + n)} << shift;
+    if ((n & 3) == 0) e.s->gpr[r] = 0;
+    e.s->gpr[r] |= u32{read8(e, ea + n)} << shift;
     if ((n & 3) == 3) r = (r + 1) & 31;
   }
   return next(e.cia);
 }
 template <typename E>
 [[gnu::always_inline]] inline u32 store_string(const E& e, u32 i, u32 ea, u32 count) {
-  CPUState* s = e.s;
   u32 r = rs(i);
   for (u32 n = 0; n < count; ++n) {
-    write8(e, ea + n, static_cast<u8>(s->gpr[r] >> (24 - 8 * (n & 3))));
+    write8(e, ea + n, static_cast<u8>(e.s->gpr[r] >> (24 - 8 * (n & 3))));
     if ((n & 3) == 3) r = (r + 1) & 31;
   }
   return next(e.cia);
 }
-SABLON_SEMANTICS(op_lswi) { return load_string(e, i, ra(i) ? e.s->gpr[ra(i)] : 0, nb(i) == 0 ? 32 : nb(i)); }
-SABLON_SEMANTICS(op_lswx) { return load_string(e, i, ea_x(e.s, i), e.s->xer & 0x7F); }
-SABLON_SEMANTICS(op_stswi) { return store_string(e, i, ra(i) ? e.s->gpr[ra(i)] : 0, nb(i) == 0 ? 32 : nb(i)); }
-SABLON_SEMANTICS(op_stswx) { return store_string(e, i, ea_x(e.s, i), e.s->xer & 0x7F); }
+SABLON_SEMANTICS(op_lswi) { return load_string(e, i, ra(i) ? e.gpr(ra(i)) : 0, nb(i) == 0 ? 32 : nb(i)); }
+SABLON_SEMANTICS(op_lswx) { return load_string(e, i, ea_x(e, i), e.s->xer & 0x7F); }
+SABLON_SEMANTICS(op_stswi) { return store_string(e, i, ra(i) ? e.gpr(ra(i)) : 0, nb(i) == 0 ? 32 : nb(i)); }
+SABLON_SEMANTICS(op_stswx) { return store_string(e, i, ea_x(e, i), e.s->xer & 0x7F); }
 
 SABLON_SEMANTICS(op_lwarx) {
   CPUState* s = e.s;
-  const u32 ea = ea_x(s, i);
+  const u32 ea = ea_x(e, i);
   if (ea & 3) return alignment(e, ea, i);
   const u32 value = read32(e, ea);
-  s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   runtime::reservation_take(s, ea);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_stwcx_rc) {
   CPUState* s = e.s;
-  const u32 ea = ea_x(s, i);
+  const u32 ea = ea_x(e, i);
   if (ea & 3) return alignment(e, ea, i);
   const bool reserved = s->reserve_valid && s->reserve_address == (ea & ~31u);
   runtime::reservation_end(s);
-  if (reserved) write32(e, ea, s->gpr[rs(i)]);
+  if (reserved) write32(e, ea, e.gpr(rs(i)));
   e.set_cr_field(0, (reserved ? kCrEq : 0) | ((s->xer >> 31) & 1));
   return next(e.cia);
 }
@@ -187,17 +193,17 @@ u32 external_control_refused(const E& e, u32 ea, bool store) {
   return e.s->pc;
 }
 SABLON_SEMANTICS(op_eciwx) {
-  const u32 ea = ea_x(e.s, i);
+  const u32 ea = ea_x(e, i);
   if ((e.s->ear & kEarEnable) == 0) return external_control_refused(e, ea, false);
   if (ea & 3) return alignment(e, ea, i);
-  e.s->gpr[rd(i)] = read32(e, ea);
+  e.gpr(rd(i)) = read32(e, ea);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_ecowx) {
-  const u32 ea = ea_x(e.s, i);
+  const u32 ea = ea_x(e, i);
   if ((e.s->ear & kEarEnable) == 0) return external_control_refused(e, ea, true);
   if (ea & 3) return alignment(e, ea, i);
-  write32(e, ea, e.s->gpr[rs(i)]);
+  write32(e, ea, e.gpr(rs(i)));
   return next(e.cia);
 }
 
@@ -234,28 +240,28 @@ template <Form F, bool Double, typename E>
 [[gnu::always_inline]] inline u32 load_float(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const u32 ea = effective<F>(s, i);
+  const u32 ea = effective<F>(e, i);
   GcnFpr& fr = s->fpr[rd(i)];
   if constexpr (Double) {
     fr.ps0 = std::bit_cast<f64>(read64(e, ea));
   } else {
     fr.ps0 = fr.ps1 = single_to_double(read32(e, ea));
   }
-  if constexpr (kUpdates<F>) s->gpr[ra(i)] = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
   return next(e.cia);
 }
 template <Form F, bool Double, typename E>
 [[gnu::always_inline]] inline u32 store_float(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const u32 ea = effective<F>(s, i);
+  const u32 ea = effective<F>(e, i);
   const f64 value = s->fpr[rs(i)].ps0;
   if constexpr (Double) {
     write64(e, ea, std::bit_cast<u64>(value));
   } else {
     write32(e, ea, double_to_single(value));
   }
-  if constexpr (kUpdates<F>) s->gpr[ra(i)] = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_lfs) { return load_float<Form::kD, false>(e, i); }
@@ -276,7 +282,7 @@ SABLON_SEMANTICS(op_stfdx) { return store_float<Form::kX, true>(e, i); }
 SABLON_SEMANTICS(op_stfdux) { return store_float<Form::kXU, true>(e, i); }
 SABLON_SEMANTICS(op_stfiwx) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
-  write32(e, ea_x(e.s, i), static_cast<u32>(std::bit_cast<u64>(e.s->fpr[rs(i)].ps0)));
+  write32(e, ea_x(e, i), static_cast<u32>(std::bit_cast<u64>(e.s->fpr[rs(i)].ps0)));
   return next(e.cia);
 }
 

@@ -325,8 +325,8 @@ template <bool Indexed, bool Update, typename E>
 [[gnu::always_inline]] inline u32 psq_load(const E& e, u32 i) {
   if (paired_refused(e, true)) return e.s->pc;
   CPUState* s = e.s;
-  const u32 base = (ra(i) || Update) ? s->gpr[ra(i)] : 0;
-  const u32 ea = base + (Indexed ? s->gpr[rb(i)] : psq_d(i));
+  const u32 base = (ra(i) || Update) ? e.gpr(ra(i)) : 0;
+  const u32 ea = base + (Indexed ? e.gpr(rb(i)) : psq_d(i));
   const u32 gqr = s->gqr[Indexed ? psq_ix(i) : psq_i(i)];
   const bool single_lane = (Indexed ? psq_wx(i) : psq_w(i)) != 0;
   const u32 type = (gqr >> 16) & 7;
@@ -335,15 +335,15 @@ template <bool Indexed, bool Update, typename E>
   const f64 lane0 = dequantise(read_quantity(e, ea, size), type, scale);
   const f64 lane1 = single_lane ? 1.0 : dequantise(read_quantity(e, ea + size, size), type, scale);
   s->fpr[rd(i)] = {lane0, lane1};
-  if constexpr (Update) s->gpr[ra(i)] = ea;
+  if constexpr (Update) e.gpr(ra(i)) = ea;
   return next(e.cia);
 }
 template <bool Indexed, bool Update, typename E>
 [[gnu::always_inline]] inline u32 psq_store(const E& e, u32 i) {
   if (paired_refused(e, true)) return e.s->pc;
   CPUState* s = e.s;
-  const u32 base = (ra(i) || Update) ? s->gpr[ra(i)] : 0;
-  const u32 ea = base + (Indexed ? s->gpr[rb(i)] : psq_d(i));
+  const u32 base = (ra(i) || Update) ? e.gpr(ra(i)) : 0;
+  const u32 ea = base + (Indexed ? e.gpr(rb(i)) : psq_d(i));
   const u32 gqr = s->gqr[Indexed ? psq_ix(i) : psq_i(i)];
   const bool single_lane = (Indexed ? psq_wx(i) : psq_w(i)) != 0;
   const u32 type = gqr & 7;
@@ -352,7 +352,7 @@ template <bool Indexed, bool Update, typename E>
   const GcnFpr value = s->fpr[rs(i)];
   write_quantity(e, ea, size, quantise(value.ps0, type, scale));
   if (!single_lane) write_quantity(e, ea + size, size, quantise(value.ps1, type, scale));
-  if constexpr (Update) s->gpr[ra(i)] = ea;
+  if constexpr (Update) e.gpr(ra(i)) = ea;
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_psq_l) { return psq_load<false, false>(e, i); }

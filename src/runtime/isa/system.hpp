@@ -25,11 +25,11 @@ inline constexpr u32 kTrapGtu = 0x01;
          ((options & kTrapLtu) && a < b) || ((options & kTrapGtu) && a > b);
 }
 SABLON_SEMANTICS(op_tw) {
-  if (trap_condition(to(i), e.s->gpr[ra(i)], e.s->gpr[rb(i)])) return raise_program(e, kGcnProgramTrap);
+  if (trap_condition(to(i), e.gpr(ra(i)), e.gpr(rb(i)))) return raise_program(e, kGcnProgramTrap);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_twi) {
-  if (trap_condition(to(i), e.s->gpr[ra(i)], simm(i))) return raise_program(e, kGcnProgramTrap);
+  if (trap_condition(to(i), e.gpr(ra(i)), simm(i))) return raise_program(e, kGcnProgramTrap);
   return next(e.cia);
 }
 
@@ -61,14 +61,14 @@ SABLON_SEMANTICS(op_rfi) {
 }
 SABLON_SEMANTICS(op_mfmsr) {
   if (refuse_privileged(e)) return e.s->pc;
-  e.s->gpr[rd(i)] = e.s->msr;
+  e.gpr(rd(i)) = e.s->msr;
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mtmsr) {
   if (refuse_privileged(e)) return e.s->pc;
   e.sync();
   CPUState* s = e.s;
-  s->msr = s->gpr[rs(i)];
+  s->msr = e.gpr(rs(i));
   // An interrupt that the new MSR lets in is taken before the next instruction.
   s->pc = next(e.cia);
   gcn_check_interrupts(s);
@@ -78,22 +78,22 @@ SABLON_SEMANTICS(op_mtmsr) {
 }
 SABLON_SEMANTICS(op_mfsr) {
   if (refuse_privileged(e)) return e.s->pc;
-  e.s->gpr[rd(i)] = e.s->sr[sr_field(i)];
+  e.gpr(rd(i)) = e.s->sr[sr_field(i)];
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mtsr) {
   if (refuse_privileged(e)) return e.s->pc;
-  e.s->sr[sr_field(i)] = e.s->gpr[rs(i)];
+  e.s->sr[sr_field(i)] = e.gpr(rs(i));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mfsrin) {
   if (refuse_privileged(e)) return e.s->pc;
-  e.s->gpr[rd(i)] = e.s->sr[e.s->gpr[rb(i)] >> 28];
+  e.gpr(rd(i)) = e.s->sr[e.gpr(rb(i)) >> 28];
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mtsrin) {
   if (refuse_privileged(e)) return e.s->pc;
-  e.s->sr[e.s->gpr[rb(i)] >> 28] = e.s->gpr[rs(i)];
+  e.s->sr[e.gpr(rb(i)) >> 28] = e.gpr(rs(i));
   return next(e.cia);
 }
 
@@ -102,28 +102,28 @@ SABLON_SEMANTICS(op_mtsrin) {
 SABLON_SEMANTICS(op_mfspr) {
   CPUState* s = e.s;
   switch (spr_number(i)) {
-    case kSprLr: s->gpr[rd(i)] = s->lr; return next(e.cia);
-    case kSprCtr: s->gpr[rd(i)] = s->ctr; return next(e.cia);
-    case kSprXer: s->gpr[rd(i)] = e.xer(); return next(e.cia);
+    case kSprLr: e.gpr(rd(i)) = s->lr; return next(e.cia);
+    case kSprCtr: e.gpr(rd(i)) = e.ctr(); return next(e.cia);
+    case kSprXer: e.gpr(rd(i)) = e.xer(); return next(e.cia);
     default: break;
   }
   e.sync();
   const u32 value = ppc_mfspr(s, spr_number(i), e.cia);
   if (s->pending_exceptions & kGcnPendingProgram) return s->pc;
-  s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_mtspr) {
   CPUState* s = e.s;
   switch (spr_number(i)) {
-    case kSprLr: s->lr = s->gpr[rs(i)]; return next(e.cia);
-    case kSprCtr: s->ctr = s->gpr[rs(i)]; return next(e.cia);
-    case kSprXer: e.set_xer(s->gpr[rs(i)]); return next(e.cia);
+    case kSprLr: s->lr = e.gpr(rs(i)); return next(e.cia);
+    case kSprCtr: e.ctr() = e.gpr(rs(i)); return next(e.cia);
+    case kSprXer: e.set_xer(e.gpr(rs(i))); return next(e.cia);
     default: break;
   }
   e.sync();
   const u64 before = s->pending_exceptions;
-  ppc_mtspr(s, spr_number(i), s->gpr[rs(i)], e.cia);
+  ppc_mtspr(s, spr_number(i), e.gpr(rs(i)), e.cia);
   if (s->pending_exceptions != before) return s->pc;
   return next(e.cia);
 }
@@ -132,7 +132,7 @@ SABLON_SEMANTICS(op_mftb) {
   CPUState* s = e.s;
   const u32 value = ppc_mftb(s, spr_number(i), e.cia);
   if (s->pending_exceptions & kGcnPendingProgram) return s->pc;
-  s->gpr[rd(i)] = value;
+  e.gpr(rd(i)) = value;
   return next(e.cia);
 }
 
@@ -150,7 +150,7 @@ SABLON_SEMANTICS(op_tlb) {  // tlbie, tlbsync
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_icbi) {
-  const u32 line = ea_x(e.s, i) & ~31u;
+  const u32 line = ea_x(e, i) & ~31u;
   e.sync();
   gcn_native_code_invalidate(line, 32);
   return next(e.cia);
@@ -172,14 +172,14 @@ template <typename E>
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_dcbz) {
-  const u32 ea = ea_x(e.s, i);
+  const u32 ea = ea_x(e, i);
   const u32 segment = ea >> 28;
   if (segment == 0xC || segment == 0xD) return alignment(e, ea, i);
   return zero_line(e, i, ea & ~31u);
 }
 SABLON_SEMANTICS(op_dcbz_l) {
   if ((e.s->hid2 & kHid2Lce) == 0) return illegal(e);
-  return zero_line(e, i, ea_x(e.s, i) & ~31u);
+  return zero_line(e, i, ea_x(e, i) & ~31u);
 }
 
 }  // namespace sablon::isa

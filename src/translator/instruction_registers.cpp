@@ -1,0 +1,79 @@
+#include "translator/instruction_registers.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "runtime/isa/fields.hpp"
+
+namespace sablon::translator {
+namespace {
+
+bool named(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+bool reaches_state_gprs(const isa::Instruction* row) {
+  return row != nullptr && named(row->semantics, {"op_lmw", "op_stmw", "op_lswi", "op_lswx", "op_stswi", "op_stswx"});
+}
+
+GprUse gpr_use(const isa::Instruction* row, u32 bits) {
+  if (row == nullptr || (row->flags & isa::kBranch) != 0 || reaches_state_gprs(row) ||
+      std::string_view(row->semantics) == "op_host_call") {
+    return {};
+  }
+  const std::string_view name = row->semantics;
+  if (name.starts_with("op_cr") ||
+      named(name, {"op_mcrf", "op_mcrxr", "op_sc", "op_rfi", "op_sync", "op_eieio", "op_isync", "op_tlb"})) {
+    return {};
+  }
+  const u32 d = 1u << isa::rd(bits);
+  const u32 a = 1u << isa::ra(bits);
+  const u32 b = 1u << isa::rb(bits);
+  if (named(name, {"op_addi", "op_addis", "op_addic", "op_addic_rc", "op_subfic", "op_mulli", "op_addme", "op_addze",
+                   "op_subfme", "op_subfze", "op_neg", "op_lbz", "op_lhz", "op_lha", "op_lwz"})) {
+    return {a, d};
+  }
+  if (named(name, {"op_add", "op_addc", "op_adde", "op_subf", "op_subfc", "op_subfe", "op_mullw", "op_mulhw",
+                   "op_mulhwu", "op_divw", "op_divwu", "op_lbzx", "op_lhzx", "op_lhax", "op_lwzx", "op_lwbrx",
+                   "op_lhbrx", "op_lwarx", "op_eciwx"})) {
+    return {a | b, d};
+  }
+  if (named(name, {"op_and", "op_andc", "op_or", "op_orc", "op_xor", "op_nand", "op_nor", "op_eqv", "op_slw", "op_srw",
+                   "op_sraw", "op_rlwnm"})) {
+    return {d | b, a};
+  }
+  if (named(name, {"op_rlwinm", "op_srawi", "op_ori", "op_oris", "op_xori", "op_xoris", "op_andi_rc", "op_andis_rc",
+                   "op_extsb", "op_extsh", "op_cntlzw"})) {
+    return {d, a};
+  }
+  if (named(name, {"op_rlwimi"})) return {d | a, a};
+  if (named(name, {"op_lbzu", "op_lhzu", "op_lhau", "op_lwzu"})) return {a, d | a};
+  if (named(name, {"op_lbzux", "op_lhzux", "op_lhaux", "op_lwzux"})) return {a | b, d | a};
+  if (named(name, {"op_stb", "op_sth", "op_stw"})) return {d | a, 0};
+  if (named(name, {"op_stbu", "op_sthu", "op_stwu"})) return {d | a, a};
+  if (named(name, {"op_stbx", "op_sthx", "op_stwx", "op_stwbrx", "op_sthbrx", "op_stwcx_rc", "op_ecowx"})) {
+    return {d | a | b, 0};
+  }
+  if (named(name, {"op_stbux", "op_sthux", "op_stwux"})) return {d | a | b, a};
+  if (named(name,
+            {"op_lfs", "op_lfd", "op_stfs", "op_stfd", "op_psq_l", "op_psq_st", "op_cmpi", "op_cmpli", "op_twi"})) {
+    return {a, 0};
+  }
+  if (named(name, {"op_lfsu", "op_lfdu", "op_stfsu", "op_stfdu", "op_psq_lu", "op_psq_stu"})) return {a, a};
+  if (named(name, {"op_lfsx", "op_lfdx", "op_stfsx", "op_stfdx", "op_stfiwx", "op_psq_lx", "op_psq_stx", "op_cmp",
+                   "op_cmpl", "op_tw", "op_dcbz", "op_dcbz_l", "op_icbi", "op_cache_hint", "op_dcbi"})) {
+    return {a | b, 0};
+  }
+  if (named(name, {"op_lfsux", "op_lfdux", "op_stfsux", "op_stfdux", "op_psq_lux", "op_psq_stux"})) return {a | b, a};
+  if (named(name, {"op_mfcr", "op_mfmsr", "op_mfspr", "op_mftb", "op_mfsr"})) return {0, d};
+  if (named(name, {"op_mfsrin"})) return {b, d};
+  if (named(name, {"op_mtcrf", "op_mtmsr", "op_mtspr", "op_mtsr"})) return {d, 0};
+  if (named(name, {"op_mtsrin"})) return {d | b, 0};
+  if ((row->flags & (isa::kFloat | isa::kPaired)) != 0) return {};
+  return {d | a | b, d | a};
+}
+
+}  // namespace sablon::translator
