@@ -184,25 +184,24 @@ TEST_F(GameSites, MarkerSeesTheStateOfTheLastStore) {
 // registers and CTR as they stand in that round, and the loop goes on with what the hook changed. Each
 // round adds 1 to r6, the hook 100 to r7; the gate's loop then adds 2 to r7 and r7 to r6, the marker's r6
 // to r7.
-TEST_F(GameSites, AGateInsideALoopSeesAndChangesTheRegistersTheLoopKeeps) {
+TEST_F(GameSites, HooksInsideALoopSeeAndChangeTheRegistersTheLoopKeeps) {
   g_layer.in_loop = true;
   cpu.gpr[5] = 5;
   enter(0x80083720);
   EXPECT_EQ(cpu.gpr[6], 1535u);
   EXPECT_EQ(cpu.gpr[7], 510u);
+  // The gate saw r6, CTR, the state's PC, the site and the cycles so far.
   ASSERT_EQ(g_layer.seen.size(), 5u);
-  // r6, CTR, the state's PC, the site, the cycles so far.
   EXPECT_EQ(g_layer.seen[0], (std::vector<u64>{1, 5, 0x80083730, 0x80083730, 4}));
   EXPECT_EQ(g_layer.seen[4], (std::vector<u64>{1025, 1, 0x80083730, 0x80083730, 4 + 4 * 6}));
-}
 
-TEST_F(GameSites, AMarkerInsideALoopSeesAndChangesTheRegistersTheLoopKeeps) {
-  g_layer.in_loop = true;
+  g_layer.seen.clear();
   cpu.gpr[5] = 3;
+  cpu.gpr[6] = cpu.gpr[7] = 0;
   enter(0x8009DCB0);
   EXPECT_EQ(cpu.gpr[6], 3u);
   EXPECT_EQ(cpu.gpr[7], 306u);
-  // r6 and CTR.
+  // The marker saw r6 and CTR.
   EXPECT_EQ(g_layer.seen, (std::vector<std::vector<u64>>{{1, 3}, {2, 2}, {3, 1}}));
 }
 
