@@ -52,8 +52,8 @@ namespace sablon::runtime {
 
 // A loop of a page keeps some general registers, and CTR, in locals of its own (`gpr`, by number, and CTR
 // after them): read from the state where control comes into the loop, and stored where it leaves and
-// before a store's slow path, which may unwind the page. `Locals` has a
-// bit for each that the instruction's loop keeps; the others are the state's.
+// before a store's slow path, which may unwind the page. `Locals` has a bit for each that the
+// instruction's loop keeps; the others are the state's.
 inline constexpr u32 kLocalCtr = 32;
 inline constexpr u32 kLocalCount = 33;
 [[gnu::always_inline]] inline u32& page_state_register(CPUState* s, u32 r) {
@@ -134,9 +134,9 @@ struct PageEnv {
 // access has gone its slow way, whether to a device or to RAM on a site that has faulted before, the page
 // runs the rest of the block on the interpreter (page_resume_and_leave) and leaves, rather than go on in
 // its own code. No slow way thus joins the page's code again, and nothing inside a loop but the loop's
-// own instructions can read or write the guest registers: the compiler keeps those that the loop writes
-// in host registers and stores them at its exits. The state is brought up to the instruction as the slow
-// way begins, which serves every access it makes.
+// own instructions can read or write the guest registers: the compiler keeps a loop's locals, and what it
+// knows of the state's registers, in host registers. The state is brought up to the instruction as the
+// slow way begins, which serves every access it makes.
 template <u64 Locals>
 struct PageAccessEnv : PageEnv<Locals> {
   mutable bool slow_access = false;

@@ -12,6 +12,20 @@ namespace {
 bool named(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
+template <std::size_t N>
+bool named(std::string_view name, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+constexpr u32 kNop = 0x60000000;
+// The forms that read 0 in place of r0 as rA.
+constexpr std::string_view kZeroForR0[] = {
+    "op_addi",   "op_addis",    "op_lbz",   "op_lhz",    "op_lha",   "op_lwz",        "op_lbzx",
+    "op_lhzx",   "op_lhax",     "op_lwzx",  "op_lwbrx",  "op_lhbrx", "op_lwarx",      "op_eciwx",
+    "op_stb",    "op_sth",      "op_stw",   "op_stbx",   "op_sthx",  "op_stwx",       "op_stwbrx",
+    "op_sthbrx", "op_stwcx_rc", "op_ecowx", "op_lfs",    "op_lfd",   "op_stfs",       "op_stfd",
+    "op_psq_l",  "op_psq_st",   "op_lfsx",  "op_lfdx",   "op_stfsx", "op_stfdx",      "op_stfiwx",
+    "op_psq_lx", "op_psq_stx",  "op_dcbz",  "op_dcbz_l", "op_icbi",  "op_cache_hint", "op_dcbi"};
 
 }  // namespace
 
@@ -29,8 +43,11 @@ GprUse gpr_use(const isa::Instruction* row, u32 bits) {
       named(name, {"op_mcrf", "op_mcrxr", "op_sc", "op_rfi", "op_sync", "op_eieio", "op_isync", "op_tlb"})) {
     return {};
   }
+  // The no-op (ori 0, 0, 0).
+  if (bits == kNop) return {};
   const u32 d = 1u << isa::rd(bits);
-  const u32 a = 1u << isa::ra(bits);
+  // rA as a base or addend reads nothing where it is 0 in the forms that take it as zero then.
+  const u32 a = isa::ra(bits) == 0 && named(name, kZeroForR0) ? 0 : 1u << isa::ra(bits);
   const u32 b = 1u << isa::rb(bits);
   if (named(name, {"op_addi", "op_addis", "op_addic", "op_addic_rc", "op_subfic", "op_mulli", "op_addme", "op_addze",
                    "op_subfme", "op_subfze", "op_neg", "op_lbz", "op_lhz", "op_lha", "op_lwz"})) {

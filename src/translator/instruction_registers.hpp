@@ -14,7 +14,7 @@ struct GprUse {
 };
 
 // The multiple and string forms, which reach the state's general registers by a number known only as they
-// run: the page's locals are stored before them and read again after.
+// run: a block that holds one lies in no loop that keeps registers.
 bool reaches_state_gprs(const isa::Instruction* row);
 
 // The general registers that an instruction reads and writes, by its form, as bits by register number;

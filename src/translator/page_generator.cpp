@@ -93,12 +93,12 @@ bool sets_state_cr(const Word& w) {
 // are those of register_loops, and what each keeps is chosen in page_loops. A loop keeps at most
 // kLoopGprs: a local lives through the whole loop, and more of them than the host has registers to spare
 // would be spilled, each to a stack slot that costs what the state's word does and crowds out the page's
-// other locals. (Measured on the guest-code benchmark: 6 and 11 did no better than 8.)
+// other locals.
 constexpr u32 kLoopGprs = 8;
 constexpr u32 kNoLoop = kInNoLoop;
 
 struct PageLoops {
-  std::vector<u32> loop_of;            // by word: the outermost loop it lies in, or kNoLoop
+  std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kNoLoop
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
 };
 // The registers that a loop keeps are those that carry a value from one round to the next, or from one of
@@ -141,11 +141,14 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     // A count-down branch carries CTR round its loop.
     for (u32 k = b; k < ends[b]; ++k) {
       const Word& w = words[k];
-      if ((w.flags & isa::kBranch) != 0 && is(w.row, "op_bc") && (isa::bo(w.bits) & 4) == 0) ctr[loop] = true;
+      if ((w.flags & isa::kBranch) != 0 && is(w.row, "op_bc") && (isa::bo(w.bits) & isa::kBoKeepCtr) == 0) {
+        ctr[loop] = true;
+      }
     }
-    const u64 v = u64{1} << std::min<u32>(3 * depth[b], 60);
+    // (Summed without wrapping round: a sum that reached the largest count stays there.)
+    const u64 v = u64{1} << std::min<u32>(3 * depth[b], 48);
     for (u32 r = 0; r < 32; ++r) {
-      if ((exposed >> r) & 1) weights[loop][r] += v;
+      if ((exposed >> r) & 1) weights[loop][r] = std::min(weights[loop][r], ~u64{0} - v) + v;
     }
   }
   for (u32 loop = 0; loop < weights.size(); ++loop) {
@@ -375,7 +378,6 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
-      store_gprs_line();
       line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b, ca, cr);", w.address, w.bits));
       line("return;");
       return;
@@ -385,10 +387,6 @@ struct Emitter {
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
     if (sets_state_cr(w)) line("s->cr = cr;");
-    // The host call's handler reads and writes the state's general registers, and the multiple and string
-    // forms take theirs from the state, by a number known only as they run.
-    const bool state_gprs = is(w.row, "op_host_call") || reaches_state_gprs(w.row);
-    if (state_gprs) store_gprs_line();
     // A multiply whose product the page shares with its other half takes it from there.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
     if (const std::optional<u32> shared = product_of[k]) {
@@ -404,8 +402,6 @@ struct Emitter {
       line(fmt::format("{{ const PageEnv<0x{:X}u> e{{s, 0x{:08X}u, c, b, ca, cr, so, gpr}}; n = {}; }}", mask(current),
                        w.address, call));
     }
-    // (Read again before the exits, which store them.)
-    if (state_gprs) load_gprs_line();
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
@@ -640,15 +636,20 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   const std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
   em.product_of = product_pairs(em.words, ends, sites);
   // Blocks that leave the function on their way: a call, an instruction after which the dispatcher looks
-  // again, a word handed to the interpreter, a host call or a multiple or string form.
+  // again, a word handed to the interpreter, a host call or a multiple or string form. The last three
+  // reach the state's general registers themselves (the host call's handler, the interpreter, and the
+  // forms by a number known only as they run), so that no loop that keeps registers may hold them.
   std::vector<bool> leaves(kWords, false);
   for (u32 k = 0; k < kWords; ++k) {
     if (!starts[k]) continue;
+    // (Up to the first word that control does not run on from, as for the block's successors: a word that
+    // decodes to nothing after an unconditional branch is never reached.)
     for (u32 i = k; i < ends[k] && !leaves[k]; ++i) {
       const Word& w = em.words[i];
       leaves[k] = w.row == nullptr || (w.flags & isa::kEndsBlock) != 0 ||
                   ((w.flags & isa::kBranch) && isa::lk(w.bits)) || is(w.row, "op_host_call") ||
                   reaches_state_gprs(w.row);
+      if (!w.falls_through) break;
     }
   }
   em.loops = page_loops(em.words, register_loops(successors, starts, leaves), starts, ends, page);
@@ -656,7 +657,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.loop_leaves.assign(loop_count, false);
   em.loop_raises.assign(loop_count, false);
   em.loop_resumes.assign(loop_count, false);
-  em.line("[[maybe_unused]] u32 gpr[33];");
+  em.line(fmt::format("[[maybe_unused]] u32 gpr[{}];", runtime::kLocalCount));
   // Declared here, without a value, so that no jump into the body passes an initialisation.
   for (u32 k = 0; k < kWords; ++k) {
     if (em.product_of[k] == k) em.line(fmt::format("u64 wide{};", k));

@@ -544,54 +544,65 @@ TEST_F(Translated, AGuestDataFaultInsideAPageLeavesTheSameStateAsInterpreted) {
 }
 
 // A loop whose values from round to round the page keeps in host registers (CTR among them) leaves the
-// state as interpreted when one of its stores faults in a later round, and wherever a deadline stops it.
+// state as interpreted when one of its stores faults in a later round, and wherever a deadline stops its
+// rounds inside the page. (Each case has code of its own: a site that has faulted once takes the slow
+// way, and its rounds then leave the page.)
 TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFaultAndEveryDeadline) {
-  constexpr u32 kWordsBeforeTheEnd = 6;
   constexpr u32 kRounds = 10;
+  constexpr u32 kWordsBeforeTheEnd = 6;  // of MEM1, for the stores of the loop that faults
+  constexpr u32 kScratch = 0x80F00000;   // RAM that the workload does not use, for the other's
   // From where the boot code has set up memory translation, as the data fault test starts.
   const u32 main_address = symbol("main");
-  const u32 loop = symbol("fault_loop");
   const u32 stop_pc = symbol("_exit");
-  const auto start = [&](Guest& g) {
+  const auto start = [&](Guest& g, u32 loop, u32 stores) {
     while (g.cpu.pc != main_address) gcn_interpreter_step(&g.cpu);
     g.cpu.pc = loop;
     g.cpu.lr = stop_pc;
-    g.cpu.gpr[3] = 0x80000000 + kGcnMem1Size - 4 * kWordsBeforeTheEnd;
+    g.cpu.gpr[3] = stores;
     g.cpu.gpr[4] = main_address;
     g.cpu.gpr[5] = kRounds;
     g.cpu.gpr[6] = 0x1234;
     g.cpu.gpr[10] = 0x55AA;
   };
+  {
+    SCOPED_TRACE("a store that faults");
+    const u32 loop = symbol("fault_loop");
+    const u32 stores = 0x80000000 + kGcnMem1Size - 4 * kWordsBeforeTheEnd;
+    Guest interpreted;
+    start(interpreted, loop, stores);
+    EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kFault);
+    EXPECT_EQ(interpreted.cpu.pc, 0x300u);
+    EXPECT_EQ(interpreted.cpu.dar, 0x80000000 + kGcnMem1Size);
+    EXPECT_EQ(interpreted.cpu.ctr, kRounds - kWordsBeforeTheEnd);
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    start(translated, loop, stores);
+    EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kFault);
+    expect_same_state(interpreted.cpu, translated.cpu);
+    EXPECT_EQ(gcn_dispatch_stats(&translated.cpu).native_calls, 1u) << "the rounds before the fault ran in the page";
+  }
+  const u32 loop = symbol("carry_loop");
   Guest interpreted;
-  start(interpreted);
+  start(interpreted, loop, kScratch);
   const u64 begin = interpreted.cpu.cycles;
-  EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kFault);
-  EXPECT_EQ(interpreted.cpu.pc, 0x300u);
-  EXPECT_EQ(interpreted.cpu.dar, 0x80000000 + kGcnMem1Size);
-  EXPECT_EQ(interpreted.cpu.ctr, kRounds - kWordsBeforeTheEnd);
+  EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kStopPc);
   const u64 total = interpreted.cpu.cycles - begin;
-  // Without a deadline, then stopped by every deadline up to the fault (where the page stops, the
-  // interpreter is brought to the same count), and run on from there.
-  for (u64 stop = 0; stop <= total; ++stop) {
+  // Stopped by every deadline (the interpreter brought to the same count), and run on to the end.
+  for (u64 stop = 1; stop <= total; ++stop) {
     SCOPED_TRACE(::testing::Message() << "deadline " << stop);
     Guest translated;
     ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-    start(translated);
-    if (stop != 0) {
-      translated.cpu.deadline = begin + stop;
-      if (gcn_run(&translated.cpu, stop_pc) == GcnRunEnd::kFault) {
-        expect_same_state(interpreted.cpu, translated.cpu);
-        continue;
-      }
-      Guest partial;
-      start(partial);
-      while (partial.cpu.cycles < translated.cpu.cycles) gcn_interpreter_step(&partial.cpu);
-      expect_same_state(partial.cpu, translated.cpu);
-      translated.cpu.deadline = 0;
-    }
-    EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kFault);
+    start(translated, loop, kScratch);
+    translated.cpu.deadline = begin + stop;
+    gcn_run(&translated.cpu, stop_pc);
+    Guest partial;
+    start(partial, loop, kScratch);
+    while (partial.cpu.cycles < translated.cpu.cycles) gcn_interpreter_step(&partial.cpu);
+    expect_same_state(partial.cpu, translated.cpu);
+    translated.cpu.deadline = 0;
+    EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kStopPc);
     expect_same_state(interpreted.cpu, translated.cpu);
-    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, 2u) << "the rounds ran in the page";
   }
 }
 

@@ -356,20 +356,22 @@ __asm__(
 
 /* Never called by main either: sums the words from r4 on into r6 and stores each sum from r3 on, r5 of
    them, counting in r7 and mixing into r10, the values that each round hands to the next kept in host
-   registers by the page. Where the stores run past memory, one in the middle of the loop faults. */
-__asm__(
-    ".text\n"
-    ".globl fault_loop\n"
-    "fault_loop:\n"
-    "  mtctr 5\n"
-    "1:\n"
-    "  lwz 8, 0(4)\n"
-    "  add 6, 6, 8\n"
-    "  stw 6, 0(3)\n"
-    "  addi 7, 7, 1\n"
-    "  rlwinm 9, 6, 7, 0, 31\n"
-    "  xor 10, 10, 9\n"
-    "  addi 3, 3, 4\n"
-    "  addi 4, 4, 4\n"
-    "  bdnz 1b\n"
-    "  blr\n");
+   registers by the page. Two copies, each with access sites of its own: the first for stores that run past
+   memory, one of which faults in the middle of the loop (after which its site takes the slow way for
+   good), the second for stores that stay in RAM. */
+#define SUM_LOOP(name)        \
+  ".globl " name "\n" name    \
+  ":\n"                       \
+  "  mtctr 5\n"               \
+  "1:\n"                      \
+  "  lwz 8, 0(4)\n"           \
+  "  add 6, 6, 8\n"           \
+  "  stw 6, 0(3)\n"           \
+  "  addi 7, 7, 1\n"          \
+  "  rlwinm 9, 6, 7, 0, 31\n" \
+  "  xor 10, 10, 9\n"         \
+  "  addi 3, 3, 4\n"          \
+  "  addi 4, 4, 4\n"          \
+  "  bdnz 1b\n"               \
+  "  blr\n"
+__asm__(".text\n" SUM_LOOP("fault_loop") SUM_LOOP("carry_loop"));

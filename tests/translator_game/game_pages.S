@@ -33,7 +33,24 @@
 	cmplw	0, 9
 	blr
 	.section .game_marker, "ax"
+# 0x8009DCB0: a loop around the marker site 0x8009DCB8, r5 rounds.
+	mtctr	5
+1:	addi	6, 6, 1
+	add	7, 7, 6
+	bdnz	1b
+	blr
+	.space	0x8009DE38 - 0x8009DCC4
 # 0x8009DE38: the marker at 0x8009DE3C is reached by in-page flow.
 	li	6, 3
+	blr
+	.section .game_gate, "ax"
+# 0x80083720: a loop around the gate site 0x80083730, r5 rounds.
+	mtctr	5
+1:	addi	6, 6, 1
+	nop
+	nop
+	addi	7, 7, 2
+	add	6, 6, 7
+	bdnz	1b
 	blr
 	.section .note.GNU-stack, "", @progbits

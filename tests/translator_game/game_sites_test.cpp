@@ -20,6 +20,9 @@ struct GameLayer {
   u32 lower = 0;
   std::vector<std::pair<u32, u64>> markers;  // PC and cycles the marker saw
   std::vector<u32> value_arguments;          // of the last value hook called
+  // The gate and the marker inside loops: what each saw of the loop's registers, and r7 raised by 100.
+  bool in_loop = false;
+  std::vector<std::vector<u64>> seen;
 };
 GameLayer g_layer;
 }  // namespace
@@ -27,8 +30,20 @@ GameLayer g_layer;
 u32 wii_menu_frame_entry(CPUState*, u32) { return 0; }
 u32 wii_menu_grid_entry(CPUState*, u32) { return 0; }
 u32 wii_menu_text_hook_call(CPUState*, u32) { return 0; }
-u32 wii_zarn_renderer_hook_call(CPUState*, u32) { return 0; }
-void wii_zarn_renderer_frame_marker(CPUState* cpu, u32) { g_layer.markers.emplace_back(cpu->pc, cpu->cycles); }
+u32 wii_zarn_renderer_hook_call(CPUState* cpu, u32 pc) {
+  if (g_layer.in_loop) {
+    g_layer.seen.push_back({cpu->gpr[6], cpu->ctr, cpu->pc, pc, cpu->cycles});
+    cpu->gpr[7] += 100;
+  }
+  return 0;
+}
+void wii_zarn_renderer_frame_marker(CPUState* cpu, u32) {
+  g_layer.markers.emplace_back(cpu->pc, cpu->cycles);
+  if (g_layer.in_loop) {
+    g_layer.seen.push_back({cpu->gpr[6], cpu->ctr});
+    cpu->gpr[7] += 100;
+  }
+}
 u8 wii_zarn_mods_skip_remote_warning(CPUState*) { return g_layer.skip; }
 u8 wii_zarn_mods_stage_frozen(CPUState*) { return g_layer.frozen; }
 bool wii_zarn_value_hooks_bound(CPUState*) { return g_layer.bound; }
@@ -163,6 +178,31 @@ TEST_F(GameSites, MarkerSeesTheStateOfTheLastStore) {
   EXPECT_EQ(g_layer.markers[0], std::make_pair(0x8009DE38u, u64{40})) << "nothing is stored for a marker";
   EXPECT_EQ(cpu.gpr[6], 3u);
   EXPECT_EQ(cpu.pc, 0x80004444u) << "the hooked return still runs";
+}
+
+// A gate and a marker inside loops that keep their registers in the host: each hook sees the loop's
+// registers and CTR as they stand in that round, and the loop goes on with what the hook changed. Each
+// round adds 1 to r6, the hook 100 to r7; the gate's loop then adds 2 to r7 and r7 to r6, the marker's r6
+// to r7.
+TEST_F(GameSites, HooksInsideALoopSeeAndChangeTheRegistersTheLoopKeeps) {
+  g_layer.in_loop = true;
+  cpu.gpr[5] = 5;
+  enter(0x80083720);
+  EXPECT_EQ(cpu.gpr[6], 1535u);
+  EXPECT_EQ(cpu.gpr[7], 510u);
+  // The gate saw r6, CTR, the state's PC, the site and the cycles so far.
+  ASSERT_EQ(g_layer.seen.size(), 5u);
+  EXPECT_EQ(g_layer.seen[0], (std::vector<u64>{1, 5, 0x80083730, 0x80083730, 4}));
+  EXPECT_EQ(g_layer.seen[4], (std::vector<u64>{1025, 1, 0x80083730, 0x80083730, 4 + 4 * 6}));
+
+  g_layer.seen.clear();
+  cpu.gpr[5] = 3;
+  cpu.gpr[6] = cpu.gpr[7] = 0;
+  enter(0x8009DCB0);
+  EXPECT_EQ(cpu.gpr[6], 3u);
+  EXPECT_EQ(cpu.gpr[7], 306u);
+  // The marker saw r6 and CTR.
+  EXPECT_EQ(g_layer.seen, (std::vector<std::vector<u64>>{{1, 3}, {2, 2}, {3, 1}}));
 }
 
 }  // namespace

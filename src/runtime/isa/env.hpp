@@ -3,7 +3,8 @@
 // state's PC and cycle count up to date before anything outside the instruction can look at them (a
 // device access, an SPR move, an exception). The interpreter keeps the state current anyway; a translated
 // page keeps its cycle count, XER's carry bit and the condition register in locals and stores them only
-// on those slow paths and at its exits, and the general registers in locals stored at its exits.
+// on those slow paths and at its exits, and in each loop the general registers that carry its values, and
+// CTR, in locals stored wherever the loop leaves (see page_support.hpp).
 #pragma once
 
 #include "runtime/cpu_state.hpp"
@@ -20,7 +21,7 @@ struct InterpreterEnv {
   void sync_access() const { sync(); }
   // Before a store that may unwind the run (see runtime::GuestDataFault): the state is current here.
   void before_unwinding_store() const {}
-  // General register n: the state's here; a page keeps those its code names in locals of its own.
+  // General register n and CTR: the state's here; a page's loop keeps those it chose in locals of its own.
   u32& gpr(u32 n) const { return s->gpr[n]; }
   u32& ctr() const { return s->ctr; }
   // XER's carry bit, and XER whole. A page keeps the carry in a local of its own; the interpreter has
