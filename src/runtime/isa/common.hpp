@@ -37,21 +37,24 @@ template <typename E>
   if (overflow) e.note_summary_overflow();
 }
 
+// The ways out of an instruction are inlined like the rest of its meaning, cold as they are: a page's
+// environment refers to the page's locals, and a call that took it would keep all of them in memory
+// throughout the page.
 template <typename E>
-u32 raise_program(const E& e, u32 reason) {
+[[gnu::always_inline]] inline u32 raise_program(const E& e, u32 reason) {
   e.sync();
   gcn_raise_program(e.s, e.cia, reason);
   return e.s->pc;
 }
 
 template <typename E>
-u32 illegal(const E& e) {
+[[gnu::always_inline]] inline u32 illegal(const E& e) {
   return raise_program(e, kGcnProgramIllegal);
 }
 
 // True (after raising the exception) when a supervisor-only instruction runs in user mode.
 template <typename E>
-bool refuse_privileged(const E& e) {
+[[gnu::always_inline]] inline bool refuse_privileged(const E& e) {
   if ((e.s->msr & kMsrPr) == 0) return false;
   raise_program(e, kGcnProgramPrivileged);
   return true;

@@ -116,7 +116,7 @@ SABLON_SEMANTICS(op_sthbrx) {
 }
 
 template <typename E>
-u32 alignment(const E& e, u32 ea, u32 i) {
+[[gnu::always_inline]] inline u32 alignment(const E& e, u32 ea, u32 i) {
   e.sync();
   gcn_raise_alignment(e.s, e.cia, ea, i);
   return e.s->pc;
@@ -186,7 +186,7 @@ SABLON_SEMANTICS(op_stwcx_rc) {
 // External control: a DSI unless EAR enables it, then an ordinary word access.
 inline constexpr u32 kEarEnable = 0x80000000;
 template <typename E>
-u32 external_control_refused(const E& e, u32 ea, bool store) {
+[[gnu::always_inline]] inline u32 external_control_refused(const E& e, u32 ea, bool store) {
   e.sync();
   gcn_raise_dsi(e.s, e.cia, ea, store);
   e.s->dsisr = 0x00100000 | (store ? 0x02000000 : 0);
