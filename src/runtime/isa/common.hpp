@@ -37,14 +37,18 @@ template <typename E>
   if (overflow) e.note_summary_overflow();
 }
 
-// The ways out of an instruction are inlined like the rest of its meaning, cold as they are: a page's
-// environment refers to the page's locals, and a call that took it would keep all of them in memory
-// throughout the page.
+// An instruction's rare ways out take the environment in line, and call out of line with only the state:
+// a page's environment refers to the page's locals, and a call that took it would keep all of them in
+// memory throughout the page. Called last and cold, so that the instructions that take them need no frame
+// of their own for them.
+[[gnu::noinline, gnu::cold]] inline u32 program_exception_at(CPUState* s, u32 cia, u32 reason) {
+  gcn_raise_program(s, cia, reason);
+  return s->pc;
+}
 template <typename E>
 [[gnu::always_inline]] inline u32 raise_program(const E& e, u32 reason) {
   e.sync();
-  gcn_raise_program(e.s, e.cia, reason);
-  return e.s->pc;
+  return program_exception_at(e.s, e.cia, reason);
 }
 
 template <typename E>

@@ -115,11 +115,15 @@ SABLON_SEMANTICS(op_sthbrx) {
   return next(e.cia);
 }
 
+// (Out of line with only the state, as raise_program.)
+[[gnu::noinline, gnu::cold]] inline u32 alignment_at(CPUState* s, u32 cia, u32 ea, u32 i) {
+  gcn_raise_alignment(s, cia, ea, i);
+  return s->pc;
+}
 template <typename E>
 [[gnu::always_inline]] inline u32 alignment(const E& e, u32 ea, u32 i) {
   e.sync();
-  gcn_raise_alignment(e.s, e.cia, ea, i);
-  return e.s->pc;
+  return alignment_at(e.s, e.cia, ea, i);
 }
 
 // lmw and stmw need a word-aligned address on this processor.
@@ -185,12 +189,15 @@ SABLON_SEMANTICS(op_stwcx_rc) {
 
 // External control: a DSI unless EAR enables it, then an ordinary word access.
 inline constexpr u32 kEarEnable = 0x80000000;
+[[gnu::noinline, gnu::cold]] inline u32 external_control_refused_at(CPUState* s, u32 cia, u32 ea, bool store) {
+  gcn_raise_dsi(s, cia, ea, store);
+  s->dsisr = 0x00100000 | (store ? 0x02000000 : 0);
+  return s->pc;
+}
 template <typename E>
 [[gnu::always_inline]] inline u32 external_control_refused(const E& e, u32 ea, bool store) {
   e.sync();
-  gcn_raise_dsi(e.s, e.cia, ea, store);
-  e.s->dsisr = 0x00100000 | (store ? 0x02000000 : 0);
-  return e.s->pc;
+  return external_control_refused_at(e.s, e.cia, ea, store);
 }
 SABLON_SEMANTICS(op_eciwx) {
   const u32 ea = ea_x(e, i);
