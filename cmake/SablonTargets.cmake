@@ -80,6 +80,11 @@ function(sablon_generated_pages target folder)
     target_compile_options(${pages} PRIVATE -O0)
   else()
     target_compile_options(${pages} PRIVATE ${SABLON_PAGE_OPTIONS})
+    # The optimised pages keep their locals in host registers only while no function that takes their
+    # environment stays out of line (see the script).
+    add_test(NAME ${target}.PagesKeepNoFunctionOfTheirEnvironmentOutOfLine
+             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${pages}>,|>"
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check_page_symbols.cmake)
   endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${pages}>)
 endfunction()

@@ -39,8 +39,8 @@ template <typename E>
 
 // An instruction's rare ways out take the environment in line, and call out of line with only the state:
 // a page's environment refers to the page's locals, and a call that took it would keep all of them in
-// memory throughout the page. Called last and cold, so that the instructions that take them need no frame
-// of their own for them.
+// memory throughout the page. Cold and out of line, so that the instructions that take them need no frame
+// of their own on their common way.
 [[gnu::noinline, gnu::cold]] inline u32 program_exception_at(CPUState* s, u32 cia, u32 reason) {
   gcn_raise_program(s, cia, reason);
   return s->pc;
