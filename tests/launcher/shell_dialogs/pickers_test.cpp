@@ -151,7 +151,9 @@ TEST_F(ZenityPicker, PassesTheFiltersAndReturnsTheChosenPath) {
 
 // Answers SDL's warning box as a person would: waits for a window of the given title to appear (xdotool's
 // search does not read the UTF-8 name that SDL gives it), notes that it did, then focuses it and presses
-// Enter. It runs in a process group of its own, so that a box that never comes leaves nothing waiting.
+// Enter until it has gone: the window is listed before it is mapped and reads keys, and a key pressed
+// before then is lost. It runs in a process group of its own, so that a box that never comes leaves
+// nothing waiting.
 class WarningBoxAnswerer {
  public:
   WarningBoxAnswerer(const TemporaryFolder& folder, const std::string& title)
@@ -168,7 +170,10 @@ class WarningBoxAnswerer {
            "  sleep 0.05\n"
            "done\n"
            "echo \"$id\" > \"$2\"\n"
-           "exec xdotool windowfocus --sync \"$id\" key Return\n";
+           "while xwininfo -id \"$id\" >/dev/null 2>&1; do\n"
+           "  xdotool windowfocus \"$id\" key Return\n"
+           "  sleep 0.1\n"
+           "done\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     thread_ = std::thread([command = "setsid '" + script + "' '" + pid_file_ + "' '" + seen_file_ + "' '" + title +
                                      "' >/dev/null 2>&1"] { (void)sablon::testing::display_command(command); });
