@@ -4,9 +4,9 @@
 typedef unsigned int u32;
 u32 run_workload(u32 which, u32 rounds);
 u32 run_library_workload(u32 which, u32 rounds);
-/* The C library's copies, by words where the two addresses agree in their last two bits, as the C
-   libraries of the reference's and the host's builds copy (the kit's copy byte by byte). The library
-   workloads need memmove as well. */
+/* The C library's copies and fill, by words (copies forward, where the two addresses agree in their
+   last two bits), as the C libraries of the reference's and the host's builds do (the kit's go byte by
+   byte). The library workloads need memmove as well. */
 typedef u32 __attribute__((may_alias)) word;
 typedef unsigned char u8;
 static void copy_up(u8* d, const u8* s, unsigned long count) {
@@ -34,7 +34,7 @@ void* memcpy(void* dst, const void* src, unsigned long count) {
 void* memmove(void* dst, const void* src, unsigned long count) {
   u8* d = dst;
   const u8* s = src;
-  if (d <= s || d >= s + count) {
+  if ((unsigned long)d - (unsigned long)s >= count) {
     copy_up(d, s, count);
     return dst;
   }

@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,9 +152,10 @@ TEST_F(ZenityPicker, PassesTheFiltersAndReturnsTheChosenPath) {
 
 // Answers SDL's warning box as a person would: waits for a window of the given title to appear (xdotool's
 // search does not read the UTF-8 name that SDL gives it), notes that it did, then focuses it and presses
-// Enter until it has gone: the window is listed before it is mapped and reads keys, and a key pressed
-// before then is lost. It runs in a process group of its own, so that a box that never comes leaves
-// nothing waiting.
+// Enter until it has gone: the window is listed before it is mapped, and focusing it before then fails
+// and presses nothing. It runs in a process group of its own, so that a box that never comes leaves
+// nothing waiting. Its files are written whole under another name and then renamed, so that each is
+// there complete or not at all.
 class WarningBoxAnswerer {
  public:
   WarningBoxAnswerer(const TemporaryFolder& folder, const std::string& title)
@@ -163,27 +165,32 @@ class WarningBoxAnswerer {
     const std::string script = folder.file("answer-box");
     std::ofstream(script)
         << "#!/bin/sh\n"
-           "echo $$ > \"$1\"\n"
+           "echo $$ > \"$1.part\" && mv \"$1.part\" \"$1\"\n"
            "while :; do\n"
            "  id=$(xwininfo -root -tree | awk -v t=\"\\\"$3\\\":\" 'index($0, t) { print $1; exit }')\n"
            "  [ -n \"$id\" ] && break\n"
            "  sleep 0.05\n"
            "done\n"
-           "echo \"$id\" > \"$2\"\n"
+           "echo \"$id\" > \"$2.part\" && mv \"$2.part\" \"$2\"\n"
            "while xwininfo -id \"$id\" >/dev/null 2>&1; do\n"
            "  xdotool windowfocus \"$id\" key Return\n"
            "  sleep 0.1\n"
            "done\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    thread_ = std::thread([command = "setsid '" + script + "' '" + pid_file_ + "' '" + seen_file_ + "' '" + title +
-                                     "' >/dev/null 2>&1"] { (void)sablon::testing::display_command(command); });
+    thread_ = std::thread([this, command = "setsid '" + script + "' '" + pid_file_ + "' '" + seen_file_ + "' '" +
+                                           title + "' >/dev/null 2>&1"] {
+      (void)sablon::testing::display_command(command);
+      ended_ = true;
+    });
   }
   ~WarningBoxAnswerer() {
     if (!seen()) {
-      // The box never came: the answerer is still searching.
-      while (!std::filesystem::exists(pid_file_)) std::this_thread::yield();
-      const long group = std::stol(read_text(pid_file_));
-      (void)sablon::testing::display_command("kill -KILL -- -" + std::to_string(group));
+      // The box never came: the answerer is still searching, unless it never started.
+      while (!std::filesystem::exists(pid_file_) && !ended_) std::this_thread::yield();
+      if (std::filesystem::exists(pid_file_)) {
+        const long group = std::stol(read_text(pid_file_));
+        (void)sablon::testing::display_command("kill -KILL -- -" + std::to_string(group));
+      }
     }
     thread_.join();
   }
@@ -192,6 +199,7 @@ class WarningBoxAnswerer {
 
  private:
   std::string pid_file_, seen_file_;
+  std::atomic<bool> ended_ = false;
   std::thread thread_;
 };
 
