@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "base/types.hpp"
@@ -186,6 +187,13 @@ struct CPUState {
   // Owned by the runtime; null until cpu_init.
   sablon::runtime::Memory* memory;
   sablon::runtime::Dispatch* dispatch;
+
+  // While the run loop calls bound pages one after another (a run with no stop address): its table of the
+  // callable page at each guest page, through which a translated page that leaves goes on to the next one
+  // itself, the loop's tests made at the page's exit (page_chain), and the host stack address below which
+  // such calls no longer go, had the compiler not made them jumps. Null and 0 otherwise.
+  void (*const* chain_pages)(CPUState* cpu) = nullptr;
+  std::uintptr_t chain_floor = 0;
 };
 
 static_assert(std::endian::native == std::endian::little);

@@ -258,12 +258,23 @@ template <bool has_deadline>
   u32 pc = cpu->pc;
   u64 cycles = cpu->cycles;
   u64 deadline = has_deadline ? cpu->deadline : 0;
-  // Counted in a register, and added when the loop ends, also when a guest data fault unwinds it.
+  // Counted in a register, and added when the loop ends, also when a guest data fault unwinds it. While
+  // the loop runs, pages that leave call the next one themselves (page_chain), down to a floor some way
+  // below the loop's own stack; those calls are the pages', not the loop's. A loop that code run by a page
+  // runs (a hook's) leaves the outer one's table and floor as it found them.
   struct CallCount {
     CPUState* cpu;
+    void (*const* outer_pages)(CPUState*) = cpu->chain_pages;
+    std::uintptr_t outer_floor = cpu->chain_floor;
     u64 calls = 0;
-    ~CallCount() { cpu->dispatch->stats.native_calls += calls; }
+    ~CallCount() {
+      cpu->chain_pages = outer_pages;
+      cpu->chain_floor = outer_floor;
+      cpu->dispatch->stats.native_calls += calls;
+    }
   } count{cpu};
+  cpu->chain_pages = callable;
+  cpu->chain_floor = page_stack_pointer() - kPageChainStack;
   while (true) {
     ++count.calls;
     function(cpu);

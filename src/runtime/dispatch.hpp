@@ -8,9 +8,21 @@
 // page to, in bit order, before it runs.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/cpu_state.hpp"
 
 using GcnPageFunction = void (*)(CPUState* cpu);
+
+// The host stack pointer where it is read. Pages that go on to the next page themselves (page_chain in
+// page_support.hpp) stop doing so below the run loop's own stack pointer less kPageChainStack, should the
+// compiler have left their calls calls.
+[[gnu::always_inline]] inline std::uintptr_t page_stack_pointer() {
+  std::uintptr_t sp;
+  asm("mov %%rsp, %0" : "=r"(sp));
+  return sp;
+}
+inline constexpr std::uintptr_t kPageChainStack = 256 * 1024;
 
 // The generated registry's rows.
 struct GcnOverlayPage {

@@ -154,13 +154,35 @@ struct PageAccessEnv : PageEnv<Locals> {
   gcn_native_retired_instructions += retired;
 }
 
-// Leaves the page at `pc`: brings the state up to it and takes the chain step. The count has always
-// advanced since entry here, since every way to an exit charges the instruction that leaves; a page that
-// runs nothing returns before any of this.
+// At a page's exit to `pc` at `cycles`, with the state brought up to it: calls the page bound there where
+// the run loop would call it next, as the page's last act, so that a change of page costs no return to the
+// loop and no call from it. The compiler makes that call a jump, and the next page's frame takes this
+// one's place; where it does not (unoptimised code), each such call nests a frame, and below the loop's
+// floor the page returns instead. The loop's own tests are made here on its behalf: it runs bound pages
+// (with no stop address), nothing asks it to stop (a stop request, a yield, an exception pending), the
+// deadline is not reached (the loop without one looks whether one has been set since; here the deadline
+// is then simply tested) and a page is bound at `pc`. The loop counts only the calls it makes itself.
+[[gnu::always_inline]] inline void page_chain(CPUState* s, u32 pc, u64 cycles) {
+  void (*const* const pages)(CPUState*) = s->chain_pages;
+  if (pages == nullptr || gcn_stop_requested(s)) return;
+  if (s->deadline != 0 && cycles >= s->deadline) return;
+  if (page_stack_pointer() < s->chain_floor) return;
+  void (*const next)(CPUState*) = pages[pc >> kGcnPageShift];
+  if (next == nullptr) return;
+  next(s);
+}
+
+// Leaves the page at `pc`: brings the state up to it and takes the chain step, or, with no chain bound,
+// goes on to the page there (page_chain). The count has always advanced since entry here, since every way
+// to an exit charges the instruction that leaves; a page that runs nothing returns before any of this.
 [[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry, u32 cr) {
   page_store_flags(s, carry, cr);
   page_store(s, pc, cycles, retired);
-  if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
+  if (gcn_native_chain_bindings != 0) {
+    qz_native_chain_next(s);
+    return;
+  }
+  page_chain(s, pc, cycles);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.
@@ -222,7 +244,11 @@ inline constexpr u32 kPageReturns = ~0u;
   s->pc += 4;
   s->cycles += 1;
   gcn_native_retired_instructions += 1;
-  gcn_interpreter_run_block_rest(s, page + 4 * (block_end[(s->pc - page) / 4] & (kPageRunsOn - 1)));
+  // An access that ends its block has no rest to run: the next word begins a block that the page's switch
+  // enters (its entry in the table is 0), and the run loop enters the page there.
+  if (const u16 entry = block_end[(s->pc - page) / 4]; entry != 0) {
+    gcn_interpreter_run_block_rest(s, page + 4 * (entry & (kPageRunsOn - 1)));
+  }
   if (s->pending_exceptions == 0 && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 

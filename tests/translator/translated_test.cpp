@@ -122,6 +122,40 @@ TEST_F(Translated, WorkloadAgreesWithTheInterpreterUnderEveryDeadline) {
   }
 }
 
+// Without a stop address a page that leaves calls the next one itself, making the run loop's tests at its
+// exit. It stops where the loop that calls every page itself stops (a run with a stop address the program
+// never reaches), under every deadline, with the same state, and the loop calls pages far fewer times:
+// the workload changes page hundreds of times, in its walk through the leaf pages above all. Each run goes
+// on in slices until the program parks at _exit.
+TEST_F(Translated, PagesThatGoOnToTheNextPageThemselvesStopWhereTheRunLoopWould) {
+  constexpr u32 kUnreached = 0xFFFFFFFCu;
+  const u32 parked = symbol("_exit");
+  for (u64 slice : {1ull, 7ull, 100ull, 15360ull}) {
+    SCOPED_TRACE(::testing::Message() << "slice " << slice);
+    Guest looped;
+    Guest chained;
+    ASSERT_TRUE(gcn_overlay_module_bind(&looped.cpu, sablon_overlay_module()));
+    ASSERT_TRUE(gcn_overlay_module_bind(&chained.cpu, sablon_overlay_module()));
+    for (int guard = 0; guard < 10'000'000 && looped.cpu.pc != parked; ++guard) {
+      looped.cpu.deadline = looped.cpu.cycles + slice;
+      chained.cpu.deadline = chained.cpu.cycles + slice;
+      ASSERT_EQ(gcn_run(&looped.cpu, kUnreached), GcnRunEnd::kDeadline);
+      ASSERT_EQ(gcn_run(&chained.cpu, ~0u), GcnRunEnd::kDeadline) << "at cycle " << looped.cpu.cycles;
+      ASSERT_EQ(chained.cpu.cycles, looped.cpu.cycles);
+      ASSERT_EQ(chained.cpu.pc, looped.cpu.pc) << "at cycle " << looped.cpu.cycles;
+      ASSERT_EQ(std::memcmp(chained.cpu.gpr, looped.cpu.gpr, sizeof looped.cpu.gpr), 0)
+          << "at cycle " << looped.cpu.cycles;
+    }
+    EXPECT_EQ(looped.cpu.pc, parked);
+    expect_same_state(looped.cpu, chained.cpu);
+    const u64 looped_calls = gcn_dispatch_stats(&looped.cpu).native_calls;
+    EXPECT_GT(looped_calls, 300u);
+    if (slice == 15360) {
+      EXPECT_LT(gcn_dispatch_stats(&chained.cpu).native_calls * 2, looped_calls);
+    }
+  }
+}
+
 TEST_F(Translated, EntryInTheMiddleOfABlockChargesTheSame) {
   const u32 stop = symbol("_exit");
   Guest interpreted;
@@ -334,6 +368,44 @@ TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {
       }
     }
   }
+}
+
+// A store that takes its slow way at the end of its block, before a loop's own block: the page leaves at
+// the loop, which runs under the deadline as any other, translated or interpreted, rather than all its
+// rounds on the interpreter at once; a run on to the end leaves the interpreter's state.
+TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
+  struct Device {
+    u32 stores = 0;
+    static bool write(void* context, CPUState*, u32, u32, u64) {
+      ++static_cast<Device*>(context)->stores;
+      return true;
+    }
+  };
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  Device devices[2];
+  Guest* guests[2] = {&interpreted, &translated};
+  for (int k = 0; k < 2; ++k) {
+    CPUState& cpu = guests[k]->cpu;
+    cpu.device_write = &Device::write;
+    cpu.device_context = &devices[k];
+    cpu.pc = symbol("store_then_loop");
+    cpu.lr = symbol("_exit");
+    cpu.gpr[3] = 0xCC003000;
+    cpu.gpr[4] = 1;
+    cpu.gpr[5] = 100000;
+    cpu.deadline = cpu.cycles + 100;
+    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline) << k;
+    EXPECT_LE(cpu.cycles, cpu.deadline + 2) << k << ": the loop ran on past the deadline";
+    EXPECT_EQ(devices[k].stores, 1u) << k;
+  }
+  for (Guest* guest : guests) {
+    guest->cpu.deadline = 0;
+    EXPECT_EQ(gcn_run(&guest->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+  }
+  EXPECT_EQ(translated.cpu.gpr[6], 100000u);
+  expect_same_state(interpreted.cpu, translated.cpu);
 }
 
 // Device reads and writes in the middle of a loop's block: each sees the PC and cycle count of its own

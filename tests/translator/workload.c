@@ -127,6 +127,19 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* Never called by main either: one store of r4 to r3, then a loop of r5 rounds in a block of its own. A
+   store to a device takes its slow way and ends its block: the loop after it must not run on there. */
+__asm__(
+    ".text\n"
+    ".globl store_then_loop\n"
+    "store_then_loop:\n"
+    "  mtctr 5\n"
+    "  stw 4, 0(3)\n"
+    "1:\n"
+    "  addi 6, 6, 1\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: r5 times, reads the device word at r3 and writes a running sum to the
    word after it, with arithmetic on both sides of each access inside the one loop block. */
 __asm__(
