@@ -188,12 +188,14 @@ struct CPUState {
   sablon::runtime::Memory* memory;
   sablon::runtime::Dispatch* dispatch;
 
-  // While the run loop calls bound pages one after another (a run with no stop address): its table of the
+  // While the run loop of a run with no stop address calls bound pages one after another: its table of the
   // callable page at each guest page, through which a translated page that leaves goes on to the next one
-  // itself, the loop's tests made at the page's exit (page_chain), and the host stack address below which
-  // such calls no longer go, had the compiler not made them jumps. Null and 0 otherwise.
+  // itself, the loop's tests made at the page's exit (page_chain); the host stack address below which such
+  // calls no longer go, had the compiler not made them jumps; and the cycle count at which the last such
+  // call began, so that the loop learns of a page so called that ran nothing. Null otherwise.
   void (*const* chain_pages)(CPUState* cpu) = nullptr;
   std::uintptr_t chain_floor = 0;
+  u64 chain_cycles = 0;
 };
 
 static_assert(std::endian::native == std::endian::little);

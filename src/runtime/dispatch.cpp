@@ -195,7 +195,29 @@ u8 gcn_native_page_flags(const CPUState* cpu, u32 address) {
   return mark == ~0u ? 0 : cpu->dispatch->flags[mark];
 }
 
+namespace {
+
+// Takes the run loop's table of callable pages away for a scope and puts it back as it was when the scope
+// ends, so that no page called in it goes on to the next one itself: a run with a stop address, whose loop
+// must see the PC after every page, a single page's call, and a run that code run by a page (a hook's)
+// makes inside another.
+struct ChainPause {
+  CPUState* cpu;
+  void (*const* pages)(CPUState*);
+  std::uintptr_t floor;
+  explicit ChainPause(CPUState* c) : cpu(c), pages(c->chain_pages), floor(c->chain_floor) { c->chain_pages = nullptr; }
+  ~ChainPause() {
+    cpu->chain_pages = pages;
+    cpu->chain_floor = floor;
+  }
+  ChainPause(const ChainPause&) = delete;
+  ChainPause& operator=(const ChainPause&) = delete;
+};
+
+}  // namespace
+
 bool wii_native_call(CPUState* cpu) {
+  const ChainPause paused{cpu};
   Dispatch& d = *cpu->dispatch;
   if (GcnPageFunction function = d.callable[cpu->pc >> kGcnPageShift]; function != nullptr) {
     ++d.stats.native_calls;
@@ -260,24 +282,28 @@ template <bool has_deadline>
   u64 deadline = has_deadline ? cpu->deadline : 0;
   // Counted in a register, and added when the loop ends, also when a guest data fault unwinds it. While
   // the loop runs, pages that leave call the next one themselves (page_chain), down to a floor some way
-  // below the loop's own stack; those calls are the pages', not the loop's. A loop that code run by a page
-  // runs (a hook's) leaves the outer one's table and floor as it found them.
+  // below the loop's own stack; those calls are the pages', not the loop's. A page so called that charged
+  // nothing (it began at the chain's count, past the one at which the loop called) returns to the loop,
+  // which treats it as one that it called itself and that ran nothing, at the PC it left: it is not called
+  // again, and the interpreter goes on from there, unless the page asked the loop to stop or moved the
+  // deadline.
   struct CallCount {
     CPUState* cpu;
-    void (*const* outer_pages)(CPUState*) = cpu->chain_pages;
-    std::uintptr_t outer_floor = cpu->chain_floor;
     u64 calls = 0;
     ~CallCount() {
-      cpu->chain_pages = outer_pages;
-      cpu->chain_floor = outer_floor;
+      cpu->chain_pages = nullptr;
       cpu->dispatch->stats.native_calls += calls;
     }
   } count{cpu};
   cpu->chain_pages = callable;
   cpu->chain_floor = page_stack_pointer() - kPageChainStack;
+  cpu->chain_cycles = 0;
   while (true) {
     ++count.calls;
     function(cpu);
+    if (cpu->chain_cycles > cycles && cpu->cycles == cpu->chain_cycles) {
+      return page_ran(cpu, cpu->pc, cpu->chain_cycles, deadline);
+    }
     if (cpu->cycles == cycles) return page_ran(cpu, pc, cycles, deadline);
     cycles = cpu->cycles;
     if (gcn_stop_requested(cpu)) return true;
@@ -349,6 +375,7 @@ void run_work(CPUState* cpu, void* context) {
 }  // namespace
 
 GcnRunEnd gcn_run(CPUState* cpu, u32 stop_pc) {
+  const ChainPause paused{cpu};
   RunRequest request{stop_pc, GcnRunEnd::kDeadline};
   if (!wii_guest_execute(cpu, run_work, &request)) return GcnRunEnd::kFault;
   return request.end;

@@ -35,16 +35,15 @@ void gcn_interpreter_step(CPUState* cpu) {
 }
 
 bool gcn_interpreter_run_block_rest(CPUState* cpu, u32 end) {
-  // The words up to the block's end run straight on: a branch taken ends the rest, wherever it goes. (A
-  // branch back into the words already run, a block that loops on itself, must not run on here, where
-  // no deadline is looked at: an idle loop would never end.)
+  const u32 start = cpu->pc;
+  const u32 span = end - start;
   while (true) {
-    const u32 pc = cpu->pc;
     execute(cpu, fetch(cpu));
     ++gcn_native_retired_instructions;
     if (cpu->pending_exceptions != 0) return false;
-    if (cpu->pc == end) return true;
-    if (cpu->pc != pc + 4) return false;
+    const u32 offset = cpu->pc - start;
+    if (offset == span) return true;
+    if (offset > span) return false;
   }
 }
 

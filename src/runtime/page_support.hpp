@@ -158,10 +158,11 @@ struct PageAccessEnv : PageEnv<Locals> {
 // the run loop would call it next, as the page's last act, so that a change of page costs no return to the
 // loop and no call from it. The compiler makes that call a jump, and the next page's frame takes this
 // one's place; where it does not (unoptimised code), each such call nests a frame, and below the loop's
-// floor the page returns instead. The loop's own tests are made here on its behalf: it runs bound pages
-// (with no stop address), nothing asks it to stop (a stop request, a yield, an exception pending), the
-// deadline is not reached (the loop without one looks whether one has been set since; here the deadline
-// is then simply tested) and a page is bound at `pc`. The loop counts only the calls it makes itself.
+// floor the page returns instead. The loop's own tests are made here on its behalf: the loop of a run with
+// no stop address has published its table, nothing asks it to stop (a stop request, a yield, an exception
+// pending), the deadline is not reached (the loop without one looks whether one has been set since; here
+// the deadline is then simply tested) and a page is bound at `pc`. The loop counts only the calls it makes
+// itself, and looks where the last call made here began (run_bound_pages).
 [[gnu::always_inline]] inline void page_chain(CPUState* s, u32 pc, u64 cycles) {
   void (*const* const pages)(CPUState*) = s->chain_pages;
   if (pages == nullptr || gcn_stop_requested(s)) return;
@@ -169,12 +170,13 @@ struct PageAccessEnv : PageEnv<Locals> {
   if (page_stack_pointer() < s->chain_floor) return;
   void (*const next)(CPUState*) = pages[pc >> kGcnPageShift];
   if (next == nullptr) return;
+  s->chain_cycles = cycles;
   next(s);
 }
 
-// Leaves the page at `pc`: brings the state up to it and takes the chain step, or, with no chain bound,
-// goes on to the page there (page_chain). The count has always advanced since entry here, since every way
-// to an exit charges the instruction that leaves; a page that runs nothing returns before any of this.
+// Leaves the page at `pc`: brings the state up to it and takes the chain step, or, with no chain state
+// bound (native_chain.hpp), goes on to the page there (page_chain). The count has always advanced since entry here,
+// since every way to an exit charges the instruction that leaves; a page that runs nothing returns before any of this.
 [[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry, u32 cr) {
   page_store_flags(s, carry, cr);
   page_store(s, pc, cycles, retired);

@@ -371,8 +371,8 @@ TEST_F(Translated, ALoopLeavesOnceAStoreInItEndsTheSlice) {
 }
 
 // A store that takes its slow way at the end of its block, before a loop's own block: the page leaves at
-// the loop, which runs under the deadline as any other, translated or interpreted, rather than all its
-// rounds on the interpreter at once; a run on to the end leaves the interpreter's state.
+// the loop, which runs under the deadline as any other, translated or interpreted, rather than on the
+// interpreter at once, and past its end; a run on to the end leaves the interpreter's state.
 TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
   struct Device {
     u32 stores = 0;
@@ -381,6 +381,30 @@ TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
       return true;
     }
   };
+  {
+    // A deadline right after the store stops both where the loop begins. (The loop's return goes to
+    // words that decode to nothing: run on past the store, it would raise the illegal instruction.)
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    Device devices[2];
+    Guest* guests[2] = {&interpreted, &translated};
+    for (int k = 0; k < 2; ++k) {
+      CPUState& cpu = guests[k]->cpu;
+      cpu.device_write = &Device::write;
+      cpu.device_context = &devices[k];
+      cpu.pc = symbol("store_then_loop");
+      cpu.lr = symbol("results");
+      cpu.gpr[3] = 0xCC003000;
+      cpu.gpr[5] = 3;
+      cpu.deadline = cpu.cycles + 2;
+      EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline) << k;
+      EXPECT_EQ(devices[k].stores, 1u) << k;
+    }
+    EXPECT_EQ(translated.cpu.pc, interpreted.cpu.pc);
+    EXPECT_EQ(translated.cpu.cycles, interpreted.cpu.cycles);
+    EXPECT_EQ(translated.cpu.gpr[6], interpreted.cpu.gpr[6]);
+  }
   Guest interpreted;
   Guest translated;
   ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
@@ -767,6 +791,44 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
 // The host call's handler is native code that may change any register and charge cycles of its own: the
 // carry, the summary overflow, the condition register and the cycle count it leaves are what the guest
 // goes on with, translated as interpreted.
+// A host call's handler that asks the run to stop (a yield, a stop request): the page leaves after the
+// call, which ends its block, goes on to no page, and the run ends where the run loop that calls every
+// page itself ends it (with the page gone on, the run would go on to the deadline). A first run, which
+// asks for nothing, binds the pages, so that the page is the loop's to call, not the binding's.
+u8 g_stop_asked = 0;  // 1: a stop request, 2: a yield
+TEST_F(Translated, AStopAskedForInsideAPageEndsTheRunAtItsExit) {
+  constexpr u32 kUnreached = 0xFFFFFFFCu;
+  for (const u8 asked : {u8{1}, u8{2}}) {
+    SCOPED_TRACE(asked == 1 ? "stop request" : "yield");
+    Guest looped;
+    Guest chained;
+    Guest* guests[2] = {&looped, &chained};
+    for (Guest* guest : guests) {
+      ASSERT_TRUE(gcn_overlay_module_bind(&guest->cpu, sablon_overlay_module()));
+      guest->cpu.host_call = [](CPUState* cpu, u32) {
+        if (g_stop_asked == 1) cpu->halt = 1;
+        if (g_stop_asked == 2) cpu->yield = 1;
+        return true;
+      };
+      g_stop_asked = 0;
+      for (int round = 0; round < 2; ++round) {
+        guest->cpu.pc = symbol("host_call_flags");
+        guest->cpu.lr = symbol("leaf_a");
+        guest->cpu.gpr[3] = 5;
+        guest->cpu.deadline = guest->cpu.cycles + 100000;
+        const GcnRunEnd end = gcn_run(&guest->cpu, guest == &looped ? kUnreached : ~0u);
+        EXPECT_EQ(end, round == 0 ? GcnRunEnd::kDeadline : asked == 1 ? GcnRunEnd::kHalt : GcnRunEnd::kYield);
+        g_stop_asked = asked;
+      }
+      guest->cpu.halt = 0;
+    }
+    EXPECT_EQ(chained.cpu.pc, symbol("host_call_flags") + 12) << "the host call ends its block, and the run";
+    EXPECT_EQ(chained.cpu.pc, looped.cpu.pc);
+    EXPECT_EQ(chained.cpu.cycles, looped.cpu.cycles);
+  }
+  g_stop_asked = 0;
+}
+
 TEST_F(Translated, AHostCallLeavesTheCarryConditionsAndCyclesItsHandlerSet) {
   u64 cycles[2] = {};
   u64 retired[2] = {};
