@@ -381,55 +381,45 @@ TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
       return true;
     }
   };
+  // The routine, interpreted and translated, for `rounds` rounds returning to `lr`, run without a stop
+  // address up to a deadline `slice` cycles on: each stops at most a round past it, after the one store.
+  struct Pair {
+    Guest interpreted;
+    Guest translated;
+    Device devices[2];
+    Pair(u32 rounds, u32 lr, u64 slice) {
+      EXPECT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+      Guest* guests[2] = {&interpreted, &translated};
+      for (int k = 0; k < 2; ++k) {
+        CPUState& cpu = guests[k]->cpu;
+        cpu.device_write = &Device::write;
+        cpu.device_context = &devices[k];
+        cpu.pc = symbol("store_then_loop");
+        cpu.lr = lr;
+        cpu.gpr[3] = 0xCC003000;
+        cpu.gpr[5] = rounds;
+        cpu.deadline = cpu.cycles + slice;
+        EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline) << k;
+        EXPECT_LE(cpu.cycles, cpu.deadline + 2) << k << ": the loop ran on past the deadline";
+        EXPECT_EQ(devices[k].stores, 1u) << k;
+      }
+    }
+  };
   {
     // A deadline right after the store stops both where the loop begins. (The loop's return goes to
     // words that decode to nothing: run on past the store, it would raise the illegal instruction.)
-    Guest interpreted;
-    Guest translated;
-    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-    Device devices[2];
-    Guest* guests[2] = {&interpreted, &translated};
-    for (int k = 0; k < 2; ++k) {
-      CPUState& cpu = guests[k]->cpu;
-      cpu.device_write = &Device::write;
-      cpu.device_context = &devices[k];
-      cpu.pc = symbol("store_then_loop");
-      cpu.lr = symbol("results");
-      cpu.gpr[3] = 0xCC003000;
-      cpu.gpr[5] = 3;
-      cpu.deadline = cpu.cycles + 2;
-      EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline) << k;
-      EXPECT_EQ(devices[k].stores, 1u) << k;
-    }
-    EXPECT_EQ(translated.cpu.pc, interpreted.cpu.pc);
-    EXPECT_EQ(translated.cpu.cycles, interpreted.cpu.cycles);
-    EXPECT_EQ(translated.cpu.gpr[6], interpreted.cpu.gpr[6]);
+    Pair pair(3, symbol("results"), 2);
+    EXPECT_EQ(pair.translated.cpu.pc, pair.interpreted.cpu.pc);
+    EXPECT_EQ(pair.translated.cpu.cycles, pair.interpreted.cpu.cycles);
+    EXPECT_EQ(pair.translated.cpu.gpr[6], pair.interpreted.cpu.gpr[6]);
   }
-  Guest interpreted;
-  Guest translated;
-  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-  Device devices[2];
-  Guest* guests[2] = {&interpreted, &translated};
-  for (int k = 0; k < 2; ++k) {
-    CPUState& cpu = guests[k]->cpu;
-    cpu.device_write = &Device::write;
-    cpu.device_context = &devices[k];
-    cpu.pc = symbol("store_then_loop");
-    cpu.lr = symbol("_exit");
-    cpu.gpr[3] = 0xCC003000;
-    cpu.gpr[4] = 1;
-    cpu.gpr[5] = 100000;
-    cpu.deadline = cpu.cycles + 100;
-    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline) << k;
-    EXPECT_LE(cpu.cycles, cpu.deadline + 2) << k << ": the loop ran on past the deadline";
-    EXPECT_EQ(devices[k].stores, 1u) << k;
-  }
-  for (Guest* guest : guests) {
+  Pair pair(100000, symbol("_exit"), 100);
+  for (Guest* guest : {&pair.interpreted, &pair.translated}) {
     guest->cpu.deadline = 0;
     EXPECT_EQ(gcn_run(&guest->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
   }
-  EXPECT_EQ(translated.cpu.gpr[6], 100000u);
-  expect_same_state(interpreted.cpu, translated.cpu);
+  EXPECT_EQ(pair.translated.cpu.gpr[6], 100000u);
+  expect_same_state(pair.interpreted.cpu, pair.translated.cpu);
 }
 
 // Device reads and writes in the middle of a loop's block: each sees the PC and cycle count of its own
