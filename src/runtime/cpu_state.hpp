@@ -192,7 +192,8 @@ struct CPUState {
   // callable page at each guest page, through which a translated page that leaves goes on to the next one
   // itself, the loop's tests made at the page's exit (page_chain); the host stack address below which such
   // calls no longer go, had the compiler not made them jumps; and the cycle count at which the last such
-  // call began, so that the loop learns of a page so called that ran nothing. Null otherwise.
+  // call began, so that the loop learns of a page so called that ran nothing. The table is null otherwise,
+  // and the other two then mean nothing.
   void (*const* chain_pages)(CPUState* cpu) = nullptr;
   std::uintptr_t chain_floor = 0;
   u64 chain_cycles = 0;

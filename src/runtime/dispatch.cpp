@@ -205,10 +205,14 @@ struct ChainPause {
   CPUState* cpu;
   void (*const* pages)(CPUState*);
   std::uintptr_t floor;
-  explicit ChainPause(CPUState* c) : cpu(c), pages(c->chain_pages), floor(c->chain_floor) { c->chain_pages = nullptr; }
+  u64 cycles;
+  explicit ChainPause(CPUState* c) : cpu(c), pages(c->chain_pages), floor(c->chain_floor), cycles(c->chain_cycles) {
+    c->chain_pages = nullptr;
+  }
   ~ChainPause() {
     cpu->chain_pages = pages;
     cpu->chain_floor = floor;
+    cpu->chain_cycles = cycles;
   }
   ChainPause(const ChainPause&) = delete;
   ChainPause& operator=(const ChainPause&) = delete;

@@ -413,6 +413,8 @@ TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
     EXPECT_EQ(pair.translated.cpu.cycles, pair.interpreted.cpu.cycles);
     EXPECT_EQ(pair.translated.cpu.gpr[6], pair.interpreted.cpu.gpr[6]);
   }
+  // (Where the first part failed, the run below would not end.)
+  if (HasFailure()) return;
   Pair pair(100000, symbol("_exit"), 100);
   for (Guest* guest : {&pair.interpreted, &pair.translated}) {
     guest->cpu.deadline = 0;
@@ -778,9 +780,6 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   }
 }
 
-// The host call's handler is native code that may change any register and charge cycles of its own: the
-// carry, the summary overflow, the condition register and the cycle count it leaves are what the guest
-// goes on with, translated as interpreted.
 // A host call's handler that asks the run to stop (a yield, a stop request): the page leaves after the
 // call, which ends its block, goes on to no page, and the run ends where the run loop that calls every
 // page itself ends it (with the page gone on, the run would go on to the deadline). A first run, which
@@ -819,6 +818,9 @@ TEST_F(Translated, AStopAskedForInsideAPageEndsTheRunAtItsExit) {
   g_stop_asked = 0;
 }
 
+// The host call's handler is native code that may change any register and charge cycles of its own: the
+// carry, the summary overflow, the condition register and the cycle count it leaves are what the guest
+// goes on with, translated as interpreted.
 TEST_F(Translated, AHostCallLeavesTheCarryConditionsAndCyclesItsHandlerSet) {
   u64 cycles[2] = {};
   u64 retired[2] = {};
