@@ -122,6 +122,20 @@ TEST_F(Translated, WorkloadAgreesWithTheInterpreterUnderEveryDeadline) {
   }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SABLON_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SABLON_TEST_SANITIZED 1
+#endif
+#if defined(SABLON_TEST_SANITIZED) || !defined(__OPTIMIZE__)
+constexpr bool kPagesGoOnByJumps = false;
+#else
+constexpr bool kPagesGoOnByJumps = true;
+#endif
+
 // Without a stop address a page that leaves calls the next one itself, making the run loop's tests at its
 // exit. It stops where the loop that calls every page itself stops (a run with a stop address the program
 // never reaches), under every deadline, with the same state, and the loop calls pages far fewer times:
@@ -150,7 +164,10 @@ TEST_F(Translated, PagesThatGoOnToTheNextPageThemselvesStopWhereTheRunLoopWould)
     expect_same_state(looped.cpu, chained.cpu);
     const u64 looped_calls = gcn_dispatch_stats(&looped.cpu).native_calls;
     EXPECT_GT(looped_calls, 300u);
-    if (slice == 15360) {
+    // Pages go on by jumps only where the compiler made their calls so: unoptimised, and with a sanitizer's
+    // frames, a page's frame can lie below the floor already, and the loop then calls every page itself.
+    EXPECT_LE(gcn_dispatch_stats(&chained.cpu).native_calls, looped_calls);
+    if (kPagesGoOnByJumps && slice == 15360) {
       EXPECT_LT(gcn_dispatch_stats(&chained.cpu).native_calls * 2, looped_calls);
     }
   }
