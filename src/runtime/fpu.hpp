@@ -218,6 +218,9 @@ inline constexpr u32 kFpscrOutsideCommonCase =
   const f64 m = std::fabs(x);
   return m == 0 || (m > 0x1p-400 && m < 0x1p400);
 }
+// The sign bit of x, always in line: std::signbit is an ordinary function, which a page's compiler, at
+// the limits of its inlining in a function as large as a page, may leave a call.
+[[gnu::always_inline]] inline bool sign_bit(f64 x) { return (std::bit_cast<u64>(x) >> 63) != 0; }
 // Whether x and y are single-precision values held as doubles: they survive narrowing unchanged.
 // Zeros, normal and denormal singles and infinities do; NaNs and values with more bits do not.
 [[gnu::always_inline]] inline bool hold_singles(f64 x, f64 y) {
@@ -231,17 +234,25 @@ inline constexpr u32 kFpscrOutsideCommonCase =
 // Sums, products and quotients of singles round to single correctly through one rounding to double.
 // The exact result's place is found without the host's flags: products of singles are exact in
 // double, the two-sum gives the error of a sum, and the quotient times the divisor is exact.
-template <Op op>
-[[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
+//
+// What the instruction does to the FPSCR beside FX and XX (FI, FR and the class) follows from one word,
+// `pending`: the bits of the double that the single result was rounded from (the exact result, or where
+// that is no double, the double next to it toward zero with its last bit set: rounded to odd, which
+// rounds to the same single and lies on the same side of it), with the sign of the result. A quotient
+// has its result's bits there, with the dropped bits standing for its place: none when exact, the lowest
+// one where the exact quotient lies above it in magnitude, all where below. A page keeps that word and
+// settles the FPSCR from it only where something reads the FPSCR (settled_fpscr).
+inline constexpr u64 kDroppedBySingle = (u64{1} << 29) - 1;
+// `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
+// (a NaN operand gives a NaN, which the range test turns away) need not.
+template <Op op, bool TestsOperands = true>
+[[gnu::always_inline]] inline bool single_common(f64 a, f64 b, f64 c, f64& result, u64& pending) {
   constexpr bool kUsesC = is_product(op);
   // Products test frA and frC at once (a NaN fails the comparison). The addend of a fused product may be
   // any double: the product is exact, and the sum is placed below as the sum of any two doubles is. An
   // infinite or NaN addend gives a result outside the range below.
-  if (!hold_singles(a, kUsesC ? c : b)) return false;
+  if (TestsOperands && !hold_singles(a, kUsesC ? c : b)) return false;
   f32 narrowed;
-  bool inexact;
-  bool up;  // the rounded magnitude lies above the exact one
-  u32 sign;
   bool exact_zero;  // the exact result is a zero
   if constexpr (op == Op::kDiv) {
     // A quotient by zero is infinite or a NaN, which the range test below turns away.
@@ -250,103 +261,81 @@ template <Op op>
     // bits order as the magnitudes do.
     const u64 back = std::bit_cast<u64>(static_cast<f64>(narrowed) * b);
     const u64 dividend = std::bit_cast<u64>(a);
-    inexact = back != dividend;
-    up = back > dividend;
-    sign = std::bit_cast<u32>(narrowed) >> 31;
+    const bool inexact = back != dividend;
+    const bool below = back > dividend;  // the exact quotient lies below the result in magnitude
+    pending = std::bit_cast<u64>(static_cast<f64>(narrowed)) | (below ? kDroppedBySingle : u64{inexact});
     exact_zero = !inexact;
   } else {
-    // The exact result, or when it is no double, the double next to it toward zero with its last bit
-    // set (rounded to odd): rounding that to single is correct, and it lies on the same side of the
-    // single as the exact result.
     f64 odd;
-    bool placed = false;  // inexactness and the way of the rounding are known already
     if constexpr (op == Op::kMul) {
       odd = a * c;
     } else {
       const f64 x = kUsesC ? a * c : a;
       const f64 y = (op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
       const f64 sum = x + y;
-      // The exact sum minus `sum`.
-      const auto error_of_sum = [&] {
+      // The exact sum rounded to odd: `sum` itself where it is exact, or else moved toward zero by the
+      // error's sign with its last bit set.
+      const auto to_odd = [&] [[gnu::always_inline]] {
         const f64 z = sum - x;
-        return (x - (sum - z)) + (y - z);
+        const f64 error = (x - (sum - z)) + (y - z);
+        const u64 error_bits = std::bit_cast<u64>(error);
+        const u64 sum_bits = std::bit_cast<u64>(sum);
+        const u64 sticky = (error_bits << 1) != 0;
+        const u64 toward_zero = sticky & ((error_bits ^ sum_bits) >> 63);
+        return std::bit_cast<f64>((sum_bits - toward_zero) | sticky);
       };
-      const auto to_odd = [&] {
-        const f64 error = error_of_sum();
-        const u64 sticky = error != 0;
-        const u64 toward_zero = sticky & (std::signbit(error) != std::signbit(sum));
-        return std::bit_cast<f64>((std::bit_cast<u64>(sum) - toward_zero) | sticky);
-      };
+      odd = sum;
       if constexpr (!kUsesC) {
         // A sum of two singles is exact when their exponents lie within 28 of each other (the 24-bit
         // mantissas and a carry span at most 53 bits); only the others need the error term to place it.
         constexpr u32 kExactSpan = 28;
-        const auto exponent = [](f64 v) { return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF; };
-        odd = sum;
+        const auto exponent = [](f64 v) [[gnu::always_inline]] {
+          return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF;
+        };
         // (y is b or -b, of the same exponent.)
         if (exponent(x) - exponent(b) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
           odd = to_odd();
         }
       } else {
-        // A product's sum whose low bits are neither those of a single nor of a point halfway between
-        // two is inexact and rounds as the exact sum does: it serves as the odd one. Only the rare
-        // others need the error term, kept off the result's path.
+        // A product's sum whose dropped bits are neither all zero nor those of a point halfway between two
+        // singles is inexact, and lies on the side of the single that the exact sum does: it serves as the
+        // odd one. Only the rare others need the error term.
         constexpr u64 kBelowHalfway = (u64{1} << 28) - 1;
-        constexpr u32 kHalfwayBit = 28;
-        odd = sum;
-        const u64 sum_bits = std::bit_cast<u64>(sum);
-        if ((sum_bits & kBelowHalfway) != 0) [[likely]] {
-          // Such a sum is inexact, and its magnitude goes up where it lies past halfway.
-          inexact = true;
-          up = ((sum_bits >> kHalfwayBit) & 1) != 0;
-          placed = true;
-        } else if ((sum_bits & ((u64{1} << 29) - 1)) == 0) {
-          // A sum that is a single is the result whatever the error, which gives only inexactness and
-          // the way: the result's path does not wait for it.
-          // (From the bits, without a branch: such sums are common, exact or not as the data goes, and a
-          // branch on it would miss.)
-          const u64 error_bits = std::bit_cast<u64>(error_of_sum());
-          inexact = (error_bits << 1) != 0;
-          up = inexact & (((error_bits ^ sum_bits) >> 63) != 0);
-          placed = true;
-        } else {
+        if ((std::bit_cast<u64>(sum) & kBelowHalfway) == 0) [[unlikely]] {
           odd = to_odd();
         }
       }
     }
     narrowed = static_cast<f32>(odd);
-    // Inexactness and the way of the rounding from the bits that rounding to single drops, beside the
-    // conversion rather than after it: past halfway, or at halfway with the last kept bit odd (to even),
-    // the magnitude goes up. (That holds where the single is a normal one, the only results served
-    // besides exact zeros: a double below the single range drops more bits than these.)
     const u64 odd_bits = std::bit_cast<u64>(odd);
-    constexpr u64 kDropped = (u64{1} << 29) - 1;
-    constexpr u64 kHalfway = u64{1} << 28;
-    if (!placed) {
-      const u64 dropped = odd_bits & kDropped;
-      inexact = dropped != 0;
-      up = dropped + ((odd_bits >> 29) & 1) > kHalfway;
-    }
-    // (The single has the sign of the double it rounds.)
-    sign = static_cast<u32>(odd_bits >> 63);
     exact_zero = (odd_bits << 1) == 0;
+    // (The single has the sign of the double it rounds; the negated forms flip both.)
+    pending = odd_bits ^ (u64{negates(op)} << 63);
   }
-  // The class: the sign (flipped by the negated forms), and the single's range in a test that the branch
-  // predictor takes off the result's path. Without its sign the single is a normal one of a biased
-  // exponent from 2 to 253 in one unsigned comparison.
-  const u32 negative = sign ^ u32 { negates(op) };
+  // The single's range in one test that the branch predictor takes off the result's path: without its
+  // sign it is a normal one of a biased exponent from 2 to 253 in one unsigned comparison, or an exact zero.
   const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
-  u32 result_class;
-  if (magnitude - (2u << 24) < (252u << 24)) [[likely]] {
-    result_class = zero_or_normal_class(false, negative);
-  } else if (magnitude == 0 && exact_zero) {
-    result_class = zero_or_normal_class(true, negative);
-  } else {
-    return false;
-  }
-  const f64 result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
-  fpscr = common_fpscr_of_class(fpscr, inexact, up, result_class);
-  out = result;
+  if (magnitude - (2u << 24) >= (252u << 24) && !(magnitude == 0 && exact_zero)) return false;
+  result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
+  return true;
+}
+
+// The FPSCR after an instruction of the single-precision common case from the one before it and the
+// instruction's `pending` word (see single_common): past halfway, or at halfway with the last kept bit odd
+// (to even), the magnitude went up; the class is a zero's or a normal number's, by the sign.
+[[gnu::always_inline]] inline u32 settled_fpscr(u32 before, u64 pending) {
+  constexpr u64 kHalfway = u64{1} << 28;
+  const u64 dropped = pending & kDroppedBySingle;
+  const bool up = dropped + ((pending >> 29) & 1) > kHalfway;
+  const u32 result_class = zero_or_normal_class((pending << 1) == 0, static_cast<u32>(pending >> 63));
+  return common_fpscr_of_class(before, dropped != 0, up, result_class);
+}
+
+template <Op op>
+[[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
+  u64 pending;
+  if (!single_common<op>(a, b, c, out, pending)) return false;
+  fpscr = settled_fpscr(fpscr, pending);
   return true;
 }
 
@@ -373,14 +362,14 @@ template <Op op>
       value = a / b;
       // The residue a - value * b is exact; the quotient's error has its sign times b's.
       const f64 residue = fused(-value, b, a, 0);
-      error = std::signbit(b) ? -residue : residue;
+      error = sign_bit(b) ? -residue : residue;
     }
     const f64 magnitude = std::fabs(value);
     if (magnitude != 0 && (magnitude < 0x1p-1000 || magnitude > 0x1p1000)) return false;
     if (value == 0 && error != 0) return false;
     // The magnitude went up when the exact result lies toward zero from it.
     const bool inexact = error != 0;
-    fpscr = common_fpscr(fpscr, inexact, inexact && std::signbit(error) != std::signbit(value), value);
+    fpscr = common_fpscr(fpscr, inexact, inexact && sign_bit(error) != sign_bit(value), value);
     out = value;
     return true;
   }

@@ -1,6 +1,7 @@
 // What translated pages are made of: the instruction semantics, the environment in which they run inside
 // a page (the cycle count, XER's carry bit and the condition register kept in locals, stored with the PC
-// only on slow paths, and a copy of XER's summary overflow), and the page exits.
+// only on slow paths, a copy of XER's summary overflow, and the FPSCR in a local across a block's
+// floating-point arithmetic), and the page exits.
 #pragma once
 
 #include <bit>
@@ -29,6 +30,20 @@ namespace sablon::runtime {
   page_store_carry(s, carry);
   s->cr = cr;
 }
+// The FPSCR, across the floating-point arithmetic of a block: from the first arithmetic instruction of a
+// run of them to the end of the block, or to an instruction that reaches the state's FPSCR itself (any
+// other floating-point or paired-single instruction but the loads and stores, and a host call), the page
+// keeps it in a local (PageEnv::status), and everywhere else the name stands for the state's word. In the
+// common case the single-precision arithmetic leaves even the local behind: what it does to the FPSCR
+// waits in a word of its own (PageEnv::deferred, see fpu::single_common), and the local is settled from
+// it where the run ends and wherever the state is brought up to date. kNothingPending, the bits of a NaN,
+// which no result of the common case is, says that nothing waits.
+inline constexpr u64 kNothingPending = ~u64{0};
+[[gnu::always_inline]] inline void page_settle_fpscr(u32& fpscr, u64& pending) {
+  if (pending != kNothingPending) fpscr = fpu::settled_fpscr(fpscr, pending);
+  pending = kNothingPending;
+}
+
 // XER's summary overflow is copied by every compare and record form. The page keeps a copy of the state's
 // bit in a local, so that a compare does not load XER: the o-forms, mtxer and mcrxr still write the state's
 // XER whole and update the copy as well, so there is nothing to store on the way out, and the copy is read
@@ -76,7 +91,10 @@ template <u64 Locals>
   page_load_locals<Locals>(s, gpr, std::make_integer_sequence<u32, kLocalCount>());
 }
 
-template <u64 Locals>
+// `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision
+// values (or NaNs), from what the instructions before it in its block wrote there, so that its common case
+// need not test them.
+template <u64 Locals, bool Singles = false>
 struct PageEnv {
   CPUState* s;
   u32 cia;
@@ -88,8 +106,12 @@ struct PageEnv {
   bool& ca;
   u32& condition;
   bool& so;
-  u32* gprs;  // the page's locals (see page_store_locals)
+  u32& status;    // the FPSCR: the page's local inside a run of arithmetic, the state's word elsewhere
+  u64& deferred;  // what the single-precision arithmetic left pending of it
+  u32* gprs;      // the page's locals (see page_store_locals)
   [[gnu::always_inline]] void sync() const {
+    settle_fpscr();
+    s->fpscr = status;
     page_store_flags(s, ca, condition);
     s->cycles = cycles;
     s->pc = cia;
@@ -125,7 +147,11 @@ struct PageEnv {
     condition = (condition & ~(0xFu << shift)) | (value << shift);
   }
   [[gnu::always_inline]] bool cr_bit(u32 bit) const { return ((condition >> (31 - bit)) & 1) != 0; }
+  [[gnu::always_inline]] u32& fpscr() const { return status; }
+  [[gnu::always_inline]] u64& pending() const { return deferred; }
+  [[gnu::always_inline]] void settle_fpscr() const { page_settle_fpscr(status, deferred); }
   static constexpr bool kInlineArithmetic = false;
+  static constexpr bool kOperandsHoldSingles = Singles;
   // Guest memory is reached through the fault range, with no test of each access.
   static constexpr bool kFaultingAccess = true;
 };

@@ -87,6 +87,52 @@ bool sets_state_cr(const Word& w) {
   return isa::rc(w.bits) || is(w.row, "op_mcrfs");
 }
 
+// The instructions that reach the FPSCR in the state, and so end a run of arithmetic that keeps it in the
+// page's local (see page_support.hpp): the floating-point and paired-single instructions but the loads and
+// stores, which leave it alone, and the arithmetic itself; and host calls, whose handlers see the whole
+// state.
+bool reaches_state_fpscr(const Word& w) {
+  if (w.row == nullptr) return false;
+  if (is(w.row, "op_host_call")) return true;
+  return (w.flags & (isa::kFloat | isa::kPaired)) != 0 && (w.flags & (isa::kMemory | isa::kArithmetic)) == 0;
+}
+
+// Which floating-point registers hold a single-precision value (or a NaN) in their first half after an
+// instruction, by what it is: single-precision arithmetic and frsp round to single, a single-precision load
+// widens one, and the moves and sign changes keep what frB holds. `singles` has a bit for each register known
+// so before it; every other instruction that writes frD leaves it unknown. The single-precision arithmetic
+// whose operands are known so need not test them (PageEnv's `Singles`).
+bool rounds_to_single(const Word& w) { return (w.flags & isa::kArithmetic) != 0 && (w.bits >> 26) == 59; }
+bool single_product(const Word& w) {
+  return rounds_to_single(w) && (is(w.row, "op_fmuls") || is(w.row, "op_fmadds") || is(w.row, "op_fmsubs") ||
+                                 is(w.row, "op_fnmadds") || is(w.row, "op_fnmsubs"));
+}
+bool operands_hold_singles(const Word& w, u32 singles) {
+  if (!rounds_to_single(w) || is(w.row, "op_fres")) return false;
+  const u32 needed = (1u << isa::ra(w.bits)) | (1u << (single_product(w) ? isa::rc_field(w.bits) : isa::rb(w.bits)));
+  return (singles & needed) == needed;
+}
+u32 singles_after(const Word& w, u32 singles) {
+  // A host call's handler may write any register.
+  if (is(w.row, "op_host_call")) return 0;
+  if (w.row == nullptr || (w.flags & (isa::kFloat | isa::kPaired)) == 0) return singles;
+  const std::string_view name = w.row->semantics;
+  const u32 d = 1u << isa::rd(w.bits);
+  // Stores and compares write no floating-point register (a compare's field there names CR).
+  if (((w.flags & isa::kMemory) != 0 && (name.starts_with("op_st") || name.starts_with("op_psq_st"))) ||
+      float_compare(w)) {
+    return singles;
+  }
+  if (rounds_to_single(w) || is(w.row, "op_frsp") || name == "op_lfs" || name == "op_lfsu" || name == "op_lfsx" ||
+      name == "op_lfsux") {
+    return singles | d;
+  }
+  if (is(w.row, "op_fmr") || is(w.row, "op_fneg") || is(w.row, "op_fabs") || is(w.row, "op_fnabs")) {
+    return (singles & ~d) | (((singles >> isa::rb(w.bits)) & 1) << isa::rd(w.bits));
+  }
+  return singles & ~d;
+}
+
 // A loop of the page keeps some of its general registers, and CTR, in locals: read from the state where
 // control comes into the loop and stored wherever it leaves, so that the loop's own code reaches them in
 // host registers; every other register, and every register outside the loops, is the state's. The loops
@@ -254,6 +300,10 @@ struct Emitter {
   u32 current = kNoLoop;
   std::vector<bool> loop_leaves, loop_raises, loop_resumes;
   std::vector<bool> entered = std::vector<bool>(kWords, false);
+  // Whether the code being written keeps the FPSCR in the page's local (a run of arithmetic is open), and
+  // which floating-point registers are known there to hold singles (see singles_after).
+  bool fpscr_kept = false;
+  u32 singles = 0;
 
   bool keeps(u32 loop) const { return loop != kNoLoop && !loops.gprs[loop].empty(); }
   u64 mask(u32 loop) const {
@@ -374,6 +424,18 @@ struct Emitter {
     out += '\n';
   }
 
+  // Opens a run of arithmetic that keeps the FPSCR in the page's local, or ends it, storing what it left.
+  void keep_fpscr() {
+    if (fpscr_kept) return;
+    line("fpscr = s->fpscr;");
+    fpscr_kept = true;
+  }
+  void end_kept_fpscr() {
+    if (!fpscr_kept) return;
+    line("page_settle_fpscr(fpscr, fpp); s->fpscr = fpscr;");
+    fpscr_kept = false;
+  }
+
   // The instruction itself, and its exits.
   void instruction(u32 k) {
     const Word& w = words[k];
@@ -386,6 +448,9 @@ struct Emitter {
     // The flag lives in the instruction's own environment, so that the compiler sees at once which way
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
+    if (reaches_state_fpscr(w)) end_kept_fpscr();
+    if ((flags & isa::kArithmetic) != 0) keep_fpscr();
+    const char* const status = fpscr_kept ? "fpscr" : "s->fpscr";
     if (sets_state_cr(w)) line("s->cr = cr;");
     // A multiply whose product the page shares with its other half takes it from there.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
@@ -396,12 +461,13 @@ struct Emitter {
       call = fmt::format("{}_of(e, 0x{:08X}u, wide{})", std::string_view(w.row->semantics).substr(3), w.bits, *shared);
     }
     if (may_resume) {
-      line(fmt::format("{{ const PageAccessEnv<0x{:X}u> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, gpr}}}}; n = {};",
-                       mask(current), w.address, call));
+      line(fmt::format("{{ const PageAccessEnv<0x{:X}u> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, {}, fpp, gpr}}}}; n = {};",
+                       mask(current), w.address, status, call));
     } else {
-      line(fmt::format("{{ const PageEnv<0x{:X}u> e{{s, 0x{:08X}u, c, b, ca, cr, so, gpr}}; n = {}; }}", mask(current),
-                       w.address, call));
+      line(fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, {}, fpp, gpr}}; n = {}; }}",
+                       mask(current), operands_hold_singles(w, singles) ? ", true" : "", w.address, status, call));
     }
+    singles = singles_after(w, singles);
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
@@ -415,6 +481,12 @@ struct Emitter {
     }
     if (may_resume) {
       line(fmt::format("if (e.slow_access) goto {}; }}", resume_label()));
+    }
+    // A run of arithmetic ends with its block: the exceptions and slow ways above brought the state up to
+    // date as they began.
+    if ((flags & (isa::kBranch | isa::kEndsBlock)) != 0 || !w.falls_through || k + 1 == kWords || starts[k + 1] ||
+        words[k + 1].row == nullptr) {
+      end_kept_fpscr();
     }
     if (flags & isa::kBranch) {
       branch(k);
@@ -511,6 +583,8 @@ struct Emitter {
         line("  c += 1;");
         line("} else {");
         instruction(k);
+        end_kept_fpscr();
+        singles = 0;
         line("}");
         if (k + 1 == kWords) line(leave_to(page + kGcnPageSize));
         return true;
@@ -574,6 +648,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line(has_code ? "bool ca = page_carry(s);" : "[[maybe_unused]] bool ca = page_carry(s);");
   em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
   em.line(has_code ? "bool so = page_summary_overflow(s);" : "[[maybe_unused]] bool so = page_summary_overflow(s);");
+  // The FPSCR kept across a run of arithmetic, and what the arithmetic left pending of it (nothing, outside
+  // such runs).
+  em.line("[[maybe_unused]] u32 fpscr;");
+  em.line("[[maybe_unused]] u64 fpp = kNothingPending;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets, at the targets of other pages' branches and at hook sites; the function's main body
   // runs them straight, entered at block starts only.
@@ -705,7 +783,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       em.current = loop;
       em.load_gprs_line();
     }
-    if (starts[k]) em.out += fmt::format("w{}:\n", k);
+    if (starts[k]) {
+      em.out += fmt::format("w{}:\n", k);
+      em.singles = 0;
+    }
     const HookSite* h = site_at(sites, page + 4 * k);
     if (h != nullptr && em.site(k, *h)) continue;
     em.instruction(k);

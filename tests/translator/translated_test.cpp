@@ -797,6 +797,55 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   }
 }
 
+// Single-precision arithmetic leaves its effects on the FPSCR pending in a page (once XX is set), to be
+// settled where something reads the FPSCR: an access after it that goes its slow way (to a device, where the
+// rest of the block runs on the interpreter, or to nothing, a data fault) finds the FPSCR as the arithmetic
+// left it, and so does mffs after it, on every value that rounds a different way.
+TEST_F(Translated, AccessesAfterSinglePrecisionArithmeticFindItsFpscr) {
+  struct Device {
+    static bool read(void*, CPUState*, u32, u32, u64* value) {
+      *value = 0x01020304;
+      return true;
+    }
+    static bool write(void*, CPUState*, u32, u32, u64) { return true; }
+  };
+  const u32 routine = symbol("float_then_access");
+  const u32 stop = symbol("_exit");
+  // Results exact, rounded up and rounded down in magnitude, and a negative one.
+  const f64 operands[][3] = {{1.5, 0.5, 3.25},
+                             {1.5, static_cast<f64>(0.1f), 3.25},
+                             {static_cast<f64>(2.7f), static_cast<f64>(1.3f), 0.0},
+                             {-1.5, static_cast<f64>(0.1f), -3.0}};
+  for (const u32 address : {0x80200000u, 0xCC003000u, 0x30000000u}) {
+    for (const u32 fpscr : {kFpscrXx | kFpscrFx, kFpscrXx | kFpscrFx | kFpscrFi | kFpscrFr | (0x1Fu << 12), 0u}) {
+      for (const auto& values : operands) {
+        SCOPED_TRACE(::testing::Message() << std::hex << "r3 " << address << ", FPSCR " << fpscr << std::dec << ", frA "
+                                          << values[0] << ", frC " << values[1]);
+        Guest interpreted;
+        Guest translated;
+        ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+        for (Guest* g : {&interpreted, &translated}) {
+          CPUState& cpu = g->cpu;
+          cpu.device_read = &Device::read;
+          cpu.device_write = &Device::write;
+          cpu.pc = routine;
+          cpu.lr = stop;
+          cpu.msr = kMsrFp;
+          cpu.fpscr = fpscr;
+          cpu.gpr[3] = address;
+          cpu.fpr[1] = {values[0], values[0]};
+          cpu.fpr[2] = {values[1], values[1]};
+          cpu.fpr[3] = {values[2], values[2]};
+          g->run(stop, 0);
+        }
+        EXPECT_EQ(translated.cpu.pc, address == 0x30000000u ? 0x300u : stop);
+        EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+        expect_same_state(interpreted.cpu, translated.cpu);
+      }
+    }
+  }
+}
+
 // A host call's handler that asks the run to stop (a yield, a stop request): the page leaves after the
 // call, which ends its block, goes on to no page, and the run ends where the run loop that calls every
 // page itself ends it (with the page gone on, the run would go on to the deadline). A first run, which

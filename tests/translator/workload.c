@@ -367,6 +367,23 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* Never called by main either: single-precision arithmetic, then a load from r3 and a store after it (RAM,
+   a device, or nothing there) with no arithmetic after them in the block, then the arithmetic's FPSCR read
+   back in a block of its own. */
+__asm__(
+    ".text\n"
+    ".globl float_then_access\n"
+    "float_then_access:\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  fmuls 5, 4, 2\n"
+    "  lwz 6, 0(3)\n"
+    "  stw 6, 4(3)\n"
+    "  b 1f\n"
+    "1:\n"
+    "  mffs 7\n"
+    "  stfd 7, 8(3)\n"
+    "  blr\n");
+
 /* Never called by main either: sums the words from r4 on into r6 and stores each sum from r3 on, r5 of
    them, counting in r7 and mixing into r10, the values that each round hands to the next kept in host
    registers by the page. Two copies, each with access sites of its own: the first for stores that run past

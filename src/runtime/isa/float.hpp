@@ -12,7 +12,10 @@ namespace sablon::isa {
 using runtime::fpu::Op;
 
 // CR1 takes FX, FEX, VX and OX on the record forms.
-[[gnu::always_inline]] inline void set_cr1(CPUState* s) { s->cr = (s->cr & 0xF0FFFFFF) | ((s->fpscr >> 28) << 24); }
+[[gnu::always_inline]] inline void set_cr1(CPUState* s, u32 fpscr) {
+  s->cr = (s->cr & 0xF0FFFFFF) | ((fpscr >> 28) << 24);
+}
+[[gnu::always_inline]] inline void set_cr1(CPUState* s) { set_cr1(s, s->fpscr); }
 
 // Ends an FPSCR-changing instruction: summaries, the enabled exception, CR1.
 template <typename E>
@@ -81,10 +84,9 @@ struct FpOutcome {
 inline constexpr u32 kFpWrites = 1;
 inline constexpr u32 kFpRaises = 2;
 template <Op O, bool Single, bool RoundsC>
-[[gnu::noinline, gnu::pure]] FpOutcome fp_outcome(const CPUState* s, u32 i) {
+[[gnu::noinline, gnu::pure]] FpOutcome fp_outcome(const CPUState* s, u32 i, u32 fpscr) {
   const GcnFpr* f = s->fpr;
   const f64 a = f[ra(i)].ps0, b = f[rb(i)].ps0, c = general_c<O, RoundsC>(f[rc_field(i)].ps0);
-  u32 fpscr = s->fpscr;
   const u32 before = fpscr;
   const runtime::fpu::Result r = runtime::fpu::arithmetic(fpscr, O, a, b, c, Single);
   f64 value = f[rd(i)].ps0;
@@ -95,6 +97,22 @@ template <Op O, bool Single, bool RoundsC>
   const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
   return {value, fpscr, (r.write ? kFpWrites : 0) | (raises ? kFpRaises : 0)};
 }
+
+// The arithmetic whose common case a page runs in its own code, leaving the FPSCR pending: every
+// single-precision operation but the estimate. Only where pages are optimised: unoptimised (the sanitizer
+// builds), the common case in the line of every instruction takes the compiler much more memory for a page,
+// and there every instruction calls it out of line.
+#if defined(__OPTIMIZE__)
+inline constexpr bool kPagesDeferFpscr = true;
+#else
+inline constexpr bool kPagesDeferFpscr = false;
+#endif
+template <Op O, bool Single>
+inline constexpr bool kPageDefersFpscr = kPagesDeferFpscr && Single && O != Op::kReciprocal;
+// Where a page may leave the FPSCR pending: in the common case's mode, and once XX (and so FX) is set, so
+// that an inexact result changes neither and only the last instruction's FI, FR and class are left to set.
+inline constexpr u32 kFpscrDeferring = runtime::fpu::kFpscrOutsideCommonCase | kFpscrXx | kFpscrFx;
+inline constexpr u32 kFpscrDeferrable = kFpscrXx | kFpscrFx;
 
 // frD = frA op frB (products frA * frC), in double or single precision. `RoundsC`: a single-precision
 // product, whose frC this processor rounds to 24 bits first; the common case needs no rounding, as its
@@ -115,31 +133,48 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
     e.sync();
     return fp_arithmetic_general<O, Single, RoundsC>(s, e.cia, i);
   } else {
+    u32& fpscr = e.fpscr();
+    if constexpr (kPageDefersFpscr<O, Single>) {
+      // The common case in the page's own code: it calls nothing and touches no memory but frD, so that the
+      // floating-point values of one instruction meet the next in host registers, and the FPSCR is left
+      // pending (PageEnv::pending), to be settled where something reads it. Once pending, the FPSCR stays
+      // as the test found it until it is settled.
+      if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
+        f64 value;
+        if (u64 pending; runtime::fpu::single_common<O, !E::kOperandsHoldSingles>(a, b, c, value, pending)) [[likely]] {
+          e.pending() = pending;
+          s->fpr[rd(i)].ps0 = value;
+          s->fpr[rd(i)].ps1 = value;
+          // (CR1 takes FX, FEX, VX and OX, which no pending word changes.)
+          if (rc(i)) set_cr1(s, fpscr);
+          return next(e.cia);
+        }
+      }
+    }
+    e.settle_fpscr();
     // The common case out of line, away from the page's integer code, and past it the general path, also
     // out of line; both give back what the instruction leaves, and it is stored here, where the next
-    // instructions find it without reading it back.
-    u32 fpscr;
+    // instructions find it without reading it back. The FPSCR is the page's local.
     f64 value;
     f64 upper;
-    if (runtime::fpu::page_common<O, Single>(s->fpscr, a, b, c, value, fpscr)) [[likely]] {
+    if (u32 after; runtime::fpu::page_common<O, Single>(fpscr, a, b, c, value, after)) [[likely]] {
+      fpscr = after;
       upper = value;
     } else {
-      const FpOutcome g = fp_outcome<O, Single, RoundsC>(s, i);
+      const FpOutcome g = fp_outcome<O, Single, RoundsC>(s, i, fpscr);
       fpscr = g.fpscr;
       value = g.value;
       upper = (g.status & kFpWrites) != 0 ? value : s->fpr[rd(i)].ps1;
       if ((g.status & kFpRaises) != 0) [[unlikely]] {
-        s->fpscr = fpscr;
         s->fpr[rd(i)].ps0 = value;
         if constexpr (Single) s->fpr[rd(i)].ps1 = upper;
         return raise_floating_point(e);
       }
     }
     // Stored once, after the two ways have joined, so that the compiler sees the one value each holds.
-    s->fpscr = fpscr;
     s->fpr[rd(i)].ps0 = value;
     if constexpr (Single) s->fpr[rd(i)].ps1 = upper;
-    if (rc(i)) set_cr1(s);
+    if (rc(i)) set_cr1(s, fpscr);
     return next(e.cia);
   }
 }

@@ -26,6 +26,8 @@ enum InstructionFlag : u16 {
   kQuantised = 1 << 5,  // needs HID2[LSQE] as well
   kMemory = 1 << 6,     // reaches guest memory
   kLinks = 1 << 7,      // a branch that may set LR
+  // Floating-point arithmetic, whose page form keeps the FPSCR in the page's local.
+  kArithmetic = 1 << 8,
 };
 // An instruction with none of these flags changes registers only: it calls nothing outside, so that the
 // pending exceptions, the stop request, the yield flag and the deadline stay as they were.

@@ -165,25 +165,25 @@
 
 // clang-format off
 #define SABLON_FLOAT_ROWS(ROW)                                                \
-  ROW("fdivs", op_fdivs, 59, 18, 0x1F, kFloat | kRaises)                      \
-  ROW("fsubs", op_fsubs, 59, 20, 0x1F, kFloat | kRaises)                      \
-  ROW("fadds", op_fadds, 59, 21, 0x1F, kFloat | kRaises)                      \
-  ROW("fres", op_fres, 59, 24, 0x1F, kFloat | kRaises)                        \
-  ROW("fmuls", op_fmuls, 59, 25, 0x1F, kFloat | kRaises)                      \
-  ROW("fmsubs", op_fmsubs, 59, 28, 0x1F, kFloat | kRaises)                    \
-  ROW("fmadds", op_fmadds, 59, 29, 0x1F, kFloat | kRaises)                    \
-  ROW("fnmsubs", op_fnmsubs, 59, 30, 0x1F, kFloat | kRaises)                  \
-  ROW("fnmadds", op_fnmadds, 59, 31, 0x1F, kFloat | kRaises)                  \
-  ROW("fdiv", op_fdiv, 63, 18, 0x1F, kFloat | kRaises)                        \
-  ROW("fsub", op_fsub, 63, 20, 0x1F, kFloat | kRaises)                        \
-  ROW("fadd", op_fadd, 63, 21, 0x1F, kFloat | kRaises)                        \
+  ROW("fdivs", op_fdivs, 59, 18, 0x1F, kFloat | kRaises | kArithmetic)        \
+  ROW("fsubs", op_fsubs, 59, 20, 0x1F, kFloat | kRaises | kArithmetic)        \
+  ROW("fadds", op_fadds, 59, 21, 0x1F, kFloat | kRaises | kArithmetic)        \
+  ROW("fres", op_fres, 59, 24, 0x1F, kFloat | kRaises | kArithmetic)          \
+  ROW("fmuls", op_fmuls, 59, 25, 0x1F, kFloat | kRaises | kArithmetic)        \
+  ROW("fmsubs", op_fmsubs, 59, 28, 0x1F, kFloat | kRaises | kArithmetic)      \
+  ROW("fmadds", op_fmadds, 59, 29, 0x1F, kFloat | kRaises | kArithmetic)      \
+  ROW("fnmsubs", op_fnmsubs, 59, 30, 0x1F, kFloat | kRaises | kArithmetic)    \
+  ROW("fnmadds", op_fnmadds, 59, 31, 0x1F, kFloat | kRaises | kArithmetic)    \
+  ROW("fdiv", op_fdiv, 63, 18, 0x1F, kFloat | kRaises | kArithmetic)          \
+  ROW("fsub", op_fsub, 63, 20, 0x1F, kFloat | kRaises | kArithmetic)          \
+  ROW("fadd", op_fadd, 63, 21, 0x1F, kFloat | kRaises | kArithmetic)          \
   ROW("fsel", op_fsel, 63, 23, 0x1F, kFloat | kRaises)                        \
-  ROW("fmul", op_fmul, 63, 25, 0x1F, kFloat | kRaises)                        \
-  ROW("frsqrte", op_frsqrte, 63, 26, 0x1F, kFloat | kRaises)                  \
-  ROW("fmsub", op_fmsub, 63, 28, 0x1F, kFloat | kRaises)                      \
-  ROW("fmadd", op_fmadd, 63, 29, 0x1F, kFloat | kRaises)                      \
-  ROW("fnmsub", op_fnmsub, 63, 30, 0x1F, kFloat | kRaises)                    \
-  ROW("fnmadd", op_fnmadd, 63, 31, 0x1F, kFloat | kRaises)                    \
+  ROW("fmul", op_fmul, 63, 25, 0x1F, kFloat | kRaises | kArithmetic)          \
+  ROW("frsqrte", op_frsqrte, 63, 26, 0x1F, kFloat | kRaises | kArithmetic)    \
+  ROW("fmsub", op_fmsub, 63, 28, 0x1F, kFloat | kRaises | kArithmetic)        \
+  ROW("fmadd", op_fmadd, 63, 29, 0x1F, kFloat | kRaises | kArithmetic)        \
+  ROW("fnmsub", op_fnmsub, 63, 30, 0x1F, kFloat | kRaises | kArithmetic)      \
+  ROW("fnmadd", op_fnmadd, 63, 31, 0x1F, kFloat | kRaises | kArithmetic)      \
   ROW("fcmpu", op_fcmpu, 63, 0, 0x3FF, kFloat | kRaises)                      \
   ROW("frsp", op_frsp, 63, 12, 0x3FF, kFloat | kRaises)                       \
   ROW("fctiw", op_fctiw, 63, 14, 0x3FF, kFloat | kRaises)                     \
