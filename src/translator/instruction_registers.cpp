@@ -33,6 +33,12 @@ bool reaches_state_gprs(const isa::Instruction* row) {
   return row != nullptr && named(row->semantics, {"op_lmw", "op_stmw", "op_lswi", "op_lswx", "op_stswi", "op_stswx"});
 }
 
+bool reaches_state_fpscr(const isa::Instruction* row) {
+  if (row == nullptr) return false;
+  if (std::string_view(row->semantics) == "op_host_call") return true;
+  return (row->flags & (isa::kFloat | isa::kPaired)) != 0 && (row->flags & (isa::kMemory | isa::kArithmetic)) == 0;
+}
+
 GprUse gpr_use(const isa::Instruction* row, u32 bits) {
   if (row == nullptr || (row->flags & isa::kBranch) != 0 || reaches_state_gprs(row) ||
       std::string_view(row->semantics) == "op_host_call") {
@@ -91,6 +97,40 @@ GprUse gpr_use(const isa::Instruction* row, u32 bits) {
   if (named(name, {"op_mtsrin"})) return {d | b, 0};
   if ((row->flags & (isa::kFloat | isa::kPaired)) != 0) return {};
   return {d | a | b, d | a};
+}
+
+namespace {
+
+bool rounds_to_single(const isa::Instruction* row, u32 bits) {
+  constexpr u32 kSinglePrecision = 59;  // the primary opcode of the single-precision arithmetic
+  return row != nullptr && (row->flags & isa::kArithmetic) != 0 && (bits >> 26) == kSinglePrecision;
+}
+
+}  // namespace
+
+u32 singles_after(const isa::Instruction* row, u32 bits, u32 singles) {
+  if (row == nullptr) return singles;
+  const std::string_view name = row->semantics;
+  if (name == "op_host_call") return 0;
+  if ((row->flags & (isa::kFloat | isa::kPaired)) == 0) return singles;
+  const u32 d = 1u << isa::rd(bits);
+  // Stores and compares write no floating-point register (a compare's field there names CR).
+  const bool store = (row->flags & isa::kMemory) != 0 && (name.starts_with("op_st") || name.starts_with("op_psq_st"));
+  if (store || name.find("cmp") != std::string_view::npos) return singles;
+  if (rounds_to_single(row, bits) || named(name, {"op_frsp", "op_lfs", "op_lfsu", "op_lfsx", "op_lfsux"})) {
+    return singles | d;
+  }
+  if (named(name, {"op_fmr", "op_fneg", "op_fabs", "op_fnabs"})) {
+    return (singles & ~d) | (((singles >> isa::rb(bits)) & 1) << isa::rd(bits));
+  }
+  return singles & ~d;
+}
+
+bool operands_hold_singles(const isa::Instruction* row, u32 bits, u32 singles) {
+  if (!rounds_to_single(row, bits) || std::string_view(row->semantics) == "op_fres") return false;
+  const bool product = named(row->semantics, {"op_fmuls", "op_fmadds", "op_fmsubs", "op_fnmadds", "op_fnmsubs"});
+  const u32 needed = (1u << isa::ra(bits)) | (1u << (product ? isa::rc_field(bits) : isa::rb(bits)));
+  return (singles & needed) == needed;
 }
 
 }  // namespace sablon::translator

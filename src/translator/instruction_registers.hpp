@@ -1,5 +1,5 @@
 // Which general registers an instruction reads and writes, by its form: what a page's loop keeps in host
-// registers is chosen from these.
+// registers is chosen from these. And which floating-point registers hold single-precision values.
 #pragma once
 
 #include "base/types.hpp"
@@ -17,10 +17,26 @@ struct GprUse {
 // run: a block that holds one lies in no loop that keeps registers.
 bool reaches_state_gprs(const isa::Instruction* row);
 
+// The instructions that reach the FPSCR in the state, and so end a run of floating-point arithmetic that keeps
+// it in a page's local (see runtime/page_support.hpp): the floating-point and paired-single instructions but
+// the loads and stores, which leave it alone, and the arithmetic itself; and host calls, whose handlers see
+// the whole state.
+bool reaches_state_fpscr(const isa::Instruction* row);
+
 // The general registers that an instruction reads and writes, by its form, as bits by register number;
 // the forms that reach the state's registers by a number known only as they run name none. Only the
 // choice of the registers a loop keeps in locals rests on these: every instruction reaches each register
 // through its environment, whichever holds it.
 GprUse gpr_use(const isa::Instruction* row, u32 bits);
+
+// The floating-point registers known to hold a single-precision value (or a NaN) in their first halves after
+// an instruction, as bits by register number, from those known before it: single-precision arithmetic and
+// frsp round to single, the single-precision loads widen one, and the moves and sign changes keep what frB
+// holds; every other instruction that may write frD leaves it unknown, and a host call's handler all.
+u32 singles_after(const isa::Instruction* row, u32 bits, u32 singles);
+// Whether the operands that the common case of a single-precision arithmetic instruction tests (frA, and frC
+// of a product or frB) are among `singles`, so that a page's common case need not test them: a NaN among
+// them gives a NaN, which the common case turns away from its result.
+bool operands_hold_singles(const isa::Instruction* row, u32 bits, u32 singles);
 
 }  // namespace sablon::translator

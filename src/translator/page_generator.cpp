@@ -87,52 +87,6 @@ bool sets_state_cr(const Word& w) {
   return isa::rc(w.bits) || is(w.row, "op_mcrfs");
 }
 
-// The instructions that reach the FPSCR in the state, and so end a run of arithmetic that keeps it in the
-// page's local (see page_support.hpp): the floating-point and paired-single instructions but the loads and
-// stores, which leave it alone, and the arithmetic itself; and host calls, whose handlers see the whole
-// state.
-bool reaches_state_fpscr(const Word& w) {
-  if (w.row == nullptr) return false;
-  if (is(w.row, "op_host_call")) return true;
-  return (w.flags & (isa::kFloat | isa::kPaired)) != 0 && (w.flags & (isa::kMemory | isa::kArithmetic)) == 0;
-}
-
-// Which floating-point registers hold a single-precision value (or a NaN) in their first half after an
-// instruction, by what it is: single-precision arithmetic and frsp round to single, a single-precision load
-// widens one, and the moves and sign changes keep what frB holds. `singles` has a bit for each register known
-// so before it; every other instruction that writes frD leaves it unknown. The single-precision arithmetic
-// whose operands are known so need not test them (PageEnv's `Singles`).
-bool rounds_to_single(const Word& w) { return (w.flags & isa::kArithmetic) != 0 && (w.bits >> 26) == 59; }
-bool single_product(const Word& w) {
-  return rounds_to_single(w) && (is(w.row, "op_fmuls") || is(w.row, "op_fmadds") || is(w.row, "op_fmsubs") ||
-                                 is(w.row, "op_fnmadds") || is(w.row, "op_fnmsubs"));
-}
-bool operands_hold_singles(const Word& w, u32 singles) {
-  if (!rounds_to_single(w) || is(w.row, "op_fres")) return false;
-  const u32 needed = (1u << isa::ra(w.bits)) | (1u << (single_product(w) ? isa::rc_field(w.bits) : isa::rb(w.bits)));
-  return (singles & needed) == needed;
-}
-u32 singles_after(const Word& w, u32 singles) {
-  // A host call's handler may write any register.
-  if (is(w.row, "op_host_call")) return 0;
-  if (w.row == nullptr || (w.flags & (isa::kFloat | isa::kPaired)) == 0) return singles;
-  const std::string_view name = w.row->semantics;
-  const u32 d = 1u << isa::rd(w.bits);
-  // Stores and compares write no floating-point register (a compare's field there names CR).
-  if (((w.flags & isa::kMemory) != 0 && (name.starts_with("op_st") || name.starts_with("op_psq_st"))) ||
-      float_compare(w)) {
-    return singles;
-  }
-  if (rounds_to_single(w) || is(w.row, "op_frsp") || name == "op_lfs" || name == "op_lfsu" || name == "op_lfsx" ||
-      name == "op_lfsux") {
-    return singles | d;
-  }
-  if (is(w.row, "op_fmr") || is(w.row, "op_fneg") || is(w.row, "op_fabs") || is(w.row, "op_fnabs")) {
-    return (singles & ~d) | (((singles >> isa::rb(w.bits)) & 1) << isa::rd(w.bits));
-  }
-  return singles & ~d;
-}
-
 // A loop of the page keeps some of its general registers, and CTR, in locals: read from the state where
 // control comes into the loop and stored wherever it leaves, so that the loop's own code reaches them in
 // host registers; every other register, and every register outside the loops, is the state's. The loops
@@ -301,7 +255,8 @@ struct Emitter {
   std::vector<bool> loop_leaves, loop_raises, loop_resumes;
   std::vector<bool> entered = std::vector<bool>(kWords, false);
   // Whether the code being written keeps the FPSCR in the page's local (a run of arithmetic is open), and
-  // which floating-point registers are known there to hold singles (see singles_after).
+  // which floating-point registers are known there to hold singles (see singles_after); nothing is known
+  // where a block begins.
   bool fpscr_kept = false;
   u32 singles = 0;
 
@@ -448,7 +403,7 @@ struct Emitter {
     // The flag lives in the instruction's own environment, so that the compiler sees at once which way
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
-    if (reaches_state_fpscr(w)) end_kept_fpscr();
+    if (reaches_state_fpscr(w.row)) end_kept_fpscr();
     if ((flags & isa::kArithmetic) != 0) keep_fpscr();
     const char* const status = fpscr_kept ? "fpscr" : "s->fpscr";
     if (sets_state_cr(w)) line("s->cr = cr;");
@@ -465,9 +420,10 @@ struct Emitter {
                        mask(current), w.address, status, call));
     } else {
       line(fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, {}, fpp, gpr}}; n = {}; }}",
-                       mask(current), operands_hold_singles(w, singles) ? ", true" : "", w.address, status, call));
+                       mask(current), operands_hold_singles(w.row, w.bits, singles) ? ", true" : "", w.address, status,
+                       call));
     }
-    singles = singles_after(w, singles);
+    singles = singles_after(w.row, w.bits, singles);
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
