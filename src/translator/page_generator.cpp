@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "base/big_endian.hpp"
 #include "base/fnv1a.hpp"
@@ -381,14 +382,10 @@ struct Emitter {
 
   // Opens a run of arithmetic that keeps the FPSCR in the page's local, or ends it, storing what it left.
   void keep_fpscr() {
-    if (fpscr_kept) return;
-    line("fpscr = s->fpscr;");
-    fpscr_kept = true;
+    if (!std::exchange(fpscr_kept, true)) line("fpscr = s->fpscr;");
   }
   void end_kept_fpscr() {
-    if (!fpscr_kept) return;
-    line("page_settle_fpscr(fpscr, fpp); s->fpscr = fpscr;");
-    fpscr_kept = false;
+    if (std::exchange(fpscr_kept, false)) line("page_settle_fpscr(fpscr, fpp); s->fpscr = fpscr;");
   }
 
   // The instruction itself, and its exits.
@@ -604,8 +601,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line(has_code ? "bool ca = page_carry(s);" : "[[maybe_unused]] bool ca = page_carry(s);");
   em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
   em.line(has_code ? "bool so = page_summary_overflow(s);" : "[[maybe_unused]] bool so = page_summary_overflow(s);");
-  // The FPSCR kept across a run of arithmetic, and what the arithmetic left pending of it (nothing, outside
-  // such runs).
+  // The FPSCR kept across a run of arithmetic, and what the arithmetic left pending of it (nothing elsewhere).
   em.line("[[maybe_unused]] u32 fpscr;");
   em.line("[[maybe_unused]] u64 fpp = kNothingPending;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
