@@ -243,6 +243,20 @@ inline constexpr u32 kFpscrOutsideCommonCase =
 // one where the exact quotient lies above it in magnitude, all where below. A page keeps that word and
 // settles the FPSCR from it only where something reads the FPSCR (settled_fpscr).
 inline constexpr u64 kDroppedBySingle = (u64{1} << 29) - 1;
+// The exact sum of x and y rounded to odd, from their rounded sum `sum`: `sum` itself where it is exact, or
+// else moved toward zero by the error's sign with its last bit set.
+[[gnu::always_inline]] inline f64 sum_to_odd(f64 x, f64 y, f64 sum) {
+  const f64 z = sum - x;
+  const f64 error = (x - (sum - z)) + (y - z);
+  const u64 error_bits = std::bit_cast<u64>(error);
+  const u64 sum_bits = std::bit_cast<u64>(sum);
+  const u64 sticky = (error_bits << 1) != 0;
+  const u64 toward_zero = sticky & ((error_bits ^ sum_bits) >> 63);
+  return std::bit_cast<f64>((sum_bits - toward_zero) | sticky);
+}
+[[gnu::always_inline]] inline u32 biased_exponent(f64 v) {
+  return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF;
+}
 // `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
 // (a NaN operand gives a NaN, which the range test turns away) need not.
 template <Op op, bool TestsOperands = true>
@@ -273,28 +287,14 @@ template <Op op, bool TestsOperands = true>
       const f64 x = kUsesC ? a * c : a;
       const f64 y = (op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
       const f64 sum = x + y;
-      // The exact sum rounded to odd: `sum` itself where it is exact, or else moved toward zero by the
-      // error's sign with its last bit set.
-      const auto to_odd = [&] [[gnu::always_inline]] {
-        const f64 z = sum - x;
-        const f64 error = (x - (sum - z)) + (y - z);
-        const u64 error_bits = std::bit_cast<u64>(error);
-        const u64 sum_bits = std::bit_cast<u64>(sum);
-        const u64 sticky = (error_bits << 1) != 0;
-        const u64 toward_zero = sticky & ((error_bits ^ sum_bits) >> 63);
-        return std::bit_cast<f64>((sum_bits - toward_zero) | sticky);
-      };
       odd = sum;
       if constexpr (!kUsesC) {
         // A sum of two singles is exact when their exponents lie within 28 of each other (the 24-bit
         // mantissas and a carry span at most 53 bits); only the others need the error term to place it.
         constexpr u32 kExactSpan = 28;
-        const auto exponent = [](f64 v) [[gnu::always_inline]] {
-          return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF;
-        };
         // (y is b or -b, of the same exponent.)
-        if (exponent(x) - exponent(b) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
-          odd = to_odd();
+        if (biased_exponent(x) - biased_exponent(b) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
+          odd = sum_to_odd(x, y, sum);
         }
       } else {
         // A product's sum whose dropped bits are neither all zero nor those of a point halfway between two
@@ -302,7 +302,7 @@ template <Op op, bool TestsOperands = true>
         // odd one. Only the rare others need the error term.
         constexpr u64 kBelowHalfway = (u64{1} << 28) - 1;
         if ((std::bit_cast<u64>(sum) & kBelowHalfway) == 0) [[unlikely]] {
-          odd = to_odd();
+          odd = sum_to_odd(x, y, sum);
         }
       }
     }
