@@ -111,7 +111,10 @@ bool rounds_to_single(const isa::Instruction* row, u32 bits) {
 u32 singles_after(const isa::Instruction* row, u32 bits, u32 singles) {
   if (row == nullptr) return singles;
   const std::string_view name = row->semantics;
-  if (name == "op_host_call") return 0;
+  // An enabled invalid or zero-divide exception that the MSR does not take keeps the target's old value,
+  // which may be any double; the arithmetic after it skips its operand test only once the exception is
+  // disabled, which takes a move to the FPSCR: after one, nothing is known.
+  if (name == "op_host_call" || named(name, {"op_mtfsf", "op_mtfsfi", "op_mtfsb0", "op_mtfsb1"})) return 0;
   if ((row->flags & (isa::kFloat | isa::kPaired)) == 0) return singles;
   const u32 d = 1u << isa::rd(bits);
   // Stores and compares write no floating-point register (a compare's field there names CR).

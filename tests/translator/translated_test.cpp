@@ -846,6 +846,84 @@ TEST_F(Translated, AccessesAfterSinglePrecisionArithmeticFindItsFpscr) {
   }
 }
 
+// An enabled invalid or zero-divide exception that the MSR does not take leaves the target as it was, a
+// double with more bits than a single here; once a move to the FPSCR has disabled the exception, arithmetic
+// on that register in the same block rounds it once, as the interpreter does: 1 + 2^-23 + 2^-52 plus 1 lies
+// just above the point halfway between two singles, and rounds up.
+TEST_F(Translated, ArithmeticOnATargetThatAnEnabledExceptionKeptRoundsItOnce) {
+  const u32 routine = symbol("float_after_kept_target");
+  const u32 stop = symbol("_exit");
+  const f64 kept = 1.0 + 0x1p-23 + 0x1p-52;
+  struct Case {
+    u32 enable;
+    f64 dividend;
+    f64 divisor;
+  };
+  const Case cases[] = {{kFpscrVe, std::bit_cast<f64>(0x7FF0000000000001ull), 1.0}, {kFpscrZe, 1.0, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "enabled " << c.enable);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    for (Guest* g : {&interpreted, &translated}) {
+      CPUState& cpu = g->cpu;
+      cpu.pc = routine;
+      cpu.lr = stop;
+      cpu.msr = kMsrFp;
+      cpu.fpscr = kFpscrXx | kFpscrFx | c.enable;
+      cpu.fpr[1] = {kept, kept};
+      cpu.fpr[3] = {1.0, 1.0};
+      cpu.fpr[6] = {c.dividend, c.dividend};
+      cpu.fpr[7] = {c.divisor, c.divisor};
+      g->run(stop, 0);
+    }
+    EXPECT_EQ(translated.cpu.pc, stop);
+    EXPECT_EQ(interpreted.cpu.fpr[5].ps0, 2.0 + 0x1p-22);
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+}
+
+// A host call's handler after single-precision arithmetic in its block finds the FPSCR as the arithmetic
+// left it, and the page goes on with the FPSCR and the registers that the handler left: a sticky bit it
+// set, and in frA of the arithmetic after it a double with more bits than a single, which that arithmetic
+// rounds once (1 + 2^-23 + 2^-52 plus 1 lies just above a point halfway between two singles).
+u32 g_fpscr_seen = 0;
+TEST_F(Translated, AHostCallAfterArithmeticSeesItsFpscrAndLeavesItsOwn) {
+  const u32 stop = symbol("_exit");
+  u32 seen[2] = {};
+  Guest guests[2];
+  for (bool translate : {false, true}) {
+    CPUState& cpu = guests[translate].cpu;
+    if (translate) {
+      ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+    }
+    cpu.host_call = [](CPUState* state, u32) {
+      g_fpscr_seen = state->fpscr;
+      state->fpscr |= kFpscrOx;
+      const f64 wide = 1.0 + 0x1p-23 + 0x1p-52;
+      state->fpr[4] = {wide, wide};
+      return true;
+    };
+    cpu.pc = symbol("float_around_host_call");
+    cpu.lr = stop;
+    cpu.msr = kMsrFp;
+    cpu.fpscr = kFpscrXx | kFpscrFx;
+    cpu.fpr[1] = {1.5, 1.5};
+    cpu.fpr[2] = {static_cast<f64>(0.1f), static_cast<f64>(0.1f)};
+    cpu.fpr[3] = {1.0, 1.0};
+    guests[translate].run(stop, 0);
+    seen[translate] = g_fpscr_seen;
+    EXPECT_EQ(cpu.pc, stop);
+  }
+  EXPECT_GT(gcn_dispatch_stats(&guests[1].cpu).native_calls, 0u);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_NE(seen[0] & kFpscrFprf, 0u) << "the first sum's class";
+  EXPECT_NE(guests[0].cpu.fpscr & kFpscrOx, 0u) << "the handler's sticky bit";
+  EXPECT_EQ(guests[0].cpu.fpr[5].ps0, 2.0 + 0x1p-22);
+  expect_same_state(guests[0].cpu, guests[1].cpu);
+}
+
 // A host call's handler that asks the run to stop (a yield, a stop request): the page leaves after the
 // call, which ends its block, goes on to no page, and the run ends where the run loop that calls every
 // page itself ends it (with the page gone on, the run would go on to the deadline). A first run, which

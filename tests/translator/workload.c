@@ -315,6 +315,20 @@ __asm__(
     "1:\n"
     "  blr\n");
 
+/* Never called by main either: single-precision arithmetic, then the host call, whose handler reads the
+   FPSCR and may change it and the floating-point registers, then arithmetic on what the handler left. */
+__asm__(
+    ".text\n"
+    ".globl float_around_host_call\n"
+    "float_around_host_call:\n"
+    "  fadds 4, 1, 2\n"
+    "  .long 0x04000000\n"
+    "  frsp 3, 3\n"
+    "  fadds 5, 4, 3\n"
+    "  b 1f\n"
+    "1:\n"
+    "  blr\n");
+
 /* Never called by main either: integer compares set CR0 and CR1, then a paired-single compare into CR0,
    an ordered compare into CR1 or a record-form sum. Given a signalling NaN with the invalid-operation
    exception enabled, each raises, the compares after setting their field. */
@@ -382,6 +396,22 @@ __asm__(
     "1:\n"
     "  mffs 7\n"
     "  stfd 7, 8(3)\n"
+    "  blr\n");
+
+/* Never called by main either: a single-precision quotient whose enabled exception (invalid or zero divide,
+   with MSR taking no floating-point exceptions) keeps its target's old value, which holds more bits than a
+   single; then a move to the FPSCR that disables the exception, and single-precision arithmetic on that
+   value and on a single, all in one block. */
+__asm__(
+    ".text\n"
+    ".globl float_after_kept_target\n"
+    "float_after_kept_target:\n"
+    "  frsp 4, 3\n"
+    "  fdivs 1, 6, 7\n"
+    "  mtfsfi 6, 0\n"
+    "  fadds 5, 1, 4\n"
+    "  b 1f\n"
+    "1:\n"
     "  blr\n");
 
 /* Never called by main either: sums the words from r4 on into r6 and stores each sum from r3 on, r5 of
