@@ -38,10 +38,33 @@ namespace sablon::runtime {
 // waits in a word of its own (PageEnv::deferred, see fpu::single_common), and the local is settled from
 // it where the run ends and wherever the state is brought up to date. kNothingPending, the bits of a NaN,
 // which no result of the common case is, says that nothing waits.
+//
+// Unoptimised pages (the sanitizer builds) leave nothing pending and keep no local: their environments
+// reach the state's word, and the runs come to nothing. The two more members of every instruction's
+// environment and their stores took the compiler a fifth more memory for a page there.
 inline constexpr u64 kNothingPending = ~u64{0};
+#if defined(__OPTIMIZE__)
+inline constexpr bool kPagesKeepFpscr = true;
+// The page's FPSCR and what is pending of it, as an instruction's environment takes them.
+#define SABLON_PAGE_FPSCR(word) word, fpp,
+#else
+inline constexpr bool kPagesKeepFpscr = false;
+#define SABLON_PAGE_FPSCR(word)
+#endif
+static_assert(kPagesKeepFpscr == isa::kPagesDeferFpscr);
 [[gnu::always_inline]] inline void page_settle_fpscr(u32& fpscr, u64& pending) {
   if (pending != kNothingPending) fpscr = fpu::settled_fpscr(fpscr, pending);
   pending = kNothingPending;
+}
+// Where a run of arithmetic begins and where it ends.
+[[gnu::always_inline]] inline void page_keep_fpscr(u32& fpscr, const CPUState* s) {
+  if constexpr (kPagesKeepFpscr) fpscr = s->fpscr;
+}
+[[gnu::always_inline]] inline void page_end_kept_fpscr(u32& fpscr, u64& pending, CPUState* s) {
+  if constexpr (kPagesKeepFpscr) {
+    page_settle_fpscr(fpscr, pending);
+    s->fpscr = fpscr;
+  }
 }
 
 // XER's summary overflow is copied by every compare and record form. The page keeps a copy of the state's
@@ -106,12 +129,16 @@ struct PageEnv {
   bool& ca;
   u32& condition;
   bool& so;
+#if defined(__OPTIMIZE__)
   u32& status;    // the FPSCR: the page's local inside a run of arithmetic, the state's word elsewhere
   u64& deferred;  // what the single-precision arithmetic left pending of it
-  u32* gprs;      // the page's locals (see page_store_locals)
+#endif
+  u32* gprs;  // the page's locals (see page_store_locals)
   [[gnu::always_inline]] void sync() const {
+#if defined(__OPTIMIZE__)
     settle_fpscr();
     s->fpscr = status;
+#endif
     page_store_flags(s, ca, condition);
     s->cycles = cycles;
     s->pc = cia;
@@ -147,9 +174,14 @@ struct PageEnv {
     condition = (condition & ~(0xFu << shift)) | (value << shift);
   }
   [[gnu::always_inline]] bool cr_bit(u32 bit) const { return ((condition >> (31 - bit)) & 1) != 0; }
+#if defined(__OPTIMIZE__)
   [[gnu::always_inline]] u32& fpscr() const { return status; }
   [[gnu::always_inline]] u64& pending() const { return deferred; }
   [[gnu::always_inline]] void settle_fpscr() const { page_settle_fpscr(status, deferred); }
+#else
+  [[gnu::always_inline]] u32& fpscr() const { return s->fpscr; }
+  [[gnu::always_inline]] void settle_fpscr() const {}
+#endif
   static constexpr bool kInlineArithmetic = false;
   static constexpr bool kOperandsHoldSingles = Singles;
   // Guest memory is reached through the fault range, with no test of each access.

@@ -382,10 +382,10 @@ struct Emitter {
 
   // Opens a run of arithmetic that keeps the FPSCR in the page's local, or ends it, storing what it left.
   void keep_fpscr() {
-    if (!std::exchange(fpscr_kept, true)) line("fpscr = s->fpscr;");
+    if (!std::exchange(fpscr_kept, true)) line("page_keep_fpscr(fpscr, s);");
   }
   void end_kept_fpscr() {
-    if (std::exchange(fpscr_kept, false)) line("page_settle_fpscr(fpscr, fpp); s->fpscr = fpscr;");
+    if (std::exchange(fpscr_kept, false)) line("page_end_kept_fpscr(fpscr, fpp, s);");
   }
 
   // The instruction itself, and its exits.
@@ -413,12 +413,13 @@ struct Emitter {
       call = fmt::format("{}_of(e, 0x{:08X}u, wide{})", std::string_view(w.row->semantics).substr(3), w.bits, *shared);
     }
     if (may_resume) {
-      line(fmt::format("{{ const PageAccessEnv<0x{:X}u> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, {}, fpp, gpr}}}}; n = {};",
-                       mask(current), w.address, status, call));
+      line(fmt::format(
+          "{{ const PageAccessEnv<0x{:X}u> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) gpr}}}}; n = {};",
+          mask(current), w.address, status, call));
     } else {
-      line(fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, {}, fpp, gpr}}; n = {}; }}",
-                       mask(current), operands_hold_singles(w.row, w.bits, singles) ? ", true" : "", w.address, status,
-                       call));
+      line(fmt::format(
+          "{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) gpr}}; n = {}; }}",
+          mask(current), operands_hold_singles(w.row, w.bits, singles) ? ", true" : "", w.address, status, call));
     }
     singles = singles_after(w.row, w.bits, singles);
     // The host call's handler, native code like a hook, may change the carry and the condition register
