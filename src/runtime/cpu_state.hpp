@@ -86,6 +86,9 @@ struct Memory;
 struct Dispatch;
 }  // namespace sablon::runtime
 
+// The chain floor of a processor whose pages do not go on to the next page themselves (CPUState::chain_floor).
+inline constexpr std::uintptr_t kNoPageChain = ~std::uintptr_t{0};
+
 struct CPUState {
   u32 gpr[32];
   GcnFpr fpr[32];
@@ -193,9 +196,10 @@ struct CPUState {
   // itself, the loop's tests made at the page's exit (page_chain); the host stack address below which such
   // calls no longer go, had the compiler not made them jumps; and the cycle count at which the last such
   // call began, so that the loop learns of a page so called that ran nothing. The table is null otherwise,
-  // and the other two then mean nothing.
+  // and the floor then kNoPageChain, above every stack address, so that a page's exit needs to test only the
+  // floor; the cycle count then means nothing.
   void (*const* chain_pages)(CPUState* cpu) = nullptr;
-  std::uintptr_t chain_floor = 0;
+  std::uintptr_t chain_floor = kNoPageChain;
   u64 chain_cycles = 0;
 };
 

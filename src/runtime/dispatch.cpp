@@ -12,6 +12,7 @@
 #include "runtime/execution_frames.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/memory.hpp"
+#include "runtime/native_chain.hpp"
 #include "runtime/native_code.hpp"
 
 u64 gcn_native_retired_instructions = 0;
@@ -208,6 +209,7 @@ struct ChainPause {
   u64 cycles;
   explicit ChainPause(CPUState* c) : cpu(c), pages(c->chain_pages), floor(c->chain_floor), cycles(c->chain_cycles) {
     c->chain_pages = nullptr;
+    c->chain_floor = kNoPageChain;
   }
   ~ChainPause() {
     cpu->chain_pages = pages;
@@ -296,11 +298,13 @@ template <bool has_deadline>
     u64 calls = 0;
     ~CallCount() {
       cpu->chain_pages = nullptr;
+      cpu->chain_floor = kNoPageChain;
       cpu->dispatch->stats.native_calls += calls;
     }
   } count{cpu};
   cpu->chain_pages = callable;
-  cpu->chain_floor = page_stack_pointer() - kPageChainStack;
+  // With a chain state bound the pages take the chain step at their exits instead.
+  cpu->chain_floor = gcn_native_chain_bindings == 0 ? page_stack_pointer() - kPageChainStack : kNoPageChain;
   cpu->chain_cycles = 0;
   while (true) {
     ++count.calls;

@@ -14,6 +14,15 @@
 
 using GcnPageFunction = void (*)(CPUState* cpu);
 
+// The counters that every page exit adds to are linked into the program itself, never taken from a shared
+// library: so marked, a page reaches them at a fixed offset from its own code, not through the table of
+// global addresses.
+#if defined(__ELF__)
+#define SABLON_PROGRAM_LOCAL __attribute__((visibility("hidden")))
+#else
+#define SABLON_PROGRAM_LOCAL
+#endif
+
 // The host stack pointer where it is read. Pages that go on to the next page themselves (page_chain in
 // page_support.hpp) stop doing so below the run loop's own stack pointer less kPageChainStack, should the
 // compiler have left their calls calls.
@@ -89,7 +98,7 @@ struct GcnDispatchStats {
 GcnDispatchStats gcn_dispatch_stats(const CPUState* cpu);
 
 // Guest instructions retired by translated code.
-extern u64 gcn_native_retired_instructions;
+extern SABLON_PROGRAM_LOCAL u64 gcn_native_retired_instructions;
 inline void gcn_native_note_instruction() { ++gcn_native_retired_instructions; }
 
 namespace sablon::runtime {

@@ -36,6 +36,8 @@ void qz_native_chain_bind(CPUState* cpu, NativeChainState* state) {
   }
   gcn_native_chain_bindings = 0;
   for (const Binding& b : g_bindings) gcn_native_chain_bindings += b.cpu != nullptr;
+  // A run loop under way on this processor (a hook's bind) has its pages take the chain step from now on.
+  if (state != nullptr) cpu->chain_floor = kNoPageChain;
 }
 
 void qz_native_chain_next(CPUState* cpu) {

@@ -23,7 +23,10 @@ inline constexpr u32 kChainMaximumDepth = 7;
 inline constexpr u32 kChainSlotsPerView = 0x1800;
 
 void qz_native_chain_bind(CPUState* cpu, NativeChainState* state);
-// How many processors have a chain state bound; pages skip the chain step's call while it is 0.
-extern u32 gcn_native_chain_bindings;
+// How many processors have a chain state bound; pages skip the chain step's call while it is 0. Binding a
+// state to a processor also stops the run loop's pages from going on to the next page themselves
+// (page_chain), so that they take the chain step instead, as they do in every run the loop begins while
+// a state is bound.
+extern SABLON_PROGRAM_LOCAL u32 gcn_native_chain_bindings;
 // The state's PC and cycle count are already stored.
 void qz_native_chain_next(CPUState* cpu);

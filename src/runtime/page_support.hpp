@@ -217,32 +217,31 @@ struct PageAccessEnv : PageEnv<Locals> {
 // loop and no call from it. The compiler makes that call a jump, and the next page's frame takes this
 // one's place; where it does not (unoptimised code), each such call nests a frame, and below the loop's
 // floor the page returns instead. The loop's own tests are made here on its behalf: the loop of a run with
-// no stop address has published its table, nothing asks it to stop (a stop request, a yield, an exception
-// pending), the deadline is not reached (the loop without one looks whether one has been set since; here
-// the deadline is then simply tested) and a page is bound at `pc`. The loop counts only the calls it makes
-// itself, and looks where the last call made here began (run_bound_pages).
-[[gnu::always_inline]] inline void page_chain(CPUState* s, u32 pc, u64 cycles) {
-  void (*const* const pages)(CPUState*) = s->chain_pages;
-  if (pages == nullptr || gcn_stop_requested(s)) return;
-  if (s->deadline != 0 && cycles >= s->deadline) return;
-  if (page_stack_pointer() < s->chain_floor) return;
-  void (*const next)(CPUState*) = pages[pc >> kGcnPageShift];
-  if (next == nullptr) return;
+// no stop address has published its table (and so set a floor that the stack lies above), nothing asks it
+// to stop (a stop request, a yield, an exception pending), the deadline is not reached (the loop without
+// one looks whether one has been set since; here the deadline is then simply tested) and a page is bound
+// at `pc`. The loop counts only the calls it makes itself, and looks where the last call made here began
+// (run_bound_pages). False when the loop sets no floor the stack lies above: then the page takes the chain
+// step instead, where a chain state is bound (native_chain.hpp).
+[[gnu::always_inline]] inline bool page_chain(CPUState* s, u32 pc, u64 cycles) {
+  if (page_stack_pointer() < s->chain_floor) return false;
+  if (gcn_stop_requested(s)) return true;
+  if (s->deadline != 0 && cycles >= s->deadline) return true;
+  void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
+  if (next == nullptr) return true;
   s->chain_cycles = cycles;
   next(s);
+  return true;
 }
 
-// Leaves the page at `pc`: brings the state up to it and takes the chain step, or, with no chain state
-// bound (native_chain.hpp), goes on to the page there (page_chain). The count has always advanced since entry here,
-// since every way to an exit charges the instruction that leaves; a page that runs nothing returns before any of this.
+// Leaves the page at `pc`: brings the state up to it and goes on to the page there (page_chain), or, outside
+// the run loop's chaining, takes the chain step. The count has always advanced since entry here, since every
+// way to an exit charges the instruction that leaves; a page that runs nothing returns before any of this.
 [[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry, u32 cr) {
   page_store_flags(s, carry, cr);
   page_store(s, pc, cycles, retired);
-  if (gcn_native_chain_bindings != 0) {
-    qz_native_chain_next(s);
-    return;
-  }
-  page_chain(s, pc, cycles);
+  if (page_chain(s, pc, cycles)) return;
+  if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.

@@ -13,6 +13,7 @@
 #include "runtime/fpu.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/memory.hpp"
+#include "runtime/native_chain.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/overlay_module.hpp"
 #include "runtime/spr.hpp"
@@ -960,6 +961,58 @@ TEST_F(Translated, AStopAskedForInsideAPageEndsTheRunAtItsExit) {
     EXPECT_EQ(chained.cpu.cycles, looped.cpu.cycles);
   }
   g_stop_asked = 0;
+}
+
+// A chain state bound to the processor, before a run or by native code inside it (a host call's handler),
+// has every page exit take the chain step rather than go on to the next page itself: the step's predicate
+// sees the exits, declines them, and the loop calls every page, as the loop that calls every page itself
+// does, and stops where it stops.
+NativeChainState* g_chain_to_bind = nullptr;
+u32 g_chain_steps = 0;
+TEST_F(Translated, AChainStateBoundBeforeOrDuringARunTakesEveryPageExit) {
+  constexpr u32 kUnreached = 0xFFFFFFFCu;
+  std::vector<GcnPageFunction> slots(3 * kChainSlotsPerView, [](CPUState*) { ADD_FAILURE() << "declined"; });
+  NativeChainState chain{.enabled = 1,
+                         .predicate =
+                             [](CPUState*, u32) {
+                               ++g_chain_steps;
+                               return false;
+                             },
+                         .slots = slots.data()};
+  for (const bool by_handler : {false, true}) {
+    SCOPED_TRACE(by_handler ? "bound by a host call's handler" : "bound before the run");
+    Guest looped;
+    Guest chained;
+    u64 calls[2] = {};
+    for (Guest* guest : {&looped, &chained}) {
+      ASSERT_TRUE(gcn_overlay_module_bind(&guest->cpu, sablon_overlay_module()));
+      guest->cpu.host_call = [](CPUState* cpu, u32) {
+        if (g_chain_to_bind != nullptr) qz_native_chain_bind(cpu, g_chain_to_bind);
+        return true;
+      };
+      // The first run binds the pages, so that the second's are the loop's to call.
+      for (int round = 0; round < 2; ++round) {
+        guest->cpu.pc = symbol("host_call_flags");
+        guest->cpu.lr = symbol("leaf_a");
+        guest->cpu.gpr[3] = 5;
+        guest->cpu.deadline = guest->cpu.cycles + 20000;
+        const bool binds = round == 1 && guest == &chained;
+        if (binds && !by_handler) qz_native_chain_bind(&guest->cpu, &chain);
+        g_chain_to_bind = binds && by_handler ? &chain : nullptr;
+        g_chain_steps = 0;
+        const u64 before = gcn_dispatch_stats(&guest->cpu).native_calls;
+        EXPECT_EQ(gcn_run(&guest->cpu, guest == &looped ? kUnreached : ~0u), GcnRunEnd::kDeadline);
+        calls[guest == &chained] = gcn_dispatch_stats(&guest->cpu).native_calls - before;
+        g_chain_to_bind = nullptr;
+      }
+      if (guest == &chained) {
+        EXPECT_GT(g_chain_steps, 100u) << "the pages' exits took the chain step";
+        qz_native_chain_bind(&guest->cpu, nullptr);
+      }
+    }
+    EXPECT_EQ(calls[1], calls[0]);
+    expect_same_state(looped.cpu, chained.cpu);
+  }
 }
 
 // The host call's handler is native code that may change any register and charge cycles of its own: the
