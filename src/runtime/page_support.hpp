@@ -5,6 +5,7 @@
 #pragma once
 
 #include <bit>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/dispatch.hpp"
@@ -30,6 +31,11 @@ namespace sablon::runtime {
   page_store_carry(s, carry);
   s->cr = cr;
 }
+// The carry of a page in which no instruction reads or writes it (isa::kCarry): the state's bit, current
+// throughout, which the page neither loads where it is entered nor stores where it leaves. The few other
+// ways to it (XER whole, through mfspr and mtspr) reach the state's word.
+struct StateCarry {};
+[[gnu::always_inline]] inline void page_store_flags(CPUState* s, StateCarry, u32 cr) { s->cr = cr; }
 // The FPSCR, across the floating-point arithmetic of a block: from the first arithmetic instruction of a
 // run of them to the end of the block, or to an instruction that reaches the state's FPSCR itself (any
 // other floating-point or paired-single instruction but the loads and stores, and a host call), the page
@@ -77,11 +83,16 @@ static_assert(kPagesKeepFpscr == isa::kPagesDeferFpscr);
   cr = s->cr;
   so = page_summary_overflow(s);
 }
+[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, StateCarry&, u32& cr, bool& so) {
+  cr = s->cr;
+  so = page_summary_overflow(s);
+}
 
 // After native code that the page called with the state brought up to date (a host call's handler): the
 // page goes on with the carry, the condition register and the cycle count the handler left, the cycles it
 // added charged and not retired, as the interpreter goes on with them.
-[[gnu::always_inline]] inline void page_take_handler_state(const CPUState* s, u64& cycles, u64& counted, bool& carry,
+template <typename Carry>
+[[gnu::always_inline]] inline void page_take_handler_state(const CPUState* s, u64& cycles, u64& counted, Carry& carry,
                                                            u32& cr, bool& so) {
   counted += s->cycles - cycles;
   cycles = s->cycles;
@@ -116,9 +127,10 @@ template <u64 Locals>
 
 // `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision
 // values (or NaNs), from what the instructions before it in its block wrote there, so that its common case
-// need not test them.
-template <u64 Locals, bool Singles = false>
+// need not test them. `Carry`: bool where the page keeps the carry in a local, else StateCarry.
+template <u64 Locals, bool Singles = false, typename Carry = bool>
 struct PageEnv {
+  static constexpr bool kCarryLocal = std::is_same_v<Carry, bool>;
   CPUState* s;
   u32 cia;
   u64 cycles;  // before this instruction
@@ -126,7 +138,7 @@ struct PageEnv {
   // charges one cycle, so those retired and not yet added are `cycles - counted`, and the page keeps no
   // count of its own beside the cycles.
   u64& counted;
-  bool& ca;
+  Carry& ca;
   u32& condition;
   bool& so;
 #if defined(__OPTIMIZE__)
@@ -155,13 +167,25 @@ struct PageEnv {
   [[gnu::always_inline]] void before_unwinding_store() const { page_store_locals<Locals>(s, gprs); }
   [[gnu::always_inline]] u32& gpr(u32 n) const { return ((Locals >> n) & 1) != 0 ? gprs[n] : s->gpr[n]; }
   [[gnu::always_inline]] u32& ctr() const { return ((Locals >> kLocalCtr) & 1) != 0 ? gprs[kLocalCtr] : s->ctr; }
-  [[gnu::always_inline]] bool carry() const { return ca; }
-  [[gnu::always_inline]] void set_carry(bool carry) const { ca = carry; }
+  [[gnu::always_inline]] bool carry() const {
+    if constexpr (kCarryLocal) return ca;
+    return page_carry(s);
+  }
+  [[gnu::always_inline]] void set_carry(bool carry) const {
+    if constexpr (kCarryLocal) {
+      ca = carry;
+    } else {
+      page_store_carry(s, carry);
+    }
+  }
   // XER whole, with the local's carry bit: the rest of the state's XER is current.
-  [[gnu::always_inline]] u32 xer() const { return (s->xer & ~kXerCa) | (ca ? kXerCa : 0); }
+  [[gnu::always_inline]] u32 xer() const {
+    if constexpr (kCarryLocal) return (s->xer & ~kXerCa) | (ca ? kXerCa : 0);
+    return s->xer;
+  }
   [[gnu::always_inline]] void set_xer(u32 value) const {
     s->xer = value;
-    ca = (value & kXerCa) != 0;
+    if constexpr (kCarryLocal) ca = (value & kXerCa) != 0;
     so = (value & kXerSo) != 0;
   }
   [[gnu::always_inline]] u32 summary_overflow() const { return so; }
@@ -195,8 +219,8 @@ struct PageEnv {
 // own instructions can read or write the guest registers: the compiler keeps a loop's locals, and what it
 // knows of the state's registers, in host registers. The state is brought up to the instruction as the
 // slow way begins, which serves every access it makes.
-template <u64 Locals>
-struct PageAccessEnv : PageEnv<Locals> {
+template <u64 Locals, typename Carry = bool>
+struct PageAccessEnv : PageEnv<Locals, false, Carry> {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void enter_slow_way() const {
     this->sync();
@@ -237,7 +261,8 @@ struct PageAccessEnv : PageEnv<Locals> {
 // Leaves the page at `pc`: brings the state up to it and goes on to the page there (page_chain), or, outside
 // the run loop's chaining, takes the chain step. The count has always advanced since entry here, since every
 // way to an exit charges the instruction that leaves; a page that runs nothing returns before any of this.
-[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, bool carry, u32 cr) {
+template <typename Carry>
+[[gnu::always_inline]] inline void page_exit(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr) {
   page_store_flags(s, carry, cr);
   page_store(s, pc, cycles, retired);
   if (page_chain(s, pc, cycles)) return;
@@ -245,7 +270,8 @@ struct PageAccessEnv : PageEnv<Locals> {
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.
-[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired, bool carry, u32 cr) {
+template <typename Carry>
+[[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired, Carry carry, u32 cr) {
   page_store_flags(s, carry, cr);
   s->cycles = cycles;
   gcn_native_retired_instructions += retired;
@@ -259,7 +285,8 @@ struct PageAccessEnv : PageEnv<Locals> {
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.
-[[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired, bool carry,
+template <typename Carry>
+[[gnu::always_inline]] inline void page_fallback(CPUState* s, u32 cia, u32 word, u64 cycles, u64 retired, Carry carry,
                                                  u32 cr) {
   page_store_flags(s, carry, cr);
   page_store(s, cia, cycles, retired);

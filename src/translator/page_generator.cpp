@@ -260,6 +260,8 @@ struct Emitter {
   // where a block begins.
   bool fpscr_kept = false;
   u32 singles = 0;
+  // Whether an instruction of the page reads or writes the carry, which the page then keeps in a local.
+  bool carry_local = true;
 
   bool keeps(u32 loop) const { return loop != kNoLoop && !loops.gprs[loop].empty(); }
   u64 mask(u32 loop) const {
@@ -413,13 +415,18 @@ struct Emitter {
       call = fmt::format("{}_of(e, 0x{:08X}u, wide{})", std::string_view(w.row->semantics).substr(3), w.bits, *shared);
     }
     if (may_resume) {
-      line(fmt::format(
-          "{{ const PageAccessEnv<0x{:X}u> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) gpr}}}}; n = {};",
-          mask(current), w.address, status, call));
+      line(
+          fmt::format("{{ const PageAccessEnv<0x{:X}u{}> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
+                      "gpr}}}}; n = {};",
+                      mask(current), carry_local ? "" : ", StateCarry", w.address, status, call));
     } else {
       line(fmt::format(
-          "{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) gpr}}; n = {}; }}",
-          mask(current), operands_hold_singles(w.row, w.bits, singles) ? ", true" : "", w.address, status, call));
+          "{{ const PageEnv<0x{:X}u{}{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) gpr}}; n = {}; }}",
+          mask(current),
+          operands_hold_singles(w.row, w.bits, singles) ? ", true"
+          : carry_local                                 ? ""
+                                                        : ", false",
+          carry_local ? "" : ", StateCarry", w.address, status, call));
     }
     singles = singles_after(w.row, w.bits, singles);
     // The host call's handler, native code like a hook, may change the carry and the condition register
@@ -548,14 +555,7 @@ struct Emitter {
   }
 };
 
-std::string header_comment(u32 page, u64 hash) {
-  return fmt::format("// Generated from the guest page at 0x{:08X} (FNV-1a-64 {:016X}); not to be edited.\n", page,
-                     hash);
-}
-
 }  // namespace
-
-std::string page_function_name(u32 page, u64 hash) { return fmt::format("func_{:08X}_h{:016X}", page, hash); }
 
 std::vector<u32> branch_targets_outside(u32 page, std::span<const u8> bytes) {
   std::vector<u32> targets;
@@ -580,7 +580,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   bool hooked = false;
   for (const HookSite& h : sites) hooked |= h.address - page < kGcnPageSize;
 
-  em.out = header_comment(page, hash);
+  em.out = page_file_header(page, hash);
   em.out += "#include \"runtime/page_support.hpp\"\n";
   // Block starts inside loops keep their labels where only the block before runs on into them.
   em.out += "#pragma GCC diagnostic ignored \"-Wunused-label\"\n";
@@ -599,7 +599,11 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   const bool has_code = std::any_of(em.words.begin(), em.words.end(), [](const Word& w) { return w.row != nullptr; });
   em.line(has_code ? "u64 b = c;" : "[[maybe_unused]] u64 b = c;");
   em.line("[[maybe_unused]] u32 n;");
-  em.line(has_code ? "bool ca = page_carry(s);" : "[[maybe_unused]] bool ca = page_carry(s);");
+  em.carry_local = std::any_of(em.words.begin(), em.words.end(),
+                               [](const Word& w) { return w.row != nullptr && (w.row->flags & isa::kCarry) != 0; });
+  em.line(!em.carry_local ? "[[maybe_unused]] StateCarry ca;"
+          : has_code      ? "bool ca = page_carry(s);"
+                          : "[[maybe_unused]] bool ca = page_carry(s);");
   em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
   em.line(has_code ? "bool so = page_summary_overflow(s);" : "[[maybe_unused]] bool so = page_summary_overflow(s);");
   // The FPSCR kept across a run of arithmetic, and what the arithmetic left pending of it (nothing elsewhere).
@@ -748,50 +752,6 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.shared_exits();
   em.out += "}\n";
   return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(em.out)};
-}
-
-GeneratedPage generate_zero_page(u32 page) {
-  const std::vector<u8> zeros(kGcnPageSize, 0);
-  const u64 hash = fnv1a64(std::span<const u8>(zeros));
-  const std::string name = page_function_name(page, hash);
-  std::string out = header_comment(page, hash);
-  out += "#include \"runtime/page_support.hpp\"\n\n";
-  out += fmt::format("void {}(CPUState* s);\n", name);
-  out += fmt::format(
-      "// 1024 zero words: one cycle each from the entry word to the page end, then the next page.\n"
-      "void {0}(CPUState* s) {{\n"
-      "  const u32 offset = s->pc - 0x{1:08X}u;\n"
-      "  if (offset > 0xFFCu || (offset & 3) != 0) return;\n"
-      "  const u64 before = s->cycles;\n"
-      "  const u64 after = before + (1024 - offset / 4);\n"
-      "  s->pc = 0x{2:08X}u;\n"
-      "  s->cycles = after;\n"
-      "  if (after <= before || gcn_native_chain_bindings == 0) return;\n"
-      "  qz_native_chain_next(s);\n"
-      "}}\n",
-      name, page, page + kGcnPageSize);
-  return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(out)};
-}
-
-std::string generate_registry(std::span<const GeneratedPage> pages) {
-  std::vector<const GeneratedPage*> sorted;
-  for (const GeneratedPage& p : pages) sorted.push_back(&p);
-  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->page < b->page; });
-  std::string out = "// Generated registry of the translated pages; not to be edited.\n";
-  out += "#include \"runtime/overlay_module.hpp\"\n\n";
-  for (const GeneratedPage* p : sorted) out += fmt::format("void {}(CPUState* s);\n", p->function);
-  out += "\nnamespace {\n\nconst GcnOverlayPage s_overlay_pages[] = {\n";
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    out += fmt::format("    {{0x{:08X}u, 0x{:08X}u, {}u, 1u}},\n", sorted[i]->page, sorted[i]->page + kGcnPageSize, i);
-  }
-  out += "};\n\nconst GcnOverlayVariant s_overlay_variants[] = {\n";
-  for (const GeneratedPage* p : sorted) out += fmt::format("    {{0x{:016X}ull, {}}},\n", p->hash, p->function);
-  out += fmt::format(
-      "}};\n\n}}  // namespace\n\nconst GcnOverlayModule* sablon_overlay_module() {{\n"
-      "  static const GcnOverlayModule module{{s_overlay_pages, {0}u, s_overlay_variants, {0}u}};\n"
-      "  return &module;\n}}\n",
-      sorted.size());
-  return out;
 }
 
 }  // namespace sablon::translator

@@ -21,6 +21,8 @@ struct GeneratedPage {
 };
 
 std::string page_function_name(u32 page, u64 hash);
+// The first line of a generated page's file, naming the page and its hash.
+std::string page_file_header(u32 page, u64 hash);
 
 // The page at `page` from its 4096 bytes, with the hook sites that fall on it and the words at which
 // other pages branch into it (`entries`, addresses; those outside the page are ignored). Each such word

@@ -28,6 +28,8 @@ enum InstructionFlag : u16 {
   kLinks = 1 << 7,      // a branch that may set LR
   // Floating-point arithmetic, whose page form keeps the FPSCR in the page's local.
   kArithmetic = 1 << 8,
+  // Reads or writes XER's carry bit: a page keeps the bit in a local only where such an instruction is.
+  kCarry = 1 << 9,
 };
 // An instruction with none of these flags changes registers only: it calls nothing outside, so that the
 // pending exceptions, the stop request, the yield flag and the deadline stay as they were.

@@ -5,11 +5,11 @@
 #define SABLON_INTEGER_ROWS(ROW)                                              \
   ROW("twi", op_twi, 3, 0, 0, kRaises)                                        \
   ROW("mulli", op_mulli, 7, 0, 0, 0)                                          \
-  ROW("subfic", op_subfic, 8, 0, 0, 0)                                        \
+  ROW("subfic", op_subfic, 8, 0, 0, kCarry)                                   \
   ROW("cmpli", op_cmpli, 10, 0, 0, 0)                                         \
   ROW("cmpi", op_cmpi, 11, 0, 0, 0)                                           \
-  ROW("addic", op_addic, 12, 0, 0, 0)                                         \
-  ROW("addic.", op_addic_rc, 13, 0, 0, 0)                                     \
+  ROW("addic", op_addic, 12, 0, 0, kCarry)                                    \
+  ROW("addic.", op_addic_rc, 13, 0, 0, kCarry)                                \
   ROW("addi", op_addi, 14, 0, 0, 0)                                           \
   ROW("addis", op_addis, 15, 0, 0, 0)                                         \
   ROW("rlwimi", op_rlwimi, 20, 0, 0, 0)                                       \
@@ -23,8 +23,8 @@
   ROW("andis.", op_andis_rc, 29, 0, 0, 0)                                     \
   ROW("cmp", op_cmp, 31, 0, 0x3FF, 0)                                         \
   ROW("tw", op_tw, 31, 4, 0x3FF, kRaises)                                     \
-  ROW("subfc", op_subfc, 31, 8, 0x1FF, 0)                                     \
-  ROW("addc", op_addc, 31, 10, 0x1FF, 0)                                      \
+  ROW("subfc", op_subfc, 31, 8, 0x1FF, kCarry)                                \
+  ROW("addc", op_addc, 31, 10, 0x1FF, kCarry)                                 \
   ROW("mulhwu", op_mulhwu, 31, 11, 0x1FF, 0)                                  \
   ROW("mfcr", op_mfcr, 31, 19, 0x3FF, 0)                                      \
   ROW("slw", op_slw, 31, 24, 0x3FF, 0)                                        \
@@ -36,13 +36,13 @@
   ROW("mulhw", op_mulhw, 31, 75, 0x1FF, 0)                                    \
   ROW("neg", op_neg, 31, 104, 0x1FF, 0)                                       \
   ROW("nor", op_nor, 31, 124, 0x3FF, 0)                                       \
-  ROW("subfe", op_subfe, 31, 136, 0x1FF, 0)                                   \
-  ROW("adde", op_adde, 31, 138, 0x1FF, 0)                                     \
+  ROW("subfe", op_subfe, 31, 136, 0x1FF, kCarry)                              \
+  ROW("adde", op_adde, 31, 138, 0x1FF, kCarry)                                \
   ROW("mtcrf", op_mtcrf, 31, 144, 0x3FF, 0)                                   \
-  ROW("subfze", op_subfze, 31, 200, 0x1FF, 0)                                 \
-  ROW("addze", op_addze, 31, 202, 0x1FF, 0)                                   \
-  ROW("subfme", op_subfme, 31, 232, 0x1FF, 0)                                 \
-  ROW("addme", op_addme, 31, 234, 0x1FF, 0)                                   \
+  ROW("subfze", op_subfze, 31, 200, 0x1FF, kCarry)                            \
+  ROW("addze", op_addze, 31, 202, 0x1FF, kCarry)                              \
+  ROW("subfme", op_subfme, 31, 232, 0x1FF, kCarry)                            \
+  ROW("addme", op_addme, 31, 234, 0x1FF, kCarry)                              \
   ROW("mullw", op_mullw, 31, 235, 0x1FF, 0)                                   \
   ROW("add", op_add, 31, 266, 0x1FF, 0)                                       \
   ROW("eqv", op_eqv, 31, 284, 0x3FF, 0)                                       \
@@ -52,10 +52,10 @@
   ROW("divwu", op_divwu, 31, 459, 0x1FF, 0)                                   \
   ROW("nand", op_nand, 31, 476, 0x3FF, 0)                                     \
   ROW("divw", op_divw, 31, 491, 0x1FF, 0)                                     \
-  ROW("mcrxr", op_mcrxr, 31, 512, 0x3FF, 0)                                   \
+  ROW("mcrxr", op_mcrxr, 31, 512, 0x3FF, kCarry)                              \
   ROW("srw", op_srw, 31, 536, 0x3FF, 0)                                       \
-  ROW("sraw", op_sraw, 31, 792, 0x3FF, 0)                                     \
-  ROW("srawi", op_srawi, 31, 824, 0x3FF, 0)                                   \
+  ROW("sraw", op_sraw, 31, 792, 0x3FF, kCarry)                                \
+  ROW("srawi", op_srawi, 31, 824, 0x3FF, kCarry)                              \
   ROW("extsh", op_extsh, 31, 922, 0x3FF, 0)                                   \
   ROW("extsb", op_extsb, 31, 954, 0x3FF, 0)
 
