@@ -257,9 +257,16 @@ inline constexpr u64 kDroppedBySingle = (u64{1} << 29) - 1;
 [[gnu::always_inline]] inline u32 biased_exponent(f64 v) {
   return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF;
 }
+// Whether the exact sum x + y is the double `sum` it was rounded to: then both differences are exact and
+// give back the other operand, and otherwise the one of them that is exact (that of the operand larger in
+// magnitude) does not.
+[[gnu::always_inline]] inline bool exact_sum(f64 x, f64 y, f64 sum) { return sum - x == y && sum - y == x; }
 // `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
-// (a NaN operand gives a NaN, which the range test turns away) need not.
-template <Op op, bool TestsOperands = true>
+// (a NaN operand gives a NaN, which the range test turns away) need not. `PlacesRareSums`: whether a sum
+// whose double lands on a single or halfway between two while the exact sum does not is placed here (its
+// error term computed) or turned away; a page's own code turns it away, to the common case out of line,
+// and so stays short.
+template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
 [[gnu::always_inline]] inline bool single_common(f64 a, f64 b, f64 c, f64& result, u64& pending) {
   constexpr bool kUsesC = is_product(op);
   // Products test frA and frC at once (a NaN fails the comparison). The addend of a fused product may be
@@ -277,8 +284,10 @@ template <Op op, bool TestsOperands = true>
     const u64 dividend = std::bit_cast<u64>(a);
     const bool inexact = back != dividend;
     const bool below = back > dividend;  // the exact quotient lies below the result in magnitude
-    pending = std::bit_cast<u64>(static_cast<f64>(narrowed)) | (below ? kDroppedBySingle : u64{inexact});
-    exact_zero = !inexact;
+    // (A mask rather than a choice: the side follows the data, and a branch on it would miss.)
+    pending =
+        std::bit_cast<u64>(static_cast<f64>(narrowed)) | ((u64{0} - u64{below}) & kDroppedBySingle) | u64{inexact};
+    exact_zero = !inexact && (std::bit_cast<u32>(narrowed) << 1) == 0;
   } else {
     f64 odd;
     if constexpr (op == Op::kMul) {
@@ -288,34 +297,43 @@ template <Op op, bool TestsOperands = true>
       const f64 y = (op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub) ? -b : b;
       const f64 sum = x + y;
       odd = sum;
+      bool apart;  // the sum needs placing: its double may lie on the other side of a single than it does
       if constexpr (!kUsesC) {
         // A sum of two singles is exact when their exponents lie within 28 of each other (the 24-bit
         // mantissas and a carry span at most 53 bits); only the others need the error term to place it.
         constexpr u32 kExactSpan = 28;
         // (y is b or -b, of the same exponent.)
-        if (biased_exponent(x) - biased_exponent(b) + kExactSpan > 2 * kExactSpan) [[unlikely]] {
-          odd = sum_to_odd(x, y, sum);
-        }
+        apart = biased_exponent(x) - biased_exponent(b) + kExactSpan > 2 * kExactSpan;
       } else {
         // A product's sum whose dropped bits are neither all zero nor those of a point halfway between two
         // singles is inexact, and lies on the side of the single that the exact sum does: it serves as the
-        // odd one. Only the rare others need the error term.
+        // odd one. Only the others need the error term.
         constexpr u64 kBelowHalfway = (u64{1} << 28) - 1;
-        if ((std::bit_cast<u64>(sum) & kBelowHalfway) == 0) [[unlikely]] {
+        apart = (std::bit_cast<u64>(sum) & kBelowHalfway) == 0;
+      }
+      if constexpr (PlacesRareSums) {
+        if (apart) [[unlikely]]
           odd = sum_to_odd(x, y, sum);
-        }
+      } else if (apart) {
+        // Exact, the sum serves as it is. (Not unlikely: the sums of products of small integers and of
+        // singles of one exponent are exact, and they come in runs; turned away, rarely.)
+        if (!exact_sum(x, y, sum)) [[unlikely]]
+          return false;
       }
     }
     narrowed = static_cast<f32>(odd);
     const u64 odd_bits = std::bit_cast<u64>(odd);
+    // (A zero double is the exact result here: a product of singles is exact, and a sum of doubles that
+    // rounds to zero is zero.)
     exact_zero = (odd_bits << 1) == 0;
     // (The single has the sign of the double it rounds; the negated forms flip both.)
     pending = odd_bits ^ (u64{negates(op)} << 63);
   }
   // The single's range in one test that the branch predictor takes off the result's path: without its
-  // sign it is a normal one of a biased exponent from 2 to 253 in one unsigned comparison, or an exact zero.
+  // sign it is a normal one of a biased exponent from 2 to 253 in one unsigned comparison, or an exact zero
+  // (whose single is a zero).
   const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
-  if (magnitude - (2u << 24) >= (252u << 24) && !(magnitude == 0 && exact_zero)) return false;
+  if (magnitude - (2u << 24) >= (252u << 24) && !exact_zero) return false;
   result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
   return true;
 }
