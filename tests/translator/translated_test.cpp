@@ -812,11 +812,17 @@ TEST_F(Translated, AccessesAfterSinglePrecisionArithmeticFindItsFpscr) {
   };
   const u32 routine = symbol("float_then_access");
   const u32 stop = symbol("_exit");
-  // Results exact, rounded up and rounded down in magnitude, and a negative one.
+  // Results exact, rounded up and rounded down in magnitude, and a negative one; then product sums whose
+  // double lands halfway between two singles while the exact sum lies just past it or just short of it
+  // ((1 + 2^-12)^2 = 1 + 2^-11 + 2^-24, plus or minus 2^-60), which the page's own code leaves to the common
+  // case out of line.
+  constexpr f64 kHalfwaySquare = 1.0 + 0x1p-12;
   const f64 operands[][3] = {{1.5, 0.5, 3.25},
                              {1.5, static_cast<f64>(0.1f), 3.25},
                              {static_cast<f64>(2.7f), static_cast<f64>(1.3f), 0.0},
-                             {-1.5, static_cast<f64>(0.1f), -3.0}};
+                             {-1.5, static_cast<f64>(0.1f), -3.0},
+                             {kHalfwaySquare, kHalfwaySquare, 0x1p-60},
+                             {kHalfwaySquare, kHalfwaySquare, -0x1p-60}};
   for (const u32 address : {0x80200000u, 0xCC003000u, 0x30000000u}) {
     for (const u32 fpscr : {kFpscrXx | kFpscrFx, kFpscrXx | kFpscrFx | kFpscrFi | kFpscrFr | (0x1Fu << 12), 0u}) {
       for (const auto& values : operands) {
