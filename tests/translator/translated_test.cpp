@@ -969,11 +969,15 @@ TEST_F(Translated, AStopAskedForInsideAPageEndsTheRunAtItsExit) {
   g_stop_asked = 0;
 }
 
-// A chain state bound to the processor, before a run or by native code inside it (a host call's handler),
-// has every page exit take the chain step rather than go on to the next page itself: the step's predicate
-// sees the exits, declines them, and the loop calls every page, as the loop that calls every page itself
-// does, and stops where it stops.
+// A chain state bound to the processor, before a run or by native code inside it (a host call's handler,
+// also one called in a run that another handler makes), has every page exit take the chain step rather
+// than go on to the next page itself: the step's predicate sees the exits, declines them, and the loop
+// calls every page, as the loop that calls every page itself does, and stops where it stops.
+enum class ChainBinding { kBeforeTheRun, kByAHandler, kInANestedRun };
 NativeChainState* g_chain_to_bind = nullptr;
+ChainBinding g_chain_binding = ChainBinding::kBeforeTheRun;
+bool g_nests = false;
+u32 g_handler_depth = 0;
 u32 g_chain_steps = 0;
 TEST_F(Translated, AChainStateBoundBeforeOrDuringARunTakesEveryPageExit) {
   constexpr u32 kUnreached = 0xFFFFFFFCu;
@@ -985,15 +989,30 @@ TEST_F(Translated, AChainStateBoundBeforeOrDuringARunTakesEveryPageExit) {
                                return false;
                              },
                          .slots = slots.data()};
-  for (const bool by_handler : {false, true}) {
-    SCOPED_TRACE(by_handler ? "bound by a host call's handler" : "bound before the run");
+  for (const ChainBinding binding :
+       {ChainBinding::kBeforeTheRun, ChainBinding::kByAHandler, ChainBinding::kInANestedRun}) {
+    SCOPED_TRACE(binding == ChainBinding::kBeforeTheRun ? "bound before the run"
+                 : binding == ChainBinding::kByAHandler ? "bound by a host call's handler"
+                                                        : "bound by a handler in a run of another handler");
+    g_chain_binding = binding;
     Guest looped;
     Guest chained;
     u64 calls[2] = {};
     for (Guest* guest : {&looped, &chained}) {
       ASSERT_TRUE(gcn_overlay_module_bind(&guest->cpu, sablon_overlay_module()));
+      // Nesting, the first handler runs the host call once more in a run of its own, up to the word after
+      // it, and the handler that this run calls binds the state.
       guest->cpu.host_call = [](CPUState* cpu, u32) {
-        if (g_chain_to_bind != nullptr) qz_native_chain_bind(cpu, g_chain_to_bind);
+        ++g_handler_depth;
+        if (g_nests && g_handler_depth == 1) {
+          g_nests = false;
+          const u32 host_call = symbol("host_call_flags") + 8;
+          cpu->pc = host_call;
+          EXPECT_EQ(gcn_run(cpu, host_call + 4), GcnRunEnd::kStopPc);
+        } else if (g_chain_to_bind != nullptr) {
+          qz_native_chain_bind(cpu, g_chain_to_bind);
+        }
+        --g_handler_depth;
         return true;
       };
       // The first run binds the pages, so that the second's are the loop's to call.
@@ -1003,8 +1022,9 @@ TEST_F(Translated, AChainStateBoundBeforeOrDuringARunTakesEveryPageExit) {
         guest->cpu.gpr[3] = 5;
         guest->cpu.deadline = guest->cpu.cycles + 20000;
         const bool binds = round == 1 && guest == &chained;
-        if (binds && !by_handler) qz_native_chain_bind(&guest->cpu, &chain);
-        g_chain_to_bind = binds && by_handler ? &chain : nullptr;
+        if (binds && binding == ChainBinding::kBeforeTheRun) qz_native_chain_bind(&guest->cpu, &chain);
+        g_chain_to_bind = binds && binding != ChainBinding::kBeforeTheRun ? &chain : nullptr;
+        g_nests = round == 1 && binding == ChainBinding::kInANestedRun;
         g_chain_steps = 0;
         const u64 before = gcn_dispatch_stats(&guest->cpu).native_calls;
         EXPECT_EQ(gcn_run(&guest->cpu, guest == &looped ? kUnreached : ~0u), GcnRunEnd::kDeadline);
