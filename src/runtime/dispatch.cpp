@@ -213,7 +213,8 @@ struct ChainPause {
   }
   ~ChainPause() {
     cpu->chain_pages = pages;
-    cpu->chain_floor = floor;
+    // A chain state bound inside the scope has the loop's pages take the chain step from now on.
+    cpu->chain_floor = gcn_native_chain_bindings == 0 ? floor : kNoPageChain;
     cpu->chain_cycles = cycles;
   }
   ChainPause(const ChainPause&) = delete;
