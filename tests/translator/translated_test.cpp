@@ -898,37 +898,44 @@ TEST_F(Translated, ArithmeticOnATargetThatAnEnabledExceptionKeptRoundsItOnce) {
 u32 g_fpscr_seen = 0;
 TEST_F(Translated, AHostCallAfterArithmeticSeesItsFpscrAndLeavesItsOwn) {
   const u32 stop = symbol("_exit");
-  u32 seen[2] = {};
-  Guest guests[2];
-  for (bool translate : {false, true}) {
-    CPUState& cpu = guests[translate].cpu;
-    if (translate) {
-      ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+  // The first sum inexact with operands near in exponent, and with a tiny one, far below the other in
+  // exponent, whose sum's double is the other operand while the exact sum lies just past it or just short
+  // of it: the page's own code leaves these to the common case out of line, where they are placed.
+  const f64 operands[][2] = {{1.5, static_cast<f64>(0.1f)}, {1.0, 0x1p-60}, {1.0, -0x1p-60}};
+  for (const auto& values : operands) {
+    SCOPED_TRACE(::testing::Message() << "frA " << values[0] << ", frB " << values[1]);
+    u32 seen[2] = {};
+    Guest guests[2];
+    for (bool translate : {false, true}) {
+      CPUState& cpu = guests[translate].cpu;
+      if (translate) {
+        ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+      }
+      cpu.host_call = [](CPUState* state, u32) {
+        g_fpscr_seen = state->fpscr;
+        state->fpscr |= kFpscrOx;
+        const f64 wide = 1.0 + 0x1p-23 + 0x1p-52;
+        state->fpr[4] = {wide, wide};
+        return true;
+      };
+      cpu.pc = symbol("float_around_host_call");
+      cpu.lr = stop;
+      cpu.msr = kMsrFp;
+      cpu.fpscr = kFpscrXx | kFpscrFx;
+      cpu.fpr[1] = {values[0], values[0]};
+      cpu.fpr[2] = {values[1], values[1]};
+      cpu.fpr[3] = {1.0, 1.0};
+      guests[translate].run(stop, 0);
+      seen[translate] = g_fpscr_seen;
+      EXPECT_EQ(cpu.pc, stop);
     }
-    cpu.host_call = [](CPUState* state, u32) {
-      g_fpscr_seen = state->fpscr;
-      state->fpscr |= kFpscrOx;
-      const f64 wide = 1.0 + 0x1p-23 + 0x1p-52;
-      state->fpr[4] = {wide, wide};
-      return true;
-    };
-    cpu.pc = symbol("float_around_host_call");
-    cpu.lr = stop;
-    cpu.msr = kMsrFp;
-    cpu.fpscr = kFpscrXx | kFpscrFx;
-    cpu.fpr[1] = {1.5, 1.5};
-    cpu.fpr[2] = {static_cast<f64>(0.1f), static_cast<f64>(0.1f)};
-    cpu.fpr[3] = {1.0, 1.0};
-    guests[translate].run(stop, 0);
-    seen[translate] = g_fpscr_seen;
-    EXPECT_EQ(cpu.pc, stop);
+    EXPECT_GT(gcn_dispatch_stats(&guests[1].cpu).native_calls, 0u);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_NE(seen[0] & kFpscrFprf, 0u) << "the first sum's class";
+    EXPECT_NE(guests[0].cpu.fpscr & kFpscrOx, 0u) << "the handler's sticky bit";
+    EXPECT_EQ(guests[0].cpu.fpr[5].ps0, 2.0 + 0x1p-22);
+    expect_same_state(guests[0].cpu, guests[1].cpu);
   }
-  EXPECT_GT(gcn_dispatch_stats(&guests[1].cpu).native_calls, 0u);
-  EXPECT_EQ(seen[1], seen[0]);
-  EXPECT_NE(seen[0] & kFpscrFprf, 0u) << "the first sum's class";
-  EXPECT_NE(guests[0].cpu.fpscr & kFpscrOx, 0u) << "the handler's sticky bit";
-  EXPECT_EQ(guests[0].cpu.fpr[5].ps0, 2.0 + 0x1p-22);
-  expect_same_state(guests[0].cpu, guests[1].cpu);
 }
 
 // A host call's handler that asks the run to stop (a yield, a stop request): the page leaves after the
