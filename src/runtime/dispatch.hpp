@@ -14,9 +14,9 @@
 
 using GcnPageFunction = void (*)(CPUState* cpu);
 
-// The counters that every page exit adds to are linked into the program itself, never taken from a shared
-// library: so marked, a page reaches them at a fixed offset from its own code, not through the table of
-// global addresses.
+// The words that page exits reach (the retired count they add to, the count of chain bindings they read) are
+// linked into the program itself, never taken from a shared library: so marked, a page reaches them at a
+// fixed offset from its own code, not through the table of global addresses.
 #if defined(__ELF__)
 #define SABLON_PROGRAM_LOCAL __attribute__((visibility("hidden")))
 #else
