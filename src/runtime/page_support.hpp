@@ -103,8 +103,40 @@ template <typename Carry>
 // after them): read from the state where control comes into the loop, and stored where it leaves and
 // before a store's slow path, which may unwind the page. `Locals` has a bit for each that the
 // instruction's loop keeps; the others are the state's.
+//
+// A loop keeps the condition register fields that its integer compares and record forms set in locals of
+// their own too (`crf`, by field, each its four bits, low; named in `Locals` after CTR): a compare then
+// writes its field as one value rather than merging it into the word, and where the loop sets a field
+// again before anything reads it, no word goes from one round to the next. The page's `cr` holds the other
+// fields; the loop's ways in take the kept fields out of it and its ways out put them back, and every slow
+// way stores the word put together (PageEnv::sync). They are an array apart from `gpr`: the compiler keeps
+// an array's elements in registers only up to a size, which the general registers and CTR nearly reach.
+// Unoptimised pages (the sanitizer builds) keep no field, which would cost every instruction's environment
+// a member and every slow way the putting together: the loops' masks name the fields there too, and
+// kPageKeptLocals takes them out.
 inline constexpr u32 kLocalCtr = 32;
 inline constexpr u32 kLocalCount = 33;
+inline constexpr u32 kLocalCrField = 33;  // the bit of field 0 in `Locals`
+inline constexpr u64 kLocalCrFields = u64{0xFF} << kLocalCrField;
+#if defined(__OPTIMIZE__)
+inline constexpr u64 kPageKeptLocals = ~u64{0};
+// The kept fields, declared in the page, and as an instruction's environment takes them.
+#define SABLON_PAGE_CR_FIELD_LOCALS [[maybe_unused]] u32 crf[8]
+#define SABLON_PAGE_CR_FIELDS crf,
+#else
+inline constexpr u64 kPageKeptLocals = ~kLocalCrFields;
+// Unoptimised pages declare no array, which costs the sanitizers' build memory even where no code reads
+// it; the loops' ways in and out name this instead, and reach nothing through it.
+inline constexpr u32* crf = nullptr;
+#define SABLON_PAGE_CR_FIELD_LOCALS static_assert(true)
+#define SABLON_PAGE_CR_FIELDS
+#endif
+template <u64 Locals>
+inline constexpr bool kPageKeepsCrFields = (Locals & kPageKeptLocals & kLocalCrFields) != 0;
+template <u64 Locals>
+[[gnu::always_inline]] inline constexpr bool page_keeps_cr_field(u32 field) {
+  return (((Locals & kPageKeptLocals) >> (kLocalCrField + field)) & 1) != 0;
+}
 [[gnu::always_inline]] inline u32& page_state_register(CPUState* s, u32 r) {
   return r == kLocalCtr ? s->ctr : s->gpr[r];
 }
@@ -116,13 +148,44 @@ template <u64 Locals, u32... R>
 [[gnu::always_inline]] inline void page_load_locals(CPUState* s, u32* gpr, std::integer_sequence<u32, R...>) {
   ((((Locals >> R) & 1) != 0 ? void(gpr[R] = page_state_register(s, R)) : void()), ...);
 }
+// The general registers and CTR alone (before a store that may unwind the page, whose slow way has
+// stored the condition register already).
 template <u64 Locals>
 [[gnu::always_inline]] inline void page_store_locals(CPUState* s, const u32* gpr) {
   page_store_locals<Locals>(s, gpr, std::make_integer_sequence<u32, kLocalCount>());
 }
+// The condition register with the kept fields put in, and the kept fields taken out of it. (By constant
+// index, as the registers are: the compiler keeps an array in registers only where no index varies, and
+// a page whose locals lived in memory could not end in its jump to the next page.)
+template <u64 Locals, u32... F>
+[[gnu::always_inline]] inline u32 page_cr(u32 cr, const u32* crf, std::integer_sequence<u32, F...>) {
+  ((page_keeps_cr_field<Locals>(F) ? void(cr = (cr & ~(0xFu << (28 - 4 * F))) | (crf[F] << (28 - 4 * F))) : void()),
+   ...);
+  return cr;
+}
+template <u64 Locals, u32... F>
+[[gnu::always_inline]] inline void page_split_cr(u32 cr, u32* crf, std::integer_sequence<u32, F...>) {
+  ((page_keeps_cr_field<Locals>(F) ? void(crf[F] = (cr >> (28 - 4 * F)) & 0xF) : void()), ...);
+}
 template <u64 Locals>
-[[gnu::always_inline]] inline void page_load_locals(CPUState* s, u32* gpr) {
+[[gnu::always_inline]] inline u32 page_cr(u32 cr, [[maybe_unused]] const u32* crf) {
+  if constexpr (kPageKeepsCrFields<Locals>) cr = page_cr<Locals>(cr, crf, std::make_integer_sequence<u32, 8>());
+  return cr;
+}
+template <u64 Locals>
+[[gnu::always_inline]] inline void page_split_cr([[maybe_unused]] u32 cr, [[maybe_unused]] u32* crf) {
+  if constexpr (kPageKeepsCrFields<Locals>) page_split_cr<Locals>(cr, crf, std::make_integer_sequence<u32, 8>());
+}
+// Where control leaves a loop and where it comes in.
+template <u64 Locals>
+[[gnu::always_inline]] inline void page_store_locals(CPUState* s, const u32* gpr, const u32* crf, u32& cr) {
+  page_store_locals<Locals>(s, gpr);
+  cr = page_cr<Locals>(cr, crf);
+}
+template <u64 Locals>
+[[gnu::always_inline]] inline void page_load_locals(CPUState* s, u32* gpr, u32* crf, u32 cr) {
   page_load_locals<Locals>(s, gpr, std::make_integer_sequence<u32, kLocalCount>());
+  page_split_cr<Locals>(cr, crf);
 }
 
 // `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision
@@ -139,19 +202,23 @@ struct PageEnv {
   // count of its own beside the cycles.
   u64& counted;
   Carry& ca;
-  u32& condition;
+  u32& condition;  // the condition register but the fields that the instruction's loop keeps (see page_cr)
   bool& so;
 #if defined(__OPTIMIZE__)
   u32& status;    // the FPSCR: the page's local inside a run of arithmetic, the state's word elsewhere
   u64& deferred;  // what the single-precision arithmetic left pending of it
+  u32* fields;    // the condition register fields that the instruction's loop keeps (see page_cr)
 #endif
   u32* gprs;  // the page's locals (see page_store_locals)
+  static constexpr bool kKeepsCrFields = kPageKeepsCrFields<Locals>;
   [[gnu::always_inline]] void sync() const {
 #if defined(__OPTIMIZE__)
     settle_fpscr();
     s->fpscr = status;
-#endif
+    page_store_flags(s, ca, cr());
+#else
     page_store_flags(s, ca, condition);
+#endif
     s->cycles = cycles;
     s->pc = cia;
     // The slow path may unwind the page (a guest data fault): what it retired so far counts now.
@@ -190,14 +257,39 @@ struct PageEnv {
   }
   [[gnu::always_inline]] u32 summary_overflow() const { return so; }
   [[gnu::always_inline]] void note_summary_overflow() const { so = true; }
+#if defined(__OPTIMIZE__)
+  [[gnu::always_inline]] u32 cr() const { return page_cr<Locals>(condition, fields); }
+  [[gnu::always_inline]] void set_cr(u32 value) const {
+    condition = value;
+    page_split_cr<Locals>(value, fields);
+  }
+  [[gnu::always_inline]] static constexpr bool keeps_cr_field(u32 field) { return page_keeps_cr_field<Locals>(field); }
+  [[gnu::always_inline]] u32 cr_field(u32 field) const {
+    return keeps_cr_field(field) ? fields[field] : (condition >> (28 - 4 * field)) & 0xF;
+  }
+  [[gnu::always_inline]] void set_cr_field(u32 field, u32 value) const {
+    if (keeps_cr_field(field)) {
+      fields[field] = value;
+      return;
+    }
+    const u32 shift = 28 - 4 * field;
+    condition = (condition & ~(0xFu << shift)) | (value << shift);
+  }
+  [[gnu::always_inline]] bool cr_bit(u32 bit) const {
+    if (keeps_cr_field(bit / 4)) return ((fields[bit / 4] >> (3 - bit % 4)) & 1) != 0;
+    return ((condition >> (31 - bit)) & 1) != 0;
+  }
+#else
   [[gnu::always_inline]] u32 cr() const { return condition; }
   [[gnu::always_inline]] void set_cr(u32 value) const { condition = value; }
+  [[gnu::always_inline]] static constexpr bool keeps_cr_field(u32) { return false; }
   [[gnu::always_inline]] u32 cr_field(u32 field) const { return (condition >> (28 - 4 * field)) & 0xF; }
   [[gnu::always_inline]] void set_cr_field(u32 field, u32 value) const {
     const u32 shift = 28 - 4 * field;
     condition = (condition & ~(0xFu << shift)) | (value << shift);
   }
   [[gnu::always_inline]] bool cr_bit(u32 bit) const { return ((condition >> (31 - bit)) & 1) != 0; }
+#endif
 #if defined(__OPTIMIZE__)
   [[gnu::always_inline]] u32& fpscr() const { return status; }
   [[gnu::always_inline]] u64& pending() const { return deferred; }

@@ -99,6 +99,36 @@ GprUse gpr_use(const isa::Instruction* row, u32 bits) {
   return {d | a | b, d | a};
 }
 
+bool may_write_gpr(const isa::Instruction* row, u32 bits, u32 r) {
+  static constexpr std::string_view kWriteRdAlone[] = {
+      "op_addi",  "op_addis",  "op_addic", "op_addic_rc", "op_subfic", "op_mulli",  "op_add",    "op_addc", "op_adde",
+      "op_addme", "op_addze",  "op_subf",  "op_subfc",    "op_subfe",  "op_subfme", "op_subfze", "op_neg",  "op_mullw",
+      "op_mulhw", "op_mulhwu", "op_divw",  "op_divwu",    "op_lwz",    "op_lbz",    "op_lhz",    "op_lha",  "op_lwzx",
+      "op_lbzx",  "op_lhzx",   "op_lhax",  "op_lwbrx",    "op_lhbrx",  "op_mfcr"};
+  static constexpr std::string_view kWriteNone[] = {"op_stw",  "op_stb",    "op_sth",    "op_stwx",  "op_stbx",
+                                                    "op_sthx", "op_stwbrx", "op_sthbrx", "op_cmp",   "op_cmpl",
+                                                    "op_cmpi", "op_cmpli",  "op_lfs",    "op_lfd",   "op_lfsx",
+                                                    "op_lfdx", "op_stfs",   "op_stfd",   "op_stfsx", "op_stfdx"};
+  if (row == nullptr) return true;
+  const std::string_view name = row->semantics;
+  if (named(name, {"op_lmw", "op_lswi", "op_lswx"})) return true;
+  if (named(name, kWriteNone)) return false;
+  if (named(name, kWriteRdAlone)) {
+    return isa::rd(bits) == r;
+  }
+  return isa::rd(bits) == r || isa::ra(bits) == r;
+}
+
+u32 cr_fields_set(const isa::Instruction* row, u32 bits) {
+  if (row == nullptr || (row->flags & (isa::kBranch | isa::kFloat | isa::kPaired)) != 0) return 0;
+  const std::string_view name = row->semantics;
+  if (named(name, {"op_cmp", "op_cmpl", "op_cmpi", "op_cmpli"})) return 1u << isa::crfd(bits);
+  // andi., andis., addic. and stwcx., and the forms whose record bit asks for CR0.
+  if (name.ends_with("_rc")) return 1;
+  if ((row->flags & isa::kMemory) == 0 && isa::rc(bits) && gpr_use(row, bits).writes != 0) return 1;
+  return 0;
+}
+
 namespace {
 
 bool rounds_to_single(const isa::Instruction* row, u32 bits) {

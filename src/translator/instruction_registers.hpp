@@ -29,6 +29,17 @@ bool reaches_state_fpscr(const isa::Instruction* row);
 // through its environment, whichever holds it.
 GprUse gpr_use(const isa::Instruction* row, u32 bits);
 
+// Whether the instruction may write general register r. The instructions that compilers schedule between the
+// two halves of a product are known by name: those that write rD alone and those that write no general
+// register. Of any other, the rD and rA fields both count as written, and those that write several
+// registers write every one.
+bool may_write_gpr(const isa::Instruction* row, u32 bits, u32 r);
+
+// The condition register fields that an integer instruction sets through its environment, as bits by field:
+// the compares' and the record forms'. What a page's loop keeps in locals is chosen from these; every
+// other instruction reaches the fields through its environment too, whichever holds them.
+u32 cr_fields_set(const isa::Instruction* row, u32 bits);
+
 // The floating-point registers known to hold a single-precision value (or a NaN) in their first halves after
 // an instruction, as bits by register number, from those known before it: single-precision arithmetic and
 // frsp round to single, the single-precision loads widen one, and the moves and sign changes keep what frB

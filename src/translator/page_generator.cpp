@@ -108,7 +108,9 @@ struct PageLoops {
 // writes and then reads is taken from a host register anyway (only its store stays), and a local of it
 // would live through the whole loop. Each is weighed by the blocks that read it so, eightfold for each
 // loop around a block (the ranges of the backward branches around it). CTR comes first where a branch
-// of the loop counts it down.
+// of the loop counts it down. Beyond those, a loop keeps the condition register fields that its integer
+// compares and record forms set, unless it holds floating-point work: the out-of-line calls of that work
+// take the host's caller-saved registers, and a field beside the word was one more value to keep round them.
 PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
                      const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page) {
   const u32 count = static_cast<u32>(words.size());
@@ -122,6 +124,8 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
   std::vector<std::array<u64, 32>> weights;
   std::vector<u32> written;
   std::vector<bool> ctr;
+  std::vector<u32> fields;
+  std::vector<bool> floating;
   for (u32 b = 0; b < count; ++b) {
     const u32 loop = block_loops[b];
     if (!starts[b] || loop == kNoLoop) continue;
@@ -129,12 +133,16 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
       weights.resize(loop + 1);
       written.resize(loop + 1, 0);
       ctr.resize(loop + 1, false);
+      fields.resize(loop + 1, 0);
+      floating.resize(loop + 1, false);
     }
     u32 block_writes = 0;
     u32 exposed = 0;
     for (u32 k = b; k < ends[b]; ++k) {
       loops.loop_of[k] = loop;
       const GprUse use = gpr_use(words[k].row, words[k].bits);
+      fields[loop] |= cr_fields_set(words[k].row, words[k].bits);
+      if (words[k].row != nullptr && (words[k].flags & (isa::kFloat | isa::kPaired)) != 0) floating[loop] = true;
       exposed |= use.reads & ~block_writes;
       block_writes |= use.writes;
     }
@@ -162,6 +170,9 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
               [&](u32 x, u32 y) { return weight[x] != weight[y] ? weight[x] > weight[y] : x < y; });
     if (ctr[loop]) order.insert(order.begin(), runtime::kLocalCtr);
     if (order.size() > kLoopGprs) order.resize(kLoopGprs);
+    for (u32 f = 0; f < 8 && !floating[loop]; ++f) {
+      if ((fields[loop] >> f) & 1) order.push_back(runtime::kLocalCrField + f);
+    }
     std::sort(order.begin(), order.end());
     loops.gprs.push_back(std::move(order));
   }
@@ -180,29 +191,6 @@ const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
 constexpr u32 kProductReach = 12;
 
 bool is_product_half(const Word& w) { return (is(w.row, "op_mullw") || is(w.row, "op_mulhwu")) && !isa::oe(w.bits); }
-
-// Whether the word may write general register r. The instructions that compilers schedule between the two
-// halves of a product are known by name: those that write rD alone and those that write no general
-// register. Of any other, the rD and rA fields both count as written, and those that write several
-// registers write every one.
-bool may_write_gpr(const Word& w, u32 r) {
-  static constexpr std::string_view kWriteRdAlone[] = {
-      "op_addi",  "op_addis",  "op_addic", "op_addic_rc", "op_subfic", "op_mulli",  "op_add",    "op_addc", "op_adde",
-      "op_addme", "op_addze",  "op_subf",  "op_subfc",    "op_subfe",  "op_subfme", "op_subfze", "op_neg",  "op_mullw",
-      "op_mulhw", "op_mulhwu", "op_divw",  "op_divwu",    "op_lwz",    "op_lbz",    "op_lhz",    "op_lha",  "op_lwzx",
-      "op_lbzx",  "op_lhzx",   "op_lhax",  "op_lwbrx",    "op_lhbrx",  "op_mfcr"};
-  static constexpr std::string_view kWriteNone[] = {"op_stw",  "op_stb",    "op_sth",    "op_stwx",  "op_stbx",
-                                                    "op_sthx", "op_stwbrx", "op_sthbrx", "op_cmp",   "op_cmpl",
-                                                    "op_cmpi", "op_cmpli",  "op_lfs",    "op_lfd",   "op_lfsx",
-                                                    "op_lfdx", "op_stfs",   "op_stfd",   "op_stfsx", "op_stfdx"};
-  if (w.row == nullptr || is(w.row, "op_lmw") || is(w.row, "op_lswi") || is(w.row, "op_lswx")) return true;
-  const std::string_view name = w.row->semantics;
-  if (std::find(std::begin(kWriteNone), std::end(kWriteNone), name) != std::end(kWriteNone)) return false;
-  if (std::find(std::begin(kWriteRdAlone), std::end(kWriteRdAlone), name) != std::end(kWriteRdAlone)) {
-    return isa::rd(w.bits) == r;
-  }
-  return isa::rd(w.bits) == r || isa::ra(w.bits) == r;
-}
 
 // Pairs mullw (without OE) and mulhwu that take the same two register values in one block: for each word,
 // the index of the word that computes the product they share, or none. The first of the two computes it,
@@ -228,7 +216,7 @@ std::vector<std::optional<u32>> product_pairs(const std::vector<Word>& words, co
         shared[j] = k;
         break;
       }
-      if (may_write_gpr(second, a) || may_write_gpr(second, b)) break;
+      if (may_write_gpr(second.row, second.bits, a) || may_write_gpr(second.row, second.bits, b)) break;
     }
   }
   return shared;
@@ -272,12 +260,21 @@ struct Emitter {
     return bits;
   }
   std::string store_gprs(u32 loop) const {
-    return keeps(loop) ? fmt::format("page_store_locals<0x{:X}u>(s, gpr); ", mask(loop)) : std::string();
+    return keeps(loop) ? fmt::format("page_store_locals<0x{:X}u>(s, gpr, crf, cr); ", mask(loop)) : std::string();
   }
   std::string load_gprs(u32 loop) const {
-    return keeps(loop) ? fmt::format("page_load_locals<0x{:X}u>(s, gpr); ", mask(loop)) : std::string();
+    return keeps(loop) ? fmt::format("page_load_locals<0x{:X}u>(s, gpr, crf, cr); ", mask(loop)) : std::string();
   }
   std::string store_gprs() const { return store_gprs(current); }
+  // The condition register whole where the current word's loop keeps some of its fields apart, and
+  // where the fields are taken out of it again after something outside the page's code set it.
+  bool keeps_fields() const { return (mask(current) & runtime::kLocalCrFields) != 0; }
+  std::string cr_text() const {
+    return keeps_fields() ? fmt::format("page_cr<0x{:X}u>(cr, crf)", mask(current)) : "cr";
+  }
+  std::string split_cr() const {
+    return keeps_fields() ? fmt::format(" page_split_cr<0x{:X}u>(cr, crf);", mask(current)) : std::string();
+  }
   std::string load_gprs() const { return load_gprs(current); }
   std::string gpr_text(u32 r) const {
     return ((mask(current) >> r) & 1) != 0 ? fmt::format("gpr[{}]", r) : fmt::format("s->gpr[{}]", r);
@@ -394,7 +391,7 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
-      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b, ca, cr);", w.address, w.bits));
+      line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b, ca, {});", w.address, w.bits, cr_text()));
       line("return;");
       return;
     }
@@ -405,7 +402,7 @@ struct Emitter {
     if (reaches_state_fpscr(w.row)) end_kept_fpscr();
     if ((flags & isa::kArithmetic) != 0) keep_fpscr();
     const char* const status = fpscr_kept ? "fpscr" : "s->fpscr";
-    if (sets_state_cr(w)) line("s->cr = cr;");
+    if (sets_state_cr(w)) line(fmt::format("s->cr = {};", cr_text()));
     // A multiply whose product the page shares with its other half takes it from there.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
     if (const std::optional<u32> shared = product_of[k]) {
@@ -417,11 +414,12 @@ struct Emitter {
     if (may_resume) {
       line(
           fmt::format("{{ const PageAccessEnv<0x{:X}u{}> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
-                      "gpr}}}}; n = {};",
+                      "SABLON_PAGE_CR_FIELDS gpr}}}}; n = {};",
                       mask(current), carry_local ? "" : ", StateCarry", w.address, status, call));
     } else {
       line(fmt::format(
-          "{{ const PageEnv<0x{:X}u{}{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) gpr}}; n = {}; }}",
+          "{{ const PageEnv<0x{:X}u{}{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) SABLON_PAGE_CR_FIELDS "
+          "gpr}}; n = {}; }}",
           mask(current),
           operands_hold_singles(w.row, w.bits, singles) ? ", true"
           : carry_local                                 ? ""
@@ -432,9 +430,9 @@ struct Emitter {
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
-      line("page_take_handler_state(s, c, b, ca, cr, so);");
+      line("page_take_handler_state(s, c, b, ca, cr, so);" + split_cr());
     } else if (sets_state_cr(w)) {
-      line("cr = s->cr;");
+      line("cr = s->cr;" + split_cr());
     }
     line("c += 1;");
     if (flags & (isa::kRaises | isa::kEndsBlock)) {
@@ -485,7 +483,7 @@ struct Emitter {
     const Word& w = words[k];
     const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
     // A hook sees the whole state, the carry and the condition register included, and may change it.
-    line("page_store_flags(s, ca, cr);");
+    line(fmt::format("page_store_flags(s, ca, {});", cr_text()));
     store_gprs_line();
     switch (h.kind) {
       case SiteKind::kGate:
@@ -693,6 +691,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.loop_raises.assign(loop_count, false);
   em.loop_resumes.assign(loop_count, false);
   em.line(fmt::format("[[maybe_unused]] u32 gpr[{}];", runtime::kLocalCount));
+  em.line("SABLON_PAGE_CR_FIELD_LOCALS;");
   // Declared here, without a value, so that no jump into the body passes an initialisation.
   for (u32 k = 0; k < kWords; ++k) {
     if (em.product_of[k] == k) em.line(fmt::format("u64 wide{};", k));

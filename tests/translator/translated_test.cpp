@@ -88,6 +88,19 @@ void expect_same_state(const CPUState& a, const CPUState& b) {
   EXPECT_EQ(std::memcmp(a.mem1, b.mem1, kGcnMem1Size), 0) << "MEM1";
 }
 
+// Runs a routine from `pc` on the interpreter and on the pages, in slices of `slice` cycles (0: one slice
+// without a deadline), up to `stop`, where LR returns; `set_up` sets up each processor first.
+template <typename SetUp>
+void run_both(Guest& interpreted, Guest& translated, u32 pc, u32 stop, u64 slice, SetUp set_up) {
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (Guest* g : {&interpreted, &translated}) {
+    g->cpu.pc = pc;
+    g->cpu.lr = stop;
+    set_up(g->cpu);
+    g->run(stop, slice);
+  }
+}
+
 class Translated : public ::testing::Test {
  protected:
   void SetUp() override { runtime::reset_native_code(); }
@@ -795,6 +808,63 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
       EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
       expect_same_state(interpreted.cpu, translated.cpu);
     }
+  }
+}
+
+// A loop's compares keep their condition register fields apart from the page's word: wherever the loop
+// stops (any deadline, a data fault at its store, its way out at the end or from its middle, an entry at any
+// of its words), the state's CR is the interpreter's, and so is what mfcr read inside the loop; from CRs
+// whose kept fields differ from the fields the loop sets, and with XER's SO set and clear.
+TEST_F(Translated, ALoopsKeptConditionFieldsLeaveTheInterpretersCrWhereverItStops) {
+  const u32 loop = symbol("cr_field_loop");
+  const u32 stop = symbol("_exit");
+  constexpr u32 kRam = 0x80200000;
+  constexpr u32 kNothing = 0x30000000;
+  constexpr u32 kWords = 19;
+  // A loaded value that makes the record form zero in the fifth round (the way out from the middle), and one
+  // that runs the loop to its end.
+  constexpr u32 kLeavesInTheMiddle = static_cast<u32>(-4);
+  constexpr u32 kRunsToTheEnd = 100;
+  struct Start {
+    u32 pc;
+    u64 slice;
+    u32 store_to;
+    u32 loaded;
+    u32 xer;
+  };
+  std::vector<Start> starts;
+  for (const u64 slice : {0ull, 1ull, 3ull, 7ull, 40ull}) {
+    for (const u32 store_to : {kRam + 4, kNothing}) {
+      for (const u32 loaded : {kLeavesInTheMiddle, kRunsToTheEnd}) {
+        for (const u32 xer : {0u, kXerSo}) starts.push_back({loop, slice, store_to, loaded, xer});
+      }
+    }
+  }
+  for (u32 word = 1; word < kWords; ++word) {
+    for (const u32 loaded : {kLeavesInTheMiddle, kRunsToTheEnd})
+      starts.push_back({loop + 4 * word, 0, kRam + 4, loaded, 0});
+  }
+  for (const Start& start : starts) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "r7 " << start.store_to << ", loaded " << start.loaded << ", XER "
+                                      << start.xer << ", entered at " << start.pc << std::dec << ", slice "
+                                      << start.slice);
+    Guest interpreted;
+    Guest translated;
+    run_both(interpreted, translated, start.pc, stop, start.slice, [&](CPUState& cpu) {
+      cpu.cr = 0x9ABCDEF1;
+      cpu.xer = start.xer;
+      cpu.gpr[3] = kRam;
+      cpu.gpr[4] = 8;
+      cpu.gpr[5] = 90;
+      cpu.gpr[7] = start.store_to;
+      cpu.ctr = 8;
+      mem_write32_legacy(&cpu, kRam, start.loaded);
+    });
+    if (start.pc == loop) {
+      EXPECT_EQ(translated.cpu.pc, start.store_to == kNothing ? 0x300u : stop);
+    }
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    expect_same_state(interpreted.cpu, translated.cpu);
   }
 }
 

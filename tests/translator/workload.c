@@ -435,3 +435,35 @@ __asm__(
   "  bdnz 1b\n"               \
   "  blr\n"
 __asm__(".text\n" SUM_LOOP("fault_loop") SUM_LOOP("carry_loop"));
+
+/* Never called by main either: a loop whose compares and record form set CR7, CR0 and CR6 every round, the
+   page keeping those fields apart from the rest of the condition register, with the whole register read
+   (mfcr) and written by field (mtcrf) inside the loop, a bit set from two of them (cror), a load through r3
+   and a store through r7 (RAM, or nothing there: a data fault), a branch on a kept field inside the loop, and ways out at its end and from its
+   middle. */
+__asm__(
+    ".text\n"
+    ".globl cr_field_loop\n"
+    "cr_field_loop:\n"
+    "  mtctr 4\n"
+    "  li 6, 0\n"
+    "1:\n"
+    "  lwz 8, 0(3)\n"
+    "  cmpw 7, 8, 5\n"
+    "  add. 9, 8, 6\n"
+    "  cmplw 6, 6, 4\n"
+    "  mfcr 10\n"
+    "  xor 11, 11, 10\n"
+    "  stw 11, 0(7)\n"
+    "  blt 7, 2f\n"
+    "  addi 5, 5, 3\n"
+    "2:\n"
+    "  cror 25, 28, 2\n"
+    "  beq 0, 3f\n"
+    "  addi 6, 6, 1\n"
+    "  mtcrf 0x02, 6\n"
+    "  bdnz 1b\n"
+    "  blr\n"
+    "3:\n"
+    "  mfcr 12\n"
+    "  blr\n");

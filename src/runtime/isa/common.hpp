@@ -26,6 +26,12 @@ template <typename E>
 [[gnu::always_inline]] inline void set_cr0(const E& e, u32 value) {
   const s32 v = static_cast<s32>(value);
   const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | e.summary_overflow();
+  if constexpr (E::kKeepsCrFields) {
+    if (e.keeps_cr_field(0)) {
+      e.set_cr_field(0, field);
+      return;
+    }
+  }
   e.set_cr((e.cr() & 0x0FFFFFFF) | (field << 28));
 }
 

@@ -35,7 +35,8 @@ struct InterpreterEnv {
   u32 summary_overflow() const { return s->xer >> 31; }
   void note_summary_overflow() const {}
   // The condition register, whole, by field (0 to 7, 4 bits each) and by bit (0 to 31, from the top):
-  // the state's here; a page keeps it whole in a local of its own.
+  // the state's here; a page keeps it in a local of its own, and a loop of the page the fields that its
+  // compares set each in a local apart (keeps_cr_field).
   u32 cr() const { return s->cr; }
   void set_cr(u32 value) const { s->cr = value; }
   u32 cr_field(u32 field) const { return (s->cr >> (28 - 4 * field)) & 0xF; }
@@ -44,6 +45,7 @@ struct InterpreterEnv {
     s->cr = (s->cr & ~(0xFu << shift)) | (value << shift);
   }
   bool cr_bit(u32 bit) const { return ((s->cr >> (31 - bit)) & 1) != 0; }
+  static constexpr bool kKeepsCrFields = false;
   // Each interpreted instruction is a function of its own, so floating-point arithmetic is inlined
   // into it; a page keeps that code out of line, away from its integer code.
   static constexpr bool kInlineArithmetic = true;

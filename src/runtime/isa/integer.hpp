@@ -294,13 +294,19 @@ SABLON_SEMANTICS(op_rlwnm) {
 }
 
 // The field's other bits and its copy of XER[SO] are merged first, so that each outcome of the
-// comparison adds one constant.
+// comparison adds one constant. A field that a page's loop keeps apart takes the outcome and SO alone.
 template <typename E>
 [[gnu::always_inline]] inline u32 compare_rest(const E& e, u32 shift) {
   return (e.cr() & ~(0xFu << shift)) | (e.summary_overflow() << shift);
 }
 template <typename E>
 [[gnu::always_inline]] inline void compare(const E& e, u32 field, bool less, bool greater) {
+  if constexpr (E::kKeepsCrFields) {
+    if (e.keeps_cr_field(field)) {
+      e.set_cr_field(field, (less ? kCrLt : greater ? kCrGt : kCrEq) | e.summary_overflow());
+      return;
+    }
+  }
   const u32 shift = 28 - 4 * field;
   const u32 rest = compare_rest(e, shift);
   e.set_cr(rest | ((less ? kCrLt : greater ? kCrGt : kCrEq) << shift));
@@ -309,6 +315,12 @@ template <typename E>
 // unequal values becomes a select rather than a second, data-dependent branch.
 template <typename E, typename T>
 [[gnu::always_inline]] inline void compare_values(const E& e, u32 field, T a, T b) {
+  if constexpr (E::kKeepsCrFields) {
+    if (e.keeps_cr_field(field)) {
+      e.set_cr_field(field, (a == b ? kCrEq : a < b ? kCrLt : kCrGt) | e.summary_overflow());
+      return;
+    }
+  }
   const u32 shift = 28 - 4 * field;
   const u32 rest = compare_rest(e, shift);
   e.set_cr(rest | ((a == b ? kCrEq : a < b ? kCrLt : kCrGt) << shift));
