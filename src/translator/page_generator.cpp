@@ -102,6 +102,11 @@ struct PageLoops {
   std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kNoLoop
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
 };
+// Whether the instruction adds the carry into a sum: the upper words of wide arithmetic.
+bool extends_carry(const isa::Instruction* row) {
+  return is(row, "op_adde") || is(row, "op_addze") || is(row, "op_addme") || is(row, "op_subfe") ||
+         is(row, "op_subfze") || is(row, "op_subfme");
+}
 // The registers that a loop keeps are those that carry a value from one round to the next, or from one of
 // its blocks to another: written in the loop and read in a block before that block writes them. Kept in
 // the state, each such value makes the trip through memory on the loop's way; a register that a block
@@ -109,8 +114,11 @@ struct PageLoops {
 // would live through the whole loop. Each is weighed by the blocks that read it so, eightfold for each
 // loop around a block (the ranges of the backward branches around it). CTR comes first where a branch
 // of the loop counts it down. Beyond those, a loop keeps the condition register fields that its integer
-// compares and record forms set, unless it holds floating-point work: the out-of-line calls of that work
-// take the host's caller-saved registers, and a field beside the word was one more value to keep round them.
+// compares and record forms set, unless it holds floating-point work (the out-of-line calls of that work
+// take the host's caller-saved registers, and a field beside the word was one more value to keep round them)
+// or arithmetic that carries from one word into the next (extends_carry: such loops already keep the carry
+// and the halves of wide values live, and a field more was spilled in the benchmark's 64-bit hash loop, which
+// ran a tenth slower).
 PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
                      const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page) {
   const u32 count = static_cast<u32>(words.size());
@@ -125,7 +133,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
   std::vector<u32> written;
   std::vector<bool> ctr;
   std::vector<u32> fields;
-  std::vector<bool> floating;
+  std::vector<bool> no_fields;
   for (u32 b = 0; b < count; ++b) {
     const u32 loop = block_loops[b];
     if (!starts[b] || loop == kNoLoop) continue;
@@ -134,7 +142,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
       written.resize(loop + 1, 0);
       ctr.resize(loop + 1, false);
       fields.resize(loop + 1, 0);
-      floating.resize(loop + 1, false);
+      no_fields.resize(loop + 1, false);
     }
     u32 block_writes = 0;
     u32 exposed = 0;
@@ -142,7 +150,8 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
       loops.loop_of[k] = loop;
       const GprUse use = gpr_use(words[k].row, words[k].bits);
       fields[loop] |= cr_fields_set(words[k].row, words[k].bits);
-      if (words[k].row != nullptr && (words[k].flags & (isa::kFloat | isa::kPaired)) != 0) floating[loop] = true;
+      const bool floating_work = words[k].row != nullptr && (words[k].flags & (isa::kFloat | isa::kPaired)) != 0;
+      if (floating_work || extends_carry(words[k].row)) no_fields[loop] = true;
       exposed |= use.reads & ~block_writes;
       block_writes |= use.writes;
     }
@@ -170,7 +179,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
               [&](u32 x, u32 y) { return weight[x] != weight[y] ? weight[x] > weight[y] : x < y; });
     if (ctr[loop]) order.insert(order.begin(), runtime::kLocalCtr);
     if (order.size() > kLoopGprs) order.resize(kLoopGprs);
-    for (u32 f = 0; f < 8 && !floating[loop]; ++f) {
+    for (u32 f = 0; f < 8 && !no_fields[loop]; ++f) {
       if ((fields[loop] >> f) & 1) order.push_back(runtime::kLocalCrField + f);
     }
     std::sort(order.begin(), order.end());
@@ -417,14 +426,14 @@ struct Emitter {
                       "SABLON_PAGE_CR_FIELDS gpr}}}}; n = {};",
                       mask(current), carry_local ? "" : ", StateCarry", w.address, status, call));
     } else {
-      line(fmt::format(
-          "{{ const PageEnv<0x{:X}u{}{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) SABLON_PAGE_CR_FIELDS "
-          "gpr}}; n = {}; }}",
-          mask(current),
-          operands_hold_singles(w.row, w.bits, singles) ? ", true"
-          : carry_local                                 ? ""
-                                                        : ", false",
-          carry_local ? "" : ", StateCarry", w.address, status, call));
+      line(
+          fmt::format("{{ const PageEnv<0x{:X}u{}{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
+                      "SABLON_PAGE_CR_FIELDS gpr}}; n = {}; }}",
+                      mask(current),
+                      operands_hold_singles(w.row, w.bits, singles) ? ", true"
+                      : carry_local                                 ? ""
+                                                                    : ", false",
+                      carry_local ? "" : ", StateCarry", w.address, status, call));
     }
     singles = singles_after(w.row, w.bits, singles);
     // The host call's handler, native code like a hook, may change the carry and the condition register
