@@ -10,6 +10,7 @@
 
 #include "base/big_endian.hpp"
 #include "runtime/cpu_state.hpp"
+#include "runtime/page_support.hpp"
 #include "translator/page_generator.hpp"
 #include "translator/translate.hpp"
 
@@ -98,6 +99,33 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
   const std::vector<u32> entry{0x80004FF4};
   EXPECT_EQ(translator::generate_page(0x80004000, first, {}, entry).source, translated);
   fs::remove_all(out);
+}
+
+// A loop keeps CR0 in a local of its own where an instruction of it sets CR0: a record form, and not an
+// instruction whose immediate happens to end in a one bit where the record forms have theirs.
+TEST(TranslateProgram, ALoopKeepsCr0WhereARecordFormSetsIt) {
+  struct Case {
+    const char* what;
+    u32 word;
+    bool keeps_cr0;
+  };
+  const Case cases[] = {{"addi r4,r4,1", 0x38840001, false},
+                        {"ori r4,r4,1", 0x60840001, false},
+                        {"mulli r4,r4,3", 0x1C840003, false},
+                        {"add. r4,r4,r6", 0x7C843215, true},
+                        {"rlwinm. r4,r4,1,0,30", 0x5484083D, true}};
+  for (const Case& c : cases) {
+    std::vector<u8> page(kGcnPageSize, 0);
+    // li r4,0; mtctr r5; the instruction; bdnz back to it; blr.
+    const u32 words[] = {0x38800000, 0x7CA903A6, c.word, 0x4200FFFC, 0x4E800020};
+    for (u32 k = 0; k < std::size(words); ++k) store_be32(&page[4 * k], words[k]);
+    const std::string source = translator::generate_page(0x80004000, page, {}).source;
+    const std::string load = "page_load_locals<0x";
+    const std::size_t at = source.find(load);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    const u64 locals = std::stoull(source.substr(at + load.size(), 16), nullptr, 16);
+    EXPECT_EQ(((locals >> runtime::kLocalCrField) & 1) != 0, c.keeps_cr0) << c.what;
+  }
 }
 
 TEST(TranslateProgram, PartFilesIncludeEveryPageOnceAndKeepTheLargestApart) {
