@@ -868,6 +868,78 @@ TEST_F(Translated, ALoopsKeptConditionFieldsLeaveTheInterpretersCrWhereverItStop
   }
 }
 
+// Every other way to a kept field, in two loops of one page (see cr_route_loop): a store conditional,
+// mcrxr after mtxer, mcrf each way, crxor into a kept field, a branch on a field that is not kept, the way
+// from one loop into the other, and accesses that go to RAM, to a device (the rest of the block then runs on
+// the interpreter) or to nothing, from every deadline and entry word: the state's CR is the interpreter's,
+// and so is every CR that mfcr read, which the loops store.
+TEST_F(Translated, EveryWayToAKeptConditionFieldLeavesTheInterpretersCr) {
+  const u32 loop = symbol("cr_route_loop");
+  const u32 stop = symbol("_exit");
+  constexpr u32 kRam = 0x80200000;
+  constexpr u32 kDevice = 0xCC003000;
+  constexpr u32 kNothing = 0x30000000;
+  constexpr u32 kWords = 30;
+  struct Device {
+    u32 next = 5;
+    std::vector<u64> log;
+    static bool read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
+      auto* self = static_cast<Device*>(context);
+      *value = self->next++;
+      self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles, cpu->cr});
+      return true;
+    }
+    static bool write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
+      static_cast<Device*>(context)->log.insert(static_cast<Device*>(context)->log.end(),
+                                                {address, value, cpu->pc, cpu->cycles, cpu->cr});
+      return true;
+    }
+  };
+  struct Start {
+    u32 pc;
+    u64 slice;
+    u32 r3;
+    u32 r5;
+    u32 xer;
+  };
+  std::vector<Start> starts;
+  for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 13ull, 40ull}) {
+    for (const u32 r3 : {kRam, kDevice}) {
+      for (const u32 r5 : {kRam + 0x40, kDevice, kNothing}) {
+        for (const u32 xer : {0u, kXerSo | kXerCa, 0x40000000u}) starts.push_back({loop, slice, r3, r5, xer});
+      }
+    }
+  }
+  for (u32 word = 1; word < kWords; ++word) {
+    for (const u32 r3 : {kRam, kDevice}) starts.push_back({loop + 4 * word, 0, r3, kDevice, kXerSo});
+  }
+  for (const Start& start : starts) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "r3 " << start.r3 << ", r5 " << start.r5 << ", XER " << start.xer
+                                      << ", entered at " << start.pc << std::dec << ", slice " << start.slice);
+    Guest interpreted;
+    Guest translated;
+    Device devices[2];
+    Device* device = devices;
+    run_both(interpreted, translated, start.pc, stop, start.slice, [&](CPUState& cpu) {
+      cpu.device_read = &Device::read;
+      cpu.device_write = &Device::write;
+      cpu.device_context = device++;
+      cpu.cr = 0x9ABCDEF1;
+      cpu.xer = 0;
+      cpu.gpr[3] = start.r3;
+      cpu.gpr[4] = 7;
+      cpu.gpr[5] = start.r5;
+      cpu.gpr[6] = start.xer;
+      cpu.gpr[11] = 4;
+      cpu.ctr = 7;
+      mem_write32_legacy(&cpu, kRam, 2);
+    });
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    EXPECT_EQ(devices[1].log, devices[0].log);
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+}
+
 // Single-precision arithmetic leaves its effects on the FPSCR pending in a page (once XX is set), to be
 // settled where something reads the FPSCR: an access after it that goes its slow way (to a device, where the
 // rest of the block runs on the interpreter, or to nothing, a data fault) finds the FPSCR as the arithmetic

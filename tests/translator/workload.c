@@ -467,3 +467,43 @@ __asm__(
     "3:\n"
     "  mfcr 12\n"
     "  blr\n");
+
+/* Never called by main either: two loops in one page that keep condition register fields, with every other
+   way to the fields inside them: a store conditional (CR0) after its load reserved, mcrxr into a kept field
+   after mtxer set XER, mcrf from a kept field to one that is not and back, a bit of a kept field set from
+   two others (crxor), a branch on a bit of a field that is not kept, word stores through r3 and r5 (RAM, a
+   device or nothing), and a way out of the first loop straight into the second. */
+__asm__(
+    ".text\n"
+    ".globl cr_route_loop\n"
+    "cr_route_loop:\n"
+    "  mtctr 4\n"
+    "  li 9, 0\n"
+    "1:\n"
+    "  lwarx 8, 0, 3\n"
+    "  addi 8, 8, 1\n"
+    "  stwcx. 8, 0, 3\n"
+    "  mtxer 6\n"
+    "  cmplw 2, 9, 4\n"
+    "  mcrxr 5\n"
+    "  mfcr 10\n"
+    "  cmpwi 5, 8, 6\n"
+    "  mcrf 3, 5\n"
+    "  mcrf 4, 1\n"
+    "  crxor 21, 0, 9\n"
+    "  stw 9, 0(5)\n"
+    "  xor 10, 10, 9\n"
+    "  stw 10, 4(3)\n"
+    "  bc 12, 13, 2f\n"
+    "  addi 9, 9, 1\n"
+    "2:\n"
+    "  beq 5, 4f\n"
+    "  bdnz 1b\n"
+    "  li 11, 0\n"
+    "4:\n"
+    "  cmpwi 1, 11, 1\n"
+    "  addic. 11, 11, -1\n"
+    "  mfcr 12\n"
+    "  stw 12, 8(3)\n"
+    "  bgt 1, 4b\n"
+    "  blr\n");

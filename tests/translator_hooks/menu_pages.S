@@ -33,4 +33,15 @@
 	addi	10, 10, 8
 	addi	10, 10, 16
 	blr
+	.space	0x8133DFB0 - 0x8133DF7C
+# 0x8133DFB0: a loop around the site 0x8133DFC0 that keeps CR5, which its compare sets and its branch reads.
+	mtctr	4
+	li	9, 0
+1:	cmpwi	5, 9, 2
+	addi	9, 9, 1
+	mfcr	10
+	xor	11, 11, 10
+	beq	5, 2f
+	bdnz	1b
+2:	blr
 	.section .note.GNU-stack, "", @progbits

@@ -18,6 +18,8 @@ struct HookLog {
   std::vector<std::pair<u32, u64>> calls;  // PC and cycles seen
   u32 answer = 0;
   u64 added_cycles = 0;
+  std::vector<u32> crs;  // CR seen
+  u32 cr_after = 0;      // CR that the first call leaves, where nonzero
 };
 HookLog g_frame;
 }  // namespace
@@ -25,6 +27,8 @@ HookLog g_frame;
 u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
   g_frame.calls.emplace_back(cpu->pc == pc ? pc : ~0u, cpu->cycles);
   cpu->cycles += g_frame.added_cycles;
+  g_frame.crs.push_back(cpu->cr);
+  if (g_frame.cr_after != 0 && g_frame.crs.size() == 1) cpu->cr = g_frame.cr_after;
   return g_frame.answer;
 }
 u32 wii_menu_grid_entry(CPUState*, u32) { return 0; }
@@ -216,6 +220,38 @@ TEST_F(FrameSite, OtherEntriesNeverCallTheHook) {
     page(&cpu);
   }
   EXPECT_TRUE(g_frame.calls.empty());
+}
+
+// A site inside a loop that keeps a condition register field (CR5, set by its compare and read by its
+// branch): the hook sees the field the compare set, in the state's CR, and the loop goes on with the CR that
+// the hook leaves.
+TEST_F(FrameSite, ASiteInALoopSeesTheLoopsConditionFieldsAndTheLoopTheHooks) {
+  constexpr u32 kCr = 0x9ABCDEF1;
+  constexpr u32 kCr5Less = 0x9ABCD8F1;
+  constexpr u32 kCr5Equal = 0x9ABCD2F1;
+  struct Case {
+    u32 cr_after;
+    std::vector<u32> seen;
+    u32 ctr;
+  };
+  // Unhooked, CR5 is equal in the third round; a hook that sets it equal in the first ends the loop there.
+  const Case cases[] = {{0, {kCr5Less, kCr5Less, kCr5Equal}, 2}, {kCr5Equal, {kCr5Less}, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cr_after);
+    g_frame = {};
+    g_frame.cr_after = c.cr_after;
+    cpu.cr = kCr;
+    cpu.xer = 0;
+    cpu.gpr[4] = 4;
+    cpu.gpr[11] = 0;
+    cpu.lr = 0x80001000;
+    run_page(0x8133D000, 0x8133DFB0, 0);
+    EXPECT_EQ(g_frame.crs, c.seen);
+    EXPECT_EQ(cpu.pc, 0x80001000u);
+    EXPECT_EQ(cpu.ctr, c.ctr);
+    EXPECT_EQ(cpu.gpr[10], kCr5Equal) << "what mfcr read last";
+    EXPECT_EQ(cpu.cr, kCr5Equal);
+  }
 }
 
 TEST_F(FrameSite, StoredFormSitesSeeTheirAddressAndTheCyclesSoFar) {
