@@ -125,7 +125,11 @@ u32 cr_fields_set(const isa::Instruction* row, u32 bits) {
   if (named(name, {"op_cmp", "op_cmpl", "op_cmpi", "op_cmpli"})) return 1u << isa::crfd(bits);
   // andi., andis., addic. and stwcx., and the forms whose record bit asks for CR0.
   if (name.ends_with("_rc")) return 1;
-  if ((row->flags & isa::kMemory) == 0 && isa::rc(bits) && gpr_use(row, bits).writes != 0) return 1;
+  // (Only the forms of primary opcode 31 and the rotates have a record bit: in the others the bit is the
+  // immediate's lowest.)
+  const u32 primary = bits >> 26;
+  const bool has_record_bit = primary == 31 || primary == 20 || primary == 21 || primary == 23;
+  if (has_record_bit && (row->flags & isa::kMemory) == 0 && isa::rc(bits) && gpr_use(row, bits).writes != 0) return 1;
   return 0;
 }
 
