@@ -117,8 +117,7 @@ bool extends_carry(const isa::Instruction* row) {
 // compares and record forms set, unless it holds floating-point work (the out-of-line calls of that work
 // take the host's caller-saved registers, and a field beside the word was one more value to keep round them)
 // or arithmetic that carries from one word into the next (extends_carry: such loops already keep the carry
-// and the halves of wide values live, and a field more was spilled in the benchmark's 64-bit hash loop, which
-// ran a tenth slower).
+// and the halves of wide values live, and a field more is one value too many for the host's registers).
 PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
                      const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page) {
   const u32 count = static_cast<u32>(words.size());

@@ -439,8 +439,8 @@ __asm__(".text\n" SUM_LOOP("fault_loop") SUM_LOOP("carry_loop"));
 /* Never called by main either: a loop whose compares and record form set CR7, CR0 and CR6 every round, the
    page keeping those fields apart from the rest of the condition register, with the whole register read
    (mfcr) and written by field (mtcrf) inside the loop, a bit set from two of them (cror), a load through r3
-   and a store through r7 (RAM, or nothing there: a data fault), a branch on a kept field inside the loop, and ways out at its end and from its
-   middle. */
+   and a store through r7 (RAM, or nothing there: a data fault), a branch on a kept field inside the loop, and ways out
+   at its end and from its middle. */
 __asm__(
     ".text\n"
     ".globl cr_field_loop\n"
