@@ -190,8 +190,9 @@ template <u64 Locals>
 
 // `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision
 // values (or NaNs), from what the instructions before it in its block wrote there, so that its common case
-// need not test them. `Carry`: bool where the page keeps the carry in a local, else StateCarry.
-template <u64 Locals, bool Singles = false, typename Carry = bool>
+// need not test them. `Carry`: bool where the page keeps the carry in a local, else StateCarry. `FpOn`:
+// MSR[FP] is known to be set, an instruction before it in its block having needed it (see kFpKnownOn).
+template <u64 Locals, bool Singles = false, typename Carry = bool, bool FpOn = false>
 struct PageEnv {
   static constexpr bool kCarryLocal = std::is_same_v<Carry, bool>;
   CPUState* s;
@@ -300,6 +301,7 @@ struct PageEnv {
 #endif
   static constexpr bool kInlineArithmetic = false;
   static constexpr bool kOperandsHoldSingles = Singles;
+  static constexpr bool kFpKnownOn = FpOn;
   // Guest memory is reached through the fault range, with no test of each access.
   static constexpr bool kFaultingAccess = true;
 };
@@ -311,8 +313,8 @@ struct PageEnv {
 // own instructions can read or write the guest registers: the compiler keeps a loop's locals, and what it
 // knows of the state's registers, in host registers. The state is brought up to the instruction as the
 // slow way begins, which serves every access it makes.
-template <u64 Locals, typename Carry = bool>
-struct PageAccessEnv : PageEnv<Locals, false, Carry> {
+template <u64 Locals, typename Carry = bool, bool FpOn = false>
+struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void enter_slow_way() const {
     this->sync();

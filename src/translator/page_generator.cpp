@@ -256,6 +256,8 @@ struct Emitter {
   // where a block begins.
   bool fpscr_kept = false;
   u32 singles = 0;
+  // Whether MSR[FP] is known to be set there (see kFpKnownOn); nothing is known where a block begins.
+  bool fp_on = false;
   // Whether an instruction of the page reads or writes the carry, which the page then keeps in a local.
   bool carry_local = true;
 
@@ -419,22 +421,29 @@ struct Emitter {
       }
       call = fmt::format("{}_of(e, 0x{:08X}u, wide{})", std::string_view(w.row->semantics).substr(3), w.bits, *shared);
     }
+    // The environment's arguments after the loop's mask, those at their defaults left off the end.
+    std::vector<std::string_view> arguments;
+    if (!may_resume) arguments.push_back(operands_hold_singles(w.row, w.bits, singles) ? "true" : "false");
+    arguments.push_back(carry_local ? "bool" : "StateCarry");
+    arguments.push_back(fp_on ? "true" : "false");
+    while (!arguments.empty() && (arguments.back() == "false" || arguments.back() == "bool")) arguments.pop_back();
+    std::string rest;
+    for (const std::string_view argument : arguments) rest += fmt::format(", {}", argument);
     if (may_resume) {
       line(
           fmt::format("{{ const PageAccessEnv<0x{:X}u{}> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
                       "SABLON_PAGE_CR_FIELDS gpr}}}}; n = {};",
-                      mask(current), carry_local ? "" : ", StateCarry", w.address, status, call));
+                      mask(current), rest, w.address, status, call));
     } else {
       line(
-          fmt::format("{{ const PageEnv<0x{:X}u{}{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
+          fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
                       "SABLON_PAGE_CR_FIELDS gpr}}; n = {}; }}",
-                      mask(current),
-                      operands_hold_singles(w.row, w.bits, singles) ? ", true"
-                      : carry_local                                 ? ""
-                                                                    : ", false",
-                      carry_local ? "" : ", StateCarry", w.address, status, call));
+                      mask(current), rest, w.address, status, call));
     }
     singles = singles_after(w.row, w.bits, singles);
+    // An instruction that needs MSR[FP] has found it set where it goes on (or raised the exception), and
+    // nothing after it in the block's own code clears it.
+    if ((flags & isa::kFloat) != 0) fp_on = true;
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
@@ -552,6 +561,7 @@ struct Emitter {
         instruction(k);
         end_kept_fpscr();
         singles = 0;
+        fp_on = false;
         line("}");
         if (k + 1 == kWords) line(leave_to(page + kGcnPageSize));
         return true;
@@ -750,6 +760,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (starts[k]) {
       em.out += fmt::format("w{}:\n", k);
       em.singles = 0;
+      em.fp_on = false;
     }
     const HookSite* h = site_at(sites, page + 4 * k);
     if (h != nullptr && em.site(k, *h)) continue;

@@ -811,6 +811,37 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   }
 }
 
+// A page tests MSR[FP] once a block, at the block's first instruction that needs it: with the bit clear,
+// an entry at any word of the loop raises the floating-point unavailable exception at the first such
+// instruction it meets, whether it came in at the loop's head, at a block start inside it or in the middle
+// of a block, and leaves the interpreter's state.
+TEST_F(Translated, FloatingPointInstructionsRaiseTheUnavailableExceptionWhereTheInterpreterDoes) {
+  const u32 loop = symbol("float_run_loop");
+  const u32 stop = symbol("_exit");
+  constexpr u32 kWords = 19;  // up to the blr, which needs nothing
+  constexpr u32 kRam = 0x80200000;
+  constexpr u32 kFpUnavailableVector = 0x800;
+  for (u32 word = 0; word < kWords; ++word) {
+    for (const u64 slice : {0ull, 3ull}) {
+      SCOPED_TRACE(::testing::Message() << "entered at word " << word << ", slice " << slice);
+      Guest interpreted;
+      Guest translated;
+      run_both(interpreted, translated, loop + 4 * word, stop, slice, [](CPUState& cpu) {
+        cpu.msr = 0;
+        cpu.gpr[3] = kRam;
+        cpu.gpr[4] = 3;
+        cpu.ctr = 3;
+        cpu.fpr[1] = {1.5, 1.5};
+        cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
+        cpu.fpr[3] = {3.25, 0.0};
+      });
+      EXPECT_EQ(translated.cpu.pc, word + 1 == kWords ? stop : kFpUnavailableVector);
+      EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+      expect_same_state(interpreted.cpu, translated.cpu);
+    }
+  }
+}
+
 // A loop's compares keep their condition register fields apart from the page's word: wherever the loop
 // stops (any deadline, a data fault at its store, its way out at the end or from its middle, an entry at any
 // of its words), the state's CR is the interpreter's, and so is what mfcr read inside the loop; from CRs

@@ -217,7 +217,7 @@ SABLON_SEMANTICS(op_ecowx) {
 // Floating-point loads and stores. Single loads fill both halves of the paired register.
 template <typename E>
 [[gnu::always_inline]] inline bool fp_unavailable(const E& e) {
-  if (e.s->msr & kMsrFp) return false;
+  if (E::kFpKnownOn || (e.s->msr & kMsrFp) != 0) return false;
   e.sync();
   gcn_raise_fp_unavailable(e.s, e.cia);
   return true;
@@ -231,7 +231,7 @@ template <typename E>
 }
 template <typename E>
 [[gnu::always_inline]] inline bool fp_enabled(const E& e) {
-  return (e.s->msr & kMsrFp) != 0;
+  return E::kFpKnownOn || (e.s->msr & kMsrFp) != 0;
 }
 // The exception is always left pending: saying so lets a page's code after the instruction meet only
 // the way on which the state's floating-point registers are as the page last stored them.
