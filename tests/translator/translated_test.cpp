@@ -812,28 +812,27 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
 }
 
 // A page tests MSR[FP] once a block, at the block's first instruction that needs it: with the bit clear,
-// an entry at any word of the loop raises the floating-point unavailable exception at the first such
-// instruction it meets, whether it came in at the loop's head, at a block start inside it or in the middle
-// of a block, and leaves the interpreter's state.
+// an entry at any word raises the floating-point unavailable exception at the first such instruction it
+// meets, whether it came in at the routine's head, at a loop head or a block start inside the loop that
+// follow floating-point work in the page's code, or in the middle of a block, and leaves the interpreter's
+// state. With r4 zero the loop's compare takes the branch to the block start inside it.
 TEST_F(Translated, FloatingPointInstructionsRaiseTheUnavailableExceptionWhereTheInterpreterDoes) {
-  const u32 loop = symbol("float_run_loop");
+  const u32 routine = symbol("fp_block_then_loop");
   const u32 stop = symbol("_exit");
-  constexpr u32 kWords = 19;  // up to the blr, which needs nothing
-  constexpr u32 kRam = 0x80200000;
+  constexpr u32 kWords = 10;  // up to the blr, which needs nothing
   constexpr u32 kFpUnavailableVector = 0x800;
+  ASSERT_EQ(routine / kGcnPageSize, (routine + 4 * kWords) / kGcnPageSize) << "the routine spans two pages";
   for (u32 word = 0; word < kWords; ++word) {
-    for (const u64 slice : {0ull, 3ull}) {
-      SCOPED_TRACE(::testing::Message() << "entered at word " << word << ", slice " << slice);
+    for (const u32 r4 : {0u, 2u}) {
+      SCOPED_TRACE(::testing::Message() << "entered at word " << word << ", r4 " << r4);
       Guest interpreted;
       Guest translated;
-      run_both(interpreted, translated, loop + 4 * word, stop, slice, [](CPUState& cpu) {
+      run_both(interpreted, translated, routine + 4 * word, stop, 0, [&](CPUState& cpu) {
         cpu.msr = 0;
-        cpu.gpr[3] = kRam;
-        cpu.gpr[4] = 3;
-        cpu.ctr = 3;
+        cpu.gpr[4] = r4;
+        cpu.ctr = 2;
         cpu.fpr[1] = {1.5, 1.5};
-        cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
-        cpu.fpr[3] = {3.25, 0.0};
+        cpu.fpr[2] = {0.25, 0.0};
       });
       EXPECT_EQ(translated.cpu.pc, word + 1 == kWords ? stop : kFpUnavailableVector);
       EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);

@@ -353,6 +353,25 @@ __asm__(
     "  fadd. 3, 1, 2\n"
     "  blr\n");
 
+/* Never called by main either: a block of floating-point work that runs on into a loop whose head needs
+   MSR[FP] again, and a block start inside the loop after more of it. */
+__asm__(
+    ".text\n"
+    ".globl fp_block_then_loop\n"
+    "fp_block_then_loop:\n"
+    "  fmr 4, 1\n"
+    "  mtctr 4\n"
+    "1:\n"
+    "  fadd 4, 4, 2\n"
+    "  cmpwi 4, 0\n"
+    "  fmul 5, 4, 2\n"
+    "  beq 2f\n"
+    "  fsub 5, 5, 1\n"
+    "2:\n"
+    "  fmr 6, 5\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: floating-point work in a loop of r4 rounds, around a load and a store through
    r3 (RAM, or nothing there), with compares and conversions after results that set FPSCR bits of their
    own, and a record form. */
