@@ -108,9 +108,11 @@ inline u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) { return compare(c
   }
 }
 
-// The FPRF bits of a zero or a normal number.
+// The FPRF bits of a zero or a normal number: one byte of four (+normal, -normal, +zero, -zero), picked by
+// shifting rather than by a branch, which would follow the data: runs of zeros come among other results.
 [[gnu::always_inline]] constexpr u32 zero_or_normal_class(bool zero, u32 negative) {
-  return zero ? 0x02 | (negative << 4) : 0x04 + (negative << 2);
+  constexpr u32 kClasses = 0x12020804;
+  return (kClasses >> (16 * u32{zero} + 8 * negative)) & 0xFF;
 }
 // The FPRF bits of a result of the common case below, which is a zero or a normal number.
 [[gnu::always_inline]] inline u32 common_result_class(f64 value) {

@@ -33,9 +33,16 @@ bool reaches_state_gprs(const isa::Instruction* row) {
   return row != nullptr && named(row->semantics, {"op_lmw", "op_stmw", "op_lswi", "op_lswx", "op_stswi", "op_stswx"});
 }
 
-bool reaches_state_fpscr(const isa::Instruction* row) {
+bool reaches_state_fpscr(const isa::Instruction* row, u32 bits) {
   if (row == nullptr) return false;
-  if (std::string_view(row->semantics) == "op_host_call") return true;
+  const std::string_view name = row->semantics;
+  if (name == "op_host_call") return true;
+  // The moves and selects leave the FPSCR alone; their record forms copy it to CR1.
+  if (!isa::rc(bits) &&
+      named(name, {"op_fmr", "op_fneg", "op_fabs", "op_fnabs", "op_fsel", "op_ps_mr", "op_ps_neg", "op_ps_abs",
+                   "op_ps_nabs", "op_ps_sel", "op_ps_merge00", "op_ps_merge01", "op_ps_merge10", "op_ps_merge11"})) {
+    return false;
+  }
   return (row->flags & (isa::kFloat | isa::kPaired)) != 0 && (row->flags & (isa::kMemory | isa::kArithmetic)) == 0;
 }
 

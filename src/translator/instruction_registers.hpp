@@ -19,9 +19,9 @@ bool reaches_state_gprs(const isa::Instruction* row);
 
 // The instructions that reach the FPSCR in the state, and so end a run of floating-point arithmetic that keeps
 // it in a page's local (see runtime/page_support.hpp): the floating-point and paired-single instructions but
-// the loads and stores, which leave it alone, and the arithmetic itself; and host calls, whose handlers see
-// the whole state.
-bool reaches_state_fpscr(const isa::Instruction* row);
+// the loads and stores and the moves and selects without a record bit, which leave it alone, and the
+// arithmetic itself, rounding and compares among it; and host calls, whose handlers see the whole state.
+bool reaches_state_fpscr(const isa::Instruction* row, u32 bits);
 
 // The general registers that an instruction reads and writes, by its form, as bits by register number;
 // the forms that reach the state's registers by a number known only as they run name none. Only the

@@ -409,7 +409,7 @@ struct Emitter {
     // The flag lives in the instruction's own environment, so that the compiler sees at once which way
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
-    if (reaches_state_fpscr(w.row)) end_kept_fpscr();
+    if (reaches_state_fpscr(w.row, w.bits)) end_kept_fpscr();
     if ((flags & isa::kArithmetic) != 0) keep_fpscr();
     const char* const status = fpscr_kept ? "fpscr" : "s->fpscr";
     if (sets_state_cr(w)) line(fmt::format("s->cr = {};", cr_text()));

@@ -353,6 +353,26 @@ __asm__(
     "  fadd. 3, 1, 2\n"
     "  blr\n");
 
+/* Never called by main either: roundings to single, which a page leaves pending, with a move after one, a
+   compare of the other's result and a conversion, all in runs of the FPSCR in the page's local, the FPSCR
+   read back after each run and stored through r3; and a record form. */
+__asm__(
+    ".text\n"
+    ".globl round_compare_convert\n"
+    "round_compare_convert:\n"
+    "  frsp 2, 1\n"
+    "  fmr 4, 2\n"
+    "  mffs 7\n"
+    "  stfd 7, 0(3)\n"
+    "  frsp 6, 1\n"
+    "  fcmpu 1, 6, 3\n"
+    "  fctiwz 5, 4\n"
+    "  mffs 8\n"
+    "  stfd 8, 8(3)\n"
+    "  stfd 5, 16(3)\n"
+    "  frsp. 9, 1\n"
+    "  blr\n");
+
 /* Never called by main either: a block of floating-point work that runs on into a loop whose head needs
    MSR[FP] again, and a block start inside the loop after more of it. */
 __asm__(

@@ -215,12 +215,26 @@ SABLON_FP_PRODUCT_SINGLE(op_fnmsubs, Op::kNegMulSub)
 #undef SABLON_FP_ARITHMETIC
 #undef SABLON_FP_PRODUCT_SINGLE
 
+// The FPSCR as an instruction reaches it: the state's in the interpreter, a page's local (or the state's,
+// outside a run of arithmetic) in a page, where what is pending of it is settled first.
+template <typename E>
+[[gnu::always_inline]] inline u32& fpscr_of(const E& e) {
+  if constexpr (E::kInlineArithmetic) {
+    return e.s->fpscr;
+  } else {
+    return e.fpscr();
+  }
+}
+template <typename E>
+[[gnu::always_inline]] inline void settle_fpscr_of(const E& e) {
+  if constexpr (!E::kInlineArithmetic) e.settle_fpscr();
+}
+
 // frsp, fctiw and fctiwz: frB rounded or converted into frD's first half, in one call out of line that,
 // like the general path of the arithmetic, reads the state and changes none of it.
 enum class Rounding : u8 { kToSingle, kToInteger, kToIntegerTowardZero };
 template <Rounding K>
-[[gnu::noinline, gnu::pure]] FpOutcome fp_rounded(const CPUState* s, u32 i) {
-  u32 fpscr = s->fpscr;
+[[gnu::noinline, gnu::pure]] FpOutcome fp_rounded(const CPUState* s, u32 i, u32 fpscr) {
   const u32 before = fpscr;
   const f64 operand = s->fpr[rb(i)].ps0;
   // The common cases first, without a call. frsp's sets FX itself where it sets XX, and with no exception
@@ -245,17 +259,40 @@ template <Rounding K>
   const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
   return {value, fpscr, (r.write ? kFpWrites : 0) | (raises ? kFpRaises : 0)};
 }
+// In a page these keep the FPSCR in the page's local, as the arithmetic does, and frsp leaves its common
+// case pending: its operand is the double that the single is rounded from, which is the pending word of
+// single_common (the exact result), so that the page settles FI, FR and the class from it where something
+// reads them.
 template <Rounding K, typename E>
 [[gnu::always_inline]] inline u32 fp_round(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const FpOutcome r = fp_rounded<K>(s, i);
-  s->fpscr = r.fpscr;
+  u32& fpscr = fpscr_of(e);
+  if constexpr (K == Rounding::kToSingle && !E::kInlineArithmetic && kPagesDeferFpscr) {
+    if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
+      const f64 operand = s->fpr[rb(i)].ps0;
+      const f32 narrowed = static_cast<f32>(operand);
+      // The range of the common case (see fast_round_to_single): a normal single of a biased exponent from 2
+      // to 253, or a zero from a zero.
+      const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
+      const u64 pending = std::bit_cast<u64>(operand);
+      // (One test of both, so that a run of zeros among other values costs no branch of its own.)
+      if ((magnitude - (2u << 24) < (252u << 24)) | ((pending << 1) == 0)) [[likely]] {
+        e.pending() = pending;
+        s->fpr[rd(i)].ps0 = static_cast<f64>(narrowed);
+        if (rc(i)) set_cr1(s, fpscr);
+        return next(e.cia);
+      }
+    }
+  }
+  settle_fpscr_of(e);
+  const FpOutcome r = fp_rounded<K>(s, i, fpscr);
+  fpscr = r.fpscr;
   s->fpr[rd(i)].ps0 = r.value;
   if ((r.status & kFpRaises) != 0) [[unlikely]] {
     return raise_floating_point(e);
   }
-  if (rc(i)) set_cr1(s);
+  if (rc(i)) set_cr1(s, fpscr);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_frsp) { return fp_round<Rounding::kToSingle>(e, i); }
@@ -269,8 +306,7 @@ struct Compared {
   bool raises;
 };
 template <bool Ordered>
-[[gnu::noinline, gnu::pure]] Compared fp_compared(const CPUState* s, u32 i) {
-  u32 fpscr = s->fpscr;
+[[gnu::noinline, gnu::pure]] Compared fp_compared(const CPUState* s, u32 i, u32 fpscr) {
   const u32 before = fpscr;
   const u32 field = runtime::fpu::compare(fpscr, s->fpr[ra(i)].ps0, s->fpr[rb(i)].ps0, Ordered);
   const bool raises = runtime::fpu::finish(fpscr, s->msr, before);
@@ -280,15 +316,19 @@ template <bool Ordered, typename E>
 [[gnu::always_inline]] inline u32 fp_compare(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
+  // In a page, the FPSCR of the page's local (see fp_round); FPCC is a part of the class that the pending
+  // word sets, which is settled first.
+  u32& fpscr = fpscr_of(e);
+  settle_fpscr_of(e);
   // Ordered operands, the usual case, in line: they set FPCC and nothing else.
   if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; a == a && b == b) [[likely]] {
     const u32 field = a < b ? kCrLt : a > b ? kCrGt : kCrEq;
-    s->fpscr = (s->fpscr & ~kFpscrFpcc) | (field << 12);
+    fpscr = (fpscr & ~kFpscrFpcc) | (field << 12);
     e.set_cr_field(crfd(i), field);
     return next(e.cia);
   }
-  const Compared r = fp_compared<Ordered>(s, i);
-  s->fpscr = r.fpscr;
+  const Compared r = fp_compared<Ordered>(s, i, fpscr);
+  fpscr = r.fpscr;
   e.set_cr_field(crfd(i), r.field);
   if (r.raises) [[unlikely]] {
     return raise_floating_point(e);

@@ -184,11 +184,11 @@
   ROW("fmadd", op_fmadd, 63, 29, 0x1F, kFloat | kRaises | kArithmetic)        \
   ROW("fnmsub", op_fnmsub, 63, 30, 0x1F, kFloat | kRaises | kArithmetic)      \
   ROW("fnmadd", op_fnmadd, 63, 31, 0x1F, kFloat | kRaises | kArithmetic)      \
-  ROW("fcmpu", op_fcmpu, 63, 0, 0x3FF, kFloat | kRaises)                      \
-  ROW("frsp", op_frsp, 63, 12, 0x3FF, kFloat | kRaises)                       \
-  ROW("fctiw", op_fctiw, 63, 14, 0x3FF, kFloat | kRaises)                     \
-  ROW("fctiwz", op_fctiwz, 63, 15, 0x3FF, kFloat | kRaises)                   \
-  ROW("fcmpo", op_fcmpo, 63, 32, 0x3FF, kFloat | kRaises)                     \
+  ROW("fcmpu", op_fcmpu, 63, 0, 0x3FF, kFloat | kRaises | kArithmetic)        \
+  ROW("frsp", op_frsp, 63, 12, 0x3FF, kFloat | kRaises | kArithmetic)         \
+  ROW("fctiw", op_fctiw, 63, 14, 0x3FF, kFloat | kRaises | kArithmetic)       \
+  ROW("fctiwz", op_fctiwz, 63, 15, 0x3FF, kFloat | kRaises | kArithmetic)     \
+  ROW("fcmpo", op_fcmpo, 63, 32, 0x3FF, kFloat | kRaises | kArithmetic)       \
   ROW("mtfsb1", op_mtfsb1, 63, 38, 0x3FF, kFloat | kRaises)                   \
   ROW("fneg", op_fneg, 63, 40, 0x3FF, kFloat | kRaises)                       \
   ROW("mcrfs", op_mcrfs, 63, 64, 0x3FF, kFloat | kRaises)                     \
