@@ -36,13 +36,14 @@ namespace sablon::runtime {
 // ways to it (XER whole, through mfspr and mtspr) reach the state's word.
 struct StateCarry {};
 [[gnu::always_inline]] inline void page_store_flags(CPUState* s, StateCarry, u32 cr) { s->cr = cr; }
-// The FPSCR, across the floating-point arithmetic of a block: from the first arithmetic instruction of a
-// run of them to the end of the block, or to an instruction that reaches the state's FPSCR itself (any
-// other floating-point or paired-single instruction but the loads and stores, and a host call), the page
-// keeps it in a local (PageEnv::status), and everywhere else the name stands for the state's word. In the
-// common case the single-precision arithmetic leaves even the local behind: what it does to the FPSCR
-// waits in a word of its own (PageEnv::deferred, see fpu::single_common), and the local is settled from
-// it where the run ends and wherever the state is brought up to date. kNothingPending, the bits of a NaN,
+// The FPSCR, across the floating-point arithmetic of a block (rounding, conversions and compares among it):
+// from the first arithmetic instruction of a run of them to the end of the block, or to an instruction that
+// reaches the state's FPSCR itself (any other floating-point or paired-single instruction but the loads and
+// stores and the moves and selects without a record bit, and a host call), the page keeps it in a local
+// (PageEnv::status), and everywhere else the name stands for the state's word. In the common case the
+// single-precision arithmetic and frsp leave even the local behind: what they do to the FPSCR waits in a
+// word of its own (PageEnv::deferred, see fpu::single_common), and the local is settled from it where the
+// run ends and wherever the state is brought up to date. kNothingPending, the bits of a NaN,
 // which no result of the common case is, says that nothing waits.
 //
 // Unoptimised pages (the sanitizer builds) leave nothing pending and keep no local: their environments
@@ -207,7 +208,7 @@ struct PageEnv {
   bool& so;
 #if defined(__OPTIMIZE__)
   u32& status;    // the FPSCR: the page's local inside a run of arithmetic, the state's word elsewhere
-  u64& deferred;  // what the single-precision arithmetic left pending of it
+  u64& deferred;  // what the single-precision arithmetic and frsp left pending of it
   u32* fields;    // the condition register fields that the instruction's loop keeps (see page_cr)
 #endif
   u32* gprs;  // the page's locals (see page_store_locals)

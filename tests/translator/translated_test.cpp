@@ -1027,17 +1027,18 @@ TEST_F(Translated, AccessesAfterSinglePrecisionArithmeticFindItsFpscr) {
 }
 
 // Rounding to single, compares, moves and conversions keep the FPSCR in the page's local with the arithmetic,
-// and a rounding in the common case leaves its effects pending: from operands that round exactly, down and
-// up, to zeros of either sign, and past the common case (tiny, huge, a NaN, a single's denormal), in the
-// common case's mode and outside it, every effect on the FPSCR and CR is the interpreter's.
+// and a rounding in the common case leaves its effects pending: from operands that round exactly, down, up
+// and from ties either way, zeros of either sign, and past the common case (tiny, huge, a NaN, a single's
+// denormal), in the common case's mode and outside it, every effect on the FPSCR and CR is the
+// interpreter's.
 TEST_F(Translated, RoundingComparesAndConversionsInARunLeaveTheInterpretersFpscr) {
   const u32 routine = symbol("round_compare_convert");
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
-  const f64 operands[] = {1.0,       0.1,    2.0 / 3.0,      -2.0 / 3.0,
-                          0.0,       -0.0,   1e-40,          0x1p-140,
-                          1e39,      -1e300, 0x1p-126 * 0.5, std::numeric_limits<f64>::quiet_NaN(),
-                          16777217.0};
+  const f64 operands[] = {1.0,        0.1,        2.0 / 3.0,      -2.0 / 3.0,
+                          0.0,        -0.0,       1e-40,          0x1p-140,
+                          1e39,       -1e300,     0x1p-126 * 0.5, std::numeric_limits<f64>::quiet_NaN(),
+                          16777217.0, 16777219.0, 1.0 + 0x1p-30};
   for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, kFpscrXx | kFpscrFx | 1u, kFpscrXx | kFpscrFx | kFpscrNi}) {
     for (const f64 operand : operands) {
       SCOPED_TRACE(::testing::Message() << std::hex << "FPSCR " << fpscr << std::dec << ", frB " << operand);

@@ -215,8 +215,8 @@ SABLON_FP_PRODUCT_SINGLE(op_fnmsubs, Op::kNegMulSub)
 #undef SABLON_FP_ARITHMETIC
 #undef SABLON_FP_PRODUCT_SINGLE
 
-// The FPSCR as an instruction reaches it: the state's in the interpreter, a page's local (or the state's,
-// outside a run of arithmetic) in a page, where what is pending of it is settled first.
+// The FPSCR as an instruction reaches it: the state's in the interpreter, in a page the page's local (or the
+// state's, outside a run of arithmetic); and what is pending of it settled, where a page left it so.
 template <typename E>
 [[gnu::always_inline]] inline u32& fpscr_of(const E& e) {
   if constexpr (E::kInlineArithmetic) {
@@ -260,9 +260,8 @@ template <Rounding K>
   return {value, fpscr, (r.write ? kFpWrites : 0) | (raises ? kFpRaises : 0)};
 }
 // In a page these keep the FPSCR in the page's local, as the arithmetic does, and frsp leaves its common
-// case pending: its operand is the double that the single is rounded from, which is the pending word of
-// single_common (the exact result), so that the page settles FI, FR and the class from it where something
-// reads them.
+// case pending: its operand's bits serve as the pending word, as the exact result's do in single_common,
+// and the page settles FI, FR and the class from them where something reads them.
 template <Rounding K, typename E>
 [[gnu::always_inline]] inline u32 fp_round(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);

@@ -26,7 +26,8 @@ enum InstructionFlag : u16 {
   kQuantised = 1 << 5,  // needs HID2[LSQE] as well
   kMemory = 1 << 6,     // reaches guest memory
   kLinks = 1 << 7,      // a branch that may set LR
-  // Floating-point arithmetic, whose page form keeps the FPSCR in the page's local.
+  // Floating-point arithmetic, rounding, conversions and compares, whose page form keeps the FPSCR in the
+  // page's local.
   kArithmetic = 1 << 8,
   // Reads or writes XER's carry bit: a page keeps the bit in a local only where such an instruction is.
   kCarry = 1 << 9,
