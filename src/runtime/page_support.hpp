@@ -1,7 +1,7 @@
 // What translated pages are made of: the instruction semantics, the environment in which they run inside
 // a page (the cycle count, XER's carry bit and the condition register kept in locals, stored with the PC
-// only on slow paths, a copy of XER's summary overflow, and the FPSCR in a local across a block's
-// floating-point arithmetic), and the page exits.
+// only on slow paths, a copy of XER's summary overflow, the FPSCR in a local across a block's
+// floating-point arithmetic, and the count at which the page's loops leave), and the page exits.
 #pragma once
 
 #include <bit>
@@ -19,6 +19,16 @@ namespace sablon::runtime {
 // arithmetic chain through it; kept in the state, each would read, modify and write XER in memory.
 // Inside the page the state's copy of the bit is stale, and every way out of the page's own code
 // (a slow path, an exit, a hook, a word handed to the interpreter) stores the local first.
+//
+// The local is a 32-bit 0 or 1 rather than a bool: where the compiler spills a bool to the stack, it stores
+// the one byte and may read it back as a whole word (to shift it into place in XER), a load that the host
+// cannot forward from the narrower store and that stalls until the store has gone to the cache.
+using PageBit = u32;
+// The bit's value, told to the compiler to be 0 or 1.
+[[gnu::always_inline]] inline u32 page_bit(PageBit bit) {
+  if (bit > 1) __builtin_unreachable();
+  return bit;
+}
 [[gnu::always_inline]] inline bool page_carry(const CPUState* s) { return (s->xer & kXerCa) != 0; }
 [[gnu::always_inline]] inline void page_store_carry(CPUState* s, bool carry) {
   s->xer = (s->xer & ~kXerCa) | (carry ? kXerCa : 0);
@@ -27,8 +37,8 @@ namespace sablon::runtime {
 // read-modify-write of the state's word. The page stores it wherever it stores the carry, and the
 // floating-point and paired-single instructions that set a field in the state's word (record forms,
 // mcrfs) have the local stored before them and read back after.
-[[gnu::always_inline]] inline void page_store_flags(CPUState* s, bool carry, u32 cr) {
-  page_store_carry(s, carry);
+[[gnu::always_inline]] inline void page_store_flags(CPUState* s, PageBit carry, u32 cr) {
+  page_store_carry(s, page_bit(carry) != 0);
   s->cr = cr;
 }
 // The carry of a page in which no instruction reads or writes it (isa::kCarry): the state's bit, current
@@ -79,14 +89,33 @@ static_assert(kPagesKeepFpscr == isa::kPagesDeferFpscr);
 // XER whole and update the copy as well, so there is nothing to store on the way out, and the copy is read
 // again wherever the carry is.
 [[gnu::always_inline]] inline bool page_summary_overflow(const CPUState* s) { return (s->xer & kXerSo) != 0; }
-[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, bool& carry, u32& cr, bool& so) {
-  carry = page_carry(s);
-  cr = s->cr;
-  so = page_summary_overflow(s);
+
+// The cycle count at which a loop's way back leaves the page (page_may_continue): the deadline, the
+// largest count where there is none, and 0 while a stop or a yield is asked for. Nothing in the page's own
+// code between two of its loop's ways back can change the deadline or ask for a stop: an access that takes
+// its slow way (a device, whose write may move the deadline or stop the run) leaves the page after it, or
+// runs on only to the page's end or to a word the page hands to the interpreter; exceptions leave; and so
+// do the instructions after which the dispatcher must look again (host calls, sc, rfi, mtmsr, which asks
+// for the yield of a doze, isync, icbi, and the moves to special registers that may set the decrementer).
+// Only native code that the page calls and goes on after (a hook) may, and there the page reads its flags
+// again and forgets the end it read (kPageEndUnread).
+[[gnu::always_inline]] inline u64 page_loop_end(const CPUState* s) {
+  if (s->halt || s->yield) return 0;
+  return s->deadline == 0 ? ~u64{0} : s->deadline;
 }
-[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, StateCarry&, u32& cr, bool& so) {
+// The end a page holds until a loop's way back first reads it: no count lies below it, so that the first
+// test fails and reads it. A page entered at a word outside its loops, or leaving before it meets one, never
+// reads it at all.
+inline constexpr u64 kPageEndUnread = 0;
+// Where native code that the page called returns into it: the page goes on with the carry (where it keeps
+// it), the condition register and the summary overflow that the code left, and reads its loops' end anew.
+template <typename Carry>
+[[gnu::always_inline]] inline void page_load_flags(const CPUState* s, Carry& carry, u32& cr, bool& so, u64& end) {
+  static_assert(std::is_same_v<Carry, PageBit> || std::is_same_v<Carry, StateCarry>);
+  if constexpr (std::is_same_v<Carry, PageBit>) carry = page_carry(s);
   cr = s->cr;
   so = page_summary_overflow(s);
+  end = kPageEndUnread;
 }
 
 // After native code that the page called with the state brought up to date (a host call's handler): the
@@ -94,10 +123,10 @@ static_assert(kPagesKeepFpscr == isa::kPagesDeferFpscr);
 // added charged and not retired, as the interpreter goes on with them.
 template <typename Carry>
 [[gnu::always_inline]] inline void page_take_handler_state(const CPUState* s, u64& cycles, u64& counted, Carry& carry,
-                                                           u32& cr, bool& so) {
+                                                           u32& cr, bool& so, u64& end) {
   counted += s->cycles - cycles;
   cycles = s->cycles;
-  page_load_flags(s, carry, cr, so);
+  page_load_flags(s, carry, cr, so, end);
 }
 
 // A loop of a page keeps some general registers, and CTR, in locals of its own (`gpr`, by number, and CTR
@@ -191,11 +220,11 @@ template <u64 Locals>
 
 // `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision
 // values (or NaNs), from what the instructions before it in its block wrote there, so that its common case
-// need not test them. `Carry`: bool where the page keeps the carry in a local, else StateCarry. `FpOn`:
+// need not test them. `Carry`: PageBit where the page keeps the carry in a local, else StateCarry. `FpOn`:
 // MSR[FP] is known to be set, an instruction before it in its block having needed it (see kFpKnownOn).
-template <u64 Locals, bool Singles = false, typename Carry = bool, bool FpOn = false>
+template <u64 Locals, bool Singles = false, typename Carry = PageBit, bool FpOn = false>
 struct PageEnv {
-  static constexpr bool kCarryLocal = std::is_same_v<Carry, bool>;
+  static constexpr bool kCarryLocal = std::is_same_v<Carry, PageBit>;
   CPUState* s;
   u32 cia;
   u64 cycles;  // before this instruction
@@ -237,7 +266,7 @@ struct PageEnv {
   [[gnu::always_inline]] u32& gpr(u32 n) const { return ((Locals >> n) & 1) != 0 ? gprs[n] : s->gpr[n]; }
   [[gnu::always_inline]] u32& ctr() const { return ((Locals >> kLocalCtr) & 1) != 0 ? gprs[kLocalCtr] : s->ctr; }
   [[gnu::always_inline]] bool carry() const {
-    if constexpr (kCarryLocal) return ca;
+    if constexpr (kCarryLocal) return page_bit(ca) != 0;
     return page_carry(s);
   }
   [[gnu::always_inline]] void set_carry(bool carry) const {
@@ -249,7 +278,7 @@ struct PageEnv {
   }
   // XER whole, with the local's carry bit: the rest of the state's XER is current.
   [[gnu::always_inline]] u32 xer() const {
-    if constexpr (kCarryLocal) return (s->xer & ~kXerCa) | (ca ? kXerCa : 0);
+    if constexpr (kCarryLocal) return (s->xer & ~kXerCa) | (page_bit(ca) != 0 ? kXerCa : 0);
     return s->xer;
   }
   [[gnu::always_inline]] void set_xer(u32 value) const {
@@ -314,7 +343,7 @@ struct PageEnv {
 // own instructions can read or write the guest registers: the compiler keeps a loop's locals, and what it
 // knows of the state's registers, in host registers. The state is brought up to the instruction as the
 // slow way begins, which serves every access it makes.
-template <u64 Locals, typename Carry = bool, bool FpOn = false>
+template <u64 Locals, typename Carry = PageBit, bool FpOn = false>
 struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void enter_slow_way() const {
@@ -372,11 +401,14 @@ template <typename Carry>
   gcn_native_retired_instructions += retired;
 }
 
-// Whether an in-page branch back may go on inside the function. A deadline of 0 (none) minus one is the
-// largest count, so one unsigned compare serves both cases. Marked as the likely way, so that the compiler
-// lays a loop's way back straight and puts the leaving out of line.
-[[gnu::always_inline]] inline bool page_may_continue(const CPUState* s, u64 cycles) {
-  return __builtin_expect(cycles <= s->deadline - 1 && !s->halt && !s->yield, 1);
+// Whether an in-page branch back may go on inside the function: the count is below the end (page_loop_end),
+// read from the state the first time a loop's way back is taken and held in a local after that, so that
+// each round costs one compare with a value the loop keeps in a host register. Marked as the likely way,
+// so that the compiler lays a loop's way back straight and puts the reading and the leaving out of line.
+[[gnu::always_inline]] inline bool page_may_continue(const CPUState* s, u64 cycles, u64& end) {
+  if (__builtin_expect(cycles < end, 1)) return true;
+  end = page_loop_end(s);
+  return __builtin_expect(cycles < end, 1);
 }
 
 // Hands a word the page does not translate to the fallback handler, which runs it as the interpreter.

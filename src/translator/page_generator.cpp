@@ -424,9 +424,9 @@ struct Emitter {
     // The environment's arguments after the loop's mask, those at their defaults left off the end.
     std::vector<std::string_view> arguments;
     if (!may_resume) arguments.push_back(operands_hold_singles(w.row, w.bits, singles) ? "true" : "false");
-    arguments.push_back(carry_local ? "bool" : "StateCarry");
+    arguments.push_back(carry_local ? "PageBit" : "StateCarry");
     arguments.push_back(fp_on ? "true" : "false");
-    while (!arguments.empty() && (arguments.back() == "false" || arguments.back() == "bool")) arguments.pop_back();
+    while (!arguments.empty() && (arguments.back() == "false" || arguments.back() == "PageBit")) arguments.pop_back();
     std::string rest;
     for (const std::string_view argument : arguments) rest += fmt::format(", {}", argument);
     if (may_resume) {
@@ -447,7 +447,7 @@ struct Emitter {
     // The host call's handler, native code like a hook, may change the carry and the condition register
     // in the state and charge cycles of its own: the page goes on from the state's after it.
     if (is(w.row, "op_host_call")) {
-      line("page_take_handler_state(s, c, b, ca, cr, so);" + split_cr());
+      line("page_take_handler_state(s, c, b, ca, cr, so, end);" + split_cr());
     } else if (sets_state_cr(w)) {
       line("cr = s->cr;" + split_cr());
     }
@@ -481,7 +481,7 @@ struct Emitter {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
       if (has_label(target) && target <= w.address) {
-        line(test + fmt::format("{{ if (page_may_continue(s, c)) {} {} }}", jump_to(index_of(target)), leave()));
+        line(test + fmt::format("{{ if (page_may_continue(s, c, end)) {} {} }}", jump_to(index_of(target)), leave()));
       } else if (has_label(target)) {
         line(test + go_to(target));
       } else {
@@ -510,29 +510,29 @@ struct Emitter {
         // Cycles the hook added are charged and not retired.
         line("b += s->cycles - c;");
         line("c = s->cycles;");
-        line("page_load_flags(s, ca, cr, so);");
+        line("page_load_flags(s, ca, cr, so, end);");
         load_gprs_line();
         return false;
       case SiteKind::kMarker:
         line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address));
-        line("page_load_flags(s, ca, cr, so);");
+        line("page_load_flags(s, ca, cr, so, end);");
         load_gprs_line();
         return false;
       case SiteKind::kSkipTo:
-        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_flags(s, ca, cr, so); {}{} }}", h.hook, load_gprs(),
-                         go_to(h.target)));
-        line("page_load_flags(s, ca, cr, so);");
+        line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_flags(s, ca, cr, so, end); {}{} }}", h.hook,
+                         load_gprs(), go_to(h.target)));
+        line("page_load_flags(s, ca, cr, so, end);");
         load_gprs_line();
         return false;
       case SiteKind::kSetR31:
         line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook));
-        line("page_load_flags(s, ca, cr, so);");
+        line("page_load_flags(s, ca, cr, so, end);");
         load_gprs_line();
         return false;
       case SiteKind::kValueBefore:
         line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,
                          h.a, h.b));
-        line("page_load_flags(s, ca, cr, so);");
+        line("page_load_flags(s, ca, cr, so, end);");
         load_gprs_line();
         return false;
       case SiteKind::kValueInPlace:
@@ -554,7 +554,7 @@ struct Emitter {
         }
         line("if (wii_zarn_value_hooks_bound(s)) {");
         line("  " + value);
-        line("  page_load_flags(s, ca, cr, so);");
+        line("  page_load_flags(s, ca, cr, so, end);");
         if (keeps(current)) line("  " + load_gprs());
         line("  c += 1;");
         line("} else {");
@@ -618,10 +618,11 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.carry_local = std::any_of(em.words.begin(), em.words.end(),
                                [](const Word& w) { return w.row != nullptr && (w.row->flags & isa::kCarry) != 0; });
   em.line(!em.carry_local ? "[[maybe_unused]] StateCarry ca;"
-          : has_code      ? "bool ca = page_carry(s);"
-                          : "[[maybe_unused]] bool ca = page_carry(s);");
+          : has_code      ? "PageBit ca = page_carry(s);"
+                          : "[[maybe_unused]] PageBit ca = page_carry(s);");
   em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
   em.line(has_code ? "bool so = page_summary_overflow(s);" : "[[maybe_unused]] bool so = page_summary_overflow(s);");
+  em.line("[[maybe_unused]] u64 end = kPageEndUnread;");
   // The FPSCR kept across a run of arithmetic, and what the arithmetic left pending of it (nothing elsewhere).
   em.line("[[maybe_unused]] u32 fpscr;");
   em.line("[[maybe_unused]] u64 fpp = kNothingPending;");
@@ -745,7 +746,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // The interpreter has counted what it ran.
   em.line("c = s->cycles;");
   em.line("b = c;");
-  em.line("page_load_flags(s, ca, cr, so);");
+  em.line("page_load_flags(s, ca, cr, so, end);");
   em.line("goto enter;");
   for (u32 k = 0; k < kWords; ++k) {
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;

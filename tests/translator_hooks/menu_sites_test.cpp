@@ -20,6 +20,9 @@ struct HookLog {
   u64 added_cycles = 0;
   std::vector<u32> crs;  // CR seen
   u32 cr_after = 0;      // CR that the first call leaves, where nonzero
+  // The call that asks the run to stop, to yield or to end the slice one cycle on, where nonzero.
+  u32 asks_at = 0;
+  enum class Ask : u8 { kStop, kYield, kDeadline } ask = Ask::kStop;
 };
 HookLog g_frame;
 }  // namespace
@@ -29,6 +32,11 @@ u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
   cpu->cycles += g_frame.added_cycles;
   g_frame.crs.push_back(cpu->cr);
   if (g_frame.cr_after != 0 && g_frame.crs.size() == 1) cpu->cr = g_frame.cr_after;
+  if (g_frame.asks_at == g_frame.calls.size()) {
+    if (g_frame.ask == HookLog::Ask::kStop) cpu->halt = 1;
+    if (g_frame.ask == HookLog::Ask::kYield) cpu->yield = 1;
+    if (g_frame.ask == HookLog::Ask::kDeadline) cpu->deadline = cpu->cycles + 1;
+  }
   return g_frame.answer;
 }
 u32 wii_menu_grid_entry(CPUState*, u32) { return 0; }
@@ -251,6 +259,30 @@ TEST_F(FrameSite, ASiteInALoopSeesTheLoopsConditionFieldsAndTheLoopTheHooks) {
     EXPECT_EQ(cpu.ctr, c.ctr);
     EXPECT_EQ(cpu.gpr[10], kCr5Equal) << "what mfcr read last";
     EXPECT_EQ(cpu.cr, kCr5Equal);
+  }
+}
+
+// A site inside a loop whose hook, declining, asks the run to stop or to yield, or moves the deadline, in
+// the second round: the loop leaves at that round's way back (the loop head, two rounds and two cycles of
+// the way in counted), where a run without any would go on to the third round, which ends the loop.
+TEST_F(FrameSite, ALoopLeavesAtItsWayBackAfterASiteInItAsksForAStopOrMovesTheDeadline) {
+  for (const HookLog::Ask ask : {HookLog::Ask::kStop, HookLog::Ask::kYield, HookLog::Ask::kDeadline}) {
+    SCOPED_TRACE(ask == HookLog::Ask::kStop ? "stop request" : ask == HookLog::Ask::kYield ? "yield" : "deadline");
+    g_frame = {};
+    g_frame.asks_at = 2;
+    g_frame.ask = ask;
+    cpu.halt = 0;
+    cpu.yield = 0;
+    cpu.deadline = 0;
+    cpu.cr = 0;
+    cpu.gpr[4] = 4;
+    cpu.lr = 0x80001000;
+    EXPECT_EQ(run_page(0x8133D000, 0x8133DFB0, 0), 14u);
+    EXPECT_EQ(g_frame.calls.size(), 2u);
+    EXPECT_EQ(cpu.pc, 0x8133DFB8u);
+    EXPECT_EQ(cpu.cycles, 14u);
+    EXPECT_EQ(cpu.ctr, 2u);
+    EXPECT_EQ(cpu.gpr[9], 2u);
   }
 }
 

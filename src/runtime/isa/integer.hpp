@@ -97,8 +97,10 @@ SABLON_SEMANTICS(op_subfic) {
   return next(e.cia);
 }
 
+// The low word of a product is the same whether its operands are taken as signed or not: a 32-bit
+// multiply gives it, without widening either operand first.
 SABLON_SEMANTICS(op_mulli) {
-  e.gpr(rd(i)) = static_cast<u32>(static_cast<s32>(e.gpr(ra(i))) * static_cast<s64>(static_cast<s32>(simm(i))));
+  e.gpr(rd(i)) = e.gpr(ra(i)) * simm(i);
   return next(e.cia);
 }
 // mullw (without OE) and mulhwu given the unsigned product of their operands, whose low and high words they
@@ -121,10 +123,11 @@ template <typename E>
 }
 
 SABLON_SEMANTICS(op_mullw) {
-  const s64 product = s64{static_cast<s32>(e.gpr(ra(i)))} * static_cast<s32>(e.gpr(rb(i)));
-  const u32 value = static_cast<u32>(product);
+  const u32 a = e.gpr(ra(i));
+  const u32 b = e.gpr(rb(i));
+  const u32 value = a * b;
   e.gpr(rd(i)) = value;
-  if (oe(i)) set_overflow(e, product != s64{static_cast<s32>(value)});
+  if (oe(i)) set_overflow(e, s64{static_cast<s32>(a)} * static_cast<s32>(b) != s64{static_cast<s32>(value)});
   if (rc(i)) set_cr0(e, value);
   return next(e.cia);
 }
