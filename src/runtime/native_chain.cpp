@@ -43,7 +43,7 @@ void qz_native_chain_bind(CPUState* cpu, NativeChainState* state) {
 void qz_native_chain_next(CPUState* cpu) {
   NativeChainState* chain = bound_state(cpu);
   if (chain == nullptr) return;
-  if (!chain->enabled || chain->depth > kChainMaximumDepth || cpu->halt) return;
+  if (!chain->enabled || chain->depth > kChainMaximumDepth || cpu->halt || cpu->yield) return;
   if (static_cast<u32>(cpu->pending_exceptions) != 0) return;
   if (cpu->deadline == 0 || cpu->cycles >= cpu->deadline) return;
   const u32 pc = cpu->pc;

@@ -1181,6 +1181,44 @@ TEST_F(Translated, AStopAskedForInsideAPageEndsTheRunAtItsExit) {
   g_stop_asked = 0;
 }
 
+// A bound chain state's step takes no step either once the run is asked to stop or to yield: the page that
+// the host call's handler asked it of leaves to the run loop, which ends the run there, and the chain's
+// predicate is never asked.
+TEST_F(Translated, AChainStateTakesNoStepOnceAStopOrAYieldIsAsked) {
+  static u32 s_steps = 0;
+  std::vector<GcnPageFunction> slots(3 * kChainSlotsPerView, [](CPUState*) { ADD_FAILURE() << "chained"; });
+  NativeChainState chain{.enabled = 1,
+                         .predicate =
+                             [](CPUState*, u32) {
+                               ++s_steps;
+                               return false;
+                             },
+                         .slots = slots.data()};
+  for (const u8 asked : {u8{1}, u8{2}}) {
+    SCOPED_TRACE(asked == 1 ? "stop request" : "yield");
+    Guest guest;
+    ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));
+    guest.cpu.host_call = [](CPUState* cpu, u32) {
+      if (g_stop_asked == 1) cpu->halt = 1;
+      if (g_stop_asked == 2) cpu->yield = 1;
+      return true;
+    };
+    qz_native_chain_bind(&guest.cpu, &chain);
+    g_stop_asked = asked;
+    s_steps = 0;
+    guest.cpu.pc = symbol("host_call_flags");
+    guest.cpu.lr = symbol("leaf_a");
+    guest.cpu.gpr[3] = 5;
+    guest.cpu.deadline = guest.cpu.cycles + 100000;
+    EXPECT_EQ(gcn_run(&guest.cpu, ~0u), asked == 1 ? GcnRunEnd::kHalt : GcnRunEnd::kYield);
+    EXPECT_EQ(guest.cpu.pc, symbol("host_call_flags") + 12);
+    EXPECT_EQ(s_steps, 0u);
+    qz_native_chain_bind(&guest.cpu, nullptr);
+    guest.cpu.halt = 0;
+  }
+  g_stop_asked = 0;
+}
+
 // A chain state bound to the processor, before a run or by native code inside it (a host call's handler,
 // also one called in a run that another handler makes), has every page exit take the chain step rather
 // than go on to the next page itself: the step's predicate sees the exits, declines them, and the loop
