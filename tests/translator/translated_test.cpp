@@ -1181,19 +1181,26 @@ TEST_F(Translated, AStopAskedForInsideAPageEndsTheRunAtItsExit) {
   g_stop_asked = 0;
 }
 
+// A chain state whose predicate counts the steps asked of it (g_chain_steps) and declines each, so that no
+// slot is ever called.
+u32 g_chain_steps = 0;
+struct DecliningChain {
+  std::vector<GcnPageFunction> slots =
+      std::vector<GcnPageFunction>(3 * kChainSlotsPerView, [](CPUState*) { ADD_FAILURE() << "declined"; });
+  NativeChainState state{.enabled = 1,
+                         .predicate =
+                             [](CPUState*, u32) {
+                               ++g_chain_steps;
+                               return false;
+                             },
+                         .slots = slots.data()};
+};
+
 // A bound chain state's step takes no step either once the run is asked to stop or to yield: the page that
 // the host call's handler asked it of leaves to the run loop, which ends the run there, and the chain's
 // predicate is never asked.
 TEST_F(Translated, AChainStateTakesNoStepOnceAStopOrAYieldIsAsked) {
-  static u32 s_steps = 0;
-  std::vector<GcnPageFunction> slots(3 * kChainSlotsPerView, [](CPUState*) { ADD_FAILURE() << "chained"; });
-  NativeChainState chain{.enabled = 1,
-                         .predicate =
-                             [](CPUState*, u32) {
-                               ++s_steps;
-                               return false;
-                             },
-                         .slots = slots.data()};
+  DecliningChain chain;
   for (const u8 asked : {u8{1}, u8{2}}) {
     SCOPED_TRACE(asked == 1 ? "stop request" : "yield");
     Guest guest;
@@ -1203,16 +1210,16 @@ TEST_F(Translated, AChainStateTakesNoStepOnceAStopOrAYieldIsAsked) {
       if (g_stop_asked == 2) cpu->yield = 1;
       return true;
     };
-    qz_native_chain_bind(&guest.cpu, &chain);
+    qz_native_chain_bind(&guest.cpu, &chain.state);
     g_stop_asked = asked;
-    s_steps = 0;
+    g_chain_steps = 0;
     guest.cpu.pc = symbol("host_call_flags");
     guest.cpu.lr = symbol("leaf_a");
     guest.cpu.gpr[3] = 5;
     guest.cpu.deadline = guest.cpu.cycles + 100000;
     EXPECT_EQ(gcn_run(&guest.cpu, ~0u), asked == 1 ? GcnRunEnd::kHalt : GcnRunEnd::kYield);
     EXPECT_EQ(guest.cpu.pc, symbol("host_call_flags") + 12);
-    EXPECT_EQ(s_steps, 0u);
+    EXPECT_EQ(g_chain_steps, 0u);
     qz_native_chain_bind(&guest.cpu, nullptr);
     guest.cpu.halt = 0;
   }
@@ -1228,17 +1235,10 @@ NativeChainState* g_chain_to_bind = nullptr;
 ChainBinding g_chain_binding = ChainBinding::kBeforeTheRun;
 bool g_nests = false;
 u32 g_handler_depth = 0;
-u32 g_chain_steps = 0;
 TEST_F(Translated, AChainStateBoundBeforeOrDuringARunTakesEveryPageExit) {
   constexpr u32 kUnreached = 0xFFFFFFFCu;
-  std::vector<GcnPageFunction> slots(3 * kChainSlotsPerView, [](CPUState*) { ADD_FAILURE() << "declined"; });
-  NativeChainState chain{.enabled = 1,
-                         .predicate =
-                             [](CPUState*, u32) {
-                               ++g_chain_steps;
-                               return false;
-                             },
-                         .slots = slots.data()};
+  DecliningChain declining;
+  NativeChainState& chain = declining.state;
   for (const ChainBinding binding :
        {ChainBinding::kBeforeTheRun, ChainBinding::kByAHandler, ChainBinding::kInANestedRun}) {
     SCOPED_TRACE(binding == ChainBinding::kBeforeTheRun ? "bound before the run"
