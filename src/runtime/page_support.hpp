@@ -330,6 +330,9 @@ struct PageEnv {
   [[gnu::always_inline]] void settle_fpscr() const {}
 #endif
   static constexpr bool kInlineArithmetic = false;
+  // Where the FPSCR is left pending, the single-precision arithmetic leaves all but its common case to the
+  // interpreter (isa::kRunsOnInterpreter).
+  static constexpr bool kMayRunOnInterpreter = isa::kPagesDeferFpscr;
   static constexpr bool kOperandsHoldSingles = Singles;
   static constexpr bool kFpKnownOn = FpOn;
   // Guest memory is reached through the fault range, with no test of each access.

@@ -102,6 +102,12 @@ struct PageLoops {
   std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kNoLoop
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
 };
+// Whether the instruction may leave its case to the interpreter (isa::kRunsOnInterpreter): the
+// single-precision arithmetic but the estimate.
+bool runs_on_interpreter(const isa::Instruction* row) {
+  return is(row, "op_fadds") || is(row, "op_fsubs") || is(row, "op_fmuls") || is(row, "op_fdivs") ||
+         is(row, "op_fmadds") || is(row, "op_fmsubs") || is(row, "op_fnmadds") || is(row, "op_fnmsubs");
+}
 // Whether the instruction adds the carry into a sum: the upper words of wide arithmetic.
 bool extends_carry(const isa::Instruction* row) {
   return is(row, "op_adde") || is(row, "op_addze") || is(row, "op_addme") || is(row, "op_subfe") ||
@@ -249,7 +255,7 @@ struct Emitter {
   // and every way in from outside reads them (p<word>).
   PageLoops loops;
   u32 current = kNoLoop;
-  std::vector<bool> loop_leaves, loop_raises, loop_resumes;
+  std::vector<bool> loop_leaves, loop_raises, loop_resumes, loop_bails;
   std::vector<bool> entered = std::vector<bool>(kWords, false);
   // Whether the code being written keeps the FPSCR in the page's local (a run of arithmetic is open), and
   // which floating-point registers are known there to hold singles (see singles_after); nothing is known
@@ -307,6 +313,13 @@ struct Emitter {
     if (!keeps(current)) return "resume";
     loop_resumes[current] = true;
     return fmt::format("resume{}", current);
+  }
+  // Where an instruction leaves its case to the interpreter (isa::kRunsOnInterpreter): the way into the
+  // page's path for words without a case of their own, which runs the rest of the block there.
+  std::string bail_label() {
+    if (!keeps(current)) return "bail";
+    loop_bails[current] = true;
+    return fmt::format("bail{}", current);
   }
   // A jump to word t from the current word's loop.
   std::string jump_to(u32 t) {
@@ -369,6 +382,7 @@ struct Emitter {
       if (loop_leaves[l]) out += fmt::format("leave{}:\n  {}goto leave;\n", l, store_gprs(l));
       if (loop_raises[l]) out += fmt::format("raised{}:\n  {}goto raised;\n", l, store_gprs(l));
       if (loop_resumes[l]) out += fmt::format("resume{}:\n  {}goto resume;\n", l, store_gprs(l));
+      if (loop_bails[l]) out += fmt::format("bail{}:\n  {}goto bail;\n", l, store_gprs(l));
     }
     for (u32 k = 0; k < kWords; ++k) {
       if (entered[k]) out += fmt::format("p{}:\n  {}goto w{};\n", k, load_gprs(loops.loop_of[k]), k);
@@ -435,10 +449,16 @@ struct Emitter {
                       "SABLON_PAGE_CR_FIELDS gpr}}}}; n = {};",
                       mask(current), rest, w.address, status, call));
     } else {
+      // The single-precision arithmetic leaves all but its common case to the interpreter, as an entry at
+      // its word would (see fp_arithmetic).
+      const std::string bail =
+          runs_on_interpreter(w.row)
+              ? fmt::format(" if (n == kRunsOnInterpreter) {{ word = {}; goto {}; }}", k, bail_label())
+              : std::string();
       line(
           fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
-                      "SABLON_PAGE_CR_FIELDS gpr}}; n = {}; }}",
-                      mask(current), rest, w.address, status, call));
+                      "SABLON_PAGE_CR_FIELDS gpr}}; n = {};{} }}",
+                      mask(current), rest, w.address, status, call, bail));
     }
     singles = singles_after(w.row, w.bits, singles);
     // An instruction that needs MSR[FP] has found it set where it goes on (or raised the exception), and
@@ -709,6 +729,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.loop_leaves.assign(loop_count, false);
   em.loop_raises.assign(loop_count, false);
   em.loop_resumes.assign(loop_count, false);
+  em.loop_bails.assign(loop_count, false);
   em.line(fmt::format("[[maybe_unused]] u32 gpr[{}];", runtime::kLocalCount));
   em.line("SABLON_PAGE_CR_FIELD_LOCALS;");
   // Declared here, without a value, so that no jump into the body passes an initialisation.
@@ -741,6 +762,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.line("  default: break;");
   em.line("}");
+  // An instruction that leaves its case to the interpreter comes here with its word, as an entry there.
+  em.out += "bail:\n";
   em.line(fmt::format("word = page_enter_without_case(s, 0x{:08X}u, kBlockEnd, word);", page));
   em.line("if (word == kPageReturns) return;");
   // The interpreter has counted what it ran.

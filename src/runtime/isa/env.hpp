@@ -49,6 +49,8 @@ struct InterpreterEnv {
   // Each interpreted instruction is a function of its own, so floating-point arithmetic is inlined
   // into it; a page keeps that code out of line, away from its integer code.
   static constexpr bool kInlineArithmetic = true;
+  // The interpreter runs every case itself (see kRunsOnInterpreter).
+  static constexpr bool kMayRunOnInterpreter = false;
   // Whether MSR[FP] is known to be set where the instruction runs, so that it need not be tested: a page
   // knows it after the first floating-point instruction of a block, as nothing in a block's own code can
   // clear it.
