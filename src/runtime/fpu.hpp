@@ -266,8 +266,8 @@ inline constexpr u64 kDroppedBySingle = (u64{1} << 29) - 1;
 // `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
 // (a NaN operand gives a NaN, which the range test turns away) need not. `PlacesRareSums`: whether a sum
 // whose double lands on a single or halfway between two while the exact sum does not is placed here (its
-// error term computed) or turned away; a page's own code turns it away, to the common case out of line,
-// and so stays short.
+// error term computed) or turned away; a page's own code turns it away, to the interpreter, and so stays
+// short.
 template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
 [[gnu::always_inline]] inline bool single_common(f64 a, f64 b, f64 c, f64& result, u64& pending) {
   constexpr bool kUsesC = is_product(op);

@@ -43,7 +43,9 @@ bool gcn_interpreter_run_block_rest(CPUState* cpu, u32 end) {
     if (cpu->pending_exceptions != 0) return false;
     const u32 offset = cpu->pc - start;
     if (offset == span) return true;
-    if (offset > span) return false;
+    // Past the block, before it, or back at its first word: a branch leaves it (nothing branches into the
+    // middle of a block, and a block's way back to its own start goes through the run loop's tests).
+    if (offset > span || offset == 0) return false;
   }
 }
 

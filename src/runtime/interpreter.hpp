@@ -20,8 +20,9 @@ using GcnInterpretedPage = bool (*)(const CPUState* cpu, u32 pc);
 u64 gcn_interpreter_run_pages(CPUState* cpu, u32 stop_pc, GcnInterpretedPage interpreted_only);
 
 // Runs the words from the PC on as a translated page does after an entry in the middle of one of its
-// blocks, counting them as retired by translated code: until control reaches `end` (the next block
-// start, true) or leaves the words between (a branch or exit) or an exception is pending (false).
+// blocks, or at an instruction of the block that leaves its common case, counting them as retired by
+// translated code: until control reaches `end` (the next block start, true) or leaves the words between
+// (a branch or exit, a branch back to the first word among them too) or an exception is pending (false).
 bool gcn_interpreter_run_block_rest(CPUState* cpu, u32 end);
 
 // The default fallback handler of translated pages: interprets `instruction` at the PC.

@@ -222,7 +222,8 @@ template <u64 Locals>
 // values (or NaNs), from what the instructions before it in its block wrote there, so that its common case
 // need not test them. `Carry`: PageBit where the page keeps the carry in a local, else StateCarry. `FpOn`:
 // MSR[FP] is known to be set, an instruction before it in its block having needed it (see kFpKnownOn).
-template <u64 Locals, bool Singles = false, typename Carry = PageBit, bool FpOn = false>
+// `TestsAnswer`: the page tests the instruction's answer for isa::kRunsOnInterpreter.
+template <u64 Locals, bool Singles = false, typename Carry = PageBit, bool FpOn = false, bool TestsAnswer = false>
 struct PageEnv {
   static constexpr bool kCarryLocal = std::is_same_v<Carry, PageBit>;
   CPUState* s;
@@ -331,8 +332,8 @@ struct PageEnv {
 #endif
   static constexpr bool kInlineArithmetic = false;
   // Where the FPSCR is left pending, the single-precision arithmetic leaves all but its common case to the
-  // interpreter (isa::kRunsOnInterpreter).
-  static constexpr bool kMayRunOnInterpreter = isa::kPagesDeferFpscr;
+  // interpreter (isa::kRunsOnInterpreter), where the page tests its answer for it (`TestsAnswer`).
+  static constexpr bool kMayRunOnInterpreter = isa::kPagesDeferFpscr && TestsAnswer;
   static constexpr bool kOperandsHoldSingles = Singles;
   static constexpr bool kFpKnownOn = FpOn;
   // Guest memory is reached through the fault range, with no test of each access.
@@ -425,15 +426,21 @@ template <typename Carry>
 
 // In a page's table of block ends: control runs on at the block's end inside the function.
 inline constexpr u16 kPageRunsOn = 0x8000;
+// The word begins a block that the page's switch has a case for: only an instruction there that leaves its
+// common case (isa::kRunsOnInterpreter) comes this way, and a resumed access before it has no rest to run.
+inline constexpr u16 kPageHasCase = 0x4000;
+inline constexpr u16 kPageBlockEnd = kPageHasCase - 1;
+static_assert(kGcnPageSize / 4 <= kPageBlockEnd);
 // What page_enter_without_case answers when the page is to return.
 inline constexpr u32 kPageReturns = ~0u;
 
 // An entry at a word the page's switch has no case for, kept out of line so that nothing the page holds
 // lives across it: a word past the page or not a word's start returns at once; a word the page does not
 // translate runs on the interpreter, raising the illegal instruction; an entry in the middle of a block
-// runs the rest of the block through the interpreter's form of the same instructions, charged and
-// counted as the page's own, and leaves as the page's exits do when control does not run on to the
-// block's end inside the page. Returns the word at which the page goes on, or kPageReturns.
+// (or at an instruction of the page's code that leaves its common case, at any word of its block) runs
+// the rest of the block through the interpreter's form of the same instructions, charged and counted as
+// the page's own, and leaves as the page's exits do when control does not run on to the block's end
+// inside the page. Returns the word at which the page goes on, or kPageReturns.
 [[gnu::noinline]] inline u32 page_enter_without_case(CPUState* s, u32 page, const u16* block_end, u32 word) {
   if (word >= kGcnPageSize / 4) return kPageReturns;
   const u16 entry = block_end[word];
@@ -441,7 +448,7 @@ inline constexpr u32 kPageReturns = ~0u;
     gcn_interpreter_step(s);
     return kPageReturns;
   }
-  const u32 end = entry & (kPageRunsOn - 1);
+  const u32 end = entry & kPageBlockEnd;
   const u64 entry_cycles = s->cycles;
   const bool ran_on = gcn_interpreter_run_block_rest(s, page + 4 * end);
   if (ran_on && (entry & kPageRunsOn) != 0) return end;
@@ -460,10 +467,11 @@ inline constexpr u32 kPageReturns = ~0u;
   s->pc += 4;
   s->cycles += 1;
   gcn_native_retired_instructions += 1;
-  // An access that ends its block has no rest to run: the next word begins a block that the page's switch
-  // enters (its entry in the table is 0), and the run loop enters the page there.
-  if (const u16 entry = block_end[(s->pc - page) / 4]; entry != 0) {
-    gcn_interpreter_run_block_rest(s, page + 4 * (entry & (kPageRunsOn - 1)));
+  // After an access that ends its block, the next block runs here only where the page's switch does not
+  // enter it (a block start inside a loop): where it does (kPageHasCase), or where the next word decodes to
+  // nothing (0), the run loop enters the page there.
+  if (const u16 entry = block_end[(s->pc - page) / 4]; entry != 0 && (entry & kPageHasCase) == 0) {
+    gcn_interpreter_run_block_rest(s, page + 4 * (entry & kPageBlockEnd));
   }
   if (s->pending_exceptions == 0 && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
 }

@@ -102,8 +102,9 @@ struct PageLoops {
   std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kNoLoop
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
 };
-// Whether the instruction may leave its case to the interpreter (isa::kRunsOnInterpreter): the
-// single-precision arithmetic but the estimate.
+// Whether the instruction may leave its common case to the interpreter (isa::kRunsOnInterpreter): the
+// single-precision arithmetic but the estimate. Its environment says that the page tests its answer, and
+// only such an environment lets it answer so.
 bool runs_on_interpreter(const isa::Instruction* row) {
   return is(row, "op_fadds") || is(row, "op_fsubs") || is(row, "op_fmuls") || is(row, "op_fdivs") ||
          is(row, "op_fmadds") || is(row, "op_fmsubs") || is(row, "op_fnmadds") || is(row, "op_fnmsubs");
@@ -314,8 +315,8 @@ struct Emitter {
     loop_resumes[current] = true;
     return fmt::format("resume{}", current);
   }
-  // Where an instruction leaves its case to the interpreter (isa::kRunsOnInterpreter): the way into the
-  // page's path for words without a case of their own, which runs the rest of the block there.
+  // Where an instruction leaves its common case to the interpreter (isa::kRunsOnInterpreter): the way into
+  // the page's path for words without a case of their own, which runs the rest of the block there.
   std::string bail_label() {
     if (!keeps(current)) return "bail";
     loop_bails[current] = true;
@@ -437,9 +438,11 @@ struct Emitter {
     }
     // The environment's arguments after the loop's mask, those at their defaults left off the end.
     std::vector<std::string_view> arguments;
+    const bool tests_answer = !may_resume && runs_on_interpreter(w.row);
     if (!may_resume) arguments.push_back(operands_hold_singles(w.row, w.bits, singles) ? "true" : "false");
     arguments.push_back(carry_local ? "PageBit" : "StateCarry");
     arguments.push_back(fp_on ? "true" : "false");
+    if (tests_answer) arguments.push_back("true");
     while (!arguments.empty() && (arguments.back() == "false" || arguments.back() == "PageBit")) arguments.pop_back();
     std::string rest;
     for (const std::string_view argument : arguments) rest += fmt::format(", {}", argument);
@@ -449,12 +452,11 @@ struct Emitter {
                       "SABLON_PAGE_CR_FIELDS gpr}}}}; n = {};",
                       mask(current), rest, w.address, status, call));
     } else {
-      // The single-precision arithmetic leaves all but its common case to the interpreter, as an entry at
-      // its word would (see fp_arithmetic).
+      // The single-precision arithmetic may leave its common case to the interpreter, as an entry at its
+      // word would (isa::kRunsOnInterpreter).
       const std::string bail =
-          runs_on_interpreter(w.row)
-              ? fmt::format(" if (n == kRunsOnInterpreter) {{ word = {}; goto {}; }}", k, bail_label())
-              : std::string();
+          tests_answer ? fmt::format(" if (n == kRunsOnInterpreter) {{ word = {}; goto {}; }}", k, bail_label())
+                       : std::string();
       line(
           fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
                       "SABLON_PAGE_CR_FIELDS gpr}}; n = {};{} }}",
@@ -745,11 +747,11 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   std::string block_end_table;
   for (u32 k = 0; k < kWords; ++k) {
     u32 entry = 0;  // a word that decodes to nothing
-    if (em.words[k].row != nullptr && !has_case[k]) {
+    if (em.words[k].row != nullptr) {
       // Where the block ends with an instruction after which the dispatcher must look again (isync after
       // patched code, a doze request, a moved deadline), the page's own code leaves, and so does this way.
       const bool runs_on = ends[k] < kWords && starts[ends[k]] && (em.words[ends[k] - 1].flags & isa::kEndsBlock) == 0;
-      entry = ends[k] | (runs_on ? runtime::kPageRunsOn : 0);
+      entry = ends[k] | (runs_on ? runtime::kPageRunsOn : 0) | (has_case[k] ? runtime::kPageHasCase : 0);
     }
     block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
     if (k + 1 < kWords) block_end_table += ',';
@@ -762,7 +764,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.line("  default: break;");
   em.line("}");
-  // An instruction that leaves its case to the interpreter comes here with its word, as an entry there.
+  // An instruction that leaves its common case to the interpreter comes here with its word, as an entry
+  // there.
   em.out += "bail:\n";
   em.line(fmt::format("word = page_enter_without_case(s, 0x{:08X}u, kBlockEnd, word);", page));
   em.line("if (word == kPageReturns) return;");

@@ -764,13 +764,14 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
   }
 }
 
-// A loop of floating-point arithmetic, compares and conversions with a load and a store among them: under
-// any deadline, entered at any word of the loop and with its load faulting, the state is the interpreter's,
-// the FPSCR (class, FI, FR, FPCC and the sticky bits) included: from an FPSCR with XX set, from a clear one
-// (the first inexact result sets XX on the way), and rounding toward zero, where the arithmetic leaves its
-// common case.
+// Loops of floating-point arithmetic, compares and conversions with a load or a store among them: under
+// any deadline, entered at any word of the loop and with its access faulting, the state is the
+// interpreter's, the FPSCR (class, FI, FR, FPCC and the sticky bits) included: from an FPSCR with XX set,
+// from a clear one (the first inexact result sets XX on the way), and rounding toward zero, where the
+// arithmetic leaves its common case. The first loop's arithmetic leaves its common case in its later rounds
+// too (a double-precision product is an operand there); the second's stays in it, and reads back the FPSCR
+// that a double-precision sum and a conversion left after single-precision work.
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
-  const u32 loop = symbol("float_run_loop");
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
   constexpr u32 kNothing = 0x30000000;
@@ -779,35 +780,77 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
     u32 address;
     u64 slice;
   };
-  std::vector<Start> starts;
-  for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});
-  for (u32 word = 1; word < 18; ++word) starts.push_back({loop + 4 * word, kRam, 0});
-  starts.push_back({loop, kNothing, 0});
-  for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, 1u}) {
-    for (const Start& start : starts) {
-      SCOPED_TRACE(::testing::Message() << std::hex << "FPSCR " << fpscr << ", entered at " << start.pc << ", r3 "
-                                        << start.address << std::dec << ", slice " << start.slice);
-      Guest interpreted;
+  struct Loop {
+    const char* name;
+    u32 words;  // up to its branch back
+  };
+  for (const Loop& routine : {Loop{"float_run_loop", 18}, Loop{"float_sums_loop", 12}}) {
+    const u32 loop = symbol(routine.name);
+    std::vector<Start> starts;
+    for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});
+    for (u32 word = 1; word < routine.words; ++word) starts.push_back({loop + 4 * word, kRam, 0});
+    starts.push_back({loop, kNothing, 0});
+    for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, 1u}) {
+      for (const Start& start : starts) {
+        SCOPED_TRACE(::testing::Message()
+                     << routine.name << std::hex << ", FPSCR " << fpscr << ", entered at " << start.pc << ", r3 "
+                     << start.address << std::dec << ", slice " << start.slice);
+        Guest interpreted;
+        Guest translated;
+        ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+        u64 interpreted_by_the_loop = 0;
+        for (Guest* g : {&interpreted, &translated}) {
+          CPUState& cpu = g->cpu;
+          cpu.pc = start.pc;
+          cpu.lr = stop;
+          cpu.msr = kMsrFp;
+          cpu.fpscr = fpscr;
+          cpu.gpr[3] = start.address;
+          cpu.gpr[4] = 6;
+          cpu.ctr = 6;
+          cpu.fpr[1] = {1.5, 1.5};
+          cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
+          cpu.fpr[3] = {3.25, 0.0};
+          mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
+          const u64 interpreted_before = gcn_interpreter_retired_instructions;
+          g->run(stop, start.slice);
+          if (g == &translated) interpreted_by_the_loop = gcn_interpreter_retired_instructions - interpreted_before;
+        }
+        EXPECT_EQ(translated.cpu.pc, start.address == kNothing ? 0x300u : stop);
+        EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+        expect_same_state(interpreted.cpu, translated.cpu);
+        // Where the arithmetic leaves its common case (at the loop head too, rounding toward zero), the
+        // interpreter runs it and the rest of its block as the page's own.
+        if (start.pc == loop && start.slice == 0 && start.address == kRam) {
+          EXPECT_EQ(interpreted_by_the_loop, 0u);
+        }
+      }
+    }
+  }
+}
+
+// A loop without end whose head leaves its common case to the interpreter (before the first inexact
+// result, and rounding toward zero in every round) stops at the first way back past the deadline, as the
+// page's own loops do.
+TEST_F(Translated, ALoopWhoseHeadLeavesItsCommonCaseStopsAtTheDeadline) {
+  constexpr u32 kLoopWords = 2;
+  for (const u32 fpscr : {0u, 1u}) {
+    for (const u64 deadline : {1ull, 2ull, 101ull}) {
+      SCOPED_TRACE(::testing::Message() << "FPSCR " << fpscr << ", deadline " << deadline);
       Guest translated;
       ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-      for (Guest* g : {&interpreted, &translated}) {
-        CPUState& cpu = g->cpu;
-        cpu.pc = start.pc;
-        cpu.lr = stop;
-        cpu.msr = kMsrFp;
-        cpu.fpscr = fpscr;
-        cpu.gpr[3] = start.address;
-        cpu.gpr[4] = 6;
-        cpu.ctr = 6;
-        cpu.fpr[1] = {1.5, 1.5};
-        cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
-        cpu.fpr[3] = {3.25, 0.0};
-        mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
-        g->run(stop, start.slice);
-      }
-      EXPECT_EQ(translated.cpu.pc, start.address == kNothing ? 0x300u : stop);
-      EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
-      expect_same_state(interpreted.cpu, translated.cpu);
+      CPUState& cpu = translated.cpu;
+      cpu.pc = symbol("float_spin");
+      cpu.msr = kMsrFp;
+      cpu.fpscr = fpscr;
+      cpu.fpr[1] = {1.0, 1.0};
+      cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
+      cpu.deadline = deadline;
+      EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kDeadline);
+      EXPECT_GE(cpu.cycles, deadline);
+      EXPECT_LT(cpu.cycles, deadline + kLoopWords);
+      EXPECT_EQ(cpu.pc, symbol("float_spin"));
+      EXPECT_GT(gcn_dispatch_stats(&cpu).native_calls, 0u);
     }
   }
 }
@@ -987,8 +1030,8 @@ TEST_F(Translated, AccessesAfterSinglePrecisionArithmeticFindItsFpscr) {
   const u32 stop = symbol("_exit");
   // Results exact, rounded up and rounded down in magnitude, and a negative one; then product sums whose
   // double lands halfway between two singles while the exact sum lies just past it or just short of it
-  // ((1 + 2^-12)^2 = 1 + 2^-11 + 2^-24, plus or minus 2^-60), which the page's own code leaves to the common
-  // case out of line.
+  // ((1 + 2^-12)^2 = 1 + 2^-11 + 2^-24, plus or minus 2^-60), which the page's own code leaves to the
+  // interpreter (to the common case out of line where pages are unoptimised).
   constexpr f64 kHalfwaySquare = 1.0 + 0x1p-12;
   const f64 operands[][3] = {{1.5, 0.5, 3.25},
                              {1.5, static_cast<f64>(0.1f), 3.25},
@@ -1105,7 +1148,8 @@ TEST_F(Translated, AHostCallAfterArithmeticSeesItsFpscrAndLeavesItsOwn) {
   const u32 stop = symbol("_exit");
   // The first sum inexact with operands near in exponent, and with a tiny one, far below the other in
   // exponent, whose sum's double is the other operand while the exact sum lies just past it or just short
-  // of it: the page's own code leaves these to the common case out of line, where they are placed.
+  // of it: the page's own code leaves these to the interpreter (to the common case out of line where pages
+  // are unoptimised), where they are placed.
   const f64 operands[][2] = {{1.5, static_cast<f64>(0.1f)}, {1.0, 0x1p-60}, {1.0, -0x1p-60}};
   for (const auto& values : operands) {
     SCOPED_TRACE(::testing::Message() << "frA " << values[0] << ", frB " << values[1]);

@@ -420,6 +420,37 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* Never called by main either: a loop without end of one block, whose first instruction is single-precision
+   arithmetic. */
+__asm__(
+    ".text\n"
+    ".globl float_spin\n"
+    "float_spin:\n"
+    "  fadds 1, 1, 2\n"
+    "  b float_spin\n");
+
+/* Never called by main either: a loop of r4 rounds whose arithmetic stays in its common case, with the
+   FPSCR read back after a double-precision sum that follows single-precision arithmetic and after a
+   conversion that follows a rounding of a negative value, and stored through r3. */
+__asm__(
+    ".text\n"
+    ".globl float_sums_loop\n"
+    "float_sums_loop:\n"
+    "  mtctr 4\n"
+    "1:\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  fadd 5, 4, 3\n"
+    "  mffs 6\n"
+    "  fmuls 7, 4, 2\n"
+    "  fneg 8, 7\n"
+    "  frsp 8, 8\n"
+    "  fctiwz 9, 8\n"
+    "  mffs 10\n"
+    "  fadds 1, 4, 2\n"
+    "  stfd 6, 0(3)\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: single-precision arithmetic, then a load from r3 and a store after it (RAM,
    a device, or nothing there) with no arithmetic after them in the block, then the arithmetic's FPSCR read
    back in a block of its own. */

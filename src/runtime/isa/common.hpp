@@ -15,8 +15,8 @@
 
 namespace sablon::isa {
 
-// What an instruction in a page answers, in place of the next address, where it leaves its case to the
-// interpreter (see fp_arithmetic): the state is brought up to the instruction, which has done nothing,
+// What an instruction in a page answers, in place of the next address, where it leaves its common case to
+// the interpreter (see fp_arithmetic): the state is brought up to the instruction, which has done nothing,
 // and the interpreter runs it with the rest of its block. No instruction's address is odd.
 inline constexpr u32 kRunsOnInterpreter = 1;
 

@@ -151,15 +151,11 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
           return next(e.cia);
         }
       }
-      // Anything else leaves the page's code here, with the state brought up to the instruction, and the
-      // interpreter runs it and the rest of its block (kRunsOnInterpreter), rather than join the page's
-      // code again. That code then meets only the common case, which left the FPSCR as it was, so that the
-      // next instruction's test is known to pass, and changed nothing but frD, so that the compiler keeps
-      // the operands and results of a run in host registers. Where the other cases joined it, the values
-      // of the run were held at every join and the tests made anew after each: the single-precision
-      // gradient noise of the guest-code benchmark ran a tenth slower so. An FPSCR outside the common case
-      // (a rounding mode other than to nearest, the non-IEEE mode, an enabled exception) thus runs this
-      // arithmetic on the interpreter throughout, and one without XX set until a result sets it.
+      // Anything else goes to the interpreter (kRunsOnInterpreter) rather than join the page's code again:
+      // the code after the instruction then meets only the common case, which leaves the FPSCR as the next
+      // instruction's test found it and changes nothing but frD, so that a run's values stay in host
+      // registers. An FPSCR outside the common case (a rounding mode other than to nearest, the non-IEEE
+      // mode, an enabled exception) thus runs this arithmetic on the interpreter throughout.
       if constexpr (E::kMayRunOnInterpreter) {
         e.sync();
         return kRunsOnInterpreter;
