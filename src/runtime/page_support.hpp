@@ -53,8 +53,9 @@ struct StateCarry {};
 // (PageEnv::status), and everywhere else the name stands for the state's word. In the common case the
 // single-precision arithmetic and frsp leave even the local behind: what they do to the FPSCR waits in a
 // word of its own (PageEnv::deferred, see fpu::single_common), and the local is settled from it where the
-// run ends and wherever the state is brought up to date. kNothingPending, the bits of a NaN,
-// which no result of the common case is, says that nothing waits.
+// run ends and wherever the state is brought up to date, but for an access's slow way, which settles only
+// the state's word (see PageAccessEnv). kNothingPending, the bits of a NaN, which no result of the common
+// case is, says that nothing waits.
 //
 // Unoptimised pages (the sanitizer builds) leave nothing pending and keep no local: their environments
 // reach the state's word, and the runs come to nothing. The two more members of every instruction's
@@ -69,6 +70,9 @@ inline constexpr bool kPagesKeepFpscr = false;
 #define SABLON_PAGE_FPSCR(word)
 #endif
 static_assert(kPagesKeepFpscr == isa::kPagesDeferFpscr);
+[[gnu::always_inline]] inline u32 page_settled_fpscr(u32 fpscr, u64 pending) {
+  return pending != kNothingPending ? fpu::settled_fpscr(fpscr, pending) : fpscr;
+}
 [[gnu::always_inline]] inline void page_settle_fpscr(u32& fpscr, u64& pending) {
   if (pending != kNothingPending) fpscr = fpu::settled_fpscr(fpscr, pending);
   pending = kNothingPending;
@@ -246,7 +250,14 @@ struct PageEnv {
   [[gnu::always_inline]] void sync() const {
 #if defined(__OPTIMIZE__)
     settle_fpscr();
-    s->fpscr = status;
+#endif
+    sync_leaving_fpscr_pending();
+  }
+  // The same, with what is pending of the FPSCR settled into the state's word alone, the page's local and
+  // pending word left as they are: for a way that leaves the page's code (see PageAccessEnv).
+  [[gnu::always_inline]] void sync_leaving_fpscr_pending() const {
+#if defined(__OPTIMIZE__)
+    s->fpscr = page_settled_fpscr(status, deferred);
     page_store_flags(s, ca, cr());
 #else
     page_store_flags(s, ca, condition);
@@ -346,12 +357,15 @@ struct PageEnv {
 // its own code. No slow way thus joins the page's code again, and nothing inside a loop but the loop's
 // own instructions can read or write the guest registers: the compiler keeps a loop's locals, and what it
 // knows of the state's registers, in host registers. The state is brought up to the instruction as the
-// slow way begins, which serves every access it makes.
+// slow way begins, which serves every access it makes. The page's FPSCR is left as it was there, settled
+// into the state's word only: the rest of the instruction is the same code on both ways, and where the
+// slow way settled the local too, the two met after the access with two values of it, and the compiler
+// tested the FPSCR anew for the next single-precision arithmetic after every floating-point load.
 template <u64 Locals, typename Carry = PageBit, bool FpOn = false>
 struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void enter_slow_way() const {
-    this->sync();
+    this->sync_leaving_fpscr_pending();
     slow_access = true;
   }
   [[gnu::always_inline]] void sync_access() const {}

@@ -109,6 +109,14 @@ bool runs_on_interpreter(const isa::Instruction* row) {
   return is(row, "op_fadds") || is(row, "op_fsubs") || is(row, "op_fmuls") || is(row, "op_fdivs") ||
          is(row, "op_fmadds") || is(row, "op_fmsubs") || is(row, "op_fnmadds") || is(row, "op_fnmsubs");
 }
+// Whether the only exception the instruction raises is the floating-point unavailable one: the
+// floating-point loads and stores (whose faulting accesses unwind the page rather than return into it),
+// and the moves and the select, which leave the FPSCR alone. Where MSR[FP] is known to be set, the page
+// looks for no exception after such an instruction.
+bool raises_only_fp_unavailable(const isa::Instruction* row, u16 flags) {
+  if ((flags & isa::kFloat) != 0 && (flags & isa::kMemory) != 0 && (flags & isa::kPaired) == 0) return true;
+  return is(row, "op_fmr") || is(row, "op_fneg") || is(row, "op_fabs") || is(row, "op_fnabs") || is(row, "op_fsel");
+}
 // Whether the instruction adds the carry into a sum: the upper words of wide arithmetic.
 bool extends_carry(const isa::Instruction* row) {
   return is(row, "op_adde") || is(row, "op_addze") || is(row, "op_addme") || is(row, "op_subfe") ||
@@ -421,6 +429,7 @@ struct Emitter {
       return;
     }
     const u16 flags = w.flags;
+    const bool fp_known_on = fp_on;
     // The flag lives in the instruction's own environment, so that the compiler sees at once which way
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
@@ -474,7 +483,8 @@ struct Emitter {
       line("cr = s->cr;" + split_cr());
     }
     line("c += 1;");
-    if (flags & (isa::kRaises | isa::kEndsBlock)) {
+    if ((flags & (isa::kRaises | isa::kEndsBlock)) != 0 &&
+        !(fp_known_on && (flags & isa::kEndsBlock) == 0 && raises_only_fp_unavailable(w.row, flags))) {
       line(fmt::format("if (s->pending_exceptions) goto {};", raised_label()));
     }
     if (may_resume) {
