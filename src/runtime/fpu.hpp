@@ -259,6 +259,30 @@ inline constexpr u64 kDroppedBySingle = (u64{1} << 29) - 1;
 [[gnu::always_inline]] inline u32 biased_exponent(f64 v) {
   return static_cast<u32>(std::bit_cast<u64>(v) >> 52) & 0x7FF;
 }
+// The difference of two doubles of one sign and one exponent (a - b, or a + b of the other sign), where it
+// is a normal number: then it is exact, and no rounding mode, exception enable or the non-IEEE mode changes
+// it or raises anything, so that the instruction sets FI and FR clear and the class of a normal number,
+// and nothing else. The conversion of an integer to a double that compilers for this processor make (the
+// integer as the low word of 2^52 and the difference with 2^52 or 2^52 + 2^31) is such a difference.
+// False, with nothing changed, for anything else: a difference of another sign or exponent, a NaN or an
+// infinity (the largest exponent), zeros and denormals (the smallest), and a zero or denormal result.
+template <Op op>
+[[gnu::always_inline]] inline bool exact_difference(f64 a, f64 b, f64& out) {
+  static_assert(op == Op::kAdd || op == Op::kSub);
+  const u64 x = std::bit_cast<u64>(a);
+  const u64 y = std::bit_cast<u64>(b);
+  // Sign and exponent: the same for a - b, the signs apart for a + b.
+  constexpr u64 kApart = op == Op::kSub ? 0 : 0x800;
+  if (((x ^ y) >> 52) != kApart || biased_exponent(a) - 1 >= 0x7FE) return false;
+  const f64 r = op == Op::kSub ? a - b : a + b;
+  if (biased_exponent(r) == 0) return false;
+  out = r;
+  return true;
+}
+// The FPSCR after an exact_difference: FI and FR clear, the class of the normal result.
+[[gnu::always_inline]] inline u32 exact_difference_fpscr(u32 before, f64 result) {
+  return (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | (common_result_class(result) << 12);
+}
 // Whether the exact sum x + y is the double `sum` it was rounded to: then both differences are exact and
 // give back the other operand, and otherwise the one of them that is exact (that of the operand larger in
 // magnitude) does not.

@@ -337,6 +337,8 @@ struct PageEnv {
   [[gnu::always_inline]] u32& fpscr() const { return status; }
   [[gnu::always_inline]] u64& pending() const { return deferred; }
   [[gnu::always_inline]] void settle_fpscr() const { page_settle_fpscr(status, deferred); }
+  // For an instruction that sets FI, FR and the class itself, all that is pending sets.
+  [[gnu::always_inline]] void drop_pending_fpscr() const { deferred = kNothingPending; }
 #else
   [[gnu::always_inline]] u32& fpscr() const { return s->fpscr; }
   [[gnu::always_inline]] void settle_fpscr() const {}

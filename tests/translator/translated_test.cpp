@@ -770,7 +770,9 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
 // from a clear one (the first inexact result sets XX on the way), and rounding toward zero, where the
 // arithmetic leaves its common case. The first loop's arithmetic leaves its common case in its later rounds
 // too (a double-precision product is an operand there); the second's stays in it, and reads back the FPSCR
-// that a double-precision sum and a conversion left after single-precision work.
+// that a double-precision sum and a conversion left after single-precision work. The third turns integers
+// into doubles as compilers do, by differences that are exact in every mode of the FPSCR, and runs in more
+// of them.
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
@@ -783,14 +785,20 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   struct Loop {
     const char* name;
     u32 words;  // up to its branch back
+    std::vector<u32> fpscrs;
   };
-  for (const Loop& routine : {Loop{"float_run_loop", 18}, Loop{"float_sums_loop", 12}}) {
+  // Beside those, a rounding toward minus infinity (whose difference of zero is negative), the non-IEEE mode
+  // and an enabled inexact exception.
+  const std::vector<u32> common = {kFpscrXx | kFpscrFx, 0u, 1u};
+  const std::vector<u32> every = {kFpscrXx | kFpscrFx, 0u, 1u, 3u, kFpscrNi, kFpscrXe};
+  for (const Loop& routine : {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common},
+                              Loop{"float_converts_loop", 19, every}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});
     for (u32 word = 1; word < routine.words; ++word) starts.push_back({loop + 4 * word, kRam, 0});
     starts.push_back({loop, kNothing, 0});
-    for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, 1u}) {
+    for (const u32 fpscr : routine.fpscrs) {
       for (const Start& start : starts) {
         SCOPED_TRACE(::testing::Message()
                      << routine.name << std::hex << ", FPSCR " << fpscr << ", entered at " << start.pc << ", r3 "
@@ -811,6 +819,10 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           cpu.fpr[1] = {1.5, 1.5};
           cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
           cpu.fpr[3] = {3.25, 0.0};
+          constexpr u64 kConversionBias = 0x4330000080000000;  // 2^52 + 2^31
+          cpu.fpr[9] = {std::bit_cast<f64>(kConversionBias), 0.0};
+          cpu.fpr[12] = {-std::bit_cast<f64>(kConversionBias), 0.0};
+          cpu.gpr[6] = static_cast<u32>(-2);
           mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
           const u64 interpreted_before = gcn_interpreter_retired_instructions;
           g->run(stop, start.slice);

@@ -451,6 +451,37 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* Never called by main either: a loop of r4 rounds that turns r6, counting up, into a double as compilers do
+   (the integer with its sign bit flipped as the low word of a double of 2^52, less f9, 2^52 + 2^31), takes
+   a difference of zero after a rounding and adds f12 (-f9) to the same double as a record form, reads the
+   FPSCR back, then makes the conversion again after single-precision arithmetic whose FPSCR is still to be
+   set and reads the FPSCR back again. */
+__asm__(
+    ".text\n"
+    ".globl float_converts_loop\n"
+    "float_converts_loop:\n"
+    "  mtctr 4\n"
+    "  lis 0, 0x4330\n"
+    "  stw 0, 8(3)\n"
+    "1:\n"
+    "  xoris 5, 6, 0x8000\n"
+    "  stw 5, 12(3)\n"
+    "  lfd 7, 8(3)\n"
+    "  fsub 8, 7, 9\n"
+    "  frsp 13, 3\n"
+    "  fsub 14, 13, 13\n"
+    "  fadd. 11, 7, 12\n"
+    "  mffs 10\n"
+    "  stfd 10, 16(3)\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  fsub 15, 7, 9\n"
+    "  mffs 16\n"
+    "  stfd 16, 24(3)\n"
+    "  stfd 14, 32(3)\n"
+    "  addi 6, 6, 1\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: single-precision arithmetic, then a load from r3 and a store after it (RAM,
    a device, or nothing there) with no arithmetic after them in the block, then the arithmetic's FPSCR read
    back in a block of its own. */

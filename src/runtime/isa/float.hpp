@@ -161,6 +161,18 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
         return kRunsOnInterpreter;
       }
     }
+    if constexpr (kPagesDeferFpscr && !Single && (O == Op::kAdd || O == Op::kSub)) {
+      // An exact difference in the page's own code, in every mode of the FPSCR (see exact_difference). It
+      // sets FI, FR and the class, all that a pending word would set (see PageEnv::pending), and so
+      // replaces what is pending rather than settle it.
+      if (f64 value; runtime::fpu::exact_difference<O>(a, b, value)) [[likely]] {
+        e.drop_pending_fpscr();
+        fpscr = runtime::fpu::exact_difference_fpscr(fpscr, value);
+        s->fpr[rd(i)].ps0 = value;
+        if (rc(i)) set_cr1(s, fpscr);
+        return next(e.cia);
+      }
+    }
     e.settle_fpscr();
     // The common case out of line, away from the page's integer code, and past it the general path, also
     // out of line; both give back what the instruction leaves, and it is stored here, where the next
