@@ -339,6 +339,12 @@ struct PageEnv {
   [[gnu::always_inline]] void settle_fpscr() const { page_settle_fpscr(status, deferred); }
   // For an instruction that sets FI, FR and the class itself, all that is pending sets.
   [[gnu::always_inline]] void drop_pending_fpscr() const { deferred = kNothingPending; }
+  // The FPSCR settled but for FI and FR, for an instruction that sets those two itself and keeps the class.
+  [[gnu::always_inline]] u32 fpscr_but_fi_and_fr() const {
+    if (deferred == kNothingPending) return status;
+    const u32 result_class = fpu::zero_or_normal_class((deferred << 1) == 0, static_cast<u32>(deferred >> 63));
+    return (status & ~kFpscrFprf) | (result_class << 12);
+  }
 #else
   [[gnu::always_inline]] u32& fpscr() const { return s->fpscr; }
   [[gnu::always_inline]] void settle_fpscr() const {}

@@ -771,8 +771,8 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
 // arithmetic leaves its common case. The first loop's arithmetic leaves its common case in its later rounds
 // too (a double-precision product is an operand there); the second's stays in it, and reads back the FPSCR
 // that a double-precision sum and a conversion left after single-precision work. The third turns integers
-// into doubles as compilers do, by differences that are exact in every mode of the FPSCR, and runs in more
-// of them.
+// into doubles as compilers do, by differences that are exact in every mode of the FPSCR, and a double
+// that rounds up into an integer, and runs in more modes.
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
@@ -792,7 +792,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const std::vector<u32> common = {kFpscrXx | kFpscrFx, 0u, 1u};
   const std::vector<u32> every = {kFpscrXx | kFpscrFx, 0u, 1u, 3u, kFpscrNi, kFpscrXe};
   for (const Loop& routine : {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common},
-                              Loop{"float_converts_loop", 19, every}}) {
+                              Loop{"float_converts_loop", 23, every}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});
@@ -822,6 +822,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           constexpr u64 kConversionBias = 0x4330000080000000;  // 2^52 + 2^31
           cpu.fpr[9] = {std::bit_cast<f64>(kConversionBias), 0.0};
           cpu.fpr[12] = {-std::bit_cast<f64>(kConversionBias), 0.0};
+          cpu.fpr[18] = {1.75, 0.0};
           cpu.gpr[6] = static_cast<u32>(-2);
           mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
           const u64 interpreted_before = gcn_interpreter_retired_instructions;

@@ -455,7 +455,8 @@ __asm__(
    (the integer with its sign bit flipped as the low word of a double of 2^52, less f9, 2^52 + 2^31), takes
    a difference of zero after a rounding and adds f12 (-f9) to the same double as a record form, reads the
    FPSCR back, then makes the conversion again after single-precision arithmetic whose FPSCR is still to be
-   set and reads the FPSCR back again. */
+   set and reads the FPSCR back again, and once more after a product and the conversion of f18 to an integer
+   (1.75, which rounds up to nearest). */
 __asm__(
     ".text\n"
     ".globl float_converts_loop\n"
@@ -477,6 +478,10 @@ __asm__(
     "  fsub 15, 7, 9\n"
     "  mffs 16\n"
     "  stfd 16, 24(3)\n"
+    "  fmuls 20, 1, 2\n"
+    "  fctiw 17, 18\n"
+    "  mffs 19\n"
+    "  stfd 19, 40(3)\n"
     "  stfd 14, 32(3)\n"
     "  addi 6, 6, 1\n"
     "  bdnz 1b\n"

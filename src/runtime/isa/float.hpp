@@ -305,6 +305,26 @@ template <Rounding K, typename E>
       }
     }
   }
+  // The conversions' common case in the page's own code (see fast_to_integer; the deferring mode rounds to
+  // nearest and has XX set): they set FI and FR and keep the class, so that what is pending needs settling
+  // of its class only.
+  if constexpr (K != Rounding::kToSingle && !E::kInlineArithmetic && kPagesDeferFpscr) {
+    if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
+      const f64 operand = s->fpr[rb(i)].ps0;
+      if (std::fabs(operand) < 2147483647.0) [[likely]] {
+        const s32 result =
+            K == Rounding::kToInteger ? _mm_cvtsd_si32(_mm_set_sd(operand)) : _mm_cvttsd_si32(_mm_set_sd(operand));
+        const f64 integral = result;
+        const u32 inexact = integral != operand ? kFpscrFi : 0;
+        const u32 up = std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
+        fpscr = (e.fpscr_but_fi_and_fr() & ~(kFpscrFi | kFpscrFr)) | inexact | up;
+        e.drop_pending_fpscr();
+        s->fpr[rd(i)].ps0 = std::bit_cast<f64>(static_cast<u64>(s64{result}));
+        if (rc(i)) set_cr1(s, fpscr);
+        return next(e.cia);
+      }
+    }
+  }
   settle_fpscr_of(e);
   const FpOutcome r = fp_rounded<K>(s, i, fpscr);
   fpscr = r.fpscr;
