@@ -16,6 +16,29 @@ namespace {
 LauncherPrepJob g_prep_job;
 std::mutex g_prep_lock;
 
+// The worker of the last job started. Once its job is done it is joined, where the next job starts and at
+// exit, rather than left detached: a detached worker could still be ending (its last unlock, the threads
+// library's own teardown) while the process tore its runtime down, and crashed the exit now and then. A
+// worker whose job is still running there is left to run, as before.
+struct PrepWorker {
+  std::thread thread;
+  void collect() {
+    if (!thread.joinable()) return;
+    bool done = false;
+    {
+      std::lock_guard lock(g_prep_lock);
+      done = g_prep_job.done != 0;
+    }
+    if (done) {
+      thread.join();
+    } else {
+      thread.detach();
+    }
+  }
+  ~PrepWorker() { collect(); }
+};
+PrepWorker g_prep_worker;
+
 constexpr u64 kDlcReportLine = 1056;
 
 const char* kMissingCallback[8] = {
@@ -128,6 +151,7 @@ void prep_thread_main(LauncherPrepJob* job) {
 
 // Steps 1 and 2 of every start: the record filled for this model and kind, the model marked busy.
 void fill_job(LauncherModel* m, int kind, const char* source, const char* title, const char* busy) {
+  g_prep_worker.collect();
   std::lock_guard lock(g_prep_lock);
   std::memset(&g_prep_job, 0, sizeof g_prep_job);
   g_prep_job.model = m;
@@ -156,7 +180,8 @@ void fill_job(LauncherModel* m, int kind, const char* source, const char* title,
 
 bool start_thread(LauncherModel* m) {
   try {
-    std::thread(prep_thread_main, &g_prep_job).detach();
+    g_prep_worker.collect();
+    g_prep_worker.thread = std::thread(prep_thread_main, &g_prep_job);
     return true;
   } catch (const std::system_error&) {
     m->job_busy = false;
