@@ -177,4 +177,19 @@ bool operands_hold_singles(const isa::Instruction* row, u32 bits, u32 singles) {
   return (singles & needed) == needed;
 }
 
+bool runs_on_interpreter(const isa::Instruction* row) {
+  return row != nullptr && named(row->semantics, {"op_fadds", "op_fsubs", "op_fmuls", "op_fdivs", "op_fmadds",
+                                                  "op_fmsubs", "op_fnmadds", "op_fnmsubs"});
+}
+
+bool raises_only_fp_unavailable(const isa::Instruction* row, u16 flags) {
+  if ((flags & isa::kFloat) != 0 && (flags & isa::kMemory) != 0 && (flags & isa::kPaired) == 0) return true;
+  return row != nullptr && named(row->semantics, {"op_fmr", "op_fneg", "op_fabs", "op_fnabs", "op_fsel"});
+}
+
+bool extends_carry(const isa::Instruction* row) {
+  return row != nullptr &&
+         named(row->semantics, {"op_adde", "op_addze", "op_addme", "op_subfe", "op_subfze", "op_subfme"});
+}
+
 }  // namespace sablon::translator

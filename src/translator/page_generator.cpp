@@ -102,26 +102,6 @@ struct PageLoops {
   std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kNoLoop
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
 };
-// Whether the instruction may leave its common case to the interpreter (isa::kRunsOnInterpreter): the
-// single-precision arithmetic but the estimate. Its environment says that the page tests its answer, and
-// only such an environment lets it answer so.
-bool runs_on_interpreter(const isa::Instruction* row) {
-  return is(row, "op_fadds") || is(row, "op_fsubs") || is(row, "op_fmuls") || is(row, "op_fdivs") ||
-         is(row, "op_fmadds") || is(row, "op_fmsubs") || is(row, "op_fnmadds") || is(row, "op_fnmsubs");
-}
-// Whether the only exception the instruction raises is the floating-point unavailable one: the
-// floating-point loads and stores (whose faulting accesses unwind the page rather than return into it),
-// and the moves and the select, which leave the FPSCR alone. Where MSR[FP] is known to be set, the page
-// looks for no exception after such an instruction.
-bool raises_only_fp_unavailable(const isa::Instruction* row, u16 flags) {
-  if ((flags & isa::kFloat) != 0 && (flags & isa::kMemory) != 0 && (flags & isa::kPaired) == 0) return true;
-  return is(row, "op_fmr") || is(row, "op_fneg") || is(row, "op_fabs") || is(row, "op_fnabs") || is(row, "op_fsel");
-}
-// Whether the instruction adds the carry into a sum: the upper words of wide arithmetic.
-bool extends_carry(const isa::Instruction* row) {
-  return is(row, "op_adde") || is(row, "op_addze") || is(row, "op_addme") || is(row, "op_subfe") ||
-         is(row, "op_subfze") || is(row, "op_subfme");
-}
 // The registers that a loop keeps are those that carry a value from one round to the next, or from one of
 // its blocks to another: written in the loop and read in a block before that block writes them. Kept in
 // the state, each such value makes the trip through memory on the loop's way; a register that a block
