@@ -279,10 +279,6 @@ template <Op op>
   out = r;
   return true;
 }
-// The FPSCR after an exact_difference: FI and FR clear, the class of the normal result.
-[[gnu::always_inline]] inline u32 exact_difference_fpscr(u32 before, f64 result) {
-  return (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | (common_result_class(result) << 12);
-}
 // Whether the exact sum x + y is the double `sum` it was rounded to: then both differences are exact and
 // give back the other operand, and otherwise the one of them that is exact (that of the operand larger in
 // magnitude) does not.
@@ -364,15 +360,19 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   return true;
 }
 
+// The class of the result that a pending word stands for (see single_common): a zero's or a normal
+// number's, by the sign.
+[[gnu::always_inline]] inline u32 pending_class(u64 pending) {
+  return zero_or_normal_class((pending << 1) == 0, static_cast<u32>(pending >> 63));
+}
 // The FPSCR after an instruction of the single-precision common case from the one before it and the
 // instruction's `pending` word (see single_common): past halfway, or at halfway with the last kept bit odd
-// (to even), the magnitude went up; the class is a zero's or a normal number's, by the sign.
+// (to even), the magnitude went up; the class is the pending word's.
 [[gnu::always_inline]] inline u32 settled_fpscr(u32 before, u64 pending) {
   constexpr u64 kHalfway = u64{1} << 28;
   const u64 dropped = pending & kDroppedBySingle;
   const bool up = dropped + ((pending >> 29) & 1) > kHalfway;
-  const u32 result_class = zero_or_normal_class((pending << 1) == 0, static_cast<u32>(pending >> 63));
-  return common_fpscr_of_class(before, dropped != 0, up, result_class);
+  return common_fpscr_of_class(before, dropped != 0, up, pending_class(pending));
 }
 
 template <Op op>

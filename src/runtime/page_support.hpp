@@ -342,8 +342,7 @@ struct PageEnv {
   // The FPSCR settled but for FI and FR, for an instruction that sets those two itself and keeps the class.
   [[gnu::always_inline]] u32 fpscr_but_fi_and_fr() const {
     if (deferred == kNothingPending) return status;
-    const u32 result_class = fpu::zero_or_normal_class((deferred << 1) == 0, static_cast<u32>(deferred >> 63));
-    return (status & ~kFpscrFprf) | (result_class << 12);
+    return (status & ~kFpscrFprf) | (fpu::pending_class(deferred) << 12);
   }
 #else
   [[gnu::always_inline]] u32& fpscr() const { return s->fpscr; }
@@ -365,10 +364,9 @@ struct PageEnv {
 // its own code. No slow way thus joins the page's code again, and nothing inside a loop but the loop's
 // own instructions can read or write the guest registers: the compiler keeps a loop's locals, and what it
 // knows of the state's registers, in host registers. The state is brought up to the instruction as the
-// slow way begins, which serves every access it makes. The page's FPSCR is left as it was there, settled
-// into the state's word only: the rest of the instruction is the same code on both ways, and where the
-// slow way settled the local too, the two met after the access with two values of it, and the compiler
-// tested the FPSCR anew for the next single-precision arithmetic after every floating-point load.
+// slow way begins, which serves every access it makes. What is pending of the FPSCR is settled into the
+// state's word only, the page's own left as it was: the two ways then reach the rest of the instruction with
+// one value of it, and the compiler keeps what the run's tests found of it past every floating-point load.
 template <u64 Locals, typename Carry = PageBit, bool FpOn = false>
 struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   mutable bool slow_access = false;

@@ -54,10 +54,10 @@ bool operands_hold_singles(const isa::Instruction* row, u32 bits, u32 singles);
 // single-precision arithmetic but the estimate. Its environment says that the page tests its answer, and
 // only such an environment lets it answer so.
 bool runs_on_interpreter(const isa::Instruction* row);
-// Whether the only exception the instruction raises is the floating-point unavailable one: the
-// floating-point loads and stores (whose faulting accesses unwind the page rather than return into it),
-// and the moves and the select, which leave the FPSCR alone. Where MSR[FP] is known to be set, the page
-// looks for no exception after such an instruction.
+// Whether the only exception the instruction raises and returns after is the floating-point unavailable
+// one: the floating-point loads and stores (a load from nothing reads zero, a store there unwinds the page
+// or is dropped) and the moves and the select, which leave the FPSCR alone. Where MSR[FP] is known to be
+// set, the page looks for no exception after such an instruction.
 bool raises_only_fp_unavailable(const isa::Instruction* row, u16 flags);
 // Whether the instruction adds the carry into a sum: the upper words of wide arithmetic.
 bool extends_carry(const isa::Instruction* row);

@@ -771,8 +771,8 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
 // arithmetic leaves its common case. The first loop's arithmetic leaves its common case in its later rounds
 // too (a double-precision product is an operand there); the second's stays in it, and reads back the FPSCR
 // that a double-precision sum and a conversion left after single-precision work. The third turns integers
-// into doubles as compilers do, by differences that are exact in every mode of the FPSCR, and a double
-// that rounds up into an integer, and runs in more modes.
+// into doubles as compilers do, by differences that are exact in every mode of the FPSCR, and doubles into
+// integers, and runs in more modes, one of which takes an enabled exception.
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
@@ -782,27 +782,32 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
     u32 address;
     u64 slice;
   };
+  struct Mode {
+    u32 fpscr;
+    u32 msr;  // beside MSR[FP]
+  };
   struct Loop {
     const char* name;
     u32 words;  // up to its branch back
-    std::vector<u32> fpscrs;
+    std::vector<Mode> modes;
   };
   // Beside those, a rounding toward minus infinity (whose difference of zero is negative), the non-IEEE mode
-  // and an enabled inexact exception.
-  const std::vector<u32> common = {kFpscrXx | kFpscrFx, 0u, 1u};
-  const std::vector<u32> every = {kFpscrXx | kFpscrFx, 0u, 1u, 3u, kFpscrNi, kFpscrXe};
+  // and an enabled inexact exception, not taken and taken (at the first inexact result, past exact ones).
+  const std::vector<Mode> common = {{kFpscrXx | kFpscrFx, 0}, {0, 0}, {1, 0}};
+  const std::vector<Mode> every = {{kFpscrXx | kFpscrFx, 0},     {0, 0}, {1, 0}, {3, 0}, {kFpscrNi, 0}, {kFpscrXe, 0},
+                                   {kFpscrXe, kMsrFe0 | kMsrFe1}};
   for (const Loop& routine : {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common},
-                              Loop{"float_converts_loop", 23, every}}) {
+                              Loop{"float_converts_loop", 25, every}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});
     for (u32 word = 1; word < routine.words; ++word) starts.push_back({loop + 4 * word, kRam, 0});
     starts.push_back({loop, kNothing, 0});
-    for (const u32 fpscr : routine.fpscrs) {
+    for (const Mode& mode : routine.modes) {
       for (const Start& start : starts) {
         SCOPED_TRACE(::testing::Message()
-                     << routine.name << std::hex << ", FPSCR " << fpscr << ", entered at " << start.pc << ", r3 "
-                     << start.address << std::dec << ", slice " << start.slice);
+                     << routine.name << std::hex << ", FPSCR " << mode.fpscr << ", MSR " << mode.msr << ", entered at "
+                     << start.pc << ", r3 " << start.address << std::dec << ", slice " << start.slice);
         Guest interpreted;
         Guest translated;
         ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
@@ -811,8 +816,8 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           CPUState& cpu = g->cpu;
           cpu.pc = start.pc;
           cpu.lr = stop;
-          cpu.msr = kMsrFp;
-          cpu.fpscr = fpscr;
+          cpu.msr = kMsrFp | mode.msr;
+          cpu.fpscr = mode.fpscr;
           cpu.gpr[3] = start.address;
           cpu.gpr[4] = 6;
           cpu.ctr = 6;
@@ -823,13 +828,15 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           cpu.fpr[9] = {std::bit_cast<f64>(kConversionBias), 0.0};
           cpu.fpr[12] = {-std::bit_cast<f64>(kConversionBias), 0.0};
           cpu.fpr[18] = {1.75, 0.0};
+          cpu.fpr[21] = {std::numeric_limits<f64>::infinity(), 0.0};
+          cpu.fpr[23] = {0.75, 0.0};
           cpu.gpr[6] = static_cast<u32>(-2);
           mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
           const u64 interpreted_before = gcn_interpreter_retired_instructions;
           g->run(stop, start.slice);
           if (g == &translated) interpreted_by_the_loop = gcn_interpreter_retired_instructions - interpreted_before;
         }
-        EXPECT_EQ(translated.cpu.pc, start.address == kNothing ? 0x300u : stop);
+        EXPECT_EQ(translated.cpu.pc, start.address == kNothing ? 0x300u : (mode.msr != 0 ? 0x700u : stop));
         EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
         expect_same_state(interpreted.cpu, translated.cpu);
         // Where the arithmetic leaves its common case (at the loop head too, rounding toward zero), the

@@ -456,7 +456,8 @@ __asm__(
    a difference of zero after a rounding and adds f12 (-f9) to the same double as a record form, reads the
    FPSCR back, then makes the conversion again after single-precision arithmetic whose FPSCR is still to be
    set and reads the FPSCR back again, and once more after a product and the conversion of f18 to an integer
-   (1.75, which rounds up to nearest). */
+   (from 1.75 down by f23, 0.75, in each round: rounding up, exact, down, to even and negative), then takes
+   the difference of f21 (an infinity) with itself. */
 __asm__(
     ".text\n"
     ".globl float_converts_loop\n"
@@ -483,6 +484,8 @@ __asm__(
     "  mffs 19\n"
     "  stfd 19, 40(3)\n"
     "  stfd 14, 32(3)\n"
+    "  fsub 22, 21, 21\n"
+    "  fsub 18, 18, 23\n"
     "  addi 6, 6, 1\n"
     "  bdnz 1b\n"
     "  blr\n");

@@ -167,7 +167,7 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       // replaces what is pending rather than settle it.
       if (f64 value; runtime::fpu::exact_difference<O>(a, b, value)) [[likely]] {
         e.drop_pending_fpscr();
-        fpscr = runtime::fpu::exact_difference_fpscr(fpscr, value);
+        fpscr = runtime::fpu::common_fpscr(fpscr, false, false, value);
         s->fpr[rd(i)].ps0 = value;
         if (rc(i)) set_cr1(s, fpscr);
         return next(e.cia);
@@ -305,21 +305,17 @@ template <Rounding K, typename E>
       }
     }
   }
-  // The conversions' common case in the page's own code (see fast_to_integer; the deferring mode rounds to
+  // The conversions' common case in the page's own code (fast_to_integer; the deferring mode rounds to
   // nearest and has XX set): they set FI and FR and keep the class, so that what is pending needs settling
   // of its class only.
   if constexpr (K != Rounding::kToSingle && !E::kInlineArithmetic && kPagesDeferFpscr) {
     if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
-      const f64 operand = s->fpr[rb(i)].ps0;
-      if (std::fabs(operand) < 2147483647.0) [[likely]] {
-        const s32 result =
-            K == Rounding::kToInteger ? _mm_cvtsd_si32(_mm_set_sd(operand)) : _mm_cvttsd_si32(_mm_set_sd(operand));
-        const f64 integral = result;
-        const u32 inexact = integral != operand ? kFpscrFi : 0;
-        const u32 up = std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
-        fpscr = (e.fpscr_but_fi_and_fr() & ~(kFpscrFi | kFpscrFr)) | inexact | up;
+      u32 converted = e.fpscr_but_fi_and_fr();
+      if (u64 quick; runtime::fpu::fast_to_integer(converted, s->fpr[rb(i)].ps0, K == Rounding::kToIntegerTowardZero,
+                                                   quick)) [[likely]] {
+        fpscr = converted;
         e.drop_pending_fpscr();
-        s->fpr[rd(i)].ps0 = std::bit_cast<f64>(static_cast<u64>(s64{result}));
+        s->fpr[rd(i)].ps0 = std::bit_cast<f64>(quick);
         if (rc(i)) set_cr1(s, fpscr);
         return next(e.cia);
       }
