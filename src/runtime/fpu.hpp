@@ -202,12 +202,10 @@ inline constexpr u32 kFpscrOutsideCommonCase =
   if (mode > kTowardZeroMode || !(std::fabs(value) < 2147483647.0)) return false;
   const s32 result = mode == 0 ? _mm_cvtsd_si32(_mm_set_sd(value)) : _mm_cvttsd_si32(_mm_set_sd(value));
   const f64 integral = result;
-  u32 f = fpscr & ~(kFpscrFr | kFpscrFi);
-  if (integral != value) {
-    f |= kFpscrFi | kFpscrXx;
-    if (std::fabs(integral) > std::fabs(value)) f |= kFpscrFr;
-  }
-  fpscr = f;
+  // (Masks rather than choices: inexactness and its side follow the data, and a branch on them would miss.)
+  const u32 inexact = integral != value ? kFpscrFi | kFpscrXx : 0;
+  const u32 up = std::fabs(integral) > std::fabs(value) ? kFpscrFr : 0;
+  fpscr = (fpscr & ~(kFpscrFr | kFpscrFi)) | inexact | up;
   out = static_cast<u64>(s64{result});
   return true;
 }
