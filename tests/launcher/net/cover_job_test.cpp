@@ -51,9 +51,11 @@ std::string sha256sum(const std::string& path) {
 }
 #endif
 
-// A clock that stands still until the stand-in tool has started and said so, then jumps past every limit.
+// A clock that stands still until the stand-in tool has started and said so and the test lets time pass,
+// then jumps past every limit.
 std::string g_started_mark;
-u64 clock_after_start() { return std::filesystem::exists(g_started_mark) ? u64{1} << 40 : 0; }
+std::atomic<bool> g_time_passes{true};
+u64 clock_after_start() { return g_time_passes.load() && std::filesystem::exists(g_started_mark) ? u64{1} << 40 : 0; }
 
 class CoverJob : public ::testing::Test {
  protected:
@@ -93,9 +95,11 @@ class CoverJob : public ::testing::Test {
   int run_job(const std::vector<const char*>& serials) {
     EXPECT_TRUE(launcher_cover_job_start(kTemplate, serials.data(), static_cast<int>(serials.size()), cover.c_str(),
                                          nullptr, nullptr));
+    return finish_job();
+  }
+  int finish_job() {
     int state = kCoverRunning;
     while ((state = launcher_cover_job_poll(nullptr)) == kCoverRunning) {
-      EXPECT_FALSE(launcher_cover_job_start(kTemplate, serials.data(), 1, cover.c_str(), nullptr, nullptr));
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(launcher_cover_job_take_finished());
@@ -152,8 +156,19 @@ TEST_F(CoverJob, AnArithmeticPictureIsNoPictureAndTheOldCoverStays) {
 TEST_F(CoverJob, AToolThatNeverEndsIsKilledAndReaped) {
   std::ofstream(answers / "SLUS-00500.hang") << "";
   g_started_mark = (answers / "started").string();
+  g_time_passes = false;
   launcher_cover_use_tool_for_testing(tool.c_str(), clock_after_start);
-  EXPECT_EQ(run_job({"SLUS-00500"}), kCoverNoNetwork);
+  const char* serials[] = {"SLUS-00500"};
+  ASSERT_TRUE(launcher_cover_job_start(kTemplate, serials, 1, cover.c_str(), nullptr, nullptr));
+  // The clock stands until the test lets it go, so the job is surely still running here.
+  while (!std::filesystem::exists(g_started_mark) && launcher_cover_job_poll(nullptr) == kCoverRunning) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(launcher_cover_job_poll(nullptr), kCoverRunning);
+  EXPECT_FALSE(launcher_cover_job_start(kTemplate, serials, 1, cover.c_str(), nullptr, nullptr)) << "one job at a time";
+  EXPECT_FALSE(launcher_cover_job_take_finished());
+  g_time_passes = true;
+  EXPECT_EQ(finish_job(), kCoverNoNetwork);
 #ifndef _WIN32
   const pid_t pid = std::stoi(read_all(g_started_mark));
   errno = 0;
