@@ -489,7 +489,9 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
   // in every other round, its write making three accesses of that round's two.
   const Case cases[] = {{"device_loop", 2 * kRounds, kRounds + 2},
                         {"device_branching_loop", 5 * kRounds / 2, 2 * kRounds + 2},
-                        {"device_carry_loop", 2 * kRounds, kRounds + 2}};
+                        {"device_carry_loop", 2 * kRounds, kRounds + 2},
+                        {"device_double_loop", 2 * kRounds, kRounds + 2},
+                        {"device_double_store_loop", 2 * kRounds, kRounds + 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
     Guest interpreted;
@@ -508,6 +510,8 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
       cpu.gpr[3] = 0xCC003000;
       cpu.gpr[5] = kRounds;
       cpu.gpr[6] = 7;
+      cpu.msr = kMsrFp;
+      cpu.fpr[1] = {1.5, 1.5};
       const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
       EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
       retired[k] = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;

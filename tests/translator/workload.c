@@ -158,6 +158,30 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* The same with double words: a floating-point load and store of eight bytes each round, the load first
+   in one loop and the store first in the other (the access after a slow one in a block runs on the
+   interpreter, so each loop takes the page's slow way of its first access). */
+__asm__(
+    ".text\n"
+    ".globl device_double_loop\n"
+    "device_double_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  lfd 1, 0(3)\n"
+    "  stfd 1, 8(3)\n"
+    "  addi 6, 6, 1\n"
+    "  bdnz 1b\n"
+    "  blr\n"
+    ".globl device_double_store_loop\n"
+    "device_double_store_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  stfd 1, 8(3)\n"
+    "  lfd 1, 0(3)\n"
+    "  addi 6, 6, 1\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* A loop of a device read and write for the one test that counts access faults: code of its own, whose
    access sites no other test meets. */
 __asm__(

@@ -99,39 +99,47 @@ template <typename E>
 // is volatile: the access is made where its value goes unused too, as the interpreter makes it, for a
 // device read has effects and a wild one raises. The environment learns at `slow` that the slow way is
 // taken (enter_slow_way).
+//
+// The address is an operand that the statement is said to change (it never does), and the slow way takes
+// it, and the value a store stores, from the operands the statement read. GCC places no copy on the way
+// from a statement to its label: a value that the slow way reads apart from the statement's operands (the
+// address as the caller's own word, a store's value before its byte swap) is copied before every access,
+// on the common way too, into the register the slow way expects it in.
 
 // A load of 1, 2 or 4 bytes through the fault range, widened; the access instruction by its width.
 template <u32 Size, typename E>
 [[gnu::always_inline]] inline u32 load_through_fault_range(const E& e, u32 ea) {
   u32 v;
+  u64 offset = ea;
   if constexpr (Size == 1) {
     asm volatile goto(SABLON_ACCESS_SITE("movzbl (%[base],%[offset]), %[v]")
-                      : [v] "=r"(v)
-                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      : [v] "=r"(v), [offset] "+r"(offset)
+                      : [base] "r"(e.s->fault_base)
                       :
                       : slow);
     return v;
   } else if constexpr (Size == 2) {
     asm volatile goto(SABLON_ACCESS_SITE("movzwl (%[base],%[offset]), %[v]")
-                      : [v] "=r"(v)
-                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      : [v] "=r"(v), [offset] "+r"(offset)
+                      : [base] "r"(e.s->fault_base)
                       :
                       : slow);
     return byte_swap(static_cast<u16>(v));
   } else {
     static_assert(Size == 4);
     asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
-                      : [v] "=r"(v)
-                      : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      : [v] "=r"(v), [offset] "+r"(offset)
+                      : [base] "r"(e.s->fault_base)
                       :
                       : slow);
     return byte_swap(v);
   }
 slow:
   e.enter_slow_way();
-  if constexpr (Size == 1) return read8_tested(e, ea);
-  if constexpr (Size == 2) return read16_tested(e, ea);
-  if constexpr (Size == 4) return read32_tested(e, ea);
+  const u32 address = static_cast<u32>(offset);
+  if constexpr (Size == 1) return read8_tested(e, address);
+  if constexpr (Size == 2) return read16_tested(e, address);
+  if constexpr (Size == 4) return read32_tested(e, address);
 }
 // Two word loads, as read64_tested makes them; either one's fault takes the whole access the slow way. The
 // range reaches a page past 4 GiB, so the second word of an access at the top faults rather than wraps.
@@ -139,56 +147,60 @@ template <typename E>
 [[gnu::always_inline]] inline u64 load_double_word_through_fault_range(const E& e, u32 ea) {
   u32 high;
   u32 low;
+  u64 offset = ea;
   asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
-                    : [v] "=r"(high)
-                    : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                    : [v] "=r"(high), [offset] "+r"(offset)
+                    : [base] "r"(e.s->fault_base)
                     :
                     : slow);
   asm volatile goto(SABLON_ACCESS_SITE("movl 4(%[base],%[offset]), %[v]")
-                    : [v] "=r"(low)
-                    : [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                    : [v] "=r"(low), [offset] "+r"(offset)
+                    : [base] "r"(e.s->fault_base)
                     :
                     : slow);
   return (u64{byte_swap(high)} << 32) | byte_swap(low);
 slow:
   e.enter_slow_way();
-  return read64_tested(e, ea);
+  return read64_tested(e, static_cast<u32>(offset));
 }
 template <typename E, typename T>
 [[gnu::always_inline]] inline void store_through_fault_range(const E& e, u32 ea, T v) {
   const T swapped = byte_swap(v);
+  u64 offset = ea;
   if constexpr (sizeof(T) == 1) {
     asm volatile goto(SABLON_ACCESS_SITE("movb %b[v], (%[base],%[offset])")
-                      :
-                      : [v] "r"(v), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      : [offset] "+r"(offset)
+                      : [v] "r"(swapped), [base] "r"(e.s->fault_base)
                       :
                       : slow);
   } else if constexpr (sizeof(T) == 2) {
     asm volatile goto(SABLON_ACCESS_SITE("movw %w[v], (%[base],%[offset])")
-                      :
-                      : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      : [offset] "+r"(offset)
+                      : [v] "r"(swapped), [base] "r"(e.s->fault_base)
                       :
                       : slow);
   } else if constexpr (sizeof(T) == 4) {
     asm volatile goto(SABLON_ACCESS_SITE("movl %k[v], (%[base],%[offset])")
-                      :
-                      : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      : [offset] "+r"(offset)
+                      : [v] "r"(swapped), [base] "r"(e.s->fault_base)
                       :
                       : slow);
   } else {
     asm volatile goto(SABLON_ACCESS_SITE("movq %q[v], (%[base],%[offset])")
-                      :
-                      : [v] "r"(swapped), [base] "r"(e.s->fault_base), [offset] "r"(u64{ea})
+                      : [offset] "+r"(offset)
+                      : [v] "r"(swapped), [base] "r"(e.s->fault_base)
                       :
                       : slow);
   }
   return;
 slow:
   e.enter_slow_way();
-  if constexpr (sizeof(T) == 1) write8_tested(e, ea, v);
-  if constexpr (sizeof(T) == 2) write16_tested(e, ea, v);
-  if constexpr (sizeof(T) == 4) write32_tested(e, ea, v);
-  if constexpr (sizeof(T) == 8) write64_tested(e, ea, v);
+  const u32 address = static_cast<u32>(offset);
+  const T value = byte_swap(swapped);
+  if constexpr (sizeof(T) == 1) write8_tested(e, address, value);
+  if constexpr (sizeof(T) == 2) write16_tested(e, address, value);
+  if constexpr (sizeof(T) == 4) write32_tested(e, address, value);
+  if constexpr (sizeof(T) == 8) write64_tested(e, address, value);
 }
 
 // The accesses that instruction semantics make: through the fault range in a page, tested elsewhere.
