@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ class GuestMachine {
   // Runs service steps every `interval` cycles, the guest clearing each acknowledge and reply at once,
   // until the record at `at` is replied; fails the test after `limit` cycles.
   Reply await(u32 at, u64 interval = 100, u64 limit = 1'000'000) {
+    if (const auto reply = await_for(at, interval, limit)) return *reply;
+    ADD_FAILURE() << "no reply to " << std::hex << at;
+    return {};
+  }
+  // The same, without failing: no reply within `limit` cycles is none.
+  std::optional<Reply> await_for(u32 at, u64 interval, u64 limit) {
     Reply reply;
     const u64 end = cpu.cycles + limit;
     while (cpu.cycles < end) {
@@ -107,8 +114,7 @@ class GuestMachine {
       }
       cpu.cycles += interval;
     }
-    ADD_FAILURE() << "no reply to " << std::hex << at;
-    return reply;
+    return std::nullopt;
   }
 
   // Rings the record at `at` and runs service steps until IOS has handed it to its device (the

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "guest_machine.hpp"
@@ -222,10 +224,19 @@ TEST_F(GuestKeyboard, ReportsFromAnotherThreadReachPendingReadsWithoutRaces) {
       std::this_thread::yield();
     }
   });
+  // A read is answered once the other thread has run, which a busy machine may put off for any number of
+  // service steps: each read is stepped on until its reply, the bound only ending a lost report's wait.
   int events = 0;
   for (int i = 0; i < 50; ++i) {
     read(fd, kRecord + 0x40);
-    if (m_.await(kRecord + 0x40, 100, 100'000'000).result == 0) ++events;
+    std::optional<Reply> reply;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!reply && std::chrono::steady_clock::now() < give_up) reply = m_.await_for(kRecord + 0x40, 100, 1'000'000);
+    if (!reply) {
+      ADD_FAILURE() << "no reply to read " << i;
+      break;
+    }
+    if (reply->result == 0) ++events;
   }
   stop = true;
   renderer.join();
