@@ -135,9 +135,11 @@ TEST(RenderWorkerDiagnostics, SlowItemsAreReportedFromTheConfiguredThreshold) {
 }
 
 TEST(RenderWorkerDiagnostics, TheTimingTraceIsANewFileOfOneRowPerItemWithWork) {
-  GTEST_FLAG_SET(death_test_style, "fast");  // each worker start reads the variable again; the child shares the path
-  // Where there is no fork (Windows), the child runs the test again from its start up to the statement:
-  // the path is made once, by the parent, and reaches the child through the environment it inherits.
+  // A fresh process, which runs the test again from its start up to the statement: the path is made once,
+  // by the parent, and reaches the child through the environment it inherits. The slow-item report, read
+  // once per process, is off there, so that a busy machine that stretches the item writes nothing else.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const sablon::testing::ScopedEnvironment no_slow_report{"TAZEL_RENDER_SLOW_MS", "0"};
   constexpr const char* kPathVariable = "SABLON_TEST_WORKER_TIMES_PATH";
   if (!sablon::platform::environment_variable(kPathVariable)) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
