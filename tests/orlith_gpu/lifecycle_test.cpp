@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <vector>
 
 #include "platform_fixture.hpp"
@@ -8,21 +7,16 @@
 #include "renderer/orlith/gpu/device.hpp"
 #include "renderer/orlith/gpu/device_private.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
+#include "support/thread_ids.hpp"
 
 namespace orlith_test {
 namespace {
 
 namespace gfx = orlith::gfx;
 
-std::size_t thread_count() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
-
 TEST_F(PlatformTest, StoppingWithFramesInFlightAndStartingAgainLeavesNoThreadBehind) {
   present_frames(1);
-  const std::size_t threads = thread_count();
+  const std::size_t threads = sablon::testing::running_thread_count();
   for (int round = 0; round < 3; ++round) {
     for (int frame = 0; frame < 2; ++frame) {
       ASSERT_TRUE(gfx::begin_frame(false));
@@ -33,7 +27,7 @@ TEST_F(PlatformTest, StoppingWithFramesInFlightAndStartingAgainLeavesNoThreadBeh
     SetUp();
     present_frames(1);
   }
-  EXPECT_EQ(thread_count(), threads);
+  EXPECT_EQ(sablon::testing::running_thread_count(), threads);
 }
 
 TEST_F(PlatformTest, AStartAfterAStopCountsGameFramesAfreshAndPacketIdsOnward) {

@@ -6,28 +6,27 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "launcher_host/launcher_host.hpp"
+#include "support/thread_ids.hpp"
 
 namespace {
 
 using sablon::testing::LauncherTestHost;
 
-// The threads of this process. A sanitizer starts a helper thread of its own when the first thread is
-// made, so one thread is made and joined before the first count, or that helper would be counted as left.
+// The threads of this process that still run. A sanitizer starts a helper thread of its own when the first
+// thread is made, so one thread is made and joined before the first count, or that helper would be counted
+// as left.
 std::size_t thread_count() {
   static const bool helpers_started = [] {
     std::thread([] {}).join();
     return true;
   }();
   (void)helpers_started;
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
+  return sablon::testing::running_thread_count();
 }
 
 void finish(LauncherModCommitJob& job) {
