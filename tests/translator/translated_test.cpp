@@ -461,7 +461,9 @@ TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
 // the interpreter and the next round in the page again, never the whole loop on the interpreter. In the
 // loop of three blocks the page leaves after the read in the first, and is entered again at the second
 // or the third, blocks inside the loop that the entry switch has no case for. In the third, XER's carry
-// bit is live across each access, and each device sees XER as interpreted.
+// bit is live across each access, and each device sees XER as interpreted. The last two loops make
+// double-word floating-point accesses, the load first in one and the store first in the other, so that
+// each takes the page's slow way of its width.
 TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTranslated) {
   struct Device {
     std::vector<u64> log;  // per access: address, value, PC, cycle count and XER

@@ -101,10 +101,11 @@ template <typename E>
 // taken (enter_slow_way).
 //
 // The address is an operand that the statement is said to change (it never does), and the slow way takes
-// it, and the value a store stores, from the operands the statement read. GCC places no copy on the way
-// from a statement to its label: a value that the slow way reads apart from the statement's operands (the
-// address as the caller's own word, a store's value before its byte swap) is copied before every access,
-// on the common way too, into the register the slow way expects it in.
+// it from there. GCC puts a copy that the way to the label needs before the statement, not on that way:
+// taken as the caller's own word, a value apart from the operand, the address would be copied before every
+// access, on the common way too, into the register where the slow way's call wants it. A store's slow way
+// likewise takes its value back from the swapped operand (which the compiler folds back to the caller's
+// value for words and double words, and keeps for halfwords).
 
 // A load of 1, 2 or 4 bytes through the fault range, widened; the access instruction by its width.
 template <u32 Size, typename E>
