@@ -463,7 +463,8 @@ TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
 // or the third, blocks inside the loop that the entry switch has no case for. In the third, XER's carry
 // bit is live across each access, and each device sees XER as interpreted. The last two loops make
 // double-word floating-point accesses, the load first in one and the store first in the other, so that
-// each takes the page's slow way of its width.
+// each takes the page's slow way of its width. The last loop loads singles, whose widening lies on each of
+// the load's ways apart, and doubles them in single precision.
 TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTranslated) {
   struct Device {
     std::vector<u64> log;  // per access: address, value, PC, cycle count and XER
@@ -493,7 +494,8 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
                         {"device_branching_loop", 5 * kRounds / 2, 2 * kRounds + 2},
                         {"device_carry_loop", 2 * kRounds, kRounds + 2},
                         {"device_double_loop", 2 * kRounds, kRounds + 2},
-                        {"device_double_store_loop", 2 * kRounds, kRounds + 2}};
+                        {"device_double_store_loop", 2 * kRounds, kRounds + 2},
+                        {"device_single_loop", 2 * kRounds, kRounds + 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
     Guest interpreted;

@@ -107,9 +107,14 @@ template <typename E>
 // likewise takes its value back from the swapped operand (which the compiler folds back to the caller's
 // value for words and double words, and keeps for halfwords).
 
-// A load of 1, 2 or 4 bytes through the fault range, widened; the access instruction by its width.
-template <u32 Size, typename E>
-[[gnu::always_inline]] inline u32 load_through_fault_range(const E& e, u32 ea) {
+// A load of 1, 2 or 4 bytes through the fault range, widened, handed to `then` on each way apart; the
+// access instruction by its width. The two ways join after `then`, just before the page's test of
+// slow_access, and the compiler sends the slow way from there straight to the resume point: a join that
+// what the instruction makes of the value came after (a single's widening, with a branch of its own) it
+// left in place, and past it the common way knew nothing of the state that the slow way's calls might
+// have changed.
+template <u32 Size, typename E, typename Then>
+[[gnu::always_inline]] inline void load_through_fault_range(const E& e, u32 ea, Then then) {
   u32 v;
   u64 offset = ea;
   if constexpr (Size == 1) {
@@ -118,14 +123,14 @@ template <u32 Size, typename E>
                       : [base] "r"(e.s->fault_base)
                       :
                       : slow);
-    return v;
+    then(v);
   } else if constexpr (Size == 2) {
     asm volatile goto(SABLON_ACCESS_SITE("movzwl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v), [offset] "+r"(offset)
                       : [base] "r"(e.s->fault_base)
                       :
                       : slow);
-    return byte_swap(static_cast<u16>(v));
+    then(u32{byte_swap(static_cast<u16>(v))});
   } else {
     static_assert(Size == 4);
     asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
@@ -133,14 +138,21 @@ template <u32 Size, typename E>
                       : [base] "r"(e.s->fault_base)
                       :
                       : slow);
-    return byte_swap(v);
+    then(byte_swap(v));
   }
+  return;
 slow:
   e.enter_slow_way();
   const u32 address = static_cast<u32>(offset);
-  if constexpr (Size == 1) return read8_tested(e, address);
-  if constexpr (Size == 2) return read16_tested(e, address);
-  if constexpr (Size == 4) return read32_tested(e, address);
+  if constexpr (Size == 1) then(read8_tested(e, address));
+  if constexpr (Size == 2) then(read16_tested(e, address));
+  if constexpr (Size == 4) then(read32_tested(e, address));
+}
+template <u32 Size, typename E>
+[[gnu::always_inline]] inline u32 load_through_fault_range(const E& e, u32 ea) {
+  u32 value;
+  load_through_fault_range<Size>(e, ea, [&](u32 v) { value = v; });
+  return value;
 }
 // Two word loads, as read64_tested makes them; either one's fault takes the whole access the slow way. The
 // range reaches a page past 4 GiB, so the second word of an access at the top faults rather than wraps.
@@ -219,6 +231,12 @@ template <typename E>
 [[gnu::always_inline]] inline u32 read32(const E& e, u32 ea) {
   if constexpr (FaultingAccess<E>) return load_through_fault_range<4>(e, ea);
   return read32_tested(e, ea);
+}
+// A word handed to `then`, on each of the fault range's ways apart (see load_through_fault_range).
+template <typename E, typename Then>
+[[gnu::always_inline]] inline void read32_then(const E& e, u32 ea, Then then) {
+  if constexpr (FaultingAccess<E>) return load_through_fault_range<4>(e, ea, then);
+  then(read32_tested(e, ea));
 }
 template <typename E>
 [[gnu::always_inline]] inline u64 read64(const E& e, u32 ea) {

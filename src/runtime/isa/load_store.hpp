@@ -252,7 +252,7 @@ template <Form F, bool Double, typename E>
   if constexpr (Double) {
     fr.ps0 = std::bit_cast<f64>(read64(e, ea));
   } else {
-    fr.ps0 = fr.ps1 = single_to_double(read32(e, ea));
+    read32_then(e, ea, [&](u32 bits) { fr.ps0 = fr.ps1 = single_to_double(bits); });
   }
   if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
   return next(e.cia);
