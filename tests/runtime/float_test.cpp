@@ -7,6 +7,7 @@
 
 #include "guest_fixture.hpp"
 #include "runtime/fpu.hpp"
+#include "runtime/isa/float_format.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/spr.hpp"
 
@@ -620,6 +621,33 @@ TEST(FloatingPointHelpers, SingleProductAndRoundingWorkOnTheFirstHalves) {
     EXPECT_EQ(cpu.fpr[5].ps0, non_ieee ? 0.0 : tiny) << non_ieee;
     EXPECT_EQ(cpu.fpr[5].ps1, 5.0);
     EXPECT_EQ((cpu.fpscr & kFpscrFi) != 0, non_ieee) << "flushing to zero is inexact";
+  }
+}
+
+// stfs's narrowing truncates, never rounds; exponents below a single's denormalise, and past the smallest
+// denormal give the signed zero. The common case in line and the whole conversion agree.
+TEST(FloatingPointHelpers, NarrowingForStoresTruncatesAndDenormalises) {
+  const struct {
+    u64 value;
+    u32 single;
+  } cases[] = {
+      {0x3FF0000004000000, 0x3F800000},  // 1 + 2^-30: truncated
+      {0x3FEFFFFFFFFFFFFF, 0x3F7FFFFF},  // just below 1: truncated, not rounded up
+      {0xC7EFFFFFE0000000, 0xFF7FFFFF},  // the largest single, negative
+      {0x3810000000000000, 0x00800000},  // 2^-126, the smallest normal single
+      {0x3800000000000000, 0x00400000},  // 2^-127: denormalised
+      {0x36A0000000000000, 0x00000001},  // 2^-149, the smallest denormal
+      {0x3690000000000000, 0x00000000},  // 2^-150: below it
+      {0xB690000000000000, 0x80000000},  // -2^-150: the negative zero
+      {0x0000000000000001, 0x00000000},  // a double denormal
+      {0x8000000000000000, 0x80000000},  // -0
+      {0x7FF0000000000000, 0x7F800000},  // infinity
+      {0x7FF8000000000001, 0x7FC00000},  // a NaN keeps its top bits
+      {0x4C70000000000000, 0x63800000},  // 2^200: the top bits, as the architecture selects them
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isa::double_to_single(std::bit_cast<f64>(c.value)), c.single) << std::hex << c.value;
+    EXPECT_EQ(isa::double_to_single_bits(c.value), c.single) << std::hex << c.value;
   }
 }
 

@@ -50,6 +50,15 @@ constexpr u32 double_to_single_bits(u64 d) {
   }
   return std::bit_cast<f64>(single_to_double_bits(w));
 }
-inline u32 double_to_single(f64 v) { return double_to_single_bits(std::bit_cast<u64>(v)); }
+// stfs's narrowing with its common case in line: a single's exponent or a zero keeps the top bits, and only
+// what denormalises (or lies below) goes out of line.
+[[gnu::noinline]] inline u32 double_to_single_denormalising(u64 d) { return double_to_single_bits(d); }
+[[gnu::always_inline]] inline u32 double_to_single(f64 v) {
+  const u64 d = std::bit_cast<u64>(v);
+  if (((d >> 52) & 0x7FF) > 896 || (d << 1) == 0) [[likely]] {
+    return static_cast<u32>(((d >> 32) & 0xC0000000u) | ((d >> 29) & 0x3FFFFFFFu));
+  }
+  return double_to_single_denormalising(d);
+}
 
 }  // namespace sablon::isa
