@@ -130,6 +130,7 @@ bool map_ram(Memory& memory, u32 mem1_size, u32 mem2_size) {
 bool cpu_init(CPUState* cpu, u32 mem1_size, u32 mem2_size) {
   std::memset(static_cast<void*>(cpu), 0, sizeof(CPUState));
   cpu->chain_floor = kNoPageChain;
+  cpu->page_return = kNoPageReturn;
   if (mem1_size == 0 || mem1_size > kGcnMem1Size || mem2_size > kGcnMem2Size) return false;
   auto memory = std::make_unique<Memory>();
   if (!map_ram(*memory, mem1_size, mem2_size)) return false;

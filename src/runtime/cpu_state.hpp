@@ -88,6 +88,8 @@ struct Dispatch;
 
 // The chain floor of a processor whose pages do not go on to the next page themselves (CPUState::chain_floor).
 inline constexpr std::uintptr_t kNoPageChain = ~std::uintptr_t{0};
+// The word no page returns to (CPUState::page_return): no instruction's address is odd.
+inline constexpr u32 kNoPageReturn = 1;
 
 struct CPUState {
   u32 gpr[32];
@@ -201,6 +203,10 @@ struct CPUState {
   void (*const* chain_pages)(CPUState* cpu) = nullptr;
   std::uintptr_t chain_floor = kNoPageChain;
   u64 chain_cycles = 0;
+  // While a page's call out of it runs as a host call (page_call): the word after the call, where the page
+  // that made it goes on when the guest comes back there. A page that leaves to it returns rather than go
+  // on to the page there. kNoPageReturn, which no PC is, while no such call runs.
+  u32 page_return = kNoPageReturn;
 };
 
 static_assert(std::endian::native == std::endian::little);

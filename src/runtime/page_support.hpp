@@ -397,6 +397,8 @@ struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
 // step instead, where a chain state is bound (native_chain.hpp).
 [[gnu::always_inline]] inline bool page_chain(CPUState* s, u32 pc, u64 cycles) {
   if (page_stack_pointer() < s->chain_floor) return false;
+  // Back at the word after a page's call that runs as a host call: that page goes on (page_call).
+  if (pc == s->page_return) return true;
   if (gcn_stop_requested(s)) return true;
   if (s->deadline != 0 && cycles >= s->deadline) return true;
   void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
@@ -415,6 +417,46 @@ template <typename Carry>
   page_store(s, pc, cycles, retired);
   if (page_chain(s, pc, cycles)) return;
   if (gcn_native_chain_bindings != 0) qz_native_chain_next(s);
+}
+
+// A call out of the page (an unconditional bl to a word of another page, `pc`, from the word before `ret`,
+// which the page has code at) made as a host call: the state is brought up to the call as at an exit, and
+// where the exit would go on to the page bound at `pc` itself (page_chain), that page is called, with
+// `ret` as the word at which the pages leave to the caller by returning (CPUState::page_return). True when
+// the guest has come back to `ret` and the caller goes on there in its own code, the state read again: as
+// the run loop would have called it there, nothing asks the loop to stop, the deadline is not reached and
+// the caller (`self`) is still the page bound at `ret`, which it no longer is once code there has changed.
+// False when the page is to return, with the state as the pages left it: no call was made (where the exit
+// would not go on, or below the chain's floor less the room of a frame, where the exit takes its own way),
+// or the guest went elsewhere or was stopped. The host stack grows by a frame a call, as far as the floor;
+// the pages' other ways to the next page are jumps, which do not.
+inline constexpr std::uintptr_t kPageCallFrame = 4096;
+struct PageReturn {
+  CPUState* s;
+  u32 outer;
+  ~PageReturn() { s->page_return = outer; }
+};
+template <typename Carry>
+[[gnu::always_inline]] inline bool page_call(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr, u32 ret,
+                                             void (*self)(CPUState*)) {
+  page_store_flags(s, carry, cr);
+  page_store(s, pc, cycles, retired);
+  if (page_stack_pointer() - kPageCallFrame < s->chain_floor) [[unlikely]] {
+    if (!page_chain(s, pc, cycles) && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
+    return false;
+  }
+  if (gcn_stop_requested(s) || (s->deadline != 0 && cycles >= s->deadline)) return false;
+  void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
+  if (next == nullptr) return false;
+  {
+    // (Put back on the way out, also where a guest data fault unwinds the call.)
+    const PageReturn restore{s, s->page_return};
+    s->page_return = ret;
+    s->chain_cycles = cycles;
+    next(s);
+  }
+  return s->pc == ret && !gcn_stop_requested(s) && !(s->deadline != 0 && s->cycles >= s->deadline) &&
+         s->chain_pages != nullptr && s->chain_pages[ret >> kGcnPageShift] == self;
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.

@@ -227,6 +227,7 @@ std::vector<std::optional<u32>> product_pairs(const std::vector<Word>& words, co
 
 struct Emitter {
   u32 page = 0;
+  std::string name;  // the page's function
   std::vector<Word> words;
   std::vector<bool> branched_to = std::vector<bool>(kWords, false);
   std::vector<bool> starts = std::vector<bool>(kWords, false);
@@ -496,6 +497,17 @@ struct Emitter {
         line(test + fmt::format("{{ if (page_may_continue(s, c, end)) {} {} }}", jump_to(index_of(target)), leave()));
       } else if (has_label(target)) {
         line(test + go_to(target));
+      } else if (w.unconditional && isa::lk(w.bits) && k + 1 < kWords && starts[k + 1] && has_label(w.address + 4)) {
+        // A call to another page runs as a host call, and the page goes on after it where the guest comes
+        // back (page_call); the word after it is entered as from outside its loop.
+        const u32 from = std::exchange(current, kNoLoop);
+        const std::string back = jump_to(k + 1);
+        current = from;
+        line(
+            fmt::format("{{ {}if (page_call(s, n, c, c - b, ca, {}, 0x{:08X}u, &{})) {{ c = s->cycles; b = c; "
+                        "page_load_flags(s, ca, cr, so, end); {} }} return; }}",
+                        store_gprs(), cr_text(), w.address + 4, name, back));
+        return;
       } else {
         line(test + leave());
       }
@@ -605,6 +617,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (w.static_target && em.in_page(*w.static_target)) em.branched_to[em.index_of(*w.static_target)] = true;
   }
   const std::string name = page_function_name(page, hash);
+  em.name = name;
   bool hooked = false;
   for (const HookSite& h : sites) hooked |= h.address - page < kGcnPageSize;
 

@@ -151,32 +151,40 @@ constexpr bool kPagesGoOnByJumps = false;
 constexpr bool kPagesGoOnByJumps = true;
 #endif
 
+// Runs two guests on the pages side by side in slices of `slice` cycles until the first parks at _exit: the
+// first with a stop address it never reaches, so that the run loop calls every page itself, the second
+// without, so that the pages go on to the next page themselves (page_chain) and make their calls to other
+// pages as host calls (page_call). The two stop alike after every slice.
+void run_looped_and_chained(Guest& looped, Guest& chained, u64 slice) {
+  constexpr u32 kUnreached = 0xFFFFFFFCu;
+  const u32 parked = symbol("_exit");
+  for (int guard = 0; guard < 10'000'000 && looped.cpu.pc != parked; ++guard) {
+    looped.cpu.deadline = looped.cpu.cycles + slice;
+    chained.cpu.deadline = chained.cpu.cycles + slice;
+    ASSERT_EQ(gcn_run(&looped.cpu, kUnreached), GcnRunEnd::kDeadline);
+    ASSERT_EQ(gcn_run(&chained.cpu, ~0u), GcnRunEnd::kDeadline) << "at cycle " << looped.cpu.cycles;
+    ASSERT_EQ(chained.cpu.cycles, looped.cpu.cycles);
+    ASSERT_EQ(chained.cpu.pc, looped.cpu.pc) << "at cycle " << looped.cpu.cycles;
+    ASSERT_EQ(std::memcmp(chained.cpu.gpr, looped.cpu.gpr, sizeof looped.cpu.gpr), 0)
+        << "at cycle " << looped.cpu.cycles;
+  }
+  EXPECT_EQ(looped.cpu.pc, parked);
+  expect_same_state(looped.cpu, chained.cpu);
+}
+
 // Without a stop address a page that leaves calls the next one itself, making the run loop's tests at its
 // exit. It stops where the loop that calls every page itself stops (a run with a stop address the program
 // never reaches), under every deadline, with the same state, and the loop calls pages far fewer times:
 // the workload changes page hundreds of times, in its walk through the leaf pages above all. Each run goes
 // on in slices until the program parks at _exit.
 TEST_F(Translated, PagesThatGoOnToTheNextPageThemselvesStopWhereTheRunLoopWould) {
-  constexpr u32 kUnreached = 0xFFFFFFFCu;
-  const u32 parked = symbol("_exit");
   for (u64 slice : {1ull, 7ull, 100ull, 15360ull}) {
     SCOPED_TRACE(::testing::Message() << "slice " << slice);
     Guest looped;
     Guest chained;
     ASSERT_TRUE(gcn_overlay_module_bind(&looped.cpu, sablon_overlay_module()));
     ASSERT_TRUE(gcn_overlay_module_bind(&chained.cpu, sablon_overlay_module()));
-    for (int guard = 0; guard < 10'000'000 && looped.cpu.pc != parked; ++guard) {
-      looped.cpu.deadline = looped.cpu.cycles + slice;
-      chained.cpu.deadline = chained.cpu.cycles + slice;
-      ASSERT_EQ(gcn_run(&looped.cpu, kUnreached), GcnRunEnd::kDeadline);
-      ASSERT_EQ(gcn_run(&chained.cpu, ~0u), GcnRunEnd::kDeadline) << "at cycle " << looped.cpu.cycles;
-      ASSERT_EQ(chained.cpu.cycles, looped.cpu.cycles);
-      ASSERT_EQ(chained.cpu.pc, looped.cpu.pc) << "at cycle " << looped.cpu.cycles;
-      ASSERT_EQ(std::memcmp(chained.cpu.gpr, looped.cpu.gpr, sizeof looped.cpu.gpr), 0)
-          << "at cycle " << looped.cpu.cycles;
-    }
-    EXPECT_EQ(looped.cpu.pc, parked);
-    expect_same_state(looped.cpu, chained.cpu);
+    run_looped_and_chained(looped, chained, slice);
     const u64 looped_calls = gcn_dispatch_stats(&looped.cpu).native_calls;
     EXPECT_GT(looped_calls, 300u);
     // Pages go on by jumps only where the compiler made their calls so: unoptimised, and with a sanitizer's
@@ -1360,6 +1368,68 @@ TEST_F(Translated, AChainStateBoundBeforeOrDuringARunTakesEveryPageExit) {
     }
     EXPECT_EQ(calls[1], calls[0]);
     expect_same_state(looped.cpu, chained.cpu);
+  }
+}
+
+// Runs a routine from `pc`, with LR returning to _exit, on the pages twice side by side until it parks
+// there (run_looped_and_chained), and on the interpreter to _exit, which leaves the registers and memory
+// that the pages do. `set_up` sets up each processor first.
+template <typename SetUp>
+void run_called_and_looped(Guest& interpreted, u32 pc, u64 slice, SetUp set_up) {
+  const u32 parked = symbol("_exit");
+  Guest looped;
+  Guest chained;
+  for (Guest* g : {&looped, &chained, &interpreted}) {
+    if (g != &interpreted) {
+      ASSERT_TRUE(gcn_overlay_module_bind(&g->cpu, sablon_overlay_module()));
+    }
+    g->cpu.pc = pc;
+    g->cpu.lr = parked;
+    set_up(g->cpu);
+  }
+  run_looped_and_chained(looped, chained, slice);
+  interpreted.run(parked, 0);
+  EXPECT_EQ(std::memcmp(interpreted.cpu.gpr, chained.cpu.gpr, sizeof chained.cpu.gpr), 0);
+  EXPECT_EQ(std::memcmp(interpreted.cpu.mem1, chained.cpu.mem1, kGcnMem1Size), 0) << "MEM1";
+}
+
+// A call to another page runs as a host call, and the caller goes on in its own code where the guest comes
+// back. Calls down to a depth of 200,000 (two pages calling each other) go as deep as the host stack lets
+// them, and on from there by the pages' jumps: under every deadline the pages stop where the run loop
+// that calls every page itself stops them, and the host stack does not run out.
+TEST_F(Translated, CallsToOtherPagesComeBackAsInterpretedAtEveryDepthAndDeadline) {
+  for (const u64 slice : {1ull, 29ull, 1000ull, 10'000'000ull}) {
+    for (const u32 depth : {1u, 2u, 64u, 200'000u}) {
+      if (depth == 200'000 && slice < 1000) continue;  // (millions of slices)
+      SCOPED_TRACE(::testing::Message() << "depth " << depth << ", slice " << slice);
+      Guest interpreted;
+      run_called_and_looped(interpreted, symbol("ping"), slice, [&](CPUState& cpu) {
+        cpu.gpr[1] = 0x81700000;  // room for 16 bytes a call
+        cpu.gpr[3] = 7;
+        cpu.gpr[4] = depth;
+      });
+      EXPECT_NE(interpreted.cpu.gpr[3], 7u);
+    }
+  }
+}
+
+// A callee that changes the caller's code after the call: once the guest comes back, the caller's page no
+// longer matches its translation, and what runs there is the new word, as interpreted, not the page's code
+// for the old one. (The routine calls twice, writing to data the first time, so that both pages are bound
+// and the second call runs as a host call.)
+TEST_F(Translated, ACallerWhoseCodeTheCalleeChangedDoesNotGoOnInItsOldCode) {
+  for (const u64 slice : {7ull, 10'000'000ull}) {
+    SCOPED_TRACE(slice);
+    Guest interpreted;
+    run_called_and_looped(interpreted, symbol("patch_entry"), slice, [](CPUState& cpu) {
+      cpu.msr = kMsrFp;
+      cpu.fpr[1] = {std::numeric_limits<f64>::quiet_NaN(), 0.0};
+      cpu.gpr[3] = 0;
+      cpu.gpr[5] = 0x38600002;  // li 3, 2 in place of li 3, 1
+      cpu.gpr[6] = symbol("patched_caller_return");
+      cpu.gpr[7] = symbol("results");  // data, for the first call
+    });
+    EXPECT_EQ(interpreted.cpu.gpr[3], 2u);
   }
 }
 
