@@ -655,8 +655,9 @@ __asm__(
    call each other down to the depth in r4 and work r3 over on their way back. patched_caller, called from
    the other page (patch_entry), so that its page has a way in there, calls patching_callee there, which
    writes the word in r5 to the address in r6 before it returns: first to r7's, then over the word after
-   that call, in the caller's page. With a NaN in f1 the callee's sum leaves its common case, and the interpreter runs the
-   block, the store and the return with it, which go back to the caller without leaving the call. */
+   that call, in the caller's page. With a NaN in f1 the callee's sum leaves its common case, and the
+   interpreter runs the block, the store and the return with it, which go back to the caller without
+   leaving the call. */
 __asm__(
     ".text\n"
     ".balign 4096\n"
