@@ -151,7 +151,7 @@ slow:
 template <u32 Size, typename E>
 [[gnu::always_inline]] inline u32 load_through_fault_range(const E& e, u32 ea) {
   u32 value;
-  load_through_fault_range<Size>(e, ea, [&](u32 v) { value = v; });
+  load_through_fault_range<Size>(e, ea, [&](u32 v) __attribute__((always_inline)) { value = v; });
   return value;
 }
 // Two word loads, as read64_tested makes them; either one's fault takes the whole access the slow way. The

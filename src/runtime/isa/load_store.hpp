@@ -252,7 +252,7 @@ template <Form F, bool Double, typename E>
   if constexpr (Double) {
     fr.ps0 = std::bit_cast<f64>(read64(e, ea));
   } else {
-    read32_then(e, ea, [&](u32 bits) { fr.ps0 = fr.ps1 = single_to_double(bits); });
+    read32_then(e, ea, [&](u32 bits) __attribute__((always_inline)) { fr.ps0 = fr.ps1 = single_to_double(bits); });
   }
   if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
   return next(e.cia);
