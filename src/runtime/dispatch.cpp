@@ -207,15 +207,20 @@ struct ChainPause {
   void (*const* pages)(CPUState*);
   std::uintptr_t floor;
   u64 cycles;
-  explicit ChainPause(CPUState* c) : cpu(c), pages(c->chain_pages), floor(c->chain_floor), cycles(c->chain_cycles) {
+  u32 page_return;
+  explicit ChainPause(CPUState* c)
+      : cpu(c), pages(c->chain_pages), floor(c->chain_floor), cycles(c->chain_cycles), page_return(c->page_return) {
     c->chain_pages = nullptr;
     c->chain_floor = kNoPageChain;
+    // A run inside the scope has no caller of its own to return to.
+    c->page_return = kNoPageReturn;
   }
   ~ChainPause() {
     cpu->chain_pages = pages;
     // A chain state bound inside the scope has the loop's pages take the chain step from now on.
     cpu->chain_floor = gcn_native_chain_bindings == 0 ? floor : kNoPageChain;
     cpu->chain_cycles = cycles;
+    cpu->page_return = page_return;
   }
   ChainPause(const ChainPause&) = delete;
   ChainPause& operator=(const ChainPause&) = delete;

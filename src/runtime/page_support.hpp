@@ -455,8 +455,14 @@ template <typename Carry>
     s->chain_cycles = cycles;
     next(s);
   }
-  return s->pc == ret && !gcn_stop_requested(s) && !(s->deadline != 0 && s->cycles >= s->deadline) &&
-         s->chain_pages != nullptr && s->chain_pages[ret >> kGcnPageShift] == self;
+  if (s->pc != ret || gcn_stop_requested(s) || (s->deadline != 0 && s->cycles >= s->deadline) ||
+      s->chain_pages == nullptr || s->chain_pages[ret >> kGcnPageShift] != self) {
+    return false;
+  }
+  // The caller goes on as a page that the run loop called at `ret`: should it run nothing more (a hook at
+  // `ret` that ends the call at once), the loop learns so as of a page so called.
+  s->chain_cycles = s->cycles;
+  return true;
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.

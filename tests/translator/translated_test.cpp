@@ -154,15 +154,21 @@ constexpr bool kPagesGoOnByJumps = true;
 // Runs two guests on the pages side by side in slices of `slice` cycles until the first parks at _exit: the
 // first with a stop address it never reaches, so that the run loop calls every page itself, the second
 // without, so that the pages go on to the next page themselves (page_chain) and make their calls to other
-// pages as host calls (page_call). The two stop alike after every slice.
+// pages as host calls (page_call). The two stop alike after every slice, having retired as many
+// instructions.
 void run_looped_and_chained(Guest& looped, Guest& chained, u64 slice) {
   constexpr u32 kUnreached = 0xFFFFFFFCu;
   const u32 parked = symbol("_exit");
   for (int guard = 0; guard < 10'000'000 && looped.cpu.pc != parked; ++guard) {
     looped.cpu.deadline = looped.cpu.cycles + slice;
     chained.cpu.deadline = chained.cpu.cycles + slice;
+    u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
     ASSERT_EQ(gcn_run(&looped.cpu, kUnreached), GcnRunEnd::kDeadline);
+    const u64 looped_retired = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
+    before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
     ASSERT_EQ(gcn_run(&chained.cpu, ~0u), GcnRunEnd::kDeadline) << "at cycle " << looped.cpu.cycles;
+    ASSERT_EQ(gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before, looped_retired)
+        << "at cycle " << looped.cpu.cycles;
     ASSERT_EQ(chained.cpu.cycles, looped.cpu.cycles);
     ASSERT_EQ(chained.cpu.pc, looped.cpu.pc) << "at cycle " << looped.cpu.cycles;
     ASSERT_EQ(std::memcmp(chained.cpu.gpr, looped.cpu.gpr, sizeof looped.cpu.gpr), 0)
@@ -1394,16 +1400,17 @@ void run_called_and_looped(Guest& interpreted, u32 pc, u64 slice, SetUp set_up) 
 }
 
 // A call to another page runs as a host call, and the caller goes on in its own code where the guest comes
-// back. Calls down to a depth of 200,000 (two pages calling each other) go as deep as the host stack lets
-// them, and on from there by the pages' jumps: under every deadline the pages stop where the run loop
-// that calls every page itself stops them, and the host stack does not run out.
+// back. Calls down to a depth of 200,000 (two pages calling each other, bound by a shallow call first) go
+// as deep as the host stack lets them, and on from there by the pages' jumps: under every deadline the
+// pages stop where the run loop that calls every page itself stops them, and the host stack does not run
+// out.
 TEST_F(Translated, CallsToOtherPagesComeBackAsInterpretedAtEveryDepthAndDeadline) {
   for (const u64 slice : {1ull, 29ull, 1000ull, 10'000'000ull}) {
     for (const u32 depth : {1u, 2u, 64u, 200'000u}) {
       if (depth == 200'000 && slice < 1000) continue;  // (millions of slices)
       SCOPED_TRACE(::testing::Message() << "depth " << depth << ", slice " << slice);
       Guest interpreted;
-      run_called_and_looped(interpreted, symbol("ping"), slice, [&](CPUState& cpu) {
+      run_called_and_looped(interpreted, symbol("ping_entry"), slice, [&](CPUState& cpu) {
         cpu.gpr[1] = 0x81700000;  // room for 16 bytes a call
         cpu.gpr[3] = 7;
         cpu.gpr[4] = depth;
@@ -1411,6 +1418,31 @@ TEST_F(Translated, CallsToOtherPagesComeBackAsInterpretedAtEveryDepthAndDeadline
       EXPECT_NE(interpreted.cpu.gpr[3], 7u);
     }
   }
+}
+
+// A stop asked for inside a callee, just before it returns (a device's write asks for a yield): the run
+// ends where the run loop that calls every page itself ends it, and not further on in the caller's code.
+TEST_F(Translated, AStopAskedForInsideACalleeEndsTheRunWhereItReturns) {
+  constexpr u32 kUnreached = 0xFFFFFFFCu;
+  Guest looped;
+  Guest chained;
+  for (Guest* g : {&looped, &chained}) {
+    ASSERT_TRUE(gcn_overlay_module_bind(&g->cpu, sablon_overlay_module()));
+    g->cpu.device_write = [](void*, CPUState* cpu, u32, u32, u64) {
+      cpu->yield = 1;
+      return true;
+    };
+    g->cpu.pc = symbol("yield_entry");
+    g->cpu.lr = symbol("_exit");
+    g->cpu.gpr[3] = 5;
+    g->cpu.gpr[4] = 0xCC003000;
+    g->cpu.gpr[7] = symbol("results");  // RAM, for the first call
+    g->cpu.deadline = g->cpu.cycles + 10'000'000;
+  }
+  EXPECT_EQ(gcn_run(&looped.cpu, kUnreached), GcnRunEnd::kYield);
+  EXPECT_EQ(gcn_run(&chained.cpu, ~0u), GcnRunEnd::kYield);
+  EXPECT_EQ(looped.cpu.pc, symbol("yield_caller") + 8) << "where the callee returns";
+  expect_same_state(looped.cpu, chained.cpu);
 }
 
 // A callee that changes the caller's code after the call: once the guest comes back, the caller's page no

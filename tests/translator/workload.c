@@ -652,7 +652,10 @@ __asm__(
     "  blr\n");
 
 /* Never called by main either: calls from page to page. ping and pong, each alone at the start of a page,
-   call each other down to the depth in r4 and work r3 over on their way back. patched_caller, called from
+   call each other down to the depth in r4 and work r3 over on their way back; ping_entry, on the other
+   page, calls ping down to a depth of 2 first, so that both pages are bound by the second call.
+   yield_caller, called from the other page twice by yield_entry, calls yield_callee there, which stores r3
+   at the address in r4: first r7's, then r4's as yield_entry found it. patched_caller, called from
    the other page (patch_entry), so that its page has a way in there, calls patching_callee there, which
    writes the word in r5 to the address in r6 before it returns: first to r7's, then over the word after
    that call, in the caller's page. With a NaN in f1 the callee's sum leaves its common case, and the
@@ -675,6 +678,13 @@ __asm__(
     "  addi 3, 3, 1\n"
     "  addi 1, 1, 16\n"
     "  mtlr 0\n"
+    "  blr\n"
+    ".globl yield_caller\n"
+    "yield_caller:\n"
+    "  mflr 8\n"
+    "  bl yield_callee\n"
+    "  addi 3, 3, 1\n"
+    "  mtlr 8\n"
     "  blr\n"
     ".globl patched_caller\n"
     "patched_caller:\n"
@@ -699,6 +709,30 @@ __asm__(
     "  xori 3, 3, 0x55\n"
     "  addi 1, 1, 16\n"
     "  mtlr 0\n"
+    "  blr\n"
+    ".globl ping_entry\n"
+    "ping_entry:\n"
+    "  mflr 9\n"
+    "  mr 10, 4\n"
+    "  li 4, 2\n"
+    "  bl ping\n"
+    "  mr 4, 10\n"
+    "  bl ping\n"
+    "  mtlr 9\n"
+    "  blr\n"
+    ".globl yield_entry\n"
+    "yield_entry:\n"
+    "  mflr 9\n"
+    "  mr 10, 4\n"
+    "  mr 4, 7\n"
+    "  bl yield_caller\n"
+    "  mr 4, 10\n"
+    "  bl yield_caller\n"
+    "  mtlr 9\n"
+    "  blr\n"
+    ".globl yield_callee\n"
+    "yield_callee:\n"
+    "  stw 3, 0(4)\n"
     "  blr\n"
     ".globl patch_entry\n"
     "patch_entry:\n"

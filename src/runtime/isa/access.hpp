@@ -109,10 +109,10 @@ template <typename E>
 
 // A load of 1, 2 or 4 bytes through the fault range, widened, handed to `then` on each way apart; the
 // access instruction by its width. The two ways join after `then`, just before the page's test of
-// slow_access, and the compiler sends the slow way from there straight to the resume point: a join that
-// what the instruction makes of the value came after (a single's widening, with a branch of its own) it
-// left in place, and past it the common way knew nothing of the state that the slow way's calls might
-// have changed.
+// slow_access, and from there the compiler sends the slow way straight to the resume point. Were they to
+// join before what the instruction makes of the value (a single's widening, with a branch of its own), the
+// join would stay, and past it the common way would know nothing of the state, which the slow way's calls
+// may have changed.
 template <u32 Size, typename E, typename Then>
 [[gnu::always_inline]] inline void load_through_fault_range(const E& e, u32 ea, Then then) {
   u32 v;
