@@ -16,6 +16,7 @@
 #include "runtime/spr.hpp"
 #include "translator/instruction_registers.hpp"
 #include "translator/page_loops.hpp"
+#include "translator/page_word.hpp"
 
 namespace sablon::translator {
 namespace {
@@ -23,20 +24,6 @@ namespace {
 constexpr u32 kWords = kGcnPageSize / 4;
 // BO bits that make a conditional branch always taken: the condition is ignored and CTR is left alone.
 constexpr u32 kBoAlways = 0x14;
-
-struct Word {
-  u32 address;
-  u32 bits;
-  const isa::Instruction* row;
-  u16 flags = 0;                     // the row's, or none for moves without side effects
-  std::optional<u32> static_target;  // b and bc
-  bool unconditional = false;        // the branch is always taken
-  bool falls_through = true;         // control may go on to the next word inside the function
-};
-
-bool is(const isa::Instruction* row, const char* semantics) {
-  return row != nullptr && std::string_view(row->semantics) == semantics;
-}
 
 // Moves to and from LR, CTR and XER have no side effects and cannot raise; every other move to an SPR
 // sends control back to the dispatcher, since it may change the deadline, the paired-single unit or the
@@ -88,99 +75,7 @@ bool sets_state_cr(const Word& w) {
   return isa::rc(w.bits) || is(w.row, "op_mcrfs");
 }
 
-// A loop of the page keeps some of its general registers, and CTR, in locals: read from the state where
-// control comes into the loop and stored wherever it leaves, so that the loop's own code reaches them in
-// host registers; every other register, and every register outside the loops, is the state's. The loops
-// are those of register_loops, and what each keeps is chosen in page_loops. A loop keeps at most
-// kLoopGprs: a local lives through the whole loop, and more of them than the host has registers to spare
-// would be spilled, each to a stack slot that costs what the state's word does and crowds out the page's
-// other locals.
-constexpr u32 kLoopGprs = 8;
 constexpr u32 kNoLoop = kInNoLoop;
-
-struct PageLoops {
-  std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kNoLoop
-  std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
-};
-// The registers that a loop keeps are those that carry a value from one round to the next, or from one of
-// its blocks to another: written in the loop and read in a block before that block writes them. Kept in
-// the state, each such value makes the trip through memory on the loop's way; a register that a block
-// writes and then reads is taken from a host register anyway (only its store stays), and a local of it
-// would live through the whole loop. Each is weighed by the blocks that read it so, eightfold for each
-// loop around a block (the ranges of the backward branches around it). CTR comes first where a branch
-// of the loop counts it down. Beyond those, a loop keeps the condition register fields that its integer
-// compares and record forms set, unless it holds floating-point work (the out-of-line calls of that work
-// take the host's caller-saved registers, and a field beside the word was one more value to keep round them)
-// or arithmetic that carries from one word into the next (extends_carry: such loops already keep the carry
-// and the halves of wide values live, and a field more is one value too many for the host's registers).
-PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
-                     const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page) {
-  const u32 count = static_cast<u32>(words.size());
-  std::vector<u32> depth(count, 0);
-  for (u32 k = 0; k < count; ++k) {
-    const Word& w = words[k];
-    if (!w.static_target || isa::lk(w.bits) || *w.static_target > w.address || *w.static_target < page) continue;
-    for (u32 j = (*w.static_target - page) / 4; j <= k; ++j) ++depth[j];
-  }
-  PageLoops loops{std::vector<u32>(count, kNoLoop), {}};
-  std::vector<std::array<u64, 32>> weights;
-  std::vector<u32> written;
-  std::vector<bool> ctr;
-  std::vector<u32> fields;
-  std::vector<bool> no_fields;
-  for (u32 b = 0; b < count; ++b) {
-    const u32 loop = block_loops[b];
-    if (!starts[b] || loop == kNoLoop) continue;
-    if (weights.size() <= loop) {
-      weights.resize(loop + 1);
-      written.resize(loop + 1, 0);
-      ctr.resize(loop + 1, false);
-      fields.resize(loop + 1, 0);
-      no_fields.resize(loop + 1, false);
-    }
-    u32 block_writes = 0;
-    u32 exposed = 0;
-    for (u32 k = b; k < ends[b]; ++k) {
-      loops.loop_of[k] = loop;
-      const GprUse use = gpr_use(words[k].row, words[k].bits);
-      fields[loop] |= cr_fields_set(words[k].row, words[k].bits);
-      const bool floating_work = words[k].row != nullptr && (words[k].flags & (isa::kFloat | isa::kPaired)) != 0;
-      if (floating_work || extends_carry(words[k].row)) no_fields[loop] = true;
-      exposed |= use.reads & ~block_writes;
-      block_writes |= use.writes;
-    }
-    written[loop] |= block_writes;
-    // A count-down branch carries CTR round its loop.
-    for (u32 k = b; k < ends[b]; ++k) {
-      const Word& w = words[k];
-      if ((w.flags & isa::kBranch) != 0 && is(w.row, "op_bc") && (isa::bo(w.bits) & isa::kBoKeepCtr) == 0) {
-        ctr[loop] = true;
-      }
-    }
-    // (Summed without wrapping round: a sum that reached the largest count stays there.)
-    const u64 v = u64{1} << std::min<u32>(3 * depth[b], 48);
-    for (u32 r = 0; r < 32; ++r) {
-      if ((exposed >> r) & 1) weights[loop][r] = std::min(weights[loop][r], ~u64{0} - v) + v;
-    }
-  }
-  for (u32 loop = 0; loop < weights.size(); ++loop) {
-    std::vector<u32> order;
-    for (u32 r = 0; r < 32; ++r) {
-      if (weights[loop][r] != 0 && ((written[loop] >> r) & 1) != 0) order.push_back(r);
-    }
-    const std::array<u64, 32>& weight = weights[loop];
-    std::sort(order.begin(), order.end(),
-              [&](u32 x, u32 y) { return weight[x] != weight[y] ? weight[x] > weight[y] : x < y; });
-    if (ctr[loop]) order.insert(order.begin(), runtime::kLocalCtr);
-    if (order.size() > kLoopGprs) order.resize(kLoopGprs);
-    for (u32 f = 0; f < 8 && !no_fields[loop]; ++f) {
-      if ((fields[loop] >> f) & 1) order.push_back(runtime::kLocalCrField + f);
-    }
-    std::sort(order.begin(), order.end());
-    loops.gprs.push_back(std::move(order));
-  }
-  return loops;
-}
 
 const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
   for (const HookSite& site : sites) {

@@ -1,6 +1,11 @@
 #include "translator/page_loops.hpp"
 
 #include <algorithm>
+#include <array>
+
+#include "runtime/isa/fields.hpp"
+#include "runtime/page_support.hpp"
+#include "translator/instruction_registers.hpp"
 
 namespace sablon::translator {
 namespace {
@@ -142,6 +147,75 @@ std::vector<u32> register_loops(std::span<const std::vector<u32>> successors, co
   };
   find(find, is_start);
   return loop_of;
+}
+
+PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
+                     const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page) {
+  const u32 count = static_cast<u32>(words.size());
+  std::vector<u32> depth(count, 0);
+  for (u32 k = 0; k < count; ++k) {
+    const Word& w = words[k];
+    if (!w.static_target || isa::lk(w.bits) || *w.static_target > w.address || *w.static_target < page) continue;
+    for (u32 j = (*w.static_target - page) / 4; j <= k; ++j) ++depth[j];
+  }
+  PageLoops loops{std::vector<u32>(count, kInNoLoop), {}};
+  std::vector<std::array<u64, 32>> weights;
+  std::vector<u32> written;
+  std::vector<bool> ctr;
+  std::vector<u32> fields;
+  std::vector<bool> no_fields;
+  for (u32 b = 0; b < count; ++b) {
+    const u32 loop = block_loops[b];
+    if (!starts[b] || loop == kInNoLoop) continue;
+    if (weights.size() <= loop) {
+      weights.resize(loop + 1);
+      written.resize(loop + 1, 0);
+      ctr.resize(loop + 1, false);
+      fields.resize(loop + 1, 0);
+      no_fields.resize(loop + 1, false);
+    }
+    u32 block_writes = 0;
+    u32 exposed = 0;
+    for (u32 k = b; k < ends[b]; ++k) {
+      loops.loop_of[k] = loop;
+      const GprUse use = gpr_use(words[k].row, words[k].bits);
+      fields[loop] |= cr_fields_set(words[k].row, words[k].bits);
+      const bool floating_work = words[k].row != nullptr && (words[k].flags & (isa::kFloat | isa::kPaired)) != 0;
+      if (floating_work || extends_carry(words[k].row)) no_fields[loop] = true;
+      exposed |= use.reads & ~block_writes;
+      block_writes |= use.writes;
+    }
+    written[loop] |= block_writes;
+    // A count-down branch carries CTR round its loop.
+    for (u32 k = b; k < ends[b]; ++k) {
+      const Word& w = words[k];
+      if ((w.flags & isa::kBranch) != 0 && is(w.row, "op_bc") && (isa::bo(w.bits) & isa::kBoKeepCtr) == 0) {
+        ctr[loop] = true;
+      }
+    }
+    // (Summed without wrapping round: a sum that reached the largest count stays there.)
+    const u64 v = u64{1} << std::min<u32>(3 * depth[b], 48);
+    for (u32 r = 0; r < 32; ++r) {
+      if ((exposed >> r) & 1) weights[loop][r] = std::min(weights[loop][r], ~u64{0} - v) + v;
+    }
+  }
+  for (u32 loop = 0; loop < weights.size(); ++loop) {
+    std::vector<u32> order;
+    for (u32 r = 0; r < 32; ++r) {
+      if (weights[loop][r] != 0 && ((written[loop] >> r) & 1) != 0) order.push_back(r);
+    }
+    const std::array<u64, 32>& weight = weights[loop];
+    std::sort(order.begin(), order.end(),
+              [&](u32 x, u32 y) { return weight[x] != weight[y] ? weight[x] > weight[y] : x < y; });
+    if (ctr[loop]) order.insert(order.begin(), runtime::kLocalCtr);
+    if (order.size() > kLoopGprs) order.resize(kLoopGprs);
+    for (u32 f = 0; f < 8 && !no_fields[loop]; ++f) {
+      if ((fields[loop] >> f) & 1) order.push_back(runtime::kLocalCrField + f);
+    }
+    std::sort(order.begin(), order.end());
+    loops.gprs.push_back(std::move(order));
+  }
+  return loops;
 }
 
 }  // namespace sablon::translator

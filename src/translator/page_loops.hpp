@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "translator/page_word.hpp"
 
 namespace sablon::translator {
 
@@ -28,5 +29,31 @@ std::vector<bool> entry_cases(std::span<const std::vector<u32>> successors, cons
 inline constexpr u32 kInNoLoop = ~0u;
 std::vector<u32> register_loops(std::span<const std::vector<u32>> successors, const std::vector<bool>& is_start,
                                 const std::vector<bool>& leaves);
+
+// A loop of the page keeps some of its general registers, and CTR, in locals: read from the state where
+// control comes into the loop and stored wherever it leaves, so that the loop's own code reaches them in
+// host registers; every other register, and every register outside the loops, is the state's. The loops
+// are those of register_loops, and what each keeps is chosen in page_loops. A loop keeps at most
+// kLoopGprs: a local lives through the whole loop, and more of them than the host has registers to spare
+// would be spilled, each to a stack slot that costs what the state's word does and crowds out the page's
+// other locals.
+inline constexpr u32 kLoopGprs = 8;
+struct PageLoops {
+  std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kInNoLoop
+  std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
+};
+// The registers that a loop keeps are those that carry a value from one round to the next, or from one of
+// its blocks to another: written in the loop and read in a block before that block writes them. Kept in
+// the state, each such value makes the trip through memory on the loop's way; a register that a block
+// writes and then reads is taken from a host register anyway (only its store stays), and a local of it
+// would live through the whole loop. Each is weighed by the blocks that read it so, eightfold for each
+// loop around a block (the ranges of the backward branches around it). CTR comes first where a branch
+// of the loop counts it down. Beyond those, a loop keeps the condition register fields that its integer
+// compares and record forms set, unless it holds floating-point work (the out-of-line calls of that work
+// take the host's caller-saved registers, and a field beside the word was one more value to keep round them)
+// or arithmetic that carries from one word into the next (extends_carry: such loops already keep the carry
+// and the halves of wide values live, and a field more is one value too many for the host's registers).
+PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
+                     const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page);
 
 }  // namespace sablon::translator

@@ -651,6 +651,13 @@ __asm__(
     "  bgt 1, 4b\n"
     "  blr\n");
 
+/* One of two functions that call each other down to the depth in r4, each with its own work on r3 on its
+   way back. */
+#define MUTUAL_CALLER(name, other, work)                                   \
+  ".globl " #name "\n" #name                                               \
+  ":\n  cmpwi 4, 0\n  beqlr\n  stwu 1, -16(1)\n  mflr 0\n  stw 0, 20(1)\n" \
+  "  addi 4, 4, -1\n  bl " #other "\n  lwz 0, 20(1)\n" work "  addi 1, 1, 16\n  mtlr 0\n  blr\n"
+
 /* Never called by main either: calls from page to page. ping and pong, each alone at the start of a page,
    call each other down to the depth in r4 and work r3 over on their way back; ping_entry, on the other
    page, calls ping down to a depth of 2 first, so that both pages are bound by the second call.
@@ -664,21 +671,7 @@ __asm__(
 __asm__(
     ".text\n"
     ".balign 4096\n"
-    ".globl ping\n"
-    "ping:\n"
-    "  cmpwi 4, 0\n"
-    "  beqlr\n"
-    "  stwu 1, -16(1)\n"
-    "  mflr 0\n"
-    "  stw 0, 20(1)\n"
-    "  addi 4, 4, -1\n"
-    "  bl pong\n"
-    "  lwz 0, 20(1)\n"
-    "  mulli 3, 3, 3\n"
-    "  addi 3, 3, 1\n"
-    "  addi 1, 1, 16\n"
-    "  mtlr 0\n"
-    "  blr\n"
+    MUTUAL_CALLER(ping, pong, "  mulli 3, 3, 3\n  addi 3, 3, 1\n")
     ".globl yield_caller\n"
     "yield_caller:\n"
     "  mflr 8\n"
@@ -696,20 +689,7 @@ __asm__(
     "  mtlr 8\n"
     "  blr\n"
     ".balign 4096\n"
-    ".globl pong\n"
-    "pong:\n"
-    "  cmpwi 4, 0\n"
-    "  beqlr\n"
-    "  stwu 1, -16(1)\n"
-    "  mflr 0\n"
-    "  stw 0, 20(1)\n"
-    "  addi 4, 4, -1\n"
-    "  bl ping\n"
-    "  lwz 0, 20(1)\n"
-    "  xori 3, 3, 0x55\n"
-    "  addi 1, 1, 16\n"
-    "  mtlr 0\n"
-    "  blr\n"
+    MUTUAL_CALLER(pong, ping, "  xori 3, 3, 0x55\n")
     ".globl ping_entry\n"
     "ping_entry:\n"
     "  mflr 9\n"
