@@ -142,9 +142,9 @@ struct Emitter {
   u32 current = kNoLoop;
   std::vector<bool> loop_leaves, loop_raises, loop_resumes, loop_bails;
   std::vector<bool> entered = std::vector<bool>(kWords, false);
-  // Whether the code being written keeps the FPSCR in the page's local (a run of arithmetic is open), and
-  // which floating-point registers are known there to hold singles (see singles_after); nothing is known
-  // where a block begins.
+  // Whether the code being written keeps the FPSCR in the page's local (a run of arithmetic is open, or the
+  // word's loop keeps it throughout), and which floating-point registers are known there to hold singles
+  // (see singles_after); nothing is known of the singles where a block begins.
   bool fpscr_kept = false;
   u32 singles = 0;
   // Whether MSR[FP] is known to be set there (see kFpKnownOn); nothing is known where a block begins.
@@ -152,7 +152,10 @@ struct Emitter {
   // Whether an instruction of the page reads or writes the carry, which the page then keeps in a local.
   bool carry_local = true;
 
-  bool keeps(u32 loop) const { return loop != kNoLoop && !loops.gprs[loop].empty(); }
+  bool keeps(u32 loop) const { return loop != kNoLoop && (!loops.gprs[loop].empty() || loops.fpscr[loop]); }
+  // Whether the loop keeps the FPSCR in the page's local throughout (see page_loops): it is read where
+  // control comes into the loop and stored, with what is pending of it settled, wherever it leaves.
+  bool keeps_fpscr(u32 loop) const { return loop != kNoLoop && loops.fpscr[loop]; }
   u64 mask(u32 loop) const {
     u64 bits = 0;
     if (loop != kNoLoop) {
@@ -161,10 +164,14 @@ struct Emitter {
     return bits;
   }
   std::string store_gprs(u32 loop) const {
-    return keeps(loop) ? fmt::format("page_store_locals<0x{:X}u>(s, gpr, crf, cr); ", mask(loop)) : std::string();
+    std::string text = keeps_fpscr(loop) ? "page_end_kept_fpscr(fpscr, fpp, s); " : "";
+    if (mask(loop) != 0) text += fmt::format("page_store_locals<0x{:X}u>(s, gpr, crf, cr); ", mask(loop));
+    return text;
   }
   std::string load_gprs(u32 loop) const {
-    return keeps(loop) ? fmt::format("page_load_locals<0x{:X}u>(s, gpr, crf, cr); ", mask(loop)) : std::string();
+    std::string text = keeps_fpscr(loop) ? "page_keep_fpscr(fpscr, s); " : "";
+    if (mask(loop) != 0) text += fmt::format("page_load_locals<0x{:X}u>(s, gpr, crf, cr); ", mask(loop));
+    return text;
   }
   std::string store_gprs() const { return store_gprs(current); }
   // The condition register whole where the current word's loop keeps some of its fields apart, and
@@ -366,10 +373,10 @@ struct Emitter {
     if (may_resume) {
       line(fmt::format("if (e.slow_access) goto {}; }}", resume_label()));
     }
-    // A run of arithmetic ends with its block: the exceptions and slow ways above brought the state up to
-    // date as they began.
-    if ((flags & (isa::kBranch | isa::kEndsBlock)) != 0 || !w.falls_through || k + 1 == kWords || starts[k + 1] ||
-        words[k + 1].row == nullptr) {
+    // A run of arithmetic ends with its block, outside the loops that keep the FPSCR throughout: the
+    // exceptions and slow ways above brought the state up to date as they began.
+    if (!keeps_fpscr(current) && ((flags & (isa::kBranch | isa::kEndsBlock)) != 0 || !w.falls_through ||
+                                  k + 1 == kWords || starts[k + 1] || words[k + 1].row == nullptr)) {
       end_kept_fpscr();
     }
     if (flags & isa::kBranch) {
@@ -543,7 +550,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line(has_code ? "u32 cr = s->cr;" : "[[maybe_unused]] u32 cr = s->cr;");
   em.line(has_code ? "bool so = page_summary_overflow(s);" : "[[maybe_unused]] bool so = page_summary_overflow(s);");
   em.line("[[maybe_unused]] u64 end = kPageEndUnread;");
-  // The FPSCR kept across a run of arithmetic, and what the arithmetic left pending of it (nothing elsewhere).
+  // The FPSCR kept across a run of arithmetic or a loop, and what the arithmetic left pending of it (nothing
+  // elsewhere).
   em.line("[[maybe_unused]] u32 fpscr;");
   em.line("[[maybe_unused]] u64 fpp = kNothingPending;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
@@ -625,6 +633,12 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     }
   }
   em.loops = page_loops(em.words, register_loops(successors, starts, leaves), starts, ends, page);
+  // A hook site's code has ways of its own around the instruction, which keep nothing across them.
+  for (u32 k = 0; k < kWords; ++k) {
+    if (em.loops.loop_of[k] != kInNoLoop && site_at(sites, page + 4 * k) != nullptr) {
+      em.loops.fpscr[em.loops.loop_of[k]] = false;
+    }
+  }
   const std::size_t loop_count = em.loops.gprs.size();
   em.loop_leaves.assign(loop_count, false);
   em.loop_raises.assign(loop_count, false);
@@ -686,6 +700,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       em.out += fmt::format("w{}:\n", k);
       em.singles = 0;
       em.fp_on = false;
+      em.fpscr_kept = em.keeps_fpscr(loop);
     }
     const HookSite* h = site_at(sites, page + 4 * k);
     if (h != nullptr && em.site(k, *h)) continue;

@@ -164,6 +164,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
   std::vector<bool> ctr;
   std::vector<u32> fields;
   std::vector<bool> no_fields;
+  std::vector<bool> arithmetic, state_fpscr;
   for (u32 b = 0; b < count; ++b) {
     const u32 loop = block_loops[b];
     if (!starts[b] || loop == kInNoLoop) continue;
@@ -173,6 +174,8 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
       ctr.resize(loop + 1, false);
       fields.resize(loop + 1, 0);
       no_fields.resize(loop + 1, false);
+      arithmetic.resize(loop + 1, false);
+      state_fpscr.resize(loop + 1, false);
     }
     u32 block_writes = 0;
     u32 exposed = 0;
@@ -182,6 +185,8 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
       fields[loop] |= cr_fields_set(words[k].row, words[k].bits);
       const bool floating_work = words[k].row != nullptr && (words[k].flags & (isa::kFloat | isa::kPaired)) != 0;
       if (floating_work || extends_carry(words[k].row)) no_fields[loop] = true;
+      if (words[k].row != nullptr && (words[k].flags & isa::kArithmetic) != 0) arithmetic[loop] = true;
+      if (reaches_state_fpscr(words[k].row, words[k].bits)) state_fpscr[loop] = true;
       exposed |= use.reads & ~block_writes;
       block_writes |= use.writes;
     }
@@ -214,6 +219,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     }
     std::sort(order.begin(), order.end());
     loops.gprs.push_back(std::move(order));
+    loops.fpscr.push_back(arithmetic[loop] && !state_fpscr[loop]);
   }
   return loops;
 }

@@ -41,6 +41,7 @@ inline constexpr u32 kLoopGprs = 8;
 struct PageLoops {
   std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kInNoLoop
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
+  std::vector<bool> fpscr;             // by loop: whether it keeps the FPSCR in the page's local throughout
 };
 // The registers that a loop keeps are those that carry a value from one round to the next, or from one of
 // its blocks to another: written in the loop and read in a block before that block writes them. Kept in
@@ -53,6 +54,11 @@ struct PageLoops {
 // take the host's caller-saved registers, and a field beside the word was one more value to keep round them)
 // or arithmetic that carries from one word into the next (extends_carry: such loops already keep the carry
 // and the halves of wide values live, and a field more is one value too many for the host's registers).
+// A loop with floating-point arithmetic keeps the FPSCR in the page's local from where control comes in to
+// where it leaves, across its blocks and rounds, rather than from the start to the end of each block's run
+// of arithmetic, unless an instruction of the loop reaches the state's word itself (a move from or to the
+// FPSCR, a host call).
+
 PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
                      const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page);
 

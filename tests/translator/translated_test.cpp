@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "machine/dol/dol.hpp"
@@ -794,7 +795,10 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
 // too (a double-precision product is an operand there); the second's stays in it, and reads back the FPSCR
 // that a double-precision sum and a conversion left after single-precision work. The third turns integers
 // into doubles as compilers do, by differences that are exact in every mode of the FPSCR, and doubles into
-// integers, and runs in more modes, one of which takes an enabled exception.
+// integers, and runs in more modes, one of which takes an enabled exception. The fourth has three blocks and
+// no access, and from a zero f1 and a double f2 a product that is inexact in the first block and a
+// difference that is exact in the second: the FPSCR that the page keeps throughout its loops crosses from
+// block to block, XX that the first set with it.
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
@@ -812,19 +816,22 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
     const char* name;
     u32 words;  // up to its branch back
     std::vector<Mode> modes;
+    bool accesses = true;                        // whether it loads and stores through r3
+    std::vector<std::pair<u32, f64>> fprs = {};  // its own inputs, beside the common ones
   };
   // Beside those, a rounding toward minus infinity (whose difference of zero is negative), the non-IEEE mode
   // and an enabled inexact exception, not taken and taken (at the first inexact result, past exact ones).
   const std::vector<Mode> common = {{kFpscrXx | kFpscrFx, 0}, {0, 0}, {1, 0}};
   const std::vector<Mode> every = {{kFpscrXx | kFpscrFx, 0},     {0, 0}, {1, 0}, {3, 0}, {kFpscrNi, 0}, {kFpscrXe, 0},
                                    {kFpscrXe, kMsrFe0 | kMsrFe1}};
-  for (const Loop& routine : {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common},
-                              Loop{"float_converts_loop", 25, every}}) {
+  for (const Loop& routine :
+       {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common}, Loop{"float_converts_loop", 25, every},
+        Loop{"fp_block_then_loop", 9, common, false, {{1, 0.0}, {2, 0.1}}}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});
     for (u32 word = 1; word < routine.words; ++word) starts.push_back({loop + 4 * word, kRam, 0});
-    starts.push_back({loop, kNothing, 0});
+    if (routine.accesses) starts.push_back({loop, kNothing, 0});
     for (const Mode& mode : routine.modes) {
       for (const Start& start : starts) {
         SCOPED_TRACE(::testing::Message()
@@ -853,6 +860,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           cpu.fpr[21] = {std::numeric_limits<f64>::infinity(), 0.0};
           cpu.fpr[23] = {0.75, 0.0};
           cpu.gpr[6] = static_cast<u32>(-2);
+          for (const auto& [f, value] : routine.fprs) cpu.fpr[f] = {value, 0.0};
           mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
           const u64 interpreted_before = gcn_interpreter_retired_instructions;
           g->run(stop, start.slice);
