@@ -1,7 +1,8 @@
 // What translated pages are made of: the instruction semantics, the environment in which they run inside
 // a page (the cycle count, XER's carry bit and the condition register kept in locals, stored with the PC
 // only on slow paths, a copy of XER's summary overflow, the FPSCR in a local across a block's
-// floating-point arithmetic, and the count at which the page's loops leave), and the page exits.
+// floating-point arithmetic or a whole loop of it, and the count at which the page's loops leave), and the
+// page exits.
 #pragma once
 
 #include <bit>
@@ -50,12 +51,14 @@ struct StateCarry {};
 // from the first arithmetic instruction of a run of them to the end of the block, or to an instruction that
 // reaches the state's FPSCR itself (any other floating-point or paired-single instruction but the loads and
 // stores and the moves and selects without a record bit, and a host call), the page keeps it in a local
-// (PageEnv::status), and everywhere else the name stands for the state's word. In the common case the
-// single-precision arithmetic and frsp leave even the local behind: what they do to the FPSCR waits in a
-// word of its own (PageEnv::deferred, see fpu::single_common), and the local is settled from it where the
-// run ends and wherever the state is brought up to date, but for an access's slow way, which settles only
-// the state's word (see PageAccessEnv). kNothingPending, the bits of a NaN, which no result of the common
-// case is, says that nothing waits.
+// (PageEnv::status), and everywhere else the name stands for the state's word. A loop with such arithmetic
+// and no instruction that reaches the state's word keeps it there throughout, from where control comes into
+// the loop to where it leaves, across its blocks and rounds. In the common case the single-precision
+// arithmetic and frsp leave even the local behind: what they do to the FPSCR waits in a word of its own
+// (PageEnv::deferred, see fpu::single_common), and the local is settled from it where the run or the loop
+// ends and wherever the state is brought up to date, but for an access's slow way, which settles only the
+// state's word (see PageAccessEnv). kNothingPending, the bits of a NaN, which no result of the common case
+// is, says that nothing waits.
 //
 // Unoptimised pages (the sanitizer builds) leave nothing pending and keep no local: their environments
 // reach the state's word, and the runs come to nothing. The two more members of every instruction's
@@ -77,7 +80,7 @@ static_assert(kPagesKeepFpscr == isa::kPagesDeferFpscr);
   if (pending != kNothingPending) fpscr = fpu::settled_fpscr(fpscr, pending);
   pending = kNothingPending;
 }
-// Where a run of arithmetic begins and where it ends.
+// Where a run of arithmetic, or a loop that keeps the FPSCR, begins and where it ends.
 [[gnu::always_inline]] inline void page_keep_fpscr(u32& fpscr, const CPUState* s) {
   if constexpr (kPagesKeepFpscr) fpscr = s->fpscr;
 }
@@ -241,7 +244,7 @@ struct PageEnv {
   u32& condition;  // the condition register but the fields that the instruction's loop keeps (see page_cr)
   bool& so;
 #if defined(__OPTIMIZE__)
-  u32& status;    // the FPSCR: the page's local inside a run of arithmetic, the state's word elsewhere
+  u32& status;    // the FPSCR: the page's local in a run of arithmetic or a loop that keeps it, else the state's
   u64& deferred;  // what the single-precision arithmetic and frsp left pending of it
   u32* fields;    // the condition register fields that the instruction's loop keeps (see page_cr)
 #endif

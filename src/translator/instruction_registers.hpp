@@ -18,7 +18,8 @@ struct GprUse {
 bool reaches_state_gprs(const isa::Instruction* row);
 
 // The instructions that reach the FPSCR in the state, and so end a run of floating-point arithmetic that keeps
-// it in a page's local (see runtime/page_support.hpp): the floating-point and paired-single instructions but
+// it in a page's local, and keep a loop from keeping it throughout (see runtime/page_support.hpp): the
+// floating-point and paired-single instructions but
 // the loads and stores and the moves and selects without a record bit, which leave it alone, and the
 // arithmetic itself, rounding and compares among it; and host calls, whose handlers see the whole state.
 bool reaches_state_fpscr(const isa::Instruction* row, u32 bits);

@@ -633,7 +633,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     }
   }
   em.loops = page_loops(em.words, register_loops(successors, starts, leaves), starts, ends, page);
-  // A hook site's code has ways of its own around the instruction, which keep nothing across them.
+  // A loop with a hook site keeps the FPSCR only across runs of arithmetic, as the code outside loops does:
+  // the site's code has ways of its own around the instruction, which end the run that it meets.
   for (u32 k = 0; k < kWords; ++k) {
     if (em.loops.loop_of[k] != kInNoLoop && site_at(sites, page + 4 * k) != nullptr) {
       em.loops.fpscr[em.loops.loop_of[k]] = false;

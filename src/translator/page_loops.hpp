@@ -57,7 +57,7 @@ struct PageLoops {
 // A loop with floating-point arithmetic keeps the FPSCR in the page's local from where control comes in to
 // where it leaves, across its blocks and rounds, rather than from the start to the end of each block's run
 // of arithmetic, unless an instruction of the loop reaches the state's word itself (a move from or to the
-// FPSCR, a host call).
+// FPSCR, a host call); the generator also leaves out the loops with a hook site.
 
 PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
                      const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page);

@@ -476,10 +476,12 @@ TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
 // the interpreter and the next round in the page again, never the whole loop on the interpreter. In the
 // loop of three blocks the page leaves after the read in the first, and is entered again at the second
 // or the third, blocks inside the loop that the entry switch has no case for. In the third, XER's carry
-// bit is live across each access, and each device sees XER as interpreted. The last two loops make
+// bit is live across each access, and each device sees XER as interpreted. The fourth and fifth loops make
 // double-word floating-point accesses, the load first in one and the store first in the other, so that
-// each takes the page's slow way of its width. The last loop loads singles, whose widening lies on each of
-// the load's ways apart, and doubles them in single precision.
+// each takes the page's slow way of its width. The sixth loads singles, whose widening lies on each of the
+// load's ways apart, and doubles them in single precision; the seventh stores a single-precision sum,
+// whose effect on the FPSCR the page has left pending where the store's slow way leaves the loop (from an
+// FPSCR with XX set, where the sum stays in its common case).
 TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTranslated) {
   struct Device {
     std::vector<u64> log;  // per access: address, value, PC, cycle count and XER
@@ -502,6 +504,7 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
     const char* loop;
     u64 accesses;    // over all rounds
     u64 page_calls;  // at most
+    u32 fpscr = 0;   // at the start
   };
   // The values read alternate between even and odd, so that the middle block of the second loop runs
   // in every other round, its write making three accesses of that round's two.
@@ -510,7 +513,8 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
                         {"device_carry_loop", 2 * kRounds, kRounds + 2},
                         {"device_double_loop", 2 * kRounds, kRounds + 2},
                         {"device_double_store_loop", 2 * kRounds, kRounds + 2},
-                        {"device_single_loop", 2 * kRounds, kRounds + 2}};
+                        {"device_single_loop", 2 * kRounds, kRounds + 2},
+                        {"device_float_store_loop", kRounds, kRounds + 2, kFpscrXx | kFpscrFx}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
     Guest interpreted;
@@ -530,6 +534,7 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
       cpu.gpr[5] = kRounds;
       cpu.gpr[6] = 7;
       cpu.msr = kMsrFp;
+      cpu.fpscr = c.fpscr;
       cpu.fpr[1] = {1.5, 1.5};
       const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
       EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kStopPc);
@@ -837,12 +842,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
         SCOPED_TRACE(::testing::Message()
                      << routine.name << std::hex << ", FPSCR " << mode.fpscr << ", MSR " << mode.msr << ", entered at "
                      << start.pc << ", r3 " << start.address << std::dec << ", slice " << start.slice);
-        Guest interpreted;
-        Guest translated;
-        ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-        u64 interpreted_by_the_loop = 0;
-        for (Guest* g : {&interpreted, &translated}) {
-          CPUState& cpu = g->cpu;
+        const auto prepare = [&](CPUState& cpu) {
           cpu.pc = start.pc;
           cpu.lr = stop;
           cpu.msr = kMsrFp | mode.msr;
@@ -862,10 +862,33 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           cpu.gpr[6] = static_cast<u32>(-2);
           for (const auto& [f, value] : routine.fprs) cpu.fpr[f] = {value, 0.0};
           mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
-          const u64 interpreted_before = gcn_interpreter_retired_instructions;
-          g->run(stop, start.slice);
-          if (g == &translated) interpreted_by_the_loop = gcn_interpreter_retired_instructions - interpreted_before;
+        };
+        Guest interpreted;
+        Guest translated;
+        ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+        for (Guest* g : {&interpreted, &translated}) prepare(g->cpu);
+        interpreted.run(stop, 0);
+        const u64 interpreted_before = gcn_interpreter_retired_instructions;
+        if (start.slice == 0) {
+          translated.run(stop, 0);
+        } else {
+          // Wherever a slice ends, the state is already the interpreter's there (the FPSCR that a loop keeps
+          // in the page's local settled), not only once the run is over: the interpreter is brought to each
+          // count at which a slice stops the translated run.
+          Guest partial;
+          prepare(partial.cpu);
+          GcnRunEnd end = GcnRunEnd::kDeadline;
+          for (int guard = 0; guard < 100'000 && (end == GcnRunEnd::kDeadline || end == GcnRunEnd::kYield); ++guard) {
+            translated.cpu.deadline = translated.cpu.cycles + start.slice;
+            end = gcn_run(&translated.cpu, stop);
+            if (end != GcnRunEnd::kDeadline) continue;
+            while (partial.cpu.cycles < translated.cpu.cycles) gcn_interpreter_step(&partial.cpu);
+            SCOPED_TRACE(::testing::Message() << "stopped at cycle " << translated.cpu.cycles);
+            expect_same_state(partial.cpu, translated.cpu);
+          }
+          EXPECT_NE(end, GcnRunEnd::kDeadline) << "the run did not finish";
         }
+        const u64 interpreted_by_the_loop = gcn_interpreter_retired_instructions - interpreted_before;
         EXPECT_EQ(translated.cpu.pc, start.address == kNothing ? 0x300u : (mode.msr != 0 ? 0x700u : stop));
         EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
         expect_same_state(interpreted.cpu, translated.cpu);
@@ -881,26 +904,35 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
 
 // A loop without end whose head leaves its common case to the interpreter (before the first inexact
 // result, and rounding toward zero in every round) stops at the first way back past the deadline, as the
-// page's own loops do.
+// page's own loops do, with the interpreter's state there; so does the same loop in its common case.
 TEST_F(Translated, ALoopWhoseHeadLeavesItsCommonCaseStopsAtTheDeadline) {
   constexpr u32 kLoopWords = 2;
-  for (const u32 fpscr : {0u, 1u}) {
+  for (const u32 fpscr : {0u, 1u, kFpscrXx | kFpscrFx}) {
     for (const u64 deadline : {1ull, 2ull, 101ull}) {
       SCOPED_TRACE(::testing::Message() << "FPSCR " << fpscr << ", deadline " << deadline);
+      const auto prepare = [&](CPUState& cpu) {
+        cpu.pc = symbol("float_spin");
+        cpu.msr = kMsrFp;
+        cpu.fpscr = fpscr;
+        cpu.fpr[1] = {1.0, 1.0};
+        cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
+      };
       Guest translated;
       ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
       CPUState& cpu = translated.cpu;
-      cpu.pc = symbol("float_spin");
-      cpu.msr = kMsrFp;
-      cpu.fpscr = fpscr;
-      cpu.fpr[1] = {1.0, 1.0};
-      cpu.fpr[2] = {static_cast<f64>(0.1f), 0.0};
+      prepare(cpu);
       cpu.deadline = deadline;
       EXPECT_EQ(gcn_run(&cpu, symbol("_exit")), GcnRunEnd::kDeadline);
       EXPECT_GE(cpu.cycles, deadline);
       EXPECT_LT(cpu.cycles, deadline + kLoopWords);
       EXPECT_EQ(cpu.pc, symbol("float_spin"));
       EXPECT_GT(gcn_dispatch_stats(&cpu).native_calls, 0u);
+      // With XX already set, the arithmetic stays in its common case, whose effect on the FPSCR the loop
+      // keeps pending across its rounds: settled where the loop stops, it is the interpreter's there.
+      Guest interpreted;
+      prepare(interpreted.cpu);
+      while (interpreted.cpu.cycles < cpu.cycles) gcn_interpreter_step(&interpreted.cpu);
+      expect_same_state(interpreted.cpu, cpu);
     }
   }
 }

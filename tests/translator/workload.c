@@ -272,6 +272,21 @@ __asm__(
     "  addi 3, 3, 1\n"
     "  blr\n");
 
+/* Never called by main either: r5 rounds of single-precision arithmetic whose result is stored to the
+   device word at r3, so that the store's slow way leaves the loop with the arithmetic's effect on the FPSCR
+   still pending, and the interpreter runs the rest of the round. */
+__asm__(
+    ".text\n"
+    ".globl device_float_store_loop\n"
+    "device_float_store_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  fadds 1, 1, 1\n"
+    "  stfs 1, 8(3)\n"
+    "  addi 6, 6, 1\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: a whole page of zero words, as the padding between two sections may be.
    Not one of its words decodes, so every entry raises the illegal instruction at once. */
 __asm__(
