@@ -340,6 +340,156 @@ struct Generator {
     out << "lis 29,0xCC00\n  " << (coin() ? "lwz " : "stw ") << gpr() << "," << (below(64) * 4) << "(29)";
   }
 
+  // The functions that the sequences call, on pages of their own (callees[0]), and those that these call
+  // in turn, on pages after those (callees[1]): every call goes to another page. The data words of the
+  // calls (saved return addresses, instruction words) join the patches'.
+  std::ostringstream callees[2];
+  u32 calls = 0;
+
+  // A callee's work: a few instructions of the kinds the sequences have, and with `device` now and then
+  // a store that nothing backs, which raises a data storage exception in the middle of the callee's page.
+  void callee_body() {
+    for (u32 k = 1 + below(4); k > 0; --k) {
+      out << "  ";
+      const u32 pick = below(8);
+      if (options.device && pick == 0) {
+        if (below(4) == 0) {
+          out << "lis 29," << kUnbacked << "\n  stw " << gpr() << "," << (below(64) * 4) << "(29)";
+        } else {
+          device_access();
+        }
+      } else if (options.memory && pick < 3) {
+        memory_instruction();
+      } else {
+        (options.floating && pick < 5) ? float_instruction() : integer_instruction();
+      }
+      out << "\n";
+    }
+  }
+
+  // The two functions of a pair that call each other, one on each level of callees, down to the depth in
+  // r29, pushing their return addresses on the stack at r28; the work on their way back is their own.
+  void recursive_pair(const std::string& id) {
+    for (u32 level = 0; level < 2; ++level) {
+      std::swap(out, callees[level]);
+      const std::string self = (level == 0 ? "down" : "up") + id;
+      const std::string other = (level == 0 ? "up" : "down") + id;
+      out << self << ":\n  mflr 0\n  stwu 0,4(28)\n  addic. 29,29,-1\n  beq 1f\n  bl " << other << "\n1:\n";
+      const u32 d = 2 + below(26);
+      out << "  mulli " << d << "," << d << "," << static_cast<s32>(static_cast<s16>(word())) << "\n  xori " << d << ","
+          << d << "," << (word() & 0xFFFF) << "\n";
+      out << "  lwz 0,0(28)\n  addi 28,28,-4\n  mtlr 0\n  blr\n";
+      std::swap(out, callees[level]);
+    }
+  }
+  static constexpr u32 kRecursionStack = 24576;  // bytes, for depths up to 6000
+  static constexpr u32 kUnbacked = 0x3000;       // the upper half of an address that nothing backs
+
+  // A loop of a few rounds, counted in CTR, which no callee changes: around a call, so that the way back
+  // goes to code before the call, or after one, headed by the word after the call, where the page keeps
+  // registers of the loop in host locals, which the way back from the call reads from the state first.
+  void loop_and_call() {
+    out << "li 31," << 2 + below(3) << "\n  mtctr 31\n";
+    const bool around = coin();
+    const std::string head = around ? "round" + std::to_string(calls) : "back" + std::to_string(calls);
+    if (around) {
+      out << head << ":\n";
+      for (u32 k = 1 + below(3); k > 0; --k) {
+        out << "  ";
+        integer_instruction();
+        out << "\n";
+      }
+    }
+    out << "  ";
+    call(0);
+    out << "\n";
+    for (u32 k = 1 + below(3); k > 0; --k) {
+      out << "  ";
+      integer_instruction();
+      out << "\n";
+    }
+    out << "  bdnz " << head;
+  }
+
+  // A call from the code being written to a new function among callees[level]. The function does some
+  // work, at the first level now and then calling a function of the next level itself or starting a
+  // recursion, and most often returns to the word after the call (with blr or a branch there); else it
+  // returns past the words after the call, or, with `self_modifying`, writes over one of those words
+  // first, which the caller writes back once it has run it.
+  void call(u32 level) {
+    const std::string id = std::to_string(calls++);
+    const u32 kind = below(12);
+    if (level == 0 && kind == 0) {
+      const u32 depth = below(3) == 0 ? 3000 + below(3000) : 1 + below(8);
+      out << "lis 28,stack@ha\n  addi 28,28,stack@l\n  li 29," << depth << "\n  bl down" << id << "\nback" << id
+          << ":\n";
+      recursive_pair(id);
+      return;
+    }
+    const bool nests = level == 0 && kind < 4;
+    const bool skips = kind == 4 || kind == 5;
+    const bool patches = options.self_modifying && (kind == 6 || kind == 7);
+    out << "bl callee" << id << "\nback" << id << ":\n";
+    std::string site;
+    if (skips) {
+      for (u32 k = 1 + below(2); k > 0; --k) {
+        out << "  ";
+        integer_instruction();
+        out << "\n";
+      }
+      out << "resume" << id << ":\n";
+    } else if (patches) {
+      for (u32 k = below(3); k > 0; --k) {
+        out << "  ";
+        integer_instruction();
+        out << "\n";
+      }
+      std::ostringstream word_text;
+      std::swap(out, word_text);
+      integer_instruction();
+      out << "\n";
+      std::swap(out, word_text);
+      site = word_text.str();
+      out << "site" << id << ":\n  " << site;
+      out << "  lis 31,old" << id << "@ha\n  lwz 31,old" << id << "@l(31)\n  lis 29,site" << id << "@ha\n  stw 31,site"
+          << id << "@l(29)\n";
+      patch_words << "old" << id << ":\n  " << site;
+    }
+    out << "  ";
+    std::swap(out, callees[level]);
+    out << "callee" << id << ":\n";
+    if (nests) {
+      out << "  mflr 0\n  lis 31,link" << id << "@ha\n  stw 0,link" << id << "@l(31)\n";
+      patch_words << "link" << id << ":\n  .long 0\n";
+    }
+    callee_body();
+    if (nests) {
+      out << "  ";
+      call(level + 1);
+      out << "\n";
+      callee_body();
+      out << "  lis 31,link" << id << "@ha\n  lwz 0,link" << id << "@l(31)\n  mtlr 0\n";
+    }
+    if (patches) {
+      std::ostringstream replacement;
+      std::swap(out, replacement);
+      integer_instruction();
+      std::swap(out, replacement);
+      patch_words << "new" << id << ":\n  " << replacement.str() << "\n";
+      out << "  lis 31,new" << id << "@ha\n  lwz 31,new" << id << "@l(31)\n  lis 29,site" << id << "@ha\n  stw 31,site"
+          << id << "@l(29)\n";
+    }
+    const std::string to = skips ? "resume" + id : "back" + id;
+    if (coin()) {
+      out << "  b " << to << "\n";
+    } else if (skips) {
+      out << "  lis 31," << to << "@ha\n  addi 31,31," << to << "@l\n  mtlr 31\n  blr\n";
+    } else {
+      out << "  blr\n";
+    }
+    std::swap(out, callees[level]);
+  }
+
   void sequence(u32 index) {
     out << "  lis 1,record" << index << "@ha\n  addi 1,1,record" << index << "@l\n";
     out << "  lfd 0,392(1)\n  mtfsf 0xff,0\n  lwz 0,384(1)\n  mtcrf 0xff,0\n  lwz 0,388(1)\n  mtxer 0\n";
@@ -361,8 +511,12 @@ struct Generator {
     for (u32 n = 0; n < options.length; ++n) {
       out << "  ";
       const u32 pick = below(10);
-      if (options.self_modifying && pick == 0 && below(3) == 0) {
+      if (options.self_modifying && !options.calls && pick == 0 && below(3) == 0) {
         self_modifying_store(index);
+      } else if (options.calls && pick == 2 && below(3) != 0) {
+        call(0);
+      } else if (options.calls && pick == 3 && below(4) == 0) {
+        loop_and_call();
       } else if (options.device && pick == 1 && below(3) == 0) {
         device_access();
       } else if (options.memory && pick < 2) {
@@ -429,6 +583,9 @@ std::string random_program(std::mt19937& random, const RandomProgramOptions& opt
   g.out << "  .text\n  .globl _start\n_start:\n";
   for (u32 k = 0; k < options.sequences; ++k) g.sequence(k);
   g.out << "  li 0,1\n  li 3,0\n  sc\n";
+  if (options.calls) {
+    for (const std::ostringstream& level : g.callees) g.out << "  .balign 4096\n" << level.str();
+  }
   g.out << "  .data\n" << g.patch_words.str();
   for (u32 k = 0; k < options.sequences; ++k) g.record(k);
   g.out << "  .space 65536\n";  // the output records, 64 KiB after the inputs
@@ -436,6 +593,7 @@ std::string random_program(std::mt19937& random, const RandomProgramOptions& opt
     g.out << "buffer" << k << ":\n";
     for (u32 w = 0; w < kBufferSize / 4; ++w) g.out << "  .long " << g.word() << "\n";
   }
+  if (options.calls) g.out << "stack:\n  .space " << Generator::kRecursionStack << "\n";
   return g.out.str();
 }
 
@@ -483,16 +641,21 @@ std::vector<u8> run_linux_program(CPUState& cpu) {
       ADD_FAILURE() << "the program stopped at " << std::hex << cpu.pc << " (srr0 " << cpu.srr0 << ")";
       break;
     }
-    cpu.pending_exceptions = 0;
-    cpu.msr = cpu.srr1 & 0xFFFF;
-    cpu.pc = cpu.srr0;
-    if (cpu.gpr[0] == 1) break;
-    u32 available = 0;
-    const u8* bytes = gcn_mem_resolve(&cpu, cpu.gpr[4], &available);
-    output.insert(output.end(), bytes, bytes + cpu.gpr[5]);
-    cpu.gpr[3] = cpu.gpr[5];
+    if (!serve_linux_call(cpu, output)) break;
   }
   return output;
+}
+
+bool serve_linux_call(CPUState& cpu, std::vector<u8>& output) {
+  cpu.pending_exceptions = 0;
+  cpu.msr = cpu.srr1 & 0xFFFF;
+  cpu.pc = cpu.srr0;
+  if (cpu.gpr[0] == 1) return false;
+  u32 available = 0;
+  const u8* bytes = gcn_mem_resolve(&cpu, cpu.gpr[4], &available);
+  output.insert(output.end(), bytes, bytes + cpu.gpr[5]);
+  cpu.gpr[3] = cpu.gpr[5];
+  return true;
 }
 
 }  // namespace sablon::testing

@@ -37,6 +37,17 @@ struct RandomProgramOptions {
   // are supervisor registers, so that such a program runs with MSR[PR] clear. The reference knows none
   // of this either.
   bool paired = false;
+  // Calls to functions on pages of their own, which come back: leaves, functions that call a function on
+  // a further page in turn, pairs on two pages that call each other down to a depth of up to a few
+  // thousand, and callees that return past the word after the call or branch back to it. With
+  // `self_modifying` the stores into code are the callees': each writes an instruction word over the
+  // word after the call or one a little further on, and the caller, having run it, writes the old word
+  // back, so that its page matches its translation again. With `device` the callees reach the hardware
+  // register window too, and now and then make a store that nothing backs, which raises a data storage
+  // exception; the program's runner goes on after the store (not `run_linux_program`). Some calls lie in a
+  // loop of a few rounds, or are followed by one that the word after the call heads. Without those two
+  // options such a program still runs under the reference.
+  bool calls = false;
 };
 
 // The device behind the hardware register window of a random program: each read answers a value
@@ -65,5 +76,9 @@ bool build_program(const std::string& source, const std::string& directory, std:
 // Runs a program that the processor already holds from its PC, serving its write and exit system calls
 // as Linux would; returns what it wrote. Stops with a test failure at anything else.
 std::vector<u8> run_linux_program(CPUState& cpu);
+
+// After a run that ended at the system call vector: serves the write or the exit call there as Linux would,
+// appending what a write writes to `output`, and returns to the program. False at the exit call.
+bool serve_linux_call(CPUState& cpu, std::vector<u8>& output);
 
 }  // namespace sablon::testing
