@@ -143,5 +143,10 @@ TEST_F(Differential, MixedSequencesAgreeWithTheReference) {
   for (u32 seed : {21u, 22u}) check({.sequences = 64, .length = 32}, seed);
 }
 
+// Calls to other pages, nested, recursing thousands deep and returning elsewhere, as ordinary user code.
+TEST_F(Differential, SequencesThatCallOtherPagesAgreeWithTheReference) {
+  for (u32 seed : {31u, 32u}) check({.sequences = 48, .length = 32, .floating = false, .calls = true}, seed);
+}
+
 }  // namespace
 }  // namespace sablon::testing
