@@ -15,15 +15,13 @@
 
 namespace sablon::testing {
 
-Outcome run_random_dol(const std::string& path, bool translated, bool paired) {
-  runtime::reset_native_code();
+void load_random_dol(CPUState& cpu, const std::string& path, bool translated, bool paired) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<u8> file{std::istreambuf_iterator<char>(in), {}};
   std::string error;
   const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
-  EXPECT_TRUE(dol) << error;
-  CPUState cpu{};
-  EXPECT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
+  ASSERT_TRUE(dol) << error;
+  ASSERT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
   for (const machine::DolSection& s : dol->sections) {
     u32 available = 0;
     std::memcpy(gcn_mem_resolve(&cpu, s.address, &available), file.data() + s.file_offset, s.size);
@@ -34,6 +32,13 @@ Outcome run_random_dol(const std::string& path, bool translated, bool paired) {
   cpu.pc = dol->entry;
   // HID2 and the GQRs, which paired work sets, are supervisor registers.
   cpu.msr = paired ? kMsrFp : kMsrFp | kMsrPr;
+}
+
+Outcome run_random_dol(const std::string& path, bool translated, bool paired) {
+  runtime::reset_native_code();
+  CPUState cpu{};
+  load_random_dol(cpu, path, translated, paired);
+  if (::testing::Test::HasFatalFailure()) return {};
   RandomDevice device;
   cpu.device_read = &RandomDevice::read;
   cpu.device_write = &RandomDevice::write;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "runtime/cpu_state.hpp"
 
 namespace sablon::testing {
 
@@ -16,6 +17,10 @@ struct Outcome {
   u64 misses;  // pages whose bytes no longer matched their translation: the sequences patched them
   u64 native_calls;
 };
+
+// Initialises `cpu` and loads a random-sequence program's DOL into it, at its entry, with the program's own
+// page registry bound where `translated`, in the mode the program's work needs (see run_random_dol).
+void load_random_dol(CPUState& cpu, const std::string& path, bool translated, bool paired = false);
 
 // Translated through the program's own page registry, or interpreted. `paired`: a program written with
 // paired-single work, which runs in supervisor mode and records more per sequence.
