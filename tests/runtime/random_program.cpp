@@ -653,6 +653,10 @@ bool serve_linux_call(CPUState& cpu, std::vector<u8>& output) {
   if (cpu.gpr[0] == 1) return false;
   u32 available = 0;
   const u8* bytes = gcn_mem_resolve(&cpu, cpu.gpr[4], &available);
+  if (cpu.gpr[0] != 4 || bytes == nullptr || available < cpu.gpr[5]) {
+    ADD_FAILURE() << "a system call that is not a write to memory, at " << std::hex << cpu.pc;
+    return false;
+  }
   output.insert(output.end(), bytes, bytes + cpu.gpr[5]);
   cpu.gpr[3] = cpu.gpr[5];
   return true;

@@ -8,6 +8,7 @@
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/overlay_module.hpp"
 #include "runtime/random_program.hpp"
 
 namespace sablon::testing {
@@ -56,13 +57,15 @@ struct ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   // Runs one slice, serving the system call that ends it, if one does, or going on after the store that
-  // raised a data storage exception; returns the instructions retired.
-  u64 slice(u64 length, u32 stop_pc, GcnRunEnd& end) {
+  // raised a data storage exception; returns the instructions retired. With `serves` false the processor
+  // is left as the slice left it, whatever ended it.
+  u64 slice(u64 length, u32 stop_pc, GcnRunEnd& end, bool serves = true) {
     cpu.deadline = length == 0 ? 0 : cpu.cycles + length;
     const u64 before = gcn_native_retired_instructions + gcn_interpreter_retired_instructions;
     end = gcn_run(&cpu, stop_pc);
     const u64 retired = gcn_native_retired_instructions + gcn_interpreter_retired_instructions - before;
     stopped = cpu;
+    if (!serves) return retired;
     if (end == GcnRunEnd::kException && cpu.pc == 0xC00) {
       exited = !serve_linux_call(cpu, output);
     } else if (end == GcnRunEnd::kFault && cpu.pc == 0x300) {
@@ -151,6 +154,72 @@ TEST(RandomTranslatedCalls, CallsStopWhereTheRunLoopStopsAndGiveTheInterpretersS
     EXPECT_EQ(std::memcmp(chained.cpu.mem2, interpreted.cpu.mem2, kGcnMem2Size), 0) << "MEM2";
     EXPECT_GT(gcn_dispatch_stats(&chained.cpu).native_calls, 0u);
   }
+}
+
+// Every word of every page of the program, entered with the same registers (pointers into RAM apart from
+// the program's, a short depth in r29 for the recursions) and a deadline a few cycles to a few hundred on:
+// the pages that make their calls as host calls stop where the run loop that calls every page itself stops,
+// with the same state and count of retired instructions, and leave what the interpreter leaves after as
+// many instructions. Memory and the devices' logs are the same on all three at the end. (Each word is
+// entered under every deadline before the next: a callee's store over its caller's code, which a run that
+// stops early does not write back, leaves the caller's page to the interpreter from then on, and pages
+// entered in order are entered before the callees after them patch them.)
+TEST(RandomTranslatedCalls, EveryWordEnteredUnderADeadlineStopsWhereTheRunLoopAndTheInterpreterStop) {
+  const GcnOverlayModule* module = sablon_overlay_module();
+  ASSERT_NE(module, nullptr);
+  runtime::reset_native_code();
+  ProgramRun looped(true);
+  ProgramRun chained(true);
+  ProgramRun interpreted(false);
+  u32 mismatches = 0;
+  for (u32 row = 0; row < module->page_count; ++row) {
+    const GcnOverlayPage& page = module->pages[row];
+    for (u32 pc = page.page_start; pc < page.page_end; pc += 4) {
+      for (const u64 room : {1ull, 6ull, 40ull, 300ull}) {
+        for (ProgramRun* run : {&looped, &chained, &interpreted}) {
+          CPUState& c = run->cpu;
+          for (u32 r = 0; r < 32; ++r) c.gpr[r] = 0x90800000 + 0x1000 * r;
+          c.gpr[29] = 5;
+          c.pc = pc;
+          c.lr = 0x90000000;
+          c.ctr = 3;
+          c.cr = c.xer = c.srr0 = c.srr1 = c.dar = c.dsisr = 0;
+          c.msr = kMsrFp | kMsrPr;
+          c.pending_exceptions = 0;
+          c.yield = 0;  // which a device may have asked for at the end of the last entry's run
+        }
+        GcnRunEnd ends[3];
+        const u64 start = looped.cpu.cycles;
+        const u64 looped_retired = looped.slice(room, kUnreached, ends[0], false);
+        const u64 chained_retired = chained.slice(room, ~0u, ends[1], false);
+        // The interpreter runs as many instructions, one a slice, and on to the exception, where the pages'
+        // run ended in one: a page runs its block on past the deadline.
+        const bool raised = ends[1] == GcnRunEnd::kException || ends[1] == GcnRunEnd::kFault;
+        u64 interpreted_retired = 0;
+        do {
+          interpreted_retired += interpreted.slice(1, ~0u, ends[2], false);
+        } while ((interpreted_retired < chained_retired || (raised && interpreted_retired == chained_retired)) &&
+                 (ends[2] == GcnRunEnd::kDeadline || ends[2] == GcnRunEnd::kYield));
+        const std::string differences = different_stops(chained.stopped, looped.stopped) +
+                                        (ends[1] != ends[0] ? " end" : "") +
+                                        (chained_retired != looped_retired ? " retired" : "");
+        const std::string interpreted_differences = different_stops(chained.stopped, interpreted.stopped) +
+                                                    (chained_retired != interpreted_retired ? " retired" : "");
+        if ((!differences.empty() || !interpreted_differences.empty()) && ++mismatches <= 5) {
+          ADD_FAILURE() << std::hex << "entered at " << pc << std::dec << " with " << room
+                        << " cycles of room, the run loop stopping at cycle " << looped.stopped.cycles - start
+                        << ", the chained pages at " << chained.stopped.cycles - start
+                        << ": differing from the run loop in" << differences << ", from the interpreter in"
+                        << interpreted_differences;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(chained.device.device.log, looped.device.device.log);
+  EXPECT_EQ(chained.device.device.log, interpreted.device.device.log);
+  EXPECT_EQ(std::memcmp(chained.cpu.mem2, looped.cpu.mem2, kGcnMem2Size), 0) << "MEM2";
+  EXPECT_EQ(std::memcmp(chained.cpu.mem2, interpreted.cpu.mem2, kGcnMem2Size), 0) << "MEM2";
 }
 
 }  // namespace
