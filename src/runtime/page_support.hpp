@@ -1,8 +1,7 @@
 // What translated pages are made of: the instruction semantics, the environment in which they run inside
 // a page (the cycle count, XER's carry bit and the condition register kept in locals, stored with the PC
-// only on slow paths, a copy of XER's summary overflow, the FPSCR in a local across a block's
-// floating-point arithmetic or a whole loop of it, and the count at which the page's loops leave), and the
-// page exits.
+// only on slow paths, a copy of XER's summary overflow, the FPSCR in a local across a block's or a loop's
+// floating-point arithmetic, and the count at which the page's loops leave), and the page exits.
 #pragma once
 
 #include <bit>
@@ -51,14 +50,12 @@ struct StateCarry {};
 // from the first arithmetic instruction of a run of them to the end of the block, or to an instruction that
 // reaches the state's FPSCR itself (any other floating-point or paired-single instruction but the loads and
 // stores and the moves and selects without a record bit, and a host call), the page keeps it in a local
-// (PageEnv::status), and everywhere else the name stands for the state's word. A loop with such arithmetic
-// and no instruction that reaches the state's word keeps it there throughout, from where control comes into
-// the loop to where it leaves, across its blocks and rounds. In the common case the single-precision
-// arithmetic and frsp leave even the local behind: what they do to the FPSCR waits in a word of its own
-// (PageEnv::deferred, see fpu::single_common), and the local is settled from it where the run or the loop
-// ends and wherever the state is brought up to date, but for an access's slow way, which settles only the
-// state's word (see PageAccessEnv). kNothingPending, the bits of a NaN, which no result of the common case
-// is, says that nothing waits.
+// (PageEnv::status), elsewhere the name stands for the state's word, and a loop of such arithmetic without
+// such an instruction keeps it there from where control comes in to where it leaves. In the common case the
+// single-precision arithmetic and frsp leave even the local behind: what they do to the FPSCR waits in a word
+// of its own (PageEnv::deferred, see fpu::single_common), settled into the local where the run or loop ends
+// and wherever the state is brought up to date, but for an access's slow way, which settles only the state's
+// word (see PageAccessEnv). kNothingPending (a NaN's bits, which no common result has) says nothing waits.
 //
 // Unoptimised pages (the sanitizer builds) leave nothing pending and keep no local: their environments
 // reach the state's word, and the runs come to nothing. The two more members of every instruction's
