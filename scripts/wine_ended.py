@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
-"""Tells, from a ctest log of a run under Wine, which failed tests Wine ended rather than the tests.
+"""Tells, from a ctest log of a run under Wine, which failed tests to start once more, alone.
 
   scripts/wine_ended.py LOG
 
-With many Wine processes starting at once, Wine now and then ends a program before any of its code has
-run (it fails within hundredths of a second, having written nothing), and now and then, once the
-program's tests have all passed, the host's own libraries fail a heap check as Wine shuts the program
-down (glibc's message follows the test's passing summary). Prints the numbers of the failed tests, one
-a line, when every test in ctest's list of failures is one of those; prints nothing otherwise.
+With many Wine processes at once, Wine now and then ends a program before any of its code has run (it
+fails within hundredths of a second, having written nothing), now and then the host's own libraries
+fail a heap check as Wine shuts down a program whose tests have all passed (glibc's message follows the
+test's passing summary), and now and then a program fails in some other way that it never does run
+alone. Every test also runs natively in the other builds, where no second run is given. Under Wine a
+failed test is started once more, alone, and that run's outcome stands.
+
+Prints the number and name of each failed test, one a line, with what its first run showed, when ctest
+listed no more than `MAX_AGAIN` of them; prints nothing when it listed more (a fault of the build, which
+a second run would only make slower to report).
 """
 
 import re
 import sys
+
+# More failures than this at once are the build's, not Wine's.
+MAX_AGAIN = 20
 
 
 def failed_tests(log):
@@ -27,7 +35,7 @@ def failed_tests(log):
 
 
 # A test's result line: "  9/20 Test #1185: Name ......***Failed    0.01 sec".
-RESULT = re.compile(r"^\s*\d+/\d+ Test +#(\d+): (\S+) .*?(\*{3}\w+|Passed)\s+(\d+\.\d+) sec\s*$")
+RESULT = re.compile(r"^\s*\d+/\d+ Test +#(\d+): (\S+) .*?(\*{3}\w+(?:: [\w ]+?)?|Passed)\s+(\d+\.\d+) sec\s*$")
 
 
 # glibc's heap checks, which only the host's own libraries under Wine meet (a Windows program's heap is
@@ -54,36 +62,40 @@ def failed_outputs(log):
     return failures
 
 
-def ended_by_wine(status, seconds, output):
-    """Whether Wine, not the test, ended a failed test: as the program started, before any of its code
-    had run, or, once every test of the run had passed, with a fault of the host's libraries at shut-down."""
-    if status != "***Failed":
-        return False
-    if seconds < 0.05 and not any(line.strip() for line in output):
-        return True
+def first_run(status, seconds, output):
+    """What a failed test's first run showed, in a few words."""
+    if status == "***Failed" and seconds < 0.05 and not any(line.strip() for line in output):
+        return "ended as it started, having written nothing"
     passed = next((i for i, line in enumerate(output) if line.startswith("[  PASSED  ] ")), None)
-    return (passed is not None and not any(line.startswith("[  FAILED  ]") for line in output)
-            and any(HEAP_CHECK.match(line) for line in output[passed + 1:]))
+    if (passed is not None and not any(line.startswith("[  FAILED  ]") for line in output)
+            and any(HEAP_CHECK.match(line) for line in output[passed + 1:])):
+        return "a heap check of the host's libraries after its tests had passed"
+    failed = [line[len("[  FAILED  ] "):].strip() for line in output if line.startswith("[  FAILED  ] ")]
+    if failed:
+        return "failed: " + failed[0]
+    return f"{status.strip('*').lower()} after {seconds:.2f} s"
 
 
-def ended_by_wine_alone(log):
-    """The numbers of the failed tests that Wine ended (see `ended_by_wine`), if no other test failed:
-    every test of ctest's own list of failures (which names those of any kind) must be one."""
-    listed = set()
-    for name in failed_tests(log):
-        number = name.split(" - ", 1)[0]
+def to_run_again(log):
+    """The number and name of each failed test of ctest's own list of failures (which names those of any
+    kind), with what its first run showed; none when more than `MAX_AGAIN` failed or one is not named by
+    its number."""
+    listed = {}
+    for entry in failed_tests(log):
+        number, _, name = entry.partition(" - ")
         if not number.isdigit():
             return []
-        listed.add(int(number))
-    ended = {number for number, status, seconds, output in failed_outputs(log)
-             if ended_by_wine(status, seconds, output)}
-    return sorted(listed) if listed and listed <= ended else []
+        listed[int(number)] = name.split(" ", 1)[0]
+    if len(listed) > MAX_AGAIN:
+        return []
+    shown = {number: first_run(status, seconds, output) for number, status, seconds, output in failed_outputs(log)}
+    return [(number, name, shown.get(number, "no result line")) for number, name in sorted(listed.items())]
 
 
 def main():
     with open(sys.argv[1], encoding="utf-8", errors="replace") as log:
-        for number in ended_by_wine_alone(log.read()):
-            print(number)
+        for number, name, shown in to_run_again(log.read()):
+            print(f"{number} {name}: {shown}")
 
 
 if __name__ == "__main__":
