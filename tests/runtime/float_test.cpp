@@ -624,6 +624,41 @@ TEST(FloatingPointHelpers, SingleProductAndRoundingWorkOnTheFirstHalves) {
   }
 }
 
+// lfs's widening is exact: every denormal single normalised, and the rest as the host widens them, but for
+// the NaNs, signalling ones too, which keep their fraction's bits where the host's conversion would quiet
+// them. Both the whole conversion and the load's form with its common case in line.
+TEST(FloatingPointHelpers, WideningForLoadsIsExactAndKeepsNaNsBitForBit) {
+  const auto host = [](u32 w) { return std::bit_cast<u64>(static_cast<f64>(std::bit_cast<f32>(w))); };
+  for (u32 sign : {0u, 0x80000000u}) {
+    for (u32 fraction = 0; fraction < 0x800000; ++fraction) {
+      const u32 w = sign | fraction;  // zeros and denormals
+      ASSERT_EQ(isa::single_to_double_bits(w), host(w)) << std::hex << w;
+      ASSERT_EQ(std::bit_cast<u64>(isa::single_to_double(w)), host(w)) << std::hex << w;
+    }
+  }
+  for (u64 k = 0; k < 0x100000000ull; k += 0x10001) {  // a stride through every exponent and fraction
+    const u32 w = static_cast<u32>(k);
+    if ((w & 0x7F800000) == 0x7F800000) continue;
+    ASSERT_EQ(isa::single_to_double_bits(w), host(w)) << std::hex << w;
+  }
+  const struct {
+    u32 single;
+    u64 value;
+  } cases[] = {
+      {0x7F800000, 0x7FF0000000000000},  // infinity
+      {0xFF800000, 0xFFF0000000000000},  // minus infinity
+      {0x7F800001, 0x7FF0000020000000},  // a signalling NaN stays signalling
+      {0xFFBFFFFF, 0xFFF7FFFFE0000000},  // and keeps its whole fraction
+      {0x7FC00000, 0x7FF8000000000000},  // the quiet NaN
+      {0x00000001, 0x36A0000000000000},  // 2^-149, the smallest denormal
+      {0x00400000, 0x3800000000000000},  // 2^-127
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isa::single_to_double_bits(c.single), c.value) << std::hex << c.single;
+    EXPECT_EQ(std::bit_cast<u64>(isa::single_to_double(c.single)), c.value) << std::hex << c.single;
+  }
+}
+
 // stfs's narrowing truncates, never rounds; exponents below a single's denormalise, and past the smallest
 // denormal give the signed zero. The common case in line and the whole conversion agree.
 TEST(FloatingPointHelpers, NarrowingForStoresTruncatesAndDenormalises) {
