@@ -222,6 +222,35 @@ template <u64 Locals>
   page_split_cr<Locals>(cr, crf);
 }
 
+// A single-precision result fills both halves of its register. Where a block's own code writes one, the page
+// stores the first half only and owes the state the second (the same value): it pays what it owes, copying
+// the first halves into the second, where the block ends, on every way out of it and before an instruction
+// that reads a second half or writes a first half alone. A block that writes a register again and again
+// (a run of single-precision arithmetic) thus stores its second half once. `Owed` names the registers by
+// bit; where a block ends, in line. Each first half is read back from the state there, as the compiler
+// must: were it to take the value it stored, it would keep every result the block wrote in a host register
+// up to the block's end.
+template <u32 Owed, u32... F>
+[[gnu::always_inline]] inline void page_pay_halves(CPUState* s, std::integer_sequence<u32, F...>) {
+  ((((Owed >> F) & 1) != 0 ? void(s->fpr[F].ps1 = *static_cast<volatile const f64*>(&s->fpr[F].ps0)) : void()), ...);
+}
+template <u32 Owed>
+[[gnu::always_inline]] inline void page_pay_halves(CPUState* s) {
+  page_pay_halves<Owed>(s, std::make_integer_sequence<u32, 32>());
+}
+// The same on a way out of the block, where the page names the mask in a local (or a store's way out that
+// may unwind the page, see PageEnv): out of line, and nothing where nothing is owed.
+[[gnu::noinline]] inline void page_pay_halves(CPUState* s, u32 owed) {
+  for (; owed != 0; owed &= owed - 1) {
+    GcnFpr& f = s->fpr[std::countr_zero(owed)];
+    f.ps1 = f.ps0;
+  }
+}
+[[gnu::always_inline]] inline void page_pay_owed_halves(CPUState* s, u32 owed) {
+  if (owed != 0) [[unlikely]]
+    page_pay_halves(s, owed);
+}
+
 // `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision
 // values (or NaNs), from what the instructions before it in its block wrote there, so that its common case
 // need not test them. `Carry`: PageBit where the page keeps the carry in a local, else StateCarry. `FpOn`:
@@ -246,6 +275,13 @@ struct PageEnv {
   u32* fields;    // the condition register fields that the instruction's loop keeps (see page_cr)
 #endif
   u32* gprs;  // the page's locals (see page_store_locals)
+  // The floating-point registers whose second half the page owes the state before this instruction, and
+  // whether the instruction's own single-precision result may leave its second half owed too: the page
+  // then counts it owed after the instruction (see page_pay_halves).
+  u32 owed_halves = 0;
+  bool owes_half = false;
+  // Only an access's environment takes a slow way apart (PageAccessEnv).
+  static constexpr bool slow_access = false;
   static constexpr bool kKeepsCrFields = kPageKeepsCrFields<Locals>;
   [[gnu::always_inline]] void sync() const {
 #if defined(__OPTIMIZE__)
@@ -274,7 +310,10 @@ struct PageEnv {
   [[gnu::always_inline]] void sync_access() const { sync(); }
   // Before a store that may unwind the page (a guest data fault, see runtime::GuestDataFault): the loop's
   // locals go to the state too. Every other slow way returns to the page, whose exits store them.
-  [[gnu::always_inline]] void before_unwinding_store() const { page_store_locals<Locals>(s, gprs); }
+  [[gnu::always_inline]] void before_unwinding_store() const {
+    page_store_locals<Locals>(s, gprs);
+    if (owed_halves != 0) page_pay_halves(s, owed_halves);
+  }
   [[gnu::always_inline]] u32& gpr(u32 n) const { return ((Locals >> n) & 1) != 0 ? gprs[n] : s->gpr[n]; }
   [[gnu::always_inline]] u32& ctr() const { return ((Locals >> kLocalCtr) & 1) != 0 ? gprs[kLocalCtr] : s->ctr; }
   [[gnu::always_inline]] bool carry() const {

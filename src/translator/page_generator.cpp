@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "base/big_endian.hpp"
@@ -13,7 +14,6 @@
 #include "runtime/isa/fields.hpp"
 #include "runtime/isa/table.hpp"
 #include "runtime/page_support.hpp"
-#include "runtime/spr.hpp"
 #include "translator/instruction_registers.hpp"
 #include "translator/page_loops.hpp"
 #include "translator/page_word.hpp"
@@ -22,59 +22,6 @@ namespace sablon::translator {
 namespace {
 
 constexpr u32 kWords = kGcnPageSize / 4;
-// BO bits that make a conditional branch always taken: the condition is ignored and CTR is left alone.
-constexpr u32 kBoAlways = 0x14;
-
-// Moves to and from LR, CTR and XER have no side effects and cannot raise; every other move to an SPR
-// sends control back to the dispatcher, since it may change the deadline, the paired-single unit or the
-// time base.
-bool plain_spr_move(const Word& w) {
-  if (!is(w.row, "op_mtspr") && !is(w.row, "op_mfspr")) return false;
-  const u32 spr = isa::spr_number(w.bits);
-  return spr == kSprXer || spr == kSprLr || spr == kSprCtr;
-}
-
-Word analyse(u32 address, u32 bits) {
-  Word w{address, bits, isa::decode(bits)};
-  if (w.row == nullptr) {
-    w.falls_through = false;
-    return w;
-  }
-  w.flags = plain_spr_move(w) ? 0 : w.row->flags;
-  const u16 flags = w.flags;
-  if (is(w.row, "op_b")) {
-    w.static_target = (isa::aa(bits) ? 0 : address) + isa::li(bits);
-    w.unconditional = true;
-  } else if (is(w.row, "op_bc")) {
-    w.static_target = (isa::aa(bits) ? 0 : address) + isa::bd(bits);
-    w.unconditional = (isa::bo(bits) & kBoAlways) == kBoAlways;
-  } else if (flags & isa::kBranch) {
-    w.unconditional = (isa::bo(bits) & kBoAlways) == kBoAlways;
-  }
-  // Calls leave the page (the return comes back through the dispatcher), as do unconditional branches
-  // out of it, dynamic branches and the instructions after which the dispatcher must look again.
-  if ((flags & isa::kEndsBlock) || ((flags & isa::kBranch) && (w.unconditional || isa::lk(bits)))) {
-    w.falls_through = false;
-  }
-  return w;
-}
-
-// The floating-point and paired-single compares, which set their field through their environment (they
-// ignore the record bit).
-bool float_compare(const Word& w) {
-  return w.row != nullptr && (w.flags & (isa::kFloat | isa::kPaired)) != 0 &&
-         std::string_view(w.row->semantics).find("cmp") != std::string_view::npos;
-}
-
-// The floating-point and paired-single instructions whose meaning sets a condition register field in the
-// state rather than through its environment: mcrfs and the record forms. The page stores its condition
-// register before them and reads it back after.
-bool sets_state_cr(const Word& w) {
-  if (w.row == nullptr || (w.flags & (isa::kFloat | isa::kPaired)) == 0 || (w.flags & isa::kMemory) != 0) return false;
-  if (float_compare(w)) return false;
-  return isa::rc(w.bits) || is(w.row, "op_mcrfs");
-}
-
 constexpr u32 kNoLoop = kInNoLoop;
 
 const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
@@ -151,6 +98,35 @@ struct Emitter {
   bool fp_on = false;
   // Whether an instruction of the page reads or writes the carry, which the page then keeps in a local.
   bool carry_local = true;
+  // The floating-point registers whose second half the page owes the state there (see page_pay_halves):
+  // none where a block begins.
+  u32 owed = 0;
+
+  // What is owed paid in line, where an instruction needs it. A way out of the block names what it owes
+  // there in the page's `owed` instead, paid where the ways out meet (page_pay_owed_halves, at the shared
+  // exits and the way to the interpreter): code of its own on each of a block's many ways out, or a label
+  // of its own for each mask, costs the block's common way registers and instructions.
+  static std::string pay(u32 mask) { return mask == 0 ? "" : fmt::format("page_pay_halves<0x{:X}u>(s); ", mask); }
+  static std::string go_owing(const std::string& label, u32 mask) {
+    return mask == 0 ? fmt::format("goto {};", label) : fmt::format("{{ owed = 0x{:X}u; goto {}; }}", mask, label);
+  }
+  void pay_owed() {
+    if (owed != 0) line(pay(std::exchange(owed, 0)));
+  }
+  // Whether word k, which may leave its result's second half owed, does: where a later instruction of its
+  // block writes the register again the same way, before any that reads its second half or writes its first
+  // alone. The last such write writes both halves, and so pays what the others owed; a block thus stores
+  // the second half of a register it writes again and again once, with nothing read back.
+  bool written_again(u32 k) const {
+    const u32 d = isa::rd(words[k].bits);
+    for (u32 j = k + 1; j < kWords && !starts[j]; ++j) {
+      const Word& w = words[j];
+      if (w.row == nullptr || !words[j - 1].falls_through || pays_all_before(w)) return false;
+      if (may_owe_half(w) && isa::rd(w.bits) == d) return true;
+      if (may_write_first_half(w) && isa::rd(w.bits) == d) return false;
+    }
+    return false;
+  }
 
   bool keeps(u32 loop) const { return loop != kNoLoop && (!loops.gprs[loop].empty() || loops.fpscr[loop]); }
   // Whether the loop keeps the FPSCR in the page's local throughout (see page_loops): it is read where
@@ -256,6 +232,7 @@ struct Emitter {
     }
     if (raises) {
       out += "raised:\n";
+      line("page_pay_owed_halves(s, owed);");
       line("page_exception_exit(s, c, c - b, ca, cr);");
       line("return;");
     }
@@ -265,6 +242,7 @@ struct Emitter {
     // conditional sets CR0 after its slow store.
     if (resumes) {
       out += "resume:\n";
+      line("page_pay_owed_halves(s, owed);");
       line("s->cr = cr;");
       line(fmt::format("page_resume_and_leave(s, 0x{:08X}u, kBlockEnd);", page));
       line("return;");
@@ -307,6 +285,7 @@ struct Emitter {
   void instruction(u32 k) {
     const Word& w = words[k];
     if (w.row == nullptr) {
+      pay_owed();
       line(fmt::format("page_fallback(s, 0x{:08X}u, 0x{:08X}u, c, c - b, ca, {});", w.address, w.bits, cr_text()));
       line("return;");
       return;
@@ -316,6 +295,21 @@ struct Emitter {
     // The flag lives in the instruction's own environment, so that the compiler sees at once which way
     // set it and sends the slow way straight to the resume point.
     const bool may_resume = resumes_after(k);
+    // Second halves are paid before an instruction that leaves the block's code or reaches the state
+    // beyond its operands (a paired-single one reads them), and before one that writes the first half of
+    // its register alone. An instruction that owes its own result's takes the owed one as it stands.
+    const bool owes = may_owe_half(w) && written_again(k);
+    if (pays_all_before(w)) {
+      pay_owed();
+    } else if (may_write_first_half(w)) {
+      const u32 d = owed & (u32{1} << isa::rd(w.bits));
+      if (d != 0) line(pay(d));
+      owed &= ~d;
+    }
+    // What each way out of the instruction pays: what was owed before it, for on those ways the
+    // instruction has written both halves of its result or none.
+    const u32 owed_before = owed;
+    const std::string owing = owed_before != 0 || owes ? fmt::format(", 0x{:X}u, {}", owed_before, owes) : "";
     if (reaches_state_fpscr(w.row, w.bits)) end_kept_fpscr();
     if ((flags & isa::kArithmetic) != 0) keep_fpscr();
     const char* const status = fpscr_kept ? "fpscr" : "s->fpscr";
@@ -341,18 +335,18 @@ struct Emitter {
     if (may_resume) {
       line(
           fmt::format("{{ const PageAccessEnv<0x{:X}u{}> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
-                      "SABLON_PAGE_CR_FIELDS gpr}}}}; n = {};",
-                      mask(current), rest, w.address, status, call));
+                      "SABLON_PAGE_CR_FIELDS gpr{}}}}}; n = {};",
+                      mask(current), rest, w.address, status, owing, call));
     } else {
       // The single-precision arithmetic may leave its common case to the interpreter, as an entry at its
       // word would (isa::kRunsOnInterpreter).
-      const std::string bail =
-          tests_answer ? fmt::format(" if (n == kRunsOnInterpreter) {{ word = {}; goto {}; }}", k, bail_label())
-                       : std::string();
+      const std::string bail = tests_answer ? fmt::format(" if (n == kRunsOnInterpreter) {{ word = {}; {} }}", k,
+                                                          go_owing(bail_label(), owed_before))
+                                            : std::string();
       line(
           fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
-                      "SABLON_PAGE_CR_FIELDS gpr}}; n = {};{} }}",
-                      mask(current), rest, w.address, status, call, bail));
+                      "SABLON_PAGE_CR_FIELDS gpr{}}}; n = {};{} }}",
+                      mask(current), rest, w.address, status, owing, call, bail));
     }
     singles = singles_after(w.row, w.bits, singles);
     // An instruction that needs MSR[FP] has found it set where it goes on (or raised the exception), and
@@ -368,17 +362,19 @@ struct Emitter {
     line("c += 1;");
     if ((flags & (isa::kRaises | isa::kEndsBlock)) != 0 &&
         !(fp_known_on && (flags & isa::kEndsBlock) == 0 && raises_only_fp_unavailable(w.row, flags))) {
-      line(fmt::format("if (s->pending_exceptions) goto {};", raised_label()));
+      line("if (s->pending_exceptions) " + go_owing(raised_label(), owed_before));
     }
     if (may_resume) {
-      line(fmt::format("if (e.slow_access) goto {}; }}", resume_label()));
+      line("if (e.slow_access) " + go_owing(resume_label(), owed_before) + " }");
     }
+    // (An instruction that may owe its result's second half and does not writes both halves, or nothing.)
+    if (may_owe_half(w)) owed = owes ? owed | (u32{1} << isa::rd(w.bits)) : owed & ~(u32{1} << isa::rd(w.bits));
+    const bool ends_block = (flags & (isa::kBranch | isa::kEndsBlock)) != 0 || !w.falls_through || k + 1 == kWords ||
+                            starts[k + 1] || words[k + 1].row == nullptr;
+    if (ends_block) pay_owed();
     // A run of arithmetic ends with its block, outside the loops that keep the FPSCR throughout: the
     // exceptions and slow ways above brought the state up to date as they began.
-    if (!keeps_fpscr(current) && ((flags & (isa::kBranch | isa::kEndsBlock)) != 0 || !w.falls_through ||
-                                  k + 1 == kWords || starts[k + 1] || words[k + 1].row == nullptr)) {
-      end_kept_fpscr();
-    }
+    if (!keeps_fpscr(current) && ends_block) end_kept_fpscr();
     if (flags & isa::kBranch) {
       branch(k);
     } else if (flags & isa::kEndsBlock) {
@@ -485,6 +481,7 @@ struct Emitter {
         line("  c += 1;");
         line("} else {");
         instruction(k);
+        pay_owed();
         end_kept_fpscr();
         singles = 0;
         fp_on = false;
@@ -554,6 +551,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // elsewhere).
   em.line("[[maybe_unused]] u32 fpscr;");
   em.line("[[maybe_unused]] u64 fpp = kNothingPending;");
+  // The second halves that the way out being taken owes (see page_pay_halves): none on every other way.
+  em.line("[[maybe_unused]] u32 owed = 0;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets, at the targets of other pages' branches and at hook sites; the function's main body
   // runs them straight, entered at block starts only.
@@ -680,6 +679,9 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // An instruction that leaves its common case to the interpreter comes here with its word, as an entry
   // there.
   em.out += "bail:\n";
+  // (Nothing is owed again once it is paid: the page's code may go on after the interpreter.)
+  em.line("page_pay_owed_halves(s, owed);");
+  em.line("owed = 0;");
   em.line(fmt::format("word = page_enter_without_case(s, 0x{:08X}u, kBlockEnd, word);", page));
   em.line("if (word == kPageReturns) return;");
   // The interpreter has counted what it ran.
@@ -692,6 +694,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     // Running on from the word before into another loop, or out of one: its locals are stored, the next
     // one's read.
     const u32 loop = em.loops.loop_of[k];
+    // (Nothing is owed where a block begins: the block before paid it as it ended.)
+    if (starts[k] || loop != em.current) em.pay_owed();
     if (loop != em.current) {
       em.store_gprs_line();
       em.current = loop;

@@ -24,4 +24,33 @@ inline bool is(const isa::Instruction* row, const char* semantics) {
   return row != nullptr && std::string_view(row->semantics) == semantics;
 }
 
+// The word at `address` decoded, with what control does after it: calls leave the page (the return comes
+// back through the dispatcher), as do unconditional branches out of it, dynamic branches and the
+// instructions after which the dispatcher must look again. Moves to and from LR, CTR and XER carry no
+// flags: they have no side effects and cannot raise.
+Word analyse(u32 address, u32 bits);
+
+// The floating-point and paired-single compares, which set their field through their environment (they
+// ignore the record bit).
+bool float_compare(const Word& w);
+
+// The floating-point and paired-single instructions whose meaning sets a condition register field in the
+// state rather than through its environment: mcrfs and the record forms. The page stores its condition
+// register before them and reads it back after.
+bool sets_state_cr(const Word& w);
+
+// The instructions whose single-precision result may leave its register's second half owed in a page's
+// own code (see page_pay_halves): the arithmetic's common case and the single loads. Every other one that
+// writes a floating-point register writes both halves or the first alone.
+bool may_owe_half(const Word& w);
+
+// Whether the instruction may write the first half of the register its rD field names without the second:
+// the floating-point instructions but those that may owe the second and the stores, whose rD field names the
+// register whose first half they store.
+bool may_write_first_half(const Word& w);
+
+// The instructions before which a page pays every owed second half: those that leave the block's code or
+// reach the state beyond their operands (a paired-single one reads second halves).
+bool pays_all_before(const Word& w);
+
 }  // namespace sablon::translator

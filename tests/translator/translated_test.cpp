@@ -823,15 +823,26 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
     std::vector<Mode> modes;
     bool accesses = true;                        // whether it loads and stores through r3
     std::vector<std::pair<u32, f64>> fprs = {};  // its own inputs, beside the common ones
+    bool leaves_common_case = false;             // whether its arithmetic leaves the common case in every round
+    bool ends_as_the_loops_do = true;            // at a data fault through nothing, a program exception or LR
   };
   // Beside those, a rounding toward minus infinity (whose difference of zero is negative), the non-IEEE mode
   // and an enabled inexact exception, not taken and taken (at the first inexact result, past exact ones).
   const std::vector<Mode> common = {{kFpscrXx | kFpscrFx, 0}, {0, 0}, {1, 0}};
   const std::vector<Mode> every = {{kFpscrXx | kFpscrFx, 0},     {0, 0}, {1, 0}, {3, 0}, {kFpscrNi, 0}, {kFpscrXe, 0},
                                    {kFpscrXe, kMsrFe0 | kMsrFe1}};
+  std::vector<Mode> common_and_zero_divide = common;
+  common_and_zero_divide.push_back({kFpscrZe | kFpscrXx | kFpscrFx, 0});
+  std::vector<Mode> common_and_taken = common;
+  common_and_taken.push_back({kFpscrXe, kMsrFe0 | kMsrFe1});
+  const std::vector<Mode> inexact_taken_or_not = {{kFpscrXx | kFpscrFx, 0}, {kFpscrXx | kFpscrFx, kMsrFe0 | kMsrFe1}};
   for (const Loop& routine :
        {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common}, Loop{"float_converts_loop", 25, every},
-        Loop{"fp_block_then_loop", 9, common, false, {{1, 0.0}, {2, 0.1}}}}) {
+        Loop{"fp_block_then_loop", 9, common, false, {{1, 0.0}, {2, 0.1}}},
+        Loop{"owed_halves_loop", 13, common_and_zero_divide, true, {}, true, false},
+        Loop{"owed_half_store", 4, common_and_taken, true, {}, false, false},
+        Loop{"owed_half_raise", 6, inexact_taken_or_not, true, {}, false, false},
+        Loop{"owed_half_bail", 5, inexact_taken_or_not, false, {}, true, false}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});
@@ -846,6 +857,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           cpu.pc = start.pc;
           cpu.lr = stop;
           cpu.msr = kMsrFp | mode.msr;
+          cpu.hid2 = kHid2Pse;
           cpu.fpscr = mode.fpscr;
           cpu.gpr[3] = start.address;
           cpu.gpr[4] = 6;
@@ -889,12 +901,14 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           EXPECT_NE(end, GcnRunEnd::kDeadline) << "the run did not finish";
         }
         const u64 interpreted_by_the_loop = gcn_interpreter_retired_instructions - interpreted_before;
-        EXPECT_EQ(translated.cpu.pc, start.address == kNothing ? 0x300u : (mode.msr != 0 ? 0x700u : stop));
+        if (routine.ends_as_the_loops_do) {
+          EXPECT_EQ(translated.cpu.pc, start.address == kNothing ? 0x300u : (mode.msr != 0 ? 0x700u : stop));
+        }
         EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
         expect_same_state(interpreted.cpu, translated.cpu);
         // Where the arithmetic leaves its common case (at the loop head too, rounding toward zero), the
         // interpreter runs it and the rest of its block as the page's own.
-        if (start.pc == loop && start.slice == 0 && start.address == kRam) {
+        if (start.pc == loop && start.slice == 0 && start.address == kRam && !routine.leaves_common_case) {
           EXPECT_EQ(interpreted_by_the_loop, 0u);
         }
       }

@@ -572,6 +572,70 @@ __asm__(
     "1:\n"
     "  blr\n");
 
+/* Never called by main either: a loop of r4 rounds whose single-precision results are written again in their
+   block (so that the page owes their second halves until the last write): a load through r3 (RAM, or nothing
+   there) while one is owed, a move and a paired-single merge that read what the arithmetic left, and a
+   quotient by zero while two are owed, which leaves the common case (and where the exception is enabled,
+   keeps its target). */
+__asm__(
+    ".text\n"
+    ".globl owed_halves_loop\n"
+    "owed_halves_loop:\n"
+    "  mtctr 4\n"
+    "1:\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  lfs 5, 0(3)\n"
+    "  fmuls 4, 4, 2\n"
+    "  fadds 5, 5, 4\n"
+    "  fmr 6, 5\n"
+    "  fmsubs 5, 5, 2, 3\n"
+    "  ps_merge10 7, 5, 4\n"
+    "  fadds 8, 1, 2\n"
+    "  fadds 9, 8, 3\n"
+    "  fdivs 8, 1, 0\n"
+    "  fmuls 9, 9, 2\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
+/* Never called by main either: a single-precision result stored through r3 (RAM, or nothing there) while its
+   second half is owed, then written again. */
+__asm__(
+    ".text\n"
+    ".globl owed_half_store\n"
+    "owed_half_store:\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  stfs 4, 4(3)\n"
+    "  fmuls 4, 4, 2\n"
+    "  blr\n");
+
+/* Never called by main either: a single-precision result and a single loaded through r3 (RAM, or nothing
+   there: the load's slow way), whose second halves are owed, then a move to the FPSCR that enables the inexact
+   exception, which its XX has (taken where MSR takes floating-point exceptions), before both are written
+   again. */
+__asm__(
+    ".text\n"
+    ".globl owed_half_raise\n"
+    "owed_half_raise:\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  lfs 5, 0(3)\n"
+    "  mtfsb1 28\n"
+    "  fmuls 4, 4, 2\n"
+    "  fadds 5, 5, 4\n"
+    "  blr\n");
+
+/* Never called by main either: a single-precision result whose second half is owed, then a move to the FPSCR
+   that enables the zero-divide exception, after which a quotient by zero leaves the common case (and raises
+   it, where MSR takes floating-point exceptions) before the result is written again. */
+__asm__(
+    ".text\n"
+    ".globl owed_half_bail\n"
+    "owed_half_bail:\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  mtfsb1 27\n"
+    "  fdivs 8, 1, 0\n"
+    "  fmuls 4, 4, 2\n"
+    "  blr\n");
+
 /* Never called by main either: sums the words from r4 on into r6 and stores each sum from r3 on, r5 of
    them, counting in r7 and mixing into r10, the values that each round hands to the next kept in host
    registers by the page. Two copies, each with access sites of its own: the first for stores that run past

@@ -55,6 +55,17 @@ struct InterpreterEnv {
   // knows it after the first floating-point instruction of a block, as nothing in a block's own code can
   // clear it.
   static constexpr bool kFpKnownOn = false;
+  // The state holds both halves of every floating-point register here; a page may owe it second halves
+  // (see page_pay_halves), and an access's slow way is a way apart only in a page.
+  static constexpr u32 owed_halves = 0;
+  static constexpr bool owes_half = false;
+  static constexpr bool slow_access = false;
 };
+
+// The second half of floating-point register r as the state is to hold it.
+template <typename E>
+[[gnu::always_inline]] inline f64 second_half(const E& e, u32 r) {
+  return ((e.owed_halves >> r) & 1) != 0 ? e.s->fpr[r].ps0 : e.s->fpr[r].ps1;
+}
 
 }  // namespace sablon::isa

@@ -145,7 +145,7 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
             [[likely]] {
           e.pending() = pending;
           s->fpr[rd(i)].ps0 = value;
-          s->fpr[rd(i)].ps1 = value;
+          if (!e.owes_half) s->fpr[rd(i)].ps1 = value;
           // (CR1 takes FX, FEX, VX and OX, which no pending word changes.)
           if (rc(i)) set_cr1(s, fpscr);
           return next(e.cia);
@@ -186,7 +186,7 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       const FpOutcome g = fp_outcome<O, Single, RoundsC>(s, i, fpscr);
       fpscr = g.fpscr;
       value = g.value;
-      upper = (g.status & kFpWrites) != 0 ? value : s->fpr[rd(i)].ps1;
+      upper = (g.status & kFpWrites) != 0 ? value : second_half(e, rd(i));
       if ((g.status & kFpRaises) != 0) [[unlikely]] {
         s->fpr[rd(i)].ps0 = value;
         if constexpr (Single) s->fpr[rd(i)].ps1 = upper;

@@ -252,7 +252,12 @@ template <Form F, bool Double, typename E>
   if constexpr (Double) {
     fr.ps0 = std::bit_cast<f64>(read64(e, ea));
   } else {
-    read32_then(e, ea, [&](u32 bits) __attribute__((always_inline)) { fr.ps0 = fr.ps1 = single_to_double(bits); });
+    // (A page may owe the second half on the access's own way: on a slow way apart, it does not go on.)
+    read32_then(e, ea, [&](u32 bits) __attribute__((always_inline)) {
+      const f64 value = single_to_double(bits);
+      fr.ps0 = value;
+      if (!e.owes_half || e.slow_access) fr.ps1 = value;
+    });
   }
   if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
   return next(e.cia);
