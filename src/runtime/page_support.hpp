@@ -222,14 +222,16 @@ template <u64 Locals>
   page_split_cr<Locals>(cr, crf);
 }
 
-// A single-precision result fills both halves of its register. Where a block's own code writes one, the page
-// stores the first half only and owes the state the second (the same value): it pays what it owes, copying
-// the first halves into the second, where the block ends, on every way out of it and before an instruction
-// that reads a second half or writes a first half alone. A block that writes a register again and again
-// (a run of single-precision arithmetic) thus stores its second half once. `Owed` names the registers by
-// bit; where a block ends, in line. Each first half is read back from the state there, as the compiler
-// must: were it to take the value it stored, it would keep every result the block wrote in a host register
-// up to the block's end.
+// A single-precision result fills both halves of its register. Where a later instruction of the block writes
+// the register again the same way, before anything reads its second half or writes its first alone, the
+// page stores the first half only and owes the state the second (the same value); the last such write stores
+// both, so that a block that writes a register again and again (a run of single-precision arithmetic) stores
+// its second half once. Every way out of the block between the two pays what is owed there, copying the first
+// halves into the second. `Owed` names the registers by bit. In line, the payment reads each first half back
+// from the state, as the compiler must: were it to take the value it stored, it would keep the result in a
+// host register all the way there. (The generator pays in line only after a hook site's instruction, and
+// wherever else it would find something owed: nothing is, where a block ends or before an instruction that
+// needs the second halves, for no write owes its second half there.)
 template <u32 Owed, u32... F>
 [[gnu::always_inline]] inline void page_pay_halves(CPUState* s, std::integer_sequence<u32, F...>) {
   ((((Owed >> F) & 1) != 0 ? void(s->fpr[F].ps1 = *static_cast<volatile const f64*>(&s->fpr[F].ps0)) : void()), ...);
@@ -391,6 +393,7 @@ struct PageEnv {
   // Where the FPSCR is left pending, the single-precision arithmetic leaves all but its common case to the
   // interpreter (isa::kRunsOnInterpreter), where the page tests its answer for it (`TestsAnswer`).
   static constexpr bool kMayRunOnInterpreter = isa::kPagesDeferFpscr && TestsAnswer;
+  static constexpr bool kTestsAnswer = TestsAnswer;
   static constexpr bool kOperandsHoldSingles = Singles;
   static constexpr bool kFpKnownOn = FpOn;
   // Guest memory is reached through the fault range, with no test of each access.

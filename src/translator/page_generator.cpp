@@ -297,8 +297,11 @@ struct Emitter {
     const bool may_resume = resumes_after(k);
     // Second halves are paid before an instruction that leaves the block's code or reaches the state
     // beyond its operands (a paired-single one reads them), and before one that writes the first half of
-    // its register alone. An instruction that owes its own result's takes the owed one as it stands.
-    const bool owes = may_owe_half(w) && written_again(k);
+    // its register alone; nothing is owed there (see written_again), and the payments only make sure. An
+    // instruction that owes its own result's takes the owed one as it stands.
+    // (Arithmetic owes only where the page tests its answer: a result withheld goes to the interpreter.)
+    const bool owes =
+        may_owe_half(w) && written_again(k) && ((flags & isa::kMemory) != 0 || runs_on_interpreter(w.row));
     if (pays_all_before(w)) {
       pay_owed();
     } else if (may_write_first_half(w)) {

@@ -803,7 +803,12 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
 // integers, and runs in more modes, one of which takes an enabled exception. The fourth has three blocks and
 // no access, and from a zero f1 and a double f2 a product that is inexact in the first block and a
 // difference that is exact in the second: the FPSCR that the page keeps throughout its loops crosses from
-// block to block, XX that the first set with it.
+// block to block, XX that the first set with it. The rest write single-precision results again in their
+// blocks, so that the page owes the state their second halves until the last write (see page_pay_halves),
+// and leave their blocks in between: through a load's slow way and a quotient that leaves the common case
+// (the loop), a store that faults (then a load and a quotient withheld), an exception raised by a move to
+// the FPSCR, and on the interpreter after the common case; each is held to the interpreter's state wherever
+// it ends (the ends are not pinned), and some leave the common case in every round.
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
@@ -836,13 +841,17 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   std::vector<Mode> common_and_taken = common;
   common_and_taken.push_back({kFpscrXe, kMsrFe0 | kMsrFe1});
   const std::vector<Mode> inexact_taken_or_not = {{kFpscrXx | kFpscrFx, 0}, {kFpscrXx | kFpscrFx, kMsrFe0 | kMsrFe1}};
+  // The registers whose second halves the later routines owe, each with halves that differ (a second
+  // half paid where nothing was owed, or a first half that a payment did not read, shows).
+  const std::vector<std::pair<u32, f64>> kOwedOnes = {{4, 2.5}, {5, 3.5}, {8, 7.0}, {9, -1.25}};
   for (const Loop& routine :
        {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common}, Loop{"float_converts_loop", 25, every},
         Loop{"fp_block_then_loop", 9, common, false, {{1, 0.0}, {2, 0.1}}},
-        Loop{"owed_halves_loop", 13, common_and_zero_divide, true, {}, true, false},
-        Loop{"owed_half_store", 4, common_and_taken, true, {}, false, false},
-        Loop{"owed_half_raise", 6, inexact_taken_or_not, true, {}, false, false},
-        Loop{"owed_half_bail", 5, inexact_taken_or_not, false, {}, true, false}}) {
+        Loop{"owed_halves_loop", 13, common_and_zero_divide, true, kOwedOnes, true, false},
+        Loop{"owed_half_store", 4, common_and_taken, true, kOwedOnes, false, false},
+        Loop{"owed_half_raise", 6, inexact_taken_or_not, true, kOwedOnes, false, false},
+        Loop{"owed_half_bail", 5, inexact_taken_or_not, false, kOwedOnes, true, false},
+        Loop{"owed_half_withheld", 7, common_and_zero_divide, true, kOwedOnes, true, false}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});

@@ -623,6 +623,21 @@ __asm__(
     "  fadds 5, 5, 4\n"
     "  blr\n");
 
+/* Never called by main either: a single loaded from RAM whose second half is owed, then written by a quotient
+   by zero (kept from its target where the exception is enabled), and a quotient by zero whose own second half
+   would be owed, then a store through r3 (RAM, or nothing there) before it is written again. */
+__asm__(
+    ".text\n"
+    ".globl owed_half_withheld\n"
+    "owed_half_withheld:\n"
+    "  lis 10, 0x8020\n"
+    "  lfs 8, 0(10)\n"
+    "  fdivs 8, 1, 0\n"
+    "  fdivs 9, 1, 0\n"
+    "  stfs 1, 4(3)\n"
+    "  fadds 9, 1, 2\n"
+    "  blr\n");
+
 /* Never called by main either: a single-precision result whose second half is owed, then a move to the FPSCR
    that enables the zero-divide exception, after which a quotient by zero leaves the common case (and raises
    it, where MSR takes floating-point exceptions) before the result is written again. */

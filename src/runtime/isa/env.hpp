@@ -59,6 +59,7 @@ struct InterpreterEnv {
   // (see page_pay_halves), and an access's slow way is a way apart only in a page.
   static constexpr u32 owed_halves = 0;
   static constexpr bool owes_half = false;
+  static constexpr bool kTestsAnswer = false;
   static constexpr bool slow_access = false;
 };
 

@@ -184,6 +184,16 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       upper = value;
     } else {
       const FpOutcome g = fp_outcome<O, Single, RoundsC>(s, i, fpscr);
+      // A result withheld (an exception enabled that MSR does not take, or takes) keeps both halves of frD
+      // as they were, and they may differ: where the page counts frD's second half owed after the
+      // instruction (PageEnv::owes_half, which only an instruction whose answer the page tests may), the
+      // interpreter runs it instead, as at the common case's other ways out, for nothing has changed yet.
+      if constexpr (E::kTestsAnswer) {
+        if (e.owes_half && (g.status & kFpWrites) == 0) {
+          e.sync();
+          return kRunsOnInterpreter;
+        }
+      }
       fpscr = g.fpscr;
       value = g.value;
       upper = (g.status & kFpWrites) != 0 ? value : second_half(e, rd(i));
