@@ -240,17 +240,13 @@ template <u32 Owed>
 [[gnu::always_inline]] inline void page_pay_halves(CPUState* s) {
   page_pay_halves<Owed>(s, std::make_integer_sequence<u32, 32>());
 }
-// The same on a way out of the block, where the page names the mask in a local (or a store's way out that
-// may unwind the page, see PageEnv): out of line, and nothing where nothing is owed.
+// The same on a way out of the block, where the page finds the mask in its table of what each word owes
+// (or in a store's environment, on a slow way that may unwind the page, see PageEnv): out of line.
 [[gnu::noinline]] inline void page_pay_halves(CPUState* s, u32 owed) {
   for (; owed != 0; owed &= owed - 1) {
     GcnFpr& f = s->fpr[std::countr_zero(owed)];
     f.ps1 = f.ps0;
   }
-}
-[[gnu::always_inline]] inline void page_pay_owed_halves(CPUState* s, u32 owed) {
-  if (owed != 0) [[unlikely]]
-    page_pay_halves(s, owed);
 }
 
 // `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision

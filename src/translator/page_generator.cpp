@@ -23,6 +23,8 @@ namespace {
 
 constexpr u32 kWords = kGcnPageSize / 4;
 constexpr u32 kNoLoop = kInNoLoop;
+// Where the table of what each word owes goes in a page's text, before the code that reads it.
+constexpr std::string_view kOwedTablePlace = "@owed@\n";
 
 const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
   for (const HookSite& site : sites) {
@@ -102,13 +104,22 @@ struct Emitter {
   // none where a block begins.
   u32 owed = 0;
 
-  // What is owed paid in line, where an instruction needs it. A way out of the block names what it owes
-  // there in the page's `owed` instead, paid where the ways out meet (page_pay_owed_halves, at the shared
-  // exits and the way to the interpreter): code of its own on each of a block's many ways out, or a label
-  // of its own for each mask, costs the block's common way registers and instructions.
+  // What is owed paid in line, where an instruction needs it. A way out of the block that owes something
+  // goes by a label of its own beside the exit (`<exit>_owing`), with its word in `word`, and pays there
+  // what the page's table (kOwedBefore) says its word owes: code of its own on each of a block's many ways
+  // out, a label for each mask, or a value of its own carried to the exits costs the block's common way
+  // registers and instructions, where `word` is set on the ways to the interpreter already.
   static std::string pay(u32 mask) { return mask == 0 ? "" : fmt::format("page_pay_halves<0x{:X}u>(s); ", mask); }
-  static std::string go_owing(const std::string& label, u32 mask) {
-    return mask == 0 ? fmt::format("goto {};", label) : fmt::format("{{ owed = 0x{:X}u; goto {}; }}", mask, label);
+  std::vector<std::string> owing_exits;
+  std::vector<u32> owed_at = std::vector<u32>(kWords, 0);  // by word: what its ways out owe
+  std::string owing_target(u32 k, const std::string& label) {
+    if (owed_at[k] == 0) return label;
+    if (std::find(owing_exits.begin(), owing_exits.end(), label) == owing_exits.end()) owing_exits.push_back(label);
+    return label + "_owing";
+  }
+  std::string go_owing(u32 k, const std::string& label) {
+    if (owed_at[k] == 0) return fmt::format("goto {};", label);
+    return fmt::format("{{ word = {}; goto {}; }}", k, owing_target(k, label));
   }
   void pay_owed() {
     if (owed != 0) line(pay(std::exchange(owed, 0)));
@@ -232,7 +243,6 @@ struct Emitter {
     }
     if (raises) {
       out += "raised:\n";
-      line("page_pay_owed_halves(s, owed);");
       line("page_exception_exit(s, c, c - b, ca, cr);");
       line("return;");
     }
@@ -242,10 +252,12 @@ struct Emitter {
     // conditional sets CR0 after its slow store.
     if (resumes) {
       out += "resume:\n";
-      line("page_pay_owed_halves(s, owed);");
       line("s->cr = cr;");
       line(fmt::format("page_resume_and_leave(s, 0x{:08X}u, kBlockEnd);", page));
       line("return;");
+    }
+    for (const std::string& label : owing_exits) {
+      out += fmt::format("{}_owing:\n  page_pay_halves(s, kOwedBefore[word]);\n  goto {};\n", label, label);
     }
     // Each loop's own ways to them, which store its locals first, and its ways in.
     for (u32 l = 0; l < loops.gprs.size(); ++l) {
@@ -312,6 +324,7 @@ struct Emitter {
     // What each way out of the instruction pays: what was owed before it, for on those ways the
     // instruction has written both halves of its result or none.
     const u32 owed_before = owed;
+    owed_at[k] = owed_before;
     const std::string owing = owed_before != 0 || owes ? fmt::format(", 0x{:X}u, {}", owed_before, owes) : "";
     if (reaches_state_fpscr(w.row, w.bits)) end_kept_fpscr();
     if ((flags & isa::kArithmetic) != 0) keep_fpscr();
@@ -343,8 +356,8 @@ struct Emitter {
     } else {
       // The single-precision arithmetic may leave its common case to the interpreter, as an entry at its
       // word would (isa::kRunsOnInterpreter).
-      const std::string bail = tests_answer ? fmt::format(" if (n == kRunsOnInterpreter) {{ word = {}; {} }}", k,
-                                                          go_owing(bail_label(), owed_before))
+      const std::string bail = tests_answer ? fmt::format(" if (n == kRunsOnInterpreter) {{ word = {}; goto {}; }}", k,
+                                                          owing_target(k, bail_label()))
                                             : std::string();
       line(
           fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
@@ -365,10 +378,10 @@ struct Emitter {
     line("c += 1;");
     if ((flags & (isa::kRaises | isa::kEndsBlock)) != 0 &&
         !(fp_known_on && (flags & isa::kEndsBlock) == 0 && raises_only_fp_unavailable(w.row, flags))) {
-      line("if (s->pending_exceptions) " + go_owing(raised_label(), owed_before));
+      line("if (s->pending_exceptions) " + go_owing(k, raised_label()));
     }
     if (may_resume) {
-      line("if (e.slow_access) " + go_owing(resume_label(), owed_before) + " }");
+      line("if (e.slow_access) " + go_owing(k, resume_label()) + " }");
     }
     // (An instruction that may owe its result's second half and does not writes both halves, or nothing.)
     if (may_owe_half(w)) owed = owes ? owed | (u32{1} << isa::rd(w.bits)) : owed & ~(u32{1} << isa::rd(w.bits));
@@ -554,8 +567,6 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // elsewhere).
   em.line("[[maybe_unused]] u32 fpscr;");
   em.line("[[maybe_unused]] u64 fpp = kNothingPending;");
-  // The second halves that the way out being taken owes (see page_pay_halves): none on every other way.
-  em.line("[[maybe_unused]] u32 owed = 0;");
   // Blocks start at the page start, after every instruction that may leave the function, at in-page
   // branch targets, at the targets of other pages' branches and at hook sites; the function's main body
   // runs them straight, entered at block starts only.
@@ -672,6 +683,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (k + 1 < kWords) block_end_table += ',';
   }
   em.line(fmt::format("static constexpr u16 kBlockEnd[{}] = {{{}}};", kWords, block_end_table));
+  // What each word's ways out owe, where any does (see owing_target): written once the words are.
+  em.out += kOwedTablePlace;
   em.out += "enter:\n";
   em.line("switch (word) {");
   for (u32 k = 0; k < kWords; ++k) {
@@ -682,9 +695,6 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // An instruction that leaves its common case to the interpreter comes here with its word, as an entry
   // there.
   em.out += "bail:\n";
-  // (Nothing is owed again once it is paid: the page's code may go on after the interpreter.)
-  em.line("page_pay_owed_halves(s, owed);");
-  em.line("owed = 0;");
   em.line(fmt::format("word = page_enter_without_case(s, 0x{:08X}u, kBlockEnd, word);", page));
   em.line("if (word == kPageReturns) return;");
   // The interpreter has counted what it ran.
@@ -716,6 +726,15 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.current = kNoLoop;
   em.shared_exits();
+  std::string owed_table;
+  if (!em.owing_exits.empty()) {
+    for (u32 k = 0; k < kWords; ++k) {
+      owed_table +=
+          fmt::format("{}0x{:X}u{}", k % 16 == 0 ? "\n      " : " ", em.owed_at[k], k + 1 < kWords ? "," : "");
+    }
+    owed_table = fmt::format("  static constexpr u32 kOwedBefore[{}] = {{{}}};\n", kWords, owed_table);
+  }
+  em.out.replace(em.out.find(kOwedTablePlace), kOwedTablePlace.size(), owed_table);
   em.out += "}\n";
   return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(em.out)};
 }
