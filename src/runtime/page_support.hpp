@@ -18,7 +18,9 @@ namespace sablon::runtime {
 // XER's carry bit as the page holds it in a local. The carrying instructions of hashes and wide
 // arithmetic chain through it; kept in the state, each would read, modify and write XER in memory.
 // Inside the page the state's copy of the bit is stale, and every way out of the page's own code
-// (a slow path, an exit, a hook, a word handed to the interpreter) stores the local first.
+// (a slow path, an exit, a hook, a word handed to the interpreter) stores the local first; an exit or a
+// call out of the page that no carrying instruction can have reached since the page last read the bit
+// stores the condition register alone, as with StateCarry below.
 //
 // The local is a 32-bit 0 or 1 rather than a bool: where the compiler spills a bool to the stack, it stores
 // the one byte and may read it back as a whole word (to shift it into place in XER), a load that the host

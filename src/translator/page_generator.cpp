@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -82,6 +83,7 @@ struct Emitter {
   // kind at the function's end: the same few stores written out at hundreds of places would cost the
   // compiler time and the function size for code that runs once a call.
   bool leaves = false;
+  bool leaves_clean = false;
   bool raises = false;
   bool resumes = false;
   // The loops that keep general registers in locals (see page_loops), the loop of the word being
@@ -89,7 +91,7 @@ struct Emitter {
   // and every way in from outside reads them (p<word>).
   PageLoops loops;
   u32 current = kNoLoop;
-  std::vector<bool> loop_leaves, loop_raises, loop_resumes, loop_bails;
+  std::vector<bool> loop_leaves, loop_leaves_clean, loop_raises, loop_resumes, loop_bails;
   std::vector<bool> entered = std::vector<bool>(kWords, false);
   // Whether the code being written keeps the FPSCR in the page's local (a run of arithmetic is open, or the
   // word's loop keeps it throughout), and which floating-point registers are known there to hold singles
@@ -100,6 +102,14 @@ struct Emitter {
   bool fp_on = false;
   // Whether an instruction of the page reads or writes the carry, which the page then keeps in a local.
   bool carry_local = true;
+  // Where the page keeps the carry in a local, whether the local may differ from the state's bit there:
+  // it is read from the state where the page is entered, after a call out of it and wherever the state's
+  // may have changed, and only a carrying instruction changes it. A way out where it cannot differ
+  // (`leave_clean`, and a call) stores the condition register alone: the read-modify-write of XER for
+  // nothing is much of what a short function's exit costs. By word, where a block begins (carry_at_starts),
+  // and as the code is written.
+  std::vector<bool> carry_changed_at = std::vector<bool>(kWords, false);
+  bool carry_changed = true;
   // The floating-point registers whose second half the page owes the state there (see page_pay_halves):
   // none where a block begins.
   u32 owed = 0;
@@ -202,6 +212,7 @@ struct Emitter {
   }
   // A jump to word t from the current word's loop.
   std::string jump_to(u32 t) {
+    if (carry_changed && !carry_changed_at[t]) throw std::logic_error("page generator: carry analysis missed a jump");
     const u32 to = loops.loop_of[t];
     if (to == current) return fmt::format("goto w{};", t);
     std::string jump = fmt::format("goto w{};", t);
@@ -228,17 +239,24 @@ struct Emitter {
   }
 
   std::string leave() {
-    leaves = true;
-    if (!keeps(current)) return "goto leave;";
-    loop_leaves[current] = true;
-    return fmt::format("goto leave{};", current);
+    const bool clean = carry_local && !carry_changed;
+    const std::string_view kind = clean ? "_clean" : "";
+    (clean ? leaves_clean : leaves) = true;
+    if (!keeps(current)) return fmt::format("goto leave{};", kind);
+    (clean ? loop_leaves_clean : loop_leaves)[current] = true;
+    return fmt::format("goto leave{}{};", current, kind);
   }
   std::string leave_to(u32 pc) { return fmt::format("{{ n = 0x{:08X}u; {} }}", pc, leave()); }
 
   void shared_exits() {
-    if (leaves) {
+    // (The way out where the carry may have changed stores it, and goes on as the other.)
+    if (leaves && carry_local) {
       out += "leave:\n";
-      line("page_exit(s, n, c, c - b, ca, cr);");
+      line("page_store_carry(s, page_bit(ca) != 0);");
+    }
+    if (leaves || leaves_clean) {
+      out += carry_local ? "leave_clean:\n" : "leave:\n";
+      line("page_exit(s, n, c, c - b, StateCarry{}, cr);");
       line("return;");
     }
     if (raises) {
@@ -262,12 +280,59 @@ struct Emitter {
     // Each loop's own ways to them, which store its locals first, and its ways in.
     for (u32 l = 0; l < loops.gprs.size(); ++l) {
       if (loop_leaves[l]) out += fmt::format("leave{}:\n  {}goto leave;\n", l, store_gprs(l));
+      if (loop_leaves_clean[l]) out += fmt::format("leave{}_clean:\n  {}goto leave_clean;\n", l, store_gprs(l));
       if (loop_raises[l]) out += fmt::format("raised{}:\n  {}goto raised;\n", l, store_gprs(l));
       if (loop_resumes[l]) out += fmt::format("resume{}:\n  {}goto resume;\n", l, store_gprs(l));
       if (loop_bails[l]) out += fmt::format("bail{}:\n  {}goto bail;\n", l, store_gprs(l));
     }
     for (u32 k = 0; k < kWords; ++k) {
       if (entered[k]) out += fmt::format("p{}:\n  {}goto w{};\n", k, load_gprs(loops.loop_of[k]), k);
+    }
+  }
+
+  // Whether word k calls another page as a host call (page_call): an unconditional bl out of the page's
+  // code, whose next word starts a block that has code.
+  bool calls_out(u32 k) const {
+    const Word& w = words[k];
+    return w.row != nullptr && (w.flags & isa::kBranch) != 0 && w.static_target && !has_label(*w.static_target) &&
+           w.unconditional && isa::lk(w.bits) && k + 1 < kWords && starts[k + 1] && has_label(w.address + 4);
+  }
+  // Whether the carry's local may differ from the state's bit after the instruction of `w`, from whether it
+  // may before (see carry_changed_at): a carrying instruction changes the local, and a host call's handler
+  // leaves the page to go on from the state's.
+  static bool carry_changed_after(const Word& w, bool changed) {
+    if (is(w.row, "op_host_call")) return false;
+    return changed || (w.row->flags & isa::kCarry) != 0;
+  }
+  // A call to a word of the page stores the carry first where it changed: the callee, which returns by an
+  // exit, then leaves without storing it, as it does where it is called from other pages.
+  bool stores_carry_to_call(const Word& w) const {
+    return w.static_target && has_label(*w.static_target) && w.unconditional && isa::lk(w.bits);
+  }
+  // Where each block begins: the blocks before it that run on into it or branch to it, changed on their
+  // way (a hook site stores the carry and reads it back before its instruction, and a call out of the page
+  // reads it back after the call). Every other way into a block (the entry switch, the way in for words
+  // without a case of their own) comes from the state's.
+  void carry_at_starts(std::span<const HookSite> sites, const std::vector<u32>& ends) {
+    for (bool again = true; again;) {
+      again = false;
+      const auto reach = [&](u32 t, bool changed) {
+        if (changed && !carry_changed_at[t]) again = carry_changed_at[t] = true;
+      };
+      for (u32 k = 0; k < kWords; ++k) {
+        if (!starts[k] || words[k].row == nullptr) continue;
+        bool changed = carry_changed_at[k];
+        for (u32 i = k; i < ends[k] && words[i].row != nullptr; ++i) {
+          const Word& w = words[i];
+          if (site_at(sites, w.address) != nullptr) changed = false;
+          changed = carry_changed_after(w, changed);
+          if (stores_carry_to_call(w)) changed = false;
+          if (w.static_target && has_label(*w.static_target)) reach(index_of(*w.static_target), changed);
+          if (calls_out(i)) changed = false;
+          if (!w.falls_through) break;
+          if (i + 1 == ends[k] && ends[k] < kWords && words[ends[k]].row != nullptr) reach(ends[k], changed);
+        }
+      }
     }
   }
 
@@ -375,6 +440,7 @@ struct Emitter {
     } else if (sets_state_cr(w)) {
       line("cr = s->cr;" + split_cr());
     }
+    carry_changed = carry_changed_after(w, carry_changed);
     line("c += 1;");
     if ((flags & (isa::kRaises | isa::kEndsBlock)) != 0 &&
         !(fp_known_on && (flags & isa::kEndsBlock) == 0 && raises_only_fp_unavailable(w.row, flags))) {
@@ -407,20 +473,25 @@ struct Emitter {
     if (w.static_target) {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
+      if (stores_carry_to_call(w) && carry_local && std::exchange(carry_changed, false)) {
+        line("page_store_carry(s, page_bit(ca) != 0);");
+      }
       if (has_label(target) && target <= w.address) {
         line(test + fmt::format("{{ if (page_may_continue(s, c, end)) {} {} }}", jump_to(index_of(target)), leave()));
       } else if (has_label(target)) {
         line(test + go_to(target));
-      } else if (w.unconditional && isa::lk(w.bits) && k + 1 < kWords && starts[k + 1] && has_label(w.address + 4)) {
+      } else if (calls_out(k)) {
         // A call to another page runs as a host call, and the page goes on after it where the guest comes
         // back (page_call); the word after it is entered as from outside its loop.
+        const std::string_view carry = carry_local && !carry_changed ? "StateCarry{}" : "ca";
+        carry_changed = false;
         const u32 from = std::exchange(current, kNoLoop);
         const std::string back = jump_to(k + 1);
         current = from;
         line(
-            fmt::format("{{ {}if (page_call(s, n, c, c - b, ca, {}, 0x{:08X}u, &{})) {{ c = s->cycles; b = c; "
+            fmt::format("{{ {}if (page_call(s, n, c, c - b, {}, {}, 0x{:08X}u, &{})) {{ c = s->cycles; b = c; "
                         "page_load_flags(s, ca, cr, so, end); {} }} return; }}",
-                        store_gprs(), cr_text(), w.address + 4, name, back));
+                        store_gprs(), carry, cr_text(), w.address + 4, name, back));
         return;
       } else {
         line(test + leave());
@@ -439,6 +510,7 @@ struct Emitter {
     const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
     // A hook sees the whole state, the carry and the condition register included, and may change it.
     line(fmt::format("page_store_flags(s, ca, {});", cr_text()));
+    carry_changed = false;
     store_gprs_line();
     switch (h.kind) {
       case SiteKind::kGate:
@@ -653,8 +725,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       em.loops.fpscr[em.loops.loop_of[k]] = false;
     }
   }
+  em.carry_at_starts(sites, ends);
   const std::size_t loop_count = em.loops.gprs.size();
   em.loop_leaves.assign(loop_count, false);
+  em.loop_leaves_clean.assign(loop_count, false);
   em.loop_raises.assign(loop_count, false);
   em.loop_resumes.assign(loop_count, false);
   em.loop_bails.assign(loop_count, false);
@@ -686,6 +760,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // What each word's ways out owe, where any does (see owing_target): written once the words are.
   em.out += kOwedTablePlace;
   em.out += "enter:\n";
+  em.carry_changed = false;
   em.line("switch (word) {");
   for (u32 k = 0; k < kWords; ++k) {
     if (has_case[k]) em.line(fmt::format("  case {}: {}", k, em.jump_to(k)));
@@ -715,6 +790,11 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       em.load_gprs_line();
     }
     if (starts[k]) {
+      if (k > 0 && em.words[k - 1].row != nullptr && em.words[k - 1].falls_through && em.carry_changed &&
+          !em.carry_changed_at[k]) {
+        throw std::logic_error("page generator: carry analysis missed a block that runs on");
+      }
+      em.carry_changed = em.carry_changed_at[k];
       em.out += fmt::format("w{}:\n", k);
       em.singles = 0;
       em.fp_on = false;
