@@ -19,8 +19,8 @@ namespace sablon::runtime {
 // arithmetic chain through it; kept in the state, each would read, modify and write XER in memory.
 // Inside the page the state's copy of the bit is stale, and every way out of the page's own code
 // (a slow path, an exit, a hook, a word handed to the interpreter) stores the local first; an exit or a
-// call out of the page that no carrying instruction can have reached since the page last read the bit
-// stores the condition register alone, as with StateCarry below.
+// call out of the page that no carrying instruction can have reached since the page last read or stored
+// the bit stores the condition register alone, as with StateCarry below.
 //
 // The local is a 32-bit 0 or 1 rather than a bool: where the compiler spills a bool to the stack, it stores
 // the one byte and may read it back as a whole word (to shift it into place in XER), a load that the host
@@ -36,9 +36,9 @@ using PageBit = u32;
   s->xer = (s->xer & ~kXerCa) | (carry ? kXerCa : 0);
 }
 // The condition register likewise: compares and the branches on them meet in a host register, not in a
-// read-modify-write of the state's word. The page stores it wherever it stores the carry, and the
-// floating-point and paired-single instructions that set a field in the state's word (record forms,
-// mcrfs) have the local stored before them and read back after.
+// read-modify-write of the state's word. The page stores it at every way out of its own code, the carry
+// with it where that may have changed, and the floating-point and paired-single instructions that set a
+// field in the state's word (record forms, mcrfs) have the local stored before them and read back after.
 [[gnu::always_inline]] inline void page_store_flags(CPUState* s, PageBit carry, u32 cr) {
   page_store_carry(s, page_bit(carry) != 0);
   s->cr = cr;

@@ -104,12 +104,17 @@ struct Emitter {
   bool carry_local = true;
   // Where the page keeps the carry in a local, whether the local may differ from the state's bit there:
   // it is read from the state where the page is entered, after a call out of it and wherever the state's
-  // may have changed, and only a carrying instruction changes it. A way out where it cannot differ
-  // (`leave_clean`, and a call) stores the condition register alone: the read-modify-write of XER for
-  // nothing is much of what a short function's exit costs. By word, where a block begins (carry_at_starts),
-  // and as the code is written.
+  // may have changed, and stored before some calls inside the page (call_stores_carry), and only a
+  // carrying instruction changes it. A way out where it cannot differ (`leave_clean`, and a call out)
+  // stores the condition register alone: the read-modify-write of XER for nothing is much of what a short
+  // function's exit costs. By word, where a block begins (carry_at_starts), and as the code is written.
   std::vector<bool> carry_changed_at = std::vector<bool>(kWords, false);
   bool carry_changed = true;
+  // By word: a call to a word of the page that stores the carry first, where it changed, so that the
+  // callee's ways out need not. Only where the callee is not reached with the carry changed some other way
+  // (its exits would store it all the same), and not a call to the next word, which code makes to read
+  // the PC and which returns by no exit.
+  std::vector<bool> call_stores_carry = std::vector<bool>(kWords, false);
   // The floating-point registers whose second half the page owes the state there (see page_pay_halves):
   // none where a block begins.
   u32 owed = 0;
@@ -212,7 +217,7 @@ struct Emitter {
   }
   // A jump to word t from the current word's loop.
   std::string jump_to(u32 t) {
-    if (carry_changed && !carry_changed_at[t]) throw std::logic_error("page generator: carry analysis missed a jump");
+    expect_carry_unchanged(t, "jumps to");
     const u32 to = loops.loop_of[t];
     if (to == current) return fmt::format("goto w{};", t);
     std::string jump = fmt::format("goto w{};", t);
@@ -298,41 +303,55 @@ struct Emitter {
            w.unconditional && isa::lk(w.bits) && k + 1 < kWords && starts[k + 1] && has_label(w.address + 4);
   }
   // Whether the carry's local may differ from the state's bit after the instruction of `w`, from whether it
-  // may before (see carry_changed_at): a carrying instruction changes the local, and a host call's handler
-  // leaves the page to go on from the state's.
+  // may before (see carry_changed_at): a carrying instruction changes the local, and after a host call the
+  // page goes on from the state's bit as the handler left it.
   static bool carry_changed_after(const Word& w, bool changed) {
     if (is(w.row, "op_host_call")) return false;
     return changed || (w.row->flags & isa::kCarry) != 0;
   }
-  // A call to a word of the page stores the carry first where it changed: the callee, which returns by an
-  // exit, then leaves without storing it, as it does where it is called from other pages.
-  bool stores_carry_to_call(const Word& w) const {
-    return w.static_target && has_label(*w.static_target) && w.unconditional && isa::lk(w.bits);
-  }
   // Where each block begins: the blocks before it that run on into it or branch to it, changed on their
-  // way (a hook site stores the carry and reads it back before its instruction, and a call out of the page
+  // way (a hook site stores the carry and reads it back before its instruction, a call out of the page
   // reads it back after the call). Every other way into a block (the entry switch, the way in for words
-  // without a case of their own) comes from the state's.
+  // without a case of their own) comes from the state's. The calls inside the page that would store the
+  // carry for a callee reached changed anyway are found once the rest is known, and store nothing.
   void carry_at_starts(std::span<const HookSite> sites, const std::vector<u32>& ends) {
-    for (bool again = true; again;) {
-      again = false;
-      const auto reach = [&](u32 t, bool changed) {
-        if (changed && !carry_changed_at[t]) again = carry_changed_at[t] = true;
-      };
-      for (u32 k = 0; k < kWords; ++k) {
-        if (!starts[k] || words[k].row == nullptr) continue;
-        bool changed = carry_changed_at[k];
-        for (u32 i = k; i < ends[k] && words[i].row != nullptr; ++i) {
-          const Word& w = words[i];
-          if (site_at(sites, w.address) != nullptr) changed = false;
-          changed = carry_changed_after(w, changed);
-          if (stores_carry_to_call(w)) changed = false;
-          if (w.static_target && has_label(*w.static_target)) reach(index_of(*w.static_target), changed);
-          if (calls_out(i)) changed = false;
-          if (!w.falls_through) break;
-          if (i + 1 == ends[k] && ends[k] < kWords && words[ends[k]].row != nullptr) reach(ends[k], changed);
+    for (u32 k = 0; k < kWords; ++k) {
+      const Word& w = words[k];
+      call_stores_carry[k] = w.row != nullptr && (w.flags & isa::kBranch) != 0 && w.static_target &&
+                             has_label(*w.static_target) && w.unconditional && isa::lk(w.bits) &&
+                             *w.static_target != w.address + 4;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      for (bool again = true; again;) {
+        again = false;
+        const auto reach = [&](u32 t, bool changed) {
+          if (changed && !carry_changed_at[t]) again = carry_changed_at[t] = true;
+        };
+        for (u32 k = 0; k < kWords; ++k) {
+          if (!starts[k] || words[k].row == nullptr) continue;
+          bool changed = carry_changed_at[k];
+          for (u32 i = k; i < ends[k] && words[i].row != nullptr; ++i) {
+            const Word& w = words[i];
+            if (site_at(sites, w.address) != nullptr) changed = false;
+            changed = carry_changed_after(w, changed);
+            if (call_stores_carry[i]) changed = false;
+            if (w.static_target && has_label(*w.static_target)) reach(index_of(*w.static_target), changed);
+            if (calls_out(i)) changed = false;
+            if (!w.falls_through) break;
+            if (i + 1 == ends[k] && ends[k] < kWords && words[ends[k]].row != nullptr) reach(ends[k], changed);
+          }
         }
       }
+      for (u32 k = 0; k < kWords && pass == 0; ++k) {
+        if (call_stores_carry[k] && carry_changed_at[index_of(*words[k].static_target)]) call_stores_carry[k] = false;
+      }
+    }
+  }
+  // The generator's own check of what it writes against what carry_at_starts found.
+  void expect_carry_unchanged(u32 k, const char* how) const {
+    if (carry_changed && !carry_changed_at[k]) {
+      throw std::logic_error(
+          fmt::format("page generator: the carry may have changed where page {:08X} {} word {}", page, how, k));
     }
   }
 
@@ -473,7 +492,7 @@ struct Emitter {
     if (w.static_target) {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
-      if (stores_carry_to_call(w) && carry_local && std::exchange(carry_changed, false)) {
+      if (call_stores_carry[k] && carry_local && std::exchange(carry_changed, false)) {
         line("page_store_carry(s, page_bit(ca) != 0);");
       }
       if (has_label(target) && target <= w.address) {
@@ -790,9 +809,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       em.load_gprs_line();
     }
     if (starts[k]) {
-      if (k > 0 && em.words[k - 1].row != nullptr && em.words[k - 1].falls_through && em.carry_changed &&
-          !em.carry_changed_at[k]) {
-        throw std::logic_error("page generator: carry analysis missed a block that runs on");
+      if (k > 0 && em.words[k - 1].row != nullptr && em.words[k - 1].falls_through) {
+        em.expect_carry_unchanged(k, "runs on into");
       }
       em.carry_changed = em.carry_changed_at[k];
       em.out += fmt::format("w{}:\n", k);

@@ -36,6 +36,7 @@ static u32 pack(const u8* in, u32 n, u8* out) {
 __attribute__((noinline, aligned(4096))) static u32 leaf_a(u32 x) { return x * 3 + 1; }
 __attribute__((noinline, aligned(4096))) static u32 leaf_b(u32 x) { return (x >> 1) ^ 0x5A5A; }
 u32 spanning_loop(u32 rounds);
+u32 carry_calls(u32 rounds);
 __attribute__((noinline)) static u32 walk(u32 depth, u32 x) {
   if (depth == 0) return x;
   return walk(depth - 1, (x & 1) ? leaf_a(x) : leaf_b(x)) + depth;
@@ -70,8 +71,42 @@ int main(void) {
   } bits = {d};
   results[4] = bits.u;
   results[5] = spanning_loop(40);
-  return (int)(results[0] ^ results[2] ^ results[3] ^ results[4] ^ results[5]);
+  results[6] = carry_calls(30);
+  return (int)(results[0] ^ results[2] ^ results[3] ^ results[4] ^ results[5] ^ results[6]);
 }
+
+/* r3 rounds of carrying arithmetic around calls to two leaves on the same page, one before the caller and
+   one after it, which neither read nor change the carry. Each leaf returns by a way out of the page while
+   the carry that the caller set has not been stored by anything else, and the caller reads it after the
+   call. */
+__asm__(
+    ".text\n"
+    "  .p2align 8\n"
+    "carry_leaf_before:\n"
+    "  addi 7, 7, 3\n"
+    "  blr\n"
+    ".globl carry_calls\n"
+    "carry_calls:\n"
+    "  mflr 0\n"
+    "  mtctr 3\n"
+    "  li 5, -1\n"
+    "  li 6, 0\n"
+    "  li 7, 0\n"
+    "1:\n"
+    "  addc 8, 5, 5\n"
+    "  bl carry_leaf_after\n"
+    "  adde 6, 6, 7\n"
+    "  addic 9, 6, -1\n"
+    "  bl carry_leaf_before\n"
+    "  addze 6, 6\n"
+    "  srawi 10, 6, 1\n"
+    "  bdnz 1b\n"
+    "  mtlr 0\n"
+    "  mr 3, 6\n"
+    "  blr\n"
+    "carry_leaf_after:\n"
+    "  xor 7, 7, 6\n"
+    "  blr\n");
 
 /* Never called by main: the tests enter it directly. A conditional branch that is not taken runs on
    into a word that decodes to nothing, which must raise the illegal instruction there. */
