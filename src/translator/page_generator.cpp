@@ -16,6 +16,7 @@
 #include "runtime/isa/table.hpp"
 #include "runtime/page_support.hpp"
 #include "translator/instruction_registers.hpp"
+#include "translator/page_carry.hpp"
 #include "translator/page_loops.hpp"
 #include "translator/page_word.hpp"
 
@@ -102,19 +103,11 @@ struct Emitter {
   bool fp_on = false;
   // Whether an instruction of the page reads or writes the carry, which the page then keeps in a local.
   bool carry_local = true;
-  // Where the page keeps the carry in a local, whether the local may differ from the state's bit there:
-  // it is read from the state where the page is entered, after a call out of it and wherever the state's
-  // may have changed, and stored before some calls inside the page (call_stores_carry), and only a
-  // carrying instruction changes it. A way out where it cannot differ (`leave_clean`, and a call out)
-  // stores the condition register alone: the read-modify-write of XER for nothing is much of what a short
-  // function's exit costs. By word, where a block begins (carry_at_starts), and as the code is written.
-  std::vector<bool> carry_changed_at = std::vector<bool>(kWords, false);
+  // Whether the carry's local may differ from the state's bit (see page_carry): where each block begins,
+  // the calls inside the page that store it first, and there as the code is written. A way out where it
+  // cannot (`leave_clean`, and a call out) stores the condition register alone.
+  PageCarry carry;
   bool carry_changed = true;
-  // By word: a call to a word of the page that stores the carry first, where it changed, so that the
-  // callee's ways out need not. Only where the callee is not reached with the carry changed some other way
-  // (its exits would store it all the same), and not a call to the next word, which code makes to read
-  // the PC and which returns by no exit.
-  std::vector<bool> call_stores_carry = std::vector<bool>(kWords, false);
   // The floating-point registers whose second half the page owes the state there (see page_pay_halves):
   // none where a block begins.
   u32 owed = 0;
@@ -302,65 +295,18 @@ struct Emitter {
     return w.row != nullptr && (w.flags & isa::kBranch) != 0 && w.static_target && !has_label(*w.static_target) &&
            w.unconditional && isa::lk(w.bits) && k + 1 < kWords && starts[k + 1] && has_label(w.address + 4);
   }
-  // Whether the carry's local may differ from the state's bit after the instruction of `w`, from whether it
-  // may before (see carry_changed_at): a carrying instruction changes the local, and after a host call the
-  // page goes on from the state's bit as the handler left it.
-  static bool carry_changed_after(const Word& w, bool changed) {
-    if (is(w.row, "op_host_call")) return false;
-    return changed || (w.row->flags & isa::kCarry) != 0;
-  }
-  // Where each block begins: the blocks before it that run on into it or branch to it, changed on their
-  // way (a hook site stores the carry and reads it back before its instruction, a call out of the page
-  // reads it back after the call). Every other way into a block (the entry switch, the way in for words
-  // without a case of their own) comes from the state's. The calls inside the page that would store the
-  // carry for a callee reached changed anyway are found once the rest is known, and store nothing.
-  void carry_at_starts(std::span<const HookSite> sites, const std::vector<u32>& ends) {
-    for (u32 k = 0; k < kWords; ++k) {
-      const Word& w = words[k];
-      call_stores_carry[k] = w.row != nullptr && (w.flags & isa::kBranch) != 0 && w.static_target &&
-                             has_label(*w.static_target) && w.unconditional && isa::lk(w.bits) &&
-                             *w.static_target != w.address + 4;
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-      for (bool again = true; again;) {
-        again = false;
-        const auto reach = [&](u32 t, bool changed) {
-          if (changed && !carry_changed_at[t]) again = carry_changed_at[t] = true;
-        };
-        for (u32 k = 0; k < kWords; ++k) {
-          if (!starts[k] || words[k].row == nullptr) continue;
-          bool changed = carry_changed_at[k];
-          for (u32 i = k; i < ends[k] && words[i].row != nullptr; ++i) {
-            const Word& w = words[i];
-            if (site_at(sites, w.address) != nullptr) changed = false;
-            changed = carry_changed_after(w, changed);
-            if (call_stores_carry[i]) changed = false;
-            if (w.static_target && has_label(*w.static_target)) reach(index_of(*w.static_target), changed);
-            if (calls_out(i)) changed = false;
-            if (!w.falls_through) break;
-            if (i + 1 == ends[k] && ends[k] < kWords && words[ends[k]].row != nullptr) reach(ends[k], changed);
-          }
-        }
-      }
-      for (u32 k = 0; k < kWords && pass == 0; ++k) {
-        if (call_stores_carry[k] && carry_changed_at[index_of(*words[k].static_target)]) call_stores_carry[k] = false;
-      }
-    }
-  }
-  // The generator's own check of what it writes against what carry_at_starts found.
+  // The generator's own check of what it writes against what page_carry found.
   void expect_carry_unchanged(u32 k, const char* how) const {
-    if (carry_changed && !carry_changed_at[k]) {
+    if (carry_changed && !carry.changed_at[k]) {
       throw std::logic_error(
           fmt::format("page generator: the carry may have changed where page {:08X} {} word {}", page, how, k));
     }
   }
 
-  bool in_page(u32 target) const { return target - page < kGcnPageSize && (target & 3) == 0; }
+  bool in_page(u32 target) const { return translator::in_page(page, target); }
   u32 index_of(u32 address) const { return (address - page) / 4; }
-  // Whether control can go to `target` inside the function. A word that decodes to nothing has no code
-  // there to go to (the word before may run on into it, but a jump cannot): the page leaves with it as
-  // the PC, and the entry there raises the illegal instruction on the interpreter.
-  bool has_label(u32 target) const { return in_page(target) && words[index_of(target)].row != nullptr; }
+  // (See has_label in page_word.hpp.)
+  bool has_label(u32 target) const { return translator::has_label(words, page, target); }
   std::string go_to(u32 target) { return has_label(target) ? jump_to(index_of(target)) : leave_to(target); }
 
   void line(std::string_view text) {
@@ -492,7 +438,7 @@ struct Emitter {
     if (w.static_target) {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
-      if (call_stores_carry[k] && carry_local && std::exchange(carry_changed, false)) {
+      if (carry.call_stores[k] && carry_local && std::exchange(carry_changed, false)) {
         line("page_store_carry(s, page_bit(ca) != 0);");
       }
       if (has_label(target) && target <= w.address) {
@@ -502,7 +448,7 @@ struct Emitter {
       } else if (calls_out(k)) {
         // A call to another page runs as a host call, and the page goes on after it where the guest comes
         // back (page_call); the word after it is entered as from outside its loop.
-        const std::string_view carry = carry_local && !carry_changed ? "StateCarry{}" : "ca";
+        const std::string_view carry_argument = carry_local && !carry_changed ? "StateCarry{}" : "ca";
         carry_changed = false;
         const u32 from = std::exchange(current, kNoLoop);
         const std::string back = jump_to(k + 1);
@@ -510,7 +456,7 @@ struct Emitter {
         line(
             fmt::format("{{ {}if (page_call(s, n, c, c - b, {}, {}, 0x{:08X}u, &{})) {{ c = s->cycles; b = c; "
                         "page_load_flags(s, ca, cr, so, end); {} }} return; }}",
-                        store_gprs(), carry, cr_text(), w.address + 4, name, back));
+                        store_gprs(), carry_argument, cr_text(), w.address + 4, name, back));
         return;
       } else {
         line(test + leave());
@@ -744,7 +690,15 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       em.loops.fpscr[em.loops.loop_of[k]] = false;
     }
   }
-  em.carry_at_starts(sites, ends);
+  {
+    std::vector<bool> site(kWords, false);
+    std::vector<bool> calls_out(kWords, false);
+    for (u32 k = 0; k < kWords; ++k) {
+      site[k] = site_at(sites, page + 4 * k) != nullptr;
+      calls_out[k] = em.calls_out(k);
+    }
+    em.carry = page_carry(em.words, page, starts, ends, site, calls_out);
+  }
   const std::size_t loop_count = em.loops.gprs.size();
   em.loop_leaves.assign(loop_count, false);
   em.loop_leaves_clean.assign(loop_count, false);
@@ -812,7 +766,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       if (k > 0 && em.words[k - 1].row != nullptr && em.words[k - 1].falls_through) {
         em.expect_carry_unchanged(k, "runs on into");
       }
-      em.carry_changed = em.carry_changed_at[k];
+      em.carry_changed = em.carry.changed_at[k];
       em.out += fmt::format("w{}:\n", k);
       em.singles = 0;
       em.fp_on = false;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "base/types.hpp"
+#include "runtime/cpu_state.hpp"
 #include "runtime/isa/table.hpp"
 
 namespace sablon::translator {
@@ -18,6 +20,16 @@ struct Word {
   bool unconditional = false;        // the branch is always taken
   bool falls_through = true;         // control may go on to the next word inside the function
 };
+
+// Whether `target` is a word of the page at `page`.
+inline bool in_page(u32 page, u32 target) { return target - page < kGcnPageSize && (target & 3) == 0; }
+// Whether control can go to `target` inside the function of the page at `page`, whose words are `words`. A
+// word that decodes to nothing has no code there to go to (the word before may run on into it, but a jump
+// cannot): the page leaves with it as the PC, and the entry there raises the illegal instruction on the
+// interpreter.
+inline bool has_label(std::span<const Word> words, u32 page, u32 target) {
+  return in_page(page, target) && words[(target - page) / 4].row != nullptr;
+}
 
 // Whether the word's row is the instruction whose meaning is `semantics`.
 inline bool is(const isa::Instruction* row, const char* semantics) {
