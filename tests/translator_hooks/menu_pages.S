@@ -9,11 +9,12 @@
 	li	6, 8
 	blr
 	.section .menu_transition_page, "ax"
-# 0x8133DE70: the sites 0x8133DE74 and 0x8133DE78 follow one another.
-	li	7, 1
+# 0x8133DE70: the sites 0x8133DE74 and 0x8133DE78 follow one another, after an instruction that sets the
+# carry (r8 is zero) and before one that adds it.
+	subfic	7, 8, 1
 	addi	7, 7, 1
 	addi	7, 7, 2
-	addi	7, 7, 4
+	addze	7, 7
 	blr
 	.space	0x8133DF10 - 0x8133DE84
 # 0x8133DF10: the site 0x8133DF24 follows a return and is reached by a branch inside the page.

@@ -18,8 +18,10 @@ struct HookLog {
   std::vector<std::pair<u32, u64>> calls;  // PC and cycles seen
   u32 answer = 0;
   u64 added_cycles = 0;
-  std::vector<u32> crs;  // CR seen
-  u32 cr_after = 0;      // CR that the first call leaves, where nonzero
+  std::vector<u32> crs;       // CR seen
+  u32 cr_after = 0;           // CR that the first call leaves, where nonzero
+  std::vector<u32> xers;      // XER seen
+  bool clears_carry = false;  // whether the first call clears XER's carry
   // The call that asks the run to stop, to yield or to end the slice one cycle on, where nonzero.
   u32 asks_at = 0;
   enum class Ask : u8 { kStop, kYield, kDeadline } ask = Ask::kStop;
@@ -32,6 +34,8 @@ u32 wii_menu_frame_entry(CPUState* cpu, u32 pc) {
   cpu->cycles += g_frame.added_cycles;
   g_frame.crs.push_back(cpu->cr);
   if (g_frame.cr_after != 0 && g_frame.crs.size() == 1) cpu->cr = g_frame.cr_after;
+  g_frame.xers.push_back(cpu->xer);
+  if (g_frame.clears_carry && g_frame.xers.size() == 1) cpu->xer &= ~kXerCa;
   if (g_frame.asks_at == g_frame.calls.size()) {
     if (g_frame.ask == HookLog::Ask::kStop) cpu->halt = 1;
     if (g_frame.ask == HookLog::Ask::kYield) cpu->yield = 1;
@@ -195,7 +199,7 @@ class FrameSite : public MenuSites {
     // The program's bytes, as its DOL loads them.
     const u32 words[] = {0x38600001, 0x38800002, 0x38630005, 0x4E800020, 0x38A00007, 0x38C00008, 0x4E800020};
     for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x81548000 + 4 * k, words[k]);
-    const u32 transition[] = {0x38E00001, 0x38E70001, 0x38E70002, 0x38E70004, 0x4E800020};
+    const u32 transition[] = {0x20E80001, 0x38E70001, 0x38E70002, 0x7CE70194, 0x4E800020};
     for (u32 k = 0; k < 5; ++k) mem_write32_legacy(&cpu, 0x8133DE70 + 4 * k, transition[k]);
     const u32 branched[] = {0x39200001, 0x48000010, 0x4E800020, 0x4E800020, 0x4E800020, 0x39290002, 0x4E800020};
     for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x8133DF10 + 4 * k, branched[k]);
@@ -292,8 +296,26 @@ TEST_F(FrameSite, StoredFormSitesSeeTheirAddressAndTheCyclesSoFar) {
   ASSERT_EQ(g_frame.calls.size(), 2u);
   EXPECT_EQ(g_frame.calls[0], std::make_pair(0x8133DE74u, u64{1}));
   EXPECT_EQ(g_frame.calls[1], std::make_pair(0x8133DE78u, u64{1 + 100 + 1}));
-  EXPECT_EQ(cpu.gpr[7], 8u);
+  EXPECT_EQ(cpu.gpr[7], 5u);
   EXPECT_EQ(cpu.cycles, 5u + 200) << "cycles added by declining hooks stay charged";
+}
+
+// The hooks of the two sites see the carry that the instruction before them set, the second one as the
+// first left it, and the page goes on with the carry that the hooks leave.
+TEST_F(FrameSite, StoredFormSitesSeeTheCarryAndThePageGoesOnWithTheirs) {
+  for (const bool clears : {false, true}) {
+    SCOPED_TRACE(clears ? "the first hook clears the carry" : "the hooks leave the carry");
+    g_frame = {};
+    g_frame.clears_carry = clears;
+    cpu.xer = 0;
+    cpu.gpr[7] = 0;
+    cpu.gpr[8] = 0;
+    EXPECT_EQ(run_page(0x8133D000, 0x8133DE70, 0), 5u);
+    const std::vector<u32> seen{kXerCa, clears ? 0u : kXerCa};
+    EXPECT_EQ(g_frame.xers, seen);
+    EXPECT_EQ(cpu.gpr[7], clears ? 4u : 5u) << "what addze added";
+    EXPECT_EQ(cpu.xer, 0u);
+  }
 }
 
 TEST_F(FrameSite, AStoredFormSiteReachedByABranchSeesTheCyclesOfTheInstructionsBeforeIt) {
