@@ -34,7 +34,7 @@ struct PageCarry {
 
 // The carry of the page at `page`, whose blocks start where `starts` says and end before `ends[k]`;
 // `site[k]` marks the words with a hook site, `calls_out[k]` the calls to other pages made as host calls.
-PageCarry page_carry(std::span<const Word> words, u32 page, const std::vector<bool>& starts,
-                     const std::vector<u32>& ends, const std::vector<bool>& site, const std::vector<bool>& calls_out);
+PageCarry carry_states(std::span<const Word> words, u32 page, const std::vector<bool>& starts,
+                       const std::vector<u32>& ends, const std::vector<bool>& site, const std::vector<bool>& calls_out);
 
 }  // namespace sablon::translator

@@ -103,9 +103,9 @@ struct Emitter {
   bool fp_on = false;
   // Whether an instruction of the page reads or writes the carry, which the page then keeps in a local.
   bool carry_local = true;
-  // Whether the carry's local may differ from the state's bit (see page_carry): where each block begins,
-  // the calls inside the page that store it first, and there as the code is written. A way out where it
-  // cannot (`leave_clean`, and a call out) stores the condition register alone.
+  // What carry_states found (whether the carry's local may differ from the state's bit where each block
+  // begins, and which calls inside the page store it first), and whether it may differ as the code is
+  // written. A way out where it cannot (`leave_clean`, and a call out) stores the condition register alone.
   PageCarry carry;
   bool carry_changed = true;
   // The floating-point registers whose second half the page owes the state there (see page_pay_halves):
@@ -295,7 +295,7 @@ struct Emitter {
     return w.row != nullptr && (w.flags & isa::kBranch) != 0 && w.static_target && !has_label(*w.static_target) &&
            w.unconditional && isa::lk(w.bits) && k + 1 < kWords && starts[k + 1] && has_label(w.address + 4);
   }
-  // The generator's own check of what it writes against what page_carry found.
+  // The generator's own check of what it writes against what carry_states found.
   void expect_carry_unchanged(u32 k, const char* how) const {
     if (carry_changed && !carry.changed_at[k]) {
       throw std::logic_error(
@@ -697,7 +697,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       site[k] = site_at(sites, page + 4 * k) != nullptr;
       calls_out[k] = em.calls_out(k);
     }
-    em.carry = page_carry(em.words, page, starts, ends, site, calls_out);
+    em.carry = carry_states(em.words, page, starts, ends, site, calls_out);
   }
   const std::size_t loop_count = em.loops.gprs.size();
   em.loop_leaves.assign(loop_count, false);

@@ -78,7 +78,8 @@ int main(void) {
 /* r3 rounds of carrying arithmetic around calls to two leaves on the same page, one before the caller and
    one after it, which neither read nor change the carry. Each leaf returns by a way out of the page while
    the carry that the caller set has not been stored by anything else, and the caller reads it after the
-   call. */
+   call: set before the first call and clear before the second, so that the state's bit differs from it at
+   one of them whatever the program left there. */
 __asm__(
     ".text\n"
     "  .p2align 8\n"
@@ -96,7 +97,7 @@ __asm__(
     "  addc 8, 5, 5\n"
     "  bl carry_leaf_after\n"
     "  adde 6, 6, 7\n"
-    "  addic 9, 6, -1\n"
+    "  addic 9, 6, 0\n"
     "  bl carry_leaf_before\n"
     "  addze 6, 6\n"
     "  srawi 10, 6, 1\n"
