@@ -132,13 +132,19 @@ struct CPUState {
   u64 deadline;
   // 1 + the code-mark index of the page whose reservation mark this processor holds, or 0 (reservation.hpp).
   u32 reserve_mark;
-  // The two stop requests and the pending-exception word follow one another, so that the bytes from
-  // `halt` to the low half of the word read as one 8-byte value (gcn_stop_requested).
+  // The two stop requests, the change of bindings and the pending-exception word follow one another, so
+  // that the bytes from `halt` to the low half of the word read as one 8-byte value (gcn_stop_requested).
   // The stop request: set by a failing native hook or device; ends the run.
   u8 halt;
   // Ends the current slice only (the loop returns to the driver, which may go on).
   u8 yield;
-  u16 stop_padding;  // always 0
+  // Set wherever the function bound to a page changes (a store into code, a new binding, a flag), and
+  // cleared by the run loop as it starts to call pages one after another: until then the pages that call
+  // one another leave to the loop rather than go on, so that a page that called another may go on in its
+  // own code once the guest comes back without looking up again whether it is still the one bound there
+  // (page_call). A run made inside another (a hook's) leaves it set where a binding changed in it.
+  u8 bindings_changed;
+  u8 stop_padding;  // always 0
   u64 pending_exceptions;
 
   GcnDeviceReadHook device_read;
@@ -211,11 +217,13 @@ struct CPUState {
 
 static_assert(std::endian::native == std::endian::little);
 static_assert(offsetof(CPUState, yield) == offsetof(CPUState, halt) + 1 &&
-              offsetof(CPUState, stop_padding) == offsetof(CPUState, halt) + 2 &&
+              offsetof(CPUState, bindings_changed) == offsetof(CPUState, halt) + 2 &&
+              offsetof(CPUState, stop_padding) == offsetof(CPUState, halt) + 3 &&
               offsetof(CPUState, pending_exceptions) == offsetof(CPUState, halt) + 4);
 
 // Whether the processor must stop running guest code: a stop request, a yield or an exception pending
-// (whose low 32 bits are set whenever the word is non-zero). One load and one compare.
+// (whose low 32 bits are set whenever the word is non-zero), or, for pages that call one another, a change
+// of bindings, which sends them back to the run loop. One load and one compare.
 inline bool gcn_stop_requested(const CPUState* cpu) {
   u64 word;
   std::memcpy(&word, reinterpret_cast<const unsigned char*>(cpu) + offsetof(CPUState, halt), sizeof word);

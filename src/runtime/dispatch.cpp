@@ -38,6 +38,10 @@ struct Dispatch {
   std::array<GcnPageHook, 8> hooks{};
   GcnDispatchStats stats{};
   bool journal_misses = false;
+  CPUState* cpu = nullptr;
+  // The changes made to the callable entries, counted, so that a run made inside another can tell whether
+  // it changed any (ChainPause).
+  u64 changes = 0;
 };
 
 namespace {
@@ -58,6 +62,8 @@ u32 mark_of(const CPUState* cpu, u32 address) {
 // window that shows the page.
 void publish(Dispatch& d, u32 mark) {
   GcnPageFunction const function = d.flags[mark] == 0 ? d.bound[mark] : nullptr;
+  ++d.changes;
+  d.cpu->bindings_changed = 1;
   for (u32 segment = 0; segment < 16; ++segment) {
     const u32 base = kSegmentMarkBase[segment];
     if (mark >= base && mark - base < d.window_pages[segment]) {
@@ -137,6 +143,7 @@ bool dispatch_create(CPUState* cpu) {
     d->window_pages[segment] = (cpu->window_size[segment] + kGcnPageSize - 1) >> kGcnPageShift;
   }
   d->journal_misses = std::getenv("GCN_INTERP_LOG_NATIVE_MISSES") != nullptr;
+  d->cpu = cpu;
   cpu->dispatch = d.release();
   add_invalidation_client({pages_changed, cpu->dispatch});
   return true;
@@ -201,15 +208,25 @@ namespace {
 // Takes the run loop's table of callable pages away for a scope and puts it back as it was when the scope
 // ends, so that no page called in it goes on to the next one itself: a run with a stop address, whose loop
 // must see the PC after every page, a single page's call, and a run that code run by a page (a hook's)
-// makes inside another.
+// makes inside another. The run loop inside clears CPUState::bindings_changed as it starts: the pages
+// outside, which may be waiting for calls they made to come back, find it set again after the scope where
+// it was set before it or a binding changed in it.
 struct ChainPause {
   CPUState* cpu;
   void (*const* pages)(CPUState*);
   std::uintptr_t floor;
   u64 cycles;
   u32 page_return;
+  bool bindings_changed;
+  u64 changes;
   explicit ChainPause(CPUState* c)
-      : cpu(c), pages(c->chain_pages), floor(c->chain_floor), cycles(c->chain_cycles), page_return(c->page_return) {
+      : cpu(c),
+        pages(c->chain_pages),
+        floor(c->chain_floor),
+        cycles(c->chain_cycles),
+        page_return(c->page_return),
+        bindings_changed(c->bindings_changed != 0),
+        changes(c->dispatch->changes) {
     c->chain_pages = nullptr;
     c->chain_floor = kNoPageChain;
     // A run inside the scope has no caller of its own to return to.
@@ -221,6 +238,7 @@ struct ChainPause {
     cpu->chain_floor = gcn_native_chain_bindings == 0 ? floor : kNoPageChain;
     cpu->chain_cycles = cycles;
     cpu->page_return = page_return;
+    cpu->bindings_changed = bindings_changed || cpu->dispatch->changes != changes ? 1 : 0;
   }
   ChainPause(const ChainPause&) = delete;
   ChainPause& operator=(const ChainPause&) = delete;
@@ -308,6 +326,9 @@ template <bool has_deadline>
       cpu->dispatch->stats.native_calls += calls;
     }
   } count{cpu};
+  // Every page that the loop and the pages call from here on is the one bound at its page when it is
+  // called, and stays so while this is clear.
+  cpu->bindings_changed = 0;
   cpu->chain_pages = callable;
   // With a chain state bound the pages take the chain step at their exits instead.
   cpu->chain_floor = gcn_native_chain_bindings == 0 ? page_stack_pointer() - kPageChainStack : kNoPageChain;

@@ -424,15 +424,20 @@ struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   gcn_native_retired_instructions += retired;
 }
 
+// Whether `cycles` has reached the deadline (0: none).
+[[gnu::always_inline]] inline bool page_deadline_reached(const CPUState* s, u64 cycles) {
+  return s->deadline != 0 && cycles >= s->deadline;
+}
+
 // At a page's exit to `pc` at `cycles`, with the state brought up to it: calls the page bound there where
 // the run loop would call it next, as the page's last act, so that a change of page costs no return to the
 // loop and no call from it. The compiler makes that call a jump, and the next page's frame takes this
 // one's place; where it does not (unoptimised code), each such call nests a frame, and below the loop's
 // floor the page returns instead. The loop's own tests are made here on its behalf: the loop of a run with
 // no stop address has published its table (and so set a floor that the stack lies above), nothing asks it
-// to stop (a stop request, a yield, an exception pending), the deadline is not reached (the loop without
-// one looks whether one has been set since; here the deadline is then simply tested) and a page is bound
-// at `pc`. The loop counts only the calls it makes itself, and looks where the last call made here began
+// to stop (a stop request, a yield, an exception pending, a change of bindings), the deadline is not reached (the loop
+// without one looks whether one has been set since; here the deadline is then simply tested) and a page is bound at
+// `pc`. The loop counts only the calls it makes itself, and looks where the last call made here began
 // (run_bound_pages). False when the loop sets no floor the stack lies above: then the page takes the chain
 // step instead, where a chain state is bound (native_chain.hpp).
 [[gnu::always_inline]] inline bool page_chain(CPUState* s, u32 pc, u64 cycles) {
@@ -440,7 +445,7 @@ struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   // Back at the word after a page's call that runs as a host call: that page goes on (page_call).
   if (pc == s->page_return) return true;
   if (gcn_stop_requested(s)) return true;
-  if (s->deadline != 0 && cycles >= s->deadline) return true;
+  if (page_deadline_reached(s, cycles)) return true;
   void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
   if (next == nullptr) return true;
   s->chain_cycles = cycles;
@@ -465,7 +470,10 @@ template <typename Carry>
 // `ret` as the word at which the pages leave to the caller by returning (CPUState::page_return). True when
 // the guest has come back to `ret` and the caller goes on there in its own code, the state read again: as
 // the run loop would have called it there, nothing asks the loop to stop, the deadline is not reached and
-// the caller (`self`) is still the page bound at `ret`, which it no longer is once code there has changed.
+// the caller is still the page bound at `ret`, which it no longer is once code there has changed. (It was
+// bound there when it made the call, for nothing had changed a binding since the loop looked it up, and
+// nothing has since the call: every change raises CPUState::bindings_changed, which the test for a stop
+// reads.)
 // False when the page is to return, with the state as the pages left it: no call was made (where the exit
 // would not go on, or below the chain's floor less the room of a frame, where the exit takes its own way),
 // or the guest went elsewhere or was stopped. The host stack grows by a frame a call, as far as the floor;
@@ -477,15 +485,15 @@ struct PageReturn {
   ~PageReturn() { s->page_return = outer; }
 };
 template <typename Carry>
-[[gnu::always_inline]] inline bool page_call(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr, u32 ret,
-                                             void (*self)(CPUState*)) {
+[[gnu::always_inline]] inline bool page_call(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
+                                             u32 ret) {
   page_store_flags(s, carry, cr);
   page_store(s, pc, cycles, retired);
   if (page_stack_pointer() - kPageCallFrame < s->chain_floor) [[unlikely]] {
     if (!page_chain(s, pc, cycles) && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
     return false;
   }
-  if (gcn_stop_requested(s) || (s->deadline != 0 && cycles >= s->deadline)) return false;
+  if (gcn_stop_requested(s) || page_deadline_reached(s, cycles)) return false;
   void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
   if (next == nullptr) return false;
   {
@@ -495,10 +503,7 @@ template <typename Carry>
     s->chain_cycles = cycles;
     next(s);
   }
-  if (s->pc != ret || gcn_stop_requested(s) || (s->deadline != 0 && s->cycles >= s->deadline) ||
-      s->chain_pages == nullptr || s->chain_pages[ret >> kGcnPageShift] != self) {
-    return false;
-  }
+  if (s->pc != ret || gcn_stop_requested(s) || page_deadline_reached(s, s->cycles)) return false;
   // The caller goes on as a page that the run loop called at `ret`: should it run nothing more (a hook at
   // `ret` that ends the call at once), the loop learns so as of a page so called.
   s->chain_cycles = s->cycles;

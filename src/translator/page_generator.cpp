@@ -73,7 +73,6 @@ std::vector<std::optional<u32>> product_pairs(const std::vector<Word>& words, co
 
 struct Emitter {
   u32 page = 0;
-  std::string name;  // the page's function
   std::vector<Word> words;
   std::vector<bool> branched_to = std::vector<bool>(kWords, false);
   std::vector<bool> starts = std::vector<bool>(kWords, false);
@@ -454,9 +453,9 @@ struct Emitter {
         const std::string back = jump_to(k + 1);
         current = from;
         line(
-            fmt::format("{{ {}if (page_call(s, n, c, c - b, {}, {}, 0x{:08X}u, &{})) {{ c = s->cycles; b = c; "
+            fmt::format("{{ {}if (page_call(s, n, c, c - b, {}, {}, 0x{:08X}u)) {{ c = s->cycles; b = c; "
                         "page_load_flags(s, ca, cr, so, end); {} }} return; }}",
-                        store_gprs(), carry_argument, cr_text(), w.address + 4, name, back));
+                        store_gprs(), carry_argument, cr_text(), w.address + 4, back));
         return;
       } else {
         line(test + leave());
@@ -569,7 +568,6 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (w.static_target && em.in_page(*w.static_target)) em.branched_to[em.index_of(*w.static_target)] = true;
   }
   const std::string name = page_function_name(page, hash);
-  em.name = name;
   bool hooked = false;
   for (const HookSite& h : sites) hooked |= h.address - page < kGcnPageSize;
 

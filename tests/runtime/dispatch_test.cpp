@@ -128,6 +128,69 @@ TEST_F(Dispatch, MalformedModulesAreRefused) {
   EXPECT_TRUE(wii_native_call(&cpu)) << "the installed module stays";
 }
 
+// What the pages see of a change of bindings: the flag as each of the first three calls finds it, and as
+// the first finds it after a run it makes inside its own (as a hook's code may), where it makes one.
+struct BindingsCase {
+  const char* name;
+  bool change_before;  // the first call changes a binding (before its inner run, if it makes one)
+  bool inner_run;      // the first call runs the page once more inside its own run
+  bool change_inside;  // that inner call changes a binding
+};
+const BindingsCase* g_bindings_case = nullptr;
+u8 g_bindings_seen[3];
+u8 g_bindings_after_inner;
+
+void change_a_binding(CPUState* cpu) { gcn_native_page_flags_set(cpu, kPage + kGcnPageSize, 0); }
+
+void page_that_watches_bindings(CPUState* cpu) {
+  fake_page(cpu);
+  const int call = g_calls;
+  if (call <= 3) g_bindings_seen[call - 1] = cpu->bindings_changed;
+  const BindingsCase& c = *g_bindings_case;
+  if (call == 2 && c.inner_run && c.change_inside) change_a_binding(cpu);
+  if (call != 1) return;
+  if (c.change_before) change_a_binding(cpu);
+  if (c.inner_run) {
+    const u64 outer = cpu->deadline;
+    cpu->deadline = cpu->cycles + 1;
+    EXPECT_EQ(gcn_run(cpu, ~0u), GcnRunEnd::kDeadline);
+    cpu->deadline = outer;
+    g_bindings_after_inner = cpu->bindings_changed;
+  }
+}
+
+// A change of any page's binding raises the flag that sends pages calling one another back to the run
+// loop (a page that called another reads it, in place of looking up its own binding again, before it goes
+// on), and the loop clears it as it starts them again. A run made inside the loop's, which clears it too,
+// leaves it raised where it was before or a binding changed in it, for the pages outside.
+TEST_F(Dispatch, AChangeOfBindingsIsSeenByThePagesUntilTheLoopStartsThemAgain) {
+  const BindingsCase cases[] = {
+      {"none", false, false, false},
+      {"by the page", true, false, false},
+      {"an inner run with none", false, true, false},
+      {"before an inner run", true, true, false},
+      {"inside an inner run", false, true, true},
+  };
+  for (const BindingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Bound by a first run (whose call, the page's first, the dispatcher makes after binding it).
+    g_bindings_case = &cases[0];
+    restart(page_that_watches_bindings, 0);
+    run_for(cpu, 1);
+    g_calls = 0;
+    g_bindings_case = &c;
+    g_bindings_after_inner = 0xFF;
+    run_for(cpu, 10);
+    EXPECT_EQ(cpu.cycles, 11u);
+    EXPECT_EQ(g_bindings_seen[0], 0) << "the binding of the page itself, before the run, is cleared";
+    EXPECT_EQ(g_bindings_seen[1], 0) << "cleared by the run that calls the page next";
+    EXPECT_EQ(g_bindings_seen[2], 0);
+    if (c.inner_run) {
+      EXPECT_EQ(g_bindings_after_inner, c.change_before || c.change_inside ? 1 : 0);
+    }
+  }
+}
+
 // A page whose gate hook ends the slice (deadline = now) and answers non-zero, changing nothing else.
 void page_that_ends_the_slice(CPUState* cpu) {
   ++g_calls;
