@@ -223,7 +223,9 @@ static_assert(offsetof(CPUState, yield) == offsetof(CPUState, halt) + 1 &&
 
 // Whether the processor must stop running guest code: a stop request, a yield or an exception pending
 // (whose low 32 bits are set whenever the word is non-zero), or, for pages that call one another, a change
-// of bindings, which sends them back to the run loop. One load and one compare.
+// of bindings, which sends them back to the run loop. One load and one compare. (The change of bindings
+// means something only to the run loop's pages, and may stay set outside a run: elsewhere, read the
+// requests themselves.)
 inline bool gcn_stop_requested(const CPUState* cpu) {
   u64 word;
   std::memcpy(&word, reinterpret_cast<const unsigned char*>(cpu) + offsetof(CPUState, halt), sizeof word);

@@ -503,7 +503,15 @@ template <typename Carry>
     s->chain_cycles = cycles;
     next(s);
   }
-  if (s->pc != ret || gcn_stop_requested(s) || page_deadline_reached(s, s->cycles)) return false;
+  if (s->pc != ret) return false;
+  if (gcn_stop_requested(s) || page_deadline_reached(s, s->cycles)) [[unlikely]] {
+    // Back at `ret` but not to go on: the caller ran up to the call, and the loop learns so as of a page it
+    // called itself, even where the callee charged nothing (a hook at its entry that returned at once, as
+    // it changed another page's binding): it goes on at `ret` rather than take the caller's page for one
+    // that ran nothing there and interpret it.
+    s->chain_cycles = 0;
+    return false;
+  }
   // The caller goes on as a page that the run loop called at `ret`: should it run nothing more (a hook at
   // `ret` that ends the call at once), the loop learns so as of a page so called.
   s->chain_cycles = s->cycles;

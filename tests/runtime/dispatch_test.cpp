@@ -7,6 +7,7 @@
 #include "guest_fixture.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
+#include "runtime/page_support.hpp"
 
 namespace sablon::testing {
 namespace {
@@ -128,66 +129,123 @@ TEST_F(Dispatch, MalformedModulesAreRefused) {
   EXPECT_TRUE(wii_native_call(&cpu)) << "the installed module stays";
 }
 
-// What the pages see of a change of bindings: the flag as each of the first three calls finds it, and as
-// the first finds it after a run it makes inside its own (as a hook's code may), where it makes one.
-struct BindingsCase {
+// Three bound pages of nops: the caller's, whose first word calls the callee's page as translated code does
+// (page_call) and goes on after it where the guest comes back; the callee's, whose entry returns at once,
+// charging nothing, as a hook there may; and one more, which a run that the callee makes inside its own calls.
+// What the callee does besides is the case's: a change of bindings, of the caller's own page or of another,
+// before or inside that run.
+constexpr u32 kCaller = 0x80010000;
+constexpr u32 kCallee = 0x80011000;
+constexpr u32 kInner = 0x80012000;
+struct CallCase {
   const char* name;
-  bool change_before;  // the first call changes a binding (before its inner run, if it makes one)
-  bool inner_run;      // the first call runs the page once more inside its own run
-  bool change_inside;  // that inner call changes a binding
+  u32 changed_before;  // the page whose binding the callee changes (by flagging it), or 0
+  bool inner_run;      // the callee calls kInner inside a run of its own
+  u32 changed_inside;  // the page whose binding kInner changes, or 0
+  bool goes_on;        // the caller goes on after the call in its own code
 };
-const BindingsCase* g_bindings_case = nullptr;
-u8 g_bindings_seen[3];
-u8 g_bindings_after_inner;
+const CallCase* g_call_case = nullptr;
+int g_went_on = 0;
+int g_entered_at_return = 0;
 
-void change_a_binding(CPUState* cpu) { gcn_native_page_flags_set(cpu, kPage + kGcnPageSize, 0); }
-
-void page_that_watches_bindings(CPUState* cpu) {
-  fake_page(cpu);
-  const int call = g_calls;
-  if (call <= 3) g_bindings_seen[call - 1] = cpu->bindings_changed;
-  const BindingsCase& c = *g_bindings_case;
-  if (call == 2 && c.inner_run && c.change_inside) change_a_binding(cpu);
-  if (call != 1) return;
-  if (c.change_before) change_a_binding(cpu);
-  if (c.inner_run) {
-    const u64 outer = cpu->deadline;
-    cpu->deadline = cpu->cycles + 1;
-    EXPECT_EQ(gcn_run(cpu, ~0u), GcnRunEnd::kDeadline);
-    cpu->deadline = outer;
-    g_bindings_after_inner = cpu->bindings_changed;
+void change_binding(CPUState* cpu, u32 page) {
+  if (page != 0) gcn_native_page_flags_set(cpu, page, page == kCaller ? kGcnPageFlagGameMods : 0);
+}
+void caller_page(CPUState* s) {
+  if (s->pc == kCaller && g_call_case != nullptr) {
+    s->lr = kCaller + 4;
+    if (runtime::page_call(s, kCallee, s->cycles + 1, 1, runtime::StateCarry{}, s->cr, kCaller + 4)) {
+      ++g_went_on;
+      s->pc = kCaller + 8;
+      s->cycles += 1;
+    }
+    return;
   }
+  if (s->pc == kCaller + 4) ++g_entered_at_return;
+  s->pc += 4;
+  s->cycles += 1;
+}
+void callee_page(CPUState* s) {
+  if (s->pc != kCallee || g_call_case == nullptr) {
+    s->pc += 4;
+    s->cycles += 1;
+    return;
+  }
+  change_binding(s, g_call_case->changed_before);
+  if (g_call_case->inner_run) {
+    const u32 back = s->lr;
+    const u64 deadline = s->deadline;
+    s->pc = kInner;
+    s->deadline = s->cycles + 1;
+    EXPECT_EQ(gcn_run(s, ~0u), GcnRunEnd::kDeadline);
+    s->deadline = deadline;
+    s->lr = back;
+  }
+  s->pc = s->lr;
+}
+void inner_page(CPUState* s) {
+  if (g_call_case != nullptr) change_binding(s, g_call_case->changed_inside);
+  s->pc += 4;
+  s->cycles += 1;
 }
 
-// A change of any page's binding raises the flag that sends pages calling one another back to the run
-// loop (a page that called another reads it, in place of looking up its own binding again, before it goes
-// on), and the loop clears it as it starts them again. A run made inside the loop's, which clears it too,
-// leaves it raised where it was before or a binding changed in it, for the pages outside.
-TEST_F(Dispatch, AChangeOfBindingsIsSeenByThePagesUntilTheLoopStartsThemAgain) {
-  const BindingsCase cases[] = {
-      {"none", false, false, false},
-      {"by the page", true, false, false},
-      {"an inner run with none", false, true, false},
-      {"before an inner run", true, true, false},
-      {"inside an inner run", false, true, true},
-  };
-  for (const BindingsCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Bound by a first run (whose call, the page's first, the dispatcher makes after binding it).
-    g_bindings_case = &cases[0];
-    restart(page_that_watches_bindings, 0);
-    run_for(cpu, 1);
-    g_calls = 0;
-    g_bindings_case = &c;
-    g_bindings_after_inner = 0xFF;
-    run_for(cpu, 10);
-    EXPECT_EQ(cpu.cycles, 11u);
-    EXPECT_EQ(g_bindings_seen[0], 0) << "the binding of the page itself, before the run, is cleared";
-    EXPECT_EQ(g_bindings_seen[1], 0) << "cleared by the run that calls the page next";
-    EXPECT_EQ(g_bindings_seen[2], 0);
-    if (c.inner_run) {
-      EXPECT_EQ(g_bindings_after_inner, c.change_before || c.change_inside ? 1 : 0);
+class PageCalls : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    const u32 pages[] = {kCaller, kCallee, kInner};
+    const GcnPageFunction functions[] = {caller_page, callee_page, inner_page};
+    for (u32 i = 0; i < 3; ++i) {
+      u32 available = 0;
+      u8* bytes = gcn_mem_resolve(&cpu, pages[i], &available);
+      for (u32 w = 0; w < 1024; ++w) store_be32(bytes + 4 * w, 0x60000000);  // nop
+      rows[i] = {pages[i], pages[i] + kGcnPageSize, i, 1};
+      variants[i] = {fnv1a64(std::span<const u8>(bytes, kGcnPageSize)), functions[i]};
     }
+    module = {rows, 3, variants, 3};
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
+    gcn_native_page_hook_set(&cpu, kGcnPageFlagGameMods, decline);
+    // Bound on first use, each by a call from the dispatcher, which makes no call out of the page.
+    g_call_case = nullptr;
+    for (const u32 page : pages) {
+      cpu.pc = page;
+      ASSERT_TRUE(wii_native_call(&cpu));
+    }
+  }
+  GcnOverlayPage rows[3]{};
+  GcnOverlayVariant variants[3]{};
+  GcnOverlayModule module{};
+};
+
+// A page that called another goes on after it where the guest comes back only while its own page is bound
+// as it was: a change of the caller's binding made in the call, also inside a run that the callee makes
+// inside its own (which starts the pages afresh), sends the rest of the caller's page to the dispatcher,
+// and a change of another page's leaves the caller bound, to be entered again where the guest came back,
+// not interpreted there, also where the callee charged nothing.
+TEST_F(PageCalls, ACallerGoesOnAfterTheCallOnlyWhileItsPageIsBoundAsItWas) {
+  const CallCase cases[] = {
+      {"no change", 0, false, 0, true},
+      {"the caller's page", kCaller, false, 0, false},
+      {"another page", kInner, false, 0, false},
+      {"an inner run that changes none", 0, true, 0, true},
+      {"the caller's page before an inner run", kCaller, true, 0, false},
+      {"the caller's page inside an inner run", 0, true, kCaller, false},
+      {"another page inside an inner run", 0, true, kCallee, false},
+  };
+  for (const CallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    gcn_native_page_flags_set(&cpu, kCaller, 0);
+    g_call_case = &c;
+    g_went_on = g_entered_at_return = 0;
+    const u64 interpreted = gcn_dispatch_stats(&cpu).interpreted;
+    cpu.pc = kCaller;
+    cpu.deadline = cpu.cycles + 4;
+    ASSERT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline);
+    EXPECT_EQ(g_went_on, c.goes_on ? 1 : 0);
+    const bool caller_changed = c.changed_before == kCaller || c.changed_inside == kCaller;
+    EXPECT_EQ(g_entered_at_return, c.goes_on || caller_changed ? 0 : 1) << "entered again where the guest came back";
+    EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted > interpreted, caller_changed)
+        << "interpreted there (the page flagged, its hook declining)";
   }
 }
 
