@@ -203,7 +203,9 @@ struct CPUState {
   // callable page at each guest page, through which a translated page that leaves goes on to the next one
   // itself, the loop's tests made at the page's exit (page_chain); the host stack address below which such
   // calls no longer go, had the compiler not made them jumps; and the cycle count at which the last such
-  // call began, so that the loop learns of a page so called that ran nothing. The table is null otherwise,
+  // call began, so that the loop learns of a page so called that ran nothing (a page back from a call out
+  // of it at its return word sets it too: to the count there as it goes on, to 0 as it returns, the call
+  // having run, see page_call). The table is null otherwise,
   // and the floor then kNoPageChain, above every stack address, so that a page's exit needs to test only the
   // floor; the cycle count then means nothing.
   void (*const* chain_pages)(CPUState* cpu) = nullptr;

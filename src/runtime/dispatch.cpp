@@ -316,7 +316,8 @@ template <bool has_deadline>
   // nothing (it began at the chain's count, past the one at which the loop called) returns to the loop,
   // which treats it as one that it called itself and that ran nothing, at the PC it left: it is not called
   // again, and the interpreter goes on from there, unless the page asked the loop to stop or moved the
-  // deadline.
+  // deadline. (A page that called another and returns where the guest came back counts as one that the
+  // loop called, see page_call.)
   struct CallCount {
     CPUState* cpu;
     u64 calls = 0;

@@ -130,10 +130,10 @@ TEST_F(Dispatch, MalformedModulesAreRefused) {
 }
 
 // Three bound pages of nops: the caller's, whose first word calls the callee's page as translated code does
-// (page_call) and goes on after it where the guest comes back; the callee's, whose entry returns at once,
-// charging nothing, as a hook there may; and one more, which a run that the callee makes inside its own calls.
-// What the callee does besides is the case's: a change of bindings, of the caller's own page or of another,
-// before or inside that run.
+// (page_call) and goes on after it where the guest comes back; the callee's, whose entry returns at once, as
+// a hook there may, charging nothing of its own; and one more, which the callee calls through a run that it
+// makes inside the loop's. What the callee does besides is the case's: a change of bindings, of the caller's
+// own page or of another, before or inside that run.
 constexpr u32 kCaller = 0x80010000;
 constexpr u32 kCallee = 0x80011000;
 constexpr u32 kInner = 0x80012000;
