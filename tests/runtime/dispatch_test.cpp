@@ -22,16 +22,24 @@ void fake_page(CPUState* cpu) {
   cpu->cycles += 1;
 }
 
+// Fills the guest page at `address` with nops and makes it row `index` of a module, with one variant, which
+// binds it to `function` by those bytes. Returns the page's bytes.
+u8* nop_page(CPUState& cpu, u32 address, u32 index, GcnPageFunction function, GcnOverlayPage* rows,
+             GcnOverlayVariant* variants) {
+  u32 available = 0;
+  u8* bytes = gcn_mem_resolve(&cpu, address, &available);
+  for (u32 w = 0; w < 1024; ++w) store_be32(bytes + 4 * w, 0x60000000);  // nop
+  rows[index] = {address, address + kGcnPageSize, index, 1};
+  variants[index] = {fnv1a64(std::span<const u8>(bytes, kGcnPageSize)), function};
+  return bytes;
+}
+
 class Dispatch : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
     g_calls = 0;
-    u32 available = 0;
-    page = gcn_mem_resolve(&cpu, kPage, &available);
-    for (u32 w = 0; w < 1024; ++w) store_be32(page + 4 * w, 0x60000000);  // nop
-    rows[0] = {kPage, kPage + kGcnPageSize, 0, 1};
-    variants[0] = {fnv1a64(std::span<const u8>(page, kGcnPageSize)), fake_page};
+    page = nop_page(cpu, kPage, 0, fake_page, rows, variants);
     module = {rows, 1, variants, 1};
     ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
     cpu.pc = kPage;
@@ -195,13 +203,7 @@ class PageCalls : public GuestTest {
     GuestTest::SetUp();
     const u32 pages[] = {kCaller, kCallee, kInner};
     const GcnPageFunction functions[] = {caller_page, callee_page, inner_page};
-    for (u32 i = 0; i < 3; ++i) {
-      u32 available = 0;
-      u8* bytes = gcn_mem_resolve(&cpu, pages[i], &available);
-      for (u32 w = 0; w < 1024; ++w) store_be32(bytes + 4 * w, 0x60000000);  // nop
-      rows[i] = {pages[i], pages[i] + kGcnPageSize, i, 1};
-      variants[i] = {fnv1a64(std::span<const u8>(bytes, kGcnPageSize)), functions[i]};
-    }
+    for (u32 i = 0; i < 3; ++i) nop_page(cpu, pages[i], i, functions[i], rows, variants);
     module = {rows, 3, variants, 3};
     ASSERT_TRUE(gcn_overlay_module_bind(&cpu, &module));
     gcn_native_page_hook_set(&cpu, kGcnPageFlagGameMods, decline);
