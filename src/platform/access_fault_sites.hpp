@@ -1,5 +1,5 @@
 // Inside the platform layer: what each host's fault handler for access sites shares (see
-// access_faults.hpp): the ranges in place, the reading of a site's marker, its jump and the counts.
+// access_faults.hpp): the ranges in place, the finding of a site, its jump and the counts.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +9,17 @@
 
 namespace sablon::platform {
 
-// Puts the host's handler in place; called once, with the first range.
+// Puts the host's handler in place; called once, with the first range, and on ELF hosts only once the
+// program's table of sites is in order for the handler's search.
 void install_access_fault_handler();
+void order_access_site_table();
 
 // The slow way of the access site whose access instruction, at `pc`, faulted on `address`: null unless
-// the address lies in a range in place and `pc` follows a marker, or the jump that a marker was rewritten
-// into (another thread may have met the site in the same instant and rewritten it first). A fault that
-// has one is counted. `marker` tells whether the marker still stands, to be rewritten.
-u8* access_fault_slow_way(u8* pc, std::uintptr_t address, bool& marker);
+// the address lies in a range in place and `pc` is a site's (in the program's table, or after a marker or
+// the jump that a marker was rewritten into). A fault that has one is counted. `rewrite` is where the
+// jump to the slow way goes, or null where the site is a jump already (another thread may have met the
+// site in the same instant and rewritten it first).
+u8* access_fault_slow_way(u8* pc, std::uintptr_t address, u8*& rewrite);
 
 // A handler holds this spin lock while it reads a site and rewrites it, so that faults of two threads at
 // one site take their turns: each makes the code writable and then read-only again, and the second reads
@@ -26,9 +29,10 @@ u8* access_fault_slow_way(u8* pc, std::uintptr_t address, bool& marker);
 void lock_site_rewrites();
 void unlock_site_rewrites();
 
-// The marker's first five bytes as a `jmp rel32` to `slow`; the three bytes after it are never reached.
+// A site's first five bytes as a `jmp rel32` to `slow` (the access instruction's or the marker's); the
+// bytes after it are never reached.
 inline constexpr std::size_t kAccessSiteJumpSize = 5;
-// Writes the jump over the marker, which the host has made writable, and counts the rewrite.
-void write_access_site_jump(u8* marker, const u8* slow);
+// Writes the jump over the site, which the host has made writable, and counts the rewrite.
+void write_access_site_jump(u8* site, const u8* slow);
 
 }  // namespace sablon::platform

@@ -17,14 +17,14 @@ namespace {
 struct sigaction g_previous_segv;
 std::uintptr_t g_host_page = 4096;
 
-// Turns the marker into a jump to the slow way.
-bool rewrite(u8* marker, const u8* slow) {
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(marker) & ~(g_host_page - 1);
-  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(marker) + kAccessSiteJumpSize - 1) & ~(g_host_page - 1);
+// Turns the site into a jump to the slow way.
+bool rewrite(u8* site, const u8* slow) {
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(site) & ~(g_host_page - 1);
+  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(site) + kAccessSiteJumpSize - 1) & ~(g_host_page - 1);
   const std::size_t length = last - first + g_host_page;
   void* const pages = reinterpret_cast<void*>(first);
   if (::mprotect(pages, length, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return false;
-  write_access_site_jump(marker, slow);
+  write_access_site_jump(site, slow);
   ::mprotect(pages, length, PROT_READ | PROT_EXEC);
   return true;
 }
@@ -50,11 +50,11 @@ void pass_on(int signal, siginfo_t* info, void* context) {
 void on_fault(int signal, siginfo_t* info, void* context) {
   auto* const machine = static_cast<ucontext_t*>(context);
   u8* const pc = reinterpret_cast<u8*>(machine->uc_mcontext.gregs[REG_RIP]);
-  bool marker = false;
+  u8* site = nullptr;
   const int saved_errno = errno;
   lock_site_rewrites();
-  u8* const slow = access_fault_slow_way(pc, reinterpret_cast<std::uintptr_t>(info->si_addr), marker);
-  if (slow != nullptr && marker) rewrite(pc - kAccessSiteMarkerSize, slow);
+  u8* const slow = access_fault_slow_way(pc, reinterpret_cast<std::uintptr_t>(info->si_addr), site);
+  if (slow != nullptr && site != nullptr) rewrite(site, slow);
   unlock_site_rewrites();
   errno = saved_errno;
   if (slow != nullptr) {

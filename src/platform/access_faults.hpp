@@ -1,12 +1,11 @@
 // Faults of guest accesses made by translated code. Such code reaches guest memory straight through a
 // reserved range of host memory in which every byte that is not plain RAM, and every page that a store
-// must not reach directly, faults. Each access is an access site: an eight-byte marker and then the access
-// instruction itself. The marker is a no-op whose last four bytes give where the site's slow way begins,
-// relative to the end of the marker (the access instruction's address).
+// must not reach directly, faults. Each access is an access site, laid out as SABLON_ACCESS_SITE below
+// says: the access instruction, and where the site's slow way begins.
 //
 // A fault at an access instruction whose faulting address lies in a range added here resumes at the site's
 // slow way with every register as the fault left it, which the code sees as a branch taken from the
-// access. The marker is then rewritten into a jump to the slow way, so that a site faults at most once:
+// access. The site is then rewritten into a jump to the slow way, so that a site faults at most once:
 // after that, it takes the slow way, which tests the access as code without faults does, every time. A
 // fault anywhere else goes on to whatever handled faults before.
 #pragma once
@@ -17,7 +16,26 @@
 
 namespace sablon::platform {
 
-// The marker's first four bytes: a long no-op (`nopl disp32(%rax,%rax,1)`); the displacement follows.
+// The text of an access site, for GCC's `asm goto`, around the access instruction (one that names memory);
+// the statement's label `slow` is the slow way.
+//
+// On ELF hosts the site is the access instruction alone, written with a four-byte displacement (of 0) so
+// that it is long enough to take the jump, and the program's table of sites (a section of its own that the
+// linker gathers, writable, as the first range put in place sorts it) holds where it lies and where its
+// slow way begins: the site costs the common way nothing beside the access. Elsewhere (PE, whose
+// assembler cannot step out into another section and back) an eight-byte marker comes first: a long
+// no-op (`nopl disp32(%rax,%rax,1)`) whose displacement is the distance from the access instruction to
+// the slow way.
+#if defined(__ELF__)
+#define SABLON_ACCESS_SITES_IN_TABLE 1
+#define SABLON_ACCESS_SITE(instruction)                           \
+  "1:\t%{disp32%} " instruction                                   \
+  "\n\t.pushsection sablon_access_sites, \"aw\"\n\t.balign 4\n\t" \
+  ".long 1b - ., %l[slow] - .\n\t.popsection"
+#else
+#define SABLON_ACCESS_SITES_IN_TABLE 0
+#define SABLON_ACCESS_SITE(instruction) ".byte 0x0f, 0x1f, 0x84, 0x00\n\t.long %l[slow] - 1f\n1:\t" instruction
+#endif
 inline constexpr u8 kAccessSiteMarker[4] = {0x0F, 0x1F, 0x84, 0x00};
 inline constexpr std::size_t kAccessSiteMarkerSize = 8;
 
@@ -26,8 +44,8 @@ inline constexpr std::size_t kAccessSiteMarkerSize = 8;
 bool add_access_fault_range(const void* begin, std::size_t size);
 void remove_access_fault_range(const void* begin);
 
-// How many faults the handler has sent to a slow way since the process began, and how many markers it has
-// rewritten. A site whose marker could not be rewritten (the host refused to make its code writable)
+// How many faults the handler has sent to a slow way since the process began, and how many sites it has
+// rewritten. A site that could not be rewritten (the host refused to make its code writable)
 // faults again each time it meets memory it may not touch.
 u64 access_faults_taken();
 u64 access_sites_rewritten();

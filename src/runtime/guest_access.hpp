@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/big_endian.hpp"
+#include "platform/access_faults.hpp"
 #include "runtime/memory.hpp"
 
 namespace sablon::runtime {
@@ -74,15 +75,14 @@ template <typename T>
   return p;
 }
 
-// The text of an access site of translated code (platform/access_faults.hpp), for GCC's `asm goto`: the
-// marker, whose displacement is the distance from the access instruction to the statement's label `slow`,
-// and then the access instruction, which names the fault range's base as operand `base` and the address
-// as `offset`. A fault there resumes at the label. The statement names no memory: GCC takes a statement
-// that writes a memory operand to write all memory, the processor's state with it, and would load every
-// guest register and the base again after each guest store. Guest accesses keep their order all the same:
-// the sites are volatile, the tested way's RAM accesses in a page are volatile too (guest_load_volatile),
-// and every other access a page makes to guest memory is a call or stands between compiler barriers.
-#define SABLON_ACCESS_SITE(instruction) ".byte 0x0f, 0x1f, 0x84, 0x00\n\t.long %l[slow] - 1f\n1:\t" instruction
+// The text of an access site of translated code, for GCC's `asm goto` (SABLON_ACCESS_SITE,
+// platform/access_faults.hpp): the access instruction names the fault range's base as operand `base` and
+// the address as `offset`, and a fault there resumes at the statement's label `slow`. The statement names
+// no memory: GCC takes a statement that writes a memory operand to write all memory, the processor's state
+// with it, and would load every guest register and the base again after each guest store. Guest accesses
+// keep their order all the same: the sites are volatile, the tested way's RAM accesses in a page are
+// volatile too (guest_load_volatile), and every other access a page makes to guest memory is a call or
+// stands between compiler barriers.
 
 // Whether `size` bytes at `address` all lie in the RAM window of its segment. The sum is taken in 64
 // bits, so that an access at the top of the address space cannot wrap round into a window.

@@ -22,36 +22,49 @@ namespace {
 // that none is folded into another.
 volatile int g_slow_site = 0;
 
-// A four-byte load at an access site of its own for each kSite: the bytes at `at`, or nothing when the
-// site took its slow way. The marker is written out here byte by byte, as translated pages lay it out.
+// A four-byte load at an access site of its own in each function that it is put in line in: the bytes at
+// `at`, or nothing when the site took its slow way.
 template <int kSite>
-[[gnu::noinline]] std::optional<u32> load_at_site(const u8* at) {
+[[gnu::always_inline]] inline std::optional<u32> site_load(const u8* at) {
   u32 value;
-  asm volatile goto(".byte 0x0f, 0x1f, 0x84, 0x00\n\t.long %l[slow] - 1f\n1:\n\tmovl %1, %0"
-                    : "=r"(value)
-                    : "m"(*reinterpret_cast<const u32*>(at))
-                    :
-                    : slow);
+  asm volatile goto(SABLON_ACCESS_SITE("movl %1, %0") : "=r"(value) : "m"(*reinterpret_cast<const u32*>(at)) : : slow);
   return value;
 slow:
   g_slow_site = kSite;
   return std::nullopt;
 }
+template <int kSite>
+[[gnu::noinline]] std::optional<u32> load_at_site(const u8* at) {
+  return site_load<kSite>(at);
+}
 
 // A four-byte store at an access site of its own: false when the site took its slow way.
 template <int kSite>
 [[gnu::noinline]] bool store_at_site(u8* at, u32 value) {
-  asm volatile goto(".byte 0x0f, 0x1f, 0x84, 0x00\n\t.long %l[slow] - 1f\n1:\n\tmovl %1, %0"
-                    : "=m"(*reinterpret_cast<u32*>(at))
-                    : "r"(value)
-                    :
-                    : slow);
+  asm volatile goto(SABLON_ACCESS_SITE("movl %1, %0") : "=m"(*reinterpret_cast<u32*>(at)) : "r"(value) : : slow);
   return true;
 slow:
   g_slow_site = kSite;
   return false;
 }
 
+// The same load as load_at_site's, in code that the linker lays out before the rest (cold code, in the
+// section it puts first), while the program's table of sites, where there is one, holds its entry after
+// some of theirs: the table is put in order before any fault is taken.
+template <int kSite>
+[[gnu::cold, gnu::noinline]] std::optional<u32> load_at_cold_site(const u8* at);
+
+#if SABLON_ACCESS_SITES_IN_TABLE
+// A load written as a site's access instruction is, with a slow way of its own, but with no entry in the
+// program's table of sites: a fault there is not an access site's.
+[[gnu::noinline]] bool load_outside_the_table(const u8* at) {
+  u32 value;
+  asm volatile goto("%{disp32%} movl %1, %0" : "=r"(value) : "m"(*reinterpret_cast<const u32*>(at)) : : slow);
+  return true;
+slow:
+  return false;
+}
+#else
 // A load after a long no-op that differs from the marker in its last byte alone, with the rest of a site
 // behind it: a fault there is not an access site's.
 [[gnu::noinline]] bool load_after_another_no_op(const u8* at) {
@@ -75,6 +88,7 @@ slow:
                : "m"(*reinterpret_cast<const u32*>(at)));
   return value;
 }
+#endif
 
 constexpr std::size_t g = kMirrorGranularity;
 constexpr std::size_t kPage = kAccessGranularity;
@@ -136,6 +150,7 @@ TEST_F(GuestRange, AFaultingSiteTakesItsSlowWayAndIsRewrittenOnce) {
       {"a load where the range has no view", [](u8* p) { return !load_at_site<11>(p); }, kNoView + 16, 11},
       {"a load of a page without access", [](u8* p) { return !load_at_site<12>(p); }, kNoAccess + 16, 12},
       {"a store to the read-only page", [](u8* p) { return !store_at_site<13>(p, 0x55555555); }, kReadOnly + 16, 13},
+      {"a load in cold code", [](u8* p) { return !load_at_cold_site<14>(p); }, kNoView + 64, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,6 +187,13 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
     std::function<int()> work;
   };
   const Case cases[] = {
+#if SABLON_ACCESS_SITES_IN_TABLE
+      {"a load in no site's entry, where the range has no view",
+       [&] {
+         (void)load_outside_the_table(at(kNoView + 16));
+         return 0;
+       }},
+#else
       {"a load after a no-op that is not the marker, where the range has no view",
        [&] {
          (void)load_after_another_no_op(at(kNoView + 16));
@@ -182,6 +204,7 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
          (void)load_after_padding(at(kNoView + 32));
          return 0;
        }},
+#endif
       {"an access site's load outside every range",
        [&] {
          (void)load_at_site<21>(outside.data());
@@ -213,6 +236,11 @@ TEST(AccessFaultRanges, AtMostSixtyFourAreInPlaceAtOnce) {
   remove_access_fault_range(&places[0]);
   EXPECT_TRUE(add_access_fault_range(&places[64], 1)) << "a removed range's place is free again";
   for (u8& place : places) remove_access_fault_range(&place);
+}
+
+template <int kSite>
+std::optional<u32> load_at_cold_site(const u8* at) {
+  return site_load<kSite>(at);
 }
 
 }  // namespace

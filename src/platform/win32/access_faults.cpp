@@ -10,14 +10,14 @@ namespace sablon::platform {
 
 namespace {
 
-// Turns the marker into a jump to the slow way, the code's pages writable only meanwhile.
-void rewrite(u8* marker, const u8* slow) {
+// Turns the site into a jump to the slow way, the code's pages writable only meanwhile.
+void rewrite(u8* site, const u8* slow) {
   DWORD old = 0;
-  if (!VirtualProtect(marker, kAccessSiteJumpSize, PAGE_EXECUTE_READWRITE, &old)) return;
-  write_access_site_jump(marker, slow);
+  if (!VirtualProtect(site, kAccessSiteJumpSize, PAGE_EXECUTE_READWRITE, &old)) return;
+  write_access_site_jump(site, slow);
   DWORD ignored = 0;
-  VirtualProtect(marker, kAccessSiteJumpSize, old, &ignored);
-  FlushInstructionCache(GetCurrentProcess(), marker, kAccessSiteJumpSize);
+  VirtualProtect(site, kAccessSiteJumpSize, old, &ignored);
+  FlushInstructionCache(GetCurrentProcess(), site, kAccessSiteJumpSize);
 }
 
 // First in line, so that an access site's fault is answered before any frame's handler sees it; any other
@@ -30,10 +30,10 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception) {
   // The second parameter of an access violation is the address the access reached for.
   CONTEXT& machine = *exception->ContextRecord;
   u8* const pc = reinterpret_cast<u8*>(machine.Rip);
-  bool marker = false;
+  u8* site = nullptr;
   lock_site_rewrites();
-  u8* const slow = access_fault_slow_way(pc, static_cast<std::uintptr_t>(record.ExceptionInformation[1]), marker);
-  if (slow != nullptr && marker) rewrite(pc - kAccessSiteMarkerSize, slow);
+  u8* const slow = access_fault_slow_way(pc, static_cast<std::uintptr_t>(record.ExceptionInformation[1]), site);
+  if (slow != nullptr && site != nullptr) rewrite(site, slow);
   unlock_site_rewrites();
   if (slow == nullptr) return EXCEPTION_CONTINUE_SEARCH;
   machine.Rip = reinterpret_cast<DWORD64>(slow);
