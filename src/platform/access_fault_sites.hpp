@@ -9,9 +9,12 @@
 
 namespace sablon::platform {
 
-// Puts the host's handler in place; called once, with the first range, and on ELF hosts only once the
-// program's table of sites is in order for the handler's search.
+// Puts the host's handler in place; called once, with the first range, after order_access_site_table.
 void install_access_fault_handler();
+// Makes the program's table of sites (ELF hosts; nothing elsewhere) ready for the handler's search: each
+// entry rewritten in place, from the distances the assembler wrote to the site's offset in the table and
+// its slow way's distance from the site, and the entries sorted by site. Called once, before the handler
+// is in place.
 void order_access_site_table();
 
 // The slow way of the access site whose access instruction, at `pc`, faulted on `address`: null unless

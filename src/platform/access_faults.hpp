@@ -19,18 +19,22 @@ namespace sablon::platform {
 // The text of an access site, for GCC's `asm goto`, around the access instruction (one that names memory);
 // the statement's label `slow` is the slow way.
 //
-// On ELF hosts the site is the access instruction alone, written with a four-byte displacement (of 0) so
-// that it is long enough to take the jump, and the program's table of sites (a section of its own that the
-// linker gathers, writable, as the first range put in place sorts it) holds where it lies and where its
-// slow way begins: the site costs the common way nothing beside the access. Elsewhere (PE, whose
-// assembler cannot step out into another section and back) an eight-byte marker comes first: a long
-// no-op (`nopl disp32(%rax,%rax,1)`) whose displacement is the distance from the access instruction to
-// the slow way.
+// On ELF hosts the site is the access instruction alone, written with a four-byte displacement (0 where
+// the access has none) so that it is long enough to take the jump, which the assembler checks, and the
+// program's table of sites (a section of its own that the linker gathers, kept whatever it collects,
+// writable, as the first range put in place sorts it) holds where it lies and where its slow way begins:
+// the site costs the common way nothing beside the access. An entry belongs to the code's own section
+// group, so that a copy of the code that the linker drops takes its entries with it. The table is the
+// program's own (the module that the platform layer is linked into): sites in a shared library of their
+// own would not be found there. Elsewhere (PE, whose assembler cannot step out into another section and
+// back) an eight-byte marker comes first: a long no-op (`nopl disp32(%rax,%rax,1)`) whose displacement is
+// the distance from the access instruction to the slow way.
 #if defined(__ELF__)
 #define SABLON_ACCESS_SITES_IN_TABLE 1
-#define SABLON_ACCESS_SITE(instruction)                           \
-  "1:\t%{disp32%} " instruction                                   \
-  "\n\t.pushsection sablon_access_sites, \"aw\"\n\t.balign 4\n\t" \
+#define SABLON_ACCESS_SITE(instruction)                                                            \
+  "1:\t%{disp32%} " instruction                                                                    \
+  "\n2:\n\t.if 2b - 1b < 5\n\t.error \"an access site is shorter than the jump that replaces it\"" \
+  "\n\t.endif\n\t.pushsection sablon_access_sites, \"awR?\"\n\t.balign 4\n\t"                      \
   ".long 1b - ., %l[slow] - .\n\t.popsection"
 #else
 #define SABLON_ACCESS_SITES_IN_TABLE 0

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "base/big_endian.hpp"
-#include "platform/access_faults.hpp"
 #include "runtime/memory.hpp"
 
 namespace sablon::runtime {
@@ -43,7 +42,7 @@ template <typename T>
 
 // The same through volatile cells: the way translated code reaches RAM when a site of it has gone the
 // tested way. Such accesses keep their order among themselves and with the sites, whose statements name
-// no memory (see SABLON_ACCESS_SITE).
+// no memory (see the sites in isa/access.hpp).
 template <typename T>
 [[gnu::always_inline]] inline T guest_load_volatile(const u8* p) {
   const auto* cell = reinterpret_cast<const volatile GuestCell*>(p);
@@ -74,15 +73,6 @@ template <typename T>
   if (p == nullptr) __builtin_unreachable();
   return p;
 }
-
-// The text of an access site of translated code, for GCC's `asm goto` (SABLON_ACCESS_SITE,
-// platform/access_faults.hpp): the access instruction names the fault range's base as operand `base` and
-// the address as `offset`, and a fault there resumes at the statement's label `slow`. The statement names
-// no memory: GCC takes a statement that writes a memory operand to write all memory, the processor's state
-// with it, and would load every guest register and the base again after each guest store. Guest accesses
-// keep their order all the same: the sites are volatile, the tested way's RAM accesses in a page are
-// volatile too (guest_load_volatile), and every other access a page makes to guest memory is a call or
-// stands between compiler barriers.
 
 // Whether `size` bytes at `address` all lie in the RAM window of its segment. The sum is taken in 64
 // bits, so that an access at the top of the address space cannot wrap round into a window.

@@ -15,6 +15,12 @@
 #include "platform/mirrored_memory.hpp"
 #include "platform/process.hpp"
 
+#if SABLON_ACCESS_SITES_IN_TABLE
+#include <signal.h>
+#include <ucontext.h>
+#include <unistd.h>
+#endif
+
 namespace sablon::platform {
 namespace {
 
@@ -64,7 +70,28 @@ template <int kSite>
 slow:
   return false;
 }
-#else
+
+// In a child: the access fault handler wrapped, so that a fault that it sends on, with every register as
+// the fault left it, ends the child with kSentOn, and one that it resumes anywhere with kResumed.
+constexpr int kSentOn = 42;
+constexpr int kResumed = 43;
+struct sigaction g_access_fault_handler;
+void on_fault_in_child(int signal, siginfo_t* info, void* context) {
+  auto* const machine = static_cast<ucontext_t*>(context);
+  const greg_t pc = machine->uc_mcontext.gregs[REG_RIP];
+  g_access_fault_handler.sa_sigaction(signal, info, context);
+  ::_exit(machine->uc_mcontext.gregs[REG_RIP] == pc ? kSentOn : kResumed);
+}
+void wrap_access_fault_handler() {
+  ::sigaction(SIGSEGV, nullptr, &g_access_fault_handler);
+  struct sigaction wrapper{};
+  wrapper.sa_sigaction = on_fault_in_child;
+  wrapper.sa_flags = SA_SIGINFO;
+  sigemptyset(&wrapper.sa_mask);
+  ::sigaction(SIGSEGV, &wrapper, nullptr);
+}
+#endif
+
 // A load after a long no-op that differs from the marker in its last byte alone, with the rest of a site
 // behind it: a fault there is not an access site's.
 [[gnu::noinline]] bool load_after_another_no_op(const u8* at) {
@@ -88,7 +115,6 @@ slow:
                : "m"(*reinterpret_cast<const u32*>(at)));
   return value;
 }
-#endif
 
 constexpr std::size_t g = kMirrorGranularity;
 constexpr std::size_t kPage = kAccessGranularity;
@@ -193,7 +219,7 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
          (void)load_outside_the_table(at(kNoView + 16));
          return 0;
        }},
-#else
+#endif
       {"a load after a no-op that is not the marker, where the range has no view",
        [&] {
          (void)load_after_another_no_op(at(kNoView + 16));
@@ -204,7 +230,6 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
          (void)load_after_padding(at(kNoView + 32));
          return 0;
        }},
-#endif
       {"an access site's load outside every range",
        [&] {
          (void)load_at_site<21>(outside.data());
@@ -222,9 +247,17 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
        }},
   };
   for (const Case& c : cases) {
+#if SABLON_ACCESS_SITES_IN_TABLE
+    const int status = run_in_child([&] {
+      wrap_access_fault_handler();
+      return c.work();
+    });
+    EXPECT_EQ(status, kSentOn) << c.what << (status == kResumed ? ": the handler resumed it" : "");
+#else
     const int status = run_in_child(c.work);
     EXPECT_NE(status, 0) << c.what << ": the child came through the fault";
     EXPECT_NE(status, -1) << c.what << ": no child ran";
+#endif
   }
 }
 

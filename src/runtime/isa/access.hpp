@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/big_endian.hpp"
+#include "platform/access_faults.hpp"
 #include "runtime/guest_access.hpp"
 #include "runtime/isa/env.hpp"
 
@@ -14,7 +15,7 @@ template <typename E>
 concept FaultingAccess = E::kFaultingAccess;
 
 // RAM on the tested way: through volatile cells where the environment's other accesses are the fault
-// range's sites, so that the two kinds keep their order (see SABLON_ACCESS_SITE).
+// range's sites, so that the two kinds keep their order (see the sites below).
 template <typename T, typename E>
 [[gnu::always_inline]] inline T ram_load(const E&, const u8* p) {
   if constexpr (FaultingAccess<E>) return runtime::guest_load_volatile<T>(p);
@@ -99,6 +100,14 @@ template <typename E>
 // is volatile: the access is made where its value goes unused too, as the interpreter makes it, for a
 // device read has effects and a wild one raises. The environment learns at `slow` that the slow way is
 // taken (enter_slow_way).
+//
+// Each site is an `asm goto` statement whose text SABLON_ACCESS_SITE lays out (platform/access_faults.hpp):
+// the access instruction names the fault range's base as operand `base` and the address as `offset`, and a
+// fault there resumes at the label `slow`. The statement names no memory: GCC takes a statement that writes
+// a memory operand to write all memory, the processor's state with it, and would load every guest register
+// and the base again after each guest store. Guest accesses keep their order all the same: the sites are
+// volatile, the tested way's RAM accesses in a page are volatile too (guest_load_volatile), and every other
+// access a page makes to guest memory is a call or stands between compiler barriers.
 //
 // The address is an operand that the statement is said to change (it never does), and the slow way takes
 // it from there. GCC puts a copy that the way to the label needs before the statement, not on that way:
