@@ -67,7 +67,7 @@ struct TableSite {
   std::int32_t slow;
 };
 
-// The linker's bounds of the table: null in a program with no site.
+// The linker's bounds of the table: equal, or null, in a program with no site.
 extern "C" TableSite __start_sablon_access_sites[] __attribute__((weak, visibility("hidden")));
 extern "C" TableSite __stop_sablon_access_sites[] __attribute__((weak, visibility("hidden")));
 
@@ -84,7 +84,8 @@ u8* table_slow_way(u8* pc) {
   if (offset != static_cast<std::int32_t>(offset)) return nullptr;
   const TableSite* const found = std::lower_bound(begin, end, static_cast<std::int32_t>(offset),
                                                   [](const TableSite& e, std::int32_t at) { return e.site < at; });
-  if (found == end || found->site != offset) return nullptr;
+  // (A slow way is never the access itself: one that was would fault there again and again.)
+  if (found == end || found->site != offset || found->slow == 0) return nullptr;
   return pc + found->slow;
 }
 

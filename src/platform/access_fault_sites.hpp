@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/types.hpp"
+#include "platform/access_faults.hpp"
 
 namespace sablon::platform {
 
@@ -32,9 +33,8 @@ u8* access_fault_slow_way(u8* pc, std::uintptr_t address, u8*& rewrite);
 void lock_site_rewrites();
 void unlock_site_rewrites();
 
-// A site's first five bytes as a `jmp rel32` to `slow` (the access instruction's or the marker's); the
-// bytes after it are never reached.
-inline constexpr std::size_t kAccessSiteJumpSize = 5;
+// A site's first kAccessSiteJumpSize bytes as a `jmp rel32` to `slow` (the access instruction's or the
+// marker's); the bytes after it are never reached.
 // Writes the jump over the site, which the host has made writable, and counts the rewrite.
 void write_access_site_jump(u8* site, const u8* slow);
 

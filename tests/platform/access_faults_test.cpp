@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "access_site_inline.hpp"
 #include "platform/mirrored_memory.hpp"
 #include "platform/process.hpp"
 
@@ -71,29 +72,33 @@ slow:
   return false;
 }
 
-// In a child: the access fault handler wrapped, so that a fault that it sends on, with every register as
-// the fault left it, ends the child with kSentOn, and one that it resumes anywhere with kResumed.
-constexpr int kSentOn = 42;
-constexpr int kResumed = 43;
+// In a child: the access fault handler wrapped, to tell how it answers a fault that is no access site's.
+// One that it resumes elsewhere ends the child with kResumed, and one after which it stays in place ends it
+// with kSwallowed (the fault would come again, and again); otherwise the wrapper returns, and the fault,
+// met again, goes where the handler sent it (the sanitizers' own handlers, or the default action). The
+// wrapper takes the handler's own flags and mask.
+constexpr int kResumed = 42;
+constexpr int kSwallowed = 43;
 struct sigaction g_access_fault_handler;
 void on_fault_in_child(int signal, siginfo_t* info, void* context) {
   auto* const machine = static_cast<ucontext_t*>(context);
   const greg_t pc = machine->uc_mcontext.gregs[REG_RIP];
   g_access_fault_handler.sa_sigaction(signal, info, context);
-  ::_exit(machine->uc_mcontext.gregs[REG_RIP] == pc ? kSentOn : kResumed);
+  if (machine->uc_mcontext.gregs[REG_RIP] != pc) ::_exit(kResumed);
+  struct sigaction now{};
+  ::sigaction(SIGSEGV, nullptr, &now);
+  if ((now.sa_flags & SA_SIGINFO) != 0 && now.sa_sigaction == on_fault_in_child) ::_exit(kSwallowed);
 }
 void wrap_access_fault_handler() {
   ::sigaction(SIGSEGV, nullptr, &g_access_fault_handler);
-  struct sigaction wrapper{};
+  struct sigaction wrapper = g_access_fault_handler;
   wrapper.sa_sigaction = on_fault_in_child;
-  wrapper.sa_flags = SA_SIGINFO;
-  sigemptyset(&wrapper.sa_mask);
   ::sigaction(SIGSEGV, &wrapper, nullptr);
 }
 #endif
 
-// A load after a long no-op that differs from the marker in its last byte alone, with the rest of a site
-// behind it: a fault there is not an access site's.
+// A load after a long no-op that differs from a site's marker (where sites have one) in its last byte
+// alone, with the rest of such a site behind it: a fault there is not an access site's.
 [[gnu::noinline]] bool load_after_another_no_op(const u8* at) {
   u32 value;
   asm volatile goto(".byte 0x0f, 0x1f, 0x84, 0x01\n\t.long %l[slow] - 1f\n1:\n\tmovl %1, %0"
@@ -197,6 +202,16 @@ TEST_F(GuestRange, AFaultingSiteTakesItsSlowWayAndIsRewrittenOnce) {
   EXPECT_EQ(at(48)[0], 0) << "the rewritten store site stored nothing";
 }
 
+// A site that every file calling it lays out, and the linker keeps once, is found in the copy kept.
+TEST_F(GuestRange, ASiteOfCodeThatEachFileLaysOutIsTheOneCopyKept) {
+  const Counts before = counts();
+  EXPECT_FALSE(load_at_inline_site(at(kNoView + 80)));
+  const Counts once{before.taken + 1, before.rewritten + 1};
+  EXPECT_EQ(counts(), once);
+  EXPECT_FALSE(load_at_inline_site_from_another_file(at(48))) << "the other file's call meets the rewritten site";
+  EXPECT_EQ(counts(), once);
+}
+
 // A fault that is not an access site's on a range in place is none of the handler's: the process ends.
 // Each case's work returns 0 should it come through.
 TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
@@ -252,12 +267,13 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
       wrap_access_fault_handler();
       return c.work();
     });
-    EXPECT_EQ(status, kSentOn) << c.what << (status == kResumed ? ": the handler resumed it" : "");
+    EXPECT_NE(status, kResumed) << c.what << ": the handler resumed it";
+    EXPECT_NE(status, kSwallowed) << c.what << ": the handler neither resumed it nor sent it on";
 #else
     const int status = run_in_child(c.work);
+#endif
     EXPECT_NE(status, 0) << c.what << ": the child came through the fault";
     EXPECT_NE(status, -1) << c.what << ": no child ran";
-#endif
   }
 }
 
