@@ -122,6 +122,7 @@ void order_access_site_table() {}
 u8* access_fault_slow_way(u8* pc, std::uintptr_t address, u8*& rewrite) {
   rewrite = nullptr;
   if (!in_range(address)) return nullptr;
+  static_assert(kAccessSiteMarkerSize == kAccessSiteJumpSize + 3, "a rewritten marker keeps three bytes");
   u8* const site = pc - kAccessSiteMarkerSize;
   // The distance from the access instruction to the slow way, as the marker holds it: never 0, since the
   // slow way is not the access itself (a no-op that only looks like a marker may hold 0).
@@ -154,6 +155,7 @@ void lock_site_rewrites() {
 void unlock_site_rewrites() { g_rewriting.clear(std::memory_order_release); }
 
 void write_access_site_jump(u8* site, const u8* slow) {
+  static_assert(kAccessSiteJumpSize == 1 + sizeof(std::int32_t), "the jump is its opcode and a distance");
   u8 jump[kAccessSiteJumpSize] = {kJumpRel32};
   const auto distance = static_cast<std::int32_t>(slow - (site + sizeof jump));
   std::memcpy(jump + 1, &distance, sizeof distance);

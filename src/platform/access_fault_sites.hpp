@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "base/types.hpp"
-#include "platform/access_faults.hpp"
 
 namespace sablon::platform {
 
@@ -33,9 +32,9 @@ u8* access_fault_slow_way(u8* pc, std::uintptr_t address, u8*& rewrite);
 void lock_site_rewrites();
 void unlock_site_rewrites();
 
-// A site's first kAccessSiteJumpSize bytes as a `jmp rel32` to `slow` (the access instruction's or the
-// marker's); the bytes after it are never reached.
-// Writes the jump over the site, which the host has made writable, and counts the rewrite.
+// Writes a `jmp rel32` to `slow` over the site's first kAccessSiteJumpSize bytes (the access instruction's
+// or the marker's), which the host has made writable, and counts the rewrite; the bytes after it are never
+// reached.
 void write_access_site_jump(u8* site, const u8* slow);
 
 }  // namespace sablon::platform

@@ -28,9 +28,9 @@ namespace sablon::platform {
 // so that a copy of the code that the linker drops takes its entries with it, and the linker keeps every
 // entry whatever sections it collects (and with it the code of every site, reached or not). The table is
 // the program's own (the module that the platform layer is linked into): sites in a shared library of
-// their own would not be found there. The check of a site's length needs its bytes in one piece: the
-// assembler's options that pad code for the alignment of branches (-mbranches-within-32B-boundaries and
-// the like) are refused by it.
+// their own would not be found there. The check of a site's length needs its bytes in one piece: GNU as
+// refuses it under its options that pad code for the alignment of branches (-mbranches-within-32B-boundaries
+// and the like); clang's assembler, which pads only branches there, takes it.
 //
 // Elsewhere (PE, whose assembler cannot step out into another section and back) an eight-byte marker
 // comes first: a long no-op (`nopl disp32(%rax,%rax,1)`) whose displacement is the distance from the

@@ -72,11 +72,38 @@ slow:
   return false;
 }
 
+// A load with an entry in the table whose slow way is the load itself: resumed there, it would fault
+// again and again, and its jump would jump to itself.
+[[gnu::noinline]] bool load_whose_slow_way_is_itself(const u8* at) {
+  u32 value;
+  asm volatile(
+      "1:\t%{disp32%} movl %1, %0\n\t.pushsection sablon_access_sites, \"awR?\"\n\t.balign 4\n\t"
+      ".long 1b - ., 1b - .\n\t.popsection"
+      : "=r"(value)
+      : "m"(*reinterpret_cast<const u32*>(at)));
+  return value != 0;
+}
+
+// Whether a sanitizer's own handler was in place before the access fault handler, which sends it every
+// fault that is no site's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerHandlesFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerHandlesFaults = true;
+#else
+constexpr bool kSanitizerHandlesFaults = false;
+#endif
+#else
+constexpr bool kSanitizerHandlesFaults = false;
+#endif
+
 // In a child: the access fault handler wrapped, to tell how it answers a fault that is no access site's.
 // One that it resumes elsewhere ends the child with kResumed, and one after which it stays in place ends it
-// with kSwallowed (the fault would come again, and again); otherwise the wrapper returns, and the fault,
-// met again, goes where the handler sent it (the sanitizers' own handlers, or the default action). The
-// wrapper takes the handler's own flags and mask.
+// with kSwallowed: the fault would come again, and again (this takes the handler that was there before
+// ours for one that ends the process, as the sanitizers' do, or for the default action). A fault sent on
+// to the default action comes again once the wrapper returns, and ends the child there. The wrapper takes
+// the handler's own flags and mask.
 constexpr int kResumed = 42;
 constexpr int kSwallowed = 43;
 struct sigaction g_access_fault_handler;
@@ -234,6 +261,11 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
          (void)load_outside_the_table(at(kNoView + 16));
          return 0;
        }},
+      {"a load whose entry's slow way is itself, where the range has no view",
+       [&] {
+         (void)load_whose_slow_way_is_itself(at(kNoView + 16));
+         return 0;
+       }},
 #endif
       {"a load after a no-op that is not the marker, where the range has no view",
        [&] {
@@ -269,6 +301,11 @@ TEST_F(GuestRange, EveryOtherFaultStillEndsTheProcess) {
     });
     EXPECT_NE(status, kResumed) << c.what << ": the handler resumed it";
     EXPECT_NE(status, kSwallowed) << c.what << ": the handler neither resumed it nor sent it on";
+    if (kSanitizerHandlesFaults) {
+      EXPECT_NE(status, 128 + SIGSEGV) << c.what << ": the sanitizer's handler, there before, never saw it";
+    } else {
+      EXPECT_EQ(status, 128 + SIGSEGV) << c.what << ": not ended by the default action";
+    }
 #else
     const int status = run_in_child(c.work);
 #endif
