@@ -28,11 +28,11 @@ endif()
 # of an access leaves the page (page_support.hpp) and nothing else in a loop's body can reach them behind
 # the compiler's back. Measured on the guest-code benchmark: xxHash about a tenth faster with it, the
 # sort and PNG a few percent, and the bit-wise CRC loop of the benchmark's own hashing a fifth slower.
-# Live-range shrinkage reorders each block's instructions before register allocation so that fewer values
-# are live at once: a page's long blocks of floating-point arithmetic hold more values than the host has
-# vector registers. Measured on the guest-code benchmark (wall time, the same number of instructions): the
-# gradient noise 6 to 7 % faster, the sort and the calls across pages about 2 %, the benchmark's own LZ77
-# 4 % slower (one loop's register comes out on the stack); it adds up to a seventh to a page's compile time.
+# Live-range shrinkage reorders each block's instructions before register allocation, to shorten the time
+# each value is live. Measured on the guest-code benchmark, wall time: the gradient noise 6 to 7 % faster
+# (its long blocks of floating-point arithmetic, the same instructions in another order), the sort and the
+# calls across pages about 2 %; the benchmark's own LZ77 4 % slower, one of its loops' registers coming out
+# on the stack (6 % more instructions). It adds up to a seventh to a page's compile time.
 set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4
                         -flive-range-shrinkage)
 
