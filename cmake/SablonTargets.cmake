@@ -30,9 +30,10 @@ endif()
 # sort and PNG a few percent, and the bit-wise CRC loop of the benchmark's own hashing a fifth slower.
 # Live-range shrinkage reorders each block's instructions before register allocation, to shorten the time
 # each value is live. Measured on the guest-code benchmark, wall time: the gradient noise 6 to 7 % faster
-# (its long blocks of floating-point arithmetic, the same instructions in another order), the sort and the
-# calls across pages about 2 %; the benchmark's own LZ77 4 % slower, one of its loops' registers coming out
-# on the stack (6 % more instructions). It adds up to a seventh to a page's compile time.
+# (its long blocks of floating-point arithmetic, the same instructions in another order), the sort about 2 %
+# and the calls across pages 2 to 9 % (the same instructions; the figure moves from run to run); the
+# benchmark's own LZ77 4 to 6 % slower, one of its loops' registers coming out on the stack (6 % more
+# instructions). It adds up to a seventh to a page's compile time.
 set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4
                         -flive-range-shrinkage)
 
