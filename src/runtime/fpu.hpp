@@ -279,8 +279,12 @@ template <Op op>
 }
 // Whether the exact sum x + y is the double `sum` it was rounded to: then both differences are exact and
 // give back the other operand, and otherwise the one of them that is exact (that of the operand larger in
-// magnitude) does not.
-[[gnu::always_inline]] inline bool exact_sum(f64 x, f64 y, f64 sum) { return sum - x == y && sum - y == x; }
+// magnitude) does not. The two differences and their comparisons are made side by side in one vector, with
+// one branch on both answers where two scalar comparisons take four (each tests for an unordered pair too).
+[[gnu::always_inline]] inline bool exact_sum(f64 x, f64 y, f64 sum) {
+  const __m128d differences = _mm_sub_pd(_mm_set1_pd(sum), _mm_set_pd(y, x));
+  return _mm_movemask_pd(_mm_cmpeq_pd(differences, _mm_set_pd(x, y))) == 3;
+}
 // `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
 // (a NaN operand gives a NaN, which the range test turns away) need not. `PlacesRareSums`: whether a sum
 // whose double lands on a single or halfway between two while the exact sum does not is placed here (its

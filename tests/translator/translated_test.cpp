@@ -851,7 +851,9 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
         Loop{"owed_half_store", 4, common_and_taken, true, kOwedOnes, false, false},
         Loop{"owed_half_raise", 6, inexact_taken_or_not, true, kOwedOnes, false, false},
         Loop{"owed_half_bail", 5, inexact_taken_or_not, false, kOwedOnes, true, false},
-        Loop{"owed_half_withheld", 7, common_and_zero_divide, true, kOwedOnes, true, false}}) {
+        Loop{"owed_half_withheld", 7, common_and_zero_divide, true, kOwedOnes, true, false},
+        Loop{"fused_sums_exact", 5, common, false, {{1, 1.5}, {2, 2.0}, {3, 0.25}, {7, 0x1p-7}}},
+        Loop{"fused_sums_lost", 5, common, false, {{1, 1.0}, {2, 1.0}, {3, 0x1p-60}, {7, 0x1p-60}}, true}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});

@@ -536,6 +536,24 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* Never called by main either: a loop of r4 rounds of fused single-precision products whose sums, as
+   doubles, drop nothing when rounded to single, the product the larger term of the first and the addend
+   of the second. Entered under two names, with inputs that make the sums exact (fused_sums_exact) or
+   make each double sum of them the larger term alone, the smaller lost in its rounding (fused_sums_lost). */
+__asm__(
+    ".text\n"
+    ".globl fused_sums_exact\n"
+    ".globl fused_sums_lost\n"
+    "fused_sums_exact:\n"
+    "fused_sums_lost:\n"
+    "  mtctr 4\n"
+    "1:\n"
+    "  fmadds 4, 1, 2, 3\n"
+    "  fmadds 5, 1, 7, 2\n"
+    "  fnmsubs 6, 1, 2, 3\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: a loop of r4 rounds that turns r6, counting up, into a double as compilers do
    (the integer with its sign bit flipped as the low word of a double of 2^52, less f9, 2^52 + 2^31), takes
    a difference of zero after a rounding and adds f12 (-f9) to the same double as a record form, reads the
