@@ -228,11 +228,11 @@ int main(int argc, char** argv) {
     const char* name;
     u32 which;
     u32 rounds;
-    double target;  // speed over the reference emulator
+    double target;  // speed over the reference emulator, at least (1.5 for every workload, or more)
   };
-  const Workload workloads[] = {{"hashing", 0, 6, 1.0},
-                                {"compression", 1, 6, 1.0},
-                                {"calls across pages", 2, 6, 1.0},
+  const Workload workloads[] = {{"hashing", 0, 6, 1.5},
+                                {"compression", 1, 6, 1.5},
+                                {"calls across pages", 2, 6, 1.5},
                                 {"single-precision maths", 3, 6, 4.0}};
   u64 translated_cycles = 0;
   double translated_seconds = 0;
