@@ -1,7 +1,12 @@
+# Added to every random program's seed: a tree configured with another offset writes other programs and
+# runs them through the same tests, a search beyond the suite's own.
+set(SABLON_RANDOM_SEED_OFFSET 0 CACHE STRING "Added to the seed of every random-sequence test program")
+
 # sablon_random_program_test(TARGET SEED [WRITER_ARGUMENT...]): a random-sequence program written with the
 # seed and the writer's arguments and translated at build time, and the folder's test program TARGET,
 # which finds its image at SABLON_RANDOM_DOL and its pages in its own registry.
 function(sablon_random_program_test target seed)
+  math(EXPR seed "${seed} + ${SABLON_RANDOM_SEED_OFFSET}")
   find_program(SABLON_PPC_AS powerpc-linux-gnu-as REQUIRED)
   find_program(SABLON_PPC_LD powerpc-linux-gnu-ld REQUIRED)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/random)
