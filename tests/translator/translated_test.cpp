@@ -803,12 +803,15 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
 // integers, and runs in more modes, one of which takes an enabled exception. The fourth has three blocks and
 // no access, and from a zero f1 and a double f2 a product that is inexact in the first block and a
 // difference that is exact in the second: the FPSCR that the page keeps throughout its loops crosses from
-// block to block, XX that the first set with it. The rest write single-precision results again in their
-// blocks, so that the page owes the state their second halves until the last write (see page_pay_halves),
-// and leave their blocks in between: through a load's slow way and a quotient that leaves the common case
-// (the loop), a store that faults (then a load and a quotient withheld), an exception raised by a move to
-// the FPSCR, and on the interpreter after the common case; each is held to the interpreter's state wherever
-// it ends (the ends are not pinned), and some leave the common case in every round.
+// block to block, XX that the first set with it. The next five write single-precision results again in
+// their blocks, so that the page owes the state their second halves until the last write (see
+// page_pay_halves), and leave their blocks in between: through a load's slow way and a quotient that leaves
+// the common case (the loop), a store that faults (then a load and a quotient withheld), an exception raised
+// by a move to the FPSCR, and on the interpreter after the common case; each is held to the interpreter's
+// state wherever it ends (the ends are not pinned), and some leave the common case in every round. The last
+// three run one loop of fused products whose double sums drop nothing in the rounding to single, reading
+// the FPSCR back after each: exact, or with the addend or the product lost in the double sum (FI set, and
+// the common case left).
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
@@ -852,8 +855,9 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
         Loop{"owed_half_raise", 6, inexact_taken_or_not, true, kOwedOnes, false, false},
         Loop{"owed_half_bail", 5, inexact_taken_or_not, false, kOwedOnes, true, false},
         Loop{"owed_half_withheld", 7, common_and_zero_divide, true, kOwedOnes, true, false},
-        Loop{"fused_sums_exact", 5, common, false, {{1, 1.5}, {2, 2.0}, {3, 0.25}, {7, 0x1p-7}}},
-        Loop{"fused_sums_lost", 5, common, false, {{1, 1.0}, {2, 1.0}, {3, 0x1p-60}, {7, 0x1p-60}}, true}}) {
+        Loop{"fused_sums_exact", 8, common, false, {{1, 1.5}, {2, 2.0}, {3, 0.25}, {7, 0x1p-7}}},
+        Loop{"fused_sums_lost_addend", 8, common, false, {{1, 1.0}, {2, 1.0}, {3, 0x1p-60}, {7, 0x1p-60}}, true},
+        Loop{"fused_sums_lost_product", 8, common, false, {{1, 0x1p-60}, {2, 1.0}, {3, 1.0}, {7, 1.0}}, true}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});

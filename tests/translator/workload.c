@@ -537,20 +537,26 @@ __asm__(
     "  blr\n");
 
 /* Never called by main either: a loop of r4 rounds of fused single-precision products whose sums, as
-   doubles, drop nothing when rounded to single, the product the larger term of the first and the addend
-   of the second. Entered under two names, with inputs that make the sums exact (fused_sums_exact) or
-   make each double sum of them the larger term alone, the smaller lost in its rounding (fused_sums_lost). */
+   doubles, drop nothing when rounded to single, each with the FPSCR read back after it. Entered under
+   three names, with inputs that make the sums exact (fused_sums_exact) or make the first sum's double
+   its larger term alone, the addend lost in its rounding (fused_sums_lost_addend) or the product
+   (fused_sums_lost_product). */
 __asm__(
     ".text\n"
     ".globl fused_sums_exact\n"
-    ".globl fused_sums_lost\n"
+    ".globl fused_sums_lost_addend\n"
+    ".globl fused_sums_lost_product\n"
     "fused_sums_exact:\n"
-    "fused_sums_lost:\n"
+    "fused_sums_lost_addend:\n"
+    "fused_sums_lost_product:\n"
     "  mtctr 4\n"
     "1:\n"
     "  fmadds 4, 1, 2, 3\n"
+    "  mffs 13\n"
     "  fmadds 5, 1, 7, 2\n"
+    "  mffs 14\n"
     "  fnmsubs 6, 1, 2, 3\n"
+    "  mffs 15\n"
     "  bdnz 1b\n"
     "  blr\n");
 
