@@ -810,8 +810,8 @@ TEST_F(Translated, AFloatCompareOrRecordFormThatRaisesLeavesItsFieldAsInterprete
 // by a move to the FPSCR, and on the interpreter after the common case; each is held to the interpreter's
 // state wherever it ends (the ends are not pinned), and some leave the common case in every round. The last
 // three run one loop of fused products whose double sums drop nothing in the rounding to single, reading
-// the FPSCR back after each: exact, or with the addend or the product lost in the double sum (FI set, and
-// the common case left).
+// the FPSCR back after each: exact, or with the addend or the product lost in the first double sum (FI
+// set, and the common case left).
 TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
