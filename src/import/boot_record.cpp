@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "import/hex_text.hpp"
 #include "ios/fs/es_records.hpp"
 #include "platform/file.hpp"
@@ -22,7 +23,42 @@ bool parse_u64_hex(std::string_view text, u64& out) {
   return true;
 }
 
+// The path as a sentence can show it: each byte that is no part of a UTF-8 character, and each control
+// character, as "?".
+std::string shown_path(std::string_view text) {
+  std::string shown;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t length = 1;
+    while (length <= 4 && i + length <= text.size() && !is_valid_utf8(text.substr(i, length))) ++length;
+    if (length > 4 || i + length > text.size() || static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) {
+      shown += '?';
+      ++i;
+    } else {
+      shown.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
+
+std::optional<std::string> wad_path_problem(const std::filesystem::path& wad) {
+  std::error_code error;
+  const std::string text = platform::path_to_utf8(std::filesystem::absolute(wad, error));
+  if (error)
+    return fmt::format("The game WAD {} cannot be found: {}.", shown_path(platform::path_to_utf8(wad)),
+                       error.message());
+  if (!is_valid_utf8(text))
+    return fmt::format("The game WAD {} cannot be imported: its path is not UTF-8 text; rename the file or its folder.",
+                       shown_path(text));
+  if (text.find_first_of("\r\n") != text.npos)
+    return fmt::format(
+        "The game WAD {} cannot be imported: its path holds a line break; rename the file or its folder.",
+        shown_path(text));
+  return std::nullopt;
+}
 
 std::string boot_record_text(const BootRecord& record) {
   using torvane::runner::sha256_hex;

@@ -25,6 +25,11 @@ struct BootRecord {
   torvane::runner::Sha256Digest boot_sha256{};
 };
 
+// Why the WAD at `wad` cannot be recorded, in one sentence, or nothing when it can: boot.cfg and
+// game-wad.cfg keep its whole path as one line of UTF-8 text, so a path that holds a line break or is
+// not UTF-8 is refused before an import changes anything.
+std::optional<std::string> wad_path_problem(const std::filesystem::path& wad);
+
 std::string boot_record_text(const BootRecord& record);
 // Nothing when the text is not a whole record.
 std::optional<BootRecord> parse_boot_record(std::string_view text);

@@ -38,7 +38,8 @@ std::optional<AesKey> parse_common_key(std::span<const u8> bytes, std::string& r
 
 std::optional<AesKey> read_common_key(const std::filesystem::path& path, std::string& sentence) {
   std::error_code error;
-  const auto bytes = platform::read_file(path, error, kLargestKeyFile);
+  // The user's own link to their key file is followed, as any desktop program would.
+  const auto bytes = platform::read_file(path, error, kLargestKeyFile, platform::Links::Follow);
   if (!bytes) {
     sentence = fmt::format("The common key {} cannot be read: {}.", path.string(), error.message());
     return std::nullopt;

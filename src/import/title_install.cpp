@@ -285,7 +285,8 @@ struct Decrypted {
 Decrypted open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
   const std::string name = request.wad.string();
   std::error_code error;
-  const auto file = platform::read_file(request.wad, error, kLargestWad);
+  // The user's own link to their WAD is followed, as any desktop program would.
+  const auto file = platform::read_file(request.wad, error, kLargestWad, platform::Links::Follow);
   if (!file) throw Refusal{fmt::format("The game WAD {} cannot be read: {}.", name, error.message())};
   std::string reason;
   auto wad = read_wad(*file, reason);
@@ -394,6 +395,10 @@ fs::path managed_profile(const fs::path& user_folder, u64 title_id) {
 
 std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKey& common_key, std::string& sentence,
                                           const ImportProgress& progress) {
+  if (auto problem = wad_path_problem(request.wad)) {
+    sentence = std::move(*problem);
+    return std::nullopt;
+  }
   try {
     Decrypted title = open_wad(request, common_key, progress);
     bool made_profile = false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <set>
 
+#include "base/utf8.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
 
@@ -38,6 +39,30 @@ struct Refusal {
   std::string reason;
 };
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// UTF-16 text, with its byte-order mark or without: ASCII in it has a zero byte beside each character.
+bool looks_like_utf16(std::string_view text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;
+  return text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0');
+}
+
+// Why a package name cannot be the name of the user's preference folder, which is made from it, nor the
+// window's title; nothing when it can.
+std::optional<std::string> name_problem(std::string_view name) {
+  if (!is_valid_utf8(name)) return "is not UTF-8 text";
+  if (name == "." || name == ".." || name.find_first_of("/\\") != name.npos)
+    return "would name a folder outside the preference folder";
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "holds a control character";
+  }
+  if (auto problem = platform::path_text_problem(name)) {
+    problem->pop_back();  // its full stop: it goes inside this sentence
+    return "cannot name a folder here (" + *problem + ")";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<TitlePackage> parse_title_package(std::string_view text, const fs::path& ini, const fs::path& folder,
@@ -47,6 +72,9 @@ std::optional<TitlePackage> parse_title_package(std::string_view text, const fs:
   std::optional<std::string> dsp_rom, dsp_coef;
   bool in_game = false, had_game = false;
   try {
+    if (looks_like_utf16(text)) throw Refusal{" is saved as UTF-16 text; save it as UTF-8 text"};
+    // A byte-order mark, which some editors put before UTF-8 text, is no part of the first line.
+    if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
     unsigned line_number = 0;
     while (!text.empty()) {
       ++line_number;
@@ -57,6 +85,7 @@ std::optional<TitlePackage> parse_title_package(std::string_view text, const fs:
         throw Refusal{fmt::format(", line {}, {}", line_number, why)};
       };
       if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+      if (!is_valid_utf8(line)) refuse("is not UTF-8 text");
       if (line.front() == '[') {
         if (line != "[Game]") refuse(fmt::format("opens the section {}, but only [Game] belongs here", line));
         if (had_game) refuse("opens a second [Game] section");
@@ -100,6 +129,8 @@ std::optional<TitlePackage> parse_title_package(std::string_view text, const fs:
         if (package.ios != kGameIos) refuse(fmt::format("gives Ios the value {}, but this game runs on IOS 37", value));
       } else if (key == "Name") {
         if (value.empty()) refuse("gives Name no value");
+        if (const auto problem = name_problem(value))
+          refuse(fmt::format("gives Name the value \"{}\", which {}", value, *problem));
         package.name = std::string(value);
       } else if (key == "Graphics") {
         if (value.empty()) refuse("gives Graphics no value");
@@ -144,7 +175,8 @@ std::optional<TitlePackage> parse_title_package(std::string_view text, const fs:
 std::optional<TitlePackage> open_title_package(const fs::path& folder, std::string& sentence, bool* missing) {
   const fs::path ini = folder / kPackageFile;
   std::error_code error;
-  const auto bytes = platform::read_file(ini, error, kLargestPackageFile);
+  // The package's author may have linked game.ini from elsewhere; the link is followed.
+  const auto bytes = platform::read_file(ini, error, kLargestPackageFile, platform::Links::Follow);
   if (missing) *missing = !bytes && error == std::errc::no_such_file_or_directory;
   if (!bytes) {
     sentence = fmt::format("The title package {} cannot be read: {}.", ini.string(), error.message());

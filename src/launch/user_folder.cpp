@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/utf8.hpp"
 #include "platform/c_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
@@ -30,6 +31,9 @@ bool make_if_missing(const fs::path& folder, bool owner_only, std::string& sente
   return false;
 }
 
+// The NAND profile below the user folder takes its paths as UTF-8 text, and would not mount otherwise.
+bool utf8_path(const fs::path& folder) { return is_valid_utf8(platform::path_to_utf8(folder)); }
+
 }  // namespace
 
 std::optional<fs::path> choose_user_folder(const std::string& package_name, const PreferenceFolder& preference_folder,
@@ -37,7 +41,7 @@ std::optional<fs::path> choose_user_folder(const std::string& package_name, cons
   if (const auto chosen = platform::environment_variable(kUserFolderVariable); chosen && !chosen->empty()) {
     std::error_code error;
     const fs::path folder = platform::path_from_utf8(*chosen, error);
-    if (error) {
+    if (error || !is_valid_utf8(*chosen)) {
       sentence = fmt::format("{} gives a folder that is not UTF-8 text.", kUserFolderVariable);
       return std::nullopt;
     }
@@ -47,10 +51,20 @@ std::optional<fs::path> choose_user_folder(const std::string& package_name, cons
           fmt::format("{} gives a folder that this system would read otherwise ({}).", kUserFolderVariable, *problem);
       return std::nullopt;
     }
-    return fs::absolute(folder);
+    // A relative folder is taken from the working folder, whose path then counts too.
+    const fs::path whole = fs::absolute(folder);
+    if (utf8_path(whole)) return whole;
+    sentence =
+        fmt::format("{} names a folder within the working folder, whose path is not UTF-8 text.", kUserFolderVariable);
+    return std::nullopt;
   }
   if (preference_folder) {
-    if (auto folder = preference_folder(package_name)) return folder;
+    if (auto folder = preference_folder(package_name)) {
+      if (utf8_path(*folder)) return folder;
+      sentence = fmt::format("The preference folder of {} has a path that is not UTF-8 text; set {} to another folder.",
+                             package_name, kUserFolderVariable);
+      return std::nullopt;
+    }
   }
   sentence = fmt::format("No user folder can be found for {}: {} is not set and there is no preference folder.",
                          package_name, kUserFolderVariable);

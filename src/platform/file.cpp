@@ -20,7 +20,8 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 }  // namespace
 
 std::optional<File> File::open(const std::filesystem::path& path, OpenOptions options, std::error_code& error) {
-  int flags = O_CLOEXEC;
+  // Without blocking: a pipe in a file's place would otherwise hold the open until a writer came.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (options.mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
@@ -28,7 +29,6 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     case OpenMode::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   if (!options.follow_links) flags |= O_NOFOLLOW;
-  if (options.no_wait) flags |= O_NONBLOCK;
   if ((options.mode == OpenMode::CreateExclusive || options.mode == OpenMode::CreateOrTruncate) &&
       !disk_change_point()) {
     error = std::make_error_code(std::errc::io_error);
@@ -39,15 +39,20 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     fd = ::open(path.c_str(), flags, options.owner_only ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = last_error();
+    error = errno == ELOOP && !options.follow_links && is_link(path) ? link_not_followed() : last_error();
     return std::nullopt;
   }
   struct stat info{};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory) : last_error();
+  const bool known = ::fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    error = !known                  ? last_error()
+            : S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                    : not_a_regular_file();
     ::close(fd);
     return std::nullopt;
   }
+  // A regular file never waits, but the flag would still show to whatever looks at the descriptor.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   error.clear();
   return File{fd};
 }

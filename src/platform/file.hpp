@@ -1,5 +1,7 @@
 // Files: handles that close themselves, the opening modes that guard against links and races, whole-file
 // reads and the durable replace on which the atomic small-file store sits. Errors are std::error_code.
+// Only regular files open: a pipe, a device or a socket in a file's place is refused at once, never waited
+// on, so that no read can hold the program until something else writes.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,13 @@ struct OpenOptions {
   OpenMode mode = OpenMode::Read;
   bool follow_links = false;  // a link as the last component is refused unless this is set
   bool owner_only = false;    // a file made by the open may be read and written by its owner alone
-  bool no_wait = false;       // a pipe opens at once, not once its other end is open
 };
+
+// The refusal of a path that names a pipe, a device or a socket: one sentence, the same on every host.
+std::error_code not_a_regular_file();
+// The refusal of a link where links are not followed; it compares equal to
+// std::errc::too_many_symbolic_link_levels, and its message says that the link was refused on purpose.
+std::error_code link_not_followed();
 
 class File {
  public:
@@ -74,9 +81,14 @@ class File {
   std::intptr_t handle_ = -1;
 };
 
-// The whole content of a regular file, refusing links as the last component.
+// Whether a read takes a link as the last component to the file it names.
+enum class Links : u8 { Refuse, Follow };
+
+// The whole content of a regular file, refusing links as the last component unless `links` says so: a
+// file that a person chose is read through their link as any desktop program would, while the program's
+// own files are not.
 std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error,
-                                         u64 max_size = u64{1} << 32);
+                                         u64 max_size = u64{1} << 32, Links links = Links::Refuse);
 
 // Writes `data` to a new temporary file beside `target`, commits it to the disk and renames it over the
 // target, then commits the folder, so that the target holds its old or its new content. When a step fails

@@ -12,6 +12,28 @@ namespace sablon::platform {
 
 namespace {
 
+// Refusals of what an open found at a path, in sentences that say what was there.
+enum class OpenRefusal { NotRegular = 1, LinkNotFollowed };
+
+class OpenRefusalCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "file open"; }
+  std::string message(int code) const override {
+    return code == static_cast<int>(OpenRefusal::NotRegular) ? "Is a pipe, a device or a socket, not a regular file"
+                                                             : "Is a link, and links are not followed here";
+  }
+  std::error_condition default_error_condition(int code) const noexcept override {
+    return code == static_cast<int>(OpenRefusal::LinkNotFollowed)
+               ? std::make_error_condition(std::errc::too_many_symbolic_link_levels)
+               : std::error_condition(code, *this);
+  }
+};
+
+const OpenRefusalCategory& open_refusals() {
+  static const OpenRefusalCategory category;
+  return category;
+}
+
 thread_local std::optional<ReplaceStep> t_replace_fault;
 
 // The injected failure of `step`, if one is set for this thread.
@@ -22,6 +44,10 @@ bool injected(ReplaceStep step, std::error_code& error) {
 }
 
 }  // namespace
+
+std::error_code not_a_regular_file() { return {static_cast<int>(OpenRefusal::NotRegular), open_refusals()}; }
+
+std::error_code link_not_followed() { return {static_cast<int>(OpenRefusal::LinkNotFollowed), open_refusals()}; }
 
 ScopedReplaceFault::ScopedReplaceFault(ReplaceStep step) : previous_(t_replace_fault) { t_replace_fault = step; }
 
@@ -41,8 +67,9 @@ ScopedRenamePause::~ScopedRenamePause() { t_rename_pause = std::move(previous_);
 
 const std::function<void(int)>& rename_pause() { return t_rename_pause; }
 
-std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error, u64 max_size) {
-  auto file = File::open(path, {.mode = OpenMode::Read}, error);
+std::optional<std::vector<u8>> read_file(const std::filesystem::path& path, std::error_code& error, u64 max_size,
+                                         Links links) {
+  auto file = File::open(path, {.mode = OpenMode::Read, .follow_links = links == Links::Follow}, error);
   if (!file) return std::nullopt;
   const auto size = file->size(error);
   if (!size) return std::nullopt;

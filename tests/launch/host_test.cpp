@@ -9,6 +9,7 @@
 
 #include "../import/wad_fixture.hpp"
 #include "../ios/tools.hpp"
+#include "base/utf8.hpp"
 #include "import/common_key.hpp"
 #include "import/hex_text.hpp"
 #include "import/title_install.hpp"
@@ -21,6 +22,7 @@
 #include "launcher/model/model_record.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::launch {
@@ -244,6 +246,60 @@ TEST_F(Host, RestoringTheDefaultsGivesTheWiiBindingsOfTheDescriptorsRecord) {
   EXPECT_EQ(s.binding_pad[1][static_cast<int>(WiiRow::kPointerLeft)], bind_pad_axis(2, false)) << "right stick left";
   EXPECT_EQ(s.binding_key[1][static_cast<int>(WiiRow::kA)], 0) << "only player 1 has keys";
   launcher_model_release(model.get());
+}
+
+// The person's own links to their key and WAD are followed, as any desktop program follows them.
+TEST_F(Host, TheKeyAndTheWadAreReadThroughThePersonsOwnLinks) {
+  const import::AesKey key = random_key();
+  sablon::testing::write_text(folder_.path() / "key.txt", import::encode_hex(key) + "\n");
+  sablon::ios::testing::write_file(folder_.path() / "game.wad", import::write_wad(game_title(), key, random_key()));
+  fs::create_directories(folder_.path() / "links");
+  SABLON_MAKE_LINK(folder_.path() / "key.txt", folder_.path() / "links" / "key");
+  SABLON_MAKE_LINK(folder_.path() / "game.wad", folder_.path() / "links" / "game.wad");
+  char result[512] = {}, error[640] = {};
+  ASSERT_TRUE(
+      set_common_key(platform::path_to_utf8(folder_.path() / "links" / "key").c_str(), error, sizeof error, nullptr))
+      << error;
+  EXPECT_TRUE(import_game_wad_job(platform::path_to_utf8(folder_.path() / "links" / "game.wad").c_str(), result,
+                                  sizeof result, error, sizeof error, nullptr, nullptr))
+      << error;
+}
+
+// boot.cfg and game-wad.cfg keep the WAD's path as one line of UTF-8 text: a path that holds a line break,
+// or one that is not UTF-8, would be recorded so that it could never be read again. Such a WAD is refused
+// in one line that says what to do, and the installed title stays as it was.
+TEST_F(Host, AWadWhosePathCannotBeRecordedIsRefusedBeforeAnythingChanges) {
+  const import::AesKey key = random_key();
+  sablon::testing::write_text(folder_.path() / "key.txt", import::encode_hex(key) + "\n");
+  const auto wad = folder_.path() / "game.wad";
+  sablon::ios::testing::write_file(wad, import::write_wad(game_title(), key, random_key()));
+  char result[512] = {}, error[640] = {};
+  ASSERT_TRUE(set_common_key(platform::path_to_utf8(folder_.path() / "key.txt").c_str(), error, sizeof error, nullptr))
+      << error;
+  ASSERT_TRUE(import_game_wad_job(platform::path_to_utf8(wad).c_str(), result, sizeof result, error, sizeof error,
+                                  nullptr, nullptr))
+      << error;
+  const auto before = tree_of(user());
+
+  std::vector<std::pair<std::string, const char*>> cases{{"line\nfeed.wad", "its path holds a line break"},
+                                                         {"carriage\rreturn.wad", "its path holds a line break"}};
+#ifndef _WIN32
+  // Here names are bytes, and a name need not be UTF-8 text.
+  cases.emplace_back("latin-\xE9.wad", "its path is not UTF-8 text");
+#endif
+  for (const auto& [name, reason] : cases) {
+    const fs::path other = folder_.path() / fs::path(std::u8string(name.begin(), name.end()));
+    sablon::ios::testing::write_file(other, import::write_wad(game_title(2), key, random_key()));
+    EXPECT_FALSE(import_game_wad_job(platform::path_to_utf8(other).c_str(), result, sizeof result, error, sizeof error,
+                                     nullptr, nullptr))
+        << reason;
+    const std::string sentence = error;
+    EXPECT_NE(sentence.find(reason), std::string::npos) << sentence;
+    EXPECT_NE(sentence.find("rename the file or its folder"), std::string::npos) << sentence;
+    EXPECT_EQ(sentence.find_first_of("\r\n"), std::string::npos) << sentence;
+    EXPECT_TRUE(is_valid_utf8(sentence)) << sentence;
+    EXPECT_TRUE(tree_of(user()) == before) << reason;
+  }
 }
 
 }  // namespace

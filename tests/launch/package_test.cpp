@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/utf8.hpp"
+#include "support/links.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace sablon::launch {
@@ -17,6 +19,7 @@ constexpr const char* kAbsoluteRom = "C:/roms/dsp_rom.bin";
 constexpr const char* kAbsoluteRom = "/roms/dsp_rom.bin";
 #endif
 
+namespace fs = std::filesystem;
 using sablon::testing::TemporaryFolder;
 
 constexpr const char* kGood =
@@ -96,6 +99,67 @@ TEST(TitlePackage, RefusesBadInputWithOneSentenceNamingTheFileAndTheReason) {
   EXPECT_FALSE(open_title_package(folder.path(), sentence, &missing));
   EXPECT_TRUE(missing);
   EXPECT_NE(sentence.find((folder.path() / "game.ini").string()), std::string::npos) << sentence;
+}
+
+// game.ini as editors save it: the byte-order mark that some put before UTF-8 text is taken, and UTF-16
+// text, with its mark or without, is refused as what it is rather than as a line before [Game].
+TEST(TitlePackage, TakesAByteOrderMarkAndNamesUtf16Text) {
+  const std::string ini = std::string(kGood);
+  std::string sentence;
+  const auto marked = parse_title_package("\xEF\xBB\xBF" + ini, "/pkg/game.ini", "/pkg", sentence);
+  ASSERT_TRUE(marked) << sentence;
+  EXPECT_EQ(marked->name, "Sablon Demo");
+  const auto utf16 = [&](bool little, bool mark) {
+    std::string out = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char c : ini) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  for (const auto& [little, mark] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+    EXPECT_FALSE(parse_title_package(utf16(little, mark), "/pkg/game.ini", "/pkg", sentence));
+    EXPECT_EQ(sentence, "The title package /pkg/game.ini is saved as UTF-16 text; save it as UTF-8 text.")
+        << little << mark;
+  }
+}
+
+// The Name becomes the preference folder that holds the user's files, and the window's title: one that
+// would leave the preference folder, or text that is not UTF-8, is refused when game.ini is read.
+TEST(TitlePackage, RefusesANameThatCannotNameTheUsersFolder) {
+  const std::string base = "[Game]\nBoot=000100015342414e\nUid=4097\nGid=12337\nIos=37\nImport=wad\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {"Name=../../escape\n", "would name a folder outside the preference folder"},
+      {"Name=..\n", "would name a folder outside the preference folder"},
+      {"Name=Demo/Saves\n", "would name a folder outside the preference folder"},
+      {"Name=Demo\\Saves\n", "would name a folder outside the preference folder"},
+      {"Name=Tab\there\n", "holds a control character"},
+      {"Name=Caf\xE9\n", "line 7, is not UTF-8 text"},
+      {"; Caf\xE9, a comment\nName=Demo\nNand=\xFF\n", "line 9, is not UTF-8 text"},
+  };
+  for (const auto& [lines, reason] : cases) {
+    std::string sentence;
+    EXPECT_FALSE(parse_title_package(base + lines, "/pkg/game.ini", "/pkg", sentence)) << lines;
+    EXPECT_NE(sentence.find(reason), std::string::npos) << lines << "\n" << sentence;
+    EXPECT_TRUE(is_valid_utf8(sentence)) << sentence;
+  }
+  std::string sentence;
+  const bool taken = parse_title_package(base + "Name=Café: The Game\n", "/pkg/game.ini", "/pkg", sentence).has_value();
+#ifdef _WIN32
+  EXPECT_FALSE(taken) << "Windows allows no colon in a folder's name";
+#else
+  EXPECT_TRUE(taken) << sentence;
+#endif
+}
+
+// game.ini reached through a link that the package's author made is read through it.
+TEST(TitlePackage, IsReadThroughALink) {
+  TemporaryFolder folder{"package"};
+  fs::create_directories(folder.path() / "real");
+  sablon::testing::write_text(folder.path() / "real" / "game.ini", kGood);
+  fs::create_directories(folder.path() / "package");
+  SABLON_MAKE_LINK(folder.path() / "real" / "game.ini", folder.path() / "package" / "game.ini");
+  std::string sentence;
+  const auto package = open_title_package(folder.path() / "package", sentence);
+  ASSERT_TRUE(package) << sentence;
+  EXPECT_EQ(package->name, "Sablon Demo");
 }
 
 // A path that this system would read as something other than the file it spells is refused, in one

@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #else
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -79,7 +80,62 @@ TEST_F(TempFolder, ExclusiveCreateRefusesAnExistingFileAndNoFollowRefusesLinks) 
   SABLON_MAKE_LINK(folder_ / "a", folder_ / "link");
   EXPECT_TRUE(is_link(folder_ / "link"));
   EXPECT_FALSE(File::open(folder_ / "link", {.mode = OpenMode::Read}, error));
+  // The refusal says that the link was refused on purpose, not that a chain of links ran too long.
+  EXPECT_EQ(error, std::errc::too_many_symbolic_link_levels);
+  EXPECT_EQ(error.message(), "Is a link, and links are not followed here");
+  EXPECT_FALSE(read_file(folder_ / "link", error));
+  EXPECT_EQ(error, link_not_followed());
   EXPECT_TRUE(File::open(folder_ / "link", {.mode = OpenMode::Read, .follow_links = true}, error));
+  created->write_at(0, std::span<const u8>(reinterpret_cast<const u8*>("abc"), 3), error);
+  const auto through = read_file(folder_ / "link", error, 16, Links::Follow);
+  ASSERT_TRUE(through) << error.message();
+  EXPECT_EQ(std::string(through->begin(), through->end()), "abc");
+}
+
+// A pipe or a device in a file's place is refused at once by every opener and in every mode, with one
+// sentence; nothing waits for a writer, which would hold this test until its time ran out. A folder is
+// refused as a folder.
+TEST_F(TempFolder, APipeOrADeviceInAFilesPlaceIsRefusedAtOnce) {
+#ifdef _WIN32
+  const std::vector<std::filesystem::path> others{folder_ / "NUL"};
+#else
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  const std::vector<std::filesystem::path> others{folder_ / "fifo", "/dev/null"};
+#endif
+  std::error_code error;
+  for (const auto& path : others) {
+    for (const OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::CreateOrTruncate}) {
+      EXPECT_FALSE(File::open(path, {.mode = mode, .follow_links = true}, error)) << path;
+      EXPECT_EQ(error, not_a_regular_file()) << path << ": " << error.message();
+    }
+    EXPECT_FALSE(read_file(path, error, 4096, Links::Follow)) << path;
+    EXPECT_EQ(error.message(), "Is a pipe, a device or a socket, not a regular file") << path;
+    for (const char* mode : {"rb", "r", "r+b"}) {
+      errno = 0;
+      EXPECT_EQ(open_regular_c_file(path, mode), nullptr) << path << " " << mode;
+      EXPECT_EQ(errno, EINVAL) << path << " " << mode;
+    }
+    // Writing to a pipe nobody reads fails at the open; a device opens and is refused.
+    for (const char* mode : {"wb", "ab"}) {
+      EXPECT_EQ(open_regular_c_file(path, mode), nullptr) << path << " " << mode;
+    }
+  }
+  EXPECT_FALSE(File::open(folder_, {.mode = OpenMode::Read}, error));
+  EXPECT_EQ(error, std::errc::is_a_directory);
+  errno = 0;
+  EXPECT_EQ(open_regular_c_file(folder_, "rb"), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+
+  // A regular file opens in every mode, and the stream reads and writes it.
+  for (const char* mode : {"wb", "ab", "r+b", "rb"}) {
+    std::FILE* file = open_regular_c_file(folder_ / "plain", mode);
+    ASSERT_NE(file, nullptr) << mode;
+    if (mode[0] != 'r') {
+      EXPECT_GE(std::fputs("line\n", file), 0) << mode;
+    }
+    std::fclose(file);
+  }
+  EXPECT_EQ(text_of(folder_ / "plain"), "line\nline\n");
 }
 
 // A C stream opened with "x" makes a new file and refuses an existing one, which keeps its bytes; the

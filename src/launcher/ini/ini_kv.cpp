@@ -1,6 +1,7 @@
 #include "launcher/ini/ini_kv.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <span>
@@ -31,11 +32,10 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // The file that a path text names: the text is UTF-8, as every path handed to the launcher is. Nothing
 // when it is not UTF-8 (Windows cannot name such a file).
 std::optional<std::filesystem::path> path_of(const char* text) {
-  try {
-    return platform::path_from_utf8(text);
-  } catch (const std::filesystem::filesystem_error&) {
-    return std::nullopt;
-  }
+  std::error_code error;
+  auto path = platform::path_from_utf8(text ? text : "", error);
+  if (error) return std::nullopt;
+  return path;
 }
 
 std::string_view skip_blanks(std::string_view text) {
@@ -116,27 +116,35 @@ std::string ini_join_lines(const IniLines& lines) {
   return out;
 }
 
-std::optional<std::string> ini_read_file(const char* path, bool& missing, std::uint64_t max_size) {
+std::optional<std::string> ini_read_file(const char* path, bool& missing, std::uint64_t max_size,
+                                         std::error_code* failure) {
   missing = false;
   std::error_code error;
+  const auto fail = [&] {
+    missing = error == std::errc::no_such_file_or_directory;
+    if (failure) *failure = error;
+    return std::nullopt;
+  };
   const auto named = path_of(path);
-  if (!named) return std::nullopt;
+  if (!named) {
+    error = platform::path_text_not_utf8();
+    return fail();
+  }
   std::filesystem::path target = *named;
   if (platform::is_link(target)) {
     // A link is read through to the file it names; a dangling one names a file still to be made.
     const auto followed = platform::follow_link_chain(target, error);
     if (followed) target = *followed;
-    if (error) {
-      missing = error == std::errc::no_such_file_or_directory;
-      return std::nullopt;
-    }
+    if (error) return fail();
   }
   const auto bytes = platform::read_file(target, error, max_size);
-  if (!bytes) {
-    missing = error == std::errc::no_such_file_or_directory;
-    return std::nullopt;
-  }
+  if (!bytes) return fail();
+  if (failure) failure->clear();
   return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+void ini_report_unreadable(const char* path, std::error_code error) {
+  std::fprintf(stderr, "[launcher] %s cannot be read: %s.\n", path ? path : "", error.message().c_str());
 }
 
 std::optional<IniLines> ini_read_lines(const char* path) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // Sets `key` in `section` of the file at `path`, adding the section or the key when missing; a null
@@ -23,9 +24,13 @@ IniLines ini_split_lines(std::string_view content);
 std::string ini_join_lines(const IniLines& lines);
 
 // The whole file at `path`, read through links; nothing, with `missing` set when no file is there, when
-// it cannot be read or holds more than `max_size` bytes.
+// it cannot be read or holds more than `max_size` bytes, and with the reason in `failure` when given. A
+// pipe, a device or a socket in the file's place is refused at once, never waited on.
 std::optional<std::string> ini_read_file(const char* path, bool& missing,
-                                         std::uint64_t max_size = std::uint64_t{1} << 32);
+                                         std::uint64_t max_size = std::uint64_t{1} << 32,
+                                         std::error_code* failure = nullptr);
+// One line on standard error: the file at `path` exists but cannot be read, and why.
+void ini_report_unreadable(const char* path, std::error_code error);
 
 // Whole-text equality ignoring the case of A to Z, as section, key and keyword names compare.
 bool ini_equal_nocase(std::string_view a, std::string_view b);

@@ -39,7 +39,7 @@ bool utf8_path(const char* path) { return !lm_empty(path) && sablon::is_valid_ut
 // every later import. One that an import still holds, or that is no plain file, is left alone.
 bool remove_stale_temporary(const std::string& temporary) {
   std::error_code error;
-  auto held = lm_open_file_utf8(temporary.c_str(), {.mode = OpenMode::Read, .no_wait = true}, error);
+  auto held = lm_open_file_utf8(temporary.c_str(), {.mode = OpenMode::Read}, error);
   if (!held) return false;
   const auto path = sablon::platform::path_from_utf8(temporary);
   return held->try_lock_exclusive(error) && held->is_at(path) && std::filesystem::remove(path, error);

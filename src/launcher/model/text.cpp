@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <filesystem>
@@ -63,19 +61,9 @@ std::FILE* lm_fopen_utf8(const char* path, const char* mode) {
     return nullptr;
   }
   // Binary on every host: the model's files hold the same bytes wherever they were written, where a
-  // Windows text stream would end each line with a carriage return.
-  std::string binary_mode(mode);
-  if (binary_mode.find('b') == std::string::npos) binary_mode += 'b';
-  std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), binary_mode.c_str());
-  // A folder opens for reading here; to the model's callers, as to the system they were written for, it
-  // is no file.
-  struct stat st;
-  if (file != nullptr && ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
-  }
-  return file;
+  // Windows text stream would end each line with a carriage return. A folder, a pipe or a device is no file
+  // to the model's callers, and a pipe must not hold the thread waiting for a writer.
+  return sablon::platform::open_regular_c_file(sablon::platform::path_from_utf8(path), mode);
 }
 
 std::optional<sablon::platform::File> lm_open_file_utf8(const char* path, sablon::platform::OpenOptions options,
@@ -95,9 +83,9 @@ bool lm_remove_utf8(const char* path) {
 
 bool lm_file_readable(const char* path) {
   if (lm_empty(path)) return false;
-  // A folder is no file, and the open refuses it; a pipe must not hold the thread waiting for a writer.
+  // A folder, a pipe or a device is no file, and the open refuses it at once.
   std::error_code error;
-  return lm_open_file_utf8(path, {.follow_links = true, .no_wait = true}, error).has_value();
+  return lm_open_file_utf8(path, {.follow_links = true}, error).has_value();
 }
 
 const char* lm_executable_folder() {

@@ -62,7 +62,9 @@ WindowSize window_size_parse(std::string_view text) {
 WindowSize window_size_read(const std::string& path) {
   if (path.empty()) return kDefaultWindowSize;
   bool missing = false;
-  const auto content = ini_read_file(path.c_str(), missing);
+  std::error_code failure;
+  const auto content = ini_read_file(path.c_str(), missing, std::uint64_t{1} << 32, &failure);
+  if (!content && !missing) ini_report_unreadable(path.c_str(), failure);
   return content ? window_size_parse(*content) : kDefaultWindowSize;
 }
 

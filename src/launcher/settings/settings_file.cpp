@@ -181,8 +181,15 @@ bool launcher_settings_supported(const TrelkLauncherCConfig* host) {
 void launcher_settings_load(LauncherSettings* settings, const TrelkLauncherCConfig* host) {
   if (!settings || !launcher_settings_supported(host)) return;
   bool missing = false;
-  const auto file = sablon::launcher::ini_read_file(settings_path(*host), missing);
-  if (!file) return;
+  std::error_code failure;
+  const char* path = settings_path(*host);
+  const auto file = sablon::launcher::ini_read_file(path, missing, std::uint64_t{1} << 32, &failure);
+  if (!file) {
+    // The settings stay as they were; a file that is there but cannot be read is named, so that a person
+    // knows why their settings were not taken.
+    if (!missing) sablon::launcher::ini_report_unreadable(path, failure);
+    return;
+  }
   const std::string_view content = *file;
   std::optional<std::string> section;
   std::size_t start = 0;

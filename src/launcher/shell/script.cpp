@@ -248,7 +248,10 @@ bool run(LauncherPlatform* p, LauncherModel* m, const ScriptCommand& command) {
   }
   const std::string text(arg);
   switch (command.op) {
-    case ScriptOp::kMediaKey: launcher_model_set_system_media_key_path(m, text.c_str()); break;
+    case ScriptOp::kMediaKey:
+      if (!launcher_model_set_system_media_key_path(m, text.c_str()))
+        std::fprintf(stderr, "[dbg] media key refused: %s\n", m->media_key_error);
+      break;
     case ScriptOp::kMediaOptions:
       if (m->set_advanced != nullptr) m->set_advanced(number(arg) != 0);
       break;
@@ -310,7 +313,11 @@ bool run(LauncherPlatform* p, LauncherModel* m, const ScriptCommand& command) {
       break;
     case ScriptOp::kImportSaveCancel: launcher_model_save_import_cancel(m); break;
     case ScriptOp::kWaitReady:
-      if (m->job_busy || launcher_model_custom_content_busy(m)) --g_state.index;
+      if (m->job_busy || launcher_model_custom_content_busy(m)) {
+        --g_state.index;
+      } else if (m->error_text[0] != '\0') {
+        std::fprintf(stderr, "[dbg] page error: %s\n", m->error_text);
+      }
       break;
     case ScriptOp::kPlayer: m->config_player = std::clamp(number(arg), 0, 7); break;
     case ScriptOp::kTab: launcher_model_set_player_tab(m, number(arg)); break;

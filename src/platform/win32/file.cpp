@@ -153,6 +153,13 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     }
     return std::nullopt;
   }
+  // A pipe, or a device such as CON or NUL that a name in any folder reaches, would hold a read until
+  // something wrote to it; a device has no attributes to ask for either.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    error = not_a_regular_file();
+    CloseHandle(handle);
+    return std::nullopt;
+  }
   FILE_ATTRIBUTE_TAG_INFO info{};
   if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) {
     error = win32::last_error();
@@ -161,7 +168,7 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
   }
   if (!options.follow_links && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     if (redirects(info.ReparseTag)) {
-      error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      error = link_not_followed();
       CloseHandle(handle);
       return std::nullopt;
     }
@@ -178,7 +185,7 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     }
     const auto second = identity(handle);
     if (!first || !second || *first != *second) {
-      error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      error = link_not_followed();
       CloseHandle(handle);
       return std::nullopt;
     }
