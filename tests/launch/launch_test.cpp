@@ -103,6 +103,29 @@ TEST(UserFolder, AVariableThatThisSystemWouldReadOtherwiseIsRefused) {
   }
 }
 
+// The profile below the user folder takes its paths as UTF-8 text: a folder whose path is not would be taken,
+// an import would replace the title there, and the profile could then never be mounted. Such a folder is
+// refused before anything is made, from either source. Windows names are UTF-16, where this cannot arise.
+#ifndef _WIN32
+TEST(UserFolder, AFolderWhosePathIsNotUtf8IsRefusedBeforeAnythingIsMade) {
+  TemporaryFolder folder{"user"};
+  const fs::path latin = folder.path() / "caf\xE9";
+  std::string sentence;
+  {
+    ScopedVariable chosen{kUserFolderVariable, latin.string()};
+    EXPECT_FALSE(choose_user_folder("Sablon Demo", {}, sentence));
+    EXPECT_EQ(sentence, "SABLON_USER_DIR gives a folder that is not UTF-8 text.");
+  }
+  ScopedVariable unset{kUserFolderVariable, std::nullopt};
+  EXPECT_FALSE(choose_user_folder("Sablon Demo", [&](const std::string&) { return latin / "Sablon Demo"; }, sentence));
+  EXPECT_NE(sentence.find("The preference folder of Sablon Demo has a path that is not UTF-8 text; set "
+                          "SABLON_USER_DIR to another folder."),
+            std::string::npos)
+      << sentence;
+  EXPECT_FALSE(fs::exists(latin));
+}
+#endif
+
 TEST(UserFolder, StandardOutputAndErrorGoToGameLog) {
   TemporaryFolder folder{"log"};
   sablon::testing::write_text(folder.path() / kGameLogFile, "an earlier run\n");
