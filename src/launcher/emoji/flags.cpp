@@ -46,7 +46,7 @@ bool trelk_emoji_flags_load(const char* path) {
   // The path is UTF-8; the platform layer opens it, as libpng's own open would read it in the system's
   // code page on Windows.
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "rb"), &std::fclose);
+      sablon::platform::open_regular_c_file(sablon::platform::path_from_utf8(path), "rb"), &std::fclose);
   if (file == nullptr) return false;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

@@ -60,7 +60,7 @@ enum class Status { Ok, NotFound, Other };
 Status read_status(const char* code_path) {
   char text[8] = {};
   std::size_t got = 0;
-  if (std::FILE* file = sablon::platform::open_c_file(cover_files::path(code_path), "rb")) {
+  if (std::FILE* file = sablon::platform::open_regular_c_file(cover_files::path(code_path), "rb")) {
     got = std::fread(text, 1, sizeof text, file);
     std::fclose(file);
   }

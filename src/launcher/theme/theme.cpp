@@ -171,7 +171,7 @@ int launcher_theme_load_game_overrides(const char* path) {
   g_game_overrides_loaded = true;
   std::string text;
   if (path != nullptr) {
-    if (std::FILE* file = sablon::platform::open_c_file(sablon::platform::path_from_utf8(path), "rb")) {
+    if (std::FILE* file = sablon::platform::open_regular_c_file(sablon::platform::path_from_utf8(path), "rb")) {
       text.resize(kMaxThemeFileBytes);
       text.resize(std::fread(text.data(), 1, text.size(), file));
       std::fclose(file);
