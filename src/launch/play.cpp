@@ -32,7 +32,8 @@ bool wad_is_recorded(const fs::path& user_folder, const fs::path& wad) {
   const auto record = import::read_boot_record(user_folder, ignored);
   if (!record || record->wad_path != fs::absolute(wad).string()) return false;
   std::error_code error;
-  const auto bytes = platform::read_file(wad, error, u64{4} << 30);
+  // Through the person's own link, as the import read it.
+  const auto bytes = platform::read_file(wad, error, u64{4} << 30, platform::Links::Follow);
   return bytes && torvane::runner::sha256(*bytes) == record->wad_sha256;
 }
 

@@ -336,5 +336,21 @@ TEST_F(Installed, PlayImportsAWadThatIsNotTheRecordedOneAndRunsTheRecordedOneAsI
   EXPECT_TRUE(verify_installation(package(), user(), sentence)) << sentence;
 }
 
+// A WAD that the person chose through their own link is imported once through it, and then known as the
+// recorded one, as the same file chosen directly would be.
+TEST_F(Installed, PlayTakesAWadChosenThroughALinkOnce) {
+  const auto wad = folder_.path() / "real.wad";
+  sablon::ios::testing::write_file(wad, import::write_wad(game_title(1), key_, random_key()));
+  SABLON_MAKE_LINK(wad, folder_.path() / "linked.wad");
+  std::string sentence;
+  ASSERT_TRUE(import::store_common_key(user(), key_, sentence)) << sentence;
+  auto play = prepare_play(package(), user(), folder_.path() / "linked.wad", {}, sentence);
+  ASSERT_TRUE(play) << sentence;
+  EXPECT_TRUE(play->imported);
+  play = prepare_play(package(), user(), folder_.path() / "linked.wad", {}, sentence);
+  ASSERT_TRUE(play) << sentence;
+  EXPECT_FALSE(play->imported) << "the recorded WAD is not imported again";
+}
+
 }  // namespace
 }  // namespace sablon::launch
