@@ -26,7 +26,11 @@ std::FILE* open_regular_c_file(const std::filesystem::path& path, const char* mo
   do {
     fd = ::open(path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    // A socket, a pipe that nobody reads, or a device without its driver.
+    if (errno == ENXIO) errno = EINVAL;
+    return nullptr;
+  }
   struct stat info{};
   const bool known = ::fstat(fd, &info) == 0;
   if (!known || !S_ISREG(info.st_mode)) {

@@ -39,7 +39,10 @@ std::optional<File> File::open(const std::filesystem::path& path, OpenOptions op
     fd = ::open(path.c_str(), flags, options.owner_only ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = errno == ELOOP && !options.follow_links && is_link(path) ? link_not_followed() : last_error();
+    // ENXIO: a socket, a pipe that nobody reads, or a device without its driver.
+    error = errno == ELOOP && !options.follow_links && is_link(path) ? link_not_followed()
+            : errno == ENXIO                                         ? not_a_regular_file()
+                                                                     : last_error();
     return std::nullopt;
   }
   struct stat info{};

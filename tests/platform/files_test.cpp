@@ -5,7 +5,9 @@
 #include <aclapi.h>
 #else
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -102,24 +105,38 @@ TEST_F(TempFolder, APipeOrADeviceInAFilesPlaceIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
   const std::vector<std::filesystem::path> others{folder_ / "fifo", "/dev/null"};
 #endif
+#ifndef _WIN32
+  // A socket cannot be opened at all, and is refused as what it is too.
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (folder_ / "socket").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::vector<std::filesystem::path> all{others[0], others[1], socket_path};
+#else
+  const auto& all = others;
+#endif
   std::error_code error;
-  for (const auto& path : others) {
+  for (const auto& path : all) {
     for (const OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::CreateOrTruncate}) {
       EXPECT_FALSE(File::open(path, {.mode = mode, .follow_links = true}, error)) << path;
       EXPECT_EQ(error, not_a_regular_file()) << path << ": " << error.message();
     }
     EXPECT_FALSE(read_file(path, error, 4096, Links::Follow)) << path;
     EXPECT_EQ(error.message(), "Is a pipe, a device or a socket, not a regular file") << path;
-    for (const char* mode : {"rb", "r", "r+b"}) {
+    // Writing to a pipe that nobody reads fails at the open, and is refused as the same.
+    for (const char* mode : {"rb", "r", "r+b", "wb", "ab"}) {
       errno = 0;
       EXPECT_EQ(open_regular_c_file(path, mode), nullptr) << path << " " << mode;
       EXPECT_EQ(errno, EINVAL) << path << " " << mode;
     }
-    // Writing to a pipe nobody reads fails at the open; a device opens and is refused.
-    for (const char* mode : {"wb", "ab"}) {
-      EXPECT_EQ(open_regular_c_file(path, mode), nullptr) << path << " " << mode;
-    }
   }
+#ifndef _WIN32
+  ::close(listener);
+#endif
   EXPECT_FALSE(File::open(folder_, {.mode = OpenMode::Read}, error));
   EXPECT_EQ(error, std::errc::is_a_directory);
   errno = 0;
