@@ -7,6 +7,7 @@
 
 #include "launch/host_state.hpp"
 #include "launch/text_fields.hpp"
+#include "launch/user_folder.hpp"
 #include "platform/file.hpp"
 
 namespace sablon::launch {
@@ -107,7 +108,10 @@ const TrelkLauncherCModProvider kProvider = [] {
 std::optional<bool> read_gameplay_mods(const fs::path& user_folder) {
   std::error_code error;
   const auto bytes = platform::read_file(user_folder / kGameplayModsFile, error, 4096);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    report_unreadable(user_folder / kGameplayModsFile, error);
+    return std::nullopt;
+  }
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (text.ends_with('\n')) text.remove_suffix(1);
   if (text == std::string(kLine) + "0") return false;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "import/title_install.hpp"
 #include "launch/host_state.hpp"
 #include "launch/text_fields.hpp"
+#include "platform/folder.hpp"
 #include "platform/path_text.hpp"
 
 namespace sablon::launch {
@@ -87,7 +89,11 @@ bool common_key_present() {
   std::filesystem::path user_folder;
   if (!with_host_state([&](HostState& state) { user_folder = state.user_folder; })) return false;
   std::string sentence;
-  return import::load_common_key(user_folder, sentence).has_value();
+  if (import::load_common_key(user_folder, sentence)) return true;
+  // A kept key that is there but cannot be used is named, so that a person knows why the key is asked for.
+  if (platform::entry_kind(user_folder / import::kCommonKeyFile, false) != platform::EntryKind::Missing)
+    std::fprintf(stderr, "sablon-native: %s\n", sentence.c_str());
+  return false;
 }
 
 }  // namespace sablon::launch

@@ -7,6 +7,7 @@
 #include "import/sha256.hpp"
 #include "import/title_install.hpp"
 #include "launch/gameplay_mods.hpp"
+#include "launch/user_folder.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
 
@@ -17,7 +18,10 @@ namespace fs = std::filesystem;
 std::optional<fs::path> remembered_wad(const fs::path& user_folder) {
   std::error_code error;
   const auto bytes = platform::read_file(user_folder / import::kSelectionFile, error, 64 * 1024);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    report_unreadable(user_folder / import::kSelectionFile, error);
+    return std::nullopt;
+  }
   std::string text(bytes->begin(), bytes->end());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (text.empty() || text.find('\n') != text.npos) return std::nullopt;

@@ -91,6 +91,11 @@ bool prepare_user_folder(const fs::path& user_folder, std::string& sentence) {
          make_if_missing(user_folder / "cache", false, sentence);
 }
 
+void report_unreadable(const fs::path& file, std::error_code error) {
+  if (!error || error == std::errc::no_such_file_or_directory) return;
+  std::fprintf(stderr, "sablon-native: %s cannot be read: %s.\n", file.string().c_str(), error.message().c_str());
+}
+
 bool redirect_to_game_log(const fs::path& user_folder, std::string& sentence) {
   const fs::path log = user_folder / kGameLogFile;
   const EntryKind kind = platform::entry_kind(log, false);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace sablon::launch {
 
@@ -24,6 +25,10 @@ std::optional<std::filesystem::path> choose_user_folder(const std::string& packa
 // Makes the user folder and its nand, data and cache folders where they are missing, and restricts the
 // user folder to its owner. A link in their place is refused. False with one sentence naming the folder.
 bool prepare_user_folder(const std::filesystem::path& user_folder, std::string& sentence);
+
+// One line on standard error (game.log, once it is open) for a file of the user folder that is there but
+// cannot be read, and why, when the caller goes on without it; nothing for a file that is missing.
+void report_unreadable(const std::filesystem::path& file, std::error_code error);
 
 // Sends standard output and error to the user folder's game.log, emptied first. False with a sentence.
 bool redirect_to_game_log(const std::filesystem::path& user_folder, std::string& sentence);

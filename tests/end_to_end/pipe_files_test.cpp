@@ -45,12 +45,11 @@ TEST(PipeFiles, APipeInPlaceOfAnyFileThatIsReadEndsTheModeThatReadsItInsteadOfHa
       {"config.ini", [](const fs::path& r) { return in_user(r, "config.ini"); }, launcher, "quit", 0, true},
       {"launcher-window.ini", [](const fs::path& r) { return in_user(r, "launcher-window.ini"); }, launcher, "quit", 0,
        true},
-      {"game-wad.cfg", [](const fs::path& r) { return in_user(r, "game-wad.cfg"); }, launcher, "quit", 0, false},
+      {"game-wad.cfg", [](const fs::path& r) { return in_user(r, "game-wad.cfg"); }, launcher, "quit", 0, true},
       {"gameplay-mods.cfg", [](const fs::path& r) { return in_user(r, launch::kGameplayModsFile); }, launcher, "quit",
-       0, false},
+       0, true},
       // The launcher start finds no key it can use, and offers to choose one.
-      {"the kept key", [](const fs::path& r) { return in_user(r, import::kCommonKeyFile); }, launcher, "quit", 0,
-       false},
+      {"the kept key", [](const fs::path& r) { return in_user(r, import::kCommonKeyFile); }, launcher, "quit", 0, true},
       {"the chosen key", [](const fs::path& r) { return r / "chosen.key"; }, launcher, "media-key:FIFO;quit", 0, true},
       // The launcher start looks at the WAD it remembers.
       {"the remembered WAD", [](const fs::path& r) { return r / "remembered.wad"; }, launcher, "quit", 0, false, true},
