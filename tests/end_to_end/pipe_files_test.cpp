@@ -82,7 +82,10 @@ TEST(PipeFiles, APipeInPlaceOfAnyFileThatIsReadEndsTheModeThatReadsItInsteadOfHa
                            {"ZAV_SCRIPT", script},
                            {"MORVIK_RENDER_HIDDEN", "1"},
                            {"SDL_AUDIO_DRIVER", "dummy"},
-                           {"GCN_AUDIO", "0"}};
+                           {"GCN_AUDIO", "0"},
+                           // The window's libraries stay loaded to the end, so that a leak check sees
+                           // what they hold.
+                           {"LD_PRELOAD", "libX11.so.6 libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}};
     const auto run = platform::run_process((package / "sablon-native").string(), c.arguments, options, error);
     ASSERT_TRUE(run) << error.message();
     EXPECT_EQ(run->status, c.status) << run->out << run->err;
