@@ -25,7 +25,6 @@ using platform::EntryKind;
 constexpr u32 kContentMapRecord = 28;
 constexpr u32 kFirstUserId = 0x1000;
 constexpr char kLockFile[] = "owner";
-constexpr u64 kLargestWad = u64{4} << 30;
 
 // Raised inside the import with the clause that completes its sentence.
 struct Refusal {

@@ -18,6 +18,8 @@
 namespace sablon::import {
 
 inline constexpr char kImportLockFolder[] = ".sablon-wad-import.lock";
+// The largest WAD an import reads.
+inline constexpr u64 kLargestWad = u64{4} << 30;
 inline constexpr char kStagingPrefix[] = ".sablon-import-";
 
 struct GameImport {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "import/common_key.hpp"
 #include "import/title_install.hpp"
 #include "launch/host_state.hpp"
+#include "launch/play.hpp"
 #include "launch/text_fields.hpp"
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
@@ -43,16 +45,26 @@ int import_game_wad_job(const char* source, char* result, int result_size, char*
     put(error, error_size, sentence);
     return 0;
   }
+  // The bar shows the import from its first moment, and only forward.
+  float shown = 0.0f;
   const auto report = [&](float fraction, const std::string& status) {
-    if (progress) progress(job, fraction, status.c_str());
+    shown = std::max(shown, fraction);
+    if (progress) progress(job, shown, status.c_str());
   };
+  report(0.0f, "Reading the game WAD");
+  const auto stat = wad_stat(request->wad);
   const auto record = import::import_game_wad(*request, *key, sentence, report);
   if (!record) {
     put(error, error_size, sentence);
     return 0;
   }
+  if (stat) keep_wad_identity(request->user_folder, request->wad, *record, *stat);
   put(result, result_size, record->wad_path);
   return 1;
+}
+
+void wad_imported(const char* path) {
+  with_host_state([&](HostState& state) { put_text(state.installed_wad, state.installed_wad_size, path ? path : ""); });
 }
 
 int set_common_key(const char* path, char* error, int error_size, void*) {

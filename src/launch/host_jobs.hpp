@@ -10,6 +10,9 @@ namespace sablon::launch {
 int import_game_wad_job(const char* source, char* result, int result_size, char* error, int error_size,
                         TrelkLauncherCProgressFn progress, void* job);
 
+// Told by the launcher once an import has ended well: the WAD at `path` is the installed one now.
+void wad_imported(const char* path);
+
 // Takes the key of the file at `path` into the user folder; an empty path forgets the key and removes the
 // kept copy.
 int set_common_key(const char* path, char* error, int error_size, void* model);

@@ -20,6 +20,10 @@ struct HostState {
   // The descriptor's key path buffer, which the launcher shows: the kept key file once one is set.
   char* key_path = nullptr;
   std::size_t key_path_size = 0;
+  // The descriptor's buffer of the installed WAD's path, which the game panel names: read again by the
+  // launcher after each import.
+  char* installed_wad = nullptr;
+  std::size_t installed_wad_size = 0;
 };
 
 // Replaces the state for a new launcher run; the gameplay mods start from gameplay-mods.cfg, else from

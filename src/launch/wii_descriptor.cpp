@@ -22,7 +22,7 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
     : title_(package.name),
       settings_path_((user_folder / "config.ini").string()),
       selection_path_((user_folder / import::kSelectionFile).string()),
-      remembered_wad_(remembered_wad(user_folder).value_or("").string()),
+      installed_wad_(kWadPathBufferSize, '\0'),
       key_path_(kKeyPathBufferSize, '\0') {
   TrelkLauncherCConfig& c = config_;
   c.title = title_.c_str();
@@ -49,7 +49,11 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   c.disc_prepare_done_text = "Game WAD imported.";
   c.rom_cfg_path = selection_path_.c_str();
   c.host_persists_selection = 1;
-  c.media_source_path = remembered_wad_.c_str();
+  // The WAD the game panel names: the installed one, remembered from an earlier run and replaced as soon
+  // as an import ends well.
+  put_text(installed_wad_.data(), installed_wad_.size(), remembered_wad(user_folder).value_or("").string());
+  c.media_source_path = installed_wad_.data();
+  c.media_imported = wad_imported;
 
   // The common key, required before a WAD can be imported.
   c.media_key_title = "Wii common key";
@@ -65,6 +69,8 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   with_host_state([&](HostState& state) {
     state.key_path = key_path_.data();
     state.key_path_size = key_path_.size();
+    state.installed_wad = installed_wad_.data();
+    state.installed_wad_size = installed_wad_.size();
   });
   c.media_key_set = set_common_key;
   c.media_key_path = key_path_.data();
@@ -75,9 +81,14 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
 
 WiiDescriptor::~WiiDescriptor() {
   with_host_state([&](HostState& state) {
-    if (state.key_path != key_path_.data()) return;
-    state.key_path = nullptr;
-    state.key_path_size = 0;
+    if (state.key_path == key_path_.data()) {
+      state.key_path = nullptr;
+      state.key_path_size = 0;
+    }
+    if (state.installed_wad == installed_wad_.data()) {
+      state.installed_wad = nullptr;
+      state.installed_wad_size = 0;
+    }
   });
 }
 

@@ -18,6 +18,7 @@ namespace sablon::launch {
 inline constexpr const char* kWiiConsoleName = "NINTENDO WII";
 inline constexpr s32 kWiiPlayers = 4;
 inline constexpr std::size_t kKeyPathBufferSize = 32768;
+inline constexpr std::size_t kWadPathBufferSize = 4096;
 
 class WiiDescriptor {
  public:
@@ -32,7 +33,7 @@ class WiiDescriptor {
   std::string title_;
   std::string settings_path_;
   std::string selection_path_;
-  std::string remembered_wad_;
+  std::vector<char> installed_wad_;
   std::vector<char> key_path_;
   TrelkLauncherCConfig config_{};
 };

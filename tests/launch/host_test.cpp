@@ -16,10 +16,12 @@
 #include "launch/gameplay_mods.hpp"
 #include "launch/host_jobs.hpp"
 #include "launch/host_state.hpp"
+#include "launch/play.hpp"
 #include "launch/wii_bindings.hpp"
 #include "launch/wii_descriptor.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/game/game_panel_text.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
 #include "support/links.hpp"
@@ -180,6 +182,52 @@ TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
   const WiiDescriptor next_run{package_, user()};
   EXPECT_EQ(next_run.config().media_key_present, 1);
   EXPECT_EQ(std::string(next_run.config().media_source_path), fs::absolute(wad).string()) << "game-wad.cfg";
+}
+
+// What the game panel names and what Play runs, through the model as the launcher calls the host: the WAD
+// as soon as its import has ended, and after a refused WAD still the installed one, with the refusal
+// beside it; the WAD refused under a wrong key is imported once the right key is chosen.
+TEST_F(Host, ThePanelNamesTheInstalledWadAsSoonAsItsImportEndsAndPlayRunsIt) {
+  const import::AesKey key = random_key(), wrong = random_key();
+  const auto first = folder_.path() / "first.wad", second = folder_.path() / "second.wad";
+  sablon::ios::testing::write_file(first, import::write_wad(game_title(), key, random_key()));
+  sablon::ios::testing::write_file(second, import::write_wad(game_title(2), key, random_key()));
+  sablon::testing::write_text(folder_.path() / "key.bin", std::string(key.begin(), key.end()));
+  sablon::testing::write_text(folder_.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
+  const WiiDescriptor descriptor{package_, user()};
+  LauncherSettings settings = wii_default_settings();
+  auto model = std::make_unique<LauncherModel>();
+  launcher_model_init(model.get(), &settings, &descriptor.config(), nullptr);
+  LauncherModel* m = model.get();
+  const auto import = [&](const fs::path& wad) {
+    launcher_model_start_prepare_disc(m, platform::path_to_utf8(wad).c_str());
+    while (m->job_busy) launcher_model_poll_prepare_disc(m);
+  };
+  const auto named = [&] { return launcher_game_panel::game_file_line(*m).text; };
+  EXPECT_EQ(named(), "Not selected");
+
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / "key.bin").c_str()));
+  import(first);
+  EXPECT_STREQ(m->error_text, "");
+  EXPECT_EQ(named(), "first.wad");
+  EXPECT_EQ(std::string(launcher_model_effective_rom_path(m)), fs::absolute(first).string());
+  EXPECT_TRUE(launcher_model_can_launch(m));
+
+  ASSERT_TRUE(
+      launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / "wrong.bin").c_str()));
+  import(second);
+  EXPECT_NE(std::string(m->error_text), "");
+  EXPECT_EQ(named(), "first.wad") << "the installed title stays the game";
+  EXPECT_EQ(std::string(launcher_model_effective_rom_path(m)), fs::absolute(first).string());
+
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / "key.bin").c_str()));
+  ASSERT_TRUE(m->job_busy) << "the refused WAD is imported again under the new key";
+  while (m->job_busy) launcher_model_poll_prepare_disc(m);
+  EXPECT_STREQ(m->error_text, "");
+  EXPECT_EQ(named(), "second.wad");
+  EXPECT_EQ(std::string(launcher_model_effective_rom_path(m)), fs::absolute(second).string());
+  EXPECT_EQ(remembered_wad(user()), fs::absolute(second));
+  launcher_model_release(m);
 }
 
 // The key block's "Clear", through the model as the launcher calls it: the key is forgotten, its kept copy

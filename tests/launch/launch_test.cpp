@@ -352,5 +352,75 @@ TEST_F(Installed, PlayTakesAWadChosenThroughALinkOnce) {
   EXPECT_FALSE(play->imported) << "the recorded WAD is not imported again";
 }
 
+// The WAD's identity kept at its import: a WAD whose size and time stamp are those kept is known without
+// being read (here, other bytes of the same size under the kept time stamp still count as it); one
+// touched since is read again, known by its digest, and kept with its new time stamp; one with other bytes
+// and a new time stamp is found out; a damaged or missing identity only costs a reading.
+TEST_F(Installed, AWadUnchangedSinceItsImportIsKnownWithoutReadingItAndAChangedOneIsFoundOut) {
+  const auto wad = folder_.path() / "game.wad";
+  sablon::ios::testing::write_file(wad, import::write_wad(game_title(), key_, random_key()));
+  const auto an_hour_ago = fs::last_write_time(wad) - std::chrono::hours(1);
+  fs::last_write_time(wad, an_hour_ago);
+  std::string sentence;
+  ASSERT_TRUE(import::store_common_key(user(), key_, sentence)) << sentence;
+  ASSERT_TRUE(prepare_play(package(), user(), wad, {}, sentence)) << sentence;
+  const fs::path identity = user() / kWadIdentityFile;
+  ASSERT_TRUE(fs::exists(identity));
+  EXPECT_TRUE(wad_is_recorded(user(), wad));
+
+  const auto bytes = sablon::testing::read_text(wad);
+  std::string other = bytes;
+  other[other.size() / 2] ^= 1;
+  sablon::testing::write_text(wad, other);
+  fs::last_write_time(wad, an_hour_ago);
+  EXPECT_TRUE(wad_is_recorded(user(), wad)) << "known by its size and time stamp alone";
+
+  sablon::testing::write_text(wad, bytes);
+  const auto touched = an_hour_ago + std::chrono::minutes(5);
+  fs::last_write_time(wad, touched);
+  const std::string kept = sablon::testing::read_text(identity);
+  EXPECT_TRUE(wad_is_recorded(user(), wad)) << "read again and known by its digest";
+  EXPECT_NE(sablon::testing::read_text(identity), kept) << "kept with its new time stamp";
+
+  sablon::testing::write_text(wad, other);
+  fs::last_write_time(wad, touched + std::chrono::minutes(5));
+  EXPECT_FALSE(wad_is_recorded(user(), wad));
+  sablon::testing::write_text(wad, bytes);
+  fs::last_write_time(wad, touched);
+  for (const std::string damaged : {"size=1\n", "", "size=12\nmodified=3\nwad-sha256=00\n"}) {
+    sablon::testing::write_text(identity, damaged);
+    EXPECT_TRUE(wad_is_recorded(user(), wad)) << damaged;
+  }
+  fs::remove(identity);
+  EXPECT_TRUE(wad_is_recorded(user(), wad));
+  // A WAD written a moment ago keeps no identity: its time stamp may yet be that of another write.
+  fs::remove(identity);
+  sablon::testing::write_text(wad, bytes);
+  EXPECT_TRUE(wad_is_recorded(user(), wad));
+  EXPECT_FALSE(fs::exists(identity));
+}
+
+// The digest of a file read in pieces, across the piece's edge, as sha256sum takes it; a file larger than
+// the limit is refused without being read (it is sparse, so it costs the disk nothing).
+TEST(WadDigest, IsTakenInPiecesAndRefusesAFileLargerThanTheLimit) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
+  TemporaryFolder folder{"digest"};
+  const fs::path file = folder.path() / "piece.bin";
+  for (const u64 size : {u64{0}, u64{1}, (u64{1} << 20) - 1, u64{1} << 20, (u64{1} << 20) + 1, u64{3} << 20}) {
+    std::string bytes(size, '\0');
+    for (u64 i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + (i >> 12));
+    sablon::testing::write_text(file, bytes);
+    std::error_code error;
+    const auto digest = torvane::runner::sha256_of_file(file, u64{4} << 20, error);
+    ASSERT_TRUE(digest) << size << " " << error.message();
+    const auto expected = sablon::ios::testing::run_tool("sha256sum " + sablon::ios::testing::quoted(file)).output;
+    EXPECT_EQ(torvane::runner::sha256_hex(*digest), expected.substr(0, 64)) << size;
+  }
+  fs::resize_file(file, (u64{4} << 20) + 1);
+  std::error_code error;
+  EXPECT_FALSE(torvane::runner::sha256_of_file(file, u64{4} << 20, error));
+  EXPECT_EQ(error, std::errc::file_too_large);
+}
+
 }  // namespace
 }  // namespace sablon::launch

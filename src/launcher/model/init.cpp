@@ -695,6 +695,7 @@ void lm_normalize_rewind(LauncherSettings* s) {
 void launcher_model_init(LauncherModel* m, const LauncherSettings* settings, const TrelkLauncherCConfig* host,
                          const char* game_path) {
   if (m == nullptr) return;
+  lm_cancel_identification(m);
   std::memset(m, 0, sizeof *m);
   // Paths are UTF-8 bytes used as given here, so there is no code page to warn about.
   if (host != nullptr) {

@@ -7,6 +7,8 @@
 
 void launcher_model_release(LauncherModel* m) {
   if (m == nullptr) return;
+  lm_cancel_identification(m);
+  m->rom_identifying = false;
   std::free(m->content_review_items);
   std::free(m->content_review_answers);
   m->content_review_items = nullptr;

@@ -97,8 +97,11 @@ bool launcher_model_setup_error_reveal(LauncherModel* m);
 
 // ---- Game image, its sources and verdict ----
 
-// Makes a file the game image (null clears it) and identifies it.
+// Makes a file the game image (null clears it) and identifies it. A large file is read off the UI thread:
+// `rom_identifying` stays set, and the verdict waits, until a poll finds the reading done.
 void launcher_model_set_rom(LauncherModel* m, const char* path);
+// Takes the result of the image's reading when it is done; called every frame.
+void launcher_model_poll_rom_identification(LauncherModel* m);
 bool launcher_model_rom_verified(const LauncherModel* m);
 // The host gives anything to identify against.
 bool launcher_model_rom_has_fingerprint(const LauncherModel* m);

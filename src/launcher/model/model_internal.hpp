@@ -47,6 +47,24 @@ bool lm_disc_based(const LauncherModel* m);
 
 // Identification of a whole image held in memory.
 void lm_identify_rom(LauncherModel* m, const u8* data, u64 size);
+// What the identification needs of an image read in a stream: the digests of its hashed region, its
+// first bytes (which tell an archive) and its whole size.
+struct LmImageDigests {
+  u32 crc32 = 0;
+  u8 sha256[32] = {};
+  u8 sha1[20] = {};
+  u8 head[8] = {};
+  u64 head_size = 0;
+  u64 size = 0;
+};
+// Where the hashed region of an image of `size` bytes that begins with `head` starts: past a header, unless
+// the profile hashes images `whole`.
+u64 lm_hashed_offset(bool whole, const u8* head, u64 head_size, u64 size);
+// Stops the reading of the model's image that runs off the UI thread, if any; its result is dropped.
+void lm_cancel_identification(const LauncherModel* m);
+// The identification from the digests; `region` is the hashed region when it is held in memory (the host's
+// description of an unknown image needs it), else null.
+void lm_identify_digests(LauncherModel* m, const LmImageDigests& digests, const u8* region, u64 region_size);
 // The text naming what the host accepts (at most 639 characters).
 void lm_rom_requirement(const LauncherModel* m, char* out, u64 size);
 // Reads a selection sidecar's first line when it names a readable file.

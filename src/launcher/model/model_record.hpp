@@ -101,6 +101,7 @@ struct LauncherModel {
   int (*media_key_set)(const char* path, char* error, int error_size, void* model);
   char media_key_error[256];
   char pending_disc_path[512];  // a preparation waiting for the key
+  char failed_disc_path[512];   // the last media preparation that failed, tried again when the key changes
 
   // Image sources and pickers.
   const char* const* image_patterns;
@@ -410,6 +411,7 @@ struct LauncherModel {
   char rom_crc32_hex[9];
   char rom_identified_as[128];
   char rom_message[1024];
+  bool rom_identifying;  // a large image is being read and hashed off the UI thread
   char build_output_path[512];
   bool disc_refused_by_setup;
   const TrelkLauncherCDiscEntry* disc_set;

@@ -264,7 +264,14 @@ void finish_build(LauncherModel* m, bool ok, const char* result, const char* err
   }
 }
 
-void finish_media(LauncherModel* m, bool ok, const char* result, const char* error) {
+void finish_media(LauncherModel* m, bool ok, const char* prepared_from, const char* result, const char* error) {
+  // A preparation that needed the key and failed may have failed for want of the right key: it is tried
+  // again once the key changes. One that succeeds, or another one started, takes its place.
+  if (m->media_key_required && !ok) {
+    lm_copy(m->failed_disc_path, prepared_from);
+  } else {
+    m->failed_disc_path[0] = '\0';
+  }
   if (!ok) {
     restore_bios(m);
     m->status_text[0] = '\0';
@@ -570,6 +577,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* m) {
   if (m->job_phase > 1.0f) m->job_phase = 0.0f;
   int kind;
   bool ok;
+  char source[512];
   char result[512];
   char error[640];
   LauncherDlcEntry* entries = nullptr;
@@ -580,13 +588,15 @@ void launcher_model_poll_prepare_disc(LauncherModel* m) {
     std::lock_guard lock(g_prep_lock);
     if (g_prep_job.model != m) return;
     if (g_prep_job.progress_updated != 0) {
-      if (g_prep_job.progress >= 0) m->job_progress = g_prep_job.progress;
+      // The bar moves forward only: a job's fraction never falls back below what it has shown.
+      if (g_prep_job.progress >= 0) m->job_progress = std::max(m->job_progress, g_prep_job.progress);
       if (g_prep_job.progress_text[0] != '\0') lm_copy(m->status_text, g_prep_job.progress_text);
       g_prep_job.progress_updated = 0;
     }
     if (g_prep_job.done == 0) return;
     kind = g_prep_job.kind;
     ok = g_prep_job.ok != 0;
+    lm_copy(source, g_prep_job.source);
     lm_copy(result, g_prep_job.result);
     lm_copy(error, g_prep_job.error);
     entries = g_prep_job.dlc_entries;
@@ -647,7 +657,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* m) {
                               : or_default(error, "Content import failed; previous selection retained."));
       break;
     case kJobDlcImport: finish_dlc(m, ok, result, entries, report, count, installed); break;
-    default: finish_media(m, produced, result, error);
+    default: finish_media(m, produced, source, result, error);
   }
 }
 

@@ -1,4 +1,4 @@
-// Identifying a game image held in memory: its checksums over the hashed region, the host's expected
+// Identifying a game image from its checksums over the hashed region: the host's expected
 // digests and known dumps, archives recognised by their first bytes, and the texts of each verdict.
 #include <algorithm>
 #include <cinttypes>
@@ -83,27 +83,32 @@ void lm_rom_requirement(const LauncherModel* m, char* out, u64 size) {
   }
 }
 
+u64 lm_hashed_offset(bool whole, const u8* head, u64 head_size, u64 size) {
+  if (whole || size <= kNesHeader) return 0;
+  if (head_size >= 4 && std::memcmp(head, kNesMagic, 4) == 0) return kNesHeader;
+  return size % 1024 == kCopierHeader ? kCopierHeader : 0;
+}
+
 void lm_identify_rom(LauncherModel* m, const u8* data, u64 size) {
   if (m == nullptr || (data == nullptr && size != 0)) return;
-  const u8* region = data;
-  u64 region_size = size;
-  if (!lm_profile_is(m, "3ds") && size > kNesHeader) {
-    if (std::memcmp(data, kNesMagic, 4) == 0) {
-      region += kNesHeader;
-      region_size -= kNesHeader;
-    } else if (size % 1024 == kCopierHeader) {
-      region += kCopierHeader;
-      region_size -= kCopierHeader;
-    }
-  }
-  const u32 crc = trelkui_crc32_compute(region, region_size);
-  u8 sha256[32];
-  u8 sha1[20];
-  trelkui_sha256_compute(region, region_size, sha256);
-  trelkui_sha1_compute(region, region_size, sha1);
+  LmImageDigests digests;
+  digests.size = size;
+  digests.head_size = std::min<u64>(size, sizeof digests.head);
+  if (digests.head_size > 0) std::memcpy(digests.head, data, digests.head_size);
+  const u64 offset = lm_hashed_offset(lm_profile_is(m, "3ds"), data, size, size);
+  TrelkuiImageHash hash;
+  hash.update(data + offset, size - offset);
+  hash.finish(&digests.crc32, digests.sha256, digests.sha1);
+  lm_identify_digests(m, digests, data + offset, size - offset);
+}
+
+void lm_identify_digests(LauncherModel* m, const LmImageDigests& d, const u8* region, u64 region_size) {
+  if (m == nullptr) return;
+  const u32 crc = d.crc32;
+  const u8* sha256 = d.sha256;
   std::snprintf(m->rom_crc32_hex, sizeof m->rom_crc32_hex, "%08X", crc);
   trelkui_hex_lower(sha256, 32, m->rom_sha256_hex);
-  trelkui_sha1_hex(sha1, m->rom_sha1_hex);
+  trelkui_sha1_hex(d.sha1, m->rom_sha1_hex);
 
   m->rom_crc32_match = m->has_expected_crc32 && crc == m->expected_crc32;
   m->rom_sha256_match = false;
@@ -149,7 +154,7 @@ void lm_identify_rom(LauncherModel* m, const u8* data, u64 size) {
     }
   } else if (satisfied) {
     m->rom_verdict = kRomVerified;
-  } else if (const char* kind = archive_kind(data, size)) {
+  } else if (const char* kind = archive_kind(d.head, d.size)) {
     m->rom_verdict = kRomArchive;
     std::snprintf(m->rom_message, sizeof m->rom_message,
                   "This is a %s archive, not a %s. Extract it first, then select the %s file that was inside.", kind,
@@ -157,7 +162,7 @@ void lm_identify_rom(LauncherModel* m, const u8* data, u64 size) {
   } else if (configured || any_supported(m)) {
     m->rom_verdict = kRomNotRecognized;
     char description[256] = {};
-    if (m->describe_image != nullptr &&
+    if (m->describe_image != nullptr && region != nullptr &&
         m->describe_image(m->describe_image_context, region, region_size, description, sizeof description) != 0 &&
         (description[255] = '\0', description[0] != '\0')) {
       std::snprintf(m->rom_message, sizeof m->rom_message, "This file matches no known dump. %s %s needs %s.",
@@ -192,6 +197,10 @@ void launcher_model_rom_headline(const LauncherModel* m, char* out, u64 size) {
     return;
   }
   const char* n = noun(m);
+  if (m->rom_identifying) {
+    std::snprintf(out, size, "Reading %s\xE2\x80\xA6", n);
+    return;
+  }
   switch (m->rom_verdict) {
     case kRomVerified: std::snprintf(out, size, "%s verified", n); break;
     case kRomNotVerified: std::snprintf(out, size, "%s not verified", n); break;

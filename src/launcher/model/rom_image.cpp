@@ -1,11 +1,18 @@
-// The chosen game image: taking a path, reading and identifying the file, the host's image sources
-// and the selection sidecars that remember the choice between runs.
+// The chosen game image: taking a path, reading and identifying the file (in pieces, and off the UI thread
+// when it is large) and the host's image sources.
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
 
+#include "launcher/formats/checksums.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_internal.hpp"
 
@@ -24,30 +31,116 @@ void unreadable(LauncherModel* m, const char* message) {
   lm_copy(m->rom_message, message);
 }
 
-// Reads the whole file and identifies it.
-void identify_file(LauncherModel* m, const char* path) {
-  std::FILE* file = lm_fopen_utf8(path, "rb");
-  if (file == nullptr) {
-    unreadable(m, "This file could not be opened. It may have been moved or deleted.");
-    return;
+// Images up to this size are read and hashed at once; larger ones by a thread of their own, so that the
+// window goes on drawing while they are read.
+constexpr u64 kReadAtOnce = u64{1} << 20;
+// The largest image read to identify it, as large as the largest game package an import takes.
+constexpr u64 kLargestImage = u64{4} << 30;
+// Images are read in pieces of this size, so that memory stays flat whatever the file's size.
+constexpr u64 kPiece = u64{1} << 20;
+
+constexpr const char* kCannotOpen = "This file could not be opened. It may have been moved or deleted.";
+constexpr const char* kCannotRead = "This file could not be read.";
+
+// One image read off the UI thread. The thread holds it with the UI thread; only `done` and the results
+// cross, under the lock, and the UI thread reads them once `done` is set.
+struct Reading {
+  std::atomic<bool> cancelled{false};
+  std::mutex lock;
+  bool done = false;
+  bool ok = false;
+  LmImageDigests digests;
+};
+
+// The readings in progress, by model; touched on the UI thread alone.
+std::map<const LauncherModel*, std::shared_ptr<Reading>>& readings() {
+  static std::map<const LauncherModel*, std::shared_ptr<Reading>> all;
+  return all;
+}
+
+// Reads `size` bytes of `file` in pieces and hashes its region; false when a read fails, comes up short
+// (the file changed meanwhile) or `cancelled` is set.
+bool read_digests(const sablon::platform::File& file, u64 size, bool whole, const std::atomic<bool>& cancelled,
+                  LmImageDigests& out) {
+  std::vector<u8> piece(std::min(kPiece, size));
+  TrelkuiImageHash hash;
+  out.size = size;
+  for (u64 at = 0; at < size;) {
+    if (cancelled.load(std::memory_order_relaxed)) return false;
+    const u64 wanted = std::min<u64>(piece.size(), size - at);
+    std::error_code error;
+    if (file.read_at(at, std::span(piece.data(), wanted), error) != wanted || error) return false;
+    u64 skip = 0;
+    if (at == 0) {
+      out.head_size = std::min<u64>(wanted, sizeof out.head);
+      std::memcpy(out.head, piece.data(), out.head_size);
+      skip = lm_hashed_offset(whole, piece.data(), wanted, size);
+    }
+    hash.update(piece.data() + skip, wanted - skip);
+    at += wanted;
   }
-  s64 size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = ftello(file);
-  if (size <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
+  hash.finish(&out.crc32, out.sha256, out.sha1);
+  return true;
+}
+
+// Opens the image, takes its size and reads it, at once when it is small, else on a thread of its own;
+// false while it is being read.
+bool identify_file(LauncherModel* m, const char* path) {
+  std::error_code error;
+  sablon::platform::OpenOptions options;
+  options.follow_links = true;
+  auto file = lm_open_file_utf8(path, options, error);
+  const auto size = file ? file->size(error) : std::nullopt;
+  if (!file || !size) {
+    unreadable(m, kCannotOpen);
+    return true;
+  }
+  if (*size == 0) {
     unreadable(m, "This file is empty.");
-    return;
+    return true;
   }
-  write_size_text(m, static_cast<u64>(size));
-  std::unique_ptr<u8[]> data(new (std::nothrow) u8[static_cast<u64>(size)]);
-  const bool read =
-      data != nullptr && std::fread(data.get(), 1, static_cast<u64>(size), file) == static_cast<u64>(size);
-  std::fclose(file);
-  if (!read) {
-    unreadable(m, "This file could not be read.");
-    return;
+  write_size_text(m, *size);
+  if (*size > kLargestImage) {
+    unreadable(m, "This file is larger than 4 GiB, more than any game image this launcher reads.");
+    return true;
   }
-  lm_identify_rom(m, data.get(), static_cast<u64>(size));
+  const bool whole = lm_profile_is(m, "3ds");
+  auto reading = std::make_shared<Reading>();
+  if (*size <= kReadAtOnce) {
+    if (read_digests(*file, *size, whole, reading->cancelled, reading->digests)) {
+      lm_identify_digests(m, reading->digests, nullptr, 0);
+    } else {
+      unreadable(m, kCannotRead);
+    }
+    return true;
+  }
+  // The host's description of an unknown image needs the image in memory; a host that gives one still
+  // has it read whole, as before.
+  if (m->describe_image != nullptr) {
+    std::vector<u8> data;
+    if (lm_read_whole_file(path, data) && data.size() == *size) {
+      lm_identify_rom(m, data.data(), data.size());
+    } else {
+      unreadable(m, kCannotRead);
+    }
+    return true;
+  }
+  try {
+    std::thread([reading, file = std::move(*file), size = *size, whole] {
+      LmImageDigests digests;
+      const bool ok = read_digests(file, size, whole, reading->cancelled, digests);
+      std::lock_guard hold(reading->lock);
+      reading->ok = ok;
+      reading->digests = digests;
+      reading->done = true;
+    }).detach();
+  } catch (const std::system_error&) {
+    unreadable(m, kCannotRead);
+    return true;
+  }
+  readings()[m] = reading;
+  m->rom_identifying = true;
+  return false;
 }
 
 void identify_loaded(LauncherModel* m, const char* path) {
@@ -104,6 +197,23 @@ void hand_image_to_primary(LauncherModel* m) {
   }
 }
 
+// What follows from the verdict: the host's notice, the MSU-1 offer, the BIOS status and the primary
+// image source.
+void after_identification(LauncherModel* m) {
+  if (m->image_accepted != nullptr) {
+    if (!m->rom_loaded || m->rom_verdict != kRomVerified) {
+      m->image_accepted(nullptr);
+    } else if (m->image_accepted(m->rom_path) == 0) {
+      unreadable(m, "The selected file could not be read again.");
+      m->image_accepted(nullptr);
+    }
+  }
+  m->msu1_patch_offer =
+      m->cap_msu1 && !lm_empty(m->msu1_patch_path) && m->rom_loaded && m->rom_crc32_match && !m->msu1_patch_done;
+  if (m->bios_applies && (m->bios_check != nullptr || m->bios_hook != nullptr)) launcher_model_refresh_bios_status(m);
+  if (sources_usable(m)) hand_image_to_primary(m);
+}
+
 }  // namespace
 
 void launcher_model_set_rom(LauncherModel* m, const char* path) {
@@ -149,6 +259,9 @@ void launcher_model_set_rom(LauncherModel* m, const char* path) {
   m->rom_sha256_hex[0] = m->rom_crc32_hex[0] = m->rom_sha1_hex[0] = '\0';
   m->rom_identified_as[0] = '\0';
   m->rom_message[0] = '\0';
+  lm_cancel_identification(m);
+  m->rom_identifying = false;
+  bool identified = true;
 
   if (lm_disc_based(m)) {
     if (m->rom_loaded) {
@@ -161,25 +274,45 @@ void launcher_model_set_rom(LauncherModel* m, const char* path) {
   } else if (m->image_load != nullptr) {
     identify_loaded(m, m->rom_path);
   } else {
-    identify_file(m, m->rom_path);
+    identified = identify_file(m, m->rom_path);
   }
   if (m->rom_size_text[0] == '\0') lm_copy(m->rom_size_text, "--");
 
   lm_follow_game_image(m);
   if (lm_disc_based(m)) lm_run_disc_check(m);
   m->disc_refused_by_setup = keep_refusal && m->disc_verdict == 3;
-  if (m->image_accepted != nullptr) {
-    if (!m->rom_loaded || m->rom_verdict != kRomVerified) {
-      m->image_accepted(nullptr);
-    } else if (m->image_accepted(m->rom_path) == 0) {
-      unreadable(m, "The selected file could not be read again.");
-      m->image_accepted(nullptr);
-    }
+  if (identified) after_identification(m);
+}
+
+void launcher_model_poll_rom_identification(LauncherModel* m) {
+  if (m == nullptr || !m->rom_identifying) return;
+  const auto found = readings().find(m);
+  if (found == readings().end()) {
+    m->rom_identifying = false;
+    unreadable(m, kCannotRead);
+    after_identification(m);
+    return;
   }
-  m->msu1_patch_offer =
-      m->cap_msu1 && !lm_empty(m->msu1_patch_path) && m->rom_loaded && m->rom_crc32_match && !m->msu1_patch_done;
-  if (m->bios_applies && (m->bios_check != nullptr || m->bios_hook != nullptr)) launcher_model_refresh_bios_status(m);
-  if (sources_usable(m)) hand_image_to_primary(m);
+  const std::shared_ptr<Reading> reading = found->second;
+  {
+    std::lock_guard hold(reading->lock);
+    if (!reading->done) return;
+  }
+  readings().erase(found);
+  m->rom_identifying = false;
+  if (reading->ok) {
+    lm_identify_digests(m, reading->digests, nullptr, 0);
+  } else {
+    unreadable(m, kCannotRead);
+  }
+  after_identification(m);
+}
+
+void lm_cancel_identification(const LauncherModel* m) {
+  const auto found = readings().find(m);
+  if (found == readings().end()) return;
+  found->second->cancelled = true;
+  readings().erase(found);
 }
 
 const char* launcher_model_rom_path(const LauncherModel* m) { return m == nullptr ? "" : m->rom_path; }

@@ -16,10 +16,11 @@ bool launcher_model_set_system_media_key_path(LauncherModel* m, const char* path
     std::memcpy(m->media_key_path, path, n + 1);
   }
   m->media_key_present = m->media_key_path_size > 0 && m->media_key_path[0] != '\0';
-  if (m->media_key_present && m->pending_disc_path[0] != '\0') {
-    char pending[512];
-    lm_copy(pending, m->pending_disc_path);
-    launcher_model_start_prepare_disc(m, pending);
-  }
+  if (!m->media_key_present) return true;
+  // The file chosen before the key, else the one whose preparation failed under the key that was there:
+  // with the new key it is tried (again).
+  char waiting[512];
+  lm_copy(waiting, m->pending_disc_path[0] != '\0' ? m->pending_disc_path : m->failed_disc_path);
+  if (waiting[0] != '\0') launcher_model_start_prepare_disc(m, waiting);
   return true;
 }

@@ -718,6 +718,77 @@ TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) 
   }
 }
 
+// The wrong-key road by hand, with clicks on the real launcher: a well-formed wrong key is taken, the WAD
+// imported under it is refused with a sentence the panel writes out, and the import's bar never moves
+// back; the right key imports the same WAD by itself, and the panel names it at once; a WAD cut short is
+// then refused beside the installed game, which Play runs.
+TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
+  TemporaryFolder root{"launcher-wrong-key"};
+  const LauncherPackage package{root.path()};
+  const fs::path host = package.hand();
+  import::AesKey wrong;
+  platform::fill_random(wrong);
+  sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
+  fs::copy_file(package.wad, root.path() / "truncated.wad");
+  fs::resize_file(root.path() / "truncated.wad", fs::file_size(package.wad) - 5000);
+  const fs::path shots = root.path() / "shots", captures = root.path() / "captures";
+  fs::create_directories(shots);
+  fs::create_directories(captures);
+  const fs::path dump = root.path() / "mem1.bin";
+  platform::ProcessOptions options = package.options("", false);
+  options.environment.emplace_back("SABLON_HAND", "wrong-key");
+  options.environment.emplace_back("SABLON_HAND_SHOTS", shots.string());
+  options.environment.emplace_back("HOME", root.path().string());
+  options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root.path() / "no-bus").string());
+  const auto run =
+      run_capturing(host.string(), {"--launcher", "--cycles", "1458000000", dump.string()}, captures, options, kName);
+  const std::string log = read_text(package.user / "game.log");
+  ASSERT_EQ(run.status, 0) << run.err << log;
+
+  std::vector<std::string> seen;
+  for (const std::string& line : lines_of(log))
+    if (line.starts_with("[hand] wrong-key: ")) seen.push_back(line.substr(18));
+  const std::string wad = fs::absolute(package.wad).string();
+  const std::vector<std::string> expected{
+      "start: names demo.wad no, \"Not selected\" yes, \"Import failed\" no, reason written out no, PLAY enabled no",
+      "wrong key taken: yes",
+      "bar forward only: yes, moved yes",
+      "refused: names demo.wad no, \"Not selected\" yes, \"Import failed\" yes, reason written out yes, PLAY enabled "
+      "no",
+      "right key: imports 2, error \"\"",
+      "imported: names demo.wad yes, \"Not selected\" no, \"Import failed\" no, reason written out no, PLAY enabled "
+      "yes",
+      "cut short: names demo.wad yes, \"Not selected\" no, \"Import failed\" yes, reason written out yes, PLAY "
+      "enabled yes",
+  };
+  ASSERT_GE(seen.size(), 4u) << log;
+  std::vector<std::string> facts = seen;
+  facts.erase(facts.begin() + 4);  // the reason, read below
+  EXPECT_EQ(facts, expected) << log;
+  // The sentence itself is the import's; the panel writes it out whole, naming the WAD.
+  EXPECT_NE(seen[4].find(wad), std::string::npos) << seen[4];
+
+  // Play ran the installed demo, in the launcher's process, and its picture reached the screen.
+  expect_played(log);
+  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+  EXPECT_EQ(package.starts_hex(), "00000001\n");
+  int pictures = 0;
+  for (const Screen& screen : captured_screens(captures)) {
+    const Box box = lit_box(screen);
+    if (box.width() < 320 || box.height() < 240) continue;
+    if (near(screen.at(box.left + box.width() / 10, box.top + box.height() / 10), kClearColour, 4)) ++pictures;
+  }
+  EXPECT_GE(pictures, 1) << "pictures of the demo";
+  // The window's frames at each note, as pictures that outside tools read.
+  for (const char* name : {"start", "wrong-key", "held", "refused", "right-key", "imported", "cut-short"}) {
+    std::error_code error;
+    const auto size = platform::run_process(
+        "/usr/bin/identify", {"-format", "%wx%h", (shots / (std::string(name) + ".png")).string()}, {}, error);
+    ASSERT_TRUE(size && size->status == 0) << name;
+    EXPECT_NE(size->out, "0x0") << name;
+  }
+}
+
 TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
   TemporaryFolder root{"launcher-mods"};
   const LauncherPackage package{root.path()};

@@ -68,6 +68,7 @@ TEST(LauncherIdentify, HashesTheRegionTheOutsideToolsAgreeOn) {
     ASSERT_EQ(expected.sha256.size(), 64u) << "sha256sum is needed";
     ModelHolder m;
     m.init(nullptr, &host, path.c_str());
+    ASSERT_TRUE(sablon::testing::wait_identified(m.get())) << c.name;
     EXPECT_EQ(m->rom_sha256_hex, expected.sha256) << c.name;
     EXPECT_EQ(m->rom_sha1_hex, expected.sha1) << c.name;
     EXPECT_EQ(m->rom_crc32_hex, expected.crc32) << c.name;
@@ -244,6 +245,70 @@ TEST(LauncherIdentify, APathThatIsNotUtf8OrAFolderDoesNotOpen) {
     EXPECT_EQ(m->rom_verdict, kRomUnreadable) << path;
     EXPECT_STREQ(m->rom_message, "This file could not be opened. It may have been moved or deleted.") << path;
   }
+}
+
+// A large image is read by a thread of its own: the call returns at once with the size known and the
+// verdict waiting, Play held back while the host's digest is still to be checked, and the verdict, the
+// host's notice and Play follow once a poll finds the reading done. An image chosen meanwhile drops the
+// reading of the one before.
+TEST(LauncherIdentify, ALargeImageIsReadOffTheUiThreadAndItsVerdictFollows) {
+  SABLON_SKIP_WITHOUT_LINUX_TOOLS();
+  TemporaryFolder folder("identify-large");
+  const std::string large = folder.file("large.wad"), other = folder.file("other.wad");
+  sablon::testing::write_bytes(large, pattern(24u << 20, 11));
+  sablon::testing::write_bytes(other, pattern(6u << 20, 12));
+  const Oracle expected = oracle(large, 0);
+  u8 digest[32];
+  for (int i = 0; i < 32; ++i) digest[i] = static_cast<u8>(std::stoi(expected.sha256.substr(2 * i, 2), nullptr, 16));
+  const u8(*expected_digests)[32] = &digest;
+  static std::vector<std::string> told;
+  told.clear();
+  TrelkLauncherCConfig host = bare_wii_host();
+  host.expected_sha256 = expected_digests;
+  host.expected_sha256_count = 1;
+  host.image_accepted = [](const char* path) {
+    told.push_back(path ? path : "(none)");
+    return 1;
+  };
+  ModelHolder m;
+  m.init(nullptr, &host, nullptr);
+  told.clear();
+
+  launcher_model_set_rom(m.get(), other.c_str());
+  EXPECT_TRUE(m->rom_identifying);
+  launcher_model_set_rom(m.get(), large.c_str());
+  EXPECT_TRUE(m->rom_identifying);
+  EXPECT_STREQ(m->rom_size_text, "24.00 MB (192 Mbit)");
+  EXPECT_EQ(m->rom_verdict, kRomNone);
+  EXPECT_FALSE(launcher_model_can_launch(m.get()));
+  char headline[64];
+  launcher_model_rom_headline(m.get(), headline, sizeof headline);
+  EXPECT_STREQ(headline, "Reading Game WAD\xE2\x80\xA6");
+  EXPECT_TRUE(told.empty());
+
+  ASSERT_TRUE(sablon::testing::wait_identified(m.get()));
+  EXPECT_EQ(m->rom_sha256_hex, expected.sha256);
+  EXPECT_EQ(m->rom_sha1_hex, expected.sha1);
+  EXPECT_EQ(m->rom_crc32_hex, expected.crc32);
+  EXPECT_EQ(m->rom_verdict, kRomVerified);
+  EXPECT_TRUE(launcher_model_can_launch(m.get()));
+  EXPECT_EQ(told, std::vector<std::string>{large});
+}
+
+// A file larger than the largest game package an import takes is not read at all: its size is shown and
+// the verdict says why at once. The file is sparse, so it costs the disk nothing.
+TEST(LauncherIdentify, AFileLargerThanFourGibibytesIsRefusedWithoutReadingIt) {
+  TemporaryFolder folder("identify-too-large");
+  const std::string huge = folder.file("huge.wad");
+  sablon::testing::write_bytes(huge, {1});
+  std::filesystem::resize_file(huge, (u64{5} << 30));
+  const TrelkLauncherCConfig host = bare_wii_host();
+  ModelHolder m;
+  m.init(nullptr, &host, huge.c_str());
+  EXPECT_FALSE(m->rom_identifying);
+  EXPECT_EQ(m->rom_verdict, kRomUnreadable);
+  EXPECT_STREQ(m->rom_size_text, "5120.00 MB (40960 Mbit)");
+  EXPECT_STREQ(m->rom_message, "This file is larger than 4 GiB, more than any game image this launcher reads.");
 }
 
 TEST(LauncherIdentify, SubchannelFilesAreNeverTakenAsTheImage) {

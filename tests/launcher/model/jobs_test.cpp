@@ -146,6 +146,64 @@ TEST(LauncherJobs, TheWiiRoadFromKeyToOpenGate) {
   g_import = nullptr;
 }
 
+// An import that opens only under the right key, as the game package's does.
+std::string g_key;
+std::vector<std::string> g_imported;
+int keyed_import(const char* source, char* result, int result_size, char* error, int error_size,
+                 TrelkLauncherCProgressFn, void*) {
+  g_imported.push_back(source);
+  if (g_key != "right") {
+    std::snprintf(error, error_size, "The WAD does not open with this common key.");
+    return 0;
+  }
+  std::snprintf(result, result_size, "%s", source);
+  return 1;
+}
+// Keeps the key's name where the host shows it, as the game package's host does.
+int keep_key(const char* path, char*, int, void* model) {
+  g_key = path;
+  auto* m = static_cast<LauncherModel*>(model);
+  std::snprintf(m->media_key_path, m->media_key_path_size, "%s", path);
+  return 1;
+}
+
+// One rule for an import that failed under the key that was there: the new key tries the same file
+// again, and only that one; a cleared key tries nothing, and once an import has ended well a new key
+// imports nothing more.
+TEST(LauncherJobs, AnImportThatFailedIsTriedAgainOnceTheKeyChanges) {
+  TemporaryFolder folder("key-retry");
+  LauncherTestHost host("wii");
+  make_wii_like(host, nullptr);
+  host.config.expected_sha256_count = 0;
+  host.config.disc_prepare_progress = keyed_import;
+  host.config.media_key_set = keep_key;
+  g_key.clear();
+  g_imported.clear();
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  const std::string wad = folder.file("game.wad");
+  sablon::testing::write_bytes(wad, std::vector<u8>(64, 1));
+
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), "wrong"));
+  launcher_model_start_prepare_disc(m.get(), wad.c_str());
+  poll_until_idle(m.get());
+  EXPECT_STREQ(m->error_text, "The WAD does not open with this common key.");
+  EXPECT_FALSE(m->rom_loaded);
+
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), ""));
+  EXPECT_FALSE(m->job_busy);
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), "right"));
+  EXPECT_TRUE(m->job_busy);
+  poll_until_idle(m.get());
+  EXPECT_STREQ(m->error_text, "");
+  EXPECT_STREQ(m->rom_path, wad.c_str());
+  EXPECT_EQ(g_imported, (std::vector<std::string>{wad, wad}));
+
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), "right"));
+  EXPECT_FALSE(m->job_busy);
+  EXPECT_EQ(g_imported.size(), 2u);
+}
+
 TEST(LauncherJobs, ADlcBatchWithTheSecondFailingReportsEachFile) {
   LauncherTestHost host("wii");
   host.config.media_key_required = 0;

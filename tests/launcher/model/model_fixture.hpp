@@ -1,10 +1,12 @@
 // A model built from a plain descriptor, released when the test ends.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/model/model.hpp"
@@ -21,6 +23,17 @@ struct ModelHolder {
     launcher_model_init(model.get(), settings, host, game);
   }
 };
+
+// Polls, as the frame does, until the image's reading off the UI thread has ended; false when it has not
+// after a minute, which only a hung reading takes.
+inline bool wait_identified(LauncherModel* m) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (m->rom_identifying && std::chrono::steady_clock::now() < give_up) {
+    launcher_model_poll_rom_identification(m);
+    if (m->rom_identifying) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return !m->rom_identifying;
+}
 
 // The fewest fields of a Wii-like host: its console name, one player, its own selection file.
 inline TrelkLauncherCConfig bare_wii_host() {

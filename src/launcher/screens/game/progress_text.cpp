@@ -35,7 +35,10 @@ bool message_warns(std::string_view text) {
          text.find("DO NOT") != std::string_view::npos;
 }
 
-float bar_value(const LauncherModel& m) { return m.job_progress >= 0.0f ? m.job_progress : m.job_phase; }
+float bar_value(const LauncherModel& m, float& shown) {
+  shown = m.job_progress >= 0.0f ? std::max(shown, m.job_progress) : m.job_phase;
+  return shown;
+}
 
 std::string cut_to_height(std::string_view text, float wrap, float limit, const WrappedHeight& height) {
   constexpr std::size_t room = kMessageRoom - 1;

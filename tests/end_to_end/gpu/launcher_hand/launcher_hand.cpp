@@ -14,6 +14,13 @@
 //   one, which starts the import; the key cleared and chosen again; then Play. The import waits until the
 //   "Setup progress" window has been read. What it sees on the way is noted as "[hand] first-run: ..."
 //   lines; the key files are those of the folder HOME names, the browser's start.
+// - With SABLON_HAND=wrong-key it takes the road of a wrong key from the dashboard: a wrong 16-byte key
+//   chosen in Settings, the WAD imported under it and refused, then the right key, under which the same WAD
+//   is imported by itself, then a WAD cut short that is refused while the installed one stays the game,
+//   then Play. The first import is held at its start for a while, as a large WAD's reading holds it, and
+//   the "Setup progress" bar's filled width is read from every frame drawn meanwhile. What it sees is
+//   noted as "[hand] wrong-key: ..." lines, and the window's frame is captured at each note into
+//   SABLON_HAND_SHOTS/NAME.png.
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND_PAUSE=FOLDER and SABLON_HAND_FIELDS=N,M,... the game run waits at the end of each of
@@ -23,6 +30,7 @@
 //   scale 2.
 // A command line that is no launcher mode is a direct run, as the program itself takes it.
 #include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -30,6 +38,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -45,6 +54,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/platform.hpp"
+#include "launcher/shell/script.hpp"
 #include "launcher_screen/item_registry.hpp"
 #include "platform/library.hpp"
 #include "virtual_gamepads.hpp"
@@ -65,7 +75,9 @@ struct Host {
   bool view = false;
   bool panel = false;
   bool first_run = false;
-  bool capture_hold = false;  // the pad holds its button for the binding capture
+  bool wrong_key = false;
+  std::vector<int> bar_fills;  // the progress bar's filled width on each frame it was drawn
+  bool capture_hold = false;   // the pad holds its button for the binding capture
   bool played = false;
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
 };
@@ -95,6 +107,7 @@ void point_at(const LauncherPlatform* platform, const sablon::testing::ScreenIte
 
 // The host's import job, held at its start until the test has read the window it shows meanwhile.
 std::atomic<bool> g_import_released{false};
+std::atomic<bool> g_quit{false};  // the hand gave up: nothing waits for frames any more
 TrelkLauncherCPrepareProgressFn g_host_import = nullptr;
 
 int held_import(const char* source, char* result, int result_size, char* error, int error_size,
@@ -274,6 +287,170 @@ const Step kFirstRun[] = {
      }},
 };
 
+// The longest run of the progress bar's fill colour on any row of the "Setup progress" window, read from
+// the frame just drawn; -1 while the window is not up.
+int progress_fill(const LauncherPlatform* platform) {
+  ImGuiWindow* window = ImGui::FindWindowByName("Setup progress");
+  if (window == nullptr || !window->Active || !platform || !platform->window) return -1;
+  const ImGuiIO& io = ImGui::GetIO();
+  const float sx = io.DisplayFramebufferScale.x, sy = io.DisplayFramebufferScale.y;
+  const int frame_width = static_cast<int>(io.DisplaySize.x * sx),
+            frame_height = static_cast<int>(io.DisplaySize.y * sy);
+  const int x0 = std::max(0, static_cast<int>(window->Rect().Min.x * sx));
+  const int x1 = std::min(frame_width, static_cast<int>(window->Rect().Max.x * sx));
+  const int y0 = std::max(0, static_cast<int>(window->Rect().Min.y * sy));
+  const int y1 = std::min(frame_height, static_cast<int>(window->Rect().Max.y * sy));
+  if (x1 <= x0 || y1 <= y0) return -1;
+  const int w = x1 - x0, h = y1 - y0;
+  std::vector<u8> pixels(static_cast<std::size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x0, frame_height - y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const ImU32 fill = ImGui::GetColorU32(ImGuiCol_PlotHistogram);
+  const int r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
+  int longest = 0;
+  for (int y = 0; y < h; ++y) {
+    int run = 0;
+    for (int x = 0; x < w; ++x) {
+      const u8* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
+      const bool filled = std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2;
+      run = filled ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+void wrong_key_note(const std::string& fact) { std::fprintf(stderr, "[hand] wrong-key: %s\n", fact.c_str()); }
+
+// The window's frame as it was just drawn, into SABLON_HAND_SHOTS/NAME.png.
+void shot(const LauncherPlatform* platform, const char* name) {
+  const char* folder = std::getenv("SABLON_HAND_SHOTS");
+  if (folder == nullptr || !platform) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  const std::string path = std::string(folder) + "/" + name + ".png";
+  launcher_capture_png(path.c_str(), static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                       static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+}
+
+// What the game panel says of the game: the WAD it names, the failure beside it and Play.
+std::string panel_facts(Host& host, LauncherModel& m) {
+  // The failure's sentence names its WAD too: the panel's own naming is looked for outside it.
+  std::string text = host.items.text();
+  for (std::size_t at; m.error_text[0] != '\0' && (at = text.find(m.error_text)) != std::string::npos;)
+    text.erase(at, std::strlen(m.error_text));
+  return std::string("names demo.wad ") + yes_no(text.find("demo.wad") != std::string::npos) + ", \"Not selected\" " +
+         yes_no(host.items.shows_text("Not selected")) + ", \"Import failed\" " +
+         yes_no(host.items.shows_text("Import failed")) + ", reason written out " +
+         yes_no(m.error_text[0] != '\0' && host.items.shows_text(m.error_text)) + ", PLAY enabled " +
+         yes_no(enabled(host.items.find("##play")));
+}
+
+// The frames the launcher has drawn, counted by the frame hook; the first import's reports each wait for
+// a few of them, so that every fraction it reports is drawn, as a large WAD's slower steps would be.
+std::atomic<int> g_frames{0};
+constexpr int kFramesPerReport = 8;
+int g_imports = 0;
+TrelkLauncherCPrepareProgressFn g_counted_import = nullptr;
+TrelkLauncherCProgressFn g_progress = nullptr;
+void slow_progress(void* job, float fraction, const char* text) {
+  g_progress(job, fraction, text);
+  const int until = g_frames + kFramesPerReport;
+  while (g_frames < until && !g_quit) SDL_Delay(1);
+}
+int counted_import(const char* source, char* result, int result_size, char* error, int error_size,
+                   TrelkLauncherCProgressFn progress, void* job) {
+  const bool first = ++g_imports == 1;
+  g_progress = progress;
+  return held_import(source, result, result_size, error, error_size, first ? slow_progress : progress, job);
+}
+
+const Item* settings_button(Host& host, LauncherModel&) { return browsing(host) ? nullptr : settled(host, "Settings"); }
+const Item* back_button(Host& host, LauncherModel&) { return browsing(host) ? nullptr : settled(host, "< Back"); }
+const Item* import_button(Host& host, LauncherModel&) {
+  return browsing(host) ? nullptr : settled(host, "Import game WAD");
+}
+bool idle_panel(Host& host, LauncherModel& m) {
+  return !browsing(host) && !m.job_busy && !host.items.shows_text("Setup progress") &&
+         host.items.shows_text("Import game WAD");
+}
+constexpr char kWrongKey[] = "wrong.bin", kTruncated[] = "truncated.wad";
+constexpr int kHeldFrames = 40;
+
+const Step kWrongKeyRoad[] = {
+    {always, settings_button, [](Host& host, LauncherModel& m) { wrong_key_note("start: " + panel_facts(host, m)); }},
+    {always, key_button, nothing},
+    {always, row<kWrongKey>, nothing},
+    {always, use_file, nothing},
+    // A well-formed wrong key is taken: nothing tells it apart before an import.
+    {[](Host& host, LauncherModel& m) {
+       return !browsing(host) && m.media_key_present && host.items.shows_text("Ready");
+     },
+     back_button, [](Host&, LauncherModel&) { wrong_key_note("wrong key taken: yes"); }},
+    {always, import_button, nothing},
+    {always, row<kWad>, nothing},
+    {always, use_file, nothing},
+    // The import under the wrong key, held at its start while its window is drawn.
+    {[](Host& host, LauncherModel& m) {
+       return m.job_busy && host.items.shows_text("Setup progress") && host.frames_in_step >= kHeldFrames;
+     },
+     nullptr, [](Host&, LauncherModel&) { release_import(); }},
+    {[](Host& host, LauncherModel& m) { return idle_panel(host, m) && m.error_text[0] != '\0'; }, settings_button,
+     [](Host& host, LauncherModel& m) {
+       bool forward = host.bar_fills.size() >= 2;
+       int top = 0;
+       for (std::size_t i = 1; i < host.bar_fills.size(); ++i) forward &= host.bar_fills[i] >= host.bar_fills[i - 1];
+       for (const int fill : host.bar_fills) top = std::max(top, fill);
+       std::string fills;
+       for (const int fill : host.bar_fills) fills += " " + std::to_string(fill);
+       wrong_key_note(std::string("bar forward only: ") + yes_no(forward) + ", moved " + yes_no(top > 0));
+       std::fprintf(stderr, "[hand] bar fills:%s\n", fills.c_str());
+       wrong_key_note("refused: " + panel_facts(host, m));
+       wrong_key_note(std::string("reason: ") + m.error_text);
+     }},
+    {always, key_button, nothing},
+    {always, row<kKey>, nothing},
+    {always, use_file, nothing},
+    // The right key: the refused WAD is imported again by itself.
+    {[](Host& host, LauncherModel& m) {
+       return !browsing(host) && !m.job_busy && m.media_source[0] != '\0' && !host.items.shows_text("Setup progress");
+     },
+     back_button,
+     [](Host&, LauncherModel& m) {
+       wrong_key_note("right key: imports " + std::to_string(g_imports) + ", error \"" + m.error_text + "\"");
+     }},
+    {idle_panel, import_button,
+     [](Host& host, LauncherModel& m) { wrong_key_note("imported: " + panel_facts(host, m)); }},
+    {always, row<kTruncated>, nothing},
+    {always, use_file, nothing},
+    {[](Host& host, LauncherModel& m) { return idle_panel(host, m) && m.error_text[0] != '\0'; }, play,
+     [](Host& host, LauncherModel& m) {
+       wrong_key_note("cut short: " + panel_facts(host, m));
+       host.played = true;
+     }},
+};
+
+const char* const kWrongKeyShots[] = {"start", nullptr,     nullptr,    nullptr,   "wrong-key", nullptr,
+                                      nullptr, nullptr,     "held",     "refused", nullptr,     nullptr,
+                                      nullptr, "right-key", "imported", nullptr,   nullptr,     "cut-short"};
+static_assert(std::size(kWrongKeyShots) == std::size(kWrongKeyRoad));
+
+void wrong_key_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
+  if (!model || host.played || host.step >= static_cast<int>(std::size(kWrongKeyRoad))) return;
+  if (!g_counted_import && model->disc_prepare_progress != counted_import) {
+    g_host_import = model->disc_prepare_progress;
+    g_counted_import = counted_import;
+    model->disc_prepare_progress = counted_import;
+  }
+  const Step& step = kWrongKeyRoad[host.step];
+  const Item* target = step.target ? step.target(host, *model) : nullptr;
+  if (!step.ready(host, *model) || (step.target && !target)) return;
+  step.see(host, *model);
+  if (kWrongKeyShots[host.step] != nullptr) shot(platform, kWrongKeyShots[host.step]);
+  if (target) click(platform, *target);
+  ++host.step;
+  host.frames_in_step = 0;
+}
+
 void first_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   if (!model || host.played || host.step >= static_cast<int>(std::size(kFirstRun))) return;
   if (!g_host_import && model->disc_prepare_progress != held_import) {
@@ -316,12 +493,24 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
                    shown.y1);
     std::fprintf(stderr, "\n");
     platform->quit_requested = true;
+    g_quit = true;
     release_import();
     return;
+  }
+  ++g_frames;
+  // The bar of the first import of the wrong-key road, on every frame it is drawn until that import has
+  // been collected.
+  if (host->wrong_key && model && host->step >= 8 && host->step <= 9) {
+    const int fill = progress_fill(platform);
+    if (fill >= 0) host->bar_fills.push_back(fill);
   }
   if (host->frames_in_step < 3) return;  // let each click's frame settle
   if (host->first_run) {
     first_run_frame(*host, model, platform);
+    return;
+  }
+  if (host->wrong_key) {
+    wrong_key_frame(*host, model, platform);
     return;
   }
   const sablon::testing::ScreenItem* item = nullptr;
@@ -452,6 +641,7 @@ int main(int argc, char** argv) {
   host.view = hand && std::string(hand) == "view";
   host.panel = hand && std::string(hand) == "panel";
   host.first_run = hand && std::string(hand) == "first-run";
+  host.wrong_key = hand && std::string(hand) == "wrong-key";
   SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad(kPadName);
   desc.userdata = &host;
   desc.Update = update;

@@ -93,10 +93,13 @@ void file_line(const LauncherTheme& th, const gp::FileLine& line) {
   tooltip(line.tooltip.c_str());
 }
 
+// The failure beside the game it leaves in place: the line, and the host's sentence written out under it,
+// so that what to do is read without pointing at anything.
 void import_failed(LauncherModel* m, const LauncherTheme& th) {
   if (m->error_text[0] == '\0') return;
   coloured(th.warn, tr("Import failed"));
   media_help(m->error_text);
+  wrapped(th.text_muted, m->error_text);
 }
 
 void file_details(LauncherModel* m) {

@@ -366,6 +366,7 @@ void media_step(LauncherModel* m, const LauncherTheme& th) {
 
 void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr) return;
+  launcher_model_poll_rom_identification(m);
   if (!((m->cap_setup && m->setup_open) || m->job_busy)) return;
   launcher_model_poll_prepare_disc(m);
   if (m->job_busy) {
