@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/big_endian.hpp"
 #include "import/title_install.hpp"
 #include "import/wad_writer.hpp"
 #include "platform/clock.hpp"
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
     platform::fill_random(data);
     title.contents.push_back({.id = i, .index = i, .shared = false, .data = std::move(data)});
   }
+  // The boot content is a program the loader takes: one text section in MEM2, entered at its start.
+  std::vector<u8>& boot = title.contents[0].data;
+  std::fill_n(boot.begin(), 0x100, u8{0});
+  store_be32(&boot[0x00], 0x100);
+  store_be32(&boot[0x48], 0x90000000);
+  store_be32(&boot[0x90], static_cast<u32>(content_bytes - 0x100));
+  store_be32(&boot[0xE0], 0x90000000);
   const auto wad = folder.path() / "game.wad";
   std::error_code error;
   const auto bytes = import::write_wad(title, common, key);

@@ -11,6 +11,7 @@
 
 #include "app/command_line.hpp"
 #include "app/game_run.hpp"
+#include "import/title_install.hpp"
 #include "launch/host_state.hpp"
 #include "launch/launcher_check.hpp"
 #include "launch/package.hpp"
@@ -137,6 +138,9 @@ int launcher_start(const std::vector<std::string>& arguments) {
   if (!user_folder || !launch::prepare_user_folder(*user_folder, sentence) ||
       !launch::redirect_to_game_log(*user_folder, sentence))
     return refuse(package->name, sentence, true);
+  // The window then shows one whole install; what cannot be settled yet is said again at Play.
+  if (package->import_wad && !import::settle_cut_short_install(*user_folder, package->boot_title, sentence))
+    std::fprintf(stderr, "sablon-native: %s\n", sentence.c_str());
 
   LauncherSettings settings = launch::wii_default_settings();
   bool on_settings = arguments[0] == "--launcher-settings";

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "import/boot_record.hpp"
 #include "import/hex_text.hpp"
+#include "import/wad.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/path_text.hpp"
 
 namespace sablon::import {
 
@@ -14,6 +17,38 @@ bool is_space(u8 c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A key file is never large; a bigger file is refused before it is read whole.
 constexpr u64 kLargestKeyFile = 4096;
+// The certificates, ticket and TMD of a WAD lie in its first bytes.
+constexpr u64 kLargestWadHead = 4u << 20;
+
+// Whether `key` opens the installed title: the ticket of the WAD it was imported from, decrypted under the
+// key, gives the title key that decrypts the WAD's smallest content to its TMD digest. Nothing when no title
+// is installed or its WAD can no longer be read, so that there is nothing to prove the key against.
+std::optional<bool> opens_installed_title(const std::filesystem::path& user_folder, const AesKey& key,
+                                          std::filesystem::path& wad_path) {
+  std::string ignored;
+  const auto record = read_boot_record(user_folder, ignored);
+  if (!record) return std::nullopt;
+  std::error_code error;
+  wad_path = platform::path_from_utf8(record->wad_path, error);
+  if (error) return std::nullopt;
+  const auto file = platform::File::open(wad_path, {.mode = platform::OpenMode::Read}, error);
+  const auto size = file ? file->size(error) : std::nullopt;
+  if (!size) return std::nullopt;
+  std::vector<u8> head(static_cast<std::size_t>(std::min(*size, kLargestWadHead)));
+  if (file->read_at(0, head, error) != head.size()) return std::nullopt;
+  std::string reason;
+  const auto wad = read_wad_head(head, *size, reason);
+  if (!wad || wad->title_id != record->title_id) return std::nullopt;
+  // An empty content matches its digest under any key.
+  const WadContent* smallest = nullptr;
+  for (const WadContent& content : wad->contents) {
+    if (content.size > 0 && (!smallest || content.size < smallest->size)) smallest = &content;
+  }
+  if (!smallest) return std::nullopt;
+  std::vector<u8> stored(static_cast<std::size_t>(smallest->stored_size()));
+  if (file->read_at(smallest->offset, stored, error) != stored.size()) return std::nullopt;
+  return decrypt_stored_content(stored, *smallest, title_key(*wad, key), reason).has_value();
+}
 
 }  // namespace
 
@@ -23,13 +58,15 @@ std::optional<AesKey> parse_common_key(std::span<const u8> bytes, std::string& r
     std::copy(bytes.begin(), bytes.end(), key.begin());
     return key;
   }
+  std::size_t start = 0;
   std::size_t end = bytes.size();
-  while (end > 0 && is_space(bytes[end - 1])) --end;
-  if (end != 2 * key.size()) {
+  while (start < end && is_space(bytes[start])) ++start;
+  while (end > start && is_space(bytes[end - 1])) --end;
+  if (end - start != 2 * key.size()) {
     reason = fmt::format("holds {} bytes, neither a 16-byte key nor 32 hexadecimal digits", bytes.size());
     return std::nullopt;
   }
-  if (!decode_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), end), key)) {
+  if (!decode_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()) + start, end - start), key)) {
     reason = "is not 32 hexadecimal digits";
     return std::nullopt;
   }
@@ -57,6 +94,15 @@ bool store_common_key(const std::filesystem::path& user_folder, const AesKey& ke
       !platform::restrict_to_owner(user_folder, error)) {
     sentence = fmt::format("The common key cannot be stored in {}: the folder {}.", user_folder.string(),
                            error ? error.message() : "is missing or a link");
+    return false;
+  }
+  // A wrong key would stand in for the good one until the next import failed on a digest.
+  std::filesystem::path wad;
+  if (opens_installed_title(user_folder, key, wad) == false) {
+    sentence = fmt::format(
+        "This common key does not open the installed game: the title key in the ticket of {} does not decrypt its "
+        "contents with it, so it is not the console's common key. {} is kept as it was.",
+        wad.string(), target.string());
     return false;
   }
   if (platform::entry_kind(target, false) == platform::EntryKind::Link ||

@@ -16,14 +16,15 @@ namespace sablon::import {
 inline constexpr char kCommonKeyFile[] = "wii-common-key.bin";
 
 // The key in a key file's bytes: exactly 16 bytes, or 32 hexadecimal digits (either case) that only ASCII
-// white space may follow. Nothing, with `reason` completing "it ...", otherwise.
+// white space may precede and follow. Nothing, with `reason` completing "it ...", otherwise.
 std::optional<AesKey> parse_common_key(std::span<const u8> bytes, std::string& reason);
 
 // Reads a key file the user chose; nothing with one sentence naming the file and the reason.
 std::optional<AesKey> read_common_key(const std::filesystem::path& path, std::string& sentence);
 
 // Stores the key as the user folder's wii-common-key.bin (16 bytes, mode 0600), first restricting the
-// folder to its owner. False with one sentence naming the file and the reason.
+// folder to its owner. When a title is installed and the WAD it came from can still be read, the key must
+// open it first, or the kept key stays. False with one sentence naming the file and the reason.
 bool store_common_key(const std::filesystem::path& user_folder, const AesKey& key, std::string& sentence);
 
 // The stored key of the user folder; nothing with a sentence when it is missing or not a key.

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "base/big_endian.hpp"
+#include "import/install_commit.hpp"
 #include "import/wad.hpp"
 #include "ios/fs/es_records.hpp"
 #include "ios/fs/wii_fs_record.hpp"
+#include "machine/dol/dol.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
@@ -75,92 +76,13 @@ void make_folder(const fs::path& path, bool owner_only = false) {
     throw Refusal{fmt::format("the folder {} cannot be made ({})", path.string(), error.message())};
 }
 
-// The moves that put the staged files into place, each remembered with what undoes it. Replaced files
-// and folders are kept in the staging folder's "previous" folder until the whole commit has gone through.
-class Commit {
- public:
-  explicit Commit(fs::path previous) : previous_(std::move(previous)) {}
+// The sentence of a profile file that is not what the title services read, with what the person can do.
+Refusal damaged(const fs::path& path, const std::string& what, const char* remedy) {
+  return Refusal{fmt::format("{} is damaged ({}); {}", path.string(), what, remedy)};
+}
 
-  void folder(const fs::path& path) {
-    const EntryKind kind = platform::entry_kind(path, false);
-    if (kind == EntryKind::Directory) return;
-    if (kind != EntryKind::Missing) fail(path, "is not a folder");
-    std::error_code error;
-    if (!platform::make_folder(path, error)) fail(path, error.message());
-    undo_.push_back({Undo::RemoveFolder, path, {}});
-  }
-
-  // Moves a staged file or folder to `target`, setting aside what was there.
-  void place(const fs::path& staged, const fs::path& target) {
-    std::error_code error;
-    const EntryKind old = platform::entry_kind(target, false);
-    if (old == EntryKind::File) {
-      const fs::path aside = next_aside();
-      if (!platform::hard_link(target, aside, error)) fail(target, error.message());
-      if (!platform::rename_replace(staged, target, error)) {
-        fs::remove(aside, error);
-        fail(target, error.message());
-      }
-      undo_.push_back({Undo::Restore, target, aside});
-    } else if (old == EntryKind::Directory) {
-      const fs::path aside = next_aside();
-      if (!platform::rename_replace(target, aside, error)) fail(target, error.message());
-      undo_.push_back({Undo::Restore, target, aside});
-      if (!platform::rename_replace(staged, target, error)) fail(target, error.message());
-      undo_.back().kind = Undo::RestoreFolder;
-    } else if (old == EntryKind::Missing) {
-      if (!platform::rename_replace(staged, target, error)) fail(target, error.message());
-      undo_.push_back({Undo::Remove, target, {}});
-    } else {
-      fail(target, "is neither a file nor a folder");
-    }
-    touched_.insert(target.parent_path());
-  }
-
-  // Commits the moved entries to the disk.
-  void sync() const {
-    std::error_code ignored;
-    for (const auto& folder : touched_) platform::sync_folder(folder, ignored);
-  }
-
-  // Undoes every move and new folder, last first.
-  void roll_back() {
-    std::error_code error;
-    for (auto step = undo_.rbegin(); step != undo_.rend(); ++step) {
-      switch (step->kind) {
-        case Undo::RemoveFolder: fs::remove(step->target, error); break;
-        case Undo::Remove: fs::remove_all(step->target, error); break;
-        case Undo::Restore: platform::rename_replace(step->aside, step->target, error); break;
-        case Undo::RestoreFolder: {
-          const fs::path undone = next_aside();
-          if (platform::rename_replace(step->target, undone, error))
-            platform::rename_replace(step->aside, step->target, error);
-          break;
-        }
-      }
-    }
-    undo_.clear();
-    sync();
-  }
-
- private:
-  struct Undo {
-    enum Kind { RemoveFolder, Remove, Restore, RestoreFolder } kind;
-    fs::path target;
-    fs::path aside;
-  };
-
-  [[noreturn]] static void fail(const fs::path& path, const std::string& why) {
-    throw Refusal{fmt::format("{} cannot be replaced ({})", path.string(), why)};
-  }
-
-  fs::path next_aside() { return previous_ / platform::path_from_utf8(std::to_string(asides_++)); }
-
-  fs::path previous_;
-  unsigned asides_ = 0;
-  std::vector<Undo> undo_;
-  std::set<fs::path> touched_;
-};
+constexpr char kRewrittenAtImport[] =
+    "delete it, or move it out of the profile, and import the game WAD again, which writes it afresh";
 
 struct ContentMap {
   std::vector<u8> bytes;
@@ -172,11 +94,15 @@ ContentMap read_content_map(const fs::path& shared) {
   ContentMap map;
   const fs::path path = shared / "content.map";
   map.bytes = read_profile_file(path, 0x1000000);
-  if (map.bytes.size() % kContentMapRecord != 0) throw Refusal{fmt::format("{} is damaged", path.string())};
+  if (map.bytes.size() % kContentMapRecord != 0)
+    throw damaged(path, fmt::format("{} bytes, not a whole number of 28-byte records", map.bytes.size()),
+                  kRewrittenAtImport);
   for (std::size_t at = 0; at < map.bytes.size(); at += kContentMapRecord) {
     const std::string name(reinterpret_cast<const char*>(&map.bytes[at]), 8);
     const auto number = nand::parse_hex8(name);
-    if (!number) throw Refusal{fmt::format("{} is damaged", path.string())};
+    if (!number)
+      throw damaged(path, fmt::format("record {} names no content file", at / kContentMapRecord + 1),
+                    kRewrittenAtImport);
     Sha1Digest digest;
     std::copy_n(&map.bytes[at + 8], digest.size(), digest.begin());
     map.names.emplace(digest, name);
@@ -198,7 +124,9 @@ ContentMap read_content_map(const fs::path& shared) {
 // uid.sys with the title's entry, or nothing when it already holds it.
 std::optional<std::vector<u8>> user_ids_with(const fs::path& path, u64 title_id, u32 uid) {
   std::vector<u8> bytes = read_profile_file(path, nand::kMaxUidDatabaseSize);
-  if (bytes.size() % nand::kUidEntrySize != 0) throw Refusal{fmt::format("{} is damaged", path.string())};
+  if (bytes.size() % nand::kUidEntrySize != 0)
+    throw damaged(path, fmt::format("{} bytes, not a whole number of 12-byte entries", bytes.size()),
+                  kRewrittenAtImport);
   for (std::size_t at = 0; at < bytes.size(); at += nand::kUidEntrySize) {
     const u64 title = load_be64(&bytes[at]);
     const u32 user = load_be32(&bytes[at + 8]);
@@ -216,6 +144,26 @@ std::optional<std::vector<u8>> user_ids_with(const fs::path& path, u64 title_id,
   return bytes;
 }
 
+// A profile folder that a first import cut short made: no marker yet, and nothing in it but the marker's
+// temporary files. Nothing there is anyone's, so the import takes the folder up again.
+bool cut_short_profile(const fs::path& profile) {
+  std::error_code error;
+  const auto entries = platform::list_folder(profile, error);
+  if (!entries) return false;
+  const std::string temporary = std::string(nand::kProfileMarkerName) + ".tmp-";
+  return std::all_of(entries->begin(), entries->end(), [&](const platform::FolderEntry& entry) {
+    return entry.kind == EntryKind::File && entry.name.starts_with(temporary);
+  });
+}
+
+void write_profile_marker(const fs::path& profile) {
+  std::error_code error;
+  const std::string marker = std::string(nand::kProfileMarker) + "\n";
+  if (!platform::durable_replace(profile / platform::path_from_utf8(nand::kProfileMarkerName), text_bytes(marker),
+                                 error))
+    throw Refusal{fmt::format("the profile marker in {} cannot be written ({})", profile.string(), error.message())};
+}
+
 // The profile folder, made with its marker when it is missing (`made` then set).
 fs::path ensure_profile(const GameImport& request, bool& made) {
   const fs::path nand = request.user_folder / "nand";
@@ -229,39 +177,60 @@ fs::path ensure_profile(const GameImport& request, bool& made) {
   if (kind == EntryKind::Missing) {
     make_folder(profile);
     made = true;
-    std::error_code error;
-    const std::string marker = std::string(nand::kProfileMarker) + "\n";
-    if (!platform::durable_replace(profile / platform::path_from_utf8(nand::kProfileMarkerName), text_bytes(marker),
-                                   error))
-      throw Refusal{fmt::format("the profile marker in {} cannot be written ({})", profile.string(), error.message())};
+    write_profile_marker(profile);
   } else if (kind != EntryKind::Directory) {
     throw Refusal{fmt::format("the profile {} is not a folder", profile.string())};
   } else if (!nand::has_profile_marker(profile)) {
-    throw Refusal{fmt::format("the folder {} has no profile marker, so it is not a managed profile", profile.string())};
+    if (!cut_short_profile(profile))
+      throw Refusal{fmt::format(
+          "the folder {} has no profile marker, so it is not a managed profile; move it out of {} to import the "
+          "game afresh",
+          profile.string(), nand.string())};
+    std::error_code ignored;
+    for (const auto& entry : platform::list_folder(profile, ignored).value_or(std::vector<platform::FolderEntry>{}))
+      fs::remove(profile / platform::path_from_utf8(entry.name), ignored);
+    made = true;
+    write_profile_marker(profile);
   }
   if (const fs::path link = first_link(profile); !link.empty())
     throw Refusal{fmt::format("the profile {} holds a link, {}", profile.string(), link.string())};
   return profile;
 }
 
-platform::File take_lock(const fs::path& lock_folder, bool& made) {
-  made = platform::entry_kind(lock_folder, false) == EntryKind::Missing;
-  if (made) make_folder(lock_folder, true);
+// The import lock of a profile, or nothing while another import holds it.
+std::optional<platform::File> open_lock(const fs::path& lock_folder) {
   std::error_code error;
   const fs::path path = lock_folder / kLockFile;
   auto lock = platform::File::open(path, {.mode = platform::OpenMode::ReadWrite}, error);
-  if (!lock) lock = platform::File::open(path, {.mode = platform::OpenMode::CreateExclusive}, error);
-  if (!lock) throw Refusal{fmt::format("the import lock {} cannot be opened ({})", path.string(), error.message())};
+  if (!lock && error == std::errc::no_such_file_or_directory)
+    lock = platform::File::open(path, {.mode = platform::OpenMode::CreateExclusive}, error);
+  if (!lock)
+    throw Refusal{fmt::format("the import lock {} cannot be opened ({}); the folder {} must be yours to read and write",
+                              path.string(), error.message(), lock_folder.parent_path().string())};
   // A holder that ends removes the lock it made; a lock taken on a file no longer at the path is no lock.
-  if (!lock->try_lock_exclusive(error) || !lock->is_at(path))
-    throw Refusal{fmt::format("another import into {} is running", lock_folder.parent_path().string())};
-  // Staging folders left by an import that was cut short.
-  if (const auto entries = platform::list_folder(lock_folder, error)) {
-    for (const auto& entry : *entries) {
-      if (entry.name.starts_with(kStagingPrefix))
-        fs::remove_all(lock_folder / platform::path_from_utf8(entry.name), error);
-    }
+  if (!lock->try_lock_exclusive(error) || !lock->is_at(path)) return std::nullopt;
+  return lock;
+}
+
+// Completes or undoes what the staging folders of an import that was cut short record.
+void settle_stagings(const fs::path& user_folder, const fs::path& lock_folder) {
+  std::error_code error;
+  const auto entries = platform::list_folder(lock_folder, error);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    std::string sentence;
+    if (entry.name.starts_with(kStagingPrefix) &&
+        !settle_staging(user_folder, lock_folder / platform::path_from_utf8(entry.name), sentence))
+      throw Refusal{sentence};
   }
+}
+
+platform::File take_lock(const fs::path& user_folder, const fs::path& lock_folder, bool& made) {
+  made = platform::entry_kind(lock_folder, false) == EntryKind::Missing;
+  if (made) make_folder(lock_folder, true);
+  auto lock = open_lock(lock_folder);
+  if (!lock) throw Refusal{fmt::format("another import into {} is running", lock_folder.parent_path().string())};
+  settle_stagings(user_folder, lock_folder);
   return std::move(*lock);
 }
 
@@ -304,9 +273,65 @@ Decrypted open_wad(const GameImport& request, const AesKey& common_key, const Im
                fmt::format("Checking content {} of {}", i + 1, out.wad.contents.size()));
     auto bytes = decrypt_content(*file, out.wad.contents[i], key, reason);
     if (!bytes) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
+    // The program a run boots passes the loader's checks now, not only once it is installed.
+    if (out.wad.contents[i].index == out.wad.boot_index && !machine::parse_dol(*bytes, machine::kWiiDolMemory, reason))
+      throw Refusal{
+          fmt::format("The game WAD {} holds a boot content {:08x} that is no program the console runs: it {}.", name,
+                      out.wad.contents[i].id, reason)};
     out.contents.push_back(std::move(*bytes));
   }
   return out;
+}
+
+// The moves of an install and the folders they need, each path relative to the user folder.
+class PlanBuilder {
+ public:
+  PlanBuilder(fs::path user_folder, fs::path previous)
+      : user_(std::move(user_folder)), previous_(std::move(previous)) {}
+
+  void folder(const fs::path& path) {
+    const EntryKind kind = platform::entry_kind(path, false);
+    if (kind != EntryKind::Missing && kind != EntryKind::Directory)
+      throw Refusal{fmt::format("{} is in the way of a folder of the title: it is not a folder", path.string())};
+    plan_.folders.push_back({relative(path), kind == EntryKind::Missing});
+  }
+
+  void place(const fs::path& staged, const fs::path& target, bool is_folder = false) {
+    const EntryKind kind = platform::entry_kind(target, false);
+    const EntryKind expected = is_folder ? EntryKind::Directory : EntryKind::File;
+    if (kind != EntryKind::Missing && kind != expected)
+      throw Refusal{fmt::format("{} is in the way of the title's {}: it is not a {}", target.string(),
+                                is_folder ? "folder" : "file", is_folder ? "folder" : "file")};
+    const fs::path aside = previous_ / platform::path_from_utf8(std::to_string(plan_.moves.size()));
+    plan_.moves.push_back({.staged = relative(staged),
+                           .target = relative(target),
+                           .aside = relative(aside),
+                           .folder = is_folder,
+                           .replaces = kind != EntryKind::Missing});
+  }
+
+  const CommitPlan& plan() const { return plan_; }
+
+ private:
+  fs::path relative(const fs::path& path) const {
+    fs::path below = path.lexically_normal().lexically_relative(user_.lexically_normal());
+    if (below.empty() || *below.begin() == "..")
+      throw Refusal{fmt::format("{} is not below the user folder {}", path.string(), user_.string())};
+    return below;
+  }
+
+  fs::path user_;
+  fs::path previous_;
+  CommitPlan plan_;
+};
+
+void sync_staged(const fs::path& staging) {
+  std::error_code error;
+  for (const fs::path& folder : {staging / "content", staging / "shared1", staging}) {
+    if (!platform::sync_folder(folder, error))
+      throw Refusal{
+          fmt::format("the folder {} cannot be committed to the disk ({})", folder.string(), error.message())};
+  }
 }
 
 BootRecord install(const GameImport& request, Decrypted& title, const fs::path& profile, const fs::path& staging,
@@ -357,31 +382,49 @@ BootRecord install(const GameImport& request, Decrypted& title, const fs::path& 
   write_new_file(staging / kSelectionFile, text_bytes(record.wad_path + "\n"));
 
   if (progress) progress(0.95f, "Installing the title");
-  Commit commit{staging / "previous"};
-  try {
-    const fs::path title_folder =
-        profile / "title" / platform::path_from_utf8(hex8(high)) / platform::path_from_utf8(hex8(low));
-    for (const char* top : {"title", "ticket", "sys", "shared1", "shared2", "tmp"})
-      commit.folder(profile / platform::path_from_utf8(top));
-    commit.folder(profile / "title" / platform::path_from_utf8(hex8(high)));
-    commit.folder(title_folder);
-    commit.folder(title_folder / "data");
-    commit.folder(profile / "ticket" / platform::path_from_utf8(hex8(high)));
-    for (const auto& name : new_shared)
-      commit.place(staging / "shared1" / platform::path_from_utf8(name + ".app"),
-                   shared / platform::path_from_utf8(name + ".app"));
-    if (!new_shared.empty()) commit.place(staging / "content.map", shared / "content.map");
-    commit.place(staging / "ticket.tik", profile / "ticket" / platform::path_from_utf8(hex8(high)) /
-                                             platform::path_from_utf8(hex8(low) + ".tik"));
-    commit.place(staging / "content", title_folder / "content");
-    if (user_ids) commit.place(staging / "uid.sys", profile / "sys" / "uid.sys");
-    commit.place(staging / kBootRecordFile, request.user_folder / kBootRecordFile);
-    commit.place(staging / kSelectionFile, request.user_folder / kSelectionFile);
-  } catch (const Refusal&) {
-    commit.roll_back();
-    throw;
+  const fs::path title_folder =
+      profile / "title" / platform::path_from_utf8(hex8(high)) / platform::path_from_utf8(hex8(low));
+  PlanBuilder plan{request.user_folder, staging / "previous"};
+  for (const char* top : {"title", "ticket", "sys", "shared1", "shared2", "tmp"})
+    plan.folder(profile / platform::path_from_utf8(top));
+  plan.folder(profile / "title" / platform::path_from_utf8(hex8(high)));
+  plan.folder(title_folder);
+  plan.folder(title_folder / "data");
+  plan.folder(profile / "ticket" / platform::path_from_utf8(hex8(high)));
+  for (const auto& name : new_shared)
+    plan.place(staging / "shared1" / platform::path_from_utf8(name + ".app"),
+               shared / platform::path_from_utf8(name + ".app"));
+  if (!new_shared.empty()) plan.place(staging / "content.map", shared / "content.map");
+  plan.place(staging / "ticket.tik",
+             profile / "ticket" / platform::path_from_utf8(hex8(high)) / platform::path_from_utf8(hex8(low) + ".tik"));
+  plan.place(staging / "content", title_folder / "content", true);
+  if (user_ids) plan.place(staging / "uid.sys", profile / "sys" / "uid.sys");
+  plan.place(staging / kBootRecordFile, request.user_folder / kBootRecordFile);
+  plan.place(staging / kSelectionFile, request.user_folder / kSelectionFile);
+
+  // Once the record is on the disk the install is decided: what a kill interrupts from here on, the next
+  // start completes.
+  sync_staged(staging);
+  std::error_code error;
+  if (!platform::durable_replace(staging / kCommitRecordFile, encode_commit_plan(plan.plan()), error)) {
+    // A record that reached its name but not the disk is not one: this import is refused, so none stays.
+    std::error_code ignored;
+    fs::remove(staging / kCommitRecordFile, ignored);
+    throw Refusal{
+        fmt::format("the record of the install cannot be written in {} ({})", staging.string(), error.message())};
   }
-  commit.sync();
+  std::string why;
+  if (!commit_forward(request.user_folder, plan.plan(), why)) {
+    std::string back;
+    if (!commit_backward(request.user_folder, plan.plan(), back))
+      throw Refusal{
+          fmt::format("{}, and what was already in place cannot be put back ({}): the install is completed "
+                      "or undone at the next start",
+                      why, back)};
+    remove_staging(staging);
+    throw Refusal{why};
+  }
+  remove_staging(staging);
   if (progress) progress(1.0f, "Installed");
   return record;
 }
@@ -390,6 +433,28 @@ BootRecord install(const GameImport& request, Decrypted& title, const fs::path& 
 
 fs::path managed_profile(const fs::path& user_folder, u64 title_id) {
   return user_folder / "nand" / platform::path_from_utf8(fmt::format("{:016x}", title_id));
+}
+
+bool settle_cut_short_install(const fs::path& user_folder, u64 title_id, std::string& sentence) {
+  const fs::path profile = managed_profile(user_folder, title_id);
+  const fs::path lock_folder = profile / kImportLockFolder;
+  try {
+    std::error_code error;
+    const auto entries = platform::list_folder(lock_folder, error);
+    if (!entries || std::none_of(entries->begin(), entries->end(), [](const platform::FolderEntry& entry) {
+          return entry.name.starts_with(kStagingPrefix);
+        }))
+      return true;
+    // An import that holds the lock settles what it finds itself.
+    const auto lock = open_lock(lock_folder);
+    if (lock) settle_stagings(user_folder, lock_folder);
+    return true;
+  } catch (const Refusal& refusal) {
+    sentence = fmt::format("The installed game in {} cannot be used yet: {}.", profile.string(), refusal.sentence);
+  } catch (const std::exception& error) {
+    sentence = fmt::format("The installed game in {} cannot be used yet: {}.", profile.string(), error.what());
+  }
+  return false;
 }
 
 std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKey& common_key, std::string& sentence,
@@ -415,23 +480,23 @@ std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKe
     std::optional<fs::path> staging;
     bool made_lock = false;
     try {
-      lock = take_lock(lock_folder, made_lock);
+      lock = take_lock(request.user_folder, lock_folder, made_lock);
       staging = new_staging(lock_folder);
-      BootRecord record = install(request, title, profile, *staging, progress);
-      std::error_code ignored;
-      fs::remove_all(*staging, ignored);
-      return record;
+      return install(request, title, profile, *staging, progress);
     } catch (const Refusal& refusal) {
       std::error_code ignored;
-      if (staging) fs::remove_all(*staging, ignored);
+      // A commit that could be neither completed nor undone keeps its record for the next start, and
+      // with it the profile.
+      const bool unsettled = staging && platform::entry_kind(*staging / kCommitRecordFile, false) != EntryKind::Missing;
+      if (staging && !unsettled) fs::remove_all(*staging, ignored);
       // A profile or lock folder this import made goes with it, so that the user folder is left as it was.
       // The lock closes first, since Windows removes no file that is open; an import that opens it in
       // between finds it gone from its path, which is no lock.
       const bool held = lock.has_value();
       lock.reset();
-      if (made_profile) {
+      if (!unsettled && made_profile) {
         fs::remove_all(profile, ignored);
-      } else if (made_lock && held) {
+      } else if (!unsettled && made_lock && held) {
         fs::remove_all(lock_folder, ignored);
       }
       throw Refusal{fmt::format("The game WAD {} cannot be installed in {}: {}.", request.wad.string(),

@@ -1,9 +1,9 @@
 // Installs the game's WAD into the package's managed NAND profile, nand/<title id> below the user folder.
-// Every content is decrypted and proved against its TMD digest before anything is written. The new
-// ticket, TMD, contents, content-map records and user-id entry are then written to a staging folder
-// inside the profile's import lock, ".sablon-wad-import.lock", and moved into place by renames, each
-// undone again when a later one fails; the title's data folder, where its saves live, is kept as it is.
-// The user folder's boot.cfg and game-wad.cfg move in with the same renames.
+// Every content is decrypted and proved against its TMD digest, and the boot content against the checks a
+// run makes of its program, before anything is written. The new ticket, TMD, contents, content-map records
+// and user-id entry are then written to a staging folder inside the profile's import lock,
+// ".sablon-wad-import.lock", and moved into place as one commit (see install_commit.hpp) together with the
+// user folder's boot.cfg and game-wad.cfg; the title's data folder, where its saves live, is kept as it is.
 #pragma once
 
 #include <filesystem>
@@ -35,6 +35,12 @@ using ImportProgress = std::function<void(float fraction, const std::string& sta
 
 // The managed profile of a title in the user folder.
 std::filesystem::path managed_profile(const std::filesystem::path& user_folder, u64 title_id);
+
+// Completes, or undoes, an install of the title that a kill or a failing disk cut short, so that the profile
+// and the user folder hold one whole install, the old one or the new one: called before the installed title
+// is checked or run. Nothing is done while an import into the profile holds its lock. False with one
+// sentence when what was cut short can be neither completed nor undone.
+bool settle_cut_short_install(const std::filesystem::path& user_folder, u64 title_id, std::string& sentence);
 
 // Imports the WAD; the record written to boot.cfg, or nothing with one sentence naming the file and the
 // reason, the profile then holding what it held before.

@@ -31,8 +31,12 @@ std::string title_text(u64 title_id) {
 }
 
 std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason) {
+  return read_wad_head(file, file.size(), reason);
+}
+
+std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::string& reason) {
   using namespace sablon::nand;
-  BigEndianReader header{file};
+  BigEndianReader header{head};
   const u32 header_size = header.u32();
   const u16 type = header.u16();
   header.u16();  // format version
@@ -49,21 +53,27 @@ std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason) {
   const u64 ticket_at = align_up(align_up(align_up(header_size) + certificates_size) + revocations_size);
   const u64 tmd_at = align_up(ticket_at + ticket_size);
   const u64 data_at = align_up(tmd_at + tmd_size);
-  if (!range_within(ticket_at, ticket_size, file.size()) || !range_within(tmd_at, tmd_size, file.size()))
+  if (!range_within(ticket_at, ticket_size, file_size) || !range_within(tmd_at, tmd_size, file_size))
     return refuse(reason,
-                  fmt::format("is truncated: its header names sections past the end of its {} bytes", file.size()));
-  if (!range_within(data_at, data_size, file.size()))
-    return refuse(reason, fmt::format("is truncated: its contents end past the end of its {} bytes", file.size()));
+                  fmt::format("is truncated: its header names sections past the end of its {} bytes", file_size));
+  if (!range_within(data_at, data_size, file_size))
+    return refuse(reason, fmt::format("is truncated: its contents end past the end of its {} bytes", file_size));
+  if (!range_within(ticket_at, ticket_size, head.size()) || !range_within(tmd_at, tmd_size, head.size()))
+    return refuse(reason, "has certificates, ticket and TMD larger than a title's");
 
   Wad wad;
   if (ticket_size != kTicketBytes) return refuse(reason, fmt::format("has a ticket of {} bytes, not 676", ticket_size));
-  const auto ticket = file.subspan(ticket_at, ticket_size);
+  const auto ticket = head.subspan(ticket_at, ticket_size);
   if (load_be32(ticket.data()) != kTicketSignatureType || ticket[kTicketFormatVersion] != 0)
     return refuse(reason, "has a ticket in a format the console does not read");
+  for (u32 i = 0; i < kTicketLimitCount; ++i) {
+    if (load_be32(ticket.data() + kTicketLimits + 8 * i) != 0)
+      return refuse(reason, "has a ticket that limits how the title may be played, which this system does not count");
+  }
   wad.ticket.assign(ticket.begin(), ticket.end());
 
   if (tmd_size < 4 || tmd_size > kMaxTmdSize) return refuse(reason, fmt::format("has a TMD of {} bytes", tmd_size));
-  const auto tmd = file.subspan(tmd_at, tmd_size);
+  const auto tmd = head.subspan(tmd_at, tmd_size);
   const auto h = tmd_header_offset(load_be32(tmd.data()));
   if (!h || tmd_size < u64{*h} + kTmdHeaderSize)
     return refuse(reason, "has a TMD in a format the console does not read");
@@ -78,6 +88,9 @@ std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason) {
   const u16 count = fields.u16();
   wad.boot_index = fields.u16();
   if (count == 0) return refuse(reason, "has a TMD that lists no contents");
+  if (count > kMaxTmdContents)
+    return refuse(reason, fmt::format("has a TMD that lists {} contents, more than the {} a title may have", count,
+                                      kMaxTmdContents));
   if (u64{*h} + kTmdHeaderSize + u64{kTmdContentSize} * count > tmd_size)
     return refuse(reason, fmt::format("has a TMD that lists {} contents but holds fewer", count));
   if (load_be64(ticket.data() + kTicketTitleId) != wad.title_id)
@@ -109,6 +122,8 @@ std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason) {
   }
   if (!indexes.contains(wad.boot_index))
     return refuse(reason, fmt::format("has a TMD whose boot content {} is not among its contents", wad.boot_index));
+  if (wad.boot_content().size == 0)
+    return refuse(reason, fmt::format("has an empty boot content {:08x}", wad.boot_content().id));
   return wad;
 }
 
@@ -127,10 +142,19 @@ std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const W
     reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content.id);
     return std::nullopt;
   }
+  return decrypt_stored_content(*stored, content, title_key, reason);
+}
+
+std::optional<std::vector<u8>> decrypt_stored_content(std::span<const u8> stored, const WadContent& content,
+                                                      const AesKey& title_key, std::string& reason) {
+  if (stored.size() != content.stored_size()) {
+    reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content.id);
+    return std::nullopt;
+  }
   AesBlock iv{};
   store_be16(iv.data(), content.index);
-  std::vector<u8> bytes(stored->size());
-  aes128_cbc_decrypt(title_key, iv, *stored, bytes);
+  std::vector<u8> bytes(stored.size());
+  aes128_cbc_decrypt(title_key, iv, stored, bytes);
   bytes.resize(static_cast<std::size_t>(content.size));
   if (sha1(bytes.data(), bytes.size()) != content.sha1) {
     reason = fmt::format(

@@ -24,6 +24,9 @@ inline constexpr u32 kTicketBytes = 676;
 // Ticket fields beyond those the title services read.
 inline constexpr u32 kTicketTitleKey = 0x1BF;
 inline constexpr u32 kTicketCommonKeyIndex = 0x1F1;
+// Eight entries of a limit kind and its value; a kind other than 0 limits how the title may be used.
+inline constexpr u32 kTicketLimits = 0x264;
+inline constexpr u32 kTicketLimitCount = 8;
 
 struct WadContent {
   u32 id = 0;
@@ -51,9 +54,12 @@ struct Wad {
   const WadContent& boot_content() const;
 };
 
-// Takes the WAD apart without decrypting anything. Every size and offset is checked against the file;
-// nothing when the bytes are not a title WAD this system installs, with `reason` completing "it ...".
+// Takes the WAD apart without decrypting anything. Every size and offset is checked against the file, and
+// the ticket and TMD against what the title services and a launch accept of them; nothing when the bytes
+// are not a title WAD this system installs and runs, with `reason` completing "it ...".
 std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason);
+// The same from the first bytes of a WAD of `file_size` bytes, enough of them to hold its ticket and TMD.
+std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::string& reason);
 
 // The title key of the WAD's ticket, decrypted under the common key.
 AesKey title_key(const Wad& wad, const AesKey& common_key);
@@ -62,6 +68,9 @@ AesKey title_key(const Wad& wad, const AesKey& common_key);
 // with `reason` completing "it ..." when they do not match.
 std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const WadContent& content,
                                                const AesKey& title_key, std::string& reason);
+// The same for the encrypted bytes of the content alone, read from the WAD at its offset.
+std::optional<std::vector<u8>> decrypt_stored_content(std::span<const u8> stored, const WadContent& content,
+                                                      const AesKey& title_key, std::string& reason);
 
 // "00010001-53424c4e" style text of a title id, as people read it.
 std::string title_text(u64 title_id);

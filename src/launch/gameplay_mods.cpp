@@ -1,5 +1,6 @@
 #include "launch/gameplay_mods.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -72,7 +73,10 @@ int commit(void*, const char*) {
     const std::string text = std::string(kLine) + (state.disable_home_menu ? "1" : "0") + "\n";
     std::error_code error;
     const fs::path path = state.user_folder / kGameplayModsFile;
-    if (platform::durable_replace(path, std::span(reinterpret_cast<const u8*>(text.data()), text.size()), error)) {
+    const std::span bytes(reinterpret_cast<const u8*>(text.data()), text.size());
+    // A choice already stored is not written again: a full disk must not stop a run that changes nothing.
+    const auto stored = platform::read_file(path, error, 4096);
+    if ((stored && std::ranges::equal(*stored, bytes)) || platform::durable_replace(path, bytes, error)) {
       done = 1;
     } else {
       state.last_error = path.string() + " cannot be written: " + error.message() + ".";

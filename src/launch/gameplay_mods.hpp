@@ -1,6 +1,6 @@
 // The game's gameplay mods as the launcher's Mods page lists them: one package holding one feature,
 // "Disable HOME Menu", which the machine honours. A commit stores the choice in the user folder's
-// gameplay-mods.cfg ("disable-home-menu=0" or "=1"), written atomically.
+// gameplay-mods.cfg ("disable-home-menu=0" or "=1"), written atomically, and only when it changes.
 #pragma once
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "import/boot_record.hpp"
@@ -10,6 +11,7 @@
 #include "ios/fs/es_records.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs_record.hpp"
+#include "machine/dol/dol.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
 
@@ -56,6 +58,7 @@ std::optional<InstalledGame> verify_installation(const TitlePackage& package, co
   std::optional<fs::path> recorded_boot;
   if (package.import_wad) {
     game.profile = import::managed_profile(user_folder, package.boot_title);
+    if (!import::settle_cut_short_install(user_folder, package.boot_title, sentence)) return std::nullopt;
     recorded_boot = import::verify_installed_title(user_folder, game.profile, package.boot_title, sentence);
     if (!recorded_boot) return std::nullopt;
   } else {
@@ -67,6 +70,11 @@ std::optional<InstalledGame> verify_installation(const TitlePackage& package, co
   if (!mounted) {
     sentence =
         fmt::format("The profile {} cannot be used: cannot mount the profile: {}.", game.profile.string(), reason);
+    // The import writes no table: without one the files of a managed profile take their first owners and
+    // modes again, the saves with them.
+    if (package.import_wad && std::string_view(reason).ends_with("fst.bin is damaged"))
+      sentence += fmt::format(" Delete {} and the profile's files, saves included, are used as the import left them.",
+                              (game.profile / "fst.bin").string());
     return std::nullopt;
   }
   u64 boot_title = 0;
@@ -84,10 +92,21 @@ std::optional<InstalledGame> verify_installation(const TitlePackage& package, co
     return std::nullopt;
   }
   wii_es_prepare_launch(mounted.get(), boot_title, view.data(), &state, &result);
+  // A run boots the prepared content as a program: what it would refuse is refused here already.
+  std::string program_fault;
+  const bool runs =
+      result != 0 || machine::parse_dol({state.boot_content, state.boot_size}, machine::kWiiDolMemory, program_fault);
   wii_es_release_launch(&state);
   if (result != 0) {
     sentence = fmt::format("The title {:016x} in {} cannot be launched: its installation fails a check (result {}).",
                            boot_title, game.profile.string(), result);
+    return std::nullopt;
+  }
+  if (!runs) {
+    sentence = fmt::format(
+        "The title {:016x} in {} cannot be launched: its boot content is no program the console "
+        "runs: it {}.",
+        boot_title, game.profile.string(), program_fault);
     return std::nullopt;
   }
   const auto boot = recorded_boot ? recorded_boot : boot_content_path(*mounted, boot_title);

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #endif
 
+#include "../ios/tools.hpp"
 #include "import/hex_text.hpp"
+#include "import/title_install.hpp"
 #include "platform/file.hpp"
 #include "support/permission_bits.hpp"
 #include "support/temporary_folder.hpp"
@@ -26,7 +28,7 @@ TEST(CommonKey, TakesSixteenBytesOrThirtyTwoHexDigits) {
   const std::string hex = encode_hex(key);
   std::string upper = hex;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& text : {hex, upper, hex + "\n", hex + "\r\n", hex + "  \n"})
+  for (const std::string& text : {hex, upper, hex + "\n", hex + "\r\n", hex + "  \n", " " + hex, "\t " + hex + "\n"})
     EXPECT_EQ(parse_common_key(bytes_of(text), reason), key) << text;
 
   struct Bad {
@@ -38,7 +40,6 @@ TEST(CommonKey, TakesSixteenBytesOrThirtyTwoHexDigits) {
                      {std::string(17, 'a'), "holds 17 bytes"},
                      {hex.substr(0, 31), "holds 31 bytes"},
                      {hex + "0", "holds 33 bytes"},
-                     {" " + hex, "holds 33 bytes"},
                      {hex.substr(0, 30) + "zz", "is not 32 hexadecimal digits"},
                      {hex.substr(0, 16) + " " + hex.substr(17), "is not 32 hexadecimal digits"}};
   for (const Bad& b : bad) {
@@ -82,6 +83,39 @@ TEST(CommonKey, IsStoredOwnerOnlyInAnOwnerOnlyFolderAndNeverQuoted) {
   std::filesystem::remove(user / kCommonKeyFile);
   EXPECT_FALSE(load_common_key(user, sentence));
   EXPECT_NE(sentence.find("No common key is set"), std::string::npos) << sentence;
+}
+
+// A key is proved against the installed title before it takes the kept key's place: a wrong one would only
+// show at the next import, as a digest that does not match, with the good key gone.
+TEST(CommonKey, AKeyThatDoesNotOpenTheInstalledTitleLeavesTheKeptOne) {
+  TemporaryFolder folder{"key-check"};
+  const auto user = folder.path() / "user";
+  std::filesystem::create_directory(user);
+  const AesKey good = testing::random_key();
+  std::string sentence;
+  ASSERT_TRUE(store_common_key(user, testing::random_key(), sentence)) << "nothing to prove a key against yet";
+  ASSERT_TRUE(store_common_key(user, good, sentence)) << sentence;
+  const auto wad = folder.path() / "game.wad";
+  sablon::ios::testing::write_file(wad, write_wad(testing::game_title(), good, testing::random_key()));
+  ASSERT_TRUE(import_game_wad({.wad = wad,
+                               .user_folder = user,
+                               .title_id = testing::kGameTitle,
+                               .uid = testing::kGameUser,
+                               .gid = testing::kGameGroup},
+                              good, sentence))
+      << sentence;
+
+  EXPECT_FALSE(store_common_key(user, testing::random_key(), sentence));
+  EXPECT_NE(sentence.find("This common key does not open the installed game"), std::string::npos) << sentence;
+  EXPECT_NE(sentence.find((user / kCommonKeyFile).string() + " is kept as it was"), std::string::npos) << sentence;
+  EXPECT_EQ(load_common_key(user, sentence), good);
+  EXPECT_TRUE(store_common_key(user, good, sentence)) << sentence;
+
+  // With the WAD gone there is nothing left to prove a key against, and the user's choice stands.
+  std::filesystem::remove(wad);
+  const AesKey other = testing::random_key();
+  EXPECT_TRUE(store_common_key(user, other, sentence)) << sentence;
+  EXPECT_EQ(load_common_key(user, sentence), other);
 }
 
 }  // namespace

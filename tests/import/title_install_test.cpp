@@ -5,14 +5,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <span>
 
 #include "../ios/tools.hpp"
 #include "import/hex_text.hpp"
+#include "import/install_commit.hpp"
 #include "import/wad.hpp"
 #include "ios/fs/es_records.hpp"
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
+#include "ios/fs/wii_fs_record.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
@@ -137,6 +141,21 @@ TEST_F(Import, RefusedWadsLeaveTheProfileAsItWas) {
   }
   const auto truncated = wad_file(game_title(2), "truncated.wad");
   std::filesystem::resize_file(truncated, std::filesystem::file_size(truncated) - 5000);
+  // What a launch of the installed title would refuse is refused before anything is replaced.
+  WadTitle crowded = game_title(2);
+  for (u16 i = 3; i <= 4096; ++i) crowded.contents.push_back({.id = i, .index = i, .data = {u8(i)}});
+  WadTitle empty_boot = game_title(2);
+  empty_boot.contents[1].data.clear();
+  WadTitle tiny_boot = game_title(2);
+  tiny_boot.contents[1].data = {0x42};
+  const auto limited = wad_file(game_title(2), "limited.wad");
+  {
+    auto bytes = sablon::ios::testing::file_bytes(limited);
+    const auto align = [](u64 at) { return (at + 63) & ~u64{63}; };
+    const u64 ticket_at = align(align(align(0x20) + load_be32(&bytes[8])) + load_be32(&bytes[12]));
+    store_be32(&bytes[ticket_at + kTicketLimits + 8], 1);  // the second limit: a count of plays
+    sablon::ios::testing::write_file(limited, bytes);
+  }
   struct Case {
     std::filesystem::path wad;
     std::string reason;
@@ -148,6 +167,11 @@ TEST_F(Import, RefusedWadsLeaveTheProfileAsItWas) {
       {wad_file(other_group, "group.wad"), "has the group id 4142, not this game's 3031"},
       {flipped, "that does not match its TMD digest"},
       {folder_.path() / "missing.wad", "cannot be read"},
+      {wad_file(crowded, "crowded.wad"), "has a TMD that lists 4097 contents, more than the 4096 a title may have"},
+      {wad_file(empty_boot, "empty-boot.wad"), "has an empty boot content 00000001"},
+      {wad_file(tiny_boot, "tiny-boot.wad"),
+       "holds a boot content 00000001 that is no program the console runs: it is truncated: 1 bytes"},
+      {limited, "has a ticket that limits how the title may be played"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(import(c.wad, sentence)) << c.wad;
@@ -174,6 +198,7 @@ TEST_F(Import, AFailingWriteAtAnyStepLeavesTheProfileAsItWas) {
     }
     ++failed;
     EXPECT_NE(sentence.find("v2.wad cannot be installed"), std::string::npos) << sentence;
+    EXPECT_EQ(sentence.find("(Success)"), std::string::npos) << sentence;
     EXPECT_EQ(tree_of(user()), before) << "after " << allowed << " changes: " << sentence;
   }
   EXPECT_GT(failed, 15u) << "the staged writes and every move of the commit";
@@ -181,19 +206,7 @@ TEST_F(Import, AFailingWriteAtAnyStepLeavesTheProfileAsItWas) {
   EXPECT_EQ(sablon::testing::read_text(profile() / "title/00010001/5342414e/data/save.bin"), "progress");
 }
 
-// An import in a child process, which the test kills: the WAD, the user folder and the common key in hex.
-[[maybe_unused]] const bool kImportRegistered =
-    platform::register_child_work("game import", [](const std::vector<std::string>& texts) {
-      AesKey common{};
-      if (!decode_hex(texts.at(2), common)) return;
-      std::string ignored;
-      import_game_wad({.wad = platform::path_from_utf8(texts.at(0)),
-                       .user_folder = platform::path_from_utf8(texts.at(1)),
-                       .title_id = kGameTitle,
-                       .uid = kGameUser,
-                       .gid = kGameGroup},
-                      common, ignored);
-    });
+[[maybe_unused]] const bool kImportRegistered = platform::register_child_work("game import", import_in_child);
 
 TEST_F(Import, AnImportKilledAtAnyMomentKeepsTheSavesAndTheNextOneCompletes) {
   std::string sentence;
@@ -212,6 +225,131 @@ TEST_F(Import, AnImportKilledAtAnyMomentKeepsTheSavesAndTheNextOneCompletes) {
     ASSERT_TRUE(staging);
     EXPECT_EQ(staging->size(), 1u) << "the lock alone, no staging left";
   }
+}
+
+// The files of the install in a user folder: what boot.cfg, game-wad.cfg and the profile hold, but not the
+// import's lock and staging, the profile marker, nor empty folders, which hold no install of their own.
+std::map<std::string, std::string> install_of(const std::filesystem::path& user) {
+  std::map<std::string, std::string> files;
+  for (auto& [name, bytes] : tree_of(user)) {
+    const bool machinery = name.find(kImportLockFolder) != std::string::npos ||
+                           name.find(std::string(nand::kProfileMarkerName)) != std::string::npos;
+    if (bytes != "/" && !machinery) files.emplace(name, bytes);
+  }
+  return files;
+}
+
+class KilledImport : public Import {
+ protected:
+  void copy_user(const std::filesystem::path& from) {
+    std::filesystem::remove_all(user());
+    std::filesystem::copy(from, user(), std::filesystem::copy_options::recursive);
+  }
+  // Settles what the import left, as the next start does, and says which install the user folder holds:
+  // 0 the old one, 1 the new one, -1 neither. The lock folder keeps no staging folder.
+  int next_start(const std::string& when) {
+    std::string sentence;
+    EXPECT_TRUE(settle_cut_short_install(user(), kGameTitle, sentence)) << when << ": " << sentence;
+    std::error_code error;
+    const auto locked = platform::list_folder(profile() / kImportLockFolder, error);
+    if (locked) {
+      for (const auto& entry : *locked) EXPECT_EQ(entry.name, "owner") << when;
+    }
+    const auto now = install_of(user());
+    if (now == before_) return 0;
+    if (now == after_) {
+      EXPECT_TRUE(verify_installed_title(user(), profile(), kGameTitle, sentence)) << when << ": " << sentence;
+      return 1;
+    }
+    ADD_FAILURE() << when << " leaves parts of both installs";
+    return -1;
+  }
+
+  TemporaryFolder prepared_{"prepared"};
+  std::map<std::string, std::string> before_, after_;
+};
+
+// Every step of an import, over no title and over an installed one, is a point where the program may die.
+// At each, the next start finds the old install or the new one, and the next import completes.
+TEST_F(KilledImport, AKillAtAnyStepLeavesTheOldInstallOrTheNewOne) {
+  const auto wad = wad_file(game_title(2, 40), "v2.wad");
+  for (const bool installed : {false, true}) {
+    std::filesystem::remove_all(user());
+    std::filesystem::create_directories(user());
+    std::string sentence;
+    if (installed) {
+      ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;
+      sablon::testing::write_text(profile() / "title/00010001/5342414e/data/save.bin", "progress");
+    }
+    std::filesystem::remove_all(prepared_.path() / "user");
+    std::filesystem::copy(user(), prepared_.path() / "user", std::filesystem::copy_options::recursive);
+    before_ = install_of(user());
+    ASSERT_TRUE(import(wad, sentence)) << sentence;
+    after_ = install_of(user());
+    ASSERT_NE(before_, after_);
+
+    int seen[2] = {0, 0};
+    u32 step = 1;
+    for (bool killed = true; killed; ++step) {
+      ASSERT_LT(step, 200u);
+      copy_user(prepared_.path() / "user");
+      killed = sablon::testing::run_killed("game import", {platform::path_to_utf8(wad), platform::path_to_utf8(user()),
+                                                           encode_hex(common_), std::to_string(step)});
+      const std::string when = fmt::format("{} at step {}", installed ? "an update" : "a first import", step);
+      const int state = next_start(when);
+      if (state >= 0) ++seen[state];
+      ASSERT_TRUE(import(wad, sentence)) << when << ": " << sentence;
+      EXPECT_EQ(install_of(user()), after_) << when;
+    }
+    EXPECT_GT(seen[0], 10) << step << " steps";
+    EXPECT_GT(seen[1], 0) << step << " steps";
+  }
+}
+
+// A start that settles a commit may itself meet a failing disk at any of its steps: it then undoes the
+// commit instead, or leaves it for the start after, which still finds one whole install.
+TEST_F(KilledImport, ASettlingThatFailsAtAnyStepLeavesOneInstall) {
+  std::string sentence;
+  ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;
+  sablon::testing::write_text(profile() / "title/00010001/5342414e/data/save.bin", "progress");
+  const auto wad = wad_file(game_title(2, 40), "v2.wad");
+  std::filesystem::copy(user(), prepared_.path() / "user", std::filesystem::copy_options::recursive);
+  before_ = install_of(user());
+  ASSERT_TRUE(import(wad, sentence)) << sentence;
+  after_ = install_of(user());
+
+  u32 commits_cut = 0;
+  for (u32 step = 1;; ++step) {
+    ASSERT_LT(step, 200u);
+    copy_user(prepared_.path() / "user");
+    const bool killed = sablon::testing::run_killed(
+        "game import",
+        {platform::path_to_utf8(wad), platform::path_to_utf8(user()), encode_hex(common_), std::to_string(step)});
+    if (!killed) break;
+    std::error_code error;
+    const auto staged = platform::list_folder(profile() / kImportLockFolder, error);
+    ASSERT_TRUE(staged);
+    const auto cut = std::find_if(staged->begin(), staged->end(), [&](const platform::FolderEntry& entry) {
+      return std::filesystem::exists(profile() / kImportLockFolder / entry.name / kCommitRecordFile);
+    });
+    if (cut == staged->end()) continue;
+    ++commits_cut;
+    std::filesystem::copy(user(), prepared_.path() / "cut", std::filesystem::copy_options::recursive);
+    for (u32 failing = 1;; ++failing) {
+      ASSERT_LT(failing, 100u);
+      copy_user(prepared_.path() / "cut");
+      bool reached;
+      {
+        sablon::testing::ScopedChangeFault fault{failing, sablon::testing::ChangeFault::Fail};
+        settle_cut_short_install(user(), kGameTitle, sentence);
+        reached = fault.reached();
+      }
+      next_start(fmt::format("a commit cut at step {}, settled with step {} failing", step, failing));
+      if (!reached) break;
+    }
+    std::filesystem::remove_all(prepared_.path() / "cut");
+  }
+  EXPECT_GT(commits_cut, 5u);
 }
 
 TEST_F(Import, AFailedFirstImportLeavesNoProfile) {
@@ -256,6 +394,43 @@ TEST_F(Import, RefusesAProfileWithALinkOrAnotherImportRunning) {
   EXPECT_FALSE(import(wad, sentence));
   EXPECT_NE(sentence.find("has no profile marker"), std::string::npos) << sentence;
   EXPECT_EQ(tree_of(user()), before);
+}
+
+// A damaged file of the profile is named with what the person can do, and doing it lets the import through.
+TEST_F(Import, ADamagedProfileFileIsRefusedWithWhatToDoAboutIt) {
+  std::string sentence;
+  ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;
+  const auto wad = wad_file(game_title(2), "v2.wad");
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"shared1/content.map", std::string(57, '0'), "content.map is damaged (57 bytes, not a whole number of 28-byte"},
+      {"shared1/content.map", std::string(28, 'z'), "content.map is damaged (record 1 names no content file)"},
+      {"sys/uid.sys", std::string(13, '\0'), "uid.sys is damaged (13 bytes, not a whole number of 12-byte entries)"},
+  };
+  for (const Case& c : cases) {
+    sablon::testing::write_text(profile() / c.file, c.bytes);
+    const auto before = tree_of(user());
+    EXPECT_FALSE(import(wad, sentence)) << c.reason;
+    EXPECT_NE(sentence.find(c.reason), std::string::npos) << sentence;
+    EXPECT_NE(sentence.find("delete it, or move it out of the profile, and import the game WAD again"),
+              std::string::npos)
+        << sentence;
+    EXPECT_EQ(tree_of(user()), before);
+    std::filesystem::remove(profile() / c.file);
+    EXPECT_TRUE(import(wad, sentence)) << c.file << ": " << sentence;
+  }
+
+  // The lock's own failure is named, not that of a second try that meets the file the first could not open.
+  const auto owner = profile() / kImportLockFolder / "owner";
+  std::filesystem::remove(owner);
+  std::filesystem::create_directory(owner);
+  EXPECT_FALSE(import(wad, sentence));
+  EXPECT_NE(sentence.find("the import lock " + owner.string() + " cannot be opened ("), std::string::npos) << sentence;
+  EXPECT_EQ(sentence.find("File exists"), std::string::npos) << sentence;
 }
 
 TEST_F(Import, KeepsTheUserIdsOfOtherTitlesAndRefusesAClash) {

@@ -84,6 +84,15 @@ TEST_F(Host, TheGameplayProviderListsDisableHomeMenuAndCommitsItAtomically) {
   }
   EXPECT_NE(std::string(mods.last_error(mods.context)).find(kGameplayModsFile), std::string::npos);
   EXPECT_EQ(read_gameplay_mods(user()), false) << "a failed commit leaves the file as it was";
+
+  // A choice that is already stored is not written again: a full disk does not stop a run that changes
+  // nothing.
+  mods.feature_set_enabled(mods.context, kGameplayPackage, kDisableHomeMenu, 0);
+  {
+    platform::ScopedReplaceFault fault{platform::ReplaceStep::Write};
+    EXPECT_TRUE(mods.commit(mods.context, ""));
+  }
+  EXPECT_EQ(read_gameplay_mods(user()), false);
 }
 
 TEST_F(Host, TheKeyIsChosenThenTheWadIsImportedWithProgress) {

@@ -9,6 +9,7 @@
 #include "../ios/tools.hpp"
 #include "app/command_line.hpp"
 #include "app/game_run.hpp"
+#include "import/boot_record.hpp"
 #include "import/common_key.hpp"
 #include "import/hex_text.hpp"
 #include "import/title_install.hpp"
@@ -18,6 +19,7 @@
 #include "launch/user_folder.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
+#include "support/fault_injection.hpp"
 #include "support/links.hpp"
 #include "support/linux_tools.hpp"
 #include "support/nand_profile.hpp"
@@ -233,7 +235,7 @@ TEST_F(Installed, APackageProfileIsCheckedThroughTheTitleServices) {
   const auto profile = folder_.path() / "profile";
   sablon::testing::ProfileBuilder builder{profile};
   sablon::testing::TitleSpec title{.title_id = kGameTitle, .group_id = kGameGroup, .boot_index = 0};
-  title.contents.push_back({.content_id = 5, .index = 0, .shared = true, .data = sablon::testing::pattern(500)});
+  title.contents.push_back({.content_id = 5, .index = 0, .shared = true, .data = boot_program(500, 0)});
   builder.title(title).uid(kGameTitle, kGameUser);
   sablon::testing::write_text(exe() / "game.ini", fmt::format("[Game]\nBoot={:016x}\nUid={}\nGid={}\nIos=37\n"
                                                               "Nand=profile\nName=Demo\n",
@@ -257,6 +259,71 @@ TEST_F(Installed, APackageProfileIsCheckedThroughTheTitleServices) {
   outcome = check();
   EXPECT_NE(outcome.line.find("does not boot title 000100015342414e with the user id 00000001"), std::string::npos)
       << outcome.line;
+}
+
+// What a run would refuse to boot, the check refuses too: a boot content the title services prove but that
+// is no program.
+TEST_F(Installed, TheCheckRefusesABootContentThatIsNoProgram) {
+  const auto profile = folder_.path() / "profile";
+  sablon::testing::ProfileBuilder builder{profile};
+  sablon::testing::TitleSpec title{.title_id = kGameTitle, .group_id = kGameGroup, .boot_index = 0};
+  title.contents.push_back({.content_id = 0, .index = 0, .shared = false, .data = {0x42}});
+  builder.title(title).uid(kGameTitle, kGameUser);
+  sablon::testing::write_text(exe() / "game.ini", fmt::format("[Game]\nBoot={:016x}\nUid={}\nGid={}\nIos=37\n"
+                                                              "Nand=profile\nName=Demo\n",
+                                                              kGameTitle, kGameUser, kGameGroup));
+  const CheckOutcome outcome = check();
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.line.find("its boot content is no program the console runs: it is truncated: 1 bytes"),
+            std::string::npos)
+      << outcome.line;
+}
+
+TEST_F(Installed, ADamagedTableIsRefusedWithWhatToDoAndDoingItLetsTheGameRun) {
+  import_game();
+  const auto table = import::managed_profile(user(), kGameTitle) / "fst.bin";
+  sablon::testing::write_text(table, std::string(300, '\xff'));
+  CheckOutcome outcome = check();
+  EXPECT_EQ(outcome.status, 2);
+  std::string table_text;
+  for (const char c : table.string()) table_text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_NE(outcome.line.find("fst.bin is damaged. Delete " + table_text), std::string::npos) << outcome.line;
+  fs::remove(table);
+  outcome = check();
+  EXPECT_EQ(outcome.status, 0) << outcome.line;
+}
+
+[[maybe_unused]] const bool kImportRegistered = platform::register_child_work("game import", import_in_child);
+
+// A kill inside the commit, once the new boot content is in place and boot.cfg still the old one, is what
+// used to leave a title that the check and Play refused; the check now completes the install first.
+TEST_F(Installed, TheCheckCompletesAnInstallThatAKillCutShort) {
+  import_game();
+  const auto wad = folder_.path() / "v2.wad";
+  sablon::ios::testing::write_file(wad, import::write_wad(game_title(2, 40), key_, random_key()));
+  const auto profile = import::managed_profile(user(), kGameTitle);
+  const auto prepared = folder_.path() / "prepared";
+  fs::copy(user(), prepared, fs::copy_options::recursive);
+  bool cut = false;
+  std::string sentence;
+  for (u32 step = 1; step < 200 && !cut; ++step) {
+    fs::remove_all(user());
+    fs::copy(prepared, user(), fs::copy_options::recursive);
+    const bool killed = sablon::testing::run_killed(
+        "game import",
+        {platform::path_to_utf8(wad), platform::path_to_utf8(user()), import::encode_hex(key_), std::to_string(step)});
+    ASSERT_TRUE(killed) << "the import ended before its boot content and its record disagreed";
+    cut = !import::verify_installed_title(user(), profile, kGameTitle, sentence);
+  }
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(sentence.find("cannot be read") != std::string::npos ||
+              sentence.find("has changed since it was imported") != std::string::npos)
+      << sentence;
+  const CheckOutcome outcome = check();
+  EXPECT_EQ(outcome.status, 0) << outcome.line;
+  const auto record = import::read_boot_record(user(), sentence);
+  ASSERT_TRUE(record) << sentence;
+  EXPECT_EQ(record->wad_path, fs::absolute(wad).string()) << "the new install, completed";
 }
 
 TEST_F(Installed, TheGameRunIsBuiltInMemoryAndNamesTheKeyByItsFileOnly) {
