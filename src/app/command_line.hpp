@@ -52,7 +52,7 @@ struct GameRunArgs {
   std::optional<GxGroup> gx;
   u32 ios_profile = 37;
   std::optional<DiscGroup> disc;
-  // The committed "Disable HOME Menu" of a launcher start; no command-line form sets it.
+  // The committed "HOME button lock" of a launcher start; no command-line form sets it.
   bool disable_home_menu = false;
   // A launcher start: the guest's return to the System Menu ends the run, to reopen the launcher.
   bool watch_menu_return = false;

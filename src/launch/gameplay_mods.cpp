@@ -47,7 +47,7 @@ int feature_get(void*, int index, TrelkLauncherCModFeature* out) {
   put_text(out->package_id, kGameplayPackage);
   put_text(out->version, "1.0");
   put_text(out->package_name, "Gameplay");
-  put_text(out->name, "Disable HOME Menu");
+  put_text(out->name, "HOME button lock");
   put_text(out->description, "The HOME button no longer opens the HOME Menu during play.");
   put_text(out->status_text, enabled ? "Enabled" : "Disabled");
   out->enabled = enabled ? 1 : 0;
@@ -58,7 +58,7 @@ int feature_get(void*, int index, TrelkLauncherCModFeature* out) {
 int feature_option_get(void*, const char*, const char*, int, TrelkLauncherCModOption*) { return 0; }
 int feature_choice_get(void*, const char*, const char*, const char*, int, TrelkLauncherCModChoice*) { return 0; }
 int feature_set_option(void*, const char*, const char*, const char*, const char*) {
-  with_host_state([](HostState& state) { state.last_error = "Disable HOME Menu has no options."; });
+  with_host_state([](HostState& state) { state.last_error = "HOME button lock has no options."; });
   return 0;
 }
 

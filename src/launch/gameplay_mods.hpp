@@ -1,5 +1,5 @@
 // The game's gameplay mods as the launcher's Mods page lists them: one package holding one feature,
-// "Disable HOME Menu", which the machine honours. A commit stores the choice in the user folder's
+// "HOME button lock", which the machine honours. A commit stores the choice in the user folder's
 // gameplay-mods.cfg ("disable-home-menu=0" or "=1"), written atomically, and only when it changes.
 #pragma once
 

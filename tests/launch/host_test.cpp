@@ -64,7 +64,8 @@ TEST_F(Host, TheGameplayProviderListsDisableHomeMenuAndCommitsItAtomically) {
   ASSERT_EQ(mods.feature_count(mods.context), 1);
   TrelkLauncherCModFeature feature{};
   ASSERT_TRUE(mods.feature_get(mods.context, 0, &feature));
-  EXPECT_STREQ(feature.name, "Disable HOME Menu");
+  // The Mods page's switch reads "Enable" or "Disable" and the name: "Disable HOME button lock".
+  EXPECT_STREQ(feature.name, "HOME button lock");
   EXPECT_EQ(feature.enabled, 1) << "the package's default";
   EXPECT_FALSE(mods.feature_option_get(mods.context, kGameplayPackage, kDisableHomeMenu, 0, nullptr));
   EXPECT_FALSE(mods.feature_set_enabled(mods.context, kGameplayPackage, "other", 1));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "display_tools.hpp"
@@ -102,6 +103,26 @@ class LauncherRunDriver {
   void close_window() const {
     (void)display_command("timeout 5 xdotool windowactivate --sync " + std::to_string(window) +
                           " key --clearmodifiers alt+F4 2>/dev/null");
+  }
+
+  // Makes `step` run each of `list` in turn, once its condition holds on a frame (a key sent on one frame
+  // shows on a later one); once all have run, the window is asked to close every sixty frames. `done`
+  // counts the steps that ran. An action takes the model or nothing.
+  template <typename Action>
+  void step_through(std::vector<std::pair<std::function<bool(LauncherModel*)>, Action>> list, std::size_t& done) {
+    done = 0;
+    step = [this, list = std::move(list), &done, since = 0](LauncherModel* m) mutable {
+      ++since;
+      if (done >= list.size()) {
+        if (since % 60 == 1) close_window();
+      } else if (list[done].first(m)) {
+        if constexpr (std::is_invocable_v<Action, LauncherModel*>)
+          list[done].second(m);
+        else
+          list[done].second();
+        ++done;
+      }
+    };
   }
 
   ItemRegistry items;

@@ -12,6 +12,7 @@
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -68,7 +69,7 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
   ImGuiIO& io = ImGui::GetIO();
   if (!io.WantTextInput && !ImGui::IsAnyItemActive() &&
       !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
-      (ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) ||
+      (page_pad_back_on_home() || ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) ||
        ImGui::IsKeyPressed(ImGuiKey_Backspace, false))) {
     ImGui::SetKeyboardFocusHere();
   }
@@ -207,7 +208,8 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2
   ImGui::SetCursorScreenPos(ImVec2(o.x, y));
   if (ImGui::Button(tr("Actions##np_footer"), ImVec2(160, kRowHeight))) ImGui::OpenPopup("##netplay_footer_menu");
   if (!ImGui::BeginPopup("##netplay_footer_menu")) return;
-  ImGui::BeginChild("##np_footer_scroll", ImVec2(220, 168), 0, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+  ImGui::BeginChild("##np_footer_scroll", ImVec2(220, 168), ImGuiChildFlags_NavFlattened,
+                    ImGuiWindowFlags_AlwaysVerticalScrollbar);
   if (ImGui::Selectable(tr("Host Lobby"))) footer_host_lobby(m);
   if (ImGui::Selectable(tr("Network Settings"))) open_network_settings(m);
   if (ImGui::Selectable(tr("Refresh"))) refresh_lobbies(m);

@@ -16,6 +16,7 @@
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
@@ -118,8 +119,7 @@ bool nav_button(const char* label, float width = kButtonW) { return ImGui::Butto
 
 void back_button(LauncherModel* m, float right) {
   ImGui::SetCursorPosX(right - kButtonW);
-  if (nav_button("< Back"))
-    launcher_model_set_view(m, m->view == kViewNetplay || m->view == kViewSignIn ? kViewNetplayMode : kViewDashboard);
+  if (nav_button("< Back")) launcher_model_set_view(m, page_back_view(m->view));
 }
 
 void lobby_mods_text(LauncherModel* m, const LauncherTheme* theme, float right) {
@@ -297,6 +297,7 @@ bool commit_directly(LauncherModel* m, LauncherModPreparation* job, const TrelkL
 void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) {
   if (m == nullptr || theme == nullptr) return;
   launcher_model_custom_content_poll(m);
+  page_keys_begin_frame(m);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   draw_crt_background(viewport->Pos, viewport->Size);
   ImGui::SetNextWindowPos(viewport->Pos);
@@ -328,6 +329,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
   draw_footer(m, theme);
   if (s_launch_commit == nullptr || !s_launch_commit->active) draw_modal_stack(m, theme);
   ImGui::End();
+  page_keys_end_frame(m);
 }
 
 bool press_play(LauncherModel* m) {

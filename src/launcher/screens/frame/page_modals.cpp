@@ -16,6 +16,7 @@
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -85,7 +86,7 @@ void draw_custom_content_import(LauncherModel* m, const LauncherTheme& th) {
   }
   ImGui::EndDisabled();
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 34))) m->content_dialog_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 34)) || page_cancel_pressed()) m->content_dialog_open = false;
   if (m->content_error[0] != '\0') coloured(th.warn, m->content_error);
   end_modal(available && m->content_dialog_open);
 }
@@ -156,7 +157,7 @@ void draw_bios_switch(LauncherModel* m, const LauncherTheme& th) {
     }
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel", ImVec2(100, 32))) launcher_model_bios_confirm_cancel(m);
+  if (ImGui::Button("Cancel", ImVec2(100, 32)) || page_cancel_pressed()) launcher_model_bios_confirm_cancel(m);
   end_modal(m->bios_confirm_open);
 }
 
@@ -169,7 +170,7 @@ void draw_bios_play(LauncherModel* m, const LauncherTheme& th) {
     if (ImGui::Button("Use OpenBIOS", ImVec2(130, 32))) launcher_model_bios_play_use_openbios(m);
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel", ImVec2(100, 32))) launcher_model_bios_play_cancel(m);
+  if (ImGui::Button("Cancel", ImVec2(100, 32)) || page_cancel_pressed()) launcher_model_bios_play_cancel(m);
   end_modal(m->bios_play_prompt_open);
 }
 
@@ -197,7 +198,7 @@ void draw_build_confirm(LauncherModel* m, const LauncherTheme& th, const BuildCo
     still_open = false;
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel", ImVec2(100, 32))) {
+  if (ImGui::Button("Cancel", ImVec2(100, 32)) || page_cancel_pressed()) {
     cancel(m);
     still_open = false;
   }
@@ -227,11 +228,13 @@ constexpr BuildConfirm kFmvTimingConfirm{
 
 void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
   const bool open = g_picker.open && !g_picker.from_setup && !g_picker.in_card_manager;
-  if (open && !ImGui::IsPopupOpen("##builtin_picker_modal")) ImGui::OpenPopup("##builtin_picker_modal");
+  if (open && !ImGui::IsPopupOpen("###builtin_picker_modal")) ImGui::OpenPopup("###builtin_picker_modal");
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(720, 0), ImVec2(720, FLT_MAX));
-  if (!ImGui::BeginPopupModal("##builtin_picker_modal", nullptr,
-                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
+  // The title bar names the request, as the other dialogs' bars do; the id stays one for every title.
+  char title[sizeof g_picker.title + 32];
+  std::snprintf(title, sizeof title, "%s###builtin_picker_modal", g_picker.title);
+  if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
     return;
   }
   if (open) draw_builtin_rom_picker_contents(m, th, true);
@@ -244,7 +247,7 @@ void draw_yes_no(const char* title, bool open, const char* text, const char* no,
   ImGui::TextUnformatted(text);
   gap(8);
   bool still_open = true;
-  if (ImGui::Button(tr(no), ImVec2(no_width, 0))) {
+  if (ImGui::Button(tr(no), ImVec2(no_width, 0)) || page_cancel_pressed()) {
     on_no(m);
     still_open = false;
   }
@@ -269,7 +272,7 @@ void draw_network_settings(LauncherModel* m, const LauncherTheme& th) {
   ImGui::SetNextItemWidth(440);
   const bool entered =
       ImGui::InputText("##lobby_server_url", m->lobby_url, sizeof m->lobby_url, ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) {
     std::snprintf(m->lobby_url, sizeof m->lobby_url, "%s", current_server(m));
     m->network_settings_open = false;
   }
@@ -335,7 +338,7 @@ void draw_join_lobby(LauncherModel* m, const LauncherTheme& th) {
   ImGui::SetNextItemWidth(320);
   ImGui::InputText("Password", m->join_password, sizeof m->join_password, ImGuiInputTextFlags_Password);
   if (m->netplay_status[0] != '\0') coloured(th.warn, m->netplay_status);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) m->join_lobby_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) m->join_lobby_open = false;
   ImGui::SameLine();
   if (ImGui::Button(tr("Join"), ImVec2(120, 0)) && m->netplay_available) join_selected_lobby(m);
   end_modal(m->join_lobby_open);
@@ -380,7 +383,7 @@ void draw_join_direct(LauncherModel* m, const LauncherTheme& th) {
   ImGui::SetNextItemWidth(280);
   ImGui::InputText("Password (optional)", m->join_password, sizeof m->join_password, ImGuiInputTextFlags_Password);
   if (m->netplay_status[0] != '\0') coloured(th.warn, m->netplay_status);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) m->join_direct_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) m->join_direct_open = false;
   ImGui::SameLine();
   ImGui::BeginDisabled(!join_direct_allowed(m->join_address, m->join_port));
   if (ImGui::Button(tr("Join Direct"), ImVec2(140, 0)) && m->netplay_available) join_direct(m);
@@ -429,7 +432,7 @@ void draw_ignored_blocked(LauncherModel* m, const LauncherTheme& th) {
       ImGui::EndTable();
     }
   }
-  if (ImGui::Button("Close", ImVec2(120, 0))) m->moderation_open = false;
+  if (ImGui::Button("Close", ImVec2(120, 0)) || page_cancel_pressed()) m->moderation_open = false;
   end_modal(m->moderation_open);
 }
 
@@ -476,7 +479,7 @@ void draw_import_save(LauncherModel* m, const LauncherTheme& th) {
                    : "Other saved progress is preserved.",
           400);
   bool still_open = true;
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) {
     launcher_model_save_import_cancel(m);
     still_open = false;
   }

@@ -28,6 +28,7 @@
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/console_ids.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -175,6 +176,7 @@ class WindowRun {
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.IniFilename = nullptr;
     s_pad_nav_armed = false;
+    page_keys_reset();
     if (const char* always = std::getenv("ZAV_NAV_ALWAYS"); always != nullptr && always[0] == '1')
       io.ConfigNavCursorVisibleAlways = true;
     g_th = theme_;
@@ -392,6 +394,7 @@ class WindowRun {
     }
     if (mod_binding_capture_event(event)) return;
     if (capture_route_event(m_, &event)) return;
+    if (page_keys_event(m_, platform_->window, event)) return;
     if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || event.type == SDL_EVENT_JOYSTICK_BUTTON_DOWN)
       s_pad_nav_armed = true;
     ImGui_ImplSDL3_ProcessEvent(&event);

@@ -364,7 +364,7 @@ void draw_netplay(LauncherModel* m, const LauncherTheme* theme) {
   const float list_w = players ? avail.x - 300 - 20 : avail.x;
   const float list_h = chat && avail.y > 430 ? avail.y - 230 - gap - 2 : (chat ? avail.y : 0);
   const ImVec2 top = ImGui::GetCursorPos();
-  if (ImGui::BeginChild("netplay_lobbies", ImVec2(list_w, list_h))) {
+  if (ImGui::BeginChild("netplay_lobbies", ImVec2(list_w, list_h), ImGuiChildFlags_NavFlattened)) {
     np_text_colored(theme->accent2, "LOBBIES");
     if (m->netplay_status[0] != '\0') {
       ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->warn));
@@ -380,13 +380,14 @@ void draw_netplay(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::EndChild();
   if (players) {
     ImGui::SetCursorPos(ImVec2(top.x + list_w + 20, top.y));
-    if (ImGui::BeginChild("netplay_online", ImVec2(300, list_h))) draw_players_online(m, theme, t);
+    if (ImGui::BeginChild("netplay_online", ImVec2(300, list_h), ImGuiChildFlags_NavFlattened))
+      draw_players_online(m, theme, t);
     ImGui::EndChild();
   }
   if (chat) {
     ImGui::SetCursorPos(ImVec2(top.x, top.y + list_h));
     ImGui::Dummy(ImVec2(0, gap - ImGui::GetStyle().ItemSpacing.y));
-    if (ImGui::BeginChild("netplay_server_chat", ImVec2(0, 230))) {
+    if (ImGui::BeginChild("netplay_server_chat", ImVec2(0, 230), ImGuiChildFlags_NavFlattened)) {
       NpChatPanel panel{"server_chat",
                         "SERVER CHAT",
                         "Everyone online for this game sees this \xE2\x80\x94 no history, only what is said while you "

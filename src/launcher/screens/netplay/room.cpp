@@ -491,7 +491,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   const ImVec2 top = ImGui::GetCursorPos();
   const bool tabs = np_room_has_side_tabs(m);
   if (ImGui::BeginChild("lobby_seats", ImVec2(wide ? avail_w - 380 - 20 : avail_w, 0),
-                        wide ? ImGuiChildFlags_None : ImGuiChildFlags_AutoResizeY)) {
+                        wide ? ImGuiChildFlags_None : ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
     if (!tabs) draw_cartridge_library(m, false);
     np_text_colored(theme->accent2, "PLAYERS");
     ImGui::SameLine();
@@ -593,7 +593,8 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   } else {
     ImGui::Dummy(ImVec2(0, 12));
   }
-  if (ImGui::BeginChild("lobby_side", ImVec2(wide ? 380 : avail_w, wide ? 0 : (tabs ? 520 : 320)))) {
+  if (ImGui::BeginChild("lobby_side", ImVec2(wide ? 380 : avail_w, wide ? 0 : (tabs ? 520 : 320)),
+                        ImGuiChildFlags_NavFlattened)) {
     if (tabs) {
       side_tabs(m, theme, t);
     } else {

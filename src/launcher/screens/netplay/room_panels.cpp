@@ -163,7 +163,8 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520);
   if (is_host) {
     ImGui::TextUnformatted(launcher_i18n_text("Everyone in this lobby runs the mods you pick here."));
-    if (ImGui::BeginChild("##lobby_mod_list", ImVec2(520, 300), ImGuiChildFlags_Borders)) {
+    if (ImGui::BeginChild("##lobby_mod_list", ImVec2(520, 300),
+                          ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
       const int n = p->feature_count != nullptr ? p->feature_count(p->context) : 0;
       int listed = 0;
       for (int i = 0; i < n && i < 4096 && p->feature_get != nullptr; ++i) {
@@ -188,7 +189,8 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
     const int progress = t->plan_progress != nullptr ? t->plan_progress(t->context) : -1;
     const bool offered = t->download_offered != nullptr && t->download_offered(t->context) != 0;
     bool image_mismatch = false;
-    if (ImGui::BeginChild("##lobby_plan_list", ImVec2(520, 260), ImGuiChildFlags_Borders)) {
+    if (ImGui::BeginChild("##lobby_plan_list", ImVec2(520, 260),
+                          ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
       for (int i = 0; i < entries && i < 256 && t->get_plan_entry != nullptr; ++i) {
         TrelkLauncherCNetplayPlanEntry e{};
         if (t->get_plan_entry(t->context, i, &e) == 0) continue;
@@ -340,7 +342,7 @@ void np_chat_panel(LauncherModel* m, const LauncherTheme* theme, const TrelkLaun
     ImGui::Spacing();
   }
   const float log_h = std::max(80.0f, ImGui::GetContentRegionAvail().y - ImGui::GetFrameHeight() - 10);
-  if (ImGui::BeginChild("##chat_log", ImVec2(0, log_h), ImGuiChildFlags_Borders)) {
+  if (ImGui::BeginChild("##chat_log", ImVec2(0, log_h), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
     const int count = std::min(panel.count(t->context), 4096);
     int last_sequence = 0;
     if (count <= 0) np_text_colored(theme->text_muted, panel.empty_text);

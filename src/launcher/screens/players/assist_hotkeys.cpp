@@ -156,7 +156,8 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme* theme_ptr
 void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme_ptr) {
   if (m == nullptr || theme_ptr == nullptr) return;
   const LauncherTheme& theme = *theme_ptr;
-  if (ImGui::BeginChild("assist_tools_page", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+  if (ImGui::BeginChild("assist_tools_page", ImVec2(0, 0),
+                        ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
     eyebrow_tracked(tr("ASSIST TOOLS / CHEATS"));
     bool enabled = m->settings.assist_enabled != 0;
     if (ImGui::Checkbox(tr("Enable Assist Tools / Cheats"), &enabled)) m->settings.assist_enabled = enabled ? 1 : 0;
@@ -187,7 +188,8 @@ void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme_ptr) {
 void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
   if (m == nullptr || theme_ptr == nullptr) return;
   const LauncherTheme& theme = *theme_ptr;
-  if (ImGui::BeginChild("hotkeys", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+  if (ImGui::BeginChild("hotkeys", ImVec2(0, 0),
+                        ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
     eyebrow_tracked(tr("HOTKEYS"));
     const u32 offered = offered_hotkeys(m);
     const int columns = std::clamp(static_cast<int>(ImGui::GetContentRegionAvail().x / 280), 1, 3);
@@ -203,7 +205,9 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
         const float start = ImGui::GetCursorPosX();
         ImGui::AlignTextToFramePadding();
         ImGui::TextColored(vec(theme.text_muted), "%s", tr(launcher_hotkey_name(i)));
-        ImGui::SameLine(start + name_width + 16);
+        // SameLine's offset counts from the table's first column, not from this cell.
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(start + name_width + 16);
         const bool listening = m->hotkey_capturing && m->hotkey_capture_index == i;
         const char* text = m->hotkey_labels[i];
         int clash = -1;

@@ -459,14 +459,15 @@ std::string fit(const std::string& text, float width) {
 
 void pane(LauncherModel* m, int slot, ImVec2 size) {
   ImGui::PushID(slot);
-  if (ImGui::BeginChild("card_pane", size, ImGuiChildFlags_Borders, ImGuiWindowFlags_NoScrollbar)) {
+  if (ImGui::BeginChild("card_pane", size, ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened,
+                        ImGuiWindowFlags_NoScrollbar)) {
     cardview::View& card = state().cards[slot];
     const ImGuiStyle& style = ImGui::GetStyle();
     const int rows = action_rows(slot, ImGui::GetContentRegionAvail().x);
     const float body =
         std::max(1.0f, ImGui::GetContentRegionAvail().y -
                            static_cast<float>(rows) * ImGui::GetFrameHeightWithSpacing() - 2 * style.WindowPadding.y);
-    if (ImGui::BeginChild("card_body", ImVec2(0, body))) card_body(m, slot, card);
+    if (ImGui::BeginChild("card_body", ImVec2(0, body), ImGuiChildFlags_NavFlattened)) card_body(m, slot, card);
     ImGui::EndChild();
     drop_target(slot, card);
     action_row(m, slot, card);
@@ -498,7 +499,8 @@ void draw(LauncherModel* m, const LauncherTheme* theme) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float canvas_height =
       std::max(70.0f, ImGui::GetContentRegionAvail().y - ImGui::GetTextLineHeightWithSpacing() - style.ItemSpacing.y);
-  if (ImGui::BeginChild("cards_canvas", ImVec2(0, canvas_height), 0, ImGuiWindowFlags_HorizontalScrollbar)) {
+  if (ImGui::BeginChild("cards_canvas", ImVec2(0, canvas_height), ImGuiChildFlags_NavFlattened,
+                        ImGuiWindowFlags_HorizontalScrollbar)) {
     const float available = ImGui::GetContentRegionAvail().x;
     const float both = std::max(560 * scale + style.ItemSpacing.x, available);
     float height = std::max(60.0f, ImGui::GetContentRegionAvail().y);

@@ -110,7 +110,8 @@ void draw_meter(const LauncherTheme& theme, float fraction, bool gyro) {
 }  // namespace
 
 bool config_begin_card(const char* id) {
-  return ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  return ImGui::BeginChild(id, ImVec2(0, 0),
+                           ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
 }
 
 bool config_capture_button(const char* text, bool listening, const LauncherTheme& theme, float width) {

@@ -30,7 +30,8 @@ char s_cc_buf[8] = {};
 bool s_cc_editing = false;
 
 bool bordered(const char* id) {
-  return ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  return ImGui::BeginChild(id, ImVec2(0, 0),
+                           ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
 }
 
 void tooltip(const char* text) {
@@ -378,7 +379,8 @@ void draw_pak_card(LauncherModel* m, const LauncherTheme* theme, int port, float
   std::snprintf(outer, sizeof outer, "pk%d", port);
   std::snprintf(inner, sizeof inner, "pak%d", port);
   if (begin_container(outer, ImVec2(width, 0))) {
-    if (ImGui::BeginChild(inner, ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+    if (ImGui::BeginChild(inner, ImVec2(width, 0),
+                          ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
       const int kind = std::clamp(launcher_model_n64_pak_kind(m, port), 0, 2);
       char heading[64];
       std::snprintf(heading, sizeof heading, "%s %d - %s", tr("PLAYER"), port + 1, tr(kPakKinds[kind]));

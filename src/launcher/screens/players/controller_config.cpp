@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/api/mod_provider.hpp"
 #include "launcher/binds/binds.hpp"
@@ -106,6 +107,18 @@ void append_id(const LauncherModel* m, char* text, std::size_t size, int binding
   const std::size_t used = std::strlen(text);
   if (used < size)
     std::snprintf(text + used, size - used, "##%s##bind%d_%d", launcher_model_button_label(m, binding), binding, slot);
+}
+
+// The other rows of the player's grid bound to the same key (or pad input) as `binding`, their names
+// comma-separated; empty when none is, or the binding is unbound.
+std::string rows_sharing(const LauncherModel* m, int player, int binding, int count, bool pad) {
+  const s32* codes = pad ? m->settings.binding_pad[player] : m->settings.binding_key[player];
+  std::string rows;
+  if (codes[binding] <= 0) return rows;
+  for (int b = 0; b < count; ++b)
+    if (b != binding && codes[b] == codes[binding])
+      rows += (rows.empty() ? "" : ", ") + std::string(tr(launcher_model_button_label(m, b)));
+  return rows;
 }
 
 struct Grid {
@@ -216,11 +229,19 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
             std::snprintf(text, sizeof text, "%s",
                           tr(buttons < 2 && launcher_mouse_binding(m) ? "Press key or click" : "[ press a key... ]"));
           append_id(m, text, sizeof text, binding, slot);
+          // A key that drives several rows shows in the warning colour and names them, as the PS1
+          // grid marks a key bound twice.
+          const std::string sharing = host && !listening ? rows_sharing(m, player, binding, grid.count, false) : "";
+          if (!sharing.empty()) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme.warn));
           if (config_capture_button(text, listening, theme, w)) {
             if (buttons >= 2)
               launcher_model_begin_capture_slot(m, binding, slot);
             else
               launcher_model_begin_capture(m, binding);
+          }
+          if (!sharing.empty()) {
+            ImGui::PopStyleColor();
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip(tr("Also bound to: %s"), sharing.c_str());
           }
         }
         ImGui::PopID();

@@ -197,7 +197,8 @@ int draw_player_strip(LauncherModel* m, const LauncherTheme& theme) {
 void begin_player_child(const LauncherModel* m, int player, float width) {
   char id[16];
   std::snprintf(id, sizeof id, "player%d", player);
-  ImGui::BeginChild(id, ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild(id, ImVec2(width, 0),
+                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   ImGui::PushID(player);
   char header[40];
   header_text(m, player, header, sizeof header);
@@ -324,7 +325,8 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& theme, int player,
 }
 
 void draw_fixed_controller(const TrelkLauncherCFixedController& fixed, const LauncherTheme& theme, float width) {
-  ImGui::BeginChild("fixed_controller", ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("fixed_controller", ImVec2(width, 0),
+                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   eyebrow_tracked(tr(fixed.title));
   if (g_fixed_controller.id != 0) {
     image_fit_centered(g_fixed_controller, 120, 78, ImGui::GetContentRegionAvail().x);

@@ -122,7 +122,8 @@ void draw_peripherals(LauncherModel* m, const LauncherTheme* theme) {
       m->peripheral_count < 1)
     return;
   ImGui::Dummy(ImVec2(0, theme->space_md));
-  if (ImGui::BeginChild("peripherals", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+  if (ImGui::BeginChild("peripherals", ImVec2(0, 0),
+                        ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
     ImGui::TextColored(vec(theme->accent), "%s",
                        tr(m->peripheral_heading != nullptr ? m->peripheral_heading : "Peripherals"));
     for (int i = 0; i < m->peripheral_count; ++i) {

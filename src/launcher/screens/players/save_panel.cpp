@@ -29,7 +29,8 @@ char s_pw_buf[128] = {};
 bool s_pw_editing = false;
 
 bool bordered(const char* id) {
-  return ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  return ImGui::BeginChild(id, ImVec2(0, 0),
+                           ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
 }
 
 // The card's file name, "Memory Card N" for a path that ends in a separator, or empty without a path.
@@ -403,7 +404,8 @@ void panel_save_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
     if (m->cap_save_extras) {
       ImGui::Dummy(ImVec2(0, theme.space_sm));
       if (begin_container("mc_quick", ImVec2(ImGui::GetContentRegionAvail().x, 250))) {
-        if (ImGui::BeginChild("mcq", ImVec2(0, 0), ImGuiChildFlags_Borders)) draw_quick_mods(m);
+        if (ImGui::BeginChild("mcq", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened))
+          draw_quick_mods(m);
         ImGui::EndChild();
       }
       ImGui::EndChild();
@@ -433,7 +435,7 @@ void panel_save_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
                                 : 0;
     if (begin_container(outer, ImVec2(w, height), height == 0 ? ImGuiChildFlags_AutoResizeY : 0, 0)) {
       const int flags = ImGuiChildFlags_Borders | (height == 0 ? ImGuiChildFlags_AutoResizeY : 0);
-      if (ImGui::BeginChild(inner, ImVec2(w, height), flags,
+      if (ImGui::BeginChild(inner, ImVec2(w, height), flags | ImGuiChildFlags_NavFlattened,
                             fill && !quick ? ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse : 0)) {
         if (quick)
           draw_quick_mods(m);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -295,7 +296,8 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const std::vector<PickerRow> rows = picker_rows(p.dir, p.mode, p.filters, p.message, sizeof p.message);
   const fs::path shown = path_of(p.dir);
   fs::path open_folder;
-  if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, 300), ImGuiChildFlags_Borders)) {
+  if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, 300),
+                        ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(rows.size()));
     while (clipper.Step()) {
@@ -354,7 +356,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       }
     }
     ImGui::SameLine();
-    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) {
+    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34)) || page_cancel_pressed()) {
       finish_popup(in_popup);
       builtin_picker_finish_many({});
       return;
@@ -363,6 +365,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     return;
   }
 
+  bool entered = false;
   if (p.mode == kPickOpenFile || p.mode == kPickSaveFile) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(p.mode == kPickOpenFile ? "File" : "Save as");
@@ -372,7 +375,9 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       ImGui::SetKeyboardFocusHere();
       p.focus_name = false;
     }
-    if (ImGui::InputText("##builtin_picker_selected", p.name, sizeof p.name)) p.overwrite_armed = false;
+    // Enter in the box answers as the main button does.
+    entered =
+        ImGui::InputText("##builtin_picker_selected", p.name, sizeof p.name, ImGuiInputTextFlags_EnterReturnsTrue);
   }
   if (p.message[0] != '\0') coloured(theme.warn, p.message);
   ImGui::Dummy(ImVec2(0, 6));
@@ -380,9 +385,9 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const char* main_caption = p.mode == kPickFolder     ? "Use this folder"
                              : p.mode == kPickSaveFile ? (p.overwrite_armed ? "Overwrite" : "Save here")
                                                        : "Use selected file";
-  const bool main_pressed = ImGui::Button(main_caption, ImVec2(180, 34));
+  const bool main_pressed = ImGui::Button(main_caption, ImVec2(180, 34)) || entered;
   ImGui::SameLine();
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) {
+  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34)) || page_cancel_pressed()) {
     finish_popup(in_popup);
     builtin_picker_finish(nullptr);
     return;

@@ -61,7 +61,7 @@ void eyebrow_tracked(const char* caption) {
 
 bool begin_container(const char* name, const ImVec2& size, int child_flags, int window_flags) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-  const bool shown = ImGui::BeginChild(name, size, child_flags, window_flags);
+  const bool shown = ImGui::BeginChild(name, size, child_flags | ImGuiChildFlags_NavFlattened, window_flags);
   ImGui::PopStyleColor();
   return shown;
 }

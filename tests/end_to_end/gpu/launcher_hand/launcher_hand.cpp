@@ -6,7 +6,7 @@
 //   window has gone the pad holds that button, which the game run must hand to remote 1 as A. It finds
 //   the binding by the row name the page gives it, and notes the names of the page's rows in their order
 //   ("[hand] rows: NAME|NAME|..." on standard error).
-// - With SABLON_HAND=mods it opens the Mods page, switches "Disable HOME Menu" on and presses Play.
+// - With SABLON_HAND=mods it opens the Mods page, switches "HOME button lock" on and presses Play.
 // - With SABLON_HAND=panel it waits for the game panel to show an import's failure and notes the help
 //   texts the panel shows ("[hand] panel: TEXT" lines on standard error), then closes the launcher.
 // - With SABLON_HAND=first-run it goes through a first run from the dashboard, as a person does it: the

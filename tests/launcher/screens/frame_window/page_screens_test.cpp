@@ -19,6 +19,7 @@
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -131,7 +132,9 @@ struct Page {
   LauncherModel* m() { return hosted.model.get(); }
 
   // One launcher page: the body for the view, then the footer and the dialogs, over the whole display.
+  // As the page frame draws them: its keys taken first and settled last.
   void draw() {
+    page_keys_begin_frame(m());
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
@@ -144,6 +147,7 @@ struct Page {
     draw_footer(m(), &theme);
     draw_modal_stack(m(), &theme);
     ImGui::End();
+    page_keys_end_frame(m());
   }
 };
 
@@ -798,6 +802,7 @@ TEST(PageModalsWindow, TheBuiltInBrowserOpensOverThePageAndDeliversTheChosenFile
   std::string chosen;
   PickRequest request;
   request.mode = kPickOpenFile;
+  request.title = "Select the game WAD";
   request.start_path = folder.path().string();
   request.on_pick = [&](const char* path) { chosen = path != nullptr ? path : "(cancel)"; };
   ui_pick(page.m(), request);
@@ -805,6 +810,10 @@ TEST(PageModalsWindow, TheBuiltInBrowserOpensOverThePageAndDeliversTheChosenFile
   const auto draw = [&] { page.draw(); };
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("game.wad") != nullptr; }, 10));
   settle(window, draw);
+  // Its window's title bar names the request.
+  ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+  EXPECT_STREQ(GImGui->OpenPopupStack[0].Window->Name, "Select the game WAD###builtin_picker_modal");
+  EXPECT_EQ(GImGui->OpenPopupStack[0].Window->Flags & ImGuiWindowFlags_NoTitleBar, 0);
   window.click("game.wad");
   ASSERT_TRUE(window.frames_until(draw, [&] { return std::string(g_picker.name).ends_with("game.wad"); }));
   window.click("Use selected file");

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -61,20 +62,10 @@ class PlayersRun : public ::testing::Test, protected sablon::testing::LauncherRu
   // Runs each step once its condition holds on a frame, then closes the window.
   void steps(std::vector<std::pair<std::function<bool(LauncherModel*)>, std::function<void()>>> list) {
     std::size_t state = 0;
-    int since = 0;
-    step = [&, list](LauncherModel* m) {
-      ++since;
-      if (state < list.size()) {
-        if (list[state].first(m)) {
-          list[state].second();
-          ++state;
-        }
-      } else if (since % 60 == 1) {
-        close_window();
-      }
-    };
+    const std::size_t count = list.size();
+    step_through(std::move(list), state);
     EXPECT_EQ(run(), kRunQuit);
-    EXPECT_EQ(state, list.size()) << "stopped at step " << state;
+    EXPECT_EQ(state, count) << "stopped at step " << state;
   }
 
   TemporaryFolder folder{"players-run"};
@@ -141,6 +132,36 @@ TEST_F(PlayersRun, AHeldKeyBindsOneRowOfTheAutoMapWalk) {
   SDL_RemoveEventWatch(count, &repeats);
   EXPECT_EQ(host.settings.binding_key[0][0], SDL_SCANCODE_J);
   for (int row = 1; row < 15; ++row) EXPECT_NE(host.settings.binding_key[0][row], SDL_SCANCODE_J) << row;
+}
+
+// A key that drives two remote buttons is marked on its rows: hovering either names the other.
+TEST_F(PlayersRun, AKeyBoundToTwoRemoteButtonsNamesTheOtherOnEachRow) {
+  host.settings.binding_key[0][8] = SDL_SCANCODE_K;
+  host.settings.binding_key[0][9] = SDL_SCANCODE_K;
+  std::string a_row, b_row, tip;
+  steps({
+      {[&](LauncherModel*) { return items.find("Configure") != nullptr; },
+       [&] {
+         items.record_text();
+         click(items.find("Configure"));
+       }},
+      {[&](LauncherModel* m) {
+         if (m->view != kViewController || ending("##bind8_0") == nullptr || ending("##bind9_0") == nullptr)
+           return false;
+         const std::string a = ending("##bind8_0")->label, b = ending("##bind9_0")->label;
+         a_row = a.substr(a.find("##") + 2, a.rfind("##bind") - a.find("##") - 2);
+         b_row = b.substr(b.find("##") + 2, b.rfind("##bind") - b.find("##") - 2);
+         return true;
+       },
+       [&] { point_at(*ending("##bind8_0")); }},
+      {[&](LauncherModel*) { return items.shows_text("Also bound to:"); },
+       [&] {
+         const std::string& text = items.text();
+         tip = text.substr(text.find("Also bound to:"));
+         tip = tip.substr(0, std::min(tip.find('\n'), tip.find(" |")));
+       }},
+  });
+  EXPECT_EQ(tip, "Also bound to: " + b_row) << a_row;
 }
 
 }  // namespace

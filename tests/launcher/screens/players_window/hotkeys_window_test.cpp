@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -115,6 +117,63 @@ TEST_F(HotkeysWindow, TheAssistPageSwitchesTheModeAndSetsTheSpeedInWholeMultiple
   window_.frame(page);
   window_.frame(page);
   EXPECT_EQ(window_.items().find("##assist_fast_forward_speed"), nullptr);
+}
+
+// Every offered hotkey has its button, whatever the number of columns the width gives: each button
+// stands right of its own name, inside its own cell and inside the window. Pictures of the panel at each
+// width go to SABLON_TEST_CAPTURES when it names a folder.
+TEST(HotkeysPanelWidths, EveryCellOfEveryColumnHasItsButton) {
+  struct Case {
+    int width;
+    int columns;
+  };
+  for (const Case c : {Case{560, 1}, {700, 2}, {1200, 3}}) {
+    HostedModel hosted{"psx"};
+    LauncherModel& m = *hosted.model;
+    m.cap_solar = true;
+    m.cap_open_launcher_hotkey = true;
+    m.cap_screenshot_hotkey = true;
+    // Hotkeys 0..10 as well: every hotkey but the few no host here offers.
+    LauncherSystemProfile profile = *m.system_profile;
+    profile.hotkey_mask = 0x7FFu;
+    m.system_profile = &profile;
+    LauncherTheme theme{};
+    launcher_theme_for_game(&theme, "psx");
+    ScreenWindow window{c.width, 600};
+    window.record_text();
+    const auto draw = [&] { players_window::page([&] { panel_hotkeys_draw(&m, &theme); }); };
+    const u32 offered = (m.system_profile->hotkey_mask | 0x7u << 11 | 1u << 16 | 1u << 20) & ((1u << 21) - 1);
+    std::vector<std::string> names;
+    for (int i = 0; i < kLauncherHotkeys; ++i)
+      if ((offered >> i & 1u) != 0) names.emplace_back(launcher_hotkey_name(i));
+    ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().shows_text(names.back()); }));
+    window.frame(draw);
+    std::vector<ScreenItem> buttons;
+    for (const auto& item : window.items().items())
+      if (item.label.ends_with("##hk")) buttons.push_back(item);
+    ASSERT_GE(names.size(), 15u);
+    ASSERT_EQ(buttons.size(), names.size()) << c.width;
+    // The cells fill the rows left to right: the button of cell k sits in column k % columns.
+    float column_left[3] = {1e9f, 1e9f, 1e9f};
+    for (std::size_t k = 0; k < buttons.size(); ++k) {
+      const int column = static_cast<int>(k % c.columns);
+      column_left[column] = std::min(column_left[column], buttons[k].x0);
+      EXPECT_LE(buttons[k].x1, static_cast<float>(c.width)) << names[k] << " at " << c.width;
+      if (column > 0) {
+        EXPECT_GT(buttons[k].x0, buttons[k - 1].x1) << names[k] << " at " << c.width;
+      }
+    }
+    for (int column = 1; column < c.columns; ++column)
+      EXPECT_GT(column_left[column], column_left[column - 1] + 130) << "column " << column << " at " << c.width;
+    if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
+      EXPECT_EQ(
+          sablon::testing::display_command(
+              "import -window " + std::to_string(window.x11_window()) + " " +
+              sablon::testing::shell_word("png:" + sablon::testing::display_path(std::string(keep) + "/hotkeys-" +
+                                                                                 std::to_string(c.width) + ".png"))),
+          0);
+    }
+  }
 }
 
 }  // namespace

@@ -269,7 +269,8 @@ void tail(LauncherModel* m, const LauncherTheme& th, float width) {
     spacer(10.0f);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, colour(th.panel_hovered));
     ImGui::PushStyleColor(ImGuiCol_Border, colour(th.warn));
-    if (ImGui::BeginChild("msu1_patch_block", ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY,
+    if (ImGui::BeginChild("msu1_patch_block", ImVec2(width, 0),
+                          ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
       coloured(th.warn, tr("MSU-1 patch available"));
       const char* prompt = m->msu1_prompt != nullptr && m->msu1_prompt[0] != '\0'
@@ -556,7 +557,7 @@ void single_image(LauncherModel* m, const LauncherTheme& th, float width) {
 void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill) {
   if (m == nullptr) return;
   const ImGuiChildFlags flags = ImGuiChildFlags_Borders | (fill ? 0 : ImGuiChildFlags_AutoResizeY);
-  if (ImGui::BeginChild("game", ImVec2(0, 0), flags)) {
+  if (ImGui::BeginChild("game", ImVec2(0, 0), flags | ImGuiChildFlags_NavFlattened)) {
     const float inner = ImGui::GetContentRegionAvail().x;
     switch (gp::variant(*m)) {
       case gp::Variant::SystemMedia: system_media_variant(m, theme, inner); break;

@@ -49,6 +49,7 @@ void body(LauncherModel* m, const LauncherTheme& th) {
 
 void draw_rom_patch(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr || !m->cap_rom_patch) return;
-  if (ImGui::BeginChild("##rom_patch", ImVec2(0, 170), ImGuiChildFlags_Borders)) body(m, *theme);
+  if (ImGui::BeginChild("##rom_patch", ImVec2(0, 170), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened))
+    body(m, *theme);
   ImGui::EndChild();
 }

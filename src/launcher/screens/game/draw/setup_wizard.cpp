@@ -225,7 +225,8 @@ void disc_set_block(LauncherModel* m, const LauncherTheme& th, const char* numbe
   }
   const ImGuiStyle& style = ImGui::GetStyle();
   const float height = count * ImGui::GetFrameHeightWithSpacing() + style.WindowPadding.y * 2.0f;
-  if (ImGui::BeginChild("##setup_discs", ImVec2(0, height), ImGuiChildFlags_Borders, ImGuiWindowFlags_NoScrollbar)) {
+  if (ImGui::BeginChild("##setup_discs", ImVec2(0, height), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened,
+                        ImGuiWindowFlags_NoScrollbar)) {
     for (int i = 0; i < count; ++i) {
       ImGui::PushID(i);
       const char* label = launcher_model_disc_label(m, i);

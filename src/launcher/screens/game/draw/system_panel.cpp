@@ -318,7 +318,8 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme) {
 }
 
 void panel_system_draw(LauncherModel* m, const LauncherTheme* theme) {
-  if (ImGui::BeginChild("system", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+  if (ImGui::BeginChild("system", ImVec2(0, 0),
+                        ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
     draw_system_controls(m, theme);
   }
   ImGui::EndChild();

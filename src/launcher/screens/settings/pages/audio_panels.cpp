@@ -307,7 +307,8 @@ void panel_audio_draw(LauncherModel* m, const LauncherTheme* theme) {
 }
 
 void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme) {
-  if (ImGui::BeginChild("identity", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+  if (ImGui::BeginChild("identity", ImVec2(0, 0),
+                        ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
     eyebrow_tracked(tr("ONLINE"));
     ImGui::TextUnformatted(tr("Player name"));
     ImGui::SetNextItemWidth(-1);

@@ -222,11 +222,11 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme* theme) {
     coloured(theme, &LauncherTheme::warn, field(m->mod_note), true);
   }
   small_space(theme);
-  if (ImGui::BeginChild("##mod_package_list", ImVec2(300, 0), ImGuiChildFlags_Borders))
+  if (ImGui::BeginChild("##mod_package_list", ImVec2(300, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened))
     package_list(m, theme, p, features);
   ImGui::EndChild();
   ImGui::SameLine();
-  if (ImGui::BeginChild("##mod_package_detail", ImVec2(0, 0), ImGuiChildFlags_Borders))
+  if (ImGui::BeginChild("##mod_package_detail", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened))
     package_detail(m, theme, p, features);
   ImGui::EndChild();
 }

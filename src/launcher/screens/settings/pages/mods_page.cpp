@@ -227,10 +227,11 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* theme) {
   // Kept between frames only for its storage: the rows are read again every frame.
   static ModFeatureList list;
   mod_feature_list(p, m->mod_search, launcher_mod_feature_listed, &m->mod_selected_feature, &list);
-  if (ImGui::BeginChild("##mod_feature_list", ImVec2(330, 0), ImGuiChildFlags_Borders)) feature_list(m, theme, list);
+  if (ImGui::BeginChild("##mod_feature_list", ImVec2(330, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened))
+    feature_list(m, theme, list);
   ImGui::EndChild();
   ImGui::SameLine();
-  if (ImGui::BeginChild("##mod_feature_detail", ImVec2(0, 0), ImGuiChildFlags_Borders)) {
+  if (ImGui::BeginChild("##mod_feature_detail", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
     TrelkLauncherCModFeature selected{};
     if (list.listed > 0 && p->feature_get(p->context, m->mod_selected_feature, &selected) != 0)
       draw_mod_feature_detail(m, theme, m->mod_selected_feature, selected);

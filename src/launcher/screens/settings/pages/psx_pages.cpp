@@ -134,7 +134,8 @@ void psx_package_group(LauncherModel* m, const char* package) {
 
 void psx_settings_card(LauncherModel* m, const LauncherTheme* theme, const char* card) {
   const std::string name = card;
-  if (ImGui::BeginChild(card, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+  if (ImGui::BeginChild(card, ImVec2(0, 0),
+                        ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
     if (name == "System") {
       draw_system_controls(m, theme);
       psx_runtime_rows(m, "general", "System", nullptr, true);
@@ -210,7 +211,8 @@ void draw_psx_settings_page(LauncherModel* m, const LauncherTheme* theme, int pa
     for (const std::string& heading : headings) {
       ImGui::TableNextColumn();
       ImGui::PushID(kPages[page]);
-      if (ImGui::BeginChild(heading.c_str(), ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY)) {
+      if (ImGui::BeginChild(heading.c_str(), ImVec2(0, 0),
+                            ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
         std::string upper = tr(heading.c_str());
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         eyebrow_tracked(upper.c_str());

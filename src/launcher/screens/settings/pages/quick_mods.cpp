@@ -51,7 +51,7 @@ void draw_quick_mods(LauncherModel* m) {
     return;
   const std::vector<ModFeatureListItem> rows = quick_rows(p);
   ImGui::BeginDisabled(!launcher_model_can_open_mods(m));
-  if (ImGui::BeginChild("##quick_mod_list", ImVec2(0, 0))) {
+  if (ImGui::BeginChild("##quick_mod_list", ImVec2(0, 0), ImGuiChildFlags_NavFlattened)) {
     for (const ModFeatureListItem& row : rows) {
       const TrelkLauncherCModFeature& f = row.feature;
       ImGui::PushID(field(f.package_id).c_str());

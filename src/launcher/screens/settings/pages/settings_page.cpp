@@ -486,7 +486,7 @@ void settings_panel_region(const char* name, bool follow, LauncherModel* m, cons
   const ImGuiChildFlags flags = ImGuiChildFlags_Borders | (follow ? ImGuiChildFlags_AutoResizeY : 0);
   const ImGuiWindowFlags window_flags =
       follow ? ImGuiWindowFlags_None : ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-  if (ImGui::BeginChild(name, ImVec2(0, 0), flags, window_flags)) draw(m, theme);
+  if (ImGui::BeginChild(name, ImVec2(0, 0), flags | ImGuiChildFlags_NavFlattened, window_flags)) draw(m, theme);
   ImGui::EndChild();
 }
 
@@ -547,9 +547,9 @@ void draw_settings(LauncherModel* m, const LauncherTheme* theme) {
   // A short panel in two columns gets a fixed box; otherwise the box follows its content.
   const auto column_box = [&](const char* name, bool tall, const LauncherPanel* panel) {
     if (g_settings_two_col && !tall)
-      ImGui::BeginChild(name, ImVec2(col, 240), ImGuiChildFlags_None);
+      ImGui::BeginChild(name, ImVec2(col, 240), ImGuiChildFlags_NavFlattened);
     else
-      ImGui::BeginChild(name, ImVec2(col, 0), ImGuiChildFlags_AutoResizeY);
+      ImGui::BeginChild(name, ImVec2(col, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     panel->draw(m, theme);
     ImGui::EndChild();
   };
@@ -589,7 +589,7 @@ void draw_settings(LauncherModel* m, const LauncherTheme* theme) {
     ImGui::SetCursorPos(ImVec2(right_x, right_bottom + gap));
     char name[80];
     std::snprintf(name, sizeof name, "set_r_%s", id);
-    ImGui::BeginChild(name, ImVec2(col, 0), ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild(name, ImVec2(col, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     panel->draw(m, theme);
     ImGui::EndChild();
     right_bottom = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();

@@ -1,0 +1,118 @@
+#include "launcher/screens/widgets/page_keys.hpp"
+
+#include <SDL3/SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdint>
+#include <string>
+
+#include "launcher/model/model.hpp"
+
+namespace {
+
+// The owner of Escape and of a pad's B while the launcher answers them itself, so that Dear ImGui's
+// own handling (which clears the focus on one press and acts on the next) never sees them.
+const ImGuiID kOwner = ImHashStr("launcher page keys");
+
+bool s_cancel_pending = false;
+bool s_pad_back_on_home = false;
+
+// The popup on top, or null.
+ImGuiWindow* top_popup() {
+  const ImGuiContext& g = *GImGui;
+  return g.OpenPopupStack.Size > 0 ? g.OpenPopupStack.back().Window : nullptr;
+}
+
+// A list, menu or combo on top closes by Dear ImGui's own Escape; dialogs and pages by ours.
+bool keys_are_ours() {
+  const ImGuiContext& g = *GImGui;
+  if (g.OpenPopupStack.Size == 0) return true;
+  const ImGuiWindow* top = top_popup();
+  return top != nullptr && (top->Flags & ImGuiWindowFlags_Modal) != 0;
+}
+
+bool pressed_here(ImGuiKey key) {
+  return ImGui::GetKeyOwner(key) == kOwner && ImGui::IsKeyPressed(key, ImGuiInputFlags_None, ImGuiKeyOwner_Any);
+}
+
+bool fullscreen(SDL_Window* window) {
+  return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// The key as the hotkeys panel writes it: "Ctrl+", "Alt+", "Shift+" and SDL's key name.
+std::string hotkey_text(const SDL_KeyboardEvent& key) {
+  const char* name = SDL_GetKeyName(key.key);
+  if (name == nullptr || name[0] == '\0') return {};
+  std::string text;
+  if ((key.mod & SDL_KMOD_CTRL) != 0) text += "Ctrl+";
+  if ((key.mod & SDL_KMOD_ALT) != 0) text += "Alt+";
+  if ((key.mod & SDL_KMOD_SHIFT) != 0) text += "Shift+";
+  return text + name;
+}
+
+bool fullscreen_key(const LauncherModel* m, const SDL_KeyboardEvent& key) {
+  if (key.key == SDLK_F11 && (key.mod & (SDL_KMOD_CTRL | SDL_KMOD_ALT | SDL_KMOD_SHIFT)) == 0) return true;
+  if ((key.key == SDLK_RETURN || key.key == SDLK_KP_ENTER) && (key.mod & SDL_KMOD_ALT) != 0) return true;
+  if (m == nullptr) return false;
+  const char* bound = m->hotkey_labels[0];
+  return bound[0] != '\0' && hotkey_text(key) == bound;
+}
+
+}  // namespace
+
+int page_back_view(int view) {
+  switch (view) {
+    case kViewDashboard:
+    case kViewLobby: return view;
+    case kViewNetplay:
+    case kViewSignIn: return kViewNetplayMode;
+    default: return kViewDashboard;
+  }
+}
+
+bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
+  if (event.type != SDL_EVENT_KEY_DOWN || window == nullptr || !fullscreen_key(m, event.key)) return false;
+  if (!event.key.repeat) SDL_SetWindowFullscreen(window, !fullscreen(window));
+  return true;
+}
+
+bool page_cancel_pressed() {
+  if (!s_cancel_pending) return false;
+  const ImGuiWindow* current = ImGui::GetCurrentWindow();
+  if (current == nullptr || current->RootWindow != top_popup()) return false;
+  s_cancel_pending = false;
+  return true;
+}
+
+void page_keys_begin_frame(LauncherModel* m) {
+  const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
+  s_cancel_pending = pressed_here(ImGuiKey_Escape) || pad_back;
+  s_pad_back_on_home = pad_back && m != nullptr && page_back_view(m->view) == m->view && top_popup() == nullptr;
+}
+
+bool page_pad_back_on_home() { return s_pad_back_on_home; }
+
+void page_keys_end_frame(LauncherModel* m) {
+  // The platform back end names the main viewport's window by its SDL id.
+  SDL_Window* window = SDL_GetWindowFromID(
+      static_cast<SDL_WindowID>(reinterpret_cast<intptr_t>(ImGui::GetMainViewport()->PlatformHandle)));
+  const bool pending = s_cancel_pending;
+  s_cancel_pending = false;
+  if (pending && m != nullptr && GImGui->OpenPopupStack.Size == 0) {
+    const int back = page_back_view(m->view);
+    if (back != m->view)
+      launcher_model_set_view(m, back);
+    else if (fullscreen(window))
+      SDL_SetWindowFullscreen(window, false);
+  }
+  if (keys_are_ours()) {
+    ImGui::SetKeyOwner(ImGuiKey_Escape, kOwner);
+    ImGui::SetKeyOwner(ImGuiKey_GamepadFaceRight, kOwner);
+  }
+}
+
+void page_keys_reset() {
+  s_cancel_pending = false;
+  s_pad_back_on_home = false;
+}

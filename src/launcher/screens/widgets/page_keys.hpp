@@ -1,0 +1,26 @@
+// The keys that every page and dialog answers alike, as on a desktop: Escape (or a pad's B) closes the
+// dialog on top, else goes back one page, on every press; F11, Alt+Enter and the key of the Fullscreen
+// hotkey leave (or enter) fullscreen, and Escape on the home page leaves it too.
+#pragma once
+
+union SDL_Event;
+struct SDL_Window;
+struct LauncherModel;
+
+// Takes a fullscreen key before Dear ImGui sees it (Enter would also press the focused item); true when
+// the event is used up.
+bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event);
+// At the start of a page's frame: takes this frame's Escape or B press.
+void page_keys_begin_frame(LauncherModel* m);
+// A pad's B pressed on a page with nothing to go back to and no dialog: the footer takes the focus.
+bool page_pad_back_on_home();
+// Inside a dialog while it draws: true, once, when a cancel press waits and this dialog is the one on
+// top; the dialog then does what its Cancel does.
+bool page_cancel_pressed();
+// After the page and its dialogs drew: a cancel press that no dialog took goes back one page, or on the
+// home page leaves fullscreen. A press under a dialog that has no Cancel is dropped.
+void page_keys_end_frame(LauncherModel* m);
+// The page a "< Back" (or Escape) leads to from `view`; `view` itself where there is none.
+int page_back_view(int view);
+// Forgets a waiting press (a new launcher run starts without one).
+void page_keys_reset();

@@ -1,0 +1,230 @@
+// The keys and pad buttons of every page and dialog, pressed on the launcher run's real window as a
+// person presses them (xdotool keys, an SDL virtual gamepad): Tab from a page's first frame, Enter and
+// Space on the focused item, Escape and B closing the dialog on top or going back a page on each press,
+// Enter in the file browser's name box, and the keys that leave fullscreen.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/pad_navigator.hpp"
+#include "support/temporary_folder.hpp"
+#include "virtual_gamepads.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ScreenItem;
+using sablon::testing::TemporaryFolder;
+
+using Step = std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>;
+
+class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
+ protected:
+  void SetUp() override {
+    // A window, not fullscreen, and one file for the browser to find.
+    host.settings.fullscreen = 0;
+    std::ofstream(folder.file("chosen.bin"), std::ios::binary) << "x";
+  }
+
+  // Runs the steps in turn on the launcher run's frames, then closes the window.
+  void steps(std::vector<Step> list) {
+    std::size_t state = 0;
+    const std::size_t count = list.size();
+    step_through(std::move(list), state);
+    const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Keys test", config_path);
+    EXPECT_EQ(run_window("Keys test", &host.settings, config), kRunQuit);
+    EXPECT_EQ(state, count) << "stopped at step " << state;
+  }
+
+  const ScreenItem* focused() const {
+    for (const auto& item : items.items())
+      if (item.id != 0 && item.id == GImGui->NavId) return &item;
+    return nullptr;
+  }
+  bool focus_on(std::string_view label) const {
+    const ScreenItem* item = focused();
+    return item != nullptr && item->named(label);
+  }
+  // The text a browser opened by `open` delivered: unset until it answered, "(cancel)" for a cancel.
+  void open_browser(LauncherModel* m) {
+    PickRequest request;
+    request.title = "Select a test file";
+    request.start_path = folder.path().string();
+    request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
+    open_builtin_picker(m, std::move(request));
+  }
+
+  TemporaryFolder folder{"page-keys"};
+  LauncherTestHost host{"wii"};
+  std::string config_path = folder.file("config.ini");
+  std::optional<std::string> answer;
+};
+
+// From the dashboard's first frame Tab walks every item the mouse can use, header first, then the page's
+// panels, then the footer, and wraps round; Enter on Settings opens it.
+TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocusedItem) {
+  std::vector<std::string> walk;
+  std::set<u32> seen;
+  bool wrapped = false;
+  std::function<void(LauncherModel*)> tab = [&](LauncherModel*) { key("Tab"); };
+  u32 last = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; }, tab},
+      // Each Tab moves the focus on; the walk ends when it comes back to the first item.
+      {[&](LauncherModel*) {
+         const ScreenItem* at = focused();
+         if (at == nullptr || at->id == last) return false;
+         last = at->id;
+         if (!seen.insert(at->id).second) {
+           wrapped = true;
+           return true;
+         }
+         walk.push_back(at->label);
+         if (walk.size() > 60) return true;
+         key("Tab");
+         return false;
+       },
+       [](LauncherModel*) {}},
+  });
+  std::string order;
+  for (const auto& label : walk) order += label + " | ";
+  ASSERT_TRUE(wrapped) << order;
+  ASSERT_FALSE(walk.empty());
+  // The first press shows the focus where the page puts it, on PLAY; the walk goes on from the top.
+  ASSERT_GE(walk.size(), 3u) << order;
+  EXPECT_EQ(walk[0], "PLAY##play") << order;
+  EXPECT_EQ(walk[1], "Settings") << order;
+  // The game panel's buttons, player 1's card in its own panel, and the footer's switch.
+  for (const char* label : {"Browse For ROM", "Configure", "Skip launcher on boot"})
+    EXPECT_NE(std::find(walk.begin(), walk.end(), label), walk.end()) << label << " in " << order;
+
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel*) { key("Tab"); }},
+      {[&](LauncherModel*) { return focus_on("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings; }, [](LauncherModel*) {}},
+  });
+}
+
+// Escape closes the dialog on top with one press, then goes back one page with the next; on the
+// dashboard it does nothing. The file browser closes too, answering a cancel.
+TEST_F(PageKeysRun, EachEscapeClosesTheDialogOnTopElseGoesBackOnePage) {
+  int settings_frames = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Skip launcher on boot") != nullptr; },
+       [&](LauncherModel*) { click_item(*items.find("Skip launcher on boot")); }},
+      {[&](LauncherModel* m) { return m->skip_confirm_open && GImGui->OpenPopupStack.Size == 1; },
+       [&](LauncherModel*) { key("Escape"); }},
+      {[&](LauncherModel* m) { return GImGui->OpenPopupStack.Size == 0 && !m->skip_confirm_open; },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(m->settings.skip_launcher, 0) << "Escape answers as Cancel does";
+         launcher_model_set_view(m, kViewSettings);
+       }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && items.find("Settings") == nullptr; },
+       [&](LauncherModel* m) { open_browser(m); }},
+      {[&](LauncherModel*) { return g_picker.open && items.find("Use selected file") != nullptr; },
+       [&](LauncherModel*) { key("Escape"); }},
+      {[&](LauncherModel* m) { return !g_picker.open && answer.has_value() && m->view == kViewSettings; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(*answer, "(cancel)");
+         key("Escape");
+       }},
+      {[&](LauncherModel* m) { return m->view == kViewDashboard; }, [&](LauncherModel*) { key("Escape"); }},
+      // A press on the dashboard goes nowhere; the page stays.
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && ++settings_frames > 20; }, [](LauncherModel*) {}},
+  });
+}
+
+// Enter in the browser's name box answers as "Use selected file" does; Tab there reaches the listed
+// files and Space picks one.
+TEST_F(PageKeysRun, EnterInTheBrowsersNameBoxAcceptsTheFile) {
+  const std::string chosen = folder.file("chosen.bin");
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) { open_browser(m); }},
+      {[&](LauncherModel*) { return items.find("chosen.bin##row") != nullptr && GImGui->ActiveId != 0; },
+       [&](LauncherModel*) { type(chosen); }},
+      {[&](LauncherModel*) { return std::string(g_picker.name) == chosen; }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) {}},
+  });
+  EXPECT_EQ(answer.value_or(""), chosen);
+}
+
+// The launcher's window, the one window of the run.
+bool launcher_fullscreen() {
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  const bool on = count > 0 && (SDL_GetWindowFlags(windows[0]) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_free(windows);
+  return on;
+}
+
+// F11 and Alt+Enter switch fullscreen on and off; Escape on the dashboard leaves it.
+TEST_F(PageKeysRun, F11AltEnterAndEscapeLeaveFullscreen) {
+  const auto shown = [&](bool on) {
+    return [&, on](LauncherModel* m) {
+      return m->view == kViewDashboard && items.find("Settings") != nullptr && launcher_fullscreen() == on;
+    };
+  };
+  steps({
+      {shown(false), [&](LauncherModel*) { key("F11"); }},
+      {shown(true), [&](LauncherModel*) { key("F11"); }},
+      {shown(false), [&](LauncherModel*) { key("alt+Return"); }},
+      {shown(true), [&](LauncherModel*) { key("Escape"); }},
+      {shown(false), [](LauncherModel*) {}},
+  });
+}
+
+// A pad alone: the d-pad moves the focus, A presses the focused item, B closes the dialog on top and
+// then goes back one page.
+TEST_F(PageKeysRun, APadsAPressesTheFocusedItemAndBClosesTheDialogThenGoesBack) {
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  const auto reach = [&](const char* label) {
+    return [&, label](LauncherModel*) { return !pad.tapping() && pad.reach(items, items.find(label)); };
+  };
+  const auto tap = [&](SDL_GamepadButton button) { return [&, button](LauncherModel*) { pad.tap(button); }; };
+  const auto settled = [&](const std::function<bool(LauncherModel*)>& done) {
+    return [&, done](LauncherModel* m) { return !pad.tapping() && done(m); };
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel*) {
+         joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
+         pad.use(joystick);
+       }},
+      {reach("Settings"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([](LauncherModel* m) { return m->view == kViewSettings; }), [&](LauncherModel* m) { open_browser(m); }},
+      {settled([&](LauncherModel*) { return g_picker.open && items.find("Use selected file") != nullptr; }),
+       tap(SDL_GAMEPAD_BUTTON_EAST)},
+      {settled([&](LauncherModel* m) { return !g_picker.open && m->view == kViewSettings; }),
+       [&](LauncherModel*) {
+         EXPECT_EQ(answer.value_or(""), "(cancel)");
+         pad.tap(SDL_GAMEPAD_BUTTON_EAST);
+       }},
+      {settled([](LauncherModel* m) { return m->view == kViewDashboard; }),
+       [&](LauncherModel*) {
+         SDL_CloseJoystick(joystick);
+         pads.clear();
+       }},
+  });
+}
+
+}  // namespace
