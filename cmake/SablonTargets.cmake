@@ -18,7 +18,9 @@ else()
   set(SABLON_SANITIZED OFF)
 endif()
 
-# Optimiser passes that cost a page function compile time and gain its code nothing. Points-to analysis
+# The options of an optimised page function, per compiler.
+#
+# GCC: optimiser passes that cost a page function compile time and gain its code nothing. Points-to analysis
 # has nothing to find in a page: guest memory is told apart from the state by its type, and the state
 # pointer is restrict. Vectorising finds little beyond pairs of neighbouring stores, and the pages ran no
 # slower without it. RTL global common subexpressions and backward jump threading past four blocks find
@@ -34,8 +36,13 @@ endif()
 # and the calls across pages 2 to 9 % (the same instructions; the figure moves from run to run); the
 # benchmark's own LZ77 4 to 6 % slower, one of its loops' registers coming out on the stack (6 % more
 # instructions). It adds up to a seventh to a page's compile time.
-set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4
-                        -flive-range-shrinkage)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4
+                          -flive-range-shrinkage)
+else()
+  # Clang takes none of GCC's pass options; its vectorisers are left off for the same reason as GCC's.
+  set(SABLON_PAGE_OPTIONS -fno-vectorize -fno-slp-vectorize)
+endif()
 
 # A translated page is the largest function the compiler meets. Under the sanitizers, unoptimised, one of
 # the random programs' pages alone takes up to 6 GiB to compile (with either sanitizer alone, a little
@@ -72,6 +79,18 @@ function(sablon_page_parts out folder)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# sablon_page_options(TARGET): a target of translated pages compiled as pages are, with this compiler's
+# page options in optimised builds, and unoptimised under the sanitizers, where instrumenting their large
+# functions would take many minutes; in the pool of page compiles (below).
+function(sablon_page_options target)
+  set_target_properties(${target} PROPERTIES JOB_POOL_COMPILE sablon_pages)
+  if(SABLON_SANITIZED)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE ${SABLON_PAGE_OPTIONS})
+  endif()
+endfunction()
+
 # Translated pages written at build time into `folder`, built into `target`: optimised in plain builds,
 # compiled unoptimised under the sanitizers, where instrumenting their large functions would take many
 # minutes.
@@ -82,11 +101,8 @@ function(sablon_generated_pages target folder)
   target_include_directories(${pages} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${pages} PRIVATE sablon_platform sablon_base)
   sablon_apply_flags(${pages})
-  set_target_properties(${pages} PROPERTIES JOB_POOL_COMPILE sablon_pages)
-  if(SABLON_SANITIZED)
-    target_compile_options(${pages} PRIVATE -O0)
-  else()
-    target_compile_options(${pages} PRIVATE ${SABLON_PAGE_OPTIONS})
+  sablon_page_options(${pages})
+  if(NOT SABLON_SANITIZED)
     # The optimised pages keep their locals in host registers only while no function that takes their
     # environment stays out of line (see the script).
     add_test(NAME ${target}.PagesKeepNoFunctionOfTheirEnvironmentOutOfLine
