@@ -44,6 +44,44 @@ else()
   set(SABLON_PAGE_OPTIONS -fno-vectorize -fno-slp-vectorize)
 endif()
 
+# The processor the optimised pages are compiled for. Pages are compiled on the machine that runs them (by
+# scripts/translate), so that they may use its instructions: "host" takes x86-64-v3 where this machine's
+# processor has it and the compiler builds for this machine, else the baseline; "x86-64-v3" and
+# "baseline" choose. A program refuses at start to run pages on a processor without what they were
+# compiled for (overlay_module.hpp). The rest of the program stays at the baseline.
+# Measured on the guest-code benchmark against baseline pages, wall time: the gradient noise 9 % faster,
+# the benchmark's own LZ77 2 to 3 %, the rest within the noise of the runs.
+set(SABLON_PAGE_PROCESSOR host CACHE STRING "Processor of the translated pages: host, x86-64-v3 or baseline")
+set_property(CACHE SABLON_PAGE_PROCESSOR PROPERTY STRINGS host x86-64-v3 baseline)
+set(_sablon_page_processor ${SABLON_PAGE_PROCESSOR})
+if(_sablon_page_processor STREQUAL "host")
+  set(_sablon_page_processor baseline)
+  if(NOT CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    if(NOT DEFINED SABLON_HOST_HAS_X86_64_V3)
+      file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/processor_level.c
+           "int main(void) { __builtin_cpu_init(); return __builtin_cpu_supports(\"x86-64-v3\") ? 0 : 1; }\n")
+      try_run(_sablon_v3_run _sablon_v3_built ${CMAKE_BINARY_DIR}/CMakeFiles/processor_level
+              ${CMAKE_BINARY_DIR}/CMakeFiles/processor_level.c)
+      if(_sablon_v3_built AND "${_sablon_v3_run}" STREQUAL "0")
+        set(SABLON_HOST_HAS_X86_64_V3 ON CACHE INTERNAL "")
+      else()
+        set(SABLON_HOST_HAS_X86_64_V3 OFF CACHE INTERNAL "")
+      endif()
+    endif()
+    if(SABLON_HOST_HAS_X86_64_V3)
+      set(_sablon_page_processor x86-64-v3)
+    endif()
+  endif()
+elseif(NOT _sablon_page_processor MATCHES "^(x86-64-v3|baseline)$")
+  message(FATAL_ERROR "SABLON_PAGE_PROCESSOR is host, x86-64-v3 or baseline, not ${SABLON_PAGE_PROCESSOR}")
+endif()
+# The processor that the optimised pages of this tree are compiled for.
+set(SABLON_PAGE_PROCESSOR_USED ${_sablon_page_processor})
+if(_sablon_page_processor STREQUAL "x86-64-v3")
+  list(APPEND SABLON_PAGE_OPTIONS -march=x86-64-v3)
+endif()
+message(STATUS "Translated pages are compiled for the ${_sablon_page_processor} processor")
+
 # A translated page is the largest function the compiler meets. Under the sanitizers, unoptimised, one of
 # the random programs' pages alone takes up to 6 GiB to compile (with either sanitizer alone, a little
 # over 1 GiB), and each further page in the same file adds some 0.2 to 0.4 GiB: the random float
