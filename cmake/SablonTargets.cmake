@@ -18,7 +18,9 @@ else()
   set(SABLON_SANITIZED OFF)
 endif()
 
-# Optimiser passes that cost a page function compile time and gain its code nothing. Points-to analysis
+# The options of an optimised page function, per compiler.
+#
+# GCC: optimiser passes that cost a page function compile time and gain its code nothing. Points-to analysis
 # has nothing to find in a page: guest memory is told apart from the state by its type, and the state
 # pointer is restrict. Vectorising finds little beyond pairs of neighbouring stores, and the pages ran no
 # slower without it. RTL global common subexpressions and backward jump threading past four blocks find
@@ -34,8 +36,51 @@ endif()
 # and the calls across pages 2 to 9 % (the same instructions; the figure moves from run to run); the
 # benchmark's own LZ77 4 to 6 % slower, one of its loops' registers coming out on the stack (6 % more
 # instructions). It adds up to a seventh to a page's compile time.
-set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4
-                        -flive-range-shrinkage)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4
+                          -flive-range-shrinkage)
+else()
+  # Clang takes none of GCC's pass options; its vectorisers are left off for the same reason as GCC's.
+  set(SABLON_PAGE_OPTIONS -fno-vectorize -fno-slp-vectorize)
+endif()
+
+# The processor the optimised pages are compiled for. Pages are compiled on the machine that runs them (by
+# scripts/translate), so that they may use its instructions: "host" takes x86-64-v3 where this machine's
+# processor has it and the compiler builds for this machine, else the baseline; "x86-64-v3" and
+# "baseline" choose. A program refuses at start to run pages on a processor without what they were
+# compiled for (overlay_module.hpp). The rest of the program stays at the baseline.
+# Measured on the guest-code benchmark against baseline pages, wall time: the gradient noise 9 % faster,
+# the benchmark's own LZ77 2 to 3 %, the rest within the noise of the runs.
+set(SABLON_PAGE_PROCESSOR host CACHE STRING "Processor of the translated pages: host, x86-64-v3 or baseline")
+set_property(CACHE SABLON_PAGE_PROCESSOR PROPERTY STRINGS host x86-64-v3 baseline)
+set(_sablon_page_processor ${SABLON_PAGE_PROCESSOR})
+if(_sablon_page_processor STREQUAL "host")
+  set(_sablon_page_processor baseline)
+  if(NOT CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    if(NOT DEFINED SABLON_HOST_HAS_X86_64_V3)
+      file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/processor_level.c
+           "int main(void) { __builtin_cpu_init(); return __builtin_cpu_supports(\"x86-64-v3\") ? 0 : 1; }\n")
+      try_run(_sablon_v3_run _sablon_v3_built ${CMAKE_BINARY_DIR}/CMakeFiles/processor_level
+              ${CMAKE_BINARY_DIR}/CMakeFiles/processor_level.c)
+      if(_sablon_v3_built AND "${_sablon_v3_run}" STREQUAL "0")
+        set(SABLON_HOST_HAS_X86_64_V3 ON CACHE INTERNAL "")
+      else()
+        set(SABLON_HOST_HAS_X86_64_V3 OFF CACHE INTERNAL "")
+      endif()
+    endif()
+    if(SABLON_HOST_HAS_X86_64_V3)
+      set(_sablon_page_processor x86-64-v3)
+    endif()
+  endif()
+elseif(NOT _sablon_page_processor MATCHES "^(x86-64-v3|baseline)$")
+  message(FATAL_ERROR "SABLON_PAGE_PROCESSOR is host, x86-64-v3 or baseline, not ${SABLON_PAGE_PROCESSOR}")
+endif()
+# The processor that the optimised pages of this tree are compiled for.
+set(SABLON_PAGE_PROCESSOR_USED ${_sablon_page_processor})
+if(_sablon_page_processor STREQUAL "x86-64-v3")
+  list(APPEND SABLON_PAGE_OPTIONS -march=x86-64-v3)
+endif()
+message(STATUS "Translated pages are compiled for the ${_sablon_page_processor} processor")
 
 # A translated page is the largest function the compiler meets. Under the sanitizers, unoptimised, one of
 # the random programs' pages alone takes up to 6 GiB to compile (with either sanitizer alone, a little
@@ -72,6 +117,18 @@ function(sablon_page_parts out folder)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# sablon_page_options(TARGET): a target of translated pages compiled as pages are, with this compiler's
+# page options in optimised builds, and unoptimised under the sanitizers, where instrumenting their large
+# functions would take many minutes; in the pool of page compiles (below).
+function(sablon_page_options target)
+  set_target_properties(${target} PROPERTIES JOB_POOL_COMPILE sablon_pages)
+  if(SABLON_SANITIZED)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE ${SABLON_PAGE_OPTIONS})
+  endif()
+endfunction()
+
 # Translated pages written at build time into `folder`, built into `target`: optimised in plain builds,
 # compiled unoptimised under the sanitizers, where instrumenting their large functions would take many
 # minutes.
@@ -82,11 +139,8 @@ function(sablon_generated_pages target folder)
   target_include_directories(${pages} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${pages} PRIVATE sablon_platform sablon_base)
   sablon_apply_flags(${pages})
-  set_target_properties(${pages} PROPERTIES JOB_POOL_COMPILE sablon_pages)
-  if(SABLON_SANITIZED)
-    target_compile_options(${pages} PRIVATE -O0)
-  else()
-    target_compile_options(${pages} PRIVATE ${SABLON_PAGE_OPTIONS})
+  sablon_page_options(${pages})
+  if(NOT SABLON_SANITIZED)
     # The optimised pages keep their locals in host registers only while no function that takes their
     # environment stays out of line (see the script).
     add_test(NAME ${target}.PagesKeepNoFunctionOfTheirEnvironmentOutOfLine

@@ -208,6 +208,10 @@ bool bench_library(const machine::DolImage& dol, std::span<const u8> file, const
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* refusal = runtime::overlay_processor_refusal()) {
+    std::fprintf(stderr, "bench_guest_code: %s\n", refusal);
+    return 1;
+  }
   const bool brief = argc > 1 && std::string_view(argv[1]) == "--brief";
   std::string error;
   const auto file = read_file(std::string(SABLON_GUEST_DIR) + "/bench_workloads.dol");
@@ -285,12 +289,14 @@ int main(int argc, char** argv) {
   }
   bench("translated: guest cycles per second over twice the console's 729 M (M)",
         static_cast<double>(translated_cycles) / translated_seconds * 1e-6, 1458.0);
+  // The aims over the host build: 3 for 32-bit integer work, 4 for the 64-bit xxHash family (the 32-bit
+  // guest does each 64-bit multiply, add and rotate in 32-bit words), 8 for single-precision work.
   const LibraryWorkload library[] = {
-      {"xxHash family (XXH32, XXH64, XXH3 64 and 128)", 0, 40, 200, 1000, 3.0, 1.5},
+      {"xxHash family (XXH32, XXH64, XXH3 64 and 128)", 0, 40, 200, 1000, 4.0, 1.5},
       {"PNG encode and decode", 1, 4, 10, 20, 3.0, 1.5},
       {"JPEG encode and decode", 2, 8, 6, 100, 3.0, 1.5},
       {"quicksort of 16384 words", 3, 20, 60, 60, 3.0, 1.5},
-      {"gradient noise (single precision)", 4, 4, 3, 100, 6.0, 1.5},
+      {"gradient noise (single precision)", 4, 4, 3, 100, 8.0, 1.5},
   };
   for (const LibraryWorkload& w : library) {
     if (!bench_library(*dol, file, w, brief)) return 1;

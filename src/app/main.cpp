@@ -11,8 +11,14 @@
 #include "app/game_run.hpp"
 #include "app/launcher_modes.hpp"
 #include "platform/environment.hpp"
+#include "runtime/overlay_module.hpp"
 
 int main(int argc, char** argv) {
+  // Before anything that may run code shared with the translated pages.
+  if (const char* refusal = sablon::runtime::overlay_processor_refusal()) {
+    std::fprintf(stderr, "sablon-native: %s\n", refusal);
+    return 1;
+  }
   // UTF-8 on every host: on Windows main's own are the ANSI code page's text, which names no file beyond it.
   std::vector<std::string> arguments = sablon::platform::program_arguments(argc, argv);
   if (!arguments.empty()) arguments.erase(arguments.begin());

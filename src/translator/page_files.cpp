@@ -56,7 +56,9 @@ std::string generate_registry(std::span<const GeneratedPage> pages) {
   out += fmt::format(
       "}};\n\n}}  // namespace\n\nconst GcnOverlayModule* sablon_overlay_module() {{\n"
       "  static const GcnOverlayModule module{{s_overlay_pages, {0}u, s_overlay_variants, {0}u}};\n"
-      "  return &module;\n}}\n",
+      "  return &module;\n}}\n\n"
+      "// The processor this file, and every page compiled beside it, was compiled for.\n"
+      "extern const u32 sablon_overlay_processor = kGcnCompiledProcessor;\n",
       sorted.size());
   return out;
 }
