@@ -2,8 +2,9 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${SABLON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sablon}
 
+# ensure_setup [windows]: the Linux build's set-up, and with "windows" the Windows build's as well.
 ensure_setup() {
-  "$root/scripts/setup"
+  "$root/scripts/setup" "$@"
   # shellcheck disable=SC1091
   . "$cache/env.sh"
   export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
@@ -54,13 +55,19 @@ make_wine_prefix() {
   add_wine_colour_emoji_font "$prefix"
 }
 
+# wine_prefix_ready DIR: whether the prefix is made and holds the current colour emoji font.
+wine_prefix_ready() {
+  [ -f "$1/.ready" ] && [ "$(cat "$1/.colour-emoji" 2>/dev/null)" = "$(wine_colour_emoji_version)" ]
+}
+wine_colour_emoji_version() { sha256sum "$root/scripts/wine-colour-emoji-font" | cut -c1-16; }
+
 # add_wine_colour_emoji_font DIR: the prefix's Fonts folder gets the colour emoji font that is built
 # once into the cache, and the registry names it in place of "Segoe UI Emoji". Done once a prefix for
 # each version of the font's script. The prefix's server is let end afterwards, as after the prefix is
 # made, so that the programs that follow start it afresh, on their display when they have one.
 add_wine_colour_emoji_font() {
   local prefix=$1 version font
-  version=$(sha256sum "$root/scripts/wine-colour-emoji-font" | cut -c1-16)
+  version=$(wine_colour_emoji_version)
   font=$cache/wine-colour-emoji-layers-$version.ttf
   [ "$(cat "$prefix/.colour-emoji" 2>/dev/null)" = "$version" ] && return 0
   if [ ! -f "$font" ]; then
