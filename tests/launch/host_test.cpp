@@ -194,14 +194,15 @@ TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {
   EXPECT_EQ(std::string(next_run.config().media_source_path), fs::absolute(wad).string()) << "game-wad.cfg";
 }
 
-// What the game panel names and what Play runs, through the model as the launcher calls the host: the WAD
-// as soon as its import has ended, and after a refused WAD still the installed one, with the refusal
-// beside it; the WAD refused under a wrong key is imported once the right key is chosen.
+// What the game panel names and what Play runs, through the model as the launcher calls the host: a WAD
+// refused under a wrong key is imported once the right key is chosen, and named as soon as its import has
+// ended; after a refused WAD the installed one is still the game, with the refusal beside it; and once a
+// title is installed, a key that does not open it is refused and the good one stays.
 TEST_F(Host, ThePanelNamesTheInstalledWadAsSoonAsItsImportEndsAndPlayRunsIt) {
   const import::AesKey key = random_key(), wrong = random_key();
-  const auto first = folder_.path() / "first.wad", second = folder_.path() / "second.wad";
+  const auto first = folder_.path() / "first.wad", other = folder_.path() / "other.wad";
   sablon::ios::testing::write_file(first, import::write_wad(game_title(), key, random_key()));
-  sablon::ios::testing::write_file(second, import::write_wad(game_title(2), key, random_key()));
+  sablon::ios::testing::write_file(other, import::write_wad(game_title(2), random_key(), random_key()));
   sablon::testing::write_text(folder_.path() / "key.bin", std::string(key.begin(), key.end()));
   sablon::testing::write_text(folder_.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
   const WiiDescriptor descriptor{package_, user()};
@@ -214,29 +215,35 @@ TEST_F(Host, ThePanelNamesTheInstalledWadAsSoonAsItsImportEndsAndPlayRunsIt) {
     while (m->job_busy) launcher_model_poll_prepare_disc(m);
   };
   const auto named = [&] { return launcher_game_panel::game_file_line(*m).text; };
+  const auto set_key = [&](const char* name) {
+    return launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / name).c_str());
+  };
   EXPECT_EQ(named(), "Not selected");
 
-  ASSERT_TRUE(launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / "key.bin").c_str()));
+  ASSERT_TRUE(set_key("wrong.bin")) << "with no title installed there is nothing to check a key against";
   import(first);
+  EXPECT_NE(std::string(m->error_text), "");
+  EXPECT_EQ(named(), "Not selected");
+  EXPECT_FALSE(launcher_model_can_launch(m));
+
+  ASSERT_TRUE(set_key("key.bin"));
+  ASSERT_TRUE(m->job_busy) << "the refused WAD is imported again under the new key";
+  while (m->job_busy) launcher_model_poll_prepare_disc(m);
   EXPECT_STREQ(m->error_text, "");
   EXPECT_EQ(named(), "first.wad");
   EXPECT_EQ(std::string(launcher_model_effective_rom_path(m)), fs::absolute(first).string());
+  EXPECT_EQ(remembered_wad(user()), fs::absolute(first));
   EXPECT_TRUE(launcher_model_can_launch(m));
 
-  ASSERT_TRUE(
-      launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / "wrong.bin").c_str()));
-  import(second);
+  import(other);
   EXPECT_NE(std::string(m->error_text), "");
   EXPECT_EQ(named(), "first.wad") << "the installed title stays the game";
   EXPECT_EQ(std::string(launcher_model_effective_rom_path(m)), fs::absolute(first).string());
 
-  ASSERT_TRUE(launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / "key.bin").c_str()));
-  ASSERT_TRUE(m->job_busy) << "the refused WAD is imported again under the new key";
-  while (m->job_busy) launcher_model_poll_prepare_disc(m);
-  EXPECT_STREQ(m->error_text, "");
-  EXPECT_EQ(named(), "second.wad");
-  EXPECT_EQ(std::string(launcher_model_effective_rom_path(m)), fs::absolute(second).string());
-  EXPECT_EQ(remembered_wad(user()), fs::absolute(second));
+  EXPECT_FALSE(set_key("wrong.bin")) << "a key that does not open the installed title is refused";
+  EXPECT_TRUE(m->media_key_present);
+  EXPECT_FALSE(m->job_busy);
+  EXPECT_EQ(named(), "first.wad");
   launcher_model_release(m);
 }
 
