@@ -72,17 +72,19 @@ std::optional<HeldFolders> hold_launcher_folders(const TitlePackage& package, co
 
 std::optional<HeldFolders> hold_run_folders(const std::optional<fs::path>& profile,
                                             const std::optional<fs::path>& user_folder, std::string& sentence) {
+  // User folders first: a launcher holds its user folder alone, and a run it refuses so makes no lock file
+  // in the profile.
   std::vector<Wanted> wanted;
+  if (user_folder) {
+    wanted.push_back(
+        {*user_folder, fmt::format("the user folder {} is already in use by another run.", user_folder->string())});
+  }
   if (profile) {
     fs::path absolute = fs::absolute(*profile).lexically_normal();
     if (!absolute.has_filename()) absolute = absolute.parent_path();
     const std::string busy = fmt::format("the NAND profile {} is already in use by another run.", absolute.string());
-    wanted.push_back({absolute, busy, true});
     if (const auto managing = managing_user_folder(absolute)) wanted.push_back({*managing, busy});
-  }
-  if (user_folder) {
-    wanted.push_back(
-        {*user_folder, fmt::format("the user folder {} is already in use by another run.", user_folder->string())});
+    wanted.push_back({absolute, busy, true});
   }
   HeldFolders held;
   if (!take_all(wanted, held, sentence)) return std::nullopt;
