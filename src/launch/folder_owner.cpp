@@ -59,8 +59,11 @@ std::optional<fs::path> managing_user_folder(const fs::path& profile) {
 
 std::optional<HeldFolders> hold_launcher_folders(const TitlePackage& package, const fs::path& user_folder,
                                                  bool make_missing, std::string& sentence) {
+  // Two first starts at once may both find the folder missing; the one whose making fails because the
+  // other made it first goes on to the lock.
   if (make_missing && platform::entry_kind(user_folder, false) == platform::EntryKind::Missing &&
-      !prepare_user_folder(user_folder, sentence))
+      !prepare_user_folder(user_folder, sentence) &&
+      platform::entry_kind(user_folder, false) != platform::EntryKind::Directory)
     return std::nullopt;
   const std::string running = fmt::format("{} is already running.", package.name);
   std::vector<Wanted> wanted{{user_folder, running}};
