@@ -145,8 +145,10 @@ static void set_up_state(void) {
 
   /* One colour channel, one coordinate and one combiner stage that multiplies texture by colour. */
   bp(0x00, 1u | 1u << 4);
+  /* The scissor, offset by 342: the top and left edge, then the last row and column inside, each word
+     holding the row in its low bits and the column from bit 12. */
   bp(0x20, 342u << 12 | 342);
-  bp(0x21, (342u + HEIGHT - 1) << 12 | (342 + WIDTH - 1));
+  bp(0x21, (342u + WIDTH - 1) << 12 | (342 + HEIGHT - 1));
   bp(0x59, 171u | 171u << 10);
   bp(0x28, 1u << 6);                                            /* stage 0: map 0, coordinate 0, channel 0 */
   bp(0xC0, 15u | 10u << 4 | 8u << 8 | 15u << 12 | 1u << 19);    /* colour: texture times rasterised */

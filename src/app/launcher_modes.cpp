@@ -12,6 +12,7 @@
 #include "app/command_line.hpp"
 #include "app/game_run.hpp"
 #include "import/title_install.hpp"
+#include "launch/folder_owner.hpp"
 #include "launch/host_state.hpp"
 #include "launch/launcher_check.hpp"
 #include "launch/package.hpp"
@@ -135,7 +136,8 @@ int launcher_start(const std::vector<std::string>& arguments) {
   options.hidden = environment_is("MORVIK_RENDER_HIDDEN", "1");
   if (!parse_tail(arguments, options, sentence)) return refuse(package->name, sentence, true);
   const auto user_folder = launch::choose_user_folder(package->name, preference_folder, sentence);
-  if (!user_folder || !launch::prepare_user_folder(*user_folder, sentence) ||
+  const auto held = user_folder ? launch::hold_launcher_folders(*package, *user_folder, true, sentence) : std::nullopt;
+  if (!user_folder || !held || !launch::prepare_user_folder(*user_folder, sentence) ||
       !launch::redirect_to_game_log(*user_folder, sentence))
     return refuse(package->name, sentence, true);
   // The window then shows one whole install; what cannot be settled yet is said again at Play.

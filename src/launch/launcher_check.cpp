@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "launch/folder_owner.hpp"
 #include "launch/installation.hpp"
 #include "launch/json_text.hpp"
 #include "launch/package.hpp"
@@ -17,6 +18,8 @@ CheckOutcome launcher_check(const std::filesystem::path& executable_folder, cons
   if (!package) return refused();
   const auto user_folder = choose_user_folder(package->name, preference_folder, sentence);
   if (!user_folder) return refused();
+  const auto held = hold_launcher_folders(*package, *user_folder, false, sentence);
+  if (!held) return refused();
   const auto game = verify_installation(*package, *user_folder, sentence);
   if (!game) return refused();
   return {0,

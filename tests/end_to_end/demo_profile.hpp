@@ -13,7 +13,10 @@ namespace sablon::end_to_end {
 inline constexpr u64 kDemoTitle = 0x0001000153424C4Eull;
 
 struct DemoProfile {
-  explicit DemoProfile(const std::filesystem::path& folder) : nand(folder / "nand"), builder(nand) {
+  explicit DemoProfile(const std::filesystem::path& folder) : DemoProfile(folder / "nand", InPlace{}) {}
+  // The profile in the folder `profile` itself, such as a user folder's managed one.
+  struct InPlace {};
+  DemoProfile(std::filesystem::path profile, InPlace) : nand(std::move(profile)), builder(nand) {
     sablon::testing::TitleSpec title;
     title.title_id = kDemoTitle;
     title.contents = {{0x00000000, 0, false, read_dump(guest_dol("demo"))}};

@@ -1,3 +1,7 @@
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform_fixture.hpp"
@@ -28,6 +32,51 @@ TEST_F(PlatformTest, StoppingWithFramesInFlightAndStartingAgainLeavesNoThreadBeh
     present_frames(1);
   }
   EXPECT_EQ(sablon::testing::running_thread_count(), threads);
+}
+
+std::mutex g_logLock;
+std::vector<std::string> g_logged;
+
+void keep_log_line(OrlithLogLevel, const char* module, const char* message, std::uint32_t length) {
+  const std::lock_guard hold(g_logLock);
+  g_logged.push_back(std::string(module) + ": " + std::string(message, length));
+}
+
+TEST_F(PlatformTest, AStopWithFramesInFlightReportsNeitherALostDeviceNorTheMappingsItCancels) {
+  TearDown();
+  log_callback = keep_log_line;
+  for (int round = 0; round < 3; ++round) {
+    SetUp();
+    present_frames(1);
+    // Their staging is mapped again only once the GPU has done them, which the stop does not wait for.
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_TRUE(gfx::begin_frame(false));
+      gfx::finish();
+      gfx::end_frame(submit_frame);
+    }
+    TearDown();
+  }
+  log_callback = nullptr;
+  SetUp();
+  const std::lock_guard hold(g_logLock);
+  for (const std::string& line : g_logged) {
+    EXPECT_EQ(line.find("Device lost"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Buffer mapping"), std::string::npos) << line;
+  }
+}
+
+TEST_F(PlatformTest, ADeviceLostWhileRunningIsStillReportedAndEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  present_frames(1);
+  EXPECT_DEATH(
+      {
+        orlith::webgpu::g_device.ForceLoss(wgpu::DeviceLostReason::Unknown, "lost for the test");
+        for (int tick = 0; tick < 1000; ++tick) {
+          orlith::webgpu::g_instance.ProcessEvents();
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      },
+      "Device lost: lost for the test");
 }
 
 TEST_F(PlatformTest, AStartAfterAStopCountsGameFramesAfreshAndPacketIdsOnward) {

@@ -24,6 +24,7 @@ std::array<float, 4> PlatformTest::clear_color{0, 0, 0, 1};
 std::string PlatformTest::seed_dir;
 OrlithBackend PlatformTest::backend = kOrlithBackendVulkan;
 void (*PlatformTest::more_neighbours)(orlith::gfx::Neighbours&) = nullptr;
+OrlithLogCallback PlatformTest::log_callback = nullptr;
 
 namespace {
 
@@ -99,6 +100,7 @@ void PlatformTest::SetUp() {
   OrlithStartConfig config = sablon::testing::test_window_config("OrlithTest", g_cacheFolder, 800, 600);
   config.seedDir = seed_dir.empty() ? nullptr : seed_dir.c_str();
   config.backend = backend;
+  config.logCallback = log_callback;
   info_ = orlith_initialize(0, nullptr, &config);
 }
 

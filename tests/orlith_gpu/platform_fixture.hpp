@@ -52,6 +52,8 @@ class PlatformTest : public ::testing::Test {
   static OrlithBackend backend;
   // Adds entries to the frame core's neighbours the fixture installs; null: the GX clear colour only.
   static void (*more_neighbours)(orlith::gfx::Neighbours&);
+  // Where the platform's log goes; null: standard error.
+  static OrlithLogCallback log_callback;
 
  protected:
   void SetUp() override;

@@ -55,25 +55,32 @@ bool grey(const Rgb& p) {
 }
 bool orange(const Rgb& p) { return p.r > 24 && 2 * p.r > 3 * p.g && p.g > p.b; }
 
-TEST(DemoWindow, ShowsTheLitCubeOnTheClearColourAndAClickTurnsItOrange) {
-  TemporaryFolder folder("demo-picture");
-  DemoProfile demo(folder.path());
-  // The pointer at the middle of the screen keeps the cube there; A goes down two seconds in.
-  std::ofstream(folder.path() / "input.txt") << "0 0x0000 512 384\n1458000000 0x0800 512 384\n";
-  const auto dump_path = folder.path() / "mem1.bin";
+// The demo in a window at the console's pace for `cycles`, remote 1 following the input script `input`,
+// with pictures of the display taken into `folder` and MEM1 dumped to its mem1.bin.
+platform::ProcessResult run_demo_pictured(const std::filesystem::path& folder, const std::string& input,
+                                          const std::string& cycles) {
+  DemoProfile demo(folder);
+  std::ofstream(folder / "input.txt") << input;
   platform::ProcessOptions options;
   options.environment = {{"GCN_AUDIO", "0"},
-                         {"SABLON_INPUT_SCRIPT", (folder.path() / "input.txt").string()},
+                         {"SABLON_INPUT_SCRIPT", (folder / "input.txt").string()},
                          {"SABLON_SYNC_CYCLES", "20000000"},
                          kXlibKept};
-  // Four seconds of guest time at the console's pace, so that the display is pictured many times.
-  auto arguments = demo.arguments("2916000000", dump_path);
-  for (const std::string& extra : {std::string("--gx"), std::string(RENDERER_LIBRARY),
-                                   (folder.path() / "data").string(), (folder.path() / "cache").string()}) {
+  auto arguments = demo.arguments(cycles, folder / "mem1.bin");
+  for (const std::string& extra :
+       {std::string("--gx"), std::string(RENDERER_LIBRARY), (folder / "data").string(), (folder / "cache").string()}) {
     arguments.push_back(extra);
   }
-  const auto run = run_capturing(SABLON_PROGRAM, arguments, folder.path(), options);
+  return run_capturing(SABLON_PROGRAM, arguments, folder, options);
+}
+
+TEST(DemoWindow, ShowsTheLitCubeOnTheClearColourAndAClickTurnsItOrange) {
+  TemporaryFolder folder("demo-picture");
+  // The pointer at the middle of the screen keeps the cube there; A goes down two seconds in. Four seconds
+  // of guest time, so that the display is pictured many times.
+  const auto run = run_demo_pictured(folder.path(), "0 0x0000 512 384\n1458000000 0x0800 512 384\n", "2916000000");
   ASSERT_EQ(run.status, 0) << run.err;
+  const auto dump_path = folder.path() / "mem1.bin";
 
   const auto dump = read_dump(dump_path);
   const auto symbols = guest_symbols("demo");
@@ -112,6 +119,59 @@ TEST(DemoWindow, ShowsTheLitCubeOnTheClearColourAndAClickTurnsItOrange) {
   EXPECT_GE(pictures, 3) << screens.size() << " pictures taken";
   EXPECT_GE(last_white, 0) << "no picture with the white cube";
   EXPECT_GT(first_orange, last_white) << "the cube turned orange, and only after the click";
+}
+
+// Is there a pixel of the cube, not of the clear colour, in columns [from, to) of the rows about the
+// picture's middle? In picture units of 640 by 480, mapped onto the box the picture fills.
+bool cube_between(const Screen& screen, const Box& box, int from, int to) {
+  for (int row = 200; row < 280; ++row) {
+    for (int column = from; column < to; ++column) {
+      const Rgb p = screen.at(box.left + column * box.width() / 640, box.top + row * box.height() / 480);
+      if (!near(p, kClearColour, 12)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(DemoWindow, TheCubeTakenAcrossThreeQuartersOfTheWidthIsDrawnOnBothSidesAndTheRunEndsQuietly) {
+  TemporaryFolder folder("demo-scissor");
+  // The pointer far to the right puts the cube's middle on column 480 of the 640; two seconds of guest time.
+  const auto run = run_demo_pictured(folder.path(), "0 0x0000 972 384\n", "1458000000");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto dump_path = folder.path() / "mem1.bin";
+  // A normal end: the device the renderer let go of and the mappings its stop cancelled are no failures.
+  EXPECT_EQ(run.err.find("Device lost"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Buffer mapping"), std::string::npos) << run.err;
+
+  // The last frame buffer: the cube's pixels, not the clear colour, on both sides of column 480.
+  const auto dump = read_dump(dump_path);
+  const auto symbols = guest_symbols("demo");
+  EXPECT_EQ(static_cast<s32>(dump_word(dump, symbols.at("demo_error"))), 0);
+  const u32 frame_buffer = symbols.at("frame_buffer");
+  const auto cube_in_frame_buffer = [&](u32 from, u32 to) {
+    for (u32 y = 200; y < 280; ++y) {
+      for (u32 x = from; x < to; x += 2) {
+        if (dump_word(dump, frame_buffer + y * 1280 + x * 2) != kClearWord) return true;
+      }
+    }
+    return false;
+  };
+  // A pair of pixels shares its chroma with its neighbours, so the columns next to the line are left out.
+  EXPECT_TRUE(cube_in_frame_buffer(440, 476));
+  EXPECT_TRUE(cube_in_frame_buffer(484, 520)) << "the cube is cut off at column 480";
+
+  // And so in the window's pictures, once the remote's pointer has taken the cube there (it starts in the
+  // middle, well left of column 440).
+  int pictures = 0;
+  for (const Screen& screen : captured_screens(folder.path())) {
+    const Box box = lit_box(screen);
+    if (box.width() < 320 || box.height() < 240) continue;
+    if (!near(screen.at(box.left + box.width() / 10, box.top + box.height() / 10), kClearColour, 4)) continue;
+    if (!cube_between(screen, box, 440, 478)) continue;
+    ++pictures;
+    EXPECT_TRUE(cube_between(screen, box, 482, 520)) << "picture " << pictures << ": the cube is cut off at 480";
+  }
+  EXPECT_GE(pictures, 3);
 }
 
 TEST(DemoWindow, AKeyHeldInTheWindowReachesTheGuestsUsbKeyboard) {

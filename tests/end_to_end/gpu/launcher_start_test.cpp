@@ -807,5 +807,55 @@ TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
   EXPECT_NE(log.find("{\"launch_decision\""), std::string::npos) << log;
 }
 
+// Starts of the launcher on one user folder, as a person double-clicks it: while the first is open, two
+// more started at once and a direct run of its managed profile (told of no user folder) end at once, each
+// with one sentence, and leave the user folder as it was; killed outright, the first leaves the folder to
+// the next start at once.
+TEST(LauncherStart, WhileALauncherIsOpenOtherStartsOnItsUserFolderEndAtOnceAndAKilledOneHoldsNothing) {
+  TemporaryFolder root{"launcher-owner"};
+  const LauncherPackage package{root.path()};
+  const fs::path profile = package.user / "nand" / "0001000153424c4e";
+  fs::create_directories(profile);
+  // The first, with no script, stays open; it is up once its model is built, its settings read and its
+  // game.log written. The files of the user folder are listed before and after the other starts, all but
+  // game.log, which the open launcher may add to, and which must still begin as it did.
+  const std::string script =
+      "\"$@\" --launcher & held=$!\n"
+      "until grep -q 'tkui:model+binds_ready' \"$USER_FOLDER/game.log\" 2>/dev/null; do\n"
+      "  kill -0 \"$held\" 2>/dev/null || exit 1\n"
+      "  sleep 0.05\n"
+      "done\n"
+      "list() { find \"$USER_FOLDER\" ! -name game.log -exec stat -c '%n %s %a %Y' {} + | LC_ALL=C sort; }\n"
+      "list >\"$ROOT/before.txt\"; head -c 200 \"$USER_FOLDER/game.log\" >\"$ROOT/log-before.txt\"\n"
+      "\"$@\" --launcher >\"$ROOT/a.out\" 2>\"$ROOT/a.err\" & a=$!\n"
+      "\"$@\" --launcher >\"$ROOT/b.out\" 2>\"$ROOT/b.err\" & b=$!\n"
+      "wait \"$a\"; a_status=$?; wait \"$b\"; b_status=$?\n"
+      "env -u SABLON_USER_DIR \"$@\" \"$DOL\" 1000 - 0 @hle @hle \"$PROFILE\" 0x1000 0x3031 >\"$ROOT/d.out\" "
+      "2>\"$ROOT/d.err\"; d_status=$?\n"
+      "list >\"$ROOT/after.txt\"; head -c 200 \"$USER_FOLDER/game.log\" >\"$ROOT/log-after.txt\"\n"
+      "kill -KILL \"$held\"; wait \"$held\"\n"
+      "ZAV_SCRIPT=quit \"$@\" --launcher; q_status=$?\n"
+      "echo \"$a_status $b_status $d_status $q_status\"\n";
+  platform::ProcessOptions options = package.options("", true);
+  options.environment.emplace_back("ZAV_BOOT_TIMING", "1");
+  options.environment.emplace_back("USER_FOLDER", package.user.string());
+  options.environment.emplace_back("ROOT", root.path().string());
+  options.environment.emplace_back("DOL", guest_dol("demo"));
+  options.environment.emplace_back("PROFILE", profile.string());
+  const auto run = run_script(script, package.program().string(), {}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "2 2 2 0\n") << run.err;
+  for (const char* start : {"a", "b"}) {
+    EXPECT_EQ(read_text(root.path() / (std::string(start) + ".err")),
+              std::string("sablon-native: ") + kName + " is already running.\n");
+    EXPECT_EQ(read_text(root.path() / (std::string(start) + ".out")), "");
+  }
+  EXPECT_EQ(read_text(root.path() / "d.err"),
+            "sablon-native: the NAND profile " + profile.string() + " is already in use by another run.\n");
+  EXPECT_EQ(read_text(root.path() / "after.txt"), read_text(root.path() / "before.txt"));
+  EXPECT_EQ(read_text(root.path() / "log-after.txt"), read_text(root.path() / "log-before.txt"));
+  EXPECT_NE(read_text(root.path() / "before.txt"), "");
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end

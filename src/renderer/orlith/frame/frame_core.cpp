@@ -14,6 +14,7 @@
 namespace orlith::gfx {
 
 std::array<wgpu::Buffer, kStagingSlots> g_stagingBuffers;
+std::atomic<bool> g_stopping{false};
 std::array<std::atomic<std::uint32_t>, kStagingSlots> s_mappingStates{};
 wgpu::Buffer g_uniformBuffer;
 wgpu::Buffer g_vertexBuffer;
@@ -76,6 +77,7 @@ void create_bind_groups() {
 }  // namespace
 
 void initialize() {
+  g_stopping.store(false);
   g_frameIndex.store(0);
   g_processEventsQueued.store(false);
   clear_present_statistics();
@@ -106,6 +108,7 @@ void initialize() {
 }
 
 void shutdown() {
+  g_stopping.store(true);
   const Neighbours& n = neighbours();
   if (n.native_wait_interp_jobs != nullptr) n.native_wait_interp_jobs();
   render_worker::synchronize();

@@ -60,6 +60,8 @@ extern wgpu::Limits g_cachedLimits;
 // The game-frame index: written by the recording thread at each frame end, read by the worker's eviction.
 extern std::atomic<std::uint32_t> g_frameIndex;
 extern std::atomic<bool> g_processEventsQueued;
+// Set while the frame core stops: the staging mappings still pending are then cancelled by the stop itself.
+extern std::atomic<bool> g_stopping;
 extern bool g_segmentEnding;
 
 // Recording state.

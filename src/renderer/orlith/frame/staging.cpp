@@ -38,7 +38,9 @@ void map_staging_buffer(std::uint64_t slot, bool release) {
           case wgpu::MapAsyncStatus::Success: s_mappingStates[mapped->slot].store(kMapped); break;
           case wgpu::MapAsyncStatus::CallbackCancelled:
           case wgpu::MapAsyncStatus::Aborted:
-            Log.warn("Buffer mapping {}: {}", webgpu::wgpu_name(status), webgpu::to_string_view(message));
+            // Buffers that the stop releases cancel their pending mappings; only a cancel while running is news.
+            if (!g_stopping.load())
+              Log.warn("Buffer mapping {}: {}", webgpu::wgpu_name(status), webgpu::to_string_view(message));
             s_mappingStates[mapped->slot].store(kMappingIdle);
             break;
           default:

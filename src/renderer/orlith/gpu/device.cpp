@@ -49,8 +49,10 @@ void on_uncaptured_error(const wgpu::Device&, wgpu::ErrorType type, wgpu::String
   Log.warn("WebGPU error {}: {}", static_cast<std::uint32_t>(type), to_string_view(message));
 }
 
-void on_device_lost(const wgpu::Device&, wgpu::DeviceLostReason, wgpu::StringView message) {
+void on_device_lost(const wgpu::Device&, wgpu::DeviceLostReason reason, wgpu::StringView message) {
   if (g_initialized.load()) Log.fatal("Device lost: {}", to_string_view(message));
+  // A device this library let go of itself, at its stop or after a start that failed, is not lost.
+  if (reason == wgpu::DeviceLostReason::Destroyed || reason == wgpu::DeviceLostReason::CallbackCancelled) return;
   Log.warn("Device lost: {}", to_string_view(message));
 }
 
