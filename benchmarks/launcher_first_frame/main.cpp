@@ -3,6 +3,7 @@
 // time from the launcher run's start to its first frame on the screen is read from its boot marks, against
 // the 0.3 s a start may take. Then Play's check that the chosen WAD is still the one imported: with the
 // size and time stamp kept at the import, and once the WAD has been touched, when it is read and hashed.
+// And the launcher start's peak memory with each title, which stays flat while the large WAD is read.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -90,6 +91,22 @@ double first_frame_ms(const Title& t) {
   throw std::runtime_error("no first frame in " + (t.user / "game.log").string());
 }
 
+// The peak resident memory, in MiB, of a launcher start that stays up for `frames` frames, long enough
+// for the title's WAD to be read through in the background, as /usr/bin/time measures it.
+double peak_mib(const Title& t, int frames) {
+  platform::ProcessOptions options;
+  options.environment = {{"SABLON_USER_DIR", t.user.string()},
+                         {"ZAV_SCRIPT", "wait:" + std::to_string(frames) + ";quit"},
+                         {"SDL_AUDIO_DRIVER", "dummy"}};
+  std::error_code error;
+  const auto run = platform::run_process(
+      "/usr/bin/time", {"-f", "peak %M", (t.package / "sablon-native").string(), "--launcher"}, options, error);
+  if (!run || run->status != 0) throw std::runtime_error("the launcher did not run: " + error.message());
+  const auto at = run->err.rfind("peak ");
+  if (at == std::string::npos) throw std::runtime_error("no peak in: " + run->err);
+  return std::strtod(run->err.c_str() + at + 5, nullptr) / 1024.0;
+}
+
 double seconds_of(const std::function<void()>& work) {
   const u64 start = platform::monotonic_ns();
   work();
@@ -117,6 +134,11 @@ int main(int argc, char** argv) {
                   300.0 / best[0]);
     bench::report(fmt::format("launcher start to first frame, {} MB title installed", large >> 20),
                   fmt::format("{:.0f} ms", best[1]), "< 300 ms", 300.0 / best[1]);
+
+    const int frames = brief ? 30 : 240;
+    const double memory[2] = {peak_mib(small_title, frames), peak_mib(large_title, frames)};
+    bench::report(fmt::format("launcher start's peak memory, {} MB title against 16 KB title", large >> 20),
+                  fmt::format("{:.0f} MiB against {:.0f} MiB", memory[1], memory[0]), "flat", memory[0] / memory[1]);
 
     // Play's check of the large WAD: known by what was kept at its import, then read again once touched.
     bool known = false, read_again = false;

@@ -266,7 +266,7 @@ void finish_build(LauncherModel* m, bool ok, const char* result, const char* err
 
 void finish_media(LauncherModel* m, bool ok, const char* prepared_from, const char* result, const char* error) {
   // A preparation that needed the key and failed may have failed for want of the right key: it is tried
-  // again once the key changes. One that succeeds, or another one started, takes its place.
+  // again once the key changes. The next one to end well forgets it; the next to fail takes its place.
   if (m->media_key_required && !ok) {
     lm_copy(m->failed_disc_path, prepared_from);
   } else {

@@ -42,8 +42,8 @@ constexpr u64 kPiece = u64{1} << 20;
 constexpr const char* kCannotOpen = "This file could not be opened. It may have been moved or deleted.";
 constexpr const char* kCannotRead = "This file could not be read.";
 
-// One image read off the UI thread. The thread holds it with the UI thread; only `done` and the results
-// cross, under the lock, and the UI thread reads them once `done` is set.
+// One image read off the UI thread, shared by that thread and the UI thread: the reading thread writes the
+// results and then `done` under the lock, and the UI thread reads them once it has seen `done` there.
 struct Reading {
   std::atomic<bool> cancelled{false};
   std::mutex lock;

@@ -789,6 +789,43 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   }
 }
 
+// A WAD imported an hour after it was made keeps its identity; changed since (one byte, the same size), Play
+// finds it out and imports it again, which refuses it, and nothing runs; put back as it was under a new time
+// stamp, Play reads it, knows it and runs the installed title without importing it again.
+TEST(LauncherStart, AWadChangedSinceItsImportIsFoundOutBeforePlayRunsIt) {
+  TemporaryFolder root{"launcher-changed-wad"};
+  const LauncherPackage package{root.path()};
+  fs::last_write_time(package.wad, fs::last_write_time(package.wad) - std::chrono::hours(1));
+  const auto imported = package.run(
+      {"--launcher"}, "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;quit");
+  ASSERT_EQ(imported.status, 0) << read_text(package.user / "game.log");
+  const fs::path identity = package.user / "wad-identity.cfg";
+  ASSERT_TRUE(fs::exists(identity));
+  const std::string kept = read_text(identity);
+  const fs::path boot_record = package.user / "boot.cfg";
+  const auto recorded = fs::last_write_time(boot_record);
+
+  const std::string bytes = read_text(package.wad);
+  std::string changed = bytes;
+  changed[changed.size() - 100] ^= 1;
+  sablon::testing::write_text(package.wad, changed);
+  const auto refused = package.run({"--launcher", "--cycles", "72900000", "-"}, "wait-ready;play");
+  EXPECT_EQ(refused.status, 2);
+  const std::string refused_log = read_text(package.user / "game.log");
+  EXPECT_NE(refused_log.find("does not match its TMD digest"), std::string::npos) << refused_log;
+  EXPECT_EQ(refused_log.find("launch_decision"), std::string::npos) << refused_log;
+  EXPECT_EQ(fs::last_write_time(boot_record), recorded);
+
+  sablon::testing::write_text(package.wad, bytes);
+  fs::last_write_time(package.wad, fs::last_write_time(package.wad) - std::chrono::minutes(30));
+  const auto played = package.run({"--launcher", "--cycles", "72900000", "-"}, "wait-ready;play");
+  EXPECT_EQ(played.status, 0) << read_text(package.user / "game.log");
+  expect_played(read_text(package.user / "game.log"));
+  EXPECT_EQ(fs::last_write_time(boot_record), recorded) << "the WAD was imported again";
+  EXPECT_NE(read_text(identity), kept) << "kept with its new time stamp";
+  EXPECT_EQ(package.starts_hex(), "00000001\n");
+}
+
 TEST(LauncherStart, DisableHomeMenuSwitchedOnOnTheModsPageReachesTheRun) {
   TemporaryFolder root{"launcher-mods"};
   const LauncherPackage package{root.path()};

@@ -78,6 +78,13 @@ TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
   m->pending_disc_path[0] = '\0';
   std::strcpy(m->media_source, "/old/game.wad");
   EXPECT_EQ(panel::game_file_line(*m.get()).text, "game.wad");
+  EXPECT_EQ(panel::game_file_problem(*m.get()), nullptr);
+  // It has gone since: the line says why, as Play stays off.
+  launcher_model_set_rom(m.get(), "/old/game.wad");
+  ASSERT_NE(panel::game_file_problem(*m.get()), nullptr);
+  EXPECT_STREQ(panel::game_file_problem(*m.get()), m->rom_message);
+  EXPECT_EQ(m->rom_verdict, kRomUnreadable);
+  EXPECT_FALSE(launcher_model_can_launch(m.get()));
 
   m->in_game = true;
   EXPECT_FALSE(panel::import_enabled(*m.get()));

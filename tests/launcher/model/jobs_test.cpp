@@ -2,6 +2,7 @@
 // gate, the DLC batch, the mod import queue, the BIOS preparation that fails, and the refusals.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -202,6 +203,47 @@ TEST(LauncherJobs, AnImportThatFailedIsTriedAgainOnceTheKeyChanges) {
   ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), "right"));
   EXPECT_FALSE(m->job_busy);
   EXPECT_EQ(g_imported.size(), 2u);
+}
+
+// A host whose fraction falls back between two reports (a step it counted twice, a second pass): the
+// job's progress holds what it showed until the job passes it.
+std::vector<float> g_fractions;
+std::atomic<int> g_reported{0};
+std::atomic<int> g_collected{0};
+int wavering_import(const char* source, char* result, int result_size, char*, int, TrelkLauncherCProgressFn progress,
+                    void* job) {
+  for (const float fraction : g_fractions) {
+    progress(job, fraction, "Working");
+    ++g_reported;
+    while (g_collected < g_reported) std::this_thread::yield();
+  }
+  std::snprintf(result, result_size, "%s", source);
+  return 1;
+}
+
+TEST(LauncherJobs, AJobsProgressNeverFallsBack) {
+  LauncherTestHost host("wii");
+  host.config.disc_prepare_progress = wavering_import;
+  host.config.media_key_required = 0;
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  g_fractions = {0.1f, 0.5f, 0.25f, 0.75f};
+  g_reported = 0;
+  g_collected = 0;
+  launcher_model_start_prepare_disc(m.get(), "/games/game.wad");
+  std::vector<float> shown;
+  while (g_collected < static_cast<int>(g_fractions.size())) {
+    if (g_reported == g_collected) {
+      std::this_thread::yield();
+      continue;
+    }
+    launcher_model_poll_prepare_disc(m.get());
+    shown.push_back(m->job_progress);
+    ++g_collected;
+  }
+  poll_until_idle(m.get());
+  EXPECT_EQ(shown, (std::vector<float>{0.1f, 0.5f, 0.5f, 0.75f}));
+  EXPECT_EQ(m->job_progress, -1.0f) << "a new job starts from nothing";
 }
 
 TEST(LauncherJobs, ADlcBatchWithTheSecondFailingReportsEachFile) {

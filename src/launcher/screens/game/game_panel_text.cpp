@@ -46,6 +46,11 @@ Variant variant(const LauncherModel& m) {
 
 bool waiting_for_key(const LauncherModel& m) { return m.pending_disc_path[0] != '\0'; }
 
+const char* game_file_problem(const LauncherModel& m) {
+  if (waiting_for_key(m) || !m.rom_loaded || m.rom_verdict != kRomUnreadable || empty(m.rom_message)) return nullptr;
+  return m.rom_message;
+}
+
 FileLine game_file_line(const LauncherModel& m) {
   if (waiting_for_key(m)) return named(m.pending_disc_path);
   if (m.media_source[0] != '\0') return named(m.media_source);

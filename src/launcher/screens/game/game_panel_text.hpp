@@ -27,6 +27,9 @@ struct FileLine {
 FileLine game_file_line(const LauncherModel& m);
 // True while a game file chosen before the key waits for it.
 bool waiting_for_key(const LauncherModel& m);
+// Why the game file the line names cannot be read (it was moved, emptied or grew too large since it was
+// chosen), which is also why Play stays off; null when it reads.
+const char* game_file_problem(const LauncherModel& m);
 
 const char* game_file_heading(const LauncherModel& m);
 const char* game_file_help(const LauncherModel& m);

@@ -119,6 +119,7 @@ void game_file_section(LauncherModel* m, const LauncherTheme& th, float width) {
   media_help(tr(gp::game_file_help(*m)));
   file_line(th, gp::game_file_line(*m));
   if (gp::waiting_for_key(*m)) media_help("Select the common key in Settings to finish importing this WAD.");
+  if (const char* problem = gp::game_file_problem(*m)) wrapped(th.warn, tr(problem));
 
   ImGui::BeginDisabled(!gp::import_enabled(*m));
   if (ImGui::Button(tr(gp::import_button(*m)), ImVec2(width, 34))) request_system_media(m, false, false);
