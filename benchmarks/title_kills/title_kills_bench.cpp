@@ -182,8 +182,11 @@ int main(int argc, char** argv) {
   }
   const auto started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point staged = started;
+  // The watch runs while a signal is due; this one never is.
   result = platform::run_process(self, import_arguments(0),
-                                 {.signal_clock_starts =
+                                 {.signal_after_ms = 24 * 3600 * 1000,
+                                  .signal = SIGKILL,
+                                  .signal_clock_starts =
                                       [&] {
                                         if (staged == started && staging_appeared())
                                           staged = std::chrono::steady_clock::now();

@@ -121,8 +121,9 @@ std::optional<CommitPlan> decode_commit_plan(std::span<const u8> bytes) {
 
 // A move is taken while its staged entry is gone (the target then holds the new entry, the old one being
 // set aside) and not taken while the staged entry is there (the target, or its set-aside name, holding the
-// old one); taking back a move stages its entry again, so either way can be gone from any point. Files are
-// set aside by a second name, so that the target is never missing while it is replaced.
+// old one); taking back a move stages its entry again, so that a commit can be completed or undone from
+// whatever point it stands at. Files are set aside by a second name, so that the target is never missing
+// while it is replaced.
 bool commit_forward(const fs::path& user_folder, const CommitPlan& plan, std::string& why) {
   std::error_code error;
   std::set<fs::path> changed;

@@ -193,7 +193,10 @@ fs::path ensure_profile(const GameImport& request, bool& made) {
     write_profile_marker(profile);
   }
   if (const fs::path link = first_link(profile); !link.empty())
-    throw Refusal{fmt::format("the profile {} holds a link, {}", profile.string(), link.string())};
+    throw Refusal{fmt::format(
+        "the profile {} holds a link, {}, and links are refused inside a profile so that nothing outside it is "
+        "written: put what it points to in its place",
+        profile.string(), link.string())};
   return profile;
 }
 

@@ -97,16 +97,17 @@ std::optional<InstalledGame> verify_installation(const TitlePackage& package, co
   const bool runs =
       result != 0 || machine::parse_dol({state.boot_content, state.boot_size}, machine::kWiiDolMemory, program_fault);
   wii_es_release_launch(&state);
+  // An imported title is put right by importing its WAD again.
+  const char* remedy = package.import_wad ? " Import the game WAD again." : "";
   if (result != 0) {
-    sentence = fmt::format("The title {:016x} in {} cannot be launched: its installation fails a check (result {}).",
-                           boot_title, game.profile.string(), result);
+    sentence = fmt::format("The title {:016x} in {} cannot be launched: its installation fails a check (result {}).{}",
+                           boot_title, game.profile.string(), result, remedy);
     return std::nullopt;
   }
   if (!runs) {
     sentence = fmt::format(
-        "The title {:016x} in {} cannot be launched: its boot content is no program the console "
-        "runs: it {}.",
-        boot_title, game.profile.string(), program_fault);
+        "The title {:016x} in {} cannot be launched: its boot content is no program the console runs: it {}.{}",
+        boot_title, game.profile.string(), program_fault, remedy);
     return std::nullopt;
   }
   const auto boot = recorded_boot ? recorded_boot : boot_content_path(*mounted, boot_title);

@@ -1,0 +1,1 @@
+sablon_fuzz_target(install_commit_record LIBS sablon_import)
