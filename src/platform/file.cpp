@@ -241,7 +241,7 @@ bool durable_replace_through_links(const std::filesystem::path& target, std::spa
   struct stat info{};
   if (::stat(resolved.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) {
-      error = std::make_error_code(std::errc::invalid_argument);
+      error = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory) : not_a_regular_file();
       return false;
     }
     mode = info.st_mode & 07777;

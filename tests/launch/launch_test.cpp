@@ -231,6 +231,20 @@ TEST_F(Installed, TheCheckAnswersOneLineAndRefusesAChangedBootContent) {
   EXPECT_EQ(reason, "The installed boot content " + boot.string() + " has changed since it was imported.\n");
 }
 
+// Inside the managed profile a link is refused on purpose, whatever it leads to, and the sentence says so.
+TEST_F(Installed, ALinkInsideTheProfileIsRefusedAsALink) {
+  import_game();
+  const auto boot = import::managed_profile(user(), kGameTitle) / "title/00010001/5342414e/content/00000001.app";
+  fs::rename(boot, folder_.path() / "boot.app");
+  SABLON_MAKE_LINK(folder_.path() / "boot.app", boot);
+  const CheckOutcome outcome = check();
+  EXPECT_EQ(outcome.status, 2);
+  // The line is JSON, where a Windows path's separators are escaped: the file's name stands for it.
+  EXPECT_NE(outcome.line.find("00000001.app cannot be read: Is a link, and links are not followed here."),
+            std::string::npos)
+      << outcome.line;
+}
+
 TEST_F(Installed, APackageProfileIsCheckedThroughTheTitleServices) {
   const auto profile = folder_.path() / "profile";
   sablon::testing::ProfileBuilder builder{profile};

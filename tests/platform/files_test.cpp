@@ -127,6 +127,10 @@ TEST_F(TempFolder, APipeOrADeviceInAFilesPlaceIsRefusedAtOnce) {
     }
     EXPECT_FALSE(read_file(path, error, 4096, Links::Follow)) << path;
     EXPECT_EQ(error.message(), "Is a pipe, a device or a socket, not a regular file") << path;
+    // Nor is it replaced by a file.
+    const u8 byte = 1;
+    EXPECT_FALSE(durable_replace_through_links(path, std::span(&byte, 1), error)) << path;
+    EXPECT_EQ(error, not_a_regular_file()) << path << ": " << error.message();
     // Writing to a pipe that nobody reads fails at the open, and is refused as the same.
     for (const char* mode : {"rb", "r", "r+b", "wb", "ab"}) {
       errno = 0;

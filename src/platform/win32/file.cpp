@@ -450,7 +450,7 @@ bool durable_replace_through_links(const std::filesystem::path& target, std::spa
   if (!resolved) return false;
   const EntryKind kind = entry_kind(*resolved, false);
   if (kind != EntryKind::File && kind != EntryKind::Missing) {
-    error = std::make_error_code(std::errc::invalid_argument);
+    error = kind == EntryKind::Directory ? std::make_error_code(std::errc::is_a_directory) : not_a_regular_file();
     return false;
   }
   return durable_replace(*resolved, data, error);
