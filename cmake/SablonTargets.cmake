@@ -75,7 +75,11 @@ if(_sablon_page_processor STREQUAL "host")
 elseif(NOT _sablon_page_processor MATCHES "^(x86-64-v3|baseline)$")
   message(FATAL_ERROR "SABLON_PAGE_PROCESSOR is host, x86-64-v3 or baseline, not ${SABLON_PAGE_PROCESSOR}")
 endif()
-# The processor that the optimised pages of this tree are compiled for.
+# The processor that the pages of this tree are compiled for (the sanitizer builds' unoptimised pages take
+# no page options).
+if(SABLON_SANITIZED)
+  set(_sablon_page_processor baseline)
+endif()
 set(SABLON_PAGE_PROCESSOR_USED ${_sablon_page_processor})
 if(_sablon_page_processor STREQUAL "x86-64-v3")
   list(APPEND SABLON_PAGE_OPTIONS -march=x86-64-v3)
