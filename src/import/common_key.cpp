@@ -34,7 +34,7 @@ std::optional<bool> opens_installed_title(const std::filesystem::path& user_fold
   // The user's own WAD, wherever a link of theirs puts it; a pipe in its place would never end the read.
   if (platform::entry_kind(wad_path, true) != platform::EntryKind::File) return std::nullopt;
   const auto file =
-      platform::File::open(wad_path, {.mode = platform::OpenMode::Read, .follow_links = true, .no_wait = true}, error);
+      platform::File::open(wad_path, {.mode = platform::OpenMode::Read, .follow_links = true}, error);
   const auto size = file ? file->size(error) : std::nullopt;
   if (!size) return std::nullopt;
   std::vector<u8> head(static_cast<std::size_t>(std::min(*size, kLargestWadHead)));
