@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   // Before anything that may run code shared with the translated pages.
   if (const char* refusal = sablon::runtime::overlay_processor_refusal()) {
     std::fprintf(stderr, "sablon-native: %s\n", refusal);
-    return 1;
+    return 2;
   }
   // UTF-8 on every host: on Windows main's own are the ANSI code page's text, which names no file beyond it.
   std::vector<std::string> arguments = sablon::platform::program_arguments(argc, argv);
