@@ -71,6 +71,7 @@ struct Host {
   bool panel = false;
   bool first_run = false;
   std::filesystem::path signal;  // the place mode's folder
+  bool clicked_play = false;     // the place mode pressed Play, rather than closing the launcher
   bool capture_hold = false;     // the pad holds its button for the binding capture
   bool played = false;
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
@@ -313,6 +314,11 @@ void place_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   if (host.launcher_window != window) host.played = false;
   host.launcher_window = window;
   const Item* play = settled(host, "##play");
+  // A click that another window took (one that came up over the launcher) is given again.
+  if (host.played && host.clicked_play && play && ++host.frames_in_step > kStepFrames / 4) {
+    host.frames_in_step = 0;
+    click(platform, *play);
+  }
   if (host.played || !model || model->job_busy || !enabled(play)) return;
   const auto number =
       SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
@@ -331,6 +337,8 @@ void place_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
     click(platform, *play);
   }
   host.played = true;
+  host.clicked_play = !quit;
+  host.frames_in_step = 0;
 }
 
 void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 stage) {
