@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "launcher/api/window_frame.hpp"
 
 struct LauncherSettings;
 
@@ -59,6 +60,11 @@ struct GameRunArgs {
   // A launcher start's committed settings (players, window scale, fullscreen), valid for the run; null
   // for a direct run.
   const LauncherSettings* committed = nullptr;
+  // A launcher start: where the game's window opens, at its size (the launcher's place, at the Window
+  // scale); without it the system places the window.
+  std::optional<LauncherWindowFrame> window_frame;
+  // Given, it is set to where the game's window was when the run ended, for the launcher to open there.
+  std::optional<LauncherWindowFrame>* last_window_frame = nullptr;
 };
 
 struct ParseResult {

@@ -15,6 +15,7 @@
 #include "ios/fs/wii_es.hpp"
 #include "ios/fs/wii_fs.hpp"
 #include "ios/ios_native.hpp"
+#include "launch/game_run.hpp"
 #include "launcher/api/settings.hpp"
 #include "machine/boot.hpp"
 #include "machine/control.hpp"
@@ -97,8 +98,6 @@ void print_statistics(const CPUState* cpu, const WiiMachine* machine, const Earl
 std::optional<std::string> environment_text(const char* name) { return platform::environment_variable(name); }
 
 constexpr u32 kDspRomBytes = 8192;
-constexpr u32 kPictureWidth = 640;
-constexpr u32 kPictureHeight = 480;
 constexpr u32 kDspCoefBytes = 4096;
 constexpr u32 kCommonKeyBytes = 16;
 
@@ -175,8 +174,9 @@ void install_translated_pages(CPUState* cpu) {
 }
 
 // A launcher start's Window scale and Fullscreen, through the renderer's plain exports: the console's
-// 640 x 480 picture times the scale, or the whole screen. The library is the one the session loaded.
-void apply_window_settings(const std::string& library_path, const LauncherSettings& settings) {
+// 640 x 480 picture times the scale, or the whole screen. A window that opened at its place already has
+// its size. The library is the one the session loaded.
+void apply_window_settings(const std::string& library_path, const LauncherSettings& settings, bool sized) {
   std::string error;
   const platform::SharedLibrary library = platform::SharedLibrary::open(platform::path_from_utf8(library_path), error);
   using Resize = u32 (*)(u32, u32);
@@ -188,11 +188,16 @@ void apply_window_settings(const std::string& library_path, const LauncherSettin
     if (!fullscreen || !fullscreen(1)) std::fputs("sablon-native: the game window could not go fullscreen\n", stderr);
     return;
   }
-  const u32 scale = static_cast<u32>(std::clamp(settings.window_scale, 1, 8));
-  if (!resize || !resize(kPictureWidth * scale, kPictureHeight * scale)) {
-    std::fprintf(stderr, "sablon-native: the game window could not take the size %ux%u\n", kPictureWidth * scale,
-                 kPictureHeight * scale);
+  if (sized) return;
+  const LauncherWindowFrame frame = launch::game_window_frame({}, settings.window_scale);
+  const u32 width = static_cast<u32>(frame.width), height = static_cast<u32>(frame.height);
+  if (!resize || !resize(width, height)) {
+    std::fprintf(stderr, "sablon-native: the game window could not take the size %ux%u\n", width, height);
   }
+}
+
+GcWiiNativeWindowFrame renderer_frame(const LauncherWindowFrame& frame) {
+  return {frame.x, frame.y, static_cast<u32>(frame.width), static_cast<u32>(frame.height)};
 }
 
 // The IOS a launched title asks for, when it is one of the profiles; otherwise the current one.
@@ -285,13 +290,14 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
                                     environment_text("SABLON_WINDOW_TITLE").value_or(args.dol),
                                     environment_text("MORVIK_RENDER_HIDDEN") == "1"};
     options.boot_title = profile_title;
+    if (args.window_frame) options.window = renderer_frame(*args.window_frame);
     std::string gx_error;
     gx = machine::GxSession::start(options, wii.get(), gx_error);
     if (!gx) {
       wii_machine_destroy(wii.get());
       return start_failure(gx_error + ".");
     }
-    if (args.committed) apply_window_settings(args.gx->library, *args.committed);
+    if (args.committed) apply_window_settings(args.gx->library, *args.committed, args.window_frame.has_value());
   }
   if (!start_dsp(wii.get(), dsp, sentence)) {
     if (gx) gx->stop();
@@ -385,6 +391,12 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
   wii_machine_destroy(wii.get());
   wii_menu_grid_library_attach(nullptr);
   fs.reset();
+  if (gx && args.last_window_frame) {
+    if (const auto frame = gx->window_frame()) {
+      *args.last_window_frame =
+          LauncherWindowFrame{frame->x, frame->y, static_cast<s32>(frame->width), static_cast<s32>(frame->height)};
+    }
+  }
   if (gx) gx->stop();
   gx.reset();
   wii.reset();

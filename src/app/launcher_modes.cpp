@@ -13,6 +13,7 @@
 #include "app/game_run.hpp"
 #include "import/title_install.hpp"
 #include "launch/folder_owner.hpp"
+#include "launch/game_run.hpp"
 #include "launch/host_state.hpp"
 #include "launch/launcher_check.hpp"
 #include "launch/package.hpp"
@@ -170,8 +171,15 @@ int launcher_start(const std::vector<std::string>& arguments) {
     parsed.args->disable_home_menu = decision->disable_home_menu;
     parsed.args->watch_menu_return = true;
     parsed.args->committed = &settings;
+    // The game's window takes the launcher's place, and the launcher comes back where the game was.
+    LauncherWindowFrame launcher_frame{};
+    if (trelk_launcher_last_window_frame(&launcher_frame))
+      parsed.args->window_frame = launch::game_window_frame(launcher_frame, settings.window_scale);
+    std::optional<LauncherWindowFrame> game_frame;
+    parsed.args->last_window_frame = &game_frame;
     bool menu_return = false;
     const int status = run_game(*parsed.args, &menu_return);
+    if (game_frame) trelk_launcher_set_window_anchor(&*game_frame);
     std::fflush(stdout);
     std::fflush(stderr);
     if (!menu_return) return status;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "import/common_key.hpp"
 #include "launch/json_text.hpp"
 
@@ -37,6 +39,17 @@ std::vector<std::pair<std::string, std::string>> game_run_environment(const Titl
           {"GCN_AUDIO", "1"},
           {"GCN_AUDIO_VOLUME", std::to_string(std::min<u32>(options.volume, 100))},
           {"MORVIK_RENDER_HIDDEN", options.hidden ? "1" : "0"}};
+}
+
+LauncherWindowFrame game_window_frame(const LauncherWindowFrame& launcher, s32 scale) {
+  const s32 times = std::clamp(scale, 1, kMaxWindowScale);
+  const s32 width = kPictureWidth * times;
+  const s32 height = kPictureHeight * times;
+  // In 64 bits, so that a frame at the ends of the range does not overflow.
+  const auto centred = [](s32 at, s32 extent, s32 inner) {
+    return static_cast<s32>(s64{at} + (s64{extent} - inner) / 2);
+  };
+  return {centred(launcher.x, launcher.width, width), centred(launcher.y, launcher.height, height), width, height};
 }
 
 std::string launch_decision_line(const TitlePackage& package, const std::filesystem::path& user_folder,

@@ -104,6 +104,7 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   }
   // Each optional table only switches its feature off when it is missing.
   t.session = request_table<GcWiiNativeSessionApi>(lookup);
+  t.window = request_table<GcWiiNativeWindowApi>(lookup);
   t.display = request_table<GcWiiNativeDisplayApi>(lookup);
   t.video = request_table<GcWiiNativeVideoApi>(lookup);
   t.resolution = request_table<GcWiiNativeResolutionApi>(lookup);
@@ -127,6 +128,7 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   config.write_copy = gx_write_copy;
   config.resolve = gx_resolve;
   config.locate = gx_locate;
+  if (t.window && t.window->window_place) t.window->window_place(options.window ? &*options.window : nullptr);
   if (!t.main->start(&config)) return fail(fmt::format("{} refused to start its session", options.library));
   session->started_ = true;
   session->machine_ = machine;
@@ -185,6 +187,13 @@ GxTickResult GxSession::tick() {
   result.failed = result.failed || result.status.failed != 0;
   result.close_requested = result.status.close_requested != 0;
   return result;
+}
+
+std::optional<GcWiiNativeWindowFrame> GxSession::window_frame() const {
+  GcWiiNativeWindowFrame frame{};
+  if (!started_ || !tables_.window || !tables_.window->window_frame || !tables_.window->window_frame(&frame))
+    return std::nullopt;
+  return frame;
 }
 
 bool GxSession::drain() { return !started_ || !tables_.main->drain || tables_.main->drain() != 0; }

@@ -17,6 +17,7 @@
 #include "renderer_api/presentation_api.hpp"
 #include "renderer_api/render_api.hpp"
 #include "renderer_api/session_api.hpp"
+#include "renderer_api/window_api.hpp"
 
 struct WiiMachine;
 
@@ -31,6 +32,9 @@ struct GxStartOptions {
   std::string cache_dir;
   std::string title;
   bool hidden = false;
+  // Where the renderer's window opens, when the host has a place for it (a launcher start: where the
+  // launcher's window was); otherwise the system places it.
+  std::optional<GcWiiNativeWindowFrame> window;
   // The booted title, and the menu's code digests when they are at hand (the menu's layer binds only
   // for the menu's title with them).
   u64 boot_title = 0;
@@ -44,6 +48,7 @@ struct GxTables {
   const GcWiiNativeGuiApi* gui = nullptr;
   const GcWiiNativeFrameApi* frame = nullptr;
   const GcWiiNativeSessionApi* session = nullptr;
+  const GcWiiNativeWindowApi* window = nullptr;
   const GcWiiNativeDisplayApi* display = nullptr;
   const GcWiiNativeVideoApi* video = nullptr;
   const GcWiiNativeResolutionApi* resolution = nullptr;
@@ -84,6 +89,8 @@ class GxSession {
   void attach(WiiMachine* machine);
   // Finishes queued GX work (before the MEM1 dump, so that copies are in memory).
   bool drain();
+  // Where the renderer's window is now, while the session runs.
+  std::optional<GcWiiNativeWindowFrame> window_frame() const;
   // Stops the session and unloads the library; the machine's FIFO goes nowhere afterwards.
   void stop();
 

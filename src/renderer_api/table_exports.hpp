@@ -11,6 +11,7 @@
 #include "renderer_api/presentation_api.hpp"
 #include "renderer_api/render_api.hpp"
 #include "renderer_api/session_api.hpp"
+#include "renderer_api/window_api.hpp"
 
 namespace sablon::renderer_api {
 
@@ -30,6 +31,8 @@ MORVIK_NATIVE_GX_TABLE_EXPORT(MorvikNativeGxApi, kMorvikNativeGxGetApiName, kMor
                               MorvikNativeGxGetApiFn);
 MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeSessionApi, kGcWiiNativeSessionGetApiName, kGcWiiNativeSessionApiVersion,
                               GcWiiNativeSessionGetApiFn);
+MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeWindowApi, kGcWiiNativeWindowGetApiName, kGcWiiNativeWindowApiVersion,
+                              GcWiiNativeWindowGetApiFn);
 MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeDisplayApi, kGcWiiNativeDisplayGetApiName, kGcWiiNativeDisplayApiVersion,
                               GcWiiNativeDisplayGetApiFn);
 MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeVideoApi, kGcWiiNativeVideoGetApiName, kGcWiiNativeVideoApiVersion,

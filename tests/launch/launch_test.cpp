@@ -340,6 +340,26 @@ TEST_F(Installed, TheCheckCompletesAnInstallThatAKillCutShort) {
   EXPECT_EQ(record->wad_path, fs::absolute(wad).string()) << "the new install, completed";
 }
 
+TEST(GameWindow, TakesTheLaunchersCentreAtTheWindowScale) {
+  struct Case {
+    LauncherWindowFrame launcher;
+    s32 scale;
+    LauncherWindowFrame game;
+  };
+  const Case cases[] = {
+      {{90, 72, 1100, 880}, 1, {320, 272, 640, 480}},
+      {{90, 72, 1100, 880}, 2, {0, 32, 1280, 960}},       // larger than the launcher: it spills around it
+      {{90, 72, 1100, 880}, 0, {320, 272, 640, 480}},     // scales outside 1 to 8 are taken into it
+      {{0, 0, 640, 480}, 9, {-2240, -1680, 5120, 3840}},  // the renderer keeps it on the display
+      {{-1800, -100, 820, 601}, 1, {-1710, -40, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(game_window_frame(c.launcher, c.scale), c.game)
+        << c.launcher.x << "," << c.launcher.y << " " << c.launcher.width << "x" << c.launcher.height << " at "
+        << c.scale;
+  }
+}
+
 TEST_F(Installed, TheGameRunIsBuiltInMemoryAndNamesTheKeyByItsFileOnly) {
   import_game();
   std::string sentence;

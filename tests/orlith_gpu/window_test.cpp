@@ -104,9 +104,18 @@ TEST_F(PlatformTest, EventsBecomeTheirEntriesAndReachTheInputHooks) {
 
 std::vector<std::string> g_warnings;
 
+// The window stays hidden, and not paused, until its first frame ends, which shows it with its picture.
+TEST_F(PlatformTest, TheWindowIsShownWithItsFirstPicture) {
+  ASSERT_FALSE(SDL_GetHintBoolean("MORVIK_RENDER_HIDDEN", false));
+  EXPECT_NE(SDL_GetWindowFlags(info_.window) & SDL_WINDOW_HIDDEN, 0u);
+  EXPECT_FALSE(window::is_paused());
+  present_frame();
+  EXPECT_EQ(SDL_GetWindowFlags(info_.window) & SDL_WINDOW_HIDDEN, 0u);
+}
+
 // A paused window waits for an event at each poll; a wait that ends without one is no failure.
 TEST_F(PlatformTest, APausedPollThatWaitsInVainReportsNothing) {
-  orlith_update();  // drain what start-up queued
+  present_frame();  // shown once, as a window is before anything can hide it
   const OrlithLogCallback saved = orlith::g_config.logCallback;
   g_warnings.clear();
   orlith::g_config.logCallback = [](OrlithLogLevel level, const char*, const char* text, std::uint32_t length) {

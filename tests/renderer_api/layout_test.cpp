@@ -14,6 +14,7 @@
 #include "renderer_api/presentation_api.hpp"
 #include "renderer_api/render_api.hpp"
 #include "renderer_api/session_api.hpp"
+#include "renderer_api/window_api.hpp"
 
 namespace {
 
@@ -67,6 +68,7 @@ TEST(RendererApiLayout, EveryAreaTableEndsAfterItsLastSlot) {
   };
   const Table tables[] = {
       {"session", sizeof(GcWiiNativeSessionApi), 3},
+      {"window", sizeof(GcWiiNativeWindowApi), 2},
       {"display", sizeof(GcWiiNativeDisplayApi), 1},
       {"video", sizeof(GcWiiNativeVideoApi), 1},
       {"resolution", sizeof(GcWiiNativeResolutionApi), 2},

@@ -32,6 +32,7 @@ TEST(NativeGxTables, EachExportAnswersItsVersionWithOneTableAndNullOtherwise) {
   ASSERT_TRUE(host) << host.error();
   check_export<MorvikNativeGxApi>(host, "morvik_native_gx_get_api", 13);
   check_export<GcWiiNativeSessionApi>(host, "gc_wii_native_session_get_api", 1);
+  check_export<GcWiiNativeWindowApi>(host, "gc_wii_native_window_get_api", 1);
   check_export<GcWiiNativeDisplayApi>(host, "gc_wii_native_display_get_api", 1);
   check_export<GcWiiNativeVideoApi>(host, "gc_wii_native_video_get_api", 1);
   check_export<GcWiiNativeResolutionApi>(host, "gc_wii_native_resolution_get_api", 1);

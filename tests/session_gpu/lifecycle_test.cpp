@@ -1,5 +1,6 @@
 // A session brought up and down through the tables, on the display and GPU: starting twice, keeping the
-// window across sessions, the settings read at start, and the one failure report.
+// window across sessions, the window's place, the settings read at start, and the one failure report.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -128,6 +129,47 @@ TEST_F(NativeGxSession, CancelledRetentionShutsTheKeptWindowDown) {
   session->cancel_session();
   EXPECT_EQ(session->session_window_identity(), 0u);
   ASSERT_TRUE(host.start()) << "a fresh platform comes up";
+  host.stop();
+}
+
+// A host that knows where its own window was puts the renderer's there; the window stays hidden until its
+// first picture, so that nobody sees it black.
+TEST_F(NativeGxSession, APlacedWindowOpensThereAndShowsWithItsFirstPicture) {
+  ASSERT_TRUE(host) << host.error();
+  const auto* window = host.table<GcWiiNativeWindowApi>();
+  const auto* session = host.table<GcWiiNativeSessionApi>();
+  ASSERT_NE(window, nullptr);
+  GcWiiNativeWindowFrame frame{};
+  EXPECT_EQ(window->window_frame(&frame), 0u) << "no window before a start";
+  for (const GcWiiNativeWindowFrame refused : {GcWiiNativeWindowFrame{0, 0, 63, 480}, {0, 0, 640, 16385}}) {
+    EXPECT_EQ(window->window_place(&refused), 0u) << refused.width << "x" << refused.height;
+  }
+  const GcWiiNativeWindowFrame placed{150, 90, 960, 720};
+  ASSERT_EQ(window->window_place(&placed), 1u);
+  MorvikNativeGxConfig record = host.config();
+  record.hidden = 0;
+  const ScopedVariable shown{"MORVIK_RENDER_HIDDEN", "0"};
+  ASSERT_TRUE(host.start(record));
+  SDL_Window* sdl = SDL_GetWindowFromID(session->session_window_identity());
+  ASSERT_NE(sdl, nullptr);
+  ASSERT_EQ(window->window_frame(&frame), 1u);
+  EXPECT_EQ(std::vector({frame.x, frame.y, static_cast<s32>(frame.width), static_cast<s32>(frame.height)}),
+            std::vector({150, 90, 960, 720}));
+  EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN, 0u) << "shown before it had a picture";
+  EXPECT_EQ(host.api()->service(), 1u) << "a window waiting for its picture still draws";
+  std::vector<u8> xfb(640 * 480 * 2, 0x80);
+  EXPECT_EQ(host.api()->present(xfb.data(), 640, 480, 1280), 1u);
+  EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN, 0u) << "hidden after its first picture";
+  host.stop();
+  EXPECT_EQ(window->window_frame(&frame), 0u);
+
+  // The placement was the one start's: the next window goes where the system puts it.
+  ASSERT_TRUE(host.start(record));
+  sdl = SDL_GetWindowFromID(session->session_window_identity());
+  ASSERT_NE(sdl, nullptr);
+  int width = 0, height = 0;
+  ASSERT_TRUE(SDL_GetWindowSize(sdl, &width, &height));
+  EXPECT_EQ(std::pair(width, height), std::pair(800, 600));
   host.stop();
 }
 

@@ -145,6 +145,10 @@ void trelk_launcher_set_preserve_sdl(int preserve) { launcher_platform_set_quit_
 
 void trelk_launcher_set_window_hidden(int hidden) { launcher_platform_set_hidden_window(hidden); }
 
+void trelk_launcher_set_window_anchor(const LauncherWindowFrame* frame) { launcher_platform_set_anchor(frame); }
+
+bool trelk_launcher_last_window_frame(LauncherWindowFrame* out) { return launcher_platform_last_frame(out); }
+
 bool trelk_launcher_relaunch_exe(char* out, u64 size) {
   if (out == nullptr || size == 0 || g_last_relaunch_exe[0] == '\0') return false;
   copy_text(out, size, g_last_relaunch_exe);

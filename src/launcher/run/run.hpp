@@ -4,6 +4,7 @@
 
 #include "base/types.hpp"
 #include "launcher/api/view.hpp"
+#include "launcher/api/window_frame.hpp"
 
 struct LauncherSettings;
 struct TrelkLauncherCConfig;
@@ -18,6 +19,10 @@ int trelk_launcher_run_on_window(SDL_Window* window, const char* title, Launcher
 // Non-zero: closing the launcher window leaves SDL initialised for the host.
 void trelk_launcher_set_preserve_sdl(int preserve);
 void trelk_launcher_set_window_hidden(int hidden);
+// Later launcher windows open centred on `frame`, where the host's own window was (null: centred on the
+// display), and the host learns where the last one was when it closed (false before one has).
+void trelk_launcher_set_window_anchor(const LauncherWindowFrame* frame);
+bool trelk_launcher_last_window_frame(LauncherWindowFrame* out);
 // The program path a relaunch result left; false when none.
 bool trelk_launcher_relaunch_exe(char* out, u64 size);
 // Removes the launcher options from the arguments: 1 "--launcher", 2 skip it, 0 neither.

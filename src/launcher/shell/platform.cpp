@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "launcher/shell/boot_timing.hpp"
 #include "launcher/shell/window_fit.hpp"
@@ -29,6 +30,8 @@ constexpr long long kMaxTexturePixels = 16777216;
 
 bool s_quit_sdl = true;
 bool s_hidden_window = false;
+std::optional<LauncherWindowFrame> s_anchor;
+std::optional<LauncherWindowFrame> s_last_frame;
 
 void shut_down_sdl() {
   if (s_quit_sdl) {
@@ -54,11 +57,16 @@ void place_window(LauncherPlatform* p, int width, int height) {
   const int target_h = static_cast<int>(height * s);
   SDL_Rect area{};
   bool have_area = false;
+  // With an anchor, the display under its centre, which need not be the one the window opened on.
+  SDL_DisplayID display = SDL_GetDisplayForWindow(p->window);
+  if (s_anchor) {
+    const SDL_Point centre{s_anchor->x + s_anchor->width / 2, s_anchor->y + s_anchor->height / 2};
+    if (const SDL_DisplayID under = SDL_GetDisplayForPoint(&centre)) display = under;
+  }
   if (const auto forced = sablon::launcher::forced_usable_bounds()) {
     area = {0, 0, forced->width, forced->height};
     have_area = true;
-  } else if (const SDL_DisplayID display = SDL_GetDisplayForWindow(p->window);
-             display && SDL_GetDisplayUsableBounds(display, &area) && area.w > 0 && area.h > 0) {
+  } else if (display && SDL_GetDisplayUsableBounds(display, &area) && area.w > 0 && area.h > 0) {
     have_area = true;
   }
   if (!have_area) {
@@ -77,8 +85,14 @@ void place_window(LauncherPlatform* p, int width, int height) {
   const bool too_big = room_w > 0 && room_h > 0 && (target_w > room_w || target_h > room_h);
   const int w = too_big ? std::min(target_w, room_w) : target_w;
   const int h = too_big ? std::min(target_h, room_h) : target_h;
-  const int x = std::max(area.x + left + (area.w - w - left - right) / 2, area.x + left);
-  const int y = std::max(area.y + top + (area.h - h - top - bottom) / 2, area.y + top);
+  int x = std::max(area.x + left + (area.w - w - left - right) / 2, area.x + left);
+  int y = std::max(area.y + top + (area.h - h - top - bottom) / 2, area.y + top);
+  if (s_anchor) {
+    const auto corner =
+        sablon::launcher::centred_on(*s_anchor, {w, h}, {area.x, area.y, area.w, area.h}, {top, left, bottom, right});
+    x = corner.x;
+    y = corner.y;
+  }
   SDL_SetWindowSize(p->window, w, h);
   SDL_SetWindowPosition(p->window, x, y);
   if (too_big) SDL_MaximizeWindow(p->window);
@@ -145,6 +159,20 @@ LauncherTexture load_texture(const char* path, int tolerance, bool keyed) {
 
 void launcher_platform_set_hidden_window(int hidden) { s_hidden_window = hidden != 0; }
 void launcher_platform_set_quit_sdl(int quit) { s_quit_sdl = quit != 0; }
+
+void launcher_platform_set_anchor(const LauncherWindowFrame* frame) {
+  if (frame && frame->width > 0 && frame->height > 0) {
+    s_anchor = *frame;
+  } else {
+    s_anchor.reset();
+  }
+}
+
+bool launcher_platform_last_frame(LauncherWindowFrame* out) {
+  if (!out || !s_last_frame) return false;
+  *out = *s_last_frame;
+  return true;
+}
 
 bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, int height) {
   if (!p) return false;
@@ -262,6 +290,11 @@ void launcher_platform_close(LauncherPlatform* p) {
     return;
   }
   if (!p->window && !p->gl_context) return;
+  LauncherWindowFrame frame{};
+  if (p->window && SDL_GetWindowPosition(p->window, &frame.x, &frame.y) &&
+      SDL_GetWindowSize(p->window, &frame.width, &frame.height) && frame.width > 0 && frame.height > 0) {
+    s_last_frame = frame;
+  }
   if (p->gl_context) SDL_GL_DestroyContext(p->gl_context);
   if (p->window) SDL_DestroyWindow(p->window);
   p->gl_context = nullptr;

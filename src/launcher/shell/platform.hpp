@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/types.hpp"
+#include "launcher/api/window_frame.hpp"
 
 struct SDL_Window;
 struct SDL_GLContextState;
@@ -29,6 +30,11 @@ void launcher_platform_close(LauncherPlatform* p);
 // only the launcher's subsystems stop and SDL stays usable for the host).
 void launcher_platform_set_hidden_window(int hidden);
 void launcher_platform_set_quit_sdl(int quit);
+// Later windows of the launcher's own open centred on `frame`, on the display under its centre, where the
+// host's own window was; null: centred on the display's usable area.
+void launcher_platform_set_anchor(const LauncherWindowFrame* frame);
+// Where the launcher's own window was when it last closed in this process; false before one has closed.
+bool launcher_platform_last_frame(LauncherWindowFrame* out);
 // Swaps the window's buffers.
 void launcher_platform_present(LauncherPlatform* p);
 // Re-reads the logical and pixel sizes, the display scale and the pixel ratio.

@@ -43,6 +43,18 @@ Size fit_window_size(Size requested, Size usable) {
   return out;
 }
 
+Point centred_on(const LauncherWindowFrame& anchor, Size size, const LauncherWindowFrame& area, Borders borders) {
+  // In 64 bits: the frames come from outside and may sit at the ends of the range.
+  const auto axis = [](s64 anchor_at, s64 anchor_extent, s64 extent, s64 area_at, s64 area_extent, s64 before,
+                       s64 after) {
+    const s64 low = area_at + before;
+    const s64 high = std::max(low, area_at + area_extent - after - extent);
+    return static_cast<s32>(std::clamp(anchor_at + (anchor_extent - extent) / 2, low, high));
+  };
+  return {axis(anchor.x, anchor.width, size.width, area.x, area.width, borders.left, borders.right),
+          axis(anchor.y, anchor.height, size.height, area.y, area.height, borders.top, borders.bottom)};
+}
+
 WindowMetrics window_metrics(Size window, Size pixels, f32 display_scale) {
   WindowMetrics m{window.width, window.height, display_scale > 0.0f ? display_scale : 1.0f, 1.0f};
   // A window sized in pixels on a scaled display: the launcher scales its own layout.

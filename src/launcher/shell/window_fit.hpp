@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/types.hpp"
+#include "launcher/api/window_frame.hpp"
 
 namespace sablon::launcher {
 
@@ -20,6 +21,20 @@ std::optional<f32> forced_scale();
 
 // The first window size for a request of `requested` logical units on a usable area.
 Size fit_window_size(Size requested, Size usable);
+
+struct Point {
+  s32 x, y;
+  bool operator==(const Point&) const = default;
+};
+
+// The window system's borders around a window's client area.
+struct Borders {
+  s32 top, left, bottom, right;
+};
+
+// The client area's corner for a window of `size` whose centre is `anchor`'s centre, moved the least so
+// that it and its borders stay inside `area`; a window larger than the area keeps its top-left border in it.
+Point centred_on(const LauncherWindowFrame& anchor, Size size, const LauncherWindowFrame& area, Borders borders);
 
 struct WindowMetrics {
   s32 logical_width, logical_height;

@@ -131,7 +131,6 @@ OrlithStartInfo orlith_initialize(int, char**, const OrlithStartConfig* config) 
   if (webgpu::g_backendType == static_cast<std::uint32_t>(wgpu::BackendType::Null) && !window::create_renderer()) {
     Log.fatal("Failed to initialize SDL renderer: {}", SDL_GetError());
   }
-  window::show_window();
   gfx::initialize();
   imgui::create_context();
   if (const char* position = orlith::environment_text("TAZEL_ORLITH_FPS_POSITION"))
@@ -168,6 +167,7 @@ void orlith_end_frame() {
   if (const auto drain = gfx::neighbours().gx_fifo_drain) drain();
   gfx::finish();
   if (g_showFps && imgui::active()) draw_fps_overlay();
+  window::show_with_first_picture();
   gfx::end_frame(make_end_of_frame_closure(imgui::freeze()));
 }
 

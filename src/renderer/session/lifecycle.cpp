@@ -13,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/library.hpp"
 #include "renderer/gxcore/native/native_path.hpp"
@@ -104,7 +105,8 @@ std::string system_folder() {
   return folder.back() == '/' ? folder : folder + '/';
 }
 
-OrlithStartConfig platform_start_record(const MorvikNativeGxConfig& config) {
+OrlithStartConfig platform_start_record(const MorvikNativeGxConfig& config,
+                                        const std::optional<GcWiiNativeWindowFrame>& placement) {
   OrlithStartConfig start{};
   start.appName = config.title;
   start.configDir = config.data_dir;
@@ -120,7 +122,20 @@ OrlithStartConfig platform_start_record(const MorvikNativeGxConfig& config) {
   start.windowHeight = 600;
   start.logCallback = &log_message;
   start.logLevel = kOrlithLogInfo;
+  if (placement) {
+    start.windowPlaced = 1;
+    start.windowPosX = placement->x;
+    start.windowPosY = placement->y;
+    start.windowWidth = placement->width;
+    start.windowHeight = placement->height;
+  }
   return start;
+}
+
+// A retained window taken over goes where the host asked the new session's window to open.
+void move_retained_window(SDL_Window* window, const GcWiiNativeWindowFrame& placement) {
+  SDL_SetWindowSize(window, static_cast<int>(placement.width), static_cast<int>(placement.height));
+  SDL_SetWindowPosition(window, placement.x, placement.y);
 }
 
 // Keeps the window 12 pixels inside the usable area of its display; any failure leaves it where it is.
@@ -209,7 +224,8 @@ void start_steps(const MorvikNativeGxConfig& record) {
   set_hint("MORVIK_VALIDATE_GPU", env_set("MORVIK_GPU_VALIDATE"));
   SDL_SetHint("MORVIK_NATIVE_RUNTIME_DIR", library_folder().c_str());
   SDL_SetHint("MORVIK_SYSTEM_RUNTIME_DIR", system_folder().c_str());
-  const OrlithStartConfig start = platform_start_record(s.config);
+  const std::optional<GcWiiNativeWindowFrame> placement = std::exchange(s.window_placement, std::nullopt);
+  const OrlithStartConfig start = platform_start_record(s.config, placement);
 
   if (s.retained_host) {
     s.retained_host = false;
@@ -217,6 +233,7 @@ void start_steps(const MorvikNativeGxConfig& record) {
     SDL_Window* window = orlith::window::get_sdl_window();
     const char* title = record.title != nullptr ? record.title : kRetainedTitle;
     require(window != nullptr && SDL_SetWindowTitle(window, title), "Retained native GPU window is unavailable");
+    if (placement) move_retained_window(window, *placement);
   } else {
     present_trace::allocate_from_environment();
     install_platform_seams();

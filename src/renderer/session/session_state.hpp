@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "renderer_api/frame_api.hpp"
 #include "renderer_api/native_gx_config.hpp"
 #include "renderer_api/native_gx_status.hpp"
+#include "renderer_api/window_api.hpp"
 
 namespace morvik::session {
 
@@ -54,6 +56,8 @@ struct State {
   bool frame_open = false;
   bool retained_host = false;
   bool retain_next_host = false;
+  // Where the window of the next `start` opens; taken by that start.
+  std::optional<GcWiiNativeWindowFrame> window_placement;
   MorvikNativeGxStatus state{};
   GcWiiNativeFrameStatus native_frame_state{};
 

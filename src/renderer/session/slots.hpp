@@ -6,6 +6,7 @@
 #include "renderer_api/frame_api.hpp"
 #include "renderer_api/native_gx_api.hpp"
 #include "renderer_api/presentation_api.hpp"
+#include "renderer_api/window_api.hpp"
 
 namespace morvik::session {
 
@@ -31,6 +32,8 @@ s32 present_spans(const MorvikNativeGxScanoutSpan* spans, u32 count, u32 width, 
 u32 retain_session();
 void cancel_session();
 u32 session_window_identity();
+u32 window_place(const GcWiiNativeWindowFrame* frame);
+u32 window_frame(GcWiiNativeWindowFrame* out);
 u32 display_aspect(u32 width, u32 height);
 u32 native_idle_dimming(u32 on);
 u32 resolution_set(u32 scale);

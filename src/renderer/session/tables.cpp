@@ -38,6 +38,13 @@ constexpr GcWiiNativeSessionApi session_api{
     .session_window_identity = &slots::session_window_identity,
 };
 
+constexpr GcWiiNativeWindowApi window_api{
+    .version = kGcWiiNativeWindowApiVersion,
+    .reserved = 0,
+    .window_place = &slots::window_place,
+    .window_frame = &slots::window_frame,
+};
+
 constexpr GcWiiNativeDisplayApi display_api{
     .version = kGcWiiNativeDisplayApiVersion,
     .reserved = 0,
@@ -158,6 +165,9 @@ MORVIK_NATIVE_GX_EXPORT const MorvikNativeGxApi* morvik_native_gx_get_api(u32 ve
 }
 MORVIK_NATIVE_GX_EXPORT const GcWiiNativeSessionApi* gc_wii_native_session_get_api(u32 version) {
   return answer(version, morvik::session::session_api);
+}
+MORVIK_NATIVE_GX_EXPORT const GcWiiNativeWindowApi* gc_wii_native_window_get_api(u32 version) {
+  return answer(version, morvik::session::window_api);
 }
 MORVIK_NATIVE_GX_EXPORT const GcWiiNativeDisplayApi* gc_wii_native_display_get_api(u32 version) {
   return answer(version, morvik::session::display_api);

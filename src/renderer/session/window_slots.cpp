@@ -1,5 +1,6 @@
-// The slots that keep the window from one session to the next, and those that ask about or change the
-// window itself. They need an initialised session (or a retained window), not a live one.
+// The slots that keep the window from one session to the next, and those that ask about, place or change
+// the window itself. They need an initialised session (or a retained window), not a live one; a placement
+// is kept for the next start whatever the session's state.
 #include <SDL3/SDL.h>
 
 #include "renderer/orlith/platform.hpp"
@@ -40,6 +41,31 @@ u32 session_window_identity() {
   if (!s.initialized && !s.retained_host) return 0;
   SDL_Window* window = orlith::window::get_sdl_window();
   return window != nullptr ? SDL_GetWindowID(window) : 0;
+}
+
+u32 window_place(const GcWiiNativeWindowFrame* frame) {
+  State& s = session();
+  if (frame == nullptr) {
+    s.window_placement.reset();
+    return 1;
+  }
+  const auto side = [](u32 value) { return value >= kGcWiiNativeWindowMinSide && value <= kGcWiiNativeWindowMaxSide; };
+  if (!side(frame->width) || !side(frame->height)) return 0;
+  s.window_placement = *frame;
+  return 1;
+}
+
+u32 window_frame(GcWiiNativeWindowFrame* out) {
+  const State& s = session();
+  if (out == nullptr || (!s.initialized && !s.retained_host)) return 0;
+  SDL_Window* window = orlith::window::get_sdl_window();
+  int x = 0, y = 0, width = 0, height = 0;
+  if (window == nullptr || !SDL_GetWindowPosition(window, &x, &y) || !SDL_GetWindowSize(window, &width, &height) ||
+      width <= 0 || height <= 0) {
+    return 0;
+  }
+  *out = {x, y, static_cast<u32>(width), static_cast<u32>(height)};
+  return 1;
 }
 
 u32 presentation_window(u32* width, u32* height) {

@@ -473,26 +473,30 @@ TEST(LauncherStart, AVirtualGamepadChosenForPlayerOneDrivesRemoteOne) {
   EXPECT_EQ(ini->out, "2 " + guid + " 'manual'\n") << read_text(package.user / "config.ini");
 }
 
+// The start of a script that runs its program under a window manager, as on a desktop: openbox, once it
+// has taken the display.
+constexpr const char* kWindowManagerStart =
+    "openbox --sm-disable >/dev/null 2>&1 & manager=$!\n"
+    "for i in $(seq 200); do\n"
+    "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+    "  sleep 0.05\n"
+    "done\n";
+
 // Runs the program under a window manager, as on a desktop, while xdotool lists the sizes of its windows
 // named `name` every tenth of a second.
 std::set<std::string> window_sizes_during(const LauncherPackage& package, const std::vector<std::string>& arguments,
                                           const platform::ProcessOptions& options, const std::string& name) {
-  const std::string script =
-      "openbox --sm-disable >/dev/null 2>&1 & manager=$!\n"
-      "for i in $(seq 200); do\n"
-      "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
-      "  sleep 0.05\n"
-      "done\n"
-      "\"$@\" & run=$!\n"
-      "while kill -0 \"$run\" 2>/dev/null; do\n"
-      "  for window in $(xdotool search --name \"$WINDOW_NAME\" 2>/dev/null); do\n"
-      "    xdotool getwindowgeometry --shell \"$window\" 2>/dev/null | tr '\\n' ' '; echo\n"
-      "  done\n"
-      "  sleep 0.1\n"
-      "done\n"
-      "wait \"$run\"; status=$?\n"
-      "kill \"$manager\"; wait \"$manager\" 2>/dev/null\n"
-      "exit $status\n";
+  const std::string script = std::string(kWindowManagerStart) +
+                             "\"$@\" & run=$!\n"
+                             "while kill -0 \"$run\" 2>/dev/null; do\n"
+                             "  for window in $(xdotool search --name \"$WINDOW_NAME\" 2>/dev/null); do\n"
+                             "    xdotool getwindowgeometry --shell \"$window\" 2>/dev/null | tr '\\n' ' '; echo\n"
+                             "  done\n"
+                             "  sleep 0.1\n"
+                             "done\n"
+                             "wait \"$run\"; status=$?\n"
+                             "kill \"$manager\"; wait \"$manager\" 2>/dev/null\n"
+                             "exit $status\n";
   std::vector<std::string> shell{"-c", script, "watch", package.program().string()};
   shell.insert(shell.end(), arguments.begin(), arguments.end());
   platform::ProcessOptions watching = options;
@@ -892,6 +896,157 @@ TEST(LauncherStart, WhileALauncherIsOpenOtherStartsOnItsUserFolderEndAtOnceAndAK
   EXPECT_EQ(read_text(root.path() / "after.txt"), read_text(root.path() / "before.txt"));
   EXPECT_EQ(read_text(root.path() / "log-after.txt"), read_text(root.path() / "log-before.txt"));
   EXPECT_NE(read_text(root.path() / "before.txt"), "");
+}
+
+// A window as the display reports it: its client area's place and size, and whether it is on the screen.
+struct Placed {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+  int centre_x() const { return x + width / 2; }
+  int centre_y() const { return y + height / 2; }
+};
+
+// The lines "NAME X Y WIDTH HEIGHT MAP-STATE" that the hand-over script below writes, by name.
+std::map<std::string, Placed> placements(const fs::path& file) {
+  std::map<std::string, Placed> placed;
+  for (const std::string& line : lines_of(read_text(file))) {
+    std::istringstream fields(line);
+    std::string name, state;
+    Placed p;
+    if (fields >> name >> p.x >> p.y >> p.width >> p.height >> state) {
+      p.viewable = state == "IsViewable";
+      placed[name] = p;
+    }
+  }
+  return placed;
+}
+
+// Runs the launcher hand in its place mode under a window manager, as on a desktop. Each launcher window
+// is moved to MOVE_X, MOVE_Y (the first one only) and its place noted as "launcher-N" in
+// `signal`/placed.txt; then Play is pressed, or after the second window the launcher is closed. The game's
+// window is noted as "game-F" at each field F of `fields`, where the run waits, and pictured at the last
+// of them into `signal`/game.ppm. Every wait ends when the run does.
+platform::ProcessResult hand_over(const LauncherPackage& package, const std::vector<std::string>& arguments,
+                                  platform::ProcessOptions options, const fs::path& signal, const std::string& fields) {
+  const std::string script =
+      std::string(kWindowManagerStart) +
+      "\"$@\" & run=$!\n"
+      // A run that goes wrong is ended rather than waited for.
+      "(sleep 600; kill \"$run\") >/dev/null 2>&1 & guard=$!\n"
+      "wait_for() { while kill -0 \"$run\" 2>/dev/null && [ ! -e \"$SIGNAL/$1\" ]; do sleep 0.05; done; "
+      "[ -e \"$SIGNAL/$1\" ]; }\n"
+      "note() {\n"
+      "  xwininfo -id \"$2\" | awk -v name=\"$1\" '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}\n"
+      "    /Width:/ {w = $2} /Height:/ {h = $2} /Map State:/ {m = $3} END {print name, x, y, w, h, m}' "
+      ">>\"$SIGNAL/placed.txt\"\n"
+      "}\n"
+      "game_window() {\n"
+      "  for window in $(xdotool search --pid \"$run\" --name \"$WINDOW_NAME\" 2>/dev/null); do\n"
+      "    [ \"$window\" = \"$launcher\" ] || { echo \"$window\"; break; }\n"
+      "  done\n"
+      "}\n"
+      "n=1\n"
+      "while wait_for launcher; do\n"
+      "  launcher=$(cat \"$SIGNAL/launcher\")\n"
+      "  [ \"$n\" = 1 ] && xdotool windowmove --sync \"$launcher\" \"$MOVE_X\" \"$MOVE_Y\"\n"
+      "  note \"launcher-$n\" \"$launcher\"\n"
+      "  if [ \"$n\" = 2 ]; then touch \"$SIGNAL/quit\"; break; fi\n"
+      "  touch \"$SIGNAL/play\"\n"
+      "  while kill -0 \"$run\" 2>/dev/null && [ -e \"$SIGNAL/launcher\" ]; do sleep 0.05; done\n"
+      "  for field in $FIELDS; do\n"
+      "    wait_for \"paused-$field\" || break\n"
+      "    game=$(game_window)\n"
+      "    note \"game-$field\" \"$game\"\n"
+      "    [ \"$field\" = \"${FIELDS##* }\" ] && import -window \"$game\" -depth 8 \"ppm:$SIGNAL/game.ppm\"\n"
+      "    touch \"$SIGNAL/resume-$field\"\n"
+      "  done\n"
+      "  n=$((n + 1))\n"
+      "done\n"
+      "wait \"$run\"; status=$?\n"
+      "kill \"$guard\" \"$manager\"; wait \"$manager\" 2>/dev/null\n"
+      "exit $status\n";
+  options.environment.emplace_back("SABLON_HAND", "place");
+  options.environment.emplace_back("SABLON_HAND_SIGNAL", signal.string());
+  options.environment.emplace_back("SIGNAL", signal.string());
+  options.environment.emplace_back("WINDOW_NAME", kName);
+  options.environment.emplace_back("MOVE_X", "60");
+  options.environment.emplace_back("MOVE_Y", "60");
+  options.environment.emplace_back("FIELDS", fields);
+  if (!fields.empty()) {
+    options.environment.emplace_back("SABLON_HAND_PAUSE", signal.string());
+    std::string listed = fields;
+    std::replace(listed.begin(), listed.end(), ' ', ',');
+    options.environment.emplace_back("SABLON_HAND_FIELDS", listed);
+  }
+  return run_script(script, package.hand().string(), arguments, options);
+}
+
+// The launcher at its smallest, so that it can be moved well away from the middle of the display.
+void small_launcher(const LauncherPackage& package) {
+  fs::create_directories(package.user);
+  sablon::testing::write_text(package.user / "launcher-window.ini", "logical_width=820\nlogical_height=600\n");
+}
+
+// In one process the game appears where the person was looking: its window takes the place of the
+// launcher's, which the person had moved, at the Window scale, and stays off the screen until it has its
+// first picture; the launcher comes back where the game's window was.
+TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackThere) {
+  TemporaryFolder root{"launcher-place"};
+  {
+    const LauncherPackage package{root.path()};
+    small_launcher(package);
+    const fs::path signal = root.path() / "signal";
+    fs::create_directories(signal);
+    const std::string script =
+        "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:100000";
+    // Two seconds of guest time: the demo's first picture comes some fields after the first.
+    const auto run = hand_over(package, {"--launcher", "--cycles", "1458000000", "-"}, package.options(script, false),
+                               signal, "1 40");
+    const std::string log = read_text(package.user / "game.log");
+    ASSERT_EQ(run.status, 0) << run.err << log;
+    auto placed = placements(signal / "placed.txt");
+    ASSERT_TRUE(placed.contains("launcher-1") && placed.contains("game-1") && placed.contains("game-40"))
+        << read_text(signal / "placed.txt") << log;
+    const Placed launcher = placed["launcher-1"], before = placed["game-1"], game = placed["game-40"];
+    // The person moved the launcher well away from the middle of the 1280 x 1024 display, where it opened.
+    EXPECT_GT(std::abs(launcher.centre_x() - 640), 100) << launcher.x << "," << launcher.y;
+    EXPECT_GT(std::abs(launcher.centre_y() - 512), 100) << launcher.x << "," << launcher.y;
+    for (const auto& [name, window] : {std::pair{"first field", before}, {"fortieth field", game}}) {
+      EXPECT_EQ(std::pair(window.width, window.height), std::pair(640, 480)) << name;
+      EXPECT_NEAR(window.centre_x(), launcher.centre_x(), 1) << name;
+      EXPECT_NEAR(window.centre_y(), launcher.centre_y(), 1) << name;
+    }
+    EXPECT_FALSE(before.viewable) << "the game's window was on the screen before its first picture";
+    EXPECT_TRUE(game.viewable);
+    const auto picture = read_ppm(signal / "game.ppm");
+    ASSERT_TRUE(picture) << "no picture of the game's window";
+    // The demo's clear colour in the corner and its cube, wherever the pointer has taken it.
+    EXPECT_TRUE(near(picture->at(picture->width / 10, picture->height / 10), kClearColour, 4));
+    int cube = 0;
+    for (int y = 0; y < picture->height; ++y)
+      for (int x = 0; x < picture->width; ++x) cube += grey(picture->at(x, y));
+    EXPECT_GT(cube, picture->width * picture->height / 100) << "pixels of the cube";
+  }
+  {
+    // The guest goes back to the System Menu: the launcher opens again where the game's window was, which
+    // is where the person had put the launcher, not in the middle of the display.
+    const LauncherPackage package{root.path() / "return", "e2e_menu_return"};
+    small_launcher(package);
+    const fs::path signal = root.path() / "return-signal";
+    fs::create_directories(signal);
+    const std::string script =
+        "media:" + package.wad.string() + ";media-key:" + package.key.string() + ";wait-ready;wait:100000";
+    const auto run =
+        hand_over(package, {"--launcher", "--cycles", "729000000", "-"}, package.options(script, false), signal, "");
+    const std::string log = read_text(package.user / "game.log");
+    ASSERT_EQ(run.status, 0) << run.err << log;
+    auto placed = placements(signal / "placed.txt");
+    ASSERT_TRUE(placed.contains("launcher-1") && placed.contains("launcher-2")) << read_text(signal / "placed.txt");
+    const Placed first = placed["launcher-1"], again = placed["launcher-2"];
+    EXPECT_EQ(std::pair(again.width, again.height), std::pair(first.width, first.height));
+    EXPECT_NEAR(again.centre_x(), first.centre_x(), 1);
+    EXPECT_NEAR(again.centre_y(), first.centre_y(), 1);
+  }
 }
 
 }  // namespace

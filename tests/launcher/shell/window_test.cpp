@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -33,6 +34,29 @@ TEST(LauncherWindowFit, FitsTheRequestToTheUsableArea) {
   for (const Case& c : cases)
     EXPECT_EQ(sablon::launcher::fit_window_size(c.requested, c.usable), c.expected)
         << c.requested.width << "x" << c.requested.height << " on " << c.usable.width << "x" << c.usable.height;
+}
+
+TEST(LauncherWindowFit, CentresOnTheAnchorAndStaysInsideTheArea) {
+  struct Case {
+    const char* what;
+    LauncherWindowFrame anchor;
+    Size size;
+    LauncherWindowFrame area;
+    sablon::launcher::Borders borders;
+    sablon::launcher::Point expected;
+  };
+  const LauncherWindowFrame screen{0, 0, 1280, 1024};
+  const Case cases[] = {
+      {"centred on the game", {320, 272, 640, 480}, {1100, 880}, screen, {}, {90, 72}},
+      {"a larger game", {0, 32, 1280, 960}, {1100, 880}, screen, {}, {90, 72}},
+      {"borders inside the area", {320, 272, 640, 480}, {1100, 880}, screen, {30, 2, 2, 2}, {90, 72}},
+      {"pushed back from the right and bottom", {1000, 600, 640, 480}, {1100, 880}, screen, {20, 1, 1, 1}, {179, 143}},
+      {"pushed back from the left and top", {-300, -200, 640, 480}, {1100, 880}, screen, {20, 1, 1, 1}, {1, 20}},
+      {"a display left of the primary", {-1500, 100, 640, 480}, {1100, 880}, {-1920, 0, 1920, 1080}, {}, {-1730, 0}},
+      {"larger than the area", {320, 272, 640, 480}, {1400, 1100}, screen, {20, 1, 1, 1}, {1, 20}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sablon::launcher::centred_on(c.anchor, c.size, c.area, c.borders), c.expected) << c.what;
 }
 
 TEST(LauncherWindowFit, LogicalSizeAndForcedScale) {
@@ -192,6 +216,31 @@ TEST(LauncherHostWindow, AttachingAndClosingLeavesTheHostsWindowAndContext) {
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   launcher_platform_set_quit_sdl(1);
+}
+
+// The launcher opens where the host's window was, and tells the host where it was when it closed.
+TEST(LauncherWindowPlace, OpensCentredOnTheAnchorAndReportsWhereItClosed) {
+  sablon::testing::set_environment("ZAV_FORCE_USABLE_BOUNDS", "1280x1024");
+  const LauncherWindowFrame game{200, 150, 640, 480};
+  launcher_platform_set_anchor(&game);
+  LauncherPlatform platform{};
+  ASSERT_TRUE(launcher_platform_open(&platform, "Anchored", 820, 600)) << SDL_GetError();
+  sablon::testing::unset_environment("ZAV_FORCE_USABLE_BOUNDS");
+  launcher_platform_set_anchor(nullptr);
+  sablon::testing::keep_loaded_libraries();
+  SDL_SyncWindow(platform.window);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(platform.window, &x, &y);
+  SDL_GetWindowSize(platform.window, &w, &h);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(platform.window, &top, &left, &bottom, &right);
+  // The game's centre, 520 by 390, is the launcher's; borders only push it further in.
+  EXPECT_EQ(std::pair(w, h), std::pair(820, 600));
+  EXPECT_EQ(std::pair(x, y), std::pair(std::max(110, left), std::max(90, top)));
+  launcher_platform_close(&platform);
+  LauncherWindowFrame closed{};
+  ASSERT_TRUE(launcher_platform_last_frame(&closed));
+  EXPECT_EQ(closed, (LauncherWindowFrame{x, y, 820, 600}));
 }
 
 }  // namespace

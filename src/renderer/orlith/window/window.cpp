@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace orlith::window {
 
@@ -27,6 +28,8 @@ bool g_frameBufferAspectFit = false;
 float g_frameBufferAspectOverride = 0;
 bool g_gotFocus = false;
 std::atomic<bool> g_surfaceReady{true};
+// The window stays hidden until the end of its first frame, so that nobody sees it before it has a picture.
+bool g_awaitingPicture = false;
 bool g_watchInstalled = false;
 
 bool lifecycle_event_watch(void*, SDL_Event*) { return true; }
@@ -82,7 +85,7 @@ bool create_window(OrlithBackend backend) {
     width = std::max<std::uint32_t>(g_config.windowWidth, kMinimumWidth);
     height = std::max<std::uint32_t>(g_config.windowHeight, kMinimumHeight);
   }
-  const bool placed = g_config.windowPosX >= 0 && g_config.windowPosY >= 0;
+  const bool placed = g_config.windowPlaced != 0 || (g_config.windowPosX >= 0 && g_config.windowPosY >= 0);
   const std::int64_t x = placed ? g_config.windowPosX : SDL_WINDOWPOS_UNDEFINED;
   const std::int64_t y = placed ? g_config.windowPosY : SDL_WINDOWPOS_UNDEFINED;
   SDL_WindowFlags flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
@@ -132,6 +135,7 @@ bool create_window(OrlithBackend backend) {
     SDL_DestroySurface(icon);
   }
   g_window.store(window);
+  g_awaitingPicture = true;
   return true;
 }
 
@@ -142,6 +146,7 @@ void destroy_window() {
   }
   if (SDL_Window* window = g_window.exchange(nullptr)) SDL_DestroyWindow(window);
   g_gotFocus = false;
+  g_awaitingPicture = false;
 }
 
 bool create_renderer() {
@@ -177,6 +182,11 @@ void show_window() {
            static_cast<std::uint64_t>(flags));
 }
 
+void show_with_first_picture() {
+  if (!std::exchange(g_awaitingPicture, false)) return;
+  show_window();
+}
+
 void shutdown() {
   if (g_watchInstalled) {
     SDL_RemoveEventWatch(lifecycle_event_watch, nullptr);
@@ -195,7 +205,8 @@ bool is_paused() {
   SDL_Window* window = g_window.load();
   if (window == nullptr || !g_surfaceReady.load()) return true;
   const SDL_WindowFlags flags = SDL_GetWindowFlags(window);
-  if ((flags & SDL_WINDOW_HIDDEN) != 0 && !hidden_hint()) return true;
+  // Not yet shown is not paused: the frames that make its first picture must be drawn.
+  if ((flags & SDL_WINDOW_HIDDEN) != 0 && !hidden_hint() && !g_awaitingPicture) return true;
   const bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   if (!g_gotFocus) {
     g_gotFocus = focused;

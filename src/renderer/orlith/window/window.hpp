@@ -21,6 +21,9 @@ bool create_window(OrlithBackend backend);
 void destroy_window();
 bool create_renderer();
 void show_window();
+// Shows a window that has not been shown yet: called at the end of each frame, just before its picture
+// goes to the render worker, so that the window appears with the first picture rather than black.
+void show_with_first_picture();
 void shutdown();
 
 SDL_Window* get_sdl_window();

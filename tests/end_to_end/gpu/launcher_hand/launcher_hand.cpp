@@ -23,6 +23,11 @@
 //   SABLON_HAND_SHOTS/NAME.png.
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
+// - With SABLON_HAND=place and SABLON_HAND_SIGNAL=FOLDER, once Play can be pressed it writes the launcher
+//   window's X window number to FOLDER/launcher and presses Play when FOLDER/play exists (or closes the
+//   launcher when FOLDER/quit does), so that the window can be looked at and moved first, as a person
+//   would move it. Each launcher window the process opens is handled so, the two files taken away each
+//   time.
 // - With SABLON_HAND_PAUSE=FOLDER and SABLON_HAND_FIELDS=N,M,... the game run waits at the end of each of
 //   those fields, once its picture is presented: it makes FOLDER/paused-N and goes on once FOLDER/resume-N
 //   exists, so that what is done meanwhile (a picture of the window, a move of the mouse) meets that field. With
@@ -78,6 +83,9 @@ struct Host {
   bool wrong_key = false;
   std::vector<int> bar_fills;  // the progress bar's filled width on each frame it was drawn
   bool capture_hold = false;   // the pad holds its button for the binding capture
+  std::filesystem::path signal;  // the place mode's folder
+  bool clicked_play = false;     // the place mode pressed Play, rather than closing the launcher
+  bool capture_hold = false;     // the pad holds its button for the binding capture
   bool played = false;
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
 };
@@ -477,6 +485,40 @@ const sablon::testing::ScreenItem* source_combo(const sablon::testing::ItemRegis
   return nullptr;
 }
 
+// The place mode: Play, once the test has had the window.
+void place_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
+  // SDL numbers every window of the process anew: another number is the launcher opened again.
+  const SDL_WindowID window = SDL_GetWindowID(platform->window);
+  if (host.launcher_window != window) host.played = false;
+  host.launcher_window = window;
+  const Item* play = settled(host, "##play");
+  // A click that another window took (one that came up over the launcher) is given again.
+  if (host.played && host.clicked_play && play && ++host.frames_in_step > kStepFrames / 4) {
+    host.frames_in_step = 0;
+    click(platform, *play);
+  }
+  if (host.played || !model || model->job_busy || !enabled(play)) return;
+  const auto number =
+      SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+  if (!std::filesystem::exists(host.signal / "launcher")) {
+    // Whole when it appears: written aside, then renamed.
+    std::ofstream(host.signal / "launcher.part") << number << "\n";
+    std::filesystem::rename(host.signal / "launcher.part", host.signal / "launcher");
+  }
+  const bool quit = std::filesystem::exists(host.signal / "quit");
+  if (!quit && !std::filesystem::exists(host.signal / "play")) return;
+  std::filesystem::remove(host.signal / (quit ? "quit" : "play"));
+  std::filesystem::remove(host.signal / "launcher");
+  if (quit) {
+    platform->quit_requested = true;
+  } else {
+    click(platform, *play);
+  }
+  host.played = true;
+  host.clicked_play = !quit;
+  host.frames_in_step = 0;
+}
+
 void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 stage) {
   auto* host = static_cast<Host*>(context);
   if (stage != 1 || !platform || !platform->window) return;
@@ -485,6 +527,10 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
     host->items.record_text();
   }
   host->items.next_frame();
+  if (!host->signal.empty()) {
+    place_frame(*host, model, platform);
+    return;
+  }
   host->launcher_window = SDL_GetWindowID(platform->window);
   if (++host->frames_in_step > kStepFrames) {
     std::fprintf(stderr, "launcher hand: step %d found nothing to click among:", host->step);
@@ -642,6 +688,8 @@ int main(int argc, char** argv) {
   host.panel = hand && std::string(hand) == "panel";
   host.first_run = hand && std::string(hand) == "first-run";
   host.wrong_key = hand && std::string(hand) == "wrong-key";
+  if (const char* signal = std::getenv("SABLON_HAND_SIGNAL"); hand && std::string(hand) == "place" && signal)
+    host.signal = signal;
   SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad(kPadName);
   desc.userdata = &host;
   desc.Update = update;
