@@ -85,7 +85,6 @@ struct Host {
   bool capture_hold = false;   // the pad holds its button for the binding capture
   std::filesystem::path signal;  // the place mode's folder
   bool clicked_play = false;     // the place mode pressed Play, rather than closing the launcher
-  bool capture_hold = false;     // the pad holds its button for the binding capture
   bool played = false;
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
 };
