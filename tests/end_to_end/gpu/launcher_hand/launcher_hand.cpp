@@ -81,8 +81,8 @@ struct Host {
   bool panel = false;
   bool first_run = false;
   bool wrong_key = false;
-  std::vector<int> bar_fills;  // the progress bar's filled width on each frame it was drawn
-  bool capture_hold = false;   // the pad holds its button for the binding capture
+  std::vector<int> bar_fills;    // the progress bar's filled width on each frame it was drawn
+  bool capture_hold = false;     // the pad holds its button for the binding capture
   std::filesystem::path signal;  // the place mode's folder
   bool clicked_play = false;     // the place mode pressed Play, rather than closing the launcher
   bool played = false;
