@@ -21,6 +21,11 @@ std::optional<f32> forced_scale();
 // The first window size for a request of `requested` logical units on a usable area.
 Size fit_window_size(Size requested, Size usable);
 
+// The smallest window, in window units (`pixel_ratio` of them per logical unit), at which every page and
+// dialog fits: 820 by 680 logical units, or no more than `room` (the first window's size, which a small
+// display holds down) where that is smaller.
+Size minimum_window_size(f32 pixel_ratio, Size room);
+
 struct WindowMetrics {
   s32 logical_width, logical_height;
   f32 display_scale;

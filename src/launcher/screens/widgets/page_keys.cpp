@@ -19,6 +19,7 @@ bool s_cancel_pending = false;
 bool s_pad_back_on_home = false;
 int s_view = -1;
 int s_frame = -2;  // the frame the page last drew
+bool s_close_waiting = false;
 
 // The popup on top, or null.
 ImGuiWindow* top_popup() {
@@ -138,6 +139,10 @@ void page_keys_end_frame(LauncherModel* m) {
 void page_keys_reset() {
   s_view = -1;
   s_frame = -2;
+  s_close_waiting = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
 }
+
+void set_window_close_waiting(bool waiting) { s_close_waiting = waiting; }
+bool window_close_waiting() { return s_close_waiting; }

@@ -1,6 +1,7 @@
 // The keys that every page and dialog answers alike, as on a desktop: Escape (or a pad's B) closes the
 // dialog on top, else goes back one page, on every press; F11, Alt+Enter and the key of the Fullscreen
-// hotkey leave (or enter) fullscreen, and Escape on the home page leaves it too.
+// hotkey leave (or enter) fullscreen, and Escape on the home page leaves it too. And a close that waits
+// for a job is known to the job's window.
 #pragma once
 
 union SDL_Event;
@@ -24,3 +25,6 @@ void page_keys_end_frame(LauncherModel* m);
 int page_back_view(int view);
 // Forgets a waiting press (a new launcher run starts without one).
 void page_keys_reset();
+// The user closed the window while a job runs that the close waits for: the job's window says so.
+void set_window_close_waiting(bool waiting);
+bool window_close_waiting();
