@@ -96,6 +96,12 @@ bool page_cancel_pressed() {
   return true;
 }
 
+bool page_cancel_taken_by_page() {
+  if (!s_cancel_pending || top_popup() != nullptr) return false;
+  s_cancel_pending = false;
+  return true;
+}
+
 void page_keys_begin_frame(LauncherModel* m) {
   // A new page, and the page again after a job's window, start with the focus on the page's own first
   // (or default) item: the item that had it is gone, and Tab would find nothing to go on from.

@@ -18,6 +18,9 @@ bool page_pad_back_on_home();
 // Inside a dialog while it draws: true, once, when a cancel press waits and this dialog is the one on
 // top; the dialog then does what its Cancel does.
 bool page_cancel_pressed();
+// On a page under no dialog: true, once, when a cancel press waits; the page then ends what it was doing
+// instead of going back (as the controller page's Auto Map walk does).
+bool page_cancel_taken_by_page();
 // After the page and its dialogs drew: a cancel press that no dialog took goes back one page, or on the
 // home page leaves fullscreen. A press under a dialog that has no Cancel is dropped.
 void page_keys_end_frame(LauncherModel* m);
