@@ -123,11 +123,11 @@ void release_import() {
   g_import_released.notify_all();
 }
 
-// The imports the host ran, counted on their way to the host's own.
-std::atomic<int> g_imports{0};
-int counted_import(const char* source, char* result, int result_size, char* error, int error_size,
-                   TrelkLauncherCProgressFn progress, void* job) {
-  ++g_imports;
+// The imports the host ran in a run without the mouse, counted on their way to the host's own.
+std::atomic<int> g_nav_imports{0};
+int nav_counted_import(const char* source, char* result, int result_size, char* error, int error_size,
+                       TrelkLauncherCProgressFn progress, void* job) {
+  ++g_nav_imports;
   return g_host_import(source, result, result_size, error, error_size, progress, job);
 }
 
@@ -314,6 +314,9 @@ void first_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platfor
   host.frames_in_step = 0;
 }
 
+// The run without the mouse keeps its names apart from the other runs'.
+namespace by_keys_or_pad {
+
 // The first run without the mouse. Each step waits for its condition, moves the focus to its target and
 // presses it (or goes back, or types), as a person at the keyboard or the pad does.
 enum class Press { kActivate, kBack, kTypeKeyPath, kNone };
@@ -384,11 +387,12 @@ const NavStep kNavRun[] = {
      row<kWad>, nothing, Press::kActivate, Press::kActivate},
     {[](Host& host, LauncherModel&) { return picked(host, kWad); }, use_selected, nothing, Press::kActivate,
      Press::kActivate},
-    {[](Host& host, LauncherModel& m) { return on_dashboard(host, m) && g_imports >= 1; }, settings_button,
+    {[](Host& host, LauncherModel& m) { return on_dashboard(host, m) && g_nav_imports >= 1; }, settings_button,
      [](Host& host, LauncherModel&) {
        // The panel says why in words a person can act on.
        noted(host, std::string("wrong key's import: failed yes, the panel names the key ") +
-                       yes_no(host.items.shows_text("The WAD does not open with this common key.")));
+                       yes_no(host.items.shows_text("common key") && !host.items.shows_text("digest") &&
+                              !host.items.shows_text("TMD")));
      },
      Press::kActivate, Press::kActivate},
     // The right key: typed and accepted with Enter, or picked from the list by the pad.
@@ -402,12 +406,12 @@ const NavStep kNavRun[] = {
      Press::kActivate, [](Host& h) { return h.keys; }},
     // The key's change imports the WAD that failed for want of it: a second import.
     {[](Host& host, LauncherModel& m) {
-       return !browsing(host) && !m.job_busy && (g_imports >= 2 || host.frames_in_step > 240);
+       return !browsing(host) && !m.job_busy && (g_nav_imports >= 2 || host.frames_in_step > 240);
      },
      nullptr,
      [](Host& host, LauncherModel&) {
-       noted(host, std::string("right key: import started ") + yes_no(g_imports >= 2));
-       host.reimport = g_imports < 2;
+       noted(host, std::string("right key: import started ") + yes_no(g_nav_imports >= 2));
+       host.reimport = g_nav_imports < 2;
      },
      Press::kNone, Press::kNone},
     {[](Host& host, LauncherModel& m) { return on_settings(host, m) && !m.job_busy; }, nullptr, nothing, Press::kBack,
@@ -437,9 +441,9 @@ const NavStep kNavRun[] = {
 void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   if (host.by_pad && host.navigator.tapping()) return;
   if (!model || host.played) return;
-  if (!g_host_import && model->disc_prepare_progress != counted_import) {
+  if (!g_host_import && model->disc_prepare_progress != nav_counted_import) {
     g_host_import = model->disc_prepare_progress;
-    model->disc_prepare_progress = counted_import;
+    model->disc_prepare_progress = nav_counted_import;
   }
   ++host.frames_since_key;
   while (host.step < static_cast<int>(std::size(kNavRun)) && kNavRun[host.step].skip && kNavRun[host.step].skip(host))
@@ -486,6 +490,8 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
   host.frames_in_step = 0;
 }
 
+}  // namespace by_keys_or_pad
+
 // The source combo: the first item in the configuration page's source card (combos report no label).
 const sablon::testing::ScreenItem* source_combo(const sablon::testing::ItemRegistry& items) {
   const auto& all = items.items();
@@ -520,7 +526,7 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
     return;
   }
   if (host->keys || host->by_pad) {
-    nav_run_frame(*host, model, platform);
+    by_keys_or_pad::nav_run_frame(*host, model, platform);
     return;
   }
   const sablon::testing::ScreenItem* item = nullptr;
