@@ -210,11 +210,17 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
   }
 }
 
-// A borderless, unpadded region without background or scroll bar, drawn over what the page drew there.
-bool begin_overlay(const char* id, const ImVec2& size) {
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+// A borderless region without background or scroll bar over the page's full content width and `height`
+// (0: the rest of the page), drawn over what the page drew there. It reaches into the page's side padding
+// with the same padding inside, so that its content sits where the page's would and what a control draws
+// round itself (a glow, a focus ring) is clipped no closer than on the page.
+bool begin_overlay(const char* id, float height) {
+  const float pad = ImGui::GetStyle().WindowPadding.x;
+  const float width = ImGui::GetContentRegionAvail().x + 2 * pad;
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() - pad);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pad, 0));
   const bool shown = ImGui::BeginChild(
-      id, size, ImGuiChildFlags_NavFlattened,
+      id, ImVec2(width, height), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_AlwaysUseWindowPadding,
       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar();
   return shown;
@@ -325,8 +331,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
   // The header's buttons, and the footer below, sit in regions of their own that share the page's focus
   // scope: the d-pad and the arrows then weigh the body's items against theirs, and Tab walks all.
   ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMin().x, top));
-  if (begin_overlay("##header_nav", ImVec2(ImGui::GetContentRegionAvail().x, 6 + kButtonH + 2)))
-    nav_buttons(m, theme, 0);
+  if (begin_overlay("##header_nav", 6 + kButtonH + 2)) nav_buttons(m, theme, 0);
   end_overlay();
   ImGui::SetCursorPos(after_title);
   header_rule(theme);
@@ -342,7 +347,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
     }
   }
   ImGui::EndChild();
-  if (begin_overlay("##footer", ImVec2(0, 0))) draw_footer(m, theme);
+  if (begin_overlay("##footer", 0)) draw_footer(m, theme);
   end_overlay();
   if (s_launch_commit == nullptr || !s_launch_commit->active) draw_modal_stack(m, theme);
   ImGui::End();
