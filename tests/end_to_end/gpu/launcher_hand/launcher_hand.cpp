@@ -364,6 +364,21 @@ const Item* key_file_button(Host& host, LauncherModel&) { return named(host, "Se
 const Item* import_button(Host& host, LauncherModel&) { return named(host, "Import game WAD"); }
 const Item* use_selected(Host& host, LauncherModel&) { return named(host, "Use selected file"); }
 
+// The WAD chosen from the dashboard: the import button, the WAD's row, then "Use selected file".
+constexpr NavStep wad_step(int which, bool (*skip)(Host&) = nullptr) {
+  constexpr NavStep kSteps[3] = {
+      {on_dashboard, import_button, nothing, Press::kActivate, Press::kActivate},
+      {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("demo.wad##row") != nullptr; },
+       row<kWad>, nothing, Press::kActivate, Press::kActivate},
+      {[](Host& host, LauncherModel&) { return picked(host, kWad); }, use_selected, nothing, Press::kActivate,
+       Press::kActivate},
+  };
+  NavStep step = kSteps[which];
+  step.skip = skip;
+  return step;
+}
+bool not_reimporting(Host& host) { return !host.reimport; }
+
 const NavStep kNavRun[] = {
     {[](Host& host, LauncherModel& m) { return on_dashboard(host, m); }, settings_button,
      [](Host& host, LauncherModel&) {
@@ -382,11 +397,9 @@ const NavStep kNavRun[] = {
      },
      Press::kBack, Press::kBack},
     // The WAD, whose import fails under that key.
-    {on_dashboard, import_button, nothing, Press::kActivate, Press::kActivate},
-    {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("demo.wad##row") != nullptr; },
-     row<kWad>, nothing, Press::kActivate, Press::kActivate},
-    {[](Host& host, LauncherModel&) { return picked(host, kWad); }, use_selected, nothing, Press::kActivate,
-     Press::kActivate},
+    wad_step(0),
+    wad_step(1),
+    wad_step(2),
     {[](Host& host, LauncherModel& m) { return on_dashboard(host, m) && g_nav_imports >= 1; }, settings_button,
      [](Host& host, LauncherModel&) {
        // The panel says why in words a person can act on.
@@ -417,11 +430,9 @@ const NavStep kNavRun[] = {
     {[](Host& host, LauncherModel& m) { return on_settings(host, m) && !m.job_busy; }, nullptr, nothing, Press::kBack,
      Press::kBack},
     // Without that, the WAD is chosen again by hand.
-    {on_dashboard, import_button, nothing, Press::kActivate, Press::kActivate, [](Host& h) { return !h.reimport; }},
-    {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("demo.wad##row") != nullptr; },
-     row<kWad>, nothing, Press::kActivate, Press::kActivate, [](Host& h) { return !h.reimport; }},
-    {[](Host& host, LauncherModel&) { return picked(host, kWad); }, use_selected, nothing, Press::kActivate,
-     Press::kActivate, [](Host& h) { return !h.reimport; }},
+    wad_step(0, not_reimporting),
+    wad_step(1, not_reimporting),
+    wad_step(2, not_reimporting),
     // Installed: the panel names the WAD, and Play runs it.
     {[](Host& host, LauncherModel& m) {
        return on_dashboard(host, m) && m.error_text[0] == '\0' && enabled(host.items.find("##play"));
