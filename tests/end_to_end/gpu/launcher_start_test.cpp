@@ -270,6 +270,72 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
   EXPECT_EQ(log.find(package.key_hex), std::string::npos);
 }
 
+// The whole first run without the mouse, once by keys alone (xdotool) and once by the virtual pad alone,
+// each in a fresh user folder: a wrong 16-byte key, the WAD (whose import fails), the right key (which
+// imports it), then Play, which shows the demo's cube. Pictures of the display are taken all along; with
+// SABLON_TEST_CAPTURES naming a folder, some are kept there as PNG files.
+TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
+  for (const std::string mode : {"keys", "pad"}) {
+    SCOPED_TRACE(mode);
+    TemporaryFolder root{"launcher-" + mode};
+    const LauncherPackage package{root.path()};
+    const fs::path host = package.hand();
+    import::AesKey wrong;
+    platform::fill_random(wrong);
+    sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
+    const fs::path captures = root.path() / "captures";
+    fs::create_directories(captures);
+    const fs::path dump = root.path() / "mem1.bin";
+    platform::ProcessOptions options = package.options("", false);
+    options.environment.emplace_back("SABLON_HAND", mode);
+    options.environment.emplace_back("HOME", root.path().string());
+    options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root.path() / "no-bus").string());
+    const auto run =
+        run_capturing(host.string(), {"--launcher", "--cycles", "1458000000", dump.string()}, captures, options, kName);
+    const std::string log = read_text(package.user / "game.log");
+    ASSERT_EQ(run.status, 0) << run.err << log;
+
+    std::vector<std::string> seen;
+    const std::string prefix = "[hand] " + mode + ": ";
+    for (const std::string& line : lines_of(log))
+      if (line.starts_with(prefix)) seen.push_back(line.substr(prefix.size()));
+    const std::vector<std::string> expected{
+        "dashboard: \"Not selected\" yes",
+        "wrong key: \"Ready\" yes",
+        "wrong key's import: failed yes, the panel names the key yes",
+        "right key: import started yes",
+        "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",
+    };
+    EXPECT_EQ(seen, expected) << log;
+    expect_played(log);
+    EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+    EXPECT_EQ(package.starts_hex(), "00000001\n");
+
+    // The demo's cube on its clear colour, in the game window that followed the launcher's.
+    int pictures = 0, first_picture = -1, n = 0;
+    for (const Screen& screen : captured_screens(captures)) {
+      const Box box = lit_box(screen);
+      if (box.width() >= 320 && box.height() >= 240 &&
+          near(screen.at(box.left + box.width() / 10, box.top + box.height() / 10), kClearColour, 4) &&
+          grey(screen.at(box.left + box.width() / 2, box.top + box.height() / 2))) {
+        if (pictures++ == 0) first_picture = n;
+      }
+      ++n;
+    }
+    EXPECT_GE(pictures, 1) << "pictures of the demo's cube";
+    if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
+      for (const int k : {0, n / 4, n / 2, (3 * n) / 4, first_picture}) {
+        if (k < 0 || k >= n) continue;
+        std::error_code error;
+        platform::run_process("/usr/bin/convert",
+                              {(captures / ("screen-" + std::to_string(k) + ".ppm")).string(),
+                               (fs::path(keep) / (mode + "-run-" + std::to_string(k) + ".png")).string()},
+                              {}, error);
+      }
+    }
+  }
+}
+
 TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSettings) {
   TemporaryFolder root{"launcher-return"};
   const LauncherPackage package{root.path(), "e2e_menu_return"};
