@@ -1093,25 +1093,37 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
       for (int x = 0; x < picture->width; ++x) cube += grey(picture->at(x, y));
     EXPECT_GT(cube, picture->width * picture->height / 100) << "pixels of the cube";
   }
-  {
-    // The guest goes back to the System Menu: the launcher opens again where the game's window was, which
-    // is where the person had put the launcher, not in the middle of the display.
-    const LauncherPackage package{root.path() / "return", "e2e_menu_return"};
+  // The guest goes back to the System Menu: the launcher opens again where the game's window was. At Window
+  // scale 1 that is where the person had put the launcher, not the middle of the display; at scale 2 the
+  // game's window, twice the picture, does not fit around that place and is kept 12 pixels inside the
+  // 1280 x 1024 display, so the launcher comes back centred on it there, not where it was before.
+  struct Return {
+    int scale;
+    bool where_it_was;
+  };
+  for (const Return& back : {Return{1, true}, Return{2, false}}) {
+    const std::string name = "return-" + std::to_string(back.scale);
+    const LauncherPackage package{root.path() / name, "e2e_menu_return"};
     small_launcher(package);
-    const fs::path signal = root.path() / "return-signal";
+    sablon::testing::write_text(package.user / "config.ini",
+                                "[Graphics]\nWindowScale=" + std::to_string(back.scale) + "\n");
+    const fs::path signal = root.path() / (name + "-signal");
     fs::create_directories(signal);
     const std::string script =
         "media:" + package.wad.string() + ";media-key:" + package.key.string() + ";wait-ready;wait:100000";
     const auto run =
         hand_over(package, {"--launcher", "--cycles", "729000000", "-"}, package.options(script, false), signal, "");
     const std::string log = read_text(package.user / "game.log");
-    ASSERT_EQ(run.status, 0) << run.err << log;
+    ASSERT_EQ(run.status, 0) << name << run.err << log;
     auto placed = placements(signal / "placed.txt");
-    ASSERT_TRUE(placed.contains("launcher-1") && placed.contains("launcher-2")) << read_text(signal / "placed.txt");
+    ASSERT_TRUE(placed.contains("launcher-1") && placed.contains("launcher-2"))
+        << name << read_text(signal / "placed.txt");
     const Placed first = placed["launcher-1"], again = placed["launcher-2"];
-    EXPECT_EQ(std::pair(again.width, again.height), std::pair(first.width, first.height));
-    EXPECT_NEAR(again.centre_x(), first.centre_x(), 1);
-    EXPECT_NEAR(again.centre_y(), first.centre_y(), 1);
+    EXPECT_EQ(std::pair(again.width, again.height), std::pair(first.width, first.height)) << name;
+    const int centre_x = back.where_it_was ? first.centre_x() : 12 + 640;
+    const int centre_y = back.where_it_was ? first.centre_y() : 12 + 480;
+    EXPECT_NEAR(again.centre_x(), centre_x, 1) << name;
+    EXPECT_NEAR(again.centre_y(), centre_y, 1) << name;
   }
 }
 
