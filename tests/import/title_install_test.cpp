@@ -227,6 +227,38 @@ TEST_F(Import, AnImportKilledAtAnyMomentKeepsTheSavesAndTheNextOneCompletes) {
   }
 }
 
+// Child work: the import of import_in_child's first three texts with the memory of the child allowed to grow
+// by no more than texts[3] bytes.
+void import_in_little_memory(const std::vector<std::string>& texts) {
+  const platform::MemoryGrowthLimit limit{std::stoull(texts.at(3))};
+  import_in_child({texts.begin(), texts.begin() + 3});
+}
+
+[[maybe_unused]] const bool kLittleMemoryRegistered =
+    platform::register_child_work("game import in little memory", import_in_little_memory);
+
+// The import reads the WAD in pieces: a WAD larger than the memory the import may take, whose every content
+// is too, installs whole.
+TEST_F(Import, AWadLargerThanTheMemoryItMayTakeImportsWhole) {
+  constexpr u32 kContent = 20u << 20;
+  constexpr u64 kAllowed = 32u << 20;
+  WadTitle title = game_title(1);
+  for (u16 index : {3, 4, 5})
+    title.contents.push_back({.id = index, .index = index, .data = sablon::testing::pattern(kContent, u8(index))});
+  const auto wad = wad_file(title);
+  ASSERT_GT(std::filesystem::file_size(wad), 3 * kContent);
+  sablon::testing::run_killed(
+      "game import in little memory",
+      {platform::path_to_utf8(wad), platform::path_to_utf8(user()), encode_hex(common_), std::to_string(kAllowed)});
+  std::string sentence;
+  EXPECT_TRUE(verify_installed_title(user(), profile(), kGameTitle, sentence)) << sentence;
+  for (u16 index : {3, 4, 5})
+    EXPECT_EQ(
+        sablon::ios::testing::file_bytes(profile() / fmt::format("title/00010001/5342414e/content/{:08x}.app", index)),
+        title.contents[index].data)
+        << index;
+}
+
 // The files of the install in a user folder: what boot.cfg, game-wad.cfg and the profile hold, but not the
 // import's lock and staging, the profile marker, nor empty folders, which hold no install of their own.
 std::map<std::string, std::string> install_of(const std::filesystem::path& user) {
