@@ -17,8 +17,6 @@ bool is_space(u8 c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A key file is never large; a bigger file is refused before it is read whole.
 constexpr u64 kLargestKeyFile = 4096;
-// The certificates, ticket and TMD of a WAD lie in its first bytes.
-constexpr u64 kLargestWadHead = 4u << 20;
 
 // Whether `key` opens the installed title: the ticket of the WAD it was imported from, decrypted under the
 // key, gives the title key that decrypts the WAD's smallest content to its TMD digest. Nothing when no title
@@ -33,8 +31,7 @@ std::optional<bool> opens_installed_title(const std::filesystem::path& user_fold
   if (error) return std::nullopt;
   // The user's own WAD, wherever a link of theirs puts it; a pipe in its place would never end the read.
   if (platform::entry_kind(wad_path, true) != platform::EntryKind::File) return std::nullopt;
-  const auto file =
-      platform::File::open(wad_path, {.mode = platform::OpenMode::Read, .follow_links = true}, error);
+  const auto file = platform::File::open(wad_path, {.mode = platform::OpenMode::Read, .follow_links = true}, error);
   const auto size = file ? file->size(error) : std::nullopt;
   if (!size) return std::nullopt;
   std::vector<u8> head(static_cast<std::size_t>(std::min(*size, kLargestWadHead)));
