@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/big_endian.hpp"
+#include "import/common_key.hpp"
 #include "import/install_commit.hpp"
 #include "import/wad.hpp"
 #include "ios/fs/es_records.hpp"
@@ -247,11 +248,32 @@ fs::path new_staging(const fs::path& lock_folder) {
   return staging;
 }
 
+// What the contents' digests told under the key: how many non-empty contents matched and how many did not,
+// and whether the boot content, not matching, still decrypted to a program the loader takes.
+struct DigestTally {
+  std::size_t matched = 0;
+  std::size_t unmatched = 0;
+  bool boot_is_program = false;
+};
+
 struct Decrypted {
   Wad wad;
   std::vector<std::vector<u8>> contents;  // in TMD order
   torvane::runner::Sha256Digest wad_sha256;
 };
+
+std::string digest_refusal(const std::string& name, const DigestTally& tally,
+                           const std::function<bool()>& key_opens_installed) {
+  // Under a wrong key every content decrypts to noise; damage spares what it does not touch.
+  if (tally.matched > 0 || tally.boot_is_program)
+    return fmt::format("The game WAD {} is damaged: copy it again from where it came.", name);
+  if (key_opens_installed())
+    return fmt::format(
+        "The game WAD {} does not open with the common key that opens the installed game: the WAD is damaged, or "
+        "it belongs to another key.",
+        name);
+  return "The WAD does not open with this common key. Choose the key that belongs to it.";
+}
 
 Decrypted open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
   const std::string name = request.wad.string();
@@ -270,18 +292,40 @@ Decrypted open_wad(const GameImport& request, const AesKey& common_key, const Im
                               request.gid)};
   Decrypted out{std::move(*wad), {}, torvane::runner::sha256(*file)};
   const AesKey key = title_key(out.wad, common_key);
+  // Contents that do not match their digests are weighed together: the key is wrong, or the file damaged.
+  DigestTally tally;
   for (std::size_t i = 0; i < out.wad.contents.size(); ++i) {
     if (progress)
       progress(0.8f * static_cast<float>(i) / static_cast<float>(out.wad.contents.size()),
                fmt::format("Checking content {} of {}", i + 1, out.wad.contents.size()));
-    auto bytes = decrypt_content(*file, out.wad.contents[i], key, reason);
+    const WadContent& content = out.wad.contents[i];
+    auto bytes = decrypt_content_unchecked(*file, content, key, reason);
     if (!bytes) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
+    const bool boot = content.index == out.wad.boot_index;
+    if (!matches_digest(*bytes, content)) {
+      ++tally.unmatched;
+      tally.boot_is_program |= boot && machine::parse_dol(*bytes, machine::kWiiDolMemory, reason).has_value();
+      // One content that matches beside one that does not already tells a damaged file.
+      if (tally.matched > 0) break;
+      out.contents.emplace_back();
+      continue;
+    }
+    // An empty content matches its digest under any key, so it proves nothing of the key.
+    if (content.size > 0) ++tally.matched;
+    if (tally.unmatched > 0) {
+      if (tally.matched > 0) break;
+      continue;
+    }
     // The program a run boots passes the loader's checks now, not only once it is installed.
-    if (out.wad.contents[i].index == out.wad.boot_index && !machine::parse_dol(*bytes, machine::kWiiDolMemory, reason))
+    if (boot && !machine::parse_dol(*bytes, machine::kWiiDolMemory, reason))
       throw Refusal{
           fmt::format("The game WAD {} holds a boot content {:08x} that is no program the console runs: it {}.", name,
-                      out.wad.contents[i].id, reason)};
+                      content.id, reason)};
     out.contents.push_back(std::move(*bytes));
+  }
+  if (tally.unmatched > 0) {
+    throw Refusal{digest_refusal(
+        name, tally, [&] { return import::key_opens_installed_title(request.user_folder, common_key) == true; })};
   }
   return out;
 }

@@ -71,6 +71,12 @@ std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const W
 // The same for the encrypted bytes of the content alone, read from the WAD at its offset.
 std::optional<std::vector<u8>> decrypt_stored_content(std::span<const u8> stored, const WadContent& content,
                                                       const AesKey& title_key, std::string& reason);
+// The content's bytes decrypted from `file` whether they match their TMD digest or not, for a caller that
+// weighs the digests of all contents together; nothing with `reason` when the file does not hold them.
+std::optional<std::vector<u8>> decrypt_content_unchecked(std::span<const u8> file, const WadContent& content,
+                                                         const AesKey& title_key, std::string& reason);
+// Whether decrypted bytes are the content its TMD digest names.
+bool matches_digest(std::span<const u8> bytes, const WadContent& content);
 
 // "00010001-53424c4e" style text of a title id, as people read it.
 std::string title_text(u64 title_id);
