@@ -222,6 +222,10 @@ bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, i
   SDL_GL_MakeCurrent(p->window, p->gl_context);
   SDL_GL_SetSwapInterval(1);
   launcher_platform_refresh_metrics(p);
+  Size first{};
+  SDL_GetWindowSize(p->window, &first.width, &first.height);
+  const Size smallest = sablon::launcher::minimum_window_size(p->pixel_ratio, first);
+  SDL_SetWindowMinimumSize(p->window, smallest.width, smallest.height);
   if (!hidden && width > 0 && height > 0) place_window(p, width, height);
   launcher_boot_timing_mark("tkui:platform_open:window+gl_ready");
   return true;

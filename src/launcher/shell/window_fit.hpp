@@ -36,6 +36,11 @@ struct Borders {
 // that it and its borders stay inside `area`; a window larger than the area keeps its top-left border in it.
 Point centred_on(const LauncherWindowFrame& anchor, Size size, const LauncherWindowFrame& area, Borders borders);
 
+// The smallest window, in window units (`pixel_ratio` of them per logical unit), at which every page and
+// dialog fits: 820 by 680 logical units, or no more than `room` (the first window's size, which a small
+// display holds down) where that is smaller.
+Size minimum_window_size(f32 pixel_ratio, Size room);
+
 struct WindowMetrics {
   s32 logical_width, logical_height;
   f32 display_scale;

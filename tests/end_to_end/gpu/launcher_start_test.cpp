@@ -271,6 +271,72 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
   EXPECT_EQ(log.find(package.key_hex), std::string::npos);
 }
 
+// The whole first run without the mouse, once by keys alone (xdotool) and once by the virtual pad alone,
+// each in a fresh user folder: a wrong 16-byte key, the WAD (whose import fails), the right key (which
+// imports it), then Play, which shows the demo's cube. Pictures of the display are taken all along; with
+// SABLON_TEST_CAPTURES naming a folder, some are kept there as PNG files.
+TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
+  for (const std::string mode : {"keys", "pad"}) {
+    SCOPED_TRACE(mode);
+    TemporaryFolder root{"launcher-" + mode};
+    const LauncherPackage package{root.path()};
+    const fs::path host = package.hand();
+    import::AesKey wrong;
+    platform::fill_random(wrong);
+    sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
+    const fs::path captures = root.path() / "captures";
+    fs::create_directories(captures);
+    const fs::path dump = root.path() / "mem1.bin";
+    platform::ProcessOptions options = package.options("", false);
+    options.environment.emplace_back("SABLON_HAND", mode);
+    options.environment.emplace_back("HOME", root.path().string());
+    options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root.path() / "no-bus").string());
+    const auto run =
+        run_capturing(host.string(), {"--launcher", "--cycles", "1458000000", dump.string()}, captures, options, kName);
+    const std::string log = read_text(package.user / "game.log");
+    ASSERT_EQ(run.status, 0) << run.err << log;
+
+    std::vector<std::string> seen;
+    const std::string prefix = "[hand] " + mode + ": ";
+    for (const std::string& line : lines_of(log))
+      if (line.starts_with(prefix)) seen.push_back(line.substr(prefix.size()));
+    const std::vector<std::string> expected{
+        "dashboard: \"Not selected\" yes",
+        "wrong key: \"Ready\" yes",
+        "wrong key's import: failed yes, the panel names the key yes",
+        "right key: import started yes",
+        "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",
+    };
+    EXPECT_EQ(seen, expected) << log;
+    expect_played(log);
+    EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+    EXPECT_EQ(package.starts_hex(), "00000001\n");
+
+    // The demo's cube on its clear colour, in the game window that followed the launcher's.
+    int pictures = 0, first_picture = -1, n = 0;
+    for (const Screen& screen : captured_screens(captures)) {
+      const Box box = lit_box(screen);
+      if (box.width() >= 320 && box.height() >= 240 &&
+          near(screen.at(box.left + box.width() / 10, box.top + box.height() / 10), kClearColour, 4) &&
+          grey(screen.at(box.left + box.width() / 2, box.top + box.height() / 2))) {
+        if (pictures++ == 0) first_picture = n;
+      }
+      ++n;
+    }
+    EXPECT_GE(pictures, 1) << "pictures of the demo's cube";
+    if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
+      for (const int k : {0, n / 4, n / 2, (3 * n) / 4, first_picture}) {
+        if (k < 0 || k >= n) continue;
+        std::error_code error;
+        platform::run_process("/usr/bin/convert",
+                              {(captures / ("screen-" + std::to_string(k) + ".ppm")).string(),
+                               (fs::path(keep) / (mode + "-run-" + std::to_string(k) + ".png")).string()},
+                              {}, error);
+      }
+    }
+  }
+}
+
 TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSettings) {
   TemporaryFolder root{"launcher-return"};
   const LauncherPackage package{root.path(), "e2e_menu_return"};
@@ -1056,25 +1122,37 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
       for (int x = 0; x < picture->width; ++x) cube += grey(picture->at(x, y));
     EXPECT_GT(cube, picture->width * picture->height / 100) << "pixels of the cube";
   }
-  {
-    // The guest goes back to the System Menu: the launcher opens again where the game's window was, which
-    // is where the person had put the launcher, not in the middle of the display.
-    const LauncherPackage package{root.path() / "return", "e2e_menu_return"};
+  // The guest goes back to the System Menu: the launcher opens again where the game's window was. At Window
+  // scale 1 that is where the person had put the launcher, not the middle of the display; at scale 2 the
+  // game's window, twice the picture, does not fit around that place and is kept 12 pixels inside the
+  // 1280 x 1024 display, so the launcher comes back centred on it there, not where it was before.
+  struct Return {
+    int scale;
+    bool where_it_was;
+  };
+  for (const Return& back : {Return{1, true}, Return{2, false}}) {
+    const std::string name = "return-" + std::to_string(back.scale);
+    const LauncherPackage package{root.path() / name, "e2e_menu_return"};
     small_launcher(package);
-    const fs::path signal = root.path() / "return-signal";
+    sablon::testing::write_text(package.user / "config.ini",
+                                "[Graphics]\nWindowScale=" + std::to_string(back.scale) + "\n");
+    const fs::path signal = root.path() / (name + "-signal");
     fs::create_directories(signal);
     const std::string script =
         "media:" + package.wad.string() + ";media-key:" + package.key.string() + ";wait-ready;wait:100000";
     const auto run =
         hand_over(package, {"--launcher", "--cycles", "729000000", "-"}, package.options(script, false), signal, "");
     const std::string log = read_text(package.user / "game.log");
-    ASSERT_EQ(run.status, 0) << run.err << log;
+    ASSERT_EQ(run.status, 0) << name << run.err << log;
     auto placed = placements(signal / "placed.txt");
-    ASSERT_TRUE(placed.contains("launcher-1") && placed.contains("launcher-2")) << read_text(signal / "placed.txt");
+    ASSERT_TRUE(placed.contains("launcher-1") && placed.contains("launcher-2"))
+        << name << read_text(signal / "placed.txt");
     const Placed first = placed["launcher-1"], again = placed["launcher-2"];
-    EXPECT_EQ(std::pair(again.width, again.height), std::pair(first.width, first.height));
-    EXPECT_NEAR(again.centre_x(), first.centre_x(), 1);
-    EXPECT_NEAR(again.centre_y(), first.centre_y(), 1);
+    EXPECT_EQ(std::pair(again.width, again.height), std::pair(first.width, first.height)) << name;
+    const int centre_x = back.where_it_was ? first.centre_x() : 12 + 640;
+    const int centre_y = back.where_it_was ? first.centre_y() : 12 + 480;
+    EXPECT_NEAR(again.centre_x(), centre_x, 1) << name;
+    EXPECT_NEAR(again.centre_y(), centre_y, 1) << name;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_screen_fixture.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/shell/platform.hpp"
 #include "platform/path_text.hpp"
 #include "support/display_tools.hpp"
@@ -420,6 +421,11 @@ TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
   const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_PlotHistogram];
   const int grown = pixels_like(second, fill) - pixels_like(first, fill);
   EXPECT_GT(std::abs(grown), 14 * 480 / 5 / 2) << "the bar's fill changed by " << grown << " pixels";
+  // A close of the window waits for the job, and the window says it was taken.
+  EXPECT_EQ(text_.find("The window closes when this finishes."), std::string::npos);
+  set_window_close_waiting(true);
+  EXPECT_TRUE(reads("The window closes when this finishes."));
+  set_window_close_waiting(false);
   host_.release("host.disc_prepare_progress");
   ASSERT_TRUE(until([&] { return !m_->job_busy && !progress_shown_; }));
 }

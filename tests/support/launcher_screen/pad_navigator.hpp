@@ -30,8 +30,8 @@ class PadNavigator {
     ++taps_;
   }
   // One tap towards `target`: true, with no tap, once the navigation focus is on it. The d-pad moves
-  // towards it, A enters the panel that holds it, B leaves a panel that does not; with the focus on
-  // nothing the d-pad is tried all round.
+  // towards it, A enters the panel that holds it, B leaves a panel that does not (unless the panel shares
+  // the page's focus); with the focus on nothing the d-pad is tried all round.
   bool reach(const ItemRegistry& items, const ScreenItem* target) {
     if (target == nullptr) return false;
     const ImGuiContext& g = *GImGui;
@@ -51,8 +51,9 @@ class PadNavigator {
         tap(SDL_GAMEPAD_BUTTON_SOUTH);
         return false;
       }
+    // A panel that shares its page's focus is no panel to leave: the d-pad crosses its border.
     if (g.NavWindow != nullptr && (g.NavWindow->Flags & ImGuiWindowFlags_ChildWindow) != 0 &&
-        !g.NavWindow->Rect().Contains(aim)) {
+        (g.NavWindow->ChildFlags & ImGuiChildFlags_NavFlattened) == 0 && !g.NavWindow->Rect().Contains(aim)) {
       tap(SDL_GAMEPAD_BUTTON_EAST);
       return false;
     }

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -101,6 +102,15 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
   if (enabled) {
     ImGui::SetItemDefaultFocus();
     return;
+  }
+  // Dear ImGui's Tab never goes on from a disabled item: from this one, the last of the page, it goes
+  // round to the page's first.
+  // (A Tab while the focus ring is hidden goes to the first item by itself.)
+  const ImGuiNavItemData& first = GImGui->NavTabbingResultFirst;
+  if (ImGui::IsItemFocused() && ImGui::IsKeyPressed(ImGuiKey_Tab, false) && GImGui->NavTabbingDir != 0 &&
+      first.ID != 0 && first.Window != nullptr) {
+    ImGui::SetFocusID(first.ID, first.Window);
+    ImGui::SetNavCursorVisible(true);
   }
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     char tip[512];
@@ -314,7 +324,10 @@ void draw_footer(LauncherModel* m, const LauncherTheme* theme) {
     case kViewSettings:
       if (launcher_model_can_restore_defaults(m)) {
         ImGui::SetCursorScreenPos(ImVec2(o.x, y + 6));
-        if (ImGui::Button(tr("Restore Defaults"), ImVec2(150, 34))) launcher_model_request_restore_defaults(m);
+        // As wide as its caption needs in the font in use, 150 at least.
+        const char* caption = tr("Restore Defaults");
+        const float width = std::max(150.0f, ImGui::CalcTextSize(caption).x + 2 * ImGui::GetStyle().FramePadding.x);
+        if (ImGui::Button(caption, ImVec2(width, 34))) launcher_model_request_restore_defaults(m);
       }
       break;
     case kViewNetplay: draw_netplay_footer(m, th, o, w, y); return;

@@ -210,6 +210,23 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
   }
 }
 
+// A borderless region without background or scroll bar over the page's full content width and `height`
+// (0: the rest of the page), drawn over what the page drew there. It reaches into the page's side padding
+// with the same padding inside, so that its content sits where the page's would and what a control draws
+// round itself (a glow, a focus ring) is clipped no closer than on the page.
+bool begin_overlay(const char* id, float height) {
+  const float pad = ImGui::GetStyle().WindowPadding.x;
+  const float width = ImGui::GetContentRegionAvail().x + 2 * pad;
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() - pad);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pad, 0));
+  const bool shown = ImGui::BeginChild(
+      id, ImVec2(width, height), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_AlwaysUseWindowPadding,
+      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar();
+  return shown;
+}
+void end_overlay() { ImGui::EndChild(); }
+
 void header_rule(const LauncherTheme* theme) {
   ImGui::Dummy(ImVec2(0, 8));
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -311,7 +328,11 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
   const bool has_version = filled(trelk_launcher_get_game_version());
   header_text(m, theme, top, has_version);
   const ImVec2 after_title = ImGui::GetCursorPos();
-  nav_buttons(m, theme, top);
+  // The header's buttons, and the footer below, sit in regions of their own that share the page's focus
+  // scope: the d-pad and the arrows then weigh the body's items against theirs, and Tab walks all.
+  ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMin().x, top));
+  if (begin_overlay("##header_nav", 6 + kButtonH + 2)) nav_buttons(m, theme, 0);
+  end_overlay();
   ImGui::SetCursorPos(after_title);
   header_rule(theme);
   const float height = std::max(80.0f, ImGui::GetContentRegionAvail().y - 92);
@@ -326,7 +347,8 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
     }
   }
   ImGui::EndChild();
-  draw_footer(m, theme);
+  if (begin_overlay("##footer", 0)) draw_footer(m, theme);
+  end_overlay();
   if (s_launch_commit == nullptr || !s_launch_commit->active) draw_modal_stack(m, theme);
   ImGui::End();
   page_keys_end_frame(m);

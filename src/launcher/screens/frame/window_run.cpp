@@ -227,6 +227,7 @@ class WindowRun {
         fonts_marked_ = true;
       }
     }
+    set_window_close_waiting(m_->job_busy && close_requested());
     if (!job_view()) poll_input();
     if (!job_view() && !m_->job_busy) launcher_host_frame(m_, platform_, 0);
     ImGui_ImplOpenGL3_NewFrame();

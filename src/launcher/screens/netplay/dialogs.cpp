@@ -12,6 +12,7 @@
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 
 namespace {
 
@@ -265,7 +266,7 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::SetNextItemWidth(430);
   ImGui::InputText("##host_password", m->host_password, sizeof m->host_password, ImGuiInputTextFlags_Password);
   ImGui::Spacing();
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) {
     m->host_dialog_open = false;
     s_host_create_status[0] = '\0';
     ImGui::CloseCurrentPopup();
@@ -320,7 +321,7 @@ void draw_netplay_automatch_modal(LauncherModel* m, const LauncherTheme* theme) 
       ImGui::PopID();
     }
     if (count <= 0) warn_wrapped(theme, launcher_i18n_text("This server has no automatch queues."), 460);
-    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0))) {
+    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) {
       m->automatch_open = false;
       ImGui::CloseCurrentPopup();
     }
@@ -467,7 +468,7 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme* theme) {
     warn_wrapped(theme, m->name_dialog_error, 320);
   }
   ImGui::Spacing();
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) {
     const char* name = np_effective_name(m);
     if (name[0] != '\0') {
       np_put(m->name_dialog_edit, name);
@@ -548,7 +549,7 @@ void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme* theme) {
     warn_wrapped(theme, m->report_error, 460);
   }
   ImGui::Spacing();
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) {
     m->report_open = false;
     ImGui::CloseCurrentPopup();
   }

@@ -17,6 +17,7 @@
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
@@ -611,7 +612,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
       ImGui::Dummy(ImVec2(0, 14));
       draw_match_settings(m, theme, t, is_host);
       ImGui::Spacing();
-      if (ImGui::Button(launcher_i18n_text("Close"), ImVec2(120, 0))) {
+      if (ImGui::Button(launcher_i18n_text("Close"), ImVec2(120, 0)) || page_cancel_pressed()) {
         m->lobby_settings_open = false;
         ImGui::CloseCurrentPopup();
       }

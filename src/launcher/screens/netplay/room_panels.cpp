@@ -17,6 +17,7 @@
 #include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 
@@ -255,7 +256,7 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
   }
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
-  if (ImGui::Button(launcher_i18n_text("Close"), ImVec2(120, 0))) {
+  if (ImGui::Button(launcher_i18n_text("Close"), ImVec2(120, 0)) || page_cancel_pressed()) {
     m->lobby_mods_open = false;
     ImGui::CloseCurrentPopup();
   }

@@ -13,6 +13,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/players/card_manager.hpp"
 #include "launcher/screens/players/player_panels.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/theme/theme.hpp"
 
@@ -328,7 +329,7 @@ void draw_details(const ImVec2& display) {
     ImGui::TextDisabled("%s", "PS1 cards do not store per-save modification dates.");
     if (ImGui::CollapsingHeader("Raw Shift-JIS title (unchanged)")) ImGui::TextWrapped("%s", save.raw_title.c_str());
   }
-  if (ImGui::Button("Close")) s.details = false;
+  if (ImGui::Button("Close") || page_cancel_pressed()) s.details = false;
   if (!s.details) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
 }
@@ -368,7 +369,7 @@ void draw_save_prompt(const ImVec2& display) {
     ImGui::TextWrapped("%s",
                        "Write this complete card draft after validation and verified backups? Existing Save As "
                        "targets are never overwritten.");
-    if (ImGui::Button("Cancel")) p.open = false;
+    if (ImGui::Button("Cancel") || page_cancel_pressed()) p.open = false;
     ImGui::SameLine();
     if (ImGui::Button("Save")) {
       if (p.revision == s.cards[slot].revision)
@@ -391,7 +392,7 @@ void draw_delete_prompt() {
     ImGui::Text("Delete from Memory Card %d draft?", slot + 1);
     ImGui::TextWrapped("%s\n%s", p.title.c_str(), p.file.c_str());
     ImGui::TextWrapped("%s", "The disk file stays unchanged until Save Card.");
-    if (ImGui::Button("Cancel")) p.open = false;
+    if (ImGui::Button("Cancel") || page_cancel_pressed()) p.open = false;
     ImGui::SameLine();
     if (ImGui::Button("Delete")) {
       attempt([&] {

@@ -13,6 +13,7 @@
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/players/config_page.hpp"
 #include "launcher/screens/players/player_panels.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
@@ -183,7 +184,7 @@ void draw_pad_rename_dialogs(LauncherModel* m, int player) {
       ImGui::InputText(dialog->input_id, dialog->buffer, sizeof dialog->buffer, ImGuiInputTextFlags_EnterReturnsTrue);
   const bool named = dialog->buffer[0] != '\0';
   bool close = false;
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) close = true;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) close = true;
   ImGui::SameLine();
   ImGui::BeginDisabled(!named);
   const bool ok = ImGui::Button(tr("OK"), ImVec2(120, 0));

@@ -20,6 +20,7 @@
 #include "launcher/screens/players/input_sources.hpp"
 #include "launcher/screens/players/keyboard_profiles.hpp"
 #include "launcher/screens/players/player_panels.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -137,7 +138,7 @@ int binding_at(const LauncherModel* m, const Grid& grid, int k) {
 // The page's Auto Map walk: one capture per grid position in turn, each started once the last ended.
 void automap_step(LauncherModel* m, const Grid& grid, int player) {
   if (s_automap_i < 0 || s_automap_player != player) return;
-  if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+  if (page_cancel_taken_by_page()) {
     s_automap_i = s_automap_player = -1;
     return;
   }

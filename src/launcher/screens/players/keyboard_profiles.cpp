@@ -12,6 +12,7 @@
 #include "launcher/binds/binds.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/screens/players/keyboard_profiles.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 
@@ -107,7 +108,7 @@ void save_modal(LauncherModel* m, const LauncherTheme& theme, int player) {
   }
   ImGui::EndDisabled();
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) s.save_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) s.save_open = false;
   if (!s.save_open) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
 }
@@ -121,7 +122,7 @@ void rename_modal(LauncherModel* m, const LauncherTheme& theme) {
   ImGui::Text(tr("New name for the profile \"%s\":"), s.selected);
   const bool usable =
       kb_profile_name_box(&theme, "##kb_profile_rename", s.edit, tr("A profile of that name exists."), false);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) s.rename_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) s.rename_open = false;
   ImGui::SameLine();
   ImGui::BeginDisabled(!usable);
   if (ImGui::Button(tr("Rename"), ImVec2(120, 0))) {
@@ -144,7 +145,7 @@ void delete_modal(LauncherModel* m, const LauncherTheme& theme) {
   if (!ImGui::BeginPopupModal(kTitle, &s.delete_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::Text(tr("Delete the profile \"%s\"? Every game loses it."), s.selected);
   ImGui::TextColored(vec(theme.text_muted), "%s", tr("The keys in use do not change."));
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) s.delete_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || page_cancel_pressed()) s.delete_open = false;
   ImGui::SameLine();
   if (ImGui::Button(tr("Delete"), ImVec2(120, 0))) {
     char name[kNameSize];

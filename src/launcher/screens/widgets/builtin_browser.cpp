@@ -84,6 +84,11 @@ void go_to(const fs::path& folder) {
 }
 
 // The overwrite warning holds only for the name and folder it was given for.
+// A button's width: `width`, or what its caption needs in a wider font.
+float fitted(const char* caption, float width) {
+  return std::max(width, ImGui::CalcTextSize(caption).x + 2 * ImGui::GetStyle().FramePadding.x);
+}
+
 void disarm_if_changed() {
   if (g_picker.overwrite_armed && (g_picker.armed_name != g_picker.name || g_picker.armed_dir != g_picker.dir)) {
     g_picker.overwrite_armed = false;
@@ -385,9 +390,10 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const char* main_caption = p.mode == kPickFolder     ? "Use this folder"
                              : p.mode == kPickSaveFile ? (p.overwrite_armed ? "Overwrite" : "Save here")
                                                        : "Use selected file";
-  const bool main_pressed = ImGui::Button(main_caption, ImVec2(180, 34)) || entered;
+  const bool main_pressed = ImGui::Button(main_caption, ImVec2(fitted(main_caption, 180), 34)) || entered;
   ImGui::SameLine();
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34)) || page_cancel_pressed()) {
+  const char* cancel = launcher_i18n_text("Cancel");
+  if (ImGui::Button(cancel, ImVec2(fitted(cancel, 110), 34)) || page_cancel_pressed()) {
     finish_popup(in_popup);
     builtin_picker_finish(nullptr);
     return;

@@ -17,6 +17,9 @@ const ImGuiID kOwner = ImHashStr("launcher page keys");
 
 bool s_cancel_pending = false;
 bool s_pad_back_on_home = false;
+int s_view = -1;
+int s_frame = -2;  // the frame the page last drew
+bool s_close_waiting = false;
 
 // The popup on top, or null.
 ImGuiWindow* top_popup() {
@@ -72,6 +75,14 @@ int page_back_view(int view) {
 }
 
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
+  // Enter, Space and a pad's A press the focused item even while its focus ring is hidden (after the
+  // mouse moved, or on a page's first frame): Dear ImGui would only show the ring on such a press.
+  const bool press_key =
+      event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && (event.key.mod & SDL_KMOD_ALT) == 0 &&
+      (event.key.key == SDLK_RETURN || event.key.key == SDLK_KP_ENTER || event.key.key == SDLK_SPACE);
+  const bool press_button =
+      event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && event.gbutton.button == SDL_GAMEPAD_BUTTON_SOUTH;
+  if ((press_key || press_button) && GImGui != nullptr && GImGui->NavId != 0) ImGui::SetNavCursorVisible(true);
   if (event.type != SDL_EVENT_KEY_DOWN || window == nullptr || !fullscreen_key(m, event.key)) return false;
   if (!event.key.repeat) SDL_SetWindowFullscreen(window, !fullscreen(window));
   return true;
@@ -85,7 +96,26 @@ bool page_cancel_pressed() {
   return true;
 }
 
+bool page_cancel_taken_by_page() {
+  if (!s_cancel_pending || top_popup() != nullptr) return false;
+  s_cancel_pending = false;
+  return true;
+}
+
 void page_keys_begin_frame(LauncherModel* m) {
+  // A new page, and the page again after a job's window, start with the focus on the page's own first
+  // (or default) item: the item that had it is gone, and Tab would find nothing to go on from.
+  const int frame = ImGui::GetFrameCount();
+  const bool resumed = frame != s_frame + 1;
+  s_frame = frame;
+  if (m != nullptr && (m->view != s_view || resumed)) {
+    s_view = m->view;
+    ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+    if (page != nullptr && top_popup() == nullptr) {
+      ImGui::FocusWindow(page);
+      ImGui::NavInitWindow(page, true);
+    }
+  }
   const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
   s_cancel_pending = pressed_here(ImGuiKey_Escape) || pad_back;
   s_pad_back_on_home = pad_back && m != nullptr && page_back_view(m->view) == m->view && top_popup() == nullptr;
@@ -113,6 +143,12 @@ void page_keys_end_frame(LauncherModel* m) {
 }
 
 void page_keys_reset() {
+  s_view = -1;
+  s_frame = -2;
+  s_close_waiting = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
 }
+
+void set_window_close_waiting(bool waiting) { s_close_waiting = waiting; }
+bool window_close_waiting() { return s_close_waiting; }

@@ -1,6 +1,7 @@
 // The keys that every page and dialog answers alike, as on a desktop: Escape (or a pad's B) closes the
 // dialog on top, else goes back one page, on every press; F11, Alt+Enter and the key of the Fullscreen
-// hotkey leave (or enter) fullscreen, and Escape on the home page leaves it too.
+// hotkey leave (or enter) fullscreen, and Escape on the home page leaves it too. And a close that waits
+// for a job is known to the job's window.
 #pragma once
 
 union SDL_Event;
@@ -17,6 +18,9 @@ bool page_pad_back_on_home();
 // Inside a dialog while it draws: true, once, when a cancel press waits and this dialog is the one on
 // top; the dialog then does what its Cancel does.
 bool page_cancel_pressed();
+// On a page under no dialog: true, once, when a cancel press waits; the page then ends what it was doing
+// instead of going back (as the controller page's Auto Map walk does).
+bool page_cancel_taken_by_page();
 // After the page and its dialogs drew: a cancel press that no dialog took goes back one page, or on the
 // home page leaves fullscreen. A press under a dialog that has no Cancel is dropped.
 void page_keys_end_frame(LauncherModel* m);
@@ -24,3 +28,6 @@ void page_keys_end_frame(LauncherModel* m);
 int page_back_view(int view);
 // Forgets a waiting press (a new launcher run starts without one).
 void page_keys_reset();
+// The user closed the window while a job runs that the close waits for: the job's window says so.
+void set_window_close_waiting(bool waiting);
+bool window_close_waiting();

@@ -22,6 +22,13 @@
 //   the "Setup progress" bar's filled width is read from every frame drawn meanwhile. What it sees is
 //   noted as "[hand] wrong-key: ..." lines, and the window's frame is captured at each note into
 //   SABLON_HAND_SHOTS/NAME.png.
+// - With SABLON_HAND=keys (xdotool keys alone) or SABLON_HAND=pad (the virtual pad's buttons alone) it goes
+//   through the first run without the mouse, the wrong key's road included: in Settings a 16-byte key that
+//   is not the WAD's (HOME's wrong.bin), then the WAD, whose import fails, then the right key (key.txt:
+//   typed into the browser's name box and accepted with Enter by keys, picked from the list by the pad),
+//   which imports the WAD, then Play. The focus is moved as a person moves it (Tab, or the d-pad) and the
+//   focused item is pressed with Enter or A; Escape or B go back a page. What it sees is noted as
+//   "[hand] MODE: ..." lines.
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND=place and SABLON_HAND_SIGNAL=FOLDER, once Play can be pressed it writes the launcher
@@ -58,10 +65,12 @@
 #include "launch/host_state.hpp"
 #include "launch/wii_bindings.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher/shell/script.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "launcher_screen/pad_navigator.hpp"
 #include "platform/library.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -86,6 +95,12 @@ struct Host {
   bool capture_hold = false;     // the pad holds its button for the binding capture
   std::filesystem::path signal;  // the place mode's folder
   bool clicked_play = false;     // the place mode pressed Play, rather than closing the launcher
+  bool keys = false;             // the first run by keys alone
+  bool by_pad = false;           // the first run by the pad alone
+  sablon::testing::PadNavigator navigator;
+  u32 tabbed_from = 0;  // the focus when the last Tab went
+  int frames_since_key = 0;
+  bool reimport = false;  // the right key did not import the failed WAD by itself
   bool played = false;
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
 };
@@ -127,6 +142,14 @@ int held_import(const char* source, char* result, int result_size, char* error, 
 void release_import() {
   g_import_released = true;
   g_import_released.notify_all();
+}
+
+// The imports the host ran in a run without the mouse, counted on their way to the host's own.
+std::atomic<int> g_nav_imports{0};
+int nav_counted_import(const char* source, char* result, int result_size, char* error, int error_size,
+                       TrelkLauncherCProgressFn progress, void* job) {
+  ++g_nav_imports;
+  return g_host_import(source, result, result_size, error, error_size, progress, job);
 }
 
 void note(const std::string& fact) { std::fprintf(stderr, "[hand] first-run: %s\n", fact.c_str()); }
@@ -476,6 +499,195 @@ void first_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platfor
   host.frames_in_step = 0;
 }
 
+// The run without the mouse keeps its names apart from the other runs'.
+namespace by_keys_or_pad {
+
+// The first run without the mouse. Each step waits for its condition, moves the focus to its target and
+// presses it (or goes back, or types), as a person at the keyboard or the pad does.
+enum class Press { kActivate, kBack, kTypeKeyPath, kNone };
+
+struct NavStep {
+  bool (*ready)(Host&, LauncherModel&);
+  const Item* (*target)(Host&, LauncherModel&);
+  void (*see)(Host&, LauncherModel&);
+  Press press;
+  Press press_by_pad;             // the pad types nothing: it picks from the list
+  bool (*skip)(Host&) = nullptr;  // true: the step is left out
+};
+
+void noted(Host& host, const std::string& fact) {
+  std::fprintf(stderr, "[hand] %s: %s\n", host.keys ? "keys" : "pad", fact.c_str());
+}
+
+void send_keys(const LauncherPlatform* platform, const std::string& keys) {
+  const auto window = static_cast<unsigned long>(
+      SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+  const std::string command = "xdotool windowfocus --sync " + std::to_string(window) + " " + keys;
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "launcher hand: %s failed\n", command.c_str());
+}
+
+std::filesystem::path home_file(const char* name) {
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : "") / name;
+}
+
+const Item* named(Host& host, const char* label) { return host.items.find(label); }
+template <const char* kName>
+const Item* row_named(Host& host, LauncherModel&) {
+  return host.items.find(std::string(kName) + "##row");
+}
+constexpr char kWrongKey[] = "wrong.bin";
+bool picked(Host& host, const char* name) { return browsing(host) && std::string(g_picker.name).ends_with(name); }
+bool on_settings(Host& host, LauncherModel& m) {
+  return m.view == kViewSettings && !browsing(host) && named(host, "Select key file...") != nullptr;
+}
+bool on_dashboard(Host& host, LauncherModel& m) {
+  return m.view == kViewDashboard && !browsing(host) && !m.job_busy && named(host, "Import game WAD") != nullptr;
+}
+const Item* settings_button(Host& host, LauncherModel&) { return named(host, "Settings"); }
+const Item* key_file_button(Host& host, LauncherModel&) { return named(host, "Select key file..."); }
+const Item* import_button(Host& host, LauncherModel&) { return named(host, "Import game WAD"); }
+const Item* use_selected(Host& host, LauncherModel&) { return named(host, "Use selected file"); }
+
+// The WAD chosen from the dashboard: the import button, the WAD's row, then "Use selected file".
+constexpr NavStep wad_step(int which, bool (*skip)(Host&) = nullptr) {
+  constexpr NavStep kSteps[3] = {
+      {on_dashboard, import_button, nothing, Press::kActivate, Press::kActivate},
+      {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("demo.wad##row") != nullptr; },
+       row<kWad>, nothing, Press::kActivate, Press::kActivate},
+      {[](Host& host, LauncherModel&) { return picked(host, kWad); }, use_selected, nothing, Press::kActivate,
+       Press::kActivate},
+  };
+  NavStep step = kSteps[which];
+  step.skip = skip;
+  return step;
+}
+bool not_reimporting(Host& host) { return !host.reimport; }
+
+const NavStep kNavRun[] = {
+    {[](Host& host, LauncherModel& m) { return on_dashboard(host, m); }, settings_button,
+     [](Host& host, LauncherModel&) {
+       noted(host, std::string("dashboard: \"Not selected\" ") + yes_no(host.items.shows_text("Not selected")));
+     },
+     Press::kActivate, Press::kActivate},
+    // A 16-byte key that is not the WAD's: the key block takes it.
+    {on_settings, key_file_button, nothing, Press::kActivate, Press::kActivate},
+    {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("wrong.bin##row") != nullptr; },
+     row_named<kWrongKey>, nothing, Press::kActivate, Press::kActivate},
+    {[](Host& host, LauncherModel&) { return picked(host, kWrongKey); }, use_selected, nothing, Press::kActivate,
+     Press::kActivate},
+    {[](Host& host, LauncherModel& m) { return on_settings(host, m) && m.media_key_present; }, nullptr,
+     [](Host& host, LauncherModel&) {
+       noted(host, std::string("wrong key: \"Ready\" ") + yes_no(host.items.shows_text("Ready")));
+     },
+     Press::kBack, Press::kBack},
+    // The WAD, whose import fails under that key.
+    wad_step(0),
+    wad_step(1),
+    wad_step(2),
+    {[](Host& host, LauncherModel& m) { return on_dashboard(host, m) && g_nav_imports >= 1; }, settings_button,
+     [](Host& host, LauncherModel&) {
+       // The panel says why in words a person can act on.
+       noted(host, std::string("wrong key's import: failed yes, the panel names the key ") +
+                       yes_no(host.items.shows_text("common key") && !host.items.shows_text("digest") &&
+                              !host.items.shows_text("TMD")));
+     },
+     Press::kActivate, Press::kActivate},
+    // The right key: typed and accepted with Enter, or picked from the list by the pad.
+    {on_settings, key_file_button, nothing, Press::kActivate, Press::kActivate},
+    {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("key.txt##row") != nullptr; },
+     [](Host& host, LauncherModel& m) {
+       return host.keys ? named(host, "##builtin_picker_selected") : row_named<kKey>(host, m);
+     },
+     nothing, Press::kTypeKeyPath, Press::kActivate},
+    {[](Host& host, LauncherModel&) { return picked(host, kKey); }, use_selected, nothing, Press::kNone,
+     Press::kActivate, [](Host& h) { return h.keys; }},
+    // The key's change imports the WAD that failed for want of it: a second import.
+    {[](Host& host, LauncherModel& m) {
+       return !browsing(host) && !m.job_busy && (g_nav_imports >= 2 || host.frames_in_step > 240);
+     },
+     nullptr,
+     [](Host& host, LauncherModel&) {
+       noted(host, std::string("right key: import started ") + yes_no(g_nav_imports >= 2));
+       host.reimport = g_nav_imports < 2;
+     },
+     Press::kNone, Press::kNone},
+    {[](Host& host, LauncherModel& m) { return on_settings(host, m) && !m.job_busy; }, nullptr, nothing, Press::kBack,
+     Press::kBack},
+    // Without that, the WAD is chosen again by hand.
+    wad_step(0, not_reimporting),
+    wad_step(1, not_reimporting),
+    wad_step(2, not_reimporting),
+    // Installed: the panel names the WAD, and Play runs it.
+    {[](Host& host, LauncherModel& m) {
+       return on_dashboard(host, m) && m.error_text[0] == '\0' && enabled(host.items.find("##play"));
+     },
+     play,
+     [](Host& host, LauncherModel& m) {
+       noted(host, std::string("imported: error \"") + m.error_text + "\", \"demo.wad\" " +
+                       yes_no(host.items.shows_text("demo.wad")) + ", \"Not selected\" " +
+                       yes_no(host.items.shows_text("Not selected")) + ", PLAY enabled " +
+                       yes_no(enabled(host.items.find("##play"))));
+       host.played = true;
+     },
+     Press::kActivate, Press::kActivate},
+};
+
+// One frame of the run without the mouse: a key or a tap at most, once the last one has shown.
+void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
+  if (host.by_pad && host.navigator.tapping()) return;
+  if (!model || host.played) return;
+  if (!g_host_import && model->disc_prepare_progress != nav_counted_import) {
+    g_host_import = model->disc_prepare_progress;
+    model->disc_prepare_progress = nav_counted_import;
+  }
+  ++host.frames_since_key;
+  while (host.step < static_cast<int>(std::size(kNavRun)) && kNavRun[host.step].skip && kNavRun[host.step].skip(host))
+    ++host.step;
+  if (host.step >= static_cast<int>(std::size(kNavRun))) return;
+  const NavStep& step = kNavRun[host.step];
+  if (!step.ready(host, *model)) return;
+  const Item* target = step.target ? step.target(host, *model) : nullptr;
+  if (step.target && !target) return;
+  if (target && GImGui->NavId != target->id) {
+    if (host.by_pad) {
+      host.navigator.reach(host.items, target);
+    } else if (GImGui->NavId != host.tabbed_from || host.frames_since_key > 30) {
+      // The next Tab goes once the last one has moved the focus.
+      host.tabbed_from = GImGui->NavId;
+      host.frames_since_key = 0;
+      send_keys(platform, "key Tab");
+    }
+    return;
+  }
+  step.see(host, *model);
+  switch (host.by_pad ? step.press_by_pad : step.press) {
+    case Press::kActivate:
+      if (host.by_pad)
+        host.navigator.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+      else
+        send_keys(platform, "key Return");
+      break;
+    case Press::kBack:
+      if (host.by_pad)
+        host.navigator.tap(SDL_GAMEPAD_BUTTON_EAST);
+      else
+        send_keys(platform, "key Escape");
+      break;
+    case Press::kTypeKeyPath:
+      send_keys(platform, "type -- '" + home_file(kKey).string() + "'");
+      send_keys(platform, "key Return");
+      break;
+    case Press::kNone: break;
+  }
+  host.frames_since_key = 0;
+  host.tabbed_from = 0;
+  ++host.step;
+  host.frames_in_step = 0;
+}
+
+}  // namespace by_keys_or_pad
+
 // The source combo: the first item in the configuration page's source card (combos report no label).
 const sablon::testing::ScreenItem* source_combo(const sablon::testing::ItemRegistry& items) {
   const auto& all = items.items();
@@ -557,6 +769,10 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   }
   if (host->wrong_key) {
     wrong_key_frame(*host, model, platform);
+    return;
+  }
+  if (host->keys || host->by_pad) {
+    by_keys_or_pad::nav_run_frame(*host, model, platform);
     return;
   }
   const sablon::testing::ScreenItem* item = nullptr;
@@ -652,7 +868,8 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
 void update(void* context) {
   auto* host = static_cast<Host*>(context);
   const bool launcher_gone = host->launcher_window != 0 && !SDL_GetWindowFromID(host->launcher_window);
-  SDL_SetJoystickVirtualButton(host->pad, kBound, host->capture_hold || (host->played && launcher_gone));
+  const bool binding_run = !host->keys && !host->by_pad;
+  SDL_SetJoystickVirtualButton(host->pad, kBound, host->capture_hold || (binding_run && host->played && launcher_gone));
 }
 
 struct Pause {
@@ -693,11 +910,14 @@ int main(int argc, char** argv) {
   host.wrong_key = hand && std::string(hand) == "wrong-key";
   if (const char* signal = std::getenv("SABLON_HAND_SIGNAL"); hand && std::string(hand) == "place" && signal)
     host.signal = signal;
+  host.keys = hand && std::string(hand) == "keys";
+  host.by_pad = hand && std::string(hand) == "pad";
   SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad(kPadName);
   desc.userdata = &host;
   desc.Update = update;
   const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
   host.pad = id ? SDL_OpenJoystick(id) : nullptr;
+  host.navigator.use(host.pad);
   if (!host.pad) {
     std::fprintf(stderr, "launcher hand: %s\n", SDL_GetError());
     return 3;

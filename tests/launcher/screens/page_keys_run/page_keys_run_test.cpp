@@ -77,7 +77,8 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
 };
 
 // From the dashboard's first frame Tab walks every item the mouse can use, header first, then the page's
-// panels, then the footer, and wraps round; Enter on Settings opens it.
+// panels, then the footer, and wraps round, also from a focused disabled item; Enter on Settings opens it
+// while the focus ring shows and while it does not.
 TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocusedItem) {
   std::vector<std::string> walk;
   std::set<u32> seen;
@@ -114,11 +115,20 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
   for (const char* label : {"Browse For ROM", "Configure", "Skip launcher on boot"})
     EXPECT_NE(std::find(walk.begin(), walk.end(), label), walk.end()) << label << " in " << order;
 
+  // Back on the dashboard from Settings, the focus starts again on the page's own items: Tab goes on
+  // from there, not from the item the last page had focused.
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
        [&](LauncherModel*) { key("Tab"); }},
       {[&](LauncherModel*) { return focus_on("Settings"); }, [&](LauncherModel*) { key("Return"); }},
-      {[&](LauncherModel* m) { return m->view == kViewSettings; }, [](LauncherModel*) {}},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && items.find("< Back") != nullptr; },
+       [&](LauncherModel*) { key("Escape"); }},
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         last = focused()->id;
+         key("Tab");
+       }},
+      {[&](LauncherModel*) { return focused() != nullptr && focused()->id != last; }, [](LauncherModel*) {}},
   });
 }
 

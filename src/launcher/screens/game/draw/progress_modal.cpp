@@ -7,6 +7,7 @@
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/progress_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/shell/assets.hpp"
 
 using namespace launcher_game_draw;
@@ -38,6 +39,8 @@ void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* theme) {
 
   coloured(theme->accent, launcher_i18n_text(launcher_progress::title(*m)));
   wrapped(theme->text_muted, launcher_i18n_text(launcher_progress::wait_line(*m).c_str()));
+  // The window's close was taken: it waits for the job, as the job must finish.
+  if (window_close_waiting()) wrapped(theme->warn, launcher_i18n_text("The window closes when this finishes."));
   spacer(14.0f);
 
   // The message keeps two lines' room whatever its length, so the window does not jump as it changes.

@@ -17,6 +17,7 @@
 #include "launcher/screens/settings/pages/mods_page.hpp"
 #include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -145,7 +146,7 @@ void installed(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncher
           ImGui::CloseCurrentPopup();
         }
         ImGui::SameLine();
-        if (ImGui::Button(tr("Cancel"))) ImGui::CloseCurrentPopup();
+        if (ImGui::Button(tr("Cancel")) || page_cancel_pressed()) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
       }
     }
@@ -308,7 +309,8 @@ void draw_content_review(LauncherModel* m, const LauncherTheme* theme) {
   if (neon_cta("##review_import", tr("Import"), ImVec2(180, 36), m->content_review_ready, true))
     launcher_model_custom_content_review_submit(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 36))) launcher_model_custom_content_review_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 36)) || page_cancel_pressed())
+    launcher_model_custom_content_review_cancel(m);
 }
 
 void draw_custom_content(LauncherModel* m, const LauncherTheme* theme) {

@@ -14,6 +14,7 @@
 #include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
 #include "launcher/screens/settings/pages/page_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -144,7 +145,7 @@ void remove_button(LauncherModel* m, const TrelkLauncherCModProvider* p, const T
   char question[320];
   std::snprintf(question, sizeof question, tr("Remove %s %s from this installation?"), name.c_str(), version.c_str());
   ImGui::TextUnformatted(question);
-  if (ImGui::Button(tr("Cancel"), ImVec2(110, 0))) ImGui::CloseCurrentPopup();
+  if (ImGui::Button(tr("Cancel"), ImVec2(110, 0)) || page_cancel_pressed()) ImGui::CloseCurrentPopup();
   ImGui::SameLine();
   if (ImGui::Button((std::string(tr("Remove")) + "##confirm").c_str(), ImVec2(110, 0))) {
     if (p->package_remove != nullptr &&

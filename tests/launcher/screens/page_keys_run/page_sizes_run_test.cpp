@@ -1,0 +1,193 @@
+// Every page and dialog of the Wii host's launcher at the smallest window it allows and at 1920 x 1080:
+// each control inside the window and clear of the others, each dialog inside the window. The window
+// refuses to shrink below its smallest size. Pictures of each go to SABLON_TEST_CAPTURES when it names a
+// folder.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
+#include "support/display_tools.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/window_capture.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ScreenItem;
+using sablon::testing::TemporaryFolder;
+
+SDL_Window* launcher_window() {
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  SDL_Window* window = count > 0 ? windows[0] : nullptr;
+  SDL_free(windows);
+  return window;
+}
+
+// A window the manager maximised keeps its size until it is restored.
+void resize(int width, int height) {
+  SDL_Window* window = launcher_window();
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0) SDL_RestoreWindow(window);
+  SDL_SetWindowSize(window, width, height);
+}
+
+// The window as the display shows it, as a PNG file (a display smaller than the window cuts it: the
+// display's size can be chosen, see scripts/with-display).
+void keep_picture(const std::string& name) {
+  const char* keep = std::getenv("SABLON_TEST_CAPTURES");
+  if (keep == nullptr || keep[0] == '\0') return;
+  EXPECT_EQ(sablon::testing::display_command(
+                "import -window " + std::to_string(sablon::testing::x11_window(launcher_window())) + " " +
+                sablon::testing::shell_word("png:" + std::string(keep) + "/" + name + ".png")),
+            0);
+}
+
+bool is_window(const ScreenItem& item) {
+  return item.label.empty() || item.label.find('/') != std::string::npos ||
+         ImGui::FindWindowByName(item.label.c_str()) != nullptr;
+}
+
+// What a person would call cut or overlapping: a control that leaves the window, two controls that cover
+// each other, a dialog larger than the window.
+void expect_whole(const sablon::testing::ItemRegistry& items, const std::string& where) {
+  const ImVec2 size = ImGui::GetMainViewport()->Size;
+  std::vector<const ScreenItem*> controls;
+  for (const auto& item : items.items()) {
+    if (item.id == 0 || is_window(item) || item.label.starts_with("Debug##")) continue;
+    // Controls of a scrolled region may lie beyond it; they are reached by scrolling, so only the
+    // window's own width counts for them.
+    EXPECT_GE(item.x0, 0.0f) << item.label << " on " << where;
+    EXPECT_LE(item.x1, size.x) << item.label << " on " << where;
+    controls.push_back(&item);
+  }
+  // Under a dialog the page's controls are covered by it, as they should be: only a page is checked for
+  // controls over each other.
+  const bool dialog = GImGui->OpenPopupStack.Size > 0;
+  for (std::size_t i = 0; i < controls.size() && !dialog; ++i)
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const ScreenItem& a = *controls[i];
+      const ScreenItem& b = *controls[j];
+      const bool overlap = a.x0 < b.x1 - 1 && b.x0 < a.x1 - 1 && a.y0 < b.y1 - 1 && b.y0 < a.y1 - 1;
+      EXPECT_FALSE(overlap) << a.label << " and " << b.label << " on " << where;
+    }
+  for (const ImGuiPopupData& popup : GImGui->OpenPopupStack) {
+    if (popup.Window == nullptr) continue;
+    const ImRect r = popup.Window->Rect();
+    EXPECT_TRUE(r.Min.x >= 0 && r.Min.y >= 0 && r.Max.x <= size.x && r.Max.y <= size.y)
+        << popup.Window->Name << " on " << where << ": " << r.Min.x << "," << r.Min.y << " " << r.Max.x << ","
+        << r.Max.y;
+    // All of it shows at once: a dialog that must scroll has been cut to the window.
+    EXPECT_EQ(popup.Window->ScrollMax.y, 0.0f) << popup.Window->Name << " on " << where;
+  }
+}
+
+class PageSizesRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
+ protected:
+  void SetUp() override { host.settings.fullscreen = 0; }
+
+  // Visits every page and dialog at `width` x `height` logical units.
+  void visit_at(int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    int settled = 0;
+    const auto steady = [&](const std::function<bool(LauncherModel*)>& shown) {
+      return [&, shown](LauncherModel* m) {
+        settled = shown(m) ? settled + 1 : 0;
+        if (settled <= 4) return false;
+        settled = 0;
+        return true;
+      };
+    };
+    const auto check = [&](const std::string& page) {
+      return [&, page](LauncherModel*) {
+        expect_whole(items, page + " at " + size);
+        keep_picture(page + "-" + size);
+      };
+    };
+    // The window manager may answer a resize late, or not the first time: it is asked again until the
+    // window has the size.
+    const auto view_is = [&](int view) {
+      return [&, view](LauncherModel* m) {
+        const ImVec2 shown = ImGui::GetMainViewport()->Size;
+        const bool sized = shown.x == static_cast<float>(width) && shown.y == static_cast<float>(height);
+        if (!sized && frames % 30 == 0) resize(width, height);
+        return m->view == view && GImGui->OpenPopupStack.Size == 0 && sized;
+      };
+    };
+    using Step = std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>;
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+         [&](LauncherModel*) { resize(width, height); }},
+        {steady(view_is(kViewDashboard)), check("dashboard")},
+        {[](LauncherModel*) { return true; }, [&](LauncherModel* m) { launcher_model_set_view(m, kViewSettings); }},
+        {steady(view_is(kViewSettings)), check("settings")},
+        {[](LauncherModel*) { return true; }, [&](LauncherModel* m) { launcher_model_set_view(m, kViewController); }},
+        {steady(view_is(kViewController)), check("controller")},
+        {[](LauncherModel*) { return true; },
+         [&](LauncherModel* m) {
+           PickRequest request;
+           request.title = "Select the game WAD";
+           request.start_path = folder.path().string();
+           open_builtin_picker(m, std::move(request));
+         }},
+        {steady([](LauncherModel*) { return GImGui->OpenPopupStack.Size == 1; }),
+         [&](LauncherModel* m) {
+           check("browser")(m);
+           builtin_picker_finish(nullptr);
+           m->skip_confirm_open = true;
+         }},
+        {steady([](LauncherModel* m) { return m->skip_confirm_open && GImGui->OpenPopupStack.Size == 1; }),
+         [&](LauncherModel* m) {
+           check("skip-dialog")(m);
+           m->skip_confirm_open = false;
+         }},
+    };
+    std::size_t done = 0;
+    const std::size_t count = list.size();
+    step_through(std::move(list), done);
+    const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Sizes test", folder.file("config.ini"));
+    EXPECT_EQ(run_window("Sizes test", &host.settings, config), kRunQuit);
+    EXPECT_EQ(done, count) << "stopped at step " << done << " at " << size;
+  }
+
+  TemporaryFolder folder{"page-sizes"};
+  LauncherTestHost host{"wii"};
+};
+
+TEST_F(PageSizesRun, EveryPageAndDialogIsWholeAtTheSmallestWindowAndAtFullHd) {
+  visit_at(820, 680);
+  visit_at(1920, 1080);
+}
+
+TEST_F(PageSizesRun, TheWindowDoesNotShrinkBelowTheSizeAtWhichThePagesFit) {
+  int width = 0, height = 0;
+  std::size_t done = 0;
+  step_through(
+      std::vector<std::pair<std::function<bool(LauncherModel*)>, std::function<void()>>>{
+          {[&](LauncherModel*) { return items.find("Settings") != nullptr; }, [&] { resize(400, 300); }},
+          {[&](LauncherModel*) {
+             SDL_GetWindowSize(launcher_window(), &width, &height);
+             return frames > 30;
+           },
+           [] {}},
+      },
+      done);
+  const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Sizes test", folder.file("config.ini"));
+  EXPECT_EQ(run_window("Sizes test", &host.settings, config), kRunQuit);
+  EXPECT_GE(width, 820);
+  EXPECT_GE(height, 680);
+}
+
+}  // namespace
