@@ -17,8 +17,6 @@ bool is_space(u8 c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A key file is never large; a bigger file is refused before it is read whole.
 constexpr u64 kLargestKeyFile = 4096;
-// The certificates, ticket and TMD of a WAD lie in its first bytes.
-constexpr u64 kLargestWadHead = 4u << 20;
 
 // Whether `key` opens the installed title: the ticket of the WAD it was imported from, decrypted under the
 // key, gives the title key that decrypts the WAD's smallest content to its TMD digest. Nothing when no title

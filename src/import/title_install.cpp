@@ -9,6 +9,7 @@
 #include "import/common_key.hpp"
 #include "import/install_commit.hpp"
 #include "import/wad.hpp"
+#include "import/wad_stream.hpp"
 #include "ios/fs/es_records.hpp"
 #include "ios/fs/wii_fs_record.hpp"
 #include "machine/dol/dol.hpp"
@@ -248,24 +249,21 @@ fs::path new_staging(const fs::path& lock_folder) {
   return staging;
 }
 
-// What the contents' digests told under the key: how many non-empty contents matched and how many did not,
-// and whether the boot content, not matching, still decrypted to a program the loader takes.
-struct DigestTally {
-  std::size_t matched = 0;
-  std::size_t unmatched = 0;
-  bool boot_is_program = false;
+// The WAD, read through once: every content proved against its digest and the boot content against the
+// loader's checks, none of them kept.
+struct CheckedWad {
+  WadFile file;
+  AesKey title_key{};
+  torvane::runner::Sha256Digest wad_sha256{};
+  torvane::runner::Sha256Digest boot_sha256{};
 };
 
-struct Decrypted {
-  Wad wad;
-  std::vector<std::vector<u8>> contents;  // in TMD order
-  torvane::runner::Sha256Digest wad_sha256;
-};
-
-std::string digest_refusal(const std::string& name, const DigestTally& tally,
+// The refusal of a WAD whose contents miss their digests under the key. Under a wrong key every content
+// decrypts to noise; damage spares what it does not touch: a content that matches, or a boot content that
+// still decrypts to a program the loader takes, tells a damaged file.
+std::string digest_refusal(const std::string& name, const DigestTally& tally, bool boot_is_program,
                            const std::function<bool()>& key_opens_installed) {
-  // Under a wrong key every content decrypts to noise; damage spares what it does not touch.
-  if (tally.matched > 0 || tally.boot_is_program)
+  if (tally.matched > 0 || boot_is_program)
     return fmt::format("The game WAD {} is damaged: copy it again from where it came.", name);
   if (key_opens_installed())
     return fmt::format(
@@ -275,60 +273,92 @@ std::string digest_refusal(const std::string& name, const DigestTally& tally,
   return "The WAD does not open with this common key. Choose the key that belongs to it.";
 }
 
-Decrypted open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
+CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
   const std::string name = request.wad.string();
-  std::error_code error;
-  // The user's own link to their WAD is followed, as any desktop program would.
-  const auto file = platform::read_file(request.wad, error, kLargestWad, platform::Links::Follow);
-  if (!file) throw Refusal{fmt::format("The game WAD {} cannot be read: {}.", name, error.message())};
   std::string reason;
-  auto wad = read_wad(*file, reason);
-  if (!wad) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
-  if (wad->title_id != request.title_id)
-    throw Refusal{fmt::format("The game WAD {} holds title {}, not this game's {}.", name, title_text(wad->title_id),
-                              title_text(request.title_id))};
-  if (wad->group_id != request.gid)
-    throw Refusal{fmt::format("The game WAD {} has the group id {:04x}, not this game's {:04x}.", name, wad->group_id,
-                              request.gid)};
-  Decrypted out{std::move(*wad), {}, torvane::runner::sha256(*file)};
-  const AesKey key = title_key(out.wad, common_key);
-  // Contents that do not match their digests are weighed together: the key is wrong, or the file damaged.
+  auto file = open_wad_file(request.wad, kLargestWad, reason);
+  if (!file) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
+  if (file->wad.title_id != request.title_id)
+    throw Refusal{fmt::format("The game WAD {} holds title {}, not this game's {}.", name,
+                              title_text(file->wad.title_id), title_text(request.title_id))};
+  if (file->wad.group_id != request.gid)
+    throw Refusal{fmt::format("The game WAD {} has the group id {:04x}, not this game's {:04x}.", name,
+                              file->wad.group_id, request.gid)};
+  const AesKey key = title_key(file->wad, common_key);
+  CheckedWad out{std::move(*file), key};
+  const Wad& wad = out.file.wad;
+  // Only the program a run boots is held whole, for the loader's checks; a content is never larger than
+  // the title services take.
+  std::vector<u8> boot;
   DigestTally tally;
-  for (std::size_t i = 0; i < out.wad.contents.size(); ++i) {
-    if (progress)
-      progress(0.8f * static_cast<float>(i) / static_cast<float>(out.wad.contents.size()),
-               fmt::format("Checking content {} of {}", i + 1, out.wad.contents.size()));
-    const WadContent& content = out.wad.contents[i];
-    auto bytes = decrypt_content_unchecked(*file, content, key, reason);
-    if (!bytes) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
-    const bool boot = content.index == out.wad.boot_index;
-    if (!matches_digest(*bytes, content)) {
-      ++tally.unmatched;
-      tally.boot_is_program |= boot && machine::parse_dol(*bytes, machine::kWiiDolMemory, reason).has_value();
-      // One content that matches beside one that does not already tells a damaged file.
-      if (tally.matched > 0) break;
-      out.contents.emplace_back();
-      continue;
-    }
-    // An empty content matches its digest under any key, so it proves nothing of the key.
-    if (content.size > 0) ++tally.matched;
-    if (tally.unmatched > 0) {
-      if (tally.matched > 0) break;
-      continue;
-    }
-    // The program a run boots passes the loader's checks now, not only once it is installed.
-    if (boot && !machine::parse_dol(*bytes, machine::kWiiDolMemory, reason))
-      throw Refusal{
-          fmt::format("The game WAD {} holds a boot content {:08x} that is no program the console runs: it {}.", name,
-                      content.id, reason)};
-    out.contents.push_back(std::move(*bytes));
+  const auto digest = stream_wad(
+      out.file, out.title_key,
+      [&](std::size_t i, std::span<const u8> plain) {
+        if (plain.empty() && progress)
+          progress(0.8f * static_cast<float>(i) / static_cast<float>(wad.contents.size()),
+                   fmt::format("Checking content {} of {}", i + 1, wad.contents.size()));
+        if (wad.contents[i].index == wad.boot_index) boot.insert(boot.end(), plain.begin(), plain.end());
+      },
+      reason, &tally);
+  if (!digest && tally.unmatched > 0) {
+    const bool boot_is_program = machine::parse_dol(boot, machine::kWiiDolMemory, reason).has_value();
+    throw Refusal{digest_refusal(name, tally, boot_is_program,
+                                 [&] { return key_opens_installed_title(request.user_folder, common_key) == true; })};
   }
-  if (tally.unmatched > 0) {
-    throw Refusal{digest_refusal(
-        name, tally, [&] { return import::key_opens_installed_title(request.user_folder, common_key) == true; })};
-  }
+  if (!digest) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
+  out.wad_sha256 = *digest;
+  // The program a run boots passes the loader's checks now, not only once it is installed.
+  if (!machine::parse_dol(boot, machine::kWiiDolMemory, reason))
+    throw Refusal{fmt::format("The game WAD {} holds a boot content {:08x} that is no program the console runs: it {}.",
+                              name, wad.boot_content().id, reason)};
+  out.boot_sha256 = torvane::runner::sha256(boot);
   return out;
 }
+
+// The staged file a content is written to as it is read, or none for a shared content already installed.
+class StagedContents {
+ public:
+  explicit StagedContents(std::vector<std::optional<fs::path>> paths) : paths_(std::move(paths)) {}
+
+  void take(std::size_t i, std::span<const u8> plain) {
+    if (i != current_) {
+      finish();
+      current_ = i;
+      if (paths_[i]) open(*paths_[i]);
+    }
+    if (!paths_[i] || plain.empty()) return;
+    std::error_code error;
+    if (file_.write_at(written_, plain, error) != plain.size() || error) fail(*paths_[i], error);
+    written_ += plain.size();
+  }
+
+  // Commits the last content to the disk.
+  void finish() {
+    if (current_ == kNone || !paths_[current_]) return;
+    std::error_code error;
+    if (!file_.sync(error) || !file_.close(error)) fail(*paths_[current_], error);
+  }
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  void open(const fs::path& path) {
+    std::error_code error;
+    auto file = platform::File::open(path, {.mode = platform::OpenMode::CreateExclusive}, error);
+    if (!file) fail(path, error);
+    file_ = std::move(*file);
+    written_ = 0;
+  }
+
+  [[noreturn]] static void fail(const fs::path& path, const std::error_code& error) {
+    throw Refusal{fmt::format("{} cannot be written ({})", path.string(), error.message())};
+  }
+
+  std::vector<std::optional<fs::path>> paths_;
+  std::size_t current_ = kNone;
+  platform::File file_;
+  u64 written_ = 0;
+};
 
 // The moves of an install and the folders they need, each path relative to the user folder.
 class PlanBuilder {
@@ -381,9 +411,9 @@ void sync_staged(const fs::path& staging) {
   }
 }
 
-BootRecord install(const GameImport& request, Decrypted& title, const fs::path& profile, const fs::path& staging,
+BootRecord install(const GameImport& request, CheckedWad& title, const fs::path& profile, const fs::path& staging,
                    const ImportProgress& progress) {
-  const Wad& wad = title.wad;
+  const Wad& wad = title.file.wad;
   const u32 high = static_cast<u32>(wad.title_id >> 32);
   const u32 low = static_cast<u32>(wad.title_id);
   const fs::path shared = profile / "shared1";
@@ -399,30 +429,48 @@ BootRecord install(const GameImport& request, Decrypted& title, const fs::path& 
   std::vector<std::string> new_shared;
   BootRecord record{
       .title_id = wad.title_id, .wad_path = fs::absolute(request.wad).string(), .wad_sha256 = title.wad_sha256};
+  std::vector<std::optional<fs::path>> staged;
   for (std::size_t i = 0; i < wad.contents.size(); ++i) {
     const WadContent& content = wad.contents[i];
     std::string name = hex8(content.id);
+    staged.emplace_back();
     if (content.shared()) {
       const auto known = map.names.find(content.sha1);
       if (known != map.names.end()) {
         name = known->second;
       } else {
         name = hex8(map.next_name++);
-        write_new_file(staging / "shared1" / platform::path_from_utf8(name + ".app"), title.contents[i]);
+        staged.back() = staging / "shared1" / platform::path_from_utf8(name + ".app");
         map.names.emplace(content.sha1, name);
         map.bytes.insert(map.bytes.end(), name.begin(), name.end());
         map.bytes.insert(map.bytes.end(), content.sha1.begin(), content.sha1.end());
         new_shared.push_back(name);
       }
     } else {
-      write_new_file(staging / "content" / platform::path_from_utf8(name + ".app"), title.contents[i]);
+      staged.back() = staging / "content" / platform::path_from_utf8(name + ".app");
     }
     if (content.index == wad.boot_index) {
       record.boot_content_id = *nand::parse_hex8(name);
       record.boot_shared = content.shared();
-      record.boot_sha256 = torvane::runner::sha256(title.contents[i]);
+      record.boot_sha256 = title.boot_sha256;
     }
   }
+  // The contents are read from the WAD a second time and written as they come; the bytes must be those
+  // that were checked.
+  StagedContents contents{std::move(staged)};
+  std::string reason;
+  const auto digest = stream_wad(
+      title.file, title.title_key,
+      [&](std::size_t i, std::span<const u8> plain) {
+        if (plain.empty() && progress)
+          progress(0.85f + 0.1f * static_cast<float>(i) / static_cast<float>(wad.contents.size()),
+                   fmt::format("Writing content {} of {}", i + 1, wad.contents.size()));
+        contents.take(i, plain);
+      },
+      reason);
+  if (!digest) throw Refusal{fmt::format("the game WAD {}", reason)};
+  contents.finish();
+  if (*digest != title.wad_sha256) throw Refusal{"the game WAD changed while it was imported"};
   if (!new_shared.empty()) write_new_file(staging / "content.map", map.bytes);
   if (user_ids) write_new_file(staging / "uid.sys", *user_ids);
   write_new_file(staging / kBootRecordFile, text_bytes(boot_record_text(record)));
@@ -511,7 +559,7 @@ std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKe
     return std::nullopt;
   }
   try {
-    Decrypted title = open_wad(request, common_key, progress);
+    CheckedWad title = open_wad(request, common_key, progress);
     bool made_profile = false;
     const fs::path profile = [&] {
       try {

@@ -1,7 +1,8 @@
 // Installs the game's WAD into the package's managed NAND profile, nand/<title id> below the user folder.
 // Every content is decrypted and proved against its TMD digest, and the boot content against the checks a
-// run makes of its program, before anything is written. The new ticket, TMD, contents, content-map records
-// and user-id entry are then written to a staging folder inside the profile's import lock,
+// run makes of its program, before anything is written; the WAD is read in pieces, once to check it and
+// once to write it, so that an import's memory does not grow with its size. The new ticket, TMD, contents, content-map
+// records and user-id entry are then written to a staging folder inside the profile's import lock,
 // ".sablon-wad-import.lock", and moved into place as one commit (see install_commit.hpp) together with the
 // user folder's boot.cfg and game-wad.cfg; the title's data folder, where its saves live, is kept as it is.
 #pragma once

@@ -135,44 +135,14 @@ AesKey title_key(const Wad& wad, const AesKey& common_key) {
   return key;
 }
 
-namespace {
-
-std::vector<u8> decrypt_bytes(std::span<const u8> stored, const WadContent& content, const AesKey& title_key) {
-  AesBlock iv{};
-  store_be16(iv.data(), content.index);
-  std::vector<u8> bytes(stored.size());
-  aes128_cbc_decrypt(title_key, iv, stored, bytes);
-  bytes.resize(static_cast<std::size_t>(content.size));
-  return bytes;
-}
-
-std::optional<std::vector<u8>> refuse_digest(const WadContent& content, std::string& reason) {
-  reason = fmt::format("has a content {:08x} that does not match its TMD digest (a wrong common key or a damaged file)",
-                       content.id);
-  return std::nullopt;
-}
-
-}  // namespace
-
-bool matches_digest(std::span<const u8> bytes, const WadContent& content) {
-  return sha1(bytes.data(), bytes.size()) == content.sha1;
-}
-
-std::optional<std::vector<u8>> decrypt_content_unchecked(std::span<const u8> file, const WadContent& content,
-                                                         const AesKey& title_key, std::string& reason) {
+std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const WadContent& content,
+                                               const AesKey& title_key, std::string& reason) {
   const auto stored = checked_subspan(file, content.offset, content.stored_size());
   if (!stored) {
     reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content.id);
     return std::nullopt;
   }
-  return decrypt_bytes(*stored, content, title_key);
-}
-
-std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const WadContent& content,
-                                               const AesKey& title_key, std::string& reason) {
-  auto bytes = decrypt_content_unchecked(file, content, title_key, reason);
-  if (bytes && !matches_digest(*bytes, content)) return refuse_digest(content, reason);
-  return bytes;
+  return decrypt_stored_content(*stored, content, title_key, reason);
 }
 
 std::optional<std::vector<u8>> decrypt_stored_content(std::span<const u8> stored, const WadContent& content,
@@ -181,9 +151,42 @@ std::optional<std::vector<u8>> decrypt_stored_content(std::span<const u8> stored
     reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content.id);
     return std::nullopt;
   }
-  auto bytes = decrypt_bytes(stored, content, title_key);
-  if (!matches_digest(bytes, content)) return refuse_digest(content, reason);
+  std::vector<u8> bytes(stored.begin(), stored.end());
+  ContentDecryptor decryptor{content, title_key};
+  bytes.resize(decryptor.decrypt(bytes).size());
+  if (!decryptor.finish(reason)) return std::nullopt;
   return bytes;
+}
+
+ContentDecryptor::ContentDecryptor(const WadContent& content, const AesKey& title_key)
+    : content_(content), key_(title_key) {
+  store_be16(iv_.data(), content.index);
+}
+
+std::span<const u8> ContentDecryptor::decrypt(std::span<u8> stored) {
+  if (stored.empty()) return {};
+  AesBlock next;
+  std::copy_n(stored.end() - 16, 16, next.begin());
+  aes128_cbc_decrypt(key_, iv_, stored, stored);
+  iv_ = next;
+  const u64 plain = given_ < content_.size ? std::min<u64>(stored.size(), content_.size - given_) : 0;
+  given_ += stored.size();
+  const auto bytes = stored.first(static_cast<std::size_t>(plain));
+  digest_.update(bytes);
+  return bytes;
+}
+
+bool ContentDecryptor::finish(std::string& reason) {
+  if (given_ != content_.stored_size()) {
+    reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content_.id);
+    return false;
+  }
+  if (digest_.finish() != content_.sha1) {
+    reason = fmt::format(
+        "has a content {:08x} that does not match its TMD digest (a wrong common key or a damaged file)", content_.id);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace sablon::import

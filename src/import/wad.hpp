@@ -27,6 +27,8 @@ inline constexpr u32 kTicketCommonKeyIndex = 0x1F1;
 // Eight entries of a limit kind and its value; a kind other than 0 limits how the title may be used.
 inline constexpr u32 kTicketLimits = 0x264;
 inline constexpr u32 kTicketLimitCount = 8;
+// The certificates, ticket and TMD of a WAD lie in its first bytes, never more than these.
+inline constexpr u64 kLargestWadHead = u64{4} << 20;
 
 struct WadContent {
   u32 id = 0;
@@ -71,12 +73,26 @@ std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const W
 // The same for the encrypted bytes of the content alone, read from the WAD at its offset.
 std::optional<std::vector<u8>> decrypt_stored_content(std::span<const u8> stored, const WadContent& content,
                                                       const AesKey& title_key, std::string& reason);
-// The content's bytes decrypted from `file` whether they match their TMD digest or not, for a caller that
-// weighs the digests of all contents together; nothing with `reason` when the file does not hold them.
-std::optional<std::vector<u8>> decrypt_content_unchecked(std::span<const u8> file, const WadContent& content,
-                                                         const AesKey& title_key, std::string& reason);
-// Whether decrypted bytes are the content its TMD digest names.
-bool matches_digest(std::span<const u8> bytes, const WadContent& content);
+
+// Decrypts one content piece by piece as its encrypted bytes are read in order, and checks the whole
+// against its TMD digest, so that no more than a piece of it is held at a time.
+class ContentDecryptor {
+ public:
+  ContentDecryptor(const WadContent& content, const AesKey& title_key);
+  // Decrypts the next encrypted bytes of the content, whole blocks, in place: the plain bytes of the content
+  // among them, without the padding past its size.
+  std::span<const u8> decrypt(std::span<u8> stored);
+  // Whether every encrypted byte was given and the plain bytes match the TMD digest; when not, `reason`
+  // completes "it ...".
+  bool finish(std::string& reason);
+
+ private:
+  const WadContent& content_;
+  AesKey key_;
+  AesBlock iv_{};
+  u64 given_ = 0;
+  Sha1Stream digest_;
+};
 
 // "00010001-53424c4e" style text of a title id, as people read it.
 std::string title_text(u64 title_id);

@@ -53,6 +53,28 @@ FileSizeLimit::~FileSizeLimit() {
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+MemoryGrowthLimit::MemoryGrowthLimit(u64 bytes) {
+  // The address space now mapped: the first field of statm, in pages.
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  char text[128] = {};
+  const ssize_t got = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+  if (fd >= 0) ::close(fd);
+  if (got <= 0) throw std::runtime_error("the mapped size of this process cannot be read");
+  const u64 mapped = std::stoull(text) * static_cast<u64>(::sysconf(_SC_PAGESIZE));
+  rlimit limit{};
+  ::getrlimit(RLIMIT_AS, &limit);
+  previous_ = limit.rlim_cur;
+  limit.rlim_cur = mapped + bytes;
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+MemoryGrowthLimit::~MemoryGrowthLimit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = previous_;
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
 namespace {
 
 bool write_text(const char* path, const std::string& text) {

@@ -71,6 +71,20 @@ class FileSizeLimit {
   u64 previous_soft_;
 };
 
+// While alive, this process's memory may grow by no more than `bytes` beyond what it has mapped now:
+// allocations past that fail, as on a machine short of memory. For the child work of a test, which shows
+// that some work holds no more than that however large its input.
+class MemoryGrowthLimit {
+ public:
+  explicit MemoryGrowthLimit(u64 bytes);
+  ~MemoryGrowthLimit();
+  MemoryGrowthLimit(const MemoryGrowthLimit&) = delete;
+  MemoryGrowthLimit& operator=(const MemoryGrowthLimit&) = delete;
+
+ private:
+  u64 previous_;
+};
+
 // A small file system in memory, mounted on an empty folder for the life of the object, so that a test can
 // fill a disk for real. Where this process may not mount, it first moves into a user and mount namespace of
 // its own (its children follow it there).

@@ -287,6 +287,77 @@ TEST_F(Import, AnImportKilledAtAnyMomentKeepsTheSavesAndTheNextOneCompletes) {
   }
 }
 
+// The contents are written as they are read a second time: a WAD changed in between, in a content or
+// anywhere else, is refused, and nothing of it is installed.
+TEST_F(Import, AWadChangedWhileItIsImportedIsRefused) {
+  std::string sentence;
+  ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;
+  const auto before = tree_of(user());
+  struct Case {
+    const char* where;
+    u64 at;  // from the start of the file, or of the boot content's stored bytes
+    bool in_boot;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a content", 100, true, "does not match its TMD digest"},
+      {"the certificates", 0x40, false, "the game WAD changed while it was imported"},
+  };
+  for (const Case& c : cases) {
+    const auto wad = wad_file(game_title(2, 40), "v2.wad");
+    auto bytes = sablon::ios::testing::file_bytes(wad);
+    std::string ignored;
+    const auto read = read_wad(bytes, ignored);
+    ASSERT_TRUE(read);
+    const u64 at = c.at + (c.in_boot ? read->boot_content().offset : 0);
+    bool changed = false;
+    const auto record = import_game_wad(
+        {.wad = wad, .user_folder = user(), .title_id = kGameTitle, .uid = kGameUser, .gid = kGameGroup}, common_,
+        sentence, [&](float, const std::string& status) {
+          if (changed || status != "Writing the title") return;
+          bytes[at] ^= 0x5a;
+          sablon::ios::testing::write_file(wad, bytes);
+          changed = true;
+        });
+    ASSERT_TRUE(changed) << c.where;
+    EXPECT_FALSE(record) << c.where;
+    EXPECT_NE(sentence.find(c.reason), std::string::npos) << c.where << ": " << sentence;
+    EXPECT_EQ(tree_of(user()), before) << c.where;
+  }
+}
+
+// Child work: the import of import_in_child's first three texts with the memory of the child allowed to grow
+// by no more than texts[3] bytes.
+void import_in_little_memory(const std::vector<std::string>& texts) {
+  const platform::MemoryGrowthLimit limit{std::stoull(texts.at(3))};
+  import_in_child({texts.begin(), texts.begin() + 3});
+}
+
+[[maybe_unused]] const bool kLittleMemoryRegistered =
+    platform::register_child_work("game import in little memory", import_in_little_memory);
+
+// The import reads the WAD in pieces: a WAD larger than the memory the import may take, whose every content
+// is too, installs whole.
+TEST_F(Import, AWadLargerThanTheMemoryItMayTakeImportsWhole) {
+  constexpr u32 kContent = 20u << 20;
+  constexpr u64 kAllowed = 32u << 20;
+  WadTitle title = game_title(1);
+  for (u16 index : {3, 4, 5})
+    title.contents.push_back({.id = index, .index = index, .data = sablon::testing::pattern(kContent, u8(index))});
+  const auto wad = wad_file(title);
+  ASSERT_GT(std::filesystem::file_size(wad), 3 * kContent);
+  sablon::testing::run_killed(
+      "game import in little memory",
+      {platform::path_to_utf8(wad), platform::path_to_utf8(user()), encode_hex(common_), std::to_string(kAllowed)});
+  std::string sentence;
+  EXPECT_TRUE(verify_installed_title(user(), profile(), kGameTitle, sentence)) << sentence;
+  for (u16 index : {3, 4, 5})
+    EXPECT_EQ(
+        sablon::ios::testing::file_bytes(profile() / fmt::format("title/00010001/5342414e/content/{:08x}.app", index)),
+        title.contents[index].data)
+        << index;
+}
+
 // The files of the install in a user folder: what boot.cfg, game-wad.cfg and the profile hold, but not the
 // import's lock and staging, the profile marker, nor empty folders, which hold no install of their own.
 std::map<std::string, std::string> install_of(const std::filesystem::path& user) {

@@ -1,7 +1,8 @@
 #include "platform/process_faults.hpp"
 
 #include <windows.h>
-// after windows.h, which it needs
+// after windows.h, which they need
+#include <psapi.h>
 #include <shellapi.h>
 
 #include <cstddef>
@@ -104,6 +105,31 @@ bool run_child_work(std::string_view name, const std::vector<std::string>& texts
 FileSizeLimit::FileSizeLimit(u64 bytes) : previous_soft_(win32::file_size_limit().exchange(bytes)) {}
 
 FileSizeLimit::~FileSizeLimit() { win32::file_size_limit().store(previous_soft_); }
+
+// The limit is that of a job of this process alone: the memory it commits, from what it has committed now.
+MemoryGrowthLimit::MemoryGrowthLimit(u64 bytes) : previous_(0) {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                               sizeof counters))
+    throw std::runtime_error("the committed size of this process cannot be read");
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+  limits.ProcessMemoryLimit = static_cast<SIZE_T>(counters.PrivateUsage + bytes);
+  if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+      !AssignProcessToJobObject(job, GetCurrentProcess()))
+    throw std::runtime_error("the memory of this process cannot be limited");
+  previous_ = reinterpret_cast<std::uintptr_t>(job);
+}
+
+MemoryGrowthLimit::~MemoryGrowthLimit() {
+  // A process stays in its job; the limit is lifted instead.
+  const HANDLE job = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(previous_));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  CloseHandle(job);
+}
 
 // Mounting a file system in memory is for Linux's namespaces; a test needs a full disk by other means here.
 std::optional<ScratchDisk> ScratchDisk::mount(const std::filesystem::path&, u64, std::error_code& error) {
