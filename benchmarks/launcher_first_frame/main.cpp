@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/big_endian.hpp"
 #include "import/boot_record.hpp"
 #include "import/common_key.hpp"
 #include "import/title_install.hpp"
@@ -59,6 +60,13 @@ Title install(const fs::path& root, const std::string& name, u64 bytes, const im
     bytes -= data.size();
     title.contents.push_back({.id = i, .index = i, .shared = false, .data = std::move(data)});
   }
+  // The boot content is a program the loader takes: one text section in MEM2, entered at its start.
+  std::vector<u8>& boot = title.contents[0].data;
+  std::fill_n(boot.begin(), 0x100, u8{0});
+  store_be32(&boot[0x00], 0x100);
+  store_be32(&boot[0x48], 0x90000000);
+  store_be32(&boot[0x90], static_cast<u32>(boot.size() - 0x100));
+  store_be32(&boot[0xE0], 0x90000000);
   std::error_code error;
   if (!platform::durable_replace(t.wad, import::write_wad(title, common, key), error)) throw std::runtime_error(name);
   fs::last_write_time(t.wad, fs::last_write_time(t.wad) - std::chrono::hours(1));

@@ -96,13 +96,14 @@ bool store_common_key(const std::filesystem::path& user_folder, const AesKey& ke
                            error ? error.message() : "is missing or a link");
     return false;
   }
-  // A wrong key would stand in for the good one until the next import failed on a digest.
+  // A wrong key would stand in for the good one until the next import failed on a digest. The sentence
+  // names the WAD by its file name alone, so that the launcher's key row holds it whole.
   std::filesystem::path wad;
   if (opens_installed_title(user_folder, key, wad) == false) {
     sentence = fmt::format(
-        "This common key does not open the installed game: the title key in the ticket of {} does not decrypt its "
-        "contents with it, so it is not the console's common key. {} is kept as it was.",
-        wad.string(), target.string());
+        "This common key does not open the installed game ({}), so it is not the console's common key and the key "
+        "kept before stays as it was.",
+        platform::path_to_utf8(wad.filename()));
     return false;
   }
   if (platform::entry_kind(target, false) == platform::EntryKind::Link ||
@@ -112,6 +113,11 @@ bool store_common_key(const std::filesystem::path& user_folder, const AesKey& ke
     return false;
   }
   return true;
+}
+
+std::optional<bool> key_opens_installed_title(const std::filesystem::path& user_folder, const AesKey& key) {
+  std::filesystem::path wad;
+  return opens_installed_title(user_folder, key, wad);
 }
 
 std::optional<AesKey> load_common_key(const std::filesystem::path& user_folder, std::string& sentence) {

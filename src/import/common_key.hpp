@@ -27,6 +27,11 @@ std::optional<AesKey> read_common_key(const std::filesystem::path& path, std::st
 // open it first, or the kept key stays. False with one sentence naming the file and the reason.
 bool store_common_key(const std::filesystem::path& user_folder, const AesKey& key, std::string& sentence);
 
+// Whether `key` opens the title installed in the user folder: its ticket, in the WAD it was imported from,
+// gives under the key a title key that decrypts one of its contents to its TMD digest. Nothing when no
+// title is installed or its WAD can no longer be read, so that there is nothing to prove the key against.
+std::optional<bool> key_opens_installed_title(const std::filesystem::path& user_folder, const AesKey& key);
+
 // The stored key of the user folder; nothing with a sentence when it is missing or not a key.
 std::optional<AesKey> load_common_key(const std::filesystem::path& user_folder, std::string& sentence);
 

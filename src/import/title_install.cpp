@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/big_endian.hpp"
+#include "import/common_key.hpp"
 #include "import/install_commit.hpp"
 #include "import/wad.hpp"
 #include "import/wad_stream.hpp"
@@ -257,6 +258,21 @@ struct CheckedWad {
   torvane::runner::Sha256Digest boot_sha256{};
 };
 
+// The refusal of a WAD whose contents miss their digests under the key. Under a wrong key every content
+// decrypts to noise; damage spares what it does not touch: a content that matches, or a boot content that
+// still decrypts to a program the loader takes, tells a damaged file.
+std::string digest_refusal(const std::string& name, const DigestTally& tally, bool boot_is_program,
+                           const std::function<bool()>& key_opens_installed) {
+  if (tally.matched > 0 || boot_is_program)
+    return fmt::format("The game WAD {} is damaged: copy it again from where it came.", name);
+  if (key_opens_installed())
+    return fmt::format(
+        "The game WAD {} does not open with the common key that opens the installed game: the WAD is damaged, or "
+        "it belongs to another key.",
+        name);
+  return "The WAD does not open with this common key. Choose the key that belongs to it.";
+}
+
 CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
   const std::string name = request.wad.string();
   std::string reason;
@@ -274,6 +290,7 @@ CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const I
   // Only the program a run boots is held whole, for the loader's checks; a content is never larger than
   // the title services take.
   std::vector<u8> boot;
+  DigestTally tally;
   const auto digest = stream_wad(
       out.file, out.title_key,
       [&](std::size_t i, std::span<const u8> plain) {
@@ -282,7 +299,12 @@ CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const I
                    fmt::format("Checking content {} of {}", i + 1, wad.contents.size()));
         if (wad.contents[i].index == wad.boot_index) boot.insert(boot.end(), plain.begin(), plain.end());
       },
-      reason);
+      reason, &tally);
+  if (!digest && tally.unmatched > 0) {
+    const bool boot_is_program = machine::parse_dol(boot, machine::kWiiDolMemory, reason).has_value();
+    throw Refusal{digest_refusal(name, tally, boot_is_program,
+                                 [&] { return key_opens_installed_title(request.user_folder, common_key) == true; })};
+  }
   if (!digest) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
   out.wad_sha256 = *digest;
   // The program a run boots passes the loader's checks now, not only once it is installed.

@@ -36,7 +36,8 @@ std::optional<WadFile> open_wad_file(const std::filesystem::path& path, u64 larg
 }
 
 std::optional<torvane::runner::Sha256Digest> stream_wad(const WadFile& wad, const AesKey& title_key,
-                                                        const ContentPieces& take, std::string& reason) {
+                                                        const ContentPieces& take, std::string& reason,
+                                                        DigestTally* tally) {
   std::vector<u8> piece(static_cast<std::size_t>(std::min(kPiece, wad.size)));
   torvane::runner::Sha256Stream digest;
   u64 at = 0;
@@ -49,6 +50,7 @@ std::optional<torvane::runner::Sha256Digest> stream_wad(const WadFile& wad, cons
       if (error || got != bytes.size()) {
         reason = error ? fmt::format("cannot be read: {}", error.message())
                        : std::string("cannot be read: it became shorter while it was read");
+        if (tally) *tally = {};  // what was read says nothing of the key
         return false;
       }
       digest.update(bytes);
@@ -65,9 +67,22 @@ std::optional<torvane::runner::Sha256Digest> stream_wad(const WadFile& wad, cons
     if (!read_to(content.offset + content.stored_size(),
                  [&](std::span<u8> stored) { take(i, decryptor.decrypt(stored)); }))
       return std::nullopt;
-    if (!decryptor.finish(reason)) return std::nullopt;
+    // Every stored byte was read, so a content that does not finish misses its digest.
+    std::string missed;
+    const bool matched = decryptor.finish(missed);
+    if (!matched && !tally) {
+      reason = std::move(missed);
+      return std::nullopt;
+    }
+    if (!matched) {
+      reason = std::move(missed);
+      ++tally->unmatched;
+    } else if (tally && content.size > 0) {
+      ++tally->matched;
+    }
   }
   if (!read_to(wad.size, {})) return std::nullopt;
+  if (tally && tally->unmatched > 0) return std::nullopt;
   return digest.finish();
 }
 

@@ -1,7 +1,8 @@
 // One program at a time on a NAND profile and on a user folder, against the real program. A run holds its
-// folders from before it reads anything, so a run that holds them can be kept waiting at its input script,
-// a named pipe that the test opens only when it chooses: two runs started together then always overlap,
-// however the machine schedules them, and a holder can be killed while it is known to hold.
+// folders from before it reads anything, and its first write to standard output is its boot line, once its
+// profile is mounted. Its standard output is a named pipe whose buffer the test has filled beforehand, so a
+// run that holds them stops at that write until the test drains the pipe: two runs started together then
+// always overlap, however the machine schedules them, and a holder can be killed while it is known to hold.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -58,32 +59,49 @@ platform::ProcessOptions demo_options(const fs::path& input) {
   return options;
 }
 
-// Starts the program ("$@") twice at once with the input script a new pipe, $HOLD. Whichever holds the
-// profile waits there; the other ends. Once it has, the pipe is opened and closed, an empty script for
-// the one left. Prints "FIRST-STATUS OTHER-STATUS FIRST" (a or b). Two runs that both hold the profile
-// both wait at the pipe: after two minutes they are let go and "both held" is printed instead.
+// Shell functions: `full_pipe PATH FD` makes PATH a named pipe that this shell holds open on FD and fills
+// until a write would block, so that a writer opens it at once and stops at its first write; `drain PATH
+// FD OUT` lets it go: what comes through the pipe, the filling left out, goes into OUT, read by the
+// process whose id is then $drained; `waits_at_output PID` tells whether a thread of PID stopped writing
+// into a full pipe.
+constexpr const char* kPipes =
+    "full_pipe() { mkfifo \"$1\" && eval \"exec $2<>\\\"\\$1\\\"\" &&\n"
+    "  { dd if=/dev/zero of=\"$1\" bs=4096 oflag=nonblock 2>/dev/null; :; }; }\n"
+    "drain() { exec 9<\"$1\"; eval \"exec $2>&-\"; tr -d '\\0' <&9 >\"$3\" 9<&- & drained=$!; exec 9<&-; }\n"
+    "waits_at_output() { grep -qs pipe_write /proc/\"$1\"/task/*/wchan; }\n";
+
+// Starts the program ("$@") twice at once, each with its standard output a full pipe. Whichever holds the
+// profile stops at its boot line; the other ends. Once it has, both pipes are drained, which lets the
+// one left run to its end. Prints "FIRST-STATUS OTHER-STATUS FIRST" (a or b). Two runs that both hold the
+// profile both stop at their boot line: after two minutes they are let go and "both held" is printed
+// instead.
 constexpr const char* kRace =
-    "mkfifo \"$HOLD\"\n"
-    "\"$@\" >\"$RUNS/a.out\" 2>\"$RUNS/a.err\" & a=$!\n"
-    "\"$@\" >\"$RUNS/b.out\" 2>\"$RUNS/b.err\" & b=$!\n"
-    "sleep 120 & bound=$!\n"
+    "full_pipe \"$RUNS/a.pipe\" 3 && full_pipe \"$RUNS/b.pipe\" 4 || exit 1\n"
+    "\"$@\" 3>&- 4>&- >\"$RUNS/a.pipe\" 2>\"$RUNS/a.err\" & a=$!\n"
+    "\"$@\" 3>&- 4>&- >\"$RUNS/b.pipe\" 2>\"$RUNS/b.err\" & b=$!\n"
+    "sleep 120 3>&- 4>&- & bound=$!\n"
     "wait -n -p first \"$a\" \"$b\" \"$bound\"; first_status=$?\n"
-    "if [ \"$first\" = \"$bound\" ]; then : >\"$HOLD\"; wait \"$a\" \"$b\"; echo 'both held'; exit 0; fi\n"
+    "drain \"$RUNS/a.pipe\" 3 \"$RUNS/a.out\"; drain_a=$drained\n"
+    "drain \"$RUNS/b.pipe\" 4 \"$RUNS/b.out\"; drain_b=$drained\n"
+    "if [ \"$first\" = \"$bound\" ]; then wait \"$a\" \"$b\" \"$drain_a\" \"$drain_b\"; echo 'both held'; exit 0; fi\n"
     "kill \"$bound\"\n"
     "if [ \"$first\" = \"$a\" ]; then first=a; other=$b; else first=b; other=$a; fi\n"
-    "timeout 120 bash -c ': >\"$0\"' \"$HOLD\"\n"
     "wait \"$other\"; other_status=$?\n"
+    "wait \"$drain_a\" \"$drain_b\"\n"
     "echo \"$first_status $other_status $first\"\n";
 
-// Starts the program ("$@") with the input script a new pipe, $HOLD, its output into $HELD_OUT, and waits
-// until it has mounted its profile and waits at the pipe: its boot line is out. Its process id is $held.
+// Starts the program ("$@") with its standard output the full pipe $HOLD and its standard error into
+// $HELD_ERR, and waits until it has mounted its profile and stopped at its boot line. Its process id is
+// $held. Two minutes bound a holder that never comes there.
 constexpr const char* kHolder =
-    "mkfifo \"$HOLD\"\n"
-    "SABLON_INPUT_SCRIPT=\"$HOLD\" \"$@\" >\"$HELD_OUT\" 2>&1 & held=$!\n"
-    "until grep -q '\"sablon_boot\"' \"$HELD_OUT\"; do\n"
-    "  kill -0 \"$held\" 2>/dev/null || { cat \"$HELD_OUT\" >&2; exit 1; }\n"
+    "full_pipe \"$HOLD\" 3 || exit 1\n"
+    "\"$@\" 3>&- >\"$HOLD\" 2>\"$HELD_ERR\" & held=$!\n"
+    "for (( tries = 0; tries < 12000; ++tries )); do\n"
+    "  waits_at_output \"$held\" && break\n"
+    "  kill -0 \"$held\" 2>/dev/null || { cat \"$HELD_ERR\" >&2; exit 1; }\n"
     "  sleep 0.01\n"
-    "done\n";
+    "done\n"
+    "waits_at_output \"$held\" || { echo 'the holder never came to its boot line' >&2; exit 1; }\n";
 
 TEST(FolderOwner, OfTwoRunsStartedTogetherOnOneProfileExactlyOneRunsAndTheProfileIsAsItAloneLeavesIt) {
   SABLON_SKIP_WITHOUT_LINUX_TOOLS();
@@ -110,13 +128,12 @@ TEST(FolderOwner, OfTwoRunsStartedTogetherOnOneProfileExactlyOneRunsAndTheProfil
     const fs::path profile = runs / "profile";
     fs::create_directories(runs);
     fs::copy(demo.nand, profile, fs::copy_options::recursive);
-    platform::ProcessOptions options = demo_options(runs / "hold");
-    options.environment.emplace_back("HOLD", (runs / "hold").string());
+    platform::ProcessOptions options = demo_options(empty_script);
     options.environment.emplace_back("RUNS", runs.string());
     std::vector<std::string> program{SABLON_PROGRAM};
     const auto arguments = demo_run(profile, runs / "mem1.bin");
     program.insert(program.end(), arguments.begin(), arguments.end());
-    const auto race = run_bash(kRace, program, options);
+    const auto race = run_bash(std::string(kPipes) + kRace, program, options);
     ASSERT_EQ(race.status, 0) << race.err;
     ASSERT_NE(race.out, "both held\n") << "round " << round;
     std::istringstream fields(race.out);
@@ -143,14 +160,14 @@ TEST(FolderOwner, ARunKilledWhileItHoldsTheProfileLeavesItFreeForTheNextAtOnce) 
   const fs::path dump = folder.path() / "mem1.bin";
   const fs::path empty_script = folder.path() / "input.txt";
   sablon::testing::write_text(empty_script, "");
-  // The holder has mounted the profile and waits at its script (its boot line is out) when it is killed;
-  // the next run, started as soon as the holder is gone, must run.
-  const std::string script = std::string(kHolder) +
+  // The holder has mounted the profile and stops at its boot line when it is killed; the next run,
+  // started as soon as the holder is gone, must run.
+  const std::string script = std::string(kPipes) + kHolder +
                              "kill -KILL \"$held\"; wait \"$held\"\n"
                              "exec \"$@\"\n";
   platform::ProcessOptions options = demo_options(empty_script);
   options.environment.emplace_back("HOLD", (folder.path() / "hold").string());
-  options.environment.emplace_back("HELD_OUT", (folder.path() / "holder.out").string());
+  options.environment.emplace_back("HELD_ERR", (folder.path() / "holder.err").string());
   std::vector<std::string> program{SABLON_PROGRAM};
   const auto arguments = demo_run(demo.nand, dump);
   program.insert(program.end(), arguments.begin(), arguments.end());
@@ -227,8 +244,8 @@ TEST(FolderOwner, WhileARunHoldsAManagedProfileEveryOtherStartOnItsUserFolderEnd
        ""},
   };
 
-  // The holder: a run of the managed profile, waiting at its script until every other start has ended.
-  std::string script = std::string(kHolder) +
+  // The holder: a run of the managed profile, stopped at its boot line until every other start has ended.
+  std::string script = std::string(kPipes) + kHolder +
                        "find \"$USER_FOLDER\" -exec stat -c '%n %s %a %Y' {} + | LC_ALL=C sort >\"$ROOT/before.txt\"\n";
   std::vector<std::string> arguments{SABLON_PROGRAM};
   for (const std::string& argument : demo_run(package.profile, dump)) arguments.push_back(argument);
@@ -243,18 +260,19 @@ TEST(FolderOwner, WhileARunHoldsAManagedProfileEveryOtherStartOnItsUserFolderEnd
   }
   script +=
       "find \"$USER_FOLDER\" -exec stat -c '%n %s %a %Y' {} + | LC_ALL=C sort >\"$ROOT/after.txt\"\n"
-      ": >\"$HOLD\"\n"
-      "wait \"$held\"\n";
+      "drain \"$HOLD\" 3 \"$HELD_OUT\"\n"
+      "wait \"$held\" \"$drained\"\n";
   platform::ProcessOptions options;
   options.environment = {{"GCN_AUDIO", "0"},
                          {"SABLON_UNPACED", "1"},
                          {"HOLD", (root.path() / "hold").string()},
                          {"HELD_OUT", (root.path() / "holder.out").string()},
+                         {"HELD_ERR", (root.path() / "holder.err").string()},
                          {"ROOT", root.path().string()},
                          {"USER_FOLDER", user}};
   const std::string hash_before = tree_hash(package.user);
   const auto run = run_bash(script, arguments, options);
-  ASSERT_EQ(run.status, 0) << run.err << read_text(root.path() / "holder.out");
+  ASSERT_EQ(run.status, 0) << run.err << read_text(root.path() / "holder.err");
 
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const fs::path base = root.path() / std::to_string(i);

@@ -106,8 +106,9 @@ TEST(CommonKey, AKeyThatDoesNotOpenTheInstalledTitleLeavesTheKeptOne) {
       << sentence;
 
   EXPECT_FALSE(store_common_key(user, testing::random_key(), sentence));
-  EXPECT_NE(sentence.find("This common key does not open the installed game"), std::string::npos) << sentence;
-  EXPECT_NE(sentence.find((user / kCommonKeyFile).string() + " is kept as it was"), std::string::npos) << sentence;
+  EXPECT_EQ(sentence,
+            "This common key does not open the installed game (game.wad), so it is not the console's common key and "
+            "the key kept before stays as it was.");
   EXPECT_EQ(load_common_key(user, sentence), good);
   EXPECT_TRUE(store_common_key(user, good, sentence)) << sentence;
 

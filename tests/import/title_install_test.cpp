@@ -161,11 +161,13 @@ TEST_F(Import, RefusedWadsLeaveTheProfileAsItWas) {
     std::string reason;
   };
   const Case cases[] = {
-      {wad_file(game_title(2), "wrong-key.wad", random_key()), "does not match its TMD digest"},
+      {wad_file(game_title(2), "wrong-key.wad", random_key()),
+       "does not open with the common key that opens the installed game: the WAD is damaged, or it belongs to "
+       "another key."},
       {truncated, "is truncated"},
       {wad_file(other, "other.wad"), "holds title 00010001-48414241, not this game's 00010001-5342414e"},
       {wad_file(other_group, "group.wad"), "has the group id 4142, not this game's 3031"},
-      {flipped, "that does not match its TMD digest"},
+      {flipped, "is damaged: copy it again from where it came."},
       {folder_.path() / "missing.wad", "cannot be read"},
       {wad_file(crowded, "crowded.wad"), "has a TMD that lists 4097 contents, more than the 4096 a title may have"},
       {wad_file(empty_boot, "empty-boot.wad"), "has an empty boot content 00000001"},
@@ -179,6 +181,64 @@ TEST_F(Import, RefusedWadsLeaveTheProfileAsItWas) {
     EXPECT_NE(sentence.find(c.reason), std::string::npos) << sentence;
     EXPECT_EQ(tree_of(user()), before) << c.wad;
   }
+}
+
+// Contents that miss their digests tell a wrong key from a damaged file as far as their bytes allow: a key
+// under which nothing matches is asked for again, unless the installed title proves it good.
+TEST_F(Import, ContentsThatMissTheirDigestsTellAWrongKeyFromADamagedFile) {
+  const auto flip_in = [&](const std::filesystem::path& wad, u16 index, u64 at) {
+    auto bytes = sablon::ios::testing::file_bytes(wad);
+    std::string reason;
+    const auto read = read_wad(bytes, reason);
+    ASSERT_TRUE(read) << reason;
+    for (const WadContent& content : read->contents)
+      if (content.index == index) bytes[content.offset + at] ^= 1;
+    sablon::ios::testing::write_file(wad, bytes);
+  };
+  WadTitle boot_only = game_title(2);
+  boot_only.contents.erase(boot_only.contents.begin());
+  boot_only.contents.pop_back();
+  const std::string ask = "The WAD does not open with this common key. Choose the key that belongs to it.";
+  struct Case {
+    const char* what;
+    bool installed;  // a title installed under the key from a WAD that is still there
+    std::filesystem::path wad;
+    std::string sentence;  // the whole sentence, the WAD's path written as @
+  };
+  const auto other_key = wad_file(game_title(2), "other-key.wad", random_key());
+  const auto one_damaged = wad_file(game_title(2), "one-damaged.wad");
+  flip_in(one_damaged, 0, 500);
+  const auto boot_damaged = wad_file(boot_only, "boot-damaged.wad");
+  flip_in(boot_damaged, 1, 40000);
+  const auto only_boot_other_key = wad_file(boot_only, "boot-other-key.wad", random_key());
+  const std::string damaged = "The game WAD @ is damaged: copy it again from where it came.";
+  const Case cases[] = {
+      {"another key, nothing installed", false, other_key, ask},
+      {"another key, a single content", false, only_boot_other_key, ask},
+      {"another key, the key proven by the installed title", true, other_key,
+       "The game WAD @ does not open with the common key that opens the installed game: the WAD is damaged, or it "
+       "belongs to another key."},
+      {"one content damaged beside contents that match", false, one_damaged, damaged},
+      {"the boot content damaged past its header, nothing else to match", false, boot_damaged, damaged},
+      {"the boot content damaged, the key proven", true, boot_damaged, damaged},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(user());
+    std::filesystem::create_directories(user());
+    std::string sentence;
+    if (c.installed) {
+      ASSERT_TRUE(import(wad_file(game_title(1), "installed.wad"), sentence)) << sentence;
+    }
+    EXPECT_FALSE(import(c.wad, sentence)) << c.what;
+    std::string expected = c.sentence;
+    if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, c.wad.string());
+    EXPECT_EQ(sentence, expected) << c.what;
+  }
+  // An installed title whose WAD is gone proves nothing of the key.
+  std::filesystem::remove(folder_.path() / "installed.wad");
+  std::string sentence;
+  EXPECT_FALSE(import(other_key, sentence));
+  EXPECT_EQ(sentence, ask);
 }
 
 TEST_F(Import, AFailingWriteAtAnyStepLeavesTheProfileAsItWas) {

@@ -138,7 +138,8 @@ TEST_F(Host, TheKeyIsChosenThenTheWadIsImportedWithProgress) {
   sablon::ios::testing::write_file(wad, import::write_wad(game_title(), random_key(), random_key()));
   EXPECT_FALSE(import_game_wad_job(platform::path_to_utf8(wad).c_str(), result, sizeof result, error, sizeof error,
                                    nullptr, nullptr));
-  EXPECT_NE(std::string(error).find("does not match its TMD digest"), std::string::npos) << error;
+  // The WAD the title came from is the one now under another key: nothing proves the key, so it is asked for.
+  EXPECT_EQ(std::string(error), "The WAD does not open with this common key. Choose the key that belongs to it.");
 }
 
 TEST_F(Host, TheDescriptorOffersTheWadAndTheKeyAndNothingElse) {

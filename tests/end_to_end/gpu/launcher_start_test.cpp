@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "end_to_end/gpu/window_capture.hpp"
 #include "end_to_end/program_runner.hpp"
@@ -745,35 +746,63 @@ TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) 
   const std::string before = tree_of(profile);
   ASSERT_NE(before.find("content/00000000.app"), std::string::npos) << before;
 
-  // The refused WADs: one under another key, one cut short, another title's, one with a flipped byte.
+  const fs::path kept_key = package.user / "wii-common-key.bin";
+  const std::string kept = read_text(kept_key);
+  ASSERT_EQ(kept.size(), 16u);
+
+  // A well-formed key that does not open the installed game is refused with its sentence, which the key's
+  // row on the Settings page holds; the good one stays, and nothing else changes.
   const fs::path wrong_key = root.path() / "wrong-key.txt";
   import::AesKey other_key;
   platform::fill_random(other_key);
   sablon::testing::write_text(wrong_key, import::encode_hex(other_key) + "\n");
-  const fs::path copy = root.path() / "copy.wad", truncated = root.path() / "truncated.wad",
+  {
+    const std::string log = hand("media-key:" + wrong_key.string() + ";view:settings;wait-ready");
+    std::vector<std::string> shown;
+    for (const std::string& line : lines_of(log)) {
+      if (line.starts_with("[hand] panel: ") &&
+          line.find("This common key does not open the installed game") != std::string::npos)
+        shown.push_back(line);
+    }
+    ASSERT_EQ(shown.size(), 1u) << log;
+    // Whole, though the folders' paths are long: it names the WAD by its file name.
+    EXPECT_EQ(shown[0],
+              "[hand] panel: This common key does not open the installed game (demo.wad), so it is not the console's "
+              "common key and the key kept before stays as it was.");
+    EXPECT_EQ(read_text(kept_key), kept);
+    EXPECT_EQ(tree_of(profile), before);
+  }
+
+  // The refused WADs: one packed under another key, one cut short, another title's, one with a flipped byte.
+  const fs::path other_key_wad = root.path() / "other-key.wad", truncated = root.path() / "truncated.wad",
                  other = root.path() / "other.wad", flipped = root.path() / "flipped.wad";
-  fs::copy_file(package.wad, copy);
   fs::copy_file(package.wad, truncated);
   fs::resize_file(truncated, fs::file_size(truncated) - 5000);
-  std::error_code error;
-  const auto made = platform::run_process(
-      MAKE_WAD, {"0001000148414241", "3031", package.key.string(), other.string(), guest_dol("demo")}, {}, error);
-  ASSERT_TRUE(made && made->status == 0);
+  for (const auto& [title, key, wad] :
+       {std::tuple{"0001000153424c4e", wrong_key, other_key_wad}, std::tuple{"0001000148414241", package.key, other}}) {
+    std::error_code error;
+    const auto made =
+        platform::run_process(MAKE_WAD, {title, "3031", key.string(), wad.string(), guest_dol("demo")}, {}, error);
+    ASSERT_TRUE(made && made->status == 0) << wad;
+  }
   auto bytes = read_dump(package.wad);
   bytes[bytes.size() - 100] ^= 1;
   sablon::testing::write_text(flipped, std::string(bytes.begin(), bytes.end()));
   struct Case {
-    fs::path key, wad;
+    fs::path wad;
     std::string reason;
   };
   const Case cases[] = {
-      {wrong_key, copy, "does not match its TMD digest"},
-      {package.key, truncated, "is truncated"},
-      {package.key, other, "holds title 00010001-48414241, not this game's 00010001-53424c4e"},
-      {package.key, flipped, "does not match its TMD digest"},
+      // The kept key opens the installed game, so the WAD is not asked to have another one.
+      {other_key_wad,
+       "does not open with the common key that opens the installed game: the WAD is damaged, or it belongs to "
+       "another key."},
+      {truncated, "is truncated"},
+      {other, "holds title 00010001-48414241, not this game's 00010001-53424c4e"},
+      {flipped, "is damaged: copy it again from where it came."},
   };
   for (const Case& c : cases) {
-    const std::string log = hand("media-key:" + c.key.string() + ";media:" + c.wad.string() + ";wait-ready");
+    const std::string log = hand("media:" + c.wad.string() + ";wait-ready");
     std::vector<std::string> shown;
     for (const std::string& line : lines_of(log)) {
       if (line.starts_with("[hand] panel: ") && line.find(c.wad.string()) != std::string::npos) shown.push_back(line);
@@ -785,6 +814,7 @@ TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) 
     words.erase(words.find(c.wad.string()), c.wad.string().size());
     EXPECT_EQ(words.find('.'), words.size() - 1) << shown[0];
     EXPECT_EQ(tree_of(profile), before) << c.wad;
+    EXPECT_EQ(read_text(kept_key), kept) << c.wad;
   }
 }
 
@@ -818,7 +848,6 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   std::vector<std::string> seen;
   for (const std::string& line : lines_of(log))
     if (line.starts_with("[hand] wrong-key: ")) seen.push_back(line.substr(18));
-  const std::string wad = fs::absolute(package.wad).string();
   const std::vector<std::string> expected{
       "start: names demo.wad no, \"Not selected\" yes, \"Import failed\" no, reason written out no, PLAY enabled no",
       "wrong key taken: yes",
@@ -835,8 +864,8 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   std::vector<std::string> facts = seen;
   facts.erase(facts.begin() + 4);  // the reason, read below
   EXPECT_EQ(facts, expected) << log;
-  // The sentence itself is the import's; the panel writes it out whole, naming the WAD.
-  EXPECT_NE(seen[4].find(wad), std::string::npos) << seen[4];
+  // The sentence itself is the import's, in words a person can act on; the panel writes it out whole.
+  EXPECT_EQ(seen[4], "reason: The WAD does not open with this common key. Choose the key that belongs to it.");
 
   // Play ran the installed demo, in the launcher's process, and its picture reached the screen.
   expect_played(log);
@@ -882,7 +911,7 @@ TEST(LauncherStart, AWadChangedSinceItsImportIsFoundOutBeforePlayRunsIt) {
   const auto refused = package.run({"--launcher", "--cycles", "72900000", "-"}, "wait-ready;play");
   EXPECT_EQ(refused.status, 2);
   const std::string refused_log = read_text(package.user / "game.log");
-  EXPECT_NE(refused_log.find("does not match its TMD digest"), std::string::npos) << refused_log;
+  EXPECT_NE(refused_log.find("is damaged: copy it again from where it came."), std::string::npos) << refused_log;
   EXPECT_EQ(refused_log.find("launch_decision"), std::string::npos) << refused_log;
   EXPECT_EQ(fs::last_write_time(boot_record), recorded);
 

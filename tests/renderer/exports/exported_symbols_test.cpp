@@ -19,22 +19,19 @@
 
 namespace {
 
-// The fifteen table exports and the thirteen plain ones.
+// The sixteen table exports (the last, the window table, places the game's window where the launcher's
+// was) and the thirteen plain ones.
 const std::set<std::string> kDocumentedExports = {
-    "morvik_native_gx_get_api",          "gc_wii_native_session_get_api",
-    "gc_wii_native_display_get_api",     "gc_wii_native_video_get_api",
-    "gc_wii_native_resolution_get_api",  "gc_wii_native_presentation_get_api",
-    "gc_wii_native_render_get_api",      "gc_wii_native_gui_get_api",
-    "gc_wii_native_gui_layers_get_api",  "gc_wii_native_gui_mask_get_api",
-    "gc_wii_native_gui_effects_get_api", "gc_wii_native_gui_program_get_api",
-    "gc_wii_native_frame_get_api",       "gc_wii_native_capture_get_api",
-    "gc_wii_native_output_get_api",      "morvik_native_gx_get_checkpoint_api",
-    "morvik_native_gx_gamecube_input",   "morvik_native_gx_keyboard_mouse",
-    "morvik_native_gx_scanout_view",     "morvik_native_gx_scanout_timing",
-    "morvik_native_gx_overlay_layout",   "morvik_native_gx_overlay_split",
-    "morvik_native_gx_view_framing",     "morvik_native_gx_output_size",
-    "morvik_native_gx_resize_window",    "morvik_native_gx_request_present",
-    "morvik_native_gx_take_present",     "morvik_native_gx_fullscreen",
+    "morvik_native_gx_get_api",        "gc_wii_native_session_get_api",       "gc_wii_native_display_get_api",
+    "gc_wii_native_video_get_api",     "gc_wii_native_resolution_get_api",    "gc_wii_native_presentation_get_api",
+    "gc_wii_native_render_get_api",    "gc_wii_native_gui_get_api",           "gc_wii_native_gui_layers_get_api",
+    "gc_wii_native_gui_mask_get_api",  "gc_wii_native_gui_effects_get_api",   "gc_wii_native_gui_program_get_api",
+    "gc_wii_native_frame_get_api",     "gc_wii_native_capture_get_api",       "gc_wii_native_output_get_api",
+    "gc_wii_native_window_get_api",    "morvik_native_gx_get_checkpoint_api", "morvik_native_gx_gamecube_input",
+    "morvik_native_gx_keyboard_mouse", "morvik_native_gx_scanout_view",       "morvik_native_gx_scanout_timing",
+    "morvik_native_gx_overlay_layout", "morvik_native_gx_overlay_split",      "morvik_native_gx_view_framing",
+    "morvik_native_gx_output_size",    "morvik_native_gx_resize_window",      "morvik_native_gx_request_present",
+    "morvik_native_gx_take_present",   "morvik_native_gx_fullscreen",
 };
 
 // Version tags that the C library and the compiler's run-time put on symbols they provide.

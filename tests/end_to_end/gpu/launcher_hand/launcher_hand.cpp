@@ -7,8 +7,9 @@
 //   the binding by the row name the page gives it, and notes the names of the page's rows in their order
 //   ("[hand] rows: NAME|NAME|..." on standard error).
 // - With SABLON_HAND=mods it opens the Mods page, switches "HOME button lock" on and presses Play.
-// - With SABLON_HAND=panel it waits for the game panel to show an import's failure and notes the help
-//   texts the panel shows ("[hand] panel: TEXT" lines on standard error), then closes the launcher.
+// - With SABLON_HAND=panel it waits for the game panel to show an import's failure or a key's refusal and
+//   notes the help texts the panel shows ("[hand] panel: TEXT" lines on standard error), then closes the
+//   launcher.
 // - With SABLON_HAND=first-run it goes through a first run from the dashboard, as a person does it: the
 //   game WAD chosen in the built-in browser, then in Settings a key file the host refuses, then the right
 //   one, which starts the import; the key cleared and chosen again; then Play. The import waits until the
@@ -776,11 +777,14 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   }
   const sablon::testing::ScreenItem* item = nullptr;
   if (host->panel) {
-    if (!model || model->job_busy || model->error_text[0] == '\0') return;
+    if (!model || model->job_busy) return;
+    // An import's failure, else the key's refusal.
+    const char* failure = model->error_text[0] != '\0' ? model->error_text : model->media_key_error;
+    if (failure[0] == '\0') return;
     // The failure shows from the frame after the job ended: wait for a help text of the panel to hold it.
     bool shown = false;
     for (const auto& help : host->items.items())
-      shown |= help.label.starts_with("(?)##") && help.label.find(model->error_text) != std::string::npos;
+      shown |= help.label.starts_with("(?)##") && help.label.find(failure) != std::string::npos;
     if (!shown) return;
     for (const auto& help : host->items.items()) {
       if (help.label.starts_with("(?)##")) std::fprintf(stderr, "[hand] panel: %s\n", help.label.c_str() + 5);
