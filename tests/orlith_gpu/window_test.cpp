@@ -102,6 +102,47 @@ TEST_F(PlatformTest, EventsBecomeTheirEntriesAndReachTheInputHooks) {
                                                     fmt::format("key {} true", static_cast<int>(SDL_SCANCODE_A))}));
 }
 
+// F11 and Alt+Enter switch the window into fullscreen and out again, and never reach the game's keys;
+// Alt+F11 and Enter alone are the game's.
+TEST_F(PlatformTest, F11AndAltEnterEnterAndLeaveFullscreenWithoutReachingTheGame) {
+  orlith_update();  // drain what start-up queued
+  const window::InputHooks saved = window::input_hooks();
+  window::InputHooks hooks;
+  hooks.latch_key = [](std::uint32_t code, bool down) { g_inputCalls.push_back(fmt::format("key {} {}", code, down)); };
+  window::install_input_hooks(hooks);
+  g_inputCalls.clear();
+  const auto press = [&](SDL_Keycode code, SDL_Scancode scancode, SDL_Keymod mod) {
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    key.key.windowID = SDL_GetWindowID(info_.window);
+    key.key.key = code;
+    key.key.scancode = scancode;
+    key.key.mod = mod;
+    key.key.down = true;
+    ASSERT_TRUE(SDL_PushEvent(&key));
+    orlith_update();
+    SDL_SyncWindow(info_.window);
+    orlith_update();
+  };
+  ASSERT_FALSE(window::get_fullscreen());
+  press(SDLK_F11, SDL_SCANCODE_F11, SDL_KMOD_NONE);
+  EXPECT_TRUE(window::get_fullscreen());
+  press(SDLK_F11, SDL_SCANCODE_F11, SDL_KMOD_NONE);
+  EXPECT_FALSE(window::get_fullscreen());
+  press(SDLK_RETURN, SDL_SCANCODE_RETURN, SDL_KMOD_LALT);
+  EXPECT_TRUE(window::get_fullscreen());
+  press(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, SDL_KMOD_RALT);
+  EXPECT_FALSE(window::get_fullscreen());
+  EXPECT_TRUE(g_inputCalls.empty()) << g_inputCalls.front();
+  press(SDLK_F11, SDL_SCANCODE_F11, SDL_KMOD_LALT);
+  press(SDLK_RETURN, SDL_SCANCODE_RETURN, SDL_KMOD_NONE);
+  EXPECT_FALSE(window::get_fullscreen());
+  window::install_input_hooks(saved);
+  EXPECT_EQ(g_inputCalls,
+            (std::vector<std::string>{fmt::format("key {} true", static_cast<int>(SDL_SCANCODE_F11)),
+                                      fmt::format("key {} true", static_cast<int>(SDL_SCANCODE_RETURN))}));
+}
+
 std::vector<std::string> g_warnings;
 
 // The window stays hidden, and not paused, until its first frame ends, which shows it with its picture.

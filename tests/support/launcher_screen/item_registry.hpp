@@ -23,11 +23,16 @@ struct ScreenItem {
   // The part of the label that is shown (before "##").
   std::string shown() const { return label.substr(0, label.find("##")); }
   // The label is `text` whole, or its shown part is, or (for a `text` that begins with "##") its id part
-  // is: a hand-drawn caption reports "PLAY##play", found as "PLAY" and as "##play".
+  // is: a hand-drawn caption reports "PLAY##play", found as "PLAY" and as "##play" (and "Q###key0_1" as
+  // "##key0_1").
   bool named(std::string_view text) const {
     if (label == text || shown() == text) return true;
     const std::size_t at = label.find("##");
-    return text.starts_with("##") && at != std::string::npos && std::string_view(label).substr(at) == text;
+    if (!text.starts_with("##") || at == std::string::npos) return false;
+    // "###" keeps an item's id whatever it shows; it is found by its "##" id all the same.
+    std::string_view id = std::string_view(label).substr(at);
+    if (id.starts_with("###") && !text.starts_with("###")) id.remove_prefix(1);
+    return id == text;
   }
 };
 

@@ -110,7 +110,7 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme* theme_ptr
         } else {
           const bool listening = m->capturing && m->assist_capturing && !m->capture_from_pad && m->capture_index == i;
           char text[112];
-          std::snprintf(text, sizeof text, "%s##assist_key",
+          std::snprintf(text, sizeof text, "%s###assist_key",
                         listening ? tr("[ press a key... ]") : settings_key_label(m->settings.host_shortcut_key[i]));
           if (ImGui::Button(text, ImVec2(170, 0))) launcher_model_begin_assist_capture(m, i, false);
         }
@@ -121,14 +121,14 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme* theme_ptr
         char label[96];
         char text[128];
         if (listening) {
-          std::snprintf(text, sizeof text, "%s##assist_pad", tr("[ press a button... ]"));
+          std::snprintf(text, sizeof text, "%s###assist_pad", tr("[ press a button... ]"));
         } else {
           const s32 pad = m->settings.host_shortcut_pad[i];
           settings_pad_label(pad, label, sizeof label);
           if (is_psx(m) && pad >= 1 && pad <= 999)
-            std::snprintf(text, sizeof text, "select + %s##assist_pad", label);
+            std::snprintf(text, sizeof text, "select + %s###assist_pad", label);
           else
-            std::snprintf(text, sizeof text, "%s##assist_pad", label);
+            std::snprintf(text, sizeof text, "%s###assist_pad", label);
         }
         if (ImGui::Button(text, ImVec2(170, 0))) launcher_model_begin_assist_capture(m, i, true);
       }
@@ -218,7 +218,7 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
               clash = j;
         }
         char label[kLauncherBindingLabelSize + 16];
-        std::snprintf(label, sizeof label, "%s##hk",
+        std::snprintf(label, sizeof label, "%s###hk",
                       listening         ? tr("[ press... ]")
                       : text[0] != '\0' ? text
                                         : tr("(unbound)"));

@@ -107,7 +107,7 @@ void draw_host_controller_card(LauncherModel* m, const LauncherTheme& theme) {
 void append_id(const LauncherModel* m, char* text, std::size_t size, int binding, int slot) {
   const std::size_t used = std::strlen(text);
   if (used < size)
-    std::snprintf(text + used, size - used, "##%s##bind%d_%d", launcher_model_button_label(m, binding), binding, slot);
+    std::snprintf(text + used, size - used, "###%s##bind%d_%d", launcher_model_button_label(m, binding), binding, slot);
 }
 
 // The other rows of the player's grid bound to the same key (or pad input) as `binding`, their names
@@ -405,7 +405,7 @@ void draw_shortcut_card(LauncherModel* m, const LauncherTheme& theme) {
       ImGui::TableNextColumn();
       const bool key_listening = m->capturing && m->assist_capturing && !m->capture_from_pad && m->capture_index == i;
       char text[128];
-      std::snprintf(text, sizeof text, "%s##shortcut_key",
+      std::snprintf(text, sizeof text, "%s###shortcut_key",
                     key_listening ? tr("[ key... ]") : settings_key_label(m->settings.host_shortcut_key[i]));
       if (config_capture_button(text, key_listening, theme, -FLT_MIN)) launcher_model_begin_assist_capture(m, i, false);
       if (pad_column) {
@@ -415,11 +415,11 @@ void draw_shortcut_card(LauncherModel* m, const LauncherTheme& theme) {
         const s32 pad = m->settings.host_shortcut_pad[i];
         settings_pad_label(pad, label, sizeof label);
         if (pad_listening)
-          std::snprintf(text, sizeof text, "%s##shortcut_pad", tr("[ button... ]"));
+          std::snprintf(text, sizeof text, "%s###shortcut_pad", tr("[ button... ]"));
         else if (console_is(m, "psx") && pad >= 1 && pad <= 999)
-          std::snprintf(text, sizeof text, "select + %s##shortcut_pad", label);
+          std::snprintf(text, sizeof text, "select + %s###shortcut_pad", label);
         else
-          std::snprintf(text, sizeof text, "%s##shortcut_pad", label);
+          std::snprintf(text, sizeof text, "%s###shortcut_pad", label);
         if (config_capture_button(text, pad_listening, theme, -FLT_MIN))
           launcher_model_begin_assist_capture(m, i, true);
       }

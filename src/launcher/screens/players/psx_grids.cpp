@@ -84,10 +84,10 @@ void draw_pad_grid(LauncherModel* m, const LauncherTheme& theme, int player) {
     const bool mine = listening && m->capture_index == binding;
     char text[96];
     if (mine)
-      std::snprintf(text, sizeof text, "%s##pad%d",
+      std::snprintf(text, sizeof text, "%s###pad%d",
                     tr(m->map_all_wait_rest ? "[ release button... ]" : "[ press a button... ]"), binding);
     else
-      std::snprintf(text, sizeof text, "%s##pad%d",
+      std::snprintf(text, sizeof text, "%s###pad%d",
                     bound(m->pad_labels[player][binding]) ? m->pad_labels[player][binding] : tr("(unbound)"), binding);
     if (config_capture_button(text, mine, theme, 140)) {
       m->map_all = false;
@@ -142,7 +142,7 @@ void draw_key_slot(LauncherModel* m, const LauncherTheme& theme, int player, int
   others_with(m, player, binding, slot, label, others, sizeof others);
   const bool twice = has && others[0] != '\0';
   char text[96];
-  std::snprintf(text, sizeof text, "%s##key%d_%d",
+  std::snprintf(text, sizeof text, "%s###key%d_%d",
                 mine        ? tr("[ press... ]")
                 : has       ? label
                 : slot == 0 ? tr("(unbound)")

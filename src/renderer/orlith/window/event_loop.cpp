@@ -44,6 +44,13 @@ OrlithWindowSize follow_swapchain() {
   return size;
 }
 
+bool fullscreen_key(const SDL_KeyboardEvent& key) {
+  constexpr SDL_Keymod kOthers = SDL_KMOD_CTRL | SDL_KMOD_SHIFT | SDL_KMOD_GUI;
+  if (key.key == SDLK_F11) return (key.mod & (kOthers | SDL_KMOD_ALT)) == 0;
+  return (key.key == SDLK_RETURN || key.key == SDLK_KP_ENTER) && (key.mod & SDL_KMOD_ALT) != 0 &&
+         (key.mod & kOthers) == 0;
+}
+
 OrlithPlatformEvent& append(OrlithPlatformEventType type) {
   OrlithPlatformEvent& entry = g_events.emplace_back();
   std::memset(&entry, 0, sizeof entry);
@@ -67,6 +74,9 @@ void process_event(const SDL_Event& event) {
   } else if (event.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED) {
     const OrlithWindowSize size = follow_swapchain();
     append(kOrlithEventDisplayScaleChanged).payload.windowSize = size;
+  } else if (event.type == SDL_EVENT_KEY_DOWN && fullscreen_key(event.key)) {
+    // F11 and Alt+Enter enter and leave fullscreen, as on any desktop; the game does not see them.
+    if (!event.key.repeat) set_fullscreen(!get_fullscreen());
   } else if (event.type == SDL_EVENT_KEY_DOWN || event.type == SDL_EVENT_KEY_UP) {
     if (g_input.latch_key != nullptr) g_input.latch_key(event.key.scancode, event.type == SDL_EVENT_KEY_DOWN);
   } else if (event.type == SDL_EVENT_MOUSE_WHEEL) {

@@ -830,13 +830,13 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
       break;
     case 3: {  // the A row's gamepad binding, which starts a capture
       if (!model || model->settings.controller_source[0] != kSourceGamepad) return;
-      // Each binding button is named "SHOWN##ROW NAME##bindROW_SLOT".
+      // Each binding button is named "SHOWN###ROW NAME##bindROW_SLOT".
       std::string rows;
       for (const auto& shown : host->items.items()) {
-        const auto name_at = shown.label.find("##");
-        const auto id_at = shown.label.find("##bind", name_at + 2);
+        const auto name_at = shown.label.find("###");
+        const auto id_at = shown.label.find("##bind", name_at + 3);
         if (name_at == std::string::npos || id_at == std::string::npos || !shown.label.ends_with("_0")) continue;
-        const std::string name = shown.label.substr(name_at + 2, id_at - name_at - 2);
+        const std::string name = shown.label.substr(name_at + 3, id_at - name_at - 3);
         rows += (rows.empty() ? "" : "|") + name;
         if (name == "A") item = &shown;
       }

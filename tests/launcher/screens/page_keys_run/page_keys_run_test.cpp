@@ -201,6 +201,54 @@ TEST_F(PageKeysRun, F11AltEnterAndEscapeLeaveFullscreen) {
   });
 }
 
+// On the controller page a binding listens on Enter and takes the next key; the binding keeps the focus
+// though its caption changed, so that Tab goes on from it to the next row's binding.
+TEST_F(PageKeysRun, ABindingTakenByKeysKeepsTheFocusForTheNextTab) {
+  host.settings.controller_source[0] = kSourceKeyboard;
+  host.settings.keyboard_mouse = 0;
+  const auto binding = [&](int row) -> const ScreenItem* {
+    const std::string tail = "##bind" + std::to_string(row) + "_0";
+    for (const auto& item : items.items())
+      if (item.label.ends_with(tail)) return &item;
+    return nullptr;
+  };
+  // Tab, one press at a time (each once the last has moved the focus), until `done` holds.
+  u32 last = 0;
+  int waited = 0;
+  const auto tab_until = [&](std::function<bool(const ScreenItem*)> done) {
+    return [&, done](LauncherModel*) {
+      const ScreenItem* at = focused();
+      if (at != nullptr && done(at)) return true;
+      const u32 now = at != nullptr ? at->id : 0;
+      if (now == last && waited++ < 30) return false;
+      last = now;
+      waited = 0;
+      key("Tab");
+      return false;
+    };
+  };
+  const auto enter = [&](LauncherModel*) { key("Return"); };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Configure") != nullptr; },
+       [](LauncherModel*) {}},
+      {tab_until([](const ScreenItem* at) { return at->named("Configure"); }), enter},
+      {[&](LauncherModel* m) { return m->view == kViewController && binding(1) != nullptr; }, [](LauncherModel*) {}},
+      {tab_until([](const ScreenItem* at) { return at->label.ends_with("##bind0_0"); }), enter},
+      {[](LauncherModel* m) { return m->capturing; }, [&](LauncherModel*) { key("q"); }},
+      {[&](LauncherModel* m) { return !m->capturing && binding(0) != nullptr && binding(0)->shown() == "Q"; },
+       [&](LauncherModel*) {
+         const ScreenItem* at = focused();
+         EXPECT_TRUE(at != nullptr && at->label.ends_with("##bind0_0")) << (at != nullptr ? at->label : "no focus");
+         key("Tab");
+       }},
+      {[&](LauncherModel*) {
+         const ScreenItem* at = focused();
+         return at != nullptr && at->label.ends_with("##bind1_0");
+       },
+       [](LauncherModel*) {}},
+  });
+}
+
 // A pad alone: the d-pad moves the focus, A presses the focused item, B closes the dialog on top and
 // then goes back one page.
 TEST_F(PageKeysRun, APadsAPressesTheFocusedItemAndBClosesTheDialogThenGoesBack) {

@@ -149,8 +149,8 @@ TEST_F(PlayersRun, AKeyBoundToTwoRemoteButtonsNamesTheOtherOnEachRow) {
          if (m->view != kViewController || ending("##bind8_0") == nullptr || ending("##bind9_0") == nullptr)
            return false;
          const std::string a = ending("##bind8_0")->label, b = ending("##bind9_0")->label;
-         a_row = a.substr(a.find("##") + 2, a.rfind("##bind") - a.find("##") - 2);
-         b_row = b.substr(b.find("##") + 2, b.rfind("##bind") - b.find("##") - 2);
+         a_row = a.substr(a.find("###") + 3, a.rfind("##bind") - a.find("###") - 3);
+         b_row = b.substr(b.find("###") + 3, b.rfind("##bind") - b.find("###") - 3);
          return true;
        },
        [&] { point_at(*ending("##bind8_0")); }},

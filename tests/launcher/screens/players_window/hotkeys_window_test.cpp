@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,6 +79,8 @@ TEST_F(HotkeysWindow, AHotkeyCapturedWithCtrlHeldIsStoredWithItsModifier) {
                  },
                  [&] { return !m.hotkey_capturing && ending("##hk").front().shown() == "Ctrl+K"; },
              });
+  // The button keeps the focus that the click gave it though its caption changed: Tab goes on from it.
+  EXPECT_EQ(GImGui->NavId, ending("##hk").front().id);
   const std::string values = python(
       "import configparser\nc = configparser.ConfigParser()\nc.optionxform = str\n"
       "c.read('" +
