@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
@@ -85,7 +86,41 @@ void act_on_status(wgpu::SurfaceGetCurrentTextureStatus status) {
   }
 }
 
-void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder) {
+// Render worker only: a picture drawn into a surface texture and submitted, kept back from the present.
+wgpu::SurfaceTexture g_held{};
+bool g_holding = false;
+
+void present_surface(const wgpu::SurfaceTexture& surface_texture) {
+  using S = wgpu::SurfaceGetCurrentTextureStatus;
+  gfx::efb_readback::after_surface_submit(surface_texture.texture);
+  bool presented = false;
+  if (window::is_presentable()) {
+    const Clock::time_point start = Clock::now();
+    morvik::present_trace::record_render(morvik::present_trace::kPresentBegins);
+    presented = webgpu::g_surface.Present() == wgpu::Status::Success;
+    morvik::present_trace::record_render(morvik::present_trace::kPresentEnds);
+    const auto took = Clock::now() - start;
+    if (took > kSlowNs) {
+      std::fprintf(stderr, "[render-slow] present ms=%lld\n",
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    }
+  }
+  if (presented) {
+    gfx::after_present();
+    const std::uint32_t configures = webgpu::g_surfaceConfigures.load();
+    if (surface_texture.status == S::SuccessSuboptimal &&
+        static_cast<std::int64_t>(configures) != g_suboptimalAtConfigure) {
+      g_suboptimalAtConfigure = configures;
+      push_refresh();
+    }
+  } else {
+    Log.warn("Surface present failed");
+    release_and_refresh();
+  }
+}
+
+// hold: the drawn surface texture waits in g_held for present_held instead of being presented.
+void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder, bool hold) {
   using S = wgpu::SurfaceGetCurrentTextureStatus;
   const bool suppressed = g_presentSuppressed.load(std::memory_order_relaxed);
   const bool occluded = window::is_occluded();
@@ -183,30 +218,11 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
   morvik::present_trace::record_render(morvik::present_trace::kSubmitted);
   webgpu::gpu_prof::after_submit();
   if (encoded && webgpu::g_surface) {
-    gfx::efb_readback::after_surface_submit(surface_texture.texture);
-    bool presented = false;
-    if (window::is_presentable()) {
-      const Clock::time_point start = Clock::now();
-      morvik::present_trace::record_render(morvik::present_trace::kPresentBegins);
-      presented = webgpu::g_surface.Present() == wgpu::Status::Success;
-      morvik::present_trace::record_render(morvik::present_trace::kPresentEnds);
-      const auto took = Clock::now() - start;
-      if (took > kSlowNs) {
-        std::fprintf(stderr, "[render-slow] present ms=%lld\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-      }
-    }
-    if (presented) {
-      gfx::after_present();
-      const std::uint32_t configures = webgpu::g_surfaceConfigures.load();
-      if (surface_texture.status == S::SuccessSuboptimal &&
-          static_cast<std::int64_t>(configures) != g_suboptimalAtConfigure) {
-        g_suboptimalAtConfigure = configures;
-        push_refresh();
-      }
+    if (hold) {
+      g_held = surface_texture;
+      g_holding = true;
     } else {
-      Log.warn("Surface present failed");
-      release_and_refresh();
+      present_surface(surface_texture);
     }
   } else if (webgpu::g_surface && !suppressed && !occluded) {
     act_on_status(surface_texture.status);
@@ -248,7 +264,19 @@ void LostSurfaceRule::on_acquired() {
 }
 
 gfx::EndFrameCallback make_end_of_frame_closure(imgui::DrawData overlay) {
-  return [overlay = std::move(overlay)](wgpu::CommandEncoder& encoder) { present_image(overlay, encoder); };
+  return [overlay = std::move(overlay)](wgpu::CommandEncoder& encoder) { present_image(overlay, encoder, false); };
+}
+
+void draw_held_picture(const imgui::DrawData& overlay) {
+  const wgpu::CommandEncoderDescriptor descriptor{.label = "Held picture encoder"};
+  wgpu::CommandEncoder encoder = webgpu::g_device.CreateCommandEncoder(&descriptor);
+  present_image(overlay, encoder, true);
+}
+
+void present_held_picture() {
+  if (!std::exchange(g_holding, false)) return;
+  const wgpu::SurfaceTexture held = std::exchange(g_held, wgpu::SurfaceTexture{});
+  if (webgpu::g_surface) present_surface(held);
 }
 
 }  // namespace orlith

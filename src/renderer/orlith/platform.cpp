@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 
 #include "renderer/orlith/end_of_frame.hpp"
 #include "renderer/orlith/environment_text.hpp"
@@ -167,8 +168,21 @@ void orlith_end_frame() {
   if (const auto drain = gfx::neighbours().gx_fifo_drain) drain();
   gfx::finish();
   if (g_showFps && imgui::active()) draw_fps_overlay();
+  imgui::DrawData overlay = imgui::freeze();
+  if (!window::awaiting_first_picture()) {
+    gfx::end_frame(make_end_of_frame_closure(std::move(overlay)));
+    return;
+  }
+  // The first picture. A server does not keep what is presented to a window it has not mapped, and shows
+  // a newly mapped window black (or whatever lay there) until something is presented to it. So the
+  // picture is drawn once more into a surface texture that is held back, the window is mapped, and only
+  // then is that texture presented: the first thing the window shows is the picture.
+  gfx::end_frame(make_end_of_frame_closure(overlay));
+  gfx::render_worker::enqueue_work([overlay] { draw_held_picture(overlay); });
+  gfx::render_worker::synchronize();
   window::show_with_first_picture();
-  gfx::end_frame(make_end_of_frame_closure(imgui::freeze()));
+  gfx::render_worker::enqueue_work(present_held_picture);
+  gfx::render_worker::synchronize();
 }
 
 void orlith_shutdown() {
