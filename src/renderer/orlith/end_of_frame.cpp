@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/gpu/gpu_profiler.hpp"
@@ -85,7 +86,78 @@ void act_on_status(wgpu::SurfaceGetCurrentTextureStatus status) {
   }
 }
 
-void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder) {
+// Render worker only: a picture drawn into a surface texture and submitted, kept back from the present.
+wgpu::SurfaceTexture g_held{};
+bool g_holding = false;
+// The same picture in a texture that allows copies from it.
+wgpu::Texture g_heldCopy;
+
+void present_surface(const wgpu::SurfaceTexture& surface_texture) {
+  using S = wgpu::SurfaceGetCurrentTextureStatus;
+  gfx::efb_readback::after_surface_submit(surface_texture.texture);
+  bool presented = false;
+  if (window::is_presentable()) {
+    const Clock::time_point start = Clock::now();
+    morvik::present_trace::record_render(morvik::present_trace::kPresentBegins);
+    presented = webgpu::g_surface.Present() == wgpu::Status::Success;
+    morvik::present_trace::record_render(morvik::present_trace::kPresentEnds);
+    const auto took = Clock::now() - start;
+    if (took > kSlowNs) {
+      std::fprintf(stderr, "[render-slow] present ms=%lld\n",
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    }
+  }
+  if (presented) {
+    gfx::after_present();
+    const std::uint32_t configures = webgpu::g_surfaceConfigures.load();
+    if (surface_texture.status == S::SuccessSuboptimal &&
+        static_cast<std::int64_t>(configures) != g_suboptimalAtConfigure) {
+      g_suboptimalAtConfigure = configures;
+      push_refresh();
+    }
+  } else {
+    Log.warn("Surface present failed");
+    release_and_refresh();
+  }
+}
+
+// The present source, in the viewport, and the overlay over it, into `view` (a texture of the surface's
+// size and format); timed: the passes are the frame's own for the profiler.
+void draw_picture(wgpu::CommandEncoder& encoder, const wgpu::TextureView& view, const wgpu::BindGroup& group,
+                  const webgpu::Viewport& viewport, const imgui::DrawData& overlay, bool timed) {
+  const wgpu::SurfaceConfiguration& config = webgpu::g_graphicsConfig.surfaceConfiguration;
+  const wgpu::RenderPassColorAttachment blit_attachment{
+      .view = view, .loadOp = wgpu::LoadOp::Clear, .storeOp = wgpu::StoreOp::Store, .clearValue = {0, 0, 0, 0}};
+  const wgpu::RenderPassDescriptor blit{
+      .label = "EFB copy render pass",
+      .colorAttachmentCount = 1,
+      .colorAttachments = &blit_attachment,
+      .timestampWrites = timed ? webgpu::gpu_prof::pass_writes("Present blit") : nullptr};
+  {
+    const wgpu::RenderPassEncoder pass = encoder.BeginRenderPass(&blit);
+    pass.SetPipeline(webgpu::g_CopyPipeline);
+    pass.SetBindGroup(0, group);
+    pass.SetViewport(viewport.left, viewport.top, viewport.width, viewport.height, viewport.znear, viewport.zfar);
+    const ScissorRect scissor = present_scissor(viewport, config.width, config.height);
+    pass.SetScissorRect(scissor.x, scissor.y, scissor.width, scissor.height);
+    pass.Draw(3);
+    pass.End();
+  }
+  const wgpu::RenderPassColorAttachment overlay_attachment{
+      .view = view, .loadOp = wgpu::LoadOp::Load, .storeOp = wgpu::StoreOp::Store};
+  const wgpu::RenderPassDescriptor overlay_pass{
+      .label = "ImGui render pass",
+      .colorAttachmentCount = 1,
+      .colorAttachments = &overlay_attachment,
+      .timestampWrites = timed ? webgpu::gpu_prof::pass_writes("ImGui") : nullptr};
+  const wgpu::RenderPassEncoder pass = encoder.BeginRenderPass(&overlay_pass);
+  pass.SetViewport(0, 0, static_cast<float>(config.width), static_cast<float>(config.height), 0, 1);
+  imgui::render(pass, overlay);
+  pass.End();
+}
+
+// hold: the drawn surface texture waits in g_held for present_held instead of being presented.
+void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder, bool hold) {
   using S = wgpu::SurfaceGetCurrentTextureStatus;
   const bool suppressed = g_presentSuppressed.load(std::memory_order_relaxed);
   const bool occluded = window::is_occluded();
@@ -140,35 +212,16 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
       } else {
         const webgpu::TextureWithSampler* resampled = webgpu::resample_present_source(encoder, viewport);
         const wgpu::BindGroup group = webgpu::create_copy_bind_group(*resampled);
-        const wgpu::RenderPassColorAttachment blit_attachment{.view = surface_view,
-                                                              .loadOp = wgpu::LoadOp::Clear,
-                                                              .storeOp = wgpu::StoreOp::Store,
-                                                              .clearValue = {0, 0, 0, 0}};
-        const wgpu::RenderPassDescriptor blit{.label = "EFB copy render pass",
-                                              .colorAttachmentCount = 1,
-                                              .colorAttachments = &blit_attachment,
-                                              .timestampWrites = webgpu::gpu_prof::pass_writes("Present blit")};
-        {
-          const wgpu::RenderPassEncoder pass = encoder.BeginRenderPass(&blit);
-          pass.SetPipeline(webgpu::g_CopyPipeline);
-          pass.SetBindGroup(0, group);
-          pass.SetViewport(viewport.left, viewport.top, viewport.width, viewport.height, viewport.znear, viewport.zfar);
-          const ScissorRect scissor = present_scissor(viewport, config.width, config.height);
-          pass.SetScissorRect(scissor.x, scissor.y, scissor.width, scissor.height);
-          pass.Draw(3);
-          pass.End();
-        }
-        const wgpu::RenderPassColorAttachment overlay_attachment{
-            .view = surface_view, .loadOp = wgpu::LoadOp::Load, .storeOp = wgpu::StoreOp::Store};
-        const wgpu::RenderPassDescriptor overlay_pass{.label = "ImGui render pass",
-                                                      .colorAttachmentCount = 1,
-                                                      .colorAttachments = &overlay_attachment,
-                                                      .timestampWrites = webgpu::gpu_prof::pass_writes("ImGui")};
-        {
-          const wgpu::RenderPassEncoder pass = encoder.BeginRenderPass(&overlay_pass);
-          pass.SetViewport(0, 0, static_cast<float>(config.width), static_cast<float>(config.height), 0, 1);
-          imgui::render(pass, overlay);
-          pass.End();
+        draw_picture(encoder, surface_view, group, viewport, overlay, true);
+        if (hold) {
+          // A copy that can be read back: surface textures may not allow copies from them.
+          const wgpu::TextureDescriptor descriptor{
+              .label = "Held picture copy",
+              .usage = wgpu::TextureUsage::RenderAttachment | wgpu::TextureUsage::CopySrc,
+              .size = {config.width, config.height, 1},
+              .format = config.format};
+          g_heldCopy = webgpu::g_device.CreateTexture(&descriptor);
+          draw_picture(encoder, g_heldCopy.CreateView(), group, viewport, overlay, false);
         }
         encoded = true;
       }
@@ -183,30 +236,11 @@ void present_image(const imgui::DrawData& overlay, wgpu::CommandEncoder& encoder
   morvik::present_trace::record_render(morvik::present_trace::kSubmitted);
   webgpu::gpu_prof::after_submit();
   if (encoded && webgpu::g_surface) {
-    gfx::efb_readback::after_surface_submit(surface_texture.texture);
-    bool presented = false;
-    if (window::is_presentable()) {
-      const Clock::time_point start = Clock::now();
-      morvik::present_trace::record_render(morvik::present_trace::kPresentBegins);
-      presented = webgpu::g_surface.Present() == wgpu::Status::Success;
-      morvik::present_trace::record_render(morvik::present_trace::kPresentEnds);
-      const auto took = Clock::now() - start;
-      if (took > kSlowNs) {
-        std::fprintf(stderr, "[render-slow] present ms=%lld\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-      }
-    }
-    if (presented) {
-      gfx::after_present();
-      const std::uint32_t configures = webgpu::g_surfaceConfigures.load();
-      if (surface_texture.status == S::SuccessSuboptimal &&
-          static_cast<std::int64_t>(configures) != g_suboptimalAtConfigure) {
-        g_suboptimalAtConfigure = configures;
-        push_refresh();
-      }
+    if (hold) {
+      g_held = surface_texture;
+      g_holding = true;
     } else {
-      Log.warn("Surface present failed");
-      release_and_refresh();
+      present_surface(surface_texture);
     }
   } else if (webgpu::g_surface && !suppressed && !occluded) {
     act_on_status(surface_texture.status);
@@ -248,7 +282,22 @@ void LostSurfaceRule::on_acquired() {
 }
 
 gfx::EndFrameCallback make_end_of_frame_closure(imgui::DrawData overlay) {
-  return [overlay = std::move(overlay)](wgpu::CommandEncoder& encoder) { present_image(overlay, encoder); };
+  return [overlay = std::move(overlay)](wgpu::CommandEncoder& encoder) { present_image(overlay, encoder, false); };
+}
+
+void draw_held_picture(const imgui::DrawData& overlay) {
+  const wgpu::CommandEncoderDescriptor descriptor{.label = "Held picture encoder"};
+  wgpu::CommandEncoder encoder = webgpu::g_device.CreateCommandEncoder(&descriptor);
+  present_image(overlay, encoder, true);
+}
+
+wgpu::Texture held_picture_texture() { return g_holding ? g_heldCopy : wgpu::Texture{}; }
+
+void present_held_picture() {
+  if (!std::exchange(g_holding, false)) return;
+  g_heldCopy = nullptr;
+  const wgpu::SurfaceTexture held = std::exchange(g_held, wgpu::SurfaceTexture{});
+  if (webgpu::g_surface) present_surface(held);
 }
 
 }  // namespace orlith

@@ -11,6 +11,15 @@ namespace orlith {
 
 gfx::EndFrameCallback make_end_of_frame_closure(imgui::DrawData overlay);
 
+// On the render worker: the present source and overlay drawn into a surface texture and submitted, but
+// kept back from the present until present_held_picture, so that a window mapped in between gets that
+// picture as the first thing it shows.
+void draw_held_picture(const imgui::DrawData& overlay);
+// A copy of the picture that draw_held_picture drew, which allows copies from it, until that picture is
+// presented; read it only while the worker is synchronized.
+wgpu::Texture held_picture_texture();
+void present_held_picture();
+
 struct ScissorRect {
   std::uint32_t x, y, width, height;
 };

@@ -5,16 +5,20 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "renderer/orlith/end_of_frame.hpp"
 #include "renderer/orlith/environment_text.hpp"
 #include "renderer/orlith/frame/frame_core.hpp"
 #include "renderer/orlith/frame/neighbours.hpp"
+#include "renderer/orlith/frame/readback.hpp"
 #include "renderer/orlith/frame/render_worker.hpp"
 #include "renderer/orlith/gpu/device.hpp"
 #include "renderer/orlith/gpu/gpu_state.hpp"
 #include "renderer/orlith/overlay/imgui.hpp"
 #include "renderer/orlith/system_info.hpp"
+#include "renderer/orlith/window/first_picture_background.hpp"
 #include "renderer/orlith/window/window.hpp"
 
 namespace orlith {
@@ -167,8 +171,33 @@ void orlith_end_frame() {
   if (const auto drain = gfx::neighbours().gx_fifo_drain) drain();
   gfx::finish();
   if (g_showFps && imgui::active()) draw_fps_overlay();
+  imgui::DrawData overlay = imgui::freeze();
+  if (!window::awaiting_first_picture()) {
+    gfx::end_frame(make_end_of_frame_closure(std::move(overlay)));
+    return;
+  }
+  // The first picture. A server does not keep what is presented to a window it has not mapped, and shows
+  // a newly mapped window black (or whatever lay there) until something is presented to it. So the
+  // picture is drawn once more into a surface texture that is held back, the window is mapped, and only
+  // then is that texture presented: the first thing drawn into the window is the picture. Where the
+  // window system lets a window's background be a picture, the held one is that background while the
+  // window is mapped, so that not even the moment between the map and the present is black.
+  gfx::end_frame(make_end_of_frame_closure(overlay));
+  gfx::render_worker::enqueue_work([overlay] { draw_held_picture(overlay); });
+  gfx::render_worker::synchronize();
+  SDL_Window* sdl_window = window::get_sdl_window();
+  bool background = false;
+  if (const wgpu::Texture held = held_picture_texture();
+      held && window::first_picture_background_possible(sdl_window)) {
+    const wgpu::Extent3D size{held.GetWidth(), held.GetHeight(), 1};
+    const std::vector<std::uint8_t> pixels = gfx::read_texture_rgba8(held, size, held.GetFormat());
+    background =
+        !pixels.empty() && window::set_first_picture_background(sdl_window, pixels.data(), size.width, size.height);
+  }
   window::show_with_first_picture();
-  gfx::end_frame(make_end_of_frame_closure(imgui::freeze()));
+  gfx::render_worker::enqueue_work(present_held_picture);
+  gfx::render_worker::synchronize();
+  if (background) window::clear_first_picture_background(sdl_window);
 }
 
 void orlith_shutdown() {

@@ -562,6 +562,7 @@ std::set<std::string> window_sizes_during(const LauncherPackage& package, const 
                              "  sleep 0.1\n"
                              "done\n"
                              "wait \"$run\"; status=$?\n"
+                             "touch \"$SIGNAL/sampled\"; [ -z \"$sampler\" ] || wait \"$sampler\"\n"
                              "kill \"$manager\"; wait \"$manager\" 2>/dev/null\n"
                              "exit $status\n";
   std::vector<std::string> shell{"-c", script, "watch", package.program().string()};
@@ -628,6 +629,7 @@ TEST(LauncherStart, AKeyboardPlayerTwoDrivesRemoteTwo) {
       "  sleep 0.1\n"
       "done\n"
       "wait \"$run\"; status=$?\n"
+      "touch \"$SIGNAL/sampled\"; [ -z \"$sampler\" ] || wait \"$sampler\"\n"
       "xdotool keyup w\n"
       "exit $status\n";
   platform::ProcessOptions options = package.options(
@@ -1016,11 +1018,18 @@ std::map<std::string, Placed> placements(const fs::path& file) {
   return placed;
 }
 
+#ifndef WINDOW_SAMPLER
+#define WINDOW_SAMPLER ""
+#endif
+constexpr const char* kWindowSampler = WINDOW_SAMPLER;
+
 // Runs the launcher hand in its place mode under a window manager, as on a desktop. Each launcher window
 // is moved to MOVE_X, MOVE_Y (the first one only) and its place noted as "launcher-N" in
 // `signal`/placed.txt; then Play is pressed, or after the second window the launcher is closed. The game's
 // window is noted as "game-F" at each field F of `fields`, where the run waits, and pictured at the last
-// of them into `signal`/game.ppm. Every wait ends when the run does.
+// of them into `signal`/game.ppm. With fields to wait at, the game's window is also pictured over and over
+// from Play to the last of them, whenever it is mapped, and the count of its pictures and of those still
+// undrawn (black) is written to `signal`/samples.txt. Every wait ends when the run does.
 platform::ProcessResult hand_over(const LauncherPackage& package, const std::vector<std::string>& arguments,
                                   platform::ProcessOptions options, const fs::path& signal, const std::string& fields) {
   const std::string script =
@@ -1040,24 +1049,32 @@ platform::ProcessResult hand_over(const LauncherPackage& package, const std::vec
       "    [ \"$window\" = \"$launcher\" ] || { echo \"$window\"; break; }\n"
       "  done\n"
       "}\n"
-      "n=1\n"
+      "n=1; sampler=\n"
       "while wait_for launcher; do\n"
       "  launcher=$(cat \"$SIGNAL/launcher\")\n"
       "  [ \"$n\" = 1 ] && xdotool windowmove --sync \"$launcher\" \"$MOVE_X\" \"$MOVE_Y\"\n"
       "  note \"launcher-$n\" \"$launcher\"\n"
       "  if [ \"$n\" = 2 ]; then touch \"$SIGNAL/quit\"; break; fi\n"
+      // From Play on, the game's window is pictured whenever the server has it mapped, until the last field.
+      "  if [ \"$n\" = 1 ] && [ -n \"$SAMPLER\" ]; then\n"
+      "    \"$SAMPLER\" \"$WINDOW_NAME\" \"$launcher\" \"$SIGNAL/sampled\" \"$SIGNAL/samples.txt\" & sampler=$!\n"
+      "  fi\n"
       "  touch \"$SIGNAL/play\"\n"
       "  while kill -0 \"$run\" 2>/dev/null && [ -e \"$SIGNAL/launcher\" ]; do sleep 0.05; done\n"
       "  for field in $FIELDS; do\n"
       "    wait_for \"paused-$field\" || break\n"
       "    game=$(game_window)\n"
       "    note \"game-$field\" \"$game\"\n"
-      "    [ \"$field\" = \"${FIELDS##* }\" ] && import -window \"$game\" -depth 8 \"ppm:$SIGNAL/game.ppm\"\n"
+      "    if [ \"$field\" = \"${FIELDS##* }\" ]; then\n"
+      "      import -window \"$game\" -depth 8 \"ppm:$SIGNAL/game.ppm\"\n"
+      "      touch \"$SIGNAL/sampled\"; [ -z \"$sampler\" ] || wait \"$sampler\"; sampler=\n"
+      "    fi\n"
       "    touch \"$SIGNAL/resume-$field\"\n"
       "  done\n"
       "  n=$((n + 1))\n"
       "done\n"
       "wait \"$run\"; status=$?\n"
+      "touch \"$SIGNAL/sampled\"; [ -z \"$sampler\" ] || wait \"$sampler\"\n"
       "kill \"$guard\" \"$manager\"; wait \"$manager\" 2>/dev/null\n"
       "exit $status\n";
   options.environment.emplace_back("SABLON_HAND", "place");
@@ -1068,6 +1085,7 @@ platform::ProcessResult hand_over(const LauncherPackage& package, const std::vec
   options.environment.emplace_back("MOVE_Y", "60");
   options.environment.emplace_back("FIELDS", fields);
   if (!fields.empty()) {
+    options.environment.emplace_back("SAMPLER", kWindowSampler);
     options.environment.emplace_back("SABLON_HAND_PAUSE", signal.string());
     std::string listed = fields;
     std::replace(listed.begin(), listed.end(), ' ', ',');
@@ -1087,10 +1105,14 @@ void small_launcher(const LauncherPackage& package) {
 // first picture; the launcher comes back where the game's window was.
 TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackThere) {
   TemporaryFolder root{"launcher-place"};
-  {
-    const LauncherPackage package{root.path()};
+  // At Window scale 2 the game's window, twice the picture, does not fit around the launcher's place and
+  // is kept 12 pixels inside the 1280 x 1024 display.
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE("Window scale " + std::to_string(scale));
+    const LauncherPackage package{root.path() / ("scale-" + std::to_string(scale))};
     small_launcher(package);
-    const fs::path signal = root.path() / "signal";
+    sablon::testing::write_text(package.user / "config.ini", "[Graphics]\nWindowScale=" + std::to_string(scale) + "\n");
+    const fs::path signal = root.path() / ("signal-" + std::to_string(scale));
     fs::create_directories(signal);
     const std::string script =
         "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:100000";
@@ -1106,13 +1128,26 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
     // The person moved the launcher well away from the middle of the 1280 x 1024 display, where it opened.
     EXPECT_GT(std::abs(launcher.centre_x() - 640), 100) << launcher.x << "," << launcher.y;
     EXPECT_GT(std::abs(launcher.centre_y() - 512), 100) << launcher.x << "," << launcher.y;
+    const int centre_x = scale == 1 ? launcher.centre_x() : 12 + 640;
+    const int centre_y = scale == 1 ? launcher.centre_y() : 12 + 480;
     for (const auto& [name, window] : {std::pair{"first field", before}, {"fortieth field", game}}) {
-      EXPECT_EQ(std::pair(window.width, window.height), std::pair(640, 480)) << name;
-      EXPECT_NEAR(window.centre_x(), launcher.centre_x(), 1) << name;
-      EXPECT_NEAR(window.centre_y(), launcher.centre_y(), 1) << name;
+      EXPECT_EQ(std::pair(window.width, window.height), std::pair(640 * scale, 480 * scale)) << name;
+      // Off the screen, the window at scale 2 may still be where it would be around the launcher.
+      if (!window.viewable && scale != 1) continue;
+      EXPECT_NEAR(window.centre_x(), centre_x, 1) << name;
+      EXPECT_NEAR(window.centre_y(), centre_y, 1) << name;
     }
     EXPECT_FALSE(before.viewable) << "the game's window was on the screen before its first picture";
     EXPECT_TRUE(game.viewable);
+    // Nor was it ever on the screen without its picture: every picture of it taken while it was mapped,
+    // from its first moment there, shows the demo's, none the black of a window nothing was drawn into.
+    ASSERT_NE(std::string(kWindowSampler), "") << "the display watcher was not built";
+    std::istringstream samples(read_text(signal / "samples.txt"));
+    std::string word;
+    long pictures = 0, undrawn = -1;
+    samples >> word >> pictures >> word >> undrawn;
+    EXPECT_GE(pictures, 1) << read_text(signal / "samples.txt");
+    EXPECT_EQ(undrawn, 0) << read_text(signal / "samples.txt");
     const auto picture = read_ppm(signal / "game.ppm");
     ASSERT_TRUE(picture) << "no picture of the game's window";
     // The demo's clear colour in the corner and its cube, wherever the pointer has taken it.

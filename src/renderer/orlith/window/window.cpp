@@ -28,7 +28,7 @@ bool g_frameBufferAspectFit = false;
 float g_frameBufferAspectOverride = 0;
 bool g_gotFocus = false;
 std::atomic<bool> g_surfaceReady{true};
-// The window stays hidden until the end of its first frame, so that nobody sees it before it has a picture.
+// The window stays hidden until its first picture is drawn, so that nobody sees it without one.
 bool g_awaitingPicture = false;
 bool g_watchInstalled = false;
 
@@ -171,21 +171,21 @@ bool create_renderer() {
   return true;
 }
 
-void show_window() {
+bool show_window() {
   SDL_Window* window = g_window.load();
-  if (window == nullptr || hidden_hint()) return;
+  if (window == nullptr || hidden_hint()) return false;
   if (!SDL_ShowWindow(window)) Log.warn("Failed to show window: {}", SDL_GetError());
   if (!SDL_RaiseWindow(window)) Log.warn("Failed to raise window: {}", SDL_GetError());
   if (!SDL_SyncWindow(window)) Log.warn("Failed to sync window: {}", SDL_GetError());
   const SDL_WindowFlags flags = SDL_GetWindowFlags(window);
   Log.info("Window shown: input_focus={} flags=0x{:X}", (flags & SDL_WINDOW_INPUT_FOCUS) != 0,
            static_cast<std::uint64_t>(flags));
+  return true;
 }
 
-void show_with_first_picture() {
-  if (!std::exchange(g_awaitingPicture, false)) return;
-  show_window();
-}
+bool awaiting_first_picture() { return g_awaitingPicture; }
+
+bool show_with_first_picture() { return std::exchange(g_awaitingPicture, false) && show_window(); }
 
 void shutdown() {
   if (g_watchInstalled) {

@@ -20,10 +20,12 @@ bool initialize_event_watch();
 bool create_window(OrlithBackend backend);
 void destroy_window();
 bool create_renderer();
-void show_window();
-// Shows a window that has not been shown yet: called at the end of each frame, just before its picture
-// goes to the render worker, so that the window appears with the first picture rather than black.
-void show_with_first_picture();
+bool show_window();
+// True from the window's creation until show_with_first_picture has shown it.
+bool awaiting_first_picture();
+// Shows a window that has not been shown yet, once its first picture is drawn and waits to be presented
+// (see the end of the frame), and waits until the server has mapped it. False when nothing was shown.
+bool show_with_first_picture();
 void shutdown();
 
 SDL_Window* get_sdl_window();
