@@ -22,6 +22,7 @@
 #include "launch/game_run.hpp"
 #include "launch/installation.hpp"
 #include "launch/package.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
@@ -161,12 +162,16 @@ int main(int argc, char** argv) {
   };
   // The renames of one import, counted by strace; then another, untraced, timed from its start and from
   // the moment its staging folder appears.
+  // The leak checker of a sanitizer build cannot run under a tracer; the traced imports go without it.
+  platform::ProcessOptions under_trace;
+  under_trace.environment.emplace_back("ASAN_OPTIONS",
+                                       platform::environment_variable("ASAN_OPTIONS").value_or("") + ":detect_leaks=0");
   const fs::path rename_log = folder.path() / "renames.log";
   std::vector<std::string> counted = {"-f", "-qq", "-o", rename_log.string(), "-e", std::string("trace=") + kRenames,
                                       self};
   const auto arguments_of_import = import_arguments(1);
   counted.insert(counted.end(), arguments_of_import.begin(), arguments_of_import.end());
-  result = platform::run_process("/usr/bin/strace", counted, {}, error);
+  result = platform::run_process("/usr/bin/strace", counted, under_trace, error);
   if (!result || result->status != 0) {
     std::fprintf(stderr, "the traced import fails: %s\n", result ? result->err.c_str() : error.message().c_str());
     return 1;
@@ -223,7 +228,7 @@ int main(int argc, char** argv) {
                                          self};
       const auto rest = import_arguments(next);
       traced.insert(traced.end(), rest.begin(), rest.end());
-      result = platform::run_process("/usr/bin/strace", traced, {}, error);
+      result = platform::run_process("/usr/bin/strace", traced, under_trace, error);
       if (result && result->status == 128 + SIGKILL) ++counts.strace_kills;
     } else {
       const bool from_staging = random() % 2 == 0;
