@@ -56,6 +56,8 @@ inline TrelkLauncherCConfig wii_test_descriptor(const char* title, const std::st
   c.media_key_present = 1;
   return c;
 }
+// The record keeps a pointer into the path: a temporary would leave it dangling.
+TrelkLauncherCConfig wii_test_descriptor(const char* title, std::string&& settings_path) = delete;
 
 class LauncherRunDriver {
  public:

@@ -157,7 +157,8 @@ class PageSizesRun : public ::testing::Test, protected sablon::testing::Launcher
     std::size_t done = 0;
     const std::size_t count = list.size();
     step_through(std::move(list), done);
-    const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Sizes test", folder.file("config.ini"));
+    const std::string config_path = folder.file("config.ini");
+    const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Sizes test", config_path);
     EXPECT_EQ(run_window("Sizes test", &host.settings, config), kRunQuit);
     EXPECT_EQ(done, count) << "stopped at step " << done << " at " << size;
   }
@@ -184,7 +185,8 @@ TEST_F(PageSizesRun, TheWindowDoesNotShrinkBelowTheSizeAtWhichThePagesFit) {
            [] {}},
       },
       done);
-  const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Sizes test", folder.file("config.ini"));
+  const std::string config_path = folder.file("config.ini");
+  const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Sizes test", config_path);
   EXPECT_EQ(run_window("Sizes test", &host.settings, config), kRunQuit);
   EXPECT_GE(width, 820);
   EXPECT_GE(height, 680);
