@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,16 +82,30 @@ Title install(const fs::path& root, const std::string& name, u64 bytes, const im
   return t;
 }
 
+// The window's libraries stay loaded to the end, so that a sanitizer build's leak check sees what they hold.
+const std::pair<std::string, std::string> kWindowLibrariesKept{
+    "LD_PRELOAD", "libX11.so.6 libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+
+// Why a launcher run failed: its status and the end of its game.log, where its output goes.
+std::string refusal(const Title& t, const std::optional<platform::ProcessResult>& run, const std::error_code& error) {
+  if (!run) return "the launcher did not run: " + error.message();
+  std::ifstream log(t.user / "game.log");
+  std::string text{std::istreambuf_iterator<char>(log), {}};
+  if (text.size() > 2000) text.erase(0, text.size() - 2000);
+  return "the launcher ended with status " + std::to_string(run->status) + "; its game.log ends:\n" + text;
+}
+
 // Milliseconds from the launcher run's start to its first frame on the screen, from its boot marks.
 double first_frame_ms(const Title& t) {
   platform::ProcessOptions options;
   options.environment = {{"SABLON_USER_DIR", t.user.string()},
                          {"ZAV_BOOT_TIMING", "1"},
                          {"ZAV_SCRIPT", "quit"},
-                         {"SDL_AUDIO_DRIVER", "dummy"}};
+                         {"SDL_AUDIO_DRIVER", "dummy"},
+                         kWindowLibrariesKept};
   std::error_code error;
   const auto run = platform::run_process((t.package / "sablon-native").string(), {"--launcher"}, options, error);
-  if (!run || run->status != 0) throw std::runtime_error("the launcher did not run: " + error.message());
+  if (!run || run->status != 0) throw std::runtime_error(refusal(t, run, error));
   std::ifstream log(t.user / "game.log");
   for (std::string line; std::getline(log, line);) {
     const auto at = line.find("total");
@@ -105,11 +121,12 @@ double peak_mib(const Title& t, int frames) {
   platform::ProcessOptions options;
   options.environment = {{"SABLON_USER_DIR", t.user.string()},
                          {"ZAV_SCRIPT", "wait:" + std::to_string(frames) + ";quit"},
-                         {"SDL_AUDIO_DRIVER", "dummy"}};
+                         {"SDL_AUDIO_DRIVER", "dummy"},
+                         kWindowLibrariesKept};
   std::error_code error;
   const auto run = platform::run_process(
       "/usr/bin/time", {"-f", "peak %M", (t.package / "sablon-native").string(), "--launcher"}, options, error);
-  if (!run || run->status != 0) throw std::runtime_error("the launcher did not run: " + error.message());
+  if (!run || run->status != 0) throw std::runtime_error(refusal(t, run, error));
   const auto at = run->err.rfind("peak ");
   if (at == std::string::npos) throw std::runtime_error("no peak in: " + run->err);
   return std::strtod(run->err.c_str() + at + 5, nullptr) / 1024.0;
