@@ -32,12 +32,12 @@ Size fit_window_size(Size requested, Size usable) {
   if (!(f > 0.0 && f < 1.0)) return requested;
   const s32 scaled_width = static_cast<s32>(requested.width * f);
   const s32 scaled_height = static_cast<s32>(requested.height * f);
-  // The launcher's pages and dialogs need at least 820 by 680 where the display has that much.
+  // The first window shows the two-column pages: at least 820 by 600 where the display has that much.
   Size out;
   out.width = scaled_width <= 819 && available_width > 819 ? 820
               : scaled_width > 0                           ? std::min(scaled_width, available_width)
                                                            : requested.width;
-  out.height = scaled_height <= 679 && available_height > 679 ? 680
+  out.height = scaled_height <= 599 && available_height > 599 ? 600
                : scaled_height > 0                            ? std::min(scaled_height, available_height)
                                                               : requested.height;
   return out;
@@ -56,7 +56,8 @@ Point centred_on(const LauncherWindowFrame& anchor, Size size, const LauncherWin
 }
 
 Size minimum_window_size(f32 pixel_ratio, Size room) {
-  constexpr Size kPagesFit{820, 680};
+  // The one-column pages and every dialog fit in 640 by 600.
+  constexpr Size kPagesFit{640, 600};
   const f32 ratio = pixel_ratio > 0.0f ? pixel_ratio : 1.0f;
   return {std::min(static_cast<s32>(kPagesFit.width * ratio), room.width),
           std::min(static_cast<s32>(kPagesFit.height * ratio), room.height)};

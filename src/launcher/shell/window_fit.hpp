@@ -37,8 +37,8 @@ struct Borders {
 Point centred_on(const LauncherWindowFrame& anchor, Size size, const LauncherWindowFrame& area, Borders borders);
 
 // The smallest window, in window units (`pixel_ratio` of them per logical unit), at which every page and
-// dialog fits: 820 by 680 logical units, or no more than `room` (the first window's size, which a small
-// display holds down) where that is smaller.
+// dialog fits (the pages in one column): 640 by 600 logical units, or no more than `room` (the first window's size,
+// which a small display holds down) where that is smaller.
 Size minimum_window_size(f32 pixel_ratio, Size room);
 
 struct WindowMetrics {

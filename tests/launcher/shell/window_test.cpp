@@ -29,7 +29,7 @@ TEST(LauncherWindowFit, FitsTheRequestToTheUsableArea) {
       {{1100, 880}, {800, 600}, {670, 536}},     // f = 0.609; no room for the floors
       {{800, 600}, {1920, 1080}, {800, 600}},    // fits as asked
       {{1100, 880}, {60, 60}, {1100, 880}},      // no room at all: no fitting
-      {{2000, 500}, {1280, 1024}, {1216, 680}},  // scaled height under 680 rises to the floor
+      {{2000, 500}, {1280, 1024}, {1216, 600}},  // scaled height under 600 rises to the floor
   };
   for (const Case& c : cases)
     EXPECT_EQ(sablon::launcher::fit_window_size(c.requested, c.usable), c.expected)
@@ -65,9 +65,9 @@ TEST(LauncherWindowFit, TheSmallestWindowHoldsEveryPageOrAllTheFirstWindowHad) {
     Size room, expected;
   };
   const Case cases[] = {
-      {1.0f, {1100, 880}, {820, 680}},
-      {2.0f, {2200, 1760}, {1640, 1360}},  // a scaled display counts window units in pixels
-      {1.0f, {670, 536}, {670, 536}},      // a display too small for the pages
+      {1.0f, {1100, 880}, {640, 600}},
+      {2.0f, {2200, 1760}, {1280, 1200}},  // a scaled display counts window units in pixels
+      {1.0f, {600, 536}, {600, 536}},      // a display too small for the pages
   };
   for (const Case& c : cases) EXPECT_EQ(sablon::launcher::minimum_window_size(c.ratio, c.room), c.expected) << c.ratio;
 }
@@ -133,9 +133,10 @@ TEST_F(LauncherWindow, OpensACoreContextFittedToTheUsableArea) {
   EXPECT_EQ(platform.logical_width, 670);
   EXPECT_EQ(platform.pixel_width, 670);
   EXPECT_TRUE(SDL_GetWindowFlags(platform.window) & SDL_WINDOW_HIDDEN);
-  // On this small display the window keeps the size it was given at least.
+  // On this small display the window keeps the pages' width and, short of their height, the height it was
+  // given.
   SDL_GetWindowMinimumSize(platform.window, &w, &h);
-  EXPECT_EQ(w, 670);
+  EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 536);
   launcher_platform_present(&platform);
 }

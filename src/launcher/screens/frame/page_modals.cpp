@@ -3,6 +3,7 @@
 // and a dialog whose flag reads false at the end of its content closes in that frame.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -230,7 +231,9 @@ void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
   const bool open = g_picker.open && !g_picker.from_setup && !g_picker.in_card_manager;
   if (open && !ImGui::IsPopupOpen("###builtin_picker_modal")) ImGui::OpenPopup("###builtin_picker_modal");
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(720, 0), ImVec2(720, FLT_MAX));
+  // 720 wide, or the window's width less a margin where the window is narrower.
+  const float width = std::min(720.0f, ImGui::GetMainViewport()->Size.x - 16.0f);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
   // The title bar names the request, as the other dialogs' bars do; the id stays one for every title.
   char title[sizeof g_picker.title + 32];
   std::snprintf(title, sizeof title, "%s###builtin_picker_modal", g_picker.title);

@@ -301,7 +301,9 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const std::vector<PickerRow> rows = picker_rows(p.dir, p.mode, p.filters, p.message, sizeof p.message);
   const fs::path shown = path_of(p.dir);
   fs::path open_folder;
-  if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, 300),
+  // In a dialog the list gives up height to a short window, so that the whole dialog shows at once.
+  const float list_height = in_popup ? std::clamp(ImGui::GetMainViewport()->Size.y - 370.0f, 160.0f, 300.0f) : 300.0f;
+  if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, list_height),
                         ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(rows.size()));

@@ -103,6 +103,11 @@ bool page_cancel_taken_by_page() {
 }
 
 void page_keys_begin_frame(LauncherModel* m) {
+  // A click in the frame in which the page's first focus lands on the clicked item is a click: Dear ImGui
+  // would take it for a press of the key that moved the focus there, and drop it at once.
+  ImGuiContext& g = *GImGui;
+  for (const bool clicked : g.IO.MouseClicked)
+    if (clicked) g.NavJustMovedToId = 0;
   // A new page, and the page again after a job's window, start with the focus on the page's own first
   // (or default) item: the item that had it is gone, and Tab would find nothing to go on from.
   const int frame = ImGui::GetFrameCount();

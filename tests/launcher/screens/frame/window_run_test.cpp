@@ -1310,8 +1310,11 @@ TEST_F(WindowRunTest, OneGamepadReachesEveryPageAPadCaptureAndPlay) {
         return false;
       }
     }
-    if (g.NavWindow != nullptr && (g.NavWindow->Flags & ImGuiWindowFlags_ChildWindow) != 0 &&
-        !g.NavWindow->Rect().Contains(ImVec2(tx, ty))) {
+    // The header and footer are regions that share the page's focus, which the d-pad leaves by itself; a
+    // panel of its own is left with B (on the home page B brings the focus to the footer, outside every panel).
+    const ImGuiWindow* panel = g.NavWindow != nullptr ? g.NavWindow->RootWindowForNav : nullptr;
+    if (panel != nullptr && (panel->Flags & ImGuiWindowFlags_ChildWindow) != 0 &&
+        !panel->Rect().Contains(ImVec2(tx, ty))) {
       tap(SDL_GAMEPAD_BUTTON_EAST);  // out of this panel
       return false;
     }

@@ -168,7 +168,7 @@ class PageSizesRun : public ::testing::Test, protected sablon::testing::Launcher
 };
 
 TEST_F(PageSizesRun, EveryPageAndDialogIsWholeAtTheSmallestWindowAndAtFullHd) {
-  visit_at(820, 680);
+  visit_at(640, 600);
   visit_at(1920, 1080);
 }
 
@@ -188,8 +188,8 @@ TEST_F(PageSizesRun, TheWindowDoesNotShrinkBelowTheSizeAtWhichThePagesFit) {
   const std::string config_path = folder.file("config.ini");
   const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Sizes test", config_path);
   EXPECT_EQ(run_window("Sizes test", &host.settings, config), kRunQuit);
-  EXPECT_GE(width, 820);
-  EXPECT_GE(height, 680);
+  EXPECT_GE(width, 640);
+  EXPECT_GE(height, 600);
 }
 
 }  // namespace
