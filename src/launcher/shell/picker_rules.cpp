@@ -25,6 +25,25 @@ std::string cut(std::string text, std::size_t room) {
   return text;
 }
 
+// Whether the description already names every extension in the list ("WiiWare game (*.wad)"), so that the
+// list need not follow it a second time.
+bool names_every_extension(std::string_view description, const char* const* patterns, int count) {
+  bool named = false;
+  for (int i = 0; patterns && i < count; ++i) {
+    const std::string_view wanted = patterns[i] ? pattern_extension(patterns[i]) : std::string_view{};
+    if (wanted.empty()) {
+      if (patterns[i] && *patterns[i] && !is_any_file(patterns[i])) return false;
+      continue;
+    }
+    bool found = false;
+    for (std::size_t at = 0; !found && at + wanted.size() <= description.size(); ++at)
+      found = ini_equal_nocase(description.substr(at, wanted.size()), wanted);
+    if (!found) return false;
+    named = true;
+  }
+  return named;
+}
+
 }  // namespace
 
 std::string picker_extension_list(const char* const* patterns, int count) {
@@ -55,6 +74,11 @@ std::string picker_extension_list(const char* const* patterns, int count) {
 std::string picker_filter_text(const char* const* patterns, int count, const char* description) {
   const std::string list = picker_extension_list(patterns, count);
   if (!description || !*description) return list;
+  if (names_every_extension(description, patterns, count)) {
+    bool any = false;
+    for (int i = 0; patterns && i < count; ++i) any |= patterns[i] && is_any_file(patterns[i]);
+    return cut(std::string(description) + (any ? " (other filenames also shown)" : ""), kFilterRoom);
+  }
   return cut(std::string(description) + " (" + list + ")", kFilterRoom);
 }
 

@@ -46,6 +46,10 @@ using sablon::testing::TemporaryFolder;
 TEST(PickerRules, ListsFiltersAndChecksExtensions) {
   const char* discs[] = {"*.iso", "*.ISO", "*.cue"};
   EXPECT_EQ(sablon::launcher::picker_filter_text(discs, 3, "Disc images"), "Disc images (.iso, .cue)");
+  const char* wad_only[] = {"*.wad"};
+  EXPECT_EQ(sablon::launcher::picker_filter_text(wad_only, 1, "Original WiiWare game (*.wad)"),
+            "Original WiiWare game (*.wad)");
+  EXPECT_EQ(sablon::launcher::picker_filter_text(discs, 3, "Disc images (*.iso)"), "Disc images (*.iso) (.iso, .cue)");
   const char* wad_or_any[] = {"*.wad", "*"};
   EXPECT_EQ(sablon::launcher::picker_extension_list(wad_or_any, 2), ".wad (other filenames also shown)");
   EXPECT_EQ(sablon::launcher::picker_extension_list(nullptr, 0), "Any file");

@@ -138,7 +138,17 @@ std::string picker_filter_text(const std::vector<std::string>& filters, const st
     list += " (other filenames also shown)";
   }
   if (list.size() > 511) list.resize(511);
-  std::string text = label.empty() ? list : label + " (" + list + ")";
+  // A label that already names every extension ("WiiWare game (*.wad)") is not followed by the list again.
+  const bool named = !label.empty() && !seen.empty() && std::all_of(seen.begin(), seen.end(), [&](std::string_view f) {
+    if (f.size() < 3 || f.substr(0, 2) != "*.") return false;
+    const std::string_view extension = f.substr(1);
+    for (std::size_t at = 0; at + extension.size() <= label.size(); ++at)
+      if (equal_ignoring_case(std::string_view(label).substr(at, extension.size()), extension)) return true;
+    return false;
+  });
+  std::string text = label.empty() ? list
+                     : named       ? label + (others ? " (other filenames also shown)" : "")
+                                   : label + " (" + list + ")";
   if (text.size() > 767) text.resize(767);
   return text;
 }

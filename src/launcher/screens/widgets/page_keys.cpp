@@ -20,6 +20,15 @@ bool s_pad_back_on_home = false;
 int s_view = -1;
 int s_frame = -2;  // the frame the page last drew
 bool s_close_waiting = false;
+// The page's focused item as the page last drew it, so that the page can give it back after a job's window
+// (an import, a mod commit) took the screen; and whether that item was seen again since.
+ImGuiID s_page_nav_id = 0;
+ImGuiID s_page_nav_window = 0;
+bool s_check_kept_focus = false;
+bool s_give_focus_back = false;
+ImGuiID s_page_nav_scope = 0;   // its focus scope, within which Tab goes on from it
+bool s_page_nav_shown = false;  // whether its ring showed
+bool s_page_nav_keyed = false;  // whether keys or a pad had put it there
 
 // The popup on top, or null.
 ImGuiWindow* top_popup() {
@@ -114,11 +123,17 @@ void page_keys_begin_frame(LauncherModel* m) {
   const bool resumed = frame != s_frame + 1;
   s_frame = frame;
   if (m != nullptr && (m->view != s_view || resumed)) {
+    const bool same_page = m->view == s_view;
     s_view = m->view;
     ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
     if (page != nullptr && top_popup() == nullptr) {
       ImGui::FocusWindow(page);
-      ImGui::NavInitWindow(page, true);
+      // Back on the same page after a job, the person's item keeps the focus while it is still drawn:
+      // given back once the page has drawn, as the page window takes the focus again on appearing.
+      if (same_page && s_page_nav_id != 0)
+        s_give_focus_back = true;
+      else
+        ImGui::NavInitWindow(page, true);
     }
   }
   const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
@@ -132,6 +147,37 @@ void page_keys_end_frame(LauncherModel* m) {
   // The platform back end names the main viewport's window by its SDL id.
   SDL_Window* window = SDL_GetWindowFromID(
       static_cast<SDL_WindowID>(reinterpret_cast<intptr_t>(ImGui::GetMainViewport()->PlatformHandle)));
+  ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+  if (s_check_kept_focus) {
+    s_check_kept_focus = false;
+    if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) ImGui::NavInitWindow(page, true);
+  }
+  if (s_give_focus_back) {
+    s_give_focus_back = false;
+    ImGuiWindow* kept = ImGui::FindWindowByID(s_page_nav_window);
+    if (page != nullptr && top_popup() == nullptr) {
+      if (kept != nullptr && kept->RootWindow == page) {
+        kept->NavLastIds[ImGuiNavLayer_Main] = s_page_nav_id;
+        ImGui::FocusWindow(kept);
+        ImGui::SetNavFocusScope(s_page_nav_scope);
+        ImGui::SetNavCursorVisible(s_page_nav_shown);
+        GImGui->NavHighlightItemUnderNav = s_page_nav_keyed;
+        s_check_kept_focus = true;
+      } else {
+        ImGui::NavInitWindow(page, true);
+      }
+    }
+  }
+  const ImGuiWindow* nav = GImGui->NavWindow;
+  if (nav != nullptr && nav->RootWindow == page && GImGui->NavId != 0) {
+    s_page_nav_id = GImGui->NavId;
+    s_page_nav_window = GImGui->NavWindow->ID;
+    s_page_nav_scope = GImGui->NavFocusScopeId;
+    s_page_nav_shown = GImGui->NavCursorVisible;
+    s_page_nav_keyed = GImGui->NavHighlightItemUnderNav;
+  } else if (nav != nullptr && nav->RootWindow == page) {
+    s_page_nav_id = 0;
+  }
   const bool pending = s_cancel_pending;
   s_cancel_pending = false;
   if (pending && m != nullptr && GImGui->OpenPopupStack.Size == 0) {
@@ -151,6 +197,10 @@ void page_keys_reset() {
   s_view = -1;
   s_frame = -2;
   s_close_waiting = false;
+  s_page_nav_id = 0;
+  s_page_nav_window = 0;
+  s_check_kept_focus = false;
+  s_give_focus_back = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
 }

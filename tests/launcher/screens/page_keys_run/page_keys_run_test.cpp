@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,7 +48,14 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
     std::size_t state = 0;
     const std::size_t count = list.size();
     step_through(std::move(list), state);
-    const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Keys test", config_path);
+    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Keys test", config_path);
+    if (prepare != nullptr) {
+      // The Wii host's import of a game WAD.
+      config.disc_prepare_progress = prepare;
+      config.media_name = "Game WAD";
+      config.media_label = "Game files";
+      config.media_import_button = "Import game WAD";
+    }
     EXPECT_EQ(run_window("Keys test", &host.settings, config), kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
@@ -56,6 +64,11 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
     for (const auto& item : items.items())
       if (item.id != 0 && item.id == GImGui->NavId) return &item;
     return nullptr;
+  }
+  // Dear ImGui's tooltip window when one shows this frame.
+  static const ImGuiWindow* tooltip() {
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    return tip != nullptr && tip->Active && tip->WasActive ? tip : nullptr;
   }
   bool focus_on(std::string_view label) const {
     const ScreenItem* item = focused();
@@ -74,7 +87,17 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
   LauncherTestHost host{"wii"};
   std::string config_path = folder.file("config.ini");
   std::optional<std::string> answer;
+  TrelkLauncherCPrepareProgressFn prepare = nullptr;  // the host's import, when a test runs one
 };
+
+// The host's import, turning every WAD down, and how many it was given.
+int g_refused = 0;
+int refuse_wad(const char*, char*, int, char* error, int error_size, TrelkLauncherCProgressFn, void*) {
+  ++g_refused;
+  std::snprintf(error, static_cast<std::size_t>(error_size), "%s",
+                "The WAD does not open with this common key. Choose the key that belongs to it.");
+  return 0;
+}
 
 // From the dashboard's first frame Tab walks every item the mouse can use, header first, then the page's
 // panels, then the footer, and wraps round, also from a focused disabled item; Enter on Settings opens it
@@ -129,6 +152,36 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
          key("Tab");
        }},
       {[&](LauncherModel*) { return focused() != nullptr && focused()->id != last; }, [](LauncherModel*) {}},
+  });
+}
+
+// After an import that failed, the focus is where the person left it, on the import button with its ring:
+// not on the greyed-out PLAY, whose tooltip would show over the failure.
+TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
+  prepare = refuse_wad;
+  g_refused = 0;
+  u32 tabbed_from = 0;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "not a wad";
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel*) { key("Tab"); }},
+      {[&](LauncherModel*) {
+         if (focus_on("Import game WAD")) return true;
+         if (focused() != nullptr && focused()->id != tabbed_from) {
+           tabbed_from = focused()->id;
+           key("Tab");
+         }
+         return false;
+       },
+       [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
+      {[&](LauncherModel* m) { return g_refused == 1 && !m->job_busy && items.find("Import game WAD") != nullptr; },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("Import game WAD")) << (focused() != nullptr ? focused()->label : "no focus");
+         EXPECT_TRUE(GImGui->NavCursorVisible);
+         EXPECT_EQ(tooltip(), nullptr);
+         EXPECT_FALSE(focus_on("PLAY##play"));
+       }},
   });
 }
 

@@ -56,6 +56,10 @@ TEST(PickerFilterText, ListsEachPatternOnceAfterTheLabel) {
   EXPECT_EQ(picker_filter_text({}, ""), "Any file");
   EXPECT_EQ(picker_filter_text({"*", ""}, ""), "Any file");
   EXPECT_EQ(picker_filter_text({"*.wad", "boot.bin"}, ""), ".wad, boot.bin");
+  // A label that names its extensions already is not followed by them again.
+  EXPECT_EQ(picker_filter_text({"*.wad"}, "Original WiiWare game (*.wad)"), "Original WiiWare game (*.wad)");
+  EXPECT_EQ(picker_filter_text({"*.WAD", "*"}, "Game (*.wad)"), "Game (*.wad) (other filenames also shown)");
+  EXPECT_EQ(picker_filter_text({"*.iso", "*.cue"}, "Disc (*.iso)"), "Disc (*.iso) (.iso, .cue)");
 }
 
 TEST(BuiltinPickerList, FoldersFirstThenNamesByLowerCaseBytes) {
