@@ -244,10 +244,7 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
   const char* caption = label != nullptr ? label : "";
   report_caption(caption, id);
   const bool hovered = enabled && ImGui::IsItemHovered();
-  // The ring shows keyboard focus as Dear ImGui's own items do: only once a key or pad has moved it, so
-  // that the first Tab of a page visibly moves something.
-  const bool focused =
-      ImGui::IsItemFocused() && (GImGui->NavCursorVisible || ImGui::GetIO().ConfigNavCursorVisibleAlways);
+  const bool focused = ImGui::IsItemFocused();
   ZavColor top = th.panel_hovered, bottom = th.panel;
   if (enabled) {
     const float g = hovered ? 0.16f : 0.10f;

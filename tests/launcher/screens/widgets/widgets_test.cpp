@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <cstring>
 #include <functional>
@@ -117,38 +116,6 @@ TEST_F(Headless, ADisabledCallToActionNeverReportsAPress) {
   ASSERT_NE(item, nullptr);
   EXPECT_FLOAT_EQ(item->x1 - item->x0, 210);
   EXPECT_FALSE(pressed);
-  g_th = nullptr;
-}
-
-// The focus ring of a call to action shows only once a key has moved the focus, as on Dear ImGui's own
-// items: on a page's first frame the default focus sits on the button without a ring.
-TEST_F(Headless, ACallToActionRingsItsFocusOnlyOnceTheFocusShows) {
-  LauncherTheme theme{};
-  theme.focus_ring = {1.0f, 0.0f, 1.0f, 1.0f};
-  theme.focus_ring_width = 2.5f;
-  g_th = &theme;
-  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  const auto ring_drawn = [] {
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (const ImDrawList* list : data->CmdLists)
-      for (const ImDrawVert& v : list->VtxBuffer)
-        if ((v.col & 0x00FFFFFFu) == 0x00FF00FFu && (v.col >> 24) != 0) return true;
-    return false;
-  };
-  for (const bool enabled : {true, false}) {
-    ImGuiID id = 0;
-    frame([&] {
-      neon_cta("##play", "PLAY", ImVec2(210, 46), enabled, true);
-      id = ImGui::GetItemID();
-    });
-    ImGui::SetFocusID(id, ImGui::FindWindowByName("##host"));
-    ImGui::SetNavCursorVisible(false);
-    frame([&] { neon_cta("##play", "PLAY", ImVec2(210, 46), enabled, true); });
-    EXPECT_FALSE(ring_drawn()) << "enabled " << enabled;
-    ImGui::SetNavCursorVisible(true);
-    frame([&] { neon_cta("##play", "PLAY", ImVec2(210, 46), enabled, true); });
-    EXPECT_TRUE(ring_drawn()) << "enabled " << enabled;
-  }
   g_th = nullptr;
 }
 
