@@ -71,6 +71,13 @@ bool fullscreen_key(const LauncherModel* m, const SDL_KeyboardEvent& key) {
   return bound[0] != '\0' && hotkey_text(key) == bound;
 }
 
+// The page's first (or default) item takes the focus. Dear ImGui starts a window's focus only in the window
+// that has it, so the page is given it first.
+void focus_page_start(ImGuiWindow* page) {
+  ImGui::FocusWindow(page);
+  ImGui::NavInitWindow(page, true);
+}
+
 }  // namespace
 
 int page_back_view(int view) {
@@ -127,13 +134,14 @@ void page_keys_begin_frame(LauncherModel* m) {
     s_view = m->view;
     ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
     if (page != nullptr && top_popup() == nullptr) {
-      ImGui::FocusWindow(page);
       // Back on the same page after a job, the person's item keeps the focus while it is still drawn:
       // given back once the page has drawn, as the page window takes the focus again on appearing.
-      if (same_page && s_page_nav_id != 0)
+      if (same_page && s_page_nav_id != 0) {
+        ImGui::FocusWindow(page);
         s_give_focus_back = true;
-      else
-        ImGui::NavInitWindow(page, true);
+      } else {
+        focus_page_start(page);
+      }
     }
   }
   const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
@@ -150,7 +158,7 @@ void page_keys_end_frame(LauncherModel* m) {
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
   if (s_check_kept_focus) {
     s_check_kept_focus = false;
-    if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) ImGui::NavInitWindow(page, true);
+    if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) focus_page_start(page);
   }
   if (s_give_focus_back) {
     s_give_focus_back = false;
@@ -164,7 +172,7 @@ void page_keys_end_frame(LauncherModel* m) {
         GImGui->NavHighlightItemUnderNav = s_page_nav_keyed;
         s_check_kept_focus = true;
       } else {
-        ImGui::NavInitWindow(page, true);
+        focus_page_start(page);
       }
     }
   }
