@@ -548,6 +548,45 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
   }
 }
 
+// A D-form access adds its register and displacement in 32 bits: a sum past 4 GiB wraps round to low
+// memory, as interpreted, at each access of the block in turn (those before it reaching RAM higher up, as
+// translated code does without a test), and at all of them once each has done so.
+TEST_F(Translated, AccessesWhoseAddressWrapsPastTheTopReachLowMemoryAsInterpreted) {
+  struct Access {
+    u32 base;  // register
+    u32 displacement;
+  };
+  constexpr Access kAccesses[] = {{10, 0x7ff0}, {11, 0x7ff4}, {12, 0x7ff6}, {14, 0x7ff7}, {15, 0x7fe0},
+                                  {16, 0x7fe4}, {17, 0x7fe6}, {18, 0x7fd0}, {19, 0x7fd8}, {20, 0x7fc0},
+                                  {21, 0x7fc8}, {22, 0x7f00}, {23, 0x10},   {24, 0x7fff}};
+  constexpr u32 kLow = 0x2E00;       // where the wrapping sums land, 16 bytes apart
+  constexpr u32 kHigh = 0x80F00E00;  // where the others do
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (Guest* g : {&interpreted, &translated}) {
+    for (u32 k = 0; k < 0x100; ++k) g->cpu.mem1[kLow + k] = static_cast<u8>(k * 37 + 11);
+    for (u32 k = 0; k < 0x100; ++k) g->cpu.mem1[(kHigh & 0x0FFFFFFF) + k] = static_cast<u8>(k * 53 + 7);
+  }
+  // Round 0: no sum wraps; round r: that of access r - 1; the last round: every one.
+  constexpr u32 kRounds = std::size(kAccesses) + 2;
+  for (u32 round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    for (Guest* g : {&interpreted, &translated}) {
+      g->cpu.pc = symbol("wrapping_accesses");
+      g->cpu.lr = symbol("_exit");
+      g->cpu.msr = kMsrFp;
+      for (u32 k = 0; k < std::size(kAccesses); ++k) {
+        const bool wraps = round == k + 1 || round == kRounds - 1;
+        g->cpu.gpr[kAccesses[k].base] = (wraps ? kLow : kHigh) + 16 * k - kAccesses[k].displacement;
+      }
+      EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    }
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+  EXPECT_EQ(translated.cpu.gpr[4], mem_read32_legacy(&translated.cpu, 0x80000000u | kLow) + 1) << "from low memory";
+}
+
 // A translated access reaches RAM with no test of its own: one that meets a device faults, once, and its
 // site takes the tested way from then on, in agreement with the interpreter on devices and on RAM alike.
 TEST_F(Translated, AnAccessSiteThatMeetsADeviceFaultsOnceAndStaysExactOnRam) {

@@ -39,11 +39,21 @@ template <Form F, typename E>
 }
 template <Form F>
 constexpr bool kUpdates = F == Form::kDU || F == Form::kXU;
+// The address as the accesses take it: register and displacement apart for the D-forms (see Displaced),
+// the sum for the others.
+template <Form F, typename E>
+[[gnu::always_inline]] inline auto address(const E& e, u32 i) {
+  if constexpr (F == Form::kD) return Displaced{ra(i) ? e.gpr(ra(i)) : 0, simm(i)};
+  if constexpr (F == Form::kDU) return Displaced{e.gpr(ra(i)), simm(i)};
+  if constexpr (F == Form::kX || F == Form::kXU) return effective<F>(e, i);
+}
+[[gnu::always_inline]] inline u32 ea_of(Displaced a) { return a.ea(); }
+[[gnu::always_inline]] inline u32 ea_of(u32 ea) { return ea; }
 
 // Integer loads: rD = extend(memory); update forms write the address to rA afterwards.
 template <Form F, u32 Width, bool Algebraic, typename E>
 [[gnu::always_inline]] inline u32 load_integer(const E& e, u32 i) {
-  const u32 ea = effective<F>(e, i);
+  const auto ea = address<F>(e, i);
   u32 value;
   if constexpr (Width == 1) {
     value = read8(e, ea);
@@ -54,18 +64,18 @@ template <Form F, u32 Width, bool Algebraic, typename E>
     value = read32(e, ea);
   }
   e.gpr(rd(i)) = value;
-  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea_of(ea);
   return next(e.cia);
 }
 
 template <Form F, u32 Width, typename E>
 [[gnu::always_inline]] inline u32 store_integer(const E& e, u32 i) {
-  const u32 ea = effective<F>(e, i);
+  const auto ea = address<F>(e, i);
   const u32 value = e.gpr(rs(i));
-  if constexpr (Width == 1) write8(e, ea, static_cast<u8>(value));
-  if constexpr (Width == 2) write16(e, ea, static_cast<u16>(value));
-  if constexpr (Width == 4) write32(e, ea, value);
-  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
+  if constexpr (Width == 1) write_sized(e, ea, static_cast<u8>(value));
+  if constexpr (Width == 2) write_sized(e, ea, static_cast<u16>(value));
+  if constexpr (Width == 4) write_sized(e, ea, value);
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea_of(ea);
   return next(e.cia);
 }
 
@@ -247,7 +257,7 @@ template <Form F, bool Double, typename E>
 [[gnu::always_inline]] inline u32 load_float(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const u32 ea = effective<F>(e, i);
+  const auto ea = address<F>(e, i);
   GcnFpr& fr = s->fpr[rd(i)];
   if constexpr (Double) {
     fr.ps0 = std::bit_cast<f64>(read64(e, ea));
@@ -259,21 +269,21 @@ template <Form F, bool Double, typename E>
       if (!e.owes_half || e.slow_access) fr.ps1 = value;
     });
   }
-  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea_of(ea);
   return next(e.cia);
 }
 template <Form F, bool Double, typename E>
 [[gnu::always_inline]] inline u32 store_float(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const u32 ea = effective<F>(e, i);
+  const auto ea = address<F>(e, i);
   const f64 value = s->fpr[rs(i)].ps0;
   if constexpr (Double) {
-    write64(e, ea, std::bit_cast<u64>(value));
+    write_sized(e, ea, std::bit_cast<u64>(value));
   } else {
-    write32(e, ea, double_to_single(value));
+    write_sized(e, ea, double_to_single(value));
   }
-  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea_of(ea);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_lfs) { return load_float<Form::kD, false>(e, i); }
