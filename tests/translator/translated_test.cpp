@@ -548,17 +548,18 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
   }
 }
 
-// A D-form access adds its register and displacement in 32 bits: a sum past 4 GiB wraps round to low
-// memory, as interpreted, at each access of the block in turn (those before it reaching RAM higher up, as
-// translated code does without a test), and at all of them once each has done so.
+// An access adds its register and displacement, or its two registers, in 32 bits: a sum past 4 GiB wraps
+// round to low memory, as interpreted, at each access of the block in turn (those before it reaching RAM
+// higher up, as translated code does without a test), and at all of them once each has done so.
 TEST_F(Translated, AccessesWhoseAddressWrapsPastTheTopReachLowMemoryAsInterpreted) {
   struct Access {
     u32 base;  // register
-    u32 displacement;
+    u32 displacement;  // or the other register's value
   };
   constexpr Access kAccesses[] = {{10, 0x7ff0}, {11, 0x7ff4}, {12, 0x7ff6}, {14, 0x7ff7}, {15, 0x7fe0},
                                   {16, 0x7fe4}, {17, 0x7fe6}, {18, 0x7fd0}, {19, 0x7fd8}, {20, 0x7fc0},
-                                  {21, 0x7fc8}, {22, 0x7f00}, {23, 0x10},   {24, 0x7fff}};
+                                  {21, 0x7fc8}, {22, 0x7f00}, {23, 0x10},   {24, 0x7fff}, {27, 0x7ff0},
+                                  {28, 0x7ff0}, {29, 0x7ff0}};
   constexpr u32 kLow = 0x2E00;       // where the wrapping sums land, 16 bytes apart
   constexpr u32 kHigh = 0x80F00E00;  // where the others do
   Guest interpreted;

@@ -228,9 +228,9 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
-/* D-form accesses of every width, integer and floating-point, plain and with update, each through a base
-   register of its own (r10 to r12, r14 to r24), whose sum with the displacement the test may take past
-   4 GiB, to wrap round to low memory. */
+/* D-form accesses of every width, integer and floating-point, plain and with update, and X-forms with a
+   constant in either register, each through a base register of its own (r10 to r12, r14 to r24, r27 to
+   r29), whose sum with the displacement the test may take past 4 GiB, to wrap round to low memory. */
 __asm__(
     ".text\n"
     ".globl wrapping_accesses\n"
@@ -250,6 +250,10 @@ __asm__(
     "  lwzu 8, 0x7f00(22)\n"
     "  stwu 4, 0x10(23)\n"
     "  lbzu 9, 0x7fff(24)\n"
+    "  li 25, 0x7ff0\n"
+    "  lwbrx 26, 25, 27\n"
+    "  stwbrx 26, 28, 25\n"
+    "  lbzx 31, 25, 29\n"
     "  blr\n");
 
 /* A loop of a device read and write for the one test that counts access faults: code of its own, whose
