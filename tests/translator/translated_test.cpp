@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -586,6 +587,31 @@ TEST_F(Translated, AccessesWhoseAddressWrapsPastTheTopReachLowMemoryAsInterprete
     expect_same_state(interpreted.cpu, translated.cpu);
   }
   EXPECT_EQ(translated.cpu.gpr[4], mem_read32_legacy(&translated.cpu, 0x80000000u | kLow) + 1) << "from low memory";
+}
+
+// A compare that the next word's branch tests for less or greater sets its field as interpreted, for
+// signed and unsigned operands alike, equal, on either side, at the extremes, and with XER[SO] set or not.
+TEST_F(Translated, ComparesBeforeABranchOnLessOrGreaterSetTheirFieldsAsInterpreted) {
+  const u32 values[] = {0u, 1u, 7u, 8u, 0xFFFFFFFBu, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u};
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (const u32 so : {0u, kXerSo}) {
+    for (const u32 a : values) {
+      for (const u32 b : values) {
+        SCOPED_TRACE(fmt::format("{:08X} {:08X} SO {}", a, b, so != 0));
+        for (Guest* g : {&interpreted, &translated}) {
+          g->cpu.pc = symbol("compare_branches");
+          g->cpu.lr = symbol("_exit");
+          g->cpu.gpr[3] = a;
+          g->cpu.gpr[4] = b;
+          g->cpu.xer = so;
+          EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+        }
+        expect_same_state(interpreted.cpu, translated.cpu);
+      }
+    }
+  }
 }
 
 // A translated access reaches RAM with no test of its own: one that meets a device faults, once, and its

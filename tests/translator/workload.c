@@ -256,6 +256,36 @@ __asm__(
     "  lbzx 31, 25, 29\n"
     "  blr\n");
 
+/* Compares of each kind, each followed by a branch on its field's less or greater bit, taken or not:
+   r5 collects the branches not taken, and mfcr the fields. */
+__asm__(
+    ".text\n"
+    ".globl compare_branches\n"
+    "compare_branches:\n"
+    "  li 5, 0\n"
+    "  cmpw 3, 4\n"
+    "  blt 1f\n"
+    "  ori 5, 5, 1\n"
+    "1:\n"
+    "  cmplw 1, 3, 4\n"
+    "  bgt 1, 2f\n"
+    "  ori 5, 5, 2\n"
+    "2:\n"
+    "  cmpwi 2, 3, -5\n"
+    "  bge 2, 3f\n"
+    "  ori 5, 5, 4\n"
+    "3:\n"
+    "  cmplwi 3, 4, 7\n"
+    "  ble 3, 4f\n"
+    "  ori 5, 5, 8\n"
+    "4:\n"
+    "  cmpw 4, 4, 3\n"
+    "  bgt 4, 5f\n"
+    "  ori 5, 5, 16\n"
+    "5:\n"
+    "  mfcr 6\n"
+    "  blr\n");
+
 /* A loop of a device read and write for the one test that counts access faults: code of its own, whose
    access sites no other test meets. */
 __asm__(
