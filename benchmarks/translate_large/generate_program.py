@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the C of a large guest program, the same every time: some 1,500 pages of code in the shape
 programs have (integer and floating-point functions, loops, switch tables, calls to functions on other
-pages, direct and through a table, loads and stores into arrays and records), run once from start to end.
+pages, direct and through a table, loads and stores into arrays and records), run twice from start to end.
 
     generate_program.py OUT-DIR FILES FUNCTIONS-PER-FILE
 
@@ -164,7 +164,8 @@ def float_work(d, name):
     /* Kept in range, as such code keeps its values: a value out of it or not a number starts again. */
     if (!(s < 64.0f && s > -64.0f)) s = v;
     if (!(t < 64.0f && t > -64.0f)) t = v * 0.5f;
-    {array}[(x ^ (i * {d.between(1, 13)}u)) & {size - 1}] = ({real})(s * 0.25f + t * 0.0625f) * 0.03125f + v * 0.5f + 0.5f;
+    {array}[(x ^ (i * {d.between(1, 13)}u)) & {size - 1}] =
+        ({real})(s * 0.25f + t * 0.0625f) * 0.03125f + v * 0.5f + 0.5f;
   }}
   return (u32)(s32)(s * 1000.0f) ^ (u32)(s32)(t * 100.0f) ^ (u32)(s32)(e * 10.0);
 }}
@@ -302,19 +303,33 @@ def main():
     leaves = [names[f][k] for f in range(files) for k in range(per_file) if not is_caller[f][k]]
     table = [d.pick(leaves) for _ in range(TABLE)]
 
-    header = [
-        "/* The large program's shared declarations (written by generate_program.py). */",
-        "#ifndef LARGE_H", "#define LARGE_H", '#include "guest.h"',
-        "typedef signed short s16;", "typedef signed long long s64;",
-        "struct Record {", "  u32 key;", "  s32 value;", "  u16 flags;", "  u8 tag;", "  float weight;",
-        "  double total;", "  u32 link;", "};",
-        f"extern u32 large_words[{WORDS}];", f"extern float large_floats[{FLOATS}];",
-        f"extern double large_doubles[{DOUBLES}];", f"extern struct Record large_records[{RECORDS}];",
-        f"extern u8 large_bytes[{BYTES}];", f"extern s16 large_halves[{BYTES // 2}];",
-        "typedef u32 (*large_step)(u32);", f"extern large_step const large_table[{TABLE}];",
-        "#endif", ""]
+    header = f"""/* The large program's shared declarations (written by generate_program.py). */
+#ifndef LARGE_H
+#define LARGE_H
+#include "guest.h"
+typedef signed short s16;
+typedef signed long long s64;
+struct Record {{
+  u32 key;
+  s32 value;
+  u16 flags;
+  u8 tag;
+  float weight;
+  double total;
+  u32 link;
+}};
+extern u32 large_words[{WORDS}];
+extern float large_floats[{FLOATS}];
+extern double large_doubles[{DOUBLES}];
+extern struct Record large_records[{RECORDS}];
+extern u8 large_bytes[{BYTES}];
+extern s16 large_halves[{BYTES // 2}];
+typedef u32 (*large_step)(u32);
+extern large_step const large_table[{TABLE}];
+#endif
+"""
     with open(os.path.join(out, "large.h"), "w") as h:
-        h.write("\n".join(header))
+        h.write(header)
 
     for f in range(files):
         parts, externs = [], set()
@@ -331,7 +346,8 @@ def main():
             driver.append(f"  x = x * 0x9E3779B1u + {names[f][k]}(x);")
         driver += ["  return x;", "}", ""]
         with open(os.path.join(out, f"large_{f:02d}.c"), "w") as c:
-            c.write(f'/* File {f} of the large program (written by generate_program.py). */\n#include "large.h"\n\n')
+            c.write(f"/* File {f} of the large program (written by generate_program.py). */\n")
+            c.write('#include "large.h"\n\n')
             own = set(names[f])
             for e in sorted(externs - own):
                 c.write(f"u32 {e}(u32 x);\n")
@@ -339,47 +355,60 @@ def main():
                 c.write(f"u32 {name}(u32 x);\n")
             c.write("\n" + "\n".join(parts) + "\n" + "\n".join(driver))
 
-    main_c = ['/* The large program\'s data and its run (written by generate_program.py). */', '#include "large.h"', "",
-              f"u32 large_words[{WORDS}];", f"float large_floats[{FLOATS}];", f"double large_doubles[{DOUBLES}];",
-              f"struct Record large_records[{RECORDS}];", f"u8 large_bytes[{BYTES}];", f"s16 large_halves[{BYTES // 2}];",
-              f"/* What each file's run left; the rest of the end state is the arrays above. */",
-              f"volatile u32 large_results[{files}];", ""]
-    for t in sorted(set(table)):
-        main_c.append(f"u32 {t}(u32 x);")
-    for f in range(files):
-        main_c.append(f"u32 large_file_{f:02d}(u32 x);")
-    main_c.append(f"large_step const large_table[{TABLE}] = {{")
-    main_c += [f"  {t}," for t in table]
-    main_c += ["};", "",
-               "static void fill(void) {",
-               "  u32 s = 0x12345678u;",
-               f"  for (u32 i = 0; i < {WORDS}u; ++i) large_words[i] = s = s * 1664525u + 1013904223u;",
-               f"  for (u32 i = 0; i < {FLOATS}u; ++i) large_floats[i] = 0.5f + (float)((s = s * 1664525u + 1013904223u) >> 8) * (1.5f / 16777216.0f);",
-               f"  for (u32 i = 0; i < {DOUBLES}u; ++i) large_doubles[i] = 0.25 + (double)((s = s * 1664525u + 1013904223u) >> 4) * (1.0 / 268435456.0);",
-               f"  for (u32 i = 0; i < {RECORDS}u; ++i) {{",
-               "    s = s * 1664525u + 1013904223u;",
-               "    large_records[i].key = s;",
-               "    large_records[i].value = (s32)(s >> 12) - 0x40000;",
-               "    large_records[i].flags = (u16)s;",
-               "    large_records[i].tag = (u8)(s >> 24);",
-               "    large_records[i].weight = (float)(s & 0xFFFF) * (1.0f / 65536.0f);",
-               "    large_records[i].total = 0.0;",
-               f"    large_records[i].link = (s >> 8) & {RECORDS - 1}u;",
-               "  }",
-               f"  for (u32 i = 0; i < {BYTES}u; ++i) large_bytes[i] = (u8)((s = s * 1664525u + 1013904223u) >> 24);",
-               f"  for (u32 i = 0; i < {BYTES // 2}u; ++i) large_halves[i] = (s16)((s = s * 1664525u + 1013904223u) >> 16);",
-               "}", "",
-               "int main(void) {",
-               "  fill();",
-               "  u32 x = 1;",
-               "  /* Twice: the second time round every page is already bound. */",
-               "  for (u32 round = 0; round < 2; ++round) {"]
-    for f in range(files):
-        main_c.append(f"    large_results[{f}] ^= x = large_file_{f:02d}(x);")
-    main_c.append("  }")
-    main_c += ["  return (int)(x & 0x7FFFFFFF);", "}", ""]
+    declarations = "\n".join([f"u32 {t}(u32 x);" for t in sorted(set(table))] +
+                              [f"u32 large_file_{f:02d}(u32 x);" for f in range(files)])
+    entries = "\n".join(f"  {t}," for t in table)
+    runs = "\n".join(f"    large_results[{f}] ^= x = large_file_{f:02d}(x);" for f in range(files))
+    main_c = f"""/* The large program's data and its run (written by generate_program.py). */
+#include "large.h"
+
+u32 large_words[{WORDS}];
+float large_floats[{FLOATS}];
+double large_doubles[{DOUBLES}];
+struct Record large_records[{RECORDS}];
+u8 large_bytes[{BYTES}];
+s16 large_halves[{BYTES // 2}];
+/* What each file's run left; the rest of the end state is the arrays above. */
+volatile u32 large_results[{files}];
+
+{declarations}
+large_step const large_table[{TABLE}] = {{
+{entries}
+}};
+
+static u32 next(u32* s) {{ return *s = *s * 1664525u + 1013904223u; }}
+
+static void fill(void) {{
+  u32 s = 0x12345678u;
+  for (u32 i = 0; i < {WORDS}u; ++i) large_words[i] = next(&s);
+  for (u32 i = 0; i < {FLOATS}u; ++i) large_floats[i] = 0.5f + (float)(next(&s) >> 8) * (1.5f / 16777216.0f);
+  for (u32 i = 0; i < {DOUBLES}u; ++i) large_doubles[i] = 0.25 + (double)(next(&s) >> 4) * (1.0 / 268435456.0);
+  for (u32 i = 0; i < {RECORDS}u; ++i) {{
+    struct Record* r = &large_records[i];
+    r->key = next(&s);
+    r->value = (s32)(s >> 12) - 0x40000;
+    r->flags = (u16)s;
+    r->tag = (u8)(s >> 24);
+    r->weight = (float)(s & 0xFFFF) * (1.0f / 65536.0f);
+    r->total = 0.0;
+    r->link = (s >> 8) & {RECORDS - 1}u;
+  }}
+  for (u32 i = 0; i < {BYTES}u; ++i) large_bytes[i] = (u8)(next(&s) >> 24);
+  for (u32 i = 0; i < {BYTES // 2}u; ++i) large_halves[i] = (s16)(next(&s) >> 16);
+}}
+
+int main(void) {{
+  fill();
+  u32 x = 1;
+  /* Twice: the second time round every page is already bound. */
+  for (u32 round = 0; round < 2; ++round) {{
+{runs}
+  }}
+  return (int)(x & 0x7FFFFFFF);
+}}
+"""
     with open(os.path.join(out, "large_main.c"), "w") as m:
-        m.write("\n".join(main_c))
+        m.write(main_c)
 
 
 if __name__ == "__main__":

@@ -59,12 +59,15 @@ std::vector<char> read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// overlay_ADDRESS_hHASH.cpp: one page's code (beside them, the registry and the part files that include them).
+bool is_page_file(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return name.starts_with("overlay_") && name.find("_h") != std::string::npos;
+}
+
 int count_pages(const fs::path& folder) {
   int pages = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("overlay_") && name.find("_h") != std::string::npos) ++pages;
-  }
+  for (const auto& entry : fs::directory_iterator(folder)) pages += is_page_file(entry.path()) ? 1 : 0;
   return pages;
 }
 
@@ -118,7 +121,7 @@ PageCompiles page_compiles(const fs::path& ninja_log) {
     long start = 0, end = 0;
     std::string mtime, output;
     if (!(fields >> start >> end >> mtime >> output)) continue;
-    if (output.find("sablon_translated_pages.dir") != std::string::npos && output.ends_with(".o"))
+    if (output.find("sablon_translated_pages.dir") != std::string::npos && is_page_file(fs::path(output).stem()))
       latest[output] = {start, end};
   }
   PageCompiles pages;
@@ -164,13 +167,11 @@ int full_run(const std::string& stop, const std::string& cores) {
   fs::remove_all(work);
   fs::create_directories(work);
   // Every page compiled afresh: the compiler cache is off for the whole build, as on a computer that has
-  // never built the program. The job count is the cores' (scripts/translate takes nproc, which counts
-  // the cores that taskset leaves).
+  // never built the program; one job a core.
   sablon::platform::ProcessOptions options;
   options.environment = {{"CCACHE_DISABLE", "1"}, {"SABLON_JOBS", std::to_string(kCores)}};
   const std::string script = std::string(SABLON_SOURCE_DIR) + "/scripts/translate";
-  std::fprintf(stderr, "bench_translate_large: translating and building on cores %s (some minutes)\n",
-               cores.c_str());
+  std::fprintf(stderr, "bench_translate_large: translating and building on cores %s (some minutes)\n", cores.c_str());
   const auto started = sablon::platform::monotonic_ns();
   std::error_code error;
   const auto translated =
@@ -179,8 +180,8 @@ int full_run(const std::string& stop, const std::string& cores) {
   if (!translated) return refuse("scripts/translate did not start: " + error.message());
   std::ofstream(work / "translate.log") << translated->out << translated->err;
   if (translated->status != 0) {
-    return refuse(fmt::format("scripts/translate failed (status {}); its output is in {}:\n{}",
-                              translated->status, (work / "translate.log").string(), translated->err));
+    return refuse(fmt::format("scripts/translate failed (status {}); its output is in {}:\n{}", translated->status,
+                              (work / "translate.log").string(), translated->err));
   }
   const int pages = count_pages(out / "pages");
   const PageCompiles compiles = page_compiles(out / "build" / ".ninja_log");
@@ -190,7 +191,8 @@ int full_run(const std::string& stop, const std::string& cores) {
          static_cast<double>(pages) / kPagesAbout);
   // The rest of the build's time is the program's own sources, compiled beside the pages.
   report(fmt::format("large program, its {} page files compiled, first start to last end", compiles.count),
-         fmt::format("{:.0f} s ({:.0f} s of jobs)", compiles.span_seconds, compiles.job_seconds),
+         fmt::format("{:.0f} s ({:.0f} s of jobs, {:.1f} s a page)", compiles.span_seconds, compiles.job_seconds,
+                     compiles.job_seconds / std::max(compiles.count, 1)),
          fmt::format("<= {:.0f} s", kBoundSeconds), kBoundSeconds / std::max(compiles.span_seconds, 1.0));
 
   std::string sentence;
@@ -209,13 +211,16 @@ int full_run(const std::string& stop, const std::string& cores) {
   report("large program, translated run's MEM1 bytes unlike the interpreted run's", std::to_string(differing), "0",
          differing == 0 && expected.size() == seen.size() ? 1.0 : 0.0);
   if (expected.empty() || expected.size() != seen.size())
-    return refuse(fmt::format("the MEM1 dumps differ in size: {} interpreted, {} translated.", expected.size(),
-                              seen.size()));
+    return refuse(
+        fmt::format("the MEM1 dumps differ in size: {} interpreted, {} translated.", expected.size(), seen.size()));
+  // A translated run that bound few of its pages ran on the interpreter and compared nothing.
+  if (native->binds < static_cast<unsigned long long>(pages) * 9 / 10)
+    return refuse(fmt::format("the translated run bound only {} of its {} pages.", native->binds, pages));
   // The same instructions retire either way, in the same guest time.
   if (native->translated + native->interpreted != interpreted->interpreted || native->cycles != interpreted->cycles)
-    return refuse(fmt::format("the translated run retired {} + {} instructions in {} cycles, the interpreted run {} in {}.",
-                              native->translated, native->interpreted, native->cycles, interpreted->interpreted,
-                              interpreted->cycles));
+    return refuse(fmt::format(
+        "the translated run retired {} + {} instructions in {} cycles, the interpreted run {} in {}.",
+        native->translated, native->interpreted, native->cycles, interpreted->interpreted, interpreted->cycles));
   if (differing != 0)
     return refuse(fmt::format("{} bytes of MEM1 differ from the interpreted run's, the first at physical {:08x}.",
                               differing, first));
