@@ -28,9 +28,31 @@ namespace fs = std::filesystem;
 using sablon::bench::report;
 
 constexpr double kBoundSeconds = 900;  // 15 minutes on 8 cores
-constexpr int kCores = 8;
 constexpr int kPagesAbout = 1500;
 constexpr const char* kMaxCycles = "4000000000";
+
+// The cores of a list as taskset takes it ("0-7", "0,2,4-6"); nothing for another form.
+std::optional<int> count_cores(const std::string& list) {
+  int count = 0;
+  std::istringstream items(list);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    const auto dash = item.find('-');
+    const std::string first = item.substr(0, dash);
+    const std::string last = dash == std::string::npos ? first : item.substr(dash + 1);
+    try {
+      std::size_t first_used = 0, last_used = 0;
+      const int low = std::stoi(first, &first_used);
+      const int high = std::stoi(last, &last_used);
+      if (first_used != first.size() || last_used != last.size() || low < 0 || high < low) return std::nullopt;
+      count += high - low + 1;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  return count;
+}
 
 int refuse(const std::string& sentence) {
   std::fprintf(stderr, "bench_translate_large: %s\n", sentence.c_str());
@@ -161,7 +183,7 @@ int brief_run(const std::string& stop) {
   return 0;
 }
 
-int full_run(const std::string& stop, const std::string& cores) {
+int full_run(const std::string& stop, const std::string& cores, int core_count) {
   const fs::path work = fs::path(LARGE_WORK) / "full";
   const fs::path out = work / "translated";
   fs::remove_all(work);
@@ -169,7 +191,7 @@ int full_run(const std::string& stop, const std::string& cores) {
   // Every page compiled afresh: the compiler cache is off for the whole build, as on a computer that has
   // never built the program; one job a core.
   sablon::platform::ProcessOptions options;
-  options.environment = {{"CCACHE_DISABLE", "1"}, {"SABLON_JOBS", std::to_string(kCores)}};
+  options.environment = {{"CCACHE_DISABLE", "1"}, {"SABLON_JOBS", std::to_string(core_count)}};
   const std::string script = std::string(SABLON_SOURCE_DIR) + "/scripts/translate";
   std::fprintf(stderr, "bench_translate_large: translating and building on cores %s (some minutes)\n", cores.c_str());
   const auto started = sablon::platform::monotonic_ns();
@@ -185,8 +207,8 @@ int full_run(const std::string& stop, const std::string& cores) {
   }
   const int pages = count_pages(out / "pages");
   const PageCompiles compiles = page_compiles(out / "build" / ".ninja_log");
-  report("large program, translated and built on 8 cores without a compiler cache", fmt::format("{:.0f} s", seconds),
-         fmt::format("<= {:.0f} s", kBoundSeconds), kBoundSeconds / seconds);
+  report(fmt::format("large program, translated and built on {} cores without a compiler cache", core_count),
+         fmt::format("{:.0f} s", seconds), fmt::format("<= {:.0f} s", kBoundSeconds), kBoundSeconds / seconds);
   report("large program, pages translated", std::to_string(pages), fmt::format("about {}", kPagesAbout),
          static_cast<double>(pages) / kPagesAbout);
   // The rest of the build's time is the program's own sources, compiled beside the pages.
@@ -236,5 +258,8 @@ int main(int argc, char** argv) {
   }
   const auto stop = stop_address();
   if (!stop) return refuse(std::string("no _exit in ") + LARGE_SYMBOLS);
-  return sablon::bench::brief_run(argc, argv) ? brief_run(*stop) : full_run(*stop, cores);
+  if (sablon::bench::brief_run(argc, argv)) return brief_run(*stop);
+  const auto core_count = count_cores(cores);
+  if (!core_count) return refuse("--cores takes a list of cores as taskset does, such as 0-7, not \"" + cores + "\".");
+  return full_run(*stop, cores, *core_count);
 }
