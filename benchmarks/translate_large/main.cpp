@@ -246,6 +246,8 @@ int full_run(const std::string& stop, const std::string& cores, int core_count) 
   if (differing != 0)
     return refuse(fmt::format("{} bytes of MEM1 differ from the interpreted run's, the first at physical {:08x}.",
                               differing, first));
+  // The translated program's tree (over a GiB) is kept only when something is to be looked into.
+  fs::remove_all(out);
   return 0;
 }
 
