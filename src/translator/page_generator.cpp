@@ -322,17 +322,6 @@ struct Emitter {
     if (std::exchange(fpscr_kept, false)) line("page_end_kept_fpscr(fpscr, fpp, s);");
   }
 
-  // The bit of its field (isa::kCrLt or kCrGt) that the conditional branch after compare k tests, or 0.
-  u32 compare_tested(u32 k) const {
-    const Word& w = words[k];
-    const bool compare =
-        is(w.row, "op_cmp") || is(w.row, "op_cmpl") || is(w.row, "op_cmpi") || is(w.row, "op_cmpli");
-    if (!compare || k + 1 >= kWords || !is(words[k + 1].row, "op_bc")) return 0;
-    const u32 branch = words[k + 1].bits;
-    if ((isa::bo(branch) & isa::kBoIgnoreCondition) != 0 || isa::bi(branch) / 4 != isa::crfd(w.bits)) return 0;
-    return isa::bi(branch) % 4 == 0 ? isa::kCrLt : isa::bi(branch) % 4 == 1 ? isa::kCrGt : 0;
-  }
-
   // The instruction itself, and its exits.
   void instruction(u32 k) {
     const Word& w = words[k];
@@ -373,7 +362,7 @@ struct Emitter {
     // A multiply whose product the page shares with its other half takes it from there, and a compare
     // whose field the next word's branch tests for less or greater tests that first.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
-    if (const u32 tested = compare_tested(k)) {
+    if (const u32 tested = compare_tested(words, k)) {
       call = fmt::format("{}_testing<{}u>(e, 0x{:08X}u)", w.row->semantics, tested, w.bits);
     }
     if (const std::optional<u32> shared = product_of[k]) {
