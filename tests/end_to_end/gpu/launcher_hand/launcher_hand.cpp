@@ -29,6 +29,17 @@
 //   which imports the WAD, then Play. The focus is moved as a person moves it (Tab, or the d-pad) and the
 //   focused item is pressed with Enter or A; Escape or B go back a page. What it sees is noted as
 //   "[hand] MODE: ..." lines.
+// - With SABLON_HAND=pad-pipe and SABLON_HAND_PAD=FIFO it presses the virtual pad's buttons that a person
+//   or a script names, one name a line, in the named pipe FIFO (made beforehand with mkfifo), so that the
+//   whole first run can be done by the pad alone while the window is watched. The names are a, b, x, y,
+//   up, down, left, right, start, back, guide, lb, rb, ls and rs; each is tapped once, in order, and after
+//   each tap the focused item is noted as "[hand] pad-pipe: NAME -> LABEL" (LABEL empty when the focus is
+//   on nothing; a name it does not know is noted as "[hand] pad-pipe: NAME ?"). Two more lines are no
+//   buttons: "shot NAME" puts the window's frame into SABLON_HAND_SHOTS/NAME.png (the current folder
+//   without it), and "close" closes the launcher as its window's close does. The pipe may be written to by
+//   one writer after another, for example:
+//     mkfifo /tmp/pad; SABLON_HAND=pad-pipe SABLON_HAND_PAD=/tmp/pad sablon-launcher-hand --launcher &
+//     echo down > /tmp/pad; printf 'a\nshot settings\n' > /tmp/pad
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND=place and SABLON_HAND_SIGNAL=FOLDER, once Play can be pressed it writes the launcher
@@ -55,7 +66,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -102,6 +115,8 @@ struct Host {
   int frames_since_key = 0;
   bool reimport = false;  // the right key did not import the failed WAD by itself
   bool played = false;
+  bool pad_pipe = false;    // the pad's buttons are named in a pipe
+  std::string pipe_tapped;  // the pipe's button whose tap is under way
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
 };
 
@@ -688,6 +703,99 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
 
 }  // namespace by_keys_or_pad
 
+// The pad whose buttons are named in a pipe. A reader thread takes the pipe's lines, one writer after
+// another; each frame hands at most one of them to the pad, once the last tap has ended.
+namespace by_pipe {
+
+struct Lines {
+  std::mutex mutex;
+  std::vector<std::string> waiting;
+};
+// Never freed: the reader may still wait for a writer when the program ends.
+Lines& lines() {
+  static Lines* const kLines = new Lines;
+  return *kLines;
+}
+
+void read_pipe(std::string path) {
+  for (;;) {
+    std::ifstream in(path);  // waits for a writer
+    if (!in) {
+      std::fprintf(stderr, "launcher hand: cannot read the pad's pipe %s\n", path.c_str());
+      return;
+    }
+    for (std::string line; std::getline(in, line);) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (line.empty()) continue;
+      const std::lock_guard lock(lines().mutex);
+      lines().waiting.push_back(line);
+    }
+  }
+}
+
+struct Named {
+  const char* name;
+  SDL_GamepadButton button;
+};
+constexpr Named kButtons[] = {
+    {"a", SDL_GAMEPAD_BUTTON_SOUTH},          {"b", SDL_GAMEPAD_BUTTON_EAST},
+    {"x", SDL_GAMEPAD_BUTTON_WEST},           {"y", SDL_GAMEPAD_BUTTON_NORTH},
+    {"up", SDL_GAMEPAD_BUTTON_DPAD_UP},       {"down", SDL_GAMEPAD_BUTTON_DPAD_DOWN},
+    {"left", SDL_GAMEPAD_BUTTON_DPAD_LEFT},   {"right", SDL_GAMEPAD_BUTTON_DPAD_RIGHT},
+    {"start", SDL_GAMEPAD_BUTTON_START},      {"back", SDL_GAMEPAD_BUTTON_BACK},
+    {"guide", SDL_GAMEPAD_BUTTON_GUIDE},      {"lb", SDL_GAMEPAD_BUTTON_LEFT_SHOULDER},
+    {"rb", SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER}, {"ls", SDL_GAMEPAD_BUTTON_LEFT_STICK},
+    {"rs", SDL_GAMEPAD_BUTTON_RIGHT_STICK},
+};
+
+std::string focused_label(const Host& host) {
+  for (const auto& shown : host.items.items())
+    if (GImGui->NavId != 0 && shown.id == GImGui->NavId) return shown.label;
+  return "";
+}
+
+void start(const char* path) { std::thread(read_pipe, std::string(path)).detach(); }
+
+void frame(Host& host, LauncherPlatform* platform) {
+  if (host.navigator.tapping()) return;
+  if (!host.pipe_tapped.empty()) {
+    std::fprintf(stderr, "[hand] pad-pipe: %s -> %s\n", host.pipe_tapped.c_str(), focused_label(host).c_str());
+    host.pipe_tapped.clear();
+  }
+  std::string line;
+  {
+    const std::lock_guard lock(lines().mutex);
+    if (lines().waiting.empty()) return;
+    line = lines().waiting.front();
+    lines().waiting.erase(lines().waiting.begin());
+  }
+  if (line == "close") {
+    platform->quit_requested = true;
+    return;
+  }
+  if (line.starts_with("shot ")) {
+    const std::string name = line.substr(5);
+    if (std::getenv("SABLON_HAND_SHOTS") == nullptr) {
+      const ImGuiIO& io = ImGui::GetIO();
+      launcher_capture_png((name + ".png").c_str(), static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                           static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+    } else {
+      shot(platform, name.c_str());
+    }
+    std::fprintf(stderr, "[hand] pad-pipe: shot %s\n", name.c_str());
+    return;
+  }
+  for (const Named& named : kButtons) {
+    if (line != named.name) continue;
+    host.navigator.tap(named.button);
+    host.pipe_tapped = line;
+    return;
+  }
+  std::fprintf(stderr, "[hand] pad-pipe: %s ?\n", line.c_str());
+}
+
+}  // namespace by_pipe
+
 // The source combo: the first item in the configuration page's source card (combos report no label).
 const sablon::testing::ScreenItem* source_combo(const sablon::testing::ItemRegistry& items) {
   const auto& all = items.items();
@@ -741,6 +849,10 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   host->items.next_frame();
   if (!host->signal.empty()) {
     place_frame(*host, model, platform);
+    return;
+  }
+  if (host->pad_pipe) {
+    by_pipe::frame(*host, platform);
     return;
   }
   host->launcher_window = SDL_GetWindowID(platform->window);
@@ -867,6 +979,7 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
 // Runs inside SDL's joystick update on the main thread.
 void update(void* context) {
   auto* host = static_cast<Host*>(context);
+  if (host->pad_pipe) return;  // the pipe's taps alone move the pad
   const bool launcher_gone = host->launcher_window != 0 && !SDL_GetWindowFromID(host->launcher_window);
   const bool binding_run = !host->keys && !host->by_pad;
   SDL_SetJoystickVirtualButton(host->pad, kBound, host->capture_hold || (binding_run && host->played && launcher_gone));
@@ -912,6 +1025,14 @@ int main(int argc, char** argv) {
     host.signal = signal;
   host.keys = hand && std::string(hand) == "keys";
   host.by_pad = hand && std::string(hand) == "pad";
+  if (const char* pipe = std::getenv("SABLON_HAND_PAD"); hand && std::string(hand) == "pad-pipe") {
+    if (pipe == nullptr || pipe[0] == '\0') {
+      std::fprintf(stderr, "launcher hand: SABLON_HAND=pad-pipe needs SABLON_HAND_PAD, the pipe to read\n");
+      return 2;
+    }
+    host.pad_pipe = true;
+    by_pipe::start(pipe);
+  }
   SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad(kPadName);
   desc.userdata = &host;
   desc.Update = update;
