@@ -304,7 +304,8 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
         "dashboard: \"Not selected\" yes",
         "wrong key: \"Ready\" yes",
         "wrong key's import: failed yes, the panel names the key yes",
-        "right key: import started yes",
+        "key row after the failure: Does not open the chosen game WAD",
+        "right key: import started yes, key row Ready",
         "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",
     };
     EXPECT_EQ(seen, expected) << log;
@@ -856,7 +857,8 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
       "bar forward only: yes, moved yes",
       "refused: names demo.wad no, \"Not selected\" yes, \"Import failed\" yes, reason written out yes, PLAY enabled "
       "no",
-      "right key: imports 2, error \"\"",
+      "key row after the refusal: Does not open the chosen game WAD",
+      "right key: imports 2, error \"\", key row Ready",
       "imported: names demo.wad yes, \"Not selected\" no, \"Import failed\" no, reason written out no, PLAY enabled "
       "yes",
       "cut short: names demo.wad yes, \"Not selected\" no, \"Import failed\" yes, reason written out yes, PLAY "
@@ -881,7 +883,8 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   }
   EXPECT_GE(pictures, 1) << "pictures of the demo";
   // The window's frames at each note, as pictures that outside tools read.
-  for (const char* name : {"start", "wrong-key", "held", "refused", "right-key", "imported", "cut-short"}) {
+  for (const char* name :
+       {"start", "wrong-key", "held", "refused", "key-refused", "right-key", "imported", "cut-short"}) {
     std::error_code error;
     const auto size = platform::run_process(
         "/usr/bin/identify", {"-format", "%wx%h", (shots / (std::string(name) + ".png")).string()}, {}, error);

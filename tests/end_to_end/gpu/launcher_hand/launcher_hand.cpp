@@ -205,6 +205,13 @@ bool shown_in_order(const sablon::testing::ItemRegistry& items, std::initializer
   return true;
 }
 
+// What the key block says of the key beside its buttons.
+std::string key_row(const sablon::testing::ItemRegistry& items) {
+  for (const char* word : {"Does not open the chosen game WAD", "Required", "Ready"})
+    if (items.shows_text(word)) return word;
+  return "";
+}
+
 // The item, when it stands where it stood on the frame before, so that a click lands on it (a popup
 // places itself over its first frames); null otherwise.
 using Item = sablon::testing::ScreenItem;
@@ -453,7 +460,8 @@ const Step kWrongKeyRoad[] = {
        wrong_key_note("refused: " + panel_facts(host, m));
        wrong_key_note(std::string("reason: ") + m.error_text);
      }},
-    {always, key_button, nothing},
+    {always, key_button,
+     [](Host& host, LauncherModel&) { wrong_key_note("key row after the refusal: " + key_row(host.items)); }},
     {always, row<kKey>, nothing},
     {always, use_file, nothing},
     // The right key: the refused WAD is imported again by itself.
@@ -461,8 +469,9 @@ const Step kWrongKeyRoad[] = {
        return !browsing(host) && !m.job_busy && m.media_source[0] != '\0' && !host.items.shows_text("Setup progress");
      },
      back_button,
-     [](Host&, LauncherModel& m) {
-       wrong_key_note("right key: imports " + std::to_string(g_imports) + ", error \"" + m.error_text + "\"");
+     [](Host& host, LauncherModel& m) {
+       wrong_key_note("right key: imports " + std::to_string(g_imports) + ", error \"" + m.error_text +
+                      "\", key row " + key_row(host.items));
      }},
     {idle_panel, import_button,
      [](Host& host, LauncherModel& m) { wrong_key_note("imported: " + panel_facts(host, m)); }},
@@ -475,8 +484,8 @@ const Step kWrongKeyRoad[] = {
      }},
 };
 
-const char* const kWrongKeyShots[] = {"start", nullptr,     nullptr,    nullptr,   "wrong-key", nullptr,
-                                      nullptr, nullptr,     "held",     "refused", nullptr,     nullptr,
+const char* const kWrongKeyShots[] = {"start", nullptr,     nullptr,    nullptr,   "wrong-key",   nullptr,
+                                      nullptr, nullptr,     "held",     "refused", "key-refused", nullptr,
                                       nullptr, "right-key", "imported", nullptr,   nullptr,     "cut-short"};
 static_assert(std::size(kWrongKeyShots) == std::size(kWrongKeyRoad));
 
@@ -609,7 +618,9 @@ const NavStep kNavRun[] = {
      },
      Press::kActivate, Press::kActivate},
     // The right key: typed and accepted with Enter, or picked from the list by the pad.
-    {on_settings, key_file_button, nothing, Press::kActivate, Press::kActivate},
+    {on_settings, key_file_button,
+     [](Host& host, LauncherModel&) { noted(host, "key row after the failure: " + key_row(host.items)); },
+     Press::kActivate, Press::kActivate},
     {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("key.txt##row") != nullptr; },
      [](Host& host, LauncherModel& m) {
        return host.keys ? named(host, "##builtin_picker_selected") : row_named<kKey>(host, m);
@@ -623,7 +634,8 @@ const NavStep kNavRun[] = {
      },
      nullptr,
      [](Host& host, LauncherModel&) {
-       noted(host, std::string("right key: import started ") + yes_no(g_nav_imports >= 2));
+       noted(host, std::string("right key: import started ") + yes_no(g_nav_imports >= 2) + ", key row " +
+                       key_row(host.items));
        host.reimport = g_nav_imports < 2;
      },
      Press::kNone, Press::kNone},
