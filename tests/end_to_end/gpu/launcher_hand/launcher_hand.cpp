@@ -32,12 +32,14 @@
 // - With SABLON_HAND=pad-pipe and SABLON_HAND_PAD=FIFO it presses the virtual pad's buttons that a person
 //   or a script names, one name a line, in the named pipe FIFO (made beforehand with mkfifo), so that the
 //   whole first run can be done by the pad alone while the window is watched. The names are a, b, x, y,
-//   up, down, left, right, start, back, guide, lb, rb, ls and rs; each is tapped once, in order, and after
-//   each tap the focused item is noted as "[hand] pad-pipe: NAME -> LABEL" (LABEL empty when the focus is
-//   on nothing; a name it does not know is noted as "[hand] pad-pipe: NAME ?"). Two more lines are no
-//   buttons: "shot NAME" puts the window's frame into SABLON_HAND_SHOTS/NAME.png (the current folder
-//   without it), and "close" closes the launcher as its window's close does. The pipe may be written to by
-//   one writer after another, for example:
+//   up, down, left, right, start, back, guide, lb, rb, ls and rs; each is tapped once, in order, from each
+//   launcher window's third frame on (once its page shows its focus), and after each tap the focused item
+//   is noted as "[hand] pad-pipe: NAME -> LABEL" (LABEL empty when the focus is on nothing; a name it does
+//   not know is noted as "[hand] pad-pipe: NAME ?"). Three more lines are no buttons: "key KEYS" presses
+//   KEYS on the window with xdotool (as in "key Tab" or "key shift+Tab") and notes the focus a few frames
+//   later in the same way; "shot NAME" puts the window's frame into SABLON_HAND_SHOTS/NAME.png (into the
+//   current folder without it) and notes "[hand] pad-pipe: shot NAME"; "close" closes the launcher as its
+//   window's close does. One writer after another may write to the pipe, for example:
 //     mkfifo /tmp/pad; SABLON_HAND=pad-pipe SABLON_HAND_PAD=/tmp/pad sablon-launcher-hand --launcher &
 //     echo down > /tmp/pad; printf 'a\nshot settings\n' > /tmp/pad
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
@@ -116,7 +118,10 @@ struct Host {
   bool reimport = false;  // the right key did not import the failed WAD by itself
   bool played = false;
   bool pad_pipe = false;    // the pad's buttons are named in a pipe
-  std::string pipe_tapped;  // the pipe's button whose tap is under way
+  std::string pipe_tapped;  // the pipe's button or key whose press is under way
+  int pipe_key_frames = 0;  // frames left before a key's press is noted
+  SDL_WindowID pipe_window = 0;  // the launcher window whose frames are counted
+  int pipe_window_frames = 0;
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
 };
 
@@ -634,13 +639,13 @@ const NavStep kNavRun[] = {
      },
      nullptr,
      [](Host& host, LauncherModel&) {
-       noted(host, std::string("right key: import started ") + yes_no(g_nav_imports >= 2) + ", key row " +
-                       key_row(host.items));
+       noted(host, std::string("right key: import started ") + yes_no(g_nav_imports >= 2));
        host.reimport = g_nav_imports < 2;
      },
      Press::kNone, Press::kNone},
-    {[](Host& host, LauncherModel& m) { return on_settings(host, m) && !m.job_busy; }, nullptr, nothing, Press::kBack,
-     Press::kBack},
+    {[](Host& host, LauncherModel& m) { return on_settings(host, m) && !m.job_busy; }, nullptr,
+     [](Host& host, LauncherModel&) { noted(host, "key row after the right key: " + key_row(host.items)); },
+     Press::kBack, Press::kBack},
     // Without that, the WAD is chosen again by hand.
     wad_step(0, not_reimporting),
     wad_step(1, not_reimporting),
@@ -768,8 +773,18 @@ std::string focused_label(const Host& host) {
 
 void start(const char* path) { std::thread(read_pipe, std::string(path)).detach(); }
 
+// Frames after a key's press before the focus it led to is noted.
+constexpr int kKeyFrames = 4;
+
 void frame(Host& host, LauncherPlatform* platform) {
+  // A launcher window's page takes its first focus on its first frame, and shows it from the next: the
+  // pipe's lines wait for that, as a person's hand waits for the window.
+  const SDL_WindowID window = SDL_GetWindowID(platform->window);
+  if (window != host.pipe_window) host.pipe_window_frames = 0;
+  host.pipe_window = window;
+  if (++host.pipe_window_frames < 3) return;
   if (host.navigator.tapping()) return;
+  if (host.pipe_key_frames > 0 && --host.pipe_key_frames > 0) return;
   if (!host.pipe_tapped.empty()) {
     std::fprintf(stderr, "[hand] pad-pipe: %s -> %s\n", host.pipe_tapped.c_str(), focused_label(host).c_str());
     host.pipe_tapped.clear();
@@ -783,6 +798,12 @@ void frame(Host& host, LauncherPlatform* platform) {
   }
   if (line == "close") {
     platform->quit_requested = true;
+    return;
+  }
+  if (line.starts_with("key ")) {
+    by_keys_or_pad::send_keys(platform, line);
+    host.pipe_tapped = line;
+    host.pipe_key_frames = kKeyFrames;
     return;
   }
   if (line.starts_with("shot ")) {

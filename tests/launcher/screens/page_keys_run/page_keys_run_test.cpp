@@ -106,11 +106,17 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
   std::vector<std::string> walk;
   std::set<u32> seen;
   bool wrapped = false;
-  std::function<void(LauncherModel*)> tab = [&](LauncherModel*) { key("Tab"); };
   u32 last = 0;
   steps({
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; }, tab},
-      // Each Tab moves the focus on; the walk ends when it comes back to the first item.
+      // The page's first frame shows its default focus on PLAY, where the walk starts.
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         last = focused()->id;
+         walk.push_back(focused()->label);
+         seen.insert(last);
+         key("Tab");
+       }},
+      // Each Tab moves the focus on, the first one too; the walk ends when it comes back to an item.
       {[&](LauncherModel*) {
          const ScreenItem* at = focused();
          if (at == nullptr || at->id == last) return false;
@@ -130,7 +136,7 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
   for (const auto& label : walk) order += label + " | ";
   ASSERT_TRUE(wrapped) << order;
   ASSERT_FALSE(walk.empty());
-  // The first press shows the focus where the page puts it, on PLAY; the walk goes on from the top.
+  // The page puts the focus on PLAY, its ring already shown; the first Tab goes on from there to the top.
   ASSERT_GE(walk.size(), 3u) << order;
   EXPECT_EQ(walk[0], "PLAY##play") << order;
   EXPECT_EQ(walk[1], "Settings") << order;
@@ -156,7 +162,7 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
 }
 
 // After an import that failed, the focus is where the person left it, on the import button with its ring:
-// not on the greyed-out PLAY, whose tooltip would show over the failure.
+// not on the greyed-out PLAY, whose tooltip would show over the failure; and Tab goes on from there.
 TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
   prepare = refuse_wad;
   g_refused = 0;
@@ -181,6 +187,15 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
          EXPECT_TRUE(GImGui->NavCursorVisible);
          EXPECT_EQ(tooltip(), nullptr);
          EXPECT_FALSE(focus_on("PLAY##play"));
+         tabbed_from = focused() != nullptr ? focused()->id : 0;
+         key("Tab");
+       }},
+      // Tab goes on in reading order from the item given back: to the failure's help mark beside it, not
+      // round to the page's first item.
+      {[&](LauncherModel*) { return focused() != nullptr && focused()->id != tabbed_from; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focused()->label,
+                   "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
        }},
   });
 }
