@@ -309,8 +309,7 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
     const fs::path captures = root.path() / "captures";
     fs::create_directories(captures);
     const fs::path dump = root.path() / "mem1.bin";
-    const HandRun hand =
-        run_hand(package, mode, {"--launcher", "--cycles", "1458000000", dump.string()}, captures);
+    const HandRun hand = run_hand(package, mode, {"--launcher", "--cycles", "1458000000", dump.string()}, captures);
     const std::string& log = hand.log;
     ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
     const std::vector<std::string>& seen = hand.notes;
@@ -361,8 +360,8 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
 TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   TemporaryFolder root{"launcher-pad-pipe"};
   const LauncherPackage package{root.path()};
-  const auto imported = package.run({}, "media-key:" + package.key.string() + ";media:" + package.wad.string() +
-                                            ";wait-ready");
+  const auto imported =
+      package.run({}, "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready");
   ASSERT_EQ(imported.status, 0) << read_text(package.user / "game.log");
   const fs::path pad = root.path() / "pad", shots = root.path() / "shots", dump = root.path() / "mem1.bin";
   fs::create_directories(shots);
@@ -374,7 +373,8 @@ TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
       "n=0\n"
       "say() {\n"
       "  echo \"$1\" >&3; n=$((n + 1))\n"
-      "  while kill -0 \"$run\" 2>/dev/null && [ \"$(grep -c '^\\[hand\\] pad-pipe: ' \"$LOG\" 2>/dev/null)\" -lt $n ]; do\n"
+      "  while kill -0 \"$run\" 2>/dev/null &&\n"
+      "        [ \"$(grep -c '^\\[hand\\] pad-pipe: ' \"$LOG\" 2>/dev/null)\" -lt $n ]; do\n"
       "    sleep 0.05\n"
       "  done\n"
       "}\n"
@@ -902,8 +902,8 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   fs::create_directories(shots);
   fs::create_directories(captures);
   const fs::path dump = root.path() / "mem1.bin";
-  const HandRun hand = run_hand(package, "wrong-key", {"--launcher", "--cycles", "1458000000", dump.string()},
-                                captures, {{"SABLON_HAND_SHOTS", shots.string()}});
+  const HandRun hand = run_hand(package, "wrong-key", {"--launcher", "--cycles", "1458000000", dump.string()}, captures,
+                                {{"SABLON_HAND_SHOTS", shots.string()}});
   const std::string& log = hand.log;
   ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
   const std::vector<std::string>& seen = hand.notes;

@@ -62,8 +62,7 @@ KeyState key_state(const LauncherModel& m) {
   if (media.size() > 1 && media[0] >= 'A' && media[0] <= 'Z' && !(media[1] >= 'A' && media[1] <= 'Z'))
     media[0] = static_cast<char>(media[0] - 'A' + 'a');
   const std::string reason(m.error_text, ::strnlen(m.error_text, sizeof m.error_text));
-  return {"Does not open the chosen " + media, false,
-          reason.empty() ? "Choose the key that belongs to it." : reason};
+  return {"Does not open the chosen " + media, false, reason.empty() ? "Choose the key that belongs to it." : reason};
 }
 
 PickText key_picker(const LauncherModel& m) {

@@ -105,11 +105,10 @@ bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& even
   const bool move_key = event.type == SDL_EVENT_KEY_DOWN && (event.key.mod & (SDL_KMOD_CTRL | SDL_KMOD_ALT)) == 0 &&
                         (event.key.key == SDLK_TAB || event.key.key == SDLK_UP || event.key.key == SDLK_DOWN ||
                          event.key.key == SDLK_LEFT || event.key.key == SDLK_RIGHT);
-  const bool move_button = event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN &&
-                           (event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_UP ||
-                            event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_DOWN ||
-                            event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_LEFT ||
-                            event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+  const bool move_button =
+      event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN &&
+      (event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_UP || event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_DOWN ||
+       event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_LEFT || event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
   if ((move_key || move_button) && GImGui != nullptr && GImGui->NavId != 0 && !GImGui->NavCursorVisible) {
     ImGui::SetNavCursorVisible(true);
     GImGui->NavHighlightItemUnderNav = true;

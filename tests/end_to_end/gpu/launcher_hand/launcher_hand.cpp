@@ -117,9 +117,9 @@ struct Host {
   int frames_since_key = 0;
   bool reimport = false;  // the right key did not import the failed WAD by itself
   bool played = false;
-  bool pad_pipe = false;    // the pad's buttons are named in a pipe
-  std::string pipe_tapped;  // the pipe's button or key whose press is under way
-  int pipe_key_frames = 0;  // frames left before a key's press is noted
+  bool pad_pipe = false;         // the pad's buttons are named in a pipe
+  std::string pipe_tapped;       // the pipe's button or key whose press is under way
+  int pipe_key_frames = 0;       // frames left before a key's press is noted
   SDL_WindowID pipe_window = 0;  // the launcher window whose frames are counted
   int pipe_window_frames = 0;
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
@@ -475,8 +475,8 @@ const Step kWrongKeyRoad[] = {
      },
      back_button,
      [](Host& host, LauncherModel& m) {
-       wrong_key_note("right key: imports " + std::to_string(g_imports) + ", error \"" + m.error_text +
-                      "\", key row " + key_row(host.items));
+       wrong_key_note("right key: imports " + std::to_string(g_imports) + ", error \"" + m.error_text + "\", key row " +
+                      key_row(host.items));
      }},
     {idle_panel, import_button,
      [](Host& host, LauncherModel& m) { wrong_key_note("imported: " + panel_facts(host, m)); }},
@@ -491,7 +491,7 @@ const Step kWrongKeyRoad[] = {
 
 const char* const kWrongKeyShots[] = {"start", nullptr,     nullptr,    nullptr,   "wrong-key",   nullptr,
                                       nullptr, nullptr,     "held",     "refused", "key-refused", nullptr,
-                                      nullptr, "right-key", "imported", nullptr,   nullptr,     "cut-short"};
+                                      nullptr, "right-key", "imported", nullptr,   nullptr,       "cut-short"};
 static_assert(std::size(kWrongKeyShots) == std::size(kWrongKeyRoad));
 
 void wrong_key_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
@@ -755,13 +755,20 @@ struct Named {
   SDL_GamepadButton button;
 };
 constexpr Named kButtons[] = {
-    {"a", SDL_GAMEPAD_BUTTON_SOUTH},          {"b", SDL_GAMEPAD_BUTTON_EAST},
-    {"x", SDL_GAMEPAD_BUTTON_WEST},           {"y", SDL_GAMEPAD_BUTTON_NORTH},
-    {"up", SDL_GAMEPAD_BUTTON_DPAD_UP},       {"down", SDL_GAMEPAD_BUTTON_DPAD_DOWN},
-    {"left", SDL_GAMEPAD_BUTTON_DPAD_LEFT},   {"right", SDL_GAMEPAD_BUTTON_DPAD_RIGHT},
-    {"start", SDL_GAMEPAD_BUTTON_START},      {"back", SDL_GAMEPAD_BUTTON_BACK},
-    {"guide", SDL_GAMEPAD_BUTTON_GUIDE},      {"lb", SDL_GAMEPAD_BUTTON_LEFT_SHOULDER},
-    {"rb", SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER}, {"ls", SDL_GAMEPAD_BUTTON_LEFT_STICK},
+    {"a", SDL_GAMEPAD_BUTTON_SOUTH},
+    {"b", SDL_GAMEPAD_BUTTON_EAST},
+    {"x", SDL_GAMEPAD_BUTTON_WEST},
+    {"y", SDL_GAMEPAD_BUTTON_NORTH},
+    {"up", SDL_GAMEPAD_BUTTON_DPAD_UP},
+    {"down", SDL_GAMEPAD_BUTTON_DPAD_DOWN},
+    {"left", SDL_GAMEPAD_BUTTON_DPAD_LEFT},
+    {"right", SDL_GAMEPAD_BUTTON_DPAD_RIGHT},
+    {"start", SDL_GAMEPAD_BUTTON_START},
+    {"back", SDL_GAMEPAD_BUTTON_BACK},
+    {"guide", SDL_GAMEPAD_BUTTON_GUIDE},
+    {"lb", SDL_GAMEPAD_BUTTON_LEFT_SHOULDER},
+    {"rb", SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER},
+    {"ls", SDL_GAMEPAD_BUTTON_LEFT_STICK},
     {"rs", SDL_GAMEPAD_BUTTON_RIGHT_STICK},
 };
 

@@ -200,6 +200,30 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
   });
 }
 
+// The greyed-out PLAY, which has the page's first focus, pressed with Enter: the reason it gives for
+// staying grey shows above it, inside the window, covering neither the button nor the page's panels.
+TEST_F(PageKeysRun, TheReasonOfAFocusedGreyedOutPlayHidesNothing) {
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focus_on("PLAY##play"); },
+       [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return tooltip() != nullptr; },
+       [&](LauncherModel*) {
+         const ImRect tip = tooltip()->Rect();
+         const ScreenItem* play = items.find("PLAY##play");
+         ASSERT_NE(play, nullptr);
+         EXPECT_FALSE(tip.Overlaps(ImRect(play->x0, play->y0, play->x1, play->y1)))
+             << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x << "," << tip.Max.y;
+         const ImVec2 size = ImGui::GetIO().DisplaySize;
+         EXPECT_TRUE(tip.Min.x >= 0 && tip.Min.y >= 0 && tip.Max.x <= size.x && tip.Max.y <= size.y);
+         // Nothing the page says lies under it: no text item of the page's panels meets it.
+         for (const ScreenItem& item : items.items()) {
+           if (item.label.empty() || item.named("PLAY##play") || item.label.starts_with("##")) continue;
+           EXPECT_FALSE(tip.Overlaps(ImRect(item.x0, item.y0, item.x1, item.y1))) << item.label;
+         }
+       }},
+  });
+}
+
 // Escape closes the dialog on top with one press, then goes back one page with the next; on the
 // dashboard it does nothing. The file browser closes too, answering a cancel.
 TEST_F(PageKeysRun, EachEscapeClosesTheDialogOnTopElseGoesBackOnePage) {
