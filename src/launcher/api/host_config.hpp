@@ -18,6 +18,9 @@
 struct LauncherSettings;
 
 // Job callbacks: the source path, a 512-byte result and a 640-byte error text (both start empty).
+// A system media preparation that failed because the system media key does not open the media answers
+// this, so that the key block can say so; the error text still says why.
+inline constexpr int kTrelkPrepareKeyRefused = -2;
 using TrelkLauncherCPrepareFn = int (*)(const char* source, char* result, int result_size, char* error, int error_size);
 using TrelkLauncherCPrepareProgressFn = int (*)(const char* source, char* result, int result_size, char* error,
                                                 int error_size, TrelkLauncherCProgressFn progress, void* job);

@@ -100,6 +100,7 @@ struct LauncherModel {
   bool media_key_present;  // a key is set and accepted
   int (*media_key_set)(const char* path, char* error, int error_size, void* model);
   char media_key_error[256];
+  bool media_key_refused;       // the last media preparation failed because the key does not open the media
   char pending_disc_path[512];  // a preparation waiting for the key
   char failed_disc_path[512];   // the last media preparation that failed, tried again when the key changes
 

@@ -277,12 +277,14 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     if (ImGui::Button("Clear")) launcher_model_set_system_media_key_path(m, "");
   }
   if (required) {
+    const sm::KeyState state = sm::key_state(*m);
+    // A longer state goes under the buttons when it does not fit beside them.
     ImGui::SameLine();
-    if (m->media_key_present) {
-      coloured(th.good, "Ready");
-    } else {
-      coloured(th.warn, "Required");
-    }
+    if (ImGui::CalcTextSize(state.word.c_str()).x + (state.help.empty() ? 0.0f : ImGui::CalcTextSize(" (?)").x) >
+        ImGui::GetContentRegionAvail().x)
+      ImGui::NewLine();
+    coloured(state.ready ? th.good : th.warn, state.word.c_str());
+    if (!state.help.empty()) media_help(state.help.c_str());
   }
   if (m->media_key_error[0] != '\0') {
     coloured(th.warn, "File rejected");
