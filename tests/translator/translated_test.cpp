@@ -554,13 +554,12 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
 // higher up, as translated code does without a test), and at all of them once each has done so.
 TEST_F(Translated, AccessesWhoseAddressWrapsPastTheTopReachLowMemoryAsInterpreted) {
   struct Access {
-    u32 base;  // register
+    u32 base;          // register
     u32 displacement;  // or the other register's value
   };
-  constexpr Access kAccesses[] = {{10, 0x7ff0}, {11, 0x7ff4}, {12, 0x7ff6}, {14, 0x7ff7}, {15, 0x7fe0},
-                                  {16, 0x7fe4}, {17, 0x7fe6}, {18, 0x7fd0}, {19, 0x7fd8}, {20, 0x7fc0},
-                                  {21, 0x7fc8}, {22, 0x7f00}, {23, 0x10},   {24, 0x7fff}, {27, 0x7ff0},
-                                  {28, 0x7ff0}, {29, 0x7ff0}};
+  constexpr Access kAccesses[] = {{10, 0x7ff0}, {11, 0x7ff4}, {12, 0x7ff6}, {14, 0x7ff7}, {15, 0x7fe0}, {16, 0x7fe4},
+                                  {17, 0x7fe6}, {18, 0x7fd0}, {19, 0x7fd8}, {20, 0x7fc0}, {21, 0x7fc8}, {22, 0x7f00},
+                                  {23, 0x10},   {24, 0x7fff}, {27, 0x7ff0}, {28, 0x7ff0}, {29, 0x7ff0}};
   constexpr u32 kLow = 0x2E00;       // where the wrapping sums land, 16 bytes apart
   constexpr u32 kHigh = 0x80F00E00;  // where the others do
   Guest interpreted;

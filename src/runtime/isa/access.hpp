@@ -245,19 +245,18 @@ slow:
 #if defined(__OPTIMIZE__)
 // The access sites of folded addresses, as load_through_fault_range and store_through_fault_range make
 // them, with the register's value an operand that the statement only reads.
-#define SABLON_DISPLACED_LOAD(text, out)                                                                     \
-  asm volatile goto(SABLON_ACCESS_SITE(text)                                                              \
-                    : [v] "=r"(out)                                                                       \
-                    : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement),        \
-                      [d4] "i"(a.displacement + 4)                                                        \
-                    :                                                                                     \
-                    : slow)
-#define SABLON_DISPLACED_STORE(text)                                                                         \
-  asm volatile goto(SABLON_ACCESS_SITE(text)                                                              \
-                    :                                                                                     \
-                    : [v] "r"(swapped), [offset] "r"(offset), [base] "r"(e.s->fault_base),              \
-                      [d] "i"(a.displacement)                                                             \
-                    :                                                                                     \
+#define SABLON_DISPLACED_LOAD(text, out)                                                                         \
+  asm volatile goto(                                                                                             \
+      SABLON_ACCESS_SITE(text)                                                                                   \
+      : [v] "=r"(out)                                                                                            \
+      : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement), [d4] "i"(a.displacement + 4) \
+      :                                                                                                          \
+      : slow)
+#define SABLON_DISPLACED_STORE(text)                                                                               \
+  asm volatile goto(SABLON_ACCESS_SITE(text)                                                                       \
+                    :                                                                                              \
+                    : [v] "r"(swapped), [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement) \
+                    :                                                                                              \
                     : slow)
 template <u32 Size, typename E, typename Then>
 [[gnu::always_inline]] inline void load_displaced_through_fault_range(const E& e, Displaced a, Then then) {
