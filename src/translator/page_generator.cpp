@@ -18,6 +18,7 @@
 #include "translator/instruction_registers.hpp"
 #include "translator/page_carry.hpp"
 #include "translator/page_loops.hpp"
+#include "translator/page_run_on.hpp"
 #include "translator/page_word.hpp"
 
 namespace sablon::translator {
@@ -633,42 +634,6 @@ std::vector<u32> branch_targets_outside(u32 page, std::span<const u8> bytes) {
       targets.push_back(*w.static_target);
   }
   return targets;
-}
-
-namespace {
-
-// How many of the next page's first words a page takes on as a copy of its own, run where control comes
-// into them from the page's words: up to the last of them, within kRunOnReach, that branches back into the
-// page, so that a loop across the boundary runs in one function and keeps its registers there; none where
-// no such branch is found. The copy stops before a hook site, whose code belongs to the next page's own.
-constexpr u32 kRunOnReach = 64;
-u32 run_on_words(u32 page, std::span<const u8> next, std::span<const HookSite> sites) {
-  if (next.size() < kGcnPageSize) return 0;
-  u32 words = 0;
-  for (u32 j = 0; j < kRunOnReach; ++j) {
-    const u32 address = page + kGcnPageSize + 4 * j;
-    if (site_at(sites, address) != nullptr) break;
-    const Word w = analyse(address, load_be32(next.data() + 4 * j));
-    if (w.static_target && !isa::lk(w.bits) && in_page(page, *w.static_target)) words = j + 1;
-  }
-  return words;
-}
-
-}  // namespace
-
-std::vector<u32> run_on_exits(u32 page, std::span<const u8> next, std::span<const HookSite> sites) {
-  const u32 words = run_on_words(page, next, sites);
-  std::vector<u32> exits;
-  if (words == 0) return exits;
-  const u32 first = page + kGcnPageSize;
-  exits.push_back(first + 4 * words);
-  for (u32 j = 0; j < words; ++j) {
-    const Word w = analyse(first + 4 * j, load_be32(next.data() + 4 * j));
-    if (w.static_target && !isa::lk(w.bits) && *w.static_target - first - 4 * words < kGcnPageSize - 4 * words) {
-      exits.push_back(*w.static_target);
-    }
-  }
-  return exits;
 }
 
 GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,

@@ -34,10 +34,6 @@ std::string page_file_header(u32 page, u64 hash);
 // those bytes (see page_runs_into), keeping the loop's registers in its locals throughout.
 GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
                             std::span<const u32> entries = {}, std::span<const u8> next = {});
-// The words of the next page (`next`, its bytes) at which the page's copy of them leaves to it, where
-// generate_page takes one on: after its last word, and the targets of its branches into the rest of the
-// next page. Each is a way into the next page from outside, for its `entries`.
-std::vector<u32> run_on_exits(u32 page, std::span<const u8> next, std::span<const HookSite> sites);
 // The targets of the page's direct branches without link that lie outside it, in no particular order.
 // Calls are left out: they enter a function at its start, which already starts a block where the code
 // before it returns, and a recursive function's start would only give its loop a second way in.

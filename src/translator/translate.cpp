@@ -10,6 +10,7 @@
 #include "platform/path_text.hpp"
 #include "runtime/cpu_state.hpp"
 #include "translator/page_generator.hpp"
+#include "translator/page_run_on.hpp"
 
 namespace sablon::translator {
 namespace {
