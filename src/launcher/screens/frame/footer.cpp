@@ -113,6 +113,13 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
     ImGui::SetNavCursorVisible(true);
   }
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    // Shown for the keyboard or pad focus rather than the pointer, the reason stands above the button,
+    // at the window's right edge, where it hides neither the button nor the page's own words.
+    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_NoNavOverride)) {
+      ImGui::SetNextWindowPos(
+          ImVec2(ImGui::GetItemRectMax().x, ImGui::GetItemRectMin().y - ImGui::GetStyle().ItemSpacing.y),
+          ImGuiCond_Always, ImVec2(1.0f, 1.0f));
+    }
     char tip[512];
     if (footer_play_blocked_reason(m, tpak_port, card_slot, tip, sizeof tip)) {
       ImGui::SetTooltip("%s", tip);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/window.hpp"
@@ -77,6 +78,26 @@ void ps2_mark(float top, float block_h) {
   ImGui::SetCursorPosY(top);
 }
 
+bool custom_content_shown(LauncherModel* m) {
+  return launcher_model_custom_content_available(m) && !(s_launch_commit && s_launch_commit->active);
+}
+
+// The width of the header's navigation row on the page `m` shows, measured from the content's right edge.
+float nav_row_width(LauncherModel* m) {
+  switch (m->view) {
+    case kViewDashboard: {
+      const bool custom = custom_content_shown(m);
+      const int n = 1 + (m->mod_provider != nullptr ? 1 : 0) + (custom ? 1 : 0) + (m->host_shortcuts_global ? 1 : 0) +
+                    (filled(m->credits_text) ? 1 : 0);
+      return (n - 1) * kGap + n * kButtonW + (custom ? 45 : 0);
+    }
+    case kViewNetplay:
+    case kViewNetplayMode: return kButtonW + (m->netplay_available ? 170 + kGap : 0);
+    case kViewLobby: return 0;  // its caption is not measured: no host of this program offers netplay
+    default: return kButtonW;
+  }
+}
+
 void header_text(LauncherModel* m, const LauncherTheme* theme, float top, bool has_version) {
   const float line = ImGui::GetTextLineHeight();
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
@@ -97,8 +118,14 @@ void header_text(LauncherModel* m, const LauncherTheme* theme, float top, bool h
   }
   ImGui::BeginGroup();
   ImGui::SetWindowFontScale(1.55f);
-  ImGui::TextUnformatted(m->title != nullptr ? m->title : "(null)");
+  // A name longer than the room beside the navigation buttons is cut short, whole in its tooltip.
+  const char* title = m->title != nullptr ? m->title : "(null)";
+  const float room = ImGui::GetWindowContentRegionMax().x - nav_row_width(m) - 12 - ImGui::GetCursorPosX();
+  const std::string shown = elide_right(title, std::max(0.0f, room));
+  ImGui::TextUnformatted(shown.c_str());
+  report_text_item(shown.c_str(), "##title");
   ImGui::SetWindowFontScale(1.0f);
+  if (shown != title && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", title);
   if (g_wordmark.id != 0) {
     ImGui::Dummy(ImVec2(0, 2));
     image_fit(g_wordmark, 240, 20);
@@ -157,11 +184,10 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
   switch (m->view) {
     case kViewDashboard: {
       const bool mods = m->mod_provider != nullptr;
-      const bool custom = launcher_model_custom_content_available(m) && !(s_launch_commit && s_launch_commit->active);
+      const bool custom = custom_content_shown(m);
       const bool assist = m->host_shortcuts_global;
       const bool credits = filled(m->credits_text);
-      const int n = 1 + (mods ? 1 : 0) + (custom ? 1 : 0) + (assist ? 1 : 0) + (credits ? 1 : 0);
-      float x = right - (n - 1) * kGap - n * kButtonW - (custom ? 45 : 0);
+      float x = right - nav_row_width(m);
       const auto place = [&](float width) {
         ImGui::SetCursorPos(ImVec2(x, top + 6));
         x += width + kGap;

@@ -100,6 +100,35 @@ void elide_left(const char* text, float width, char* out, u64 size) {
   put(kEllipsis);
 }
 
+std::string elide_right(const char* text, float width) {
+  const std::string whole = text != nullptr ? text : "";
+  if (ImGui::CalcTextSize(whole.c_str()).x <= width) return whole;
+  for (std::size_t keep = whole.size(); keep > 0;) {
+    --keep;
+    while (keep > 0 && (static_cast<unsigned char>(whole[keep]) & 0xC0) == 0x80) --keep;  // a character's start
+    std::string candidate = whole.substr(0, keep);
+    while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
+    candidate += kEllipsis;
+    if (ImGui::CalcTextSize(candidate.c_str()).x <= width) return candidate;
+  }
+  return kEllipsis;
+}
+
+void report_text_item(const char* text, const char* id) {
+#ifdef IMGUI_ENABLE_TEST_ENGINE
+  ImGuiContext& g = *GImGui;
+  if (!g.TestEngineHookItems) return;
+  const ImGuiID item = ImGui::GetID(id);
+  const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  IMGUI_TEST_ENGINE_ITEM_ADD(item, rect, &g.LastItemData);
+  const std::string label = std::string(text) + id;
+  IMGUI_TEST_ENGINE_ITEM_INFO(item, label.c_str(), 0);
+#else
+  (void)text;
+  (void)id;
+#endif
+}
+
 TkuiPlayerTabsLook dash_tabs_look(const LauncherTheme* theme) {
   TkuiPlayerTabsLook look{};
   if (theme == nullptr) return look;

@@ -1,6 +1,8 @@
 // Shared widgets of the launcher's pages, the current theme and the assets lookup.
 #pragma once
 
+#include <string>
+
 #include "base/types.hpp"
 #include "launcher/shell/platform.hpp"
 
@@ -37,6 +39,11 @@ bool begin_container(const char* name, const ImVec2& size);
 void row_label(const char* label, const LauncherTheme* theme);
 // The text, or its longest tail that fits after "…".
 void elide_left(const char* text, float width, char* out, u64 size);
+// The text, or its longest head that fits before "…"; a character is never split.
+std::string elide_right(const char* text, float width);
+// Makes the text item just drawn known to the item hooks as `text` followed by `id` (as "Title##title"),
+// as a control's label is: only tests install them.
+void report_text_item(const char* text, const char* id);
 TkuiPlayerTabsLook dash_tabs_look(const LauncherTheme* theme);
 // A row of up to 8 tabs, wrapping to two or one per row when the captions need it; answers the tab
 // to show as selected after this frame. `step` (-1, 0, +1) moves the selection by pad or keys.
