@@ -82,8 +82,7 @@ struct Emitter {
   std::vector<bool> branched_to;
   std::vector<bool> starts;
   std::string out;
-  // The word being written.
-  u32 at = 0;
+  u32 at = 0;  // the word being written
   // The word whose product this one shares (see product_pairs).
   std::vector<std::optional<u32>> product_of;
   // Every exit of the page and every return after an exception goes through one shared block of each
@@ -241,8 +240,7 @@ struct Emitter {
   // The way from the page's own words into its copy of the next page's, at `to`: `jump` where the page
   // bound there is still the one the copy was translated from, else the exit to `to` (page_runs_into).
   std::string runs_into(u32 to, const std::string& jump) {
-    return fmt::format("{{ if (page_runs_into(s, 0x{:08X}u, c, {})) {} {} }}", to, next_function, jump,
-                       leave_to(to));
+    return fmt::format("{{ if (page_runs_into(s, 0x{:08X}u, c, {})) {} {} }}", to, next_function, jump, leave_to(to));
   }
   // After word k, the last of the page or of the copy, where control runs on past it (into the copy, the
   // code written next).
@@ -262,8 +260,8 @@ struct Emitter {
   // ends the page, or that runs on into a word that decodes to nothing, goes on in the page's code.
   bool resumes_after(u32 k) const {
     const Word& w = words[k];
-    return w.row != nullptr && (w.flags & isa::kMemory) != 0 && w.falls_through && k + 1 < count &&
-           k + 1 != kWords && words[k + 1].row != nullptr;
+    return w.row != nullptr && (w.flags & isa::kMemory) != 0 && w.falls_through && k + 1 < count && k + 1 != kWords &&
+           words[k + 1].row != nullptr;
   }
 
   std::string leave() {
@@ -707,8 +705,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   for (const u32 target : entries) {
     if (em.in_page(target)) starts[em.index_of(target)] = entered_from_outside[em.index_of(target)] = true;
   }
-  // (The copy of the next page's words, which control comes into by a test of its own, starts a block.)
-  if (copied != 0) starts[kWords] = true;
+  if (copied != 0) starts[kWords] = true;  // the copy of the next page's words, entered by a test of its own
   for (u32 k = 0; k < count; ++k) {
     const Word& w = em.words[k];
     const bool plain = w.row != nullptr && (w.flags & (isa::kBranch | isa::kEndsBlock)) == 0;
@@ -759,9 +756,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       if (i + 1 == ends[k] && w.falls_through && ends[k] < count) add(page + 4 * ends[k]);
     }
   }
-  // (The switch enters only the page's own words.)
   std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
-  for (u32 k = kWords; k < count; ++k) has_case[k] = false;
+  for (u32 k = kWords; k < count; ++k) has_case[k] = false;  // (the switch enters only the page's own words)
   em.product_of = product_pairs(em.words, ends, sites);
   // Blocks that leave the function on their way: a call, an instruction after which the dispatcher looks
   // again, a word handed to the interpreter, a host call or a multiple or string form. The last three
@@ -828,8 +824,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       // the next page's function, as that page's own code does: the switch enters neither. Past the copy's
       // last word, a branch, the next page's code starts a block where a word decodes.)
       const bool block_ends = k < kWords ? ends[k] < kWords : ends[k] < count || past_copy_decodes;
-      const bool runs_on = block_ends && (ends[k] >= count || starts[ends[k]]) &&
-                           (em.words[ends[k] - 1].flags & isa::kEndsBlock) == 0;
+      const bool runs_on =
+          block_ends && (ends[k] >= count || starts[ends[k]]) && (em.words[ends[k] - 1].flags & isa::kEndsBlock) == 0;
       entry = ends[k] | (runs_on ? runtime::kPageRunsOn : 0) | (has_case[k] ? runtime::kPageHasCase : 0);
     }
     block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
@@ -888,8 +884,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   std::string owed_table;
   if (!em.owing_exits.empty()) {
     for (u32 k = 0; k < count; ++k) {
-      owed_table +=
-          fmt::format("{}0x{:X}u{}", k % 16 == 0 ? "\n      " : " ", em.owed_at[k], k + 1 < count ? "," : "");
+      owed_table += fmt::format("{}0x{:X}u{}", k % 16 == 0 ? "\n      " : " ", em.owed_at[k], k + 1 < count ? "," : "");
     }
     owed_table = fmt::format("  static constexpr u32 kOwedBefore[{}] = {{{}}};\n", count, owed_table);
   }

@@ -253,10 +253,10 @@ struct ModuleWithVariant {
 // wherever it stops, and stops where a run whose pages do not go on to the next page themselves stops
 // (one with a stop address that it never reaches), under every deadline: with the second page's word
 // rewritten before or while the copy runs, from either page (and bound again to another translation made
-// for the new bytes, where there is one), a fault in the copy, single-precision
-// arithmetic there that leaves its common case (in every round, or first in a later one), and the second page flagged for the native layer before
-// the run or between its slices, when every instruction of it is offered to the flag's dispatcher as
-// interpreted. It returns to a page of zero words, whose illegal instruction ends the run.
+// for the new bytes, where there is one), a fault in the copy, single-precision arithmetic there that
+// leaves its common case (in every round, or first in a later one), and the second page flagged for the
+// native layer before the run or between its slices, when every instruction of it is offered to the flag's
+// dispatcher as interpreted. It returns to a page of zero words, whose illegal instruction ends the run.
 TEST_F(Translated, ALoopRunningOnIntoTheNextPageLeavesTheInterpretersStateWhereverItStops) {
   const u32 routine = symbol("rewritten_span");
   const u32 next = (routine & ~(kGcnPageSize - 1)) + kGcnPageSize;
@@ -287,7 +287,9 @@ TEST_F(Translated, ALoopRunningOnIntoTheNextPageLeavesTheInterpretersStateWherev
       {.what = "rewritten from the first page, with a translation of the new bytes",
        .store_first = 6,
        .another_translation = true},
-      {.what = "rewritten from the copy, with a translation of the new bytes", .store_copy = 6, .another_translation = true},
+      {.what = "rewritten from the copy, with a translation of the new bytes",
+       .store_copy = 6,
+       .another_translation = true},
       // (Last: a store that has faulted takes its slow way from then on, which leaves the page.)
       {.what = "a fault in the copy", .stores = kFaultsInRoundFive},
   };
