@@ -530,6 +530,31 @@ template <typename Carry>
   return true;
 }
 
+// Whether a page's code may run on into its copy of the first words of the next page, at `next`, which it
+// was translated from as the page whose function is `bound`: where its exit to `next` would go on to the
+// page bound there (page_chain), and that page is still `bound`, whose bytes are the copy's. The copy's
+// code is that page's own, and every way out of it leaves as that page's would. Nothing inside the copy
+// can bind the page again without leaving it first (a store into code takes its slow way, after which the
+// page leaves), so the test is made only where control comes into the copy from the page's own words.
+[[gnu::always_inline]] inline bool page_runs_into(const CPUState* s, u32 next, u64 cycles, GcnPageFunction bound) {
+  if (page_stack_pointer() < s->chain_floor || next == s->page_return) return false;
+  return !page_stops(s, cycles) && s->chain_pages[next >> kGcnPageShift] == bound;
+}
+
+// Leaves a page's copy of the next page's words for a word of the next page past the copy, where that
+// page's own code runs on (its words run on into the word, or branch forward to it): the page goes on in
+// `next`, the next page's function, bound there since control came into the copy, with none of the run
+// loop's tests (page_chain), as that page's own code makes none there. (Its switch has a case for every
+// such word.) The call is the page's last act, a jump as at page_chain.
+template <typename Carry>
+[[gnu::always_inline]] inline void page_run_on(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
+                                               GcnPageFunction next) {
+  page_store_flags(s, carry, cr);
+  page_store(s, pc, cycles, retired);
+  s->chain_cycles = cycles;
+  next(s);
+}
+
 // Leaves after an exception was taken (the PC is the vector): no chain step.
 template <typename Carry>
 [[gnu::always_inline]] inline void page_exception_exit(CPUState* s, u64 cycles, u64 retired, Carry carry, u32 cr) {
@@ -574,8 +599,11 @@ inline constexpr u32 kPageReturns = ~0u;
 // the rest of the block through the interpreter's form of the same instructions, charged and counted as
 // the page's own, and leaves as the page's exits do when control does not run on to the block's end
 // inside the page. Returns the word at which the page goes on, or kPageReturns.
-[[gnu::noinline]] inline u32 page_enter_without_case(CPUState* s, u32 page, const u16* block_end, u32 word) {
-  if (word >= kGcnPageSize / 4) return kPageReturns;
+// (`words`: the words of the table, more than the page's where the page runs on into the next one's, see
+// page_runs_into; the switch never gives the word of one of those.)
+[[gnu::noinline]] inline u32 page_enter_without_case(CPUState* s, u32 page, const u16* block_end, u32 word,
+                                                     u32 words = kGcnPageSize / 4) {
+  if (word >= words) return kPageReturns;
   const u16 entry = block_end[word];
   if (entry == 0) {
     gcn_interpreter_step(s);

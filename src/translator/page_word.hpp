@@ -26,9 +26,9 @@ inline bool in_page(u32 page, u32 target) { return target - page < kGcnPageSize 
 // Whether control can go to `target` inside the function of the page at `page`, whose words are `words`. A
 // word that decodes to nothing has no code there to go to (the word before may run on into it, but a jump
 // cannot): the page leaves with it as the PC, and the entry there raises the illegal instruction on the
-// interpreter.
+// interpreter. The words may run on past the page, into its copy of the next page's first words.
 inline bool has_label(std::span<const Word> words, u32 page, u32 target) {
-  return in_page(page, target) && words[(target - page) / 4].row != nullptr;
+  return target - page < 4 * words.size() && (target & 3) == 0 && words[(target - page) / 4].row != nullptr;
 }
 
 // Whether the word's row is the instruction whose meaning is `semantics`.

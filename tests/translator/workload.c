@@ -941,3 +941,39 @@ __asm__(
     "  fadds 2, 1, 1\n"
     "  stw 5, 0(6)\n"
     "  blr\n");
+
+/* Never called by main: r3 rounds of a loop whose head ends one page and whose way back lies on the next,
+   whose first words the first page runs as its own code. In round r8 a store on the first page, and in
+   round r10 one on the second, write r6 over the word at r7 (rewritten_span_patched, on the second page,
+   which adds 1 to r5); each round stores r4 at r12, stepping r12 by 4, and adds f2 to f1 in single
+   precision. The branch on the first page goes to the second page's first word. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    "  .fill 1016, 4, 0x60000000\n"
+    ".globl rewritten_span\n"
+    "rewritten_span:\n"
+    "  li 4, 0\n"
+    "  li 5, 0\n"
+    "  mtctr 3\n"
+    ".globl rewritten_span_head\n"
+    "rewritten_span_head:\n"
+    "  addi 4, 4, 1\n"
+    "  cmpw 4, 8\n"
+    "  bne 1f\n"
+    "  stw 6, 0(7)\n"
+    "  nop\n"
+    "1:\n"
+    "  cmpw 4, 10\n"
+    "  bne 2f\n"
+    "  stw 6, 0(7)\n"
+    "2:\n"
+    "  stw 4, 0(12)\n"
+    "  addi 12, 12, 4\n"
+    "  fadds 1, 1, 2\n"
+    ".globl rewritten_span_patched\n"
+    "rewritten_span_patched:\n"
+    "  addi 5, 5, 1\n"
+    "  bdnz rewritten_span_head\n"
+    "  mr 3, 5\n"
+    "  blr\n");
