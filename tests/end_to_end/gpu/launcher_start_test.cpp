@@ -89,6 +89,11 @@ struct LauncherPackage {
     EXPECT_TRUE(result) << error.message();
     return result.value_or(platform::ProcessResult{});
   }
+  // The key and the WAD set and imported by a launcher script, as by an earlier start.
+  void install() const {
+    const auto imported = run({}, "media-key:" + key.string() + ";media:" + wad.string() + ";wait-ready");
+    ASSERT_EQ(imported.status, 0) << read_text(user / "game.log");
+  }
   fs::path starts() const { return user / "nand/0001000153424c4e/title/00010001/53424c4e/data/starts"; }
   std::string starts_hex() const {
     std::error_code error;
@@ -360,9 +365,7 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
 TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   TemporaryFolder root{"launcher-pad-pipe"};
   const LauncherPackage package{root.path()};
-  const auto imported =
-      package.run({}, "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready");
-  ASSERT_EQ(imported.status, 0) << read_text(package.user / "game.log");
+  package.install();
   const fs::path pad = root.path() / "pad", shots = root.path() / "shots", dump = root.path() / "mem1.bin";
   fs::create_directories(shots);
   // Each line waits for the hand's note of the one before; the last, A on PLAY, ends the launcher.
@@ -1082,6 +1085,16 @@ std::map<std::string, Placed> placements(const fs::path& file) {
 #endif
 constexpr const char* kWindowSampler = WINDOW_SAMPLER;
 
+// The display watcher's report: it pictured the window, and none of its pictures was undrawn.
+void expect_all_drawn(const fs::path& report) {
+  std::istringstream samples(read_text(report));
+  std::string word;
+  long pictures = 0, undrawn = -1;
+  samples >> word >> pictures >> word >> undrawn;
+  EXPECT_GE(pictures, 1) << read_text(report);
+  EXPECT_EQ(undrawn, 0) << read_text(report);
+}
+
 // Runs the launcher hand in its place mode under a window manager, as on a desktop. Each launcher window
 // is moved to MOVE_X, MOVE_Y (the first one only) and its place noted as "launcher-N" in
 // `signal`/placed.txt; then Play is pressed, or after the second window the launcher is closed. The game's
@@ -1201,12 +1214,7 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
     // Nor was it ever on the screen without its picture: every picture of it taken while it was mapped,
     // from its first moment there, shows the demo's, none the black of a window nothing was drawn into.
     ASSERT_NE(std::string(kWindowSampler), "") << "the display watcher was not built";
-    std::istringstream samples(read_text(signal / "samples.txt"));
-    std::string word;
-    long pictures = 0, undrawn = -1;
-    samples >> word >> pictures >> word >> undrawn;
-    EXPECT_GE(pictures, 1) << read_text(signal / "samples.txt");
-    EXPECT_EQ(undrawn, 0) << read_text(signal / "samples.txt");
+    expect_all_drawn(signal / "samples.txt");
     const auto picture = read_ppm(signal / "game.ppm");
     ASSERT_TRUE(picture) << "no picture of the game's window";
     // The demo's clear colour in the corner and its cube, wherever the pointer has taken it.
@@ -1248,6 +1256,44 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
     EXPECT_NEAR(again.centre_x(), centre_x, 1) << name;
     EXPECT_NEAR(again.centre_y(), centre_y, 1) << name;
   }
+}
+
+}  // namespace
+}  // namespace sablon::end_to_end
+
+namespace sablon::end_to_end {
+namespace {
+
+// The launcher's window is never on the screen without a drawn page: pictured over and over from the moment
+// the server maps it (under a window manager, as on a desktop) until Play can be pressed, no picture shows
+// the black of a window nothing has been drawn into. The WAD is installed first, so that the page is the
+// home page a person meets on every later start.
+TEST(LauncherStart, TheLaunchersWindowShowsItsPageFromItsFirstMoment) {
+  TemporaryFolder root{"launcher-first-moment"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const fs::path signal = root.path() / "signal";
+  fs::create_directories(signal);
+  ASSERT_NE(std::string(kWindowSampler), "") << "the display watcher was not built";
+  const std::string script =
+      std::string(kWindowManagerStart) +
+      "\"$SAMPLER\" \"$WINDOW_NAME\" 0 \"$SIGNAL/sampled\" \"$SIGNAL/samples.txt\" & sampler=$!\n"
+      "\"$@\" & run=$!\n"
+      "while kill -0 \"$run\" 2>/dev/null && [ ! -e \"$SIGNAL/launcher\" ]; do sleep 0.05; done\n"
+      "touch \"$SIGNAL/sampled\"; wait \"$sampler\"\n"
+      "touch \"$SIGNAL/quit\"\n"
+      "wait \"$run\"; status=$?\n"
+      "kill \"$manager\"; wait \"$manager\" 2>/dev/null\n"
+      "exit $status\n";
+  platform::ProcessOptions options = package.options("", false);
+  options.environment.insert(options.environment.end(), {{"SABLON_HAND", "place"},
+                                                         {"SABLON_HAND_SIGNAL", signal.string()},
+                                                         {"SIGNAL", signal.string()},
+                                                         {"SAMPLER", kWindowSampler},
+                                                         {"WINDOW_NAME", kName}});
+  const auto run = run_script(script, package.hand().string(), {"--launcher"}, options);
+  ASSERT_EQ(run.status, 0) << run.err << read_text(package.user / "game.log");
+  expect_all_drawn(signal / "samples.txt");
 }
 
 }  // namespace
