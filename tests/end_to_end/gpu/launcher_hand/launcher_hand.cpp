@@ -29,17 +29,18 @@
 //   which imports the WAD, then Play. The focus is moved as a person moves it (Tab, or the d-pad) and the
 //   focused item is pressed with Enter or A; Escape or B go back a page. What it sees is noted as
 //   "[hand] MODE: ..." lines.
-// - With SABLON_HAND=pad-pipe and SABLON_HAND_PAD=FIFO it presses the virtual pad's buttons that a person
-//   or a script names, one name a line, in the named pipe FIFO (made beforehand with mkfifo), so that the
-//   whole first run can be done by the pad alone while the window is watched. The names are a, b, x, y,
-//   up, down, left, right, start, back, guide, lb, rb, ls and rs; each is tapped once, in order, from each
-//   launcher window's third frame on (once its page shows its focus), and after each tap the focused item
-//   is noted as "[hand] pad-pipe: NAME -> LABEL" (LABEL empty when the focus is on nothing; a name it does
-//   not know is noted as "[hand] pad-pipe: NAME ?"). Three more lines are no buttons: "key KEYS" presses
-//   KEYS on the window with xdotool (as in "key Tab" or "key shift+Tab") and notes the focus a few frames
-//   later in the same way; "shot NAME" puts the window's frame into SABLON_HAND_SHOTS/NAME.png (into the
-//   current folder without it) and notes "[hand] pad-pipe: shot NAME"; "close" closes the launcher as its
-//   window's close does. One writer after another may write to the pipe, for example:
+// - With SABLON_HAND=pad-pipe and SABLON_HAND_PAD=FIFO it presses the virtual pad's buttons that a person or a
+//   script names, one name a line, in the named pipe FIFO (made beforehand with mkfifo), so that the whole first
+//   run can be done by the pad alone while the window is watched. The names are a, b, x, y, up, down, left,
+//   right, start, back, guide, lb, rb, ls and rs (SDL's own button names, as dpup or leftshoulder, serve too);
+//   each is tapped once, in order, from each launcher window's third frame on (once its page shows its focus),
+//   and after each tap the focused item is noted as "[hand] pad-pipe: NAME -> LABEL" (LABEL empty when the focus
+//   is on nothing; a name it does not know is noted as "[hand] pad-pipe: NAME ?"). Three more lines are no
+//   buttons: "key KEYS" presses KEYS on the window with xdotool (as in "key Tab" or "key shift+Tab") and notes
+//   the focus a few frames later in the same way; "shot NAME" puts the window's frame into
+//   SABLON_HAND_SHOTS/NAME.png (into the current folder without it) and notes "[hand] pad-pipe: shot NAME";
+//   "close" closes the launcher as its window's close does. One writer after another may write to the pipe, for
+//   example:
 //     mkfifo /tmp/pad; SABLON_HAND=pad-pipe SABLON_HAND_PAD=/tmp/pad sablon-launcher-hand --launcher &
 //     echo down > /tmp/pad; printf 'a\nshot settings\n' > /tmp/pad
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
@@ -750,27 +751,18 @@ void read_pipe(std::string path) {
   }
 }
 
-struct Named {
-  const char* name;
-  SDL_GamepadButton button;
+// Short names a person types, beside SDL's own ("a", "b", "start", "dpup", "leftshoulder" and the rest).
+constexpr std::pair<const char*, const char*> kShortNames[] = {
+    {"up", "dpup"},         {"down", "dpdown"},      {"left", "dpleft"},  {"right", "dpright"},
+    {"lb", "leftshoulder"}, {"rb", "rightshoulder"}, {"ls", "leftstick"}, {"rs", "rightstick"},
 };
-constexpr Named kButtons[] = {
-    {"a", SDL_GAMEPAD_BUTTON_SOUTH},
-    {"b", SDL_GAMEPAD_BUTTON_EAST},
-    {"x", SDL_GAMEPAD_BUTTON_WEST},
-    {"y", SDL_GAMEPAD_BUTTON_NORTH},
-    {"up", SDL_GAMEPAD_BUTTON_DPAD_UP},
-    {"down", SDL_GAMEPAD_BUTTON_DPAD_DOWN},
-    {"left", SDL_GAMEPAD_BUTTON_DPAD_LEFT},
-    {"right", SDL_GAMEPAD_BUTTON_DPAD_RIGHT},
-    {"start", SDL_GAMEPAD_BUTTON_START},
-    {"back", SDL_GAMEPAD_BUTTON_BACK},
-    {"guide", SDL_GAMEPAD_BUTTON_GUIDE},
-    {"lb", SDL_GAMEPAD_BUTTON_LEFT_SHOULDER},
-    {"rb", SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER},
-    {"ls", SDL_GAMEPAD_BUTTON_LEFT_STICK},
-    {"rs", SDL_GAMEPAD_BUTTON_RIGHT_STICK},
-};
+
+SDL_GamepadButton button_named(const std::string& name) {
+  std::string sdl_name = name;
+  for (const auto& [short_name, full] : kShortNames)
+    if (name == short_name) sdl_name = full;
+  return SDL_GetGamepadButtonFromString(sdl_name.c_str());
+}
 
 std::string focused_label(const Host& host) {
   for (const auto& shown : host.items.items())
@@ -825,9 +817,8 @@ void frame(Host& host, LauncherPlatform* platform) {
     std::fprintf(stderr, "[hand] pad-pipe: shot %s\n", name.c_str());
     return;
   }
-  for (const Named& named : kButtons) {
-    if (line != named.name) continue;
-    host.navigator.tap(named.button);
+  if (const SDL_GamepadButton button = button_named(line); button != SDL_GAMEPAD_BUTTON_INVALID) {
+    host.navigator.tap(button);
     host.pipe_tapped = line;
     return;
   }
