@@ -424,9 +424,22 @@ struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   gcn_native_retired_instructions += retired;
 }
 
-// Whether `cycles` has reached the deadline (0: none).
+// Whether `cycles` has reached the deadline (0: none, which wraps to the largest count and is never reached).
 [[gnu::always_inline]] inline bool page_deadline_reached(const CPUState* s, u64 cycles) {
-  return s->deadline != 0 && cycles >= s->deadline;
+  return s->deadline - 1 < cycles;
+}
+
+// Whether the run loop would stop before a page at `cycles` (a stop request, a yield, an exception pending, a
+// change of bindings, the deadline reached), and whether it would call `next`, the page bound at the PC, it
+// being bound besides: for a page's call out of it (page_call), each set of tests one branch. They are almost
+// always passed, and around a call, one branch in place of three leaves the host fewer to predict, where the
+// records of pages whose code lies alike in its memory alias one another. (The exits' own tests, page_chain,
+// stay apart: there the merged form gained nothing.)
+[[gnu::always_inline]] inline bool page_stops(const CPUState* s, u64 cycles) {
+  return (static_cast<u32>(gcn_stop_requested(s)) | static_cast<u32>(page_deadline_reached(s, cycles))) != 0;
+}
+[[gnu::always_inline]] inline bool page_goes_on(const CPUState* s, u64 cycles, GcnPageFunction next) {
+  return (static_cast<u32>(page_stops(s, cycles)) | static_cast<u32>(next == nullptr)) == 0;
 }
 
 // At a page's exit to `pc` at `cycles`, with the state brought up to it: calls the page bound there where
@@ -493,9 +506,8 @@ template <typename Carry>
     if (!page_chain(s, pc, cycles) && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
     return false;
   }
-  if (gcn_stop_requested(s) || page_deadline_reached(s, cycles)) return false;
   void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
-  if (next == nullptr) return false;
+  if (!page_goes_on(s, cycles, next)) return false;
   {
     // (Put back on the way out, also where a guest data fault unwinds the call.)
     const PageReturn restore{s, s->page_return};
@@ -504,7 +516,7 @@ template <typename Carry>
     next(s);
   }
   if (s->pc != ret) return false;
-  if (gcn_stop_requested(s) || page_deadline_reached(s, s->cycles)) [[unlikely]] {
+  if (page_stops(s, s->cycles)) [[unlikely]] {
     // Back at `ret` but not to go on: the caller ran up to the call, and the loop learns so as of a page it
     // called itself, even where the callee charged nothing (a hook at its entry that returned at once, as
     // it changed another page's binding): it goes on at `ret` rather than take the caller's page for one

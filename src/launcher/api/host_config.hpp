@@ -30,6 +30,16 @@ using TrelkLauncherCBiosPrepareFn = int (*)(const char* bios, char* error, int e
                                             TrelkLauncherCProgressFn progress, void* job);
 using TrelkLauncherCDlcImportFn = int (*)(void* context, const char* path, char* message, int message_size);
 
+// A job's words where the host gives its own: the button, the question's title and the job's title
+// (`title`), the note over the button, also its hint (`note`), and the question's text and warning
+// (`confirm_text`, `confirm_warning`).
+struct TrelkLauncherCJobWords {
+  const char* title;
+  const char* note;
+  const char* confirm_text;
+  const char* confirm_warning;
+};
+
 struct TrelkLauncherCConfig {
   const char* title;  // null gives "Unknown Game"
   const char* region;
@@ -303,4 +313,7 @@ struct TrelkLauncherCConfig {
   s32 prepare_picks_file;
   s32 generate_offered;
   TrelkLauncherCPrepareProgressFn generate_callback;
+  // The words of the optimisation job (kind 3) for a host whose optimisation is another than FMV
+  // playback's; null texts give the FMV words.
+  TrelkLauncherCJobWords pgo_words;
 };

@@ -175,6 +175,7 @@ struct LauncherModel {
   const char* rebuild_done_text;
   const char* pgo_busy_text;
   const char* pgo_done_text;
+  TrelkLauncherCJobWords pgo_words;  // the host's words of the optimisation (see the host descriptor)
   const char* fmv_timing_busy_text;
   const char* fmv_timing_done_text;
   const char* bios_prepare_title;

@@ -443,7 +443,7 @@ void launcher_model_pgo_confirm_accept(LauncherModel* m) {
   }
   const char* source;
   if (!image_source(m, &source)) return;
-  start_job(m, kJobPgoOptimize, source, "Optimize FMV Playback",
+  start_job(m, kJobPgoOptimize, source, or_default(m->pgo_words.title, "Optimize FMV Playback"),
             or_default(m->pgo_busy_text, "Optimizing FMV (instrument → train → rebuild)…"));
 }
 

@@ -200,11 +200,19 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
   });
 }
 
-// The greyed-out PLAY, which has the page's first focus, pressed with Enter: the reason it gives for
-// staying grey shows above it, inside the window, covering neither the button nor the page's panels.
+// The greyed-out PLAY, which has the page's first focus, pressed with Enter while the pointer rests
+// elsewhere: the reason it gives for staying grey shows above it, inside the window, covering neither the
+// button nor the page's words.
 TEST_F(PageKeysRun, TheReasonOfAFocusedGreyedOutPlayHidesNothing) {
   steps({
+      // The pointer rests in a corner, away from PLAY, whose tooltip would otherwise follow it.
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focus_on("PLAY##play"); },
+       [&](LauncherModel*) {
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
+       }},
+      {[&](LauncherModel*) { return ImGui::GetIO().MousePos.x < 10 && ImGui::GetIO().MousePos.y < 10; },
        [&](LauncherModel*) { key("Return"); }},
       {[&](LauncherModel*) { return tooltip() != nullptr; },
        [&](LauncherModel*) {

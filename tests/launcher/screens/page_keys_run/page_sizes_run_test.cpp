@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "launcher/api/settings.hpp"
@@ -151,8 +152,24 @@ class PageSizesRun : public ::testing::Test, protected sablon::testing::Launcher
              EXPECT_TRUE(std::string(kLongTitle).starts_with(shown.substr(0, shown.size() - 3))) << shown;
            }
          }},
-        {[](LauncherModel*) { return true; }, [&](LauncherModel* m) { launcher_model_set_view(m, kViewSettings); }},
+        // Settings with the longest state of the key's row: a key that did not open the chosen WAD.
+        {[](LauncherModel*) { return true; },
+         [&](LauncherModel* m) {
+           m->media_key_refused = true;
+           launcher_model_set_view(m, kViewSettings);
+         }},
         {steady(view_is(kViewSettings)), check("settings")},
+        // Scrolled to its end, where the key's row is.
+        {[](LauncherModel*) { return true; },
+         [](LauncherModel*) {
+           for (ImGuiWindow* window : GImGui->Windows)
+             if (std::string_view(window->Name).starts_with("##launcher/body_")) ImGui::SetScrollY(window, 1e6f);
+         }},
+        {steady(view_is(kViewSettings)),
+         [&](LauncherModel* m) {
+           EXPECT_NE(items.find("(?)##Choose the key that belongs to it."), nullptr) << "the key's state at " << size;
+           check("settings-end")(m);
+         }},
         {[](LauncherModel*) { return true; }, [&](LauncherModel* m) { launcher_model_set_view(m, kViewController); }},
         {steady(view_is(kViewController)), check("controller")},
         {[](LauncherModel*) { return true; },
@@ -179,6 +196,10 @@ class PageSizesRun : public ::testing::Test, protected sablon::testing::Launcher
     step_through(std::move(list), done);
     const std::string config_path = folder.file("config.ini");
     TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor(kLongTitle, config_path);
+    // The key's row, with a key chosen.
+    char key_path[64] = "wii-common-key.bin";
+    config.media_key_path = key_path;
+    config.media_key_path_size = sizeof key_path;
     // The Wii host offers its gameplay features on the Mods page.
     static const TrelkLauncherCModProvider kNoFeatures{};
     config.mod_provider = &kNoFeatures;

@@ -149,6 +149,21 @@ void generic_bios(LauncherModel* m, const LauncherTheme& th) {
   }
 }
 
+// The host's own optimisation under the key block, offered only when the host gives it with its words:
+// disabled without a game image, and while a job runs (the whole body is then).
+void host_optimize(LauncherModel* m, const LauncherTheme& th) {
+  const TrelkLauncherCJobWords& words = m->pgo_words;
+  if (m->pgo_optimize == nullptr || words.title == nullptr) return;
+  spacer(14.0f);
+  if (words.note != nullptr) wrapped(th.text_muted, words.note);
+  spacer(8.0f);
+  const bool no_image = !m->rom_loaded || m->rom_path[0] == '\0';
+  ImGui::BeginDisabled(no_image);
+  if (ImGui::Button(words.title, ImVec2(0, 34))) launcher_model_request_pgo_optimize(m);
+  ImGui::EndDisabled();
+  if (no_image) item_tooltip("Import the game WAD first.");
+}
+
 // The hosting target's own system items: a text field each, with a folder choice beside it. An item whose
 // text the host takes in may answer a game image to use.
 void draw_host_system(LauncherModel* m, const TrelkLauncherCHostControls& host) {
@@ -307,6 +322,7 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme) {
   const bool locked = m->job_busy || m->in_game;
   if (locked) ImGui::BeginDisabled();
   draw_system_media_keys(m, theme);
+  host_optimize(m, th);
   if (m->advanced_flag != nullptr) {
     spacer(12.0f);
     bool on = *m->advanced_flag != 0;
