@@ -11,6 +11,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
@@ -256,6 +257,7 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   const bool required = m->media_key_required;
   if (!required && !ImGui::TreeNode(sm::key_heading(*m))) return;
   ImGui::PushID("system_media_keys");
+  const float top = ImGui::GetCursorScreenPos().y;
   coloured(th.accent, sm::key_heading(*m));
   media_help(sm::key_help(*m));
 
@@ -290,6 +292,15 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     coloured(th.warn, "File rejected");
     media_help(m->media_key_error);
   }
+  // A state that changed while the person is on the page (a key chosen, refused, or an import it led to)
+  // is brought into view, with the whole row, so that its answer is seen.
+  static int seen_visit = -1;
+  static std::string seen_state;
+  std::string now = name + '\n' + m->media_key_error;
+  if (required) now += '\n' + sm::key_state(*m).word;
+  if (seen_visit == g_page_visit && now != seen_state) page_reveal(top, ImGui::GetItemRectMax().y);
+  seen_visit = g_page_visit;
+  seen_state = std::move(now);
   ImGui::PopID();
   if (!required) ImGui::TreePop();
 }
