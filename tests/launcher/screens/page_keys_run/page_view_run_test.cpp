@@ -28,14 +28,6 @@ using sablon::testing::TemporaryFolder;
 
 using Step = std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>;
 
-SDL_Window* launcher_window() {
-  int count = 0;
-  SDL_Window** windows = SDL_GetWindows(&count);
-  SDL_Window* window = count > 0 ? windows[0] : nullptr;
-  SDL_free(windows);
-  return window;
-}
-
 // The region every page's body scrolls in.
 ImGuiWindow* body() {
   for (ImGuiWindow* window : GImGui->Windows)
@@ -89,11 +81,12 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     const ScreenItem* item = focused();
     return item != nullptr && item->named(label);
   }
-  // The window at the smallest size, asked again until the window manager has given it.
+  // The window at the smallest size, as a person drags it there, asked again until it has the size.
   bool small(LauncherModel*) const {
     const ImVec2 shown = ImGui::GetMainViewport()->Size;
     if (shown.x == 640.0f && shown.y == 600.0f) return true;
-    if (frames % 30 == 1) SDL_SetWindowSize(launcher_window(), 640, 600);
+    if (frames % 30 == 1)
+      (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 640 600");
     return false;
   }
   // Tab until `label` has the focus; true once it has.
