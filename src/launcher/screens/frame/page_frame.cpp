@@ -126,7 +126,7 @@ void header_text(LauncherModel* m, const LauncherTheme* theme, float top, bool h
   ImGui::TextUnformatted(shown.c_str());
   report_text_item(shown.c_str(), "##title");
   ImGui::SetWindowFontScale(1.0f);
-  if (shown != title && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", title);
+  if (shown != title && ImGui::IsItemHovered()) focus_tooltip("%s", title);
   if (g_wordmark.id != 0) {
     ImGui::Dummy(ImVec2(0, 2));
     image_fit(g_wordmark, 240, 20);
@@ -202,7 +202,7 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
         if (nav_button("Mods")) launcher_model_set_view(m, kViewMods);
         ImGui::EndDisabled();
         if (!can && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-          ImGui::SetTooltip("%s", tr("Please select a valid game disc first."));
+          focus_tooltip("%s", tr("Please select a valid game disc first."));
       }
       if (custom) {
         place(155);

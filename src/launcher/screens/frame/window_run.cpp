@@ -28,6 +28,7 @@
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/console_ids.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -171,6 +172,8 @@ class WindowRun {
     launcher_boot_timing_mark("tkui:backend_run:begin");
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    // The frame's items are noted, so that a tip shown for the keyboard focus can keep clear of them.
+    launcher_frame_items_note(ImGui::GetCurrentContext());
     s_mod_binding_capture = {};
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;

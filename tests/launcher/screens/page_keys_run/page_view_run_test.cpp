@@ -1,5 +1,6 @@
-// What a person sees of a page in the smallest window, on the launcher run's real window driven by keys:
-// a page opens at its top, and a row whose state the person changed is scrolled into view.
+// What a person sees of a page, on the launcher run's real window driven by keys: a page opens at its top,
+// a row whose state the person changed is scrolled into view in the smallest window, and a tip shown for
+// the keyboard focus covers neither the focused item nor the controls beside it.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -41,6 +42,13 @@ bool seen_in_body(const ScreenItem& item) {
   if (region == nullptr) return false;
   const ImRect shown = region->InnerClipRect;
   return item.y0 >= shown.Min.y - 1 && item.y1 <= shown.Max.y + 1;
+}
+
+// Whether an item is a child region, added to its parent under the id it was begun with.
+bool region(u32 id) {
+  for (const ImGuiWindow* window : GImGui->Windows)
+    if (window->ID == id || ((window->Flags & ImGuiWindowFlags_ChildWindow) != 0 && window->ChildId == id)) return true;
+  return false;
 }
 
 // The host's key check, refusing every file as a person's too short file is refused.
@@ -160,6 +168,55 @@ TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
          EXPECT_TRUE(seen_in_body(*shown)) << "the refusal at " << shown->y0 << ".." << shown->y1 << ", the page to "
                                            << body()->InnerClipRect.Max.y;
        }},
+  });
+}
+
+// Tab to each item whose tip shows for the keyboard focus, with the pointer resting away in a corner: the
+// tip, inside the window, covers no control of the page, the focused one included.
+TEST_F(PageViewRun, ATipShownForTheKeyboardFocusCoversNoControlBesideIt) {
+  // A part of each tip's text: the Window scale combo's, and the key row's help mark's.
+  const char* const tips[] = {"Window scale applies to windowed mode only.", "Select matching keys.bin"};
+  std::size_t at = 0;
+  int shown_for = 0, rested = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         items.record_text();
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
+         launcher_model_set_view(m, kViewSettings);
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel* m) {
+         if (m->view != kViewSettings || focused() == nullptr) return false;
+         const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+         if (tip == nullptr || !tip->Active || !items.shows_text(tips[at])) {
+           shown_for = 0;
+           // A tip shows after the focus has rested a while: each item is given that while.
+           if (focused()->id != tabbed_from) {
+             tabbed_from = focused()->id;
+             rested = 0;
+           } else if (++rested == 40) {
+             key("Tab");
+           }
+           return false;
+         }
+         // The tip measures itself unseen first, then stands where it stays.
+         if (++shown_for < 4) return false;
+         const ImRect r = tip->Rect();
+         const ImVec2 size = ImGui::GetIO().DisplaySize;
+         EXPECT_TRUE(r.Min.x >= 0 && r.Min.y >= 0 && r.Max.x <= size.x && r.Max.y <= size.y) << tips[at];
+         for (const ScreenItem& item : items.items()) {
+           if (item.id == 0 || region(item.id)) continue;
+           EXPECT_FALSE(r.Overlaps(ImRect(item.x0 + 1, item.y0 + 1, item.x1 - 1, item.y1 - 1)))
+               << "the tip \"" << tips[at] << "\" at " << r.Min.x << "," << r.Min.y << " " << r.Max.x << ","
+               << r.Max.y << " covers " << item.label << " at " << item.x0 << "," << item.y0 << " " << item.x1
+               << "," << item.y1;
+         }
+         return ++at == std::size(tips);
+       },
+       [](LauncherModel*) {}},
   });
 }
 

@@ -69,7 +69,7 @@ bool right_button(const char* label, float width, float height) {
 // A tooltip for the last item, shown also while it is disabled.
 void item_tooltip(const char* text) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_ForTooltip)) {
-    ImGui::SetTooltip("%s", text);
+    focus_tooltip("%s", text);
   }
 }
 
@@ -243,7 +243,7 @@ void media_help(const char* help) {
   const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip | ImGuiHoveredFlags_AllowWhenDisabled) ||
                        ImGui::IsItemFocused();
   if (hovered && help != nullptr && help[0] != '\0') {
-    ImGui::BeginTooltip();
+    begin_focus_tooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
     ImGui::TextUnformatted(help);
     ImGui::PopTextWrapPos();
@@ -267,7 +267,7 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::TextUnformatted(name.c_str());
   ImGui::PopTextWrapPos();
   if (has_path && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
-    ImGui::SetTooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
+    focus_tooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
   }
 
   if (ImGui::Button(sm::key_button(*m))) {
