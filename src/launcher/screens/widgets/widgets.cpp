@@ -364,8 +364,12 @@ void place_focus_tooltip() {
   const float below = row.Max.y + gap, above = row.Min.y - gap - size.y;
   const float beside = item.Min.y, left = item.Min.x, right = item.Max.x - size.x;
   // Below the row and above it, lined up with either side of the item, then beside it on either side.
-  const ImVec2 tries[] = {{left, below},  {right, below}, {left, above},
-                          {right, above}, {item.Max.x + gap, beside}, {item.Min.x - gap - size.x, beside}};
+  const ImVec2 tries[] = {{left, below},
+                          {right, below},
+                          {left, above},
+                          {right, above},
+                          {item.Max.x + gap, beside},
+                          {item.Min.x - gap - size.x, beside}};
   float best_score = FLT_MAX;
   ImVec2 best = tries[0];
   for (ImVec2 at : tries) {

@@ -121,8 +121,8 @@ struct Host {
   int frames_since_key = 0;
   bool reimport = false;  // the right key did not import the failed WAD by itself
   bool played = false;
-  int frames_shown = 0;    // the launcher's frames shown, each looked at before it was
-  int frames_undrawn = 0;  // those of them in which nothing was drawn
+  int frames_shown = 0;          // the launcher's frames shown, each looked at before it was
+  int frames_undrawn = 0;        // those of them in which nothing was drawn
   bool pad_pipe = false;         // the pad's buttons are named in a pipe
   std::string pipe_tapped;       // the pipe's button or key whose press is under way
   int pipe_key_frames = 0;       // frames left before a key's press is noted
@@ -297,7 +297,9 @@ const Step kFirstRun[] = {
      [](Host& host, LauncherModel& m) { return settled(host, std::string("(?)##") + m.media_key_error); }, nothing,
      true},
     // The host's text shows in the tooltip while the pointer rests on the marker.
-    {[](Host& host, LauncherModel& m) { return shown_in_order(host.items, {"File rejected", m.media_key_error}); },
+    {[](Host& host, LauncherModel& m) {
+       return shown_in_order(host.items, {"File rejected", m.media_key_error});
+     },
      key_button,
      [](Host&, LauncherModel& m) {
        note(std::string("rejected: job ") + yes_no(m.job_busy) + ", tooltip \"" + m.media_key_error + "\"");

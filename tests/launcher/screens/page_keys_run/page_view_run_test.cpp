@@ -1,6 +1,7 @@
 // What a person sees of a page, on the launcher run's real window driven by keys: a page opens at its top,
-// a row whose state the person changed is scrolled into view in the smallest window, and a tip shown for
-// the keyboard focus covers neither the focused item nor the controls beside it.
+// a row whose state the person changed is scrolled into view in the smallest window, a tip shown for the
+// keyboard focus covers neither the focused item nor the controls beside it, and the key's file browser
+// starts at no other file than a key and says what is wrong with a name it does not take.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "platform/environment.hpp"
@@ -63,8 +66,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   void SetUp() override {
     host.settings.fullscreen = 0;
     // No desktop file dialog: the launcher's own browser answers, as on a desktop without one.
-    sablon::platform::set_environment_variable("DBUS_SESSION_BUS_ADDRESS",
-                                               "unix:path=" + folder.file("no-bus"));
+    sablon::platform::set_environment_variable("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.file("no-bus"));
     std::ofstream(short_key, std::ios::binary) << "0123456789";
   }
 
@@ -165,8 +167,8 @@ TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
        [&](LauncherModel*) {
          const ScreenItem* shown = items.find(refusal);
          ASSERT_NE(shown, nullptr);
-         EXPECT_TRUE(seen_in_body(*shown)) << "the refusal at " << shown->y0 << ".." << shown->y1 << ", the page to "
-                                           << body()->InnerClipRect.Max.y;
+         EXPECT_TRUE(seen_in_body(*shown))
+             << "the refusal at " << shown->y0 << ".." << shown->y1 << ", the page to " << body()->InnerClipRect.Max.y;
        }},
   });
 }
@@ -210,14 +212,78 @@ TEST_F(PageViewRun, ATipShownForTheKeyboardFocusCoversNoControlBesideIt) {
          for (const ScreenItem& item : items.items()) {
            if (item.id == 0 || region(item.id)) continue;
            EXPECT_FALSE(r.Overlaps(ImRect(item.x0 + 1, item.y0 + 1, item.x1 - 1, item.y1 - 1)))
-               << "the tip \"" << tips[at] << "\" at " << r.Min.x << "," << r.Min.y << " " << r.Max.x << ","
-               << r.Max.y << " covers " << item.label << " at " << item.x0 << "," << item.y0 << " " << item.x1
-               << "," << item.y1;
+               << "the tip \"" << tips[at] << "\" at " << r.Min.x << "," << r.Min.y << " " << r.Max.x << "," << r.Max.y
+               << " covers " << item.label << " at " << item.x0 << "," << item.y0 << " " << item.x1 << "," << item.y1;
          }
          return ++at == std::size(tips);
        },
        [](LauncherModel*) {}},
   });
+}
+
+// The game's WAD is chosen, so that a browser without a start of its own would open at it: the key's
+// browser opens in the home folder with its name box empty, and each name it does not take is answered
+// with what is wrong with it, before the sentence naming the files it takes.
+TEST_F(PageViewRun, TheKeysBrowserStartsAtNoGameFileAndSaysWhatIsWrongWithAName) {
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  const std::string home = folder.path().string();
+  const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
+  sablon::platform::set_environment_variable("HOME", home);
+  const std::string takes = "Select an existing file matching: ";
+  struct Name {
+    std::string typed;
+    std::string answer;  // the browser's warning begins so
+  };
+  const std::vector<Name> names = {
+      {wad, "That file is not of a type shown. " + takes},
+      {home, "That is a folder. " + takes},
+      {folder.file("missing.bin"), "No file has that name. " + takes},
+  };
+  std::size_t at = 0;
+  int phase = 0;
+  std::string last_message;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         std::snprintf(m->rom_path, sizeof m->rom_path, "%s", wad.c_str());
+         launcher_model_set_view(m, kViewSettings);
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return tab_to("Select key file..."); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         EXPECT_STREQ(g_picker.name, "") << "the name box";
+         EXPECT_EQ(std::string(g_picker.dir), home);
+         type(names[at].typed);
+         key("Return");
+       }},
+      // Each answer; then the box clicked, as a person clicks it (the pointer first, the press on a later
+      // frame), emptied (Ctrl+A, Delete) and given the next name once it takes the keys.
+      {[&](LauncherModel*) {
+         const ScreenItem* box = items.find("##builtin_picker_selected");
+         if (box == nullptr) return false;
+         if (phase == 1) {
+           press();
+           phase = 2;
+         } else if (phase == 2 && GImGui->ActiveId == box->id) {
+           key("ctrl+a Delete");
+           type(names[at].typed);
+           key("Return");
+           phase = 0;
+         } else if (phase == 0) {
+           if (g_picker.message[0] != '\0') last_message = g_picker.message;
+           if (!std::string_view(g_picker.message).starts_with(names[at].answer)) return false;
+           if (++at == names.size()) return true;
+           point_at(*box);
+           phase = 1;
+         }
+         return false;
+       },
+       [&](LauncherModel*) { key("Escape"); }},
+  });
+  sablon::platform::set_environment_variable("HOME", kept_home);
+  EXPECT_EQ(at, names.size()) << "the browser said: " << last_message;
 }
 
 }  // namespace

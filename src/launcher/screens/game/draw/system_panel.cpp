@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -33,8 +36,10 @@ const LauncherTheme& theme_or_default(const LauncherTheme* theme) {
 }
 
 // A pick request for one of the system section's pickers, answered with a non-null path only.
-void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen) {
+void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen,
+          const std::string& start = {}) {
   PickRequest request;
+  request.start_path = start;
   request.mode = text.mode;
   request.title = text.title;
   request.filters = text.filters;
@@ -270,9 +275,23 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     focus_tooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
   }
 
+  // The key's browser starts at the key chosen last, while it is there, else in the home folder: not at
+  // the game's file, which a browser without a start of its own would show.
+  static std::string last_key;
   if (ImGui::Button(sm::key_button(*m))) {
-    pick(m, sm::key_picker(*m),
-         [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); });
+    const char* home = std::getenv("HOME");
+    std::error_code error;
+    const bool kept =
+        !last_key.empty() && std::filesystem::is_regular_file(sablon::platform::path_from_utf8(last_key), error);
+    pick(
+        m, sm::key_picker(*m),
+        [](LauncherModel* model, const char* path) {
+          last_key = path;
+          launcher_model_set_system_media_key_path(model, path);
+        },
+        kept              ? last_key
+        : home != nullptr ? home
+                          : "");
   }
   if (has_path) {
     ImGui::SameLine();
