@@ -136,7 +136,9 @@ int optimize_pages_job(const char*, char* result, int result_size, char* error, 
   };
   const fs::path log = user_folder / kOptimizeLog;
   const std::string see_log = " The file " + platform::path_to_utf8(log) + " says why.";
-  { std::ofstream truncate(log, std::ios::trunc); }
+  {
+    std::ofstream truncate(log, std::ios::trunc);
+  }
 
   std::string sentence;
   const auto game = verify_installation(*package, user_folder, sentence);

@@ -359,8 +359,12 @@ struct Emitter {
     if ((flags & isa::kArithmetic) != 0) keep_fpscr();
     const char* const status = fpscr_kept ? "fpscr" : "s->fpscr";
     if (sets_state_cr(w)) line(fmt::format("s->cr = {};", cr_text()));
-    // A multiply whose product the page shares with its other half takes it from there.
+    // A multiply whose product the page shares with its other half takes it from there, and a compare
+    // whose field the next word's branch tests for less or greater tests that first.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
+    if (const u32 tested = compare_tested(words, k)) {
+      call = fmt::format("{}_testing<{}u>(e, 0x{:08X}u)", w.row->semantics, tested, w.bits);
+    }
     if (const std::optional<u32> shared = product_of[k]) {
       if (*shared == k) {
         line(fmt::format("wide{} = u64{{{}}} * {};", k, gpr_text(isa::ra(w.bits)), gpr_text(isa::rb(w.bits))));

@@ -65,4 +65,9 @@ bool may_write_first_half(const Word& w);
 // reach the state beyond their operands (a paired-single one reads second halves).
 bool pays_all_before(const Word& w);
 
+// The bit of its field (isa::kCrLt or kCrGt) that the conditional branch at word k + 1 tests, where word k
+// is an integer compare of that field and the branch tests less or greater; else 0. The compare then tests
+// that first (see isa::outcome).
+u32 compare_tested(std::span<const Word> words, u32 k);
+
 }  // namespace sablon::translator

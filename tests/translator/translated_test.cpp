@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -545,6 +546,70 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
     EXPECT_EQ(retired[1], retired[0]);
     expect_same_state(interpreted.cpu, translated.cpu);
     EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, c.page_calls);
+  }
+}
+
+// An access adds its register and displacement, or its two registers, in 32 bits: a sum past 4 GiB wraps
+// round to low memory, as interpreted, at each access of the block in turn (those before it reaching RAM
+// higher up, as translated code does without a test), and at all of them once each has done so.
+TEST_F(Translated, AccessesWhoseAddressWrapsPastTheTopReachLowMemoryAsInterpreted) {
+  struct Access {
+    u32 base;          // register
+    u32 displacement;  // or the other register's value
+  };
+  constexpr Access kAccesses[] = {{10, 0x7ff0}, {11, 0x7ff4}, {12, 0x7ff6}, {14, 0x7ff7}, {15, 0x7fe0}, {16, 0x7fe4},
+                                  {17, 0x7fe6}, {18, 0x7fd0}, {19, 0x7fd8}, {20, 0x7fc0}, {21, 0x7fc8}, {22, 0x7f00},
+                                  {23, 0x10},   {24, 0x7fff}, {27, 0x7ff0}, {28, 0x7ff0}, {29, 0x7ff0}};
+  constexpr u32 kLow = 0x2E00;       // where the wrapping sums land, 16 bytes apart
+  constexpr u32 kHigh = 0x80F00E00;  // where the others do
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (Guest* g : {&interpreted, &translated}) {
+    for (u32 k = 0; k < 0x100; ++k) g->cpu.mem1[kLow + k] = static_cast<u8>(k * 37 + 11);
+    for (u32 k = 0; k < 0x100; ++k) g->cpu.mem1[(kHigh & 0x0FFFFFFF) + k] = static_cast<u8>(k * 53 + 7);
+  }
+  // Round 0: no sum wraps; round r: that of access r - 1; the last round: every one.
+  constexpr u32 kRounds = std::size(kAccesses) + 2;
+  for (u32 round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    for (Guest* g : {&interpreted, &translated}) {
+      g->cpu.pc = symbol("wrapping_accesses");
+      g->cpu.lr = symbol("_exit");
+      g->cpu.msr = kMsrFp;
+      for (u32 k = 0; k < std::size(kAccesses); ++k) {
+        const bool wraps = round == k + 1 || round == kRounds - 1;
+        g->cpu.gpr[kAccesses[k].base] = (wraps ? kLow : kHigh) + 16 * k - kAccesses[k].displacement;
+      }
+      EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    }
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+  EXPECT_EQ(translated.cpu.gpr[4], mem_read32_legacy(&translated.cpu, 0x80000000u | kLow) + 1) << "from low memory";
+}
+
+// A compare that the next word's branch tests for less or greater sets its field as interpreted, for
+// signed and unsigned operands alike, equal, on either side, at the extremes, and with XER[SO] set or not.
+TEST_F(Translated, ComparesBeforeABranchOnLessOrGreaterSetTheirFieldsAsInterpreted) {
+  const u32 values[] = {0u, 1u, 7u, 8u, 0xFFFFFFFBu, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u};
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (const u32 so : {0u, kXerSo}) {
+    for (const u32 a : values) {
+      for (const u32 b : values) {
+        SCOPED_TRACE(fmt::format("{:08X} {:08X} SO {}", a, b, so != 0));
+        for (Guest* g : {&interpreted, &translated}) {
+          g->cpu.pc = symbol("compare_branches");
+          g->cpu.lr = symbol("_exit");
+          g->cpu.gpr[3] = a;
+          g->cpu.gpr[4] = b;
+          g->cpu.xer = so;
+          EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+        }
+        expect_same_state(interpreted.cpu, translated.cpu);
+      }
+    }
   }
 }
 
