@@ -5,6 +5,7 @@
 // remembered.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -133,6 +134,17 @@ void expect_played(const std::string& log) {
 // A run of the launcher hand in one of its modes, with no script: HOME is the test's folder, the built-in
 // browser's start, which holds the WAD and the key files; no desktop bus, so that no desktop picker is
 // reachable. With `captures` named, the display is pictured all along into it.
+// The hand's count of the launcher's frames: it looked at some, and every one of them was drawn.
+void expect_every_frame_drawn(const std::string& log) {
+  const std::string prefix = "[hand] frames shown: ";
+  const auto at = log.rfind(prefix);
+  ASSERT_NE(at, std::string::npos) << "the hand noted no count of frames";
+  int shown = 0, undrawn = -1;
+  std::sscanf(log.c_str() + at + prefix.size(), "%d, undrawn: %d", &shown, &undrawn);
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(undrawn, 0) << "frames shown with nothing drawn in them, of " << shown;
+}
+
 platform::ProcessOptions hand_options(const LauncherPackage& package, const std::string& mode, bool hidden,
                                       const std::vector<std::pair<std::string, std::string>>& more) {
   platform::ProcessOptions options = package.options("", hidden);
@@ -331,6 +343,8 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
     expect_played(log);
     EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
     EXPECT_EQ(package.starts_hex(), "00000001\n");
+    // Accepting a file in the browser, which starts an import, never shows a frame with nothing in it.
+    expect_every_frame_drawn(log);
 
     // The demo's cube on its clear colour, in the game window that followed the launcher's.
     int pictures = 0, first_picture = -1, n = 0;

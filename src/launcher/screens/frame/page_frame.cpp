@@ -23,9 +23,10 @@
 #include "launcher/shell/mod_visibility.hpp"
 #include "launcher/theme/theme.hpp"
 
-bool g_disc_note_reveal = false;
-float g_disc_note_top = 0;
-float g_disc_note_bottom = 0;
+bool g_page_reveal = false;
+float g_page_reveal_top = 0;
+float g_page_reveal_bottom = 0;
+int g_page_visit = 0;
 
 namespace {
 
@@ -125,7 +126,7 @@ void header_text(LauncherModel* m, const LauncherTheme* theme, float top, bool h
   ImGui::TextUnformatted(shown.c_str());
   report_text_item(shown.c_str(), "##title");
   ImGui::SetWindowFontScale(1.0f);
-  if (shown != title && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", title);
+  if (shown != title && ImGui::IsItemHovered()) focus_tooltip("%s", title);
   if (g_wordmark.id != 0) {
     ImGui::Dummy(ImVec2(0, 2));
     image_fit(g_wordmark, 240, 20);
@@ -201,7 +202,7 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
         if (nav_button("Mods")) launcher_model_set_view(m, kViewMods);
         ImGui::EndDisabled();
         if (!can && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-          ImGui::SetTooltip("%s", tr("Please select a valid game disc first."));
+          focus_tooltip("%s", tr("Please select a valid game disc first."));
       }
       if (custom) {
         place(155);
@@ -362,12 +363,22 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
   ImGui::SetCursorPos(after_title);
   header_rule(theme);
   const float height = std::max(80.0f, ImGui::GetContentRegionAvail().y - 92);
+  // Every page shares the body's region: a page opens at its top, not where another page (or its own
+  // last visit) left the region scrolled.
+  // (A new run's frames count from the start again.)
+  static int body_view = -1, body_frame = -1;
+  if (m->view != body_view || ImGui::GetFrameCount() <= body_frame) {
+    ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+    ++g_page_visit;
+  }
+  body_view = m->view;
+  body_frame = ImGui::GetFrameCount();
   if (begin_container("body", ImVec2(0, height), 0, 0)) {
     body(m, theme, logical_width);
-    if (g_disc_note_reveal) {
-      g_disc_note_reveal = false;
+    if (g_page_reveal) {
+      g_page_reveal = false;
       const float window_top = ImGui::GetWindowPos().y;
-      const float scroll = launcher_model_scroll_into_view(g_disc_note_top, g_disc_note_bottom, window_top,
+      const float scroll = launcher_model_scroll_into_view(g_page_reveal_top, g_page_reveal_bottom, window_top,
                                                            window_top + ImGui::GetWindowHeight(), 10);
       if (scroll != 0) ImGui::SetScrollY(ImGui::GetScrollY() + scroll);
     }

@@ -139,7 +139,7 @@ bool draw_bios_generate(const LauncherModel* m) {
   const bool pressed = ImGui::Button("Generate & rebuild\xE2\x80\xA6", ImVec2(200, 32));
   ImGui::EndDisabled();
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::SetTooltip("%s", !has_job ? "Generate is unavailable (project/SDK not found).\nLaunch from Torvane "
+    focus_tooltip("%s", !has_job ? "Generate is unavailable (project/SDK not found).\nLaunch from Torvane "
                                        "Launcher, or run the game from its source tree (src/current)."
                             : !m->rom_loaded || m->rom_path[0] == '\0' ? "Select a disc image first"
                                                                        : "Generate is unavailable.");

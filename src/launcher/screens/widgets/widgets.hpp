@@ -54,6 +54,13 @@ int tkui_tab_rows(const char* id, int count, int selected, const char* const* la
 void image_fit(const LauncherTexture& texture, float max_width, float max_height);
 // The large call-to-action button; true on the frame it is pressed, never while disabled.
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool arrow);
+// Called just before the last item's tooltip begins: a tip shown for the keyboard or pad focus (not the
+// pointer) is placed where it covers neither the item nor, where the window has room, the controls beside
+// it, keeping within the item's panel when it can.
+void place_focus_tooltip();
+// Dear ImGui's SetTooltip and BeginTooltip, with the tip placed so for the keyboard or pad focus.
+void focus_tooltip(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool begin_focus_tooltip();
 // The launcher backdrop for a screen rectangle.
 void draw_crt_background(const ImVec2& position, const ImVec2& size);
 // The absolute path of an asset below the assets folder (absolute paths come back unchanged). The text

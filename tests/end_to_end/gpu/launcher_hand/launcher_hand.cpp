@@ -55,6 +55,9 @@
 //   exists, so that what is done meanwhile (a picture of the window, a move of the mouse) meets that field. With
 //   SABLON_HAND_RESIZE=LIBRARY as well, the renderer LIBRARY's window takes 1280 x 960 at the first field, as at Window
 //   scale 2.
+// In every mode each frame the launcher shows is looked at before it is shown, and the count of those frames
+// and of those in which nothing was drawn (one colour from corner to corner) is noted at the end as
+// "[hand] frames shown: N, undrawn: M".
 // A command line that is no launcher mode is a direct run, as the program itself takes it.
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_opengl.h>
@@ -118,6 +121,8 @@ struct Host {
   int frames_since_key = 0;
   bool reimport = false;  // the right key did not import the failed WAD by itself
   bool played = false;
+  int frames_shown = 0;          // the launcher's frames shown, each looked at before it was
+  int frames_undrawn = 0;        // those of them in which nothing was drawn
   bool pad_pipe = false;         // the pad's buttons are named in a pipe
   std::string pipe_tapped;       // the pipe's button or key whose press is under way
   int pipe_key_frames = 0;       // frames left before a key's press is noted
@@ -292,7 +297,9 @@ const Step kFirstRun[] = {
      [](Host& host, LauncherModel& m) { return settled(host, std::string("(?)##") + m.media_key_error); }, nothing,
      true},
     // The host's text shows in the tooltip while the pointer rests on the marker.
-    {[](Host& host, LauncherModel& m) { return shown_in_order(host.items, {"File rejected", m.media_key_error}); },
+    {[](Host& host, LauncherModel& m) {
+       return shown_in_order(host.items, {"File rejected", m.media_key_error});
+     },
      key_button,
      [](Host&, LauncherModel& m) {
        note(std::string("rejected: job ") + yes_no(m.job_busy) + ", tooltip \"" + m.media_key_error + "\"");
@@ -348,6 +355,19 @@ const Step kFirstRun[] = {
 
 // The longest run of the progress bar's fill colour on any row of the "Setup progress" window, read from
 // the frame just drawn; -1 while the window is not up.
+// Whether the frame in the back buffer, about to be shown, holds anything but one colour: a frame in which
+// nothing was drawn is the background's colour (or the black of an empty buffer) from corner to corner.
+bool frame_drawn() {
+  const ImGuiIO& io = ImGui::GetIO();
+  const int width = static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+            height = static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y);
+  if (width <= 0 || height <= 0) return true;
+  std::vector<u32> pixels(static_cast<std::size_t>(width) * height);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return std::any_of(pixels.begin(), pixels.end(), [&](u32 p) { return p != pixels[0]; });
+}
+
 int progress_fill(const LauncherPlatform* platform) {
   ImGuiWindow* window = ImGui::FindWindowByName("Setup progress");
   if (window == nullptr || !window->Active || !platform || !platform->window) return -1;
@@ -878,6 +898,9 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
     host->items.record_text();
   }
   host->items.next_frame();
+  // Every frame the window shows is looked at; the count is noted when the launcher ends.
+  ++host->frames_shown;
+  if (!frame_drawn()) ++host->frames_undrawn;
   if (!host->signal.empty()) {
     place_frame(*host, model, platform);
     return;
@@ -1101,6 +1124,7 @@ int main(int argc, char** argv) {
   }
   sablon::app::set_field_observer(nullptr, nullptr);
   sablon::app::set_launcher_frame_observer(nullptr, nullptr);
+  std::fprintf(stderr, "[hand] frames shown: %d, undrawn: %d\n", host.frames_shown, host.frames_undrawn);
   host.items.detach();
   SDL_CloseJoystick(host.pad);
   SDL_DetachVirtualJoystick(id);
