@@ -279,7 +279,7 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2& 
     if (ImGui::Button(tr(host ? "Mods" : "View Mods"), ImVec2(130, kRowHeight))) m->lobby_mods_open = true;
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
       focus_tooltip("%s", host ? "Pick the mods everyone in this lobby will run"
-                                   : "See the mods the host has enabled for this lobby");
+                               : "See the mods the host has enabled for this lobby");
     }
   }
 
@@ -298,8 +298,7 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2& 
     std::snprintf(caption, sizeof caption, "Select %s\xE2\x80\xA6",
                   m->media_noun != nullptr && m->media_noun[0] != '\0' ? m->media_noun : "ROM");
     if (neon_cta("##lobby_select_rom", caption, ImVec2(kPlayWidth, kRowHeight), true, true)) lobby_pick_game_rom(m);
-    if (ImGui::IsItemHovered())
-      focus_tooltip("%s", "The match cannot start until you select your copy of the game.");
+    if (ImGui::IsItemHovered()) focus_tooltip("%s", "The match cannot start until you select your copy of the game.");
   } else {
     ImGui::SetCursorScreenPos(ImVec2(x, y + (kRowHeight - ImGui::GetTextLineHeight()) / 2));
     ImGui::PushStyleColor(ImGuiCol_Text, vec(th.text_muted));

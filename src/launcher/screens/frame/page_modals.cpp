@@ -140,9 +140,9 @@ bool draw_bios_generate(const LauncherModel* m) {
   ImGui::EndDisabled();
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     focus_tooltip("%s", !has_job ? "Generate is unavailable (project/SDK not found).\nLaunch from Torvane "
-                                       "Launcher, or run the game from its source tree (src/current)."
-                            : !m->rom_loaded || m->rom_path[0] == '\0' ? "Select a disc image first"
-                                                                       : "Generate is unavailable.");
+                                   "Launcher, or run the game from its source tree (src/current)."
+                        : !m->rom_loaded || m->rom_path[0] == '\0' ? "Select a disc image first"
+                                                                   : "Generate is unavailable.");
   }
   return pressed && enabled;
 }

@@ -245,12 +245,12 @@ void np_player_menu(LauncherModel* m, const LauncherTheme* theme, const char* ac
       trelk_moderation_set(account_id, name, level == 0 ? 1 : 0);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
       focus_tooltip("%s", launcher_i18n_text(level == 2 ? "Already blocked, which includes this"
-                                                            : "Hide their chat. They can still be in your lobby."));
+                                                        : "Hide their chat. They can still be in your lobby."));
     if (ImGui::MenuItem(launcher_i18n_text("Block Player"), nullptr, level == 2))
       trelk_moderation_set(account_id, name, level == 2 ? 0 : 2);
     if (ImGui::IsItemHovered())
       focus_tooltip("%s", launcher_i18n_text("Hide their chat, hide them from the lists, and ask the matchmaker "
-                                                 "not to pair you."));
+                                             "not to pair you."));
     const TrelkLauncherCNetplayCallbacks* t = m->netplay_available ? m->netplay : nullptr;
     if (message_id != nullptr && message_id[0] != '\0' && t != nullptr && t->report_message != nullptr) {
       ImGui::Separator();
@@ -264,7 +264,7 @@ void np_player_menu(LauncherModel* m, const LauncherTheme* theme, const char* ac
       }
       if (ImGui::IsItemHovered())
         focus_tooltip("%s", launcher_i18n_text("Send this line to the server's moderation queue. The server "
-                                                   "records what IT relayed, not text from here."));
+                                               "records what IT relayed, not text from here."));
     }
   }
   ImGui::Separator();

@@ -282,8 +282,8 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::EndDisabled();
   if (!disc_ok && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     focus_tooltip("%s", m->disc_netplay_hint[0] != '\0'
-                                ? m->disc_netplay_hint
-                                : launcher_i18n_text("Mount the supported .cue dump for netplay."));
+                            ? m->disc_netplay_hint
+                            : launcher_i18n_text("Mount the supported .cue dump for netplay."));
   if (s_host_create_status[0] != '\0') warn_wrapped(theme, s_host_create_status, 500);
   ImGui::EndPopup();
 }

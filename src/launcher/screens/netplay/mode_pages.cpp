@@ -11,9 +11,9 @@
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
-#include "launcher/screens/widgets/widgets.hpp"
 
 namespace {
 

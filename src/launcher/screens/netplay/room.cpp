@@ -366,8 +366,8 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
   ImGui::Checkbox("##manual_input_delay", &m->lobby_manual_delay);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     focus_tooltip("%s", launcher_i18n_text("Off (default): at match start the host sets input delay from the "
-                                               "highest peer latency in the lobby.\n\nOn: use the frame value to the "
-                                               "right for every player."));
+                                           "highest peer latency in the lobby.\n\nOn: use the frame value to the "
+                                           "right for every player."));
   ImGui::SameLine();
   ImGui::TextUnformatted(launcher_i18n_text("Manual Input Delay"));
   ImGui::SameLine();
@@ -397,8 +397,8 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
   ImGui::Checkbox("##manual_input_prediction", &m->lobby_manual_window);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     focus_tooltip("%s", launcher_i18n_text("Rollback invent runway P. Off (default): host sets P from peer RTT at "
-                                               "match start. On: use the frame value to the right.\n\nLocked when "
-                                               "Disable Rollback is on (delay-sync)."));
+                                           "match start. On: use the frame value to the right.\n\nLocked when "
+                                           "Disable Rollback is on (delay-sync)."));
   ImGui::SameLine();
   ImGui::TextUnformatted(launcher_i18n_text("Manual Input Prediction"));
   ImGui::SameLine();
@@ -432,8 +432,8 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
     }
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
       focus_tooltip("%s", launcher_i18n_text("Host-enforced DualShock sticks on multitap tap seats for this match "
-                                                 "(match_caps.multitap_analog). Off = faithful digital taps. Peers "
-                                                 "apply the host setting at launch."));
+                                             "(match_caps.multitap_analog). Off = faithful digital taps. Peers "
+                                             "apply the host setting at launch."));
   }
   ImGui::EndDisabled();
 }

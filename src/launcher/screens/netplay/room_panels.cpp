@@ -19,8 +19,8 @@
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
-#include "launcher/shell/mod_visibility.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/shell/mod_visibility.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
-#include "launcher/theme/theme.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/theme/theme.hpp"
 
 namespace card_manager_ui {
 

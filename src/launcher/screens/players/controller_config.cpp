@@ -216,7 +216,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
           }
           if (buttons >= 2 && ImGui::IsItemHovered())
             focus_tooltip(tr("%s binding. Both inputs can be used independently."),
-                              tr(slot == 0 ? "Primary" : "Alternate"));
+                          tr(slot == 0 ? "Primary" : "Alternate"));
         } else {
           if (host) {
             std::snprintf(text, sizeof text, "%s", settings_key_label(m->settings.binding_key[player][binding]));
@@ -352,7 +352,7 @@ void draw_fast_forward(LauncherModel* m, const LauncherTheme& theme) {
   if (ImGui::SliderFloat("##ff_slider", &speed, low, high, "%.1fx")) store(speed);
   if (ImGui::IsItemHovered())
     focus_tooltip("%s", tr("Set fast-forward speed in 0.1 steps. Music and sound also speed up. Normal play "
-                               "remains at the original speed."));
+                           "remains at the original speed."));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120);
   if (ImGui::InputFloat(tr("Speed"), &speed, 0.1f, 1.0f, "%.1f")) store(speed);

@@ -15,9 +15,9 @@
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/input.hpp"
-#include "launcher/screens/widgets/widgets.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/players/keyboard_profiles.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
-#include "launcher/screens/widgets/widgets.hpp"
 
 bool s_kb_profile_load_ok = false;
 double s_kb_profile_loaded_until = 0;
@@ -277,7 +277,7 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme* theme_ptr, int p
   }
   if (ImGui::IsItemHovered())
     focus_tooltip(tr("Save Player %d's keys under a name. Every game lists it.\n%s"), player + 1,
-                      launcher_binds_kb_profiles_dir(m));
+                  launcher_binds_kb_profiles_dir(m));
   ImGui::SameLine();
   ImGui::BeginDisabled(built_in);
   if (ImGui::Button(tr("Rename"))) {

@@ -13,10 +13,10 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/players/config_page.hpp"
 #include "launcher/screens/players/keyboard_profiles.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/theme/theme.hpp"
-#include "launcher/screens/widgets/widgets.hpp"
 
 namespace {
 
@@ -163,10 +163,10 @@ void draw_key_slot(LauncherModel* m, const LauncherTheme& theme, int player, int
   const char* which = tr(slot == 0 ? "Primary" : "Alternate");
   if (twice)
     focus_tooltip(tr("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to clear"),
-                      which, label, others);
+                  which, label, others);
   else
     focus_tooltip(tr("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear"), which,
-                      has ? label : "-");
+                  has ? label : "-");
 }
 
 void draw_key_grid(LauncherModel* m, const LauncherTheme& theme, int player) {

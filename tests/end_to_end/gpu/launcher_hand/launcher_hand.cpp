@@ -297,9 +297,7 @@ const Step kFirstRun[] = {
      [](Host& host, LauncherModel& m) { return settled(host, std::string("(?)##") + m.media_key_error); }, nothing,
      true},
     // The host's text shows in the tooltip while the pointer rests on the marker.
-    {[](Host& host, LauncherModel& m) {
-       return shown_in_order(host.items, {"File rejected", m.media_key_error});
-     },
+    {[](Host& host, LauncherModel& m) { return shown_in_order(host.items, {"File rejected", m.media_key_error}); },
      key_button,
      [](Host&, LauncherModel& m) {
        note(std::string("rejected: job ") + yes_no(m.job_busy) + ", tooltip \"" + m.media_key_error + "\"");

@@ -178,9 +178,9 @@ void draw_cover_buttons(LauncherModel* m, const LauncherTheme& th, ImVec2 origin
   if (clicked && enabled) start_fetch(m);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_DelayShort)) {
     focus_tooltip("%s", !known              ? tr("The game folder is not known, so a cover cannot be saved.")
-                            : g_cover_tool == 1 ? tr("Downloads this game's cover and saves it in the\ngame folder "
-                                                     "(launcher-cover.jpg).")
-                                                : tr("This system has no curl to fetch the cover with."));
+                        : g_cover_tool == 1 ? tr("Downloads this game's cover and saves it in the\ngame folder "
+                                                 "(launcher-cover.jpg).")
+                                            : tr("This system has no curl to fetch the cover with."));
   }
   restore_cursor(saved);
 }

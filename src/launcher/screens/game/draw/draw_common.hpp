@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "launcher/theme/theme.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/theme/theme.hpp"
 
 namespace launcher_game_draw {
 

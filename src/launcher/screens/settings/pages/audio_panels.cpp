@@ -287,8 +287,8 @@ void draw_audio_controls(LauncherModel* m, const LauncherTheme* theme) {
     if (ImGui::Checkbox("##spu_hq", &on)) launcher_model_toggle_spu_hq(m);
     if (ImGui::IsItemHovered())
       focus_tooltip("%s", tr("Enhance supported SPU voices after verification. CD/XA movie audio immediately uses "
-                                 "the full original mix; other unsupported mixes fall back after verification. No "
-                                 "extra delay is added."));
+                             "the full original mix; other unsupported mixes fall back after verification. No "
+                             "extra delay is added."));
   }
   if (m->cap_msu1) msu1_block(m, theme);
   if (m->language_count > 0) {
@@ -315,8 +315,7 @@ void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme) {
     ImGui::InputTextWithHint("##player_name", tr("console default"), m->settings.netplay_name,
                              sizeof m->settings.netplay_name);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-      focus_tooltip("%s",
-                        tr("The name other players see online (the console nickname). Leave empty for the default."));
+      focus_tooltip("%s", tr("The name other players see online (the console nickname). Leave empty for the default."));
     if (m->identity_info != nullptr && m->identity_info[0] != 0) {
       ImGui::Dummy(ImVec2(0, 4));
       if (theme != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme->text_muted));

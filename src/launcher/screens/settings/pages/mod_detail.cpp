@@ -15,10 +15,10 @@
 #include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
 #include "launcher/screens/settings/pages/page_text.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 #include "launcher/theme/theme.hpp"
-#include "launcher/screens/widgets/widgets.hpp"
 
 namespace {
 

@@ -303,7 +303,7 @@ bool draw_mod_binding_option(const TrelkLauncherCModOption& o, char (&value)[128
     }
     if (ImGui::IsItemHovered()) {
       focus_tooltip("%s\nClick to rebind; right-click to clear. Escape cancels.%s", text.c_str(),
-                        o.allow_wheel != 0 ? " Wheel input is allowed." : "");
+                    o.allow_wheel != 0 ? " Wheel input is allowed." : "");
       if (!pressing && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
         slots.slot[k] = "none";
         changed = true;

@@ -76,10 +76,10 @@ void feature_row(LauncherModel* m, const LauncherTheme* theme, const ModFeatureL
              experimental ? "EXP" : "DEV");
     if (ImGui::IsItemHovered())
       focus_tooltip("%s\n%s", experimental ? "EXPERIMENTAL" : "DEVELOPER",
-                        experimental ? "Works, but has not been validated on this game. Expect rough edges, and "
-                                       "turn it off if something looks wrong."
-                                     : "A work-in-progress instrument rather than a player feature. Released builds "
-                                       "do not include it -- you are seeing it because this is a local build.");
+                    experimental ? "Works, but has not been validated on this game. Expect rough edges, and "
+                                   "turn it off if something looks wrong."
+                                 : "A work-in-progress instrument rather than a player feature. Released builds "
+                                   "do not include it -- you are seeing it because this is a local build.");
   }
   ImGui::SameLine();
   std::string text = name;

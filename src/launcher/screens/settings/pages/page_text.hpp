@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/theme/theme.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
+#include "launcher/theme/theme.hpp"
 
 namespace page_text {
 

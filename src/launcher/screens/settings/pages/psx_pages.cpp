@@ -115,8 +115,8 @@ void psx_package_group(LauncherModel* m, const char* package) {
       if (ImGui::Checkbox("##enabled", &on)) change_mod_feature(m, f, on);
       if (pgxp && ImGui::IsItemHovered())
         focus_tooltip("%s",
-                          "The visual vertex and texture corrections work independently. This add-on also enables its "
-                          "saved CPU propagation and precise-culling options. Precise culling can change game math.");
+                      "The visual vertex and texture corrections work independently. This add-on also enables its "
+                      "saved CPU propagation and precise-culling options. Precise culling can change game math.");
       ImGui::BeginDisabled(f.enabled == 0);
       for (int k = 0; k < f.option_count; ++k) {
         TrelkLauncherCModOption o{};

@@ -9,9 +9,9 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
-#include "launcher/screens/widgets/widgets.hpp"
 
 bool g_settings_two_col = false;
 bool g_psx_compact_settings = false;
