@@ -42,15 +42,14 @@ const XCalls* x_calls() {
     std::string error;
     auto* x = new XCalls;
     x->library = platform::SharedLibrary::open("libX11.so.6", error);
-    // Each call is looked up, also after one is missing: an int for each, so that all are taken.
-    const auto take = [&](auto& fn, const char* name) -> int {
+    const auto take = [&](auto& fn, const char* name) {
       fn = x->library ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(x->library.symbol(name)) : nullptr;
-      return fn != nullptr ? 1 : 0;
+      return fn != nullptr;
     };
-    const bool all = 0 != (take(x->attributes, "XGetWindowAttributes") & take(x->pixmap, "XCreatePixmap") &
-                           take(x->free_pixmap, "XFreePixmap") & take(x->gc, "XCreateGC") &
-                           take(x->free_gc, "XFreeGC") & take(x->image, "XCreateImage") & take(x->put, "XPutImage") &
-                           take(x->background, "XSetWindowBackgroundPixmap") & take(x->flush, "XFlush"));
+    const bool all = (take(x->attributes, "XGetWindowAttributes") && take(x->pixmap, "XCreatePixmap") &&
+                      take(x->free_pixmap, "XFreePixmap") && take(x->gc, "XCreateGC") && take(x->free_gc, "XFreeGC") &&
+                      take(x->image, "XCreateImage") && take(x->put, "XPutImage") &&
+                      take(x->background, "XSetWindowBackgroundPixmap") && take(x->flush, "XFlush"));
     if (all) return x;
     delete x;
     return nullptr;

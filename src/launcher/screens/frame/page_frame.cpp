@@ -23,9 +23,9 @@
 #include "launcher/shell/mod_visibility.hpp"
 #include "launcher/theme/theme.hpp"
 
-bool g_page_reveal = false;
-float g_page_reveal_top = 0;
-float g_page_reveal_bottom = 0;
+bool g_disc_note_reveal = false;
+float g_disc_note_top = 0;
+float g_disc_note_bottom = 0;
 int g_page_visit = 0;
 
 namespace {
@@ -375,10 +375,10 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
   body_frame = ImGui::GetFrameCount();
   if (begin_container("body", ImVec2(0, height), 0, 0)) {
     body(m, theme, logical_width);
-    if (g_page_reveal) {
-      g_page_reveal = false;
+    if (g_disc_note_reveal) {
+      g_disc_note_reveal = false;
       const float window_top = ImGui::GetWindowPos().y;
-      const float scroll = launcher_model_scroll_into_view(g_page_reveal_top, g_page_reveal_bottom, window_top,
+      const float scroll = launcher_model_scroll_into_view(g_disc_note_top, g_disc_note_bottom, window_top,
                                                            window_top + ImGui::GetWindowHeight(), 10);
       if (scroll != 0) ImGui::SetScrollY(ImGui::GetScrollY() + scroll);
     }

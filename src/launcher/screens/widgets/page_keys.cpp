@@ -102,7 +102,9 @@ bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& even
   // Tab and the arrows go on from the focused item even while Dear ImGui's cursor is hidden (on a page's
   // first frame, where the default focus shows its ring already, or after the mouse moved): Dear ImGui
   // would spend the first press on showing the cursor where it is.
+  // (Not while a text box takes the keys: there the arrows move the text's cursor.)
   const bool move_key = event.type == SDL_EVENT_KEY_DOWN && (event.key.mod & (SDL_KMOD_CTRL | SDL_KMOD_ALT)) == 0 &&
+                        (GImGui == nullptr || GImGui->ActiveId == 0 || !ImGui::GetIO().WantTextInput) &&
                         (event.key.key == SDLK_TAB || event.key.key == SDLK_UP || event.key.key == SDLK_DOWN ||
                          event.key.key == SDLK_LEFT || event.key.key == SDLK_RIGHT);
   const bool move_button =

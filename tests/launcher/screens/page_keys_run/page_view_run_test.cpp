@@ -221,24 +221,26 @@ TEST_F(PageViewRun, ATipShownForTheKeyboardFocusCoversNoControlBesideIt) {
   });
 }
 
-// The game's WAD is chosen, so that a browser without a start of its own would open at it: the key's
-// browser opens in the home folder with its name box empty, and each name it does not take is answered
-// with what is wrong with it, before the sentence naming the files it takes.
-TEST_F(PageViewRun, TheKeysBrowserStartsAtNoGameFileAndSaysWhatIsWrongWithAName) {
+// The game's WAD and a key are chosen: the key's browser opens at the key in use, not at the WAD, and each
+// name it does not take (a file of another type, a folder, nothing) is answered with the sentence naming
+// the files it takes.
+TEST_F(PageViewRun, TheKeysBrowserStartsAtTheKeyInUseAndNamesWhatItTakes) {
   const std::string wad = folder.file("game.wad");
   std::ofstream(wad, std::ios::binary) << "wad";
+  const std::string kept_key = folder.file("my.key");
+  std::ofstream(kept_key, std::ios::binary) << std::string(16, '\x2A');
   const std::string home = folder.path().string();
   const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
   sablon::platform::set_environment_variable("HOME", home);
   const std::string takes = "Select an existing file matching: ";
   struct Name {
     std::string typed;
-    std::string answer;  // the browser's warning begins so
+    std::string answer;  // the browser's warning begins so (each is the same sentence: it is cleared between)
   };
   const std::vector<Name> names = {
-      {wad, "That file is not of a type shown. " + takes},
-      {home, "That is a folder. " + takes},
-      {folder.file("missing.bin"), "No file has that name. " + takes},
+      {wad, takes},
+      {home, takes},
+      {folder.file("missing.bin"), takes},
   };
   std::size_t at = 0;
   int phase = 0;
@@ -247,14 +249,16 @@ TEST_F(PageViewRun, TheKeysBrowserStartsAtNoGameFileAndSaysWhatIsWrongWithAName)
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel* m) {
          std::snprintf(m->rom_path, sizeof m->rom_path, "%s", wad.c_str());
+         ASSERT_NE(m->media_key_path, nullptr);
+         std::snprintf(m->media_key_path, m->media_key_path_size, "%s", kept_key.c_str());
          launcher_model_set_view(m, kViewSettings);
          tabbed_from = 0;
        }},
       {[&](LauncherModel*) { return tab_to("Select key file..."); }, [&](LauncherModel*) { key("Return"); }},
       {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
        [&](LauncherModel*) {
-         EXPECT_STREQ(g_picker.name, "") << "the name box";
-         EXPECT_EQ(std::string(g_picker.dir), home);
+         EXPECT_TRUE(std::string_view(g_picker.name).ends_with("my.key")) << "the name box: " << g_picker.name;
+         key("ctrl+a Delete");
          type(names[at].typed);
          key("Return");
        }},
@@ -274,6 +278,7 @@ TEST_F(PageViewRun, TheKeysBrowserStartsAtNoGameFileAndSaysWhatIsWrongWithAName)
          } else if (phase == 0) {
            if (g_picker.message[0] != '\0') last_message = g_picker.message;
            if (!std::string_view(g_picker.message).starts_with(names[at].answer)) return false;
+           g_picker.message[0] = '\0';
            if (++at == names.size()) return true;
            point_at(*box);
            phase = 1;

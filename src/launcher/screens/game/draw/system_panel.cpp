@@ -275,23 +275,12 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     focus_tooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
   }
 
-  // The key's browser starts at the key chosen last, while it is there, else in the home folder: not at
-  // the game's file, which a browser without a start of its own would show.
-  static std::string last_key;
+  // The key's browser starts at the key in use, where there is one.
   if (ImGui::Button(sm::key_button(*m))) {
-    const char* home = std::getenv("HOME");
-    std::error_code error;
-    const bool kept =
-        !last_key.empty() && std::filesystem::is_regular_file(sablon::platform::path_from_utf8(last_key), error);
     pick(
         m, sm::key_picker(*m),
-        [](LauncherModel* model, const char* path) {
-          last_key = path;
-          launcher_model_set_system_media_key_path(model, path);
-        },
-        kept              ? last_key
-        : home != nullptr ? home
-                          : "");
+        [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); },
+        has_path ? std::string(m->media_key_path, strnlen(m->media_key_path, m->media_key_path_size)) : std::string());
   }
   if (has_path) {
     ImGui::SameLine();
