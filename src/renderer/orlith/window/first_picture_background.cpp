@@ -2,164 +2,36 @@
 
 #include <SDL3/SDL.h>
 
-#include "renderer/orlith/logger.hpp"
-
-#if defined(__linux__)
-#include <bit>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "platform/library.hpp"
-
-// Last: Xlib's names (None, Status, True...) are macros.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#endif
+#include "platform/window_background.hpp"
 
 namespace orlith::window {
 
-#if defined(__linux__)
 namespace {
 
-constexpr Module Log{"orlith::window"};
-
-// The Xlib calls used here, from the Xlib that the window's library has loaded already.
-struct Xlib {
-  sablon::platform::SharedLibrary library;
-  decltype(&XGetWindowAttributes) get_window_attributes = nullptr;
-  decltype(&XCreatePixmap) create_pixmap = nullptr;
-  decltype(&XFreePixmap) free_pixmap = nullptr;
-  decltype(&XCreateGC) create_gc = nullptr;
-  decltype(&XFreeGC) free_gc = nullptr;
-  decltype(&XCreateImage) create_image = nullptr;
-  decltype(&XPutImage) put_image = nullptr;
-  decltype(&XSetWindowBackgroundPixmap) set_background_pixmap = nullptr;
-  decltype(&XSync) sync = nullptr;
-};
-
-template <typename Fn>
-bool bind(const sablon::platform::SharedLibrary& library, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(library.symbol(name));
-  return fn != nullptr;
-}
-
-const Xlib* xlib() {
-  static const std::optional<Xlib> loaded = []() -> std::optional<Xlib> {
-    std::string error;
-    Xlib x;
-    x.library = sablon::platform::SharedLibrary::open("libX11.so.6", error);
-    if (!x.library) {
-      Log.warn("No Xlib for the first picture: {}", error);
-      return std::nullopt;
-    }
-    const bool bound =
-        bind(x.library, "XGetWindowAttributes", x.get_window_attributes) &&
-        bind(x.library, "XCreatePixmap", x.create_pixmap) && bind(x.library, "XFreePixmap", x.free_pixmap) &&
-        bind(x.library, "XCreateGC", x.create_gc) && bind(x.library, "XFreeGC", x.free_gc) &&
-        bind(x.library, "XCreateImage", x.create_image) && bind(x.library, "XPutImage", x.put_image) &&
-        bind(x.library, "XSetWindowBackgroundPixmap", x.set_background_pixmap) && bind(x.library, "XSync", x.sync);
-    if (!bound) return std::nullopt;
-    return x;
-  }();
-  return loaded ? &*loaded : nullptr;
-}
-
-struct Target {
-  Display* display = nullptr;
-  ::Window window = 0;
-};
-
-Target x11_target(SDL_Window* window) {
+// The window's X11 names, where it is an X11 window; none elsewhere.
+sablon::platform::X11Window x11_window(SDL_Window* window) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (window == nullptr || driver == nullptr || std::string_view{driver} != "x11") return {};
   const SDL_PropertiesID props = SDL_GetWindowProperties(window);
-  auto* display = static_cast<Display*>(SDL_GetPointerProperty(props, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr));
-  const auto id = static_cast<::Window>(SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
-  if (display == nullptr || id == 0) return {};
-  return {display, id};
-}
-
-// The window's visual, when its pixels hold red, green and blue in fields of their own, as the surface's
-// presents write them (a direct-colour visual, as some servers give by default, maps each field through
-// its colour map for presents and background alike).
-bool separate_fields(const Xlib& x, const Target& target, XWindowAttributes& attributes) {
-  if (x.get_window_attributes(target.display, target.window, &attributes) == 0) return false;
-  const Visual* visual = attributes.visual;
-  if (visual == nullptr || (attributes.depth != 24 && attributes.depth != 32)) return false;
-  if (visual->c_class != TrueColor && visual->c_class != DirectColor) return false;
-  return visual->red_mask != 0 && visual->green_mask != 0 && visual->blue_mask != 0;
-}
-
-// An 8-bit channel placed in the visual's mask.
-unsigned long channel(std::uint8_t value, unsigned long mask) {
-  const int shift = std::countr_zero(mask);
-  const int bits = std::popcount(mask);
-  const unsigned long scaled = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
-  return (scaled << shift) & mask;
+  return {SDL_GetPointerProperty(props, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr),
+          static_cast<unsigned long>(SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0))};
 }
 
 }  // namespace
 
 bool first_picture_background_possible(SDL_Window* window) {
-  const Target target = x11_target(window);
-  const Xlib* x = target.display != nullptr ? xlib() : nullptr;
-  XWindowAttributes attributes{};
-  return x != nullptr && separate_fields(*x, target, attributes);
+  return sablon::platform::window_background_possible(x11_window(window));
 }
 
 bool set_first_picture_background(SDL_Window* window, const std::uint8_t* rgba, std::uint32_t width,
                                   std::uint32_t height) {
-  const Target target = x11_target(window);
-  const Xlib* x = target.display != nullptr ? xlib() : nullptr;
-  XWindowAttributes attributes{};
-  if (x == nullptr || rgba == nullptr || width == 0 || height == 0 || !separate_fields(*x, target, attributes)) {
-    return false;
-  }
-  XImage* image = x->create_image(target.display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
-                                  0, nullptr, width, height, 32, 0);
-  if (image == nullptr || image->bits_per_pixel != 32) {
-    if (image != nullptr) XDestroyImage(image);
-    return false;
-  }
-  std::string data(static_cast<std::size_t>(image->bytes_per_line) * height, '\0');
-  image->data = data.data();
-  const Visual* visual = attributes.visual;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t px = 0; px < width; ++px) {
-      const std::uint8_t* p = rgba + (static_cast<std::size_t>(y) * width + px) * 4;
-      XPutPixel(image, static_cast<int>(px), static_cast<int>(y),
-                channel(p[0], visual->red_mask) | channel(p[1], visual->green_mask) | channel(p[2], visual->blue_mask));
-    }
-  }
-  const Pixmap pixmap =
-      x->create_pixmap(target.display, target.window, width, height, static_cast<unsigned>(attributes.depth));
-  const GC gc = x->create_gc(target.display, pixmap, 0, nullptr);
-  x->put_image(target.display, pixmap, gc, image, 0, 0, 0, 0, width, height);
-  x->free_gc(target.display, gc);
-  image->data = nullptr;
-  XDestroyImage(image);
-  // The window holds the background; the pixmap's own name is not needed any more.
-  x->set_background_pixmap(target.display, target.window, pixmap);
-  x->free_pixmap(target.display, pixmap);
-  x->sync(target.display, False);
-  return true;
+  return sablon::platform::set_window_background(x11_window(window), rgba, width, height);
 }
 
 void clear_first_picture_background(SDL_Window* window) {
-  const Target target = x11_target(window);
-  const Xlib* x = target.display != nullptr ? xlib() : nullptr;
-  if (x == nullptr) return;
-  x->set_background_pixmap(target.display, target.window, None);
-  x->sync(target.display, False);
+  sablon::platform::clear_window_background(x11_window(window));
 }
-
-#else
-
-bool first_picture_background_possible(SDL_Window*) { return false; }
-bool set_first_picture_background(SDL_Window*, const std::uint8_t*, std::uint32_t, std::uint32_t) { return false; }
-void clear_first_picture_background(SDL_Window*) {}
-
-#endif
 
 }  // namespace orlith::window
