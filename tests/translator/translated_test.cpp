@@ -833,6 +833,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
     std::vector<std::pair<u32, f64>> fprs = {};  // its own inputs, beside the common ones
     bool leaves_common_case = false;             // whether its arithmetic leaves the common case in every round
     bool ends_as_the_loops_do = true;            // at a data fault through nothing, a program exception or LR
+    u32 counter = static_cast<u32>(-2);          // r6, which the conversions count up from
   };
   // Beside those, a rounding toward minus infinity (whose difference of zero is negative), the non-IEEE mode
   // and an enabled inexact exception, not taken and taken (at the first inexact result, past exact ones).
@@ -849,6 +850,8 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const std::vector<std::pair<u32, f64>> kOwedOnes = {{4, 2.5}, {5, 3.5}, {8, 7.0}, {9, -1.25}};
   for (const Loop& routine :
        {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common}, Loop{"float_converts_loop", 25, every},
+        // (Integers of 31 bits, whose doubles have bits that a single drops, but which are exact.)
+        Loop{"float_converts_loop", 25, every, true, {}, false, true, 0x7FFFFF01},
         Loop{"fp_block_then_loop", 9, common, false, {{1, 0.0}, {2, 0.1}}},
         Loop{"owed_halves_loop", 13, common_and_zero_divide, true, kOwedOnes, true, false},
         Loop{"owed_half_store", 4, common_and_taken, true, kOwedOnes, false, false},
@@ -865,9 +868,9 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
     if (routine.accesses) starts.push_back({loop, kNothing, 0});
     for (const Mode& mode : routine.modes) {
       for (const Start& start : starts) {
-        SCOPED_TRACE(::testing::Message()
-                     << routine.name << std::hex << ", FPSCR " << mode.fpscr << ", MSR " << mode.msr << ", entered at "
-                     << start.pc << ", r3 " << start.address << std::dec << ", slice " << start.slice);
+        SCOPED_TRACE(::testing::Message() << routine.name << std::hex << ", r6 " << routine.counter << ", FPSCR "
+                                          << mode.fpscr << ", MSR " << mode.msr << ", entered at " << start.pc
+                                          << ", r3 " << start.address << std::dec << ", slice " << start.slice);
         const auto prepare = [&](CPUState& cpu) {
           cpu.pc = start.pc;
           cpu.lr = stop;
@@ -886,7 +889,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           cpu.fpr[18] = {1.75, 0.0};
           cpu.fpr[21] = {std::numeric_limits<f64>::infinity(), 0.0};
           cpu.fpr[23] = {0.75, 0.0};
-          cpu.gpr[6] = static_cast<u32>(-2);
+          cpu.gpr[6] = routine.counter;
           for (const auto& [f, value] : routine.fprs) cpu.fpr[f] = {value, 0.0};
           mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
         };
