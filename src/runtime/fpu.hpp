@@ -6,6 +6,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -280,10 +283,16 @@ template <Op op>
 // Whether the exact sum x + y is the double `sum` it was rounded to: then both differences are exact and
 // give back the other operand, and otherwise the one of them that is exact (that of the operand larger in
 // magnitude) does not. The two differences and their comparisons are made side by side in one vector, with
-// one branch on both answers where two scalar comparisons take four (each tests for an unordered pair too).
+// one branch on both answers where two scalar comparisons take four (each tests for an unordered pair too):
+// a lane that differs (or is unordered) has its sign bit set, which one test finds.
 [[gnu::always_inline]] inline bool exact_sum(f64 x, f64 y, f64 sum) {
   const __m128d differences = _mm_sub_pd(_mm_set1_pd(sum), _mm_set_pd(y, x));
-  return _mm_movemask_pd(_mm_cmpeq_pd(differences, _mm_set_pd(x, y))) == 3;
+  const __m128d unequal = _mm_cmpneq_pd(differences, _mm_set_pd(x, y));
+#if defined(__AVX__)
+  return _mm_testz_pd(unequal, unequal) != 0;
+#else
+  return _mm_movemask_pd(unequal) == 0;
+#endif
 }
 // `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
 // (a NaN operand gives a NaN, which the range test turns away) need not. `PlacesRareSums`: whether a sum
@@ -375,6 +384,22 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   const u64 dropped = pending & kDroppedBySingle;
   const bool up = dropped + ((pending >> 29) & 1) > kHalfway;
   return common_fpscr_of_class(before, dropped != 0, up, pending_class(pending));
+}
+// The same for a compare, which sets FPCC itself, where a page left the word pending: FI, FR and the
+// class's first bit, which only a negative zero sets of the classes a pending word stands for; FPCC is left
+// as it was. A page leaves a word pending only with XX and FX set (and keeps its FPSCR as it was until the
+// word is settled), so that an inexact result changes neither.
+[[gnu::always_inline]] inline u32 settled_deferred_fpscr_but_fpcc(u32 before, u64 pending) {
+  constexpr u64 kHalfway = u64{1} << 28;
+  constexpr u32 kClassFirstBit = 0x10u << 12;
+  static_assert((zero_or_normal_class(true, 1) << 12 & kClassFirstBit) != 0 &&
+                ((zero_or_normal_class(true, 0) | zero_or_normal_class(false, 0) | zero_or_normal_class(false, 1)) << 12 &
+                 kClassFirstBit) == 0);
+  const u64 dropped = pending & kDroppedBySingle;
+  const u32 up = dropped + ((pending >> 29) & 1) > kHalfway ? kFpscrFr : 0;
+  const u32 inexact = dropped != 0 ? kFpscrFi : 0;
+  const u32 negative_zero = pending == u64{1} << 63 ? kClassFirstBit : 0;
+  return (before & ~(kFpscrFr | kFpscrFi | kClassFirstBit)) | up | inexact | negative_zero;
 }
 
 template <Op op>

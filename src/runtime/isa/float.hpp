@@ -327,7 +327,9 @@ template <Rounding K, typename E>
             K == Rounding::kToInteger ? _mm_cvtsd_si32(_mm_set_sd(operand)) : _mm_cvttsd_si32(_mm_set_sd(operand));
         const f64 integral = result;
         const u32 inexact = integral != operand ? kFpscrFi : 0;
-        const u32 up = std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
+        // (Toward zero the magnitude never goes up.)
+        const u32 up =
+            K == Rounding::kToInteger && std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
         fpscr = (e.fpscr_but_fi_and_fr() & ~(kFpscrFi | kFpscrFr)) | inexact | up;
         e.drop_pending_fpscr();
         s->fpr[rd(i)].ps0 = std::bit_cast<f64>(static_cast<u64>(s64{result}));
@@ -368,16 +370,23 @@ template <bool Ordered, typename E>
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   // In a page, the FPSCR of the page's local (see fp_round); FPCC is a part of the class that the pending
-  // word sets, which is settled first.
+  // word sets, which the ordered compare sets itself and settles the rest of, and the others settle first.
   u32& fpscr = fpscr_of(e);
-  settle_fpscr_of(e);
   // Ordered operands, the usual case, in line: they set FPCC and nothing else.
-  if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; a == a && b == b) [[likely]] {
-    const u32 field = a < b ? kCrLt : a > b ? kCrGt : kCrEq;
-    fpscr = (fpscr & ~kFpscrFpcc) | (field << 12);
+  if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; !__builtin_isunordered(a, b)) [[likely]] {
+    // (From the flags of one comparison: less than is equal shifted by two, greater than by one.)
+    static_assert(kCrLt == kCrEq << 2 && kCrGt == kCrEq << 1);
+    const u32 field = kCrEq << (u32{a > b} + 2 * u32{a < b});
+    if constexpr (!E::kInlineArithmetic && kPagesDeferFpscr) {
+      fpscr = (e.fpscr_but_fpcc() & ~kFpscrFpcc) | (field << 12);
+      e.drop_pending_fpscr();
+    } else {
+      fpscr = (fpscr & ~kFpscrFpcc) | (field << 12);
+    }
     e.set_cr_field(crfd(i), field);
     return next(e.cia);
   }
+  settle_fpscr_of(e);
   const Compared r = fp_compared<Ordered>(s, i, fpscr);
   fpscr = r.fpscr;
   e.set_cr_field(crfd(i), r.field);
