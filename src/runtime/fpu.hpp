@@ -265,10 +265,12 @@ inline constexpr u64 kDroppedBySingle = (u64{1} << 29) - 1;
 // it or raises anything, so that the instruction sets FI and FR clear and the class of a normal number,
 // and nothing else. The conversion of an integer to a double that compilers for this processor make (the
 // integer as the low word of 2^52 and the difference with 2^52 or 2^52 + 2^31) is such a difference.
-// False, with nothing changed, for anything else: a difference of another sign or exponent, a NaN or an
-// infinity (the largest exponent), zeros and denormals (the smallest), and a zero or denormal result.
+// A zero result (of operands equal in magnitude) is exact as well: a positive zero, but for rounding toward
+// minus infinity (the FPSCR's `rounding`), where it is a negative one, and it too sets FI and FR clear and
+// its class. False, with nothing changed, for anything else: a difference of another sign or exponent, a
+// NaN or an infinity (the largest exponent), zeros and denormals (the smallest), and a denormal result.
 template <Op op>
-[[gnu::always_inline]] inline bool exact_difference(f64 a, f64 b, f64& out) {
+[[gnu::always_inline]] inline bool exact_difference(f64 a, f64 b, u32 rounding, f64& out) {
   static_assert(op == Op::kAdd || op == Op::kSub);
   const u64 x = std::bit_cast<u64>(a);
   const u64 y = std::bit_cast<u64>(b);
@@ -276,7 +278,12 @@ template <Op op>
   constexpr u64 kApart = op == Op::kSub ? 0 : 0x800;
   if (((x ^ y) >> 52) != kApart || biased_exponent(a) - 1 >= 0x7FE) return false;
   const f64 r = op == Op::kSub ? a - b : a + b;
-  if (biased_exponent(r) == 0) return false;
+  if (biased_exponent(r) == 0) [[unlikely]] {
+    if ((std::bit_cast<u64>(r) << 1) != 0) return false;
+    constexpr u32 kTowardMinusInfinity = 3;
+    out = (rounding & kFpscrRn) == kTowardMinusInfinity ? -0.0 : 0.0;
+    return true;
+  }
   out = r;
   return true;
 }

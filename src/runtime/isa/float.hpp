@@ -165,7 +165,7 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       // An exact difference in the page's own code, in every mode of the FPSCR (see exact_difference). It
       // sets FI, FR and the class, all that a pending word would set (see PageEnv::pending), and so
       // replaces what is pending rather than settle it.
-      if (f64 value; runtime::fpu::exact_difference<O>(a, b, value)) [[likely]] {
+      if (f64 value; runtime::fpu::exact_difference<O>(a, b, fpscr, value)) [[likely]] {
         e.drop_pending_fpscr();
         fpscr = runtime::fpu::common_fpscr(fpscr, false, false, value);
         s->fpr[rd(i)].ps0 = value;
