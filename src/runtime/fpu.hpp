@@ -409,6 +409,10 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   return (before & ~(kFpscrFr | kFpscrFi | kClassFirstBit)) | up | inexact | negative_zero;
 }
 
+// The pending word of an exact result that is a zero or a normal number (of either format): its bits
+// without those that a single drops, so that it stands for no rounding and the class of its sign and zero.
+[[gnu::always_inline]] inline u64 exact_pending(f64 value) { return std::bit_cast<u64>(value) & ~kDroppedBySingle; }
+
 template <Op op>
 [[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {
   u64 pending;

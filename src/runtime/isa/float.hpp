@@ -164,10 +164,15 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
     if constexpr (kPagesDeferFpscr && !Single && (O == Op::kAdd || O == Op::kSub)) {
       // An exact difference in the page's own code, in every mode of the FPSCR (see exact_difference). It
       // sets FI, FR and the class, all that a pending word would set (see PageEnv::pending), and so
-      // replaces what is pending rather than settle it.
+      // replaces what is pending rather than settle it: where the FPSCR may be left pending, with a word of
+      // its own (what comes next mostly sets them again), and otherwise at once.
       if (f64 value; runtime::fpu::exact_difference<O>(a, b, fpscr, value)) [[likely]] {
-        e.drop_pending_fpscr();
-        fpscr = runtime::fpu::common_fpscr(fpscr, false, false, value);
+        if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
+          e.pending() = runtime::fpu::exact_pending(value);
+        } else {
+          e.drop_pending_fpscr();
+          fpscr = runtime::fpu::common_fpscr(fpscr, false, false, value);
+        }
         s->fpr[rd(i)].ps0 = value;
         if (rc(i)) set_cr1(s, fpscr);
         return next(e.cia);
