@@ -402,10 +402,17 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   static_assert((zero_or_normal_class(true, 1) << 12 & kClassFirstBit) != 0 &&
                 ((zero_or_normal_class(true, 0) | zero_or_normal_class(false, 0) | zero_or_normal_class(false, 1)) << 12 &
                  kClassFirstBit) == 0);
+  constexpr u32 kFrShift = 18;
+  constexpr u32 kFiShift = 17;
+  constexpr u32 kClassFirstBitShift = 16;
+  static_assert((1u << kFrShift) == kFpscrFr && (1u << kFiShift) == kFpscrFi &&
+                (1u << kClassFirstBitShift) == kClassFirstBit);
   const u64 dropped = pending & kDroppedBySingle;
-  const u32 up = dropped + ((pending >> 29) & 1) > kHalfway ? kFpscrFr : 0;
-  const u32 inexact = dropped != 0 ? kFpscrFi : 0;
-  const u32 negative_zero = pending == u64{1} << 63 ? kClassFirstBit : 0;
+  // (Shifts rather than choices: the rounding follows the data, and a branch on it would miss. The side is
+  // the sign of a difference, which leaves the compiler no comparison to branch on.)
+  const u32 up = static_cast<u32>((kHalfway - (dropped + ((pending >> 29) & 1))) >> 63) << kFrShift;
+  const u32 inexact = u32{dropped != 0} << kFiShift;
+  const u32 negative_zero = u32{pending == u64{1} << 63} << kClassFirstBitShift;
   return (before & ~(kFpscrFr | kFpscrFi | kClassFirstBit)) | up | inexact | negative_zero;
 }
 

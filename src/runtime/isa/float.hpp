@@ -375,23 +375,21 @@ template <bool Ordered, typename E>
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   // In a page, the FPSCR of the page's local (see fp_round); FPCC is a part of the class that the pending
-  // word sets, which the ordered compare sets itself and settles the rest of, and the others settle first.
+  // word sets, which every compare sets itself: what is pending is settled but for it.
   u32& fpscr = fpscr_of(e);
+  if constexpr (!E::kInlineArithmetic && kPagesDeferFpscr) {
+    fpscr = e.fpscr_but_fpcc();
+    e.drop_pending_fpscr();
+  }
   // Ordered operands, the usual case, in line: they set FPCC and nothing else.
   if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; !__builtin_isunordered(a, b)) [[likely]] {
     // (From the flags of one comparison: less than is equal shifted by two, greater than by one.)
     static_assert(kCrLt == kCrEq << 2 && kCrGt == kCrEq << 1);
     const u32 field = kCrEq << (u32{a > b} + 2 * u32{a < b});
-    if constexpr (!E::kInlineArithmetic && kPagesDeferFpscr) {
-      fpscr = (e.fpscr_but_fpcc() & ~kFpscrFpcc) | (field << 12);
-      e.drop_pending_fpscr();
-    } else {
-      fpscr = (fpscr & ~kFpscrFpcc) | (field << 12);
-    }
+    fpscr = (fpscr & ~kFpscrFpcc) | (field << 12);
     e.set_cr_field(crfd(i), field);
     return next(e.cia);
   }
-  settle_fpscr_of(e);
   const Compared r = fp_compared<Ordered>(s, i, fpscr);
   fpscr = r.fpscr;
   e.set_cr_field(crfd(i), r.field);
