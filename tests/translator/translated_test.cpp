@@ -1189,28 +1189,33 @@ TEST_F(Translated, AccessesAfterSinglePrecisionArithmeticFindItsFpscr) {
 // denormal), in the common case's mode and outside it, every effect on the FPSCR and CR is the
 // interpreter's.
 TEST_F(Translated, RoundingComparesAndConversionsInARunLeaveTheInterpretersFpscr) {
-  const u32 routine = symbol("round_compare_convert");
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
   const f64 operands[] = {1.0,        0.1,        2.0 / 3.0,      -2.0 / 3.0,
                           0.0,        -0.0,       1e-40,          0x1p-140,
                           1e39,       -1e300,     0x1p-126 * 0.5, std::numeric_limits<f64>::quiet_NaN(),
                           16777217.0, 16777219.0, 1.0 + 0x1p-30};
-  for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, kFpscrXx | kFpscrFx | 1u, kFpscrXx | kFpscrFx | kFpscrNi}) {
-    for (const f64 operand : operands) {
-      SCOPED_TRACE(::testing::Message() << std::hex << "FPSCR " << fpscr << std::dec << ", frB " << operand);
-      Guest interpreted;
-      Guest translated;
-      run_both(interpreted, translated, routine, stop, 0, [&](CPUState& cpu) {
-        cpu.msr = kMsrFp;
-        cpu.fpscr = fpscr;
-        cpu.gpr[3] = kRam;
-        cpu.fpr[1] = {operand, operand};
-        cpu.fpr[3] = {0.5, 0.5};
-      });
-      EXPECT_EQ(translated.cpu.pc, stop);
-      EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
-      expect_same_state(interpreted.cpu, translated.cpu);
+  // (The second reads the FPSCR right after the compare, where the first converts first, which sets FI
+  // and FR again.)
+  for (const char* name : {"round_compare_convert", "round_then_compare"}) {
+    const u32 routine = symbol(name);
+    for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, kFpscrXx | kFpscrFx | 1u, kFpscrXx | kFpscrFx | kFpscrNi}) {
+      for (const f64 operand : operands) {
+        SCOPED_TRACE(::testing::Message()
+                     << name << std::hex << ", FPSCR " << fpscr << std::dec << ", frB " << operand);
+        Guest interpreted;
+        Guest translated;
+        run_both(interpreted, translated, routine, stop, 0, [&](CPUState& cpu) {
+          cpu.msr = kMsrFp;
+          cpu.fpscr = fpscr;
+          cpu.gpr[3] = kRam;
+          cpu.fpr[1] = {operand, operand};
+          cpu.fpr[3] = {0.5, 0.5};
+        });
+        EXPECT_EQ(translated.cpu.pc, stop);
+        EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+        expect_same_state(interpreted.cpu, translated.cpu);
+      }
     }
   }
 }
