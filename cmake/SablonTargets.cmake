@@ -86,6 +86,51 @@ if(_sablon_page_processor STREQUAL "x86-64-v3")
 endif()
 message(STATUS "Translated pages are compiled for the ${_sablon_page_processor} processor")
 
+# Profile-guided pages: "instrument" compiles the pages to count the paths they take, and a program built
+# with them writes its counts into SABLON_PAGE_PROFILE_DIR (an absolute folder, never the working one)
+# when it ends; "use" compiles them with the counts found there, hot paths first and the rest kept as they
+# are (a function the training never ran is not squeezed for size). Counts that do not fit a page (other
+# pages, another compiler) are dropped by the compiler with a warning, and so is a damaged file: a profile
+# never fails a build. scripts/translate keeps one profile per title and page set. GCC only.
+set(SABLON_PAGE_PROFILE off CACHE STRING "Profile of the translated pages: off, instrument or use")
+set_property(CACHE SABLON_PAGE_PROFILE PROPERTY STRINGS off instrument use)
+set(SABLON_PAGE_PROFILE_DIR "" CACHE PATH "Folder of the translated pages' profile counts")
+set(SABLON_PAGE_PROFILE_OPTIONS)
+set(SABLON_PAGE_PROFILE_LINK)
+if(NOT SABLON_PAGE_PROFILE MATCHES "^(off|instrument|use)$")
+  message(FATAL_ERROR "SABLON_PAGE_PROFILE is off, instrument or use, not ${SABLON_PAGE_PROFILE}")
+elseif(NOT SABLON_PAGE_PROFILE STREQUAL "off")
+  if(SABLON_SANITIZED OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(WARNING "Profile-guided pages are built with GCC in an optimised build only; "
+                    "these pages are built without a profile.")
+  elseif(NOT IS_ABSOLUTE "${SABLON_PAGE_PROFILE_DIR}")
+    message(FATAL_ERROR "SABLON_PAGE_PROFILE_DIR must be an absolute folder, not \"${SABLON_PAGE_PROFILE_DIR}\"")
+  elseif(SABLON_PAGE_PROFILE STREQUAL "instrument")
+    # Counted from one thread, the guest processor's; the object's path below the build folder names its
+    # counts, so that another build folder of the same pages finds them.
+    set(SABLON_PAGE_PROFILE_OPTIONS -fprofile-generate=${SABLON_PAGE_PROFILE_DIR}
+                                    -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-update=single)
+    set(SABLON_PAGE_PROFILE_LINK -fprofile-generate)
+  else()
+    # Without the tracer's tail duplication, which the profile switches on: with it the benchmark's
+    # gradient noise ran 13 % slower than without a profile; without it every workload gains (the
+    # benchmark trained on itself: its LZ77 26 %, its calls across pages 12 %, the rest 1 to 6 %).
+    set(SABLON_PAGE_PROFILE_OPTIONS -fprofile-use=${SABLON_PAGE_PROFILE_DIR} -fprofile-prefix-path=${CMAKE_BINARY_DIR}
+                                    -fprofile-partial-training -fno-tracer -Wno-error)
+  endif()
+endif()
+if(SABLON_PAGE_PROFILE_OPTIONS)
+  message(STATUS "Translated pages: profile ${SABLON_PAGE_PROFILE} in ${SABLON_PAGE_PROFILE_DIR}")
+endif()
+
+# sablon_page_profile_link(TARGET SCOPE): the program or library that takes instrumented pages in links
+# the counting runtime, which writes the counts when the program ends.
+function(sablon_page_profile_link target scope)
+  if(SABLON_PAGE_PROFILE_LINK)
+    target_link_options(${target} ${scope} ${SABLON_PAGE_PROFILE_LINK})
+  endif()
+endfunction()
+
 # A translated page is the largest function the compiler meets. Under the sanitizers, unoptimised, one of
 # the random programs' pages alone takes up to 6 GiB to compile (with either sanitizer alone, a little
 # over 1 GiB), and each further page in the same file adds some 0.2 to 0.4 GiB: the random float
@@ -129,7 +174,7 @@ function(sablon_page_options target)
   if(SABLON_SANITIZED)
     target_compile_options(${target} PRIVATE -O0)
   else()
-    target_compile_options(${target} PRIVATE ${SABLON_PAGE_OPTIONS})
+    target_compile_options(${target} PRIVATE ${SABLON_PAGE_OPTIONS} ${SABLON_PAGE_PROFILE_OPTIONS})
   endif()
 endfunction()
 
@@ -152,6 +197,7 @@ function(sablon_generated_pages target folder)
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_page_symbols.cmake)
   endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${pages}>)
+  sablon_page_profile_link(${target} PRIVATE)
 endfunction()
 
 function(sablon_collect_sources out dir)

@@ -35,8 +35,9 @@ std::string g_source_boxart_path;
 float g_game_visible_h = 720;
 bool g_game_fill_h = false;
 LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
-bool g_disc_note_reveal = false;
-float g_disc_note_top = 0, g_disc_note_bottom = 0;
+bool g_page_reveal = false;
+float g_page_reveal_top = 0, g_page_reveal_bottom = 0;
+int g_page_visit = 0;
 LauncherTexture g_memcard{};
 bool g_save_fill_h = false;
 // No hosting target here registers its own system items.

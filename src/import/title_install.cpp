@@ -32,6 +32,7 @@ constexpr char kLockFile[] = "owner";
 // Raised inside the import with the clause that completes its sentence.
 struct Refusal {
   std::string sentence;
+  ImportRefusal kind = ImportRefusal::kOther;
 };
 
 std::string hex8(u32 value) { return fmt::format("{:08x}", value); }
@@ -261,16 +262,16 @@ struct CheckedWad {
 // The refusal of a WAD whose contents miss their digests under the key. Under a wrong key every content
 // decrypts to noise; damage spares what it does not touch: a content that matches, or a boot content that
 // still decrypts to a program the loader takes, tells a damaged file.
-std::string digest_refusal(const std::string& name, const DigestTally& tally, bool boot_is_program,
-                           const std::function<bool()>& key_opens_installed) {
+Refusal digest_refusal(const std::string& name, const DigestTally& tally, bool boot_is_program,
+                       const std::function<bool()>& key_opens_installed) {
   if (tally.matched > 0 || boot_is_program)
-    return fmt::format("The game WAD {} is damaged: copy it again from where it came.", name);
+    return {fmt::format("The game WAD {} is damaged: copy it again from where it came.", name)};
   if (key_opens_installed())
-    return fmt::format(
+    return {fmt::format(
         "The game WAD {} does not open with the common key that opens the installed game: the WAD is damaged, or "
         "it belongs to another key.",
-        name);
-  return "The WAD does not open with this common key. Choose the key that belongs to it.";
+        name)};
+  return {"The WAD does not open with this common key. Choose the key that belongs to it.", ImportRefusal::kWrongKey};
 }
 
 CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
@@ -302,8 +303,8 @@ CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const I
       reason, &tally);
   if (!digest && tally.unmatched > 0) {
     const bool boot_is_program = machine::parse_dol(boot, machine::kWiiDolMemory, reason).has_value();
-    throw Refusal{digest_refusal(name, tally, boot_is_program,
-                                 [&] { return key_opens_installed_title(request.user_folder, common_key) == true; })};
+    throw digest_refusal(name, tally, boot_is_program,
+                         [&] { return key_opens_installed_title(request.user_folder, common_key) == true; });
   }
   if (!digest) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
   out.wad_sha256 = *digest;
@@ -553,7 +554,8 @@ bool settle_cut_short_install(const fs::path& user_folder, u64 title_id, std::st
 }
 
 std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKey& common_key, std::string& sentence,
-                                          const ImportProgress& progress) {
+                                          const ImportProgress& progress, ImportRefusal* refusal_kind) {
+  if (refusal_kind) *refusal_kind = ImportRefusal::kOther;
   if (auto problem = wad_path_problem(request.wad)) {
     sentence = std::move(*problem);
     return std::nullopt;
@@ -599,6 +601,7 @@ std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKe
     }
   } catch (const Refusal& refusal) {
     sentence = refusal.sentence;
+    if (refusal_kind) *refusal_kind = refusal.kind;
   } catch (const std::exception& error) {
     sentence = fmt::format("The game WAD {} cannot be imported: {}.", request.wad.string(), error.what());
   }

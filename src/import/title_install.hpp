@@ -43,9 +43,15 @@ std::filesystem::path managed_profile(const std::filesystem::path& user_folder, 
 // sentence when what was cut short can be neither completed nor undone.
 bool settle_cut_short_install(const std::filesystem::path& user_folder, u64 title_id, std::string& sentence);
 
+// Why an import refused its WAD, where what a person does next depends on it.
+enum class ImportRefusal {
+  kOther,
+  kWrongKey,  // the WAD does not open with the common key, which opens no installed title either
+};
+
 // Imports the WAD; the record written to boot.cfg, or nothing with one sentence naming the file and the
-// reason, the profile then holding what it held before.
+// reason (and, when `refusal` is given, its kind), the profile then holding what it held before.
 std::optional<BootRecord> import_game_wad(const GameImport& request, const AesKey& common_key, std::string& sentence,
-                                          const ImportProgress& progress = {});
+                                          const ImportProgress& progress = {}, ImportRefusal* refusal = nullptr);
 
 }  // namespace sablon::import

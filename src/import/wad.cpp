@@ -15,6 +15,17 @@ namespace {
 
 u64 align_up(u64 value) { return (value + kWadAlignment - 1) & ~u64{kWadAlignment - 1}; }
 
+// A size as a person reads it: whole megabytes below a gigabyte (binary units, as file managers count
+// them), else gigabytes to one decimal.
+std::string size_text(u64 bytes) {
+  constexpr u64 kMegabyte = u64{1} << 20, kGigabyte = u64{1} << 30;
+  if (bytes < kGigabyte) return fmt::format("{} MB", (bytes + kMegabyte / 2) / kMegabyte);
+  // Counted apart so that no size a file can name overflows.
+  u64 whole = bytes / kGigabyte, tenths = ((bytes % kGigabyte) * 10 + kGigabyte / 2) / kGigabyte;
+  if (tenths == 10) ++whole, tenths = 0;
+  return tenths == 0 ? fmt::format("{} GB", whole) : fmt::format("{}.{} GB", whole, tenths);
+}
+
 std::optional<Wad> refuse(std::string& reason, std::string text) {
   reason = std::move(text);
   return std::nullopt;
@@ -112,8 +123,9 @@ std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::s
     if (!ids.insert(content.id).second || !indexes.insert(content.index).second)
       return refuse(reason, fmt::format("has a TMD that lists content {:08x} twice", content.id));
     if (content.size > kMaxContentSize)
-      return refuse(reason, fmt::format("has a content {:08x} of {} bytes, more than a title may hold", content.id,
-                                        content.size));
+      return refuse(reason, fmt::format("lists a part of {}, more than the {} that one part of a title may hold: "
+                                        "the WAD is damaged, or it is no game of this console",
+                                        size_text(content.size), size_text(kMaxContentSize)));
     content.offset = at;
     if (!range_within(at, content.stored_size(), data_at + u64{data_size}))
       return refuse(reason, fmt::format("is truncated: content {:08x} ends past the end of its data", content.id));

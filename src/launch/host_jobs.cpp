@@ -53,10 +53,11 @@ int import_game_wad_job(const char* source, char* result, int result_size, char*
   };
   report(0.0f, "Reading the game WAD");
   const auto stat = wad_stat(request->wad);
-  const auto record = import::import_game_wad(*request, *key, sentence, report);
+  auto refusal = import::ImportRefusal::kOther;
+  const auto record = import::import_game_wad(*request, *key, sentence, report, &refusal);
   if (!record) {
     put(error, error_size, sentence);
-    return 0;
+    return refusal == import::ImportRefusal::kWrongKey ? kTrelkPrepareKeyRefused : 0;
   }
   if (stat) keep_wad_identity(request->user_folder, request->wad, *record, *stat);
   put(result, result_size, record->wad_path);

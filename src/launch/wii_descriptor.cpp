@@ -5,6 +5,7 @@
 #include "launch/gameplay_mods.hpp"
 #include "launch/host_jobs.hpp"
 #include "launch/host_state.hpp"
+#include "launch/page_profile.hpp"
 #include "launch/play.hpp"
 #include "launch/text_fields.hpp"
 #include "launch/wii_bindings.hpp"
@@ -77,6 +78,23 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   c.media_key_path_size = key_path_.size();
 
   c.mod_provider = gameplay_mod_provider();
+
+  // Profile-guided pages, where this computer can build the game again.
+  if (page_rebuild(package.folder)) {
+    c.pgo_optimize = optimize_pages_job;
+    c.pgo_busy_text = kOptimizeBusyText;
+    c.pgo_done_text = kOptimizeDoneText;
+    c.pgo_words.title = "Optimize for this computer";
+    c.pgo_words.note =
+        "Builds the game again, guided by how its code runs here: a training copy runs the game's first "
+        "half-minute unseen, then the game is rebuilt with what it learnt. Your saves are not touched.";
+    c.pgo_words.confirm_text =
+        "This builds a training copy of the game, runs its first half-minute unseen on a copy of the installed "
+        "game, then builds the game again with what the training learnt.";
+    c.pgo_words.confirm_warning =
+        "Expect several minutes. Keep this launcher open until it finishes; start the game again afterwards to "
+        "run its new code.";
+  }
 }
 
 WiiDescriptor::~WiiDescriptor() {

@@ -1,7 +1,8 @@
 // The host descriptor of the game package, as a launcher run reads it: the console and its four players
 // (host-array bindings, keyboard and mouse for player 1), the game WAD as the game file with its import
 // job, the common key as the required key, the selection kept by the host in game-wad.cfg, the defaults
-// record of the Wii bindings, and the gameplay mods. Every other capability is 0 and every other callback null. The
+// record of the Wii bindings, the gameplay mods, and the optimisation of its pages where this computer can
+// build them again. Every other capability is 0 and every other callback null. The
 // descriptor owns the texts it points to; open the host state for the same package and user folder first.
 #pragma once
 

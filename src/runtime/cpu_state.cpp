@@ -9,6 +9,7 @@
 #include "platform/mirrored_memory.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
+#include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
 #include "runtime/reservation.hpp"
 
@@ -83,9 +84,9 @@ u32 mirror_round(u32 size) {
   return (size + granularity - 1) / granularity * granularity;
 }
 
-// The guest's 4 GiB, and one page more, so that an 8-byte access at the very top stays inside the
-// reservation.
-constexpr std::size_t kGuestSpan = (std::size_t{1} << 32) + kGcnPageSize;
+// The guest's 4 GiB, and the pages beyond it where translated code's accesses past the top fault
+// (runtime::kFaultRangeBeyond).
+constexpr std::size_t kGuestSpan = (std::size_t{1} << 32) + kFaultRangeBeyond;
 
 bool map_ram(Memory& memory, u32 mem1_size, u32 mem2_size) {
   const u32 mem1_span = mirror_round(mem1_size);

@@ -50,6 +50,13 @@ void gcn_mem_set_rom(CPUState* cpu, const u8* bytes, u32 size);
 u32 gcn_mem_physical(const CPUState* cpu, u32 address);
 
 namespace sablon::runtime {
+// The displacements of D-form accesses that translated code adds to the register's value in 64 bits, in
+// the access instruction itself (see isa::Displaced), and how far past the guest's 4 GiB the range that
+// translated code reaches (CPUState::fault_base) goes, with nothing mapped there: far enough for an 8-byte
+// access at the very top, and for one at the largest such sum, to fault there rather than wrap.
+inline constexpr u32 kFoldedDisplacements = 0x8000;
+inline constexpr u32 kFaultRangeBeyond = 0x9000;
+static_assert(kFaultRangeBeyond >= kFoldedDisplacements + 8 && kFaultRangeBeyond % kGcnPageSize == 0);
 // The host address of `size` bytes at `address` when they lie in one RAM window (no other check).
 u8* fast_window_raw(const CPUState* cpu, u32 address, u32 size);
 }  // namespace sablon::runtime

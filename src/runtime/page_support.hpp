@@ -429,9 +429,22 @@ struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   gcn_native_retired_instructions += retired;
 }
 
-// Whether `cycles` has reached the deadline (0: none).
+// Whether `cycles` has reached the deadline (0: none, which wraps to the largest count and is never reached).
 [[gnu::always_inline]] inline bool page_deadline_reached(const CPUState* s, u64 cycles) {
-  return s->deadline != 0 && cycles >= s->deadline;
+  return s->deadline - 1 < cycles;
+}
+
+// Whether the run loop would stop before a page at `cycles` (a stop request, a yield, an exception pending, a
+// change of bindings, the deadline reached), and whether it would call `next`, the page bound at the PC, it
+// being bound besides: for a page's call out of it (page_call), each set of tests one branch. They are almost
+// always passed, and around a call, one branch in place of three leaves the host fewer to predict, where the
+// records of pages whose code lies alike in its memory alias one another. (The exits' own tests, page_chain,
+// stay apart: there the merged form gained nothing.)
+[[gnu::always_inline]] inline bool page_stops(const CPUState* s, u64 cycles) {
+  return (static_cast<u32>(gcn_stop_requested(s)) | static_cast<u32>(page_deadline_reached(s, cycles))) != 0;
+}
+[[gnu::always_inline]] inline bool page_goes_on(const CPUState* s, u64 cycles, GcnPageFunction next) {
+  return (static_cast<u32>(page_stops(s, cycles)) | static_cast<u32>(next == nullptr)) == 0;
 }
 
 // At a page's exit to `pc` at `cycles`, with the state brought up to it: calls the page bound there where
@@ -498,9 +511,8 @@ template <typename Carry>
     if (!page_chain(s, pc, cycles) && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
     return false;
   }
-  if (gcn_stop_requested(s) || page_deadline_reached(s, cycles)) return false;
   void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
-  if (next == nullptr) return false;
+  if (!page_goes_on(s, cycles, next)) return false;
   {
     // (Put back on the way out, also where a guest data fault unwinds the call.)
     const PageReturn restore{s, s->page_return};
@@ -509,7 +521,7 @@ template <typename Carry>
     next(s);
   }
   if (s->pc != ret) return false;
-  if (gcn_stop_requested(s) || page_deadline_reached(s, s->cycles)) [[unlikely]] {
+  if (page_stops(s, s->cycles)) [[unlikely]] {
     // Back at `ret` but not to go on: the caller ran up to the call, and the loop learns so as of a page it
     // called itself, even where the callee charged nothing (a hook at its entry that returned at once, as
     // it changed another page's binding): it goes on at `ret` rather than take the caller's page for one
@@ -521,6 +533,31 @@ template <typename Carry>
   // `ret` that ends the call at once), the loop learns so as of a page so called.
   s->chain_cycles = s->cycles;
   return true;
+}
+
+// Whether a page's code may run on into its copy of the first words of the next page, at `next`, which it
+// was translated from as the page whose function is `bound`: where its exit to `next` would go on to the
+// page bound there (page_chain), and that page is still `bound`, whose bytes are the copy's. The copy's
+// code is that page's own, and every way out of it leaves as that page's would. Nothing inside the copy
+// can bind the page again without leaving it first (a store into code takes its slow way, after which the
+// page leaves), so the test is made only where control comes into the copy from the page's own words.
+[[gnu::always_inline]] inline bool page_runs_into(const CPUState* s, u32 next, u64 cycles, GcnPageFunction bound) {
+  if (page_stack_pointer() < s->chain_floor || next == s->page_return) return false;
+  return !page_stops(s, cycles) && s->chain_pages[next >> kGcnPageShift] == bound;
+}
+
+// Leaves a page's copy of the next page's words for a word of the next page past the copy, where that
+// page's own code runs on (its words run on into the word, or branch forward to it): the page goes on in
+// `next`, the next page's function, bound there since control came into the copy, with none of the run
+// loop's tests (page_chain), as that page's own code makes none there. (Its switch has a case for every
+// such word.) The call is the page's last act, a jump as at page_chain.
+template <typename Carry>
+[[gnu::always_inline]] inline void page_run_on(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
+                                               GcnPageFunction next) {
+  page_store_flags(s, carry, cr);
+  page_store(s, pc, cycles, retired);
+  s->chain_cycles = cycles;
+  next(s);
 }
 
 // Leaves after an exception was taken (the PC is the vector): no chain step.
@@ -567,8 +604,11 @@ inline constexpr u32 kPageReturns = ~0u;
 // the rest of the block through the interpreter's form of the same instructions, charged and counted as
 // the page's own, and leaves as the page's exits do when control does not run on to the block's end
 // inside the page. Returns the word at which the page goes on, or kPageReturns.
-[[gnu::noinline]] inline u32 page_enter_without_case(CPUState* s, u32 page, const u16* block_end, u32 word) {
-  if (word >= kGcnPageSize / 4) return kPageReturns;
+// (`words`: the words of the table, more than the page's where the page runs on into the next one's, see
+// page_runs_into; the switch never gives the word of one of those.)
+[[gnu::noinline]] inline u32 page_enter_without_case(CPUState* s, u32 page, const u16* block_end, u32 word,
+                                                     u32 words = kGcnPageSize / 4) {
+  if (word >= words) return kPageReturns;
   const u16 entry = block_end[word];
   if (entry == 0) {
     gcn_interpreter_step(s);

@@ -18,6 +18,7 @@
 #include "translator/instruction_registers.hpp"
 #include "translator/page_carry.hpp"
 #include "translator/page_loops.hpp"
+#include "translator/page_run_on.hpp"
 #include "translator/page_word.hpp"
 
 namespace sablon::translator {
@@ -74,11 +75,16 @@ std::vector<std::optional<u32>> product_pairs(const std::vector<Word>& words, co
 struct Emitter {
   u32 page = 0;
   std::vector<Word> words;
-  std::vector<bool> branched_to = std::vector<bool>(kWords, false);
-  std::vector<bool> starts = std::vector<bool>(kWords, false);
+  // The page's words and after them its copy of the next page's first words, where it runs on into them
+  // (see run_on_words), and the next page's function, which the copy was translated from.
+  u32 count = kWords;
+  std::string next_function;
+  std::vector<bool> branched_to;
+  std::vector<bool> starts;
   std::string out;
+  u32 at = 0;  // the word being written
   // The word whose product this one shares (see product_pairs).
-  std::vector<std::optional<u32>> product_of = std::vector<std::optional<u32>>(kWords);
+  std::vector<std::optional<u32>> product_of;
   // Every exit of the page and every return after an exception goes through one shared block of each
   // kind at the function's end: the same few stores written out at hundreds of places would cost the
   // compiler time and the function size for code that runs once a call.
@@ -91,8 +97,13 @@ struct Emitter {
   // and every way in from outside reads them (p<word>).
   PageLoops loops;
   u32 current = kNoLoop;
-  std::vector<bool> loop_leaves, loop_leaves_clean, loop_raises, loop_resumes, loop_bails;
-  std::vector<bool> entered = std::vector<bool>(kWords, false);
+  std::vector<bool> loop_leaves, loop_leaves_clean, loop_raises, loop_resumes, loop_bails, loop_bails_copied;
+  bool bails_copied = false;
+  // The ways out of the copy of the next page's words into that page's function (see leave_at).
+  bool runs_on = false;
+  bool runs_on_clean = false;
+  std::vector<bool> loop_runs_on, loop_runs_on_clean;
+  std::vector<bool> entered;
   // Whether the code being written keeps the FPSCR in the page's local (a run of arithmetic is open, or the
   // word's loop keeps it throughout), and which floating-point registers are known there to hold singles
   // (see singles_after); nothing is known of the singles where a block begins.
@@ -118,7 +129,7 @@ struct Emitter {
   // registers and instructions, where `word` is set on the ways to the interpreter already.
   static std::string pay(u32 mask) { return mask == 0 ? "" : fmt::format("page_pay_halves<0x{:X}u>(s); ", mask); }
   std::vector<std::string> owing_exits;
-  std::vector<u32> owed_at = std::vector<u32>(kWords, 0);  // by word: what its ways out owe
+  std::vector<u32> owed_at;  // by word: what its ways out owe
   std::string owing_target(u32 k, const std::string& label) {
     if (owed_at[k] == 0) return label;
     if (std::find(owing_exits.begin(), owing_exits.end(), label) == owing_exits.end()) owing_exits.push_back(label);
@@ -137,7 +148,7 @@ struct Emitter {
   // the second half of a register it writes again and again once, with nothing read back.
   bool written_again(u32 k) const {
     const u32 d = isa::rd(words[k].bits);
-    for (u32 j = k + 1; j < kWords && !starts[j]; ++j) {
+    for (u32 j = k + 1; j < count && !starts[j]; ++j) {
       const Word& w = words[j];
       if (w.row == nullptr || !words[j - 1].falls_through || pays_all_before(w)) return false;
       if (may_owe_half(w) && isa::rd(w.bits) == d) return true;
@@ -202,23 +213,41 @@ struct Emitter {
   }
   // Where an instruction leaves its common case to the interpreter (isa::kRunsOnInterpreter): the way into
   // the page's path for words without a case of their own, which runs the rest of the block there.
+  // A word of the copy of the next page's words goes by a way of its own (bail_copied), for the switch
+  // may give the same word for an entry outside the page.
   std::string bail_label() {
-    if (!keeps(current)) return "bail";
-    loop_bails[current] = true;
-    return fmt::format("bail{}", current);
+    const std::string_view copied = at >= kWords ? "_copied" : "";
+    if (at >= kWords) bails_copied = true;
+    if (!keeps(current)) return fmt::format("bail{}", copied);
+    (at >= kWords ? loop_bails_copied : loop_bails)[current] = true;
+    return fmt::format("bail{}{}", current, copied);
   }
   // A jump to word t from the current word's loop.
   std::string jump_to(u32 t) {
     expect_carry_unchanged(t, "jumps to");
     const u32 to = loops.loop_of[t];
-    if (to == current) return fmt::format("goto w{};", t);
     std::string jump = fmt::format("goto w{};", t);
-    if (keeps(to)) {
-      entered[t] = true;
-      jump = fmt::format("goto p{};", t);
+    if (to != current) {
+      if (keeps(to)) {
+        entered[t] = true;
+        jump = fmt::format("goto p{};", t);
+      }
+      if (keeps(current)) jump = "{ " + store_gprs() + jump + " }";
     }
-    if (keeps(current)) return "{ " + store_gprs() + jump + " }";
+    if (t >= kWords && at < kWords) return runs_into(page + 4 * t, jump);
     return jump;
+  }
+  // The way from the page's own words into its copy of the next page's, at `to`: `jump` where the page
+  // bound there is still the one the copy was translated from, else the exit to `to` (page_runs_into).
+  std::string runs_into(u32 to, const std::string& jump) {
+    return fmt::format("{{ if (page_runs_into(s, 0x{:08X}u, c, {})) {} {} }}", to, next_function, jump, leave_to(to));
+  }
+  // After word k, the last of the page or of the copy, where control runs on past it (into the copy, the
+  // code written next).
+  std::string run_off(u32 k) {
+    if (k + 1 == count) return leave_at(page + 4 * count);
+    return fmt::format("if (!page_runs_into(s, 0x{:08X}u, c, {})) {}", page + kGcnPageSize, next_function,
+                       leave_to(page + kGcnPageSize));
   }
 
   // Where a memory access took its slow path, the rest of its block runs on the interpreter, as for an
@@ -231,7 +260,7 @@ struct Emitter {
   // ends the page, or that runs on into a word that decodes to nothing, goes on in the page's code.
   bool resumes_after(u32 k) const {
     const Word& w = words[k];
-    return w.row != nullptr && (w.flags & isa::kMemory) != 0 && w.falls_through && k + 1 < kWords &&
+    return w.row != nullptr && (w.flags & isa::kMemory) != 0 && w.falls_through && k + 1 < count && k + 1 != kWords &&
            words[k + 1].row != nullptr;
   }
 
@@ -244,6 +273,21 @@ struct Emitter {
     return fmt::format("goto leave{}{};", current, kind);
   }
   std::string leave_to(u32 pc) { return fmt::format("{{ n = 0x{:08X}u; {} }}", pc, leave()); }
+  // The way out to `pc` from the current word: where that is a word of the copy of the next page's words
+  // and `pc` one of that page's past the copy that its own code goes on to, into that page's function
+  // (page_run_on), else as leave_to.
+  bool runs_on_past_copy(u32 pc) const {
+    return at >= kWords && pc > words[at].address && pc - (page + kGcnPageSize) < kGcnPageSize && (pc & 3) == 0;
+  }
+  std::string leave_at(u32 pc) {
+    if (!runs_on_past_copy(pc)) return leave_to(pc);
+    const bool clean = carry_local && !carry_changed;
+    const std::string_view kind = clean ? "_clean" : "";
+    (clean ? runs_on_clean : runs_on) = true;
+    if (!keeps(current)) return fmt::format("{{ n = 0x{:08X}u; goto run_on{}; }}", pc, kind);
+    (clean ? loop_runs_on_clean : loop_runs_on)[current] = true;
+    return fmt::format("{{ n = 0x{:08X}u; goto run_on{}{}; }}", pc, current, kind);
+  }
 
   void shared_exits() {
     // (The way out where the carry may have changed stores it, and goes on as the other.)
@@ -259,6 +303,27 @@ struct Emitter {
     if (raises) {
       out += "raised:\n";
       line("page_exception_exit(s, c, c - b, ca, cr);");
+      line("return;");
+    }
+    // The ways out of the copy of the next page's words into that page's function (leave_at).
+    if (runs_on && carry_local) {
+      out += "run_on:\n";
+      line("page_store_carry(s, page_bit(ca) != 0);");
+    }
+    if (runs_on || runs_on_clean) {
+      out += carry_local ? "run_on_clean:\n" : "run_on:\n";
+      line(fmt::format("page_run_on(s, n, c, c - b, StateCarry{{}}, cr, {});", next_function));
+      line("return;");
+    }
+    // An instruction of the copy of the next page's words that leaves its common case: the rest of its block
+    // runs on the interpreter, and where the next page's own code would run on after it, the page goes on in
+    // that page's function, at the next block (the switch enters no word of the copy); else it leaves.
+    if (bails_copied) {
+      out += "bail_copied:\n";
+      line(fmt::format("if (page_enter_without_case(s, 0x{:08X}u, kBlockEnd, word, {}) != kPageReturns) {{", page,
+                       count));
+      line(fmt::format("  s->chain_cycles = s->cycles; {}(s);", next_function));
+      line("}");
       line("return;");
     }
     // After a resumed access the interpreter has run the rest of the block, and the page leaves: a way
@@ -281,8 +346,11 @@ struct Emitter {
       if (loop_raises[l]) out += fmt::format("raised{}:\n  {}goto raised;\n", l, store_gprs(l));
       if (loop_resumes[l]) out += fmt::format("resume{}:\n  {}goto resume;\n", l, store_gprs(l));
       if (loop_bails[l]) out += fmt::format("bail{}:\n  {}goto bail;\n", l, store_gprs(l));
+      if (loop_bails_copied[l]) out += fmt::format("bail{}_copied:\n  {}goto bail_copied;\n", l, store_gprs(l));
+      if (loop_runs_on[l]) out += fmt::format("run_on{}:\n  {}goto run_on;\n", l, store_gprs(l));
+      if (loop_runs_on_clean[l]) out += fmt::format("run_on{}_clean:\n  {}goto run_on_clean;\n", l, store_gprs(l));
     }
-    for (u32 k = 0; k < kWords; ++k) {
+    for (u32 k = 0; k < count; ++k) {
       if (entered[k]) out += fmt::format("p{}:\n  {}goto w{};\n", k, load_gprs(loops.loop_of[k]), k);
     }
   }
@@ -292,7 +360,8 @@ struct Emitter {
   bool calls_out(u32 k) const {
     const Word& w = words[k];
     return w.row != nullptr && (w.flags & isa::kBranch) != 0 && w.static_target && !has_label(*w.static_target) &&
-           w.unconditional && isa::lk(w.bits) && k + 1 < kWords && starts[k + 1] && has_label(w.address + 4);
+           w.unconditional && isa::lk(w.bits) && k + 1 < count && k + 1 != kWords && starts[k + 1] &&
+           has_label(w.address + 4);
   }
   // The generator's own check of what it writes against what carry_states found.
   void expect_carry_unchanged(u32 k, const char* how) const {
@@ -303,10 +372,11 @@ struct Emitter {
   }
 
   bool in_page(u32 target) const { return translator::in_page(page, target); }
+  bool in_words(u32 target) const { return target - page < 4 * count && (target & 3) == 0; }
   u32 index_of(u32 address) const { return (address - page) / 4; }
   // (See has_label in page_word.hpp.)
   bool has_label(u32 target) const { return translator::has_label(words, page, target); }
-  std::string go_to(u32 target) { return has_label(target) ? jump_to(index_of(target)) : leave_to(target); }
+  std::string go_to(u32 target) { return has_label(target) ? jump_to(index_of(target)) : leave_at(target); }
 
   void line(std::string_view text) {
     out += "  ";
@@ -359,8 +429,12 @@ struct Emitter {
     if ((flags & isa::kArithmetic) != 0) keep_fpscr();
     const char* const status = fpscr_kept ? "fpscr" : "s->fpscr";
     if (sets_state_cr(w)) line(fmt::format("s->cr = {};", cr_text()));
-    // A multiply whose product the page shares with its other half takes it from there.
+    // A multiply whose product the page shares with its other half takes it from there, and a compare
+    // whose field the next word's branch tests for less or greater tests that first.
     std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
+    if (const u32 tested = compare_tested(words, k)) {
+      call = fmt::format("{}_testing<{}u>(e, 0x{:08X}u)", w.row->semantics, tested, w.bits);
+    }
     if (const std::optional<u32> shared = product_of[k]) {
       if (*shared == k) {
         line(fmt::format("wide{} = u64{{{}}} * {};", k, gpr_text(isa::ra(w.bits)), gpr_text(isa::rb(w.bits))));
@@ -415,7 +489,7 @@ struct Emitter {
     }
     // (An instruction that may owe its result's second half and does not writes both halves, or nothing.)
     if (may_owe_half(w)) owed = owes ? owed | (u32{1} << isa::rd(w.bits)) : owed & ~(u32{1} << isa::rd(w.bits));
-    const bool ends_block = (flags & (isa::kBranch | isa::kEndsBlock)) != 0 || !w.falls_through || k + 1 == kWords ||
+    const bool ends_block = (flags & (isa::kBranch | isa::kEndsBlock)) != 0 || !w.falls_through || k + 1 == count ||
                             starts[k + 1] || words[k + 1].row == nullptr;
     if (ends_block) pay_owed();
     // A run of arithmetic ends with its block, outside the loops that keep the FPSCR throughout: the
@@ -425,15 +499,15 @@ struct Emitter {
       branch(k);
     } else if (flags & isa::kEndsBlock) {
       line(leave());
-    } else if (k + 1 == kWords) {
-      line(leave_to(page + kGcnPageSize));
+    } else if (k + 1 == count || k + 1 == kWords) {
+      line(run_off(k));
     }
   }
 
   void branch(u32 k) {
     const Word& w = words[k];
     // A conditional branch without link that is not taken goes on with the next word of the page.
-    const bool may_fall = !w.unconditional && !isa::lk(w.bits) && k + 1 < kWords;
+    const bool may_fall = !w.unconditional && !isa::lk(w.bits) && k + 1 < count;
     if (w.static_target) {
       const u32 target = *w.static_target;
       const std::string test = w.unconditional ? "" : fmt::format("if (n == 0x{:08X}u) ", target);
@@ -458,11 +532,17 @@ struct Emitter {
                         store_gprs(), carry_argument, cr_text(), w.address + 4, back));
         return;
       } else {
-        line(test + leave());
+        line(test + (runs_on_past_copy(target) ? leave_at(target) : leave()));
       }
+      // (Running on into the copy of the next page's words goes by its test.)
+      if (may_fall && k + 1 == kWords) line(run_off(k));
       if (may_fall) return;
     } else if (may_fall && has_label(w.address + 4)) {
       line(fmt::format("if (n == 0x{:08X}u) {}", w.address + 4, go_to(w.address + 4)));
+    }
+    // (Not taken at the copy's last word, it goes on in the next page's function.)
+    if (!w.unconditional && !isa::lk(w.bits) && k >= kWords && k + 1 == count) {
+      line(fmt::format("if (n == 0x{:08X}u) {}", w.address + 4, leave_at(w.address + 4)));
     }
     line(leave());
   }
@@ -538,7 +618,7 @@ struct Emitter {
         singles = 0;
         fp_on = false;
         line("}");
-        if (k + 1 == kWords) line(leave_to(page + kGcnPageSize));
+        if (k + 1 == count || k + 1 == kWords) line(run_off(k));
         return true;
       }
     }
@@ -559,13 +639,26 @@ std::vector<u32> branch_targets_outside(u32 page, std::span<const u8> bytes) {
 }
 
 GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
-                            std::span<const u32> entries) {
+                            std::span<const u32> entries, std::span<const u8> next) {
   const u64 hash = fnv1a64(bytes.first(kGcnPageSize));
   Emitter em;
   em.page = page;
   for (u32 k = 0; k < kWords; ++k) em.words.push_back(analyse(page + 4 * k, load_be32(bytes.data() + 4 * k)));
+  const u32 copied = run_on_words(page, next, sites);
+  for (u32 j = 0; j < copied; ++j) {
+    em.words.push_back(analyse(page + kGcnPageSize + 4 * j, load_be32(next.data() + 4 * j)));
+  }
+  const u32 count = em.count = kWords + copied;
+  const bool past_copy_decodes =
+      copied != 0 && copied < kWords && analyse(page + 4 * count, load_be32(next.data() + 4 * copied)).row != nullptr;
+  if (copied != 0) em.next_function = page_function_name(page + kGcnPageSize, fnv1a64(next.first(kGcnPageSize)));
+  em.branched_to.assign(count, false);
+  em.starts.assign(count, false);
+  em.product_of.assign(count, std::nullopt);
+  em.entered.assign(count, false);
+  em.owed_at.assign(count, 0);
   for (const Word& w : em.words) {
-    if (w.static_target && em.in_page(*w.static_target)) em.branched_to[em.index_of(*w.static_target)] = true;
+    if (w.static_target && em.in_words(*w.static_target)) em.branched_to[em.index_of(*w.static_target)] = true;
   }
   const std::string name = page_function_name(page, hash);
   bool hooked = false;
@@ -578,6 +671,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   if (hooked) em.out += "#include \"runtime/native_hooks.hpp\"\n";
   em.out += "\nusing namespace sablon::isa;\nusing namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
+  if (copied != 0) em.out += fmt::format("void {}(CPUState* __restrict s);\n", em.next_function);
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
   // that is not a word's. The switch below tests its own range, so such an index costs the way in no
@@ -607,24 +701,25 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // runs them straight, entered at block starts only.
   std::vector<bool>& starts = em.starts;
   starts[0] = true;
-  std::vector<bool> entered_from_outside(kWords, false);
+  std::vector<bool> entered_from_outside(count, false);
   for (const u32 target : entries) {
     if (em.in_page(target)) starts[em.index_of(target)] = entered_from_outside[em.index_of(target)] = true;
   }
-  for (u32 k = 0; k < kWords; ++k) {
+  if (copied != 0) starts[kWords] = true;  // the copy of the next page's words, entered by a test of its own
+  for (u32 k = 0; k < count; ++k) {
     const Word& w = em.words[k];
     const bool plain = w.row != nullptr && (w.flags & (isa::kBranch | isa::kEndsBlock)) == 0;
-    if (!plain && k + 1 < kWords) starts[k + 1] = true;
+    if (!plain && k + 1 < count) starts[k + 1] = true;
     if (em.branched_to[k]) starts[k] = true;
     if (const HookSite* h = site_at(sites, page + 4 * k)) {
       starts[k] = true;
-      if (h->kind == SiteKind::kSkipTo && em.in_page(h->target)) starts[em.index_of(h->target)] = true;
+      if (h->kind == SiteKind::kSkipTo && em.in_words(h->target)) starts[em.index_of(h->target)] = true;
     }
   }
   // A word that decodes to nothing is entered on the interpreter (which raises the illegal instruction),
   // and is translated only where control runs on into it from the word before.
-  std::vector<bool> fallen_into(kWords, false);
-  for (u32 k = 0; k < kWords; ++k) {
+  std::vector<bool> fallen_into(count, false);
+  for (u32 k = 0; k < count; ++k) {
     if (em.words[k].row != nullptr) continue;
     fallen_into[k] = k > 0 && em.words[k - 1].row != nullptr && em.words[k - 1].falls_through;
     starts[k] = false;
@@ -633,17 +728,17 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // runs through the same instruction semantics one word at a time, charged and counted as the page's
   // own, and the function goes on at the next block start. Such entries are rare (a return into a page
   // whose call was interpreted, an exception return), so the straight-line body stays free of them.
-  u32 block_end = kWords;
-  std::vector<u32> ends(kWords, kWords);
-  for (u32 k = kWords; k-- > 0;) {
+  u32 block_end = count;
+  std::vector<u32> ends(count, count);
+  for (u32 k = count; k-- > 0;) {
     ends[k] = block_end;
     if (starts[k]) block_end = k;
   }
   // The page's own control flow between its blocks: fall-through, in-page branches and skips. Exits
   // leave the graph.
-  std::vector<std::vector<u32>> successors(kWords);
-  std::vector<bool> must_keep(kWords, false);
-  for (u32 k = 0; k < kWords; ++k) {
+  std::vector<std::vector<u32>> successors(count);
+  std::vector<bool> must_keep(count, false);
+  for (u32 k = 0; k < count; ++k) {
     if (!starts[k]) continue;
     must_keep[k] = entered_from_outside[k];
     auto add = [&](u32 target) {
@@ -658,17 +753,18 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
         if (i == k) must_keep[k] = true;
         if (h->kind == SiteKind::kSkipTo) add(h->target);
       }
-      if (i + 1 == ends[k] && w.falls_through && ends[k] < kWords) add(page + 4 * ends[k]);
+      if (i + 1 == ends[k] && w.falls_through && ends[k] < count) add(page + 4 * ends[k]);
     }
   }
-  const std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
+  std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
+  for (u32 k = kWords; k < count; ++k) has_case[k] = false;  // (the switch enters only the page's own words)
   em.product_of = product_pairs(em.words, ends, sites);
   // Blocks that leave the function on their way: a call, an instruction after which the dispatcher looks
   // again, a word handed to the interpreter, a host call or a multiple or string form. The last three
   // reach the state's general registers themselves (the host call's handler, the interpreter, and the
   // forms by a number known only as they run), so that no loop that keeps registers may hold them.
-  std::vector<bool> leaves(kWords, false);
-  for (u32 k = 0; k < kWords; ++k) {
+  std::vector<bool> leaves(count, false);
+  for (u32 k = 0; k < count; ++k) {
     if (!starts[k]) continue;
     // (Up to the first word that control does not run on from, as for the block's successors: a word that
     // decodes to nothing after an unconditional branch is never reached.)
@@ -683,15 +779,15 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.loops = page_loops(em.words, register_loops(successors, starts, leaves), starts, ends, page);
   // A loop with a hook site keeps the FPSCR only across runs of arithmetic, as the code outside loops does:
   // the site's code has ways of its own around the instruction, which end the run that it meets.
-  for (u32 k = 0; k < kWords; ++k) {
+  for (u32 k = 0; k < count; ++k) {
     if (em.loops.loop_of[k] != kInNoLoop && site_at(sites, page + 4 * k) != nullptr) {
       em.loops.fpscr[em.loops.loop_of[k]] = false;
     }
   }
   {
-    std::vector<bool> site(kWords, false);
-    std::vector<bool> calls_out(kWords, false);
-    for (u32 k = 0; k < kWords; ++k) {
+    std::vector<bool> site(count, false);
+    std::vector<bool> calls_out(count, false);
+    for (u32 k = 0; k < count; ++k) {
       site[k] = site_at(sites, page + 4 * k) != nullptr;
       calls_out[k] = em.calls_out(k);
     }
@@ -703,10 +799,13 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.loop_raises.assign(loop_count, false);
   em.loop_resumes.assign(loop_count, false);
   em.loop_bails.assign(loop_count, false);
+  em.loop_bails_copied.assign(loop_count, false);
+  em.loop_runs_on.assign(loop_count, false);
+  em.loop_runs_on_clean.assign(loop_count, false);
   em.line(fmt::format("[[maybe_unused]] u32 gpr[{}];", runtime::kLocalCount));
   em.line("SABLON_PAGE_CR_FIELD_LOCALS;");
   // Declared here, without a value, so that no jump into the body passes an initialisation.
-  for (u32 k = 0; k < kWords; ++k) {
+  for (u32 k = 0; k < count; ++k) {
     if (em.product_of[k] == k) em.line(fmt::format("u64 wide{};", k));
   }
   // One table over the word index: a switch over byte offsets has too few cases for its range, and the
@@ -716,18 +815,23 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   // than one each. A block start inside a loop is entered there at its own block's first word, and goes
   // on block by block the same way until it meets a block with a case.
   std::string block_end_table;
-  for (u32 k = 0; k < kWords; ++k) {
+  for (u32 k = 0; k < count; ++k) {
     u32 entry = 0;  // a word that decodes to nothing
     if (em.words[k].row != nullptr) {
       // Where the block ends with an instruction after which the dispatcher must look again (isync after
       // patched code, a doze request, a moved deadline), the page's own code leaves, and so does this way.
-      const bool runs_on = ends[k] < kWords && starts[ends[k]] && (em.words[ends[k] - 1].flags & isa::kEndsBlock) == 0;
+      // (A block that runs on into the copy of the next page's words leaves, and one of the copy runs on in
+      // the next page's function, as that page's own code does: the switch enters neither. Past the copy's
+      // last word, a branch, the next page's code starts a block where a word decodes.)
+      const bool block_ends = k < kWords ? ends[k] < kWords : ends[k] < count || past_copy_decodes;
+      const bool runs_on =
+          block_ends && (ends[k] >= count || starts[ends[k]]) && (em.words[ends[k] - 1].flags & isa::kEndsBlock) == 0;
       entry = ends[k] | (runs_on ? runtime::kPageRunsOn : 0) | (has_case[k] ? runtime::kPageHasCase : 0);
     }
     block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
-    if (k + 1 < kWords) block_end_table += ',';
+    if (k + 1 < count) block_end_table += ',';
   }
-  em.line(fmt::format("static constexpr u16 kBlockEnd[{}] = {{{}}};", kWords, block_end_table));
+  em.line(fmt::format("static constexpr u16 kBlockEnd[{}] = {{{}}};", count, block_end_table));
   // What each word's ways out owe, where any does (see owing_target): written once the words are.
   em.out += kOwedTablePlace;
   em.out += "enter:\n";
@@ -748,7 +852,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("b = c;");
   em.line("page_load_flags(s, ca, cr, so, end);");
   em.line("goto enter;");
-  for (u32 k = 0; k < kWords; ++k) {
+  for (u32 k = 0; k < count; ++k) {
+    em.at = k;
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;
     // Running on from the word before into another loop, or out of one: its locals are stored, the next
     // one's read.
@@ -778,11 +883,10 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.shared_exits();
   std::string owed_table;
   if (!em.owing_exits.empty()) {
-    for (u32 k = 0; k < kWords; ++k) {
-      owed_table +=
-          fmt::format("{}0x{:X}u{}", k % 16 == 0 ? "\n      " : " ", em.owed_at[k], k + 1 < kWords ? "," : "");
+    for (u32 k = 0; k < count; ++k) {
+      owed_table += fmt::format("{}0x{:X}u{}", k % 16 == 0 ? "\n      " : " ", em.owed_at[k], k + 1 < count ? "," : "");
     }
-    owed_table = fmt::format("  static constexpr u32 kOwedBefore[{}] = {{{}}};\n", kWords, owed_table);
+    owed_table = fmt::format("  static constexpr u32 kOwedBefore[{}] = {{{}}};\n", count, owed_table);
   }
   em.out.replace(em.out.find(kOwedTablePlace), kOwedTablePlace.size(), owed_table);
   em.out += "}\n";

@@ -28,8 +28,12 @@ std::string page_file_header(u32 page, u64 hash);
 // other pages branch into it (`entries`, addresses; those outside the page are ignored). Each such word
 // starts a block with a case of its own in the entry switch, since control comes back to it through the
 // dispatcher, in a loop that spans two pages every time round.
+// `next`, where given, holds the 4096 bytes of the next page, translated as a page of its own: where a
+// loop of the page runs across into it, the page takes on a copy of the next page's first words, up to
+// the loop's way back, and runs on into it while the next page is bound to the function translated from
+// those bytes (see page_runs_into), keeping the loop's registers in its locals throughout.
 GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
-                            std::span<const u32> entries = {});
+                            std::span<const u32> entries = {}, std::span<const u8> next = {});
 // The targets of the page's direct branches without link that lie outside it, in no particular order.
 // Calls are left out: they enter a function at its start, which already starts a block where the code
 // before it returns, and a recursive function's start would only give its loop a second way in.

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "runtime/isa/branch.hpp"
 #include "runtime/isa/fields.hpp"
 #include "runtime/spr.hpp"
 #include "translator/instruction_registers.hpp"
@@ -89,6 +90,15 @@ bool may_write_first_half(const Word& w) {
 bool pays_all_before(const Word& w) {
   return (w.flags & (isa::kBranch | isa::kEndsBlock | isa::kPaired)) != 0 || is(w.row, "op_host_call") ||
          reaches_state_gprs(w.row);
+}
+
+u32 compare_tested(std::span<const Word> words, u32 k) {
+  const Word& w = words[k];
+  const bool compare = is(w.row, "op_cmp") || is(w.row, "op_cmpl") || is(w.row, "op_cmpi") || is(w.row, "op_cmpli");
+  if (!compare || k + 1 >= words.size() || !is(words[k + 1].row, "op_bc")) return 0;
+  const u32 branch = words[k + 1].bits;
+  if ((isa::bo(branch) & isa::kBoIgnoreCondition) != 0 || isa::bi(branch) / 4 != isa::crfd(w.bits)) return 0;
+  return isa::bi(branch) % 4 == 0 ? isa::kCrLt : isa::bi(branch) % 4 == 1 ? isa::kCrGt : 0;
 }
 
 }  // namespace sablon::translator

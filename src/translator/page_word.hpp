@@ -26,9 +26,9 @@ inline bool in_page(u32 page, u32 target) { return target - page < kGcnPageSize 
 // Whether control can go to `target` inside the function of the page at `page`, whose words are `words`. A
 // word that decodes to nothing has no code there to go to (the word before may run on into it, but a jump
 // cannot): the page leaves with it as the PC, and the entry there raises the illegal instruction on the
-// interpreter.
+// interpreter. The words may run on past the page, into its copy of the next page's first words.
 inline bool has_label(std::span<const Word> words, u32 page, u32 target) {
-  return in_page(page, target) && words[(target - page) / 4].row != nullptr;
+  return target - page < 4 * words.size() && (target & 3) == 0 && words[(target - page) / 4].row != nullptr;
 }
 
 // Whether the word's row is the instruction whose meaning is `semantics`.
@@ -64,5 +64,10 @@ bool may_write_first_half(const Word& w);
 // The instructions before which a page pays every owed second half: those that leave the block's code or
 // reach the state beyond their operands (a paired-single one reads second halves).
 bool pays_all_before(const Word& w);
+
+// The bit of its field (isa::kCrLt or kCrGt) that the conditional branch at word k + 1 tests, where word k
+// is an integer compare of that field and the branch tests less or greater; else 0. The compare then tests
+// that first (see isa::outcome).
+u32 compare_tested(std::span<const Word> words, u32 k);
 
 }  // namespace sablon::translator

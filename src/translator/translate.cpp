@@ -10,6 +10,7 @@
 #include "platform/path_text.hpp"
 #include "runtime/cpu_state.hpp"
 #include "translator/page_generator.hpp"
+#include "translator/page_run_on.hpp"
 
 namespace sablon::translator {
 namespace {
@@ -93,6 +94,16 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
     const std::vector<u32> targets = branch_targets_outside(page, dol.loaded_bytes(file, page, kGcnPageSize));
     entries.insert(entries.end(), targets.begin(), targets.end());
   }
+  // A page whose loops run across into the next page of the program takes on a copy of its first words,
+  // and the copy's ways out are ways into that page. (The pages are in address order.)
+  const auto next_bytes = [&](u32 page) {
+    const bool translated = std::binary_search(pages.begin(), pages.end(), page + kGcnPageSize);
+    return translated ? dol.loaded_bytes(file, page + kGcnPageSize, kGcnPageSize) : std::vector<u8>();
+  };
+  for (u32 page : pages) {
+    const std::vector<u32> exits = run_on_exits(page, next_bytes(page), sites);
+    entries.insert(entries.end(), exits.begin(), exits.end());
+  }
   std::sort(entries.begin(), entries.end());
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
   std::vector<GeneratedPage> generated;
@@ -100,8 +111,8 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
   for (u32 page : pages) {
     const auto first = std::lower_bound(entries.begin(), entries.end(), page);
     const auto last = std::upper_bound(first, entries.end(), page + (kGcnPageSize - 1));
-    GeneratedPage g =
-        generate_page(page, dol.loaded_bytes(file, page, kGcnPageSize), sites, std::span<const u32>(first, last));
+    GeneratedPage g = generate_page(page, dol.loaded_bytes(file, page, kGcnPageSize), sites,
+                                    std::span<const u32>(first, last), next_bytes(page));
     if (!write_text(out / sablon::platform::path_from_utf8(g.file), g.source)) {
       result.error = "The page file " + sablon::platform::path_to_utf8(out / sablon::platform::path_from_utf8(g.file)) +
                      " cannot be written.";

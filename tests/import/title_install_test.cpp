@@ -46,10 +46,11 @@ class Import : public ::testing::Test {
     sablon::ios::testing::write_file(path, bytes);
     return path;
   }
-  std::optional<BootRecord> import(const std::filesystem::path& wad, std::string& sentence) {
+  std::optional<BootRecord> import(const std::filesystem::path& wad, std::string& sentence,
+                                   ImportRefusal* refusal = nullptr) {
     return import_game_wad(
         {.wad = wad, .user_folder = user(), .title_id = kGameTitle, .uid = kGameUser, .gid = kGameGroup}, common_,
-        sentence);
+        sentence, {}, refusal);
   }
 
   TemporaryFolder folder_{"import"};
@@ -229,10 +230,13 @@ TEST_F(Import, ContentsThatMissTheirDigestsTellAWrongKeyFromADamagedFile) {
     if (c.installed) {
       ASSERT_TRUE(import(wad_file(game_title(1), "installed.wad"), sentence)) << sentence;
     }
-    EXPECT_FALSE(import(c.wad, sentence)) << c.what;
+    auto refusal = ImportRefusal::kWrongKey;
+    EXPECT_FALSE(import(c.wad, sentence, &refusal)) << c.what;
     std::string expected = c.sentence;
     if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, c.wad.string());
     EXPECT_EQ(sentence, expected) << c.what;
+    // Only the key's own refusal is told as one, so that the key block can say the key does not open it.
+    EXPECT_EQ(refusal, c.sentence == ask ? ImportRefusal::kWrongKey : ImportRefusal::kOther) << c.what;
   }
   // An installed title whose WAD is gone proves nothing of the key.
   std::filesystem::remove(folder_.path() / "installed.wad");

@@ -84,7 +84,13 @@ TEST(WadReader, RefusesDamagedWadsWithTheReason) {
       {"content listed twice", [&](auto& w) { store_be32(&w[0x440 + 0xA4 + 36], 0); }, "lists content 00000000 twice"},
       {"content larger than the data", [&](auto& w) { store_be64(&w[0x440 + 0xA4 + 8], 0x200000); }, "ends past"},
       {"content larger than any title's", [&](auto& w) { store_be64(&w[0x440 + 0xA4 + 8], u64{1} << 40); },
-       "more than"},
+       "lists a part of 1024 GB, more than the 64 MB that one part of a title may hold: the WAD is damaged, or it "
+       "is no game of this console"},
+      {"content of 400 MB", [&](auto& w) { store_be64(&w[0x440 + 0xA4 + 8], u64{400} << 20); },
+       "lists a part of 400 MB, more than the 64 MB"},
+      {"content of 1.5 GB", [&](auto& w) { store_be64(&w[0x440 + 0xA4 + 8], u64{3} << 29); }, "lists a part of 1.5 GB"},
+      {"the largest size a file can name", [&](auto& w) { store_be64(&w[0x440 + 0xA4 + 8], ~u64{0}); },
+       "lists a part of 17179869184 GB"},
       {"ticket for another title", [](auto& w) { w[0x40 + 0x1DC + 7] ^= 1; }, "ticket and a TMD for different titles"},
   };
   for (const Case& c : cases) {

@@ -136,9 +136,11 @@ TEST_F(Host, TheKeyIsChosenThenTheWadIsImportedWithProgress) {
       << sentence;
 
   sablon::ios::testing::write_file(wad, import::write_wad(game_title(), random_key(), random_key()));
-  EXPECT_FALSE(import_game_wad_job(platform::path_to_utf8(wad).c_str(), result, sizeof result, error, sizeof error,
-                                   nullptr, nullptr));
-  // The WAD the title came from is the one now under another key: nothing proves the key, so it is asked for.
+  // The WAD the title came from is the one now under another key: nothing proves the key, so it is asked
+  // for, and the launcher is told that the key is what failed.
+  EXPECT_EQ(import_game_wad_job(platform::path_to_utf8(wad).c_str(), result, sizeof result, error, sizeof error,
+                                nullptr, nullptr),
+            kTrelkPrepareKeyRefused);
   EXPECT_EQ(std::string(error), "The WAD does not open with this common key. Choose the key that belongs to it.");
 }
 

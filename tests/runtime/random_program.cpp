@@ -345,6 +345,7 @@ struct Generator {
   // calls (saved return addresses, instruction words) join the patches'.
   std::ostringstream callees[2];
   u32 calls = 0;
+  u32 spans = 0;
 
   // A callee's work: a few instructions of the kinds the sequences have, and with `device` now and then
   // a store that nothing backs, which raises a data storage exception in the middle of the callee's page.
@@ -404,6 +405,23 @@ struct Generator {
     call(0);
     out << "\n";
     for (u32 k = 1 + below(3); k > 0; --k) {
+      out << "  ";
+      integer_instruction();
+      out << "\n";
+    }
+    out << "  bdnz " << head;
+  }
+
+  // A loop of a few rounds of integer work, counted in CTR, whose head lies a few words before a page
+  // boundary and whose way back lies on the next page, no-ops running up to it from a page's start: the
+  // page before runs on into its copy of the next page's first words.
+  void spanning_loop() {
+    out << "li 31," << 2 + below(3) << "\n  mtctr 31\n";
+    const u32 before = 1 + below(6);  // the loop's words before the boundary
+    out << "  .balignl 4096,0x60000000\n  .fill " << 1024 - before << ",4,0x60000000\n";
+    const std::string head = "span" + std::to_string(spans++);
+    out << head << ":\n";
+    for (u32 k = before + below(8); k > 0; --k) {
       out << "  ";
       integer_instruction();
       out << "\n";
@@ -511,7 +529,9 @@ struct Generator {
     for (u32 n = 0; n < options.length; ++n) {
       out << "  ";
       const u32 pick = below(10);
-      if (options.self_modifying && !options.calls && pick == 0 && below(3) == 0) {
+      if (options.spanning_loops && pick == 4 && below(8) == 0) {
+        spanning_loop();
+      } else if (options.self_modifying && !options.calls && pick == 0 && below(3) == 0) {
         self_modifying_store(index);
       } else if (options.calls && pick == 2 && below(3) != 0) {
         call(0);

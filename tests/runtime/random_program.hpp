@@ -48,6 +48,9 @@ struct RandomProgramOptions {
   // loop of a few rounds, or are followed by one that the word after the call heads. Without those two
   // options such a program still runs under the reference.
   bool calls = false;
+  // Loops of a few rounds of integer work whose head ends a page and whose way back lies on the next, a
+  // page's worth of no-ops or less before each.
+  bool spanning_loops = false;
 };
 
 // The device behind the hardware register window of a random program: each read answers a value

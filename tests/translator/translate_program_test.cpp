@@ -93,11 +93,13 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
   const std::vector<u8> first(text.begin(), text.begin() + kGcnPageSize);
   const translator::GeneratedPage alone = translator::generate_page(0x80004000, first, {});
   const std::string translated = read_text(out / alone.file);
-  EXPECT_NE(translated.find("case 1021: goto w1021;"), std::string::npos);
+  EXPECT_NE(translated.find("case 1021: goto "), std::string::npos);
   EXPECT_EQ(alone.source.find("case 1021:"), std::string::npos) << "without the other page, no block starts there";
   EXPECT_EQ(translated.find("case 1000:"), std::string::npos) << "a call's target is no entry of its own";
+  // (The loop runs on into the first word of the second page, which the first takes on as a copy.)
   const std::vector<u32> entry{0x80004FF4};
-  EXPECT_EQ(translator::generate_page(0x80004000, first, {}, entry).source, translated);
+  const std::vector<u8> second(text.begin() + kGcnPageSize, text.end());
+  EXPECT_EQ(translator::generate_page(0x80004000, first, {}, entry, second).source, translated);
   fs::remove_all(out);
 }
 

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fnv1a.hpp"
 #include "machine/dol/dol.hpp"
 #include "platform/access_faults.hpp"
 #include "runtime/dispatch.hpp"
@@ -199,6 +201,166 @@ TEST_F(Translated, PagesThatGoOnToTheNextPageThemselvesStopWhereTheRunLoopWould)
     EXPECT_LE(gcn_dispatch_stats(&chained.cpu).native_calls, looped_calls);
     if (kPagesGoOnByJumps && slice == 15360) {
       EXPECT_LT(gcn_dispatch_stats(&chained.cpu).native_calls * 2, looped_calls);
+    }
+  }
+}
+
+// The instructions offered to a page flag's dispatcher, by processor.
+std::vector<std::pair<const CPUState*, u32>> g_offered;
+u32 count_offered(CPUState* cpu, u32) {
+  for (auto& [offered_cpu, count] : g_offered) count += offered_cpu == cpu;
+  return 0;
+}
+u32 offered_to(const CPUState& cpu) {
+  for (const auto& [offered_cpu, count] : g_offered) {
+    if (offered_cpu == &cpu) return count;
+  }
+  return 0;
+}
+
+// The workload's module with a second translation of the page at `page`, for its bytes with `word` written at
+// `address`: one that runs a single instruction on the interpreter at each call, counted here.
+u32 g_variant_calls = 0;
+struct ModuleWithVariant {
+  std::vector<GcnOverlayPage> pages;
+  std::vector<GcnOverlayVariant> variants;
+  GcnOverlayModule module{};
+  ModuleWithVariant(Guest& g, u32 page, u32 address, u32 word) {
+    static constexpr GcnPageFunction kStepOnce = [](CPUState* cpu) {
+      ++g_variant_calls;
+      gcn_interpreter_step(cpu);
+    };
+    const GcnOverlayModule& base = *sablon_overlay_module();
+    u32 available = 0;
+    const u8* bytes = gcn_mem_resolve(&g.cpu, page, &available);
+    std::vector<u8> rewritten(bytes, bytes + kGcnPageSize);
+    for (u32 k = 0; k < 4; ++k) rewritten[address - page + k] = static_cast<u8>(word >> (24 - 8 * k));
+    for (u32 row = 0; row < base.page_count; ++row) {
+      GcnOverlayPage p = base.pages[row];
+      const u32 first = static_cast<u32>(variants.size());
+      for (u32 v = 0; v < p.variant_count; ++v) variants.push_back(base.variants[p.first_variant + v]);
+      if (p.page_start == page) variants.push_back({fnv1a64(std::span<const u8>(rewritten)), kStepOnce});
+      p.first_variant = first;
+      p.variant_count = static_cast<u32>(variants.size()) - first;
+      pages.push_back(p);
+    }
+    module = {pages.data(), static_cast<u32>(pages.size()), variants.data(), static_cast<u32>(variants.size())};
+  }
+};
+
+// A loop across a page boundary, which the first page runs on into as a copy of the second page's first
+// words while the second page is bound to the code the copy was made from, leaves the interpreter's state
+// wherever it stops, and stops where a run whose pages do not go on to the next page themselves stops
+// (one with a stop address that it never reaches), under every deadline: with the second page's word
+// rewritten before or while the copy runs, from either page (and bound again to another translation made
+// for the new bytes, where there is one), a fault in the copy, single-precision arithmetic there that
+// leaves its common case (in every round, or first in a later one), and the second page flagged for the
+// native layer before the run or between its slices, when every instruction of it is offered to the flag's
+// dispatcher as interpreted. It returns to a page of zero words, whose illegal instruction ends the run.
+TEST_F(Translated, ALoopRunningOnIntoTheNextPageLeavesTheInterpretersStateWhereverItStops) {
+  const u32 routine = symbol("rewritten_span");
+  const u32 next = (routine & ~(kGcnPageSize - 1)) + kGcnPageSize;
+  ASSERT_EQ(symbol("rewritten_span_head") % kGcnPageSize, 0xFECu);
+  ASSERT_EQ(symbol("rewritten_span_patched") & ~(kGcnPageSize - 1), next);
+  constexpr u32 kAddSixteen = 0x38A50010;  // addi r5,r5,16
+  constexpr u32 kFaultsInRoundFive = 0x81800000 - 16;
+  constexpr u32 kUnreached = 0xFFFFFFFCu;
+  const struct Case {
+    const char* what;
+    u32 store_first = 0;  // the rounds of the two stores (0: none)
+    u32 store_copy = 0;
+    u32 stores = 0x81000000;
+    u32 fpscr = kFpscrXx | kFpscrFx;  // in which the arithmetic stays in its common case
+    bool flag_before = false;
+    u32 flag_after_slice = ~0u;
+    bool another_translation = false;
+    f32 addend = 0.5f;  // f2, added to f1 (0) each round: 4.5e37 overflows in the eighth
+  } cases[] = {
+      {.what = "nothing rewritten"},
+      {.what = "rewritten from the first page in the first round", .store_first = 1},
+      {.what = "rewritten from the first page in a later round", .store_first = 6},
+      {.what = "rewritten from the copy in a later round", .store_copy = 6},
+      {.what = "arithmetic that leaves its common case in every round", .fpscr = 1},
+      {.what = "arithmetic in the copy that leaves its common case in the eighth round", .addend = 4.5e37f},
+      {.what = "the second page flagged before the run", .flag_before = true},
+      {.what = "the second page flagged between slices", .flag_after_slice = 3},
+      {.what = "rewritten from the first page, with a translation of the new bytes",
+       .store_first = 6,
+       .another_translation = true},
+      {.what = "rewritten from the copy, with a translation of the new bytes",
+       .store_copy = 6,
+       .another_translation = true},
+      // (Last: a store that has faulted takes its slow way from then on, which leaves the page.)
+      {.what = "a fault in the copy", .stores = kFaultsInRoundFive},
+  };
+  for (const Case& c : cases) {
+    // (Slices of every length up to that of a round, so that one ends at each word of the copy.)
+    for (const u64 slice : {0ull, 1ull, 2ull, 3ull, 4ull, 5ull, 6ull, 7ull, 8ull, 9ull, 10ull, 11ull, 40ull}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", slice " << slice);
+      Guest interpreted;
+      Guest looped;
+      Guest translated;
+      const ModuleWithVariant with_variant(interpreted, next, symbol("rewritten_span_patched"), kAddSixteen);
+      const GcnOverlayModule* module = c.another_translation ? &with_variant.module : sablon_overlay_module();
+      g_offered = {{&interpreted.cpu, 0}, {&looped.cpu, 0}, {&translated.cpu, 0}};
+      g_variant_calls = 0;
+      for (Guest* g : {&interpreted, &looped, &translated}) {
+        CPUState& cpu = g->cpu;
+        if (g != &interpreted) {
+          ASSERT_TRUE(gcn_overlay_module_bind(&cpu, module));
+        }
+        cpu.pc = routine;
+        cpu.lr = symbol("zero_page");
+        cpu.msr = kMsrFp;
+        cpu.fpscr = c.fpscr;
+        cpu.fpr[1] = {0.0, 0.0};
+        cpu.fpr[2] = {static_cast<f64>(c.addend), static_cast<f64>(c.addend)};
+        cpu.gpr[3] = 12;
+        cpu.gpr[6] = kAddSixteen;
+        cpu.gpr[7] = symbol("rewritten_span_patched");
+        cpu.gpr[8] = c.store_first;
+        cpu.gpr[10] = c.store_copy;
+        cpu.gpr[12] = c.stores;
+        gcn_native_page_hook_set(&cpu, kGcnPageFlagGameMods, count_offered);
+        if (c.flag_before) gcn_native_page_flags_set(&cpu, next, kGcnPageFlagGameMods);
+      }
+      const GcnRunEnd expected_end = c.stores == kFaultsInRoundFive ? GcnRunEnd::kFault : GcnRunEnd::kException;
+      // The two translated runs side by side, slice by slice.
+      u64 flagged_at = ~0ull;
+      for (u32 n = 0; n < 100'000; ++n) {
+        looped.cpu.deadline = slice == 0 ? 0 : looped.cpu.cycles + slice;
+        translated.cpu.deadline = slice == 0 ? 0 : translated.cpu.cycles + slice;
+        const GcnRunEnd end = gcn_run(&looped.cpu, kUnreached);
+        ASSERT_EQ(gcn_run(&translated.cpu, ~0u), end) << "slice " << n;
+        ASSERT_EQ(translated.cpu.cycles, looped.cpu.cycles) << "slice " << n;
+        ASSERT_EQ(translated.cpu.pc, looped.cpu.pc) << "slice " << n;
+        if (end != GcnRunEnd::kDeadline) {
+          EXPECT_EQ(end, expected_end);
+          break;
+        }
+        if (n == c.flag_after_slice) {
+          gcn_native_page_flags_set(&looped.cpu, next, kGcnPageFlagGameMods);
+          gcn_native_page_flags_set(&translated.cpu, next, kGcnPageFlagGameMods);
+          flagged_at = translated.cpu.cycles;
+        }
+      }
+      // The interpreter's run, which flags the page at the same cycle.
+      CPUState& cpu = interpreted.cpu;
+      if (flagged_at != ~0ull) {
+        while (cpu.cycles < flagged_at) gcn_interpreter_step(&cpu);
+        gcn_native_page_flags_set(&cpu, next, kGcnPageFlagGameMods);
+      }
+      cpu.deadline = 0;
+      EXPECT_EQ(gcn_run(&cpu, ~0u), expected_end);
+      EXPECT_EQ(offered_to(translated.cpu), offered_to(interpreted.cpu)) << "every instruction of the flagged page";
+      EXPECT_EQ(offered_to(looped.cpu), offered_to(interpreted.cpu));
+      if (c.flag_before) {
+        EXPECT_GT(offered_to(interpreted.cpu), 12u * 6);
+      }
+      EXPECT_EQ(g_variant_calls != 0, c.another_translation);
+      EXPECT_EQ(translated.cpu.srr0, c.stores == kFaultsInRoundFive ? next + 0xC : symbol("zero_page"));
+      expect_same_state(interpreted.cpu, translated.cpu);
+      expect_same_state(looped.cpu, translated.cpu);
     }
   }
 }
@@ -545,6 +707,70 @@ TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTransl
     EXPECT_EQ(retired[1], retired[0]);
     expect_same_state(interpreted.cpu, translated.cpu);
     EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, c.page_calls);
+  }
+}
+
+// An access adds its register and displacement, or its two registers, in 32 bits: a sum past 4 GiB wraps
+// round to low memory, as interpreted, at each access of the block in turn (those before it reaching RAM
+// higher up, as translated code does without a test), and at all of them once each has done so.
+TEST_F(Translated, AccessesWhoseAddressWrapsPastTheTopReachLowMemoryAsInterpreted) {
+  struct Access {
+    u32 base;          // register
+    u32 displacement;  // or the other register's value
+  };
+  constexpr Access kAccesses[] = {{10, 0x7ff0}, {11, 0x7ff4}, {12, 0x7ff6}, {14, 0x7ff7}, {15, 0x7fe0}, {16, 0x7fe4},
+                                  {17, 0x7fe6}, {18, 0x7fd0}, {19, 0x7fd8}, {20, 0x7fc0}, {21, 0x7fc8}, {22, 0x7f00},
+                                  {23, 0x10},   {24, 0x7fff}, {27, 0x7ff0}, {28, 0x7ff0}, {29, 0x7ff0}};
+  constexpr u32 kLow = 0x2E00;       // where the wrapping sums land, 16 bytes apart
+  constexpr u32 kHigh = 0x80F00E00;  // where the others do
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (Guest* g : {&interpreted, &translated}) {
+    for (u32 k = 0; k < 0x100; ++k) g->cpu.mem1[kLow + k] = static_cast<u8>(k * 37 + 11);
+    for (u32 k = 0; k < 0x100; ++k) g->cpu.mem1[(kHigh & 0x0FFFFFFF) + k] = static_cast<u8>(k * 53 + 7);
+  }
+  // Round 0: no sum wraps; round r: that of access r - 1; the last round: every one.
+  constexpr u32 kRounds = std::size(kAccesses) + 2;
+  for (u32 round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    for (Guest* g : {&interpreted, &translated}) {
+      g->cpu.pc = symbol("wrapping_accesses");
+      g->cpu.lr = symbol("_exit");
+      g->cpu.msr = kMsrFp;
+      for (u32 k = 0; k < std::size(kAccesses); ++k) {
+        const bool wraps = round == k + 1 || round == kRounds - 1;
+        g->cpu.gpr[kAccesses[k].base] = (wraps ? kLow : kHigh) + 16 * k - kAccesses[k].displacement;
+      }
+      EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    }
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+  EXPECT_EQ(translated.cpu.gpr[4], mem_read32_legacy(&translated.cpu, 0x80000000u | kLow) + 1) << "from low memory";
+}
+
+// A compare that the next word's branch tests for less or greater sets its field as interpreted, for
+// signed and unsigned operands alike, equal, on either side, at the extremes, and with XER[SO] set or not.
+TEST_F(Translated, ComparesBeforeABranchOnLessOrGreaterSetTheirFieldsAsInterpreted) {
+  const u32 values[] = {0u, 1u, 7u, 8u, 0xFFFFFFFBu, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u};
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (const u32 so : {0u, kXerSo}) {
+    for (const u32 a : values) {
+      for (const u32 b : values) {
+        SCOPED_TRACE(fmt::format("{:08X} {:08X} SO {}", a, b, so != 0));
+        for (Guest* g : {&interpreted, &translated}) {
+          g->cpu.pc = symbol("compare_branches");
+          g->cpu.lr = symbol("_exit");
+          g->cpu.gpr[3] = a;
+          g->cpu.gpr[4] = b;
+          g->cpu.xer = so;
+          EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+        }
+        expect_same_state(interpreted.cpu, translated.cpu);
+      }
+    }
   }
 }
 

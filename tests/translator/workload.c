@@ -228,6 +228,64 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* D-form accesses of every width, integer and floating-point, plain and with update, and X-forms with a
+   constant in either register, each through a base register of its own (r10 to r12, r14 to r24, r27 to
+   r29), whose sum with the displacement the test may take past 4 GiB, to wrap round to low memory. */
+__asm__(
+    ".text\n"
+    ".globl wrapping_accesses\n"
+    "wrapping_accesses:\n"
+    "  lwz 4, 0x7ff0(10)\n"
+    "  lhz 5, 0x7ff4(11)\n"
+    "  lha 6, 0x7ff6(12)\n"
+    "  lbz 7, 0x7ff7(14)\n"
+    "  addi 4, 4, 1\n"
+    "  stw 4, 0x7fe0(15)\n"
+    "  sth 5, 0x7fe4(16)\n"
+    "  stb 7, 0x7fe6(17)\n"
+    "  lfd 1, 0x7fd0(18)\n"
+    "  lfs 2, 0x7fd8(19)\n"
+    "  stfd 1, 0x7fc0(20)\n"
+    "  stfs 2, 0x7fc8(21)\n"
+    "  lwzu 8, 0x7f00(22)\n"
+    "  stwu 4, 0x10(23)\n"
+    "  lbzu 9, 0x7fff(24)\n"
+    "  li 25, 0x7ff0\n"
+    "  lwbrx 26, 25, 27\n"
+    "  stwbrx 26, 28, 25\n"
+    "  lbzx 31, 25, 29\n"
+    "  blr\n");
+
+/* Compares of each kind, each followed by a branch on its field's less or greater bit, taken or not:
+   r5 collects the branches not taken, and mfcr the fields. */
+__asm__(
+    ".text\n"
+    ".globl compare_branches\n"
+    "compare_branches:\n"
+    "  li 5, 0\n"
+    "  cmpw 3, 4\n"
+    "  blt 1f\n"
+    "  ori 5, 5, 1\n"
+    "1:\n"
+    "  cmplw 1, 3, 4\n"
+    "  bgt 1, 2f\n"
+    "  ori 5, 5, 2\n"
+    "2:\n"
+    "  cmpwi 2, 3, -5\n"
+    "  bge 2, 3f\n"
+    "  ori 5, 5, 4\n"
+    "3:\n"
+    "  cmplwi 3, 4, 7\n"
+    "  ble 3, 4f\n"
+    "  ori 5, 5, 8\n"
+    "4:\n"
+    "  cmpw 4, 4, 3\n"
+    "  bgt 4, 5f\n"
+    "  ori 5, 5, 16\n"
+    "5:\n"
+    "  mfcr 6\n"
+    "  blr\n");
+
 /* A loop of a device read and write for the one test that counts access faults: code of its own, whose
    access sites no other test meets. */
 __asm__(
@@ -894,4 +952,40 @@ __asm__(
     "patching_callee:\n"
     "  fadds 2, 1, 1\n"
     "  stw 5, 0(6)\n"
+    "  blr\n");
+
+/* Never called by main: r3 rounds of a loop whose head ends one page and whose way back lies on the next,
+   whose first words the first page runs as its own code. In round r8 a store on the first page, and in
+   round r10 one on the second, write r6 over the word at r7 (rewritten_span_patched, on the second page,
+   which adds 1 to r5); each round stores r4 at r12, stepping r12 by 4, and adds f2 to f1 in single
+   precision. The branch on the first page goes to the second page's first word. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    "  .fill 1016, 4, 0x60000000\n"
+    ".globl rewritten_span\n"
+    "rewritten_span:\n"
+    "  li 4, 0\n"
+    "  li 5, 0\n"
+    "  mtctr 3\n"
+    ".globl rewritten_span_head\n"
+    "rewritten_span_head:\n"
+    "  addi 4, 4, 1\n"
+    "  cmpw 4, 8\n"
+    "  bne 1f\n"
+    "  stw 6, 0(7)\n"
+    "  nop\n"
+    "1:\n"
+    "  cmpw 4, 10\n"
+    "  bne 2f\n"
+    "  stw 6, 0(7)\n"
+    "2:\n"
+    "  stw 4, 0(12)\n"
+    "  addi 12, 12, 4\n"
+    "  fadds 1, 1, 2\n"
+    ".globl rewritten_span_patched\n"
+    "rewritten_span_patched:\n"
+    "  addi 5, 5, 1\n"
+    "  bdnz rewritten_span_head\n"
+    "  mr 3, 5\n"
     "  blr\n");

@@ -9,7 +9,13 @@ function(sablon_random_program_test target seed)
   math(EXPR seed "${seed} + ${SABLON_RANDOM_SEED_OFFSET}")
   find_program(SABLON_PPC_AS powerpc-linux-gnu-as REQUIRED)
   find_program(SABLON_PPC_LD powerpc-linux-gnu-ld REQUIRED)
+  # (A folder may write more than one program: each after the first in a folder named for its test.)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/random)
+  get_directory_property(written SABLON_RANDOM_PROGRAM_WRITTEN)
+  if(written)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/random_${target})
+  endif()
+  set_directory_properties(PROPERTIES SABLON_RANDOM_PROGRAM_WRITTEN ON)
   sablon_page_parts(parts ${work}/pages)
   add_custom_command(OUTPUT ${work}/program.dol ${parts}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${work}

@@ -18,6 +18,9 @@
 struct LauncherSettings;
 
 // Job callbacks: the source path, a 512-byte result and a 640-byte error text (both start empty).
+// A system media preparation that failed because the system media key does not open the media answers
+// this, so that the key block can say so; the error text still says why.
+inline constexpr int kTrelkPrepareKeyRefused = -2;
 using TrelkLauncherCPrepareFn = int (*)(const char* source, char* result, int result_size, char* error, int error_size);
 using TrelkLauncherCPrepareProgressFn = int (*)(const char* source, char* result, int result_size, char* error,
                                                 int error_size, TrelkLauncherCProgressFn progress, void* job);
@@ -26,6 +29,16 @@ using TrelkLauncherCToolchainEnsureFn = int (*)(int mode, const char* archive, c
 using TrelkLauncherCBiosPrepareFn = int (*)(const char* bios, char* error, int error_size,
                                             TrelkLauncherCProgressFn progress, void* job);
 using TrelkLauncherCDlcImportFn = int (*)(void* context, const char* path, char* message, int message_size);
+
+// A job's words where the host gives its own: the button, the question's title and the job's title
+// (`title`), the note over the button, also its hint (`note`), and the question's text and warning
+// (`confirm_text`, `confirm_warning`).
+struct TrelkLauncherCJobWords {
+  const char* title;
+  const char* note;
+  const char* confirm_text;
+  const char* confirm_warning;
+};
 
 struct TrelkLauncherCConfig {
   const char* title;  // null gives "Unknown Game"
@@ -300,4 +313,7 @@ struct TrelkLauncherCConfig {
   s32 prepare_picks_file;
   s32 generate_offered;
   TrelkLauncherCPrepareProgressFn generate_callback;
+  // The words of the optimisation job (kind 3) for a host whose optimisation is another than FMV
+  // playback's; null texts give the FMV words.
+  TrelkLauncherCJobWords pgo_words;
 };

@@ -100,6 +100,7 @@ struct LauncherModel {
   bool media_key_present;  // a key is set and accepted
   int (*media_key_set)(const char* path, char* error, int error_size, void* model);
   char media_key_error[256];
+  bool media_key_refused;       // the last media preparation failed because the key does not open the media
   char pending_disc_path[512];  // a preparation waiting for the key
   char failed_disc_path[512];   // the last media preparation that failed, tried again when the key changes
 
@@ -174,6 +175,7 @@ struct LauncherModel {
   const char* rebuild_done_text;
   const char* pgo_busy_text;
   const char* pgo_done_text;
+  TrelkLauncherCJobWords pgo_words;  // the host's words of the optimisation (see the host descriptor)
   const char* fmv_timing_busy_text;
   const char* fmv_timing_done_text;
   const char* bios_prepare_title;

@@ -37,6 +37,7 @@ struct LauncherPrepJob {
   s32 kind;
   s32 toolchain_mode;
   s32 ok;
+  s32 key_refused;  // a media preparation failed because the key does not open the media
   s32 start_pending;
   LauncherDlcEntry* dlc_entries;
   u64 dlc_count;

@@ -136,7 +136,10 @@ void prep_thread_main(LauncherPrepJob* job) {
   }
   result[kResult - 1] = '\0';
   error[kError - 1] = '\0';
-  if (answer < 0 && kind != kJobDlcImport) {
+  if (answer == kTrelkPrepareKeyRefused && kind == kJobPrepareMedia) {
+    job->key_refused = 1;
+    answer = 0;
+  } else if (answer < 0 && kind != kJobDlcImport) {
     lm_copy(job->error, kMissingCallback[std::clamp(kind, 0, 7)]);
     answer = 0;
   } else if (answer < 0) {
@@ -264,9 +267,11 @@ void finish_build(LauncherModel* m, bool ok, const char* result, const char* err
   }
 }
 
-void finish_media(LauncherModel* m, bool ok, const char* prepared_from, const char* result, const char* error) {
+void finish_media(LauncherModel* m, bool ok, bool key_refused, const char* prepared_from, const char* result,
+                  const char* error) {
   // A preparation that needed the key and failed may have failed for want of the right key: it is tried
   // again once the key changes. The next one to end well forgets it; the next to fail takes its place.
+  m->media_key_refused = !ok && key_refused;
   if (m->media_key_required && !ok) {
     lm_copy(m->failed_disc_path, prepared_from);
   } else {
@@ -438,7 +443,7 @@ void launcher_model_pgo_confirm_accept(LauncherModel* m) {
   }
   const char* source;
   if (!image_source(m, &source)) return;
-  start_job(m, kJobPgoOptimize, source, "Optimize FMV Playback",
+  start_job(m, kJobPgoOptimize, source, or_default(m->pgo_words.title, "Optimize FMV Playback"),
             or_default(m->pgo_busy_text, "Optimizing FMV (instrument → train → rebuild)…"));
 }
 
@@ -577,6 +582,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* m) {
   if (m->job_phase > 1.0f) m->job_phase = 0.0f;
   int kind;
   bool ok;
+  bool key_refused = false;
   char source[512];
   char result[512];
   char error[640];
@@ -596,6 +602,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* m) {
     if (g_prep_job.done == 0) return;
     kind = g_prep_job.kind;
     ok = g_prep_job.ok != 0;
+    key_refused = g_prep_job.key_refused != 0;
     lm_copy(source, g_prep_job.source);
     lm_copy(result, g_prep_job.result);
     lm_copy(error, g_prep_job.error);
@@ -657,7 +664,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* m) {
                               : or_default(error, "Content import failed; previous selection retained."));
       break;
     case kJobDlcImport: finish_dlc(m, ok, result, entries, report, count, installed); break;
-    default: finish_media(m, produced, source, result, error);
+    default: finish_media(m, produced, key_refused, source, result, error);
   }
 }
 

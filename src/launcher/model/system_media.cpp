@@ -16,6 +16,8 @@ bool launcher_model_set_system_media_key_path(LauncherModel* m, const char* path
     std::memcpy(m->media_key_path, path, n + 1);
   }
   m->media_key_present = m->media_key_path_size > 0 && m->media_key_path[0] != '\0';
+  // Another key, or none: whether it opens the media is known again once a preparation has ended.
+  m->media_key_refused = false;
   if (!m->media_key_present) return true;
   // The file chosen before the key, else the one whose preparation failed under the key that was there:
   // with the new key it is tried (again).

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "launcher/shell/boot_timing.hpp"
+#include "launcher/shell/first_frame_background.hpp"
 #include "launcher/shell/window_fit.hpp"
 #include "platform/c_file.hpp"
 #include "platform/path_text.hpp"
@@ -194,7 +195,8 @@ bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, i
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   const bool hidden = s_hidden_window || hidden_by_environment();
-  if (hidden) flags |= SDL_WINDOW_HIDDEN;
+  // Shown by its first present, never before a frame is drawn.
+  flags |= SDL_WINDOW_HIDDEN;
 
   int w = width, h = height;
   if (width > 0 && height > 0) {
@@ -227,6 +229,7 @@ bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, i
   const Size smallest = sablon::launcher::minimum_window_size(p->pixel_ratio, first);
   SDL_SetWindowMinimumSize(p->window, smallest.width, smallest.height);
   if (!hidden && width > 0 && height > 0) place_window(p, width, height);
+  p->show_on_present = !hidden;
   launcher_boot_timing_mark("tkui:platform_open:window+gl_ready");
   return true;
 }
@@ -276,8 +279,31 @@ void launcher_platform_refresh_metrics(LauncherPlatform* p) {
   p->pixel_ratio = m.pixel_ratio;
 }
 
+// Presents before the window's background is dropped, once it is on the screen (a window manager may map
+// it a while after it is shown).
+constexpr s32 kBackgroundPresents = 3;
+
 void launcher_platform_present(LauncherPlatform* p) {
-  if (p && p->window) SDL_GL_SwapWindow(p->window);
+  if (!p || !p->window) return;
+  if (p->show_on_present) {
+    p->show_on_present = false;
+    // The frame is the window's background when it is mapped, and is presented once the map is done; where
+    // no background can be set, it is presented and the window then shown.
+    if (sablon::launcher::set_frame_as_background(p->window, p->pixel_width, p->pixel_height)) {
+      p->background_presents = kBackgroundPresents;
+      SDL_ShowWindow(p->window);
+      SDL_SyncWindow(p->window);
+      SDL_GL_SwapWindow(p->window);
+    } else {
+      SDL_GL_SwapWindow(p->window);
+      SDL_ShowWindow(p->window);
+    }
+    return;
+  }
+  SDL_GL_SwapWindow(p->window);
+  if (p->background_presents > 0 && (SDL_GetWindowFlags(p->window) & SDL_WINDOW_HIDDEN) == 0 &&
+      --p->background_presents == 0)
+    sablon::launcher::clear_background(p->window);
 }
 
 void launcher_platform_close(LauncherPlatform* p) {

@@ -19,6 +19,10 @@ struct LauncherPlatform {
   f32 display_scale;
   f32 pixel_ratio;      // window units per logical unit
   bool quit_requested;  // the window was closed
+  // The window opens unmapped and is shown with its first presented frame, so that it is never on the
+  // screen without one; then, for a few presents, that frame stays its background.
+  bool show_on_present;
+  s32 background_presents;
 };
 
 // Opens the window and makes its context current; false (and nothing left open) on failure.
@@ -35,7 +39,7 @@ void launcher_platform_set_quit_sdl(int quit);
 void launcher_platform_set_anchor(const LauncherWindowFrame* frame);
 // Where the launcher's own window was when it last closed in this process; false before one has closed.
 bool launcher_platform_last_frame(LauncherWindowFrame* out);
-// Swaps the window's buffers.
+// Swaps the window's buffers; the first present of a window opened here also shows it.
 void launcher_platform_present(LauncherPlatform* p);
 // Re-reads the logical and pixel sizes, the display scale and the pixel ratio.
 void launcher_platform_refresh_metrics(LauncherPlatform* p);

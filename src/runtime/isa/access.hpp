@@ -3,6 +3,8 @@
 // that the instruction went the slow way (see sync_access).
 #pragma once
 
+#include <type_traits>
+
 #include "base/big_endian.hpp"
 #include "platform/access_faults.hpp"
 #include "runtime/guest_access.hpp"
@@ -13,6 +15,13 @@ namespace sablon::isa {
 // Whether the environment reaches RAM through the fault range (a translated page).
 template <typename E>
 concept FaultingAccess = E::kFaultingAccess;
+
+// An address as a D-form instruction names it: a register's value and a displacement, added in 32 bits.
+struct Displaced {
+  u32 base;
+  u32 displacement;
+  [[gnu::always_inline]] u32 ea() const { return base + displacement; }
+};
 
 // RAM on the tested way: through volatile cells where the environment's other accesses are the fault
 // range's sites, so that the two kinds keep their order (see the sites below).
@@ -157,14 +166,8 @@ slow:
   if constexpr (Size == 2) then(read16_tested(e, address));
   if constexpr (Size == 4) then(read32_tested(e, address));
 }
-template <u32 Size, typename E>
-[[gnu::always_inline]] inline u32 load_through_fault_range(const E& e, u32 ea) {
-  u32 value;
-  load_through_fault_range<Size>(e, ea, [&](u32 v) __attribute__((always_inline)) { value = v; });
-  return value;
-}
 // Two word loads, as read64_tested makes them; either one's fault takes the whole access the slow way. The
-// range reaches a page past 4 GiB, so the second word of an access at the top faults rather than wraps.
+// range reaches past 4 GiB, so the second word of an access at the top faults rather than wraps.
 template <typename E>
 [[gnu::always_inline]] inline u64 load_double_word_through_fault_range(const E& e, u32 ea) {
   u32 high;
@@ -225,6 +228,122 @@ slow:
   if constexpr (sizeof(T) == 8) write64_tested(e, address, value);
 }
 
+// A page's access instruction names a displacement below runtime::kFoldedDisplacements itself, the
+// register's value as its index: the host adds the two in 64 bits, with no instruction of its own for the
+// sum and no copy of the address for the slow way, which adds them again. A sum that would wrap in 32 bits
+// lies past 4 GiB in the fault range, where nothing is mapped (runtime::kFaultRangeBeyond), and so takes
+// the slow way, which wraps it. Only displacements known as the page is compiled, and not negative, fold:
+// below the range's start lies other memory.
+[[gnu::always_inline]] inline bool folds([[maybe_unused]] Displaced a) {
+#if defined(__OPTIMIZE__)
+  return __builtin_constant_p(a.displacement) && a.displacement < runtime::kFoldedDisplacements;
+#else
+  return false;
+#endif
+}
+
+#if defined(__OPTIMIZE__)
+// The access sites of folded addresses, as load_through_fault_range and store_through_fault_range make
+// them, with the register's value an operand that the statement only reads.
+#define SABLON_DISPLACED_LOAD(text, out)                                                                         \
+  asm volatile goto(                                                                                             \
+      SABLON_ACCESS_SITE(text)                                                                                   \
+      : [v] "=r"(out)                                                                                            \
+      : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement), [d4] "i"(a.displacement + 4) \
+      :                                                                                                          \
+      : slow)
+#define SABLON_DISPLACED_STORE(text)                                                                               \
+  asm volatile goto(SABLON_ACCESS_SITE(text)                                                                       \
+                    :                                                                                              \
+                    : [v] "r"(swapped), [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement) \
+                    :                                                                                              \
+                    : slow)
+template <u32 Size, typename E, typename Then>
+[[gnu::always_inline]] inline void load_displaced_through_fault_range(const E& e, Displaced a, Then then) {
+  u32 v;
+  const u64 offset = a.base;
+  if constexpr (Size == 1) {
+    SABLON_DISPLACED_LOAD("movzbl %c[d](%[base],%[offset]), %[v]", v);
+    then(v);
+  } else if constexpr (Size == 2) {
+    SABLON_DISPLACED_LOAD("movzwl %c[d](%[base],%[offset]), %[v]", v);
+    then(u32{byte_swap(static_cast<u16>(v))});
+  } else {
+    static_assert(Size == 4);
+    SABLON_DISPLACED_LOAD("movl %c[d](%[base],%[offset]), %[v]", v);
+    then(byte_swap(v));
+  }
+  return;
+slow:
+  e.enter_slow_way();
+  if constexpr (Size == 1) then(read8_tested(e, a.ea()));
+  if constexpr (Size == 2) then(read16_tested(e, a.ea()));
+  if constexpr (Size == 4) then(read32_tested(e, a.ea()));
+}
+template <typename E>
+[[gnu::always_inline]] inline u64 load_displaced_double_word_through_fault_range(const E& e, Displaced a) {
+  u32 high;
+  u32 low;
+  const u64 offset = a.base;
+  SABLON_DISPLACED_LOAD("movl %c[d](%[base],%[offset]), %[v]", high);
+  SABLON_DISPLACED_LOAD("movl %c[d4](%[base],%[offset]), %[v]", low);
+  return (u64{byte_swap(high)} << 32) | byte_swap(low);
+slow:
+  e.enter_slow_way();
+  return read64_tested(e, a.ea());
+}
+template <typename E, typename T>
+[[gnu::always_inline]] inline void store_displaced_through_fault_range(const E& e, Displaced a, T v) {
+  const T swapped = byte_swap(v);
+  const u64 offset = a.base;
+  if constexpr (sizeof(T) == 1) {
+    SABLON_DISPLACED_STORE("movb %b[v], %c[d](%[base],%[offset])");
+  } else if constexpr (sizeof(T) == 2) {
+    SABLON_DISPLACED_STORE("movw %w[v], %c[d](%[base],%[offset])");
+  } else if constexpr (sizeof(T) == 4) {
+    SABLON_DISPLACED_STORE("movl %k[v], %c[d](%[base],%[offset])");
+  } else {
+    SABLON_DISPLACED_STORE("movq %q[v], %c[d](%[base],%[offset])");
+  }
+  return;
+slow:
+  e.enter_slow_way();
+  if constexpr (sizeof(T) == 1) write8_tested(e, a.ea(), v);
+  if constexpr (sizeof(T) == 2) write16_tested(e, a.ea(), v);
+  if constexpr (sizeof(T) == 4) write32_tested(e, a.ea(), v);
+  if constexpr (sizeof(T) == 8) write64_tested(e, a.ea(), v);
+}
+#undef SABLON_DISPLACED_LOAD
+#undef SABLON_DISPLACED_STORE
+#else
+// (Nothing folds in unoptimised code, whose operands are no constants: these are never reached there.)
+template <u32 Size, typename E, typename Then>
+void load_displaced_through_fault_range(const E& e, Displaced a, Then then) {
+  load_through_fault_range<Size>(e, a.ea(), then);
+}
+template <typename E>
+u64 load_displaced_double_word_through_fault_range(const E& e, Displaced a) {
+  return load_double_word_through_fault_range(e, a.ea());
+}
+template <typename E, typename T>
+void store_displaced_through_fault_range(const E& e, Displaced a, T v) {
+  store_through_fault_range(e, a.ea(), v);
+}
+#endif
+
+// A load through the fault range returning the value, at a word's address or at a D-form's.
+template <u32 Size, typename E, typename Address>
+[[gnu::always_inline]] inline u32 load_through_fault_range(const E& e, Address ea) {
+  u32 value;
+  const auto keep = [&](u32 v) __attribute__((always_inline)) { value = v; };
+  if constexpr (std::is_same_v<Address, Displaced>) {
+    load_displaced_through_fault_range<Size>(e, ea, keep);
+  } else {
+    load_through_fault_range<Size>(e, ea, keep);
+  }
+  return value;
+}
+
 // The accesses that instruction semantics make: through the fault range in a page, tested elsewhere.
 template <typename E>
 [[gnu::always_inline]] inline u32 read8(const E& e, u32 ea) {
@@ -271,6 +390,58 @@ template <typename E>
 [[gnu::always_inline]] inline void write64(const E& e, u32 ea, u64 v) {
   if constexpr (FaultingAccess<E>) return store_through_fault_range(e, ea, v);
   write64_tested(e, ea, v);
+}
+
+// The same for an address that a D-form instruction names (see Displaced).
+template <typename E>
+[[gnu::always_inline]] inline u32 read8(const E& e, Displaced a) {
+  if constexpr (FaultingAccess<E>) {
+    if (folds(a)) return load_through_fault_range<1>(e, a);
+  }
+  return read8(e, a.ea());
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 read16(const E& e, Displaced a) {
+  if constexpr (FaultingAccess<E>) {
+    if (folds(a)) return load_through_fault_range<2>(e, a);
+  }
+  return read16(e, a.ea());
+}
+template <typename E>
+[[gnu::always_inline]] inline u32 read32(const E& e, Displaced a) {
+  if constexpr (FaultingAccess<E>) {
+    if (folds(a)) return load_through_fault_range<4>(e, a);
+  }
+  return read32(e, a.ea());
+}
+template <typename E, typename Then>
+[[gnu::always_inline]] inline void read32_then(const E& e, Displaced a, Then then) {
+  if constexpr (FaultingAccess<E>) {
+    if (folds(a)) return load_displaced_through_fault_range<4>(e, a, then);
+  }
+  read32_then(e, a.ea(), then);
+}
+template <typename E>
+[[gnu::always_inline]] inline u64 read64(const E& e, Displaced a) {
+  if constexpr (FaultingAccess<E>) {
+    if (folds(a)) return load_displaced_double_word_through_fault_range(e, a);
+  }
+  return read64(e, a.ea());
+}
+// A store of the value's width, at a word's address or at a D-form's.
+template <typename E, typename T>
+[[gnu::always_inline]] inline void write_sized(const E& e, u32 ea, T v) {
+  if constexpr (sizeof(T) == 1) write8(e, ea, v);
+  if constexpr (sizeof(T) == 2) write16(e, ea, v);
+  if constexpr (sizeof(T) == 4) write32(e, ea, v);
+  if constexpr (sizeof(T) == 8) write64(e, ea, v);
+}
+template <typename E, typename T>
+[[gnu::always_inline]] inline void write_sized(const E& e, Displaced a, T v) {
+  if constexpr (FaultingAccess<E>) {
+    if (folds(a)) return store_displaced_through_fault_range(e, a, v);
+  }
+  write_sized(e, a.ea(), v);
 }
 
 }  // namespace sablon::isa

@@ -314,35 +314,52 @@ template <typename E>
   const u32 rest = compare_rest(e, shift);
   e.set_cr(rest | ((less ? kCrLt : greater ? kCrGt : kCrEq) << shift));
 }
-// Equality is tested first: a conditional branch on it then costs one host branch, and the order of
-// unequal values becomes a select rather than a second, data-dependent branch.
-template <typename E, typename T>
+// The outcome of a comparison. Equality is tested first: a conditional branch on it then costs one host
+// branch, and the order of unequal values becomes a select rather than a second, data-dependent branch.
+// Where the branch after the compare tests for less or for greater (`Tested`, see the _testing forms
+// below), that is tested first instead, for the same reason.
+template <u32 Tested, typename T>
+[[gnu::always_inline]] inline u32 outcome(T a, T b) {
+  if constexpr (Tested == kCrLt) return a < b ? kCrLt : a == b ? kCrEq : kCrGt;
+  if constexpr (Tested == kCrGt) return a > b ? kCrGt : a == b ? kCrEq : kCrLt;
+  return a == b ? kCrEq : a < b ? kCrLt : kCrGt;
+}
+template <u32 Tested, typename E, typename T>
 [[gnu::always_inline]] inline void compare_values(const E& e, u32 field, T a, T b) {
   if constexpr (E::kKeepsCrFields) {
     if (e.keeps_cr_field(field)) {
-      e.set_cr_field(field, (a == b ? kCrEq : a < b ? kCrLt : kCrGt) | e.summary_overflow());
+      e.set_cr_field(field, outcome<Tested>(a, b) | e.summary_overflow());
       return;
     }
   }
   const u32 shift = 28 - 4 * field;
   const u32 rest = compare_rest(e, shift);
-  e.set_cr(rest | ((a == b ? kCrEq : a < b ? kCrLt : kCrGt) << shift));
+  e.set_cr(rest | (outcome<Tested>(a, b) << shift));
 }
-SABLON_SEMANTICS(op_cmp) {
-  compare_values(e, crfd(i), static_cast<s32>(e.gpr(ra(i))), static_cast<s32>(e.gpr(rb(i))));
+// The compares, with the bit of their field that the branch after them tests, where a page knows it.
+template <u32 Tested, typename E>
+[[gnu::always_inline]] inline u32 op_cmp_testing(const E& e, u32 i) {
+  compare_values<Tested>(e, crfd(i), static_cast<s32>(e.gpr(ra(i))), static_cast<s32>(e.gpr(rb(i))));
   return next(e.cia);
 }
-SABLON_SEMANTICS(op_cmpl) {
-  compare_values(e, crfd(i), e.gpr(ra(i)), e.gpr(rb(i)));
+template <u32 Tested, typename E>
+[[gnu::always_inline]] inline u32 op_cmpl_testing(const E& e, u32 i) {
+  compare_values<Tested>(e, crfd(i), e.gpr(ra(i)), e.gpr(rb(i)));
   return next(e.cia);
 }
-SABLON_SEMANTICS(op_cmpi) {
-  compare_values(e, crfd(i), static_cast<s32>(e.gpr(ra(i))), static_cast<s32>(simm(i)));
+template <u32 Tested, typename E>
+[[gnu::always_inline]] inline u32 op_cmpi_testing(const E& e, u32 i) {
+  compare_values<Tested>(e, crfd(i), static_cast<s32>(e.gpr(ra(i))), static_cast<s32>(simm(i)));
   return next(e.cia);
 }
-SABLON_SEMANTICS(op_cmpli) {
-  compare_values(e, crfd(i), e.gpr(ra(i)), uimm(i));
+template <u32 Tested, typename E>
+[[gnu::always_inline]] inline u32 op_cmpli_testing(const E& e, u32 i) {
+  compare_values<Tested>(e, crfd(i), e.gpr(ra(i)), uimm(i));
   return next(e.cia);
 }
+SABLON_SEMANTICS(op_cmp) { return op_cmp_testing<kCrEq>(e, i); }
+SABLON_SEMANTICS(op_cmpl) { return op_cmpl_testing<kCrEq>(e, i); }
+SABLON_SEMANTICS(op_cmpi) { return op_cmpi_testing<kCrEq>(e, i); }
+SABLON_SEMANTICS(op_cmpli) { return op_cmpli_testing<kCrEq>(e, i); }
 
 }  // namespace sablon::isa

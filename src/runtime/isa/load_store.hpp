@@ -39,11 +39,25 @@ template <Form F, typename E>
 }
 template <Form F>
 constexpr bool kUpdates = F == Form::kDU || F == Form::kXU;
+// The address as the accesses take it: register and displacement apart (see Displaced). An X-form's
+// register that holds a value known as the page is compiled (rA as 0, or a constant loaded just before,
+// as for a byte-reversed access to a double word's second half) stands as the displacement.
+[[gnu::always_inline]] inline Displaced indexed(u32 a, u32 b) {
+  if (__builtin_constant_p(a)) return {b, a};
+  return {a, b};
+}
+template <Form F, typename E>
+[[gnu::always_inline]] inline Displaced address(const E& e, u32 i) {
+  if constexpr (F == Form::kD) return Displaced{ra(i) ? e.gpr(ra(i)) : 0, simm(i)};
+  if constexpr (F == Form::kDU) return Displaced{e.gpr(ra(i)), simm(i)};
+  if constexpr (F == Form::kX) return indexed(ra(i) ? e.gpr(ra(i)) : 0, e.gpr(rb(i)));
+  if constexpr (F == Form::kXU) return indexed(e.gpr(ra(i)), e.gpr(rb(i)));
+}
 
 // Integer loads: rD = extend(memory); update forms write the address to rA afterwards.
 template <Form F, u32 Width, bool Algebraic, typename E>
 [[gnu::always_inline]] inline u32 load_integer(const E& e, u32 i) {
-  const u32 ea = effective<F>(e, i);
+  const auto ea = address<F>(e, i);
   u32 value;
   if constexpr (Width == 1) {
     value = read8(e, ea);
@@ -54,18 +68,18 @@ template <Form F, u32 Width, bool Algebraic, typename E>
     value = read32(e, ea);
   }
   e.gpr(rd(i)) = value;
-  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea.ea();
   return next(e.cia);
 }
 
 template <Form F, u32 Width, typename E>
 [[gnu::always_inline]] inline u32 store_integer(const E& e, u32 i) {
-  const u32 ea = effective<F>(e, i);
+  const auto ea = address<F>(e, i);
   const u32 value = e.gpr(rs(i));
-  if constexpr (Width == 1) write8(e, ea, static_cast<u8>(value));
-  if constexpr (Width == 2) write16(e, ea, static_cast<u16>(value));
-  if constexpr (Width == 4) write32(e, ea, value);
-  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
+  if constexpr (Width == 1) write_sized(e, ea, static_cast<u8>(value));
+  if constexpr (Width == 2) write_sized(e, ea, static_cast<u16>(value));
+  if constexpr (Width == 4) write_sized(e, ea, value);
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea.ea();
   return next(e.cia);
 }
 
@@ -99,19 +113,19 @@ SABLON_SEMANTICS(op_sthx) { return store_integer<Form::kX, 2>(e, i); }
 SABLON_SEMANTICS(op_sthux) { return store_integer<Form::kXU, 2>(e, i); }
 
 SABLON_SEMANTICS(op_lwbrx) {
-  e.gpr(rd(i)) = __builtin_bswap32(read32(e, ea_x(e, i)));
+  e.gpr(rd(i)) = __builtin_bswap32(read32(e, address<Form::kX>(e, i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_lhbrx) {
-  e.gpr(rd(i)) = __builtin_bswap16(read16(e, ea_x(e, i)));
+  e.gpr(rd(i)) = __builtin_bswap16(read16(e, address<Form::kX>(e, i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_stwbrx) {
-  write32(e, ea_x(e, i), __builtin_bswap32(e.gpr(rs(i))));
+  write_sized(e, address<Form::kX>(e, i), __builtin_bswap32(e.gpr(rs(i))));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_sthbrx) {
-  write16(e, ea_x(e, i), __builtin_bswap16(static_cast<u16>(e.gpr(rs(i)))));
+  write_sized(e, address<Form::kX>(e, i), __builtin_bswap16(static_cast<u16>(e.gpr(rs(i)))));
   return next(e.cia);
 }
 
@@ -247,7 +261,7 @@ template <Form F, bool Double, typename E>
 [[gnu::always_inline]] inline u32 load_float(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const u32 ea = effective<F>(e, i);
+  const auto ea = address<F>(e, i);
   GcnFpr& fr = s->fpr[rd(i)];
   if constexpr (Double) {
     fr.ps0 = std::bit_cast<f64>(read64(e, ea));
@@ -259,21 +273,21 @@ template <Form F, bool Double, typename E>
       if (!e.owes_half || e.slow_access) fr.ps1 = value;
     });
   }
-  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea.ea();
   return next(e.cia);
 }
 template <Form F, bool Double, typename E>
 [[gnu::always_inline]] inline u32 store_float(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
-  const u32 ea = effective<F>(e, i);
+  const auto ea = address<F>(e, i);
   const f64 value = s->fpr[rs(i)].ps0;
   if constexpr (Double) {
-    write64(e, ea, std::bit_cast<u64>(value));
+    write_sized(e, ea, std::bit_cast<u64>(value));
   } else {
-    write32(e, ea, double_to_single(value));
+    write_sized(e, ea, double_to_single(value));
   }
-  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea;
+  if constexpr (kUpdates<F>) e.gpr(ra(i)) = ea.ea();
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_lfs) { return load_float<Form::kD, false>(e, i); }

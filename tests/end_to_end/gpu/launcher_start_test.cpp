@@ -5,6 +5,7 @@
 // remembered.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -69,7 +70,7 @@ struct LauncherPackage {
   // The program that drives its own launcher by hand, copied beside the package.
   fs::path hand() const {
     const fs::path copy = folder / "sablon-launcher-hand";
-    fs::copy_file(LAUNCHER_HAND, copy);
+    fs::copy_file(LAUNCHER_HAND, copy, fs::copy_options::overwrite_existing);
     return copy;
   }
   platform::ProcessOptions options(const std::string& script, bool hidden) const {
@@ -88,6 +89,11 @@ struct LauncherPackage {
     auto result = platform::run_process(program().string(), arguments, options(script, hidden), error);
     EXPECT_TRUE(result) << error.message();
     return result.value_or(platform::ProcessResult{});
+  }
+  // The key and the WAD set and imported by a launcher script, as by an earlier start.
+  void install() const {
+    const auto imported = run({}, "media-key:" + key.string() + ";media:" + wad.string() + ";wait-ready");
+    ASSERT_EQ(imported.status, 0) << read_text(user / "game.log");
   }
   fs::path starts() const { return user / "nand/0001000153424c4e/title/00010001/53424c4e/data/starts"; }
   std::string starts_hex() const {
@@ -123,6 +129,52 @@ void expect_played(const std::string& log) {
                                      [](const std::string& line) { return line.starts_with("{\"launch_decision\""); });
   ASSERT_NE(decision, json.end()) << log;
   EXPECT_NE(decision->find("\"common_key\":\"wii-common-key.bin\""), std::string::npos) << *decision;
+}
+
+// A run of the launcher hand in one of its modes, with no script: HOME is the test's folder, the built-in
+// browser's start, which holds the WAD and the key files; no desktop bus, so that no desktop picker is
+// reachable. With `captures` named, the display is pictured all along into it.
+// The hand's count of the launcher's frames: it looked at some, and every one of them was drawn.
+void expect_every_frame_drawn(const std::string& log) {
+  const std::string prefix = "[hand] frames shown: ";
+  const auto at = log.rfind(prefix);
+  ASSERT_NE(at, std::string::npos) << "the hand noted no count of frames";
+  int shown = 0, undrawn = -1;
+  std::sscanf(log.c_str() + at + prefix.size(), "%d, undrawn: %d", &shown, &undrawn);
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(undrawn, 0) << "frames shown with nothing drawn in them, of " << shown;
+}
+
+platform::ProcessOptions hand_options(const LauncherPackage& package, const std::string& mode, bool hidden,
+                                      const std::vector<std::pair<std::string, std::string>>& more) {
+  platform::ProcessOptions options = package.options("", hidden);
+  options.environment.emplace_back("SABLON_HAND", mode);
+  options.environment.emplace_back("HOME", package.root.string());
+  options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (package.root / "no-bus").string());
+  options.environment.insert(options.environment.end(), more.begin(), more.end());
+  return options;
+}
+struct HandRun {
+  platform::ProcessResult run;
+  std::string log;                 // the user folder's game.log
+  std::vector<std::string> notes;  // its "[hand] MODE: " lines, without that
+};
+HandRun hand_run(const LauncherPackage& package, const std::string& mode, platform::ProcessResult run) {
+  HandRun hand{std::move(run), read_text(package.user / "game.log"), {}};
+  const std::string prefix = "[hand] " + mode + ": ";
+  for (const std::string& line : lines_of(hand.log))
+    if (line.starts_with(prefix)) hand.notes.push_back(line.substr(prefix.size()));
+  return hand;
+}
+HandRun run_hand(const LauncherPackage& package, const std::string& mode, const std::vector<std::string>& arguments,
+                 const fs::path& captures = {}, const std::vector<std::pair<std::string, std::string>>& more = {}) {
+  const platform::ProcessOptions options = hand_options(package, mode, captures.empty(), more);
+  if (!captures.empty())
+    return hand_run(package, mode, run_capturing(package.hand().string(), arguments, captures, options, kName));
+  std::error_code error;
+  const auto run = platform::run_process(package.hand().string(), arguments, options, error);
+  EXPECT_TRUE(run) << error.message();
+  return hand_run(package, mode, run.value_or(platform::ProcessResult{}));
 }
 
 TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembersTheWad) {
@@ -228,26 +280,14 @@ TEST(LauncherStart, ImportsTheWadAndPlaysTheDemoInTheLaunchersProcessThenRemembe
 TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
   TemporaryFolder root{"launcher-first-run"};
   const LauncherPackage package{root.path()};
-  const fs::path host = package.hand();
   const fs::path short_key = root.path() / "short.bin";
   sablon::testing::write_text(short_key, std::string(15, '\x5a'));
   const fs::path dump = root.path() / "mem1.bin";
-  // No script: only the clicks drive the window. The built-in browser starts in HOME, which holds the
-  // WAD and both key files; no desktop picker is reachable.
-  platform::ProcessOptions options = package.options("", true);
-  options.environment.emplace_back("SABLON_HAND", "first-run");
-  options.environment.emplace_back("HOME", root.path().string());
-  options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root.path() / "no-bus").string());
-  std::error_code error;
-  const auto run =
-      platform::run_process(host.string(), {"--launcher", "--cycles", "729000000", dump.string()}, options, error);
-  ASSERT_TRUE(run) << error.message();
-  const std::string log = read_text(package.user / "game.log");
-  ASSERT_EQ(run->status, 0) << run->err << log;
-
-  std::vector<std::string> seen;
-  for (const std::string& line : lines_of(log))
-    if (line.starts_with("[hand] first-run: ")) seen.push_back(line.substr(18));
+  // Only the clicks drive the window.
+  const HandRun hand = run_hand(package, "first-run", {"--launcher", "--cycles", "729000000", dump.string()});
+  const std::string& log = hand.log;
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
+  const std::vector<std::string>& seen = hand.notes;
   const std::vector<std::string> expected{
       "dashboard: \"Game WAD\" yes, \"Not selected\" yes, \"Import game WAD\" enabled yes",
       "WAD browser lists: demo.wad",
@@ -280,37 +320,31 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
     SCOPED_TRACE(mode);
     TemporaryFolder root{"launcher-" + mode};
     const LauncherPackage package{root.path()};
-    const fs::path host = package.hand();
     import::AesKey wrong;
     platform::fill_random(wrong);
     sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
     const fs::path captures = root.path() / "captures";
     fs::create_directories(captures);
     const fs::path dump = root.path() / "mem1.bin";
-    platform::ProcessOptions options = package.options("", false);
-    options.environment.emplace_back("SABLON_HAND", mode);
-    options.environment.emplace_back("HOME", root.path().string());
-    options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root.path() / "no-bus").string());
-    const auto run =
-        run_capturing(host.string(), {"--launcher", "--cycles", "1458000000", dump.string()}, captures, options, kName);
-    const std::string log = read_text(package.user / "game.log");
-    ASSERT_EQ(run.status, 0) << run.err << log;
-
-    std::vector<std::string> seen;
-    const std::string prefix = "[hand] " + mode + ": ";
-    for (const std::string& line : lines_of(log))
-      if (line.starts_with(prefix)) seen.push_back(line.substr(prefix.size()));
+    const HandRun hand = run_hand(package, mode, {"--launcher", "--cycles", "1458000000", dump.string()}, captures);
+    const std::string& log = hand.log;
+    ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
+    const std::vector<std::string>& seen = hand.notes;
     const std::vector<std::string> expected{
         "dashboard: \"Not selected\" yes",
         "wrong key: \"Ready\" yes",
         "wrong key's import: failed yes, the panel names the key yes",
+        "key row after the failure: Does not open the chosen game WAD",
         "right key: import started yes",
+        "key row after the right key: Ready",
         "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",
     };
     EXPECT_EQ(seen, expected) << log;
     expect_played(log);
     EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
     EXPECT_EQ(package.starts_hex(), "00000001\n");
+    // Accepting a file in the browser, which starts an import, never shows a frame with nothing in it.
+    expect_every_frame_drawn(log);
 
     // The demo's cube on its clear colour, in the game window that followed the launcher's.
     int pictures = 0, first_picture = -1, n = 0;
@@ -335,6 +369,55 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
       }
     }
   }
+}
+
+// A person at the pad, from outside the process: button names written into the hand's pipe, one a line,
+// each pressed on its virtual pad once the one before has been taken; keys the same way. With the WAD
+// installed, the home page's PLAY has the focus and shows its ring from the first frame, and the first Tab
+// goes on from it (round to the header's first button) as the ring leads a person to expect; then the pad
+// walks the page and presses PLAY, which runs the demo.
+TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
+  TemporaryFolder root{"launcher-pad-pipe"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const fs::path pad = root.path() / "pad", shots = root.path() / "shots", dump = root.path() / "mem1.bin";
+  fs::create_directories(shots);
+  // Each line waits for the hand's note of the one before; the last, A on PLAY, ends the launcher.
+  const std::string script =
+      "mkfifo \"$PAD\" || exit 3\n"
+      "\"$@\" & run=$!\n"
+      "exec 3<>\"$PAD\"\n"
+      "n=0\n"
+      "say() {\n"
+      "  echo \"$1\" >&3; n=$((n + 1))\n"
+      "  while kill -0 \"$run\" 2>/dev/null &&\n"
+      "        [ \"$(grep -c '^\\[hand\\] pad-pipe: ' \"$LOG\" 2>/dev/null)\" -lt $n ]; do\n"
+      "    sleep 0.05\n"
+      "  done\n"
+      "}\n"
+      "say 'key Tab'; say 'key shift+Tab'; say up; say down; say 'shot home'; say a\n"
+      "exec 3>&-\n"
+      "wait \"$run\"\n";
+  platform::ProcessOptions options = hand_options(package, "pad-pipe", true,
+                                                  {{"SABLON_HAND_PAD", pad.string()},
+                                                   {"SABLON_HAND_SHOTS", shots.string()},
+                                                   {"PAD", pad.string()},
+                                                   {"LOG", (package.user / "game.log").string()}});
+  const HandRun hand = hand_run(
+      package, "pad-pipe",
+      run_script(script, package.hand().string(), {"--launcher", "--cycles", "729000000", dump.string()}, options));
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  ASSERT_GE(hand.notes.size(), 5u) << hand.log;
+  const std::vector<std::string> walk(hand.notes.begin(), hand.notes.begin() + 5);
+  const std::vector<std::string> expected{"key Tab -> Settings", "key shift+Tab -> PLAY##play", "up -> Configure",
+                                          "down -> PLAY##play", "shot home"};
+  EXPECT_EQ(walk, expected) << hand.log;
+  std::error_code error;
+  const auto size =
+      platform::run_process("/usr/bin/identify", {"-format", "%wx%h", (shots / "home.png").string()}, {}, error);
+  EXPECT_TRUE(size && size->status == 0 && size->out != "0x0");
+  expect_played(hand.log);
+  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
 }
 
 TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSettings) {
@@ -827,7 +910,6 @@ TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) 
 TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   TemporaryFolder root{"launcher-wrong-key"};
   const LauncherPackage package{root.path()};
-  const fs::path host = package.hand();
   import::AesKey wrong;
   platform::fill_random(wrong);
   sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
@@ -837,26 +919,19 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   fs::create_directories(shots);
   fs::create_directories(captures);
   const fs::path dump = root.path() / "mem1.bin";
-  platform::ProcessOptions options = package.options("", false);
-  options.environment.emplace_back("SABLON_HAND", "wrong-key");
-  options.environment.emplace_back("SABLON_HAND_SHOTS", shots.string());
-  options.environment.emplace_back("HOME", root.path().string());
-  options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root.path() / "no-bus").string());
-  const auto run =
-      run_capturing(host.string(), {"--launcher", "--cycles", "1458000000", dump.string()}, captures, options, kName);
-  const std::string log = read_text(package.user / "game.log");
-  ASSERT_EQ(run.status, 0) << run.err << log;
-
-  std::vector<std::string> seen;
-  for (const std::string& line : lines_of(log))
-    if (line.starts_with("[hand] wrong-key: ")) seen.push_back(line.substr(18));
+  const HandRun hand = run_hand(package, "wrong-key", {"--launcher", "--cycles", "1458000000", dump.string()}, captures,
+                                {{"SABLON_HAND_SHOTS", shots.string()}});
+  const std::string& log = hand.log;
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
+  const std::vector<std::string>& seen = hand.notes;
   const std::vector<std::string> expected{
       "start: names demo.wad no, \"Not selected\" yes, \"Import failed\" no, reason written out no, PLAY enabled no",
       "wrong key taken: yes",
       "bar forward only: yes, moved yes",
       "refused: names demo.wad no, \"Not selected\" yes, \"Import failed\" yes, reason written out yes, PLAY enabled "
       "no",
-      "right key: imports 2, error \"\"",
+      "key row after the refusal: Does not open the chosen game WAD",
+      "right key: imports 2, error \"\", key row Ready",
       "imported: names demo.wad yes, \"Not selected\" no, \"Import failed\" no, reason written out no, PLAY enabled "
       "yes",
       "cut short: names demo.wad yes, \"Not selected\" no, \"Import failed\" yes, reason written out yes, PLAY "
@@ -881,7 +956,8 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   }
   EXPECT_GE(pictures, 1) << "pictures of the demo";
   // The window's frames at each note, as pictures that outside tools read.
-  for (const char* name : {"start", "wrong-key", "held", "refused", "right-key", "imported", "cut-short"}) {
+  for (const char* name :
+       {"start", "wrong-key", "held", "refused", "key-refused", "right-key", "imported", "cut-short"}) {
     std::error_code error;
     const auto size = platform::run_process(
         "/usr/bin/identify", {"-format", "%wx%h", (shots / (std::string(name) + ".png")).string()}, {}, error);
@@ -1023,6 +1099,16 @@ std::map<std::string, Placed> placements(const fs::path& file) {
 #endif
 constexpr const char* kWindowSampler = WINDOW_SAMPLER;
 
+// The display watcher's report: it pictured the window, and none of its pictures was undrawn.
+void expect_all_drawn(const fs::path& report) {
+  std::istringstream samples(read_text(report));
+  std::string word;
+  long pictures = 0, undrawn = -1;
+  samples >> word >> pictures >> word >> undrawn;
+  EXPECT_GE(pictures, 1) << read_text(report);
+  EXPECT_EQ(undrawn, 0) << read_text(report);
+}
+
 // Runs the launcher hand in its place mode under a window manager, as on a desktop. Each launcher window
 // is moved to MOVE_X, MOVE_Y (the first one only) and its place noted as "launcher-N" in
 // `signal`/placed.txt; then Play is pressed, or after the second window the launcher is closed. The game's
@@ -1142,12 +1228,7 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
     // Nor was it ever on the screen without its picture: every picture of it taken while it was mapped,
     // from its first moment there, shows the demo's, none the black of a window nothing was drawn into.
     ASSERT_NE(std::string(kWindowSampler), "") << "the display watcher was not built";
-    std::istringstream samples(read_text(signal / "samples.txt"));
-    std::string word;
-    long pictures = 0, undrawn = -1;
-    samples >> word >> pictures >> word >> undrawn;
-    EXPECT_GE(pictures, 1) << read_text(signal / "samples.txt");
-    EXPECT_EQ(undrawn, 0) << read_text(signal / "samples.txt");
+    expect_all_drawn(signal / "samples.txt");
     const auto picture = read_ppm(signal / "game.ppm");
     ASSERT_TRUE(picture) << "no picture of the game's window";
     // The demo's clear colour in the corner and its cube, wherever the pointer has taken it.
@@ -1189,6 +1270,44 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
     EXPECT_NEAR(again.centre_x(), centre_x, 1) << name;
     EXPECT_NEAR(again.centre_y(), centre_y, 1) << name;
   }
+}
+
+}  // namespace
+}  // namespace sablon::end_to_end
+
+namespace sablon::end_to_end {
+namespace {
+
+// The launcher's window is never on the screen without a drawn page: pictured over and over from the moment
+// the server maps it (under a window manager, as on a desktop) until Play can be pressed, no picture shows
+// the black of a window nothing has been drawn into. The WAD is installed first, so that the page is the
+// home page a person meets on every later start.
+TEST(LauncherStart, TheLaunchersWindowShowsItsPageFromItsFirstMoment) {
+  TemporaryFolder root{"launcher-first-moment"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const fs::path signal = root.path() / "signal";
+  fs::create_directories(signal);
+  ASSERT_NE(std::string(kWindowSampler), "") << "the display watcher was not built";
+  const std::string script =
+      std::string(kWindowManagerStart) +
+      "\"$SAMPLER\" \"$WINDOW_NAME\" 0 \"$SIGNAL/sampled\" \"$SIGNAL/samples.txt\" & sampler=$!\n"
+      "\"$@\" & run=$!\n"
+      "while kill -0 \"$run\" 2>/dev/null && [ ! -e \"$SIGNAL/launcher\" ]; do sleep 0.05; done\n"
+      "touch \"$SIGNAL/sampled\"; wait \"$sampler\"\n"
+      "touch \"$SIGNAL/quit\"\n"
+      "wait \"$run\"; status=$?\n"
+      "kill \"$manager\"; wait \"$manager\" 2>/dev/null\n"
+      "exit $status\n";
+  platform::ProcessOptions options = package.options("", false);
+  options.environment.insert(options.environment.end(), {{"SABLON_HAND", "place"},
+                                                         {"SABLON_HAND_SIGNAL", signal.string()},
+                                                         {"SIGNAL", signal.string()},
+                                                         {"SAMPLER", kWindowSampler},
+                                                         {"WINDOW_NAME", kName}});
+  const auto run = run_script(script, package.hand().string(), {"--launcher"}, options);
+  ASSERT_EQ(run.status, 0) << run.err << read_text(package.user / "game.log");
+  expect_all_drawn(signal / "samples.txt");
 }
 
 }  // namespace

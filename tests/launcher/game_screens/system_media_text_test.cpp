@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +54,42 @@ TEST(SystemMediaText, TheWiiKeyBlockBeforeAndAfterAKey) {
   // Without a buffer, or with no room in it, there is no block.
   m->media_key_path_size = 0;
   EXPECT_FALSE(launcher_system_media::key_block_shown(*m.get()));
+}
+
+// The required key's state: wanted, ready, and, after a preparation that the key did not open, that fact in
+// the media's own name with the preparation's reason as its help.
+TEST(SystemMediaText, TheKeysStateSaysWhenItDoesNotOpenTheChosenMedia) {
+  LauncherTestHost host("wii");
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  struct Case {
+    bool present, refused;
+    const char* media_name;
+    const char* error;
+    std::string word;
+    bool ready;
+    std::string help;
+  };
+  const Case cases[] = {
+      {false, false, "Game WAD", "", "Required", false, ""},
+      {false, true, "Game WAD", "", "Required", false, ""},
+      {true, false, "Game WAD", "", "Ready", true, ""},
+      {true, true, "Game WAD", "The WAD does not open with this common key. Choose the key that belongs to it.",
+       "Does not open the chosen game WAD", false,
+       "The WAD does not open with this common key. Choose the key that belongs to it."},
+      {true, true, "ROM", "", "Does not open the chosen ROM", false, "Choose the key that belongs to it."},
+      {true, true, nullptr, "", "Does not open the chosen game", false, "Choose the key that belongs to it."},
+  };
+  for (const Case& c : cases) {
+    m->media_key_present = c.present;
+    m->media_key_refused = c.refused;
+    m->media_name = c.media_name;
+    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
+    const auto state = launcher_system_media::key_state(*m.get());
+    EXPECT_EQ(state.word, c.word) << c.present << c.refused;
+    EXPECT_EQ(state.ready, c.ready) << c.word;
+    EXPECT_EQ(state.help, c.help) << c.word;
+  }
 }
 
 TEST(SystemMediaText, AnOptionalKeyHasItsOwnWords) {

@@ -363,6 +363,33 @@ TEST_F(WiiScreens, TheSystemOptionsSwitchShowsTheOriginalSystemData) {
   EXPECT_EQ(host_.advanced_flag, 0);
 }
 
+// The host's own optimisation: drawn only with its words, held back without a game, asked first and run
+// as the host's job.
+TEST_F(WiiScreens, TheHostsOptimizationAsksFirstAndRunsItsJob) {
+  start();
+  ASSERT_TRUE(shown("Select key file..."));
+  EXPECT_EQ(window_.items().find("Optimize for this computer"), nullptr) << "a job without its words";
+  EXPECT_EQ(window_.items().find("Optimize FMV Playback"), nullptr);
+  m_->pgo_words = {"Optimize for this computer", "Builds the game again for this computer.",
+                   "This builds a training copy first.", "Expect several minutes."};
+  ASSERT_TRUE(shown("Optimize for this computer"));
+  EXPECT_TRUE(reads("Builds the game again for this computer."));
+  EXPECT_FALSE(enabled("Optimize for this computer")) << "no game yet";
+  m_->rom_loaded = true;
+  std::snprintf(m_->rom_path, sizeof m_->rom_path, "%s", folder_.file("My Game.wad").c_str());
+  ASSERT_TRUE(until([&] { return enabled("Optimize for this computer"); }));
+  click("Optimize for this computer");
+  ASSERT_TRUE(until([&] { return m_->pgo_confirm_open; }));
+  // Accepted as the question's button accepts it; the job runs under the host's title.
+  host_.hold("host.pgo_optimize");
+  launcher_model_pgo_confirm_accept(m_.get());
+  host_.wait_for_calls("host.pgo_optimize", 1);
+  EXPECT_STREQ(m_->job_title, "Optimize for this computer");
+  host_.release("host.pgo_optimize");
+  ASSERT_TRUE(until([&] { return !m_->job_busy; }));
+  EXPECT_EQ(host_.count("host.pgo_optimize"), 1u);
+}
+
 TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {
   start();
   launcher_model_start_prepare_disc(m_.get(), folder_.file("My Game.wad").c_str());

@@ -155,7 +155,7 @@ int keyed_import(const char* source, char* result, int result_size, char* error,
   g_imported.push_back(source);
   if (g_key != "right") {
     std::snprintf(error, error_size, "The WAD does not open with this common key.");
-    return 0;
+    return kTrelkPrepareKeyRefused;
   }
   std::snprintf(result, result_size, "%s", source);
   return 1;
@@ -170,7 +170,7 @@ int keep_key(const char* path, char*, int, void* model) {
 
 // One rule for an import that failed under the key that was there: the new key tries the same file
 // again, and only that one; a cleared key tries nothing, and once an import has ended well a new key
-// imports nothing more.
+// imports nothing more. The key is known not to open the file from the failure until a key is chosen.
 TEST(LauncherJobs, AnImportThatFailedIsTriedAgainOnceTheKeyChanges) {
   TemporaryFolder folder("key-retry");
   LauncherTestHost host("wii");
@@ -190,19 +190,25 @@ TEST(LauncherJobs, AnImportThatFailedIsTriedAgainOnceTheKeyChanges) {
   poll_until_idle(m.get());
   EXPECT_STREQ(m->error_text, "The WAD does not open with this common key.");
   EXPECT_FALSE(m->rom_loaded);
+  EXPECT_TRUE(m->media_key_refused);
 
   ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), ""));
   EXPECT_FALSE(m->job_busy);
+  EXPECT_FALSE(m->media_key_refused);
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), "wrong"));
+  poll_until_idle(m.get());
+  EXPECT_TRUE(m->media_key_refused);
   ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), "right"));
   EXPECT_TRUE(m->job_busy);
   poll_until_idle(m.get());
   EXPECT_STREQ(m->error_text, "");
+  EXPECT_FALSE(m->media_key_refused);
   EXPECT_STREQ(m->rom_path, wad.c_str());
-  EXPECT_EQ(g_imported, (std::vector<std::string>{wad, wad}));
+  EXPECT_EQ(g_imported, (std::vector<std::string>{wad, wad, wad}));
 
   ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), "right"));
   EXPECT_FALSE(m->job_busy);
-  EXPECT_EQ(g_imported.size(), 2u);
+  EXPECT_EQ(g_imported.size(), 3u);
 }
 
 // A host whose fraction falls back between two reports (a step it counted twice, a second pass): the

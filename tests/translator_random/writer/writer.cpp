@@ -2,7 +2,8 @@
 // sequences also patch their own code and reach the hardware register window, or with "floating" they are
 // floating-point and paired-single work in every FPSCR mode, or with "products" integer work rich in the two
 // halves of 32 x 32 products; neither of those two patches code. With "calls" the sequences call functions
-// on other pages, which patch the code after the call and reach the hardware register window.
+// on other pages, which patch the code after the call and reach the hardware register window; "spans" adds
+// loops across page boundaries to those.
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -12,7 +13,9 @@
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc == 5 ? argv[4] : "";
-  if (argc != 4 && !(argc == 5 && (mode == "floating" || mode == "products" || mode == "calls"))) return 2;
+  if (argc != 4 && !(argc == 5 && (mode == "floating" || mode == "products" || mode == "calls" || mode == "spans"))) {
+    return 2;
+  }
   std::mt19937 random(static_cast<unsigned>(std::atoi(argv[1])));
   const sablon::testing::RandomProgramOptions options =
       mode == "floating" ? sablon::testing::RandomProgramOptions{.sequences = 64,
@@ -22,13 +25,14 @@ int main(int argc, char** argv) {
                                                                  .paired = true}
       : mode == "products"
           ? sablon::testing::RandomProgramOptions{.sequences = 64, .length = 40, .floating = false, .products = true}
-      : mode == "calls"
+      : mode == "calls" || mode == "spans"
           ? sablon::testing::RandomProgramOptions{.sequences = 48,
                                                   .length = 32,
                                                   .self_modifying = true,
                                                   .device = true,
                                                   .fpscr_modes = true,
-                                                  .calls = true}
+                                                  .calls = true,
+                                                  .spanning_loops = mode == "spans"}
           : sablon::testing::RandomProgramOptions{
                 .sequences = 48, .length = 32, .self_modifying = true, .device = true, .fpscr_modes = true};
   std::ofstream(argv[2]) << sablon::testing::random_program(random, options);

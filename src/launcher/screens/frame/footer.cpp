@@ -61,7 +61,7 @@ void draw_dashboard_toggles(LauncherModel* m, const ImVec2& o, float y) {
   if (ImGui::Checkbox(tr("Record replay"), &record)) launcher_model_toggle_record_replay(m);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
     const char* tip = launcher_model_record_replay_tooltip(m);
-    ImGui::SetTooltip("%s", tip != nullptr ? tip : tr("Record this session's inputs to a replay file."));
+    focus_tooltip("%s", tip != nullptr ? tip : tr("Record this session's inputs to a replay file."));
   }
 }
 
@@ -113,13 +113,15 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
     ImGui::SetNavCursorVisible(true);
   }
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    // Shown for the keyboard or pad focus rather than the pointer, the reason stands where it hides
+    // neither the button nor the controls beside it.
     char tip[512];
     if (footer_play_blocked_reason(m, tpak_port, card_slot, tip, sizeof tip)) {
-      ImGui::SetTooltip("%s", tip);
+      focus_tooltip("%s", tip);
     } else {
       char headline[64];
       launcher_model_rom_headline(m, headline, sizeof headline);
-      ImGui::BeginTooltip();
+      begin_focus_tooltip();
       ImGui::PushTextWrapPos(32 * ImGui::GetFontSize());
       ImGui::TextUnformatted(headline);
       ImGui::TextUnformatted(m->rom_message);
@@ -195,14 +197,14 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2
     if (ImGui::Button(tr("Network Settings"), ImVec2(170, kRowHeight))) open_network_settings(m);
     ImGui::SetCursorScreenPos(ImVec2(o.x + 380, y));
     if (ImGui::Button(tr("Refresh"), ImVec2(120, kRowHeight))) refresh_lobbies(m);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kRefreshTip);
+    if (ImGui::IsItemHovered()) focus_tooltip("%s", kRefreshTip);
     ImGui::SetCursorScreenPos(ImVec2(o.x + w - 190, y));
     if (lan) {
       if (ImGui::Button(tr("Join Direct"), ImVec2(190, kRowHeight))) m->join_direct_open = true;
       return;
     }
     if (neon_cta("##np_automatch", shown, ImVec2(190, kRowHeight), automatch_enabled, false)) press_automatch(m, a);
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", footer_automatch_tooltip(a));
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) focus_tooltip("%s", footer_automatch_tooltip(a));
     if (a.queued()) {
       char waiting[32];
       std::snprintf(waiting, sizeof waiting, "%d waiting", a.waiting);
@@ -223,14 +225,14 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2
   if (ImGui::Selectable(tr("Host Lobby"))) footer_host_lobby(m);
   if (ImGui::Selectable(tr("Network Settings"))) open_network_settings(m);
   if (ImGui::Selectable(tr("Refresh"))) refresh_lobbies(m);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kRefreshTip);
+  if (ImGui::IsItemHovered()) focus_tooltip("%s", kRefreshTip);
   if (lan) {
     if (ImGui::Selectable(tr("Join Direct"))) m->join_direct_open = true;
   } else {
     ImGui::BeginDisabled(!automatch_enabled);
     if (ImGui::Selectable(shown)) press_automatch(m, a);
     ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", footer_automatch_tooltip(a));
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) focus_tooltip("%s", footer_automatch_tooltip(a));
   }
   ImGui::EndChild();
   ImGui::EndPopup();
@@ -269,15 +271,15 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2& 
     m->lobby_settings_open = true;
   }
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
-    ImGui::SetTooltip(
+    focus_tooltip(
         "%s", host ? "Room address, match settings, and the mod plan" : "Room address and the settings the host chose");
   }
   if (m->mod_provider != nullptr) {
     ImGui::SetCursorScreenPos(ImVec2(o.x + 300, y));
     if (ImGui::Button(tr(host ? "Mods" : "View Mods"), ImVec2(130, kRowHeight))) m->lobby_mods_open = true;
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
-      ImGui::SetTooltip("%s", host ? "Pick the mods everyone in this lobby will run"
-                                   : "See the mods the host has enabled for this lobby");
+      focus_tooltip("%s", host ? "Pick the mods everyone in this lobby will run"
+                               : "See the mods the host has enabled for this lobby");
     }
   }
 
@@ -289,15 +291,14 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, const ImVec2& 
       np_lobby_start(m, t);
     }
     if (blocker != nullptr && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-      ImGui::SetTooltip("%s", blocker);
+      focus_tooltip("%s", blocker);
     }
   } else if (room.cannot_launch != 0) {
     char caption[64];
     std::snprintf(caption, sizeof caption, "Select %s\xE2\x80\xA6",
                   m->media_noun != nullptr && m->media_noun[0] != '\0' ? m->media_noun : "ROM");
     if (neon_cta("##lobby_select_rom", caption, ImVec2(kPlayWidth, kRowHeight), true, true)) lobby_pick_game_rom(m);
-    if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s", "The match cannot start until you select your copy of the game.");
+    if (ImGui::IsItemHovered()) focus_tooltip("%s", "The match cannot start until you select your copy of the game.");
   } else {
     ImGui::SetCursorScreenPos(ImVec2(x, y + (kRowHeight - ImGui::GetTextLineHeight()) / 2));
     ImGui::PushStyleColor(ImGuiCol_Text, vec(th.text_muted));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/frame/window.hpp"
@@ -22,9 +23,10 @@
 #include "launcher/shell/mod_visibility.hpp"
 #include "launcher/theme/theme.hpp"
 
-bool g_disc_note_reveal = false;
-float g_disc_note_top = 0;
-float g_disc_note_bottom = 0;
+bool g_page_reveal = false;
+float g_page_reveal_top = 0;
+float g_page_reveal_bottom = 0;
+int g_page_visit = 0;
 
 namespace {
 
@@ -77,6 +79,26 @@ void ps2_mark(float top, float block_h) {
   ImGui::SetCursorPosY(top);
 }
 
+bool custom_content_shown(LauncherModel* m) {
+  return launcher_model_custom_content_available(m) && !(s_launch_commit && s_launch_commit->active);
+}
+
+// The width of the header's navigation row on the page `m` shows, measured from the content's right edge.
+float nav_row_width(LauncherModel* m) {
+  switch (m->view) {
+    case kViewDashboard: {
+      const bool custom = custom_content_shown(m);
+      const int n = 1 + (m->mod_provider != nullptr ? 1 : 0) + (custom ? 1 : 0) + (m->host_shortcuts_global ? 1 : 0) +
+                    (filled(m->credits_text) ? 1 : 0);
+      return (n - 1) * kGap + n * kButtonW + (custom ? 45 : 0);
+    }
+    case kViewNetplay:
+    case kViewNetplayMode: return kButtonW + (m->netplay_available ? 170 + kGap : 0);
+    case kViewLobby: return 0;  // its caption is not measured: no host of this program offers netplay
+    default: return kButtonW;
+  }
+}
+
 void header_text(LauncherModel* m, const LauncherTheme* theme, float top, bool has_version) {
   const float line = ImGui::GetTextLineHeight();
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
@@ -97,8 +119,14 @@ void header_text(LauncherModel* m, const LauncherTheme* theme, float top, bool h
   }
   ImGui::BeginGroup();
   ImGui::SetWindowFontScale(1.55f);
-  ImGui::TextUnformatted(m->title != nullptr ? m->title : "(null)");
+  // A name longer than the room beside the navigation buttons is cut short, whole in its tooltip.
+  const char* title = m->title != nullptr ? m->title : "(null)";
+  const float room = ImGui::GetWindowContentRegionMax().x - nav_row_width(m) - 12 - ImGui::GetCursorPosX();
+  const std::string shown = elide_right(title, std::max(0.0f, room));
+  ImGui::TextUnformatted(shown.c_str());
+  report_text_item(shown.c_str(), "##title");
   ImGui::SetWindowFontScale(1.0f);
+  if (shown != title && ImGui::IsItemHovered()) focus_tooltip("%s", title);
   if (g_wordmark.id != 0) {
     ImGui::Dummy(ImVec2(0, 2));
     image_fit(g_wordmark, 240, 20);
@@ -157,11 +185,10 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
   switch (m->view) {
     case kViewDashboard: {
       const bool mods = m->mod_provider != nullptr;
-      const bool custom = launcher_model_custom_content_available(m) && !(s_launch_commit && s_launch_commit->active);
+      const bool custom = custom_content_shown(m);
       const bool assist = m->host_shortcuts_global;
       const bool credits = filled(m->credits_text);
-      const int n = 1 + (mods ? 1 : 0) + (custom ? 1 : 0) + (assist ? 1 : 0) + (credits ? 1 : 0);
-      float x = right - (n - 1) * kGap - n * kButtonW - (custom ? 45 : 0);
+      float x = right - nav_row_width(m);
       const auto place = [&](float width) {
         ImGui::SetCursorPos(ImVec2(x, top + 6));
         x += width + kGap;
@@ -175,7 +202,7 @@ void nav_buttons(LauncherModel* m, const LauncherTheme* theme, float top) {
         if (nav_button("Mods")) launcher_model_set_view(m, kViewMods);
         ImGui::EndDisabled();
         if (!can && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-          ImGui::SetTooltip("%s", tr("Please select a valid game disc first."));
+          focus_tooltip("%s", tr("Please select a valid game disc first."));
       }
       if (custom) {
         place(155);
@@ -336,12 +363,22 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
   ImGui::SetCursorPos(after_title);
   header_rule(theme);
   const float height = std::max(80.0f, ImGui::GetContentRegionAvail().y - 92);
+  // Every page shares the body's region: a page opens at its top, not where another page (or its own
+  // last visit) left the region scrolled.
+  // (A new run's frames count from the start again.)
+  static int body_view = -1, body_frame = -1;
+  if (m->view != body_view || ImGui::GetFrameCount() <= body_frame) {
+    ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+    ++g_page_visit;
+  }
+  body_view = m->view;
+  body_frame = ImGui::GetFrameCount();
   if (begin_container("body", ImVec2(0, height), 0, 0)) {
     body(m, theme, logical_width);
-    if (g_disc_note_reveal) {
-      g_disc_note_reveal = false;
+    if (g_page_reveal) {
+      g_page_reveal = false;
       const float window_top = ImGui::GetWindowPos().y;
-      const float scroll = launcher_model_scroll_into_view(g_disc_note_top, g_disc_note_bottom, window_top,
+      const float scroll = launcher_model_scroll_into_view(g_page_reveal_top, g_page_reveal_bottom, window_top,
                                                            window_top + ImGui::GetWindowHeight(), 10);
       if (scroll != 0) ImGui::SetScrollY(ImGui::GetScrollY() + scroll);
     }

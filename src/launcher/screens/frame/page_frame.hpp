@@ -41,8 +41,16 @@ void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme);
 bool press_play(LauncherModel* m);
 // Play once the launch is due: paks, cards, ROM patch, then the mod commit or its preparation.
 bool launch_play_now(LauncherModel* m);
-// The disc selector asks the page to scroll its note into view: the flag and the note's screen span.
-extern bool g_disc_note_reveal;
-extern float g_disc_note_top, g_disc_note_bottom;
+// A part of the page asks the page to scroll it into view: the flag and the part's screen span.
+extern bool g_page_reveal;
+extern float g_page_reveal_top, g_page_reveal_bottom;
+// Counts the page's visits: it changes whenever another page opens, so that a part can tell a change it
+// saw on its page from one made while the page was away.
+extern int g_page_visit;
+inline void page_reveal(float top, float bottom) {
+  g_page_reveal = true;
+  g_page_reveal_top = top;
+  g_page_reveal_bottom = bottom;
+}
 // Registers the host-controls record read by the settings screens.
 void trelk_launcher_set_host_controls(const TrelkLauncherCHostControls* controls);

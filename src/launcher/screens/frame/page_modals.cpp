@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/api/netplay.hpp"
 #include "launcher/model/model.hpp"
@@ -138,10 +139,10 @@ bool draw_bios_generate(const LauncherModel* m) {
   const bool pressed = ImGui::Button("Generate & rebuild\xE2\x80\xA6", ImVec2(200, 32));
   ImGui::EndDisabled();
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::SetTooltip("%s", !has_job ? "Generate is unavailable (project/SDK not found).\nLaunch from Torvane "
-                                       "Launcher, or run the game from its source tree (src/current)."
-                            : !m->rom_loaded || m->rom_path[0] == '\0' ? "Select a disc image first"
-                                                                       : "Generate is unavailable.");
+    focus_tooltip("%s", !has_job ? "Generate is unavailable (project/SDK not found).\nLaunch from Torvane "
+                                   "Launcher, or run the game from its source tree (src/current)."
+                        : !m->rom_loaded || m->rom_path[0] == '\0' ? "Select a disc image first"
+                                                                   : "Generate is unavailable.");
   }
   return pressed && enabled;
 }
@@ -191,7 +192,7 @@ void draw_build_confirm(LauncherModel* m, const LauncherTheme& th, const BuildCo
   gap(8);
   wrapped_coloured(th.warn, c.warning, 460);
   gap(6);
-  wrapped_coloured(th.text_muted, c.note, 460);
+  if (c.note != nullptr) wrapped_coloured(th.text_muted, c.note, 460);
   gap(12);
   bool still_open = true;
   if (ImGui::Button(c.accept, ImVec2(c.accept_width, 32))) {
@@ -216,6 +217,17 @@ constexpr BuildConfirm kPgoConfirm{
     "Start training",
     160,
 };
+
+// The optimisation's question in the host's words where it gives them (without the note on netplay peers,
+// which is the FMV optimisation's).
+BuildConfirm pgo_confirm(const LauncherModel* m) {
+  const TrelkLauncherCJobWords& words = m->pgo_words;
+  if (words.title == nullptr || words.confirm_text == nullptr) return kPgoConfirm;
+  static std::string title;
+  title = std::string(words.title) + "?";
+  const char* warning = words.confirm_warning != nullptr ? words.confirm_warning : kPgoConfirm.warning;
+  return {title.c_str(), words.confirm_text, warning, nullptr, kPgoConfirm.accept, kPgoConfirm.accept_width};
+}
 
 constexpr BuildConfirm kFmvTimingConfirm{
     "Apply FMV Timing Opt?",
@@ -510,7 +522,7 @@ void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme) {
   draw_setup_wizard_modal(m, theme);
   draw_bios_switch(m, th);
   draw_bios_play(m, th);
-  draw_build_confirm(m, th, kPgoConfirm, m->pgo_confirm_open, launcher_model_pgo_confirm_accept,
+  draw_build_confirm(m, th, pgo_confirm(m), m->pgo_confirm_open, launcher_model_pgo_confirm_accept,
                      launcher_model_pgo_confirm_cancel);
   draw_build_confirm(m, th, kFmvTimingConfirm, m->fmv_timing_confirm_open, launcher_model_fmv_timing_confirm_accept,
                      launcher_model_fmv_timing_confirm_cancel);

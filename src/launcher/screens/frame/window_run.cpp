@@ -28,6 +28,7 @@
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/console_ids.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -171,6 +172,8 @@ class WindowRun {
     launcher_boot_timing_mark("tkui:backend_run:begin");
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    // The frame's items are noted, so that a tip shown for the keyboard focus can keep clear of them.
+    launcher_frame_items_note(ImGui::GetCurrentContext());
     s_mod_binding_capture = {};
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -252,15 +255,20 @@ class WindowRun {
       if (close_requested()) prep_close_after_ = true;
       prep_.start();
     }
-    glViewport(0, 0, platform_->pixel_width, platform_->pixel_height);
-    glClearColor(theme_->background.r, theme_->background.g, theme_->background.b, theme_->background.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (!save_busy()) launcher_host_frame(m_, platform_, 1);
+    // A frame that draws nothing at all (a job's window measures itself, hidden, on the frame it opens,
+    // and the job replaces the page) is not shown: the window keeps the frame before it.
+    const bool shown = !first_swap_done_ || ImGui::GetDrawData()->TotalVtxCount > 0;
+    if (shown) {
+      glViewport(0, 0, platform_->pixel_width, platform_->pixel_height);
+      glClearColor(theme_->background.r, theme_->background.g, theme_->background.b, theme_->background.a);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      if (!save_busy()) launcher_host_frame(m_, platform_, 1);
+    }
     step_script();
     const bool save_started = start_save_job();
     if (!save_started && !prep_busy() && !save_busy()) launcher_model_start_pending_mod_import(m_);
-    launcher_platform_present(platform_);
+    if (shown) launcher_platform_present(platform_);
     if (!job_view()) card_manager_ui::run_pending_pick(m_);
     if (card_manager_ui::exit_ready()) close_requested() = true;
     if (!first_swap_done_) launcher_boot_timing_mark("tkui:first_swap");

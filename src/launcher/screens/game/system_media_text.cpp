@@ -54,6 +54,17 @@ std::string key_file_text(const LauncherModel& m) {
   return path.empty() ? std::string("Not selected") : std::string(file_name(path));
 }
 
+KeyState key_state(const LauncherModel& m) {
+  if (!m.media_key_present) return {"Required"};
+  if (!m.media_key_refused) return {"Ready", true};
+  // The media's own name, as a sentence goes on with it: "Game WAD" reads "game WAD", "ROM" stays.
+  std::string media = m.media_name != nullptr && m.media_name[0] != '\0' ? m.media_name : "game";
+  if (media.size() > 1 && media[0] >= 'A' && media[0] <= 'Z' && !(media[1] >= 'A' && media[1] <= 'Z'))
+    media[0] = static_cast<char>(media[0] - 'A' + 'a');
+  const std::string reason(m.error_text, ::strnlen(m.error_text, sizeof m.error_text));
+  return {"Does not open the chosen " + media, false, reason.empty() ? "Choose the key that belongs to it." : reason};
+}
+
 PickText key_picker(const LauncherModel& m) {
   PickText pick;
   pick.title = m.media_key_required ? "Wii common key" : "Console keys";

@@ -33,6 +33,15 @@ const char* key_button(const LauncherModel& m);
 std::string key_file_text(const LauncherModel& m);
 PickText key_picker(const LauncherModel& m);
 
+// A required key's state beside its buttons: "Ready", "Required", or, once a preparation found that the key
+// does not open the chosen media, that fact with the preparation's reason as its help.
+struct KeyState {
+  std::string word;
+  bool ready = false;
+  std::string help;  // empty: no help marker
+};
+KeyState key_state(const LauncherModel& m);
+
 // The system media picker: the game panel's main import (false, false), "Import system backup..."
 // (false, true) and "Import extracted folder..." (true, false).
 PickText media_picker(const LauncherModel& m, bool folder, bool system_backup);

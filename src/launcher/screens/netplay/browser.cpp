@@ -16,6 +16,7 @@
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 
 namespace {
 
@@ -135,7 +136,7 @@ void draw_players_online(LauncherModel* m, const LauncherTheme* theme, const Tre
   ImGui::PushStyleColor(ImGuiCol_Text, np_vec(theme->text_muted));
   ImGui::Text("%d", count);
   ImGui::PopStyleColor();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", launcher_i18n_text("Players on the lobby server for this game."));
+  if (ImGui::IsItemHovered()) focus_tooltip("%s", launcher_i18n_text("Players on the lobby server for this game."));
   if (count < 1) {
     np_text_colored(theme->text_muted, "Nobody else is online for this game.");
     return;
@@ -178,7 +179,7 @@ void draw_players_online(LauncherModel* m, const LauncherTheme* theme, const Tre
         if (p.lobby_name[0] != '\0' && ImGui::IsItemHovered()) {
           char lobby[96];
           emoji_display(p.lobby_name, lobby, sizeof lobby);
-          ImGui::SetTooltip("%s", lobby);
+          focus_tooltip("%s", lobby);
         }
       } else {
         np_text_colored(theme->text_muted, "Browsing");
@@ -221,7 +222,7 @@ void np_draw_country_flag(const LauncherTheme* theme, const char* code) {
   char shown[32];
   emoji_display(flag, shown, sizeof shown);
   ImGui::TextUnformatted(shown);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%c%c", a, b);
+  if (ImGui::IsItemHovered()) focus_tooltip("%c%c", a, b);
   ImGui::SameLine(0, 6);
 }
 
@@ -243,13 +244,13 @@ void np_player_menu(LauncherModel* m, const LauncherTheme* theme, const char* ac
     if (ImGui::MenuItem(launcher_i18n_text("Ignore Player"), nullptr, level != 0, level != 2))
       trelk_moderation_set(account_id, name, level == 0 ? 1 : 0);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-      ImGui::SetTooltip("%s", launcher_i18n_text(level == 2 ? "Already blocked, which includes this"
-                                                            : "Hide their chat. They can still be in your lobby."));
+      focus_tooltip("%s", launcher_i18n_text(level == 2 ? "Already blocked, which includes this"
+                                                        : "Hide their chat. They can still be in your lobby."));
     if (ImGui::MenuItem(launcher_i18n_text("Block Player"), nullptr, level == 2))
       trelk_moderation_set(account_id, name, level == 2 ? 0 : 2);
     if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s", launcher_i18n_text("Hide their chat, hide them from the lists, and ask the matchmaker "
-                                                 "not to pair you."));
+      focus_tooltip("%s", launcher_i18n_text("Hide their chat, hide them from the lists, and ask the matchmaker "
+                                             "not to pair you."));
     const TrelkLauncherCNetplayCallbacks* t = m->netplay_available ? m->netplay : nullptr;
     if (message_id != nullptr && message_id[0] != '\0' && t != nullptr && t->report_message != nullptr) {
       ImGui::Separator();
@@ -262,8 +263,8 @@ void np_player_menu(LauncherModel* m, const LauncherTheme* theme, const char* ac
         m->report_open = true;
       }
       if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", launcher_i18n_text("Send this line to the server's moderation queue. The server "
-                                                   "records what IT relayed, not text from here."));
+        focus_tooltip("%s", launcher_i18n_text("Send this line to the server's moderation queue. The server "
+                                               "records what IT relayed, not text from here."));
     }
   }
   ImGui::Separator();

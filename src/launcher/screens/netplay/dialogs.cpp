@@ -13,6 +13,7 @@
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 
 namespace {
 
@@ -280,9 +281,9 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme* theme) {
   if (ImGui::Button(launcher_i18n_text("Create Lobby"), ImVec2(150, 0))) create_lobby(m, t);
   ImGui::EndDisabled();
   if (!disc_ok && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", m->disc_netplay_hint[0] != '\0'
-                                ? m->disc_netplay_hint
-                                : launcher_i18n_text("Mount the supported .cue dump for netplay."));
+    focus_tooltip("%s", m->disc_netplay_hint[0] != '\0'
+                            ? m->disc_netplay_hint
+                            : launcher_i18n_text("Mount the supported .cue dump for netplay."));
   if (s_host_create_status[0] != '\0') warn_wrapped(theme, s_host_create_status, 500);
   ImGui::EndPopup();
 }

@@ -11,6 +11,7 @@
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 
@@ -73,7 +74,7 @@ void np_display_size_selector(LauncherModel* m) {
     ImGui::EndCombo();
   }
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("%s", launcher_i18n_text("Only changes your view. Other players can use a different size."));
+    focus_tooltip("%s", launcher_i18n_text("Only changes your view. Other players can use a different size."));
   ImGui::Spacing();
 }
 

@@ -113,7 +113,7 @@ void guest_card_icon(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
     const float x = lo.x + 7 + static_cast<float>(k) * 3.5f;
     draw->AddLine(ImVec2(x, hi.y - 6), ImVec2(x, hi.y - 3), edge, 1.5f);
   }
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", card.tooltip.c_str());
+  if (ImGui::IsItemHovered()) focus_tooltip("%s", card.tooltip.c_str());
   if (!pressed || !card.clickable) return;
   if (p2.is_self != 0) {
     t->set_memory_card(t->context, np_local_card(m), p2.offers_card != 0 ? 0 : 1);
@@ -207,7 +207,7 @@ void seat_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherC
     tip += std::string("BIOS: ") + (who.uses_builtin_bios != 0 ? "OpenBIOS" : "SCPH-1001") +
            (who.has_bios_dump != 0 ? "" : " (no SCPH dump)");
   }
-  if (!tip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip.c_str());
+  if (!tip.empty() && ImGui::IsItemHovered()) focus_tooltip("%s", tip.c_str());
   ImGui::TableSetColumnIndex(4);
   if (!occupied || who.is_self != 0 || who.latency_ms < 0) {
     np_row_text("\xE2\x80\x94", kRow, &theme->text_muted);
@@ -220,7 +220,7 @@ void seat_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherC
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (kRow - 34) * 0.5f);
   if (is_host && occupied && who.is_self == 0 && t->kick_member != nullptr) {
     if (ImGui::Button(kBoot, ImVec2(34, 34))) t->kick_member(t->context, slot);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", launcher_i18n_text("Kick player"));
+    if (ImGui::IsItemHovered()) focus_tooltip("%s", launcher_i18n_text("Kick player"));
   } else {
     ImGui::BeginDisabled();
     ImGui::Button(kBoot, ImVec2(34, 34));
@@ -229,7 +229,7 @@ void seat_row(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncherC
                       : !is_host                             ? "Only the host can kick"
                       : who.is_self != 0 || who.is_host != 0 ? "Cannot kick the host"
                                                              : "Kick unavailable";
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", launcher_i18n_text(why));
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) focus_tooltip("%s", launcher_i18n_text(why));
   }
   ImGui::PopID();
 }
@@ -287,7 +287,7 @@ void draw_room_panel(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
     ImGui::SameLine();
     ImGui::Button("?##port_forwarding");
     if (ImGui::IsItemHovered()) {
-      ImGui::BeginTooltip();
+      begin_focus_tooltip();
       ImGui::PushTextWrapPos(360);
       ImGui::TextUnformatted(launcher_i18n_text(
           "Direct IP over the internet needs UDP port forwarding on your router. Forward the port shown above, "
@@ -365,9 +365,9 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
   connection_type(t);
   ImGui::Checkbox("##manual_input_delay", &m->lobby_manual_delay);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", launcher_i18n_text("Off (default): at match start the host sets input delay from the "
-                                               "highest peer latency in the lobby.\n\nOn: use the frame value to the "
-                                               "right for every player."));
+    focus_tooltip("%s", launcher_i18n_text("Off (default): at match start the host sets input delay from the "
+                                           "highest peer latency in the lobby.\n\nOn: use the frame value to the "
+                                           "right for every player."));
   ImGui::SameLine();
   ImGui::TextUnformatted(launcher_i18n_text("Manual Input Delay"));
   ImGui::SameLine();
@@ -383,7 +383,7 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
   ImGui::SameLine();
   ImGui::Button("?##input_delay_help");
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::BeginTooltip();
+    begin_focus_tooltip();
     ImGui::PushTextWrapPos(360);
     ImGui::TextUnformatted(launcher_i18n_text(
         "Input delay holds every player's input back by this many frames so that it reaches the others in time. "
@@ -396,9 +396,9 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
   ImGui::BeginDisabled(!m->lobby_rollback);
   ImGui::Checkbox("##manual_input_prediction", &m->lobby_manual_window);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", launcher_i18n_text("Rollback invent runway P. Off (default): host sets P from peer RTT at "
-                                               "match start. On: use the frame value to the right.\n\nLocked when "
-                                               "Disable Rollback is on (delay-sync)."));
+    focus_tooltip("%s", launcher_i18n_text("Rollback invent runway P. Off (default): host sets P from peer RTT at "
+                                           "match start. On: use the frame value to the right.\n\nLocked when "
+                                           "Disable Rollback is on (delay-sync)."));
   ImGui::SameLine();
   ImGui::TextUnformatted(launcher_i18n_text("Manual Input Prediction"));
   ImGui::SameLine();
@@ -414,7 +414,7 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
   ImGui::SameLine();
   ImGui::Button("?##input_prediction_help");
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::BeginTooltip();
+    begin_focus_tooltip();
     ImGui::PushTextWrapPos(360);
     ImGui::TextUnformatted(launcher_i18n_text(
         "Input prediction is how many frames the game may run ahead on guessed input before it must wait for the "
@@ -431,9 +431,9 @@ void draw_match_settings(LauncherModel* m, const LauncherTheme* theme, const Tre
       if (t->set_multitap_analog != nullptr) t->set_multitap_analog(t->context, on ? 1 : 0);
     }
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-      ImGui::SetTooltip("%s", launcher_i18n_text("Host-enforced DualShock sticks on multitap tap seats for this match "
-                                                 "(match_caps.multitap_analog). Off = faithful digital taps. Peers "
-                                                 "apply the host setting at launch."));
+      focus_tooltip("%s", launcher_i18n_text("Host-enforced DualShock sticks on multitap tap seats for this match "
+                                             "(match_caps.multitap_analog). Off = faithful digital taps. Peers "
+                                             "apply the host setting at launch."));
   }
   ImGui::EndDisabled();
 }

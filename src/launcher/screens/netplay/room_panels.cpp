@@ -19,6 +19,7 @@
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 
 namespace {
@@ -46,7 +47,7 @@ void tooltip_f(const char* format, A... args) {
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   char text[512];
   std::snprintf(text, sizeof text, launcher_i18n_text(format), args...);
-  ImGui::SetTooltip("%s", text);
+  focus_tooltip("%s", text);
 }
 
 // One host mod row: its switch, its warning, its name and its package, and below them the options of an
@@ -67,7 +68,7 @@ void host_feature_row(LauncherModel* m, const LauncherTheme* theme, const TrelkL
   if (f.status_warning != 0 && f.status_text[0] != '\0') {
     ImGui::SameLine();
     np_text_colored(theme->warn, "!");
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", f.status_text);
+    if (ImGui::IsItemHovered()) focus_tooltip("%s", f.status_text);
   }
   ImGui::SameLine();
   f.name[sizeof f.name - 1] = '\0';

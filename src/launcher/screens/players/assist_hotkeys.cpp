@@ -228,7 +228,7 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
         if (clash >= 0) ImGui::PopStyleColor();
         if (listening) ImGui::PopStyleColor();
         if (clash >= 0 && ImGui::IsItemHovered())
-          ImGui::SetTooltip(tr("Also assigned to %s"), tr(launcher_hotkey_name(clash)));
+          focus_tooltip(tr("Also assigned to %s"), tr(launcher_hotkey_name(clash)));
         ImGui::PopID();
       }
       ImGui::EndTable();

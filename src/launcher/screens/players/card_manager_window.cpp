@@ -15,6 +15,7 @@
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
 
 namespace card_manager_ui {
@@ -119,7 +120,7 @@ void draw_block_strip(const cardview::View& card) {
     ImGui::PopID();
     draw->AddRectFilled(at, ImVec2(at.x + side, at.y + side),
                         card.used[i] ? kUsedBlock : ImGui::GetColorU32(ImGuiCol_FrameBg), 3);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Block %d: %s", i + 1, card.used[i] ? "Used" : "Free / deleted");
+    if (ImGui::IsItemHovered()) focus_tooltip("Block %d: %s", i + 1, card.used[i] ? "Used" : "Free / deleted");
   }
 }
 
@@ -220,7 +221,7 @@ void card_body(LauncherModel* m, int slot, cardview::View& card) {
   const std::string name = cardview::utf8_bytes(card.path.filename());
   ImGui::TextUnformatted(
       fit(name.empty() ? std::string("No card selected") : name, ImGui::GetContentRegionAvail().x).c_str());
-  if (!card.path.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", cardview::utf8_bytes(card.path).c_str());
+  if (!card.path.empty() && ImGui::IsItemHovered()) focus_tooltip("%s", cardview::utf8_bytes(card.path).c_str());
 
   if (ImGui::Button("Open Card", ImVec2(std::min(button_width("Open Card"), ImGui::GetContentRegionAvail().x), 0)))
     attempt([&] { request_open(slot, {}); });
@@ -230,7 +231,7 @@ void card_body(LauncherModel* m, int slot, cardview::View& card) {
     if (!card.dirty) continue_guard();
   }
   draw_refresh_icon();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Read the card again. No backup is created.");
+  if (ImGui::IsItemHovered()) focus_tooltip("Read the card again. No backup is created.");
   if (flow_button("Save Card", false, card.dirty && editable(card) && card.writable)) request_save(slot, false);
   if (flow_button("Save Card As", false, editable(card))) attempt([&] { request_save(slot, true); });
 
@@ -297,7 +298,7 @@ void draw_notice() {
   const std::string& notice = state().notice;
   if (notice.empty()) return;
   ImGui::TextUnformatted(fit(notice, ImGui::GetContentRegionAvail().x).c_str());
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", notice.c_str());
+  if (ImGui::IsItemHovered()) focus_tooltip("%s", notice.c_str());
 }
 
 void draw_details(const ImVec2& display) {

@@ -69,7 +69,7 @@ void open_rename(RenameDialog& dialog, const LauncherModel* m, int player) {
 }
 
 void tooltip(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(text));
+  if (ImGui::IsItemHovered()) focus_tooltip("%s", tr(text));
 }
 
 // A button of `width` at the right edge of the content, or on the next line when the row is too full.

@@ -36,7 +36,7 @@ bool bordered(const char* id) {
 
 void tooltip(const char* text) {
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) return;
-  ImGui::BeginTooltip();
+  begin_focus_tooltip();
   ImGui::PushTextWrapPos(320);
   ImGui::TextUnformatted(text);
   ImGui::PopTextWrapPos();

@@ -215,8 +215,8 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
             m->capture_slot = slot;
           }
           if (buttons >= 2 && ImGui::IsItemHovered())
-            ImGui::SetTooltip(tr("%s binding. Both inputs can be used independently."),
-                              tr(slot == 0 ? "Primary" : "Alternate"));
+            focus_tooltip(tr("%s binding. Both inputs can be used independently."),
+                          tr(slot == 0 ? "Primary" : "Alternate"));
         } else {
           if (host) {
             std::snprintf(text, sizeof text, "%s", settings_key_label(m->settings.binding_key[player][binding]));
@@ -242,7 +242,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
           }
           if (!sharing.empty()) {
             ImGui::PopStyleColor();
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip(tr("Also bound to: %s"), sharing.c_str());
+            if (ImGui::IsItemHovered()) focus_tooltip(tr("Also bound to: %s"), sharing.c_str());
           }
         }
         ImGui::PopID();
@@ -351,19 +351,19 @@ void draw_fast_forward(LauncherModel* m, const LauncherTheme& theme) {
   ImGui::SetNextItemWidth(220);
   if (ImGui::SliderFloat("##ff_slider", &speed, low, high, "%.1fx")) store(speed);
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("%s", tr("Set fast-forward speed in 0.1 steps. Music and sound also speed up. Normal play "
-                               "remains at the original speed."));
+    focus_tooltip("%s", tr("Set fast-forward speed in 0.1 steps. Music and sound also speed up. Normal play "
+                           "remains at the original speed."));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120);
   if (ImGui::InputFloat(tr("Speed"), &speed, 0.1f, 1.0f, "%.1f")) store(speed);
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("%s", tr("Enter a target speed from 1.0x to 5.0x. Actual speed depends on your PC."));
+    focus_tooltip("%s", tr("Enter a target speed from 1.0x to 5.0x. Actual speed depends on your PC."));
   for (int n = 2; n <= 5; ++n) {
     char label[8];
     std::snprintf(label, sizeof label, "%dx", n);
     if (n > 2) ImGui::SameLine();
     if (ImGui::Button(label)) m->settings.fast_forward_speed = static_cast<s32>(static_cast<float>(n) * scale);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Select this fast-forward speed preset."));
+    if (ImGui::IsItemHovered()) focus_tooltip("%s", tr("Select this fast-forward speed preset."));
   }
   static constexpr const char* kModes[] = {"Hold", "Toggle"};
   const int mode = m->settings.fast_forward_shortcut_mode != 0 ? 1 : 0;
@@ -374,7 +374,7 @@ void draw_fast_forward(LauncherModel* m, const LauncherTheme& theme) {
     ImGui::EndCombo();
   }
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("%s", tr("Hold: fast-forward while pressed. Toggle: press once to start and again to stop."));
+    focus_tooltip("%s", tr("Hold: fast-forward while pressed. Toggle: press once to start and again to stop."));
   ImGui::TextColored(vec(theme.text_muted), "%s",
                      tr("Target speed: 1.0x to 5.0x in 0.1 steps. Actual speed depends on hardware. Fast-forward "
                         "Toggle always switches on/off independently."));

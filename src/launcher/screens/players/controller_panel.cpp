@@ -292,8 +292,8 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& theme, int player,
       ImGui::EndDisabled();
       ImGui::PopStyleColor(4);
       if (options[i].mode == 3 && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", tr("Namco neGcon for racing games. Twist: left stick. I / II: right / left trigger (or "
-                                   "Cross / Square). A: Circle. B: Triangle. R: R1. L: L1."));
+        focus_tooltip("%s", tr("Namco neGcon for racing games. Twist: left stick. I / II: right / left trigger (or "
+                               "Cross / Square). A: Circle. B: Triangle. R: R1. L: L1."));
     }
     ImGui::Dummy(ImVec2(0, 6));
   }

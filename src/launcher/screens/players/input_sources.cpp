@@ -15,6 +15,7 @@
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/input.hpp"
 
@@ -236,7 +237,7 @@ void stored_devices(LauncherModel* m, int player) {
     const bool chosen = ImGui::Selectable(text, selected);
     ImGui::EndDisabled();
     if (held && snes && e.connected && ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s", tr("Move this controller to this player. Its current player will be unassigned."));
+      focus_tooltip("%s", tr("Move this controller to this player. Its current player will be unassigned."));
     if (chosen && !disabled) {
       assign(m, player, kSourceGamepad, e.instance, e.label, e.guid);
       if (snes) {
@@ -268,7 +269,7 @@ void pointer_sources(LauncherModel* m, int player) {
     const bool chosen = ImGui::Selectable(tr(label), source == kind);
     ImGui::EndDisabled();
     if (last && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-      ImGui::SetTooltip(
+      focus_tooltip(
           "%s",
           tr("Native pointer device. GunCon buttons use keybinds.ini [guncon]; W defaults to an off-screen shot."));
     if (chosen && !taken) {

@@ -13,6 +13,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/players/keyboard_profiles.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 
@@ -268,15 +269,15 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme* theme_ptr, int p
     copy_name(name, s.selected);
     kb_profile_note(launcher_binds_kb_profile_load(m, player + 1, name), "Profile loaded", name);
   }
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip(tr("Put the keys of \"%s\" on Player %d."), s.selected, player + 1);
+  if (ImGui::IsItemHovered()) focus_tooltip(tr("Put the keys of \"%s\" on Player %d."), s.selected, player + 1);
   ImGui::SameLine();
   if (ImGui::Button(tr("Save as..."))) {
     copy_name(s.edit, built_in ? "" : s.selected);
     s.save_open = true;
   }
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip(tr("Save Player %d's keys under a name. Every game lists it.\n%s"), player + 1,
-                      launcher_binds_kb_profiles_dir(m));
+    focus_tooltip(tr("Save Player %d's keys under a name. Every game lists it.\n%s"), player + 1,
+                  launcher_binds_kb_profiles_dir(m));
   ImGui::SameLine();
   ImGui::BeginDisabled(built_in);
   if (ImGui::Button(tr("Rename"))) {
@@ -287,7 +288,7 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme* theme_ptr, int p
   if (ImGui::Button(tr("Delete"))) s.delete_open = true;
   ImGui::EndDisabled();
   if (built_in && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", tr("Default is built in. It cannot be renamed or deleted."));
+    focus_tooltip("%s", tr("Default is built in. It cannot be renamed or deleted."));
   char status[96];
   if (s.in_use[0] != '\0')
     std::snprintf(status, sizeof status, tr("Keys in use: %s"), s.in_use);

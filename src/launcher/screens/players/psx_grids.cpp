@@ -13,6 +13,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/players/config_page.hpp"
 #include "launcher/screens/players/keyboard_profiles.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/theme/theme.hpp"
@@ -161,11 +162,11 @@ void draw_key_slot(LauncherModel* m, const LauncherTheme& theme, int player, int
     launcher_binds_set_button_slot(m, player + 1, binding, slot, 0);
   const char* which = tr(slot == 0 ? "Primary" : "Alternate");
   if (twice)
-    ImGui::SetTooltip(tr("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to clear"),
-                      which, label, others);
+    focus_tooltip(tr("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to clear"),
+                  which, label, others);
   else
-    ImGui::SetTooltip(tr("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear"), which,
-                      has ? label : "-");
+    focus_tooltip(tr("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear"), which,
+                  has ? label : "-");
 }
 
 void draw_key_grid(LauncherModel* m, const LauncherTheme& theme, int player) {

@@ -56,7 +56,7 @@ void open_manager_button(LauncherModel* m, const LauncherTheme& theme) {
   if (ImGui::Button(tr("Open Memory Card Manager"))) card_manager_ui::start(m);
   ImGui::EndDisabled();
   if (m->in_game && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", tr("Close the game before editing memory cards."));
+    focus_tooltip("%s", tr("Close the game before editing memory cards."));
   // A manager that could not start shows why here, since its own window stays closed.
   const card_manager_ui::State& s = card_manager_ui::state();
   if (!s.open && s.service == nullptr && !s.notice.empty()) warn_wrapped(theme, s.notice.c_str());
@@ -95,7 +95,7 @@ void host_card_slot(LauncherModel* m, const LauncherTheme& theme, int slot) {
   ImGui::TextWrapped("%s", !name.empty()                                              ? name.c_str()
                            : info.empty_text != nullptr && info.empty_text[0] != '\0' ? info.empty_text
                                                                                       : tr("No card"));
-  if (path[0] != '\0' && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", path);
+  if (path[0] != '\0' && ImGui::IsItemHovered()) focus_tooltip("%s", path);
   if (filled) {
     if (report.total_blocks > 0) {
       ImGui::PushStyleColor(ImGuiCol_PlotHistogram, vec(theme.accent));

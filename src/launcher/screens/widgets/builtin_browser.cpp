@@ -429,7 +429,13 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       finish_popup(in_popup);
       builtin_picker_finish(text.c_str());
     } else {
-      std::snprintf(p.message, sizeof p.message, "Select an existing file matching: %s", p.filter_text.c_str());
+      // What is wrong with the name comes first: nothing there, a folder, or a file of another type.
+      const char* wrong = p.name[0] == '\0'  ? ""
+                          : is_dir(chosen)   ? "That is a folder. "
+                          : !is_file(chosen) ? "No file has that name. "
+                                             : "That file is not of a type shown. ";
+      std::snprintf(p.message, sizeof p.message, "%sSelect an existing file matching: %s", wrong,
+                    p.filter_text.c_str());
     }
     return;
   }

@@ -5,13 +5,54 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+namespace {
+
+// The items of the frame being built and of the last one completed, for one context at a time.
+struct FrameItems {
+  const ImGuiContext* context = nullptr;
+  bool noting = false;
+  int frame = -1;
+  std::vector<LauncherFrameItem> building, done;
+};
+FrameItems s_items;
+
+void note_item(ImGuiContext* ctx, ImGuiID id, const ImRect& bb) {
+  if (!s_items.noting || ctx != s_items.context) return;
+  if (ctx->FrameCount != s_items.frame) {
+    s_items.done.swap(s_items.building);
+    s_items.building.clear();
+    s_items.frame = ctx->FrameCount;
+  }
+  const ImGuiWindow* window = ctx->CurrentWindow;
+  const ImGuiID root = window != nullptr && window->RootWindow != nullptr ? window->RootWindow->ID : 0;
+  // A child region is added to its parent as an item under the id it was begun with.
+  bool region = ImGui::FindWindowByID(id) != nullptr;
+  if (window != nullptr)
+    for (const ImGuiWindow* child : window->DC.ChildWindows) region = region || child->ChildId == id;
+  s_items.building.push_back({{bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y}, root, region});
+}
+
+}  // namespace
+
+void launcher_frame_items_note(ImGuiContext* context) {
+  if (context == nullptr) return;
+  if (s_items.context != context) s_items = FrameItems{context, true};
+  context->TestEngineHookItems = true;
+}
+
+const std::vector<LauncherFrameItem>& launcher_frame_items(const ImGuiContext* context) {
+  static const std::vector<LauncherFrameItem> kNone;
+  return context != nullptr && context == s_items.context ? s_items.done : kNone;
+}
+
 void launcher_item_recorder_install(ImGuiContext* context, const LauncherItemRecorder* recorder) {
   if (context == nullptr) return;
   context->TestEngine = const_cast<LauncherItemRecorder*>(recorder);
-  context->TestEngineHookItems = recorder != nullptr;
+  context->TestEngineHookItems = recorder != nullptr || (s_items.noting && s_items.context == context);
 }
 
 void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastItemData* item_data) {
+  note_item(ctx, id, bb);
   auto* recorder = static_cast<LauncherItemRecorder*>(ctx->TestEngine);
   if (recorder == nullptr || recorder->item_add == nullptr) return;
   const float rect[4] = {bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y};

@@ -2,9 +2,23 @@
 // Nothing is recorded unless a recorder is installed, which only tests do.
 #pragma once
 
+#include <vector>
+
 #include "base/types.hpp"
 
 struct ImGuiContext;
+
+// An item with an id as a frame added it: its screen rectangle (min x, min y, max x, max y), the id of
+// its window's root window, and whether the item is a window (a child region) rather than a control.
+struct LauncherFrameItem {
+  float rect[4];
+  u32 root;
+  bool window;
+};
+// The items the context's last completed frame added, in order; empty until a frame has added some.
+const std::vector<LauncherFrameItem>& launcher_frame_items(const ImGuiContext* context);
+// Starts noting a context's items for `launcher_frame_items`.
+void launcher_frame_items_note(ImGuiContext* context);
 
 struct LauncherItemRecorder {
   // An item was added: its id and screen rectangle (min x, min y, max x, max y) and item flags.

@@ -99,6 +99,20 @@ bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& even
   const bool press_button =
       event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && event.gbutton.button == SDL_GAMEPAD_BUTTON_SOUTH;
   if ((press_key || press_button) && GImGui != nullptr && GImGui->NavId != 0) ImGui::SetNavCursorVisible(true);
+  // Tab and the arrows go on from the focused item even while Dear ImGui's cursor is hidden (on a page's
+  // first frame, where the default focus shows its ring already, or after the mouse moved): Dear ImGui
+  // would spend the first press on showing the cursor where it is.
+  const bool move_key = event.type == SDL_EVENT_KEY_DOWN && (event.key.mod & (SDL_KMOD_CTRL | SDL_KMOD_ALT)) == 0 &&
+                        (event.key.key == SDLK_TAB || event.key.key == SDLK_UP || event.key.key == SDLK_DOWN ||
+                         event.key.key == SDLK_LEFT || event.key.key == SDLK_RIGHT);
+  const bool move_button =
+      event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN &&
+      (event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_UP || event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_DOWN ||
+       event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_LEFT || event.gbutton.button == SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+  if ((move_key || move_button) && GImGui != nullptr && GImGui->NavId != 0 && !GImGui->NavCursorVisible) {
+    ImGui::SetNavCursorVisible(true);
+    GImGui->NavHighlightItemUnderNav = true;
+  }
   if (event.type != SDL_EVENT_KEY_DOWN || window == nullptr || !fullscreen_key(m, event.key)) return false;
   if (!event.key.repeat) SDL_SetWindowFullscreen(window, !fullscreen(window));
   return true;
@@ -166,6 +180,10 @@ void page_keys_end_frame(LauncherModel* m) {
     if (page != nullptr && top_popup() == nullptr) {
       if (kept != nullptr && kept->RootWindow == page) {
         kept->NavLastIds[ImGuiNavLayer_Main] = s_page_nav_id;
+        // The page window's own first focus, asked for as it appeared again, would land on the next frame
+        // and take the focus from the item given back (Tab would then go on from that one).
+        GImGui->NavInitRequest = false;
+        GImGui->NavInitResult.ID = 0;
         ImGui::FocusWindow(kept);
         ImGui::SetNavFocusScope(s_page_nav_scope);
         ImGui::SetNavCursorVisible(s_page_nav_shown);

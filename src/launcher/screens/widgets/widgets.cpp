@@ -5,10 +5,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 
@@ -98,6 +101,35 @@ void elide_left(const char* text, float width, char* out, u64 size) {
     if (ImGui::CalcTextSize(candidate).x <= width) return put(candidate);
   }
   put(kEllipsis);
+}
+
+std::string elide_right(const char* text, float width) {
+  const std::string whole = text != nullptr ? text : "";
+  if (ImGui::CalcTextSize(whole.c_str()).x <= width) return whole;
+  for (std::size_t keep = whole.size(); keep > 0;) {
+    --keep;
+    while (keep > 0 && (static_cast<unsigned char>(whole[keep]) & 0xC0) == 0x80) --keep;  // a character's start
+    std::string candidate = whole.substr(0, keep);
+    while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
+    candidate += kEllipsis;
+    if (ImGui::CalcTextSize(candidate.c_str()).x <= width) return candidate;
+  }
+  return kEllipsis;
+}
+
+void report_text_item(const char* text, const char* id) {
+#ifdef IMGUI_ENABLE_TEST_ENGINE
+  ImGuiContext& g = *GImGui;
+  if (!g.TestEngineHookItems) return;
+  const ImGuiID item = ImGui::GetID(id);
+  const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  IMGUI_TEST_ENGINE_ITEM_ADD(item, rect, &g.LastItemData);
+  const std::string label = std::string(text) + id;
+  IMGUI_TEST_ENGINE_ITEM_INFO(item, label.c_str(), 0);
+#else
+  (void)text;
+  (void)id;
+#endif
 }
 
 TkuiPlayerTabsLook dash_tabs_look(const LauncherTheme* theme) {
@@ -286,4 +318,84 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
   if (GImGui->LogEnabled) ImGui::LogRenderedText(&text_pos, caption);
   if (!enabled) ImGui::EndDisabled();
   return pressed && enabled;
+}
+
+namespace {
+
+float overlap_area(const ImRect& a, const ImRect& b) {
+  const float w = std::min(a.Max.x, b.Max.x) - std::max(a.Min.x, b.Min.x);
+  const float h = std::min(a.Max.y, b.Max.y) - std::max(a.Min.y, b.Min.y);
+  return w > 0 && h > 0 ? w * h : 0.0f;
+}
+
+}  // namespace
+
+void place_focus_tooltip() {
+  ImGuiContext& g = *GImGui;
+  // Shown for the pointer, a tip follows the pointer as Dear ImGui places it.
+  if (!ImGui::IsItemFocused() || !g.NavCursorVisible ||
+      ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_NoNavOverride))
+    return;
+  // The tip's size as its content last measured; the first time it shows it is measured unseen.
+  ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+  if (tip == nullptr || !tip->WasActive) return;
+  const ImVec2 size = ImGui::CalcWindowNextAutoFitSize(tip);
+  const ImRect item = g.LastItemData.Rect;
+  const ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiID root = window->RootWindow != nullptr ? window->RootWindow->ID : 0;
+  // The item's row: it and the controls beside it. The panel: the innermost region holding the item.
+  ImRect row = item, panel = window->Rect();
+  std::vector<ImRect> controls;
+  for (const LauncherFrameItem& other : launcher_frame_items(&g)) {
+    if (other.root != root) continue;
+    const ImRect r(other.rect[0], other.rect[1], other.rect[2], other.rect[3]);
+    if (other.window) {
+      if (r.Contains(item) && r.GetArea() < panel.GetArea()) panel = r;
+      continue;
+    }
+    if (r.Min.x == item.Min.x && r.Min.y == item.Min.y && r.Max.x == item.Max.x && r.Max.y == item.Max.y) continue;
+    controls.push_back(r);
+    if (r.Min.y < item.Max.y && r.Max.y > item.Min.y) row.Add(r);
+  }
+  const float gap = g.Style.ItemSpacing.y;
+  const ImRect screen(ImGui::GetMainViewport()->Pos,
+                      ImVec2(ImGui::GetMainViewport()->Pos.x + ImGui::GetMainViewport()->Size.x,
+                             ImGui::GetMainViewport()->Pos.y + ImGui::GetMainViewport()->Size.y));
+  const float below = row.Max.y + gap, above = row.Min.y - gap - size.y;
+  const float beside = item.Min.y, left = item.Min.x, right = item.Max.x - size.x;
+  // Below the row and above it, lined up with either side of the item, then beside it on either side.
+  const ImVec2 tries[] = {{left, below},
+                          {right, below},
+                          {left, above},
+                          {right, above},
+                          {item.Max.x + gap, beside},
+                          {item.Min.x - gap - size.x, beside}};
+  float best_score = FLT_MAX;
+  ImVec2 best = tries[0];
+  for (ImVec2 at : tries) {
+    at.x = std::clamp(at.x, screen.Min.x + 4, std::max(screen.Min.x + 4, screen.Max.x - 4 - size.x));
+    at.y = std::clamp(at.y, screen.Min.y + 4, std::max(screen.Min.y + 4, screen.Max.y - 4 - size.y));
+    const ImRect r(at, ImVec2(at.x + size.x, at.y + size.y));
+    // The item itself weighs most, then the controls near it, then the part of the tip outside the panel.
+    float score = overlap_area(r, item) * 1e6f + (r.GetArea() - overlap_area(r, panel));
+    for (const ImRect& c : controls) score += overlap_area(r, c) * 1e3f;
+    if (score < best_score) {
+      best_score = score;
+      best = at;
+    }
+  }
+  ImGui::SetNextWindowPos(best, ImGuiCond_Always);
+}
+
+void focus_tooltip(const char* format, ...) {
+  place_focus_tooltip();
+  va_list args;
+  va_start(args, format);
+  ImGui::SetTooltipV(format, args);
+  va_end(args);
+}
+
+bool begin_focus_tooltip() {
+  place_focus_tooltip();
+  return ImGui::BeginTooltip();
 }

@@ -1,6 +1,8 @@
 // Shared widgets of the launcher's pages, the current theme and the assets lookup.
 #pragma once
 
+#include <string>
+
 #include "base/types.hpp"
 #include "launcher/shell/platform.hpp"
 
@@ -37,6 +39,11 @@ bool begin_container(const char* name, const ImVec2& size);
 void row_label(const char* label, const LauncherTheme* theme);
 // The text, or its longest tail that fits after "…".
 void elide_left(const char* text, float width, char* out, u64 size);
+// The text, or its longest head that fits before "…"; a character is never split.
+std::string elide_right(const char* text, float width);
+// Makes the text item just drawn known to the item hooks as `text` followed by `id` (as "Title##title"),
+// as a control's label is: only tests install them.
+void report_text_item(const char* text, const char* id);
 TkuiPlayerTabsLook dash_tabs_look(const LauncherTheme* theme);
 // A row of up to 8 tabs, wrapping to two or one per row when the captions need it; answers the tab
 // to show as selected after this frame. `step` (-1, 0, +1) moves the selection by pad or keys.
@@ -47,6 +54,13 @@ int tkui_tab_rows(const char* id, int count, int selected, const char* const* la
 void image_fit(const LauncherTexture& texture, float max_width, float max_height);
 // The large call-to-action button; true on the frame it is pressed, never while disabled.
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool arrow);
+// Called just before the last item's tooltip begins: a tip shown for the keyboard or pad focus (not the
+// pointer) is placed where it covers neither the item nor, where the window has room, the controls beside
+// it, keeping within the item's panel when it can.
+void place_focus_tooltip();
+// Dear ImGui's SetTooltip and BeginTooltip, with the tip placed so for the keyboard or pad focus.
+void focus_tooltip(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool begin_focus_tooltip();
 // The launcher backdrop for a screen rectangle.
 void draw_crt_background(const ImVec2& position, const ImVec2& size);
 // The absolute path of an asset below the assets folder (absolute paths come back unchanged). The text

@@ -29,6 +29,20 @@
 //   which imports the WAD, then Play. The focus is moved as a person moves it (Tab, or the d-pad) and the
 //   focused item is pressed with Enter or A; Escape or B go back a page. What it sees is noted as
 //   "[hand] MODE: ..." lines.
+// - With SABLON_HAND=pad-pipe and SABLON_HAND_PAD=FIFO it presses the virtual pad's buttons that a person or a
+//   script names, one name a line, in the named pipe FIFO (made beforehand with mkfifo), so that the whole first
+//   run can be done by the pad alone while the window is watched. The names are a, b, x, y, up, down, left,
+//   right, start, back, guide, lb, rb, ls and rs (SDL's own button names, as dpup or leftshoulder, serve too);
+//   each is tapped once, in order, from each launcher window's third frame on (once its page shows its focus),
+//   and after each tap the focused item is noted as "[hand] pad-pipe: NAME -> LABEL" (LABEL empty when the focus
+//   is on nothing; a name it does not know is noted as "[hand] pad-pipe: NAME ?"). Three more lines are no
+//   buttons: "key KEYS" presses KEYS on the window with xdotool (as in "key Tab" or "key shift+Tab") and notes
+//   the focus a few frames later in the same way; "shot NAME" puts the window's frame into
+//   SABLON_HAND_SHOTS/NAME.png (into the current folder without it) and notes "[hand] pad-pipe: shot NAME";
+//   "close" closes the launcher as its window's close does. One writer after another may write to the pipe, for
+//   example:
+//     mkfifo /tmp/pad; SABLON_HAND=pad-pipe SABLON_HAND_PAD=/tmp/pad sablon-launcher-hand --launcher &
+//     echo down > /tmp/pad; printf 'a\nshot settings\n' > /tmp/pad
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND=place and SABLON_HAND_SIGNAL=FOLDER, once Play can be pressed it writes the launcher
@@ -41,6 +55,9 @@
 //   exists, so that what is done meanwhile (a picture of the window, a move of the mouse) meets that field. With
 //   SABLON_HAND_RESIZE=LIBRARY as well, the renderer LIBRARY's window takes 1280 x 960 at the first field, as at Window
 //   scale 2.
+// In every mode each frame the launcher shows is looked at before it is shown, and the count of those frames
+// and of those in which nothing was drawn (one colour from corner to corner) is noted at the end as
+// "[hand] frames shown: N, undrawn: M".
 // A command line that is no launcher mode is a direct run, as the program itself takes it.
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_opengl.h>
@@ -55,7 +72,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -102,6 +121,13 @@ struct Host {
   int frames_since_key = 0;
   bool reimport = false;  // the right key did not import the failed WAD by itself
   bool played = false;
+  int frames_shown = 0;          // the launcher's frames shown, each looked at before it was
+  int frames_undrawn = 0;        // those of them in which nothing was drawn
+  bool pad_pipe = false;         // the pad's buttons are named in a pipe
+  std::string pipe_tapped;       // the pipe's button or key whose press is under way
+  int pipe_key_frames = 0;       // frames left before a key's press is noted
+  SDL_WindowID pipe_window = 0;  // the launcher window whose frames are counted
+  int pipe_window_frames = 0;
   std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
 };
 
@@ -188,6 +214,13 @@ bool shown_in_order(const sablon::testing::ItemRegistry& items, std::initializer
     at += part.size();
   }
   return true;
+}
+
+// What the key block says of the key beside its buttons.
+std::string key_row(const sablon::testing::ItemRegistry& items) {
+  for (const char* word : {"Does not open the chosen game WAD", "Required", "Ready"})
+    if (items.shows_text(word)) return word;
+  return "";
 }
 
 // The item, when it stands where it stood on the frame before, so that a click lands on it (a popup
@@ -320,6 +353,19 @@ const Step kFirstRun[] = {
 
 // The longest run of the progress bar's fill colour on any row of the "Setup progress" window, read from
 // the frame just drawn; -1 while the window is not up.
+// Whether the frame in the back buffer, about to be shown, holds anything but one colour: a frame in which
+// nothing was drawn is the background's colour (or the black of an empty buffer) from corner to corner.
+bool frame_drawn() {
+  const ImGuiIO& io = ImGui::GetIO();
+  const int width = static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+            height = static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y);
+  if (width <= 0 || height <= 0) return true;
+  std::vector<u32> pixels(static_cast<std::size_t>(width) * height);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return std::any_of(pixels.begin(), pixels.end(), [&](u32 p) { return p != pixels[0]; });
+}
+
 int progress_fill(const LauncherPlatform* platform) {
   ImGuiWindow* window = ImGui::FindWindowByName("Setup progress");
   if (window == nullptr || !window->Active || !platform || !platform->window) return -1;
@@ -438,7 +484,8 @@ const Step kWrongKeyRoad[] = {
        wrong_key_note("refused: " + panel_facts(host, m));
        wrong_key_note(std::string("reason: ") + m.error_text);
      }},
-    {always, key_button, nothing},
+    {always, key_button,
+     [](Host& host, LauncherModel&) { wrong_key_note("key row after the refusal: " + key_row(host.items)); }},
     {always, row<kKey>, nothing},
     {always, use_file, nothing},
     // The right key: the refused WAD is imported again by itself.
@@ -446,8 +493,9 @@ const Step kWrongKeyRoad[] = {
        return !browsing(host) && !m.job_busy && m.media_source[0] != '\0' && !host.items.shows_text("Setup progress");
      },
      back_button,
-     [](Host&, LauncherModel& m) {
-       wrong_key_note("right key: imports " + std::to_string(g_imports) + ", error \"" + m.error_text + "\"");
+     [](Host& host, LauncherModel& m) {
+       wrong_key_note("right key: imports " + std::to_string(g_imports) + ", error \"" + m.error_text + "\", key row " +
+                      key_row(host.items));
      }},
     {idle_panel, import_button,
      [](Host& host, LauncherModel& m) { wrong_key_note("imported: " + panel_facts(host, m)); }},
@@ -460,9 +508,9 @@ const Step kWrongKeyRoad[] = {
      }},
 };
 
-const char* const kWrongKeyShots[] = {"start", nullptr,     nullptr,    nullptr,   "wrong-key", nullptr,
-                                      nullptr, nullptr,     "held",     "refused", nullptr,     nullptr,
-                                      nullptr, "right-key", "imported", nullptr,   nullptr,     "cut-short"};
+const char* const kWrongKeyShots[] = {"start", nullptr,     nullptr,    nullptr,   "wrong-key",   nullptr,
+                                      nullptr, nullptr,     "held",     "refused", "key-refused", nullptr,
+                                      nullptr, "right-key", "imported", nullptr,   nullptr,       "cut-short"};
 static_assert(std::size(kWrongKeyShots) == std::size(kWrongKeyRoad));
 
 void wrong_key_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
@@ -594,7 +642,9 @@ const NavStep kNavRun[] = {
      },
      Press::kActivate, Press::kActivate},
     // The right key: typed and accepted with Enter, or picked from the list by the pad.
-    {on_settings, key_file_button, nothing, Press::kActivate, Press::kActivate},
+    {on_settings, key_file_button,
+     [](Host& host, LauncherModel&) { noted(host, "key row after the failure: " + key_row(host.items)); },
+     Press::kActivate, Press::kActivate},
     {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("key.txt##row") != nullptr; },
      [](Host& host, LauncherModel& m) {
        return host.keys ? named(host, "##builtin_picker_selected") : row_named<kKey>(host, m);
@@ -612,8 +662,9 @@ const NavStep kNavRun[] = {
        host.reimport = g_nav_imports < 2;
      },
      Press::kNone, Press::kNone},
-    {[](Host& host, LauncherModel& m) { return on_settings(host, m) && !m.job_busy; }, nullptr, nothing, Press::kBack,
-     Press::kBack},
+    {[](Host& host, LauncherModel& m) { return on_settings(host, m) && !m.job_busy; }, nullptr,
+     [](Host& host, LauncherModel&) { noted(host, "key row after the right key: " + key_row(host.items)); },
+     Press::kBack, Press::kBack},
     // Without that, the WAD is chosen again by hand.
     wad_step(0, not_reimporting),
     wad_step(1, not_reimporting),
@@ -688,6 +739,112 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
 
 }  // namespace by_keys_or_pad
 
+// The pad whose buttons are named in a pipe. A reader thread takes the pipe's lines, one writer after
+// another; each frame hands at most one of them to the pad, once the last tap has ended.
+namespace by_pipe {
+
+struct Lines {
+  std::mutex mutex;
+  std::vector<std::string> waiting;
+};
+// Never freed: the reader may still wait for a writer when the program ends.
+Lines& lines() {
+  static Lines* const kLines = new Lines;
+  return *kLines;
+}
+
+void read_pipe(std::string path) {
+  for (;;) {
+    std::ifstream in(path);  // waits for a writer
+    if (!in) {
+      std::fprintf(stderr, "launcher hand: cannot read the pad's pipe %s\n", path.c_str());
+      return;
+    }
+    for (std::string line; std::getline(in, line);) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (line.empty()) continue;
+      const std::lock_guard lock(lines().mutex);
+      lines().waiting.push_back(line);
+    }
+  }
+}
+
+// Short names a person types, beside SDL's own ("a", "b", "start", "dpup", "leftshoulder" and the rest).
+constexpr std::pair<const char*, const char*> kShortNames[] = {
+    {"up", "dpup"},         {"down", "dpdown"},      {"left", "dpleft"},  {"right", "dpright"},
+    {"lb", "leftshoulder"}, {"rb", "rightshoulder"}, {"ls", "leftstick"}, {"rs", "rightstick"},
+};
+
+SDL_GamepadButton button_named(const std::string& name) {
+  std::string sdl_name = name;
+  for (const auto& [short_name, full] : kShortNames)
+    if (name == short_name) sdl_name = full;
+  return SDL_GetGamepadButtonFromString(sdl_name.c_str());
+}
+
+std::string focused_label(const Host& host) {
+  for (const auto& shown : host.items.items())
+    if (GImGui->NavId != 0 && shown.id == GImGui->NavId) return shown.label;
+  return "";
+}
+
+void start(const char* path) { std::thread(read_pipe, std::string(path)).detach(); }
+
+// Frames after a key's press before the focus it led to is noted.
+constexpr int kKeyFrames = 4;
+
+void frame(Host& host, LauncherPlatform* platform) {
+  // A launcher window's page takes its first focus on its first frame, and shows it from the next: the
+  // pipe's lines wait for that, as a person's hand waits for the window.
+  const SDL_WindowID window = SDL_GetWindowID(platform->window);
+  if (window != host.pipe_window) host.pipe_window_frames = 0;
+  host.pipe_window = window;
+  if (++host.pipe_window_frames < 3) return;
+  if (host.navigator.tapping()) return;
+  if (host.pipe_key_frames > 0 && --host.pipe_key_frames > 0) return;
+  if (!host.pipe_tapped.empty()) {
+    std::fprintf(stderr, "[hand] pad-pipe: %s -> %s\n", host.pipe_tapped.c_str(), focused_label(host).c_str());
+    host.pipe_tapped.clear();
+  }
+  std::string line;
+  {
+    const std::lock_guard lock(lines().mutex);
+    if (lines().waiting.empty()) return;
+    line = lines().waiting.front();
+    lines().waiting.erase(lines().waiting.begin());
+  }
+  if (line == "close") {
+    platform->quit_requested = true;
+    return;
+  }
+  if (line.starts_with("key ")) {
+    by_keys_or_pad::send_keys(platform, line);
+    host.pipe_tapped = line;
+    host.pipe_key_frames = kKeyFrames;
+    return;
+  }
+  if (line.starts_with("shot ")) {
+    const std::string name = line.substr(5);
+    if (std::getenv("SABLON_HAND_SHOTS") == nullptr) {
+      const ImGuiIO& io = ImGui::GetIO();
+      launcher_capture_png((name + ".png").c_str(), static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                           static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+    } else {
+      shot(platform, name.c_str());
+    }
+    std::fprintf(stderr, "[hand] pad-pipe: shot %s\n", name.c_str());
+    return;
+  }
+  if (const SDL_GamepadButton button = button_named(line); button != SDL_GAMEPAD_BUTTON_INVALID) {
+    host.navigator.tap(button);
+    host.pipe_tapped = line;
+    return;
+  }
+  std::fprintf(stderr, "[hand] pad-pipe: %s ?\n", line.c_str());
+}
+
+}  // namespace by_pipe
+
 // The source combo: the first item in the configuration page's source card (combos report no label).
 const sablon::testing::ScreenItem* source_combo(const sablon::testing::ItemRegistry& items) {
   const auto& all = items.items();
@@ -739,8 +896,15 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
     host->items.record_text();
   }
   host->items.next_frame();
+  // Every frame the window shows is looked at; the count is noted when the launcher ends.
+  ++host->frames_shown;
+  if (!frame_drawn()) ++host->frames_undrawn;
   if (!host->signal.empty()) {
     place_frame(*host, model, platform);
+    return;
+  }
+  if (host->pad_pipe) {
+    by_pipe::frame(*host, platform);
     return;
   }
   host->launcher_window = SDL_GetWindowID(platform->window);
@@ -867,6 +1031,7 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
 // Runs inside SDL's joystick update on the main thread.
 void update(void* context) {
   auto* host = static_cast<Host*>(context);
+  if (host->pad_pipe) return;  // the pipe's taps alone move the pad
   const bool launcher_gone = host->launcher_window != 0 && !SDL_GetWindowFromID(host->launcher_window);
   const bool binding_run = !host->keys && !host->by_pad;
   SDL_SetJoystickVirtualButton(host->pad, kBound, host->capture_hold || (binding_run && host->played && launcher_gone));
@@ -912,6 +1077,14 @@ int main(int argc, char** argv) {
     host.signal = signal;
   host.keys = hand && std::string(hand) == "keys";
   host.by_pad = hand && std::string(hand) == "pad";
+  if (const char* pipe = std::getenv("SABLON_HAND_PAD"); hand && std::string(hand) == "pad-pipe") {
+    if (pipe == nullptr || pipe[0] == '\0') {
+      std::fprintf(stderr, "launcher hand: SABLON_HAND=pad-pipe needs SABLON_HAND_PAD, the pipe to read\n");
+      return 2;
+    }
+    host.pad_pipe = true;
+    by_pipe::start(pipe);
+  }
   SDL_VirtualJoystickDesc desc = sablon::testing::VirtualGamepads::standard_gamepad(kPadName);
   desc.userdata = &host;
   desc.Update = update;
@@ -949,6 +1122,7 @@ int main(int argc, char** argv) {
   }
   sablon::app::set_field_observer(nullptr, nullptr);
   sablon::app::set_launcher_frame_observer(nullptr, nullptr);
+  std::fprintf(stderr, "[hand] frames shown: %d, undrawn: %d\n", host.frames_shown, host.frames_undrawn);
   host.items.detach();
   SDL_CloseJoystick(host.pad);
   SDL_DetachVirtualJoystick(id);

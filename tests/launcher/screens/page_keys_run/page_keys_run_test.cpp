@@ -106,11 +106,17 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
   std::vector<std::string> walk;
   std::set<u32> seen;
   bool wrapped = false;
-  std::function<void(LauncherModel*)> tab = [&](LauncherModel*) { key("Tab"); };
   u32 last = 0;
   steps({
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; }, tab},
-      // Each Tab moves the focus on; the walk ends when it comes back to the first item.
+      // The page's first frame shows its default focus on PLAY, where the walk starts.
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         last = focused()->id;
+         walk.push_back(focused()->label);
+         seen.insert(last);
+         key("Tab");
+       }},
+      // Each Tab moves the focus on, the first one too; the walk ends when it comes back to an item.
       {[&](LauncherModel*) {
          const ScreenItem* at = focused();
          if (at == nullptr || at->id == last) return false;
@@ -130,7 +136,7 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
   for (const auto& label : walk) order += label + " | ";
   ASSERT_TRUE(wrapped) << order;
   ASSERT_FALSE(walk.empty());
-  // The first press shows the focus where the page puts it, on PLAY; the walk goes on from the top.
+  // The page puts the focus on PLAY, its ring already shown; the first Tab goes on from there to the top.
   ASSERT_GE(walk.size(), 3u) << order;
   EXPECT_EQ(walk[0], "PLAY##play") << order;
   EXPECT_EQ(walk[1], "Settings") << order;
@@ -156,7 +162,7 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
 }
 
 // After an import that failed, the focus is where the person left it, on the import button with its ring:
-// not on the greyed-out PLAY, whose tooltip would show over the failure.
+// not on the greyed-out PLAY, whose tooltip would show over the failure; and Tab goes on from there.
 TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
   prepare = refuse_wad;
   g_refused = 0;
@@ -181,6 +187,47 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
          EXPECT_TRUE(GImGui->NavCursorVisible);
          EXPECT_EQ(tooltip(), nullptr);
          EXPECT_FALSE(focus_on("PLAY##play"));
+         tabbed_from = focused() != nullptr ? focused()->id : 0;
+         key("Tab");
+       }},
+      // Tab goes on in reading order from the item given back: to the failure's help mark beside it, not
+      // round to the page's first item.
+      {[&](LauncherModel*) { return focused() != nullptr && focused()->id != tabbed_from; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focused()->label,
+                   "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
+       }},
+  });
+}
+
+// The greyed-out PLAY, which has the page's first focus, pressed with Enter while the pointer rests
+// elsewhere: the reason it gives for staying grey shows above it, inside the window, covering neither the
+// button nor the page's words.
+TEST_F(PageKeysRun, TheReasonOfAFocusedGreyedOutPlayHidesNothing) {
+  steps({
+      // The pointer rests in a corner, away from PLAY, whose tooltip would otherwise follow it.
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focus_on("PLAY##play"); },
+       [&](LauncherModel*) {
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
+       }},
+      {[&](LauncherModel*) { return ImGui::GetIO().MousePos.x < 10 && ImGui::GetIO().MousePos.y < 10; },
+       [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return tooltip() != nullptr; },
+       [&](LauncherModel*) {
+         const ImRect tip = tooltip()->Rect();
+         const ScreenItem* play = items.find("PLAY##play");
+         ASSERT_NE(play, nullptr);
+         EXPECT_FALSE(tip.Overlaps(ImRect(play->x0, play->y0, play->x1, play->y1)))
+             << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x << "," << tip.Max.y;
+         const ImVec2 size = ImGui::GetIO().DisplaySize;
+         EXPECT_TRUE(tip.Min.x >= 0 && tip.Min.y >= 0 && tip.Max.x <= size.x && tip.Max.y <= size.y);
+         // Nothing the page says lies under it: no text item of the page's panels meets it.
+         for (const ScreenItem& item : items.items()) {
+           if (item.label.empty() || item.named("PLAY##play") || item.label.starts_with("##")) continue;
+           EXPECT_FALSE(tip.Overlaps(ImRect(item.x0, item.y0, item.x1, item.y1))) << item.label;
+         }
        }},
   });
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "launcher/api/settings.hpp"
@@ -94,9 +95,15 @@ void expect_whole(const sablon::testing::ItemRegistry& items, const std::string&
   }
 }
 
+// A game name longer than the header has room for beside its buttons in the smallest window.
+constexpr const char* kLongTitle = "Sablon Launcher Demo: The Long Road to the Twelve Towers";
+
 class PageSizesRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
  protected:
   void SetUp() override { host.settings.fullscreen = 0; }
+
+  // The header's title as the page drew it; null when it was not drawn.
+  const ScreenItem* title() const { return items.find("##title"); }
 
   // Visits every page and dialog at `width` x `height` logical units.
   void visit_at(int width, int height) {
@@ -130,9 +137,39 @@ class PageSizesRun : public ::testing::Test, protected sablon::testing::Launcher
     std::vector<Step> list = {
         {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
          [&](LauncherModel*) { resize(width, height); }},
-        {steady(view_is(kViewDashboard)), check("dashboard")},
-        {[](LauncherModel*) { return true; }, [&](LauncherModel* m) { launcher_model_set_view(m, kViewSettings); }},
+        {steady(view_is(kViewDashboard)),
+         [&](LauncherModel* m) {
+           check("dashboard")(m);
+           // The Wii host's header, Settings and Mods beside its game's name: the name is whole where
+           // there is room for it, else cut short with its end marked, and clear of the buttons either way.
+           ASSERT_NE(items.find("Mods"), nullptr);
+           ASSERT_NE(title(), nullptr);
+           const std::string shown = title()->shown();
+           if (width >= 1920) {
+             EXPECT_EQ(shown, kLongTitle);
+           } else {
+             EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << shown;
+             EXPECT_TRUE(std::string(kLongTitle).starts_with(shown.substr(0, shown.size() - 3))) << shown;
+           }
+         }},
+        // Settings with the longest state of the key's row: a key that did not open the chosen WAD.
+        {[](LauncherModel*) { return true; },
+         [&](LauncherModel* m) {
+           m->media_key_refused = true;
+           launcher_model_set_view(m, kViewSettings);
+         }},
         {steady(view_is(kViewSettings)), check("settings")},
+        // Scrolled to its end, where the key's row is.
+        {[](LauncherModel*) { return true; },
+         [](LauncherModel*) {
+           for (ImGuiWindow* window : GImGui->Windows)
+             if (std::string_view(window->Name).starts_with("##launcher/body_")) ImGui::SetScrollY(window, 1e6f);
+         }},
+        {steady(view_is(kViewSettings)),
+         [&](LauncherModel* m) {
+           EXPECT_NE(items.find("(?)##Choose the key that belongs to it."), nullptr) << "the key's state at " << size;
+           check("settings-end")(m);
+         }},
         {[](LauncherModel*) { return true; }, [&](LauncherModel* m) { launcher_model_set_view(m, kViewController); }},
         {steady(view_is(kViewController)), check("controller")},
         {[](LauncherModel*) { return true; },
@@ -158,8 +195,15 @@ class PageSizesRun : public ::testing::Test, protected sablon::testing::Launcher
     const std::size_t count = list.size();
     step_through(std::move(list), done);
     const std::string config_path = folder.file("config.ini");
-    const TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Sizes test", config_path);
-    EXPECT_EQ(run_window("Sizes test", &host.settings, config), kRunQuit);
+    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor(kLongTitle, config_path);
+    // The key's row, with a key chosen.
+    char key_path[64] = "wii-common-key.bin";
+    config.media_key_path = key_path;
+    config.media_key_path_size = sizeof key_path;
+    // The Wii host offers its gameplay features on the Mods page.
+    static const TrelkLauncherCModProvider kNoFeatures{};
+    config.mod_provider = &kNoFeatures;
+    EXPECT_EQ(run_window(kLongTitle, &host.settings, config), kRunQuit);
     EXPECT_EQ(done, count) << "stopped at step " << done << " at " << size;
   }
 

@@ -140,8 +140,7 @@ void draw_artwork_gallery(LauncherModel* m, float max_height, float width) {
     g_artwork.popup_open = true;
     ImGui::OpenPopup("Cover gallery");
   }
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-    ImGui::SetTooltip("%s", launcher_i18n_text("Click to enlarge"));
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", launcher_i18n_text("Click to enlarge"));
   const float bottom = ImGui::GetItemRectMax().y;
   if (count >= 2) {
     const float arrow_y = origin.y + max_height / 2.0f;

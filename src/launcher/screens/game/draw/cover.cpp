@@ -177,10 +177,10 @@ void draw_cover_buttons(LauncherModel* m, const LauncherTheme& th, ImVec2 origin
   download_icon(draw, ImVec2((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f), icon);
   if (clicked && enabled) start_fetch(m);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_DelayShort)) {
-    ImGui::SetTooltip("%s", !known              ? tr("The game folder is not known, so a cover cannot be saved.")
-                            : g_cover_tool == 1 ? tr("Downloads this game's cover and saves it in the\ngame folder "
-                                                     "(launcher-cover.jpg).")
-                                                : tr("This system has no curl to fetch the cover with."));
+    focus_tooltip("%s", !known              ? tr("The game folder is not known, so a cover cannot be saved.")
+                        : g_cover_tool == 1 ? tr("Downloads this game's cover and saves it in the\ngame folder "
+                                                 "(launcher-cover.jpg).")
+                                            : tr("This system has no curl to fetch the cover with."));
   }
   restore_cursor(saved);
 }

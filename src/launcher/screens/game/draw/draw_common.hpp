@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
 
 namespace launcher_game_draw {
@@ -31,7 +32,7 @@ inline void wrapped(const ZavColor& c, std::string_view text) {
 inline void tooltip(const char* text) {
   if (text == nullptr || text[0] == '\0') return;
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_ForTooltip)) return;
-  ImGui::BeginTooltip();
+  begin_focus_tooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
   ImGui::TextUnformatted(text);
   ImGui::PopTextWrapPos();

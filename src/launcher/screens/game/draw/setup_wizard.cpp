@@ -27,7 +27,7 @@ void launcher_game_draw::draw_text_link(const char* label, const char* address) 
   }
   // Handed to the desktop's opener as an address, never to a shell.
   if (ImGui::TextLink(label)) SDL_OpenURL(address);
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", address);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", address);
 }
 
 namespace {
@@ -217,7 +217,7 @@ void disc_set_block(LauncherModel* m, const LauncherTheme& th, const char* numbe
   ImGui::SameLine();
   coloured(th.text_muted, "(?)");
   if (ImGui::IsItemHovered()) {
-    ImGui::BeginTooltip();
+    begin_focus_tooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
     ImGui::TextUnformatted(tr(st::disc_set_help()).c_str());
     ImGui::PopTextWrapPos();

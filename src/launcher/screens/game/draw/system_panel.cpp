@@ -4,19 +4,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -32,8 +36,10 @@ const LauncherTheme& theme_or_default(const LauncherTheme* theme) {
 }
 
 // A pick request for one of the system section's pickers, answered with a non-null path only.
-void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen) {
+void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen,
+          const std::string& start = {}) {
   PickRequest request;
+  request.start_path = start;
   request.mode = text.mode;
   request.title = text.title;
   request.filters = text.filters;
@@ -68,7 +74,7 @@ bool right_button(const char* label, float width, float height) {
 // A tooltip for the last item, shown also while it is disabled.
 void item_tooltip(const char* text) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_ForTooltip)) {
-    ImGui::SetTooltip("%s", text);
+    focus_tooltip("%s", text);
   }
 }
 
@@ -149,6 +155,21 @@ void generic_bios(LauncherModel* m, const LauncherTheme& th) {
   }
 }
 
+// The host's own optimisation under the key block, offered only when the host gives it with its words:
+// disabled without a game image, and while a job runs (the whole body is then).
+void host_optimize(LauncherModel* m, const LauncherTheme& th) {
+  const TrelkLauncherCJobWords& words = m->pgo_words;
+  if (m->pgo_optimize == nullptr || words.title == nullptr) return;
+  spacer(14.0f);
+  if (words.note != nullptr) wrapped(th.text_muted, words.note);
+  spacer(8.0f);
+  const bool no_image = !m->rom_loaded || m->rom_path[0] == '\0';
+  ImGui::BeginDisabled(no_image);
+  if (ImGui::Button(words.title, ImVec2(0, 34))) launcher_model_request_pgo_optimize(m);
+  ImGui::EndDisabled();
+  if (no_image) item_tooltip("Import the game WAD first.");
+}
+
 // The hosting target's own system items: a text field each, with a folder choice beside it. An item whose
 // text the host takes in may answer a game image to use.
 void draw_host_system(LauncherModel* m, const TrelkLauncherCHostControls& host) {
@@ -227,7 +248,7 @@ void media_help(const char* help) {
   const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip | ImGuiHoveredFlags_AllowWhenDisabled) ||
                        ImGui::IsItemFocused();
   if (hovered && help != nullptr && help[0] != '\0') {
-    ImGui::BeginTooltip();
+    begin_focus_tooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
     ImGui::TextUnformatted(help);
     ImGui::PopTextWrapPos();
@@ -241,6 +262,7 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   const bool required = m->media_key_required;
   if (!required && !ImGui::TreeNode(sm::key_heading(*m))) return;
   ImGui::PushID("system_media_keys");
+  const float top = ImGui::GetCursorScreenPos().y;
   coloured(th.accent, sm::key_heading(*m));
   media_help(sm::key_help(*m));
 
@@ -250,29 +272,54 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::TextUnformatted(name.c_str());
   ImGui::PopTextWrapPos();
   if (has_path && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
-    ImGui::SetTooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
+    focus_tooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
   }
 
+  // The key's browser starts at the key chosen last, while it is there, else in the home folder: not at
+  // the game's file, which a browser without a start of its own would show.
+  static std::string last_key;
   if (ImGui::Button(sm::key_button(*m))) {
-    pick(m, sm::key_picker(*m),
-         [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); });
+    const char* home = std::getenv("HOME");
+    std::error_code error;
+    const bool kept =
+        !last_key.empty() && std::filesystem::is_regular_file(sablon::platform::path_from_utf8(last_key), error);
+    pick(
+        m, sm::key_picker(*m),
+        [](LauncherModel* model, const char* path) {
+          last_key = path;
+          launcher_model_set_system_media_key_path(model, path);
+        },
+        kept              ? last_key
+        : home != nullptr ? home
+                          : "");
   }
   if (has_path) {
     ImGui::SameLine();
     if (ImGui::Button("Clear")) launcher_model_set_system_media_key_path(m, "");
   }
   if (required) {
+    const sm::KeyState state = sm::key_state(*m);
+    // A longer state goes under the buttons when it does not fit beside them.
     ImGui::SameLine();
-    if (m->media_key_present) {
-      coloured(th.good, "Ready");
-    } else {
-      coloured(th.warn, "Required");
-    }
+    if (ImGui::CalcTextSize(state.word.c_str()).x + (state.help.empty() ? 0.0f : ImGui::CalcTextSize(" (?)").x) >
+        ImGui::GetContentRegionAvail().x)
+      ImGui::NewLine();
+    coloured(state.ready ? th.good : th.warn, state.word.c_str());
+    if (!state.help.empty()) media_help(state.help.c_str());
   }
   if (m->media_key_error[0] != '\0') {
     coloured(th.warn, "File rejected");
     media_help(m->media_key_error);
   }
+  // A state that changed while the person is on the page (a key chosen, refused, or an import it led to)
+  // is brought into view, with the whole row, so that its answer is seen.
+  static int seen_visit = -1;
+  static std::string seen_state;
+  std::string now = name + '\n' + m->media_key_error;
+  if (required) now += '\n' + sm::key_state(*m).word;
+  if (seen_visit == g_page_visit && now != seen_state) page_reveal(top, ImGui::GetItemRectMax().y);
+  seen_visit = g_page_visit;
+  seen_state = std::move(now);
   ImGui::PopID();
   if (!required) ImGui::TreePop();
 }
@@ -305,6 +352,7 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme) {
   const bool locked = m->job_busy || m->in_game;
   if (locked) ImGui::BeginDisabled();
   draw_system_media_keys(m, theme);
+  host_optimize(m, th);
   if (m->advanced_flag != nullptr) {
     spacer(12.0f);
     bool on = *m->advanced_flag != 0;

@@ -183,9 +183,5 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme& th, float width, 
   ImGui::TextUnformatted(note);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
-  if (fresh) {
-    g_disc_note_reveal = true;
-    g_disc_note_top = top;
-    g_disc_note_bottom = ImGui::GetItemRectMax().y;
-  }
+  if (fresh) page_reveal(top, ImGui::GetItemRectMax().y);
 }

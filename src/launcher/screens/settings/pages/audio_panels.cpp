@@ -50,7 +50,7 @@ void volume_row(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::SameLine(0, 0);
   ImGui::SetCursorPosX(slot_x + 74 + 6);
   const bool up = ImGui::Button("+##volume", ImVec2(32, 30));
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("Adjust the game's output volume.");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("Adjust the game's output volume.");
   ImGui::EndGroup();
   if (up)
     launcher_model_volume_delta(m, +5);
@@ -195,7 +195,7 @@ void msu1_block(LauncherModel* m, const LauncherTheme* theme) {
       ImGui::TextUnformatted("(?)");
       if (theme != nullptr) ImGui::PopStyleColor();
       if (ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
+        begin_focus_tooltip();
         ImGui::PushTextWrapPos(360);
         ImGui::TextUnformatted(m->audio_note);
         ImGui::PopTextWrapPos();
@@ -277,7 +277,7 @@ void draw_audio_controls(LauncherModel* m, const LauncherTheme* theme) {
     row_label_right("Sample rate", theme, w);
     if (ImGui::Button(tr(launcher_model_freq_label(m)), ImVec2(w, 30))) launcher_model_cycle_freq(m);
     if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s", tr("Choose the host audio output sample rate. Game and music speed stay unchanged."));
+      focus_tooltip("%s", tr("Choose the host audio output sample rate. Game and music speed stay unchanged."));
   }
   volume_row(m, theme);
   if (m->audio_output_count > 0 && m->audio_outputs != nullptr) device_row(m, theme);
@@ -286,9 +286,9 @@ void draw_audio_controls(LauncherModel* m, const LauncherTheme* theme) {
     bool on = m->settings.spu_hq != 0;
     if (ImGui::Checkbox("##spu_hq", &on)) launcher_model_toggle_spu_hq(m);
     if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s", tr("Enhance supported SPU voices after verification. CD/XA movie audio immediately uses "
-                                 "the full original mix; other unsupported mixes fall back after verification. No "
-                                 "extra delay is added."));
+      focus_tooltip("%s", tr("Enhance supported SPU voices after verification. CD/XA movie audio immediately uses "
+                             "the full original mix; other unsupported mixes fall back after verification. No "
+                             "extra delay is added."));
   }
   if (m->cap_msu1) msu1_block(m, theme);
   if (m->language_count > 0) {
@@ -315,8 +315,7 @@ void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme) {
     ImGui::InputTextWithHint("##player_name", tr("console default"), m->settings.netplay_name,
                              sizeof m->settings.netplay_name);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-      ImGui::SetTooltip("%s",
-                        tr("The name other players see online (the console nickname). Leave empty for the default."));
+      focus_tooltip("%s", tr("The name other players see online (the console nickname). Leave empty for the default."));
     if (m->identity_info != nullptr && m->identity_info[0] != 0) {
       ImGui::Dummy(ImVec2(0, 4));
       if (theme != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme->text_muted));

@@ -30,7 +30,7 @@ using namespace page_text;
 const char* tr(const char* text) { return launcher_i18n_text(text); }
 
 void tooltip_of(const std::string& text) {
-  if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text.c_str());
+  if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) focus_tooltip("%s", text.c_str());
 }
 
 constexpr std::size_t kPathLimit = 1023;
@@ -116,12 +116,12 @@ void installed(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncher
       coloured(theme, e.status_warning != 0 ? &LauncherTheme::warn : &LauncherTheme::text_muted, state, true);
     if (c->open_folder != nullptr && !id.empty() && ImGui::SmallButton(tr("Open folder")))
       launcher_model_custom_content_open_folder(m, id.c_str());
-    if (!path.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", path.c_str());
+    if (!path.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", path.c_str());
     const std::string notice = field(e.notice), details = field(e.notice_details);
     if (!notice.empty()) {
       coloured(theme, &LauncherTheme::warn, notice + (details.empty() ? "" : " (?)"), false);
       if (!details.empty() && ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
+        begin_focus_tooltip();
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32);
         ImGui::TextUnformatted(details.c_str());
         ImGui::PopTextWrapPos();

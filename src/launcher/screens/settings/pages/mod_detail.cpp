@@ -15,6 +15,7 @@
 #include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
 #include "launcher/screens/settings/pages/page_text.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
 #include "launcher/theme/theme.hpp"
@@ -74,7 +75,7 @@ void input_display(LauncherModel* m, const TrelkLauncherCModFeature& osd) {
   }
   const std::string description = field(osd.description);
   if (!description.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-    ImGui::SetTooltip("%s", description.c_str());
+    focus_tooltip("%s", description.c_str());
 }
 
 void options(LauncherModel* m, const LauncherTheme* theme, const Colours& c, const TrelkLauncherCModFeature& f) {
@@ -142,7 +143,7 @@ void resource_row(LauncherModel* m, const LauncherTheme* theme, const Colours& c
   if (!path.empty()) {
     const std::size_t cut = path.find_last_of("\\/");
     line(c.of(theme, c.muted), cut == std::string::npos ? path : path.substr(cut + 1));
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", path.c_str());
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", path.c_str());
   }
   const char* choose = field(r.type_label) == "HD texture pack" ? "Select Texture Pack Folder"
                        : path.empty()                           ? (folder ? "Select folder" : "Select file")
@@ -233,7 +234,7 @@ void draw_mod_url_link(const char* label, const char* url, const char* id) {
     return;
   }
   if (page_text::verbatim_button(label, ("##" + std::string(id)).c_str(), ImVec2(0, 0), true)) SDL_OpenURL(url);
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", url);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", url);
 }
 
 void draw_linkified_mod_author(const char* author, const TrelkLauncherCModAuthorLink* links, int count,

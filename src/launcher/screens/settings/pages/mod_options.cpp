@@ -129,12 +129,12 @@ bool draw_audio_buffer_slider(const char* id, int* ms) {
     *ms = audio_buffer_ms(position);
     changed = true;
   }
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", kSliderTip);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) focus_tooltip("%s", kSliderTip);
   if (ImGui::SmallButton("Reset to Defaults")) {
     *ms = 70;
     changed = true;
   }
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", kResetTip);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) focus_tooltip("%s", kResetTip);
   ImGui::PopID();
   return changed;
 }
@@ -302,8 +302,8 @@ bool draw_mod_binding_option(const TrelkLauncherCModOption& o, char (&value)[128
       capture.wheel_allowed = o.allow_wheel != 0;
     }
     if (ImGui::IsItemHovered()) {
-      ImGui::SetTooltip("%s\nClick to rebind; right-click to clear. Escape cancels.%s", text.c_str(),
-                        o.allow_wheel != 0 ? " Wheel input is allowed." : "");
+      focus_tooltip("%s\nClick to rebind; right-click to clear. Escape cancels.%s", text.c_str(),
+                    o.allow_wheel != 0 ? " Wheel input is allowed." : "");
       if (!pressing && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
         slots.slot[k] = "none";
         changed = true;

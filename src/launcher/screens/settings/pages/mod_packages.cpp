@@ -133,7 +133,7 @@ void version_combo(LauncherModel* m, const TrelkLauncherCModProvider* p, const T
   }
   verbatim_preview(field(package.version));
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-    ImGui::SetTooltip("%s", tr("Select an installed version (rollback)"));
+    focus_tooltip("%s", tr("Select an installed version (rollback)"));
 }
 
 void remove_button(LauncherModel* m, const TrelkLauncherCModProvider* p, const TrelkLauncherCModPackage& package) {

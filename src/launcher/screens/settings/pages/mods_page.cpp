@@ -62,12 +62,12 @@ void feature_row(LauncherModel* m, const LauncherTheme* theme, const ModFeatureL
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
     const std::string tip = std::string(tr(f.enabled != 0 ? "Disable" : "Enable")) + " " + name + "\n" +
                             field(f.description) + (status.empty() ? "" : "\n") + status;
-    ImGui::SetTooltip("%s", tip.c_str());
+    focus_tooltip("%s", tip.c_str());
   }
   if (f.status_warning != 0) {
     ImGui::SameLine();
     coloured(colour(theme, &LauncherTheme::warn), "!");
-    if (!status.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", status.c_str());
+    if (!status.empty() && ImGui::IsItemHovered()) focus_tooltip("%s", status.c_str());
   }
   if (f.stability == 1 || f.stability == 2) {
     ImGui::SameLine();
@@ -75,11 +75,11 @@ void feature_row(LauncherModel* m, const LauncherTheme* theme, const ModFeatureL
     coloured(colour(theme, experimental ? &LauncherTheme::warn : &LauncherTheme::accent2),
              experimental ? "EXP" : "DEV");
     if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s\n%s", experimental ? "EXPERIMENTAL" : "DEVELOPER",
-                        experimental ? "Works, but has not been validated on this game. Expect rough edges, and "
-                                       "turn it off if something looks wrong."
-                                     : "A work-in-progress instrument rather than a player feature. Released builds "
-                                       "do not include it -- you are seeing it because this is a local build.");
+      focus_tooltip("%s\n%s", experimental ? "EXPERIMENTAL" : "DEVELOPER",
+                    experimental ? "Works, but has not been validated on this game. Expect rough edges, and "
+                                   "turn it off if something looks wrong."
+                                 : "A work-in-progress instrument rather than a player feature. Released builds "
+                                   "do not include it -- you are seeing it because this is a local build.");
   }
   ImGui::SameLine();
   std::string text = name;
@@ -171,7 +171,7 @@ void draw_mod_presets(LauncherModel* m, const LauncherTheme* theme) {
       if (page_text::verbatim_selectable(field(preset.label), "##preset", current != nullptr && id == current))
         launcher_model_apply_preset(m, id.c_str());
       if (!description.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-        ImGui::SetTooltip("%s", description.c_str());
+        focus_tooltip("%s", description.c_str());
       ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -216,7 +216,7 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* theme) {
   }
   if (ImGui::Button(tr("Disable all"))) mod_disable_all(m);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-    ImGui::SetTooltip("%s", tr(ps2 ? "Disable every mod feature" : "Disable every installed mod feature"));
+    focus_tooltip("%s", tr(ps2 ? "Disable every mod feature" : "Disable every installed mod feature"));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(300);
   ImGui::InputTextWithHint("##mod_search", tr(ps2 ? "Search mods..." : "Search features, groups, packages..."),

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/theme/theme.hpp"
 
 namespace page_text {
@@ -40,7 +41,7 @@ inline void coloured(const LauncherTheme* theme, ZavColor LauncherTheme::* membe
 
 // An option's description as its tooltip, wrapped at 420 pixels.
 inline void wrapped_tooltip(const std::string& text) {
-  ImGui::BeginTooltip();
+  begin_focus_tooltip();
   ImGui::PushTextWrapPos(420);
   ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
   ImGui::PopTextWrapPos();

@@ -114,9 +114,9 @@ void psx_package_group(LauncherModel* m, const char* package) {
       bool on = f.enabled != 0;
       if (ImGui::Checkbox("##enabled", &on)) change_mod_feature(m, f, on);
       if (pgxp && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s",
-                          "The visual vertex and texture corrections work independently. This add-on also enables its "
-                          "saved CPU propagation and precise-culling options. Precise culling can change game math.");
+        focus_tooltip("%s",
+                      "The visual vertex and texture corrections work independently. This add-on also enables its "
+                      "saved CPU propagation and precise-culling options. Precise culling can change game math.");
       ImGui::BeginDisabled(f.enabled == 0);
       for (int k = 0; k < f.option_count; ++k) {
         TrelkLauncherCModOption o{};
@@ -125,7 +125,7 @@ void psx_package_group(LauncherModel* m, const char* package) {
       ImGui::EndDisabled();
       ImGui::EndDisabled();
       const std::string status = field(f.status_text);
-      if (!status.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", status.c_str());
+      if (!status.empty() && ImGui::IsItemHovered()) focus_tooltip("%s", status.c_str());
     }
     ImGui::PopID();
     ImGui::PopID();
@@ -183,7 +183,7 @@ void draw_psx_settings_page(LauncherModel* m, const LauncherTheme* theme, int pa
     if (ImGui::Button(tr("Best"))) psx_apply_preset(m, true);
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-      ImGui::BeginTooltip();
+      begin_focus_tooltip();
       ImGui::PushTextWrapPos(360);
       ImGui::TextUnformatted(
           "Faithful: native resolution, 4:3, original geometry, nearest filtering and PS1 dithering.\nBest: high "

@@ -36,9 +36,9 @@ std::vector<ModFeatureListItem> quick_rows(const TrelkLauncherCModProvider* p) {
 
 void row_tooltip(const LauncherModel* m, const TrelkLauncherCModFeature& f) {
   if (f.status_warning != 0)
-    ImGui::SetTooltip("%s", field(f.status_text).c_str());
+    focus_tooltip("%s", field(f.status_text).c_str());
   else if (m->mod_note[0] != 0)
-    ImGui::SetTooltip("%s", field(m->mod_note).c_str());
+    focus_tooltip("%s", field(m->mod_note).c_str());
 }
 
 }  // namespace

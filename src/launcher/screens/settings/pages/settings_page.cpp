@@ -56,7 +56,7 @@ void muted_text(const LauncherTheme* theme, const char* text, bool wrapped) {
 // A tooltip for the last item after ImGui's normal delay, also while it is disabled.
 void item_tooltip(const char* text) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip | ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", tr(text));
+    focus_tooltip("%s", tr(text));
 }
 
 // A cycle row: label, then a button of the cycle's widest label that runs the command once.
@@ -179,7 +179,7 @@ void hdpack_full_row(LauncherModel* m, const LauncherTheme* theme) {
              sizeof shown);
   ImGui::AlignTextToFramePadding();
   muted_text(theme, shown, false);
-  if (dir[0] != 0 && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", dir);
+  if (dir[0] != 0 && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", dir);
 }
 
 // A combo over a model list read by index: empty labels are skipped; answers the chosen index or -1.
@@ -211,7 +211,7 @@ void renderer_row(LauncherModel* m, const LauncherTheme* theme) {
   const int chosen =
       indexed_combo(m, theme, "Renderer", launcher_model_renderer_count(m), launcher_model_renderer_label_at,
                     launcher_model_renderer_label(m), m->settings.renderer_index);
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", launcher_model_renderer_label(m));
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", launcher_model_renderer_label(m));
   if (chosen >= 0) launcher_model_set_renderer(m, chosen);
   const char* note = launcher_model_renderer_note(m);
   if (note != nullptr && note[0] != 0) muted_text(theme, tr(note), false);
@@ -334,7 +334,7 @@ void full_display_list_rows(LauncherModel* m, const LauncherTheme* theme) {
       ImGui::Button(tr("Nearest##fmv"), ImVec2(w, kButtonHeight));
       ImGui::EndDisabled();
       if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", tr("Antialiasing is off, so video is presented with hard pixels."));
+        focus_tooltip("%s", tr("Antialiasing is off, so video is presented with hard pixels."));
     }
   }
   if (m->cap_affine_filter)
@@ -389,7 +389,7 @@ void row_window_scale(LauncherModel* m, const LauncherTheme* theme) {
   const char* preview = window_scale_preview(scale);
   const int chosen = choice_combo("Window scale", theme, kScaleChoices, 6, std::max(scale, 1), preview);
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip | ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", tr("Window scale applies to windowed mode only."));
+    focus_tooltip("%s", tr("Window scale applies to windowed mode only."));
   ImGui::EndDisabled();
   launcher_model_set_scale(m, chosen >= 0 ? chosen : std::max(scale, 1));
 }
@@ -444,7 +444,7 @@ void draw_aspect_row(LauncherModel* m, const LauncherTheme* theme) {
   }
   if (m->view_mode_tooltip != nullptr && m->view_mode_tooltip[0] != 0 &&
       ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-    ImGui::SetTooltip("%s", m->view_mode_tooltip);
+    focus_tooltip("%s", m->view_mode_tooltip);
 }
 
 void draw_render_pipeline_controls(LauncherModel* m, const LauncherTheme* theme) {

@@ -9,6 +9,7 @@
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/settings/mod_rules.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 
@@ -48,7 +49,7 @@ void row_label_right(const char* label, const LauncherTheme* theme, float contro
   ImGui::AlignTextToFramePadding();
   row_label(theme, label);
   const char* tip = settings_label_tooltip(label);
-  if (tip != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(tip));
+  if (tip != nullptr && ImGui::IsItemHovered()) focus_tooltip("%s", tr(tip));
   ImGui::SameLine(0, 0);
   const float advance = std::max(space_lg(theme), ImGui::GetContentRegionAvail().x - control_width);
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + advance);

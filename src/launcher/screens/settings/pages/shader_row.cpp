@@ -85,7 +85,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
         const std::string path = shader_preset_stored_path(preset.path, asset_base(m), shader_root());
         launcher_model_set_shader_path(m, path.c_str());
       }
-      if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", preset.path.c_str());
+      if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", preset.path.c_str());
       ImGui::PopID();
     }
     if (custom) {
@@ -96,7 +96,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
     ImGui::EndCombo();
   }
   page_text::verbatim_preview(preview);
-  if (has_path && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", stored);
+  if (has_path && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", stored);
   ImGui::SameLine(0, small);
   if (ImGui::Button(tr("Browse"), ImVec2(78, 30)))
     ui_pick_file(m, "Select GLSL shader", {"*.glsl", "*.glslp"}, "GLSL shader (.glsl .glslp)", [m](const char* path) {
@@ -105,7 +105,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::SameLine(0, small);
   if (ImGui::Button(tr("Folder"), ImVec2(72, 30))) open_shader_folder();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-    ImGui::SetTooltip("%s", tr("Open assets/shaders to add presets."));
+    focus_tooltip("%s", tr("Open assets/shaders to add presets."));
   ImGui::SameLine(0, small);
   ImGui::BeginDisabled(!has_path);
   if (ImGui::Button(tr("Clear"), ImVec2(64, 30))) launcher_model_clear_shader_path(m);

@@ -1,0 +1,289 @@
+// What a person sees of a page, on the launcher run's real window driven by keys: a page opens at its top,
+// a row whose state the person changed is scrolled into view in the smallest window, a tip shown for the
+// keyboard focus covers neither the focused item nor the controls beside it, and the key's file browser
+// starts at no other file than a key and says what is wrong with a name it does not take.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
+#include "platform/environment.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ScreenItem;
+using sablon::testing::TemporaryFolder;
+
+using Step = std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>;
+
+// The region every page's body scrolls in.
+ImGuiWindow* body() {
+  for (ImGuiWindow* window : GImGui->Windows)
+    if (std::string_view(window->Name).starts_with("##launcher/body_") && window->Active) return window;
+  return nullptr;
+}
+
+// Whether an item lies whole in the visible part of the page's body.
+bool seen_in_body(const ScreenItem& item) {
+  const ImGuiWindow* region = body();
+  if (region == nullptr) return false;
+  const ImRect shown = region->InnerClipRect;
+  return item.y0 >= shown.Min.y - 1 && item.y1 <= shown.Max.y + 1;
+}
+
+// Whether an item is a child region, added to its parent under the id it was begun with.
+bool region(u32 id) {
+  for (const ImGuiWindow* window : GImGui->Windows)
+    if (window->ID == id || ((window->Flags & ImGuiWindowFlags_ChildWindow) != 0 && window->ChildId == id)) return true;
+  return false;
+}
+
+// The host's key check, refusing every file as a person's too short file is refused.
+constexpr const char* kRefusal = "The key file holds 10 bytes; a common key holds 16.";
+int refuse_key(const char*, char* error, int error_size, void*) {
+  std::snprintf(error, static_cast<std::size_t>(error_size), "%s", kRefusal);
+  return 0;
+}
+
+class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
+ protected:
+  void SetUp() override {
+    host.settings.fullscreen = 0;
+    // No desktop file dialog: the launcher's own browser answers, as on a desktop without one.
+    sablon::platform::set_environment_variable("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.file("no-bus"));
+    std::ofstream(short_key, std::ios::binary) << "0123456789";
+  }
+
+  void steps(std::vector<Step> list) {
+    std::size_t state = 0;
+    const std::size_t count = list.size();
+    step_through(std::move(list), state);
+    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("View test", config_path);
+    config.media_key_path = key_path;
+    config.media_key_path_size = sizeof key_path;
+    config.media_key_set = refuse_key;
+    EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
+    EXPECT_EQ(state, count) << "stopped at step " << state;
+  }
+
+  const ScreenItem* focused() const {
+    for (const auto& item : items.items())
+      if (item.id != 0 && item.id == GImGui->NavId) return &item;
+    return nullptr;
+  }
+  bool focus_on(std::string_view label) const {
+    const ScreenItem* item = focused();
+    return item != nullptr && item->named(label);
+  }
+  // The window at the smallest size, as a person drags it there, asked again until it has the size.
+  bool small(LauncherModel*) const {
+    const ImVec2 shown = ImGui::GetMainViewport()->Size;
+    if (shown.x == 640.0f && shown.y == 600.0f) return true;
+    if (frames % 30 == 1)
+      (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 640 600");
+    return false;
+  }
+  // Tab until `label` has the focus; true once it has.
+  bool tab_to(std::string_view label) {
+    if (focus_on(label)) return true;
+    if (focused() != nullptr && focused()->id != tabbed_from) {
+      tabbed_from = focused()->id;
+      key("Tab");
+    }
+    return false;
+  }
+
+  TemporaryFolder folder{"page-view"};
+  LauncherTestHost host{"wii"};
+  std::string config_path = folder.file("config.ini");
+  std::string short_key = folder.file("short.bin");
+  char key_path[512] = "";
+  u32 tabbed_from = 0;
+};
+
+// Settings, left scrolled down to the key's row, opens at its top on the next visit.
+TEST_F(PageViewRun, APageOpensAtItsTopOnEveryVisit) {
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
+       [&](LauncherModel*) {
+         ASSERT_NE(body(), nullptr);
+         EXPECT_EQ(body()->Scroll.y, 0.0f) << "the first visit";
+         tabbed_from = 0;
+       }},
+      // Tab down to the key's button at the page's end scrolls the page to it.
+      {[&](LauncherModel*) { return tab_to("Select key file..."); }, [](LauncherModel*) {}},
+      {[&](LauncherModel*) { return body() != nullptr && body()->Scroll.y > 0 && seen_in_body(*focused()); },
+       [&](LauncherModel*) { key("Escape"); }},
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && items.find("< Back") != nullptr; },
+       [&](LauncherModel*) {
+         ASSERT_NE(body(), nullptr);
+         EXPECT_EQ(body()->Scroll.y, 0.0f) << "the second visit";
+       }},
+  });
+}
+
+// A key file refused in the smallest window: the refusal, below the key's buttons at the page's end, is
+// scrolled into view as the browser closes.
+TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
+  const std::string refusal = std::string("(?)##") + kRefusal;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m); },
+       [&](LauncherModel* m) { launcher_model_set_view(m, kViewSettings); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Select key file..."); }, [&](LauncherModel*) { key("Return"); }},
+      // The file's name typed into the browser's name box and accepted with Enter, which come in order.
+      {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         type(short_key);
+         key("Return");
+       }},
+      {[&](LauncherModel* m) { return m->media_key_error[0] != '\0' && GImGui->OpenPopupStack.Size == 0; },
+       [](LauncherModel*) {}},
+      // A few frames for the page to scroll.
+      {[&](LauncherModel*) { return frames % 8 == 0; },
+       [&](LauncherModel*) {
+         const ScreenItem* shown = items.find(refusal);
+         ASSERT_NE(shown, nullptr);
+         EXPECT_TRUE(seen_in_body(*shown))
+             << "the refusal at " << shown->y0 << ".." << shown->y1 << ", the page to " << body()->InnerClipRect.Max.y;
+       }},
+  });
+}
+
+// Tab to each item whose tip shows for the keyboard focus, with the pointer resting away in a corner: the
+// tip, inside the window, covers no control of the page, the focused one included.
+TEST_F(PageViewRun, ATipShownForTheKeyboardFocusCoversNoControlBesideIt) {
+  // A part of each tip's text: the Window scale combo's, and the key row's help mark's.
+  const char* const tips[] = {"Window scale applies to windowed mode only.", "Select matching keys.bin"};
+  std::size_t at = 0;
+  int shown_for = 0, rested = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         items.record_text();
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
+         launcher_model_set_view(m, kViewSettings);
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel* m) {
+         if (m->view != kViewSettings || focused() == nullptr) return false;
+         const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+         if (tip == nullptr || !tip->Active || !items.shows_text(tips[at])) {
+           shown_for = 0;
+           // A tip shows after the focus has rested a while: each item is given that while.
+           if (focused()->id != tabbed_from) {
+             tabbed_from = focused()->id;
+             rested = 0;
+           } else if (++rested == 40) {
+             key("Tab");
+           }
+           return false;
+         }
+         // The tip measures itself unseen first, then stands where it stays.
+         if (++shown_for < 4) return false;
+         const ImRect r = tip->Rect();
+         const ImVec2 size = ImGui::GetIO().DisplaySize;
+         EXPECT_TRUE(r.Min.x >= 0 && r.Min.y >= 0 && r.Max.x <= size.x && r.Max.y <= size.y) << tips[at];
+         for (const ScreenItem& item : items.items()) {
+           if (item.id == 0 || region(item.id)) continue;
+           EXPECT_FALSE(r.Overlaps(ImRect(item.x0 + 1, item.y0 + 1, item.x1 - 1, item.y1 - 1)))
+               << "the tip \"" << tips[at] << "\" at " << r.Min.x << "," << r.Min.y << " " << r.Max.x << "," << r.Max.y
+               << " covers " << item.label << " at " << item.x0 << "," << item.y0 << " " << item.x1 << "," << item.y1;
+         }
+         return ++at == std::size(tips);
+       },
+       [](LauncherModel*) {}},
+  });
+}
+
+// The game's WAD is chosen, so that a browser without a start of its own would open at it: the key's
+// browser opens in the home folder with its name box empty, and each name it does not take is answered
+// with what is wrong with it, before the sentence naming the files it takes.
+TEST_F(PageViewRun, TheKeysBrowserStartsAtNoGameFileAndSaysWhatIsWrongWithAName) {
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  const std::string home = folder.path().string();
+  const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
+  sablon::platform::set_environment_variable("HOME", home);
+  const std::string takes = "Select an existing file matching: ";
+  struct Name {
+    std::string typed;
+    std::string answer;  // the browser's warning begins so
+  };
+  const std::vector<Name> names = {
+      {wad, "That file is not of a type shown. " + takes},
+      {home, "That is a folder. " + takes},
+      {folder.file("missing.bin"), "No file has that name. " + takes},
+  };
+  std::size_t at = 0;
+  int phase = 0;
+  std::string last_message;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         std::snprintf(m->rom_path, sizeof m->rom_path, "%s", wad.c_str());
+         launcher_model_set_view(m, kViewSettings);
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return tab_to("Select key file..."); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         EXPECT_STREQ(g_picker.name, "") << "the name box";
+         EXPECT_EQ(std::string(g_picker.dir), home);
+         type(names[at].typed);
+         key("Return");
+       }},
+      // Each answer; then the box clicked, as a person clicks it (the pointer first, the press on a later
+      // frame), emptied (Ctrl+A, Delete) and given the next name once it takes the keys.
+      {[&](LauncherModel*) {
+         const ScreenItem* box = items.find("##builtin_picker_selected");
+         if (box == nullptr) return false;
+         if (phase == 1) {
+           press();
+           phase = 2;
+         } else if (phase == 2 && GImGui->ActiveId == box->id) {
+           key("ctrl+a Delete");
+           type(names[at].typed);
+           key("Return");
+           phase = 0;
+         } else if (phase == 0) {
+           if (g_picker.message[0] != '\0') last_message = g_picker.message;
+           if (!std::string_view(g_picker.message).starts_with(names[at].answer)) return false;
+           if (++at == names.size()) return true;
+           point_at(*box);
+           phase = 1;
+         }
+         return false;
+       },
+       [&](LauncherModel*) { key("Escape"); }},
+  });
+  sablon::platform::set_environment_variable("HOME", kept_home);
+  EXPECT_EQ(at, names.size()) << "the browser said: " << last_message;
+}
+
+}  // namespace
