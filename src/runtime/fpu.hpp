@@ -6,6 +6,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -262,10 +265,12 @@ inline constexpr u64 kDroppedBySingle = (u64{1} << 29) - 1;
 // it or raises anything, so that the instruction sets FI and FR clear and the class of a normal number,
 // and nothing else. The conversion of an integer to a double that compilers for this processor make (the
 // integer as the low word of 2^52 and the difference with 2^52 or 2^52 + 2^31) is such a difference.
-// False, with nothing changed, for anything else: a difference of another sign or exponent, a NaN or an
-// infinity (the largest exponent), zeros and denormals (the smallest), and a zero or denormal result.
+// A zero result (of operands equal in magnitude) is exact as well: a positive zero, but for rounding toward
+// minus infinity (the FPSCR's `rounding`), where it is a negative one, and it too sets FI and FR clear and
+// its class. False, with nothing changed, for anything else: a difference of another sign or exponent, a
+// NaN or an infinity (the largest exponent), zeros and denormals (the smallest), and a denormal result.
 template <Op op>
-[[gnu::always_inline]] inline bool exact_difference(f64 a, f64 b, f64& out) {
+[[gnu::always_inline]] inline bool exact_difference(f64 a, f64 b, u32 rounding, f64& out) {
   static_assert(op == Op::kAdd || op == Op::kSub);
   const u64 x = std::bit_cast<u64>(a);
   const u64 y = std::bit_cast<u64>(b);
@@ -273,17 +278,28 @@ template <Op op>
   constexpr u64 kApart = op == Op::kSub ? 0 : 0x800;
   if (((x ^ y) >> 52) != kApart || biased_exponent(a) - 1 >= 0x7FE) return false;
   const f64 r = op == Op::kSub ? a - b : a + b;
-  if (biased_exponent(r) == 0) return false;
+  if (biased_exponent(r) == 0) [[unlikely]] {
+    if ((std::bit_cast<u64>(r) << 1) != 0) return false;
+    constexpr u32 kTowardMinusInfinity = 3;
+    out = (rounding & kFpscrRn) == kTowardMinusInfinity ? -0.0 : 0.0;
+    return true;
+  }
   out = r;
   return true;
 }
 // Whether the exact sum x + y is the double `sum` it was rounded to: then both differences are exact and
 // give back the other operand, and otherwise the one of them that is exact (that of the operand larger in
 // magnitude) does not. The two differences and their comparisons are made side by side in one vector, with
-// one branch on both answers where two scalar comparisons take four (each tests for an unordered pair too).
+// one branch on both answers where two scalar comparisons take four (each tests for an unordered pair too):
+// a lane that differs (or is unordered) has its sign bit set, which one test finds.
 [[gnu::always_inline]] inline bool exact_sum(f64 x, f64 y, f64 sum) {
   const __m128d differences = _mm_sub_pd(_mm_set1_pd(sum), _mm_set_pd(y, x));
-  return _mm_movemask_pd(_mm_cmpeq_pd(differences, _mm_set_pd(x, y))) == 3;
+  const __m128d unequal = _mm_cmpneq_pd(differences, _mm_set_pd(x, y));
+#if defined(__AVX__)
+  return _mm_testz_pd(unequal, unequal) != 0;
+#else
+  return _mm_movemask_pd(unequal) == 0;
+#endif
 }
 // `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
 // (a NaN operand gives a NaN, which the range test turns away) need not. `PlacesRareSums`: whether a sum
@@ -376,6 +392,33 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   const bool up = dropped + ((pending >> 29) & 1) > kHalfway;
   return common_fpscr_of_class(before, dropped != 0, up, pending_class(pending));
 }
+// The same for a compare, which sets FPCC itself, where a page left the word pending: FI, FR and the
+// class's first bit, which only a negative zero sets of the classes a pending word stands for; FPCC is left
+// as it was. A page leaves a word pending only with XX and FX set (and keeps its FPSCR as it was until the
+// word is settled), so that an inexact result changes neither.
+[[gnu::always_inline]] inline u32 settled_deferred_fpscr_but_fpcc(u32 before, u64 pending) {
+  constexpr u64 kHalfway = u64{1} << 28;
+  constexpr u32 kClassFirstBit = 0x10u << 12;
+  static_assert((zero_or_normal_class(true, 1) << 12 & kClassFirstBit) != 0 &&
+                ((zero_or_normal_class(true, 0) | zero_or_normal_class(false, 0) | zero_or_normal_class(false, 1)) << 12 &
+                 kClassFirstBit) == 0);
+  constexpr u32 kFrShift = 18;
+  constexpr u32 kFiShift = 17;
+  constexpr u32 kClassFirstBitShift = 16;
+  static_assert((1u << kFrShift) == kFpscrFr && (1u << kFiShift) == kFpscrFi &&
+                (1u << kClassFirstBitShift) == kClassFirstBit);
+  const u64 dropped = pending & kDroppedBySingle;
+  // (Shifts rather than choices: the rounding follows the data, and a branch on it would miss. The side is
+  // the sign of a difference, which leaves the compiler no comparison to branch on.)
+  const u32 up = static_cast<u32>((kHalfway - (dropped + ((pending >> 29) & 1))) >> 63) << kFrShift;
+  const u32 inexact = u32{dropped != 0} << kFiShift;
+  const u32 negative_zero = u32{pending == u64{1} << 63} << kClassFirstBitShift;
+  return (before & ~(kFpscrFr | kFpscrFi | kClassFirstBit)) | up | inexact | negative_zero;
+}
+
+// The pending word of an exact result that is a zero or a normal number (of either format): its bits
+// without those that a single drops, so that it stands for no rounding and the class of its sign and zero.
+[[gnu::always_inline]] inline u64 exact_pending(f64 value) { return std::bit_cast<u64>(value) & ~kDroppedBySingle; }
 
 template <Op op>
 [[gnu::always_inline]] inline bool fast_single(u32& fpscr, f64 a, f64 b, f64 c, f64& out) {

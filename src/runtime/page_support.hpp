@@ -378,6 +378,11 @@ struct PageEnv {
   [[gnu::always_inline]] void settle_fpscr() const { page_settle_fpscr(status, deferred); }
   // For an instruction that sets FI, FR and the class itself, all that is pending sets.
   [[gnu::always_inline]] void drop_pending_fpscr() const { deferred = kNothingPending; }
+  // The FPSCR settled but for FPCC, for a compare, which sets it itself.
+  [[gnu::always_inline]] u32 fpscr_but_fpcc() const {
+    if (deferred == kNothingPending) return status;
+    return fpu::settled_deferred_fpscr_but_fpcc(status, deferred);
+  }
   // The FPSCR settled but for FI and FR, for an instruction that sets those two itself and keeps the class.
   [[gnu::always_inline]] u32 fpscr_but_fi_and_fr() const {
     if (deferred == kNothingPending) return status;

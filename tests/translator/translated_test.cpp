@@ -1059,6 +1059,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
     std::vector<std::pair<u32, f64>> fprs = {};  // its own inputs, beside the common ones
     bool leaves_common_case = false;             // whether its arithmetic leaves the common case in every round
     bool ends_as_the_loops_do = true;            // at a data fault through nothing, a program exception or LR
+    u32 counter = static_cast<u32>(-2);          // r6, which the conversions count up from
   };
   // Beside those, a rounding toward minus infinity (whose difference of zero is negative), the non-IEEE mode
   // and an enabled inexact exception, not taken and taken (at the first inexact result, past exact ones).
@@ -1075,6 +1076,8 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
   const std::vector<std::pair<u32, f64>> kOwedOnes = {{4, 2.5}, {5, 3.5}, {8, 7.0}, {9, -1.25}};
   for (const Loop& routine :
        {Loop{"float_run_loop", 18, common}, Loop{"float_sums_loop", 12, common}, Loop{"float_converts_loop", 25, every},
+        // (Integers of 31 bits, whose doubles have bits that a single drops, but which are exact.)
+        Loop{"float_converts_loop", 25, every, true, {}, false, true, 0x7FFFFF01},
         Loop{"fp_block_then_loop", 9, common, false, {{1, 0.0}, {2, 0.1}}},
         Loop{"owed_halves_loop", 13, common_and_zero_divide, true, kOwedOnes, true, false},
         Loop{"owed_half_store", 4, common_and_taken, true, kOwedOnes, false, false},
@@ -1091,9 +1094,9 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
     if (routine.accesses) starts.push_back({loop, kNothing, 0});
     for (const Mode& mode : routine.modes) {
       for (const Start& start : starts) {
-        SCOPED_TRACE(::testing::Message()
-                     << routine.name << std::hex << ", FPSCR " << mode.fpscr << ", MSR " << mode.msr << ", entered at "
-                     << start.pc << ", r3 " << start.address << std::dec << ", slice " << start.slice);
+        SCOPED_TRACE(::testing::Message() << routine.name << std::hex << ", r6 " << routine.counter << ", FPSCR "
+                                          << mode.fpscr << ", MSR " << mode.msr << ", entered at " << start.pc
+                                          << ", r3 " << start.address << std::dec << ", slice " << start.slice);
         const auto prepare = [&](CPUState& cpu) {
           cpu.pc = start.pc;
           cpu.lr = stop;
@@ -1112,7 +1115,7 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
           cpu.fpr[18] = {1.75, 0.0};
           cpu.fpr[21] = {std::numeric_limits<f64>::infinity(), 0.0};
           cpu.fpr[23] = {0.75, 0.0};
-          cpu.gpr[6] = static_cast<u32>(-2);
+          cpu.gpr[6] = routine.counter;
           for (const auto& [f, value] : routine.fprs) cpu.fpr[f] = {value, 0.0};
           mem_write32_legacy(&cpu, kRam, std::bit_cast<u32>(2.7f));
         };
@@ -1412,28 +1415,33 @@ TEST_F(Translated, AccessesAfterSinglePrecisionArithmeticFindItsFpscr) {
 // denormal), in the common case's mode and outside it, every effect on the FPSCR and CR is the
 // interpreter's.
 TEST_F(Translated, RoundingComparesAndConversionsInARunLeaveTheInterpretersFpscr) {
-  const u32 routine = symbol("round_compare_convert");
   const u32 stop = symbol("_exit");
   constexpr u32 kRam = 0x80200000;
   const f64 operands[] = {1.0,        0.1,        2.0 / 3.0,      -2.0 / 3.0,
                           0.0,        -0.0,       1e-40,          0x1p-140,
                           1e39,       -1e300,     0x1p-126 * 0.5, std::numeric_limits<f64>::quiet_NaN(),
                           16777217.0, 16777219.0, 1.0 + 0x1p-30};
-  for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, kFpscrXx | kFpscrFx | 1u, kFpscrXx | kFpscrFx | kFpscrNi}) {
-    for (const f64 operand : operands) {
-      SCOPED_TRACE(::testing::Message() << std::hex << "FPSCR " << fpscr << std::dec << ", frB " << operand);
-      Guest interpreted;
-      Guest translated;
-      run_both(interpreted, translated, routine, stop, 0, [&](CPUState& cpu) {
-        cpu.msr = kMsrFp;
-        cpu.fpscr = fpscr;
-        cpu.gpr[3] = kRam;
-        cpu.fpr[1] = {operand, operand};
-        cpu.fpr[3] = {0.5, 0.5};
-      });
-      EXPECT_EQ(translated.cpu.pc, stop);
-      EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
-      expect_same_state(interpreted.cpu, translated.cpu);
+  // (The second reads the FPSCR right after the compare, where the first converts first, which sets FI
+  // and FR again.)
+  for (const char* name : {"round_compare_convert", "round_then_compare"}) {
+    const u32 routine = symbol(name);
+    for (const u32 fpscr : {kFpscrXx | kFpscrFx, 0u, kFpscrXx | kFpscrFx | 1u, kFpscrXx | kFpscrFx | kFpscrNi}) {
+      for (const f64 operand : operands) {
+        SCOPED_TRACE(::testing::Message()
+                     << name << std::hex << ", FPSCR " << fpscr << std::dec << ", frB " << operand);
+        Guest interpreted;
+        Guest translated;
+        run_both(interpreted, translated, routine, stop, 0, [&](CPUState& cpu) {
+          cpu.msr = kMsrFp;
+          cpu.fpscr = fpscr;
+          cpu.gpr[3] = kRam;
+          cpu.fpr[1] = {operand, operand};
+          cpu.fpr[3] = {0.5, 0.5};
+        });
+        EXPECT_EQ(translated.cpu.pc, stop);
+        EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+        expect_same_state(interpreted.cpu, translated.cpu);
+      }
     }
   }
 }

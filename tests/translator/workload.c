@@ -516,6 +516,18 @@ __asm__(
     "  frsp. 9, 1\n"
     "  blr\n");
 
+/* Never called by main either: a compare of a rounding's result, which settles what the rounding left
+   pending but for FPCC, and the FPSCR read back at once, before anything sets FI and FR again. */
+__asm__(
+    ".text\n"
+    ".globl round_then_compare\n"
+    "round_then_compare:\n"
+    "  frsp 6, 1\n"
+    "  fcmpu 1, 6, 3\n"
+    "  mffs 8\n"
+    "  stfd 8, 0(3)\n"
+    "  blr\n");
+
 /* Never called by main either: a block of floating-point work that runs on into a loop whose head needs
    MSR[FP] again, and a block start inside the loop after more of it. */
 __asm__(

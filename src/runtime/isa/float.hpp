@@ -164,10 +164,15 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
     if constexpr (kPagesDeferFpscr && !Single && (O == Op::kAdd || O == Op::kSub)) {
       // An exact difference in the page's own code, in every mode of the FPSCR (see exact_difference). It
       // sets FI, FR and the class, all that a pending word would set (see PageEnv::pending), and so
-      // replaces what is pending rather than settle it.
-      if (f64 value; runtime::fpu::exact_difference<O>(a, b, value)) [[likely]] {
-        e.drop_pending_fpscr();
-        fpscr = runtime::fpu::common_fpscr(fpscr, false, false, value);
+      // replaces what is pending rather than settle it: where the FPSCR may be left pending, with a word of
+      // its own (what comes next mostly sets them again), and otherwise at once.
+      if (f64 value; runtime::fpu::exact_difference<O>(a, b, fpscr, value)) [[likely]] {
+        if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
+          e.pending() = runtime::fpu::exact_pending(value);
+        } else {
+          e.drop_pending_fpscr();
+          fpscr = runtime::fpu::common_fpscr(fpscr, false, false, value);
+        }
         s->fpr[rd(i)].ps0 = value;
         if (rc(i)) set_cr1(s, fpscr);
         return next(e.cia);
@@ -327,7 +332,9 @@ template <Rounding K, typename E>
             K == Rounding::kToInteger ? _mm_cvtsd_si32(_mm_set_sd(operand)) : _mm_cvttsd_si32(_mm_set_sd(operand));
         const f64 integral = result;
         const u32 inexact = integral != operand ? kFpscrFi : 0;
-        const u32 up = std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
+        // (Toward zero the magnitude never goes up.)
+        const u32 up =
+            K == Rounding::kToInteger && std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
         fpscr = (e.fpscr_but_fi_and_fr() & ~(kFpscrFi | kFpscrFr)) | inexact | up;
         e.drop_pending_fpscr();
         s->fpr[rd(i)].ps0 = std::bit_cast<f64>(static_cast<u64>(s64{result}));
@@ -368,12 +375,17 @@ template <bool Ordered, typename E>
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   // In a page, the FPSCR of the page's local (see fp_round); FPCC is a part of the class that the pending
-  // word sets, which is settled first.
+  // word sets, which every compare sets itself: what is pending is settled but for it.
   u32& fpscr = fpscr_of(e);
-  settle_fpscr_of(e);
+  if constexpr (!E::kInlineArithmetic && kPagesDeferFpscr) {
+    fpscr = e.fpscr_but_fpcc();
+    e.drop_pending_fpscr();
+  }
   // Ordered operands, the usual case, in line: they set FPCC and nothing else.
-  if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; a == a && b == b) [[likely]] {
-    const u32 field = a < b ? kCrLt : a > b ? kCrGt : kCrEq;
+  if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; !__builtin_isunordered(a, b)) [[likely]] {
+    // (From the flags of one comparison: less than is equal shifted by two, greater than by one.)
+    static_assert(kCrLt == kCrEq << 2 && kCrGt == kCrEq << 1);
+    const u32 field = kCrEq << (u32{a > b} + 2 * u32{a < b});
     fpscr = (fpscr & ~kFpscrFpcc) | (field << 12);
     e.set_cr_field(crfd(i), field);
     return next(e.cia);
