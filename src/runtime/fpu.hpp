@@ -399,9 +399,10 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
 [[gnu::always_inline]] inline u32 settled_deferred_fpscr_but_fpcc(u32 before, u64 pending) {
   constexpr u64 kHalfway = u64{1} << 28;
   constexpr u32 kClassFirstBit = 0x10u << 12;
-  static_assert((zero_or_normal_class(true, 1) << 12 & kClassFirstBit) != 0 &&
-                ((zero_or_normal_class(true, 0) | zero_or_normal_class(false, 0) | zero_or_normal_class(false, 1)) << 12 &
-                 kClassFirstBit) == 0);
+  static_assert(
+      (zero_or_normal_class(true, 1) << 12 & kClassFirstBit) != 0 &&
+      ((zero_or_normal_class(true, 0) | zero_or_normal_class(false, 0) | zero_or_normal_class(false, 1)) << 12 &
+       kClassFirstBit) == 0);
   constexpr u32 kFrShift = 18;
   constexpr u32 kFiShift = 17;
   constexpr u32 kClassFirstBitShift = 16;

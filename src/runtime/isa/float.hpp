@@ -333,8 +333,7 @@ template <Rounding K, typename E>
         const f64 integral = result;
         const u32 inexact = integral != operand ? kFpscrFi : 0;
         // (Toward zero the magnitude never goes up.)
-        const u32 up =
-            K == Rounding::kToInteger && std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
+        const u32 up = K == Rounding::kToInteger && std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
         fpscr = (e.fpscr_but_fi_and_fr() & ~(kFpscrFi | kFpscrFr)) | inexact | up;
         e.drop_pending_fpscr();
         s->fpr[rd(i)].ps0 = std::bit_cast<f64>(static_cast<u64>(s64{result}));
