@@ -221,14 +221,11 @@ TEST_F(PageViewRun, ATipShownForTheKeyboardFocusCoversNoControlBesideIt) {
   });
 }
 
-// The game's WAD and a key are chosen: the key's browser opens at the key in use, not at the WAD, and each
-// name it does not take (a file of another type, a folder, nothing) is answered with the sentence naming
-// the files it takes.
-TEST_F(PageViewRun, TheKeysBrowserStartsAtTheKeyInUseAndNamesWhatItTakes) {
+// Each name the key's browser does not take (a file of another type, a folder, nothing) is answered with
+// the sentence naming the files it takes, on every press.
+TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) {
   const std::string wad = folder.file("game.wad");
   std::ofstream(wad, std::ios::binary) << "wad";
-  const std::string kept_key = folder.file("my.key");
-  std::ofstream(kept_key, std::ios::binary) << std::string(16, '\x2A');
   const std::string home = folder.path().string();
   const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
   sablon::platform::set_environment_variable("HOME", home);
@@ -249,15 +246,12 @@ TEST_F(PageViewRun, TheKeysBrowserStartsAtTheKeyInUseAndNamesWhatItTakes) {
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel* m) {
          std::snprintf(m->rom_path, sizeof m->rom_path, "%s", wad.c_str());
-         ASSERT_NE(m->media_key_path, nullptr);
-         std::snprintf(m->media_key_path, m->media_key_path_size, "%s", kept_key.c_str());
          launcher_model_set_view(m, kViewSettings);
          tabbed_from = 0;
        }},
       {[&](LauncherModel*) { return tab_to("Select key file..."); }, [&](LauncherModel*) { key("Return"); }},
       {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
        [&](LauncherModel*) {
-         EXPECT_TRUE(std::string_view(g_picker.name).ends_with("my.key")) << "the name box: " << g_picker.name;
          key("ctrl+a Delete");
          type(names[at].typed);
          key("Return");

@@ -36,10 +36,8 @@ const LauncherTheme& theme_or_default(const LauncherTheme* theme) {
 }
 
 // A pick request for one of the system section's pickers, answered with a non-null path only.
-void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen,
-          const std::string& start = {}) {
+void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen) {
   PickRequest request;
-  request.start_path = start;
   request.mode = text.mode;
   request.title = text.title;
   request.filters = text.filters;
@@ -275,12 +273,9 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     focus_tooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
   }
 
-  // The key's browser starts at the key in use, where there is one.
   if (ImGui::Button(sm::key_button(*m))) {
-    pick(
-        m, sm::key_picker(*m),
-        [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); },
-        has_path ? std::string(m->media_key_path, strnlen(m->media_key_path, m->media_key_path_size)) : std::string());
+    pick(m, sm::key_picker(*m),
+         [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); });
   }
   if (has_path) {
     ImGui::SameLine();
