@@ -20,6 +20,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "platform/environment.hpp"
 #include "support/temporary_folder.hpp"
@@ -109,6 +110,9 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     return false;
   }
 
+  // Every pick opens the built-in browser, which the test drives (a Windows desktop's own dialog would
+  // cover the window and hold the run).
+  sablon::testing::BuiltinBrowserOnly builtin_only;
   TemporaryFolder folder{"page-view"};
   LauncherTestHost host{"wii"};
   std::string config_path = folder.file("config.ini");
