@@ -151,6 +151,7 @@ TEST_F(PageViewRun, APageOpensAtItsTopOnEveryVisit) {
 // A key file refused in the smallest window: the refusal, below the key's buttons at the page's end, is
 // scrolled into view as the browser closes.
 TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
+  int refused_at = 0;
   const std::string refusal = std::string("(?)##") + kRefusal;
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m); },
@@ -165,9 +166,9 @@ TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
          key("Return");
        }},
       {[&](LauncherModel* m) { return m->media_key_error[0] != '\0' && GImGui->OpenPopupStack.Size == 0; },
-       [](LauncherModel*) {}},
-      // A few frames for the page to scroll.
-      {[&](LauncherModel*) { return frames % 8 == 0; },
+       [&](LauncherModel*) { refused_at = frames; }},
+      // Eight frames for the page to scroll.
+      {[&](LauncherModel*) { return frames >= refused_at + 8; },
        [&](LauncherModel*) {
          const ScreenItem* shown = items.find(refusal);
          ASSERT_NE(shown, nullptr);
