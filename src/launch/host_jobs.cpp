@@ -12,6 +12,7 @@
 #include "launch/host_state.hpp"
 #include "launch/play.hpp"
 #include "launch/text_fields.hpp"
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/path_text.hpp"
 
@@ -80,6 +81,7 @@ int set_common_key(const char* path, char* error, int error_size, void*) {
     // does not find it again.
     std::error_code failure;
     std::filesystem::remove(kept, failure);
+    if (!failure) std::filesystem::remove(user_folder / kKeySourceFile, failure);
     if (failure) {
       put(error, error_size, fmt::format("The common key {} cannot be removed: {}.", kept.string(), failure.message()));
       return 0;
@@ -93,9 +95,24 @@ int set_common_key(const char* path, char* error, int error_size, void*) {
     put(error, error_size, sentence);
     return 0;
   }
-  // The launcher shows the key as set by the file that now holds it.
-  with_host_state([&](HostState& state) { put_text(state.key_path, state.key_path_size, kept.string()); });
+  // The launcher names the key by the file the person chose; the copy holds it whatever becomes of that file.
+  // A name that cannot be remembered costs only the name on the next run.
+  const std::string chosen = std::string(path) + "\n";
+  std::error_code unremembered;
+  platform::durable_replace(user_folder / kKeySourceFile,
+                            std::span(reinterpret_cast<const u8*>(chosen.data()), chosen.size()), unremembered, true);
+  with_host_state([&](HostState& state) { put_text(state.key_path, state.key_path_size, path); });
   return 1;
+}
+
+std::string key_row_path(const std::filesystem::path& user_folder) {
+  std::error_code error;
+  if (const auto bytes = platform::read_file(user_folder / kKeySourceFile, error, 64 * 1024)) {
+    std::string text(bytes->begin(), bytes->end());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty() && text.find('\n') == text.npos) return text;
+  }
+  return (user_folder / import::kCommonKeyFile).string();
 }
 
 bool common_key_present() {

@@ -3,6 +3,9 @@
 // which is stored in the user folder and never quoted in a message.
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include "launcher/api/host_config.hpp"
 
 namespace sablon::launch {
@@ -19,5 +22,11 @@ int set_common_key(const char* path, char* error, int error_size, void* model);
 
 // Whether the user folder holds a usable common key.
 bool common_key_present();
+
+// The file the person chose as the common key, kept beside the key's copy so that the launcher names that
+// file on later runs too: the name a person recognises, not the copy's.
+inline constexpr char kKeySourceFile[] = "common-key.cfg";
+// The chosen file's path when the user folder remembers one, else the kept copy's.
+std::string key_row_path(const std::filesystem::path& user_folder);
 
 }  // namespace sablon::launch

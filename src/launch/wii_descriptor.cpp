@@ -65,8 +65,7 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   c.media_key_filter_text = "Wii common key (*.bin; *.key; *.txt)";
   c.media_key_required = 1;
   c.media_key_present = common_key_present() ? 1 : 0;
-  if (c.media_key_present)
-    put_text(key_path_.data(), key_path_.size(), (user_folder / import::kCommonKeyFile).string());
+  if (c.media_key_present) put_text(key_path_.data(), key_path_.size(), key_row_path(user_folder));
   with_host_state([&](HostState& state) {
     state.key_path = key_path_.data();
     state.key_path_size = key_path_.size();

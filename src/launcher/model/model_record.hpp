@@ -103,6 +103,7 @@ struct LauncherModel {
   bool media_key_refused;       // the last media preparation failed because the key does not open the media
   char pending_disc_path[512];  // a preparation waiting for the key
   char failed_disc_path[512];   // the last media preparation that failed, tried again when the key changes
+  char key_started_path[512];   // the media the last key change began to prepare; its outcome shows by the key
 
   // Image sources and pickers.
   const char* const* image_patterns;

@@ -365,6 +365,8 @@ void launcher_model_start_prepare_disc(LauncherModel* m, const char* path) {
     return;
   }
   m->pending_disc_path[0] = '\0';
+  // A preparation the person starts is no longer the key's; the key's command names it again after this.
+  m->key_started_path[0] = '\0';
   char source[512];
   lm_copy(source, path);
   if (m->media_label == nullptr) {

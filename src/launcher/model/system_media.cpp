@@ -18,11 +18,15 @@ bool launcher_model_set_system_media_key_path(LauncherModel* m, const char* path
   m->media_key_present = m->media_key_path_size > 0 && m->media_key_path[0] != '\0';
   // Another key, or none: whether it opens the media is known again once a preparation has ended.
   m->media_key_refused = false;
+  m->key_started_path[0] = '\0';
   if (!m->media_key_present) return true;
   // The file chosen before the key, else the one whose preparation failed under the key that was there:
   // with the new key it is tried (again).
   char waiting[512];
   lm_copy(waiting, m->pending_disc_path[0] != '\0' ? m->pending_disc_path : m->failed_disc_path);
-  if (waiting[0] != '\0') launcher_model_start_prepare_disc(m, waiting);
+  if (waiting[0] != '\0') {
+    launcher_model_start_prepare_disc(m, waiting);
+    if (m->job_busy) lm_copy(m->key_started_path, waiting);
+  }
   return true;
 }

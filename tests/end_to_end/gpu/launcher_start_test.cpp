@@ -289,15 +289,21 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
   ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
   const std::vector<std::string>& seen = hand.notes;
   const std::vector<std::string> expected{
-      "dashboard: \"Game WAD\" yes, \"Not selected\" yes, \"Import game WAD\" enabled yes",
+      // What comes first is written on the page: the key, where it is chosen, then the WAD.
+      "dashboard: \"Game WAD\" yes, \"Not selected\" yes, \"Import game WAD\" enabled yes, first steps \"First "
+      "choose the Wii common key in Settings, then import the game WAD here.\"",
       "WAD browser lists: demo.wad",
-      "WAD chosen: job no, \"demo.wad\" yes, key hint yes",
+      "WAD chosen: job no, \"demo.wad\" yes, key hint yes, first steps \"Choose the Wii common key in Settings to "
+      "finish importing this WAD.\"",
       "key block: \"Wii common key\" yes, \"Not selected\" yes, \"Required\" yes",
       "key browser lists: key.txt short.bin",
       "rejected: job no, tooltip \"The common key " + short_key.string() +
           " holds 15 bytes, neither a 16-byte key nor 32 hexadecimal digits.\"",
       "import started: yes, \"File rejected\" no",
-      "imported: error \"\", \"Ready\" yes, \"wii-common-key.bin\" yes, PLAY enabled yes",
+      // The key's row names the file chosen, not the copy the user folder keeps, and tells of the import the
+      // key began.
+      "imported: error \"\", \"Ready\" yes, \"wii-common-key.bin\" no, \"key.txt\" yes, told \"demo.wad was "
+      "imported with this key.\", PLAY enabled yes",
       "cleared: \"File rejected\" no, \"Not selected\" yes, kept key no, PLAY enabled no",
       "key again: job no, kept key yes",
   };
@@ -925,17 +931,20 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
   const std::vector<std::string>& seen = hand.notes;
   const std::vector<std::string> expected{
-      "start: names demo.wad no, \"Not selected\" yes, \"Import failed\" no, reason written out no, PLAY enabled no",
+      "start: names demo.wad no, \"Not selected\" yes, \"No game installed\" no, failure \"\", reason written out "
+      "no, PLAY enabled no",
       "wrong key taken: yes",
       "bar forward only: yes, moved yes",
-      "refused: names demo.wad no, \"Not selected\" yes, \"Import failed\" yes, reason written out yes, PLAY enabled "
-      "no",
+      // A refused WAD is named by its failure, and the game row says that nothing is installed.
+      "refused: names demo.wad yes, \"Not selected\" no, \"No game installed\" yes, failure \"Import failed: "
+      "demo.wad\", reason written out yes, PLAY enabled no",
       "key row after the refusal: Does not open the chosen game WAD",
-      "right key: imports 2, error \"\", key row Ready",
-      "imported: names demo.wad yes, \"Not selected\" no, \"Import failed\" no, reason written out no, PLAY enabled "
-      "yes",
-      "cut short: names demo.wad yes, \"Not selected\" no, \"Import failed\" yes, reason written out yes, PLAY "
-      "enabled yes",
+      // Settings, where the right key was chosen, tells of the import it began.
+      "right key: imports 2, error \"\", key row Ready, told yes",
+      "imported: names demo.wad yes, \"Not selected\" no, \"No game installed\" no, failure \"\", reason written "
+      "out no, PLAY enabled yes",
+      "cut short: names demo.wad yes, \"Not selected\" no, \"No game installed\" no, failure \"Import failed: "
+      "truncated.wad\", reason written out yes, PLAY enabled yes",
   };
   ASSERT_GE(seen.size(), 4u) << log;
   std::vector<std::string> facts = seen;
@@ -963,6 +972,9 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
         "/usr/bin/identify", {"-format", "%wx%h", (shots / (std::string(name) + ".png")).string()}, {}, error);
     ASSERT_TRUE(size && size->status == 0) << name;
     EXPECT_NE(size->out, "0x0") << name;
+    if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
+      fs::copy_file(shots / (std::string(name) + ".png"), fs::path(keep) / ("wrong-key-" + std::string(name) + ".png"),
+                    fs::copy_options::overwrite_existing);
   }
 }
 

@@ -372,13 +372,19 @@ TEST_F(WiiScreens, TheHostsOptimizationAsksFirstAndRunsItsJob) {
   EXPECT_EQ(window_.items().find("Optimize FMV Playback"), nullptr);
   m_->pgo_words = {"Optimize for this computer", "Builds the game again for this computer.",
                    "This builds a training copy first.", "Expect several minutes."};
-  ASSERT_TRUE(shown("Optimize for this computer"));
-  EXPECT_TRUE(reads("Builds the game again for this computer."));
-  EXPECT_FALSE(enabled("Optimize for this computer")) << "no game yet";
+  ASSERT_TRUE(shown("Optimize..."));
+  // A section of its own under the key's: its heading, then its note, then its button.
+  ASSERT_TRUE(reads("Builds the game again for this computer."));
+  const std::size_t key = text_.find("Select key file..."), heading = text_.find("Optimize for this computer"),
+                    note = text_.find("Builds the game again for this computer."), button = text_.find("Optimize...");
+  EXPECT_LT(key, heading);
+  EXPECT_LT(heading, note);
+  EXPECT_LT(note, button);
+  EXPECT_FALSE(enabled("Optimize...")) << "no game yet";
   m_->rom_loaded = true;
   std::snprintf(m_->rom_path, sizeof m_->rom_path, "%s", folder_.file("My Game.wad").c_str());
-  ASSERT_TRUE(until([&] { return enabled("Optimize for this computer"); }));
-  click("Optimize for this computer");
+  ASSERT_TRUE(until([&] { return enabled("Optimize..."); }));
+  click("Optimize...");
   ASSERT_TRUE(until([&] { return m_->pgo_confirm_open; }));
   // Accepted as the question's button accepts it; the job runs under the host's title.
   host_.hold("host.pgo_optimize");

@@ -55,7 +55,11 @@ FileLine game_file_line(const LauncherModel& m) {
   if (waiting_for_key(m)) return named(m.pending_disc_path);
   if (m.media_source[0] != '\0') return named(m.media_source);
   FileLine line;
-  if (launcher_model_rom_verified(&m)) {
+  if (m.failed_disc_path[0] != '\0') {
+    // A file was chosen, and refused: nothing is installed, which is not the same as nothing chosen.
+    line.text = "No game installed";
+    line.tone = Tone::Muted;
+  } else if (launcher_model_rom_verified(&m)) {
     line.text = "Ready";
     line.tone = Tone::Good;
   } else {
@@ -63,6 +67,19 @@ FileLine game_file_line(const LauncherModel& m) {
     line.tone = Tone::Muted;
   }
   return line;
+}
+
+std::string import_failure(const LauncherModel& m) {
+  if (m.failed_disc_path[0] == '\0') return "Import failed";
+  return "Import failed: " + std::string(launcher_system_media::file_name(m.failed_disc_path));
+}
+
+std::string first_steps(const LauncherModel& m) {
+  if (!m.media_key_required || m.media_key_present || m.media_source[0] != '\0') return {};
+  const char* key = launcher_system_media::key_heading(m);
+  if (waiting_for_key(m)) return std::string("Choose the ") + key + " in Settings to finish importing this WAD.";
+  return std::string("First choose the ") + key + " in Settings, then import the " +
+         launcher_system_media::media_in_sentence(m) + " here.";
 }
 
 const char* game_file_heading(const LauncherModel& m) { return m.media_name != nullptr ? m.media_name : "Game WAD"; }

@@ -31,6 +31,12 @@ bool waiting_for_key(const LauncherModel& m);
 // chosen), which is also why Play stays off; null when it reads.
 const char* game_file_problem(const LauncherModel& m);
 
+// The failure's heading beside the game: it names the file it refused when it knows it.
+std::string import_failure(const LauncherModel& m);
+// What comes first while the required key is missing and nothing is installed: the key, where it is
+// chosen, then the game file; empty otherwise.
+std::string first_steps(const LauncherModel& m);
+
 const char* game_file_heading(const LauncherModel& m);
 const char* game_file_help(const LauncherModel& m);
 const char* import_button(const LauncherModel& m);

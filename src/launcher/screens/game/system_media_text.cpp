@@ -54,15 +54,30 @@ std::string key_file_text(const LauncherModel& m) {
   return path.empty() ? std::string("Not selected") : std::string(file_name(path));
 }
 
-KeyState key_state(const LauncherModel& m) {
-  if (!m.media_key_present) return {"Required"};
-  if (!m.media_key_refused) return {"Ready", true};
-  // The media's own name, as a sentence goes on with it: "Game WAD" reads "game WAD", "ROM" stays.
+std::string media_in_sentence(const LauncherModel& m) {
+  // "Game WAD" reads "game WAD", "ROM" stays.
   std::string media = m.media_name != nullptr && m.media_name[0] != '\0' ? m.media_name : "game";
   if (media.size() > 1 && media[0] >= 'A' && media[0] <= 'Z' && !(media[1] >= 'A' && media[1] <= 'Z'))
     media[0] = static_cast<char>(media[0] - 'A' + 'a');
+  return media;
+}
+
+KeyState key_state(const LauncherModel& m) {
+  if (!m.media_key_present) return {"Required"};
+  if (!m.media_key_refused) return {"Ready", true};
   const std::string reason(m.error_text, ::strnlen(m.error_text, sizeof m.error_text));
-  return {"Does not open the chosen " + media, false, reason.empty() ? "Choose the key that belongs to it." : reason};
+  return {"Does not open the chosen " + media_in_sentence(m), false,
+          reason.empty() ? "Choose the key that belongs to it." : reason};
+}
+
+KeyImport key_import(const LauncherModel& m) {
+  const std::string_view path(m.key_started_path, ::strnlen(m.key_started_path, sizeof m.key_started_path));
+  if (path.empty()) return {};
+  const std::string name(file_name(path));
+  if (m.job_busy) return {KeyImport::Running, "Importing " + name + " with this key..."};
+  if (m.error_text[0] == '\0') return {KeyImport::Done, name + " was imported with this key."};
+  return {KeyImport::Failed,
+          name + " was not imported:", std::string(m.error_text, ::strnlen(m.error_text, sizeof m.error_text))};
 }
 
 PickText key_picker(const LauncherModel& m) {

@@ -42,6 +42,18 @@ struct KeyState {
 };
 KeyState key_state(const LauncherModel& m);
 
+// The host's name of its media as a sentence goes on with it ("game WAD").
+std::string media_in_sentence(const LauncherModel& m);
+
+// The import a key change began by itself (the file chosen before the key, or the one the key before did
+// not open): shown beside the key, where the person chose it, while it runs and once it has ended.
+struct KeyImport {
+  enum State { None, Running, Done, Failed } state = None;
+  std::string line;
+  std::string reason;  // a failure's own sentence
+};
+KeyImport key_import(const LauncherModel& m);
+
 // The system media picker: the game panel's main import (false, false), "Import system backup..."
 // (false, true) and "Import extracted folder..." (true, false).
 PickText media_picker(const LauncherModel& m, bool folder, bool system_backup);

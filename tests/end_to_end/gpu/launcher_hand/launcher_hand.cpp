@@ -263,13 +263,30 @@ const Item* row(Host& host, LauncherModel&) {
 }
 constexpr char kWad[] = "demo.wad", kShortKey[] = "short.bin", kKey[] = "key.txt";
 
+// What the game panel writes out of the first steps, while the key is missing.
+std::string first_steps_fact(Host& host) {
+  std::string said = "none";
+  for (const char* line : {"First choose the Wii common key in Settings, then import the game WAD here.",
+                           "Choose the Wii common key in Settings to finish importing this WAD."})
+    if (host.items.shows_text(line)) said = std::string("\"") + line + "\"";
+  return ", first steps " + said;
+}
+
+// The key's row as the key's page shows it after a key change imported the WAD: the file chosen, and the
+// import's outcome.
+std::string key_import_fact(Host& host) {
+  return std::string(", \"key.txt\" ") + yes_no(host.items.shows_text("key.txt")) + ", told \"" +
+         (host.items.shows_text("demo.wad was imported with this key.") ? "demo.wad was imported with this key." : "") +
+         "\"";
+}
+
 const Step kFirstRun[] = {
     // The dashboard before anything is chosen.
     {always, [](Host& host, LauncherModel&) { return settled(host, "Import game WAD"); },
      [](Host& host, LauncherModel&) {
        note(std::string("dashboard: \"Game WAD\" ") + yes_no(host.items.shows_text("Game WAD")) +
             ", \"Not selected\" " + yes_no(host.items.shows_text("Not selected")) + ", \"Import game WAD\" enabled " +
-            yes_no(enabled(host.items.find("Import game WAD"))));
+            yes_no(enabled(host.items.find("Import game WAD"))) + first_steps_fact(host));
      }},
     {always, row<kWad>, [](Host& host, LauncherModel&) { note("WAD browser lists: " + browser_files(host.items)); }},
     {always, use_file, nothing},
@@ -279,7 +296,8 @@ const Step kFirstRun[] = {
      [](Host& host, LauncherModel& m) {
        note(std::string("WAD chosen: job ") + yes_no(m.job_busy || m.status_text[0] != '\0') + ", \"demo.wad\" " +
             yes_no(host.items.shows_text("demo.wad")) + ", key hint " +
-            yes_no(host.items.find("(?)##Select the common key in Settings to finish importing this WAD.") != nullptr));
+            yes_no(host.items.find("(?)##Select the common key in Settings to finish importing this WAD.") != nullptr) +
+            first_steps_fact(host));
      }},
     // The key block in Settings; a file that holds no key first.
     {always, key_button,
@@ -326,7 +344,7 @@ const Step kFirstRun[] = {
      [](Host& host, LauncherModel& m) {
        note(std::string("imported: error \"") + m.error_text + "\", \"Ready\" " +
             yes_no(host.items.shows_text("Ready")) + ", \"wii-common-key.bin\" " +
-            yes_no(host.items.shows_text("wii-common-key.bin")) + ", PLAY enabled " +
+            yes_no(host.items.shows_text("wii-common-key.bin")) + key_import_fact(host) + ", PLAY enabled " +
             yes_no(enabled(host.items.find("##play"))));
      }},
     // Cleared, the key is gone, and Play waits for it; the key is chosen again.
@@ -409,6 +427,13 @@ void shot(const LauncherPlatform* platform, const char* name) {
                        static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
 }
 
+// The failure's heading as the panel writes it, "" when none.
+std::string failure_heading(Host& host) {
+  for (const char* heading : {"Import failed: demo.wad", "Import failed: truncated.wad", "Import failed"})
+    if (host.items.shows_text(heading)) return heading;
+  return "";
+}
+
 // What the game panel says of the game: the WAD it names, the failure beside it and Play.
 std::string panel_facts(Host& host, LauncherModel& m) {
   // The failure's sentence names its WAD too: the panel's own naming is looked for outside it.
@@ -416,10 +441,10 @@ std::string panel_facts(Host& host, LauncherModel& m) {
   for (std::size_t at; m.error_text[0] != '\0' && (at = text.find(m.error_text)) != std::string::npos;)
     text.erase(at, std::strlen(m.error_text));
   return std::string("names demo.wad ") + yes_no(text.find("demo.wad") != std::string::npos) + ", \"Not selected\" " +
-         yes_no(host.items.shows_text("Not selected")) + ", \"Import failed\" " +
-         yes_no(host.items.shows_text("Import failed")) + ", reason written out " +
-         yes_no(m.error_text[0] != '\0' && host.items.shows_text(m.error_text)) + ", PLAY enabled " +
-         yes_no(enabled(host.items.find("##play")));
+         yes_no(host.items.shows_text("Not selected")) + ", \"No game installed\" " +
+         yes_no(host.items.shows_text("No game installed")) + ", failure \"" + failure_heading(host) +
+         "\", reason written out " + yes_no(m.error_text[0] != '\0' && host.items.shows_text(m.error_text)) +
+         ", PLAY enabled " + yes_no(enabled(host.items.find("##play")));
 }
 
 // The frames the launcher has drawn, counted by the frame hook; the first import's reports each wait for
@@ -495,7 +520,8 @@ const Step kWrongKeyRoad[] = {
      back_button,
      [](Host& host, LauncherModel& m) {
        wrong_key_note("right key: imports " + std::to_string(g_imports) + ", error \"" + m.error_text + "\", key row " +
-                      key_row(host.items));
+                      key_row(host.items) + ", told " +
+                      yes_no(host.items.shows_text("demo.wad was imported with this key.")));
      }},
     {idle_panel, import_button,
      [](Host& host, LauncherModel& m) { wrong_key_note("imported: " + panel_facts(host, m)); }},

@@ -158,12 +158,16 @@ void generic_bios(LauncherModel* m, const LauncherTheme& th) {
 void host_optimize(LauncherModel* m, const LauncherTheme& th) {
   const TrelkLauncherCJobWords& words = m->pgo_words;
   if (m->pgo_optimize == nullptr || words.title == nullptr) return;
-  spacer(14.0f);
+  // A section of its own under the key's, with its own heading: it is about the game's speed, not the key.
+  spacer(16.0f);
+  ImGui::Separator();
+  coloured(th.accent, words.title);
   if (words.note != nullptr) wrapped(th.text_muted, words.note);
   spacer(8.0f);
   const bool no_image = !m->rom_loaded || m->rom_path[0] == '\0';
   ImGui::BeginDisabled(no_image);
-  if (ImGui::Button(words.title, ImVec2(0, 34))) launcher_model_request_pgo_optimize(m);
+  // The heading names the job; the button only starts it, after its question.
+  if (ImGui::Button("Optimize...", ImVec2(0, 34))) launcher_model_request_pgo_optimize(m);
   ImGui::EndDisabled();
   if (no_image) item_tooltip("Import the game WAD first.");
 }
@@ -295,11 +299,20 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     coloured(th.warn, "File rejected");
     media_help(m->media_key_error);
   }
+  // The import the key began by itself is told here, where the key was chosen.
+  const sm::KeyImport import = sm::key_import(*m);
+  if (import.state != sm::KeyImport::None) {
+    wrapped(import.state == sm::KeyImport::Done     ? th.good
+            : import.state == sm::KeyImport::Failed ? th.warn
+                                                    : th.text_muted,
+            import.line.c_str());
+    if (!import.reason.empty()) wrapped(th.text_muted, import.reason.c_str());
+  }
   // A state that changed while the person is on the page (a key chosen, refused, or an import it led to)
   // is brought into view, with the whole row, so that its answer is seen.
   static int seen_visit = -1;
   static std::string seen_state;
-  std::string now = name + '\n' + m->media_key_error;
+  std::string now = name + '\n' + m->media_key_error + '\n' + import.line;
   if (required) now += '\n' + sm::key_state(*m).word;
   if (seen_visit == g_page_visit && now != seen_state) page_reveal(top, ImGui::GetItemRectMax().y);
   seen_visit = g_page_visit;
