@@ -226,7 +226,9 @@ TEST_F(Host, ThePanelNamesTheInstalledWadAsSoonAsItsImportEndsAndPlayRunsIt) {
   ASSERT_TRUE(set_key("wrong.bin")) << "with no title installed there is nothing to check a key against";
   import(first);
   EXPECT_NE(std::string(m->error_text), "");
-  EXPECT_EQ(named(), "Not selected");
+  // A WAD was chosen and refused: nothing is installed, and the failure names the WAD.
+  EXPECT_EQ(named(), "No game installed");
+  EXPECT_EQ(launcher_game_panel::import_failure(*m), "Import failed: first.wad");
   EXPECT_FALSE(launcher_model_can_launch(m));
 
   ASSERT_TRUE(set_key("key.bin"));
@@ -264,6 +266,13 @@ TEST_F(Host, ClearingTheKeyForgetsItAndItsKeptCopy) {
   ASSERT_TRUE(launcher_model_set_system_media_key_path(m, platform::path_to_utf8(folder_.path() / "key.bin").c_str()))
       << m->media_key_error;
   ASSERT_TRUE(m->media_key_present);
+  // The key is named by the file chosen, in this run and the next, whatever becomes of that file: the kept
+  // copy holds the key.
+  const std::string chosen = platform::path_to_utf8(folder_.path() / "key.bin");
+  EXPECT_EQ(std::string(m->media_key_path), chosen);
+  fs::remove(folder_.path() / "key.bin");
+  EXPECT_TRUE(common_key_present());
+  EXPECT_EQ(key_row_path(user()), chosen) << "what the next run's row names";
 
   // A folder in the kept file's place cannot be removed: the refusal names the file, the key stays set.
   fs::rename(kept, folder_.path() / "kept.bin");
@@ -272,7 +281,7 @@ TEST_F(Host, ClearingTheKeyForgetsItAndItsKeptCopy) {
   EXPECT_NE(std::string(m->media_key_error).find(kept.string() + " cannot be removed"), std::string::npos)
       << m->media_key_error;
   EXPECT_TRUE(m->media_key_present);
-  EXPECT_EQ(std::string(m->media_key_path), kept.string());
+  EXPECT_EQ(std::string(m->media_key_path), chosen);
   fs::remove_all(kept);
   fs::rename(folder_.path() / "kept.bin", kept);
 
@@ -281,6 +290,7 @@ TEST_F(Host, ClearingTheKeyForgetsItAndItsKeptCopy) {
   EXPECT_FALSE(m->media_key_present);
   EXPECT_STREQ(m->media_key_path, "");
   EXPECT_FALSE(fs::exists(kept));
+  EXPECT_FALSE(fs::exists(user() / kKeySourceFile));
   EXPECT_FALSE(common_key_present());
   const WiiDescriptor next_run{package_, user()};
   EXPECT_EQ(next_run.config().media_key_present, 0);

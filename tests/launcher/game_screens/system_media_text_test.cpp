@@ -92,6 +92,40 @@ TEST(SystemMediaText, TheKeysStateSaysWhenItDoesNotOpenTheChosenMedia) {
   }
 }
 
+// The import a key change began is told beside the key while it runs, once it has ended well, and once it
+// has failed, with the failure's own sentence; an import the person began elsewhere is not the key's.
+TEST(SystemMediaText, TheKeyTellsOfTheImportItBegan) {
+  LauncherTestHost host("wii");
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  using launcher_system_media::KeyImport;
+  struct Case {
+    const char* started;
+    bool busy;
+    const char* error;
+    KeyImport::State state;
+    std::string line, reason;
+  };
+  const Case cases[] = {
+      {"", false, "", KeyImport::None, "", ""},
+      {"", false, "The WAD is truncated.", KeyImport::None, "", ""},
+      {"/games/demo.wad", true, "", KeyImport::Running, "Importing demo.wad with this key...", ""},
+      {"/games/demo.wad", false, "", KeyImport::Done, "demo.wad was imported with this key.", ""},
+      {"/games/demo.wad", false, "The WAD is truncated.", KeyImport::Failed,
+       "demo.wad was not imported:", "The WAD is truncated."},
+  };
+  for (const Case& c : cases) {
+    std::snprintf(m->key_started_path, sizeof m->key_started_path, "%s", c.started);
+    m->job_busy = c.busy;
+    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
+    const KeyImport told = launcher_system_media::key_import(*m.get());
+    EXPECT_EQ(told.state, c.state) << c.line;
+    EXPECT_EQ(told.line, c.line);
+    EXPECT_EQ(told.reason, c.reason) << c.line;
+  }
+  m->job_busy = false;
+}
+
 TEST(SystemMediaText, AnOptionalKeyHasItsOwnWords) {
   LauncherTestHost host("psx");
   host.config.media_key_title = nullptr;
