@@ -319,6 +319,11 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       copy_text(p.message, sizeof p.message, "That folder does not exist or cannot be opened.");
     }
   }
+  if (p.focus_up) {
+    ImGui::SetKeyboardFocusHere();
+    ImGui::SetNavCursorVisible(true);
+    p.focus_up = false;
+  }
   if (ImGui::Button("Up", ImVec2(82, 30))) {
     const fs::path parent = path_of(p.dir).parent_path();
     if (!parent.empty()) go_to(parent);
@@ -402,6 +407,10 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     }
   }
   ImGui::EndChild();
+  if (p.focus_list && rows.empty()) {
+    p.focus_list = false;
+    p.focus_up = true;
+  }
   if (!open_folder.empty()) {
     const bool focus_list = p.focus_list;
     go_to(open_folder);

@@ -37,8 +37,10 @@ class BrowserRun : public ::testing::Test, protected sablon::testing::LauncherRu
  protected:
   void SetUp() override {
     host.settings.fullscreen = 0;
-    // The folder as the browser lists it: the folder "inner" (holding deep.bin), then a, b and c.
+    // The folder as the browser lists it: the folders "inner" (holding deep.bin) and "void" (empty), then
+    // a, b and c.
     std::filesystem::create_directory(folder.file("inner"));
+    std::filesystem::create_directory(folder.file("void"));
     for (const char* name : {"a.bin", "b.bin", "c.bin", "inner/deep.bin"})
       std::ofstream(folder.file(name), std::ios::binary) << "x";
   }
@@ -98,6 +100,7 @@ TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
          EXPECT_EQ(focus(), "[Folder] inner##row") << "Shift+Tab from the File box comes to the list's first row";
          key("Down");
        }},
+      key_when("[Folder] void##row", "Down"),
       {[&](LauncherModel*) { return focus_on("a.bin##row"); },
        [&](LauncherModel*) {
          EXPECT_EQ(named_file(), folder.file("a.bin")) << "an arrow onto a file names it";
@@ -135,9 +138,9 @@ TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
   });
 }
 
-// By a pad alone: A on a folder opens it with its first row focused, A on "Up" goes back, the focus
-// staying on "Up"; in the list the d-pad names the file it comes to and A takes it; and A on the File box,
-// come to by the d-pad, takes the file the box names.
+// By a pad alone: A on a folder opens it with its first row focused (or "Up" when it lists nothing),
+// A on "Up" goes back, the focus staying on "Up"; in the list the d-pad names the file it comes to and A takes it; and
+// A on the File box, come to by the d-pad, takes the file the box names.
 TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
   sablon::testing::VirtualGamepads pads;
   sablon::testing::PadNavigator pad;
@@ -150,7 +153,7 @@ TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
     return [&, label](LauncherModel*) { return !pad.tapping() && pad.reach(items, items.find(label)); };
   };
   const auto tap = [&](SDL_GamepadButton button) { return [&, button](LauncherModel*) { pad.tap(button); }; };
-  int shown = 0, waited = 0;
+  int shown = 0, emptied = 0, waited = 0;
   std::string in_box;
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
@@ -169,6 +172,12 @@ TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
          EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path());
          EXPECT_EQ(focus(), "Up");
        }},
+      // Into a folder that lists nothing: "Up" has the focus, to go back by.
+      {reach("[Folder] void##row"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([&](LauncherModel*) { return items.find("c.bin##row") == nullptr && ++emptied > 4; }),
+       [&](LauncherModel*) { EXPECT_EQ(focus(), "Up") << "in the empty folder"; }},
+      {reach("Up"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([&](LauncherModel*) { return items.find("c.bin##row") != nullptr; }), [](LauncherModel*) {}},
       {reach("c.bin##row"), [&](LauncherModel*) { EXPECT_EQ(named_file(), c) << "the d-pad onto a file names it"; }},
       {settled([](LauncherModel*) { return true; }), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
       {settled([&](LauncherModel*) { return answer.has_value(); }),
