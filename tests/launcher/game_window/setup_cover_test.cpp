@@ -163,6 +163,24 @@ TEST_F(PsxScreens, ASingleDiscShowsItsVerdictOnceChosen) {
   EXPECT_EQ(window_.items().find("Open redumper"), nullptr);
 }
 
+// The setup's own browser by a pad alone: the d-pad from the File box up the list, and A on the disc's
+// row takes the disc, as "Use selected file" would.
+TEST_F(PsxScreens, APadTakesTheDiscFromTheListOfTheSetupsBrowser) {
+  open_single_disc_setup();
+  ASSERT_TRUE(reads("No disc selected")) << text_;
+  settle();
+  click("Browse Disc##setup");
+  ASSERT_TRUE(until([] { return g_picker.open; }));
+  EXPECT_TRUE(g_picker.from_setup);
+  settle();
+  Pad pad(*this);
+  ASSERT_TRUE(pad.ready());
+  ASSERT_TRUE(navigate_to("game.bin##row", [&](bool) { pad.press(SDL_GAMEPAD_BUTTON_DPAD_UP); }));
+  pad.press(SDL_GAMEPAD_BUTTON_SOUTH);
+  ASSERT_TRUE(until([] { return !g_picker.open; })) << "A on the disc's row";
+  EXPECT_TRUE(reads("Disc verified")) << text_;
+}
+
 // A link with an address is one the user can follow, and hovering it shows where it leads; without one it is
 // its text alone.
 class LinkScreen : public sablon::testing::GameScreenTest {

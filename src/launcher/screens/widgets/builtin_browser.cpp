@@ -81,7 +81,26 @@ void go_to(const fs::path& folder) {
   copy_text(g_picker.dir, sizeof g_picker.dir, utf8_of(folder));
   g_picker.name[0] = '\0';
   g_picker.message[0] = '\0';
+  g_picker.list_focus.clear();
 }
+
+// The item just drawn was pressed with Enter, Space or a pad's A, not clicked, nor activated by the code
+// that gave it the focus.
+bool pressed_by_keys() {
+  const ImGuiContext& g = *GImGui;
+  return g.NavActivatePressedId != 0 && g.NavActivatePressedId == ImGui::GetItemID() &&
+         (g.NavActivateFlags & ImGuiActivateFlags_FromTabbing) == 0;
+}
+
+// The focus came onto the item just drawn by an arrow key or the d-pad (not by Tab, a click or the code).
+bool moved_onto_by_arrow() {
+  const ImGuiContext& g = *GImGui;
+  return g.NavJustMovedToId != 0 && g.NavJustMovedToId == ImGui::GetItemID() && !g.NavJustMovedToIsTabbing;
+}
+
+// A pad's A on the focused text box just drawn: a pad has no keys to type, so A answers as Enter does
+// there. (Dear ImGui leaves a box that is not taking keys to the keyboard; one that is takes A as Enter.)
+bool pad_pressed_box() { return pressed_by_keys() && GImGui->NavInputSource == ImGuiInputSource_Gamepad; }
 
 // The overwrite warning holds only for the name and folder it was given for.
 // A button's width: `width`, or what its caption needs in a wider font.
@@ -292,12 +311,18 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   ImGui::TextUnformatted(launcher_i18n_text("Folder"));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(500);
-  if (ImGui::InputText("##builtin_picker_directory", p.dir, sizeof p.dir, ImGuiInputTextFlags_EnterReturnsTrue)) {
+  if (ImGui::InputText("##builtin_picker_directory", p.dir, sizeof p.dir, ImGuiInputTextFlags_EnterReturnsTrue) ||
+      pad_pressed_box()) {
     if (is_dir(path_of(p.dir))) {
       p.message[0] = '\0';
     } else {
       copy_text(p.message, sizeof p.message, "That folder does not exist or cannot be opened.");
     }
+  }
+  if (p.focus_up) {
+    ImGui::SetKeyboardFocusHere();
+    ImGui::SetNavCursorVisible(true);
+    p.focus_up = false;
   }
   if (ImGui::Button("Up", ImVec2(82, 30))) {
     const fs::path parent = path_of(p.dir).parent_path();
@@ -311,12 +336,27 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const std::vector<PickerRow> rows = picker_rows(p.dir, p.mode, p.filters, p.message, sizeof p.message);
   const fs::path shown = path_of(p.dir);
   fs::path open_folder;
+  bool row_accepted = false;
+  // Tab stops at one row of the list, and goes on from any row to the File box; the arrows move inside.
+  const int tab_row = [&] {
+    const fs::path named = path_of(p.name);
+    const std::string named_leaf = named.parent_path() == shown ? utf8_of(named.filename()) : std::string();
+    int highlighted = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!p.list_focus.empty() && rows[i].name == p.list_focus) return static_cast<int>(i);
+      if (highlighted < 0 && !rows[i].is_dir && !named_leaf.empty() && rows[i].name == named_leaf)
+        highlighted = static_cast<int>(i);
+    }
+    return std::max(highlighted, 0);
+  }();
   // In a dialog the list gives up height to a short window, so that the whole dialog shows at once.
   const float list_height = in_popup ? std::clamp(ImGui::GetMainViewport()->Size.y - 370.0f, 160.0f, 300.0f) : 300.0f;
   if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, list_height),
                         ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(rows.size()));
+    // The row Tab stops at is drawn wherever the list is scrolled, so that Tab and Shift+Tab find it.
+    if (!rows.empty()) clipper.IncludeItemByIndex(tab_row);
     while (clipper.Step()) {
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
         const PickerRow& row = rows[static_cast<std::size_t>(i)];
@@ -331,6 +371,12 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
         const std::string label = drawn_by_hand ? "##row" : text + "##row";
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const bool checkbox = !row.is_dir && p.mode == kPickManyFiles;
+        if (p.focus_list && i == tab_row) {
+          ImGui::SetKeyboardFocusHere();
+          ImGui::SetNavCursorVisible(true);
+          p.focus_list = false;
+        }
+        ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, i != tab_row);
         if (checkbox) {
           auto found = std::find(p.selected.begin(), p.selected.end(), full);
           bool ticked = found != p.selected.end();
@@ -340,22 +386,36 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
           }
         } else {
           const bool highlighted = !row.is_dir && full == p.name;
-          if (ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick)) {
-            if (row.is_dir) {
-              open_folder = path;
-            } else {
-              copy_text(p.name, sizeof p.name, full);
-              p.message[0] = '\0';
-            }
+          // A click on a file names it in the box; Enter, Space or A on it take it, as the main button
+          // does. An arrow onto a file names it too, so that the box follows the focus.
+          const bool pressed = ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick);
+          const bool by_keys = pressed && pressed_by_keys();
+          if (pressed && row.is_dir) {
+            open_folder = path;
+            if (by_keys) p.focus_list = true;
+          } else if (pressed || (!row.is_dir && moved_onto_by_arrow())) {
+            copy_text(p.name, sizeof p.name, full);
+            p.message[0] = '\0';
+            row_accepted = by_keys;
           }
         }
+        ImGui::PopItemFlag();
+        if (ImGui::IsItemFocused()) p.list_focus = row.name;
         if (drawn_by_hand) row_text(at, text, checkbox);
         ImGui::PopID();
       }
     }
   }
   ImGui::EndChild();
-  if (!open_folder.empty()) go_to(open_folder);
+  if (p.focus_list && rows.empty()) {
+    p.focus_list = false;
+    p.focus_up = true;
+  }
+  if (!open_folder.empty()) {
+    const bool focus_list = p.focus_list;
+    go_to(open_folder);
+    p.focus_list = focus_list;
+  }
 
   if (p.mode == kPickManyFiles) {
     ImGui::Text("%zu selected", p.selected.size());
@@ -392,9 +452,10 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       ImGui::SetKeyboardFocusHere();
       p.focus_name = false;
     }
-    // Enter in the box answers as the main button does.
+    // Enter in the box, or a pad's A on it, answers as the main button does.
     entered =
-        ImGui::InputText("##builtin_picker_selected", p.name, sizeof p.name, ImGuiInputTextFlags_EnterReturnsTrue);
+        ImGui::InputText("##builtin_picker_selected", p.name, sizeof p.name, ImGuiInputTextFlags_EnterReturnsTrue) ||
+        pad_pressed_box();
   }
   if (p.message[0] != '\0') coloured(theme.warn, p.message);
   ImGui::Dummy(ImVec2(0, 6));
@@ -402,7 +463,8 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const char* main_caption = p.mode == kPickFolder     ? "Use this folder"
                              : p.mode == kPickSaveFile ? (p.overwrite_armed ? "Overwrite" : "Save here")
                                                        : "Use selected file";
-  const bool main_pressed = ImGui::Button(main_caption, ImVec2(fitted(main_caption, 180), 34)) || entered;
+  const bool main_pressed = ImGui::Button(main_caption, ImVec2(fitted(main_caption, 180), 34)) || entered ||
+                            (row_accepted && p.mode != kPickFolder);
   ImGui::SameLine();
   const char* cancel = launcher_i18n_text("Cancel");
   if (ImGui::Button(cancel, ImVec2(fitted(cancel, 110), 34)) || page_cancel_pressed()) {

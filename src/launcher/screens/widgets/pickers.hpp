@@ -55,6 +55,11 @@ struct BuiltinPickerState {
   std::function<void(std::vector<std::string>)> on_pick_many;
   // The `name` and `dir` the overwrite warning was given for; a change of either disarms it.
   std::string armed_name, armed_dir;
+  // The list is one stop for Tab: the row named here (the last that had the focus in this folder), else
+  // the file in `name`, else the first. The arrows move inside the list.
+  std::string list_focus;
+  bool focus_list = false;  // a folder opened by keys or a pad: the focus goes to the new folder's list,
+  bool focus_up = false;    // or to "Up" when that folder lists nothing
 };
 
 extern BuiltinPickerState g_picker;

@@ -25,9 +25,10 @@
 // - With SABLON_HAND=keys (xdotool keys alone) or SABLON_HAND=pad (the virtual pad's buttons alone) it goes
 //   through the first run without the mouse, the wrong key's road included: in Settings a 16-byte key that
 //   is not the WAD's (HOME's wrong.bin), then the WAD, whose import fails, then the right key (key.txt:
-//   typed into the browser's name box and accepted with Enter by keys, picked from the list by the pad),
-//   which imports the WAD, then Play. The focus is moved as a person moves it (Tab, or the d-pad) and the
-//   focused item is pressed with Enter or A; Escape or B go back a page. What it sees is noted as
+//   typed into the browser's name box and accepted with Enter by keys, taken from the list by the pad),
+//   which imports the WAD, then Play. The focus is moved as a person moves it (Tab and, inside the
+//   browser's list, the arrows; or the d-pad) and the focused item is pressed with Enter or A, which on a
+//   file of the browser's list takes it; Escape or B go back a page. What it sees is noted as
 //   "[hand] MODE: ..." lines.
 // - With SABLON_HAND=pad-pipe and SABLON_HAND_PAD=FIFO it presses the virtual pad's buttons that a person or a
 //   script names, one name a line, in the named pipe FIFO (made beforehand with mkfifo), so that the whole first
@@ -611,7 +612,6 @@ const Item* row_named(Host& host, LauncherModel&) {
   return host.items.find(std::string(kName) + "##row");
 }
 constexpr char kWrongKey[] = "wrong.bin";
-bool picked(Host& host, const char* name) { return browsing(host) && std::string(g_picker.name).ends_with(name); }
 bool on_settings(Host& host, LauncherModel& m) {
   return m.view == kViewSettings && !browsing(host) && named(host, "Select key file...") != nullptr;
 }
@@ -621,16 +621,13 @@ bool on_dashboard(Host& host, LauncherModel& m) {
 const Item* settings_button(Host& host, LauncherModel&) { return named(host, "Settings"); }
 const Item* key_file_button(Host& host, LauncherModel&) { return named(host, "Select key file..."); }
 const Item* import_button(Host& host, LauncherModel&) { return named(host, "Import game WAD"); }
-const Item* use_selected(Host& host, LauncherModel&) { return named(host, "Use selected file"); }
 
-// The WAD chosen from the dashboard: the import button, the WAD's row, then "Use selected file".
+// The WAD chosen from the dashboard: the import button, then the WAD's row, which Enter or A takes.
 constexpr NavStep wad_step(int which, bool (*skip)(Host&) = nullptr) {
-  constexpr NavStep kSteps[3] = {
+  constexpr NavStep kSteps[2] = {
       {on_dashboard, import_button, nothing, Press::kActivate, Press::kActivate},
       {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("demo.wad##row") != nullptr; },
        row<kWad>, nothing, Press::kActivate, Press::kActivate},
-      {[](Host& host, LauncherModel&) { return picked(host, kWad); }, use_selected, nothing, Press::kActivate,
-       Press::kActivate},
   };
   NavStep step = kSteps[which];
   step.skip = skip;
@@ -648,8 +645,6 @@ const NavStep kNavRun[] = {
     {on_settings, key_file_button, nothing, Press::kActivate, Press::kActivate},
     {[](Host& host, LauncherModel&) { return browsing(host) && host.items.find("wrong.bin##row") != nullptr; },
      row_named<kWrongKey>, nothing, Press::kActivate, Press::kActivate},
-    {[](Host& host, LauncherModel&) { return picked(host, kWrongKey); }, use_selected, nothing, Press::kActivate,
-     Press::kActivate},
     {[](Host& host, LauncherModel& m) { return on_settings(host, m) && m.media_key_present; }, nullptr,
      [](Host& host, LauncherModel&) {
        noted(host, std::string("wrong key: \"Ready\" ") + yes_no(host.items.shows_text("Ready")));
@@ -658,7 +653,6 @@ const NavStep kNavRun[] = {
     // The WAD, whose import fails under that key.
     wad_step(0),
     wad_step(1),
-    wad_step(2),
     {[](Host& host, LauncherModel& m) { return on_dashboard(host, m) && g_nav_imports >= 1; }, settings_button,
      [](Host& host, LauncherModel&) {
        // The panel says why in words a person can act on.
@@ -676,8 +670,6 @@ const NavStep kNavRun[] = {
        return host.keys ? named(host, "##builtin_picker_selected") : row_named<kKey>(host, m);
      },
      nothing, Press::kTypeKeyPath, Press::kActivate},
-    {[](Host& host, LauncherModel&) { return picked(host, kKey); }, use_selected, nothing, Press::kNone,
-     Press::kActivate, [](Host& h) { return h.keys; }},
     // The key's change imports the WAD that failed for want of it: a second import.
     {[](Host& host, LauncherModel& m) {
        return !browsing(host) && !m.job_busy && (g_nav_imports >= 2 || host.frames_in_step > 240);
@@ -694,7 +686,6 @@ const NavStep kNavRun[] = {
     // Without that, the WAD is chosen again by hand.
     wad_step(0, not_reimporting),
     wad_step(1, not_reimporting),
-    wad_step(2, not_reimporting),
     // Installed: the panel names the WAD, and Play runs it.
     {[](Host& host, LauncherModel& m) {
        return on_dashboard(host, m) && m.error_text[0] == '\0' && enabled(host.items.find("##play"));
@@ -709,6 +700,16 @@ const NavStep kNavRun[] = {
      },
      Press::kActivate, Press::kActivate},
 };
+
+// The key that moves the focus towards `target`: in the browser's list, from one of its rows to another,
+// the arrow towards it; elsewhere Tab.
+std::string list_key(Host& host, const Item& target) {
+  const Item* at = nullptr;
+  for (const auto& item : host.items.items())
+    if (item.id != 0 && item.id == GImGui->NavId) at = &item;
+  if (at == nullptr || !at->label.ends_with("##row") || !target.label.ends_with("##row")) return "Tab";
+  return target.centre_y() < at->centre_y() ? "Up" : "Down";
+}
 
 // One frame of the run without the mouse: a key or a tap at most, once the last one has shown.
 void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
@@ -730,10 +731,11 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
     if (host.by_pad) {
       host.navigator.reach(host.items, target);
     } else if (GImGui->NavId != host.tabbed_from || host.frames_since_key > 30) {
-      // The next Tab goes once the last one has moved the focus.
+      // The next key goes once the last one has moved the focus: Tab, or in the browser's list, where Tab
+      // stops once, the arrows towards the row.
       host.tabbed_from = GImGui->NavId;
       host.frames_since_key = 0;
-      send_keys(platform, "key Tab");
+      send_keys(platform, "key " + list_key(host, *target));
     }
     return;
   }

@@ -1,0 +1,212 @@
+// The launcher's own file browser walked without the mouse on the launcher run's real window, as a person
+// walks it: by xdotool keys, and by an SDL virtual gamepad's buttons alone. The list is one stop for Tab,
+// the arrows move inside it and name the file they come to, Enter or A on a file takes it, Enter or A on
+// a folder opens it with the focus on its first row, and A on the File box takes what the box names.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/builtin_browser.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/pad_navigator.hpp"
+#include "support/temporary_folder.hpp"
+#include "virtual_gamepads.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ScreenItem;
+using sablon::testing::TemporaryFolder;
+
+using Step = std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>;
+
+class BrowserRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
+ protected:
+  void SetUp() override {
+    host.settings.fullscreen = 0;
+    // The folder as the browser lists it: the folders "inner" (holding deep.bin) and "void" (empty), then
+    // a, b and c.
+    std::filesystem::create_directory(folder.file("inner"));
+    std::filesystem::create_directory(folder.file("void"));
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "inner/deep.bin"})
+      std::ofstream(folder.file(name), std::ios::binary) << "x";
+  }
+
+  void steps(std::vector<Step> list) {
+    std::size_t state = 0;
+    const std::size_t count = list.size();
+    step_through(std::move(list), state);
+    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Browser test", config_path);
+    EXPECT_EQ(run_window("Browser test", &host.settings, config), kRunQuit);
+    EXPECT_EQ(state, count) << "stopped at step " << state;
+  }
+
+  const ScreenItem* focused() const {
+    for (const auto& item : items.items())
+      if (item.id != 0 && item.id == GImGui->NavId) return &item;
+    return nullptr;
+  }
+  std::string focus() const { return focused() != nullptr ? focused()->label : "(nothing)"; }
+  bool focus_on(std::string_view label) const { return focused() != nullptr && focused()->label == label; }
+  // Opens the browser at `start` (a folder, or a file in it); `answer` holds what it answers.
+  void open_browser(LauncherModel* m, const std::string& start) {
+    answer.reset();
+    PickRequest request;
+    request.title = "Select a test file";
+    request.start_path = start;
+    request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
+    open_builtin_picker(m, std::move(request));
+  }
+  bool browsing() const { return g_picker.open && items.find("Use selected file") != nullptr; }
+  std::string named_file() const { return g_picker.name; }
+
+  sablon::testing::BuiltinBrowserOnly builtin_only;
+  TemporaryFolder folder{"browser-run"};
+  LauncherTestHost host{"wii"};
+  std::string config_path = folder.file("config.ini");
+  std::optional<std::string> answer;
+};
+
+// By keys: Shift+Tab from the File box comes to the list's first row, the arrows go down it naming each
+// file in the box, Tab leaves the list for the File box and Shift+Tab comes back to the row it left, and
+// Enter on that row takes its file. Enter on a folder opens it with its first row focused, Enter there
+// takes that file.
+TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
+  const std::string b = folder.file("b.bin"), deep = folder.file("inner/deep.bin");
+  int shown = 0;
+  const auto key_when = [&](std::string_view label, const char* keys) -> Step {
+    return {[&, label](LauncherModel*) { return focus_on(label); }, [&, keys](LauncherModel*) { key(keys); }};
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) { open_browser(m, folder.path().string()); }},
+      {[&](LauncherModel*) { return browsing() && GImGui->ActiveId != 0 && focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) { key("shift+Tab"); }},
+      {[&](LauncherModel*) { return focused() != nullptr && !focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus(), "[Folder] inner##row") << "Shift+Tab from the File box comes to the list's first row";
+         key("Down");
+       }},
+      key_when("[Folder] void##row", "Down"),
+      {[&](LauncherModel*) { return focus_on("a.bin##row"); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(named_file(), folder.file("a.bin")) << "an arrow onto a file names it";
+         key("Down");
+       }},
+      {[&](LauncherModel*) { return focus_on("b.bin##row") && named_file() == b; },
+       [&](LauncherModel*) { key("Tab"); }},
+      {[&](LauncherModel*) { return !focus_on("b.bin##row"); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus(), "##builtin_picker_selected") << "Tab leaves the list for the File box";
+         key("shift+Tab");
+       }},
+      {[&](LauncherModel*) { return !focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus(), "b.bin##row") << "Shift+Tab comes back to the row Tab left";
+         key("Return");
+       }},
+      {[&](LauncherModel*) { return answer.has_value() && !g_picker.open; },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(*answer, b);
+         open_browser(m, folder.path().string());
+       }},
+      // Into the folder by Enter: its first row takes the focus, its ring shown.
+      {[&](LauncherModel*) { return browsing() && focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) { key("shift+Tab"); }},
+      key_when("[Folder] inner##row", "Return"),
+      // A few frames of the new folder's rows, for the focus to land.
+      {[&](LauncherModel*) { return items.find("deep.bin##row") != nullptr && ++shown > 4; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus(), "deep.bin##row") << "the opened folder's first row has the focus";
+         EXPECT_TRUE(GImGui->NavCursorVisible);
+         key("Return");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) { EXPECT_EQ(*answer, deep); }},
+  });
+}
+
+// By a pad alone: A on a folder opens it with its first row focused (or "Up" when it lists nothing),
+// A on "Up" goes back, the focus staying on "Up"; in the list the d-pad names the file it comes to and A takes it; and
+// A on the File box, come to by the d-pad, takes the file the box names.
+TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  const std::string c = folder.file("c.bin");
+  const auto settled = [&](const std::function<bool(LauncherModel*)>& done) {
+    return [&, done](LauncherModel* m) { return !pad.tapping() && done(m); };
+  };
+  const auto reach = [&](const char* label) {
+    return [&, label](LauncherModel*) { return !pad.tapping() && pad.reach(items, items.find(label)); };
+  };
+  const auto tap = [&](SDL_GamepadButton button) { return [&, button](LauncherModel*) { pad.tap(button); }; };
+  int shown = 0, emptied = 0, waited = 0;
+  std::string in_box;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) {
+         joystick = SDL_OpenJoystick(pads.attach("Browser test pad"));
+         pad.use(joystick);
+         open_browser(m, folder.path().string());
+       }},
+      {reach("[Folder] inner##row"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      // A few frames of the new folder's rows, for the focus to land.
+      {settled([&](LauncherModel*) { return items.find("deep.bin##row") != nullptr && ++shown > 4; }),
+       [&](LauncherModel*) { EXPECT_EQ(focus(), "deep.bin##row") << "the opened folder's first row has the focus"; }},
+      {reach("Up"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([&](LauncherModel*) { return items.find("c.bin##row") != nullptr; }),
+       [&](LauncherModel*) {
+         EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path());
+         EXPECT_EQ(focus(), "Up");
+       }},
+      // Into a folder that lists nothing: "Up" has the focus, to go back by.
+      {reach("[Folder] void##row"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([&](LauncherModel*) { return items.find("c.bin##row") == nullptr && ++emptied > 4; }),
+       [&](LauncherModel*) { EXPECT_EQ(focus(), "Up") << "in the empty folder"; }},
+      {reach("Up"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([&](LauncherModel*) { return items.find("c.bin##row") != nullptr; }), [](LauncherModel*) {}},
+      {reach("c.bin##row"), [&](LauncherModel*) { EXPECT_EQ(named_file(), c) << "the d-pad onto a file names it"; }},
+      {settled([](LauncherModel*) { return true; }), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([&](LauncherModel*) { return answer.has_value(); }),
+       [&](LauncherModel* m) {
+         EXPECT_EQ(*answer, c) << "A on a file";
+         open_browser(m, folder.file("a.bin"));
+       }},
+      // The box takes keys as the browser opens; the d-pad leaves it for the list and comes back.
+      {settled([&](LauncherModel*) { return browsing() && focus_on("##builtin_picker_selected") && ++waited > 5; }),
+       [&](LauncherModel*) {
+         EXPECT_FALSE(answer.has_value()) << "the browser opened under the pad took " << answer.value_or("");
+         pad.tap(SDL_GAMEPAD_BUTTON_DPAD_UP);
+       }},
+      {settled([&](LauncherModel*) { return focused() != nullptr && !focus_on("##builtin_picker_selected"); }),
+       [](LauncherModel*) {}},
+      {reach("##builtin_picker_selected"),
+       [&](LauncherModel*) {
+         EXPECT_EQ(GImGui->ActiveId, 0u) << "the box is focused, not taking keys";
+         in_box = named_file();
+         pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+       }},
+      {settled([&](LauncherModel*) { return answer.has_value() || ++waited > 120; }),
+       [&](LauncherModel*) {
+         EXPECT_EQ(answer.value_or("(no answer)"), in_box) << "A on the File box";
+         EXPECT_TRUE(std::string_view(in_box).starts_with(folder.path().string())) << in_box;
+         SDL_CloseJoystick(joystick);
+         pads.clear();
+       }},
+  });
+}
+
+}  // namespace
