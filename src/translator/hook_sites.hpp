@@ -37,6 +37,13 @@ enum class HookSet : u8 { kNone, kMenu, kGame };
 
 // The sites of a set, ascending by address.
 std::span<const HookSite> hook_sites(HookSet set);
+// The site at `address` among `sites`, or none.
+inline const HookSite* site_at(std::span<const HookSite> sites, u32 address) {
+  for (const HookSite& site : sites) {
+    if (site.address == address) return &site;
+  }
+  return nullptr;
+}
 // The 70 zero-filled pages that the System Menu's translated range ends with.
 inline constexpr u32 kMenuZeroPagesFirst = 0x81699000;
 inline constexpr u32 kMenuZeroPagesCount = 70;

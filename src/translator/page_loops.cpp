@@ -163,7 +163,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
   std::vector<u32> written;
   std::vector<bool> ctr;
   std::vector<u32> fields;
-  std::vector<bool> no_fields;
+  std::vector<bool> no_fields, carries;
   std::vector<bool> arithmetic, state_fpscr;
   for (u32 b = 0; b < count; ++b) {
     const u32 loop = block_loops[b];
@@ -174,6 +174,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
       ctr.resize(loop + 1, false);
       fields.resize(loop + 1, 0);
       no_fields.resize(loop + 1, false);
+      carries.resize(loop + 1, false);
       arithmetic.resize(loop + 1, false);
       state_fpscr.resize(loop + 1, false);
     }
@@ -184,7 +185,8 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
       const GprUse use = gpr_use(words[k].row, words[k].bits);
       fields[loop] |= cr_fields_set(words[k].row, words[k].bits);
       const bool floating_work = words[k].row != nullptr && (words[k].flags & (isa::kFloat | isa::kPaired)) != 0;
-      if (floating_work || extends_carry(words[k].row)) no_fields[loop] = true;
+      if (extends_carry(words[k].row)) carries[loop] = true;
+      if (floating_work || carries[loop]) no_fields[loop] = true;
       if (words[k].row != nullptr && (words[k].flags & isa::kArithmetic) != 0) arithmetic[loop] = true;
       if (reaches_state_fpscr(words[k].row, words[k].bits)) state_fpscr[loop] = true;
       exposed |= use.reads & ~block_writes;
@@ -213,7 +215,8 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     std::sort(order.begin(), order.end(),
               [&](u32 x, u32 y) { return weight[x] != weight[y] ? weight[x] > weight[y] : x < y; });
     if (ctr[loop]) order.insert(order.begin(), runtime::kLocalCtr);
-    if (order.size() > kLoopGprs) order.resize(kLoopGprs);
+    const u32 room = carries[loop] ? kCarryLoopGprs : kLoopGprs;
+    if (order.size() > room) order.resize(room);
     for (u32 f = 0; f < 8 && !no_fields[loop]; ++f) {
       if ((fields[loop] >> f) & 1) order.push_back(runtime::kLocalCrField + f);
     }

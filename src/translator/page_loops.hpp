@@ -36,8 +36,10 @@ std::vector<u32> register_loops(std::span<const std::vector<u32>> successors, co
 // are those of register_loops, and what each keeps is chosen in page_loops. A loop keeps at most
 // kLoopGprs: a local lives through the whole loop, and more of them than the host has registers to spare
 // would be spilled, each to a stack slot that costs what the state's word does and crowds out the page's
-// other locals.
+// other locals. A loop with arithmetic that carries from one word into the next (extends_carry) keeps
+// kCarryLoopGprs: the carry's local and the halves of its wide values already hold host registers there.
 inline constexpr u32 kLoopGprs = 8;
+inline constexpr u32 kCarryLoopGprs = 6;
 struct PageLoops {
   std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kInNoLoop
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending

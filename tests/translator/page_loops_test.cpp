@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
+
+#include "translator/page_word.hpp"
 
 namespace sablon::translator {
 namespace {
@@ -74,6 +77,30 @@ TEST(PageLoops, KeepsWhatMustBeKeptAndOnlyBlockStarts) {
   successors[2] = {2};
   const std::vector<bool> kept = entry_cases(successors, {true, false, true, false}, std::vector<bool>(4, true));
   EXPECT_EQ(kept, (std::vector<bool>{true, false, true, false}));
+}
+
+// A one-block loop at 0x80001000 in which each of r3 to r12 carries its value round (add rN,rN,rN), the last
+// of them by `second` in place of add, closed by a branch back to its start.
+std::vector<u32> kept_registers(u32 second) {
+  constexpr u32 kPage = 0x80001000;
+  std::vector<Word> words;
+  for (u32 r = 3; r <= 12; ++r) {
+    const u32 xo = r == 12 ? second : 266;
+    words.push_back(analyse(kPage + 4 * (r - 3), (31u << 26) | (r << 21) | (r << 16) | (r << 11) | (xo << 1)));
+  }
+  words.push_back(analyse(kPage + 40, (18u << 26) | ((-40u) & 0x03FFFFFCu)));
+  const u32 count = static_cast<u32>(words.size());
+  std::vector<u32> block_loops(count, 0);
+  std::vector<bool> starts(count, false);
+  starts[0] = true;
+  const PageLoops loops = page_loops(words, block_loops, starts, std::vector<u32>(count, count), kPage);
+  return loops.gprs.at(0);
+}
+
+TEST(PageLoops, KeepsFewerRegistersInLoopsThatCarryFromWordToWord) {
+  // (All weigh alike, and the lower numbers come first.)
+  EXPECT_EQ(kept_registers(266), (std::vector<u32>{3, 4, 5, 6, 7, 8, 9, 10}));  // add: kLoopGprs
+  EXPECT_EQ(kept_registers(138), (std::vector<u32>{3, 4, 5, 6, 7, 8}));         // adde: kCarryLoopGprs
 }
 
 }  // namespace
