@@ -526,8 +526,6 @@ void PageKeysRun::walk_every_page(bool by_pad, sablon::testing::FocusWalk& walk)
 
 void expect_every_move_lands(const sablon::testing::FocusWalk& walk) {
   EXPECT_GT(walk.moves, 100);
-  std::printf("%d moves\n", walk.moves);
-  for (const auto& [from, to] : walk.went) std::printf("%s %s\n", from.c_str(), to.c_str());
   std::string all;
   for (const std::string& fault : walk.faults) all += fault + "\n";
   EXPECT_TRUE(walk.faults.empty()) << walk.faults.size() << " of " << walk.moves << " moves landed on nothing:\n"
