@@ -426,6 +426,32 @@ TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
 }
 
+// The Wii host's own pages with the WAD installed: every arrow key's and every d-pad button's move, from
+// every item of the dashboard, Settings, the controller page, Mods and a dialog, in each of the four
+// directions, lands on an item that shows and can be used, also on a wander of moves one after another;
+// and down from the key's "(?)" is the row under it, from its first button.
+TEST(LauncherStart, EveryArrowAndDpadMoveOnTheWiiPagesLandsOnAVisibleItem) {
+  TemporaryFolder root{"launcher-walk"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const HandRun hand = run_hand(package, "walk", {"--launcher"});
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  int moves = 0;
+  std::string faults;
+  std::vector<std::string> key_help_down;
+  for (const std::string& note : hand.notes) {
+    if (note.starts_with("moves ")) moves = std::stoi(note.substr(6));
+    if (note.starts_with("fault ")) faults += note.substr(6) + "\n";
+    if (note.find("settings: (?)##The Wii common key") != std::string::npos &&
+        note.find(" -down-> ") != std::string::npos)
+      key_help_down.push_back(note.substr(note.find(" -down-> ") + 9));
+  }
+  EXPECT_GT(moves, 200) << hand.log;
+  EXPECT_EQ(faults, "");
+  ASSERT_EQ(key_help_down.size(), 2u) << hand.log;  // by the arrows and by the d-pad
+  for (const std::string& to : key_help_down) EXPECT_EQ(to, "Select key file...");
+}
+
 TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSettings) {
   TemporaryFolder root{"launcher-return"};
   const LauncherPackage package{root.path(), "e2e_menu_return"};

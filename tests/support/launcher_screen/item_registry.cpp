@@ -113,6 +113,8 @@ void ItemRegistry::on_add(void* user, u32 id, const float* rect, int flags) {
   item.x1 = rect[2];
   item.y1 = rect[3];
   item.item_flags = flags;
+  if (GImGui->CurrentWindow != nullptr) item.window = GImGui->CurrentWindow->ID;
+  item.scope = GImGui->CurrentFocusScopeId;
   self->current_.push_back(item);
 }
 

@@ -18,6 +18,8 @@ struct ScreenItem {
   std::string label;                     // as passed to the widget, "##" parts included
   int item_flags = 0;
   int status_flags = 0;
+  u32 window = 0;  // the id of the window the item was added in
+  u32 scope = 0;   // the focus scope it was added in
   float centre_x() const { return (x0 + x1) / 2; }
   float centre_y() const { return (y0 + y1) / 2; }
   // The part of the label that is shown (before "##").

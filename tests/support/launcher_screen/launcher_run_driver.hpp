@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -76,6 +77,17 @@ class LauncherRunDriver {
     trelk_launcher_set_host_frame_hook(nullptr, nullptr);
     EXPECT_LE(frames, limit) << "the run did not end by itself";
     return result;
+  }
+  // The item of the last drawn frame that has the keyboard and pad focus, or null when the focus is on
+  // no item of that frame.
+  const ScreenItem* focused() const {
+    for (const auto& item : items.items())
+      if (item.id != 0 && item.id == GImGui->NavId) return &item;
+    return nullptr;
+  }
+  bool focus_on(std::string_view label) const {
+    const ScreenItem* item = focused();
+    return item != nullptr && item->named(label);
   }
   void click_item(const ScreenItem& item, int button = 1) const {
     EXPECT_EQ(display_command("xdotool mousemove --window " + std::to_string(window) + " " +

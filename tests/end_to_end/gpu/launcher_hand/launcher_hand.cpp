@@ -44,6 +44,10 @@
 //   example:
 //     mkfifo /tmp/pad; SABLON_HAND=pad-pipe SABLON_HAND_PAD=/tmp/pad sablon-launcher-hand --launcher &
 //     echo down > /tmp/pad; printf 'a\nshot settings\n' > /tmp/pad
+// - With SABLON_HAND=walk it tries every arrow key's and then every d-pad button's move, from every item of
+//   the dashboard, Settings, the controller page, Mods and the skip dialog, and notes where each landed
+//   ("[hand] walk: PAGE: FROM -DIR-> TO"), each that landed on nothing usable ("[hand] walk: fault ...") and
+//   the count ("[hand] walk: moves N"); then it closes the launcher.
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND=place and SABLON_HAND_SIGNAL=FOLDER, once Play can be pressed it writes the launcher
@@ -84,11 +88,13 @@
 #include "app/launcher_modes.hpp"
 #include "launch/host_state.hpp"
 #include "launch/wii_bindings.hpp"
+#include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/input.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher/shell/script.hpp"
+#include "launcher_screen/focus_walk.hpp"
 #include "launcher_screen/item_registry.hpp"
 #include "launcher_screen/pad_navigator.hpp"
 #include "platform/library.hpp"
@@ -125,6 +131,7 @@ struct Host {
   int frames_shown = 0;          // the launcher's frames shown, each looked at before it was
   int frames_undrawn = 0;        // those of them in which nothing was drawn
   bool pad_pipe = false;         // the pad's buttons are named in a pipe
+  bool walk = false;             // every arrow and d-pad move is tried on each page
   std::string pipe_tapped;       // the pipe's button or key whose press is under way
   int pipe_key_frames = 0;       // frames left before a key's press is noted
   SDL_WindowID pipe_window = 0;  // the launcher window whose frames are counted
@@ -916,6 +923,90 @@ void place_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   host.frames_in_step = 0;
 }
 
+namespace walk {
+
+// Each page and the skip dialog, walked by the arrow keys and then by the d-pad.
+constexpr int kPages[] = {kViewDashboard, kViewSettings, kViewController, kViewMods, -1};
+constexpr const char* kPageNames[] = {"dashboard", "settings", "controller", "mods", "skip dialog"};
+constexpr int kPageCount = 5;
+
+struct State {
+  int page = 0;
+  int pass = 0;  // 0: arrow keys, 1: d-pad
+  int settled = 0;
+  int waited = 0;  // frames the page has been waited for
+  bool started = false;
+  bool ended = false;
+  sablon::testing::FocusWalk walk;
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+void next_page(State& s, LauncherModel* model, const LauncherPlatform* platform) {
+  s.started = false;
+  s.settled = 0;
+  // The dialog closes as a person closes it.
+  if (kPages[s.page] < 0) {
+    model->skip_confirm_open = false;
+    by_keys_or_pad::send_keys(platform, "key Escape");
+  }
+  if (++s.page == kPageCount) {
+    s.page = 0;
+    ++s.pass;
+    model->skip_confirm_open = false;
+  }
+}
+
+void frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
+  State& s = state();
+  if (model == nullptr) return;
+  if (s.pass == 2) {
+    if (!s.ended) {
+      s.ended = true;
+      for (const auto& [from, to] : s.walk.went) std::fprintf(stderr, "[hand] walk: %s %s\n", from.c_str(), to.c_str());
+      for (const std::string& fault : s.walk.faults) std::fprintf(stderr, "[hand] walk: fault %s\n", fault.c_str());
+      std::fprintf(stderr, "[hand] walk: moves %d\n", s.walk.moves);
+    }
+    platform->quit_requested = true;
+    return;
+  }
+  const bool tapping = s.pass == 1 && host.navigator.tapping();
+  const int view = kPages[s.page];
+  if (!s.started) {
+    const int want = view >= 0 ? view : kViewDashboard;
+    if (model->view != want) launcher_model_set_view(model, want);
+    model->skip_confirm_open = view < 0;
+    const bool shown = view >= 0 ? GImGui->OpenPopupStack.Size == 0 : GImGui->OpenPopupStack.Size == 1;
+    s.settled = model->view == want && shown && !tapping ? s.settled + 1 : 0;
+    if (s.settled > 4) {
+      s.started = true;
+      s.waited = 0;
+      s.walk.start(host.items, std::string(s.pass == 0 ? "keys " : "pad ") + kPageNames[s.page]);
+      std::fprintf(stderr, "[hand] walk: page %s\n", kPageNames[s.page]);
+    } else if (++s.waited > 600) {
+      std::fprintf(stderr, "[hand] walk: fault %s did not show (page %d, %d dialogs)\n", kPageNames[s.page],
+                   model->view, GImGui->OpenPopupStack.Size);
+      s.waited = 0;
+      next_page(s, model, platform);
+    }
+    return;
+  }
+  static constexpr const char* kKeys[4] = {"key Up", "key Down", "key Left", "key Right"};
+  static constexpr SDL_GamepadButton kPad[4] = {SDL_GAMEPAD_BUTTON_DPAD_UP, SDL_GAMEPAD_BUTTON_DPAD_DOWN,
+                                                SDL_GAMEPAD_BUTTON_DPAD_LEFT, SDL_GAMEPAD_BUTTON_DPAD_RIGHT};
+  const auto move = [&](int dir) {
+    if (s.pass == 1)
+      host.navigator.tap(kPad[dir]);
+    else
+      by_keys_or_pad::send_keys(platform, kKeys[dir]);
+  };
+  if (s.walk.frame(host.items, move, tapping)) next_page(s, model, platform);
+}
+
+}  // namespace walk
+
 void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 stage) {
   auto* host = static_cast<Host*>(context);
   if (stage != 1 || !platform || !platform->window) return;
@@ -933,6 +1024,10 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   }
   if (host->pad_pipe) {
     by_pipe::frame(*host, platform);
+    return;
+  }
+  if (host->walk) {
+    walk::frame(*host, model, platform);
     return;
   }
   host->launcher_window = SDL_GetWindowID(platform->window);
@@ -1105,6 +1200,7 @@ int main(int argc, char** argv) {
     host.signal = signal;
   host.keys = hand && std::string(hand) == "keys";
   host.by_pad = hand && std::string(hand) == "pad";
+  host.walk = hand && std::string(hand) == "walk";
   if (const char* pipe = std::getenv("SABLON_HAND_PAD"); hand && std::string(hand) == "pad-pipe") {
     if (pipe == nullptr || pipe[0] == '\0') {
       std::fprintf(stderr, "launcher hand: SABLON_HAND=pad-pipe needs SABLON_HAND_PAD, the pipe to read\n");

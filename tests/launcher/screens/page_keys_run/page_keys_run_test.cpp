@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/focus_walk.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
 #include "support/temporary_folder.hpp"
@@ -60,19 +62,14 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
 
-  const ScreenItem* focused() const {
-    for (const auto& item : items.items())
-      if (item.id != 0 && item.id == GImGui->NavId) return &item;
-    return nullptr;
-  }
   // Dear ImGui's tooltip window when one shows this frame.
+  // Frames in a row that `shown` held, counted on each call.
+  int tooltip_frames(bool shown) { return tip_run_ = shown ? tip_run_ + 1 : 0; }
+  int gone_frames(bool gone) { return gone_run_ = gone ? gone_run_ + 1 : 0; }
+  int tip_run_ = 0, gone_run_ = 0;
   static const ImGuiWindow* tooltip() {
     const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
     return tip != nullptr && tip->Active && tip->WasActive ? tip : nullptr;
-  }
-  bool focus_on(std::string_view label) const {
-    const ScreenItem* item = focused();
-    return item != nullptr && item->named(label);
   }
   // The text a browser opened by `open` delivered: unset until it answered, "(cancel)" for a cancel.
   void open_browser(LauncherModel* m) {
@@ -82,6 +79,10 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
     request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
     open_builtin_picker(m, std::move(request));
   }
+
+  // Walks the dashboard, Settings, the controller page, Mods and the skip dialog, moving by the arrow keys
+  // or by the d-pad of a virtual pad.
+  void walk_every_page(bool by_pad, sablon::testing::FocusWalk& walk);
 
   TemporaryFolder folder{"page-keys"};
   LauncherTestHost host{"wii"};
@@ -383,6 +384,173 @@ TEST_F(PageKeysRun, APadsAPressesTheFocusedItemAndBClosesTheDialogThenGoesBack) 
          pads.clear();
        }},
   });
+}
+
+// The share of light pixels (text, headings, pictures' light parts) in a rectangle of a capture.
+double light_share(const std::string& picture, const ImRect& r) {
+  const std::string crop = std::to_string(static_cast<int>(r.GetWidth())) + "x" +
+                           std::to_string(static_cast<int>(r.GetHeight())) + "+" +
+                           std::to_string(static_cast<int>(r.Min.x)) + "+" + std::to_string(static_cast<int>(r.Min.y));
+  const std::string out =
+      sablon::testing::tool_out("/usr/bin/convert", {picture, "-crop", crop, "+repage", "-colorspace", "Gray",
+                                                     "-threshold", "45%", "-format", "%[fx:mean]", "info:"});
+  return std::atof(out.c_str());
+}
+
+// A tip shown for the keyboard focus covers none of the texts, headings and pictures around its item: the
+// window's picture under the tip, taken once the tip has gone, is as empty of light pixels as the panel's
+// plain background. Window scale's tip under Settings' DISPLAY heading, and the game panel's "(?)" by the
+// game's art and the PLAYER 1 heading.
+TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
+  prepare = refuse_wad;
+  for (const auto& [view, tip_text] : {std::pair{kViewSettings, "Window scale applies to windowed mode only."},
+                                       std::pair{kViewDashboard, "Select your original game file."}}) {
+    ImRect tip;
+    u32 last = 0;
+    int tabs = 0, on_item = 0;
+    const std::string picture = folder.file("under-tip.png");
+    const auto tip_shows = [&](LauncherModel*) { return tooltip() != nullptr && items.shows_text(tip_text); };
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel* m) {
+           items.record_text();
+           launcher_model_set_view(m, view);
+         }},
+        // Tab, as a person does, until the tip shows.
+        {[&](LauncherModel* m) {
+           if (m->view != view || tooltip_frames(tip_shows(m)) > 3) return tip_shows(m);
+           // Each item is given the time its tip takes to show, as Dear ImGui's own hover timer counts it
+           // (an item that asks for no tip leaves the timer at nought).
+           const ScreenItem* at = focused();
+           if (at == nullptr || tip_shows(m) || tabs >= 80) return false;
+           if (at->id != last) {
+             last = at->id;
+             on_item = 0;
+             // The page as the focus found it, before any tip of the item shows: what the tip will lie on.
+             EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                                        sablon::testing::shell_word("png:" + picture)),
+                       0);
+             return false;
+           }
+           const float timer = GImGui->HoverItemDelayTimer;
+           if ((++on_item > 5 && timer == 0.0f) || timer > ImGui::GetStyle().HoverDelayNormal * 2) {
+             ++tabs;
+             last = 0;
+             key("Tab");
+           }
+           return false;
+         },
+         [&](LauncherModel*) { tip = tooltip()->Rect(); }},
+    });
+    ASSERT_GT(tip.GetArea(), 0.0f) << tip_text;
+    EXPECT_LT(light_share(picture, tip), 0.0005)
+        << tip_text << " at " << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x << "," << tip.Max.y;
+    if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
+      std::filesystem::copy_file(picture, std::string(keep) + "/under-tip-" + std::to_string(view) + ".png",
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+void PageKeysRun::walk_every_page(bool by_pad, sablon::testing::FocusWalk& walk) {
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  static constexpr const char* kKeys[4] = {"Up", "Down", "Left", "Right"};
+  static constexpr SDL_GamepadButton kPad[4] = {SDL_GAMEPAD_BUTTON_DPAD_UP, SDL_GAMEPAD_BUTTON_DPAD_DOWN,
+                                                SDL_GAMEPAD_BUTTON_DPAD_LEFT, SDL_GAMEPAD_BUTTON_DPAD_RIGHT};
+  const auto move = [&](int dir) {
+    if (by_pad)
+      pad.tap(kPad[dir]);
+    else
+      key(kKeys[dir]);
+  };
+  int settled = 0;
+  // The page shown and steady for a few frames, then walked whole.
+  const auto walked = [&](std::string page, std::function<bool(LauncherModel*)> shown) {
+    return [&, page, shown, started = false](LauncherModel* m) mutable {
+      const bool tapping = by_pad && pad.tapping();
+      if (!started) {
+        settled = shown(m) && !tapping ? settled + 1 : 0;
+        if (settled <= 4) return false;
+        settled = 0;
+        started = true;
+        walk.start(items, page);
+        return false;
+      }
+      return walk.frame(items, move, tapping);
+    };
+  };
+  const auto view_is = [](int view) {
+    return [view](LauncherModel* m) { return m->view == view && GImGui->OpenPopupStack.Size == 0; };
+  };
+  std::vector<Step> list = {
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel*) {
+         if (!by_pad) return;
+         joystick = SDL_OpenJoystick(pads.attach("Walk pad"));
+         pad.use(joystick);
+       }},
+      {walked("dashboard", view_is(kViewDashboard)),
+       [](LauncherModel* m) { launcher_model_set_view(m, kViewSettings); }},
+      {walked("settings", view_is(kViewSettings)),
+       [](LauncherModel* m) { launcher_model_set_view(m, kViewController); }},
+      {walked("controller", view_is(kViewController)), [](LauncherModel* m) { launcher_model_set_view(m, kViewMods); }},
+      {walked("mods", view_is(kViewMods)),
+       [](LauncherModel* m) {
+         launcher_model_set_view(m, kViewDashboard);
+         m->skip_confirm_open = true;
+       }},
+      {walked("skip dialog", [](LauncherModel* m) { return m->skip_confirm_open && GImGui->OpenPopupStack.Size == 1; }),
+       [&](LauncherModel* m) {
+         m->skip_confirm_open = false;
+         if (joystick != nullptr) SDL_CloseJoystick(joystick);
+         pads.clear();
+       }},
+  };
+  std::size_t done = 0;
+  const std::size_t count = list.size();
+  step_through(std::move(list), done);
+  TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Walk test", config_path);
+  // A key chosen, so that its row has its Clear button.
+  char key_path[64] = "wii-common-key.bin";
+  config.media_key_path = key_path;
+  config.media_key_path_size = sizeof key_path;
+  config.media_key_title = "Wii common key";
+  config.media_key_help = "The common key file that opens the game WAD.";
+  static const TrelkLauncherCModProvider kNoFeatures{};
+  config.mod_provider = &kNoFeatures;
+  limit = 20000;
+  EXPECT_EQ(run_window("Walk test", &host.settings, config), kRunQuit);
+  EXPECT_EQ(done, count) << "stopped at step " << done;
+}
+
+void expect_every_move_lands(const sablon::testing::FocusWalk& walk) {
+  EXPECT_GT(walk.moves, 100);
+  std::string all;
+  for (const std::string& fault : walk.faults) all += fault + "\n";
+  EXPECT_TRUE(walk.faults.empty()) << walk.faults.size() << " of " << walk.moves << " moves landed on nothing:\n"
+                                   << all;
+  // From the key heading's "(?)", down is the row under it, from its start.
+  bool seen = false;
+  for (const auto& [from, to] : walk.went)
+    if (from.starts_with("settings: (?)##") && from.find("opens the game WAD") != std::string::npos &&
+        from.ends_with("-down->")) {
+      seen = true;
+      EXPECT_EQ(to, "Select key file...") << from;
+    }
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(PageKeysRun, EveryArrowMoveLandsOnAnItemThatShows) {
+  sablon::testing::FocusWalk walk;
+  walk_every_page(false, walk);
+  expect_every_move_lands(walk);
+}
+
+TEST_F(PageKeysRun, EveryDpadMoveLandsOnAnItemThatShows) {
+  sablon::testing::FocusWalk walk;
+  walk_every_page(true, walk);
+  expect_every_move_lands(walk);
 }
 
 }  // namespace

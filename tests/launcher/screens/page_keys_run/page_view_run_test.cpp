@@ -83,15 +83,6 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
 
-  const ScreenItem* focused() const {
-    for (const auto& item : items.items())
-      if (item.id != 0 && item.id == GImGui->NavId) return &item;
-    return nullptr;
-  }
-  bool focus_on(std::string_view label) const {
-    const ScreenItem* item = focused();
-    return item != nullptr && item->named(label);
-  }
   // The window at the smallest size, as a person drags it there, asked again until it has the size.
   bool small(LauncherModel*) const {
     const ImVec2 shown = ImGui::GetMainViewport()->Size;

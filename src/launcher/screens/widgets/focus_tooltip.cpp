@@ -1,0 +1,178 @@
+// Where a tip shown for the keyboard or pad focus goes: clear of the focused item, of the controls near
+// it, and of the texts and pictures the page drew around it.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "launcher/screens/widgets/item_hooks.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
+
+namespace {
+
+float overlap_area(const ImRect& a, const ImRect& b) {
+  const float w = std::min(a.Max.x, b.Max.x) - std::max(a.Min.x, b.Min.x);
+  const float h = std::min(a.Max.y, b.Max.y) - std::max(a.Min.y, b.Min.y);
+  return w > 0 && h > 0 ? w * h : 0.0f;
+}
+
+// The texts and pictures the last frame drew, by screen rectangle: a text is one run of glyphs on a line.
+// Plain text has no item id, so the item hooks never see it; the draw lists do. Gathered only after a
+// frame that placed a focus tip.
+struct DrawnTexts {
+  const ImGuiContext* context = nullptr;
+  bool wanted = false;
+  std::vector<ImRect> rects;
+};
+DrawnTexts s_drawn;
+
+bool in(const ImVec2& uv, const ImRect& area) {
+  return uv.x >= area.Min.x && uv.x <= area.Max.x && uv.y >= area.Min.y && uv.y <= area.Max.y;
+}
+
+void add_run(std::vector<ImRect>& out, ImRect r, const ImVec4& clip) {
+  r.ClipWith(ImRect(clip.x, clip.y, clip.z, clip.w));
+  if (r.GetWidth() > 0 && r.GetHeight() > 0) out.push_back(r);
+}
+
+void gather_drawn(const ImGuiContext& g, std::vector<ImRect>& out) {
+  out.clear();
+  const ImDrawListSharedData& shared = g.DrawListSharedData;
+  const ImVec2 white = shared.TexUvWhitePixel;
+  // The atlas's baked lines are drawn with texture coordinates of their own; they are no text.
+  ImRect lines(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+  if (shared.TexUvLines != nullptr)
+    for (int w = 0; w <= IM_DRAWLIST_TEX_LINES_WIDTH_MAX; ++w)
+      lines.Add(ImRect(shared.TexUvLines[w].x, shared.TexUvLines[w].y, shared.TexUvLines[w].z, shared.TexUvLines[w].w));
+  const float gap = g.FontSize * 0.6f;
+  for (const ImGuiWindow* window : g.Windows) {
+    if (!window->Active || (window->Flags & ImGuiWindowFlags_Tooltip) != 0) continue;
+    const ImDrawList* list = window->DrawList;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback != nullptr || cmd.ElemCount == 0) continue;
+      const bool picture = cmd.TexRef._TexData == nullptr;
+      ImRect run(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+      for (unsigned int i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        ImRect tri(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+        bool glyph = true;
+        for (unsigned int k = 0; k < 3; ++k) {
+          const ImDrawVert& v = list->VtxBuffer[static_cast<int>(
+              cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)])];
+          tri.Add(v.pos);
+          const bool plain = std::fabs(v.uv.x - white.x) < 1e-6f && std::fabs(v.uv.y - white.y) < 1e-6f;
+          if (!picture && (plain || in(v.uv, lines))) glyph = false;
+        }
+        if (!glyph) continue;
+        // Glyphs that follow on the same line join the run; anything else starts a new one.
+        const bool same_line = run.Min.x <= run.Max.x && tri.Min.y < run.Max.y && tri.Max.y > run.Min.y &&
+                               tri.Min.x <= run.Max.x + gap && tri.Max.x >= run.Min.x - gap;
+        if (same_line) {
+          run.Add(tri);
+        } else {
+          if (run.Min.x <= run.Max.x) add_run(out, run, cmd.ClipRect);
+          run = tri;
+        }
+      }
+      if (run.Min.x <= run.Max.x) add_run(out, run, cmd.ClipRect);
+    }
+  }
+}
+
+void after_frame(ImGuiContext* context, ImGuiContextHook*) {
+  if (context != s_drawn.context) return;
+  if (!s_drawn.wanted) {
+    s_drawn.rects.clear();
+    return;
+  }
+  s_drawn.wanted = false;
+  gather_drawn(*context, s_drawn.rects);
+}
+
+// The texts and pictures of the frame before, and a note that this frame wants them too.
+const std::vector<ImRect>& drawn_texts() {
+  ImGuiContext* g = GImGui;
+  if (s_drawn.context != g) {
+    s_drawn = DrawnTexts{g};
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_RenderPre;
+    hook.Callback = after_frame;
+    ImGui::AddContextHook(g, &hook);
+  }
+  s_drawn.wanted = true;
+  return s_drawn.rects;
+}
+
+}  // namespace
+
+void place_focus_tooltip() {
+  ImGuiContext& g = *GImGui;
+  // Shown for the pointer, a tip follows the pointer as Dear ImGui places it.
+  if (!ImGui::IsItemFocused() || !g.NavCursorVisible ||
+      ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_NoNavOverride))
+    return;
+  const std::vector<ImRect>& texts = drawn_texts();
+  // The tip's size as its content last measured; the first time it shows it is measured unseen.
+  ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+  if (tip == nullptr || !tip->WasActive) return;
+  const ImVec2 size = ImGui::CalcWindowNextAutoFitSize(tip);
+  const ImRect item = g.LastItemData.Rect;
+  const ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiID root = window->RootWindow != nullptr ? window->RootWindow->ID : 0;
+  // The item's row: it and the controls beside it. The panel: the innermost region holding the item.
+  ImRect row = item, panel = window->Rect();
+  std::vector<ImRect> covered;  // controls, texts and pictures, which the tip should leave in sight
+  for (const LauncherFrameItem& other : launcher_frame_items(&g)) {
+    if (other.root != root) continue;
+    const ImRect r(other.rect[0], other.rect[1], other.rect[2], other.rect[3]);
+    if (other.window) {
+      if (r.Contains(item) && r.GetArea() < panel.GetArea()) panel = r;
+      continue;
+    }
+    if (r.Min.x == item.Min.x && r.Min.y == item.Min.y && r.Max.x == item.Max.x && r.Max.y == item.Max.y) continue;
+    covered.push_back(r);
+    if (r.Min.y < item.Max.y && r.Max.y > item.Min.y) row.Add(r);
+  }
+  for (const ImRect& r : texts)
+    if (!item.Contains(r)) covered.push_back(r);
+  const float gap = g.Style.ItemSpacing.y;
+  const ImRect screen(ImGui::GetMainViewport()->Pos,
+                      ImVec2(ImGui::GetMainViewport()->Pos.x + ImGui::GetMainViewport()->Size.x,
+                             ImGui::GetMainViewport()->Pos.y + ImGui::GetMainViewport()->Size.y));
+  // Below the row and above it, lined up with either side of the item, then beside it on either side;
+  // and, where those cover something, just past each thing near the item on any side.
+  std::vector<float> xs = {item.Min.x, item.Max.x - size.x, item.Max.x + gap, item.Min.x - gap - size.x};
+  std::vector<float> ys = {row.Max.y + gap, row.Min.y - gap - size.y, item.Min.y};
+  const ImRect near(item.Min.x - size.x * 2, item.Min.y - size.y * 3, item.Max.x + size.x * 2, item.Max.y + size.y * 3);
+  for (const ImRect& c : covered) {
+    if (!near.Overlaps(c)) continue;
+    xs.push_back(c.Max.x + gap);
+    xs.push_back(c.Min.x - gap - size.x);
+    ys.push_back(c.Max.y + gap);
+    ys.push_back(c.Min.y - gap - size.y);
+  }
+  float best_score = FLT_MAX;
+  ImVec2 best(xs[0], ys[0]);
+  for (const float y0 : ys) {
+    for (const float x0 : xs) {
+      ImVec2 at(x0, y0);
+      at.x = std::clamp(at.x, screen.Min.x + 4, std::max(screen.Min.x + 4, screen.Max.x - 4 - size.x));
+      at.y = std::clamp(at.y, screen.Min.y + 4, std::max(screen.Min.y + 4, screen.Max.y - 4 - size.y));
+      const ImRect r(at, ImVec2(at.x + size.x, at.y + size.y));
+      // The item itself weighs most, then what is near it, then the part of the tip outside the panel,
+      // then the tip's distance from the item, so that of the clear places the nearest wins.
+      float score = overlap_area(r, item) * 1e6f + (r.GetArea() - overlap_area(r, panel));
+      for (const ImRect& c : covered) score += overlap_area(r, c) * 1e3f;
+      const float dx = std::max({0.0f, item.Min.x - r.Max.x, r.Min.x - item.Max.x});
+      const float dy = std::max({0.0f, item.Min.y - r.Max.y, r.Min.y - item.Max.y});
+      score += (dx + dy) * 4.0f;
+      if (score < best_score) {
+        best_score = score;
+        best = at;
+      }
+    }
+  }
+  ImGui::SetNextWindowPos(best, ImGuiCond_Always);
+}
