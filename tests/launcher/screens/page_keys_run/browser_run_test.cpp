@@ -54,13 +54,7 @@ class BrowserRun : public ::testing::Test, protected sablon::testing::LauncherRu
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
 
-  const ScreenItem* focused() const {
-    for (const auto& item : items.items())
-      if (item.id != 0 && item.id == GImGui->NavId) return &item;
-    return nullptr;
-  }
   std::string focus() const { return focused() != nullptr ? focused()->label : "(nothing)"; }
-  bool focus_on(std::string_view label) const { return focused() != nullptr && focused()->label == label; }
   // Opens the browser at `start` (a folder, or a file in it); `answer` holds what it answers.
   void open_browser(LauncherModel* m, const std::string& start) {
     answer.reset();
