@@ -91,16 +91,23 @@ int set_common_key(const char* path, char* error, int error_size, void*) {
   }
   std::string sentence;
   const auto key = import::read_common_key(platform::path_from_utf8(path), sentence);
-  if (!key || !import::store_common_key(user_folder, *key, sentence)) {
+  if (!key) {
     put(error, error_size, sentence);
     return 0;
   }
   // The launcher names the key by the file the person chose; the copy holds it whatever becomes of that file.
-  // A name that cannot be remembered costs only the name on the next run.
-  const std::string chosen = std::string(path) + "\n";
+  // The earlier key's name goes first, so that a stop between the two writes, or a name that cannot be
+  // written, leaves the copy's own name and never the name of a key that is no longer kept.
   std::error_code unremembered;
+  std::filesystem::remove(user_folder / kKeySourceFile, unremembered);
+  if (!import::store_common_key(user_folder, *key, sentence)) {
+    put(error, error_size, sentence);
+    return 0;
+  }
+  const std::string chosen = std::string(path) + "\n";
   platform::durable_replace(user_folder / kKeySourceFile,
                             std::span(reinterpret_cast<const u8*>(chosen.data()), chosen.size()), unremembered, true);
+  if (unremembered) std::filesystem::remove(user_folder / kKeySourceFile, unremembered);
   with_host_state([&](HostState& state) { put_text(state.key_path, state.key_path_size, path); });
   return 1;
 }
