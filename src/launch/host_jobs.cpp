@@ -96,18 +96,23 @@ int set_common_key(const char* path, char* error, int error_size, void*) {
     return 0;
   }
   // The launcher names the key by the file the person chose; the copy holds it whatever becomes of that file.
-  // The earlier key's name goes first, so that a stop between the two writes, or a name that cannot be
-  // written, leaves the copy's own name and never the name of a key that is no longer kept.
+  // The earlier key's name is put aside while the copy is replaced, so that a stop between the writes, or a
+  // name that cannot be written, leaves the copy's own name and never that of a key no longer kept. A key
+  // the store refuses leaves the earlier key kept, and its name is put back.
+  const std::filesystem::path name_file = user_folder / kKeySourceFile;
   std::error_code unremembered;
-  std::filesystem::remove(user_folder / kKeySourceFile, unremembered);
-  if (!import::store_common_key(user_folder, *key, sentence)) {
+  const std::string earlier = key_row_path(user_folder);
+  std::filesystem::remove(name_file, unremembered);
+  const bool stored = import::store_common_key(user_folder, *key, sentence);
+  const std::string named = (stored ? std::string(path) : earlier) + "\n";
+  if (stored || earlier != kept.string())
+    platform::durable_replace(name_file, std::span(reinterpret_cast<const u8*>(named.data()), named.size()),
+                              unremembered, true);
+  if (unremembered) std::filesystem::remove(name_file, unremembered);
+  if (!stored) {
     put(error, error_size, sentence);
     return 0;
   }
-  const std::string chosen = std::string(path) + "\n";
-  platform::durable_replace(user_folder / kKeySourceFile,
-                            std::span(reinterpret_cast<const u8*>(chosen.data()), chosen.size()), unremembered, true);
-  if (unremembered) std::filesystem::remove(user_folder / kKeySourceFile, unremembered);
   with_host_state([&](HostState& state) { put_text(state.key_path, state.key_path_size, path); });
   return 1;
 }

@@ -249,6 +249,8 @@ TEST_F(Host, ThePanelNamesTheInstalledWadAsSoonAsItsImportEndsAndPlayRunsIt) {
   EXPECT_TRUE(m->media_key_present);
   EXPECT_FALSE(m->job_busy);
   EXPECT_EQ(named(), "first.wad");
+  EXPECT_EQ(key_row_path(user()), platform::path_to_utf8(folder_.path() / "key.bin"))
+      << "the next run names the key still kept, not the refused one nor the kept copy";
   launcher_model_release(m);
 }
 
