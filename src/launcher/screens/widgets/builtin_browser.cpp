@@ -387,16 +387,19 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
         } else {
           const bool highlighted = !row.is_dir && full == p.name;
           // A click on a file names it in the box; Enter, Space or A on it take it, as the main button
-          // does. An arrow onto a file names it too, so that the box follows the focus.
+          // does. When a file is opened, an arrow onto a file names it too, so that the box follows the
+          // focus; the warning stays. A name typed to save as is never replaced by moving through the list.
           const bool pressed = ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick);
           const bool by_keys = pressed && pressed_by_keys();
           if (pressed && row.is_dir) {
             open_folder = path;
             if (by_keys) p.focus_list = true;
-          } else if (pressed || (!row.is_dir && moved_onto_by_arrow())) {
+          } else if (pressed) {
             copy_text(p.name, sizeof p.name, full);
             p.message[0] = '\0';
             row_accepted = by_keys;
+          } else if (!row.is_dir && p.mode == kPickOpenFile && moved_onto_by_arrow()) {
+            copy_text(p.name, sizeof p.name, full);
           }
         }
         ImGui::PopItemFlag();

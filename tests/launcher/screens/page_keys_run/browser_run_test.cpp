@@ -132,6 +132,64 @@ TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
   });
 }
 
+// Moving through the list by the arrows leaves alone what a person typed to save as, and a warning stays
+// until a file is clicked or pressed; in a request to open a file the arrows name the file they come to.
+TEST_F(BrowserRun, TheArrowsKeepATypedSaveNameAndTheWarning) {
+  const std::string b = folder.file("b.bin");
+  std::string warning;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) {
+         answer.reset();
+         PickRequest request;
+         request.mode = kPickSaveFile;
+         request.start_path = folder.path().string();
+         request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
+         open_builtin_picker(m, std::move(request));
+       }},
+      {[&](LauncherModel*) { return g_picker.open && focus_on("##builtin_picker_selected") && GImGui->ActiveId != 0; },
+       [&](LauncherModel*) { key("type --delay 20 a.bin"); }},
+      {[&](LauncherModel*) { return std::string_view(g_picker.name) == "a.bin"; },
+       [&](LauncherModel*) { key("Return"); }},
+      // The file is there: the save asks before it overwrites.
+      {[&](LauncherModel*) { return g_picker.overwrite_armed; },
+       [&](LauncherModel*) {
+         warning = g_picker.message;
+         key("shift+Tab");
+       }},
+      {[&](LauncherModel*) { return focused() != nullptr && !focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) { key("Down"); }},
+      {[&](LauncherModel*) { return focus_on("[Folder] void##row"); }, [&](LauncherModel*) { key("Down"); }},
+      {[&](LauncherModel*) { return focus_on("a.bin##row"); }, [&](LauncherModel*) { key("Down"); }},
+      {[&](LauncherModel*) { return focus_on("b.bin##row"); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(std::string_view(g_picker.name), "a.bin") << "the arrows replaced the name typed to save as";
+         EXPECT_EQ(std::string_view(g_picker.message), warning) << "the arrows took the warning away";
+         key("Escape");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(*answer, "(cancel)");
+         open_browser(m, folder.path().string());
+       }},
+      // Opening a file: a wrong name's warning stays while the arrows name each file they come to.
+      {[&](LauncherModel*) { return browsing() && focus_on("##builtin_picker_selected") && GImGui->ActiveId != 0; },
+       [&](LauncherModel*) { key("type --delay 20 none.bin"); }},
+      {[&](LauncherModel*) { return std::string_view(g_picker.name) == "none.bin"; },
+       [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return g_picker.message[0] != '\0'; }, [&](LauncherModel*) { key("shift+Tab"); }},
+      {[&](LauncherModel*) { return focused() != nullptr && !focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) { key("Down Down Down"); }},
+      {[&](LauncherModel*) { return focus_on("b.bin##row"); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(named_file(), b);
+         EXPECT_NE(g_picker.message[0], '\0') << "an arrow took the warning away";
+         key("Escape");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [](LauncherModel*) {}},
+  });
+}
+
 // By a pad alone: A on a folder opens it with its first row focused (or "Up" when it lists nothing),
 // A on "Up" goes back, the focus staying on "Up"; in the list the d-pad names the file it comes to and A takes it; and
 // A on the File box, come to by the d-pad, takes the file the box names.
