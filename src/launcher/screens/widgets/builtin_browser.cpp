@@ -353,60 +353,66 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const float list_height = in_popup ? std::clamp(ImGui::GetMainViewport()->Size.y - 370.0f, 160.0f, 300.0f) : 300.0f;
   if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, list_height),
                         ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
-    ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(rows.size()));
-    // The row Tab stops at is drawn wherever the list is scrolled, so that Tab and Shift+Tab find it.
-    if (!rows.empty()) clipper.IncludeItemByIndex(tab_row);
-    while (clipper.Step()) {
-      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-        const PickerRow& row = rows[static_cast<std::size_t>(i)];
-        const fs::path path = shown / path_of(row.name.c_str());
-        const std::string full = utf8_of(path);
-        // Rows are told apart by their whole path; a "###" in a name cannot reset one onto another.
-        ImGui::PushID(static_cast<int>(ImHashData(full.data(), full.size())));
-        const std::string text = row.is_dir ? "[Folder] " + row.name : row.name;
-        // Dear ImGui shows a label only up to a "##"; a name holding one gets a bare label and is
-        // drawn whole beside it.
-        const bool drawn_by_hand = text.find("##") != std::string::npos;
-        const std::string label = drawn_by_hand ? "##row" : text + "##row";
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        const bool checkbox = !row.is_dir && p.mode == kPickManyFiles;
-        if (p.focus_list && i == tab_row) {
-          ImGui::SetKeyboardFocusHere();
-          ImGui::SetNavCursorVisible(true);
-          p.focus_list = false;
-        }
-        ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, i != tab_row);
-        if (checkbox) {
-          auto found = std::find(p.selected.begin(), p.selected.end(), full);
-          bool ticked = found != p.selected.end();
-          if (ImGui::Checkbox(label.c_str(), &ticked)) {
-            if (ticked && found == p.selected.end()) p.selected.push_back(full);
-            if (!ticked && found != p.selected.end()) p.selected.erase(found);
-          }
-        } else {
-          const bool highlighted = !row.is_dir && full == p.name;
-          // A click on a file names it in the box; Enter, Space or A on it take it, as the main button
-          // does. When a file is opened, an arrow onto a file names it too, so that the box follows the
-          // focus; the warning stays. A name typed to save as is never replaced by moving through the list.
-          const bool pressed = ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick);
-          const bool by_keys = pressed && pressed_by_keys();
-          if (pressed && row.is_dir) {
-            open_folder = path;
-            if (by_keys) p.focus_list = true;
-          } else if (pressed) {
-            copy_text(p.name, sizeof p.name, full);
-            p.message[0] = '\0';
-            row_accepted = by_keys;
-          } else if (!row.is_dir && p.mode == kPickOpenFile && moved_onto_by_arrow()) {
-            copy_text(p.name, sizeof p.name, full);
-          }
-        }
-        ImGui::PopItemFlag();
-        if (ImGui::IsItemFocused()) p.list_focus = row.name;
-        if (drawn_by_hand) row_text(at, text, checkbox);
-        ImGui::PopID();
+    const auto draw_row = [&](int i) {
+      const PickerRow& row = rows[static_cast<std::size_t>(i)];
+      const fs::path path = shown / path_of(row.name.c_str());
+      const std::string full = utf8_of(path);
+      // Rows are told apart by their whole path; a "###" in a name cannot reset one onto another.
+      ImGui::PushID(static_cast<int>(ImHashData(full.data(), full.size())));
+      const std::string text = row.is_dir ? "[Folder] " + row.name : row.name;
+      // Dear ImGui shows a label only up to a "##"; a name holding one gets a bare label and is
+      // drawn whole beside it.
+      const bool drawn_by_hand = text.find("##") != std::string::npos;
+      const std::string label = drawn_by_hand ? "##row" : text + "##row";
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      const bool checkbox = !row.is_dir && p.mode == kPickManyFiles;
+      if (p.focus_list && i == tab_row) {
+        ImGui::SetKeyboardFocusHere();
+        ImGui::SetNavCursorVisible(true);
+        p.focus_list = false;
       }
+      ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, i != tab_row);
+      if (checkbox) {
+        auto found = std::find(p.selected.begin(), p.selected.end(), full);
+        bool ticked = found != p.selected.end();
+        if (ImGui::Checkbox(label.c_str(), &ticked)) {
+          if (ticked && found == p.selected.end()) p.selected.push_back(full);
+          if (!ticked && found != p.selected.end()) p.selected.erase(found);
+        }
+      } else {
+        const bool highlighted = !row.is_dir && full == p.name;
+        // A click on a file names it in the box; Enter, Space or A on it take it, as the main button
+        // does. When a file is opened, an arrow onto a file names it too, so that the box follows the
+        // focus; the warning stays. A name typed to save as is never replaced by moving through the list.
+        const bool pressed = ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick);
+        const bool by_keys = pressed && pressed_by_keys();
+        if (pressed && row.is_dir) {
+          open_folder = path;
+          if (by_keys) p.focus_list = true;
+        } else if (pressed) {
+          copy_text(p.name, sizeof p.name, full);
+          p.message[0] = '\0';
+          row_accepted = by_keys;
+        } else if (!row.is_dir && p.mode == kPickOpenFile && moved_onto_by_arrow()) {
+          copy_text(p.name, sizeof p.name, full);
+        }
+      }
+      ImGui::PopItemFlag();
+      if (ImGui::IsItemFocused()) p.list_focus = row.name;
+      if (drawn_by_hand) row_text(at, text, checkbox);
+      ImGui::PopID();
+    };
+    if (GImGui->NavMoveScoringItems) {
+      // While the focus moves, every row is drawn for the move to weigh: Dear ImGui's clipper cannot take a
+      // move's unbounded scoring area in a list whose child is flattened into the dialog's focus order.
+      for (int i = 0; i < static_cast<int>(rows.size()); ++i) draw_row(i);
+    } else {
+      ImGuiListClipper clipper;
+      clipper.Begin(static_cast<int>(rows.size()));
+      // The row Tab stops at is drawn wherever the list is scrolled, so that Tab and Shift+Tab find it.
+      if (!rows.empty()) clipper.IncludeItemByIndex(tab_row);
+      while (clipper.Step())
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) draw_row(i);
     }
   }
   ImGui::EndChild();
