@@ -85,6 +85,8 @@ class LauncherRunDriver {
       if (item.id != 0 && item.id == GImGui->NavId) return &item;
     return nullptr;
   }
+  // The focused item's label, or "(nothing)".
+  std::string focus_label() const { return focused() != nullptr ? focused()->label : "(nothing)"; }
   bool focus_on(std::string_view label) const {
     const ScreenItem* item = focused();
     return item != nullptr && item->named(label);

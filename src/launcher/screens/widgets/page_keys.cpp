@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "launcher/model/model.hpp"
 
@@ -29,6 +30,14 @@ bool s_give_focus_back = false;
 ImGuiID s_page_nav_scope = 0;   // its focus scope, within which Tab goes on from it
 bool s_page_nav_shown = false;  // whether its ring showed
 bool s_page_nav_keyed = false;  // whether keys or a pad had put it there
+
+// A page's focused item as it was when the person left the page, so that going back to it (Escape, a
+// pad's B, "< Back") puts the focus on the item that opened the page they come from.
+struct LeftFocus {
+  ImGuiID id = 0, window = 0, scope = 0;
+  bool shown = false, keyed = false;
+};
+std::unordered_map<int, LeftFocus> s_left_focus;
 
 // The popup on top, or null.
 ImGuiWindow* top_popup() {
@@ -147,12 +156,27 @@ void page_keys_begin_frame(LauncherModel* m) {
   s_frame = frame;
   if (m != nullptr && (m->view != s_view || resumed)) {
     const bool same_page = m->view == s_view;
+    const int left = s_view;
+    if (!same_page && left >= 0 && s_page_nav_id != 0)
+      s_left_focus[left] = {s_page_nav_id, s_page_nav_window, s_page_nav_scope, s_page_nav_shown, s_page_nav_keyed};
     s_view = m->view;
+    // Back on the page this one was opened from, the item that opened it takes the focus again.
+    const auto opener = s_left_focus.find(m->view);
+    const bool going_back = !same_page && left >= 0 && page_back_view(left) == m->view && opener != s_left_focus.end();
+    if (going_back) {
+      const LeftFocus& kept = opener->second;
+      s_page_nav_id = kept.id;
+      s_page_nav_window = kept.window;
+      s_page_nav_scope = kept.scope;
+      s_page_nav_shown = kept.shown;
+      s_page_nav_keyed = kept.keyed;
+    }
     ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
     if (page != nullptr && top_popup() == nullptr) {
-      // Back on the same page after a job, the person's item keeps the focus while it is still drawn:
-      // given back once the page has drawn, as the page window takes the focus again on appearing.
-      if (same_page && s_page_nav_id != 0) {
+      // Back on the same page after a job, or back on the page this one was opened from, the person's item
+      // keeps the focus while it is still drawn: given back once the page has drawn, as the page window
+      // takes the focus again on appearing.
+      if ((same_page || going_back) && s_page_nav_id != 0) {
         ImGui::FocusWindow(page);
         s_give_focus_back = true;
       } else {
@@ -227,6 +251,7 @@ void page_keys_reset() {
   s_close_waiting = false;
   s_page_nav_id = 0;
   s_page_nav_window = 0;
+  s_left_focus.clear();
   s_check_kept_focus = false;
   s_give_focus_back = false;
   s_cancel_pending = false;

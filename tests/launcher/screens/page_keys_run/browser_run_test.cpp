@@ -54,7 +54,6 @@ class BrowserRun : public ::testing::Test, protected sablon::testing::LauncherRu
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
 
-  std::string focus() const { return focused() != nullptr ? focused()->label : "(nothing)"; }
   // Opens the browser at `start` (a folder, or a file in it); `answer` holds what it answers.
   void open_browser(LauncherModel* m, const std::string& start) {
     answer.reset();
@@ -91,7 +90,7 @@ TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
        [&](LauncherModel*) { key("shift+Tab"); }},
       {[&](LauncherModel*) { return focused() != nullptr && !focus_on("##builtin_picker_selected"); },
        [&](LauncherModel*) {
-         EXPECT_EQ(focus(), "[Folder] inner##row") << "Shift+Tab from the File box comes to the list's first row";
+         EXPECT_EQ(focus_label(), "[Folder] inner##row") << "Shift+Tab from the File box comes to the list's first row";
          key("Down");
        }},
       key_when("[Folder] void##row", "Down"),
@@ -104,12 +103,12 @@ TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
        [&](LauncherModel*) { key("Tab"); }},
       {[&](LauncherModel*) { return !focus_on("b.bin##row"); },
        [&](LauncherModel*) {
-         EXPECT_EQ(focus(), "##builtin_picker_selected") << "Tab leaves the list for the File box";
+         EXPECT_EQ(focus_label(), "##builtin_picker_selected") << "Tab leaves the list for the File box";
          key("shift+Tab");
        }},
       {[&](LauncherModel*) { return !focus_on("##builtin_picker_selected"); },
        [&](LauncherModel*) {
-         EXPECT_EQ(focus(), "b.bin##row") << "Shift+Tab comes back to the row Tab left";
+         EXPECT_EQ(focus_label(), "b.bin##row") << "Shift+Tab comes back to the row Tab left";
          key("Return");
        }},
       {[&](LauncherModel*) { return answer.has_value() && !g_picker.open; },
@@ -124,7 +123,7 @@ TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
       // A few frames of the new folder's rows, for the focus to land.
       {[&](LauncherModel*) { return items.find("deep.bin##row") != nullptr && ++shown > 4; },
        [&](LauncherModel*) {
-         EXPECT_EQ(focus(), "deep.bin##row") << "the opened folder's first row has the focus";
+         EXPECT_EQ(focus_label(), "deep.bin##row") << "the opened folder's first row has the focus";
          EXPECT_TRUE(GImGui->NavCursorVisible);
          key("Return");
        }},
@@ -217,17 +216,19 @@ TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
       {reach("[Folder] inner##row"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
       // A few frames of the new folder's rows, for the focus to land.
       {settled([&](LauncherModel*) { return items.find("deep.bin##row") != nullptr && ++shown > 4; }),
-       [&](LauncherModel*) { EXPECT_EQ(focus(), "deep.bin##row") << "the opened folder's first row has the focus"; }},
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus_label(), "deep.bin##row") << "the opened folder's first row has the focus";
+       }},
       {reach("Up"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
       {settled([&](LauncherModel*) { return items.find("c.bin##row") != nullptr; }),
        [&](LauncherModel*) {
          EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path());
-         EXPECT_EQ(focus(), "Up");
+         EXPECT_EQ(focus_label(), "Up");
        }},
       // Into a folder that lists nothing: "Up" has the focus, to go back by.
       {reach("[Folder] void##row"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
       {settled([&](LauncherModel*) { return items.find("c.bin##row") == nullptr && ++emptied > 4; }),
-       [&](LauncherModel*) { EXPECT_EQ(focus(), "Up") << "in the empty folder"; }},
+       [&](LauncherModel*) { EXPECT_EQ(focus_label(), "Up") << "in the empty folder"; }},
       {reach("Up"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
       {settled([&](LauncherModel*) { return items.find("c.bin##row") != nullptr; }), [](LauncherModel*) {}},
       {reach("c.bin##row"), [&](LauncherModel*) { EXPECT_EQ(named_file(), c) << "the d-pad onto a file names it"; }},

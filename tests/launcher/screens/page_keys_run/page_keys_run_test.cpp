@@ -378,8 +378,16 @@ TEST_F(PageKeysRun, APadsAPressesTheFocusedItemAndBClosesTheDialogThenGoesBack) 
          EXPECT_EQ(answer.value_or(""), "(cancel)");
          pad.tap(SDL_GAMEPAD_BUTTON_EAST);
        }},
+      // Back on the dashboard, the item that opened the page has the focus again, whichever page it was.
+      {settled([](LauncherModel* m) { return m->view == kViewDashboard; }),
+       [&](LauncherModel*) { EXPECT_TRUE(focus_on("Settings")) << "back from Settings"; }},
+      // The player's configuration, opened from the dashboard's "Configure".
+      {reach("Configure"), tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([](LauncherModel* m) { return m->view == kViewController; }), tap(SDL_GAMEPAD_BUTTON_EAST)},
       {settled([](LauncherModel* m) { return m->view == kViewDashboard; }),
        [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("Configure"))
+             << "back from the player's configuration, the focus is on " << focus_label();
          SDL_CloseJoystick(joystick);
          pads.clear();
        }},
