@@ -88,6 +88,27 @@ Result to_integer(u32& fpscr, f64 value, bool toward_zero);
 inline Result to_integer(CPUState* cpu, f64 value, bool toward_zero) {
   return to_integer(cpu->fpscr, value, toward_zero);
 }
+// The order of two doubles that are not unordered, for a compare: 0 where equal, 1 where a is greater, 2 where
+// less (the shift of the equal bit that gives the LT GT EQ field); false where unordered. From one comparison
+// of the host's, whose flags give all three answers, where the compiler makes one for each of its tests.
+[[gnu::always_inline]] inline bool compare_order(f64 a, f64 b, u32& order) {
+#if defined(__GCC_ASM_FLAG_OUTPUTS__) && defined(__x86_64__)
+  bool unordered;
+  bool below;
+  bool above;
+#if defined(__AVX__)
+  asm("vucomisd %[b], %[a]" : "=@ccp"(unordered), "=@ccb"(below), "=@cca"(above) : [a] "x"(a), [b] "x"(b));
+#else
+  asm("ucomisd %[b], %[a]" : "=@ccp"(unordered), "=@ccb"(below), "=@cca"(above) : [a] "x"(a), [b] "x"(b));
+#endif
+  order = u32{above} + 2 * u32{below};
+  return !unordered;
+#else
+  if (__builtin_isunordered(a, b)) return false;
+  order = u32{a > b} + 2 * u32{a < b};
+  return true;
+#endif
+}
 // fcmpu / fcmpo: the four-bit comparison result (LT GT EQ UN), with FPCC and the invalid bits.
 u32 compare(u32& fpscr, f64 a, f64 b, bool ordered);
 inline u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) { return compare(cpu->fpscr, a, b, ordered); }
@@ -392,29 +413,37 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   const bool up = dropped + ((pending >> 29) & 1) > kHalfway;
   return common_fpscr_of_class(before, dropped != 0, up, pending_class(pending));
 }
-// The same for a compare, which sets FPCC itself, where a page left the word pending: FI, FR and the
-// class's first bit, which only a negative zero sets of the classes a pending word stands for; FPCC is left
-// as it was. A page leaves a word pending only with XX and FX set (and keeps its FPSCR as it was until the
-// word is settled), so that an inexact result changes neither.
-[[gnu::always_inline]] inline u32 settled_deferred_fpscr_but_fpcc(u32 before, u64 pending) {
+// FI and FR as a pending word sets them, in place. (Shifts rather than choices: the rounding follows the data,
+// and a branch on it would miss. The side is the sign of a difference, which leaves the compiler no comparison
+// to branch on.)
+[[gnu::always_inline]] inline u32 pending_rounding(u64 pending) {
   constexpr u64 kHalfway = u64{1} << 28;
+  constexpr u32 kFrShift = 18;
+  constexpr u32 kFiShift = 17;
+  static_assert((1u << kFrShift) == kFpscrFr && (1u << kFiShift) == kFpscrFi);
+  const u64 dropped = pending & kDroppedBySingle;
+  const u32 up = static_cast<u32>((kHalfway - (dropped + ((pending >> 29) & 1))) >> 63) << kFrShift;
+  const u32 inexact = u32{dropped != 0} << kFiShift;
+  return up | inexact;
+}
+// The FPSCR where a page left a word pending: the page does so only with XX and FX set (and keeps its FPSCR as
+// it was until the word is settled), so that an inexact result changes neither, and the word gives FI, FR
+// and the class alone.
+[[gnu::always_inline]] inline u32 settled_deferred_fpscr(u32 before, u64 pending) {
+  return (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | pending_rounding(pending) | (pending_class(pending) << 12);
+}
+// The same for a compare, which sets FPCC itself: FI, FR and the class's first bit, which only a negative
+// zero sets of the classes a pending word stands for; FPCC is left as it was.
+[[gnu::always_inline]] inline u32 settled_deferred_fpscr_but_fpcc(u32 before, u64 pending) {
   constexpr u32 kClassFirstBit = 0x10u << 12;
   static_assert(
       (zero_or_normal_class(true, 1) << 12 & kClassFirstBit) != 0 &&
       ((zero_or_normal_class(true, 0) | zero_or_normal_class(false, 0) | zero_or_normal_class(false, 1)) << 12 &
        kClassFirstBit) == 0);
-  constexpr u32 kFrShift = 18;
-  constexpr u32 kFiShift = 17;
   constexpr u32 kClassFirstBitShift = 16;
-  static_assert((1u << kFrShift) == kFpscrFr && (1u << kFiShift) == kFpscrFi &&
-                (1u << kClassFirstBitShift) == kClassFirstBit);
-  const u64 dropped = pending & kDroppedBySingle;
-  // (Shifts rather than choices: the rounding follows the data, and a branch on it would miss. The side is
-  // the sign of a difference, which leaves the compiler no comparison to branch on.)
-  const u32 up = static_cast<u32>((kHalfway - (dropped + ((pending >> 29) & 1))) >> 63) << kFrShift;
-  const u32 inexact = u32{dropped != 0} << kFiShift;
+  static_assert((1u << kClassFirstBitShift) == kClassFirstBit);
   const u32 negative_zero = u32{pending == u64{1} << 63} << kClassFirstBitShift;
-  return (before & ~(kFpscrFr | kFpscrFi | kClassFirstBit)) | up | inexact | negative_zero;
+  return (before & ~(kFpscrFr | kFpscrFi | kClassFirstBit)) | pending_rounding(pending) | negative_zero;
 }
 
 // The pending word of an exact result that is a zero or a normal number (of either format): its bits

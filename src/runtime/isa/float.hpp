@@ -381,10 +381,10 @@ template <bool Ordered, typename E>
     e.drop_pending_fpscr();
   }
   // Ordered operands, the usual case, in line: they set FPCC and nothing else.
-  if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; !__builtin_isunordered(a, b)) [[likely]] {
-    // (From the flags of one comparison: less than is equal shifted by two, greater than by one.)
+  if (u32 order; runtime::fpu::compare_order(s->fpr[ra(i)].ps0, s->fpr[rb(i)].ps0, order)) [[likely]] {
+    // (Less than is equal shifted by two, greater than by one.)
     static_assert(kCrLt == kCrEq << 2 && kCrGt == kCrEq << 1);
-    const u32 field = kCrEq << (u32{a > b} + 2 * u32{a < b});
+    const u32 field = kCrEq << order;
     fpscr = (fpscr & ~kFpscrFpcc) | (field << 12);
     e.set_cr_field(crfd(i), field);
     return next(e.cia);
