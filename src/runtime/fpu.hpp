@@ -217,17 +217,22 @@ inline constexpr u32 kFpscrOutsideCommonCase =
   return true;
 }
 
-// The common case of fctiw and fctiwz, well inside the 32-bit range, rounding to nearest or toward zero:
+// What the host's conversions to a 32-bit integer give for a NaN and outside the range (and for the one
+// integer they give it for): those go the general way, which takes the guest's answer.
+inline constexpr s32 kHostIntegerIndefinite = std::numeric_limits<s32>::min();
+// The common case of fctiw and fctiwz, inside the 32-bit range, rounding to nearest or toward zero:
 // the host's conversions round so in its own mode, which needs no change. The result's bits, with FI,
 // FR and XX set in `fpscr` (the caller finishes the instruction). False with nothing changed otherwise.
 [[gnu::always_inline]] inline bool fast_to_integer(u32& fpscr, f64 value, bool toward_zero, u64& out) {
   constexpr u32 kTowardZeroMode = 1;
   const u32 mode = toward_zero ? kTowardZeroMode : (fpscr & kFpscrRn);
-  if (mode > kTowardZeroMode || !(std::fabs(value) < 2147483647.0)) return false;
+  if (mode > kTowardZeroMode) return false;
   const s32 result = mode == 0 ? _mm_cvtsd_si32(_mm_set_sd(value)) : _mm_cvttsd_si32(_mm_set_sd(value));
+  if (result == kHostIntegerIndefinite) return false;
   const f64 integral = result;
-  // (Masks rather than choices: inexactness and its side follow the data, and a branch on them would miss.)
-  const u32 inexact = integral != value ? kFpscrFi | kFpscrXx : 0;
+  // (Masks rather than choices: inexactness and its side follow the data, and a branch on them would miss. The
+  // operand is no NaN here, and the quiet test of inequality of ordered operands needs no test of parity.)
+  const u32 inexact = __builtin_islessgreater(integral, value) ? kFpscrFi | kFpscrXx : 0;
   const u32 up = std::fabs(integral) > std::fabs(value) ? kFpscrFr : 0;
   fpscr = (fpscr & ~(kFpscrFr | kFpscrFi)) | inexact | up;
   out = static_cast<u64>(s64{result});

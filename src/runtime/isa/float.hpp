@@ -327,11 +327,12 @@ template <Rounding K, typename E>
   if constexpr (K != Rounding::kToSingle && !E::kInlineArithmetic && kPagesDeferFpscr) {
     if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
       const f64 operand = s->fpr[rb(i)].ps0;
-      if (std::fabs(operand) < 2147483647.0) [[likely]] {
-        const s32 result =
-            K == Rounding::kToInteger ? _mm_cvtsd_si32(_mm_set_sd(operand)) : _mm_cvttsd_si32(_mm_set_sd(operand));
+      const s32 result =
+          K == Rounding::kToInteger ? _mm_cvtsd_si32(_mm_set_sd(operand)) : _mm_cvttsd_si32(_mm_set_sd(operand));
+      if (result != runtime::fpu::kHostIntegerIndefinite) [[likely]] {
         const f64 integral = result;
-        const u32 inexact = integral != operand ? kFpscrFi : 0;
+        // (Ordered operands: the quiet test of inequality alone, which takes no test of the parity flag.)
+        const u32 inexact = __builtin_islessgreater(integral, operand) ? kFpscrFi : 0;
         // (Toward zero the magnitude never goes up.)
         const u32 up = K == Rounding::kToInteger && std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
         fpscr = (e.fpscr_but_fi_and_fr() & ~(kFpscrFi | kFpscrFr)) | inexact | up;

@@ -42,11 +42,13 @@ constexpr u32 double_to_single_bits(u64 d) {
   return sign | static_cast<u32>((fraction >> 29) & 0x007FFFFFu);
 }
 
-// The host's conversion widens every single but a NaN exactly (it would quiet a signalling one).
+// The host's conversion widens every single but a NaN exactly (it would quiet a signalling one). (The test
+// is the host's comparison of the single with itself, on the register that the conversion reads: a test of
+// its bits takes one instruction more.)
 [[gnu::always_inline]] inline f64 single_to_double(u32 w) {
-  // Without its sign, a single below the all-ones exponent is no NaN and no infinity.
-  if ((w << 1) < 0xFF000000u) [[likely]] {
-    return static_cast<f64>(std::bit_cast<f32>(w));
+  const f32 single = std::bit_cast<f32>(w);
+  if (!__builtin_isnan(single)) [[likely]] {
+    return static_cast<f64>(single);
   }
   return std::bit_cast<f64>(single_to_double_bits(w));
 }
