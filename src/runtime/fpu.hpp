@@ -367,9 +367,17 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
       if constexpr (!kUsesC) {
         // A sum of two singles is exact when their exponents lie within 28 of each other (the 24-bit
         // mantissas and a carry span at most 53 bits); only the others need the error term to place it.
-        constexpr u32 kExactSpan = 28;
-        // (y is b or -b, of the same exponent.)
-        apart = biased_exponent(x) - biased_exponent(b) + kExactSpan > 2 * kExactSpan;
+        // The test takes the operands' high words without their signs, exponent and the top of the
+        // mantissa: their difference lies within one exponent's step of the exponents' difference, so
+        // that a difference of less than 27 steps either way is one of exponents within 27 of each other.
+        // (Fewer instructions than the exponents' own difference, and as well predicted: it follows the
+        // operands' magnitudes, not their bits. An infinity beside a zero wraps round to a difference that
+        // passes: their sum is exact, or no result of the common case.) y is b or -b, of the same exponent.
+        constexpr u32 kExponentStep = 1u << 21;  // of a high word shifted out of its sign
+        constexpr u32 kWithin = 27 * kExponentStep;
+        const u32 high_x = static_cast<u32>(std::bit_cast<u64>(x) >> 32);
+        const u32 high_b = static_cast<u32>(std::bit_cast<u64>(b) >> 32);
+        apart = 2 * (high_x - high_b) + kWithin >= 2 * kWithin;
       } else {
         // A product's sum whose dropped bits are neither all zero nor those of a point halfway between two
         // singles is inexact, and lies on the side of the single that the exact sum does: it serves as the
