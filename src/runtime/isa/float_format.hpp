@@ -55,10 +55,14 @@ constexpr u32 double_to_single_bits(u64 d) {
 // stfs's narrowing with its common case in line: a single's exponent or a zero keeps the top bits, and only
 // what denormalises (or lies below) goes out of line.
 [[gnu::noinline]] inline u32 double_to_single_denormalising(u64 d) { return double_to_single_bits(d); }
+// (One test for both, so that zeros stay on the common way in the code as well: the bits without the sign, less
+// one, lie at or above those of the smallest exponent that keeps its top bits, a zero's wrapping round to the
+// largest value.)
 [[gnu::always_inline]] inline u32 double_to_single(f64 v) {
   const u64 d = std::bit_cast<u64>(v);
-  if (((d >> 52) & 0x7FF) > 896 || (d << 1) == 0) [[likely]] {
-    return static_cast<u32>(((d >> 32) & 0xC0000000u) | ((d >> 29) & 0x3FFFFFFFu));
+  constexpr u64 kSmallestKept = u64{897} << 53;  // of the bits without the sign
+  if ((d << 1) - 1 >= kSmallestKept - 1) [[likely]] {
+    return (static_cast<u32>(std::rotr(d, 32)) & 0xC0000000u) | (static_cast<u32>(d >> 29) & 0x3FFFFFFFu);
   }
   return double_to_single_denormalising(d);
 }
