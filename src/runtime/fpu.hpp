@@ -88,6 +88,27 @@ Result to_integer(u32& fpscr, f64 value, bool toward_zero);
 inline Result to_integer(CPUState* cpu, f64 value, bool toward_zero) {
   return to_integer(cpu->fpscr, value, toward_zero);
 }
+// The order of two doubles that are not unordered, for a compare: 0 where equal, 1 where a is greater, 2 where
+// less (the shift of the equal bit that gives the LT GT EQ field); false where unordered. From one comparison
+// of the host's, whose flags give all three answers, where the compiler makes one for each of its tests.
+[[gnu::always_inline]] inline bool compare_order(f64 a, f64 b, u32& order) {
+#if defined(__GCC_ASM_FLAG_OUTPUTS__) && defined(__x86_64__)
+  bool unordered;
+  bool below;
+  bool above;
+#if defined(__AVX__)
+  asm("vucomisd %[b], %[a]" : "=@ccp"(unordered), "=@ccb"(below), "=@cca"(above) : [a] "x"(a), [b] "x"(b));
+#else
+  asm("ucomisd %[b], %[a]" : "=@ccp"(unordered), "=@ccb"(below), "=@cca"(above) : [a] "x"(a), [b] "x"(b));
+#endif
+  order = u32{above} + 2 * u32{below};
+  return !unordered;
+#else
+  if (__builtin_isunordered(a, b)) return false;
+  order = u32{a > b} + 2 * u32{a < b};
+  return true;
+#endif
+}
 // fcmpu / fcmpo: the four-bit comparison result (LT GT EQ UN), with FPCC and the invalid bits.
 u32 compare(u32& fpscr, f64 a, f64 b, bool ordered);
 inline u32 compare(CPUState* cpu, f64 a, f64 b, bool ordered) { return compare(cpu->fpscr, a, b, ordered); }
@@ -196,17 +217,22 @@ inline constexpr u32 kFpscrOutsideCommonCase =
   return true;
 }
 
-// The common case of fctiw and fctiwz, well inside the 32-bit range, rounding to nearest or toward zero:
+// What the host's conversions to a 32-bit integer give for a NaN and outside the range (and for the one
+// integer they give it for): those go the general way, which takes the guest's answer.
+inline constexpr s32 kHostIntegerIndefinite = std::numeric_limits<s32>::min();
+// The common case of fctiw and fctiwz, inside the 32-bit range, rounding to nearest or toward zero:
 // the host's conversions round so in its own mode, which needs no change. The result's bits, with FI,
 // FR and XX set in `fpscr` (the caller finishes the instruction). False with nothing changed otherwise.
 [[gnu::always_inline]] inline bool fast_to_integer(u32& fpscr, f64 value, bool toward_zero, u64& out) {
   constexpr u32 kTowardZeroMode = 1;
   const u32 mode = toward_zero ? kTowardZeroMode : (fpscr & kFpscrRn);
-  if (mode > kTowardZeroMode || !(std::fabs(value) < 2147483647.0)) return false;
+  if (mode > kTowardZeroMode) return false;
   const s32 result = mode == 0 ? _mm_cvtsd_si32(_mm_set_sd(value)) : _mm_cvttsd_si32(_mm_set_sd(value));
+  if (result == kHostIntegerIndefinite) return false;
   const f64 integral = result;
-  // (Masks rather than choices: inexactness and its side follow the data, and a branch on them would miss.)
-  const u32 inexact = integral != value ? kFpscrFi | kFpscrXx : 0;
+  // (Masks rather than choices: inexactness and its side follow the data, and a branch on them would miss. The
+  // operand is no NaN here, and the quiet test of inequality of ordered operands needs no test of parity.)
+  const u32 inexact = __builtin_islessgreater(integral, value) ? kFpscrFi | kFpscrXx : 0;
   const u32 up = std::fabs(integral) > std::fabs(value) ? kFpscrFr : 0;
   fpscr = (fpscr & ~(kFpscrFr | kFpscrFi)) | inexact | up;
   out = static_cast<u64>(s64{result});
@@ -341,9 +367,17 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
       if constexpr (!kUsesC) {
         // A sum of two singles is exact when their exponents lie within 28 of each other (the 24-bit
         // mantissas and a carry span at most 53 bits); only the others need the error term to place it.
-        constexpr u32 kExactSpan = 28;
-        // (y is b or -b, of the same exponent.)
-        apart = biased_exponent(x) - biased_exponent(b) + kExactSpan > 2 * kExactSpan;
+        // The test takes the operands' high words without their signs, exponent and the top of the
+        // mantissa: their difference lies within one exponent's step of the exponents' difference, so
+        // that a difference of less than 27 steps either way is one of exponents within 27 of each other.
+        // (Fewer instructions than the exponents' own difference, and as well predicted: it follows the
+        // operands' magnitudes, not their bits. An infinity beside a zero wraps round to a difference that
+        // passes: their sum is exact, or no result of the common case.) y is b or -b, of the same exponent.
+        constexpr u32 kExponentStep = 1u << 21;  // of a high word shifted out of its sign
+        constexpr u32 kWithin = 27 * kExponentStep;
+        const u32 high_x = static_cast<u32>(std::bit_cast<u64>(x) >> 32);
+        const u32 high_b = static_cast<u32>(std::bit_cast<u64>(b) >> 32);
+        apart = 2 * (high_x - high_b) + kWithin >= 2 * kWithin;
       } else {
         // A product's sum whose dropped bits are neither all zero nor those of a point halfway between two
         // singles is inexact, and lies on the side of the single that the exact sum does: it serves as the
@@ -392,29 +426,37 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   const bool up = dropped + ((pending >> 29) & 1) > kHalfway;
   return common_fpscr_of_class(before, dropped != 0, up, pending_class(pending));
 }
-// The same for a compare, which sets FPCC itself, where a page left the word pending: FI, FR and the
-// class's first bit, which only a negative zero sets of the classes a pending word stands for; FPCC is left
-// as it was. A page leaves a word pending only with XX and FX set (and keeps its FPSCR as it was until the
-// word is settled), so that an inexact result changes neither.
-[[gnu::always_inline]] inline u32 settled_deferred_fpscr_but_fpcc(u32 before, u64 pending) {
+// FI and FR as a pending word sets them, in place. (Shifts rather than choices: the rounding follows the data,
+// and a branch on it would miss. The side is the sign of a difference, which leaves the compiler no comparison
+// to branch on.)
+[[gnu::always_inline]] inline u32 pending_rounding(u64 pending) {
   constexpr u64 kHalfway = u64{1} << 28;
+  constexpr u32 kFrShift = 18;
+  constexpr u32 kFiShift = 17;
+  static_assert((1u << kFrShift) == kFpscrFr && (1u << kFiShift) == kFpscrFi);
+  const u64 dropped = pending & kDroppedBySingle;
+  const u32 up = static_cast<u32>((kHalfway - (dropped + ((pending >> 29) & 1))) >> 63) << kFrShift;
+  const u32 inexact = u32{dropped != 0} << kFiShift;
+  return up | inexact;
+}
+// The FPSCR where a page left a word pending: the page does so only with XX and FX set (and keeps its FPSCR as
+// it was until the word is settled), so that an inexact result changes neither, and the word gives FI, FR
+// and the class alone.
+[[gnu::always_inline]] inline u32 settled_deferred_fpscr(u32 before, u64 pending) {
+  return (before & ~(kFpscrFr | kFpscrFi | kFpscrFprf)) | pending_rounding(pending) | (pending_class(pending) << 12);
+}
+// The same for a compare, which sets FPCC itself: FI, FR and the class's first bit, which only a negative
+// zero sets of the classes a pending word stands for; FPCC is left as it was.
+[[gnu::always_inline]] inline u32 settled_deferred_fpscr_but_fpcc(u32 before, u64 pending) {
   constexpr u32 kClassFirstBit = 0x10u << 12;
   static_assert(
       (zero_or_normal_class(true, 1) << 12 & kClassFirstBit) != 0 &&
       ((zero_or_normal_class(true, 0) | zero_or_normal_class(false, 0) | zero_or_normal_class(false, 1)) << 12 &
        kClassFirstBit) == 0);
-  constexpr u32 kFrShift = 18;
-  constexpr u32 kFiShift = 17;
   constexpr u32 kClassFirstBitShift = 16;
-  static_assert((1u << kFrShift) == kFpscrFr && (1u << kFiShift) == kFpscrFi &&
-                (1u << kClassFirstBitShift) == kClassFirstBit);
-  const u64 dropped = pending & kDroppedBySingle;
-  // (Shifts rather than choices: the rounding follows the data, and a branch on it would miss. The side is
-  // the sign of a difference, which leaves the compiler no comparison to branch on.)
-  const u32 up = static_cast<u32>((kHalfway - (dropped + ((pending >> 29) & 1))) >> 63) << kFrShift;
-  const u32 inexact = u32{dropped != 0} << kFiShift;
+  static_assert((1u << kClassFirstBitShift) == kClassFirstBit);
   const u32 negative_zero = u32{pending == u64{1} << 63} << kClassFirstBitShift;
-  return (before & ~(kFpscrFr | kFpscrFi | kClassFirstBit)) | up | inexact | negative_zero;
+  return (before & ~(kFpscrFr | kFpscrFi | kClassFirstBit)) | pending_rounding(pending) | negative_zero;
 }
 
 // The pending word of an exact result that is a zero or a normal number (of either format): its bits

@@ -73,10 +73,10 @@ inline constexpr bool kPagesKeepFpscr = false;
 #endif
 static_assert(kPagesKeepFpscr == isa::kPagesDeferFpscr);
 [[gnu::always_inline]] inline u32 page_settled_fpscr(u32 fpscr, u64 pending) {
-  return pending != kNothingPending ? fpu::settled_fpscr(fpscr, pending) : fpscr;
+  return pending != kNothingPending ? fpu::settled_deferred_fpscr(fpscr, pending) : fpscr;
 }
 [[gnu::always_inline]] inline void page_settle_fpscr(u32& fpscr, u64& pending) {
-  if (pending != kNothingPending) fpscr = fpu::settled_fpscr(fpscr, pending);
+  if (pending != kNothingPending) fpscr = fpu::settled_deferred_fpscr(fpscr, pending);
   pending = kNothingPending;
 }
 // Where a run of arithmetic, or a loop that keeps the FPSCR, begins and where it ends.

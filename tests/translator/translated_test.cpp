@@ -749,6 +749,36 @@ TEST_F(Translated, AccessesWhoseAddressWrapsPastTheTopReachLowMemoryAsInterprete
   EXPECT_EQ(translated.cpu.gpr[4], mem_read32_legacy(&translated.cpu, 0x80000000u | kLow) + 1) << "from low memory";
 }
 
+// A double word is loaded as two words, each an access site of its own: where the first lies in RAM and the
+// second past its end, the second's fault takes the whole load its slow way, as interpreted. (The D-form lfd
+// of the routine above, then every access in RAM again.)
+TEST_F(Translated, ADoubleWordLoadWhoseSecondWordLiesPastRamLoadsAsInterpreted) {
+  constexpr u32 kDisplacement = 0x7fd0;  // lfd 1, 0x7fd0(18)
+  constexpr u32 kRamEnd = 0x80000000u + kGcnMem1Size;
+  constexpr u32 kHigh = 0x80F00E00;
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (Guest* g : {&interpreted, &translated}) {
+    for (u32 k = 0; k < 8; ++k) g->cpu.mem1[kGcnMem1Size - 8 + k] = static_cast<u8>(0xA1 + k);
+  }
+  for (const u32 address : {kRamEnd - 4, kRamEnd - 8}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "lfd at " << address);
+    for (Guest* g : {&interpreted, &translated}) {
+      g->cpu.pc = symbol("wrapping_accesses");
+      g->cpu.lr = symbol("_exit");
+      g->cpu.msr = kMsrFp;
+      for (u32 r : {10u, 11u, 12u, 14u, 15u, 16u, 17u, 19u, 20u, 21u, 22u, 23u, 24u, 27u, 28u, 29u}) {
+        g->cpu.gpr[r] = kHigh + 16 * r - 0x7f00;
+      }
+      g->cpu.gpr[18] = address - kDisplacement;
+      EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    }
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+  EXPECT_EQ(std::bit_cast<u64>(translated.cpu.fpr[1].ps0), 0xA1A2A3A4A5A6A7A8u) << "the last double word of RAM";
+}
+
 // A compare that the next word's branch tests for less or greater sets its field as interpreted, for
 // signed and unsigned operands alike, equal, on either side, at the extremes, and with XER[SO] set or not.
 TEST_F(Translated, ComparesBeforeABranchOnLessOrGreaterSetTheirFieldsAsInterpreted) {

@@ -166,24 +166,25 @@ slow:
   if constexpr (Size == 2) then(read16_tested(e, address));
   if constexpr (Size == 4) then(read32_tested(e, address));
 }
-// Two word loads, as read64_tested makes them; either one's fault takes the whole access the slow way. The
-// range reaches past 4 GiB, so the second word of an access at the top faults rather than wraps.
+// Two word loads, as read64_tested makes them, in one statement of two sites; either one's fault takes the
+// whole access the slow way. The range reaches past 4 GiB, so the second word of an access at the top faults
+// rather than wraps. The words are put together as the host's double word at the address would read, and
+// swapped once.
+[[gnu::always_inline]] inline u64 double_word_of(u32 first, u32 second) {
+  return byte_swap((u64{second} << 32) | first);
+}
 template <typename E>
 [[gnu::always_inline]] inline u64 load_double_word_through_fault_range(const E& e, u32 ea) {
-  u32 high;
-  u32 low;
+  u32 first;
+  u32 second;
   u64 offset = ea;
-  asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
-                    : [v] "=r"(high), [offset] "+r"(offset)
+  asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[first]") "\n\t" SABLON_ACCESS_SITE(
+                        "movl 4(%[base],%[offset]), %[second]")
+                    : [first] "=&r"(first), [second] "=r"(second), [offset] "+r"(offset)
                     : [base] "r"(e.s->fault_base)
                     :
                     : slow);
-  asm volatile goto(SABLON_ACCESS_SITE("movl 4(%[base],%[offset]), %[v]")
-                    : [v] "=r"(low), [offset] "+r"(offset)
-                    : [base] "r"(e.s->fault_base)
-                    :
-                    : slow);
-  return (u64{byte_swap(high)} << 32) | byte_swap(low);
+  return double_word_of(first, second);
 slow:
   e.enter_slow_way();
   return read64_tested(e, static_cast<u32>(offset));
@@ -245,13 +246,12 @@ slow:
 #if defined(__OPTIMIZE__)
 // The access sites of folded addresses, as load_through_fault_range and store_through_fault_range make
 // them, with the register's value an operand that the statement only reads.
-#define SABLON_DISPLACED_LOAD(text, out)                                                                         \
-  asm volatile goto(                                                                                             \
-      SABLON_ACCESS_SITE(text)                                                                                   \
-      : [v] "=r"(out)                                                                                            \
-      : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement), [d4] "i"(a.displacement + 4) \
-      :                                                                                                          \
-      : slow)
+#define SABLON_DISPLACED_LOAD(text, out)                                                         \
+  asm volatile goto(SABLON_ACCESS_SITE(text)                                                     \
+                    : [v] "=r"(out)                                                              \
+                    : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement) \
+                    :                                                                            \
+                    : slow)
 #define SABLON_DISPLACED_STORE(text)                                                                               \
   asm volatile goto(SABLON_ACCESS_SITE(text)                                                                       \
                     :                                                                                              \
@@ -282,12 +282,17 @@ slow:
 }
 template <typename E>
 [[gnu::always_inline]] inline u64 load_displaced_double_word_through_fault_range(const E& e, Displaced a) {
-  u32 high;
-  u32 low;
+  u32 first;
+  u32 second;
   const u64 offset = a.base;
-  SABLON_DISPLACED_LOAD("movl %c[d](%[base],%[offset]), %[v]", high);
-  SABLON_DISPLACED_LOAD("movl %c[d4](%[base],%[offset]), %[v]", low);
-  return (u64{byte_swap(high)} << 32) | byte_swap(low);
+  asm volatile goto(
+      SABLON_ACCESS_SITE("movl %c[d](%[base],%[offset]), %[first]") "\n\t" SABLON_ACCESS_SITE(
+          "movl %c[d4](%[base],%[offset]), %[second]")
+      : [first] "=&r"(first), [second] "=r"(second)
+      : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement), [d4] "i"(a.displacement + 4)
+      :
+      : slow);
+  return double_word_of(first, second);
 slow:
   e.enter_slow_way();
   return read64_tested(e, a.ea());

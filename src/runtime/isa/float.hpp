@@ -327,11 +327,12 @@ template <Rounding K, typename E>
   if constexpr (K != Rounding::kToSingle && !E::kInlineArithmetic && kPagesDeferFpscr) {
     if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
       const f64 operand = s->fpr[rb(i)].ps0;
-      if (std::fabs(operand) < 2147483647.0) [[likely]] {
-        const s32 result =
-            K == Rounding::kToInteger ? _mm_cvtsd_si32(_mm_set_sd(operand)) : _mm_cvttsd_si32(_mm_set_sd(operand));
+      const s32 result =
+          K == Rounding::kToInteger ? _mm_cvtsd_si32(_mm_set_sd(operand)) : _mm_cvttsd_si32(_mm_set_sd(operand));
+      if (result != runtime::fpu::kHostIntegerIndefinite) [[likely]] {
         const f64 integral = result;
-        const u32 inexact = integral != operand ? kFpscrFi : 0;
+        // (Ordered operands: the quiet test of inequality alone, which takes no test of the parity flag.)
+        const u32 inexact = __builtin_islessgreater(integral, operand) ? kFpscrFi : 0;
         // (Toward zero the magnitude never goes up.)
         const u32 up = K == Rounding::kToInteger && std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
         fpscr = (e.fpscr_but_fi_and_fr() & ~(kFpscrFi | kFpscrFr)) | inexact | up;
@@ -381,10 +382,10 @@ template <bool Ordered, typename E>
     e.drop_pending_fpscr();
   }
   // Ordered operands, the usual case, in line: they set FPCC and nothing else.
-  if (const f64 a = s->fpr[ra(i)].ps0, b = s->fpr[rb(i)].ps0; !__builtin_isunordered(a, b)) [[likely]] {
-    // (From the flags of one comparison: less than is equal shifted by two, greater than by one.)
+  if (u32 order; runtime::fpu::compare_order(s->fpr[ra(i)].ps0, s->fpr[rb(i)].ps0, order)) [[likely]] {
+    // (Less than is equal shifted by two, greater than by one.)
     static_assert(kCrLt == kCrEq << 2 && kCrGt == kCrEq << 1);
-    const u32 field = kCrEq << (u32{a > b} + 2 * u32{a < b});
+    const u32 field = kCrEq << order;
     fpscr = (fpscr & ~kFpscrFpcc) | (field << 12);
     e.set_cr_field(crfd(i), field);
     return next(e.cia);

@@ -42,21 +42,27 @@ constexpr u32 double_to_single_bits(u64 d) {
   return sign | static_cast<u32>((fraction >> 29) & 0x007FFFFFu);
 }
 
-// The host's conversion widens every single but a NaN exactly (it would quiet a signalling one).
+// The host's conversion widens every single but a NaN exactly (it would quiet a signalling one). (The test
+// is the host's comparison of the single with itself, on the register that the conversion reads: a test of
+// its bits takes one instruction more.)
 [[gnu::always_inline]] inline f64 single_to_double(u32 w) {
-  // Without its sign, a single below the all-ones exponent is no NaN and no infinity.
-  if ((w << 1) < 0xFF000000u) [[likely]] {
-    return static_cast<f64>(std::bit_cast<f32>(w));
+  const f32 single = std::bit_cast<f32>(w);
+  if (!__builtin_isnan(single)) [[likely]] {
+    return static_cast<f64>(single);
   }
   return std::bit_cast<f64>(single_to_double_bits(w));
 }
 // stfs's narrowing with its common case in line: a single's exponent or a zero keeps the top bits, and only
 // what denormalises (or lies below) goes out of line.
 [[gnu::noinline]] inline u32 double_to_single_denormalising(u64 d) { return double_to_single_bits(d); }
+// (One test for both, so that zeros stay on the common way in the code as well: the bits without the sign, less
+// one, lie at or above those of the smallest exponent that keeps its top bits, a zero's wrapping round to the
+// largest value.)
 [[gnu::always_inline]] inline u32 double_to_single(f64 v) {
   const u64 d = std::bit_cast<u64>(v);
-  if (((d >> 52) & 0x7FF) > 896 || (d << 1) == 0) [[likely]] {
-    return static_cast<u32>(((d >> 32) & 0xC0000000u) | ((d >> 29) & 0x3FFFFFFFu));
+  constexpr u64 kSmallestKept = u64{897} << 53;  // of the bits without the sign
+  if ((d << 1) - 1 >= kSmallestKept - 1) [[likely]] {
+    return (static_cast<u32>(std::rotr(d, 32)) & 0xC0000000u) | (static_cast<u32>(d >> 29) & 0x3FFFFFFFu);
   }
   return double_to_single_denormalising(d);
 }
