@@ -459,9 +459,10 @@ struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
 // (run_bound_pages). False when the loop sets no floor the stack lies above: then the page takes the chain
 // step instead, where a chain state is bound (native_chain.hpp).
 [[gnu::always_inline]] inline bool page_chain(CPUState* s, u32 pc, u64 cycles) {
-  if (page_stack_pointer() < s->chain_floor) return false;
-  // Back at the word after a page's call that runs as a host call: that page goes on (page_call).
+  // Back at the word after a page's call that runs as a host call: that page goes on (page_call), where the
+  // call was made, whatever floor is set since. A return nests no frame.
   if (pc == s->page_return) return true;
+  if (page_stack_pointer() < s->chain_floor) return false;
   if (gcn_stop_requested(s)) return true;
   if (page_deadline_reached(s, cycles)) return true;
   void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
