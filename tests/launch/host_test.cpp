@@ -228,7 +228,7 @@ TEST_F(Host, ThePanelNamesTheInstalledWadAsSoonAsItsImportEndsAndPlayRunsIt) {
   EXPECT_NE(std::string(m->error_text), "");
   // A WAD was chosen and refused: nothing is installed, and the failure names the WAD.
   EXPECT_EQ(named(), "No game installed");
-  EXPECT_EQ(launcher_game_panel::import_failure(*m), "Import failed: first.wad");
+  EXPECT_EQ(launcher_game_panel::import_failure(*m, "Import failed"), "Import failed: first.wad");
   EXPECT_FALSE(launcher_model_can_launch(m));
 
   ASSERT_TRUE(set_key("key.bin"));

@@ -30,6 +30,10 @@ enum RomVerdict : s32 {
   kRomUnreadable = 6,
 };
 
+// `key_import`: the preparation a key change began, from its start to its own end. Only another key or an
+// import the person starts ends its story; other jobs leave it as it stands.
+enum class LauncherKeyImport : u8 { kNone = 0, kRunning, kDone, kFailed };
+
 struct LauncherModel {
   // Identity and host flags.
   const char* title;         // "Unknown Game" without one
@@ -100,10 +104,13 @@ struct LauncherModel {
   bool media_key_present;  // a key is set and accepted
   int (*media_key_set)(const char* path, char* error, int error_size, void* model);
   char media_key_error[256];
-  bool media_key_refused;       // the last media preparation failed because the key does not open the media
-  char pending_disc_path[512];  // a preparation waiting for the key
-  char failed_disc_path[512];   // the last media preparation that failed, tried again when the key changes
-  char key_started_path[512];   // the media the last key change began to prepare; its outcome shows by the key
+  bool media_key_refused;        // the last media preparation failed because the key does not open the media
+  char pending_disc_path[512];   // a preparation waiting for the key
+  char failed_disc_path[512];    // the last media preparation that failed
+  char failed_disc_error[640];   // that failure's own sentence, kept while error_text may show another's
+  bool failed_disc_wants_key;    // the key refused it: another key tries it again
+  char key_started_path[512];    // the media the last key change began to prepare; its outcome shows by the key
+  LauncherKeyImport key_import;  // how that preparation stands: its own outcome, not the last job's
 
   // Image sources and pickers.
   const char* const* image_patterns;

@@ -269,14 +269,22 @@ void finish_build(LauncherModel* m, bool ok, const char* result, const char* err
 
 void finish_media(LauncherModel* m, bool ok, bool key_refused, const char* prepared_from, const char* result,
                   const char* error) {
-  // A preparation that needed the key and failed may have failed for want of the right key: it is tried
-  // again once the key changes. The next one to end well forgets it; the next to fail takes its place.
+  // A preparation that needed the key and failed is kept with its own sentence; one the key refused is
+  // tried again once the key changes. The next one to end well forgets it; the next to fail takes its place.
   m->media_key_refused = !ok && key_refused;
   if (m->media_key_required && !ok) {
     lm_copy(m->failed_disc_path, prepared_from);
+    lm_copy(m->failed_disc_error, or_default(error, "Disc prepare failed."));
+    m->failed_disc_wants_key = key_refused;
   } else {
     m->failed_disc_path[0] = '\0';
+    m->failed_disc_error[0] = '\0';
+    m->failed_disc_wants_key = false;
   }
+  // Only one job runs at a time and an import the person starts ends the key's, so a media preparation
+  // that ends while the key's runs is the key's.
+  if (m->key_import == LauncherKeyImport::kRunning)
+    m->key_import = ok ? LauncherKeyImport::kDone : LauncherKeyImport::kFailed;
   if (!ok) {
     restore_bios(m);
     m->status_text[0] = '\0';
@@ -367,6 +375,7 @@ void launcher_model_start_prepare_disc(LauncherModel* m, const char* path) {
   m->pending_disc_path[0] = '\0';
   // A preparation the person starts is no longer the key's; the key's command names it again after this.
   m->key_started_path[0] = '\0';
+  m->key_import = LauncherKeyImport::kNone;
   char source[512];
   lm_copy(source, path);
   if (m->media_label == nullptr) {

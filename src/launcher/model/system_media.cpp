@@ -19,14 +19,20 @@ bool launcher_model_set_system_media_key_path(LauncherModel* m, const char* path
   // Another key, or none: whether it opens the media is known again once a preparation has ended.
   m->media_key_refused = false;
   m->key_started_path[0] = '\0';
+  m->key_import = LauncherKeyImport::kNone;
   if (!m->media_key_present) return true;
-  // The file chosen before the key, else the one whose preparation failed under the key that was there:
-  // with the new key it is tried (again).
+  // The file chosen before the key, else the one the key that was there refused: with the new key it is
+  // tried (again). A file that failed for another reason (damaged, unreadable) is not read once more.
   char waiting[512];
-  lm_copy(waiting, m->pending_disc_path[0] != '\0' ? m->pending_disc_path : m->failed_disc_path);
+  lm_copy(waiting, m->pending_disc_path[0] != '\0' ? m->pending_disc_path
+                   : m->failed_disc_wants_key      ? m->failed_disc_path
+                                                   : "");
   if (waiting[0] != '\0') {
     launcher_model_start_prepare_disc(m, waiting);
-    if (m->job_busy) lm_copy(m->key_started_path, waiting);
+    if (m->job_busy) {
+      lm_copy(m->key_started_path, waiting);
+      m->key_import = LauncherKeyImport::kRunning;
+    }
   }
   return true;
 }

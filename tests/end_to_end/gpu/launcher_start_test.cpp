@@ -293,7 +293,8 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
       "dashboard: \"Game WAD\" yes, \"Not selected\" yes, \"Import game WAD\" enabled yes, first steps \"First "
       "choose the Wii common key in Settings, then import the game WAD here.\"",
       "WAD browser lists: demo.wad",
-      "WAD chosen: job no, \"demo.wad\" yes, key hint yes, first steps \"Choose the Wii common key in Settings to "
+      // The waiting WAD's help is written out in its own words, said once.
+      "WAD chosen: job no, \"demo.wad\" yes, key hint yes, first steps \"Select the common key in Settings to "
       "finish importing this WAD.\"",
       "key block: \"Wii common key\" yes, \"Not selected\" yes, \"Required\" yes",
       "key browser lists: key.txt short.bin",

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -94,6 +95,66 @@ TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
   EXPECT_TRUE(panel::import_enabled(*m.get()));
   m->disc_prepare_progress = nullptr;
   EXPECT_FALSE(panel::import_enabled(*m.get()));
+}
+
+// "Import failed" names the refused file only while the error shown is that import's own failure: a later
+// job's or command's error stands under the bare heading, in the heading's translated word.
+TEST(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
+  LauncherTestHost host("wii");
+  wii_texts(host);
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  constexpr const char* kRefusal = "The WAD does not open with this common key.";
+  const struct {
+    const char* failed_path;
+    const char* error;
+    std::string heading;
+  } cases[] = {
+      {"", "", ""},
+      {"/games/bad.wad", "", ""},
+      {"/games/bad.wad", kRefusal, "Import failed: bad.wad"},
+      {"/games/bad.wad", "The training run stopped.", "Import failed"},
+      {"/games/bad.wad", "Select a ROM before rebuilding.", "Import failed"},
+      {"", kRefusal, "Import failed"},
+  };
+  for (const auto& c : cases) {
+    std::snprintf(m->failed_disc_path, sizeof m->failed_disc_path, "%s", c.failed_path);
+    std::snprintf(m->failed_disc_error, sizeof m->failed_disc_error, "%s", c.failed_path[0] ? kRefusal : "");
+    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
+    EXPECT_EQ(panel::import_failure(*m.get(), "Import failed"), c.heading) << c.failed_path << " / " << c.error;
+  }
+  std::snprintf(m->failed_disc_path, sizeof m->failed_disc_path, "/games/bad.wad");
+  std::snprintf(m->failed_disc_error, sizeof m->failed_disc_error, "%s", kRefusal);
+  std::snprintf(m->error_text, sizeof m->error_text, "%s", kRefusal);
+  EXPECT_EQ(panel::import_failure(*m.get(), "Échec de l'import"), "Échec de l'import: bad.wad");
+}
+
+// What comes first is written on the page only where the panel has no sentence of its own: with nothing
+// installed and no key. A file waiting for the key gets the words of its own help, not a second wording.
+TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
+  LauncherTestHost host("wii");
+  wii_texts(host);
+  host.config.media_key_title = "Wii common key";
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  const struct {
+    bool key;
+    const char* pending;
+    const char* installed;
+    std::string steps;
+  } cases[] = {
+      {false, "", "", "First choose the Wii common key in Settings, then import the game WAD here."},
+      {false, "/games/demo.wad", "", panel::waiting_help()},
+      {true, "", "", ""},
+      {false, "", "/user/demo.wad", ""},
+  };
+  for (const auto& c : cases) {
+    m->media_key_present = c.key;
+    std::snprintf(m->pending_disc_path, sizeof m->pending_disc_path, "%s", c.pending);
+    std::snprintf(m->media_source, sizeof m->media_source, "%s", c.installed);
+    EXPECT_EQ(panel::first_steps(*m.get()), c.steps) << c.key << c.pending << c.installed;
+  }
+  EXPECT_STREQ(panel::waiting_help(), "Select the common key in Settings to finish importing this WAD.");
 }
 
 TEST(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {

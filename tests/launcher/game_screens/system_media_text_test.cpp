@@ -57,15 +57,16 @@ TEST(SystemMediaText, TheWiiKeyBlockBeforeAndAfterAKey) {
 }
 
 // The required key's state: wanted, ready, and, after a preparation that the key did not open, that fact in
-// the media's own name with the preparation's reason as its help.
+// the media's own name with the refusal's own reason as its help, whatever error a later job left.
 TEST(SystemMediaText, TheKeysStateSaysWhenItDoesNotOpenTheChosenMedia) {
   LauncherTestHost host("wii");
   ModelHolder m;
   m.init(&host.settings, &host.config);
+  constexpr const char* kRefusal = "The WAD does not open with this common key. Choose the key that belongs to it.";
   struct Case {
     bool present, refused;
     const char* media_name;
-    const char* error;
+    const char* refusal;
     std::string word;
     bool ready;
     std::string help;
@@ -74,17 +75,17 @@ TEST(SystemMediaText, TheKeysStateSaysWhenItDoesNotOpenTheChosenMedia) {
       {false, false, "Game WAD", "", "Required", false, ""},
       {false, true, "Game WAD", "", "Required", false, ""},
       {true, false, "Game WAD", "", "Ready", true, ""},
-      {true, true, "Game WAD", "The WAD does not open with this common key. Choose the key that belongs to it.",
-       "Does not open the chosen game WAD", false,
-       "The WAD does not open with this common key. Choose the key that belongs to it."},
+      {true, true, "Game WAD", kRefusal, "Does not open the chosen game WAD", false, kRefusal},
       {true, true, "ROM", "", "Does not open the chosen ROM", false, "Choose the key that belongs to it."},
       {true, true, nullptr, "", "Does not open the chosen game", false, "Choose the key that belongs to it."},
   };
+  // The last error is another job's: the key's row never reads it as the refusal's reason.
+  std::snprintf(m->error_text, sizeof m->error_text, "The training run stopped.");
   for (const Case& c : cases) {
     m->media_key_present = c.present;
     m->media_key_refused = c.refused;
     m->media_name = c.media_name;
-    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
+    std::snprintf(m->failed_disc_error, sizeof m->failed_disc_error, "%s", c.refusal);
     const auto state = launcher_system_media::key_state(*m.get());
     EXPECT_EQ(state.word, c.word) << c.present << c.refused;
     EXPECT_EQ(state.ready, c.ready) << c.word;
@@ -93,34 +94,52 @@ TEST(SystemMediaText, TheKeysStateSaysWhenItDoesNotOpenTheChosenMedia) {
 }
 
 // The import a key change began is told beside the key while it runs, once it has ended well, and once it
-// has failed, with the failure's own sentence; an import the person began elsewhere is not the key's.
+// has failed, from its own outcome: a later job running or failing is not the key's import. A refusal the
+// key's state already says is not said again.
 TEST(SystemMediaText, TheKeyTellsOfTheImportItBegan) {
   LauncherTestHost host("wii");
   ModelHolder m;
   m.init(&host.settings, &host.config);
   using launcher_system_media::KeyImport;
+  using Outcome = LauncherKeyImport;
   struct Case {
     const char* started;
-    bool busy;
-    const char* error;
+    Outcome outcome;
+    bool refused;  // the key's state says that the key does not open the file
+    bool later_busy;
+    const char* later_error;  // a later job's, or a command's
     KeyImport::State state;
     std::string line, reason;
   };
   const Case cases[] = {
-      {"", false, "", KeyImport::None, "", ""},
-      {"", false, "The WAD is truncated.", KeyImport::None, "", ""},
-      {"/games/demo.wad", true, "", KeyImport::Running, "Importing demo.wad with this key...", ""},
-      {"/games/demo.wad", false, "", KeyImport::Done, "demo.wad was imported with this key.", ""},
-      {"/games/demo.wad", false, "The WAD is truncated.", KeyImport::Failed,
+      {"", Outcome::kNone, false, false, "", KeyImport::None, "", ""},
+      {"", Outcome::kNone, false, false, "The WAD is truncated.", KeyImport::None, "", ""},
+      {"/games/demo.wad", Outcome::kNone, false, true, "", KeyImport::None, "", ""},
+      {"/games/demo.wad", Outcome::kRunning, false, true, "", KeyImport::Running, "Importing demo.wad with this key...",
+       ""},
+      {"/games/demo.wad", Outcome::kDone, false, false, "", KeyImport::Done, "demo.wad was imported with this key.",
+       ""},
+      {"/games/demo.wad", Outcome::kDone, false, true, "", KeyImport::Done, "demo.wad was imported with this key.", ""},
+      {"/games/demo.wad", Outcome::kDone, false, false, "The training run stopped.", KeyImport::Done,
+       "demo.wad was imported with this key.", ""},
+      {"/games/demo.wad", Outcome::kFailed, false, false, "", KeyImport::Failed,
        "demo.wad was not imported:", "The WAD is truncated."},
+      {"/games/demo.wad", Outcome::kFailed, false, false, "The training run stopped.", KeyImport::Failed,
+       "demo.wad was not imported:", "The WAD is truncated."},
+      {"/games/demo.wad", Outcome::kFailed, true, false, "", KeyImport::Failed, "demo.wad was not imported.", ""},
   };
+  m->media_key_present = true;
   for (const Case& c : cases) {
     std::snprintf(m->key_started_path, sizeof m->key_started_path, "%s", c.started);
-    m->job_busy = c.busy;
-    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
+    m->key_import = c.outcome;
+    m->media_key_refused = c.refused;
+    std::snprintf(m->failed_disc_error, sizeof m->failed_disc_error, "%s",
+                  c.outcome == Outcome::kFailed ? "The WAD is truncated." : "");
+    m->job_busy = c.later_busy;
+    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.later_error);
     const KeyImport told = launcher_system_media::key_import(*m.get());
-    EXPECT_EQ(told.state, c.state) << c.line;
-    EXPECT_EQ(told.line, c.line);
+    EXPECT_EQ(told.state, c.state) << c.line << " / " << c.later_error;
+    EXPECT_EQ(told.line, c.line) << c.later_error;
     EXPECT_EQ(told.reason, c.reason) << c.line;
   }
   m->job_busy = false;

@@ -153,6 +153,10 @@ std::vector<std::string> g_imported;
 int keyed_import(const char* source, char* result, int result_size, char* error, int error_size,
                  TrelkLauncherCProgressFn, void*) {
   g_imported.push_back(source);
+  if (std::string(source).ends_with("damaged.wad")) {
+    std::snprintf(error, error_size, "The WAD is damaged.");
+    return 0;
+  }
   if (g_key != "right") {
     std::snprintf(error, error_size, "The WAD does not open with this common key.");
     return kTrelkPrepareKeyRefused;
@@ -209,6 +213,112 @@ TEST(LauncherJobs, AnImportThatFailedIsTriedAgainOnceTheKeyChanges) {
   ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), "right"));
   EXPECT_FALSE(m->job_busy);
   EXPECT_EQ(g_imported.size(), 3u);
+}
+
+// Another job after the key's import, as the Wii host's optimisation, which fails.
+int failing_training(const char*, char*, int, char* error, int error_size, TrelkLauncherCProgressFn, void*) {
+  std::snprintf(error, error_size, "The training run stopped.");
+  return 0;
+}
+
+struct KeyedHost {
+  TemporaryFolder folder;
+  LauncherTestHost host{"wii"};
+  ModelHolder m;
+  explicit KeyedHost(const char* name) : folder(name) {
+    make_wii_like(host, nullptr);
+    host.config.expected_sha256_count = 0;
+    host.config.disc_prepare_progress = keyed_import;
+    host.config.media_key_set = keep_key;
+    host.config.rebuild = failing_training;
+    g_key.clear();
+    g_imported.clear();
+    m.init(&host.settings, &host.config);
+  }
+  std::string wad(const char* name, u8 fill) {
+    const std::string path = folder.file(name);
+    sablon::testing::write_bytes(path, std::vector<u8>(64, fill));
+    return path;
+  }
+  void import(const std::string& wad) {
+    launcher_model_start_prepare_disc(m.get(), wad.c_str());
+    poll_until_idle(m.get());
+  }
+  void set_key(const char* key) {
+    ASSERT_TRUE(launcher_model_set_system_media_key_path(m.get(), key));
+    poll_until_idle(m.get());
+  }
+};
+
+// A file that failed for another reason than the key is not read again on every key change; one the key
+// refused still is, after the key was cleared between, and so is one chosen before any key.
+TEST(LauncherJobs, OnlyAFileTheKeyRefusedIsTriedAgainWithAnotherKey) {
+  KeyedHost k("key-retry-only-refused");
+  const std::string damaged = k.wad("damaged.wad", 1);
+  k.set_key("wrong");
+  k.import(damaged);
+  EXPECT_STREQ(k.m->error_text, "The WAD is damaged.");
+  EXPECT_STREQ(k.m->failed_disc_path, damaged.c_str());  // nothing installed, and the panel says so
+  EXPECT_FALSE(k.m->media_key_refused);
+  k.set_key("right");
+  EXPECT_EQ(k.m->key_import, LauncherKeyImport::kNone);
+  EXPECT_EQ(g_imported, std::vector<std::string>{damaged});
+
+  const std::string wad = k.wad("game.wad", 2);
+  k.set_key("wrong");
+  k.import(wad);
+  EXPECT_TRUE(k.m->media_key_refused);
+  k.set_key("");
+  EXPECT_EQ(g_imported.size(), 2u);
+  k.set_key("right");
+  EXPECT_EQ(g_imported, (std::vector<std::string>{damaged, wad, wad}));
+  EXPECT_STREQ(k.m->rom_path, wad.c_str());
+
+  const std::string later = k.wad("later.wad", 4);
+  k.set_key("");
+  k.import(later);
+  EXPECT_STREQ(k.m->pending_disc_path, later.c_str());
+  k.set_key("right");
+  EXPECT_EQ(k.m->key_import, LauncherKeyImport::kDone);
+  EXPECT_STREQ(k.m->rom_path, later.c_str());
+}
+
+// The key's import keeps its own outcome: a job run after it, and its failure, leave it as it ended, while
+// a refusal keeps its own sentence beside the failed file, whatever error is shown later.
+TEST(LauncherJobs, TheKeysImportKeepsItsOwnOutcome) {
+  KeyedHost k("key-import-outcome");
+  const std::string wad = k.wad("demo.wad", 3);
+  k.set_key("wrong");
+  k.import(wad);
+  ASSERT_TRUE(k.m->media_key_refused);
+  EXPECT_STREQ(k.m->failed_disc_error, "The WAD does not open with this common key.");
+  // A command's error after it: the refusal's sentence stays the refusal's.
+  launcher_model_start_rebuild(k.m.get());
+  EXPECT_STREQ(k.m->error_text, "Select a ROM before rebuilding.");
+  EXPECT_STREQ(k.m->failed_disc_error, "The WAD does not open with this common key.");
+
+  k.set_key("wrong");
+  EXPECT_EQ(k.m->key_import, LauncherKeyImport::kFailed);
+  EXPECT_STREQ(k.m->key_started_path, wad.c_str());
+
+  ASSERT_TRUE(launcher_model_set_system_media_key_path(k.m.get(), "right"));
+  EXPECT_EQ(k.m->key_import, LauncherKeyImport::kRunning);
+  poll_until_idle(k.m.get());
+  EXPECT_EQ(k.m->key_import, LauncherKeyImport::kDone);
+  EXPECT_STREQ(k.m->failed_disc_path, "");
+
+  launcher_model_start_rebuild(k.m.get());
+  ASSERT_TRUE(k.m->job_busy);
+  EXPECT_EQ(k.m->key_import, LauncherKeyImport::kDone);
+  poll_until_idle(k.m.get());
+  EXPECT_STREQ(k.m->error_text, "The training run stopped.");
+  EXPECT_EQ(k.m->key_import, LauncherKeyImport::kDone);
+  EXPECT_STREQ(k.m->key_started_path, wad.c_str());
+
+  // An import the person starts is no longer the key's.
+  k.import(wad);
+  EXPECT_EQ(k.m->key_import, LauncherKeyImport::kNone);
+  EXPECT_STREQ(k.m->key_started_path, "");
 }
 
 // A host whose fraction falls back between two reports (a step it counted twice, a second pass): the

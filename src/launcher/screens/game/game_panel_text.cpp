@@ -69,15 +69,21 @@ FileLine game_file_line(const LauncherModel& m) {
   return line;
 }
 
-std::string import_failure(const LauncherModel& m) {
-  if (m.failed_disc_path[0] == '\0') return "Import failed";
-  return "Import failed: " + std::string(launcher_system_media::file_name(m.failed_disc_path));
+std::string import_failure(const LauncherModel& m, const char* heading) {
+  if (m.error_text[0] == '\0') return {};
+  // The file is named only while the error shown is its own failure, not a later job's or command's.
+  const bool its_own =
+      m.failed_disc_path[0] != '\0' && ::strncmp(m.error_text, m.failed_disc_error, sizeof m.error_text) == 0;
+  if (!its_own) return heading;
+  return std::string(heading) + ": " + std::string(launcher_system_media::file_name(m.failed_disc_path));
 }
+
+const char* waiting_help() { return "Select the common key in Settings to finish importing this WAD."; }
 
 std::string first_steps(const LauncherModel& m) {
   if (!m.media_key_required || m.media_key_present || m.media_source[0] != '\0') return {};
+  if (waiting_for_key(m)) return waiting_help();
   const char* key = launcher_system_media::key_heading(m);
-  if (waiting_for_key(m)) return std::string("Choose the ") + key + " in Settings to finish importing this WAD.";
   return std::string("First choose the ") + key + " in Settings, then import the " +
          launcher_system_media::media_in_sentence(m) + " here.";
 }

@@ -31,10 +31,13 @@ bool waiting_for_key(const LauncherModel& m);
 // chosen), which is also why Play stays off; null when it reads.
 const char* game_file_problem(const LauncherModel& m);
 
-// The failure's heading beside the game: it names the file it refused when it knows it.
-std::string import_failure(const LauncherModel& m);
+// The failure's heading beside the game, `heading` being its translated word: it names the file refused
+// while the error shown is that import's own failure. Empty without an error.
+std::string import_failure(const LauncherModel& m, const char* heading);
+// The help of a game file waiting for the key.
+const char* waiting_help();
 // What comes first while the required key is missing and nothing is installed: the key, where it is
-// chosen, then the game file; empty otherwise.
+// chosen, then the game file; for a file waiting for the key, its help; empty otherwise.
 std::string first_steps(const LauncherModel& m);
 
 const char* game_file_heading(const LauncherModel& m);

@@ -65,7 +65,8 @@ std::string media_in_sentence(const LauncherModel& m) {
 KeyState key_state(const LauncherModel& m) {
   if (!m.media_key_present) return {"Required"};
   if (!m.media_key_refused) return {"Ready", true};
-  const std::string reason(m.error_text, ::strnlen(m.error_text, sizeof m.error_text));
+  // The refusal's own sentence: the last error may since be another job's.
+  const std::string reason(m.failed_disc_error, ::strnlen(m.failed_disc_error, sizeof m.failed_disc_error));
   return {"Does not open the chosen " + media_in_sentence(m), false,
           reason.empty() ? "Choose the key that belongs to it." : reason};
 }
@@ -74,10 +75,17 @@ KeyImport key_import(const LauncherModel& m) {
   const std::string_view path(m.key_started_path, ::strnlen(m.key_started_path, sizeof m.key_started_path));
   if (path.empty()) return {};
   const std::string name(file_name(path));
-  if (m.job_busy) return {KeyImport::Running, "Importing " + name + " with this key..."};
-  if (m.error_text[0] == '\0') return {KeyImport::Done, name + " was imported with this key."};
-  return {KeyImport::Failed,
-          name + " was not imported:", std::string(m.error_text, ::strnlen(m.error_text, sizeof m.error_text))};
+  switch (m.key_import) {
+    case LauncherKeyImport::kRunning: return {KeyImport::Running, "Importing " + name + " with this key..."};
+    case LauncherKeyImport::kDone: return {KeyImport::Done, name + " was imported with this key."};
+    case LauncherKeyImport::kFailed:
+      // The key's state above already says that it does not open the file, with the reason.
+      if (m.media_key_present && m.media_key_refused) return {KeyImport::Failed, name + " was not imported."};
+      return {KeyImport::Failed, name + " was not imported:",
+              std::string(m.failed_disc_error, ::strnlen(m.failed_disc_error, sizeof m.failed_disc_error))};
+    case LauncherKeyImport::kNone: break;
+  }
+  return {};
 }
 
 PickText key_picker(const LauncherModel& m) {

@@ -275,7 +275,7 @@ constexpr char kWad[] = "demo.wad", kShortKey[] = "short.bin", kKey[] = "key.txt
 std::string first_steps_fact(Host& host) {
   std::string said = "none";
   for (const char* line : {"First choose the Wii common key in Settings, then import the game WAD here.",
-                           "Choose the Wii common key in Settings to finish importing this WAD."})
+                           "Select the common key in Settings to finish importing this WAD."})
     if (host.items.shows_text(line)) said = std::string("\"") + line + "\"";
   return ", first steps " + said;
 }

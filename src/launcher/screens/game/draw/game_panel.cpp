@@ -97,8 +97,7 @@ void file_line(const LauncherTheme& th, const gp::FileLine& line) {
 // so that what to do is read without pointing at anything.
 void import_failed(LauncherModel* m, const LauncherTheme& th) {
   if (m->error_text[0] == '\0') return;
-  const std::string failure = gp::import_failure(*m);
-  coloured(th.warn, failure == "Import failed" ? tr("Import failed") : failure.c_str());
+  coloured(th.warn, gp::import_failure(*m, tr("Import failed")).c_str());
   media_help(m->error_text);
   wrapped(th.text_muted, m->error_text);
 }
@@ -119,7 +118,7 @@ void game_file_section(LauncherModel* m, const LauncherTheme& th, float width) {
   coloured(th.accent, tr(gp::game_file_heading(*m)));
   media_help(tr(gp::game_file_help(*m)));
   file_line(th, gp::game_file_line(*m));
-  if (gp::waiting_for_key(*m)) media_help("Select the common key in Settings to finish importing this WAD.");
+  if (gp::waiting_for_key(*m)) media_help(gp::waiting_help());
   // Written on the page, not only in a tooltip: a first run starts here and must read what comes first.
   if (const std::string steps = gp::first_steps(*m); !steps.empty()) wrapped(th.warn, steps.c_str());
   if (const char* problem = gp::game_file_problem(*m)) wrapped(th.warn, tr(problem));
