@@ -139,9 +139,10 @@ bool combo_entry(const char* label, bool current) {
 }
 
 // Dear ImGui gives a list that opens the focus of its first entry unless an entry asks for it on the
-// list's first frame, and scrolls that entry into view. A window that skips its items drew no entry.
+// list's first frame, and scrolls that entry into view. A list opened by the mouse, which hides the focus
+// ring, keeps its first entry and its scroll as before. A window that skips its items drew no entry.
 void combo_entry_focus(bool current) {
-  if (current && !ImGui::GetCurrentWindow()->SkipItems) ImGui::SetItemDefaultFocus();
+  if (current && GImGui->NavCursorVisible && !ImGui::GetCurrentWindow()->SkipItems) ImGui::SetItemDefaultFocus();
 }
 
 TkuiPlayerTabsLook dash_tabs_look(const LauncherTheme* theme) {

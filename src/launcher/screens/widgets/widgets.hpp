@@ -46,7 +46,8 @@ std::string elide_right(const char* text, float width);
 void report_text_item(const char* text, const char* id);
 // An entry of an open drop-down list, shown as chosen when it is the current choice. When the list opens
 // by keys or pad the focus starts on the current entry, so Enter or A keeps the choice and a move goes on
-// from it; a list with no current entry starts on its first. True on the frame the entry is picked.
+// from it; a list with no current entry starts on its first, as one opened by the mouse does. True on the
+// frame the entry is picked.
 bool combo_entry(const char* label, bool current);
 // The same start for an entry the caller drew itself: called right after it, with whether it is current.
 void combo_entry_focus(bool current);
