@@ -12,6 +12,7 @@
 #include "launcher/screens/netplay/netplay_draw.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 
 namespace {
 
@@ -39,11 +40,11 @@ void own_game(LauncherModel* m, const TrelkLauncherCCartridgeLibrary* lib,
   for (const auto& [index, name] : entries)
     if (index + 1 == selected) preview = name.c_str();
   if (ImGui::BeginCombo(launcher_i18n_text("My game"), preview)) {
-    if (ImGui::Selectable(launcher_i18n_text("No cartridge"), selected == 0) && lib->select != nullptr)
+    if (combo_entry(launcher_i18n_text("No cartridge"), selected == 0) && lib->select != nullptr)
       lib->select(lib->context, 0);
     for (const auto& [index, name] : entries) {
       ImGui::PushID(index);
-      if (ImGui::Selectable(name.c_str(), selected == index + 1) && lib->select != nullptr)
+      if (combo_entry(name.c_str(), selected == index + 1) && lib->select != nullptr)
         lib->select(lib->context, index + 1);
       ImGui::PopID();
     }

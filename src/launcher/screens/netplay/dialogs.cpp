@@ -143,7 +143,7 @@ void host_address_cell(LauncherModel* m) {
       char item[140];
       label(m->host_addresses[i], item, sizeof item);
       ImGui::PushID(i);
-      if (ImGui::Selectable(item, i == current)) {
+      if (combo_entry(item, i == current)) {
         np_put(m->host_ip, m->host_addresses[i].address);
         np_put(m->preferred_ip, m->host_addresses[i].address);
         np_save_network_settings(m);
@@ -185,9 +185,9 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme* theme) {
     const char* standard = "Standard \xE2\x80\x94 1 console, 2 players";
     const char* linked = "REZ-Ezav \xE2\x80\x94 2 consoles, 4 players";
     if (ImGui::BeginCombo("##host_lobby_kind", launcher_i18n_text(type == 1 ? linked : standard))) {
-      if (ImGui::Selectable(launcher_i18n_text(standard), type != 1) && t->set_lobby_type != nullptr)
+      if (combo_entry(launcher_i18n_text(standard), type != 1) && t->set_lobby_type != nullptr)
         t->set_lobby_type(t->context, 0);
-      if (ImGui::Selectable(launcher_i18n_text(linked), type == 1) && t->set_lobby_type != nullptr)
+      if (combo_entry(launcher_i18n_text(linked), type == 1) && t->set_lobby_type != nullptr)
         t->set_lobby_type(t->context, 1);
       ImGui::EndCombo();
     }
@@ -213,7 +213,7 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme* theme) {
     for (int k = 2; k <= n; ++k) {
       char item[8];
       std::snprintf(item, sizeof item, "%d", k);
-      if (ImGui::Selectable(item, k == m->host_max_players)) {
+      if (combo_entry(item, k == m->host_max_players)) {
         m->host_max_players = k;
         if (t != nullptr && t->set_room_size != nullptr) {
           const int answer = t->set_room_size(t->context, k);
@@ -532,7 +532,7 @@ void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::SetNextItemWidth(260);
   if (ImGui::BeginCombo("##report_reason", launcher_i18n_text(kReasons[m->report_reason].label))) {
     for (int i = 0; i < 7; ++i)
-      if (ImGui::Selectable(launcher_i18n_text(kReasons[i].label), i == m->report_reason)) m->report_reason = i;
+      if (combo_entry(launcher_i18n_text(kReasons[i].label), i == m->report_reason)) m->report_reason = i;
     ImGui::EndCombo();
   }
   ImGui::Spacing();

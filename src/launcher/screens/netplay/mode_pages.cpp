@@ -68,7 +68,7 @@ void np_display_size_selector(LauncherModel* m) {
     for (int i = 0; i < m->display_size_count; ++i) {
       ImGui::PushID(i);
       const char* name = m->display_sizes[i] != nullptr ? m->display_sizes[i] : "";
-      if (ImGui::Selectable(launcher_i18n_text(name), i == shown)) size = i;
+      if (combo_entry(launcher_i18n_text(name), i == shown)) size = i;
       ImGui::PopID();
     }
     ImGui::EndCombo();

@@ -339,7 +339,7 @@ void connection_type(const TrelkLauncherCNetplayCallbacks* t) {
   if (ImGui::BeginCombo("##connection_type", preview)) {
     for (u64 i = 0; i < types.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
-      if (ImGui::Selectable(types[i].second.c_str(), types[i].first == current) && t->set_connection_type != nullptr)
+      if (combo_entry(types[i].second.c_str(), types[i].first == current) && t->set_connection_type != nullptr)
         t->set_connection_type(t->context, types[i].first);
       ImGui::PopID();
     }

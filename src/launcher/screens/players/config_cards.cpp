@@ -234,10 +234,10 @@ void draw_mouse_card(LauncherModel* m, const LauncherTheme& theme) {
       const bool listed = current >= 0 && current < buttons;
       ImGui::SetNextItemWidth(200);
       if (ImGui::BeginCombo("##mbtn", listed ? tr(profile->buttons[current].label) : tr("None"))) {
-        if (ImGui::Selectable(tr("None"), !listed)) launcher_model_set_mouse_bind(m, row, -1);
+        if (combo_entry(tr("None"), !listed)) launcher_model_set_mouse_bind(m, row, -1);
         for (int i = 0; i < buttons; ++i) {
           ImGui::PushID(i);
-          if (ImGui::Selectable(tr(profile->buttons[i].label), i == current)) launcher_model_set_mouse_bind(m, row, i);
+          if (combo_entry(tr(profile->buttons[i].label), i == current)) launcher_model_set_mouse_bind(m, row, i);
           ImGui::PopID();
         }
         ImGui::EndCombo();

@@ -194,7 +194,7 @@ void pak_kind_picker(LauncherModel* m, int port, float width) {
   if (ImGui::BeginCombo("##pakkind", tr(kPakKinds[kind]))) {
     for (int k = 0; k < 3; ++k) {
       if (k != 0 && (offered & k) == 0) continue;  // value 1 offers the Transfer Pak, 2 the Rumble Pak
-      if (ImGui::Selectable(tr(kPakKinds[k]), k == kind)) launcher_model_set_n64_pak_kind(m, port, k);
+      if (combo_entry(tr(kPakKinds[k]), k == kind)) launcher_model_set_n64_pak_kind(m, port, k);
     }
     ImGui::EndCombo();
   }
@@ -249,12 +249,12 @@ bool draw_library_choice(LauncherModel* m, const TrelkLauncherCCartridgeLibrary&
   if (rom_set && !matched) clear_pak(m, port);
   ImGui::SetNextItemWidth(width);
   if (!ImGui::BeginCombo("##cartridge", matched ? title.c_str() : tr("No Cartridge"))) return matched;
-  if (ImGui::Selectable(tr("No Cartridge"), !matched)) clear_pak(m, port);
+  if (combo_entry(tr("No Cartridge"), !matched)) clear_pak(m, port);
   LibraryItem item;
   for (int i = 0; i < count; ++i) {
     if (!library_item(library, i, item) || item.name[0] == '\0') continue;
     ImGui::PushID(i);
-    if (ImGui::Selectable(item.name, matched && begins_with(item.name, title))) {
+    if (combo_entry(item.name, matched && begins_with(item.name, title))) {
       if (item.known) {
         launcher_model_set_tpak_rom(m, port, item.path);
       } else {

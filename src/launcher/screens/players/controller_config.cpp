@@ -370,7 +370,7 @@ void draw_fast_forward(LauncherModel* m, const LauncherTheme& theme) {
   ImGui::SetNextItemWidth(160);
   if (ImGui::BeginCombo(tr("Shortcut mode"), tr(kModes[mode]))) {
     for (int i = 0; i < 2; ++i)
-      if (ImGui::Selectable(tr(kModes[i]), i == mode)) m->settings.fast_forward_shortcut_mode = i;
+      if (combo_entry(tr(kModes[i]), i == mode)) m->settings.fast_forward_shortcut_mode = i;
     ImGui::EndCombo();
   }
   if (ImGui::IsItemHovered())

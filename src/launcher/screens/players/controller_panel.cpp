@@ -155,9 +155,8 @@ void type_combo(LauncherModel* m, int player, float width, bool editable) {
       const bool disabled = restricted && options[i].mode == 1;
       ImGui::BeginDisabled(disabled);
       const bool selected = options[i].mode == current;
-      if (ImGui::Selectable(tr(options[i].label), selected) && !disabled)
+      if (combo_entry(tr(options[i].label), selected) && !disabled)
         launcher_model_set_pad_mode(m, player, options[i].mode);
-      if (selected) ImGui::SetItemDefaultFocus();
       ImGui::EndDisabled();
     }
     ImGui::EndCombo();
@@ -304,7 +303,7 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& theme, int player,
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     if (ImGui::BeginCombo("##mouse_port", tr(kPorts[port == 2 ? 1 : 0]))) {
       for (int i = 0; i < 2; ++i) {
-        if (ImGui::Selectable(tr(kPorts[i]), port == i + 1)) launcher_model_set_mouse_pair_port(m, i + 1);
+        if (combo_entry(tr(kPorts[i]), port == i + 1)) launcher_model_set_mouse_pair_port(m, i + 1);
       }
       ImGui::EndCombo();
     }
@@ -344,8 +343,7 @@ void draw_fixed_controller(const TrelkLauncherCFixedController& fixed, const Lau
       for (int i = 0; i < fixed.choice_count; ++i) {
         ImGui::PushID(i);
         const bool selected = i == device;
-        if (ImGui::Selectable(fixed.choices[i] != nullptr ? fixed.choices[i] : "", selected)) *fixed.choice_index = i;
-        if (selected) ImGui::SetItemDefaultFocus();
+        if (combo_entry(fixed.choices[i] != nullptr ? fixed.choices[i] : "", selected)) *fixed.choice_index = i;
         ImGui::PopID();
       }
       ImGui::EndCombo();

@@ -96,7 +96,7 @@ void connected_pads(LauncherModel* m, int player) {
     }
     ImGui::PushID(i);
     ImGui::BeginDisabled(held);
-    if (ImGui::Selectable(label, selected) && !held) {
+    if (combo_entry(label, selected) && !held) {
       if (physical) {
         launcher_model_set_physical_source(m, player, &pad);
       } else if (ps2) {
@@ -234,7 +234,7 @@ void stored_devices(LauncherModel* m, int player) {
     const bool disabled = held && !(snes && e.connected);
     ImGui::PushID(i);
     ImGui::BeginDisabled(disabled);
-    const bool chosen = ImGui::Selectable(text, selected);
+    const bool chosen = combo_entry(text, selected);
     ImGui::EndDisabled();
     if (held && snes && e.connected && ImGui::IsItemHovered())
       focus_tooltip("%s", tr("Move this controller to this player. Its current player will be unassigned."));
@@ -266,7 +266,7 @@ void pointer_sources(LauncherModel* m, int player) {
   const s32 source = settings_of(m).controller_source[player];
   auto item = [&](const char* label, int kind, bool last) {
     ImGui::BeginDisabled(taken);
-    const bool chosen = ImGui::Selectable(tr(label), source == kind);
+    const bool chosen = combo_entry(tr(label), source == kind);
     ImGui::EndDisabled();
     if (last && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
       focus_tooltip(
@@ -343,12 +343,12 @@ bool host_selected_pad_live() {
 
 void draw_host_sources(LauncherModel* m) {
   TrelkLauncherCHostInput current = host_input();
-  if (ImGui::Selectable(tr("None"), current.kind == 3)) {
+  if (combo_entry(tr("None"), current.kind == 3)) {
     TrelkLauncherCHostInput none{};
     none.kind = 3;
     if (offer(none)) launcher_model_set_source(m, 0, kSourceNone, 0, nullptr, nullptr);
   }
-  if (ImGui::Selectable(tr("Keyboard"), current.kind == 1)) {
+  if (combo_entry(tr("Keyboard"), current.kind == 1)) {
     TrelkLauncherCHostInput keyboard{};
     keyboard.kind = 1;
     if (offer(keyboard)) launcher_model_set_source(m, 0, kSourceKeyboard, 0, nullptr, nullptr);
@@ -365,7 +365,7 @@ void draw_host_sources(LauncherModel* m) {
     ImGui::PushID(path);
     const bool selected =
         current.kind == 4 && std::strcmp(current.path, path) == 0 && std::strcmp(current.guid, dev.guid) == 0;
-    if (ImGui::Selectable(dev.name, selected)) {
+    if (combo_entry(dev.name, selected)) {
       TrelkLauncherCHostInput chosen = current;
       chosen.kind = 4;
       copy_bounded(chosen.guid, sizeof chosen.guid, dev.guid);
@@ -389,16 +389,16 @@ void draw_source_selectables(LauncherModel* m, int player) {
   const LauncherSettings& s = settings_of(m);
   const s32 source = s.controller_source[player];
   const bool psx = console_is(m, "psx");
-  if (ImGui::Selectable(tr("None"), source == kSourceNone)) {
+  if (combo_entry(tr("None"), source == kSourceNone)) {
     assign(m, player, kSourceNone, 0, nullptr, nullptr);
     if (psx) launcher_binds_refresh(m);
   }
   if (m->cap_keyboard_mouse && player == 0) {
-    if (ImGui::Selectable(tr("Keyboard + Mouse"), source == kSourceKeyboard && s.keyboard_mouse != 0))
+    if (combo_entry(tr("Keyboard + Mouse"), source == kSourceKeyboard && s.keyboard_mouse != 0))
       launcher_model_set_mouse_source(m, true);
-    if (ImGui::Selectable(tr("Keyboard"), source == kSourceKeyboard && s.keyboard_mouse == 0))
+    if (combo_entry(tr("Keyboard"), source == kSourceKeyboard && s.keyboard_mouse == 0))
       launcher_model_set_mouse_source(m, false);
-  } else if (ImGui::Selectable(tr("Keyboard"), source == kSourceKeyboard)) {
+  } else if (combo_entry(tr("Keyboard"), source == kSourceKeyboard)) {
     assign(m, player, kSourceKeyboard, 0, nullptr, nullptr);
     if (psx) launcher_binds_refresh(m);
   }

@@ -258,8 +258,7 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme* theme_ptr, int p
     }
     for (int i = 0; i < s.count; ++i) {
       const bool current = std::strcmp(s.names[i], s.selected) == 0;
-      if (ImGui::Selectable(s.names[i], current)) copy_name(s.selected, s.names[i]);
-      if (current) ImGui::SetItemDefaultFocus();
+      if (combo_entry(s.names[i], current)) copy_name(s.selected, s.names[i]);
     }
     ImGui::EndCombo();
   }

@@ -11,6 +11,7 @@
 #include "launcher/screens/players/path_text.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 
@@ -43,7 +44,7 @@ void draw_row(LauncherModel* m, const LauncherTheme& theme, int index) {
     for (int j = 0; j < row.choice_count; ++j) {
       const char* label = row.choices[j].label != nullptr ? row.choices[j].label : "";
       ImGui::PushID(j);
-      if (ImGui::Selectable(tr(label), j == row.config.choice)) {
+      if (combo_entry(tr(label), j == row.config.choice)) {
         TrelkLauncherCPeripheralConfig next = row.config;
         next.choice = j;
         if (!needs_image(row, j)) {

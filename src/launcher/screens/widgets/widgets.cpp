@@ -132,6 +132,19 @@ void report_text_item(const char* text, const char* id) {
 #endif
 }
 
+bool combo_entry(const char* label, bool current) {
+  const bool picked = ImGui::Selectable(label, current);
+  combo_entry_focus(current);
+  return picked;
+}
+
+// Dear ImGui gives a list that opens the focus of its first entry unless an entry asks for it on the
+// list's first frame, and scrolls that entry into view. A list opened by the mouse, which hides the focus
+// ring, keeps its first entry and its scroll as before. A window that skips its items drew no entry.
+void combo_entry_focus(bool current) {
+  if (current && GImGui->NavCursorVisible && !ImGui::GetCurrentWindow()->SkipItems) ImGui::SetItemDefaultFocus();
+}
+
 TkuiPlayerTabsLook dash_tabs_look(const LauncherTheme* theme) {
   TkuiPlayerTabsLook look{};
   if (theme == nullptr) return look;

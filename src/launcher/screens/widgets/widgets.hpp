@@ -44,6 +44,13 @@ std::string elide_right(const char* text, float width);
 // Makes the text item just drawn known to the item hooks as `text` followed by `id` (as "Title##title"),
 // as a control's label is: only tests install them.
 void report_text_item(const char* text, const char* id);
+// An entry of an open drop-down list, shown as chosen when it is the current choice. When the list opens
+// by keys or pad the focus starts on the current entry, so Enter or A keeps the choice and a move goes on
+// from it; a list with no current entry starts on its first, as one opened by the mouse does. True on the
+// frame the entry is picked.
+bool combo_entry(const char* label, bool current);
+// The same start for an entry the caller drew itself: called right after it, with whether it is current.
+void combo_entry_focus(bool current);
 TkuiPlayerTabsLook dash_tabs_look(const LauncherTheme* theme);
 // A row of up to 8 tabs, wrapping to two or one per row when the captions need it; answers the tab
 // to show as selected after this frame. `step` (-1, 0, +1) moves the selection by pad or keys.

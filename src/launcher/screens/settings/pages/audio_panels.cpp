@@ -63,12 +63,12 @@ void device_row(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::SetNextItemWidth(-1);
   const char* chosen = m->settings.audio_device;
   if (ImGui::BeginCombo("##audio_device", tr(launcher_model_audio_device_label(m)))) {
-    if (ImGui::Selectable(tr("(system default)"), chosen[0] == 0)) launcher_model_set_audio_device(m, nullptr);
+    if (combo_entry(tr("(system default)"), chosen[0] == 0)) launcher_model_set_audio_device(m, nullptr);
     for (int i = 0; i < m->audio_output_count; ++i) {
       const char* name = m->audio_outputs[i];
       if (name == nullptr || name[0] == 0) continue;
       ImGui::PushID(i);
-      if (ImGui::Selectable(name, std::strcmp(name, chosen) == 0)) launcher_model_set_audio_device(m, name);
+      if (combo_entry(name, std::strcmp(name, chosen) == 0)) launcher_model_set_audio_device(m, name);
       ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -98,12 +98,12 @@ void soundtrack(LauncherModel* m, const TrelkLauncherCMusicCallbacks* music) {
   ImGui::BeginDisabled(launcher_model_custom_content_busy(m));
   ImGui::SetNextItemWidth(-1);
   if (ImGui::BeginCombo("##soundtrack", "", page_text::kVerbatimPreview)) {
-    if (ImGui::Selectable(tr("Installed pack music"), current.empty())) music->select(music->context, "");
+    if (combo_entry(tr("Installed pack music"), current.empty())) music->select(music->context, "");
     for (int k = 0; k < n; ++k) {
       TrelkLauncherCMusicChoice choice{};
       if (!launcher_model_music_choice_get(m, k, &choice)) continue;
       ImGui::PushID(k);
-      if (page_text::verbatim_selectable(page_text::field(choice.label), "##entry", current == choice.id))
+      if (page_text::verbatim_combo_entry(page_text::field(choice.label), "##entry", current == choice.id))
         music->select(music->context, choice.id);
       ImGui::PopID();
     }
@@ -223,13 +223,13 @@ void msu1_block(LauncherModel* m, const LauncherTheme* theme) {
         const bool empty = pack.id == nullptr || pack.id[0] == 0;
         ImGui::PushID(i);
         ImGui::BeginDisabled(empty);
-        if (page_text::verbatim_selectable(pack.label != nullptr ? pack.label : "", "##entry",
-                                           !empty && std::strcmp(pack.id, selected) == 0))
+        if (page_text::verbatim_combo_entry(pack.label != nullptr ? pack.label : "", "##entry",
+                                            !empty && std::strcmp(pack.id, selected) == 0))
           launcher_model_set_msu1_pack(m, pack.id);
         ImGui::EndDisabled();
         ImGui::PopID();
       }
-      if (ImGui::Selectable("Custom...", !pack_selected)) {
+      if (combo_entry("Custom...", !pack_selected)) {
         launcher_model_set_msu1_pack(m, "");
         pick_msu_file(m);
       }

@@ -196,9 +196,8 @@ void review_choice(LauncherModel* m, const TrelkLauncherCContentReviewItem& item
       const std::string value = field(option.value);
       const bool selected = value == current;
       ImGui::PushID(k);
-      if (verbatim_selectable(option.label[0] != '\0' ? field(option.label) : value, "##entry", selected))
+      if (verbatim_combo_entry(option.label[0] != '\0' ? field(option.label) : value, "##entry", selected))
         put(answer.value, value);
-      if (selected) ImGui::SetItemDefaultFocus();
       ImGui::PopID();
     }
     ImGui::EndCombo();

@@ -69,8 +69,8 @@ void input_display(LauncherModel* m, const TrelkLauncherCModFeature& osd) {
   ImGui::SetNextItemWidth(220);
   const bool on = osd.enabled != 0;
   if (ImGui::BeginCombo("##input_display", tr(on ? "On" : "Off"))) {
-    if (ImGui::Selectable(tr("Off"), !on)) change_mod_feature(m, osd, false);
-    if (ImGui::Selectable(tr("On"), osd.enabled == 1)) change_mod_feature(m, osd, true);
+    if (combo_entry(tr("Off"), !on)) change_mod_feature(m, osd, false);
+    if (combo_entry(tr("On"), osd.enabled == 1)) change_mod_feature(m, osd, true);
     ImGui::EndCombo();
   }
   const std::string description = field(osd.description);

@@ -100,11 +100,10 @@ bool draw_mod_choice_option(const TrelkLauncherCModOption& option, char (&value)
       const std::string choice_value = field(choice.value);
       const bool selected = choice_value == current;
       ImGui::PushID(k);
-      if (verbatim_selectable(field(choice.label), "##entry", selected)) {
+      if (verbatim_combo_entry(field(choice.label), "##entry", selected)) {
         put(value, choice_value);
         changed = true;
       }
-      if (selected) ImGui::SetItemDefaultFocus();
       ImGui::PopID();
     }
     ImGui::EndCombo();

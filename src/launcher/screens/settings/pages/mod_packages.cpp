@@ -123,10 +123,9 @@ void version_combo(LauncherModel* m, const TrelkLauncherCModProvider* p, const T
       TrelkLauncherCModVersion version{};
       if (p->package_version_get(p->context, id.c_str(), k, &version) == 0) continue;
       ImGui::PushID(k);
-      if (verbatim_selectable(field(version.text), "##version", version.current != 0) &&
+      if (verbatim_combo_entry(field(version.text), "##version", version.current != 0) &&
           p->package_select_version(p->context, id.c_str(), &version) == 0)
         mod_note_error(m);
-      if (version.current != 0) ImGui::SetItemDefaultFocus();
       ImGui::PopID();
     }
     ImGui::EndCombo();

@@ -168,7 +168,7 @@ void draw_mod_presets(LauncherModel* m, const LauncherTheme* theme) {
       if (!launcher_model_preset_get(m, i, &preset)) continue;
       const std::string id = field(preset.id), description = field(preset.description);
       ImGui::PushID(i);
-      if (page_text::verbatim_selectable(field(preset.label), "##preset", current != nullptr && id == current))
+      if (page_text::verbatim_combo_entry(field(preset.label), "##preset", current != nullptr && id == current))
         launcher_model_apply_preset(m, id.c_str());
       if (!description.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
         focus_tooltip("%s", description.c_str());

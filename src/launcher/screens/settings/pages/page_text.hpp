@@ -116,6 +116,14 @@ inline bool verbatim_selectable(const std::string& text, const char* id, bool se
   return pressed;
 }
 
+// A drop-down list's entry captioned so, where the focus starts when it is the current choice (as
+// combo_entry's).
+inline bool verbatim_combo_entry(const std::string& text, const char* id, bool current) {
+  const bool picked = verbatim_selectable(text, id, current);
+  combo_entry_focus(current);
+  return picked;
+}
+
 // A button showing `text` whole; `id` begins with "##". A zero extent is the text's plus the padding.
 inline bool verbatim_button(const std::string& text, const char* id, ImVec2 size = ImVec2(0, 0), bool small = false) {
   if (ImGui::GetCurrentWindow()->SkipItems) return false;

@@ -102,7 +102,7 @@ int choice_combo(const char* label, const LauncherTheme* theme, const Choice* ch
     for (int i = 0; i < count; ++i) {
       if (offered != nullptr && !offered(m, choices[i].value)) continue;
       ImGui::PushID(i);
-      if (ImGui::Selectable(tr(choices[i].label), choices[i].value == current)) chosen = choices[i].value;
+      if (combo_entry(tr(choices[i].label), choices[i].value == current)) chosen = choices[i].value;
       ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -199,7 +199,7 @@ int indexed_combo(const LauncherModel* m, const LauncherTheme* theme, const char
       const char* text = label_at(m, i);
       if (text == nullptr || text[0] == 0) continue;
       ImGui::PushID(i);
-      if (ImGui::Selectable(text, i == current)) chosen = i;
+      if (combo_entry(text, i == current)) chosen = i;
       ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -248,7 +248,7 @@ void vsync_combo_row(LauncherModel* m, const LauncherTheme* theme) {
   if (ImGui::BeginCombo("##vsync", tr(launcher_model_vsync_label(m)))) {
     for (const Choice& c : kVsyncChoices) {
       if (c.value == 4 && !m->cap_vrr) continue;
-      if (ImGui::Selectable(tr(c.label), c.value == m->settings.vsync)) launcher_model_set_vsync(m, c.value);
+      if (combo_entry(tr(c.label), c.value == m->settings.vsync)) launcher_model_set_vsync(m, c.value);
     }
     ImGui::EndCombo();
   }

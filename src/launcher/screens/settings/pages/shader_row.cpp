@@ -76,12 +76,12 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::SetNextItemWidth(std::max(120.0f, ImGui::GetContentRegionAvail().x - 78 - 72 - 64 - 3 * small));
   if (ImGui::BeginCombo("##shader", "", page_text::kVerbatimPreview)) {
     refresh_shader_presets();
-    if (ImGui::Selectable(tr("None"), !has_path)) launcher_model_clear_shader_path(m);
+    if (combo_entry(tr("None"), !has_path)) launcher_model_clear_shader_path(m);
     for (std::size_t k = 0; k < g_shader_presets.size(); ++k) {
       const ShaderPresetEntry& preset = g_shader_presets[k];
       // Presets may share a name: each entry has its own id.
       ImGui::PushID(static_cast<int>(k));
-      if (page_text::verbatim_selectable(preset.name, "##preset", preset_matches(preset, stored))) {
+      if (page_text::verbatim_combo_entry(preset.name, "##preset", preset_matches(preset, stored))) {
         const std::string path = shader_preset_stored_path(preset.path, asset_base(m), shader_root());
         launcher_model_set_shader_path(m, path.c_str());
       }
@@ -90,7 +90,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme* theme) {
     }
     if (custom) {
       ImGui::BeginDisabled();
-      ImGui::Selectable((std::string(tr("Custom")) + "##stored").c_str(), true);
+      combo_entry((std::string(tr("Custom")) + "##stored").c_str(), true);
       ImGui::EndDisabled();
     }
     ImGui::EndCombo();

@@ -1,0 +1,164 @@
+// The launcher's drop-down lists opened without the mouse on the launcher run's real window, as a person
+// opens them: by xdotool keys, and by an SDL virtual gamepad. The list opens with the focus on the current
+// choice, so that Enter or A keeps it, a move goes on from it to the next one, and Escape or B closes the
+// list leaving the choice as it was.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/pad_navigator.hpp"
+#include "support/temporary_folder.hpp"
+#include "virtual_gamepads.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ScreenItem;
+using sablon::testing::TemporaryFolder;
+
+using Step = std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>;
+
+class ComboRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
+ protected:
+  void SetUp() override { host.settings.fullscreen = 0; }
+
+  void steps(std::vector<Step> list) {
+    std::size_t state = 0;
+    const std::size_t count = list.size();
+    step_through(std::move(list), state);
+    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Combo test", config_path);
+    EXPECT_EQ(run_window("Combo test", &host.settings, config), kRunQuit);
+    EXPECT_EQ(state, count) << "stopped at step " << state;
+  }
+
+  std::string focus() const { return focused() != nullptr ? focused()->label : "(nothing)"; }
+  // Combos report no label: one is found by its id in one of the frame's windows, under the integer id
+  // `scope` when one is given (a player panel pushes its player's index).
+  const ScreenItem* combo(const char* id, std::optional<int> scope = std::nullopt) const {
+    for (const ImGuiWindow* window : GImGui->Windows) {
+      const ImGuiID seed = scope ? ImHashData(&*scope, sizeof *scope, window->ID) : window->ID;
+      for (const auto& item : items.items())
+        if (item.id == ImHashStr(id, 0, seed)) return &item;
+    }
+    return nullptr;
+  }
+  bool on(const ScreenItem* item) const { return item != nullptr && focused() != nullptr && focused()->id == item->id; }
+  // The list is open and the focus has come to one of its entries.
+  bool list_focused(const ScreenItem* list) const {
+    return GImGui->OpenPopupStack.Size == 1 && focused() != nullptr && !on(list);
+  }
+  bool list_closed_on(const ScreenItem* list) const { return GImGui->OpenPopupStack.Size == 0 && on(list); }
+
+  TemporaryFolder folder{"combo-run"};
+  LauncherTestHost host{"wii"};
+  std::string config_path = folder.file("config.ini");
+};
+
+// Player 1's input list by keys: Space opens it on "Keyboard + Mouse", the current choice, and Return keeps
+// it; opened again, Down goes to "Keyboard" and Return takes that.
+TEST_F(ComboRun, KeysOpenPlayerOnesInputListOnItsChoice) {
+  host.settings.controller_source[0] = kSourceKeyboard;
+  host.settings.keyboard_mouse = 1;
+  u32 last = 0;
+  int waited = 0;
+  const auto keyboard_mouse = [](const LauncherModel* m) {
+    return m->settings.controller_source[0] == kSourceKeyboard && m->settings.keyboard_mouse != 0;
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && combo("##src", 0) != nullptr; },
+       [](LauncherModel*) {}},
+      // Tab, one press at a time, until the focus is on the list.
+      {[&](LauncherModel*) {
+         if (on(combo("##src", 0))) return true;
+         const u32 now = focused() != nullptr ? focused()->id : 0;
+         if (now == last && waited++ < 30) return false;
+         last = now;
+         waited = 0;
+         key("Tab");
+         return false;
+       },
+       [&](LauncherModel*) { key("space"); }},
+      {[&](LauncherModel*) { return list_focused(combo("##src", 0)); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus(), "Keyboard + Mouse") << "the list opens on the current choice";
+         key("Return");
+       }},
+      {[&](LauncherModel*) { return list_closed_on(combo("##src", 0)); },
+       [&](LauncherModel* m) {
+         EXPECT_TRUE(keyboard_mouse(m)) << "Return on the opened list keeps the choice";
+         key("space");
+       }},
+      {[&](LauncherModel*) { return list_focused(combo("##src", 0)); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus(), "Keyboard + Mouse");
+         key("Down");
+       }},
+      {[&](LauncherModel*) { return focus_on("Keyboard"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return list_closed_on(combo("##src", 0)); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(m->settings.controller_source[0], kSourceKeyboard);
+         EXPECT_EQ(m->settings.keyboard_mouse, 0) << "Down, Return takes the next choice";
+       }},
+  });
+}
+
+// Settings' window scale by a pad alone: A opens the list on 3x, the current scale, and A keeps it; opened
+// again, Down goes to 4x and B closes the list with the scale still 3x.
+TEST_F(ComboRun, APadOpensWindowScaleOnItsChoice) {
+  host.settings.window_scale = 3;
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  const auto settled = [&](const std::function<bool(LauncherModel*)>& done) {
+    return [&, done](LauncherModel* m) { return !pad.tapping() && done(m); };
+  };
+  const auto tap = [&](SDL_GamepadButton button) { return [&, button](LauncherModel*) { pad.tap(button); }; };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) {
+         joystick = SDL_OpenJoystick(pads.attach("Combo test pad"));
+         pad.use(joystick);
+         launcher_model_set_view(m, kViewSettings);
+       }},
+      {[&](LauncherModel* m) {
+         return !pad.tapping() && m->view == kViewSettings && pad.reach(items, combo("##Window scale"));
+       },
+       tap(SDL_GAMEPAD_BUTTON_SOUTH)},
+      {settled([&](LauncherModel*) { return list_focused(combo("##Window scale")); }),
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus(), "3x") << "the list opens on the current choice";
+         pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+       }},
+      {settled([&](LauncherModel*) { return list_closed_on(combo("##Window scale")); }),
+       [&](LauncherModel* m) {
+         EXPECT_EQ(m->settings.window_scale, 3) << "A on the opened list keeps the choice";
+         pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+       }},
+      {settled([&](LauncherModel*) { return list_focused(combo("##Window scale")); }),
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus(), "3x");
+         pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+       }},
+      {settled([&](LauncherModel*) { return focus_on("4x"); }), tap(SDL_GAMEPAD_BUTTON_EAST)},
+      {settled([&](LauncherModel*) { return list_closed_on(combo("##Window scale")); }),
+       [&](LauncherModel* m) {
+         EXPECT_EQ(m->settings.window_scale, 3) << "B closes the list without a change";
+         SDL_CloseJoystick(joystick);
+         pads.clear();
+       }},
+  });
+}
+
+}  // namespace
