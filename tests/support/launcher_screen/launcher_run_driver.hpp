@@ -141,6 +141,18 @@ class LauncherRunDriver {
     };
   }
 
+  // Runs `list` in turn on the frames of one launcher run opened with `config`, which is closed after the
+  // last step and must then end as the person closed it, every step taken.
+  void run_steps(
+      const char* title, LauncherSettings* settings, const TrelkLauncherCConfig& config,
+      std::vector<std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>> list) {
+    std::size_t state = 0;
+    const std::size_t count = list.size();
+    step_through(std::move(list), state);
+    EXPECT_EQ(run_window(title, settings, config), kRunQuit);
+    EXPECT_EQ(state, count) << "stopped at step " << state;
+  }
+
   ItemRegistry items;
   unsigned long window = 0;
   int frames = 0;

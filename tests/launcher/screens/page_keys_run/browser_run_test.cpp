@@ -46,12 +46,8 @@ class BrowserRun : public ::testing::Test, protected sablon::testing::LauncherRu
   }
 
   void steps(std::vector<Step> list) {
-    std::size_t state = 0;
-    const std::size_t count = list.size();
-    step_through(std::move(list), state);
-    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Browser test", config_path);
-    EXPECT_EQ(run_window("Browser test", &host.settings, config), kRunQuit);
-    EXPECT_EQ(state, count) << "stopped at step " << state;
+    run_steps("Browser test", &host.settings, sablon::testing::wii_test_descriptor("Browser test", config_path),
+              std::move(list));
   }
 
   // Opens the browser at `start` (a folder, or a file in it); `answer` holds what it answers.

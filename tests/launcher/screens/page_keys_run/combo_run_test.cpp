@@ -35,15 +35,10 @@ class ComboRun : public ::testing::Test, protected sablon::testing::LauncherRunD
   void SetUp() override { host.settings.fullscreen = 0; }
 
   void steps(std::vector<Step> list) {
-    std::size_t state = 0;
-    const std::size_t count = list.size();
-    step_through(std::move(list), state);
-    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Combo test", config_path);
-    EXPECT_EQ(run_window("Combo test", &host.settings, config), kRunQuit);
-    EXPECT_EQ(state, count) << "stopped at step " << state;
+    run_steps("Combo test", &host.settings, sablon::testing::wii_test_descriptor("Combo test", config_path),
+              std::move(list));
   }
 
-  std::string focus() const { return focused() != nullptr ? focused()->label : "(nothing)"; }
   // Combos report no label: one is found by its id in one of the frame's windows, under the integer id
   // `scope` when one is given (a player panel pushes its player's index).
   const ScreenItem* combo(const char* id, std::optional<int> scope = std::nullopt) const {
@@ -92,7 +87,7 @@ TEST_F(ComboRun, KeysOpenPlayerOnesInputListOnItsChoice) {
        [&](LauncherModel*) { key("space"); }},
       {[&](LauncherModel*) { return list_focused(combo("##src", 0)); },
        [&](LauncherModel*) {
-         EXPECT_EQ(focus(), "Keyboard + Mouse") << "the list opens on the current choice";
+         EXPECT_EQ(focus_label(), "Keyboard + Mouse") << "the list opens on the current choice";
          key("Return");
        }},
       {[&](LauncherModel*) { return list_closed_on(combo("##src", 0)); },
@@ -102,7 +97,7 @@ TEST_F(ComboRun, KeysOpenPlayerOnesInputListOnItsChoice) {
        }},
       {[&](LauncherModel*) { return list_focused(combo("##src", 0)); },
        [&](LauncherModel*) {
-         EXPECT_EQ(focus(), "Keyboard + Mouse");
+         EXPECT_EQ(focus_label(), "Keyboard + Mouse");
          key("Down");
        }},
       {[&](LauncherModel*) { return focus_on("Keyboard"); }, [&](LauncherModel*) { key("Return"); }},
@@ -138,7 +133,7 @@ TEST_F(ComboRun, APadOpensWindowScaleOnItsChoice) {
        tap(SDL_GAMEPAD_BUTTON_SOUTH)},
       {settled([&](LauncherModel*) { return list_focused(combo("##Window scale")); }),
        [&](LauncherModel*) {
-         EXPECT_EQ(focus(), "3x") << "the list opens on the current choice";
+         EXPECT_EQ(focus_label(), "3x") << "the list opens on the current choice";
          pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
        }},
       {settled([&](LauncherModel*) { return list_closed_on(combo("##Window scale")); }),
@@ -148,7 +143,7 @@ TEST_F(ComboRun, APadOpensWindowScaleOnItsChoice) {
        }},
       {settled([&](LauncherModel*) { return list_focused(combo("##Window scale")); }),
        [&](LauncherModel*) {
-         EXPECT_EQ(focus(), "3x");
+         EXPECT_EQ(focus_label(), "3x");
          pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
        }},
       {settled([&](LauncherModel*) { return focus_on("4x"); }), tap(SDL_GAMEPAD_BUTTON_EAST)},

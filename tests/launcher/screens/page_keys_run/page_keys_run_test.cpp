@@ -47,9 +47,6 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
 
   // Runs the steps in turn on the launcher run's frames, then closes the window.
   void steps(std::vector<Step> list) {
-    std::size_t state = 0;
-    const std::size_t count = list.size();
-    step_through(std::move(list), state);
     TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Keys test", config_path);
     if (prepare != nullptr) {
       // The Wii host's import of a game WAD.
@@ -58,8 +55,7 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_label = "Game files";
       config.media_import_button = "Import game WAD";
     }
-    EXPECT_EQ(run_window("Keys test", &host.settings, config), kRunQuit);
-    EXPECT_EQ(state, count) << "stopped at step " << state;
+    run_steps("Keys test", &host.settings, config, std::move(list));
   }
 
   // Dear ImGui's tooltip window when one shows this frame.
