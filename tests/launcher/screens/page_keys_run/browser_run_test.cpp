@@ -74,7 +74,9 @@ class BrowserRun : public ::testing::Test, protected sablon::testing::LauncherRu
 // Enter on that row takes its file. Enter on a folder opens it with its first row focused, Enter there
 // takes that file.
 TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
-  const std::string b = folder.file("b.bin"), deep = folder.file("inner/deep.bin");
+  const std::string b = folder.file("b.bin");
+  // As the browser joins a folder's path and a row's name, with the system's own separator.
+  const std::string deep = sablon::platform::path_to_utf8(folder.path() / "inner" / "deep.bin");
   int shown = 0;
   const auto key_when = [&](std::string_view label, const char* keys) -> Step {
     return {[&, label](LauncherModel*) { return focus_on(label); }, [&, keys](LauncherModel*) { key(keys); }};
