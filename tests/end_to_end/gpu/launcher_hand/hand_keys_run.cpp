@@ -159,6 +159,9 @@ std::string list_key(Host& host, const Item& target) {
 
 }  // namespace
 
+// Frames a page that has just opened shows before the run without the mouse acts on it.
+constexpr int kPageFrames = 6;
+
 // One frame of the run without the mouse: a key or a tap at most, once the last one has shown.
 void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   if (host.by_pad && host.navigator.tapping()) return;
@@ -168,6 +171,13 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
     model->disc_prepare_progress = nav_counted_import;
   }
   ++host.frames_since_key;
+  // A page that has just opened is let show before a key or a tap goes, as a person's hand waits for it:
+  // the page may yet give its first focus to another item.
+  if (model->view != host.nav_view) {
+    host.nav_view = model->view;
+    host.nav_view_frames = 0;
+  }
+  if (++host.nav_view_frames < kPageFrames) return;
   while (host.step < static_cast<int>(std::size(kNavRun)) && kNavRun[host.step].skip && kNavRun[host.step].skip(host))
     ++host.step;
   if (host.step >= static_cast<int>(std::size(kNavRun))) return;
