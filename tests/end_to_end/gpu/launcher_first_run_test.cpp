@@ -149,7 +149,8 @@ platform::ProcessOptions pipe_options(const LauncherPackage& package, const fs::
 // each pressed on its virtual pad once the one before has been taken; keys the same way. With the WAD
 // installed, the home page's PLAY has the focus and shows its ring from the first frame, and the first Tab
 // goes on from it (round to the header's first button) as the ring leads a person to expect; then the pad
-// walks the page and presses PLAY, which runs the demo.
+// walks the page, where player 1's input list is named by its current choice, and presses PLAY, which runs
+// the demo.
 TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   TemporaryFolder root{"launcher-pad-pipe"};
   const LauncherPackage package{root.path()};
@@ -158,16 +159,18 @@ TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   fs::create_directories(shots);
   // Each line waits for the hand's note of the one before; the last, A on PLAY, ends the launcher.
   const std::string script =
-      pipe_script("say 'key Tab'; say 'key shift+Tab'; say up; say down; say 'shot home'; say a");
+      pipe_script("say 'key Tab'; say 'key shift+Tab'; say up; say up; say down; say down; say 'shot home'; say a");
   const HandRun hand =
       hand_run(package, "pad-pipe",
                run_script(script, package.hand().string(), {"--launcher", "--cycles", "729000000", dump.string()},
                           pipe_options(package, pad, shots)));
   ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
-  ASSERT_GE(hand.notes.size(), 5u) << hand.log;
-  const std::vector<std::string> walk(hand.notes.begin(), hand.notes.begin() + 5);
-  const std::vector<std::string> expected{"key Tab -> Settings", "key shift+Tab -> PLAY##play", "up -> Configure",
-                                          "down -> PLAY##play", "shot home"};
+  ASSERT_GE(hand.notes.size(), 7u) << hand.log;
+  const std::vector<std::string> walk(hand.notes.begin(), hand.notes.begin() + 7);
+  // A list is noted by what it shows, its current choice, as a button by its caption.
+  const std::vector<std::string> expected{
+      "key Tab -> Settings", "key shift+Tab -> PLAY##play", "up -> Configure", "up -> Keyboard + Mouse##src",
+      "down -> Configure",   "down -> PLAY##play",          "shot home"};
   EXPECT_EQ(walk, expected) << hand.log;
   std::error_code error;
   const auto size =
