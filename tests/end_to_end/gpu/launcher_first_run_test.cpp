@@ -78,6 +78,7 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
         "wrong key: \"Ready\" yes",
         "wrong key's import: failed yes, the panel names the key yes",
         "key row after the failure: Does not open the chosen game WAD",
+        "key browser: titled yes, title twice no",
         "right key: import started yes",
         "key row after the right key: Ready",
         "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",
@@ -114,11 +115,42 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
   }
 }
 
+// A shell script that starts the hand (its command line follows the script) and writes `lines` into its
+// pipe, each once the hand has noted the one before, as a person at the pad waits for the window.
+std::string pipe_script(const std::string& lines) {
+  return "mkfifo \"$PAD\" || exit 3\n"
+         "\"$@\" & run=$!\n"
+         "exec 3<>\"$PAD\"\n"
+         "n=0\n"
+         "say() {\n"
+         "  echo \"$1\" >&3; n=$((n + 1))\n"
+         "  while kill -0 \"$run\" 2>/dev/null &&\n"
+         "        [ \"$(grep -c '^\\[hand\\] pad-pipe: ' \"$LOG\" 2>/dev/null)\" -lt $n ]; do\n"
+         "    sleep 0.05\n"
+         "  done\n"
+         "}\n" +
+         lines +
+         "\n"
+         "exec 3>&-\n"
+         "wait \"$run\"\n";
+}
+
+// The hand's options for a pipe run: the pipe, the folder of its shots and the log the script watches.
+platform::ProcessOptions pipe_options(const LauncherPackage& package, const fs::path& pad, const fs::path& shots,
+                                      std::vector<std::pair<std::string, std::string>> more = {}) {
+  more.insert(more.end(), {{"SABLON_HAND_PAD", pad.string()},
+                           {"SABLON_HAND_SHOTS", shots.string()},
+                           {"PAD", pad.string()},
+                           {"LOG", (package.user / "game.log").string()}});
+  return hand_options(package, "pad-pipe", true, more);
+}
+
 // A person at the pad, from outside the process: button names written into the hand's pipe, one a line,
 // each pressed on its virtual pad once the one before has been taken; keys the same way. With the WAD
 // installed, the home page's PLAY has the focus and shows its ring from the first frame, and the first Tab
 // goes on from it (round to the header's first button) as the ring leads a person to expect; then the pad
-// walks the page and presses PLAY, which runs the demo.
+// walks the page, where player 1's input list is named by its current choice, and presses PLAY, which runs
+// the demo.
 TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   TemporaryFolder root{"launcher-pad-pipe"};
   const LauncherPackage package{root.path()};
@@ -127,33 +159,18 @@ TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   fs::create_directories(shots);
   // Each line waits for the hand's note of the one before; the last, A on PLAY, ends the launcher.
   const std::string script =
-      "mkfifo \"$PAD\" || exit 3\n"
-      "\"$@\" & run=$!\n"
-      "exec 3<>\"$PAD\"\n"
-      "n=0\n"
-      "say() {\n"
-      "  echo \"$1\" >&3; n=$((n + 1))\n"
-      "  while kill -0 \"$run\" 2>/dev/null &&\n"
-      "        [ \"$(grep -c '^\\[hand\\] pad-pipe: ' \"$LOG\" 2>/dev/null)\" -lt $n ]; do\n"
-      "    sleep 0.05\n"
-      "  done\n"
-      "}\n"
-      "say 'key Tab'; say 'key shift+Tab'; say up; say down; say 'shot home'; say a\n"
-      "exec 3>&-\n"
-      "wait \"$run\"\n";
-  platform::ProcessOptions options = hand_options(package, "pad-pipe", true,
-                                                  {{"SABLON_HAND_PAD", pad.string()},
-                                                   {"SABLON_HAND_SHOTS", shots.string()},
-                                                   {"PAD", pad.string()},
-                                                   {"LOG", (package.user / "game.log").string()}});
-  const HandRun hand = hand_run(
-      package, "pad-pipe",
-      run_script(script, package.hand().string(), {"--launcher", "--cycles", "729000000", dump.string()}, options));
+      pipe_script("say 'key Tab'; say 'key shift+Tab'; say up; say up; say down; say down; say 'shot home'; say a");
+  const HandRun hand =
+      hand_run(package, "pad-pipe",
+               run_script(script, package.hand().string(), {"--launcher", "--cycles", "729000000", dump.string()},
+                          pipe_options(package, pad, shots)));
   ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
-  ASSERT_GE(hand.notes.size(), 5u) << hand.log;
-  const std::vector<std::string> walk(hand.notes.begin(), hand.notes.begin() + 5);
-  const std::vector<std::string> expected{"key Tab -> Settings", "key shift+Tab -> PLAY##play", "up -> Configure",
-                                          "down -> PLAY##play", "shot home"};
+  ASSERT_GE(hand.notes.size(), 7u) << hand.log;
+  const std::vector<std::string> walk(hand.notes.begin(), hand.notes.begin() + 7);
+  // A list is noted by what it shows, its current choice, as a button by its caption.
+  const std::vector<std::string> expected{
+      "key Tab -> Settings", "key shift+Tab -> PLAY##play", "up -> Configure", "up -> Keyboard + Mouse##src",
+      "down -> Configure",   "down -> PLAY##play",          "shot home"};
   EXPECT_EQ(walk, expected) << hand.log;
   std::error_code error;
   const auto size =
@@ -161,6 +178,36 @@ TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   EXPECT_TRUE(size && size->status == 0 && size->out != "0x0");
   expect_played(hand.log);
   EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+}
+
+// A new user told on the home page to choose the key in Settings, in a window of 640 by 600: the Settings
+// page opens with the focus on the key's "Select key file..." and the key's row in view (its "Required"
+// drawn in the page's body, above the footer), though the page's other boxes come first.
+TEST(LauncherStart, SettingsWithoutAKeyOpensOnTheKeysButtonInView) {
+  TemporaryFolder root{"launcher-key-first"};
+  const LauncherPackage package{root.path()};
+  const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+  fs::create_directories(shots);
+  // The key's note comes once the page has settled; Shift alone moves nothing.
+  const std::string script =
+      pipe_script("say 'key Tab'; say 'key Return'; say 'key shift'; say 'shot settings'; echo close >&3");
+  const HandRun hand =
+      hand_run(package, "pad-pipe",
+               run_script(script, package.hand().string(), {"--launcher"},
+                          pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  ASSERT_EQ(hand.notes.size(), 4u) << hand.log;
+  EXPECT_EQ(hand.notes[0], "key Tab -> Settings");
+  EXPECT_EQ(hand.notes[2], "key shift -> Select key file...");
+  // The warning colour of "Required", between the header's rule and the footer's.
+  std::error_code error;
+  const auto required = platform::run_process(
+      "/usr/bin/convert",
+      {(shots / "settings.png").string(), "-crop", "100%x68%+0+76", "+repage", "-fuzz", "10%", "-fill", "black",
+       "+opaque", "#F5B23C", "-fill", "white", "-opaque", "#F5B23C", "-format", "%[fx:round(mean*w*h)]", "info:"},
+      {}, error);
+  ASSERT_TRUE(required && required->status == 0) << error.message();
+  EXPECT_GT(std::stoi(required->out), 20) << "warning-coloured pixels in the page's body";
 }
 
 // The Wii host's own pages with the WAD installed: every arrow key's and every d-pad button's move, from

@@ -252,7 +252,8 @@ void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
   if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
     return;
   }
-  if (open) draw_builtin_rom_picker_contents(m, th, true);
+  // The bar names the request: the body does not say it again under it.
+  if (open) draw_builtin_rom_picker_contents(m, th, true, false);
   end_modal(g_picker.open && !g_picker.from_setup && !g_picker.in_card_manager);
 }
 

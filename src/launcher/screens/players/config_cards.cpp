@@ -233,7 +233,7 @@ void draw_mouse_card(LauncherModel* m, const LauncherTheme& theme) {
       const s32 current = m->settings.mouse_bind[row];
       const bool listed = current >= 0 && current < buttons;
       ImGui::SetNextItemWidth(200);
-      if (ImGui::BeginCombo("##mbtn", listed ? tr(profile->buttons[current].label) : tr("None"))) {
+      if (begin_combo("##mbtn", listed ? tr(profile->buttons[current].label) : tr("None"))) {
         if (combo_entry(tr("None"), !listed)) launcher_model_set_mouse_bind(m, row, -1);
         for (int i = 0; i < buttons; ++i) {
           ImGui::PushID(i);

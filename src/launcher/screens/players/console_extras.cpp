@@ -191,7 +191,7 @@ void pak_kind_picker(LauncherModel* m, int port, float width) {
   const int offered = launcher_model_n64_pak_options();
   ImGui::PushID("pak");
   ImGui::SetNextItemWidth(width);
-  if (ImGui::BeginCombo("##pakkind", tr(kPakKinds[kind]))) {
+  if (begin_combo("##pakkind", tr(kPakKinds[kind]))) {
     for (int k = 0; k < 3; ++k) {
       if (k != 0 && (offered & k) == 0) continue;  // value 1 offers the Transfer Pak, 2 the Rumble Pak
       if (combo_entry(tr(kPakKinds[k]), k == kind)) launcher_model_set_n64_pak_kind(m, port, k);
@@ -248,7 +248,7 @@ bool draw_library_choice(LauncherModel* m, const TrelkLauncherCCartridgeLibrary&
   }
   if (rom_set && !matched) clear_pak(m, port);
   ImGui::SetNextItemWidth(width);
-  if (!ImGui::BeginCombo("##cartridge", matched ? title.c_str() : tr("No Cartridge"))) return matched;
+  if (!begin_combo("##cartridge", matched ? title.c_str() : tr("No Cartridge"))) return matched;
   if (combo_entry(tr("No Cartridge"), !matched)) clear_pak(m, port);
   LibraryItem item;
   for (int i = 0; i < count; ++i) {

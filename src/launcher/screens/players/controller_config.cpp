@@ -51,7 +51,7 @@ void draw_source_card(LauncherModel* m, const LauncherTheme& theme, int player) 
   ImGui::TextColored(vec(theme.accent2), "%s %d", tr("CONTROLLER - PLAYER"), player + 1);
   row_label("Input source", &theme);
   ImGui::SetNextItemWidth(200);
-  if (ImGui::BeginCombo("##csrc", tr(launcher_model_player_src_label(m, player)))) {
+  if (begin_combo("##csrc", tr(launcher_model_player_src_label(m, player)))) {
     draw_source_selectables(m, player);
     ImGui::EndCombo();
   }
@@ -86,7 +86,7 @@ void draw_host_controller_card(LauncherModel* m, const LauncherTheme& theme) {
   }
   ImGui::TextUnformatted(tr("Gameplay controller"));
   ImGui::SetNextItemWidth(320);
-  if (ImGui::BeginCombo("##host_controller_source", host_source_label())) {
+  if (begin_combo("##host_controller_source", host_source_label())) {
     draw_host_sources(m);
     ImGui::EndCombo();
   }
@@ -368,7 +368,7 @@ void draw_fast_forward(LauncherModel* m, const LauncherTheme& theme) {
   static constexpr const char* kModes[] = {"Hold", "Toggle"};
   const int mode = m->settings.fast_forward_shortcut_mode != 0 ? 1 : 0;
   ImGui::SetNextItemWidth(160);
-  if (ImGui::BeginCombo(tr("Shortcut mode"), tr(kModes[mode]))) {
+  if (begin_combo(tr("Shortcut mode"), tr(kModes[mode]))) {
     for (int i = 0; i < 2; ++i)
       if (combo_entry(tr(kModes[i]), i == mode)) m->settings.fast_forward_shortcut_mode = i;
     ImGui::EndCombo();

@@ -132,7 +132,7 @@ const char* source_preview(const LauncherModel* m, int player) {
 
 void source_combo(LauncherModel* m, int player, float width) {
   ImGui::SetNextItemWidth(width);
-  if (ImGui::BeginCombo("##src", source_preview(m, player))) {
+  if (begin_combo("##src", source_preview(m, player))) {
     draw_source_selectables(m, player);
     ImGui::EndCombo();
   }
@@ -150,7 +150,7 @@ void type_combo(LauncherModel* m, int player, float width, bool editable) {
   }
   ImGui::SetNextItemWidth(width);
   ImGui::BeginDisabled(!editable);
-  if (ImGui::BeginCombo("##padtype", preview)) {
+  if (begin_combo("##padtype", preview)) {
     for (int i = 0; i < n; ++i) {
       const bool disabled = restricted && options[i].mode == 1;
       ImGui::BeginDisabled(disabled);
@@ -301,7 +301,7 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& theme, int player,
     static constexpr const char* kPorts[] = {"Mouse in port 1", "Mouse in port 2"};
     const int port = launcher_model_mouse_pair_port(m);
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
-    if (ImGui::BeginCombo("##mouse_port", tr(kPorts[port == 2 ? 1 : 0]))) {
+    if (begin_combo("##mouse_port", tr(kPorts[port == 2 ? 1 : 0]))) {
       for (int i = 0; i < 2; ++i) {
         if (combo_entry(tr(kPorts[i]), port == i + 1)) launcher_model_set_mouse_pair_port(m, i + 1);
       }
@@ -339,7 +339,7 @@ void draw_fixed_controller(const TrelkLauncherCFixedController& fixed, const Lau
     device = *fixed.choice_index;
     const char* preview = fixed.choices[device] != nullptr ? fixed.choices[device] : "";
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
-    if (ImGui::BeginCombo("##fixed_device_choice", preview)) {
+    if (begin_combo("##fixed_device_choice", preview)) {
       for (int i = 0; i < fixed.choice_count; ++i) {
         ImGui::PushID(i);
         const bool selected = i == device;

@@ -251,7 +251,7 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme* theme_ptr, int p
   ImGui::TextColored(vec(theme.text_muted), "%s", tr("Profile"));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(220);
-  if (ImGui::BeginCombo("##kb_profile", s.selected)) {
+  if (begin_combo("##kb_profile", s.selected)) {
     if (ImGui::IsWindowAppearing()) {
       tkui_kbp_invalidate();
       kb_profile_read(m, player);

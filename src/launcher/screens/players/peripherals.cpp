@@ -40,7 +40,7 @@ void draw_row(LauncherModel* m, const LauncherTheme& theme, int index) {
   const int current = row.config.choice >= 0 && row.config.choice < row.choice_count ? row.config.choice : 0;
   const char* shown = row.choices[current].label != nullptr ? row.choices[current].label : "";
   ImGui::SetNextItemWidth(-FLT_MIN);
-  if (ImGui::BeginCombo("##kind", tr(shown))) {
+  if (begin_combo("##kind", tr(shown))) {
     for (int j = 0; j < row.choice_count; ++j) {
       const char* label = row.choices[j].label != nullptr ? row.choices[j].label : "";
       ImGui::PushID(j);

@@ -132,6 +132,24 @@ void report_text_item(const char* text, const char* id) {
 #endif
 }
 
+bool begin_combo(const char* id, const char* preview, int flags) {
+  // The list's id is taken first: an open list has begun the window of its entries since.
+  const ImGuiID item = ImGui::GetID(id);
+  const bool open = ImGui::BeginCombo(id, preview, flags);
+#ifdef IMGUI_ENABLE_TEST_ENGINE
+  // Dear ImGui tells the item hooks no label of a list. As for its other controls, a list outside the
+  // window's view (scrolled away) is told nothing.
+  ImGuiContext& g = *GImGui;
+  if (g.TestEngineHookItems && (open || ImGui::IsItemVisible())) {
+    const char* hidden = std::strstr(id, "##");
+    std::string label = preview != nullptr ? preview : "";
+    label += hidden != nullptr ? std::string(hidden) : "##" + std::string(id);
+    IMGUI_TEST_ENGINE_ITEM_INFO(item, label.c_str(), open ? ImGuiItemStatusFlags_Opened : 0);
+  }
+#endif
+  return open;
+}
+
 bool combo_entry(const char* label, bool current) {
   const bool picked = ImGui::Selectable(label, current);
   combo_entry_focus(current);

@@ -44,6 +44,10 @@ std::string elide_right(const char* text, float width);
 // Makes the text item just drawn known to the item hooks as `text` followed by `id` (as "Title##title"),
 // as a control's label is: only tests install them.
 void report_text_item(const char* text, const char* id);
+// A drop-down list, as Dear ImGui's BeginCombo draws it (`flags` are its combo flags), made known to the
+// item hooks by what it shows, as a control's label is: its current choice `preview` followed by its id.
+// True while the list is open; the caller then ends it with EndCombo.
+bool begin_combo(const char* id, const char* preview, int flags = 0);
 // An entry of an open drop-down list, shown as chosen when it is the current choice. When the list opens
 // by keys or pad the focus starts on the current entry, so Enter or A keeps the choice and a move goes on
 // from it; a list with no current entry starts on its first, as one opened by the mouse does. True on the

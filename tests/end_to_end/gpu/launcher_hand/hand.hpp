@@ -40,7 +40,9 @@ struct Host {
   sablon::testing::PadNavigator navigator;
   u32 tabbed_from = 0;  // the focus when the last Tab went
   int frames_since_key = 0;
-  bool reimport = false;  // the right key did not import the failed WAD by itself
+  bool reimport = false;    // the right key did not import the failed WAD by itself
+  int nav_view = -1;        // the page the run without the mouse is on
+  int nav_view_frames = 0;  // and the frames it has shown
   bool played = false;
   int frames_shown = 0;          // the launcher's frames shown, each looked at before it was
   int frames_undrawn = 0;        // those of them in which nothing was drawn

@@ -109,7 +109,13 @@ const NavStep kNavRun[] = {
      [](Host& host, LauncherModel& m) {
        return host.keys ? named(host, "##builtin_picker_selected") : row_named<kKey>(host, m);
      },
-     nothing, Press::kTypeKeyPath, Press::kActivate},
+     [](Host& host, LauncherModel&) {
+       // The window's title bar names the request, and its body goes on with the browser's own words.
+       noted(host, std::string("key browser: titled ") +
+                       yes_no(host.items.shows_text("Wii common key\nBuilt-in browser")) + ", title twice " +
+                       yes_no(host.items.shows_text("Wii common key\nWii common key")));
+     },
+     Press::kTypeKeyPath, Press::kActivate},
     // The key's change imports the WAD that failed for want of it: a second import.
     {[](Host& host, LauncherModel& m) {
        return !browsing(host) && !m.job_busy && (g_nav_imports >= 2 || host.frames_in_step > 240);
@@ -153,6 +159,9 @@ std::string list_key(Host& host, const Item& target) {
 
 }  // namespace
 
+// Frames a page that has just opened shows before the run without the mouse acts on it.
+constexpr int kPageFrames = 6;
+
 // One frame of the run without the mouse: a key or a tap at most, once the last one has shown.
 void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   if (host.by_pad && host.navigator.tapping()) return;
@@ -162,6 +171,13 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
     model->disc_prepare_progress = nav_counted_import;
   }
   ++host.frames_since_key;
+  // A page that has just opened is let show before a key or a tap goes, as a person's hand waits for it:
+  // the page may yet give its first focus to another item.
+  if (model->view != host.nav_view) {
+    host.nav_view = model->view;
+    host.nav_view_frames = 0;
+  }
+  if (++host.nav_view_frames < kPageFrames) return;
   while (host.step < static_cast<int>(std::size(kNavRun)) && kNavRun[host.step].skip && kNavRun[host.step].skip(host))
     ++host.step;
   if (host.step >= static_cast<int>(std::size(kNavRun))) return;

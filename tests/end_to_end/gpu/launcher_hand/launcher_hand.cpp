@@ -101,13 +101,9 @@ constexpr int kStepFrames = 600;
 constexpr SDL_GamepadButton kBound = SDL_GAMEPAD_BUTTON_LEFT_SHOULDER;
 constexpr int kRowA = static_cast<int>(sablon::launch::WiiRow::kA);
 
-// The source combo: the first item in the configuration page's source card (combos report no label).
+// The source combo of the configuration page, named by its id.
 const sablon::testing::ScreenItem* source_combo(const sablon::testing::ItemRegistry& items) {
-  const auto& all = items.items();
-  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
-    if (all[i].label.find("/cfg_src") != std::string::npos) return &all[i + 1];
-  }
-  return nullptr;
+  return items.find("##csrc");
 }
 
 // The place mode: Play, once the test has had the window.

@@ -24,6 +24,9 @@
 
 namespace {
 
+// The frame of a visit to the page on which its boxes stand where they stay.
+constexpr int kSettledFrame = 2;
+
 using namespace launcher_game_draw;
 namespace sm = launcher_system_media;
 
@@ -277,6 +280,21 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     focus_tooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
   }
 
+  // Nothing can be imported until the key is chosen: on arriving at the page without it, once the page's
+  // boxes have their sizes (a box that fits its content takes its size on its second frame), the focus
+  // moves to its button and the row is brought into view. Not when the person has moved the focus since,
+  // nor while an item is held (a click under way, on Back say, would be dropped by the move).
+  static int seen_visit = -1, visit_frames = 0;
+  static bool moved = false;
+  visit_frames = seen_visit == g_page_visit ? visit_frames + 1 : 0;
+  if (visit_frames == 0) moved = false;
+  for (const ImGuiKey key :
+       {ImGuiKey_Tab, ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_LeftArrow, ImGuiKey_RightArrow,
+        ImGuiKey_GamepadDpadUp, ImGuiKey_GamepadDpadDown, ImGuiKey_GamepadDpadLeft, ImGuiKey_GamepadDpadRight})
+    moved |= ImGui::IsKeyPressed(key, false);
+  const bool key_wanted =
+      required && !m->media_key_present && visit_frames == kSettledFrame && !moved && !ImGui::IsAnyItemActive();
+  if (key_wanted) ImGui::SetKeyboardFocusHere();
   if (ImGui::Button(sm::key_button(*m))) {
     pick(m, sm::key_picker(*m),
          [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); });
@@ -310,11 +328,10 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   }
   // A state that changed while the person is on the page (a key chosen, refused, or an import it led to)
   // is brought into view, with the whole row, so that its answer is seen.
-  static int seen_visit = -1;
   static std::string seen_state;
   std::string now = name + '\n' + m->media_key_error + '\n' + import.line;
   if (required) now += '\n' + sm::key_state(*m).word;
-  if (seen_visit == g_page_visit && now != seen_state) page_reveal(top, ImGui::GetItemRectMax().y);
+  if ((visit_frames > 0 && now != seen_state) || key_wanted) page_reveal(top, ImGui::GetItemRectMax().y);
   seen_visit = g_page_visit;
   seen_state = std::move(now);
   ImGui::PopID();

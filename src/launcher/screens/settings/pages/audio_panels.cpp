@@ -62,7 +62,7 @@ void device_row(LauncherModel* m, const LauncherTheme* theme) {
   row_label("Output device", theme);
   ImGui::SetNextItemWidth(-1);
   const char* chosen = m->settings.audio_device;
-  if (ImGui::BeginCombo("##audio_device", tr(launcher_model_audio_device_label(m)))) {
+  if (begin_combo("##audio_device", tr(launcher_model_audio_device_label(m)))) {
     if (combo_entry(tr("(system default)"), chosen[0] == 0)) launcher_model_set_audio_device(m, nullptr);
     for (int i = 0; i < m->audio_output_count; ++i) {
       const char* name = m->audio_outputs[i];

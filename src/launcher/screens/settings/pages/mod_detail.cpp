@@ -68,7 +68,7 @@ void input_display(LauncherModel* m, const TrelkLauncherCModFeature& osd) {
   ImGui::SameLine();
   ImGui::SetNextItemWidth(220);
   const bool on = osd.enabled != 0;
-  if (ImGui::BeginCombo("##input_display", tr(on ? "On" : "Off"))) {
+  if (begin_combo("##input_display", tr(on ? "On" : "Off"))) {
     if (combo_entry(tr("Off"), !on)) change_mod_feature(m, osd, false);
     if (combo_entry(tr("On"), osd.enabled == 1)) change_mod_feature(m, osd, true);
     ImGui::EndCombo();

@@ -98,7 +98,7 @@ int choice_combo(const char* label, const LauncherTheme* theme, const Choice* ch
   row_label_right(label, theme, w);
   ImGui::SetNextItemWidth(w);
   int chosen = -1;
-  if (ImGui::BeginCombo(hidden_label(label).c_str(), preview)) {
+  if (begin_combo(hidden_label(label).c_str(), preview)) {
     for (int i = 0; i < count; ++i) {
       if (offered != nullptr && !offered(m, choices[i].value)) continue;
       ImGui::PushID(i);
@@ -194,7 +194,7 @@ int indexed_combo(const LauncherModel* m, const LauncherTheme* theme, const char
   row_label_right(label, theme, w);
   ImGui::SetNextItemWidth(w);
   int chosen = -1;
-  if (ImGui::BeginCombo(hidden_label(label).c_str(), preview)) {
+  if (begin_combo(hidden_label(label).c_str(), preview)) {
     for (int i = 0; i < count; ++i) {
       const char* text = label_at(m, i);
       if (text == nullptr || text[0] == 0) continue;
@@ -245,7 +245,7 @@ float vsync_row_label(const LauncherModel* m, const LauncherTheme* theme) {
 void vsync_combo_row(LauncherModel* m, const LauncherTheme* theme) {
   const float w = vsync_row_label(m, theme);
   ImGui::SetNextItemWidth(w);
-  if (ImGui::BeginCombo("##vsync", tr(launcher_model_vsync_label(m)))) {
+  if (begin_combo("##vsync", tr(launcher_model_vsync_label(m)))) {
     for (const Choice& c : kVsyncChoices) {
       if (c.value == 4 && !m->cap_vrr) continue;
       if (combo_entry(tr(c.label), c.value == m->settings.vsync)) launcher_model_set_vsync(m, c.value);
@@ -416,7 +416,7 @@ bool draw_vsync_overridden_row(LauncherModel* m, const LauncherTheme* theme) {
   if (mod == nullptr || mod[0] == 0) return false;
   ImGui::SetNextItemWidth(vsync_row_label(m, theme));
   ImGui::BeginDisabled();
-  if (ImGui::BeginCombo("##vsync_forced", tr("Off"))) ImGui::EndCombo();
+  if (begin_combo("##vsync_forced", tr("Off"))) ImGui::EndCombo();
   ImGui::EndDisabled();
   if (theme != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme->text_muted));
   ImGui::PushTextWrapPos(0);
