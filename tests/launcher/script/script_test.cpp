@@ -287,10 +287,10 @@ TEST_F(LauncherScriptEvents, ClicksKeysAndTextCarryTheWindow) {
 }
 
 TEST_F(LauncherScriptEvents, SizeResizesOnlyTheLaunchersOwnWindow) {
-  launcher_debug_init_script("size:700x500;size:0x400");
+  launcher_debug_init_script("size:700x650;size:0x400");
   launcher_debug_step(&platform, m);
   EXPECT_EQ(platform.logical_width, 700);
-  EXPECT_EQ(platform.logical_height, 500);
+  EXPECT_EQ(platform.logical_height, 650);
   launcher_debug_step(&platform, m);
   EXPECT_EQ(platform.logical_width, 700) << "a size that is not positive is ignored";
   platform.host_window = true;

@@ -292,8 +292,9 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
        {ImGuiKey_Tab, ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_LeftArrow, ImGuiKey_RightArrow,
         ImGuiKey_GamepadDpadUp, ImGuiKey_GamepadDpadDown, ImGuiKey_GamepadDpadLeft, ImGuiKey_GamepadDpadRight})
     moved |= ImGui::IsKeyPressed(key, false);
-  const bool key_wanted =
-      required && !m->media_key_present && visit_frames == kSettledFrame && !moved && !ImGui::IsAnyItemActive();
+  // Only on a visit the page frame counts: a panel drawn beside others outside it leaves their focus alone.
+  const bool key_wanted = g_page_visit > 0 && required && !m->media_key_present && visit_frames == kSettledFrame &&
+                          !moved && !ImGui::IsAnyItemActive();
   if (key_wanted) ImGui::SetKeyboardFocusHere();
   if (ImGui::Button(sm::key_button(*m))) {
     pick(m, sm::key_picker(*m),
