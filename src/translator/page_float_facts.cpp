@@ -1,5 +1,7 @@
 #include "translator/page_float_facts.hpp"
 
+#include <string_view>
+
 #include "runtime/isa/fields.hpp"
 #include "translator/instruction_registers.hpp"
 
@@ -28,7 +30,55 @@ Facts after_block(std::span<const Word> words, u32 page, const std::vector<bool>
   return facts;
 }
 
+// The bytes that a D-form store writes from its displacement, or 0 for the stores whose reach the fact does
+// not place (every other store, and dcbz).
+u32 displaced_store_size(std::string_view name) {
+  struct Row {
+    std::string_view name;
+    u32 size;
+  };
+  static constexpr Row kStores[] = {{"op_stb", 1},  {"op_stbu", 1}, {"op_sth", 2},   {"op_sthu", 2}, {"op_stw", 4},
+                                    {"op_stwu", 4}, {"op_stfs", 4}, {"op_stfsu", 4}, {"op_stfd", 8}, {"op_stfdu", 8}};
+  for (const Row& row : kStores) {
+    if (row.name == name) return row.size;
+  }
+  return 0;
+}
+
+bool stores(const Word& w) {
+  return w.row != nullptr && (w.flags & isa::kMemory) != 0 && !std::string_view(w.row->semantics).starts_with("op_l");
+}
+
 }  // namespace
+
+bool loads_double_word_whole(std::span<const Word> words, const std::vector<bool>& starts, u32 k) {
+  const Word& load = words[k];
+  const std::string_view name = load.row->semantics;
+  if (name != "op_lfd" && name != "op_lfdu") return false;
+  const u32 base = isa::ra(load.bits);
+  const s32 at = static_cast<s32>(isa::simm(load.bits));
+  // Back through the block, with whether the base register is written between there and the load.
+  bool base_written = false;
+  for (u32 j = k; j-- > 0 && !starts[j + 1];) {
+    const Word& w = words[j];
+    if (w.row == nullptr) return false;
+    // (An update form's store is made at the base register's old value.)
+    const u32 written = gpr_use(w.row, w.bits).writes | (reaches_state_gprs(w.row) ? ~0u : 0);
+    if (((written >> base) & 1) != 0) base_written = true;
+    if (stores(w)) {
+      const u32 size = displaced_store_size(w.row->semantics);
+      if (size == 0) return false;
+      if (isa::ra(w.bits) == base) {
+        const s32 from = static_cast<s32>(isa::simm(w.bits));
+        if (base_written || (from < at + 8 && at < from + static_cast<s32>(size))) {
+          // A double-word store of the same double word is forwarded whole.
+          if (base_written || size != 8 || from != at) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
 
 BlockFloatFacts block_float_facts(std::span<const Word> words, u32 page, std::span<const std::vector<u32>> successors,
                                   const std::vector<bool>& starts, const std::vector<bool>& has_case,

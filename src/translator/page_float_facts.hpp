@@ -26,4 +26,13 @@ BlockFloatFacts block_float_facts(std::span<const Word> words, u32 page, std::sp
                                   const std::vector<bool>& starts, const std::vector<bool>& has_case,
                                   std::span<const HookSite> sites);
 
+// Whether the double-word load at word k (lfd and its forms) may load its double word as one host load: where
+// no store of its block before it may have written a part of that double word, for the host forwards a
+// store to a load only where the store holds every byte loaded, and two word stores followed by the load of
+// their double word (the integer-to-double conversion through the stack) stall a whole load. A store through
+// another base register is taken to reach other memory; one through the same register, unchanged since, by
+// its displacement; any other (an indexed form, a multiple or paired one, a base register written between)
+// may write anything.
+bool loads_double_word_whole(std::span<const Word> words, const std::vector<bool>& starts, u32 k);
+
 }  // namespace sablon::translator
