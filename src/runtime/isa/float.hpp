@@ -163,8 +163,8 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
     }
     // (The ways that give frD's value join before it is stored, so that the compiler sees the one value each
     // holds: see below.)
-    f64 value;
-    f64 upper;
+    f64 value = 0;
+    f64 upper = 0;
     bool exact = false;
     if constexpr (kPagesDeferFpscr && !Single && (O == Op::kAdd || O == Op::kSub)) {
       // An exact difference in the page's own code, in every mode of the FPSCR (see exact_difference). It
