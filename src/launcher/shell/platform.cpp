@@ -226,7 +226,8 @@ bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, i
   launcher_platform_refresh_metrics(p);
   Size first{};
   SDL_GetWindowSize(p->window, &first.width, &first.height);
-  const Size smallest = sablon::launcher::minimum_window_size(p->pixel_ratio, first);
+  const Size smallest = sablon::launcher::minimum_window_size(
+      p->pixel_ratio, sablon::launcher::window_room(first, usable_bounds_of(SDL_GetPrimaryDisplay())));
   SDL_SetWindowMinimumSize(p->window, smallest.width, smallest.height);
   if (!hidden && width > 0 && height > 0) place_window(p, width, height);
   p->show_on_present = !hidden;

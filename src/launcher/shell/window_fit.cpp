@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace sablon::launcher {
 
@@ -21,10 +22,16 @@ std::optional<f32> forced_scale() {
   return std::nullopt;
 }
 
+namespace {
+
+// Room for the desktop's own bars and the window's borders.
+constexpr s32 kDesktopMargin = 64;
+
+}  // namespace
+
 Size fit_window_size(Size requested, Size usable) {
-  // Room for the desktop's own bars and the window's borders.
-  const s32 available_width = usable.width - 64;
-  const s32 available_height = usable.height - 64;
+  const s32 available_width = usable.width - kDesktopMargin;
+  const s32 available_height = usable.height - kDesktopMargin;
   if (available_width <= 0 || available_height <= 0) return requested;
   if (requested.width <= available_width && requested.height <= available_height) return requested;
   const double f = std::min(static_cast<double>(available_width) / requested.width,
@@ -53,6 +60,12 @@ Point centred_on(const LauncherWindowFrame& anchor, Size size, const LauncherWin
   };
   return {axis(anchor.x, anchor.width, size.width, area.x, area.width, borders.left, borders.right),
           axis(anchor.y, anchor.height, size.height, area.y, area.height, borders.top, borders.bottom)};
+}
+
+Size window_room(Size first, std::optional<Size> usable) {
+  if (!usable) return {std::numeric_limits<s32>::max(), std::numeric_limits<s32>::max()};
+  return {std::max(first.width, usable->width - kDesktopMargin),
+          std::max(first.height, usable->height - kDesktopMargin)};
 }
 
 Size minimum_window_size(f32 pixel_ratio, Size room) {

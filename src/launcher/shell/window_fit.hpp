@@ -37,9 +37,13 @@ struct Borders {
 Point centred_on(const LauncherWindowFrame& anchor, Size size, const LauncherWindowFrame& area, Borders borders);
 
 // The smallest window, in window units (`pixel_ratio` of them per logical unit), at which every page and
-// dialog fits (the pages in one column): 640 by 600 logical units, or no more than `room` (the first window's size,
-// which a small display holds down) where that is smaller.
+// dialog fits (the pages in one column): 640 by 600 logical units, or no more than `room` where that is smaller.
 Size minimum_window_size(f32 pixel_ratio, Size room);
+
+// The room a display gives a window, `usable` less the desktop's bars and borders, or no less than the
+// `first` window already takes. Without the display's area, no bound: a small size kept from an earlier
+// run never lowers the smallest window.
+Size window_room(Size first, std::optional<Size> usable);
 
 struct WindowMetrics {
   s32 logical_width, logical_height;

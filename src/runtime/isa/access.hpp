@@ -103,6 +103,15 @@ template <typename E>
   mem_write64_cia(e.s, ea, v, e.cia);
 }
 
+// Follows the label where a site's slow way begins, telling GCC that the way is rarely taken: it lays the way
+// out of line and gives the common way the first claim on registers. Without it, a page's values that live
+// across an access were placed as if its slow way, with its calls, ran as often as the access itself.
+#if defined(__clang__)
+#define SABLON_RARELY_TAKEN
+#else
+#define SABLON_RARELY_TAKEN __attribute__((cold))
+#endif
+
 // Translated code reaches RAM through the fault range with no test of its own: an access that the tests
 // above would refuse faults there, and the fault resumes at `slow`, which makes the access those tests'
 // way (platform/access_faults.hpp). A site that has faulted once takes that way from then on. Every site
@@ -160,6 +169,7 @@ template <u32 Size, typename E, typename Then>
   }
   return;
 slow:
+  SABLON_RARELY_TAKEN;
   e.enter_slow_way();
   const u32 address = static_cast<u32>(offset);
   if constexpr (Size == 1) then(read8_tested(e, address));
@@ -186,6 +196,7 @@ template <typename E>
                     : slow);
   return double_word_of(first, second);
 slow:
+  SABLON_RARELY_TAKEN;
   e.enter_slow_way();
   return read64_tested(e, static_cast<u32>(offset));
 }
@@ -220,6 +231,7 @@ template <typename E, typename T>
   }
   return;
 slow:
+  SABLON_RARELY_TAKEN;
   e.enter_slow_way();
   const u32 address = static_cast<u32>(offset);
   const T value = byte_swap(swapped);
@@ -275,6 +287,7 @@ template <u32 Size, typename E, typename Then>
   }
   return;
 slow:
+  SABLON_RARELY_TAKEN;
   e.enter_slow_way();
   if constexpr (Size == 1) then(read8_tested(e, a.ea()));
   if constexpr (Size == 2) then(read16_tested(e, a.ea()));
@@ -294,6 +307,7 @@ template <typename E>
       : slow);
   return double_word_of(first, second);
 slow:
+  SABLON_RARELY_TAKEN;
   e.enter_slow_way();
   return read64_tested(e, a.ea());
 }
@@ -312,6 +326,7 @@ template <typename E, typename T>
   }
   return;
 slow:
+  SABLON_RARELY_TAKEN;
   e.enter_slow_way();
   if constexpr (sizeof(T) == 1) write8_tested(e, a.ea(), v);
   if constexpr (sizeof(T) == 2) write16_tested(e, a.ea(), v);
@@ -448,5 +463,7 @@ template <typename E, typename T>
   }
   write_sized(e, a.ea(), v);
 }
+
+#undef SABLON_RARELY_TAKEN
 
 }  // namespace sablon::isa

@@ -72,6 +72,15 @@ TEST(LauncherWindowFit, TheSmallestWindowHoldsEveryPageOrAllTheFirstWindowHad) {
   for (const Case& c : cases) EXPECT_EQ(sablon::launcher::minimum_window_size(c.ratio, c.room), c.expected) << c.ratio;
 }
 
+TEST(LauncherWindowFit, TheRoomIsTheDisplaysNotTheFirstWindows) {
+  // A small window kept from an earlier run does not hold the room down; a window larger than the display's
+  // room keeps what it has.
+  EXPECT_EQ(sablon::launcher::window_room({400, 300}, Size{1920, 1080}), (Size{1856, 1016}));
+  EXPECT_EQ(sablon::launcher::window_room({1900, 300}, Size{1920, 1080}), (Size{1900, 1016}));
+  EXPECT_EQ(sablon::launcher::minimum_window_size(1.0f, sablon::launcher::window_room({400, 300}, std::nullopt)),
+            (Size{640, 600}));
+}
+
 TEST(LauncherWindowFit, LogicalSizeAndForcedScale) {
   const auto scaled = sablon::launcher::window_metrics({1650, 1320}, {1650, 1320}, 1.5f);
   EXPECT_EQ(scaled.logical_width, 1100);
@@ -259,6 +268,27 @@ TEST(LauncherWindowPlace, OpensCentredOnTheAnchorAndReportsWhereItClosed) {
   LauncherWindowFrame closed{};
   ASSERT_TRUE(launcher_platform_last_frame(&closed));
   EXPECT_EQ(closed, (LauncherWindowFrame{x, y, 820, 600}));
+}
+
+// A size kept from an earlier run below the pages' size opens the window at the size where every page fits,
+// and the window cannot be made smaller again.
+TEST(LauncherWindowPlace, AKeptSizeBelowThePagesSizeOpensAtThePagesSize) {
+  sablon::testing::set_environment("ZAV_FORCE_USABLE_BOUNDS", "1280x1024");
+  LauncherPlatform platform{};
+  ASSERT_TRUE(launcher_platform_open(&platform, "Small", 400, 300)) << SDL_GetError();
+  sablon::testing::unset_environment("ZAV_FORCE_USABLE_BOUNDS");
+  sablon::testing::keep_loaded_libraries();
+  SDL_SyncWindow(platform.window);
+  int w = 0, h = 0;
+  SDL_GetWindowMinimumSize(platform.window, &w, &h);
+  EXPECT_EQ(std::pair(w, h), std::pair(640, 600));
+  SDL_GetWindowSize(platform.window, &w, &h);
+  EXPECT_EQ(std::pair(w, h), std::pair(640, 600));
+  SDL_SetWindowSize(platform.window, 400, 300);
+  SDL_SyncWindow(platform.window);
+  SDL_GetWindowSize(platform.window, &w, &h);
+  EXPECT_EQ(std::pair(w, h), std::pair(640, 600));
+  launcher_platform_close(&platform);
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// A new user's first run of the launcher, as a person goes through it: by clicks, by keys alone, by the
+// virtual pad alone and by a pad whose buttons are named from outside; and every arrow's and d-pad's move
+// on the Wii host's pages.
+#include <gtest/gtest.h>
+
+#include "end_to_end/gpu/launcher_start.hpp"
+
+namespace sablon::end_to_end {
+namespace {
+
+using namespace launcher_start;
+
+// A first run of the game package by hand, with clicks on the real launcher of the program: the WAD
+// chosen in the built-in browser before the key, a file that holds no key refused, the right key starting
+// the import, the key cleared and chosen again, then Play, which runs the demo in the same process.
+TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
+  TemporaryFolder root{"launcher-first-run"};
+  const LauncherPackage package{root.path()};
+  const fs::path short_key = root.path() / "short.bin";
+  sablon::testing::write_text(short_key, std::string(15, '\x5a'));
+  const fs::path dump = root.path() / "mem1.bin";
+  // Only the clicks drive the window.
+  const HandRun hand = run_hand(package, "first-run", {"--launcher", "--cycles", "729000000", dump.string()});
+  const std::string& log = hand.log;
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
+  const std::vector<std::string>& seen = hand.notes;
+  const std::vector<std::string> expected{
+      // What comes first is written on the page: the key, where it is chosen, then the WAD.
+      "dashboard: \"Game WAD\" yes, \"Not selected\" yes, \"Import game WAD\" enabled yes, first steps \"First "
+      "choose the Wii common key in Settings, then import the game WAD here.\"",
+      "WAD browser lists: demo.wad",
+      // The waiting WAD's help is written out in its own words, said once.
+      "WAD chosen: job no, \"demo.wad\" yes, key hint yes, first steps \"Select the common key in Settings to "
+      "finish importing this WAD.\"",
+      "key block: \"Wii common key\" yes, \"Not selected\" yes, \"Required\" yes",
+      "key browser lists: key.txt short.bin",
+      "rejected: job no, tooltip \"The common key " + short_key.string() +
+          " holds 15 bytes, neither a 16-byte key nor 32 hexadecimal digits.\"",
+      "import started: yes, \"File rejected\" no",
+      // The key's row names the file chosen, not the copy the user folder keeps, and tells of the import the
+      // key began.
+      "imported: error \"\", \"Ready\" yes, \"wii-common-key.bin\" no, \"key.txt\" yes, told \"demo.wad was "
+      "imported with this key.\", PLAY enabled yes",
+      "cleared: \"File rejected\" no, \"Not selected\" yes, kept key no, PLAY enabled no",
+      "key again: job no, kept key yes",
+  };
+  EXPECT_EQ(seen, expected) << log;
+
+  // Play ran the imported demo in the launcher's process, as a scripted start does.
+  expect_played(log);
+  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+  EXPECT_EQ(package.starts_hex(), "00000001\n");
+  sablon::testing::expect_permission_bits(package.user / "wii-common-key.bin", 0600u);
+  EXPECT_EQ(log.find(package.key_hex), std::string::npos);
+}
+
+// The whole first run without the mouse, once by keys alone (xdotool) and once by the virtual pad alone,
+// each in a fresh user folder: a wrong 16-byte key, the WAD (whose import fails), the right key (which
+// imports it), then Play, which shows the demo's cube. Pictures of the display are taken all along; with
+// SABLON_TEST_CAPTURES naming a folder, some are kept there as PNG files.
+TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
+  for (const std::string mode : {"keys", "pad"}) {
+    SCOPED_TRACE(mode);
+    TemporaryFolder root{"launcher-" + mode};
+    const LauncherPackage package{root.path()};
+    import::AesKey wrong;
+    platform::fill_random(wrong);
+    sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
+    const fs::path captures = root.path() / "captures";
+    fs::create_directories(captures);
+    const fs::path dump = root.path() / "mem1.bin";
+    const HandRun hand = run_hand(package, mode, {"--launcher", "--cycles", "1458000000", dump.string()}, captures);
+    const std::string& log = hand.log;
+    ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
+    const std::vector<std::string>& seen = hand.notes;
+    const std::vector<std::string> expected{
+        "dashboard: \"Not selected\" yes",
+        "wrong key: \"Ready\" yes",
+        "wrong key's import: failed yes, the panel names the key yes",
+        "key row after the failure: Does not open the chosen game WAD",
+        "right key: import started yes",
+        "key row after the right key: Ready",
+        "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",
+    };
+    EXPECT_EQ(seen, expected) << log;
+    expect_played(log);
+    EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+    EXPECT_EQ(package.starts_hex(), "00000001\n");
+    // Accepting a file in the browser, which starts an import, never shows a frame with nothing in it.
+    expect_every_frame_drawn(log);
+
+    // The demo's cube on its clear colour, in the game window that followed the launcher's.
+    int pictures = 0, first_picture = -1, n = 0;
+    for (const Screen& screen : captured_screens(captures)) {
+      const Box box = lit_box(screen);
+      if (box.width() >= 320 && box.height() >= 240 &&
+          near(screen.at(box.left + box.width() / 10, box.top + box.height() / 10), kClearColour, 4) &&
+          grey(screen.at(box.left + box.width() / 2, box.top + box.height() / 2))) {
+        if (pictures++ == 0) first_picture = n;
+      }
+      ++n;
+    }
+    EXPECT_GE(pictures, 1) << "pictures of the demo's cube";
+    if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
+      for (const int k : {0, n / 4, n / 2, (3 * n) / 4, first_picture}) {
+        if (k < 0 || k >= n) continue;
+        std::error_code error;
+        platform::run_process("/usr/bin/convert",
+                              {(captures / ("screen-" + std::to_string(k) + ".ppm")).string(),
+                               (fs::path(keep) / (mode + "-run-" + std::to_string(k) + ".png")).string()},
+                              {}, error);
+      }
+    }
+  }
+}
+
+// A person at the pad, from outside the process: button names written into the hand's pipe, one a line,
+// each pressed on its virtual pad once the one before has been taken; keys the same way. With the WAD
+// installed, the home page's PLAY has the focus and shows its ring from the first frame, and the first Tab
+// goes on from it (round to the header's first button) as the ring leads a person to expect; then the pad
+// walks the page and presses PLAY, which runs the demo.
+TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
+  TemporaryFolder root{"launcher-pad-pipe"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const fs::path pad = root.path() / "pad", shots = root.path() / "shots", dump = root.path() / "mem1.bin";
+  fs::create_directories(shots);
+  // Each line waits for the hand's note of the one before; the last, A on PLAY, ends the launcher.
+  const std::string script =
+      "mkfifo \"$PAD\" || exit 3\n"
+      "\"$@\" & run=$!\n"
+      "exec 3<>\"$PAD\"\n"
+      "n=0\n"
+      "say() {\n"
+      "  echo \"$1\" >&3; n=$((n + 1))\n"
+      "  while kill -0 \"$run\" 2>/dev/null &&\n"
+      "        [ \"$(grep -c '^\\[hand\\] pad-pipe: ' \"$LOG\" 2>/dev/null)\" -lt $n ]; do\n"
+      "    sleep 0.05\n"
+      "  done\n"
+      "}\n"
+      "say 'key Tab'; say 'key shift+Tab'; say up; say down; say 'shot home'; say a\n"
+      "exec 3>&-\n"
+      "wait \"$run\"\n";
+  platform::ProcessOptions options = hand_options(package, "pad-pipe", true,
+                                                  {{"SABLON_HAND_PAD", pad.string()},
+                                                   {"SABLON_HAND_SHOTS", shots.string()},
+                                                   {"PAD", pad.string()},
+                                                   {"LOG", (package.user / "game.log").string()}});
+  const HandRun hand = hand_run(
+      package, "pad-pipe",
+      run_script(script, package.hand().string(), {"--launcher", "--cycles", "729000000", dump.string()}, options));
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  ASSERT_GE(hand.notes.size(), 5u) << hand.log;
+  const std::vector<std::string> walk(hand.notes.begin(), hand.notes.begin() + 5);
+  const std::vector<std::string> expected{"key Tab -> Settings", "key shift+Tab -> PLAY##play", "up -> Configure",
+                                          "down -> PLAY##play", "shot home"};
+  EXPECT_EQ(walk, expected) << hand.log;
+  std::error_code error;
+  const auto size =
+      platform::run_process("/usr/bin/identify", {"-format", "%wx%h", (shots / "home.png").string()}, {}, error);
+  EXPECT_TRUE(size && size->status == 0 && size->out != "0x0");
+  expect_played(hand.log);
+  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+}
+
+// The Wii host's own pages with the WAD installed: every arrow key's and every d-pad button's move, from
+// every item of the dashboard, Settings, the controller page, Mods and a dialog, in each of the four
+// directions, lands on an item that shows and can be used, also on a wander of moves one after another;
+// and down from the key's "(?)" is the row under it, from its first button.
+TEST(LauncherStart, EveryArrowAndDpadMoveOnTheWiiPagesLandsOnAVisibleItem) {
+  TemporaryFolder root{"launcher-walk"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const HandRun hand = run_hand(package, "walk", {"--launcher"});
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  int moves = 0;
+  std::string faults;
+  std::vector<std::string> key_help_down;
+  for (const std::string& note : hand.notes) {
+    if (note.starts_with("moves ")) moves = std::stoi(note.substr(6));
+    if (note.starts_with("fault ")) faults += note.substr(6) + "\n";
+    if (note.find("settings: (?)##The Wii common key") != std::string::npos &&
+        note.find(" -down-> ") != std::string::npos)
+      key_help_down.push_back(note.substr(note.find(" -down-> ") + 9));
+  }
+  EXPECT_GT(moves, 200) << hand.log;
+  EXPECT_EQ(faults, "");
+  ASSERT_EQ(key_help_down.size(), 2u) << hand.log;  // by the arrows and by the d-pad
+  for (const std::string& to : key_help_down) EXPECT_EQ(to, "Select key file...");
+}
+
+}  // namespace
+}  // namespace sablon::end_to_end

@@ -1,0 +1,122 @@
+// What the launcher hand's runs share: what it keeps from one of the launcher's frames to the next, how it
+// reads a frame and how it acts on the window as a person would.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <atomic>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
+#include "launcher/shell/platform.hpp"
+#include "launcher_screen/item_registry.hpp"
+#include "launcher_screen/pad_navigator.hpp"
+
+namespace hand {
+
+struct Host {
+  SDL_Joystick* pad = nullptr;
+  sablon::testing::ItemRegistry items;
+  int step = 0;
+  int frames_in_step = 0;
+  SDL_WindowID launcher_window = 0;
+  bool mods = false;
+  bool view = false;
+  bool panel = false;
+  bool first_run = false;
+  bool wrong_key = false;
+  std::vector<int> bar_fills;    // the progress bar's filled width on each frame it was drawn
+  bool capture_hold = false;     // the pad holds its button for the binding capture
+  std::filesystem::path signal;  // the place mode's folder
+  bool clicked_play = false;     // the place mode pressed Play, rather than closing the launcher
+  bool keys = false;             // the first run by keys alone
+  bool by_pad = false;           // the first run by the pad alone
+  sablon::testing::PadNavigator navigator;
+  u32 tabbed_from = 0;  // the focus when the last Tab went
+  int frames_since_key = 0;
+  bool reimport = false;  // the right key did not import the failed WAD by itself
+  bool played = false;
+  int frames_shown = 0;          // the launcher's frames shown, each looked at before it was
+  int frames_undrawn = 0;        // those of them in which nothing was drawn
+  bool pad_pipe = false;         // the pad's buttons are named in a pipe
+  bool walk = false;             // every arrow and d-pad move is tried on each page
+  std::string pipe_tapped;       // the pipe's button or key whose press is under way
+  int pipe_key_frames = 0;       // frames left before a key's press is noted
+  SDL_WindowID pipe_window = 0;  // the launcher window whose frames are counted
+  int pipe_window_frames = 0;
+  std::map<std::string, sablon::testing::ScreenItem, std::less<>> last_seen;  // by label, on the frame before
+};
+
+using Item = sablon::testing::ScreenItem;
+
+// On the window, as a person acts: a click or a pointer at an item, or xdotool's keys (as "key Tab").
+void click(const LauncherPlatform* platform, const Item& item);
+void point_at(const LauncherPlatform* platform, const Item& item);
+void send_keys(const LauncherPlatform* platform, const std::string& keys);
+
+// The host's import job, held at its start until release_import() (the test reads the window meanwhile).
+inline std::atomic<bool> g_quit{false};  // the hand gave up: nothing waits for frames any more
+inline TrelkLauncherCPrepareProgressFn g_host_import = nullptr;
+int held_import(const char* source, char* result, int result_size, char* error, int error_size,
+                TrelkLauncherCProgressFn progress, void* job);
+void release_import();
+// The frames the launcher has drawn, counted by the frame hook.
+inline std::atomic<int> g_frames{0};
+
+// What a frame shows.
+const char* yes_no(bool value);
+bool enabled(const Item* item);
+// The file rows the built-in browser lists, in its order.
+std::string browser_files(const sablon::testing::ItemRegistry& items);
+// The first item named `label` drawn after the one named `after`.
+const Item* item_after(const sablon::testing::ItemRegistry& items, std::string_view after, std::string_view label);
+// Whether `parts` show in the frame's text in this order.
+bool shown_in_order(const sablon::testing::ItemRegistry& items, std::initializer_list<std::string_view> parts);
+// What the key block says of the key beside its buttons.
+std::string key_row(const sablon::testing::ItemRegistry& items);
+// The item, when it stands where it stood on the frame before, so that a click lands on it (a popup
+// places itself over its first frames); null otherwise.
+const Item* settled(Host& host, const std::string& key, const Item* item);
+const Item* settled(Host& host, const std::string& label);
+// Whether the frame in the back buffer, about to be shown, holds anything but one colour.
+bool frame_drawn();
+// The window's frame as it was just drawn, into SABLON_HAND_SHOTS/NAME.png.
+void shot(const LauncherPlatform* platform, const char* name);
+
+// The pieces of a run's steps that the runs share.
+bool always(Host&, LauncherModel&);
+void nothing(Host&, LauncherModel&);
+bool browsing(Host& host);
+const Item* use_file(Host& host, LauncherModel&);
+const Item* key_button(Host& host, LauncherModel&);
+const Item* play(Host& host, LauncherModel&);
+template <const char* kName>
+const Item* row(Host& host, LauncherModel&) {
+  return settled(host, std::string(kName) + "##row");
+}
+inline constexpr char kWad[] = "demo.wad", kShortKey[] = "short.bin", kKey[] = "key.txt";
+
+// The runs, each handed the launcher's frames one by one.
+void first_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform);
+void wrong_key_frame(Host& host, LauncherModel* model, LauncherPlatform* platform);
+// The longest run of the progress bar's fill colour on any row of the "Setup progress" window, read from
+// the frame just drawn; -1 while the window is not up.
+int progress_fill(const LauncherPlatform* platform);
+namespace by_keys_or_pad {
+void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform);
+}
+namespace by_pipe {
+void start(const char* path);
+void frame(Host& host, LauncherPlatform* platform);
+}  // namespace by_pipe
+namespace walk {
+void frame(Host& host, LauncherModel* model, LauncherPlatform* platform);
+}
+
+}  // namespace hand
