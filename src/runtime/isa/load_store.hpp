@@ -274,6 +274,10 @@ template <typename E>
                         : slow);
       return byte_swap(v);
     slow:
+      // (Rarely taken, as access.hpp's sites tell GCC.)
+#if !defined(__clang__)
+      __attribute__((cold));
+#endif
       e.enter_slow_way();
       return read64_tested(e, a.ea());
     }
