@@ -18,6 +18,7 @@
 #include "runtime/page_support.hpp"
 #include "translator/hook_sites.hpp"
 #include "translator/page_carry.hpp"
+#include "translator/page_float_facts.hpp"
 #include "translator/page_loops.hpp"
 #include "translator/page_word.hpp"
 
@@ -60,11 +61,12 @@ struct PageEmitter {
   std::vector<bool> entered;
   // Whether the code being written keeps the FPSCR in the page's local (a run of arithmetic is open, or the
   // word's loop keeps it throughout), and which floating-point registers are known there to hold singles
-  // (see singles_after); nothing is known of the singles where a block begins.
+  // (see singles_after); where a block begins, what block_float_facts found.
   bool fpscr_kept = false;
   u32 singles = 0;
-  // Whether MSR[FP] is known to be set there (see kFpKnownOn); nothing is known where a block begins.
+  // Whether MSR[FP] is known to be set there (see kFpKnownOn), found where a block begins the same way.
   bool fp_on = false;
+  BlockFloatFacts float_facts;
   // Whether an instruction of the page reads or writes the carry, which the page then keeps in a local.
   bool carry_local = true;
   // What carry_states found (whether the carry's local may differ from the state's bit where each block

@@ -160,6 +160,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
   for (u32 k = kWords; k < count; ++k) has_case[k] = false;  // (the switch enters only the page's own words)
   em.product_of = product_pairs(em.words, ends, sites);
+  em.float_facts = block_float_facts(em.words, page, successors, starts, has_case, sites);
   // Blocks that leave the function on their way: a call, an instruction after which the dispatcher looks
   // again, a word handed to the interpreter, a host call or a multiple or string form. The last three
   // reach the state's general registers themselves (the host call's handler, the interpreter, and the
@@ -272,8 +273,8 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
       }
       em.carry_changed = em.carry.changed_at[k];
       em.out += fmt::format("w{}:\n", k);
-      em.singles = 0;
-      em.fp_on = false;
+      em.singles = em.float_facts.singles[k];
+      em.fp_on = em.float_facts.fp_on[k];
       em.fpscr_kept = em.keeps_fpscr(loop);
     }
     const HookSite* h = site_at(sites, page + 4 * k);

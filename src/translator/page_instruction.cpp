@@ -73,6 +73,7 @@ void PageEmitter::instruction(u32 k) {
   // A multiply whose product the page shares with its other half takes it from there, and a compare
   // whose field the next word's branch tests for less or greater tests that first.
   std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
+  if (loads_double_word_whole(words, starts, k)) call = fmt::format("{}_whole(e, 0x{:08X}u)", w.row->semantics, w.bits);
   if (const u32 tested = compare_tested(words, k)) {
     call = fmt::format("{}_testing<{}u>(e, 0x{:08X}u)", w.row->semantics, tested, w.bits);
   }

@@ -660,7 +660,8 @@ TEST(FloatingPointHelpers, WideningForLoadsIsExactAndKeepsNaNsBitForBit) {
 }
 
 // stfs's narrowing truncates, never rounds; exponents below a single's denormalise, and past the smallest
-// denormal give the signed zero. The common case in line and the whole conversion agree.
+// denormal give the signed zero. The common cases in line (a single held as a double among them) and the
+// whole conversion agree.
 TEST(FloatingPointHelpers, NarrowingForStoresTruncatesAndDenormalises) {
   const struct {
     u64 value;
@@ -678,6 +679,8 @@ TEST(FloatingPointHelpers, NarrowingForStoresTruncatesAndDenormalises) {
       {0x8000000000000000, 0x80000000},  // -0
       {0x7FF0000000000000, 0x7F800000},  // infinity
       {0x7FF8000000000001, 0x7FC00000},  // a NaN keeps its top bits
+      {0x7FF0000020000000, 0x7F800001},  // a signalling NaN's single: kept, not quieted
+      {0xB6A0000000000000, 0x80000001},  // -2^-149, a single held as a double
       {0x4C70000000000000, 0x63800000},  // 2^200: the top bits, as the architecture selects them
   };
   for (const auto& c : cases) {

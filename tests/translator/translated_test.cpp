@@ -1514,6 +1514,45 @@ TEST_F(Translated, ArithmeticOnATargetThatAnEnabledExceptionKeptRoundsItOnce) {
   }
 }
 
+// A block of a loop that only the page's own code reaches knows which registers the blocks before it left
+// holding singles; one that the way back from a call reaches as well knows nothing, for the callee may have
+// written any double there: after the call, 1 + 2^-23 + 2^-52 plus 1 rounds once, up. With r3 = 1 the call
+// is skipped, with 2 a sum between.
+TEST_F(Translated, ABlockKnowsTheSinglesOfTheBlocksBeforeItButNotPastACall) {
+  const u32 parked = symbol("_exit");
+  const f64 wide = 1.0 + 0x1p-23 + 0x1p-52;
+  for (const u32 path : {0u, 1u, 2u}) {
+    SCOPED_TRACE(::testing::Message() << "r3 " << path);
+    Guest interpreted;
+    Guest looped;
+    Guest chained;
+    for (Guest* g : {&looped, &chained, &interpreted}) {
+      if (g != &interpreted) {
+        ASSERT_TRUE(gcn_overlay_module_bind(&g->cpu, sablon_overlay_module()));
+      }
+      CPUState& cpu = g->cpu;
+      cpu.pc = symbol("singles_across_blocks");
+      cpu.lr = parked;
+      cpu.msr = kMsrFp;
+      cpu.fpscr = kFpscrXx | kFpscrFx;
+      cpu.gpr[3] = path;
+      cpu.gpr[5] = 4;
+      cpu.fpr[1] = {0.1, 0.1};
+      cpu.fpr[3] = {1.0, 1.0};
+      cpu.fpr[4] = {wide, wide};
+    }
+    // (Chained, the page makes its call as a host call and goes on after it in its own code.)
+    run_looped_and_chained(looped, chained, 1'000'000);
+    interpreted.run(parked, 0);
+    EXPECT_EQ(interpreted.cpu.fpr[7].ps0, path == 1 ? static_cast<f64>(0.1f + 1.0f) : 2.0 + 0x1p-22);
+    // (Parked at _exit, the pages run on to the deadline: what they did before it is compared.)
+    for (u32 f = 0; f < 32; ++f) {
+      EXPECT_EQ(std::memcmp(&interpreted.cpu.fpr[f], &chained.cpu.fpr[f], sizeof(GcnFpr)), 0) << "f" << f;
+    }
+    EXPECT_EQ(interpreted.cpu.fpscr, chained.cpu.fpscr);
+  }
+}
+
 // A host call's handler after single-precision arithmetic in its block finds the FPSCR as the arithmetic
 // left it, and the page goes on with the FPSCR and the registers that the handler left: a sticky bit it
 // set, and in frA of the arithmetic after it a double with more bits than a single, which that arithmetic

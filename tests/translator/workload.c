@@ -989,3 +989,39 @@ __asm__(
     "  bdnz rewritten_span_head\n"
     "  mr 3, 5\n"
     "  blr\n");
+
+/* Never called by main either: what a block knows of the registers that hold singles where it begins. A loop
+   of r5 rounds rounds f1 and f3 to single at its head; its other blocks, which only the page's own code reaches,
+   know so, but for the one after a call to singles_callee, on the next page, which the head's branch past
+   the call reaches as well as the call's way back. The callee moves f4 (given a double with more bits than
+   a single) into f1, and the sum after the call rounds it once. With r3 = 1 the call is skipped, with 2 the
+   sum after the next branch. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    ".globl singles_across_blocks\n"
+    "singles_across_blocks:\n"
+    "  mflr 9\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  frsp 1, 1\n"
+    "  frsp 3, 3\n"
+    "  fadds 6, 1, 1\n"
+    "  cmpwi 3, 1\n"
+    "  beq 2f\n"
+    "  bl singles_callee\n"
+    "2:\n"
+    "  fadds 7, 1, 3\n"
+    "  cmpwi 3, 2\n"
+    "  beq 3f\n"
+    "  fadds 8, 7, 7\n"
+    "3:\n"
+    "  fadds 10, 7, 3\n"
+    "  bdnz 1b\n"
+    "  mtlr 9\n"
+    "  blr\n"
+    ".balign 4096\n"
+    ".globl singles_callee\n"
+    "singles_callee:\n"
+    "  fmr 1, 4\n"
+    "  blr\n");

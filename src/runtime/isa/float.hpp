@@ -161,51 +161,55 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
         return kRunsOnInterpreter;
       }
     }
+    // (The ways that give frD's value join before it is stored, so that the compiler sees the one value each
+    // holds: see below.)
+    f64 value = 0;
+    f64 upper = 0;
+    bool exact = false;
     if constexpr (kPagesDeferFpscr && !Single && (O == Op::kAdd || O == Op::kSub)) {
       // An exact difference in the page's own code, in every mode of the FPSCR (see exact_difference). It
       // sets FI, FR and the class, all that a pending word would set (see PageEnv::pending), and so
       // replaces what is pending rather than settle it: where the FPSCR may be left pending, with a word of
       // its own (what comes next mostly sets them again), and otherwise at once.
-      if (f64 value; runtime::fpu::exact_difference<O>(a, b, fpscr, value)) [[likely]] {
+      if (runtime::fpu::exact_difference<O>(a, b, fpscr, value)) [[likely]] {
         if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
           e.pending() = runtime::fpu::exact_pending(value);
         } else {
           e.drop_pending_fpscr();
           fpscr = runtime::fpu::common_fpscr(fpscr, false, false, value);
         }
-        s->fpr[rd(i)].ps0 = value;
-        if (rc(i)) set_cr1(s, fpscr);
-        return next(e.cia);
+        upper = value;
+        exact = true;
       }
     }
-    e.settle_fpscr();
     // The common case out of line, away from the page's integer code, and past it the general path, also
     // out of line; both give back what the instruction leaves, and it is stored here, where the next
     // instructions find it without reading it back. The FPSCR is the page's local.
-    f64 value;
-    f64 upper;
-    if (u32 after; runtime::fpu::page_common<O, Single>(fpscr, a, b, c, value, after)) [[likely]] {
-      fpscr = after;
-      upper = value;
-    } else {
-      const FpOutcome g = fp_outcome<O, Single, RoundsC>(s, i, fpscr);
-      // A result withheld (an exception enabled that MSR does not take, or takes) keeps both halves of frD
-      // as they were, and they may differ: where the page counts frD's second half owed after the
-      // instruction (PageEnv::owes_half, which only an instruction whose answer the page tests may), the
-      // interpreter runs it instead, as at the common case's other ways out, for nothing has changed yet.
-      if constexpr (E::kTestsAnswer) {
-        if (e.owes_half && (g.status & kFpWrites) == 0) {
-          e.sync();
-          return kRunsOnInterpreter;
+    if (!exact) {
+      e.settle_fpscr();
+      if (u32 after; runtime::fpu::page_common<O, Single>(fpscr, a, b, c, value, after)) [[likely]] {
+        fpscr = after;
+        upper = value;
+      } else {
+        const FpOutcome g = fp_outcome<O, Single, RoundsC>(s, i, fpscr);
+        // A result withheld (an exception enabled that MSR does not take, or takes) keeps both halves of frD
+        // as they were, and they may differ: where the page counts frD's second half owed after the
+        // instruction (PageEnv::owes_half, which only an instruction whose answer the page tests may), the
+        // interpreter runs it instead, as at the common case's other ways out, for nothing has changed yet.
+        if constexpr (E::kTestsAnswer) {
+          if (e.owes_half && (g.status & kFpWrites) == 0) {
+            e.sync();
+            return kRunsOnInterpreter;
+          }
         }
-      }
-      fpscr = g.fpscr;
-      value = g.value;
-      upper = (g.status & kFpWrites) != 0 ? value : second_half(e, rd(i));
-      if ((g.status & kFpRaises) != 0) [[unlikely]] {
-        s->fpr[rd(i)].ps0 = value;
-        if constexpr (Single) s->fpr[rd(i)].ps1 = upper;
-        return raise_floating_point(e);
+        fpscr = g.fpscr;
+        value = g.value;
+        upper = (g.status & kFpWrites) != 0 ? value : second_half(e, rd(i));
+        if ((g.status & kFpRaises) != 0) [[unlikely]] {
+          s->fpr[rd(i)].ps0 = value;
+          if constexpr (Single) s->fpr[rd(i)].ps1 = upper;
+          return raise_floating_point(e);
+        }
       }
     }
     // Stored once, after the two ways have joined, so that the compiler sees the one value each holds.
@@ -303,6 +307,10 @@ template <Rounding K, typename E>
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   u32& fpscr = fpscr_of(e);
+  // frD's new value, stored once after the ways have joined, so that the compiler sees the one value each
+  // holds and the instruction after takes it from a host register rather than reload it.
+  f64 value = 0;
+  bool common = false;
   if constexpr (K == Rounding::kToSingle && !E::kInlineArithmetic && kPagesDeferFpscr) {
     if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
       const f64 operand = s->fpr[rb(i)].ps0;
@@ -314,9 +322,8 @@ template <Rounding K, typename E>
       // (One test of both, so that a run of zeros among other values costs no branch of its own.)
       if ((magnitude - (2u << 24) < (252u << 24)) | ((pending << 1) == 0)) [[likely]] {
         e.pending() = pending;
-        s->fpr[rd(i)].ps0 = static_cast<f64>(narrowed);
-        if (rc(i)) set_cr1(s, fpscr);
-        return next(e.cia);
+        value = static_cast<f64>(narrowed);
+        common = true;
       }
     }
   }
@@ -337,19 +344,22 @@ template <Rounding K, typename E>
         const u32 up = K == Rounding::kToInteger && std::fabs(integral) > std::fabs(operand) ? kFpscrFr : 0;
         fpscr = (e.fpscr_but_fi_and_fr() & ~(kFpscrFi | kFpscrFr)) | inexact | up;
         e.drop_pending_fpscr();
-        s->fpr[rd(i)].ps0 = std::bit_cast<f64>(static_cast<u64>(s64{result}));
-        if (rc(i)) set_cr1(s, fpscr);
-        return next(e.cia);
+        value = std::bit_cast<f64>(static_cast<u64>(s64{result}));
+        common = true;
       }
     }
   }
-  settle_fpscr_of(e);
-  const FpOutcome r = fp_rounded<K>(s, i, fpscr);
-  fpscr = r.fpscr;
-  s->fpr[rd(i)].ps0 = r.value;
-  if ((r.status & kFpRaises) != 0) [[unlikely]] {
-    return raise_floating_point(e);
+  if (!common) {
+    settle_fpscr_of(e);
+    const FpOutcome r = fp_rounded<K>(s, i, fpscr);
+    fpscr = r.fpscr;
+    if ((r.status & kFpRaises) != 0) [[unlikely]] {
+      s->fpr[rd(i)].ps0 = r.value;
+      return raise_floating_point(e);
+    }
+    value = r.value;
   }
+  s->fpr[rd(i)].ps0 = value;
   if (rc(i)) set_cr1(s, fpscr);
   return next(e.cia);
 }

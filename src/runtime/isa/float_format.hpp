@@ -52,13 +52,18 @@ constexpr u32 double_to_single_bits(u64 d) {
   }
   return std::bit_cast<f64>(single_to_double_bits(w));
 }
-// stfs's narrowing with its common case in line: a single's exponent or a zero keeps the top bits, and only
-// what denormalises (or lies below) goes out of line.
+// stfs's narrowing with its common cases in line: a single held as a double (what single-precision code
+// stores) is the host's narrowing, which is exact there and gives the same bits; past it, a single's exponent
+// or a zero keeps the top bits, and only what denormalises (or lies below) goes out of line. (A NaN, which
+// the host's narrowing would quiet, is no single held so: it compares unequal to itself.)
 [[gnu::noinline]] inline u32 double_to_single_denormalising(u64 d) { return double_to_single_bits(d); }
 // (One test for both, so that zeros stay on the common way in the code as well: the bits without the sign, less
 // one, lie at or above those of the smallest exponent that keeps its top bits, a zero's wrapping round to the
 // largest value.)
 [[gnu::always_inline]] inline u32 double_to_single(f64 v) {
+  if (const f32 narrowed = static_cast<f32>(v); static_cast<f64>(narrowed) == v) [[likely]] {
+    return std::bit_cast<u32>(narrowed);
+  }
   const u64 d = std::bit_cast<u64>(v);
   constexpr u64 kSmallestKept = u64{897} << 53;  // of the bits without the sign
   if ((d << 1) - 1 >= kSmallestKept - 1) [[likely]] {

@@ -257,13 +257,44 @@ template <typename E>
   return vector;
 }
 
-template <Form F, bool Double, typename E>
+// A double word as one host load, where a page knows that no store of its block before the load wrote a
+// part of it (see read64_tested for why the two word loads serve otherwise): at a D-form's address through
+// the fault range, else as read64.
+template <typename E>
+[[gnu::always_inline]] inline u64 read64_whole(const E& e, Displaced a) {
+#if defined(__OPTIMIZE__)
+  if constexpr (FaultingAccess<E>) {
+    if (folds(a)) {
+      u64 v;
+      const u64 offset = a.base;
+      asm volatile goto(SABLON_ACCESS_SITE("movq %c[d](%[base],%[offset]), %[v]")
+                        : [v] "=r"(v)
+                        : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement)
+                        :
+                        : slow);
+      return byte_swap(v);
+    slow:
+      // (Rarely taken, as access.hpp's sites tell GCC.)
+#if !defined(__clang__)
+      __attribute__((cold));
+#endif
+      e.enter_slow_way();
+      return read64_tested(e, a.ea());
+    }
+  }
+#endif
+  return read64(e, a);
+}
+
+template <Form F, bool Double, typename E, bool Whole = false>
 [[gnu::always_inline]] inline u32 load_float(const E& e, u32 i) {
   if (!fp_enabled(e)) return fp_unavailable_exit(e);
   CPUState* s = e.s;
   const auto ea = address<F>(e, i);
   GcnFpr& fr = s->fpr[rd(i)];
-  if constexpr (Double) {
+  if constexpr (Double && Whole) {
+    fr.ps0 = std::bit_cast<f64>(read64_whole(e, ea));
+  } else if constexpr (Double) {
     fr.ps0 = std::bit_cast<f64>(read64(e, ea));
   } else {
     // (A page may owe the second half on the access's own way: on a slow way apart, it does not go on.)
@@ -298,6 +329,9 @@ SABLON_SEMANTICS(op_lfd) { return load_float<Form::kD, true>(e, i); }
 SABLON_SEMANTICS(op_lfdu) { return load_float<Form::kDU, true>(e, i); }
 SABLON_SEMANTICS(op_lfdx) { return load_float<Form::kX, true>(e, i); }
 SABLON_SEMANTICS(op_lfdux) { return load_float<Form::kXU, true>(e, i); }
+// lfd and lfdu where a page loads the double word whole (see read64_whole).
+SABLON_SEMANTICS(op_lfd_whole) { return load_float<Form::kD, true, E, true>(e, i); }
+SABLON_SEMANTICS(op_lfdu_whole) { return load_float<Form::kDU, true, E, true>(e, i); }
 SABLON_SEMANTICS(op_stfs) { return store_float<Form::kD, false>(e, i); }
 SABLON_SEMANTICS(op_stfsu) { return store_float<Form::kDU, false>(e, i); }
 SABLON_SEMANTICS(op_stfsx) { return store_float<Form::kX, false>(e, i); }
