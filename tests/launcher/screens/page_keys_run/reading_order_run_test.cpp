@@ -77,7 +77,7 @@ class ReadingOrderRun : public ::testing::Test, protected sablon::testing::Launc
          }}};
     for (const auto& [name, view] : pages) {
       list.push_back(
-          {[view](LauncherModel*) { return true; }, [view](LauncherModel* m) { launcher_model_set_view(m, view); }});
+          {[](LauncherModel*) { return true; }, [view](LauncherModel* m) { launcher_model_set_view(m, view); }});
       list.push_back({[&, view, started = false](LauncherModel* m) mutable {
                         const bool tapping = by_pad && pad.tapping();
                         if (!started) {
