@@ -149,8 +149,8 @@ platform::ProcessOptions pipe_options(const LauncherPackage& package, const fs::
 // each pressed on its virtual pad once the one before has been taken; keys the same way. With the WAD
 // installed, the home page's PLAY has the focus and shows its ring from the first frame, and the first Tab
 // goes on from it (round to the header's first button) as the ring leads a person to expect; then the pad
-// walks the page, where player 1's input list is named by its current choice, and presses PLAY, which runs
-// the demo.
+// walks the page in its reading order (up the player column, down to the footer's first item, right to
+// PLAY), where player 1's input list is named by its current choice, and presses PLAY, which runs the demo.
 TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   TemporaryFolder root{"launcher-pad-pipe"};
   const LauncherPackage package{root.path()};
@@ -158,19 +158,21 @@ TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   const fs::path pad = root.path() / "pad", shots = root.path() / "shots", dump = root.path() / "mem1.bin";
   fs::create_directories(shots);
   // Each line waits for the hand's note of the one before; the last, A on PLAY, ends the launcher.
-  const std::string script =
-      pipe_script("say 'key Tab'; say 'key shift+Tab'; say up; say up; say down; say down; say 'shot home'; say a");
+  const std::string script = pipe_script(
+      "say 'key Tab'; say 'key shift+Tab'; say up; say up; say down; say down; say right; say 'shot home'; "
+      "say a; say close");
   const HandRun hand =
       hand_run(package, "pad-pipe",
                run_script(script, package.hand().string(), {"--launcher", "--cycles", "729000000", dump.string()},
                           pipe_options(package, pad, shots)));
   ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
-  ASSERT_GE(hand.notes.size(), 7u) << hand.log;
-  const std::vector<std::string> walk(hand.notes.begin(), hand.notes.begin() + 7);
-  // A list is noted by what it shows, its current choice, as a button by its caption.
+  ASSERT_GE(hand.notes.size(), 8u) << hand.log;
+  const std::vector<std::string> walk(hand.notes.begin(), hand.notes.begin() + 8);
+  // A list is noted by what it shows, its current choice, as a button by its caption. The moves go in the
+  // page's reading order: down from the player column's last row is the footer's first item.
   const std::vector<std::string> expected{
-      "key Tab -> Settings", "key shift+Tab -> PLAY##play", "up -> Configure", "up -> Keyboard + Mouse##src",
-      "down -> Configure",   "down -> PLAY##play",          "shot home"};
+      "key Tab -> Settings", "key shift+Tab -> PLAY##play",   "up -> Configure",     "up -> Keyboard + Mouse##src",
+      "down -> Configure",   "down -> Skip launcher on boot", "right -> PLAY##play", "shot home"};
   EXPECT_EQ(walk, expected) << hand.log;
   std::error_code error;
   const auto size =
@@ -234,6 +236,33 @@ TEST(LauncherStart, EveryArrowAndDpadMoveOnTheWiiPagesLandsOnAVisibleItem) {
   EXPECT_EQ(faults, "");
   ASSERT_EQ(key_help_down.size(), 2u) << hand.log;  // by the arrows and by the d-pad
   for (const std::string& to : key_help_down) EXPECT_EQ(to, "Select key file...");
+  // The moves a person met that did not follow the page's reading order, by the arrows and by the d-pad:
+  // up from the game's "(?)" is the header's row, not a player tab; down from the import stays in the game
+  // column, not the other column's Configure; down from Volume goes on below it to the common key, not to
+  // the other column's Fullscreen.
+  struct Read {
+    std::string at;  // "PAGE: FROM -DIR-> ", FROM's start only
+    bool (*fits)(const std::string& to);
+  };
+  const Read kReads[] = {
+      {"dashboard: (?)## -up-> ", [](const std::string& to) { return to.ends_with("##title"); }},
+      {"dashboard: Import game WAD -down-> ", [](const std::string& to) { return !to.empty() && to != "Configure"; }},
+      {"settings: -##volume -down-> ", [](const std::string& to) { return to.starts_with("(?)##The Wii common key"); }},
+  };
+  for (const Read& read : kReads) {
+    const std::string page = read.at.substr(0, read.at.find(": ") + 2);
+    const std::string from = read.at.substr(page.size(), read.at.find(" -") - page.size());
+    const std::string dir = read.at.substr(read.at.find(" -"));
+    int seen = 0;
+    for (const std::string& note : hand.notes) {
+      const std::size_t p = note.find(page), d = note.find(dir);
+      if (p == std::string::npos || d == std::string::npos || note.compare(p + page.size(), from.size(), from) != 0)
+        continue;
+      ++seen;
+      EXPECT_TRUE(read.fits(note.substr(d + dir.size()))) << note;
+    }
+    EXPECT_EQ(seen, 2) << read.at << "\n" << hand.log;  // by the arrows and by the d-pad
+  }
 }
 
 }  // namespace

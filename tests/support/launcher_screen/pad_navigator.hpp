@@ -8,6 +8,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstddef>
+
 #include "launcher_screen/item_registry.hpp"
 
 namespace sablon::testing {
@@ -30,8 +32,9 @@ class PadNavigator {
     ++taps_;
   }
   // One tap towards `target`: true, with no tap, once the navigation focus is on it. The d-pad moves
-  // towards it, A enters the panel that holds it, B leaves a panel that does not (unless the panel shares
-  // the page's focus); with the focus on nothing the d-pad is tried all round.
+  // towards it (across on its row, else down or up through the page's order), A enters the panel that holds it, B
+  // leaves a panel that does not (unless the panel shares the page's focus); with the focus on nothing the d-pad is
+  // tried all round.
   bool reach(const ItemRegistry& items, const ScreenItem* target) {
     if (target == nullptr) return false;
     const ImGuiContext& g = *GImGui;
@@ -57,10 +60,19 @@ class PadNavigator {
       tap(SDL_GAMEPAD_BUTTON_EAST);
       return false;
     }
-    if (target->y0 < at->y1 && at->y0 < target->y1)
+    // Beside it, across; else down towards an item drawn after this one, up towards one drawn before, as
+    // the d-pad goes through a page in the order it is read (column by column).
+    if (target->y0 < at->y1 && at->y0 < target->y1) {
       tap(aim.x < at->centre_x() ? SDL_GAMEPAD_BUTTON_DPAD_LEFT : SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
-    else
-      tap(aim.y < at->centre_y() ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+      return false;
+    }
+    const auto& all = items.items();
+    const auto place = [&](const ScreenItem* item) {
+      for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].id == item->id) return i;
+      return all.size();
+    };
+    tap(place(target) < place(at) ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN);
     return false;
   }
   int taps() const { return taps_; }

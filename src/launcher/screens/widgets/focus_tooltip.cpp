@@ -124,6 +124,10 @@ void place_focus_tooltip() {
   // The item's row: it and the controls beside it. The panel: the innermost region holding the item.
   ImRect row = item, panel = window->Rect();
   std::vector<ImRect> covered;  // controls, texts and pictures, which the tip should leave in sight
+  // Of those, the other controls (their captions with them) and the page's own texts and pictures: the
+  // labels and notes a person reads weigh more than a neighbouring control, which a tip may cover where
+  // a grid of controls leaves no clear place next to the item.
+  std::vector<ImRect> controls, plain;
   for (const LauncherFrameItem& other : launcher_frame_items(&g)) {
     if (other.root != root) continue;
     const ImRect r(other.rect[0], other.rect[1], other.rect[2], other.rect[3]);
@@ -133,10 +137,15 @@ void place_focus_tooltip() {
     }
     if (r.Min.x == item.Min.x && r.Min.y == item.Min.y && r.Max.x == item.Max.x && r.Max.y == item.Max.y) continue;
     covered.push_back(r);
+    controls.push_back(r);
     if (r.Min.y < item.Max.y && r.Max.y > item.Min.y) row.Add(r);
   }
-  for (const ImRect& r : texts)
-    if (!item.Contains(r)) covered.push_back(r);
+  for (const ImRect& r : texts) {
+    if (item.Contains(r)) continue;
+    covered.push_back(r);
+    const bool caption = std::any_of(controls.begin(), controls.end(), [&](const ImRect& c) { return c.Contains(r); });
+    if (!caption) plain.push_back(r);
+  }
   const float gap = g.Style.ItemSpacing.y;
   const ImRect screen(ImGui::GetMainViewport()->Pos,
                       ImVec2(ImGui::GetMainViewport()->Pos.x + ImGui::GetMainViewport()->Size.x,
@@ -153,7 +162,12 @@ void place_focus_tooltip() {
     ys.push_back(c.Max.y + gap);
     ys.push_back(c.Min.y - gap - size.y);
   }
+  // A tip sits next to its item: a place further off is taken only where every place next to it would
+  // cover the item (by the screen's edge). In a grid of controls the nearest clear place may lie rows away,
+  // where the tip no longer reads as the item's.
+  const float next_to = 2 * gap + 1;
   float best_score = FLT_MAX;
+  bool best_covers = true, best_far = true;
   ImVec2 best(xs[0], ys[0]);
   for (const float y0 : ys) {
     for (const float x0 : xs) {
@@ -161,15 +175,20 @@ void place_focus_tooltip() {
       at.x = std::clamp(at.x, screen.Min.x + 4, std::max(screen.Min.x + 4, screen.Max.x - 4 - size.x));
       at.y = std::clamp(at.y, screen.Min.y + 4, std::max(screen.Min.y + 4, screen.Max.y - 4 - size.y));
       const ImRect r(at, ImVec2(at.x + size.x, at.y + size.y));
-      // The item itself weighs most, then what is near it, then the part of the tip outside the panel,
-      // then the tip's distance from the item, so that of the clear places the nearest wins.
-      float score = overlap_area(r, item) * 1e6f + (r.GetArea() - overlap_area(r, panel));
-      for (const ImRect& c : covered) score += overlap_area(r, c) * 1e3f;
       const float dx = std::max({0.0f, item.Min.x - r.Max.x, r.Min.x - item.Max.x});
       const float dy = std::max({0.0f, item.Min.y - r.Max.y, r.Min.y - item.Max.y});
+      const bool covers = overlap_area(r, item) > 0.0f, far = dx + dy > next_to;
+      // Then what is near it weighs most, then the part of the tip outside the panel, then the tip's
+      // distance from the item, so that of the clear places the nearest wins.
+      float score = r.GetArea() - overlap_area(r, panel);
+      for (const ImRect& c : controls) score += overlap_area(r, c) * 1e2f;
+      for (const ImRect& c : plain) score += overlap_area(r, c) * 1e4f;
       score += (dx + dy) * 4.0f;
-      if (score < best_score) {
+      const bool better = covers != best_covers ? !covers : far != best_far ? !far : score < best_score;
+      if (better) {
         best_score = score;
+        best_covers = covers;
+        best_far = far;
         best = at;
       }
     }

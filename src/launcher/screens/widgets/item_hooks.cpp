@@ -16,7 +16,7 @@ struct FrameItems {
 };
 FrameItems s_items;
 
-void note_item(ImGuiContext* ctx, ImGuiID id, const ImRect& bb) {
+void note_item(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastItemData* data) {
   if (!s_items.noting || ctx != s_items.context) return;
   if (ctx->FrameCount != s_items.frame) {
     s_items.done.swap(s_items.building);
@@ -29,7 +29,18 @@ void note_item(ImGuiContext* ctx, ImGuiID id, const ImRect& bb) {
   bool region = ImGui::FindWindowByID(id) != nullptr;
   if (window != nullptr)
     for (const ImGuiWindow* child : window->DC.ChildWindows) region = region || child->ChildId == id;
-  s_items.building.push_back({{bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y}, root, region});
+  const ImGuiID nav_root = window != nullptr && window->RootWindowForNav != nullptr ? window->RootWindowForNav->ID : 0;
+  const bool in_table = ctx->CurrentTable != nullptr && ctx->CurrentTable->InnerWindow == window;
+  s_items.building.push_back({{bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y},
+                              root,
+                              region,
+                              id,
+                              window != nullptr ? window->ID : 0u,
+                              nav_root,
+                              ctx->CurrentFocusScopeId,
+                              window != nullptr ? static_cast<int>(window->DC.NavLayerCurrent) : 0,
+                              data != nullptr ? data->ItemFlags : 0,
+                              in_table});
 }
 
 }  // namespace
@@ -42,7 +53,9 @@ void launcher_frame_items_note(ImGuiContext* context) {
 
 const std::vector<LauncherFrameItem>& launcher_frame_items(const ImGuiContext* context) {
   static const std::vector<LauncherFrameItem> kNone;
-  return context != nullptr && context == s_items.context ? s_items.done : kNone;
+  if (context == nullptr || context != s_items.context) return kNone;
+  // Until the frame in progress adds its first item, the last completed frame is the one being noted.
+  return context->FrameCount != s_items.frame ? s_items.building : s_items.done;
 }
 
 void launcher_item_recorder_install(ImGuiContext* context, const LauncherItemRecorder* recorder) {
@@ -52,7 +65,7 @@ void launcher_item_recorder_install(ImGuiContext* context, const LauncherItemRec
 }
 
 void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastItemData* item_data) {
-  note_item(ctx, id, bb);
+  note_item(ctx, id, bb, item_data);
   auto* recorder = static_cast<LauncherItemRecorder*>(ctx->TestEngine);
   if (recorder == nullptr || recorder->item_add == nullptr) return;
   const float rect[4] = {bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y};

@@ -10,10 +10,19 @@ struct ImGuiContext;
 
 // An item with an id as a frame added it: its screen rectangle (min x, min y, max x, max y), the id of
 // its window's root window, and whether the item is a window (a child region) rather than a control.
+// Also its id, the window it was added in, the window its keyboard and pad moves stay within, its focus
+// scope and layer, its item flags, and whether it lies in a table.
 struct LauncherFrameItem {
   float rect[4];
   u32 root;
   bool window;
+  u32 id;
+  u32 parent;
+  u32 nav_root;
+  u32 scope;
+  int layer;
+  int item_flags;
+  bool in_table;
 };
 // The items the context's last completed frame added, in order; empty until a frame has added some.
 const std::vector<LauncherFrameItem>& launcher_frame_items(const ImGuiContext* context);

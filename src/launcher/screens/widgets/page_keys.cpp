@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "launcher/model/model.hpp"
+#include "launcher/screens/widgets/reading_order.hpp"
 
 namespace {
 
@@ -78,6 +79,21 @@ bool fullscreen_key(const LauncherModel* m, const SDL_KeyboardEvent& key) {
   if (m == nullptr) return false;
   const char* bound = m->hotkey_labels[0];
   return bound[0] != '\0' && hotkey_text(key) == bound;
+}
+
+// The arrow keys and the d-pad, by direction (up, down, left, right).
+constexpr ImGuiKey kArrows[4] = {ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_LeftArrow, ImGuiKey_RightArrow};
+constexpr ImGuiKey kDpad[4] = {ImGuiKey_GamepadDpadUp, ImGuiKey_GamepadDpadDown, ImGuiKey_GamepadDpadLeft,
+                               ImGuiKey_GamepadDpadRight};
+constexpr ImGuiDir kDirections[4] = {ImGuiDir_Up, ImGuiDir_Down, ImGuiDir_Left, ImGuiDir_Right};
+
+bool gamepad_moves() { return (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0; }
+
+// A move pressed (or repeating while held, at Dear ImGui's own rate) on a key the page took.
+bool move_pressed(ImGuiKey key) {
+  const ImGuiInputFlags repeat =
+      ImGuiInputFlags_Repeat | static_cast<ImGuiInputFlags>(ImGuiInputFlags_RepeatRateNavMove);
+  return ImGui::GetKeyOwner(key) == kOwner && ImGui::IsKeyPressed(key, repeat, kOwner);
 }
 
 // The page's first (or default) item takes the focus. Dear ImGui starts a window's focus only in the window
@@ -184,6 +200,14 @@ void page_keys_begin_frame(LauncherModel* m) {
       }
     }
   }
+  // A move on the page, in reading order, where the page took the arrows and the d-pad last frame.
+  ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+  if (m != nullptr && m->view == s_view && !resumed && reading_order_applies(page))
+    for (int dir = 0; dir < 4; ++dir)
+      if (move_pressed(kArrows[dir]) || (gamepad_moves() && move_pressed(kDpad[dir]))) {
+        reading_order_move(kDirections[dir]);
+        break;
+      }
   const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
   s_cancel_pending = pressed_here(ImGuiKey_Escape) || pad_back;
   s_pad_back_on_home = pad_back && m != nullptr && page_back_view(m->view) == m->view && top_popup() == nullptr;
@@ -243,6 +267,13 @@ void page_keys_end_frame(LauncherModel* m) {
     ImGui::SetKeyOwner(ImGuiKey_Escape, kOwner);
     ImGui::SetKeyOwner(ImGuiKey_GamepadFaceRight, kOwner);
   }
+  // On the page, the next frame's moves go in reading order; Dear ImGui keeps them elsewhere. The d-pad
+  // is taken also while the pad does not move the focus yet: its first press turns that on.
+  if (reading_order_applies(page))
+    for (int dir = 0; dir < 4; ++dir) {
+      ImGui::SetKeyOwner(kArrows[dir], kOwner);
+      ImGui::SetKeyOwner(kDpad[dir], kOwner);
+    }
 }
 
 void page_keys_reset() {

@@ -1,7 +1,8 @@
 // The keys that every page and dialog answers alike, as on a desktop: Escape (or a pad's B) closes the
 // dialog on top, else goes back one page, on every press; F11, Alt+Enter and the key of the Fullscreen
-// hotkey leave (or enter) fullscreen, and Escape on the home page leaves it too. And a close that waits
-// for a job is known to the job's window.
+// hotkey leave (or enter) fullscreen, and Escape on the home page leaves it too. On a page the arrow keys
+// and the d-pad move in the order the page is read (reading_order.hpp). And a close that waits for a job
+// is known to the job's window.
 #pragma once
 
 union SDL_Event;

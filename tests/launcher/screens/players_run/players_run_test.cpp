@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "launcher/shell/platform.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/reading_walk.hpp"
 #include "platform/process.hpp"
 #include "support/display_tools.hpp"
 #include "support/temporary_folder.hpp"
@@ -162,6 +164,55 @@ TEST_F(PlayersRun, AKeyBoundToTwoRemoteButtonsNamesTheOtherOnEachRow) {
        }},
   });
   EXPECT_EQ(tip, "Also bound to: " + b_row) << a_row;
+}
+
+// The same mark reached by keys: its tip sits next to the focused button, as every focus tip does, and
+// does not cover it. (In the grid no place next to the button is clear of controls; the nearest place
+// clear of them lay two rows down.)
+TEST_F(PlayersRun, TheAlsoBoundTipOfAFocusedButtonSitsNextToIt) {
+  host.settings.binding_key[0][8] = SDL_SCANCODE_K;
+  host.settings.binding_key[0][9] = SDL_SCANCODE_K;
+  ImRect button, tip;
+  float spacing = 0;
+  int shown = 0;
+  steps({
+      {[&](LauncherModel*) { return items.find("Configure") != nullptr; },
+       [&] {
+         items.record_text();
+         click(items.find("Configure"));
+       }},
+      {[&](LauncherModel* m) { return m->view == kViewController && ending("##bind8_0") != nullptr; },
+       // The pointer away from the grid, as after a person's last click.
+       [&] { point_at(*items.find("< Back")); }},
+      {[&](LauncherModel*) { return ++shown > 5; },
+       [&] {
+         shown = 0;
+         sablon::testing::focus_as_keys_leave_it(*ending("##bind8_0"));
+       }},
+      // The tip shown, and steady, for the focus.
+      {[&](LauncherModel*) {
+         const ImGuiWindow* window = ImGui::FindWindowByName("##Tooltip_00");
+         const bool up = window != nullptr && window->Active && items.shows_text("Also bound to:") &&
+                         GImGui->NavId == ending("##bind8_0")->id;
+         shown = up ? shown + 1 : 0;
+         return shown > 5;
+       },
+       [&] {
+         const sablon::testing::ScreenItem& b = *ending("##bind8_0");
+         button = ImRect(b.x0, b.y0, b.x1, b.y1);
+         tip = ImGui::FindWindowByName("##Tooltip_00")->Rect();
+         spacing = ImGui::GetStyle().ItemSpacing.y;
+         if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
+           (void)sablon::testing::display_command(
+               "import -window " + std::to_string(window) + " " +
+               sablon::testing::shell_word(std::string(keep) + "/also-bound-tip.png"));
+       }},
+  });
+  ASSERT_GT(tip.GetArea(), 0.0f);
+  const float dx = std::max({0.0f, button.Min.x - tip.Max.x, tip.Min.x - button.Max.x});
+  const float dy = std::max({0.0f, button.Min.y - tip.Max.y, tip.Min.y - button.Max.y});
+  EXPECT_FALSE(tip.Overlaps(button));
+  EXPECT_LE(dx + dy, 2 * spacing + 1) << "the tip is " << dx << " across and " << dy << " down from the button";
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// Up, Down, Left and Right on a page (the arrow keys and a pad's d-pad) in the order a person reads it.
+//
+// A page is read column by column: a column is the outermost panel region round an item that does not
+// span the page, and items outside every column (the header, the footer, a page-wide row) belong to the
+// page itself. Down goes to the next row of the column, as Tab goes (Tab goes in the order the page draws
+// its items), and at the column's end on to the next item Tab reaches outside it; Up goes the same way
+// back, to the start of the row above. Where the row left holds several controls, the item under (or
+// over) the one left wins. Left and Right go to the nearest item beside on the same row, in any column,
+// and where the row has nothing further that way, to the nearest item of the neighbouring column.
+//
+// Dear ImGui keeps its own moves inside dialogs, menus, open combos, lists (regions with their own
+// focus), tables, and while an item is held (a slider being changed, a text box typed in).
+#pragma once
+
+#include <imgui.h>
+
+struct ImGuiWindow;
+
+// Whether this frame's moves on `page` (the launcher's page window) are taken here: the focus is on an
+// item of the page's last frame, outside a table, with no popup open and no item held.
+bool reading_order_applies(const ImGuiWindow* page);
+// Moves the focus one step in `direction` (up, down, left or right) from the focused item, by the last
+// frame's items, and scrolls the item reached into sight. False when there is nothing that way; the focus
+// then stays.
+bool reading_order_move(ImGuiDir direction);

@@ -1,0 +1,259 @@
+// The arrow keys and a pad's d-pad on the launcher run's real window go through each page in the order a
+// person reads it: Down from the page's first item names the items row by row, each column to its end
+// before the next, and Up names them back; Left and Right cross to the column beside.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher_host/launcher_host.hpp"
+#include "launcher_host/one_feature_mods.hpp"
+#include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/pad_navigator.hpp"
+#include "launcher_screen/reading_walk.hpp"
+#include "support/temporary_folder.hpp"
+#include "virtual_gamepads.hpp"
+
+namespace {
+
+using sablon::testing::LauncherTestHost;
+using sablon::testing::ReadingWalk;
+using sablon::testing::TemporaryFolder;
+
+// The host's import of a game WAD, which these runs never start.
+int refuse_wad(const char*, char*, int, char*, int, TrelkLauncherCProgressFn, void*) { return 0; }
+
+// The game package's one gameplay mod.
+struct ReadingMods : sablon::testing::OneFeatureMods<ReadingMods> {
+  ReadingMods() {
+    id = "disable-home-menu";
+    name = "Disable HOME Menu";
+  }
+};
+
+using Step = std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>;
+
+// What a page's reading by Down and Up reached, by page.
+struct Readings {
+  std::map<std::string, std::vector<std::string>> down, up;
+};
+
+class ReadingOrderRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
+ protected:
+  void SetUp() override { host.settings.fullscreen = 0; }
+
+  // Reads each of `pages` (a name and its view) by Down and Up, by the arrow keys or by the d-pad, with
+  // the key chosen or not.
+  // With `installed`, a game WAD is installed and the game's mod offered.
+  Readings read(bool by_pad, bool key_chosen, const std::vector<std::pair<std::string, int>>& pages,
+                bool installed = false) {
+    installed_ = installed;
+    Readings out;
+    sablon::testing::VirtualGamepads pads;
+    sablon::testing::PadNavigator pad;
+    SDL_Joystick* joystick = nullptr;
+    ReadingWalk walk;
+    const auto move = [&](int dir) {
+      if (by_pad)
+        pad.tap(dir == 0 ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+      else
+        key(dir == 0 ? "Up" : "Down");
+    };
+    int settled = 0;
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+         [&](LauncherModel*) {
+           if (!by_pad) return;
+           joystick = SDL_OpenJoystick(pads.attach("Reading pad"));
+           pad.use(joystick);
+         }}};
+    for (const auto& [name, view] : pages) {
+      list.push_back(
+          {[](LauncherModel*) { return true; }, [view](LauncherModel* m) { launcher_model_set_view(m, view); }});
+      list.push_back({[&, view, started = false](LauncherModel* m) mutable {
+                        const bool tapping = by_pad && pad.tapping();
+                        if (!started) {
+                          settled = m->view == view && GImGui->OpenPopupStack.Size == 0 && !tapping ? settled + 1 : 0;
+                          if (settled <= 4) return false;
+                          settled = 0;
+                          started = true;
+                          walk.start(items);
+                          return false;
+                        }
+                        return walk.frame(items, move, tapping);
+                      },
+                      [&, name](LauncherModel*) {
+                        out.down[name] = walk.down;
+                        out.up[name] = walk.up;
+                      }});
+    }
+    list.push_back({[](LauncherModel*) { return true; },
+                    [&](LauncherModel*) {
+                      if (joystick != nullptr) SDL_CloseJoystick(joystick);
+                      pads.clear();
+                    }});
+    run(std::move(list), key_chosen);
+    return out;
+  }
+
+  // Runs the steps on one launcher run of the Wii host's pages, with the key chosen or not.
+  void run(std::vector<Step> list, bool key_chosen) {
+    std::size_t done = 0;
+    const std::size_t count = list.size();
+    step_through(std::move(list), done);
+    TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Reading test", config_path);
+    // The key's row, with the key chosen or empty.
+    if (!key_chosen) key_path[0] = '\0';
+    config.media_key_path = key_path;
+    config.media_key_path_size = sizeof key_path;
+    config.media_key_title = "Wii common key";
+    config.media_key_help = "The common key file that opens the game WAD.";
+    // The Wii host's import of a game WAD.
+    config.disc_prepare_progress = refuse_wad;
+    config.media_name = "Game WAD";
+    config.media_label = "Game files";
+    config.media_import_button = "Import game WAD";
+    static const TrelkLauncherCModProvider kNoFeatures{};
+    const TrelkLauncherCModProvider one = mods_.table();
+    config.mod_provider = installed_ ? &one : &kNoFeatures;
+    if (installed_) config.media_source_path = "demo.wad";
+    limit = 8000;
+    EXPECT_EQ(run_window("Reading test", &host.settings, config), kRunQuit);
+    EXPECT_EQ(done, count) << "stopped at step " << done;
+  }
+
+  TemporaryFolder folder{"reading-order"};
+  LauncherTestHost host{"wii"};
+  std::string config_path = folder.file("config.ini");
+  char key_path[64] = "wii-common-key.bin";
+  bool installed_ = false;
+  struct Mods : ReadingMods {
+    TrelkLauncherCModProvider table() { return feature_table(); }
+  } mods_;
+};
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& n : names) all += "  " + n + "\n";
+  return all;
+}
+
+// Each page row by row, each column to its end before the next: the home page's game column, then its
+// player column, then the footer; Settings' display column, then audio, then the common key below it; the
+// controller page's rows, its binding grid (a table, where Dear ImGui's own move goes down a column of
+// the grid) and the row under it. (PLAY is greyed out: nothing is installed.)
+const std::map<std::string, std::vector<std::string>> kReadingOrder = {
+    {"dashboard",
+     {"Reading test##title", "(?)##Select your original game file.", "Import game WAD", "##tab", "(unnamed)",
+      "Configure", "Skip launcher on boot"}},
+    {"settings",
+     {"Reading test##title", "(unnamed)", "(unnamed)", "-##volume", "(?)##The common key file that opens the game WAD.",
+      "Select key file..."}},
+    {"controller",
+     {"Reading test##title", "(unnamed)", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
+      "(unbound)###+##bind6_0", "(unbound)###B##bind9_0", "(unbound)###Pointer down##bind12_0", "Auto Map All"}},
+    // The tabs' row, the row of the search, then the feature list (its switch's row holds the feature's
+    // name beside it).
+    {"mods", {"Reading test##title", "Features", "Disable all", "General##group", "##enabled"}},
+};
+
+void expect_reading_order(const Readings& r, const std::vector<std::string>& pages) {
+  for (const std::string& page : pages) {
+    const std::vector<std::string>& expected = kReadingOrder.at(page);
+    ASSERT_TRUE(r.down.contains(page)) << page;
+    EXPECT_EQ(r.down.at(page), expected) << page << " by Down:\n" << joined(r.down.at(page));
+    std::vector<std::string> back = r.up.at(page);
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, r.down.at(page)) << page << " by Up:\n" << joined(r.up.at(page));
+  }
+}
+
+const std::vector<std::pair<std::string, int>> kPages = {
+    {"dashboard", kViewDashboard}, {"settings", kViewSettings}, {"controller", kViewController}};
+
+TEST_F(ReadingOrderRun, DownAndUpReadEachPageInOrderByTheArrowKeys) {
+  expect_reading_order(read(false, true, kPages), {"dashboard", "settings", "controller"});
+}
+
+// Nothing installed and no key chosen.
+TEST_F(ReadingOrderRun, DownAndUpReadEachPageInOrderByTheDpad) {
+  expect_reading_order(read(true, false, kPages), {"dashboard", "settings", "controller"});
+}
+
+// A game installed and its mod offered: the home page reads as before, and the Mods page by its rows.
+TEST_F(ReadingOrderRun, DownAndUpReadTheInstalledGamesPagesInOrder) {
+  expect_reading_order(read(true, true, {{"dashboard", kViewDashboard}, {"mods", kViewMods}}, true),
+                       {"dashboard", "mods"});
+}
+
+// One arrow key from one item, and the item it should reach.
+struct Move {
+  int view;
+  std::string from;
+  std::string key;
+  std::string to;
+};
+
+// The moves a person found wrong: Up from the game's "(?)" to a player tab, Left from the first player tab
+// to nothing, Down from the import to the other column's Configure, Down from Volume to the other column,
+// Down from the key's "(?)" past its row's first button. Each now goes where the page is read.
+TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
+  const std::string game_help = "(?)##Select your original game file.";
+  const std::string key_help = "(?)##The common key file that opens the game WAD.";
+  const std::vector<Move> moves = {
+      {kViewDashboard, game_help, "Up", "Reading test##title"},
+      {kViewDashboard, "##tab", "Left", game_help},
+      {kViewDashboard, "Import game WAD", "Down", "##tab"},
+      {kViewDashboard, "Import game WAD", "Right", "(unnamed)"},
+      {kViewDashboard, "Configure", "Left", "Import game WAD"},
+      {kViewSettings, "-##volume", "Down", key_help},
+      {kViewSettings, "-##volume", "Left", "(unnamed)"},
+      {kViewSettings, key_help, "Down", "Select key file..."},
+      {kViewSettings, "Select key file...", "Right", "Clear"},
+      {kViewSettings, "Clear", "Left", "Select key file..."},
+      {kViewSettings, "Clear", "Up", key_help},
+  };
+  std::vector<std::string> went(moves.size());
+  std::vector<Step> list;
+  int settled = 0, waited = 0;
+  u32 from = 0;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const Move& move = moves[i];
+    list.push_back({[](LauncherModel*) { return true; },
+                    [view = move.view](LauncherModel* m) { launcher_model_set_view(m, view); }});
+    // The page steady, and the focus put on the item as keys would leave it there.
+    list.push_back({[&, view = move.view](LauncherModel* m) {
+                      settled = m->view == view && GImGui->OpenPopupStack.Size == 0 ? settled + 1 : 0;
+                      return settled > 4 && items.find(move.from) != nullptr;
+                    },
+                    [&](LauncherModel*) {
+                      settled = 0;
+                      from = items.find(move.from)->id;
+                      sablon::testing::focus_as_keys_leave_it(*items.find(move.from));
+                    }});
+    list.push_back({[&](LauncherModel*) { return ++settled > 3 && GImGui->NavId == from; },
+                    [&](LauncherModel*) {
+                      waited = 0;
+                      key(move.key);
+                    }});
+    // Where it went once it moved, or where it stayed.
+    list.push_back({[&](LauncherModel*) { return GImGui->NavId != from || ++waited > 10; },
+                    [&, i](LauncherModel*) {
+                      went[i] = sablon::testing::reading_name(focused());
+                      settled = 0;
+                    }});
+  }
+  run(std::move(list), true);
+  for (std::size_t i = 0; i < moves.size(); ++i)
+    EXPECT_EQ(went[i], moves[i].to) << moves[i].key << " from " << moves[i].from << " on view " << moves[i].view;
+}
+
+}  // namespace
