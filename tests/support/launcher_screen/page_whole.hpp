@@ -54,8 +54,13 @@ inline std::vector<std::string> page_faults(const ItemRegistry& items) {
     if (!(r.Min.x >= 0 && r.Min.y >= 0 && r.Max.x <= size.x && r.Max.y <= size.y))
       faults.push_back(std::string(popup.Window->Name) + " leaves the window: " + std::to_string(r.Min.x) + "," +
                        std::to_string(r.Min.y) + " " + std::to_string(r.Max.x) + "," + std::to_string(r.Max.y));
-    // All of it shows at once: a dialog that must scroll has been cut to the window.
+    // All of it shows at once: a dialog that must scroll, or whose text runs past its right edge, has been
+    // cut to the window.
     if (popup.Window->ScrollMax.y != 0.0f) faults.push_back(std::string(popup.Window->Name) + " must scroll");
+    const float inner = popup.Window->Size.x - 2.0f * popup.Window->WindowPadding.x;
+    if (popup.Window->ContentSize.x > inner + 1.0f)
+      faults.push_back(std::string(popup.Window->Name) + " is cut at its right: its content is " +
+                       std::to_string(popup.Window->ContentSize.x) + " wide, its room " + std::to_string(inner));
   }
   return faults;
 }

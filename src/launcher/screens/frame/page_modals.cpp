@@ -266,7 +266,9 @@ void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
 void draw_yes_no(const char* title, bool open, const char* text, const char* no, float no_width, const char* yes,
                  float yes_width, LauncherModel* m, void (*on_no)(LauncherModel*), void (*on_yes)(LauncherModel*)) {
   if (!begin_modal(title, open)) return;
-  ImGui::TextUnformatted(text);
+  // On one line where the window has room for it, else wrapped to the window less a margin.
+  const float room = ImGui::GetMainViewport()->Size.x - 16.0f - 2.0f * ImGui::GetStyle().WindowPadding.x;
+  wrapped(text, std::max(1.0f, std::min(ImGui::CalcTextSize(text).x, room)));
   gap(8);
   bool still_open = true;
   if (ImGui::Button(tr(no), ImVec2(no_width, 0)) || page_cancel_pressed()) {
