@@ -110,11 +110,22 @@ const Step kRun[] = {
      }},
 };
 
-// Where a scene's look is: the window sized, then settled; the Tab walk; each size's check.
-enum class Phase { kSizeLarge, kTabWalk, kCheckLarge, kSizeSmall, kCheckSmall, kScrollEnd, kCheckEnd, kDone };
+// Where a scene's look is: the first Tab, on the page's first frame at the size it opened at; the window
+// sized, then settled; the rest of the Tab walk; each size's check.
+enum class Phase {
+  kFirstTab,
+  kSizeLarge,
+  kTabWalk,
+  kCheckLarge,
+  kSizeSmall,
+  kCheckSmall,
+  kScrollEnd,
+  kCheckEnd,
+  kDone
+};
 
 struct Scene {
-  Phase phase = Phase::kSizeLarge;
+  Phase phase = Phase::kFirstTab;
   int frames = 0;  // in the phase
   int steady = 0;  // frames the window has had its size
   int width = 0, height = 0;
@@ -125,6 +136,8 @@ struct Scene {
   bool tab_down = false;  // the last Tab has reached the frame
   int after_tab = 0;      // frames since it was let go
   int tabs = 0;
+  bool next_tab = false;    // the last Tab's move is taken: the next one may go
+  bool walk_ended = false;  // the page has nothing to Tab to, or the walk ended at its first Tab
 };
 
 struct State {
@@ -197,10 +210,14 @@ void end_walk(Host& host, const std::string& name) {
   for (const std::string& stop : usable_stops(host))
     if (walked.count(stop) == 0) fault(name + ": Tab never reaches " + stop);
   // Once round the page, the cycle goes back from its last item to its first: the one step against the
-  // reading order.
+  // reading order. Each item stands where this frame drew it (the first Tab went at another size).
+  const auto where = [&](const Item& item) {
+    const Item* now = sablon::testing::FocusWalk::find(host.items, item.id);
+    return now != nullptr ? *now : item;
+  };
   int against = 0;
   for (std::size_t i = 0; i + 1 < scene.walked.size(); ++i)
-    if (!reads_after(scene.walked[i], scene.walked[i + 1])) ++against;
+    if (!reads_after(where(scene.walked[i]), where(scene.walked[i + 1]))) ++against;
   if (against > 1) fault(name + ": Tab goes against the reading order " + std::to_string(against) + " times");
 }
 
@@ -221,6 +238,12 @@ bool tab_walk(Host& host, LauncherPlatform* platform, const std::string& name) {
     scene.tabbed_from = GImGui->NavId;
     send_keys(platform, "key Tab");
     scene.tabs = 1;
+    return false;
+  }
+  if (scene.next_tab) {
+    scene.next_tab = false;
+    scene.tabbed_from = GImGui->NavId;
+    send_keys(platform, "key Tab");
     return false;
   }
   if (!scene.tab_down) {
@@ -254,11 +277,10 @@ bool tab_walk(Host& host, LauncherPlatform* platform, const std::string& name) {
     fault(name + ": Tab goes on past " + std::to_string(kTabsAtMost) + " items");
     return true;
   }
-  scene.tabbed_from = GImGui->NavId;
   scene.tab_down = false;
   scene.after_tab = 0;
   ++scene.tabs;
-  send_keys(platform, "key Tab");
+  scene.next_tab = true;
   return false;
 }
 
@@ -272,7 +294,7 @@ ImGuiWindow* body_window() {
 bool look_at_scene(Host& host, LauncherPlatform* platform, const char* name) {
   Scene& scene = state().scene;
   ++scene.frames;
-  if (scene.frames > kPhaseFrames && scene.phase != Phase::kTabWalk) {
+  if (scene.frames > kPhaseFrames && scene.phase != Phase::kTabWalk && scene.phase != Phase::kFirstTab) {
     fault(std::string(name) + ": the window did not take its size");
     return true;
   }
@@ -283,8 +305,12 @@ bool look_at_scene(Host& host, LauncherPlatform* platform, const char* name) {
   };
   const std::string small = std::string(name) + "-" + size_name(scene.width, scene.height);
   switch (scene.phase) {
+    case Phase::kFirstTab:
+      scene.walk_ended = tab_walk(host, platform, name);
+      if (scene.walk_ended || scene.next_tab) next(Phase::kSizeLarge);
+      return false;
     case Phase::kSizeLarge:
-      if (sized(scene, platform, kLarge[0], kLarge[1])) next(Phase::kTabWalk);
+      if (sized(scene, platform, kLarge[0], kLarge[1])) next(scene.walk_ended ? Phase::kCheckLarge : Phase::kTabWalk);
       return false;
     case Phase::kTabWalk:
       if (tab_walk(host, platform, name)) next(Phase::kCheckLarge);
@@ -350,7 +376,7 @@ void frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
     return;
   }
   if (s.frames_in_step < 3) return;  // each click's frame settles first
-  if (s.scene.phase == Phase::kSizeLarge && s.scene.frames == 0 && !step.ready(host, *model)) return;
+  if (s.scene.phase == Phase::kFirstTab && s.scene.frames == 0 && !step.ready(host, *model)) return;
   if (step.scene != nullptr && !look_at_scene(host, platform, step.scene)) return;
   const Item* target = step.target ? step.target(host, *model) : nullptr;
   if (step.target && !target) return;
