@@ -51,6 +51,8 @@ struct LauncherPackage {
       : root(root), folder(root / "package"), user(root / "user"), key(root / "key.txt"), wad(root / "demo.wad") {
     fs::create_directories(folder);
     fs::copy_file(SABLON_PROGRAM, program());
+    // A package holds the launcher's fonts and pictures beside its program, as the build lays them out.
+    fs::copy(fs::path(SABLON_PROGRAM).parent_path() / "assets", folder / "assets", fs::copy_options::recursive);
     sablon::testing::write_text(folder / "game.ini",
                                 std::string("[Game]\nBoot=0001000153424c4e\nGraphics=") + RENDERER_LIBRARY +
                                     "\nDspRom=@hle\nDspCoef=@hle\nUid=0x1000\nGid=0x3031\nIos=37\nImport=wad\n"

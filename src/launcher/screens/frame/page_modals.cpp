@@ -2,6 +2,7 @@
 // flag (or the built-in browser) says so; its buttons call the model or the host and clear the flag,
 // and a dialog whose flag reads false at the end of its content closes in that frame.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -54,7 +55,13 @@ void gap(float pixels) { ImGui::Dummy(ImVec2(0, pixels)); }
 bool begin_modal(const char* title, bool open, float width = 0, bool* close_flag = nullptr) {
   if (open && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  // Centred when it appears, and again when the window has shrunk under it so that part of it is cut.
+  const ImGuiWindow* shown = ImGui::FindWindowByName(title);
+  const bool cut =
+      shown != nullptr && shown->WasActive &&
+      !ImRect(viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y))
+           .Contains(shown->Rect());
+  ImGui::SetNextWindowPos(viewport->GetCenter(), cut ? ImGuiCond_Always : ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   if (width > 0) ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
   bool keep = true;
   if (!ImGui::BeginPopupModal(title, close_flag != nullptr ? &keep : nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
@@ -260,7 +267,9 @@ void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
 void draw_yes_no(const char* title, bool open, const char* text, const char* no, float no_width, const char* yes,
                  float yes_width, LauncherModel* m, void (*on_no)(LauncherModel*), void (*on_yes)(LauncherModel*)) {
   if (!begin_modal(title, open)) return;
-  ImGui::TextUnformatted(text);
+  // On one line where the window has room for it, else wrapped to the window less a margin.
+  const float room = ImGui::GetMainViewport()->Size.x - 16.0f - 2.0f * ImGui::GetStyle().WindowPadding.x;
+  wrapped(text, std::max(1.0f, std::min(ImGui::CalcTextSize(text).x, room)));
   gap(8);
   bool still_open = true;
   if (ImGui::Button(tr(no), ImVec2(no_width, 0)) || page_cancel_pressed()) {

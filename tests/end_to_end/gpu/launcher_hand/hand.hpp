@@ -3,6 +3,7 @@
 #pragma once
 
 #include <SDL3/SDL.h>
+#include <imgui.h>
 
 #include <atomic>
 #include <filesystem>
@@ -40,14 +41,20 @@ struct Host {
   sablon::testing::PadNavigator navigator;
   u32 tabbed_from = 0;  // the focus when the last Tab went
   int frames_since_key = 0;
-  bool reimport = false;    // the right key did not import the failed WAD by itself
-  int nav_view = -1;        // the page the run without the mouse is on
-  int nav_view_frames = 0;  // and the frames it has shown
+  ImGuiKey nav_key = ImGuiKey_None;  // the key of the last move by keys, until the step's press
+  std::string nav_key_name;
+  bool nav_key_seen = false;  // the page has seen it held
+  bool noted_fault = false;   // a move that went nowhere has been noted on this step
+  bool reimport = false;      // the right key did not import the failed WAD by itself
+  int nav_view = -1;          // the page the run without the mouse is on
+  int nav_view_frames = 0;    // and the frames it has shown
   bool played = false;
   int frames_shown = 0;          // the launcher's frames shown, each looked at before it was
   int frames_undrawn = 0;        // those of them in which nothing was drawn
   bool pad_pipe = false;         // the pad's buttons are named in a pipe
   bool walk = false;             // every arrow and d-pad move is tried on each page
+  bool pages = false;            // every page and dialog is looked at at two sizes and walked by Tab
+  bool close_wait = false;       // the window is closed during an import
   std::string pipe_tapped;       // the pipe's button or key whose press is under way
   int pipe_key_frames = 0;       // frames left before a key's press is noted
   SDL_WindowID pipe_window = 0;  // the launcher window whose frames are counted
@@ -118,6 +125,12 @@ void start(const char* path);
 void frame(Host& host, LauncherPlatform* platform);
 }  // namespace by_pipe
 namespace walk {
+void frame(Host& host, LauncherModel* model, LauncherPlatform* platform);
+}
+namespace pages {
+void frame(Host& host, LauncherModel* model, LauncherPlatform* platform);
+}
+namespace close_wait {
 void frame(Host& host, LauncherModel* model, LauncherPlatform* platform);
 }
 

@@ -157,6 +157,22 @@ std::string list_key(Host& host, const Item& target) {
   return target.centre_y() < at->centre_y() ? "Up" : "Down";
 }
 
+const Item* focused_item(const Host& host) {
+  for (const auto& item : host.items.items())
+    if (item.id != 0 && item.id == GImGui->NavId) return &item;
+  return nullptr;
+}
+
+// A move of the focus by a key, whose arrival the frames after it watch for.
+void send_nav_key(Host& host, const LauncherPlatform* platform, const std::string& key) {
+  host.tabbed_from = GImGui->NavId;
+  host.frames_since_key = 0;
+  host.nav_key = key == "Tab" ? ImGuiKey_Tab : key == "Up" ? ImGuiKey_UpArrow : ImGuiKey_DownArrow;
+  host.nav_key_name = key;
+  host.nav_key_seen = false;
+  send_keys(platform, "key " + key);
+}
+
 }  // namespace
 
 // Frames a page that has just opened shows before the run without the mouse acts on it.
@@ -187,13 +203,27 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
   if (step.target && !target) return;
   if (target && GImGui->NavId != target->id) {
     if (host.by_pad) {
+      // The pad's navigation wakes at its first press, which must land on an item: after it, a page
+      // whose focus is on nothing is one the pad cannot use.
+      if (host.navigator.taps() > 0 && focused_item(host) == nullptr && !host.noted_fault) {
+        noted(host, "fault: the focus is on nothing on step " + std::to_string(host.step));
+        host.noted_fault = true;
+      }
       host.navigator.reach(host.items, target);
-    } else if (GImGui->NavId != host.tabbed_from || host.frames_since_key > 30) {
+    } else if (host.nav_key == ImGuiKey_None || GImGui->NavId != host.tabbed_from) {
       // The next key goes once the last one has moved the focus: Tab, or in the browser's list, where Tab
       // stops once, the arrows towards the row.
-      host.tabbed_from = GImGui->NavId;
+      send_nav_key(host, platform, list_key(host, *target));
+    } else if (ImGui::IsKeyDown(host.nav_key)) {
+      host.nav_key_seen = true;
       host.frames_since_key = 0;
-      send_keys(platform, "key " + list_key(host, *target));
+    } else if (host.nav_key_seen && host.frames_since_key > 2) {
+      // The key came and went, and the page drew the frame after it, its focus where it was.
+      const Item* at = focused_item(host);
+      if (!host.noted_fault)
+        noted(host, "fault: " + host.nav_key_name + " left the focus on " + (at ? at->label : std::string("nothing")));
+      host.noted_fault = true;
+      send_nav_key(host, platform, list_key(host, *target));
     }
     return;
   }
@@ -219,6 +249,8 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
   }
   host.frames_since_key = 0;
   host.tabbed_from = 0;
+  host.nav_key = ImGuiKey_None;
+  host.noted_fault = false;
   ++host.step;
   host.frames_in_step = 0;
 }

@@ -29,7 +29,8 @@
 //   which imports the WAD, then Play. The focus is moved as a person moves it (Tab and, inside the
 //   browser's list, the arrows; or the d-pad) and the focused item is pressed with Enter or A, which on a
 //   file of the browser's list takes it; Escape or B go back a page. What it sees is noted as
-//   "[hand] MODE: ..." lines.
+//   "[hand] MODE: ..." lines. A key that the window took and that left the focus where it was, and a focus
+//   on nothing once the pad's first press has woken its navigation, are noted as "[hand] MODE: fault ...".
 // - With SABLON_HAND=pad-pipe and SABLON_HAND_PAD=FIFO it presses the virtual pad's buttons that a person or a
 //   script names, one name a line, in the named pipe FIFO (made beforehand with mkfifo), so that the whole first
 //   run can be done by the pad alone while the window is watched. The names are a, b, x, y, up, down, left,
@@ -48,6 +49,18 @@
 //   the dashboard, Settings, the controller page, Mods and the skip dialog, and notes where each landed
 //   ("[hand] walk: PAGE: FROM -DIR-> TO"), each that landed on nothing usable ("[hand] walk: fault ...") and
 //   the count ("[hand] walk: moves N"); then it closes the launcher.
+// - With SABLON_HAND=pages it goes through a first run by clicks (a key the host refuses, a wrong 16-byte key,
+//   the WAD refused under it, the right key that imports it) and looks at every page and dialog on the way:
+//   the dashboard with nothing installed, with the import refused and with the WAD imported; Settings with no
+//   key, a refused key and a key; both browsers; the import's progress window; the controller page; Mods; the
+//   skip dialog. Each is walked by Tab, its first Tab on its first frame and the rest at 1920 x 1080
+//   ("[hand] pages: NAME tab cycle: | LABEL | ..."), then pictured into SABLON_HAND_SHOTS/NAME-WxH.png at that
+//   size and at the window's smallest (at the end of a page that scrolls there too). Whatever is cut or
+//   overlaps, an item Tab never reaches, a Tab that leaves the focus where it was and a cycle against the
+//   reading order are noted as "[hand] pages: fault ...".
+// - With SABLON_HAND=close-wait it chooses the key and the WAD by clicks, holds the import at its start and
+//   closes the window as a person does (Alt+F4 through the window manager); it notes what the progress window
+//   says once the close was taken ("[hand] close-wait: ..."), then lets the import finish.
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND=place and SABLON_HAND_SIGNAL=FOLDER, once Play can be pressed it writes the launcher
@@ -161,6 +174,14 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   }
   if (host->walk) {
     walk::frame(*host, model, platform);
+    return;
+  }
+  if (host->pages) {
+    pages::frame(*host, model, platform);
+    return;
+  }
+  if (host->close_wait) {
+    close_wait::frame(*host, model, platform);
     return;
   }
   host->launcher_window = SDL_GetWindowID(platform->window);
@@ -334,6 +355,8 @@ int main(int argc, char** argv) {
   host.keys = hand && std::string(hand) == "keys";
   host.by_pad = hand && std::string(hand) == "pad";
   host.walk = hand && std::string(hand) == "walk";
+  host.pages = hand && std::string(hand) == "pages";
+  host.close_wait = hand && std::string(hand) == "close-wait";
   if (const char* pipe = std::getenv("SABLON_HAND_PAD"); hand && std::string(hand) == "pad-pipe") {
     if (pipe == nullptr || pipe[0] == '\0') {
       std::fprintf(stderr, "launcher hand: SABLON_HAND=pad-pipe needs SABLON_HAND_PAD, the pipe to read\n");

@@ -20,6 +20,7 @@
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/page_whole.hpp"
 #include "support/display_tools.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/window_capture.hpp"
@@ -56,43 +57,9 @@ void keep_picture(const std::string& name) {
             0);
 }
 
-bool is_window(const ScreenItem& item) {
-  return item.label.empty() || item.label.find('/') != std::string::npos ||
-         ImGui::FindWindowByName(item.label.c_str()) != nullptr;
-}
-
-// What a person would call cut or overlapping: a control that leaves the window, two controls that cover
-// each other, a dialog larger than the window.
+// What a person would call cut or overlapping, each fault a failure.
 void expect_whole(const sablon::testing::ItemRegistry& items, const std::string& where) {
-  const ImVec2 size = ImGui::GetMainViewport()->Size;
-  std::vector<const ScreenItem*> controls;
-  for (const auto& item : items.items()) {
-    if (item.id == 0 || is_window(item) || item.label.starts_with("Debug##")) continue;
-    // Controls of a scrolled region may lie beyond it; they are reached by scrolling, so only the
-    // window's own width counts for them.
-    EXPECT_GE(item.x0, 0.0f) << item.label << " on " << where;
-    EXPECT_LE(item.x1, size.x) << item.label << " on " << where;
-    controls.push_back(&item);
-  }
-  // Under a dialog the page's controls are covered by it, as they should be: only a page is checked for
-  // controls over each other.
-  const bool dialog = GImGui->OpenPopupStack.Size > 0;
-  for (std::size_t i = 0; i < controls.size() && !dialog; ++i)
-    for (std::size_t j = i + 1; j < controls.size(); ++j) {
-      const ScreenItem& a = *controls[i];
-      const ScreenItem& b = *controls[j];
-      const bool overlap = a.x0 < b.x1 - 1 && b.x0 < a.x1 - 1 && a.y0 < b.y1 - 1 && b.y0 < a.y1 - 1;
-      EXPECT_FALSE(overlap) << a.label << " and " << b.label << " on " << where;
-    }
-  for (const ImGuiPopupData& popup : GImGui->OpenPopupStack) {
-    if (popup.Window == nullptr) continue;
-    const ImRect r = popup.Window->Rect();
-    EXPECT_TRUE(r.Min.x >= 0 && r.Min.y >= 0 && r.Max.x <= size.x && r.Max.y <= size.y)
-        << popup.Window->Name << " on " << where << ": " << r.Min.x << "," << r.Min.y << " " << r.Max.x << ","
-        << r.Max.y;
-    // All of it shows at once: a dialog that must scroll has been cut to the window.
-    EXPECT_EQ(popup.Window->ScrollMax.y, 0.0f) << popup.Window->Name << " on " << where;
-  }
+  for (const std::string& fault : sablon::testing::page_faults(items)) ADD_FAILURE() << fault << " on " << where;
 }
 
 // A game name longer than the header has room for beside its buttons in the smallest window.
