@@ -152,13 +152,13 @@ std::string joined(const std::vector<std::string>& names) {
 // the grid) and the row under it. (PLAY is greyed out: nothing is installed.)
 const std::map<std::string, std::vector<std::string>> kReadingOrder = {
     {"dashboard",
-     {"Reading test##title", "(?)##Select your original game file.", "Import game WAD", "##tab", "(unnamed)",
-      "Configure", "Skip launcher on boot"}},
+     {"Reading test##title", "(?)##Select your original game file.", "Import game WAD", "##tab",
+      "Keyboard + Mouse##src", "Configure", "Skip launcher on boot"}},
     {"settings",
-     {"Reading test##title", "(unnamed)", "(unnamed)", "-##volume", "(?)##The common key file that opens the game WAD.",
-      "Select key file..."}},
+     {"Reading test##title", "2x##Window scale", "Off##Fullscreen", "-##volume",
+      "(?)##The common key file that opens the game WAD.", "Select key file..."}},
     {"controller",
-     {"Reading test##title", "(unnamed)", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
+     {"Reading test##title", "Keyboard + Mouse##csrc", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
       "(unbound)###+##bind6_0", "(unbound)###B##bind9_0", "(unbound)###Pointer down##bind12_0", "Auto Map All"}},
     // The tabs' row, the row of the search, then the feature list (its switch's row holds the feature's
     // name beside it).
@@ -212,10 +212,10 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
       {kViewDashboard, game_help, "Up", "Reading test##title"},
       {kViewDashboard, "##tab", "Left", game_help},
       {kViewDashboard, "Import game WAD", "Down", "##tab"},
-      {kViewDashboard, "Import game WAD", "Right", "(unnamed)"},
+      {kViewDashboard, "Import game WAD", "Right", "Keyboard + Mouse##src"},
       {kViewDashboard, "Configure", "Left", "Import game WAD"},
       {kViewSettings, "-##volume", "Down", key_help},
-      {kViewSettings, "-##volume", "Left", "(unnamed)"},
+      {kViewSettings, "-##volume", "Left", "2x##Window scale"},
       {kViewSettings, key_help, "Down", "Select key file..."},
       {kViewSettings, "Select key file...", "Right", "Clear"},
       {kViewSettings, "Clear", "Left", "Select key file..."},
