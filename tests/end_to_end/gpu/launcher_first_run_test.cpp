@@ -47,8 +47,7 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
   EXPECT_EQ(seen, expected) << log;
 
   // Play ran the imported demo in the launcher's process, as a scripted start does.
-  expect_played(log);
-  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+  expect_demo_ran(log, dump);
   EXPECT_EQ(package.starts_hex(), "00000001\n");
   sablon::testing::expect_permission_bits(package.user / "wii-common-key.bin", 0600u);
   EXPECT_EQ(log.find(package.key_hex), std::string::npos);
@@ -84,8 +83,7 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
         "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",
     };
     EXPECT_EQ(seen, expected) << log;
-    expect_played(log);
-    EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+    expect_demo_ran(log, dump);
     EXPECT_EQ(package.starts_hex(), "00000001\n");
     // Accepting a file in the browser, which starts an import, never shows a frame with nothing in it.
     expect_every_frame_drawn(log);
@@ -178,8 +176,7 @@ TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
   const auto size =
       platform::run_process("/usr/bin/identify", {"-format", "%wx%h", (shots / "home.png").string()}, {}, error);
   EXPECT_TRUE(size && size->status == 0 && size->out != "0x0");
-  expect_played(hand.log);
-  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+  expect_demo_ran(hand.log, dump);
 }
 
 // A new user told on the home page to choose the key in Settings, in a window of 640 by 600: the Settings

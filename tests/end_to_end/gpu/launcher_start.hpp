@@ -132,6 +132,12 @@ inline void expect_played(const std::string& log) {
   EXPECT_NE(decision->find("\"common_key\":\"wii-common-key.bin\""), std::string::npos) << *decision;
 }
 
+// Play ran the demo to its end, and the demo found nothing wrong in the memory the run left.
+inline void expect_demo_ran(const std::string& log, const fs::path& dump) {
+  expect_played(log);
+  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+}
+
 // A run of the launcher hand in one of its modes, with no script: HOME is the test's folder, the built-in
 // browser's start, which holds the WAD and the key files; no desktop bus, so that no desktop picker is
 // reachable. With `captures` named, the display is pictured all along into it.

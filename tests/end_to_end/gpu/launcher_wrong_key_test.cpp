@@ -158,8 +158,7 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   EXPECT_EQ(seen[4], "reason: The WAD does not open with this common key. Choose the key that belongs to it.");
 
   // Play ran the installed demo, in the launcher's process, and its picture reached the screen.
-  expect_played(log);
-  EXPECT_EQ(static_cast<s32>(dump_word(read_dump(dump), guest_symbols("demo").at("demo_error"))), 0);
+  expect_demo_ran(log, dump);
   EXPECT_EQ(package.starts_hex(), "00000001\n");
   int pictures = 0;
   for (const Screen& screen : captured_screens(captures)) {
