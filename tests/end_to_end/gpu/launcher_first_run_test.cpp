@@ -77,7 +77,6 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
         "wrong key: \"Ready\" yes",
         "wrong key's import: failed yes, the panel names the key yes",
         "key row after the failure: Does not open the chosen game WAD",
-        "key browser: titled yes, title twice no",
         "right key: import started yes",
         "key row after the right key: Ready",
         "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",

@@ -259,8 +259,7 @@ void draw_builtin_picker(LauncherModel* m, const LauncherTheme& th) {
   if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
     return;
   }
-  // The bar names the request: the body does not say it again under it.
-  if (open) draw_builtin_rom_picker_contents(m, th, true, false);
+  if (open) draw_builtin_rom_picker_contents(m, th, true);
   end_modal(g_picker.open && !g_picker.from_setup && !g_picker.in_card_manager);
 }
 

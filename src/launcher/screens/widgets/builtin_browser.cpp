@@ -298,9 +298,9 @@ void builtin_picker_finish_many(std::vector<std::string> paths) {
   if (callback) callback(std::move(paths));
 }
 
-void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme, bool in_popup, bool heading) {
+void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme, bool in_popup) {
   BuiltinPickerState& p = g_picker;
-  if (heading) coloured(theme.accent, p.title);
+  coloured(theme.accent, p.title);
   if (p.mode != kPickManyFiles)
     coloured(theme.text_muted, "Built-in browser (no desktop file-picker service required)");
   const std::string showing = "Showing: " + p.filter_text;

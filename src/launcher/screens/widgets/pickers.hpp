@@ -88,9 +88,7 @@ std::string picker_lowered(std::string text);
 
 // The built-in browser.
 void open_builtin_picker(LauncherModel* m, PickRequest&& request);
-// Its body, one frame's worth. It opens with the request's title, unless `heading` is false because the
-// window's title bar already names the request.
-void draw_builtin_rom_picker_contents(LauncherModel* m, const LauncherTheme& theme, bool in_popup, bool heading = true);
+void draw_builtin_rom_picker_contents(LauncherModel* m, const LauncherTheme& theme, bool in_popup);
 void builtin_picker_finish(const char* path);
 void builtin_picker_finish_many(std::vector<std::string> paths);
 bool builtin_picker_less(const PickerEntry& a, const PickerEntry& b);

@@ -109,13 +109,7 @@ const NavStep kNavRun[] = {
      [](Host& host, LauncherModel& m) {
        return host.keys ? named(host, "##builtin_picker_selected") : row_named<kKey>(host, m);
      },
-     [](Host& host, LauncherModel&) {
-       // The window's title bar names the request, and its body goes on with the browser's own words.
-       noted(host, std::string("key browser: titled ") +
-                       yes_no(host.items.shows_text("Wii common key\nBuilt-in browser")) + ", title twice " +
-                       yes_no(host.items.shows_text("Wii common key\nWii common key")));
-     },
-     Press::kTypeKeyPath, Press::kActivate},
+     nothing, Press::kTypeKeyPath, Press::kActivate},
     // The key's change imports the WAD that failed for want of it: a second import.
     {[](Host& host, LauncherModel& m) {
        return !browsing(host) && !m.job_busy && (g_nav_imports >= 2 || host.frames_in_step > 240);
