@@ -179,33 +179,52 @@ TEST(LauncherStart, APadWhoseButtonsAreNamedInAPipeWalksTheLauncherAndPlays) {
 }
 
 // A new user told on the home page to choose the key in Settings, in a window of 640 by 600: the Settings
-// page opens with the focus on the key's "Select key file..." and the key's row in view (its "Required"
-// drawn in the page's body, above the footer), though the page's other boxes come first.
+// page opens with the key's row in view (its "Required" drawn in the page's body, above the footer),
+// though the page's other boxes come first. Who came by keys or by the pad finds the focus on the key's
+// "Select key file...", its ring showing, and Tab goes on from there; who came by the mouse is given no
+// focus they cannot see, and their first Tab goes to the page's first item after Back.
 TEST(LauncherStart, SettingsWithoutAKeyOpensOnTheKeysButtonInView) {
-  TemporaryFolder root{"launcher-key-first"};
-  const LauncherPackage package{root.path()};
-  const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
-  fs::create_directories(shots);
-  // The key's note comes once the page has settled; Shift alone moves nothing.
-  const std::string script =
-      pipe_script("say 'key Tab'; say 'key Return'; say 'key shift'; say 'shot settings'; echo close >&3");
-  const HandRun hand =
-      hand_run(package, "pad-pipe",
-               run_script(script, package.hand().string(), {"--launcher"},
-                          pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
-  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
-  ASSERT_EQ(hand.notes.size(), 4u) << hand.log;
-  EXPECT_EQ(hand.notes[0], "key Tab -> Settings");
-  EXPECT_EQ(hand.notes[2], "key shift -> Select key file...");
-  // The warning colour of "Required", between the header's rule and the footer's.
-  std::error_code error;
-  const auto required = platform::run_process(
-      "/usr/bin/convert",
-      {(shots / "settings.png").string(), "-crop", "100%x68%+0+76", "+repage", "-fuzz", "10%", "-fill", "black",
-       "+opaque", "#F5B23C", "-fill", "white", "-opaque", "#F5B23C", "-format", "%[fx:round(mean*w*h)]", "info:"},
-      {}, error);
-  ASSERT_TRUE(required && required->status == 0) << error.message();
-  EXPECT_GT(std::stoi(required->out), 20) << "warning-coloured pixels in the page's body";
+  struct Arrival {
+    const char* name;
+    const char* lines;  // the way to Settings, as pipe lines
+    const char* focus;  // the focus once the page has settled
+    const char* tab;    // where the first Tab goes from there
+  };
+  const Arrival kArrivals[] = {
+      {"keys", "say 'key Tab'; say 'key Return'", "focus -> Select key file..., ring yes",
+       "key Tab -> Restore Defaults"},
+      {"pad", "say 'key Tab'; say a", "focus -> Select key file..., ring yes", "key Tab -> Restore Defaults"},
+      {"mouse", "say 'click Settings'", "focus -> < Back, ring no", "key Tab -> 1x##Window scale"},
+  };
+  for (const Arrival& arrival : kArrivals) {
+    SCOPED_TRACE(arrival.name);
+    TemporaryFolder root{"launcher-key-first"};
+    const LauncherPackage package{root.path()};
+    const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+    fs::create_directories(shots);
+    // The key's row is in view once the page has settled; Shift alone moves nothing.
+    const std::string script = pipe_script(std::string(arrival.lines) +
+                                           "; say 'key shift'; say focus; say 'shot settings'; say 'key Tab'; "
+                                           "echo close >&3");
+    const HandRun hand =
+        hand_run(package, "pad-pipe",
+                 run_script(script, package.hand().string(), {"--launcher"},
+                            pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+    ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+    ASSERT_GE(hand.notes.size(), 4u) << hand.log;
+    const std::size_t end = hand.notes.size();
+    EXPECT_EQ(hand.notes[end - 3], arrival.focus) << hand.log;
+    EXPECT_EQ(hand.notes[end - 1], arrival.tab) << hand.log;
+    // The warning colour of "Required", between the header's rule and the footer's.
+    std::error_code error;
+    const auto required = platform::run_process(
+        "/usr/bin/convert",
+        {(shots / "settings.png").string(), "-crop", "100%x68%+0+76", "+repage", "-fuzz", "10%", "-fill", "black",
+         "+opaque", "#F5B23C", "-fill", "white", "-opaque", "#F5B23C", "-format", "%[fx:round(mean*w*h)]", "info:"},
+        {}, error);
+    ASSERT_TRUE(required && required->status == 0) << error.message();
+    EXPECT_GT(std::stoi(required->out), 20) << "warning-coloured pixels in the page's body";
+  }
 }
 
 // The Wii host's own pages with the WAD installed: every arrow key's and every d-pad button's move, from

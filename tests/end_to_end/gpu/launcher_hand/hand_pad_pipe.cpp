@@ -99,6 +99,25 @@ void frame(Host& host, LauncherPlatform* platform) {
     host.pipe_key_frames = kKeyFrames;
     return;
   }
+  // A click on the item of that label, once it stands still; the line waits for it.
+  if (line.starts_with("click ")) {
+    const Item* target = settled(host, line.substr(6));
+    if (target == nullptr) {
+      const std::lock_guard lock(lines().mutex);
+      lines().waiting.insert(lines().waiting.begin(), line);
+      return;
+    }
+    click(platform, *target);
+    host.pipe_tapped = line;
+    host.pipe_key_frames = kKeyFrames;
+    return;
+  }
+  // The focused item, and whether its ring shows.
+  if (line == "focus") {
+    std::fprintf(stderr, "[hand] pad-pipe: focus -> %s, ring %s\n", focused_label(host).c_str(),
+                 GImGui->NavCursorVisible ? "yes" : "no");
+    return;
+  }
   if (line.starts_with("shot ")) {
     const std::string name = line.substr(5);
     if (std::getenv("SABLON_HAND_SHOTS") == nullptr) {

@@ -79,6 +79,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     config.media_key_path = key_path;
     config.media_key_path_size = sizeof key_path;
     config.media_key_set = refuse_key;
+    config.media_key_present = key_present ? 1 : 0;
     EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
@@ -110,7 +111,50 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::string short_key = folder.file("short.bin");
   char key_path[512] = "";
   u32 tabbed_from = 0;
+  bool key_present = true;
 };
+
+// Settings without the key, opened by keys, moves the focus to the key's button and its row into view
+// once it settles: not when the person has turned the wheel on the page first, whose view stays theirs.
+TEST_F(PageViewRun, APersonsWheelOnTheFirstFramesKeepsTheFocusAndTheScroll) {
+  key_present = false;
+  int since = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      // The pointer rests over the middle of the window, where the page's body will be.
+      {[&](LauncherModel*) { return tab_to("Settings"); },
+       [&](LauncherModel*) {
+         const ImVec2 middle = ImGui::GetMainViewport()->GetCenter();
+         EXPECT_EQ(sablon::testing::display_command("xdotool mousemove --window " + std::to_string(window) + " " +
+                                                    std::to_string(static_cast<int>(middle.x)) + " " +
+                                                    std::to_string(static_cast<int>(middle.y))),
+                   0);
+       }},
+      {[&](LauncherModel*) { return ImGui::GetIO().MousePos.y > 0 && focus_on("Settings"); },
+       [&](LauncherModel*) { key("Return"); }},
+      // The wheel turned on the page's second frame (too early to scroll it: its boxes take their sizes
+      // later), taken in by the window before its next frame.
+      {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel*) { since = frames; }},
+      {[&](LauncherModel*) { return frames == since + 1; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(sablon::testing::display_command("xdotool click 5"), 0);
+         SDL_Event event;
+         for (int tries = 0; tries < 5000; ++tries) {
+           SDL_PumpEvents();
+           if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_EVENT_MOUSE_WHEEL, SDL_EVENT_MOUSE_WHEEL) > 0) break;
+           SDL_Delay(1);
+         }
+       }},
+      // Long after the page settled: the focus and the view are where the person's wheel left them.
+      {[&](LauncherModel*) { return frames >= since + 10; },
+       [&](LauncherModel*) {
+         EXPECT_FALSE(focus_on("Select key file...")) << focus_label();
+         ASSERT_NE(body(), nullptr);
+         EXPECT_EQ(body()->Scroll.y, 0.0f);
+       }},
+  });
+}
 
 // Settings, left scrolled down to the key's row, opens at its top on the next visit.
 TEST_F(PageViewRun, APageOpensAtItsTopOnEveryVisit) {
