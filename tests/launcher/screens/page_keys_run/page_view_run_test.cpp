@@ -156,6 +156,23 @@ TEST_F(PageViewRun, APersonsWheelOnTheFirstFramesKeepsTheFocusAndTheScroll) {
   });
 }
 
+// A key the chosen WAD refused is one to choose again: Settings, opened by keys, gives the key's button the
+// focus as it does with no key.
+TEST_F(PageViewRun, AKeyTheWadRefusedGivesTheKeysButtonTheFocus) {
+  int since = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         tabbed_from = 0;
+         m->media_key_refused = true;
+       }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel*) { since = frames; }},
+      {[&](LauncherModel*) { return frames >= since + 10; },
+       [&](LauncherModel*) { EXPECT_TRUE(focus_on("Select key file...")) << focus_label(); }},
+  });
+}
+
 // Settings, left scrolled down to the key's row, opens at its top on the next visit.
 TEST_F(PageViewRun, APageOpensAtItsTopOnEveryVisit) {
   steps({

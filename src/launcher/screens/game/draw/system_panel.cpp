@@ -311,7 +311,8 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     focus_tooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
   }
 
-  // Nothing can be imported until the key is chosen: on arriving at the page without it, once the page's
+  // Nothing can be imported until the key is chosen: on arriving at the page without it (or with one the
+  // WAD refused), once the page's
   // boxes have their sizes (a box that fits its content takes its size on its second frame), the key's row
   // is brought into view; and a person who came by keys or a pad, whose focus ring shows, finds the focus
   // on its button. Someone who came by the mouse keeps the page's own first focus: a move they cannot see
@@ -329,7 +330,9 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   visit.person_acted = visit.person_acted || (visit.frames > 0 && person_input_now()) ||
                        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
   // Only on a visit the page frame counts: a panel drawn beside others outside it leaves their focus alone.
-  const bool key_wanted = g_page_visit > 0 && required && !m->media_key_present && visit.frames == kSettledFrame &&
+  // A key that does not open the chosen WAD is one to choose again, as a missing one is.
+  const bool key_missing = !m->media_key_present || m->media_key_refused;
+  const bool key_wanted = g_page_visit > 0 && required && key_missing && visit.frames == kSettledFrame &&
                           !visit.person_acted && !ImGui::IsAnyItemActive();
   if (key_wanted && nav_cursor_shown()) ImGui::SetKeyboardFocusHere();
   if (ImGui::Button(sm::key_button(*m))) {
