@@ -146,23 +146,24 @@ std::string joined(const std::vector<std::string>& names) {
   return all;
 }
 
-// Each page row by row, each column to its end before the next: the home page's game column, then its
+// Each page row by row, each column to its end before the next, from the header's first button (the page's
+// title beside it is plain text, which no move lands on): the home page's game column, then its
 // player column, then the footer; Settings' display column, then audio, then the common key below it; the
 // controller page's rows, its binding grid (a table, where Dear ImGui's own move goes down a column of
 // the grid) and the row under it. (PLAY is greyed out: nothing is installed.)
 const std::map<std::string, std::vector<std::string>> kReadingOrder = {
     {"dashboard",
-     {"Reading test##title", "(?)##Select your original game file.", "Import game WAD", "##tab",
-      "Keyboard + Mouse##src", "Configure", "Skip launcher on boot"}},
+     {"Settings", "(?)##Select your original game file.", "Import game WAD", "##tab", "Keyboard + Mouse##src",
+      "Configure", "Skip launcher on boot"}},
     {"settings",
-     {"Reading test##title", "2x##Window scale", "Off##Fullscreen", "-##volume",
-      "(?)##The common key file that opens the game WAD.", "Select key file..."}},
+     {"< Back", "2x##Window scale", "Off##Fullscreen", "-##volume", "(?)##The common key file that opens the game WAD.",
+      "Select key file..."}},
     {"controller",
-     {"Reading test##title", "Keyboard + Mouse##csrc", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
+     {"< Back", "Keyboard + Mouse##csrc", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
       "(unbound)###+##bind6_0", "(unbound)###B##bind9_0", "(unbound)###Pointer down##bind12_0", "Auto Map All"}},
     // The tabs' row, the row of the search, then the feature list (its switch's row holds the feature's
     // name beside it).
-    {"mods", {"Reading test##title", "Features", "Disable all", "General##group", "##enabled"}},
+    {"mods", {"< Back", "Features", "Disable all", "General##group", "##enabled"}},
 };
 
 void expect_reading_order(const Readings& r, const std::vector<std::string>& pages) {
@@ -209,7 +210,7 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
   const std::string game_help = "(?)##Select your original game file.";
   const std::string key_help = "(?)##The common key file that opens the game WAD.";
   const std::vector<Move> moves = {
-      {kViewDashboard, game_help, "Up", "Reading test##title"},
+      {kViewDashboard, game_help, "Up", "Settings"},
       {kViewDashboard, "##tab", "Left", game_help},
       {kViewDashboard, "Import game WAD", "Down", "##tab"},
       {kViewDashboard, "Import game WAD", "Right", "Keyboard + Mouse##src"},
