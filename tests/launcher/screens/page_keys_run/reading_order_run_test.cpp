@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "display_tools.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_host/one_feature_mods.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/move_key_seen.hpp"
 #include "launcher_screen/pad_navigator.hpp"
 #include "launcher_screen/reading_walk.hpp"
 #include "support/temporary_folder.hpp"
@@ -52,9 +54,10 @@ class ReadingOrderRun : public ::testing::Test, protected sablon::testing::Launc
 
   // Reads each of `pages` (a name and its view) by Down and Up, by the arrow keys or by the d-pad, with
   // the key chosen or not.
-  // With `installed`, a game WAD is installed and the game's mod offered.
+  // With `installed`, a game WAD is installed and the game's mod offered. With `late`, each key reaches the
+  // window a good while after it is sent, as on a loaded machine.
   Readings read(bool by_pad, bool key_chosen, const std::vector<std::pair<std::string, int>>& pages,
-                bool installed = false) {
+                bool installed = false, bool late = false) {
     installed_ = installed;
     Readings out;
     sablon::testing::VirtualGamepads pads;
@@ -64,6 +67,9 @@ class ReadingOrderRun : public ::testing::Test, protected sablon::testing::Launc
     const auto move = [&](int dir) {
       if (by_pad)
         pad.tap(dir == 0 ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+      else if (late)
+        EXPECT_TRUE(sablon::testing::display_command_in_background(
+            "sleep 0.5; xdotool windowfocus --sync " + std::to_string(window) + " key " + (dir == 0 ? "Up" : "Down")));
       else
         key(dir == 0 ? "Up" : "Down");
     };
@@ -195,6 +201,11 @@ TEST_F(ReadingOrderRun, DownAndUpReadTheInstalledGamesPagesInOrder) {
                        {"dashboard", "mods"});
 }
 
+// However late the display delivers each key, the walk waits for it: the page reads the same.
+TEST_F(ReadingOrderRun, AWalkByKeysThatArriveLateReadsThePageTheSame) {
+  expect_reading_order(read(false, true, {{"dashboard", kViewDashboard}}, false, true), {"dashboard"});
+}
+
 // One arrow key from one item, and the item it should reach.
 struct Move {
   int view;
@@ -224,8 +235,9 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
   };
   std::vector<std::string> went(moves.size());
   std::vector<Step> list;
-  int settled = 0, waited = 0;
+  int settled = 0;
   u32 from = 0;
+  sablon::testing::MoveKeySeen seen;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const Move& move = moves[i];
     list.push_back({[](LauncherModel*) { return true; },
@@ -242,11 +254,11 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
                     }});
     list.push_back({[&](LauncherModel*) { return ++settled > 3 && GImGui->NavId == from; },
                     [&](LauncherModel*) {
-                      waited = 0;
                       key(move.key);
+                      seen.sent();
                     }});
-    // Where it went once it moved, or where it stayed.
-    list.push_back({[&](LauncherModel*) { return GImGui->NavId != from || ++waited > 10; },
+    // Where it went, or where it stayed, once the window has seen the key come and go.
+    list.push_back({[&](LauncherModel*) { return seen.landed(); },
                     [&, i](LauncherModel*) {
                       went[i] = sablon::testing::reading_name(focused());
                       settled = 0;
