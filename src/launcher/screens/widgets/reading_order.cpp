@@ -157,11 +157,10 @@ class Page {
   std::unordered_map<ImGuiID, ImGuiID> columns_;
 };
 
-// The focused item's place among the last frame's items.
-std::size_t focused_at(const Items& items) {
-  const ImGuiContext& g = *GImGui;
+// The place of the item `focus` among a frame's items.
+std::size_t focused_at(const Items& items, ImGuiID focus) {
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].id == g.NavId && !items[i].window) return i;
+    if (items[i].id == focus && !items[i].window) return i;
   return kNone;
 }
 
@@ -185,21 +184,32 @@ void focus(const LauncherFrameItem& to) {
   g.NavHighlightItemUnderNav = true;
 }
 
+// Whether moves from the item `focus` on `page` are taken here, by the frame's `items`.
+bool applies(const ImGuiWindow* page, const Items& items, ImGuiID focus) {
+  const ImGuiContext& g = *GImGui;
+  if (page == nullptr || g.OpenPopupStack.Size > 0 || focus == 0 || g.NavWindow == nullptr ||
+      g.NavLayer != ImGuiNavLayer_Main || g.ActiveId != 0 || g.NavWindow->RootWindowForNav != page)
+    return false;
+  const std::size_t at = focused_at(items, focus);
+  return at != kNone && !items[at].in_table && items[at].nav_root == page->ID;
+}
+
 }  // namespace
 
 bool reading_order_applies(const ImGuiWindow* page) {
+  return applies(page, launcher_frame_items(GImGui), GImGui->NavId);
+}
+
+bool reading_order_takes_next_frame(const ImGuiWindow* page) {
   const ImGuiContext& g = *GImGui;
-  if (page == nullptr || g.OpenPopupStack.Size > 0 || g.NavId == 0 || g.NavWindow == nullptr ||
-      g.NavLayer != ImGuiNavLayer_Main || g.ActiveId != 0 || g.NavWindow->RootWindowForNav != page)
-    return false;
-  const Items& items = launcher_frame_items(&g);
-  const std::size_t at = focused_at(items);
-  return at != kNone && !items[at].in_table && items[at].nav_root == page->ID;
+  // A first focus found this frame lands as the next one starts.
+  const ImGuiID next = g.NavInitResult.ID != 0 ? g.NavInitResult.ID : g.NavId;
+  return applies(page, launcher_frame_items_so_far(&g), next);
 }
 
 bool reading_order_move(ImGuiDir direction) {
   const Items& items = launcher_frame_items(GImGui);
-  const std::size_t at = focused_at(items);
+  const std::size_t at = focused_at(items, GImGui->NavId);
   if (at == kNone) return false;
   Page page(items, at);
   std::size_t to = kNone;

@@ -269,4 +269,78 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
     EXPECT_EQ(went[i], moves[i].to) << moves[i].key << " from " << moves[i].from << " on view " << moves[i].view;
 }
 
+// The first key on a page just opened is an arrow: it goes in reading order, as every later one does,
+// whether it comes with the page's first frame or just after it: from the page's first item, or, back on
+// the home page, from the item the person left it on (here Settings, which opened the page they leave).
+TEST_F(ReadingOrderRun, TheFirstArrowOnAPageJustOpenedGoesInReadingOrder) {
+  struct FirstMove {
+    std::string page;
+    int view;
+    bool with_first_frame;  // the key comes with the page's first frame, else with the one after it
+  };
+  const std::vector<FirstMove> moves = {{"dashboard", kViewDashboard, false},
+                                        {"dashboard", kViewDashboard, true},
+                                        {"controller", kViewController, false},
+                                        {"controller", kViewController, true}};
+  std::vector<std::string> went(moves.size());
+  std::vector<Step> list;
+  sablon::testing::MoveKeySeen seen;
+  int settled = 0;
+  u32 settings = 0;
+  // The key sent, and waited for until SDL holds it: the window's next frame takes it in.
+  const auto down_now = [&] {
+    key("Down");
+    seen.sent();
+    while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_DOWN) == 0) {
+      SDL_PumpEvents();
+      SDL_Delay(1);
+    }
+  };
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const FirstMove& move = moves[i];
+    // On the home page, steady, the focus put on Settings as keys would leave it; then the Settings page.
+    list.push_back({[&](LauncherModel* m) {
+                      settled = m->view == kViewDashboard && GImGui->OpenPopupStack.Size == 0 ? settled + 1 : 0;
+                      return settled > 4 && items.find("Settings") != nullptr;
+                    },
+                    [&](LauncherModel*) {
+                      settled = 0;
+                      settings = items.find("Settings")->id;
+                      sablon::testing::focus_as_keys_leave_it(*items.find("Settings"));
+                    }});
+    list.push_back({[&](LauncherModel*) { return ++settled > 3 && GImGui->NavId == settings; },
+                    [&](LauncherModel* m) {
+                      settled = 0;
+                      launcher_model_set_view(m, kViewSettings);
+                    }});
+    // Settings steady, then the page opened.
+    list.push_back({[&](LauncherModel* m) {
+                      settled = m->view == kViewSettings && GImGui->NavId != 0 ? settled + 1 : 0;
+                      return settled > 4;
+                    },
+                    [&](LauncherModel* m) {
+                      settled = 0;
+                      launcher_model_set_view(m, move.view);
+                      if (move.with_first_frame) down_now();
+                    }});
+    // The key followed from the frame it is sent on, until it has come and gone and the move has landed.
+    list.push_back({[&, sent = move.with_first_frame](LauncherModel* m) mutable {
+                      if (sent) return seen.landed();
+                      if (m->view == move.view) {
+                        down_now();
+                        sent = true;
+                      }
+                      return false;
+                    },
+                    [&, i](LauncherModel* m) {
+                      went[i] = sablon::testing::reading_name(focused());
+                      launcher_model_set_view(m, kViewDashboard);
+                    }});
+  }
+  run(std::move(list), true);
+  for (std::size_t i = 0; i < moves.size(); ++i)
+    EXPECT_EQ(went[i], kReadingOrder.at(moves[i].page).at(1))
+        << moves[i].page << (moves[i].with_first_frame ? ", with the first frame" : ", just after it");
+}
+
 }  // namespace
