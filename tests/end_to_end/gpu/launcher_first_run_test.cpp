@@ -252,16 +252,17 @@ TEST(LauncherStart, EveryArrowAndDpadMoveOnTheWiiPagesLandsOnAVisibleItem) {
   ASSERT_EQ(key_help_down.size(), 2u) << hand.log;  // by the arrows and by the d-pad
   for (const std::string& to : key_help_down) EXPECT_EQ(to, "Select key file...");
   // The moves a person met that did not follow the page's reading order, by the arrows and by the d-pad:
-  // up from the game's "(?)" is the header's row, not a player tab; down from the import stays in the game
-  // column, not the other column's Configure; down from Volume goes on below it to the common key, not to
-  // the other column's Fullscreen.
+  // up from the game's "(?)" is the header's first button, Settings (not a player tab, nor the page's title,
+  // which is plain text); down from the import, the game column's last item, goes on to the first item of
+  // the next column, the Player 1 tab, as Tab goes (not the other column's Configure); down from Volume goes
+  // on below it to the common key, not to the other column's Fullscreen.
   struct Read {
     std::string at;  // "PAGE: FROM -DIR-> ", FROM's start only
     bool (*fits)(const std::string& to);
   };
   const Read kReads[] = {
-      {"dashboard: (?)## -up-> ", [](const std::string& to) { return to.ends_with("##title"); }},
-      {"dashboard: Import game WAD -down-> ", [](const std::string& to) { return !to.empty() && to != "Configure"; }},
+      {"dashboard: (?)## -up-> ", [](const std::string& to) { return to == "Settings"; }},
+      {"dashboard: Import game WAD -down-> ", [](const std::string& to) { return to == "##tab"; }},
       {"settings: -##volume -down-> ", [](const std::string& to) { return to.starts_with("(?)##The Wii common key"); }},
   };
   for (const Read& read : kReads) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "launcher_screen/item_registry.hpp"
+#include "launcher_screen/move_key_seen.hpp"
 
 namespace sablon::testing {
 
@@ -76,7 +77,9 @@ class FocusWalk {
     static constexpr int kOrder[16] = {1, 1, 3, 1, 0, 2, 1, 1, 3, 3, 0, 0, 1, 2, 1, 0};
     if (roamed >= kRoamMoves) return true;
     if (roam_wait >= 0) {
-      if (moving || ++roam_wait < 4) return false;
+      // Where the move went, once the window has seen its key come and go.
+      const bool landed = key_.landed();
+      if (moving || !landed) return false;
       const ScreenItem* to = find(items, GImGui->NavId);
       if (to == nullptr || !usable(*to))
         faults.push_back(page + ": " + roam_from + " -" + kDir[kOrder[(roamed - 1) % 16]] + "-> " +
@@ -87,6 +90,7 @@ class FocusWalk {
     const ScreenItem* at = find(items, GImGui->NavId);
     roam_from = at != nullptr ? name(*at) : "nothing";
     move(kOrder[roamed % 16]);
+    key_.sent();
     ++roamed;
     ++moves;
     roam_wait = 0;
@@ -135,12 +139,13 @@ class FocusWalk {
           return false;
         }
         move(static_cast<int>(next % 4));
+        key_.sent();
         ++moves;
-        wait = 0;
         phase = 3;
         return false;
       default: {
-        if (moving || ++wait < 4) return false;
+        const bool landed = key_.landed();
+        if (moving || !landed) return false;
         const ScreenItem* to = find(items, g.NavId);
         went[page + ": " + name(from) + " -" + kDir[next % 4] + "->"] = to != nullptr ? name(*to) : "";
         if (to == nullptr || !usable(*to))
@@ -160,6 +165,7 @@ class FocusWalk {
   int phase = 0, wait = 0;
   static constexpr int kRoamMoves = 48;
   int roamed = 0, roam_wait = -1;
+  MoveKeySeen key_;
   std::string roam_from;
 };
 

@@ -13,6 +13,7 @@
 
 #include "launcher_screen/focus_walk.hpp"
 #include "launcher_screen/item_registry.hpp"
+#include "launcher_screen/move_key_seen.hpp"
 
 namespace sablon::testing {
 
@@ -77,9 +78,10 @@ class ReadingWalk {
         return false;
       default: {
         std::vector<std::string>& list = phase_ == 2 ? down : up;
-        if (moving) return false;
+        // Where the move went, or that it went nowhere, once the window has seen its key come and go.
+        const bool landed = key_.landed();
+        if (moving || !landed) return false;
         const bool moved = g.NavId != from_;
-        if (!moved && ++wait_ < kPatience) return false;
         if (moved) {
           const bool again = std::find(seen_.begin(), seen_.end(), g.NavId) != seen_.end();
           seen_.push_back(g.NavId);
@@ -110,12 +112,13 @@ class ReadingWalk {
     wait_ = 0;
     if (phase_ < 2) phase_ = 2;
     move(dir);
+    key_.sent();
   }
-  static constexpr int kPatience = 10;  // frames a move is given to arrive before the focus counts as stopped
   static constexpr std::size_t kMost = 120;
   int phase_ = 0, wait_ = 0;
   u32 first_ = 0, from_ = 0;
   std::vector<u32> seen_;  // the items this way has reached
+  MoveKeySeen key_;
 };
 
 }  // namespace sablon::testing

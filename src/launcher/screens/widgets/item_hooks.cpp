@@ -58,6 +58,12 @@ const std::vector<LauncherFrameItem>& launcher_frame_items(const ImGuiContext* c
   return context->FrameCount != s_items.frame ? s_items.building : s_items.done;
 }
 
+const std::vector<LauncherFrameItem>& launcher_frame_items_so_far(const ImGuiContext* context) {
+  static const std::vector<LauncherFrameItem> kNone;
+  if (context == nullptr || context != s_items.context || context->FrameCount != s_items.frame) return kNone;
+  return s_items.building;
+}
+
 void launcher_item_recorder_install(ImGuiContext* context, const LauncherItemRecorder* recorder) {
   if (context == nullptr) return;
   context->TestEngine = const_cast<LauncherItemRecorder*>(recorder);

@@ -26,6 +26,8 @@ struct LauncherFrameItem {
 };
 // The items the context's last completed frame added, in order; empty until a frame has added some.
 const std::vector<LauncherFrameItem>& launcher_frame_items(const ImGuiContext* context);
+// The items the context's frame in progress has added so far: at the frame's end, all of them.
+const std::vector<LauncherFrameItem>& launcher_frame_items_so_far(const ImGuiContext* context);
 // Starts noting a context's items for `launcher_frame_items`.
 void launcher_frame_items_note(ImGuiContext* context);
 

@@ -22,6 +22,7 @@ bool s_pad_back_on_home = false;
 int s_view = -1;
 int s_frame = -2;  // the frame the page last drew
 bool s_close_waiting = false;
+int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
 // The page's focused item as the page last drew it, so that the page can give it back after a job's window
 // (an import, a mod commit) took the screen; and whether that item was seen again since.
 ImGuiID s_page_nav_id = 0;
@@ -170,7 +171,8 @@ void page_keys_begin_frame(LauncherModel* m) {
   const int frame = ImGui::GetFrameCount();
   const bool resumed = frame != s_frame + 1;
   s_frame = frame;
-  if (m != nullptr && (m->view != s_view || resumed)) {
+  const bool page_opens = m != nullptr && (m->view != s_view || resumed);
+  if (page_opens) {
     const bool same_page = m->view == s_view;
     const int left = s_view;
     if (!same_page && left >= 0 && s_page_nav_id != 0)
@@ -200,14 +202,19 @@ void page_keys_begin_frame(LauncherModel* m) {
       }
     }
   }
-  // A move on the page, in reading order, where the page took the arrows and the d-pad last frame.
+  // A move on the page, in reading order, where the page took the arrows and the d-pad last frame. One
+  // pressed as the page opens waits a frame: the page's first focus lands only as the next one starts.
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
-  if (m != nullptr && m->view == s_view && !resumed && reading_order_applies(page))
-    for (int dir = 0; dir < 4; ++dir)
-      if (move_pressed(kArrows[dir]) || (gamepad_moves() && move_pressed(kDpad[dir]))) {
-        reading_order_move(kDirections[dir]);
-        break;
-      }
+  int move = -1;
+  for (int dir = 0; dir < 4 && move < 0; ++dir)
+    if (move_pressed(kArrows[dir]) || (gamepad_moves() && move_pressed(kDpad[dir]))) move = dir;
+  if (page_opens) {
+    s_waiting_move = move;
+  } else {
+    if (move < 0) move = s_waiting_move;
+    s_waiting_move = -1;
+    if (m != nullptr && move >= 0 && reading_order_applies(page)) reading_order_move(kDirections[move]);
+  }
   const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
   s_cancel_pending = pressed_here(ImGuiKey_Escape) || pad_back;
   s_pad_back_on_home = pad_back && m != nullptr && page_back_view(m->view) == m->view && top_popup() == nullptr;
@@ -269,7 +276,7 @@ void page_keys_end_frame(LauncherModel* m) {
   }
   // On the page, the next frame's moves go in reading order; Dear ImGui keeps them elsewhere. The d-pad
   // is taken also while the pad does not move the focus yet: its first press turns that on.
-  if (reading_order_applies(page))
+  if (reading_order_takes_next_frame(page))
     for (int dir = 0; dir < 4; ++dir) {
       ImGui::SetKeyOwner(kArrows[dir], kOwner);
       ImGui::SetKeyOwner(kDpad[dir], kOwner);
@@ -287,6 +294,7 @@ void page_keys_reset() {
   s_give_focus_back = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
+  s_waiting_move = -1;
 }
 
 void set_window_close_waiting(bool waiting) { s_close_waiting = waiting; }

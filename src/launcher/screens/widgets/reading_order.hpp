@@ -19,6 +19,10 @@ struct ImGuiWindow;
 // Whether this frame's moves on `page` (the launcher's page window) are taken here: the focus is on an
 // item of the page's last frame, outside a table, with no popup open and no item held.
 bool reading_order_applies(const ImGuiWindow* page);
+// At the end of a frame: whether the next frame's moves on `page` are taken here, by the items this frame
+// drew and the item that has the focus next frame. On a page's first frame that is the page's first item,
+// which Dear ImGui puts the focus on only as the next frame starts.
+bool reading_order_takes_next_frame(const ImGuiWindow* page);
 // Moves the focus one step in `direction` (up, down, left or right) from the focused item, by the last
 // frame's items, and scrolls the item reached into sight. False when there is nothing that way; the focus
 // then stays.

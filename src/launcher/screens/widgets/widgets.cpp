@@ -123,7 +123,10 @@ void report_text_item(const char* text, const char* id) {
   if (!g.TestEngineHookItems) return;
   const ImGuiID item = ImGui::GetID(id);
   const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  IMGUI_TEST_ENGINE_ITEM_ADD(item, rect, &g.LastItemData);
+  // Plain text: Tab never reaches it, and neither may the arrows or the d-pad, which take these items too.
+  ImGuiLastItemData data = g.LastItemData;
+  data.ItemFlags |= ImGuiItemFlags_NoNav;
+  IMGUI_TEST_ENGINE_ITEM_ADD(item, rect, &data);
   const std::string label = std::string(text) + id;
   IMGUI_TEST_ENGINE_ITEM_INFO(item, label.c_str(), 0);
 #else

@@ -42,7 +42,7 @@ void elide_left(const char* text, float width, char* out, u64 size);
 // The text, or its longest head that fits before "…"; a character is never split.
 std::string elide_right(const char* text, float width);
 // Makes the text item just drawn known to the item hooks as `text` followed by `id` (as "Title##title"),
-// as a control's label is: only tests install them.
+// as a control's label is, but as plain text, which no key or pad move may land on.
 void report_text_item(const char* text, const char* id);
 // A drop-down list, as Dear ImGui's BeginCombo draws it (`flags` are its combo flags), made known to the
 // item hooks by what it shows, as a control's label is: its current choice `preview` followed by its id.

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "display_tools.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_host/one_feature_mods.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/move_key_seen.hpp"
 #include "launcher_screen/pad_navigator.hpp"
 #include "launcher_screen/reading_walk.hpp"
 #include "support/temporary_folder.hpp"
@@ -52,9 +54,10 @@ class ReadingOrderRun : public ::testing::Test, protected sablon::testing::Launc
 
   // Reads each of `pages` (a name and its view) by Down and Up, by the arrow keys or by the d-pad, with
   // the key chosen or not.
-  // With `installed`, a game WAD is installed and the game's mod offered.
+  // With `installed`, a game WAD is installed and the game's mod offered. With `late`, each key reaches the
+  // window a good while after it is sent, as on a loaded machine.
   Readings read(bool by_pad, bool key_chosen, const std::vector<std::pair<std::string, int>>& pages,
-                bool installed = false) {
+                bool installed = false, bool late = false) {
     installed_ = installed;
     Readings out;
     sablon::testing::VirtualGamepads pads;
@@ -64,6 +67,9 @@ class ReadingOrderRun : public ::testing::Test, protected sablon::testing::Launc
     const auto move = [&](int dir) {
       if (by_pad)
         pad.tap(dir == 0 ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+      else if (late)
+        EXPECT_TRUE(sablon::testing::display_command_in_background(
+            "sleep 0.5; xdotool windowfocus --sync " + std::to_string(window) + " key " + (dir == 0 ? "Up" : "Down")));
       else
         key(dir == 0 ? "Up" : "Down");
     };
@@ -146,23 +152,24 @@ std::string joined(const std::vector<std::string>& names) {
   return all;
 }
 
-// Each page row by row, each column to its end before the next: the home page's game column, then its
+// Each page row by row, each column to its end before the next, from the header's first button (the page's
+// title beside it is plain text, which no move lands on): the home page's game column, then its
 // player column, then the footer; Settings' display column, then audio, then the common key below it; the
 // controller page's rows, its binding grid (a table, where Dear ImGui's own move goes down a column of
 // the grid) and the row under it. (PLAY is greyed out: nothing is installed.)
 const std::map<std::string, std::vector<std::string>> kReadingOrder = {
     {"dashboard",
-     {"Reading test##title", "(?)##Select your original game file.", "Import game WAD", "##tab",
-      "Keyboard + Mouse##src", "Configure", "Skip launcher on boot"}},
+     {"Settings", "(?)##Select your original game file.", "Import game WAD", "##tab", "Keyboard + Mouse##src",
+      "Configure", "Skip launcher on boot"}},
     {"settings",
-     {"Reading test##title", "2x##Window scale", "Off##Fullscreen", "-##volume",
-      "(?)##The common key file that opens the game WAD.", "Select key file..."}},
+     {"< Back", "2x##Window scale", "Off##Fullscreen", "-##volume", "(?)##The common key file that opens the game WAD.",
+      "Select key file..."}},
     {"controller",
-     {"Reading test##title", "Keyboard + Mouse##csrc", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
+     {"< Back", "Keyboard + Mouse##csrc", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
       "(unbound)###+##bind6_0", "(unbound)###B##bind9_0", "(unbound)###Pointer down##bind12_0", "Auto Map All"}},
     // The tabs' row, the row of the search, then the feature list (its switch's row holds the feature's
     // name beside it).
-    {"mods", {"Reading test##title", "Features", "Disable all", "General##group", "##enabled"}},
+    {"mods", {"< Back", "Features", "Disable all", "General##group", "##enabled"}},
 };
 
 void expect_reading_order(const Readings& r, const std::vector<std::string>& pages) {
@@ -194,6 +201,11 @@ TEST_F(ReadingOrderRun, DownAndUpReadTheInstalledGamesPagesInOrder) {
                        {"dashboard", "mods"});
 }
 
+// However late the display delivers each key, the walk waits for it: the page reads the same.
+TEST_F(ReadingOrderRun, AWalkByKeysThatArriveLateReadsThePageTheSame) {
+  expect_reading_order(read(false, true, {{"dashboard", kViewDashboard}}, false, true), {"dashboard"});
+}
+
 // One arrow key from one item, and the item it should reach.
 struct Move {
   int view;
@@ -209,7 +221,7 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
   const std::string game_help = "(?)##Select your original game file.";
   const std::string key_help = "(?)##The common key file that opens the game WAD.";
   const std::vector<Move> moves = {
-      {kViewDashboard, game_help, "Up", "Reading test##title"},
+      {kViewDashboard, game_help, "Up", "Settings"},
       {kViewDashboard, "##tab", "Left", game_help},
       {kViewDashboard, "Import game WAD", "Down", "##tab"},
       {kViewDashboard, "Import game WAD", "Right", "Keyboard + Mouse##src"},
@@ -223,8 +235,9 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
   };
   std::vector<std::string> went(moves.size());
   std::vector<Step> list;
-  int settled = 0, waited = 0;
+  int settled = 0;
   u32 from = 0;
+  sablon::testing::MoveKeySeen seen;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const Move& move = moves[i];
     list.push_back({[](LauncherModel*) { return true; },
@@ -241,11 +254,11 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
                     }});
     list.push_back({[&](LauncherModel*) { return ++settled > 3 && GImGui->NavId == from; },
                     [&](LauncherModel*) {
-                      waited = 0;
                       key(move.key);
+                      seen.sent();
                     }});
-    // Where it went once it moved, or where it stayed.
-    list.push_back({[&](LauncherModel*) { return GImGui->NavId != from || ++waited > 10; },
+    // Where it went, or where it stayed, once the window has seen the key come and go.
+    list.push_back({[&](LauncherModel*) { return seen.landed(); },
                     [&, i](LauncherModel*) {
                       went[i] = sablon::testing::reading_name(focused());
                       settled = 0;
@@ -254,6 +267,80 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
   run(std::move(list), true);
   for (std::size_t i = 0; i < moves.size(); ++i)
     EXPECT_EQ(went[i], moves[i].to) << moves[i].key << " from " << moves[i].from << " on view " << moves[i].view;
+}
+
+// The first key on a page just opened is an arrow: it goes in reading order, as every later one does,
+// whether it comes with the page's first frame or just after it: from the page's first item, or, back on
+// the home page, from the item the person left it on (here Settings, which opened the page they leave).
+TEST_F(ReadingOrderRun, TheFirstArrowOnAPageJustOpenedGoesInReadingOrder) {
+  struct FirstMove {
+    std::string page;
+    int view;
+    bool with_first_frame;  // the key comes with the page's first frame, else with the one after it
+  };
+  const std::vector<FirstMove> moves = {{"dashboard", kViewDashboard, false},
+                                        {"dashboard", kViewDashboard, true},
+                                        {"controller", kViewController, false},
+                                        {"controller", kViewController, true}};
+  std::vector<std::string> went(moves.size());
+  std::vector<Step> list;
+  sablon::testing::MoveKeySeen seen;
+  int settled = 0;
+  u32 settings = 0;
+  // The key sent, and waited for until SDL holds it: the window's next frame takes it in.
+  const auto down_now = [&] {
+    key("Down");
+    seen.sent();
+    while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_DOWN) == 0) {
+      SDL_PumpEvents();
+      SDL_Delay(1);
+    }
+  };
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const FirstMove& move = moves[i];
+    // On the home page, steady, the focus put on Settings as keys would leave it; then the Settings page.
+    list.push_back({[&](LauncherModel* m) {
+                      settled = m->view == kViewDashboard && GImGui->OpenPopupStack.Size == 0 ? settled + 1 : 0;
+                      return settled > 4 && items.find("Settings") != nullptr;
+                    },
+                    [&](LauncherModel*) {
+                      settled = 0;
+                      settings = items.find("Settings")->id;
+                      sablon::testing::focus_as_keys_leave_it(*items.find("Settings"));
+                    }});
+    list.push_back({[&](LauncherModel*) { return ++settled > 3 && GImGui->NavId == settings; },
+                    [&](LauncherModel* m) {
+                      settled = 0;
+                      launcher_model_set_view(m, kViewSettings);
+                    }});
+    // Settings steady, then the page opened.
+    list.push_back({[&](LauncherModel* m) {
+                      settled = m->view == kViewSettings && GImGui->NavId != 0 ? settled + 1 : 0;
+                      return settled > 4;
+                    },
+                    [&](LauncherModel* m) {
+                      settled = 0;
+                      launcher_model_set_view(m, move.view);
+                      if (move.with_first_frame) down_now();
+                    }});
+    // The key followed from the frame it is sent on, until it has come and gone and the move has landed.
+    list.push_back({[&, sent = move.with_first_frame](LauncherModel* m) mutable {
+                      if (sent) return seen.landed();
+                      if (m->view == move.view) {
+                        down_now();
+                        sent = true;
+                      }
+                      return false;
+                    },
+                    [&, i](LauncherModel* m) {
+                      went[i] = sablon::testing::reading_name(focused());
+                      launcher_model_set_view(m, kViewDashboard);
+                    }});
+  }
+  run(std::move(list), true);
+  for (std::size_t i = 0; i < moves.size(); ++i)
+    EXPECT_EQ(went[i], kReadingOrder.at(moves[i].page).at(1))
+        << moves[i].page << (moves[i].with_first_frame ? ", with the first frame" : ", just after it");
 }
 
 }  // namespace
