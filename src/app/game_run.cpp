@@ -48,6 +48,17 @@ int start_failure(const std::string& sentence) {
   return 2;
 }
 
+// What a person is told of a renderer that did not start. A library that loads and then refuses its
+// session found no graphics adapter it would use or could not open its window; its own line in the log
+// says which.
+std::string graphics_failure_sentence(const std::string& library, const std::string& reason) {
+  const std::string file = platform::path_from_utf8(library).filename().string();
+  if (reason.ends_with("refused to start its session"))
+    return "The game's graphics could not start:\nno graphics adapter this program can use was found, or its "
+           "window could not open.\nUpdate the graphics driver, or see game.log in the game's preferences folder.";
+  return "The game's graphics library " + file + " could not be loaded.\nInstall the game again.";
+}
+
 struct CpuDeleter {
   void operator()(CPUState* cpu) const {
     cpu_free(cpu);
@@ -211,22 +222,26 @@ u32 launch_ios(const WiiEsLaunchState& launch, u32 current) {
 
 }  // namespace
 
-int run_game(const GameRunArgs& args, bool* menu_return) {
+int run_game(const GameRunArgs& args, bool* menu_return, StartFailure* failure) {
+  const auto failed_start = [failure](const std::string& sentence, std::string for_person = {}) {
+    if (failure) *failure = {true, std::move(for_person)};
+    return app::start_failure(sentence);
+  };
   const u64 started = platform::monotonic_ns();
 
   std::error_code error;
   const auto dol_file = platform::read_file(platform::path_from_utf8(args.dol), error, kMaxDolBytes);
-  if (!dol_file) return start_failure(fmt::format("cannot read the program {}: {}.", args.dol, error.message()));
+  if (!dol_file) return failed_start(fmt::format("cannot read the program {}: {}.", args.dol, error.message()));
   std::string reason;
   const auto dol = machine::parse_dol(*dol_file, {kGcnMem1Size, kGcnMem2Size}, reason);
-  if (!dol) return start_failure(fmt::format("the program {} {}.", args.dol, reason));
+  if (!dol) return failed_start(fmt::format("the program {} {}.", args.dol, reason));
 
   FsHandle fs;
   u64 profile_title = 0;
   if (args.nand) {
     char why[256] = {};
     fs.reset(wii_fs_mount_explained(args.nand->profile.c_str(), args.nand->uid, args.nand->gid, why, sizeof why));
-    if (!fs) return start_failure(fmt::format("cannot mount the NAND profile {}: {}.", args.nand->profile, why));
+    if (!fs) return failed_start(fmt::format("cannot mount the NAND profile {}: {}.", args.nand->profile, why));
     // The title the run acts as: the one whose user id and group the profile was mounted with.
     u64 boot_title = 0;
     if (wii_fs_boot_title(fs.get(), &boot_title)) {
@@ -242,9 +257,9 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
   if (args.dsp && args.dsp->first != kDspHle) {
     std::string sentence;
     auto rom = read_exact(args.dsp->first, kDspRomBytes, "DSP ROM image", sentence);
-    if (!rom) return start_failure(sentence);
+    if (!rom) return failed_start(sentence);
     auto coef = read_exact(args.dsp->second, kDspCoefBytes, "DSP coefficient image", sentence);
-    if (!coef) return start_failure(sentence);
+    if (!coef) return failed_start(sentence);
     dsp_images.rom = std::move(*rom);
     dsp_images.coef = std::move(*coef);
   }
@@ -253,25 +268,25 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
   std::optional<InputScript> script;
   if (const auto path = environment_text("SABLON_INPUT_SCRIPT")) {
     script = InputScript::load(*path, reason);
-    if (!script) return start_failure(fmt::format("the input script {} {}.", *path, reason));
+    if (!script) return failed_start(fmt::format("the input script {} {}.", *path, reason));
   }
   std::optional<u64> sync_cycle;
   if (const auto text = environment_text("SABLON_SYNC_CYCLES")) {
     sync_cycle = parse_sync_cycle(*text, reason);
-    if (!sync_cycle) return start_failure(fmt::format("SABLON_SYNC_CYCLES: {}.", reason));
+    if (!sync_cycle) return failed_start(fmt::format("SABLON_SYNC_CYCLES: {}.", reason));
   }
 
   std::unique_ptr<machine::DiscImage> disc;
   if (args.disc) {
     std::string sentence;
-    if (!read_exact(args.disc->common_key, kCommonKeyBytes, "common key", sentence)) return start_failure(sentence);
+    if (!read_exact(args.disc->common_key, kCommonKeyBytes, "common key", sentence)) return failed_start(sentence);
     disc = machine::DiscImage::open(args.disc->image, reason);
-    if (!disc) return start_failure(fmt::format("the disc image {} {}.", args.disc->image, reason));
+    if (!disc) return failed_start(fmt::format("the disc image {} {}.", args.disc->image, reason));
   }
 
   CpuHandle cpu{new CPUState{}};
   if (!cpu_init(cpu.get(), kGcnMem1Size, kGcnMem2Size)) {
-    return start_failure("cannot reserve the guest's 24 MiB MEM1 and 64 MiB MEM2.");
+    return failed_start("cannot reserve the guest's 24 MiB MEM1 and 64 MiB MEM2.");
   }
   auto wii = std::make_unique<WiiMachine>();
   wii->disc = disc.get();
@@ -279,7 +294,7 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
   std::string sentence;
   if (!boot_title(cpu.get(), wii.get(), *dol, *dol_file, args.ios_profile, fs.get(), args.watch_menu_return,
                   sentence)) {
-    return start_failure(sentence);
+    return failed_start(sentence);
   }
   // The hosted game's own mod; a title handed off to later is not the game.
   wii_home_menu_mod_bind(&wii->ios, args.disable_home_menu);
@@ -295,14 +310,14 @@ int run_game(const GameRunArgs& args, bool* menu_return) {
     gx = machine::GxSession::start(options, wii.get(), gx_error);
     if (!gx) {
       wii_machine_destroy(wii.get());
-      return start_failure(gx_error + ".");
+      return failed_start(gx_error + ".", graphics_failure_sentence(args.gx->library, gx_error));
     }
     if (args.committed) apply_window_settings(args.gx->library, *args.committed, args.window_frame.has_value());
   }
   if (!start_dsp(wii.get(), dsp, sentence)) {
     if (gx) gx->stop();
     wii_machine_destroy(wii.get());
-    return start_failure(sentence);
+    return failed_start(sentence);
   }
   std::unique_ptr<HostAudio> audio;
   if (args.dsp) {

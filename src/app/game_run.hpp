@@ -4,12 +4,21 @@
 // dump failed (one sentence naming the file and the reason is on standard error).
 #pragma once
 
+#include <string>
+
 #include "app/command_line.hpp"
 
 namespace sablon::app {
 
+// Why a run did not get as far as the guest's first instruction, for the person who asked for it.
+struct StartFailure {
+  bool failed = false;
+  // A sentence that says what failed and what to do, when that is known; empty otherwise.
+  std::string sentence;
+};
+
 // `menu_return`, when given, is set when a run that watched for it ended on the guest's return to the
-// System Menu.
-int run_game(const GameRunArgs& args, bool* menu_return = nullptr);
+// System Menu; `failure`, when given, is filled when start-up failed.
+int run_game(const GameRunArgs& args, bool* menu_return = nullptr, StartFailure* failure = nullptr);
 
 }  // namespace sablon::app

@@ -1,9 +1,11 @@
 #include "app/launcher_modes.hpp"
 
+#include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_messagebox.h>
 #include <SDL3/SDL_stdinc.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -76,15 +78,25 @@ bool parse_tail(const std::vector<std::string>& arguments, launch::LaunchOptions
   return true;
 }
 
-// A failed launcher start: the sentence on standard error (game.log once it is open) and, unless the
-// run is hidden, in a message box titled with the package name.
+// A failed start's message box, titled with the package name, unless the run is hidden. What it says,
+// or why it could not be shown, goes to standard error (game.log once it is open).
+void show_failure(const std::string& title, const std::string& text) {
+  if (environment_is("MORVIK_RENDER_HIDDEN", "1") || environment_is("ZAV_TEST_HIDDEN", "1")) return;
+  std::string line = text;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::fprintf(stderr, "sablon-native: shown in a message box: %s\n", line.c_str());
+  std::fflush(stderr);
+  if (!SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr)) {
+    std::fprintf(stderr, "sablon-native: the message box could not be shown: %s\n", SDL_GetError());
+    std::fflush(stderr);
+  }
+}
+
+// A failed launcher start: the sentence on standard error and in the message box.
 int refuse(const std::string& title, const std::string& sentence, bool box_text_is_sentence) {
   std::fprintf(stderr, "sablon-native: %s\n", sentence.c_str());
   std::fflush(stderr);
-  if (!environment_is("MORVIK_RENDER_HIDDEN", "1") && !environment_is("ZAV_TEST_HIDDEN", "1")) {
-    const std::string text = box_text_is_sentence ? sentence : kGenericFailure;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
-  }
+  show_failure(title, box_text_is_sentence ? sentence : kGenericFailure);
   return 2;
 }
 
@@ -178,10 +190,17 @@ int launcher_start(const std::vector<std::string>& arguments) {
     std::optional<LauncherWindowFrame> game_frame;
     parsed.args->last_window_frame = &game_frame;
     bool menu_return = false;
-    const int status = run_game(*parsed.args, &menu_return);
+    StartFailure failure;
+    const int status = run_game(*parsed.args, &menu_return, &failure);
     if (game_frame) trelk_launcher_set_window_anchor(&*game_frame);
     std::fflush(stdout);
     std::fflush(stderr);
+    // The launcher's window has gone: a game that did not start says so in a box of its own, its sentence
+    // in game.log already.
+    if (failure.failed) {
+      show_failure(package->name, failure.sentence.empty() ? kGenericFailure : failure.sentence);
+      return status;
+    }
     if (!menu_return) return status;
     // And what the game run freed, before the launcher opens again.
     platform::release_free_heap();
