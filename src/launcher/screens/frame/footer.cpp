@@ -128,9 +128,14 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
       ImGui::PopTextWrapPos();
       ImGui::EndTooltip();
     }
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && m->cap_setup) m->setup_open = true;
+    // A click on it opens the first-run setup, where the host has one, and leaves the focus on it.
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      if (m->cap_setup) m->setup_open = true;
+      ImGui::SetItemDefaultFocus();
+    }
   }
-  ImGui::SetItemDefaultFocus();
+  // Greyed out, it is no page's first focus: Enter or a pad's A would press nothing. The page's first item
+  // takes the focus instead.
 }
 
 FooterAutomatch automatch_of(const LauncherModel* m) {

@@ -231,6 +231,9 @@ bool tab_walk(Host& host, LauncherPlatform* platform, const std::string& name) {
       return true;
     }
     // The page's first focus, when it has one; the first Tab must move it (or put it on the first item).
+    // Enter or a pad's A presses it, so it is never a greyed-out item.
+    note(name + " first focus: " + (at != nullptr ? at->label : std::string("(none)")));
+    if (at != nullptr && !enabled(at)) fault(name + ": opens with the focus on the greyed-out " + at->label);
     if (at != nullptr) {
       scene.walked.push_back(*at);
       scene.seen.insert(at->id);
@@ -262,8 +265,7 @@ bool tab_walk(Host& host, LauncherPlatform* platform, const std::string& name) {
     return true;
   }
   if (!scene.seen.insert(at->id).second) {
-    // A page may open with its focus on a greyed-out item (PLAY before a game is installed), which Tab
-    // then passes by: the cycle is of the others.
+    // A greyed-out first focus (noted above) is passed by: the cycle is of the others.
     const auto first =
         std::find_if(scene.walked.begin(), scene.walked.end(), [](const Item& item) { return enabled(&item); });
     if (first == scene.walked.end() || at->id != first->id)
