@@ -150,9 +150,11 @@ void place_focus_tooltip() {
   const ImRect screen(ImGui::GetMainViewport()->Pos,
                       ImVec2(ImGui::GetMainViewport()->Pos.x + ImGui::GetMainViewport()->Size.x,
                              ImGui::GetMainViewport()->Pos.y + ImGui::GetMainViewport()->Size.y));
-  // Below the row and above it, lined up with either side of the item, then beside it on either side;
-  // and, where those cover something, just past each thing near the item on any side.
-  std::vector<float> xs = {item.Min.x, item.Max.x - size.x, item.Max.x + gap, item.Min.x - gap - size.x};
+  // Below the row and above it, lined up with either side of the item, then beside it and past either end
+  // of its row, on either side; and, where those cover something, just past each thing near the item on
+  // any side.
+  std::vector<float> xs = {item.Min.x,      item.Max.x - size.x,       item.Max.x + gap,
+                           row.Max.x + gap, item.Min.x - gap - size.x, row.Min.x - gap - size.x};
   std::vector<float> ys = {row.Max.y + gap, row.Min.y - gap - size.y, item.Min.y};
   const ImRect near(item.Min.x - size.x * 2, item.Min.y - size.y * 3, item.Max.x + size.x * 2, item.Max.y + size.y * 3);
   for (const ImRect& c : covered) {
@@ -162,9 +164,10 @@ void place_focus_tooltip() {
     ys.push_back(c.Max.y + gap);
     ys.push_back(c.Min.y - gap - size.y);
   }
-  // A tip sits next to its item: a place further off is taken only where every place next to it would
-  // cover the item (by the screen's edge). In a grid of controls the nearest clear place may lie rows away,
-  // where the tip no longer reads as the item's.
+  // A tip sits next to its item or its row: a place further off is taken only where every place next to
+  // them would cover the item (by the screen's edge). In a grid of controls the nearest clear place may lie
+  // rows away, where the tip no longer reads as the item's. Level with the item, the rest of its row
+  // counts as next to it, so that a tip clears the heading below a row of buttons by going to the row's end.
   const float next_to = 2 * gap + 1;
   float best_score = FLT_MAX;
   bool best_covers = true, best_far = true;
@@ -177,7 +180,10 @@ void place_focus_tooltip() {
       const ImRect r(at, ImVec2(at.x + size.x, at.y + size.y));
       const float dx = std::max({0.0f, item.Min.x - r.Max.x, r.Min.x - item.Max.x});
       const float dy = std::max({0.0f, item.Min.y - r.Max.y, r.Min.y - item.Max.y});
-      const bool covers = overlap_area(r, item) > 0.0f, far = dx + dy > next_to;
+      const float row_dx = std::max({0.0f, row.Min.x - r.Max.x, r.Min.x - row.Max.x});
+      const bool level = r.Min.y < item.Max.y && r.Max.y > item.Min.y;
+      const bool covers = overlap_area(r, item) > 0.0f;
+      const bool far = dx + dy > next_to && !(level && row_dx <= next_to && overlap_area(r, row) == 0.0f);
       // Then what is near it weighs most, then the part of the tip outside the panel, then the tip's
       // distance from the item, so that of the clear places the nearest wins.
       float score = r.GetArea() - overlap_area(r, panel);

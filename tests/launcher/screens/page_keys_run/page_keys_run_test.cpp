@@ -23,6 +23,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "launcher_host/one_feature_mods.hpp"
 #include "launcher_screen/focus_walk.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
@@ -55,6 +56,7 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_label = "Game files";
       config.media_import_button = "Import game WAD";
     }
+    if (mods != nullptr) config.mod_provider = mods;
     run_steps("Keys test", &host.settings, config, std::move(list));
   }
 
@@ -85,6 +87,16 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::string config_path = folder.file("config.ini");
   std::optional<std::string> answer;
   TrelkLauncherCPrepareProgressFn prepare = nullptr;  // the host's import, when a test runs one
+  const TrelkLauncherCModProvider* mods = nullptr;    // the game's mods, when a test offers them
+};
+
+// The game package's one gameplay mod.
+struct HomeLockMods : sablon::testing::OneFeatureMods<HomeLockMods> {
+  HomeLockMods() {
+    id = "disable-home-menu";
+    name = "HOME button lock";
+  }
+  TrelkLauncherCModProvider table() { return feature_table(); }
 };
 
 // The host's import, turning every WAD down, and how many it was given.
@@ -403,12 +415,16 @@ double light_share(const std::string& picture, const ImRect& r) {
 
 // A tip shown for the keyboard focus covers none of the texts, headings and pictures around its item: the
 // window's picture under the tip, taken once the tip has gone, is as empty of light pixels as the panel's
-// plain background. Window scale's tip under Settings' DISPLAY heading, and the game panel's "(?)" by the
-// game's art and the PLAYER 1 heading.
+// plain background. Window scale's tip under Settings' DISPLAY heading, the game panel's "(?)" by the
+// game's art and the PLAYER 1 heading, and Mods' "Disable all" above the list's General heading.
 TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
   prepare = refuse_wad;
+  HomeLockMods offered;
+  const TrelkLauncherCModProvider table = offered.table();
+  mods = &table;
   for (const auto& [view, tip_text] : {std::pair{kViewSettings, "Window scale applies to windowed mode only."},
-                                       std::pair{kViewDashboard, "Select your original game file."}}) {
+                                       std::pair{kViewDashboard, "Select your original game file."},
+                                       std::pair{kViewMods, "Disable every installed mod feature"}}) {
     ImRect tip;
     u32 last = 0;
     int tabs = 0, on_item = 0;
