@@ -136,25 +136,25 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   const std::vector<std::string>& seen = hand.notes;
   const std::vector<std::string> expected{
       "start: names demo.wad no, \"Not selected\" yes, \"No game installed\" no, failure \"\", reason written out "
-      "no, PLAY enabled no",
+      "no, in its (?) no, PLAY enabled no",
       "wrong key taken: yes",
       "bar forward only: yes, moved yes",
       // A refused WAD is named by its failure, and the game row says that nothing is installed.
       "refused: names demo.wad yes, \"Not selected\" no, \"No game installed\" yes, failure \"Import failed: "
-      "demo.wad\", reason written out yes, PLAY enabled no",
+      "demo.wad\", reason written out no, in its (?) yes, PLAY enabled no",
       "key row after the refusal: Does not open the chosen game WAD",
       // Settings, where the right key was chosen, tells of the import it began.
       "right key: imports 2, error \"\", key row Ready, told yes",
       "imported: names demo.wad yes, \"Not selected\" no, \"No game installed\" no, failure \"\", reason written "
-      "out no, PLAY enabled yes",
+      "out no, in its (?) no, PLAY enabled yes",
       "cut short: names demo.wad yes, \"Not selected\" no, \"No game installed\" no, failure \"Import failed: "
-      "truncated.wad\", reason written out yes, PLAY enabled yes",
+      "truncated.wad\", reason written out no, in its (?) yes, PLAY enabled yes",
   };
   ASSERT_GE(seen.size(), 4u) << log;
   std::vector<std::string> facts = seen;
   facts.erase(facts.begin() + 4);  // the reason, read below
   EXPECT_EQ(facts, expected) << log;
-  // The sentence itself is the import's, in words a person can act on; the panel writes it out whole.
+  // The sentence itself is the import's, in words a person can act on; the panel shows it in its "(?)".
   EXPECT_EQ(seen[4], "reason: The WAD does not open with this common key. Choose the key that belongs to it.");
 
   // Play ran the installed demo, in the launcher's process, and its picture reached the screen.

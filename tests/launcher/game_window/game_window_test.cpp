@@ -302,7 +302,7 @@ TEST_F(WiiScreens, TheHostedMenuWithoutBoxArtDrawsItsPictureAndSystemFiles) {
   }
 
   // The extracted folder goes to the host's import as chosen; the host's reason for refusing it shows
-  // under "Import failed".
+  // once, in the "(?)" beside "Import failed".
   host_.answer("host.disc_prepare_progress", 0);
   host_.out_text("host.disc_prepare_progress", 1, "The folder holds no system title.");
   fs::create_directory(folder_.path() / "nand");
@@ -314,6 +314,7 @@ TEST_F(WiiScreens, TheHostedMenuWithoutBoxArtDrawsItsPictureAndSystemFiles) {
   ASSERT_TRUE(until([&] { return host_.count("host.disc_prepare_progress") == 1 && !m_->job_busy; }));
   EXPECT_EQ(host_.calls("host.disc_prepare_progress")[0].args.at(0), (folder_.path() / "nand").string());
   ASSERT_TRUE(reads("Import failed"));
+  EXPECT_EQ(text_.find("The folder holds no system title."), std::string::npos);
   hover("(?)##The folder holds no system title.");
   ASSERT_TRUE(reads("The folder holds no system title."));
 }

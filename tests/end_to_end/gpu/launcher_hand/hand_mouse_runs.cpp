@@ -148,7 +148,8 @@ std::string failure_heading(Host& host) {
   return "";
 }
 
-// What the game panel says of the game: the WAD it names, the failure beside it and Play.
+// What the game panel says of the game: the WAD it names, the failure beside it (its reason once, in the
+// "(?)" whose tip it is) and Play.
 std::string panel_facts(Host& host, LauncherModel& m) {
   // The failure's sentence names its WAD too: the panel's own naming is looked for outside it.
   std::string text = host.items.text();
@@ -158,6 +159,7 @@ std::string panel_facts(Host& host, LauncherModel& m) {
          yes_no(host.items.shows_text("Not selected")) + ", \"No game installed\" " +
          yes_no(host.items.shows_text("No game installed")) + ", failure \"" + failure_heading(host) +
          "\", reason written out " + yes_no(m.error_text[0] != '\0' && host.items.shows_text(m.error_text)) +
+         ", in its (?) " + yes_no(m.error_text[0] != '\0' && host.items.find("(?)##" + std::string(m.error_text))) +
          ", PLAY enabled " + yes_no(enabled(host.items.find("##play")));
 }
 

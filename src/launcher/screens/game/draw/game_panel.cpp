@@ -93,13 +93,12 @@ void file_line(const LauncherTheme& th, const gp::FileLine& line) {
   tooltip(line.tooltip.c_str());
 }
 
-// The failure beside the game it leaves in place: the line, and the host's sentence written out under it,
-// so that what to do is read without pointing at anything.
+// The failure beside the game it leaves in place: the line, and the host's sentence in the "(?)" beside
+// it, which the pointer, Tab and the arrows all reach.
 void import_failed(LauncherModel* m, const LauncherTheme& th) {
   if (m->error_text[0] == '\0') return;
   coloured(th.warn, gp::import_failure(*m, tr("Import failed")).c_str());
   media_help(m->error_text);
-  wrapped(th.text_muted, m->error_text);
 }
 
 void file_details(LauncherModel* m) {
