@@ -191,9 +191,9 @@ TEST(LauncherStart, SettingsWithoutAKeyOpensOnTheKeysButtonInView) {
     const char* tab;    // where the first Tab goes from there
   };
   const Arrival kArrivals[] = {
-      {"keys", "say 'key Tab'; say 'key Return'", "focus -> Select key file..., ring yes",
-       "key Tab -> Restore Defaults"},
-      {"pad", "say 'key Tab'; say a", "focus -> Select key file..., ring yes", "key Tab -> Restore Defaults"},
+      // The home page, PLAY greyed out, opens with the focus on its first item: Settings.
+      {"keys", "say 'key Return'", "focus -> Select key file..., ring yes", "key Tab -> Restore Defaults"},
+      {"pad", "say a", "focus -> Select key file..., ring yes", "key Tab -> Restore Defaults"},
       {"mouse", "say 'click Settings'", "focus -> < Back, ring no", "key Tab -> 1x##Window scale"},
   };
   for (const Arrival& arrival : kArrivals) {
