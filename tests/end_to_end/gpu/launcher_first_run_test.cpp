@@ -75,7 +75,7 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
     const std::vector<std::string> expected{
         "dashboard: \"Not selected\" yes",
         "wrong key: \"Ready\" yes",
-        "wrong key's import: failed yes, the panel names the key yes",
+        "wrong key's import: failed yes, the panel's (?) names the key yes",
         "key row after the failure: Does not open the chosen game WAD",
         "right key: import started yes",
         "key row after the right key: Ready",

@@ -95,10 +95,14 @@ const NavStep kNavRun[] = {
     wad_step(1),
     {[](Host& host, LauncherModel& m) { return on_dashboard(host, m) && g_nav_imports >= 1; }, settings_button,
      [](Host& host, LauncherModel&) {
-       // The panel says why in words a person can act on.
-       noted(host, std::string("wrong key's import: failed yes, the panel names the key ") +
-                       yes_no(host.items.shows_text("common key") && !host.items.shows_text("digest") &&
-                              !host.items.shows_text("TMD")));
+       // The panel says why in words a person can act on, in the "(?)" beside the failure, which Tab and
+       // the arrows reach and whose tip is that sentence.
+       bool names_key = false;
+       for (const Item& item : host.items.items())
+         if (item.label.starts_with("(?)##") && item.label.find("common key") != std::string::npos &&
+             item.label.find("digest") == std::string::npos && item.label.find("TMD") == std::string::npos)
+           names_key = true;
+       noted(host, std::string("wrong key's import: failed yes, the panel's (?) names the key ") + yes_no(names_key));
      },
      Press::kActivate, Press::kActivate},
     // The right key: typed and accepted with Enter, or picked from the list by the pad.
