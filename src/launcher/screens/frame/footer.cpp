@@ -68,11 +68,15 @@ void draw_dashboard_toggles(LauncherModel* m, const ImVec2& o, float y) {
 void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
   const float x = o.x + w - kPlayWidth;
   ImGuiIO& io = ImGui::GetIO();
-  if (!io.WantTextInput && !ImGui::IsAnyItemActive() &&
-      !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
-      (page_pad_back_on_home() || ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) ||
-       ImGui::IsKeyPressed(ImGuiKey_Backspace, false))) {
+  // The footer's key brings the focus to its first button: QUIT GAME or NETPLAY where drawn, else PLAY.
+  bool focus_key = !io.WantTextInput && !ImGui::IsAnyItemActive() &&
+                   !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
+                   (page_pad_back_on_home() || ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) ||
+                    ImGui::IsKeyPressed(ImGuiKey_Backspace, false));
+  const bool side_button = m->in_game || (netplay_on(m) && m->view >= kViewDashboard && m->view <= kViewController);
+  if (focus_key && side_button) {
     ImGui::SetKeyboardFocusHere();
+    focus_key = false;
   }
   if (m->in_game) {
     ImGui::SetCursorScreenPos(ImVec2(x - kSideButtonWidth - 12, y));
@@ -98,10 +102,18 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
   }
   const bool enabled =
       (can_launch || bios_blocks) && launcher_model_rom_sources_ready(m) && !launcher_model_custom_content_busy(m);
+  if (focus_key && enabled) ImGui::SetKeyboardFocusHere();
   if (neon_cta("##play", tr(footer_play_caption(m)), size, enabled, true)) press_play(m);
   if (enabled) {
     ImGui::SetItemDefaultFocus();
     return;
+  }
+  // Dear ImGui's focus requests pass greyed-out items by; the key puts the focus on this one all the same,
+  // so that its reason for staying grey shows.
+  if (focus_key) {
+    ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+    ImGui::SetNavCursorVisible(true);
+    GImGui->NavHighlightItemUnderNav = true;
   }
   // Dear ImGui's Tab never goes on from a disabled item: from this one, the last of the page, it goes
   // round to the page's first.

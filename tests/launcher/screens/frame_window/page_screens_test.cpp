@@ -583,10 +583,9 @@ TEST(FooterWindow, BackspaceBringsTheFocusToTheFootersFirstButton) {
     const ScreenItem* first = window.items().find(netplay ? "NETPLAY" : "##play");
     ASSERT_NE(first, nullptr);
     const u32 id = first->id;
-    // Play holds the default focus; the key brings it to the button drawn first after it.
-    if (netplay) {
-      EXPECT_NE(ImGui::GetFocusID(), id);
-    }
+    // The greyed-out PLAY is no page's first focus; the key brings the focus to the footer's first button,
+    // PLAY itself where nothing comes before it.
+    EXPECT_NE(ImGui::GetFocusID(), id);
     window.key("BackSpace");
     ASSERT_TRUE(window.frames_until(draw, [&] { return ImGui::GetFocusID() == id; }));
     EXPECT_EQ(window.imgui_errors(), 0);

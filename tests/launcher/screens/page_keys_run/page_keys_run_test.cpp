@@ -109,15 +109,15 @@ int refuse_wad(const char*, char*, int, char* error, int error_size, TrelkLaunch
 }
 
 // From the dashboard's first frame Tab walks every item the mouse can use, header first, then the page's
-// panels, then the footer, and wraps round, also from a focused disabled item; Enter on Settings opens it
-// while the focus ring shows and while it does not.
+// panels, then the footer, and wraps round, also from the greyed-out PLAY that Backspace brought the focus
+// to; Enter on Settings opens it while the focus ring shows and while it does not.
 TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocusedItem) {
   std::vector<std::string> walk;
   std::set<u32> seen;
   bool wrapped = false;
   u32 last = 0;
   steps({
-      // The page's first frame shows its default focus on PLAY, where the walk starts.
+      // PLAY is greyed out: the page's first frame has its focus on the first item, where the walk starts.
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel*) {
          last = focused()->id;
@@ -145,19 +145,22 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
   for (const auto& label : walk) order += label + " | ";
   ASSERT_TRUE(wrapped) << order;
   ASSERT_FALSE(walk.empty());
-  // The page puts the focus on PLAY, its ring already shown; the first Tab goes on from there to the top.
+  // The first Tab goes on from the first item; Tab never stops on the greyed-out PLAY.
   ASSERT_GE(walk.size(), 3u) << order;
-  EXPECT_EQ(walk[0], "PLAY##play") << order;
-  EXPECT_EQ(walk[1], "Settings") << order;
+  EXPECT_EQ(walk[0], "Settings") << order;
+  EXPECT_EQ(walk[1], "Browse For ROM") << order;
+  EXPECT_EQ(std::find(walk.begin(), walk.end(), "PLAY##play"), walk.end()) << order;
   // The game panel's buttons, player 1's card in its own panel, and the footer's switch.
   for (const char* label : {"Browse For ROM", "Configure", "Skip launcher on boot"})
     EXPECT_NE(std::find(walk.begin(), walk.end(), label), walk.end()) << label << " in " << order;
 
+  // Backspace brings the focus to the greyed-out PLAY, and Tab goes round from it to the page's first item.
   // Back on the dashboard from Settings, the focus starts again on the page's own items: Tab goes on
   // from there, not from the item the last page had focused.
   steps({
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
-       [&](LauncherModel*) { key("Tab"); }},
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focus_on("Settings"); },
+       [&](LauncherModel*) { key("BackSpace"); }},
+      {[&](LauncherModel*) { return focus_on("PLAY##play"); }, [&](LauncherModel*) { key("Tab"); }},
       {[&](LauncherModel*) { return focus_on("Settings"); }, [&](LauncherModel*) { key("Return"); }},
       {[&](LauncherModel* m) { return m->view == kViewSettings && items.find("< Back") != nullptr; },
        [&](LauncherModel*) { key("Escape"); }},
@@ -209,20 +212,21 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
   });
 }
 
-// The greyed-out PLAY, which has the page's first focus, pressed with Enter while the pointer rests
+// The greyed-out PLAY, given the focus by Backspace and pressed with Enter while the pointer rests
 // elsewhere: the reason it gives for staying grey shows above it, inside the window, covering neither the
 // button nor the page's words.
 TEST_F(PageKeysRun, TheReasonOfAFocusedGreyedOutPlayHidesNothing) {
   steps({
       // The pointer rests in a corner, away from PLAY, whose tooltip would otherwise follow it.
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && focus_on("PLAY##play"); },
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel*) {
          ScreenItem corner;
          corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
          point_at(corner);
        }},
       {[&](LauncherModel*) { return ImGui::GetIO().MousePos.x < 10 && ImGui::GetIO().MousePos.y < 10; },
-       [&](LauncherModel*) { key("Return"); }},
+       [&](LauncherModel*) { key("BackSpace"); }},
+      {[&](LauncherModel*) { return focus_on("PLAY##play"); }, [&](LauncherModel*) { key("Return"); }},
       {[&](LauncherModel*) { return tooltip() != nullptr; },
        [&](LauncherModel*) {
          const ImRect tip = tooltip()->Rect();
