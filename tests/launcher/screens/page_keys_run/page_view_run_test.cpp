@@ -92,6 +92,16 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
       (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 640 600");
     return false;
   }
+  // Waits until SDL holds `count` key presses sent from outside, so that the window's next frame takes them
+  // in; a key that does not arrive is a fault of its own.
+  static void wait_for_keys(int count) {
+    for (int tries = 0; tries < 5000; ++tries) {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_DOWN) >= count) return;
+      SDL_Delay(1);
+    }
+    ADD_FAILURE() << "the keys sent never reached the window";
+  }
   // Tab until `label` has the focus; true once it has.
   bool tab_to(std::string_view label) {
     if (focus_on(label)) return true;
@@ -340,6 +350,48 @@ TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) 
   });
   sablon::platform::set_environment_variable("HOME", kept_home);
   EXPECT_EQ(at, names.size()) << "the browser said: " << last_message;
+}
+
+// Settings opened by a Return on the home page's Settings button, and Down pressed from one to six frames
+// after it (the first with the Return itself): the person's Down goes from the item they last saw focused
+// to the next one in reading order. It is not lost while the Return that opened the page is still down, and
+// with no key, the move of the focus to the key's button, made only while the person has done nothing on
+// the page, never takes the place of theirs.
+TEST_F(PageViewRun, ADownJustAfterTheReturnThatOpenedThePageMovesTheFocus) {
+  // Where a Down from each item a person can see focused then goes (the key's button is the page's last).
+  const std::vector<std::pair<std::string, std::string>> next = {
+      {"Settings", "2x##Window scale"}, {"< Back", "2x##Window scale"}, {"Select key file...", "Select key file..."}};
+  for (const bool with_key : {true, false})
+    for (int delay = 0; delay <= 6; ++delay) {
+      SCOPED_TRACE(std::string(with_key ? "with the key" : "without the key") + ", Down " + std::to_string(delay) +
+                   " frames after the Return");
+      key_present = with_key;
+      int sent_at = 0;
+      std::string seen, went;
+      steps({
+          {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+           [&](LauncherModel*) { tabbed_from = 0; }},
+          {[&](LauncherModel*) { return tab_to("Settings") && GImGui->NavCursorVisible; },
+           [&](LauncherModel*) {
+             seen = focus_label();
+             key(delay == 0 ? "Return Down" : "Return");
+             wait_for_keys(delay == 0 ? 2 : 1);
+             sent_at = frames;
+           }},
+          {[&](LauncherModel*) { return delay == 0 || frames == sent_at + delay; },
+           [&](LauncherModel*) {
+             if (delay == 0) return;
+             seen = focus_label();
+             key("Down");
+             wait_for_keys(1);
+           }},
+          {[&](LauncherModel*) { return frames >= sent_at + 20; }, [&](LauncherModel*) { went = focus_label(); }},
+      });
+      std::string expected = "2x##Window scale";
+      for (const auto& [from, to] : next)
+        if (seen == from) expected = to;
+      EXPECT_TRUE(went.starts_with(expected)) << "the focus, seen on " << seen << ", went to " << went;
+    }
 }
 
 }  // namespace
