@@ -92,16 +92,6 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
       (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 640 600");
     return false;
   }
-  // Waits until SDL holds `count` key presses sent from outside, so that the window's next frame takes them
-  // in; a key that does not arrive is a fault of its own.
-  static void wait_for_keys(int count) {
-    for (int tries = 0; tries < 5000; ++tries) {
-      SDL_PumpEvents();
-      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_DOWN) >= count) return;
-      SDL_Delay(1);
-    }
-    ADD_FAILURE() << "the keys sent never reached the window";
-  }
   // Tab until `label` has the focus; true once it has.
   bool tab_to(std::string_view label) {
     if (focus_on(label)) return true;
