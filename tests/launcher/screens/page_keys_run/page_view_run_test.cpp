@@ -80,6 +80,10 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     config.media_key_path_size = sizeof key_path;
     config.media_key_set = refuse_key;
     config.media_key_present = key_present ? 1 : 0;
+    if (prepare != nullptr) {
+      config.media_label = "Game WAD";
+      config.disc_prepare = prepare;
+    }
     EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
@@ -112,6 +116,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   char key_path[512] = "";
   u32 tabbed_from = 0;
   bool key_present = true;
+  TrelkLauncherCPrepareFn prepare = nullptr;  // the host's import of a WAD
 };
 
 // Settings without the key, opened by keys, moves the focus to the key's button and its row into view
@@ -156,15 +161,27 @@ TEST_F(PageViewRun, APersonsWheelOnTheFirstFramesKeepsTheFocusAndTheScroll) {
   });
 }
 
-// A key the chosen WAD refused is one to choose again: Settings, opened by keys, gives the key's button the
-// focus as it does with no key.
+// The host's import of a WAD that the key does not open.
+int wad_the_key_does_not_open(const char*, char*, int, char* error, int error_size) {
+  std::snprintf(error, static_cast<std::size_t>(error_size), "%s", "The WAD does not open with this common key.");
+  return kTrelkPrepareKeyRefused;
+}
+
+// A key the chosen WAD refused is one to choose again: after the WAD's import failed for want of the right
+// key, Settings, opened by keys, gives the key's button the focus as it does with no key.
 TEST_F(PageViewRun, AKeyTheWadRefusedGivesTheKeysButtonTheFocus) {
   int since = 0;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  std::snprintf(key_path, sizeof key_path, "%s", short_key.c_str());
+  prepare = wad_the_key_does_not_open;
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
+      {[&](LauncherModel* m) { return !m->job_busy && m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel* m) {
+         ASSERT_TRUE(m->media_key_refused) << m->error_text;
          tabbed_from = 0;
-         m->media_key_refused = true;
        }},
       {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
       {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel*) { since = frames; }},
