@@ -22,8 +22,10 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/pad_navigator.hpp"
 #include "platform/environment.hpp"
 #include "support/temporary_folder.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -359,46 +361,84 @@ TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) 
   EXPECT_EQ(at, names.size()) << "the browser said: " << last_message;
 }
 
-// Settings opened by a Return on the home page's Settings button, and Down pressed from one to six frames
-// after it (the first with the Return itself): the person's Down goes from the item they last saw focused
-// to the next one in reading order. It is not lost while the Return that opened the page is still down, and
-// with no key, the move of the focus to the key's button, made only while the person has done nothing on
-// the page, never takes the place of theirs.
-TEST_F(PageViewRun, ADownJustAfterTheReturnThatOpenedThePageMovesTheFocus) {
+// Settings opened by a Return (or a pad's A) on the home page's Settings button, and Down (or the d-pad's
+// down) pressed from one to six frames after it (by keys also with the Return itself): the person's move goes
+// from the item they last saw focused to the next one in reading order. It is not lost while the press that
+// opened the page is still down, and with no key, the move of the focus to the key's button, made only while
+// the person has done nothing on the page, never takes the place of theirs.
+TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
   // Where a Down from each item a person can see focused then goes (the key's button is the page's last).
   const std::vector<std::pair<std::string, std::string>> next = {
       {"Settings", "2x##Window scale"}, {"< Back", "2x##Window scale"}, {"Select key file...", "Select key file..."}};
-  for (const bool with_key : {true, false})
-    for (int delay = 0; delay <= 6; ++delay) {
-      SCOPED_TRACE(std::string(with_key ? "with the key" : "without the key") + ", Down " + std::to_string(delay) +
-                   " frames after the Return");
-      key_present = with_key;
-      int sent_at = 0;
-      std::string seen, went;
-      steps({
-          {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
-           [&](LauncherModel*) { tabbed_from = 0; }},
-          {[&](LauncherModel*) { return tab_to("Settings") && GImGui->NavCursorVisible; },
-           [&](LauncherModel*) {
-             seen = focus_label();
-             key(delay == 0 ? "Return Down" : "Return");
-             wait_for_keys(delay == 0 ? 2 : 1);
-             sent_at = frames;
-           }},
-          {[&](LauncherModel*) { return delay == 0 || frames == sent_at + delay; },
-           [&](LauncherModel*) {
-             if (delay == 0) return;
-             seen = focus_label();
-             key("Down");
-             wait_for_keys(1);
-           }},
-          {[&](LauncherModel*) { return frames >= sent_at + 20; }, [&](LauncherModel*) { went = focus_label(); }},
-      });
-      std::string expected = "2x##Window scale";
-      for (const auto& [from, to] : next)
-        if (seen == from) expected = to;
-      EXPECT_TRUE(went.starts_with(expected)) << "the focus, seen on " << seen << ", went to " << went;
-    }
+  sablon::testing::VirtualGamepads pads;
+  for (const bool by_pad : {false, true})
+    for (const bool with_key : {true, false})
+      for (int delay = by_pad ? 1 : 0; delay <= 6; ++delay) {
+        SCOPED_TRACE(std::string(by_pad ? "by the pad, " : "by keys, ") + (with_key ? "with the key" : "without it") +
+                     ", Down " + std::to_string(delay) + " frames after the press");
+        key_present = with_key;
+        int sent_at = 0;
+        std::string seen, went;
+        SDL_Joystick* joystick = nullptr;
+        sablon::testing::PadNavigator pad;
+        // The pad's buttons go down and come up by the test's own frames, each seen on the frame after.
+        const auto button = [&](SDL_GamepadButton which, bool down) {
+          SDL_SetJoystickVirtualButton(joystick, which, down);
+        };
+        steps({
+            {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+             [&](LauncherModel*) {
+               tabbed_from = 0;
+               if (!by_pad) return;
+               joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
+               pad.use(joystick);
+             }},
+            {[&](LauncherModel*) {
+               if (!by_pad) return tab_to("Settings") && GImGui->NavCursorVisible;
+               return !pad.tapping() && pad.reach(items, items.find("Settings"));
+             },
+             [&](LauncherModel*) {
+               seen = focus_label();
+               if (by_pad) {
+                 button(SDL_GAMEPAD_BUTTON_SOUTH, true);
+               } else {
+                 key(delay == 0 ? "Return Down" : "Return");
+                 wait_for_keys(delay == 0 ? 2 : 1);
+               }
+               sent_at = frames;
+             }},
+            {[&](LauncherModel*) {
+               if (by_pad && frames == sent_at + 2) button(SDL_GAMEPAD_BUTTON_SOUTH, false);
+               return delay == 0 || frames == sent_at + delay;
+             },
+             [&](LauncherModel*) {
+               if (delay == 0) return;
+               seen = focus_label();
+               if (by_pad) {
+                 button(SDL_GAMEPAD_BUTTON_DPAD_DOWN, true);
+               } else {
+                 key("Down");
+                 wait_for_keys(1);
+               }
+             }},
+            {[&](LauncherModel*) {
+               if (by_pad && frames == sent_at + 2) button(SDL_GAMEPAD_BUTTON_SOUTH, false);
+               if (by_pad && frames == sent_at + delay + 2) button(SDL_GAMEPAD_BUTTON_DPAD_DOWN, false);
+               return frames >= sent_at + 20;
+             },
+             [&](LauncherModel*) {
+               went = focus_label();
+               if (by_pad) {
+                 SDL_CloseJoystick(joystick);
+                 pads.clear();
+               }
+             }},
+        });
+        std::string expected = "2x##Window scale";
+        for (const auto& [from, to] : next)
+          if (seen == from) expected = to;
+        EXPECT_TRUE(went.starts_with(expected)) << "the focus, seen on " << seen << ", went to " << went;
+      }
 }
 
 }  // namespace
