@@ -48,14 +48,25 @@ int start_failure(const std::string& sentence) {
   return 2;
 }
 
-// What a person is told of a renderer that did not start. A library that loads and then refuses its
-// session found no graphics adapter it would use or could not open its window; its own line in the log
-// says which.
-std::string graphics_failure_sentence(const std::string& library, const std::string& reason) {
+// What a person is told of a renderer that did not start, by why, with what they can do about it. A library
+// that loads and then refuses its session found no graphics adapter it would use or could not open its
+// window; its own line in the log says which.
+std::string graphics_failure_sentence(const std::string& library, machine::GxStartFailure failure) {
   const std::string file = platform::path_from_utf8(library).filename().string();
-  if (reason.ends_with("refused to start its session"))
-    return "The game's graphics could not start:\nno graphics adapter this program can use was found, or its "
-           "window could not open.\nUpdate the graphics driver, or see game.log in the game's preferences folder.";
+  switch (failure) {
+    case machine::GxStartFailure::kRefused:
+      return "The game's graphics could not start:\nno graphics adapter this program can use was found, or its "
+             "window could not open.\nUpdate the graphics driver, or see game.log in the game's preferences folder.";
+    case machine::GxStartFailure::kNotOffered:
+      return "The game's graphics are set to the software renderer, which this program does not offer.\nName "
+             "the game's graphics library again in game.ini, or install the game again.";
+    case machine::GxStartFailure::kMismatched:
+      return "The game's graphics library " + file +
+             " is not one this program can use: it comes from another version.\nInstall the game again, so that "
+             "the program and its graphics library come from the same copy.";
+    case machine::GxStartFailure::kNone:
+    case machine::GxStartFailure::kNotLoaded: break;
+  }
   return "The game's graphics library " + file + " could not be loaded.\nInstall the game again.";
 }
 
@@ -307,10 +318,11 @@ int run_game(const GameRunArgs& args, bool* menu_return, StartFailure* failure) 
     options.boot_title = profile_title;
     if (args.window_frame) options.window = renderer_frame(*args.window_frame);
     std::string gx_error;
-    gx = machine::GxSession::start(options, wii.get(), gx_error);
+    machine::GxStartFailure gx_failure = machine::GxStartFailure::kNone;
+    gx = machine::GxSession::start(options, wii.get(), gx_error, &gx_failure);
     if (!gx) {
       wii_machine_destroy(wii.get());
-      return failed_start(gx_error + ".", graphics_failure_sentence(args.gx->library, gx_error));
+      return failed_start(gx_error + ".", graphics_failure_sentence(args.gx->library, gx_failure));
     }
     if (args.committed) apply_window_settings(args.gx->library, *args.committed, args.window_frame.has_value());
   }

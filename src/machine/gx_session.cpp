@@ -77,16 +77,21 @@ bool gx_write_copy(void* host, u32 address, const u8* bytes, u32 size, u32, u32,
 
 void gx_bp_write(void* host, u32 reg, u32 value) { gcn_pe_bp_write(machine_of(host), reg, value); }
 
-std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMachine* machine, std::string& error) {
-  const auto fail = [&error](std::string reason) {
+std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMachine* machine, std::string& error,
+                                            GxStartFailure* failure) {
+  const auto fail = [&error, failure](GxStartFailure kind, std::string reason) {
     error = "native GX start failed: " + std::move(reason);
+    if (failure) *failure = kind;
     return nullptr;
   };
-  if (options.library == kSoftwareRenderer) return fail("the software renderer is not offered");
+  if (failure) *failure = GxStartFailure::kNone;
+  if (options.library == kSoftwareRenderer)
+    return fail(GxStartFailure::kNotOffered, "the software renderer is not offered");
   std::unique_ptr<GxSession> session(new GxSession());
   std::string load_error;
   session->library_ = platform::SharedLibrary::open(sablon::platform::path_from_utf8(options.library), load_error);
-  if (!session->library_) return fail(fmt::format("cannot load {}: {}", options.library, load_error));
+  if (!session->library_)
+    return fail(GxStartFailure::kNotLoaded, fmt::format("cannot load {}: {}", options.library, load_error));
 
   const auto lookup = [&library = session->library_](const char* name) { return library.symbol(name); };
   GxTables& t = session->tables_;
@@ -97,10 +102,14 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   t.frame = request_table<GcWiiNativeFrameApi>(lookup);
   // The slots every field needs; present, service and drain are each tested before use.
   if (!t.main || !t.main->start || !t.main->fifo || !t.main->status || !t.main->stop) {
-    return fail(fmt::format("{} has no usable main table at version {}", options.library, kMorvikNativeGxApiVersion));
+    return fail(GxStartFailure::kMismatched,
+                fmt::format("{} has no usable main table at version {}", options.library, kMorvikNativeGxApiVersion));
   }
   if (!t.render || !t.gui || !t.frame) {
-    return fail(fmt::format("{} lacks its {} table", options.library, !t.render ? "render" : !t.gui ? "gui" : "frame"));
+    return fail(GxStartFailure::kMismatched, fmt::format("{} lacks its {} table", options.library,
+                                                         !t.render ? "render"
+                                                         : !t.gui  ? "gui"
+                                                                   : "frame"));
   }
   // Each optional table only switches its feature off when it is missing.
   t.session = request_table<GcWiiNativeSessionApi>(lookup);
@@ -129,13 +138,14 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   config.resolve = gx_resolve;
   config.locate = gx_locate;
   if (t.window && t.window->window_place) t.window->window_place(options.window ? &*options.window : nullptr);
-  if (!t.main->start(&config)) return fail(fmt::format("{} refused to start its session", options.library));
+  if (!t.main->start(&config))
+    return fail(GxStartFailure::kRefused, fmt::format("{} refused to start its session", options.library));
   session->started_ = true;
   session->machine_ = machine;
   session->attach(machine);
   session->menu_host_ = sablon::machine::menu_host(t, machine, options.boot_title, options.menu_digests);
   if (!bind_menu_layer(&session->menu_host_, &session->menu_bound_)) {
-    return fail("the menu's native layer refused the renderer");
+    return fail(GxStartFailure::kMismatched, "the menu's native layer refused the renderer");
   }
   return session;
 }

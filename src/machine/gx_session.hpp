@@ -73,11 +73,21 @@ struct GxTickResult {
   MorvikNativeGxStatus status{};
 };
 
+// Why the renderer did not start, as what a person can do about it differs.
+enum class GxStartFailure {
+  kNone,
+  kNotOffered,  // the renderer asked for is not one this build offers
+  kNotLoaded,   // the library could not be loaded (missing, damaged, not a library)
+  kMismatched,  // it loaded, but its tables (or the menu's layer) are not this program's
+  kRefused,     // it refused to start its session (no graphics adapter it would use, or no window)
+};
+
 class GxSession {
  public:
   // Loads and starts the renderer for the machine; null with `error` ("native GX start failed: ...") when
-  // it cannot. The machine's FIFO then goes to the renderer.
-  static std::unique_ptr<GxSession> start(const GxStartOptions& options, WiiMachine* machine, std::string& error);
+  // it cannot, and `failure` (when given) saying why. The machine's FIFO then goes to the renderer.
+  static std::unique_ptr<GxSession> start(const GxStartOptions& options, WiiMachine* machine, std::string& error,
+                                          GxStartFailure* failure = nullptr);
   ~GxSession();
   GxSession(const GxSession&) = delete;
   GxSession& operator=(const GxSession&) = delete;

@@ -1,5 +1,8 @@
 // A start that fails after Play, as a person meets it: the launcher's window goes, and a message box
 // titled with the game's name says what failed; Return closes it and the program ends with status 2.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include "end_to_end/gpu/launcher_start.hpp"
 
 namespace sablon::end_to_end::launcher_start {
@@ -65,10 +68,18 @@ int colours_of(const fs::path& picture) {
   return counted && counted->status == 0 ? std::atoi(counted->out.c_str()) : 0;
 }
 
+// The file of the C library this program runs with: a shared library that holds none of a renderer's tables.
+fs::path c_library() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&::getpid), &info) == 0 || info.dli_fname == nullptr) return {};
+  return info.dli_fname;
+}
+
 struct FailedStart {
   const char* name;
   // The renderer library the package names, relative to the package's folder; empty for the real one.
   const char* library;
+  bool foreign;  // the library is another program's (a copy of the C library), else no library at all
   // What game.log holds of the failure, and what the box says of it in its text.
   const char* log_line;
   const char* box_text;
@@ -84,8 +95,12 @@ TEST_P(LauncherFailedStart, ShowsWhatFailedInABoxAndEndsWithStatusTwo) {
   LauncherPackage package(root.path());
   package.install();
   if (start.library[0] != '\0') {
-    // A renderer library that is no library at all, as a damaged copy of the package holds it.
-    sablon::testing::write_text(package.folder / start.library, "not a library\n");
+    // A renderer library that is no library at all, as a damaged copy of the package holds it, or one that
+    // loads but is not a renderer.
+    if (start.foreign)
+      fs::copy_file(c_library(), package.folder / start.library);
+    else
+      sablon::testing::write_text(package.folder / start.library, "not a library\n");
     std::string ini = read_text(package.folder / "game.ini");
     ini.replace(ini.find(RENDERER_LIBRARY), std::string(RENDERER_LIBRARY).size(),
                 (package.folder / start.library).string());
@@ -114,10 +129,12 @@ TEST_P(LauncherFailedStart, ShowsWhatFailedInABoxAndEndsWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     , LauncherFailedStart,
-    ::testing::Values(FailedStart{"AdapterRefused", "", "refused to start its session",
+    ::testing::Values(FailedStart{"AdapterRefused", "", false, "refused to start its session",
                                   "no graphics adapter this program can use was found"},
-                      FailedStart{"BrokenLibrary", "libbroken-gx.so", "native GX start failed: cannot load",
-                                  "The game's graphics library libbroken-gx.so could not be loaded."}),
+                      FailedStart{"BrokenLibrary", "libbroken-gx.so", false, "native GX start failed: cannot load",
+                                  "The game's graphics library libbroken-gx.so could not be loaded."},
+                      FailedStart{"ForeignLibrary", "libforeign-gx.so", true, "has no usable main table",
+                                  "The game's graphics library libforeign-gx.so is not one this program can use"}),
     [](const ::testing::TestParamInfo<FailedStart>& named) { return std::string(named.param.name); });
 
 }  // namespace

@@ -82,6 +82,10 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
         "imported: error \"\", \"demo.wad\" yes, \"Not selected\" no, PLAY enabled yes",
     };
     EXPECT_EQ(seen, expected) << log;
+    // On its first visit each page, and the browser, took the run's first key or tap with its first frames.
+    EXPECT_EQ(hand_run(package, "first frame", hand.run).notes,
+              (std::vector<std::string>{"dashboard", "settings", "browser"}))
+        << log;
     expect_demo_ran(log, dump);
     EXPECT_EQ(package.starts_hex(), "00000001\n");
     // Accepting a file in the browser, which starts an import, never shows a frame with nothing in it.

@@ -81,7 +81,9 @@ class FocusWalk {
       const bool landed = key_.landed();
       if (moving || !landed) return false;
       const ScreenItem* to = find(items, GImGui->NavId);
-      if (to == nullptr || !usable(*to))
+      if (key_.lost())
+        faults.push_back(page + ": a move from " + roam_from + " never reached the window (wandering)");
+      else if (to == nullptr || !usable(*to))
         faults.push_back(page + ": " + roam_from + " -" + kDir[kOrder[(roamed - 1) % 16]] + "-> " +
                          (to == nullptr ? std::string("nothing") : name(*to)) + " (wandering)");
       roam_wait = -1;
@@ -148,7 +150,9 @@ class FocusWalk {
         if (moving || !landed) return false;
         const ScreenItem* to = find(items, g.NavId);
         went[page + ": " + name(from) + " -" + kDir[next % 4] + "->"] = to != nullptr ? name(*to) : "";
-        if (to == nullptr || !usable(*to))
+        if (key_.lost())
+          faults.push_back(page + ": " + name(from) + " -" + kDir[next % 4] + "-> never reached the window");
+        else if (to == nullptr || !usable(*to))
           faults.push_back(page + ": " + name(from) + " -" + kDir[next % 4] + "-> " +
                            (to == nullptr ? std::string(g.NavId == 0 ? "nothing" : "an item not drawn") : name(*to)));
         ++next;

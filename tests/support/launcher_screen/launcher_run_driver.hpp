@@ -114,6 +114,16 @@ class LauncherRunDriver {
     EXPECT_EQ(display_command("xdotool windowfocus --sync " + std::to_string(window) + " type -- " + shell_word(text)),
               0);
   }
+  // Waits until SDL holds `count` key presses sent from outside (by `key`), so that the window's next
+  // frame takes them in; keys that never arrive are a fault of their own, named.
+  static void wait_for_keys(int count) {
+    for (int tries = 0; tries < 5000; ++tries) {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_DOWN) >= count) return;
+      SDL_Delay(1);
+    }
+    ADD_FAILURE() << "the keys sent never reached the window";
+  }
   // Asks the window manager to close the window (Alt+F4); callers ask again on later frames until the
   // run ends, as the manager may take a while to manage a new window.
   void close_window() const {

@@ -81,6 +81,10 @@ class ReadingWalk {
         // Where the move went, or that it went nowhere, once the window has seen its key come and go.
         const bool landed = key_.landed();
         if (moving || !landed) return false;
+        if (key_.lost()) {
+          list.push_back("(a key that never reached the window)");
+          return true;
+        }
         const bool moved = g.NavId != from_;
         if (moved) {
           const bool again = std::find(seen_.begin(), seen_.end(), g.NavId) != seen_.end();

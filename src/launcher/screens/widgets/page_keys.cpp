@@ -23,6 +23,13 @@ int s_view = -1;
 int s_frame = -2;  // the frame the page last drew
 bool s_close_waiting = false;
 int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
+// The page's current visit: its frames, whether the person did anything on it, the state one part of it
+// watches, and an item to be given the focus on the next frame unless the person acts first.
+int s_visit_frames = 0;
+bool s_visit_touched = false;
+std::string s_visit_state;
+bool s_visit_state_shown = false;  // whether the part showed its state on this visit yet
+ImGuiID s_visit_focus = 0;
 // The page's focused item as the page last drew it, so that the page can give it back after a job's window
 // (an import, a mod commit) took the screen; and whether that item was seen again since.
 ImGuiID s_page_nav_id = 0;
@@ -95,6 +102,21 @@ bool move_pressed(ImGuiKey key) {
   const ImGuiInputFlags repeat =
       ImGuiInputFlags_Repeat | static_cast<ImGuiInputFlags>(ImGuiInputFlags_RepeatRateNavMove);
   return ImGui::GetKeyOwner(key) == kOwner && ImGui::IsKeyPressed(key, repeat, kOwner);
+}
+
+// Whether the person did something this frame: a key or a pad's button pressed (the modifiers alone
+// aside), a mouse button clicked or the wheel turned.
+bool person_input_now() {
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f) return true;
+  for (const bool clicked : io.MouseClicked)
+    if (clicked) return true;
+  for (int key = ImGuiKey_NamedKey_BEGIN; key < ImGuiKey_NamedKey_END; ++key) {
+    const auto named = static_cast<ImGuiKey>(key);
+    if ((named >= ImGuiKey_LeftCtrl && named <= ImGuiKey_RightSuper) || named >= ImGuiKey_MouseLeft) continue;
+    if (ImGui::IsKeyPressed(named, false)) return true;
+  }
+  return false;
 }
 
 // The page's first (or default) item takes the focus. Dear ImGui starts a window's focus only in the window
@@ -170,8 +192,19 @@ void page_keys_begin_frame(LauncherModel* m) {
   // (or default) item: the item that had it is gone, and Tab would find nothing to go on from.
   const int frame = ImGui::GetFrameCount();
   const bool resumed = frame != s_frame + 1;
+  const bool new_visit = m != nullptr && (m->view != s_view || s_frame < 0);
   s_frame = frame;
   const bool page_opens = m != nullptr && (m->view != s_view || resumed);
+  if (new_visit) {
+    s_visit_frames = 0;
+    s_visit_touched = false;
+    s_visit_state.clear();
+    s_visit_state_shown = false;
+    s_visit_focus = 0;
+  } else {
+    ++s_visit_frames;
+  }
+  s_visit_touched = s_visit_touched || person_input_now() || top_popup() != nullptr;
   if (page_opens) {
     const bool same_page = m->view == s_view;
     const int left = s_view;
@@ -208,6 +241,11 @@ void page_keys_begin_frame(LauncherModel* m) {
   int move = -1;
   for (int dir = 0; dir < 4 && move < 0; ++dir)
     if (move_pressed(kArrows[dir]) || (gamepad_moves() && move_pressed(kDpad[dir]))) move = dir;
+  // The focus an unseen rule asked for lands only while the person does nothing: their move goes from
+  // where they saw the focus.
+  if (s_visit_focus != 0 && !page_opens && !s_visit_touched && GImGui->NavCursorVisible)
+    reading_order_focus_item(s_visit_focus);
+  s_visit_focus = 0;
   if (page_opens) {
     s_waiting_move = move;
   } else {
@@ -276,12 +314,27 @@ void page_keys_end_frame(LauncherModel* m) {
   }
   // On the page, the next frame's moves go in reading order; Dear ImGui keeps them elsewhere. The d-pad
   // is taken also while the pad does not move the focus yet: its first press turns that on.
-  if (reading_order_takes_next_frame(page))
+  // A page that opened another takes the next frame's moves too: that frame is the new page's first, on
+  // which a move waits for the page's first focus.
+  const bool view_changed = m != nullptr && m->view != s_view;
+  if (view_changed || reading_order_takes_next_frame(page))
     for (int dir = 0; dir < 4; ++dir) {
       ImGui::SetKeyOwner(kArrows[dir], kOwner);
       ImGui::SetKeyOwner(kDpad[dir], kOwner);
     }
 }
+
+int page_visit_frames() { return s_frame == ImGui::GetFrameCount() ? s_visit_frames : -1; }
+bool page_visit_touched() { return s_visit_touched; }
+
+bool page_visit_state_changed(const std::string& state) {
+  const bool changed = s_visit_state_shown && state != s_visit_state;
+  s_visit_state = state;
+  s_visit_state_shown = true;
+  return changed;
+}
+
+void page_focus_last_item_unless_touched() { s_visit_focus = ImGui::GetItemID(); }
 
 void page_keys_reset() {
   s_view = -1;
@@ -295,6 +348,11 @@ void page_keys_reset() {
   s_cancel_pending = false;
   s_pad_back_on_home = false;
   s_waiting_move = -1;
+  s_visit_frames = 0;
+  s_visit_touched = false;
+  s_visit_state.clear();
+  s_visit_state_shown = false;
+  s_visit_focus = 0;
 }
 
 void set_window_close_waiting(bool waiting) { s_close_waiting = waiting; }

@@ -5,6 +5,8 @@
 // is known to the job's window.
 #pragma once
 
+#include <string>
+
 union SDL_Event;
 struct SDL_Window;
 struct LauncherModel;
@@ -27,6 +29,20 @@ bool page_cancel_taken_by_page();
 void page_keys_end_frame(LauncherModel* m);
 // The page a "< Back" (or Escape) leads to from `view`; `view` itself where there is none.
 int page_back_view(int view);
+// The page's current visit (from the frame another page, or a new run, opened it; a job's window in between
+// does not end it): the frames it has drawn before this one (0 on its first), or -1 in a frame drawn outside
+// the page (a panel drawn on its own).
+int page_visit_frames();
+// Whether the person has done anything on the page on this visit: pressed a key or a pad's button (the
+// modifiers alone aside), clicked, turned the wheel, or opened a dialog or list. The press that opened the
+// page came on the page before.
+bool page_visit_touched();
+// Whether `state`, the state a part of the page shows, differs from the one it showed on the visit's last
+// frame (one part of a page asks this); false the first time on a visit.
+bool page_visit_state_changed(const std::string& state);
+// The item just drawn takes the keyboard and pad focus as the next frame starts, if the person does nothing
+// on the page before then (their press or move, coming in that frame, goes from where they saw the focus).
+void page_focus_last_item_unless_touched();
 // Forgets a waiting press (a new launcher run starts without one).
 void page_keys_reset();
 // The user closed the window while a job runs that the close waits for: the job's window says so.

@@ -94,11 +94,12 @@ void focus(const LauncherFrameItem& to) {
   g.NavHighlightItemUnderNav = true;
 }
 
-// Whether moves from the item `focus` on `page` are taken here, by the frame's `items`.
-bool applies(const ImGuiWindow* page, const Items& items, ImGuiID focus) {
+// Whether moves from the item `focus` on `page` are taken here, by the frame's `items`. `held` is whether
+// an item is held.
+bool applies(const ImGuiWindow* page, const Items& items, ImGuiID focus, bool held) {
   const ImGuiContext& g = *GImGui;
   if (page == nullptr || g.OpenPopupStack.Size > 0 || focus == 0 || g.NavWindow == nullptr ||
-      g.NavLayer != ImGuiNavLayer_Main || g.ActiveId != 0 || g.NavWindow->RootWindowForNav != page)
+      g.NavLayer != ImGuiNavLayer_Main || held || g.NavWindow->RootWindowForNav != page)
     return false;
   const std::size_t at = focused_at(items, focus);
   return at != kNone && !items[at].in_table && items[at].nav_root == page->ID;
@@ -107,14 +108,25 @@ bool applies(const ImGuiWindow* page, const Items& items, ImGuiID focus) {
 }  // namespace
 
 bool reading_order_applies(const ImGuiWindow* page) {
-  return applies(page, launcher_frame_items(GImGui), GImGui->NavId);
+  return applies(page, launcher_frame_items(GImGui), GImGui->NavId, GImGui->ActiveId != 0);
 }
 
 bool reading_order_takes_next_frame(const ImGuiWindow* page) {
   const ImGuiContext& g = *GImGui;
   // A first focus found this frame lands as the next one starts.
   const ImGuiID next = g.NavInitResult.ID != 0 ? g.NavInitResult.ID : g.NavId;
-  return applies(page, launcher_frame_items_so_far(&g), next);
+  // An item held but not drawn this frame (the button on the last page that opened this one, its key
+  // still down) lets go as the next frame starts.
+  const bool held = g.ActiveId != 0 && g.ActiveIdIsAlive == g.ActiveId;
+  return applies(page, launcher_frame_items_so_far(&g), next, held);
+}
+
+bool reading_order_focus_item(ImGuiID id) {
+  const Items& items = launcher_frame_items(GImGui);
+  const std::size_t at = focused_at(items, id);
+  if (id == 0 || at == kNone) return false;
+  focus(items[at]);
+  return true;
 }
 
 bool reading_order_move(ImGuiDir direction) {

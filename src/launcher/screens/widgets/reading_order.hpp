@@ -27,3 +27,6 @@ bool reading_order_takes_next_frame(const ImGuiWindow* page);
 // frame's items, and scrolls the item reached into sight. False when there is nothing that way; the focus
 // then stays.
 bool reading_order_move(ImGuiDir direction);
+// Puts the focus on the last frame's item `id`, as a move does, and scrolls it into sight; false when the
+// last frame drew no such item.
+bool reading_order_focus_item(ImGuiID id);

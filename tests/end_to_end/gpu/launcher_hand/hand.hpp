@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,10 @@ struct Host {
   bool reimport = false;      // the right key did not import the failed WAD by itself
   int nav_view = -1;          // the page the run without the mouse is on
   int nav_view_frames = 0;    // and the frames it has shown
+
+  bool nav_view_early = false;  // the run acts on this visit from the page's first frame
+  std::set<int> early_pages;    // the pages (and the browser, as -2) acted on so, once each
+
   bool played = false;
   int frames_shown = 0;          // the launcher's frames shown, each looked at before it was
   int frames_undrawn = 0;        // those of them in which nothing was drawn

@@ -24,6 +24,16 @@ int nav_counted_import(const char* source, char* result, int result_size, char* 
   return g_host_import(source, result, result_size, error, error_size, progress, job);
 }
 
+// The keys the host took in a run without the mouse (each one's import, if it begins one, is under way as
+// the key is taken), counted on their way to the host's own check.
+std::atomic<int> g_nav_keys{0};
+int (*g_host_key_set)(const char*, char*, int, void*) = nullptr;
+int nav_counted_key(const char* path, char* error, int error_size, void* model) {
+  const int ok = g_host_key_set(path, error, error_size, model);
+  if (ok != 0) ++g_nav_keys;
+  return ok;
+}
+
 // The first run without the mouse. Each step waits for its condition, moves the focus to its target and
 // presses it (or goes back, or types), as a person at the keyboard or the pad does.
 enum class Press { kActivate, kBack, kTypeKeyPath, kNone };
@@ -115,10 +125,8 @@ const NavStep kNavRun[] = {
      },
      nothing, Press::kTypeKeyPath, Press::kActivate},
     // The key's change imports the WAD that failed for want of it: a second import.
-    {[](Host& host, LauncherModel& m) {
-       return !browsing(host) && !m.job_busy && (g_nav_imports >= 2 || host.frames_in_step > 240);
-     },
-     nullptr,
+    // (The key's import, had it begun, was under way as the key was taken: once no job runs, it is over.)
+    {[](Host& host, LauncherModel& m) { return !browsing(host) && !m.job_busy && g_nav_keys >= 2; }, nullptr,
      [](Host& host, LauncherModel&) {
        noted(host, std::string("right key: import started ") + yes_no(g_nav_imports >= 2));
        host.reimport = g_nav_imports < 2;
@@ -184,14 +192,27 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
     g_host_import = model->disc_prepare_progress;
     model->disc_prepare_progress = nav_counted_import;
   }
+  if (!g_host_key_set && model->media_key_set != nav_counted_key) {
+    g_host_key_set = model->media_key_set;
+    model->media_key_set = nav_counted_key;
+  }
   ++host.frames_since_key;
   // A page that has just opened is let show before a key or a tap goes, as a person's hand waits for it:
-  // the page may yet give its first focus to another item.
-  if (model->view != host.nav_view) {
-    host.nav_view = model->view;
+  // the page may yet give its first focus to another item. But on the first visit of each page (and of
+  // the browser) the key or tap goes at once, as a quick hand's does: the page's first frames take it.
+  const int page = browsing(host) ? -2 : model->view;
+  if (page != host.nav_view) {
+    host.nav_view = page;
     host.nav_view_frames = 0;
+    host.nav_view_early = host.early_pages.insert(page).second;
+    if (host.nav_view_early)
+      std::fprintf(stderr, "[hand] first frame: %s\n",
+                   page == -2               ? "browser"
+                   : page == kViewSettings  ? "settings"
+                   : page == kViewDashboard ? "dashboard"
+                                            : "other");
   }
-  if (++host.nav_view_frames < kPageFrames) return;
+  if (++host.nav_view_frames < kPageFrames && !host.nav_view_early) return;
   while (host.step < static_cast<int>(std::size(kNavRun)) && kNavRun[host.step].skip && kNavRun[host.step].skip(host))
     ++host.step;
   if (host.step >= static_cast<int>(std::size(kNavRun))) return;
@@ -203,18 +224,20 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
     if (host.by_pad) {
       // The pad's navigation wakes at its first press, which must land on an item: after it, a page
       // whose focus is on nothing is one the pad cannot use.
-      if (host.navigator.taps() > 0 && focused_item(host) == nullptr && !host.noted_fault) {
+      // (On a page's first frame its first focus has yet to land.)
+      if (host.navigator.taps() > 0 && host.nav_view_frames > 1 && focused_item(host) == nullptr && !host.noted_fault) {
         noted(host, "fault: the focus is on nothing on step " + std::to_string(host.step));
         host.noted_fault = true;
       }
       host.navigator.reach(host.items, target);
-    } else if (host.nav_key == ImGuiKey_None || GImGui->NavId != host.tabbed_from) {
-      // The next key goes once the last one has moved the focus: Tab, or in the browser's list, where Tab
-      // stops once, the arrows towards the row.
-      send_nav_key(host, platform, list_key(host, *target));
-    } else if (ImGui::IsKeyDown(host.nav_key)) {
+    } else if (host.nav_key != ImGuiKey_None && ImGui::IsKeyDown(host.nav_key)) {
       host.nav_key_seen = true;
       host.frames_since_key = 0;
+    } else if (host.nav_key == ImGuiKey_None || (host.nav_key_seen && GImGui->NavId != host.tabbed_from)) {
+      // The next key goes once the last one has come and moved the focus (on a page's first frame the
+      // page's own first focus moves it too): Tab, or in the browser's list, where Tab stops once, the
+      // arrows towards the row.
+      send_nav_key(host, platform, list_key(host, *target));
     } else if (host.nav_key_seen && host.frames_since_key > 2) {
       // The key came and went, and the page drew the frame after it, its focus where it was.
       const Item* at = focused_item(host);

@@ -39,6 +39,9 @@ struct Step {
   const Item* (*target)(Host&, LauncherModel&);
   const char* scene = nullptr;
   void (*then)(Host&, LauncherModel&, LauncherPlatform*) = nullptr;
+  // The start of the label of an item the scene is about, which the page brought into view for the person
+  // when it appeared: at the smallest size it is brought into view again, as the page did.
+  const char* about = nullptr;
 };
 
 const Item* button(Host& host, const char* label) { return browsing(host) ? nullptr : settled(host, label); }
@@ -67,7 +70,7 @@ const Step kRun[] = {
     {listing<kShortKey>, row<kShortKey>, "key-browser"},
     {always, use_file},
     {[](Host& host, LauncherModel& m) { return idle(host, m) && m.media_key_error[0] != '\0'; }, key_button,
-     "settings-refused-key"},
+     "settings-refused-key", nullptr, "(?)##The common key "},
     {listing<kWrong>, row<kWrong>},
     {always, use_file},
     // A well-formed key that is not the WAD's: taken, until an import tells it apart.
@@ -118,6 +121,7 @@ enum class Phase {
   kTabWalk,
   kCheckLarge,
   kSizeSmall,
+  kScrollAbout,
   kCheckSmall,
   kScrollEnd,
   kCheckEnd,
@@ -292,8 +296,15 @@ ImGuiWindow* body_window() {
   return nullptr;
 }
 
+// The item of the frame whose label starts with `start`, or null.
+const Item* item_starting(const Host& host, std::string_view start) {
+  for (const auto& item : host.items.items())
+    if (item.label.starts_with(start)) return &item;
+  return nullptr;
+}
+
 // One frame of a scene's look: true once it is done.
-bool look_at_scene(Host& host, LauncherPlatform* platform, const char* name) {
+bool look_at_scene(Host& host, LauncherPlatform* platform, const char* name, const char* about) {
   Scene& scene = state().scene;
   ++scene.frames;
   if (scene.frames > kPhaseFrames && scene.phase != Phase::kTabWalk && scene.phase != Phase::kFirstTab) {
@@ -327,8 +338,26 @@ bool look_at_scene(Host& host, LauncherPlatform* platform, const char* name) {
       next(Phase::kSizeSmall);
       return false;
     case Phase::kSizeSmall:
-      if (sized(scene, platform, scene.width, scene.height)) next(Phase::kCheckSmall);
+      if (sized(scene, platform, scene.width, scene.height))
+        next(about != nullptr ? Phase::kScrollAbout : Phase::kCheckSmall);
       return false;
+    case Phase::kScrollAbout: {
+      // Scrolled down half a page at a time, as a person's wheel goes, until the item is whole in sight.
+      if (++scene.steady < 4) return false;
+      ImGuiWindow* body = body_window();
+      const Item* shown = item_starting(host, about);
+      if (body != nullptr && shown != nullptr && shown->y0 >= body->InnerClipRect.Min.y - 1 &&
+          shown->y1 <= body->InnerClipRect.Max.y + 1) {
+        next(Phase::kCheckSmall);
+      } else if (body == nullptr || body->Scroll.y >= body->ScrollMax.y) {
+        fault(std::string(name) + ": no " + about + " in sight at the smallest size");
+        next(Phase::kCheckSmall);
+      } else {
+        ImGui::SetScrollY(body, std::min(body->ScrollMax.y, body->Scroll.y + body->InnerRect.GetHeight() / 2));
+        scene.steady = 0;
+      }
+      return false;
+    }
     case Phase::kCheckSmall: {
       look(host, platform, small);
       // A page that scrolls at this size is looked at at its end too.
@@ -379,7 +408,7 @@ void frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   }
   if (s.frames_in_step < 3) return;  // each click's frame settles first
   if (s.scene.phase == Phase::kFirstTab && s.scene.frames == 0 && !step.ready(host, *model)) return;
-  if (step.scene != nullptr && !look_at_scene(host, platform, step.scene)) return;
+  if (step.scene != nullptr && !look_at_scene(host, platform, step.scene, step.about)) return;
   const Item* target = step.target ? step.target(host, *model) : nullptr;
   if (step.target && !target) return;
   if (step.then) step.then(host, *model, platform);

@@ -126,10 +126,12 @@ void place_frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   if (host.launcher_window != window) host.played = false;
   host.launcher_window = window;
   const Item* play = settled(host, "##play");
-  // A click that another window took (one that came up over the launcher) is given again.
-  if (host.played && host.clicked_play && play && ++host.frames_in_step > kStepFrames / 4) {
-    host.frames_in_step = 0;
-    click(platform, *play);
+  // A click on Play is taken at once: the launch is asked for. One the window swallowed is a fault, named
+  // and ending the run (no second click hides it).
+  if (host.played && host.clicked_play && model && !launcher_model_launch_announced(model) &&
+      ++host.frames_in_step == kStepFrames) {
+    std::fprintf(stderr, "launcher hand: fault: the click on Play was not taken in %d frames\n", kStepFrames);
+    platform->quit_requested = true;
   }
   if (host.played || !model || model->job_busy || !enabled(play)) return;
   const auto number =

@@ -22,8 +22,10 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
+#include "launcher_screen/pad_navigator.hpp"
 #include "platform/environment.hpp"
 #include "support/temporary_folder.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -80,6 +82,10 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     config.media_key_path_size = sizeof key_path;
     config.media_key_set = refuse_key;
     config.media_key_present = key_present ? 1 : 0;
+    if (prepare != nullptr) {
+      config.media_label = "Game WAD";
+      config.disc_prepare = prepare;
+    }
     EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
@@ -112,6 +118,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   char key_path[512] = "";
   u32 tabbed_from = 0;
   bool key_present = true;
+  TrelkLauncherCPrepareFn prepare = nullptr;  // the host's import of a WAD
 };
 
 // Settings without the key, opened by keys, moves the focus to the key's button and its row into view
@@ -156,15 +163,27 @@ TEST_F(PageViewRun, APersonsWheelOnTheFirstFramesKeepsTheFocusAndTheScroll) {
   });
 }
 
-// A key the chosen WAD refused is one to choose again: Settings, opened by keys, gives the key's button the
-// focus as it does with no key.
+// The host's import of a WAD that the key does not open.
+int wad_the_key_does_not_open(const char*, char*, int, char* error, int error_size) {
+  std::snprintf(error, static_cast<std::size_t>(error_size), "%s", "The WAD does not open with this common key.");
+  return kTrelkPrepareKeyRefused;
+}
+
+// A key the chosen WAD refused is one to choose again: after the WAD's import failed for want of the right
+// key, Settings, opened by keys, gives the key's button the focus as it does with no key.
 TEST_F(PageViewRun, AKeyTheWadRefusedGivesTheKeysButtonTheFocus) {
   int since = 0;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  std::snprintf(key_path, sizeof key_path, "%s", short_key.c_str());
+  prepare = wad_the_key_does_not_open;
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
+      {[&](LauncherModel* m) { return !m->job_busy && m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel* m) {
+         ASSERT_TRUE(m->media_key_refused) << m->error_text;
          tabbed_from = 0;
-         m->media_key_refused = true;
        }},
       {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
       {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel*) { since = frames; }},
@@ -340,6 +359,86 @@ TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) 
   });
   sablon::platform::set_environment_variable("HOME", kept_home);
   EXPECT_EQ(at, names.size()) << "the browser said: " << last_message;
+}
+
+// Settings opened by a Return (or a pad's A) on the home page's Settings button, and Down (or the d-pad's
+// down) pressed from one to six frames after it (by keys also with the Return itself): the person's move goes
+// from the item they last saw focused to the next one in reading order. It is not lost while the press that
+// opened the page is still down, and with no key, the move of the focus to the key's button, made only while
+// the person has done nothing on the page, never takes the place of theirs.
+TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
+  // Where a Down from each item a person can see focused then goes (the key's button is the page's last).
+  const std::vector<std::pair<std::string, std::string>> next = {
+      {"Settings", "2x##Window scale"}, {"< Back", "2x##Window scale"}, {"Select key file...", "Select key file..."}};
+  sablon::testing::VirtualGamepads pads;
+  for (const bool by_pad : {false, true})
+    for (const bool with_key : {true, false})
+      for (int delay = by_pad ? 1 : 0; delay <= 6; ++delay) {
+        SCOPED_TRACE(std::string(by_pad ? "by the pad, " : "by keys, ") + (with_key ? "with the key" : "without it") +
+                     ", Down " + std::to_string(delay) + " frames after the press");
+        key_present = with_key;
+        int sent_at = 0;
+        std::string seen, went;
+        SDL_Joystick* joystick = nullptr;
+        sablon::testing::PadNavigator pad;
+        // The pad's buttons go down and come up by the test's own frames, each seen on the frame after.
+        const auto button = [&](SDL_GamepadButton which, bool down) {
+          SDL_SetJoystickVirtualButton(joystick, which, down);
+        };
+        steps({
+            {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+             [&](LauncherModel*) {
+               tabbed_from = 0;
+               if (!by_pad) return;
+               joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
+               pad.use(joystick);
+             }},
+            {[&](LauncherModel*) {
+               if (!by_pad) return tab_to("Settings") && GImGui->NavCursorVisible;
+               return !pad.tapping() && pad.reach(items, items.find("Settings"));
+             },
+             [&](LauncherModel*) {
+               seen = focus_label();
+               if (by_pad) {
+                 button(SDL_GAMEPAD_BUTTON_SOUTH, true);
+               } else {
+                 key(delay == 0 ? "Return Down" : "Return");
+                 wait_for_keys(delay == 0 ? 2 : 1);
+               }
+               sent_at = frames;
+             }},
+            {[&](LauncherModel*) {
+               if (by_pad && frames == sent_at + 2) button(SDL_GAMEPAD_BUTTON_SOUTH, false);
+               return delay == 0 || frames == sent_at + delay;
+             },
+             [&](LauncherModel*) {
+               if (delay == 0) return;
+               seen = focus_label();
+               if (by_pad) {
+                 button(SDL_GAMEPAD_BUTTON_DPAD_DOWN, true);
+               } else {
+                 key("Down");
+                 wait_for_keys(1);
+               }
+             }},
+            {[&](LauncherModel*) {
+               if (by_pad && frames == sent_at + 2) button(SDL_GAMEPAD_BUTTON_SOUTH, false);
+               if (by_pad && frames == sent_at + delay + 2) button(SDL_GAMEPAD_BUTTON_DPAD_DOWN, false);
+               return frames >= sent_at + 20;
+             },
+             [&](LauncherModel*) {
+               went = focus_label();
+               if (by_pad) {
+                 SDL_CloseJoystick(joystick);
+                 pads.clear();
+               }
+             }},
+        });
+        std::string expected = "2x##Window scale";
+        for (const auto& [from, to] : next)
+          if (seen == from) expected = to;
+        EXPECT_TRUE(went.starts_with(expected)) << "the focus, seen on " << seen << ", went to " << went;
+      }
 }
 
 }  // namespace

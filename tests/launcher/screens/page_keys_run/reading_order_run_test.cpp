@@ -260,7 +260,8 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
     // Where it went, or where it stayed, once the window has seen the key come and go.
     list.push_back({[&](LauncherModel*) { return seen.landed(); },
                     [&, i](LauncherModel*) {
-                      went[i] = sablon::testing::reading_name(focused());
+                      went[i] =
+                          seen.lost() ? "(the key never reached the window)" : sablon::testing::reading_name(focused());
                       settled = 0;
                     }});
   }
@@ -291,10 +292,7 @@ TEST_F(ReadingOrderRun, TheFirstArrowOnAPageJustOpenedGoesInReadingOrder) {
   const auto down_now = [&] {
     key("Down");
     seen.sent();
-    while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_DOWN) == 0) {
-      SDL_PumpEvents();
-      SDL_Delay(1);
-    }
+    wait_for_keys(1);
   };
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const FirstMove& move = moves[i];
@@ -333,7 +331,8 @@ TEST_F(ReadingOrderRun, TheFirstArrowOnAPageJustOpenedGoesInReadingOrder) {
                       return false;
                     },
                     [&, i](LauncherModel* m) {
-                      went[i] = sablon::testing::reading_name(focused());
+                      went[i] =
+                          seen.lost() ? "(the key never reached the window)" : sablon::testing::reading_name(focused());
                       launcher_model_set_view(m, kViewDashboard);
                     }});
   }

@@ -18,6 +18,7 @@
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -33,32 +34,6 @@ namespace sm = launcher_system_media;
 
 // The host's system items shown, at most.
 constexpr int kMaxHostSystemItems = 16;
-
-// The key block's view of the page's current visit: its frames, whether the person has done anything on
-// the page yet (so that the key's button no longer takes the focus, nor its row the view), and the state
-// it last drew, so that a change made while the person is on the page is brought into view.
-struct KeyVisit {
-  int visit = -1;
-  int frames = 0;
-  bool person_acted = false;
-  std::string seen_state;
-};
-KeyVisit s_key_visit;
-
-// Whether the person did something this frame: a key or a pad's button pressed (the modifiers alone
-// aside), a mouse button clicked or the wheel turned.
-bool person_input_now() {
-  const ImGuiIO& io = ImGui::GetIO();
-  if (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f) return true;
-  for (const bool clicked : io.MouseClicked)
-    if (clicked) return true;
-  for (int key = ImGuiKey_NamedKey_BEGIN; key < ImGuiKey_NamedKey_END; ++key) {
-    const auto named = static_cast<ImGuiKey>(key);
-    if ((named >= ImGuiKey_LeftCtrl && named <= ImGuiKey_RightSuper) || named >= ImGuiKey_MouseLeft) continue;
-    if (ImGui::IsKeyPressed(named, false)) return true;
-  }
-  return false;
-}
 
 // Whether the keyboard and pad focus shows its ring: the person's last input was a key or a pad's button,
 // not the mouse.
@@ -312,30 +287,21 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   }
 
   // Nothing can be imported until the key is chosen: on arriving at the page without it (or with one the
-  // WAD refused), once the page's
-  // boxes have their sizes (a box that fits its content takes its size on its second frame), the key's row
-  // is brought into view; and a person who came by keys or a pad, whose focus ring shows, finds the focus
-  // on its button. Someone who came by the mouse keeps the page's own first focus: a move they cannot see
-  // would send their first Tab on from the key. Nothing moves once the person has done anything on the
-  // page (a key, a button, a click, the wheel), while a dialog or list is open, nor while an item is held
-  // (a click under way, on Back say, would be dropped by the move).
-  KeyVisit& visit = s_key_visit;
-  if (visit.visit != g_page_visit) {
-    visit.frames = 0;
-    visit.person_acted = false;
-  } else {
-    ++visit.frames;
-  }
-  // (The press that opened the page comes in the visit's first frame: it is not one made on the page.)
-  visit.person_acted = visit.person_acted || (visit.frames > 0 && person_input_now()) ||
-                       ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
+  // WAD refused), once the page's boxes have their sizes (a box that fits its content takes its size on its
+  // second frame), the key's row is brought into view; and a person who came by keys or a pad, whose focus
+  // ring shows, finds the focus on its button. Someone who came by the mouse keeps the page's own first
+  // focus: a move they cannot see would send their first Tab on from the key. Nothing moves once the person
+  // has done anything on the page (a key, a button, a click, the wheel), while a dialog or list is open, nor
+  // while an item is held (a click under way, on Back say, would be dropped by the move).
   // Only on a visit the page frame counts: a panel drawn beside others outside it leaves their focus alone.
   // A key that does not open the chosen WAD is one to choose again, as a missing one is.
+  const int frames = page_visit_frames();
   const bool key_missing = !m->media_key_present || m->media_key_refused;
-  const bool key_wanted = g_page_visit > 0 && required && key_missing && visit.frames == kSettledFrame &&
-                          !visit.person_acted && !ImGui::IsAnyItemActive();
-  if (key_wanted && nav_cursor_shown()) ImGui::SetKeyboardFocusHere();
-  if (ImGui::Button(sm::key_button(*m))) {
+  const bool key_wanted =
+      required && key_missing && frames == kSettledFrame && !page_visit_touched() && !ImGui::IsAnyItemActive();
+  const bool key_pressed = ImGui::Button(sm::key_button(*m));
+  if (key_wanted && nav_cursor_shown()) page_focus_last_item_unless_touched();
+  if (key_pressed) {
     pick(m, sm::key_picker(*m),
          [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); });
   }
@@ -370,9 +336,8 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   // is brought into view, with the whole row, so that its answer is seen.
   std::string now = name + '\n' + m->media_key_error + '\n' + import.line;
   if (required) now += '\n' + sm::key_state(*m).word;
-  if ((visit.frames > 0 && now != visit.seen_state) || key_wanted) page_reveal(top, ImGui::GetItemRectMax().y);
-  visit.visit = g_page_visit;
-  visit.seen_state = std::move(now);
+  const bool changed = frames >= 0 && page_visit_state_changed(now);
+  if (changed || key_wanted) page_reveal(top, ImGui::GetItemRectMax().y);
   ImGui::PopID();
   if (!required) ImGui::TreePop();
 }
