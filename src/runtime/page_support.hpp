@@ -147,6 +147,14 @@ template <typename Carry>
 // fields; the loop's ways in take the kept fields out of it and its ways out put them back, and every slow
 // way stores the word put together (PageEnv::sync). They are an array apart from `gpr`: the compiler keeps
 // an array's elements in registers only up to a size, which the general registers and CTR nearly reach.
+// A kept field that only compares and record forms set in the loop, and that only the branches read after
+// one of those in their own block, is held as the compare's difference rather than as its four bits (named
+// in `Locals` too, after the fields): the signed difference of the two operands widened to 64 bits (of the
+// result and zero for a record form), whose sign and zero answer LT, GT and EQ, so that a compare writes one
+// subtraction and its branch tests the host's flags, and the four bits are put together only where
+// something reads the field whole: a way out, a slow way, an instruction that reads the word. SO is the
+// page's `so`, which nothing in such a loop changes. Where anything else sets the field (the loop's way in,
+// an mcrf, a move to the word), it holds kCrFieldInWord and its bits stay in the page's `cr`.
 // Unoptimised pages (the sanitizer builds) keep no field, which would cost every instruction's environment
 // a member and every slow way the putting together: the loops' masks name the fields there too, and
 // kPageKeptLocals takes them out.
@@ -154,16 +162,33 @@ inline constexpr u32 kLocalCtr = 32;
 inline constexpr u32 kLocalCount = 33;
 inline constexpr u32 kLocalCrField = 33;  // the bit of field 0 in `Locals`
 inline constexpr u64 kLocalCrFields = u64{0xFF} << kLocalCrField;
+inline constexpr u32 kLocalCrDifference = 41;  // the bit of field 0 held as a difference
+inline constexpr u64 kLocalCrDifferences = u64{0xFF} << kLocalCrDifference;
+// No compare's difference, nor a record form's result, reaches it.
+inline constexpr s64 kCrFieldInWord = INT64_MIN;
+// (Tested as the one value that 1 cannot be taken from, which needs no constant in a register.)
+[[gnu::always_inline]] inline bool page_field_in_word(s64 held) {
+  s64 ignored;
+  return __builtin_sub_overflow(held, 1, &ignored);
+}
+// The kept fields by field, as their bits or as differences: each in a word of its size, for a field's four
+// bits in a double word cost the compares and branches of the loops that hold them so a widening each.
+struct PageCrFields {
+  u32 bits[8];
+  s64 difference[8];
+};
 #if defined(__OPTIMIZE__)
 inline constexpr u64 kPageKeptLocals = ~u64{0};
 // The kept fields, declared in the page, and as an instruction's environment takes them.
-#define SABLON_PAGE_CR_FIELD_LOCALS [[maybe_unused]] u32 crf[8]
+#define SABLON_PAGE_CR_FIELD_LOCALS             \
+  [[maybe_unused]] PageCrFields page_cr_fields; \
+  [[maybe_unused]] PageCrFields* const crf = &page_cr_fields
 #define SABLON_PAGE_CR_FIELDS crf,
 #else
-inline constexpr u64 kPageKeptLocals = ~kLocalCrFields;
-// Unoptimised pages declare no array, which costs the sanitizers' build memory even where no code reads
-// it; the loops' ways in and out name this instead, and reach nothing through it.
-inline constexpr u32* crf = nullptr;
+inline constexpr u64 kPageKeptLocals = ~(kLocalCrFields | kLocalCrDifferences);
+// Unoptimised pages declare no fields, which costs the sanitizers' build memory even where no code reads
+// them; the loops' ways in and out name this instead, and reach nothing through it.
+inline constexpr PageCrFields* crf = nullptr;
 #define SABLON_PAGE_CR_FIELD_LOCALS static_assert(true)
 #define SABLON_PAGE_CR_FIELDS
 #endif
@@ -172,6 +197,14 @@ inline constexpr bool kPageKeepsCrFields = (Locals & kPageKeptLocals & kLocalCrF
 template <u64 Locals>
 [[gnu::always_inline]] inline constexpr bool page_keeps_cr_field(u32 field) {
   return (((Locals & kPageKeptLocals) >> (kLocalCrField + field)) & 1) != 0;
+}
+template <u64 Locals>
+[[gnu::always_inline]] inline constexpr bool page_holds_cr_difference(u32 field) {
+  return page_keeps_cr_field<Locals>(field) && (((Locals >> (kLocalCrDifference + field)) & 1) != 0);
+}
+// The four bits of a field held as a difference.
+[[gnu::always_inline]] inline u32 page_field_of_difference(s64 difference, bool so) {
+  return (difference < 0 ? 8u : difference > 0 ? 4u : 2u) | u32{so};
 }
 [[gnu::always_inline]] inline u32& page_state_register(CPUState* s, u32 r) {
   return r == kLocalCtr ? s->ctr : s->gpr[r];
@@ -193,33 +226,47 @@ template <u64 Locals>
 // The condition register with the kept fields put in, and the kept fields taken out of it. (By constant
 // index, as the registers are: the compiler keeps an array in registers only where no index varies, and
 // a page whose locals lived in memory could not end in its jump to the next page.)
+template <u64 Locals, u32 F>
+[[gnu::always_inline]] inline u32 page_put_cr_field(u32 cr, const PageCrFields* crf, bool so) {
+  constexpr u32 kShift = 28 - 4 * F;
+  if constexpr (page_holds_cr_difference<Locals>(F)) {
+    if (page_field_in_word(crf->difference[F])) return cr;
+    return (cr & ~(0xFu << kShift)) | (page_field_of_difference(crf->difference[F], so) << kShift);
+  } else if constexpr (page_keeps_cr_field<Locals>(F)) {
+    return (cr & ~(0xFu << kShift)) | (crf->bits[F] << kShift);
+  }
+  return cr;
+}
 template <u64 Locals, u32... F>
-[[gnu::always_inline]] inline u32 page_cr(u32 cr, const u32* crf, std::integer_sequence<u32, F...>) {
-  ((page_keeps_cr_field<Locals>(F) ? void(cr = (cr & ~(0xFu << (28 - 4 * F))) | (crf[F] << (28 - 4 * F))) : void()),
+[[gnu::always_inline]] inline u32 page_cr(u32 cr, const PageCrFields* crf, bool so, std::integer_sequence<u32, F...>) {
+  ((cr = page_put_cr_field<Locals, F>(cr, crf, so)), ...);
+  return cr;
+}
+template <u64 Locals, u32... F>
+[[gnu::always_inline]] inline void page_split_cr(u32 cr, PageCrFields* crf, std::integer_sequence<u32, F...>) {
+  ((page_holds_cr_difference<Locals>(F) ? void(crf->difference[F] = kCrFieldInWord)
+    : page_keeps_cr_field<Locals>(F)    ? void(crf->bits[F] = (cr >> (28 - 4 * F)) & 0xF)
+                                        : void()),
    ...);
-  return cr;
-}
-template <u64 Locals, u32... F>
-[[gnu::always_inline]] inline void page_split_cr(u32 cr, u32* crf, std::integer_sequence<u32, F...>) {
-  ((page_keeps_cr_field<Locals>(F) ? void(crf[F] = (cr >> (28 - 4 * F)) & 0xF) : void()), ...);
 }
 template <u64 Locals>
-[[gnu::always_inline]] inline u32 page_cr(u32 cr, [[maybe_unused]] const u32* crf) {
-  if constexpr (kPageKeepsCrFields<Locals>) cr = page_cr<Locals>(cr, crf, std::make_integer_sequence<u32, 8>());
+[[gnu::always_inline]] inline u32 page_cr(u32 cr, [[maybe_unused]] const PageCrFields* crf, [[maybe_unused]] bool so) {
+  if constexpr (kPageKeepsCrFields<Locals>) cr = page_cr<Locals>(cr, crf, so, std::make_integer_sequence<u32, 8>());
   return cr;
 }
 template <u64 Locals>
-[[gnu::always_inline]] inline void page_split_cr([[maybe_unused]] u32 cr, [[maybe_unused]] u32* crf) {
+[[gnu::always_inline]] inline void page_split_cr([[maybe_unused]] u32 cr, [[maybe_unused]] PageCrFields* crf) {
   if constexpr (kPageKeepsCrFields<Locals>) page_split_cr<Locals>(cr, crf, std::make_integer_sequence<u32, 8>());
 }
-// Where control leaves a loop and where it comes in.
+// Where control leaves a loop and where it comes in. (The state's SO is the page's `so`, see
+// page_summary_overflow.)
 template <u64 Locals>
-[[gnu::always_inline]] inline void page_store_locals(CPUState* s, const u32* gpr, const u32* crf, u32& cr) {
+[[gnu::always_inline]] inline void page_store_locals(CPUState* s, const u32* gpr, const PageCrFields* crf, u32& cr) {
   page_store_locals<Locals>(s, gpr);
-  cr = page_cr<Locals>(cr, crf);
+  cr = page_cr<Locals>(cr, crf, page_summary_overflow(s));
 }
 template <u64 Locals>
-[[gnu::always_inline]] inline void page_load_locals(CPUState* s, u32* gpr, u32* crf, u32 cr) {
+[[gnu::always_inline]] inline void page_load_locals(CPUState* s, u32* gpr, PageCrFields* crf, u32 cr) {
   page_load_locals<Locals>(s, gpr, std::make_integer_sequence<u32, kLocalCount>());
   page_split_cr<Locals>(cr, crf);
 }
@@ -270,9 +317,9 @@ struct PageEnv {
   u32& condition;  // the condition register but the fields that the instruction's loop keeps (see page_cr)
   bool& so;
 #if defined(__OPTIMIZE__)
-  u32& status;    // the FPSCR: the page's local in a run of arithmetic or a loop that keeps it, else the state's
-  u64& deferred;  // what the single-precision arithmetic and frsp left pending of it
-  u32* fields;    // the condition register fields that the instruction's loop keeps (see page_cr)
+  u32& status;           // the FPSCR: the page's local in a run of arithmetic or a loop that keeps it, else the state's
+  u64& deferred;         // what the single-precision arithmetic and frsp left pending of it
+  PageCrFields* fields;  // the condition register fields that the instruction's loop keeps (see page_cr)
 #endif
   u32* gprs;  // the page's locals (see page_store_locals)
   // The floating-point registers whose second half the page owes the state before this instruction, and
@@ -340,25 +387,49 @@ struct PageEnv {
   [[gnu::always_inline]] u32 summary_overflow() const { return so; }
   [[gnu::always_inline]] void note_summary_overflow() const { so = true; }
 #if defined(__OPTIMIZE__)
-  [[gnu::always_inline]] u32 cr() const { return page_cr<Locals>(condition, fields); }
+  [[gnu::always_inline]] u32 cr() const { return page_cr<Locals>(condition, fields, so); }
   [[gnu::always_inline]] void set_cr(u32 value) const {
     condition = value;
     page_split_cr<Locals>(value, fields);
   }
   [[gnu::always_inline]] static constexpr bool keeps_cr_field(u32 field) { return page_keeps_cr_field<Locals>(field); }
+  [[gnu::always_inline]] static constexpr bool holds_cr_difference(u32 field) {
+    return page_holds_cr_difference<Locals>(field);
+  }
   [[gnu::always_inline]] u32 cr_field(u32 field) const {
-    return keeps_cr_field(field) ? fields[field] : (condition >> (28 - 4 * field)) & 0xF;
+    if (holds_cr_difference(field)) {
+      const s64 d = fields->difference[field];
+      if (!page_field_in_word(d)) return page_field_of_difference(d, so);
+    } else if (keeps_cr_field(field)) {
+      return fields->bits[field];
+    }
+    return (condition >> (28 - 4 * field)) & 0xF;
   }
   [[gnu::always_inline]] void set_cr_field(u32 field, u32 value) const {
-    if (keeps_cr_field(field)) {
-      fields[field] = value;
+    if (keeps_cr_field(field) && !holds_cr_difference(field)) {
+      fields->bits[field] = value;
       return;
     }
+    if (holds_cr_difference(field)) fields->difference[field] = kCrFieldInWord;
     const u32 shift = 28 - 4 * field;
     condition = (condition & ~(0xFu << shift)) | (value << shift);
   }
+  // A compare's or a record form's outcome, for a field held as a difference.
+  [[gnu::always_inline]] void set_cr_difference(u32 field, s64 difference) const {
+    fields->difference[field] = difference;
+  }
   [[gnu::always_inline]] bool cr_bit(u32 bit) const {
-    if (keeps_cr_field(bit / 4)) return ((fields[bit / 4] >> (3 - bit % 4)) & 1) != 0;
+    const u32 field = bit / 4;
+    if (holds_cr_difference(field) && !page_field_in_word(fields->difference[field])) {
+      const s64 d = fields->difference[field];
+      switch (bit % 4) {
+        case 0: return d < 0;
+        case 1: return d > 0;
+        case 2: return d == 0;
+        default: return so;
+      }
+    }
+    if (keeps_cr_field(field) && !holds_cr_difference(field)) return ((fields->bits[field] >> (3 - bit % 4)) & 1) != 0;
     return ((condition >> (31 - bit)) & 1) != 0;
   }
 #else

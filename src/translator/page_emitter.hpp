@@ -113,7 +113,7 @@ struct PageEmitter {
   // where the fields are taken out of it again after something outside the page's code set it.
   bool keeps_fields() const { return (mask(current) & runtime::kLocalCrFields) != 0; }
   std::string cr_text() const {
-    return keeps_fields() ? fmt::format("page_cr<0x{:X}u>(cr, crf)", mask(current)) : "cr";
+    return keeps_fields() ? fmt::format("page_cr<0x{:X}u>(cr, crf, so)", mask(current)) : "cr";
   }
   std::string split_cr() const {
     return keeps_fields() ? fmt::format(" page_split_cr<0x{:X}u>(cr, crf);", mask(current)) : std::string();

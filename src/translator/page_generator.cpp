@@ -180,10 +180,12 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   em.loops = page_loops(em.words, register_loops(successors, starts, leaves), starts, ends, page);
   // A loop with a hook site keeps the FPSCR only across runs of arithmetic, as the code outside loops does:
-  // the site's code has ways of its own around the instruction, which end the run that it meets.
+  // the site's code has ways of its own around the instruction, which end the run that it meets. Nor does it
+  // hold condition register fields as differences, whose SO is the page's (a hook may change XER).
   for (u32 k = 0; k < count; ++k) {
     if (em.loops.loop_of[k] != kInNoLoop && site_at(sites, page + 4 * k) != nullptr) {
       em.loops.fpscr[em.loops.loop_of[k]] = false;
+      std::erase_if(em.loops.gprs[em.loops.loop_of[k]], [](u32 r) { return r >= runtime::kLocalCrDifference; });
     }
   }
   {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <string_view>
 
 #include "runtime/isa/fields.hpp"
 #include "runtime/page_support.hpp"
+#include "runtime/spr.hpp"
 #include "translator/instruction_registers.hpp"
 
 namespace sablon::translator {
@@ -89,6 +92,33 @@ std::vector<bool> inside_headers(const Graph& g, const std::vector<u32>& part, s
   return inner;
 }
 
+bool named(const isa::Instruction* row, std::initializer_list<std::string_view> names) {
+  return row != nullptr && std::find(names.begin(), names.end(), std::string_view(row->semantics)) != names.end();
+}
+
+// Whether the instruction may change XER[SO]: the o-forms, and the moves to XER (mtspr and mcrxr).
+bool may_change_summary_overflow(const Word& w) {
+  if (named(w.row, {"op_mcrxr"})) return true;
+  if (named(w.row, {"op_mtspr"})) return isa::spr_number(w.bits) == kSprXer;
+  return (w.bits >> 26) == 31 && isa::oe(w.bits) &&
+         named(w.row, {"op_add", "op_addc", "op_adde", "op_addme", "op_addze", "op_subf", "op_subfc", "op_subfe",
+                       "op_subfme", "op_subfze", "op_neg", "op_mullw", "op_divw", "op_divwu"});
+}
+
+// Whether an instruction other than a compare, a record form or a branch reads or sets condition register
+// fields through its environment: the logic on its bits, the field and word moves, stwcx. and host calls.
+bool reaches_cr_fields_otherwise(const Word& w) {
+  return named(w.row, {"op_crand", "op_crandc", "op_creqv", "op_crnand", "op_crnor", "op_cror", "op_crorc", "op_crxor",
+                       "op_mcrf", "op_mcrxr", "op_mfcr", "op_mtcrf", "op_stwcx_rc", "op_host_call"});
+}
+
+// The condition register field that a conditional branch tests, as a bit by field (0 for one that tests none).
+u32 field_tested(const Word& w) {
+  if (w.row == nullptr || (w.flags & isa::kBranch) == 0 || (isa::bo(w.bits) & isa::kBoIgnoreCondition) != 0) return 0;
+  if (!named(w.row, {"op_bc", "op_bclr", "op_bcctr"})) return 0;
+  return 1u << (isa::bi(w.bits) / 4);
+}
+
 Graph graph_of(std::span<const std::vector<u32>> successors) {
   Graph g{successors, std::vector<std::vector<u32>>(successors.size())};
   for (u32 v = 0; v < successors.size(); ++v) {
@@ -163,6 +193,10 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
   std::vector<u32> written;
   std::vector<bool> ctr;
   std::vector<u32> fields;
+  // By loop: the fields that something but a branch after a compare or record form of its own block reads
+  // (or that something else sets), and whether anything may change SO (see page_holds_cr_difference).
+  std::vector<u32> fields_read_otherwise;
+  std::vector<bool> changes_summary_overflow;
   std::vector<bool> no_fields, carries;
   std::vector<bool> arithmetic, state_fpscr;
   for (u32 b = 0; b < count; ++b) {
@@ -173,6 +207,8 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
       written.resize(loop + 1, 0);
       ctr.resize(loop + 1, false);
       fields.resize(loop + 1, 0);
+      fields_read_otherwise.resize(loop + 1, 0);
+      changes_summary_overflow.resize(loop + 1, false);
       no_fields.resize(loop + 1, false);
       carries.resize(loop + 1, false);
       arithmetic.resize(loop + 1, false);
@@ -180,7 +216,15 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     }
     u32 block_writes = 0;
     u32 exposed = 0;
+    u32 fields_set = 0;  // by the block's compares and record forms so far
     for (u32 k = b; k < ends[b]; ++k) {
+      if (may_change_summary_overflow(words[k])) changes_summary_overflow[loop] = true;
+      if (reaches_cr_fields_otherwise(words[k])) {
+        fields_read_otherwise[loop] = 0xFF;
+        fields_set = 0;
+      }
+      fields_read_otherwise[loop] |= field_tested(words[k]) & ~fields_set;
+      fields_set |= cr_fields_set(words[k].row, words[k].bits);
       loops.loop_of[k] = loop;
       const GprUse use = gpr_use(words[k].row, words[k].bits);
       fields[loop] |= cr_fields_set(words[k].row, words[k].bits);
@@ -218,7 +262,11 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     const u32 room = carries[loop] ? kCarryLoopGprs : kLoopGprs;
     if (order.size() > room) order.resize(room);
     for (u32 f = 0; f < 8 && !no_fields[loop]; ++f) {
-      if ((fields[loop] >> f) & 1) order.push_back(runtime::kLocalCrField + f);
+      if (((fields[loop] >> f) & 1) == 0) continue;
+      order.push_back(runtime::kLocalCrField + f);
+      if (!changes_summary_overflow[loop] && ((fields_read_otherwise[loop] >> f) & 1) == 0) {
+        order.push_back(runtime::kLocalCrDifference + f);
+      }
     }
     std::sort(order.begin(), order.end());
     loops.gprs.push_back(std::move(order));

@@ -105,6 +105,45 @@ void run_both(Guest& interpreted, Guest& translated, u32 pc, u32 stop, u64 slice
   }
 }
 
+// A device whose reads give 5, 6, 7 and so on, and which logs every access with the state's PC, cycle count
+// and CR as the access found them.
+struct CrLoggingDevice {
+  u32 next = 5;
+  std::vector<u64> log;
+  static bool read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
+    auto* self = static_cast<CrLoggingDevice*>(context);
+    *value = self->next++;
+    self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles, cpu->cr});
+    return true;
+  }
+  static bool write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
+    static_cast<CrLoggingDevice*>(context)->log.insert(static_cast<CrLoggingDevice*>(context)->log.end(),
+                                                       {address, value, cpu->pc, cpu->cycles, cpu->cr});
+    return true;
+  }
+};
+
+// run_both with each processor's device accesses going to a logging device of its own.
+template <typename SetUp>
+void run_both_logging(Guest& interpreted, Guest& translated, CrLoggingDevice (&devices)[2], u32 pc, u32 stop, u64 slice,
+                      SetUp set_up) {
+  CrLoggingDevice* device = devices;
+  run_both(interpreted, translated, pc, stop, slice, [&](CPUState& cpu) {
+    cpu.device_read = &CrLoggingDevice::read;
+    cpu.device_write = &CrLoggingDevice::write;
+    cpu.device_context = device++;
+    set_up(cpu);
+  });
+}
+
+// How a run of both ways with logging devices ends: the pages ran, each device saw the same accesses in the
+// same states, and the states agree.
+void expect_same_logged_run(Guest& interpreted, Guest& translated, const CrLoggingDevice (&devices)[2]) {
+  EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+  EXPECT_EQ(devices[1].log, devices[0].log);
+  expect_same_state(interpreted.cpu, translated.cpu);
+}
+
 class Translated : public ::testing::Test {
  protected:
   void SetUp() override { runtime::reset_native_code(); }
@@ -1324,21 +1363,6 @@ TEST_F(Translated, EveryWayToAKeptConditionFieldLeavesTheInterpretersCr) {
   constexpr u32 kDevice = 0xCC003000;
   constexpr u32 kNothing = 0x30000000;
   constexpr u32 kWords = 30;
-  struct Device {
-    u32 next = 5;
-    std::vector<u64> log;
-    static bool read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
-      auto* self = static_cast<Device*>(context);
-      *value = self->next++;
-      self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles, cpu->cr});
-      return true;
-    }
-    static bool write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
-      static_cast<Device*>(context)->log.insert(static_cast<Device*>(context)->log.end(),
-                                                {address, value, cpu->pc, cpu->cycles, cpu->cr});
-      return true;
-    }
-  };
   struct Start {
     u32 pc;
     u64 slice;
@@ -1362,12 +1386,8 @@ TEST_F(Translated, EveryWayToAKeptConditionFieldLeavesTheInterpretersCr) {
                                       << ", entered at " << start.pc << std::dec << ", slice " << start.slice);
     Guest interpreted;
     Guest translated;
-    Device devices[2];
-    Device* device = devices;
-    run_both(interpreted, translated, start.pc, stop, start.slice, [&](CPUState& cpu) {
-      cpu.device_read = &Device::read;
-      cpu.device_write = &Device::write;
-      cpu.device_context = device++;
+    CrLoggingDevice devices[2];
+    run_both_logging(interpreted, translated, devices, start.pc, stop, start.slice, [&](CPUState& cpu) {
       cpu.cr = 0x9ABCDEF1;
       cpu.xer = 0;
       cpu.gpr[3] = start.r3;
@@ -1378,9 +1398,94 @@ TEST_F(Translated, EveryWayToAKeptConditionFieldLeavesTheInterpretersCr) {
       cpu.ctr = 7;
       mem_write32_legacy(&cpu, kRam, 2);
     });
-    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
-    EXPECT_EQ(devices[1].log, devices[0].log);
-    expect_same_state(interpreted.cpu, translated.cpu);
+    expect_same_logged_run(interpreted, translated, devices);
+  }
+}
+
+// A loop that holds its condition register fields as compares' differences (see cr_difference_loop), over
+// words at the ends of the signed and unsigned ranges, from CRs whose fields no compare sets (a way out before
+// the first compare finds them so), with XER's SO clear and set, from every deadline and entry word, and with
+// loads from a device, which sees the CR as it stands at each of them, the first before any compare: the state's
+// CR is the interpreter's, and so are the counts of the branches and what the device saw.
+TEST_F(Translated, ALoopHoldingItsFieldsAsDifferencesLeavesTheInterpretersCrWhereverItStops) {
+  const u32 loop = symbol("cr_difference_loop");
+  const u32 stop = symbol("_exit");
+  constexpr u32 kRam = 0x80200000;
+  constexpr u32 kDevice = 0xCC003000;
+  constexpr u32 kWords = 13;
+  constexpr u32 kValues[] = {0x80000000u, 0x7FFFFFFFu, 0u, 0xFFFFFFFFu, 1u, 0x80000001u, 0x7FFFFFFEu, 0x40u};
+  struct Start {
+    u32 pc;
+    u64 slice;
+    u32 r3;
+    u32 r8;
+    u32 cr;
+    u32 xer;
+  };
+  std::vector<Start> starts;
+  for (const u64 slice : {0ull, 1ull, 2ull, 3ull, 5ull, 8ull, 13ull, 40ull}) {
+    for (const u32 r8 : {0x80000000u, 0x7FFFFFFFu, 0u, 0xFFFFFFFFu}) {
+      for (const u32 cr : {0x9ABCDEF1u, 0x00000000u, 0x2000000Fu}) {
+        for (const u32 xer : {0u, kXerSo}) starts.push_back({loop, slice, kRam - 4, r8, cr, xer});
+      }
+    }
+    for (const u32 xer : {0u, kXerSo}) starts.push_back({loop, slice, kDevice - 4, 6, 0x9ABCDEF1u, xer});
+  }
+  for (u32 word = 1; word < kWords; ++word) {
+    for (const u32 xer : {0u, kXerSo}) starts.push_back({loop + 4 * word, 0, kRam - 4, 0x7FFFFFFFu, 0x9ABCDEF1u, xer});
+  }
+  for (const Start& start : starts) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "r3 " << start.r3 << ", r8 " << start.r8 << ", CR " << start.cr
+                                      << ", XER " << start.xer << ", entered at " << start.pc << std::dec << ", slice "
+                                      << start.slice);
+    Guest interpreted;
+    Guest translated;
+    CrLoggingDevice devices[2];
+    run_both_logging(interpreted, translated, devices, start.pc, stop, start.slice, [&](CPUState& cpu) {
+      cpu.cr = start.cr;
+      cpu.xer = start.xer;
+      cpu.gpr[3] = start.r3;
+      cpu.gpr[4] = 8;
+      cpu.gpr[6] = 0x80000040;
+      cpu.gpr[8] = start.r8;
+      cpu.gpr[9] = 0x11;
+      cpu.gpr[11] = 0;
+      cpu.gpr[12] = 0;
+      cpu.ctr = 8;
+      for (u32 i = 0; i < 8; ++i) mem_write32_legacy(&cpu, kRam + 4 * i, kValues[i]);
+    });
+    EXPECT_EQ(translated.cpu.pc, stop);
+    expect_same_logged_run(interpreted, translated, devices);
+  }
+}
+
+// Where an o-form inside a loop may set XER[SO] (see cr_difference_so_loop), a field that a compare set before
+// it keeps the SO that the compare found: over two rounds (the second overflows, and its compare's field is
+// the one left) and six, from every deadline, with SO clear and set at the start, the state's CR is the
+// interpreter's.
+TEST_F(Translated, AFieldSetBeforeAnOFormInsideALoopKeepsItsSummaryOverflow) {
+  const u32 loop = symbol("cr_difference_so_loop");
+  const u32 stop = symbol("_exit");
+  for (const u32 rounds : {2u, 6u}) {
+    for (const u64 slice : {0ull, 1ull, 2ull, 4ull, 9ull, 40ull}) {
+      for (const u32 xer : {0u, kXerSo}) {
+        SCOPED_TRACE(::testing::Message() << rounds << " rounds, slice " << slice << ", XER " << std::hex << xer);
+        Guest interpreted;
+        Guest translated;
+        run_both(interpreted, translated, loop, stop, slice, [&](CPUState& cpu) {
+          cpu.cr = 0x12345678;
+          cpu.xer = xer;
+          cpu.gpr[3] = 0x7FFFFFE0;
+          cpu.gpr[4] = rounds;
+          cpu.gpr[5] = 0x7FFFFFF0;
+          cpu.gpr[6] = 0x10;
+          cpu.gpr[11] = 0;
+        });
+        EXPECT_EQ(translated.cpu.pc, stop);
+        EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+        expect_same_state(interpreted.cpu, translated.cpu);
+      }
+    }
   }
 }
 

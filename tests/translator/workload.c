@@ -1025,3 +1025,46 @@ __asm__(
     "singles_callee:\n"
     "  fmr 1, 4\n"
     "  blr\n");
+
+/* Never called by main either: a loop whose compares and record form are read only by the branches after
+   them in their own blocks, so that it holds CR0 and CR7 as compares' differences. Each of r4 rounds loads
+   the next word after r3 and compares it with r8 signed into CR0 and unsigned into CR7, and ands it with r6
+   into CR0; the branches count what they saw in r11 and r12. */
+__asm__(
+    ".text\n"
+    ".globl cr_difference_loop\n"
+    "cr_difference_loop:\n"
+    "  mtctr 4\n"
+    "1:\n"
+    "  lwzu 9, 4(3)\n"
+    "  cmpw 9, 8\n"
+    "  blt 2f\n"
+    "  addi 11, 11, 1\n"
+    "2:\n"
+    "  cmplw 7, 9, 8\n"
+    "  bgt 7, 3f\n"
+    "  addi 12, 12, 1\n"
+    "3:\n"
+    "  and. 10, 9, 6\n"
+    "  beq 4f\n"
+    "  addi 11, 11, 16\n"
+    "4:\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
+/* Never called by main either: the same form of loop with an o-form between a compare and the branch on it,
+   which sets XER[SO] in the round where r3, climbing by r6, passes the largest word: CR7 keeps the SO that
+   the compare found. */
+__asm__(
+    ".text\n"
+    ".globl cr_difference_so_loop\n"
+    "cr_difference_so_loop:\n"
+    "  mtctr 4\n"
+    "1:\n"
+    "  cmpw 7, 3, 5\n"
+    "  addo 3, 3, 6\n"
+    "  blt 7, 2f\n"
+    "  addi 11, 11, 1\n"
+    "2:\n"
+    "  bdnz 1b\n"
+    "  blr\n");

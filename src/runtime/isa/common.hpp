@@ -32,6 +32,10 @@ template <typename E>
   const s32 v = static_cast<s32>(value);
   const u32 field = (v < 0 ? kCrLt : v > 0 ? kCrGt : kCrEq) | e.summary_overflow();
   if constexpr (E::kKeepsCrFields) {
+    if (e.holds_cr_difference(0)) {
+      e.set_cr_difference(0, s64{v});
+      return;
+    }
     if (e.keeps_cr_field(0)) {
       e.set_cr_field(0, field);
       return;

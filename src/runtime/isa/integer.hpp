@@ -297,7 +297,8 @@ SABLON_SEMANTICS(op_rlwnm) {
 }
 
 // The field's other bits and its copy of XER[SO] are merged first, so that each outcome of the
-// comparison adds one constant. A field that a page's loop keeps apart takes the outcome and SO alone.
+// comparison adds one constant. A field that a page's loop keeps apart takes the outcome and SO alone, or
+// where the loop holds it as a difference, the difference of the operands (see runtime/page_support.hpp).
 template <typename E>
 [[gnu::always_inline]] inline u32 compare_rest(const E& e, u32 shift) {
   return (e.cr() & ~(0xFu << shift)) | (e.summary_overflow() << shift);
@@ -305,6 +306,10 @@ template <typename E>
 template <typename E>
 [[gnu::always_inline]] inline void compare(const E& e, u32 field, bool less, bool greater) {
   if constexpr (E::kKeepsCrFields) {
+    if (e.holds_cr_difference(field)) {
+      e.set_cr_difference(field, less ? -1 : greater ? 1 : 0);
+      return;
+    }
     if (e.keeps_cr_field(field)) {
       e.set_cr_field(field, (less ? kCrLt : greater ? kCrGt : kCrEq) | e.summary_overflow());
       return;
@@ -327,6 +332,10 @@ template <u32 Tested, typename T>
 template <u32 Tested, typename E, typename T>
 [[gnu::always_inline]] inline void compare_values(const E& e, u32 field, T a, T b) {
   if constexpr (E::kKeepsCrFields) {
+    if (e.holds_cr_difference(field)) {
+      e.set_cr_difference(field, s64{a} - s64{b});
+      return;
+    }
     if (e.keeps_cr_field(field)) {
       e.set_cr_field(field, outcome<Tested>(a, b) | e.summary_overflow());
       return;
