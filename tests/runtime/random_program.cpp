@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "runtime/dispatch.hpp"
 #include "runtime/fpu.hpp"
@@ -273,8 +274,17 @@ struct Generator {
     static constexpr const char* kWord[] = {"lwz", "stw", "lfs", "stfs"};
     static constexpr const char* kHalf[] = {"lhz", "lha", "sth"};
     static constexpr const char* kByte[] = {"lbz", "stb"};
-    const u32 kind = below(5);
-    if (kind == 0) {
+    const u32 kind = below(6);
+    if (kind == 5) {
+      // An indexed access with update, from a copy of the buffer's address in r29 (which then holds the
+      // access's own) and an offset in r31; a load's rD is never its rA.
+      static constexpr const char* kIndexedUpdate[] = {"lwzux", "stwux", "lhzux", "lhaux", "sthux", "lbzux", "stbux"};
+      const std::string_view op = kIndexedUpdate[below(std::size(kIndexedUpdate))];
+      const u32 width = op.find('w') != op.npos ? 4 : op.find('h') != op.npos ? 2 : 1;
+      const u32 r = gpr();
+      out << "mr 29,30\n  li 31," << (below(kBufferSize / width) * width) << "\n  " << op << " " << (r == 29 ? 28 : r)
+          << ",29,31";
+    } else if (kind == 0) {
       const char* op = kWord[below(std::size(kWord))];
       const bool fp = op[1] == 'f' || op[2] == 'f';
       out << op << " " << (fp ? fpr() : gpr()) << "," << (below(62) * 4) << "(30)";
