@@ -276,14 +276,21 @@ struct Generator {
     static constexpr const char* kByte[] = {"lbz", "stb"};
     const u32 kind = below(6);
     if (kind == 5) {
-      // An indexed access with update, from a copy of the buffer's address in r29 (which then holds the
-      // access's own) and an offset in r31; a load's rD is never its rA.
-      static constexpr const char* kIndexedUpdate[] = {"lwzux", "stwux", "lhzux", "lhaux", "sthux", "lbzux", "stbux"};
-      const std::string_view op = kIndexedUpdate[below(std::size(kIndexedUpdate))];
+      // An indexed access, most with update, from a copy of the buffer's address in r29 (which an update
+      // leaves holding the access's own) and an offset in r31, inside the buffer; a load's rD is never its rA.
+      static constexpr const char* kIndexed[] = {"lwzux", "stwux", "lhzux", "lhaux", "sthux",
+                                                 "lbzux", "stbux", "lwzx",  "stwx"};
+      const std::string_view op = kIndexed[below(std::size(kIndexed))];
       const u32 width = op.find('w') != op.npos ? 4 : op.find('h') != op.npos ? 2 : 1;
+      // (The offset is a constant, or a register's low byte in steps of the width, which no page knows.)
+      out << "mr 29,30\n  ";
+      if (coin()) {
+        out << "li 31," << (below(kBufferSize / width) * width);
+      } else {
+        out << "rlwinm 31," << gpr() << ",0,24," << (width == 4 ? 29 : width == 2 ? 30 : 31);
+      }
       const u32 r = gpr();
-      out << "mr 29,30\n  li 31," << (below(kBufferSize / width) * width) << "\n  " << op << " " << (r == 29 ? 28 : r)
-          << ",29,31";
+      out << "\n  " << op << " " << (r == 29 ? 28 : r) << ",29,31";
     } else if (kind == 0) {
       const char* op = kWord[below(std::size(kWord))];
       const bool fp = op[1] == 'f' || op[2] == 'f';
