@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "runtime/dispatch.hpp"
 #include "runtime/fpu.hpp"
@@ -273,8 +274,24 @@ struct Generator {
     static constexpr const char* kWord[] = {"lwz", "stw", "lfs", "stfs"};
     static constexpr const char* kHalf[] = {"lhz", "lha", "sth"};
     static constexpr const char* kByte[] = {"lbz", "stb"};
-    const u32 kind = below(5);
-    if (kind == 0) {
+    const u32 kind = below(6);
+    if (kind == 5) {
+      // An indexed access, most with update, from a copy of the buffer's address in r29 (which an update
+      // leaves holding the access's own) and an offset in r31, inside the buffer; a load's rD is never its rA.
+      static constexpr const char* kIndexed[] = {"lwzux", "stwux", "lhzux", "lhaux", "sthux",
+                                                 "lbzux", "stbux", "lwzx",  "stwx"};
+      const std::string_view op = kIndexed[below(std::size(kIndexed))];
+      const u32 width = op.find('w') != op.npos ? 4 : op.find('h') != op.npos ? 2 : 1;
+      // (The offset is a constant, or a register's low byte in steps of the width, which no page knows.)
+      out << "mr 29,30\n  ";
+      if (coin()) {
+        out << "li 31," << (below(kBufferSize / width) * width);
+      } else {
+        out << "rlwinm 31," << gpr() << ",0,24," << (width == 4 ? 29 : width == 2 ? 30 : 31);
+      }
+      const u32 r = gpr();
+      out << "\n  " << op << " " << (r == 29 ? 28 : r) << ",29,31";
+    } else if (kind == 0) {
       const char* op = kWord[below(std::size(kWord))];
       const bool fp = op[1] == 'f' || op[2] == 'f';
       out << op << " " << (fp ? fpr() : gpr()) << "," << (below(62) * 4) << "(30)";

@@ -18,10 +18,14 @@ namespace sablon::isa {
   // adds and their flags joined. Written out rather than through the compiler's intrinsic, which hands the
   // sum back through memory: in a translated loop holding such an add, the compiler then keeps none of the
   // guest registers that the loop writes in host registers.
+  // The flag is set by a bit test of the carry-in's low bit, which reads its register and leaves it as it
+  // was: an add to it would change it, and the compiler would copy the page's carry into a scratch register
+  // first at every such instruction. Handed over as a byte, the carry may come straight from the setb of the
+  // instruction that made it, unwidened (the test reads bit 0 alone). The addend may be the state's copy of
+  // a guest register, read by the add itself.
   if (!__builtin_constant_p(c)) {
     u32 value = a;
-    u8 in = c;
-    asm("addb $0xff, %b[in]\n\tadcl %[b], %[value]" : [value] "+r"(value), [in] "+q"(in), "=@ccc"(carry) : [b] "r"(b));
+    asm("btl $0, %k[in]\n\tadcl %[b], %[value]" : [value] "+r"(value), "=@ccc"(carry) : [in] "q"(u8{c}), [b] "rm"(b));
     return value;
   }
 #endif

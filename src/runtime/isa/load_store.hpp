@@ -54,10 +54,32 @@ template <Form F, typename E>
   if constexpr (F == Form::kXU) return indexed(e.gpr(ra(i)), e.gpr(rb(i)));
 }
 
+// The address of an integer access as a page makes it. The indexed forms with update (lwzux and the like)
+// make the sum first, which rA takes afterwards, and the access at it with no displacement: the access then
+// reads the register that becomes the new rA. Taken apart, the sum went to the access as an operand that the
+// access is said to change (see load_through_fault_range), and the compiler copied it to keep it for rA. The
+// indexed word accesses (lwzx, stwx) do the same, where no register holds a constant: the sum that one of
+// them makes often serves an add beside it and an access to the other half of a double word or a store
+// back to the same word, and each access's own changed operand would want a copy of its own. (The byte and
+// halfword forms, and the D-forms with update, keep theirs: made first, their sums cost more elsewhere than
+// they save, in the loops of the compression and PNG workloads.)
+template <Form F, u32 Width, typename E>
+[[gnu::always_inline]] inline auto integer_address(const E& e, u32 i) {
+  if constexpr (F == Form::kXU) {
+    return Displaced{effective<F>(e, i), 0};
+  } else if constexpr (F == Form::kX && Width == 4) {
+    const Displaced a = address<F>(e, i);
+    if (folds(a)) return a;
+    return Displaced{a.ea(), 0};
+  } else {
+    return address<F>(e, i);
+  }
+}
+
 // Integer loads: rD = extend(memory); update forms write the address to rA afterwards.
 template <Form F, u32 Width, bool Algebraic, typename E>
 [[gnu::always_inline]] inline u32 load_integer(const E& e, u32 i) {
-  const auto ea = address<F>(e, i);
+  const auto ea = integer_address<F, Width>(e, i);
   u32 value;
   if constexpr (Width == 1) {
     value = read8(e, ea);
@@ -74,7 +96,7 @@ template <Form F, u32 Width, bool Algebraic, typename E>
 
 template <Form F, u32 Width, typename E>
 [[gnu::always_inline]] inline u32 store_integer(const E& e, u32 i) {
-  const auto ea = address<F>(e, i);
+  const auto ea = integer_address<F, Width>(e, i);
   const u32 value = e.gpr(rs(i));
   if constexpr (Width == 1) write_sized(e, ea, static_cast<u8>(value));
   if constexpr (Width == 2) write_sized(e, ea, static_cast<u16>(value));
