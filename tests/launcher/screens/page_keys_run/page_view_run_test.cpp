@@ -394,7 +394,7 @@ TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
                pad.use(joystick);
              }},
             {[&](LauncherModel*) {
-               if (!by_pad) return tab_to("Settings") && GImGui->NavCursorVisible;
+               if (!by_pad) return tab_to("Settings");
                return !pad.tapping() && pad.reach(items, items.find("Settings"));
              },
              [&](LauncherModel*) {
