@@ -104,7 +104,7 @@ std::string entry_functions(const PageEmitter& em, const std::string& text, cons
   std::string out;
   for (const EntryRegion& region : regions) {
     const u32 k = region.word;
-    out += fmt::format("SABLON_PROGRAM_LOCAL void {}(CPUState* __restrict s) {{\n  u32 word = {};\n",
+    out += fmt::format("SABLON_PAGE_ENTRY void {}(CPUState* __restrict s) {{\n  u32 word = {};\n",
                        entry_function_name(name, em.page + 4 * k), k);
     out.append(text, at.body, at.switch_begins - at.body);
     out += fmt::format("  {}\nenter:\n  {}(s);\n  return;\n", case_jumps[k], name);
@@ -210,7 +210,7 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
   for (const CallTarget& callee : callees) {
     // (Hidden, as every page function of the program is to the others, so that its address is a constant.)
     em.out += fmt::format("SABLON_PROGRAM_LOCAL void {}(CPUState* __restrict s);\n", callee.function);
-    em.out += fmt::format("SABLON_PROGRAM_LOCAL void {}(CPUState* __restrict s);\n",
+    em.out += fmt::format("SABLON_PAGE_ENTRY void {}(CPUState* __restrict s);\n",
                           entry_function_name(callee.function, callee.address));
   }
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);

@@ -166,7 +166,7 @@ TEST(TranslateProgram, AWordThatAnotherPageCallsHasAnEntryFunctionWhereItsCodeIs
       translator::entry_words(0x80005000, second, {}, {}, {}, std::vector<u32>{0x80005000, 0x80005100, 0x80005F00}),
       std::vector<u32>{0x80005000});
   // The page function itself is the same with entry functions as without.
-  EXPECT_EQ(callee_source.substr(0, callee_source.find("\nSABLON_PROGRAM_LOCAL void ")),
+  EXPECT_EQ(callee_source.substr(0, callee_source.find("\nSABLON_PAGE_ENTRY void ")),
             callee.source.substr(0, callee.source.size() - 1));
   fs::remove_all(out);
 }
