@@ -24,13 +24,17 @@
 namespace sablon::translator {
 namespace {
 
-// Where the table of what each word owes goes in a page's text, before the code that reads it.
+// Where the table of what each word owes goes in a page's text, before the code that reads it, and where
+// the page's tables go, before its functions, which each name them.
 constexpr std::string_view kOwedTablePlace = "@owed@\n";
+constexpr std::string_view kTablesPlace = "@tables@\n";
 
 // How many words of the page's code an entry function may hold (see entry_regions), and how many all of a
-// page's may hold together: each is compiled again, and a call's cost weighs most beside a small body.
-constexpr u32 kEntryWords = 192;
-constexpr u32 kEntryWordsPerPage = kWords;
+// page's may hold together: each is compiled again (a program of small functions that call one another
+// across pages took nearly twice as long to build with a page's words of them), and a call's cost weighs
+// most beside a small body.
+constexpr u32 kEntryWords = 96;
+constexpr u32 kEntryWordsPerPage = 160;
 
 // The blocks that control reaches from the block at `entry` inside the page's own code: by its branches
 // and skips (`successors`), by the way back after a call out, and by running on from a block's last word
@@ -67,7 +71,6 @@ struct PageText {
   std::vector<std::size_t> word;
   std::size_t exits = 0;
   std::size_t loop_entries = 0;
-  std::size_t ends = 0;
 };
 
 // A word that has an entry function, and the blocks of its code (entry_region).
@@ -77,20 +80,34 @@ struct EntryRegion {
 };
 
 // The words of `targets` that have entry functions: those the switch has a case for, whose code is small
-// (entry_region), as many as the page's share allows, in address order.
+// (entry_region), the smallest first, as many as the page's share allows; in address order.
 std::vector<EntryRegion> entry_regions(const PageEmitter& em, u32 page, std::span<const u32> targets,
                                        const std::vector<bool>& has_case,
                                        const std::vector<std::vector<u32>>& successors, const std::vector<u32>& ends) {
-  std::vector<EntryRegion> regions;
-  u32 budget = kEntryWordsPerPage;
+  struct Candidate {
+    u32 words;
+    EntryRegion region;
+  };
+  std::vector<Candidate> candidates;
   for (const u32 target : targets) {
     if (!in_page(page, target) || !has_case[em.index_of(target)]) continue;
     const u32 k = em.index_of(target);
-    std::vector<bool> blocks = entry_region(em, k, successors, ends, std::min(kEntryWords, budget));
+    std::vector<bool> blocks = entry_region(em, k, successors, ends, kEntryWords);
     if (blocks.empty()) continue;
-    for (u32 j = 0; j < em.count; ++j) budget -= blocks[j] ? ends[j] - j : 0;
-    regions.push_back({k, std::move(blocks)});
+    u32 words = 0;
+    for (u32 j = 0; j < em.count; ++j) words += blocks[j] ? ends[j] - j : 0;
+    candidates.push_back({words, {k, std::move(blocks)}});
   }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.words < b.words; });
+  std::vector<EntryRegion> regions;
+  u32 budget = kEntryWordsPerPage;
+  for (Candidate& c : candidates) {
+    if (c.words > budget) break;
+    budget -= c.words;
+    regions.push_back(std::move(c.region));
+  }
+  std::sort(regions.begin(), regions.end(), [](const EntryRegion& a, const EntryRegion& b) { return a.word < b.word; });
   return regions;
 }
 
@@ -213,6 +230,7 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
     em.out += fmt::format("SABLON_PAGE_ENTRY void {}(CPUState* __restrict s);\n",
                           entry_function_name(callee.function, callee.address));
   }
+  em.out += kTablesPlace;
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
   // that is not a word's. The switch below tests its own range, so such an index costs the way in no
@@ -381,7 +399,8 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
     block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
     if (k + 1 < count) block_end_table += ',';
   }
-  em.line(fmt::format("static constexpr u16 kBlockEnd[{}] = {{{}}};", count, block_end_table));
+  std::string tables = fmt::format("static constexpr u16 {}_block_end[{}] = {{{}}};\n", name, count, block_end_table);
+  em.line(fmt::format("[[maybe_unused]] constexpr const u16 (&kBlockEnd)[{}] = {}_block_end;", count, name));
   // What each word's ways out owe, where any does (see owing_target): written once the words are.
   em.out += kOwedTablePlace;
   at.switch_begins = em.out.size();
@@ -445,7 +464,8 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
     for (u32 k = 0; k < count; ++k) {
       owed_table += fmt::format("{}0x{:X}u{}", k % 16 == 0 ? "\n      " : " ", em.owed_at[k], k + 1 < count ? "," : "");
     }
-    owed_table = fmt::format("  static constexpr u32 kOwedBefore[{}] = {{{}}};\n", count, owed_table);
+    tables += fmt::format("static constexpr u32 {}_owed_before[{}] = {{{}}};\n", name, count, owed_table);
+    owed_table = fmt::format("  constexpr const u32 (&kOwedBefore)[{}] = {}_owed_before;\n", count, name);
   }
   em.out += "}\n";
   em.out += entry_functions(em, em.out, at, name, regions, case_jumps, ends);
@@ -453,6 +473,7 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
        place = em.out.find(kOwedTablePlace, place + owed_table.size())) {
     em.out.replace(place, kOwedTablePlace.size(), owed_table);
   }
+  em.out.replace(em.out.find(kTablesPlace), kTablesPlace.size(), tables);
   return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(em.out)};
 }
 
