@@ -29,11 +29,9 @@ namespace {
 constexpr std::string_view kOwedTablePlace = "@owed@\n";
 constexpr std::string_view kTablesPlace = "@tables@\n";
 
-// How many words of the page's code an entry function may hold (see entry_regions), and how many all of a
-// page's may hold together: each is compiled again (a program of small functions that call one another
-// across pages took nearly twice as long to build with a page's words of them), and a call's cost weighs
-// most beside a small body.
-constexpr u32 kEntryWords = 96;
+// How many words of the page's code its entry functions may hold together (see entry_regions): each is
+// compiled again (a program of small functions that call one another across pages took nearly twice as
+// long to build with a page's words of them), and a call's cost weighs most beside a small body.
 constexpr u32 kEntryWordsPerPage = 160;
 
 // The blocks that control reaches from the block at `entry` inside the page's own code: by its branches
@@ -92,7 +90,7 @@ std::vector<EntryRegion> entry_regions(const PageEmitter& em, u32 page, std::spa
   for (const u32 target : targets) {
     if (!in_page(page, target) || !has_case[em.index_of(target)]) continue;
     const u32 k = em.index_of(target);
-    std::vector<bool> blocks = entry_region(em, k, successors, ends, kEntryWords);
+    std::vector<bool> blocks = entry_region(em, k, successors, ends, kEntryWordsPerPage);
     if (blocks.empty()) continue;
     u32 words = 0;
     for (u32 j = 0; j < em.count; ++j) words += blocks[j] ? ends[j] - j : 0;
