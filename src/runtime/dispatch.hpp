@@ -23,6 +23,15 @@ using GcnPageFunction = void (*)(CPUState* cpu);
 #define SABLON_PROGRAM_LOCAL
 #endif
 
+// The functions that enter a page at a word that other pages call (see page_call_entry), program-local
+// too, lie together in a section of their own: the page functions then lie as they do without them, and
+// the small functions that calls enter lie beside one another.
+#if defined(__ELF__)
+#define SABLON_PAGE_ENTRY __attribute__((visibility("hidden"), section(".text.sablon_page_entries")))
+#else
+#define SABLON_PAGE_ENTRY
+#endif
+
 // The host stack pointer where it is read. Pages that go on to the next page themselves (page_chain in
 // page_support.hpp) stop doing so below the run loop's own stack pointer less kPageChainStack, should the
 // compiler have left their calls calls.

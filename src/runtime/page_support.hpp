@@ -574,9 +574,9 @@ struct PageReturn {
   u32 outer;
   ~PageReturn() { s->page_return = outer; }
 };
-template <typename Carry>
-[[gnu::always_inline]] inline bool page_call(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
-                                             u32 ret) {
+template <typename Carry, typename Call>
+[[gnu::always_inline]] inline bool page_call_with(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
+                                                  u32 ret, Call call) {
   page_store_flags(s, carry, cr);
   page_store(s, pc, cycles, retired);
   if (page_stack_pointer() - kPageCallFrame < s->chain_floor) [[unlikely]] {
@@ -590,7 +590,7 @@ template <typename Carry>
     const PageReturn restore{s, s->page_return};
     s->page_return = ret;
     s->chain_cycles = cycles;
-    next(s);
+    call(next);
   }
   if (s->pc != ret) return false;
   if (page_stops(s, s->cycles)) [[unlikely]] {
@@ -605,6 +605,26 @@ template <typename Carry>
   // `ret` that ends the call at once), the loop learns so as of a page so called.
   s->chain_cycles = s->cycles;
   return true;
+}
+template <typename Carry>
+[[gnu::always_inline]] inline bool page_call(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
+                                             u32 ret) {
+  return page_call_with(s, pc, cycles, retired, carry, cr, ret,
+                        [s](GcnPageFunction next) __attribute__((always_inline)) { next(s); });
+}
+// The same call to a word of another page that has a function of its own entering the page there (`entry`,
+// of the page function `bound`), with no switch to pass: it is called where `bound` is the page bound at
+// `pc`, and the page bound there otherwise, as page_call calls it. A page whose code has changed is no
+// longer bound, so that no entry of a stale page runs.
+template <typename Carry>
+[[gnu::always_inline]] inline bool page_call_entry(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
+                                                   u32 ret, GcnPageFunction bound, GcnPageFunction entry) {
+  return page_call_with(s, pc, cycles, retired, carry, cr, ret,
+                        [s, bound, entry](GcnPageFunction next) __attribute__((always_inline)) {
+                          // (One call either way: a second way to a call would cost the caller's code
+                          // around it registers.)
+                          (next == bound ? entry : next)(s);
+                        });
 }
 
 // Whether a page's code may run on into its copy of the first words of the next page, at `next`, which it

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "translator/hook_sites.hpp"
 #include "translator/page_carry.hpp"
 #include "translator/page_float_facts.hpp"
+#include "translator/page_generator.hpp"
 #include "translator/page_loops.hpp"
 #include "translator/page_word.hpp"
 
@@ -34,6 +36,8 @@ struct PageEmitter {
   // (see run_on_words), and the next page's function, which the copy was translated from.
   u32 count = kWords;
   std::string next_function;
+  // The page's calls out that go to entry functions of other pages (see generate_page).
+  std::span<const CallTarget> callees;
   std::vector<bool> branched_to;
   std::vector<bool> starts;
   std::string out;
@@ -165,8 +169,11 @@ struct PageEmitter {
   }
   std::string leave_at(u32 pc);
 
-  // The shared exits and each loop's ways to them and into it, at the function's end.
-  void shared_exits();
+  // The shared exits and each loop's ways to them and into it, at the function's end. Returns where the
+  // ways into the loops begin in the text, the last part of it.
+  std::size_t shared_exits();
+  // The way into word k's loop from outside it (p<k>).
+  std::string loop_entry(u32 k) const;
 
   // Whether word k calls another page as a host call (page_call): an unconditional bl out of the page's
   // code, whose next word starts a block that has code.

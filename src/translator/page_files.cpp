@@ -12,6 +12,10 @@ namespace sablon::translator {
 
 std::string page_function_name(u32 page, u64 hash) { return fmt::format("func_{:08X}_h{:016X}", page, hash); }
 
+std::string entry_function_name(const std::string& function, u32 address) {
+  return fmt::format("{}_w{}", function, (address & (kGcnPageSize - 1)) / 4);
+}
+
 std::string page_file_header(u32 page, u64 hash) {
   return fmt::format("// Generated from the guest page at 0x{:08X} (FNV-1a-64 {:016X}); not to be edited.\n", page,
                      hash);

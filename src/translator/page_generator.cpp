@@ -24,8 +24,123 @@
 namespace sablon::translator {
 namespace {
 
-// Where the table of what each word owes goes in a page's text, before the code that reads it.
+// Where the table of what each word owes goes in a page's text, before the code that reads it, and where
+// the page's tables go, before its functions, which each name them.
 constexpr std::string_view kOwedTablePlace = "@owed@\n";
+constexpr std::string_view kTablesPlace = "@tables@\n";
+
+// How many words of the page's code its entry functions may hold together (see entry_regions): each is
+// compiled again (a program of small functions that call one another across pages took nearly twice as
+// long to build with a page's words of them), and a call's cost weighs most beside a small body.
+constexpr u32 kEntryWordsPerPage = 160;
+
+// The blocks that control reaches from the block at `entry` inside the page's own code: by its branches
+// and skips (`successors`), by the way back after a call out, and by running on from a block's last word
+// into the next block's, which the text does where the word may go on. The text of these blocks, in
+// address order, is therefore whole: no block runs on into one left out. Empty where the blocks hold more
+// than `limit` words.
+std::vector<bool> entry_region(const PageEmitter& em, u32 entry, const std::vector<std::vector<u32>>& successors,
+                               const std::vector<u32>& ends, u32 limit) {
+  std::vector<bool> in(em.count, false);
+  std::vector<u32> pending{entry};
+  u32 words = 0;
+  while (!pending.empty()) {
+    const u32 k = pending.back();
+    pending.pop_back();
+    if (in[k]) continue;
+    in[k] = true;
+    words += ends[k] - k;
+    if (words > limit) return {};
+    pending.insert(pending.end(), successors[k].begin(), successors[k].end());
+    const u32 last = ends[k] - 1;
+    const Word& w = em.words[last];
+    if (ends[k] < em.count && w.row != nullptr && (w.falls_through || em.calls_out(last))) pending.push_back(ends[k]);
+  }
+  return in;
+}
+
+// Where a page function's text has its parts: where the text after the word's computation begins, where
+// the switch on the word begins and ends, where each word's code begins (and where the last one's ends),
+// and where the ways into the loops begin among the shared exits (the text after them ends the function).
+struct PageText {
+  std::size_t body = 0;
+  std::size_t switch_begins = 0;
+  std::size_t switch_ends = 0;
+  std::vector<std::size_t> word;
+  std::size_t exits = 0;
+  std::size_t loop_entries = 0;
+};
+
+// A word that has an entry function, and the blocks of its code (entry_region).
+struct EntryRegion {
+  u32 word;
+  std::vector<bool> blocks;
+};
+
+// The words of `targets` that have entry functions: those the switch has a case for, whose code is small
+// (entry_region), the smallest first, as many as the page's share allows; in address order.
+std::vector<EntryRegion> entry_regions(const PageEmitter& em, u32 page, std::span<const u32> targets,
+                                       const std::vector<bool>& has_case,
+                                       const std::vector<std::vector<u32>>& successors, const std::vector<u32>& ends) {
+  struct Candidate {
+    u32 words;
+    EntryRegion region;
+  };
+  std::vector<Candidate> candidates;
+  for (const u32 target : targets) {
+    if (!in_page(page, target) || !has_case[em.index_of(target)]) continue;
+    const u32 k = em.index_of(target);
+    std::vector<bool> blocks = entry_region(em, k, successors, ends, kEntryWordsPerPage);
+    if (blocks.empty()) continue;
+    u32 words = 0;
+    for (u32 j = 0; j < em.count; ++j) words += blocks[j] ? ends[j] - j : 0;
+    candidates.push_back({words, {k, std::move(blocks)}});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.words < b.words; });
+  std::vector<EntryRegion> regions;
+  u32 budget = kEntryWordsPerPage;
+  for (Candidate& c : candidates) {
+    if (c.words > budget) break;
+    budget -= c.words;
+    regions.push_back(std::move(c.region));
+  }
+  std::sort(regions.begin(), regions.end(), [](const EntryRegion& a, const EntryRegion& b) { return a.word < b.word; });
+  return regions;
+}
+
+// The entry functions of a page whose function's text is `text`: each is the page's code entered at its
+// word with no switch (`case_jumps` holds the switch's jump for it), and only the code that control
+// reaches from there is written again: an instruction that goes to the interpreter and on to a word of
+// the page (the way back to the switch) goes on in the page function, at which the state then stands.
+std::string entry_functions(const PageEmitter& em, const std::string& text, const PageText& at, const std::string& name,
+                            std::span<const EntryRegion> regions, std::span<const std::string> case_jumps,
+                            const std::vector<u32>& ends) {
+  std::string out;
+  for (const EntryRegion& region : regions) {
+    const u32 k = region.word;
+    out += fmt::format("SABLON_PAGE_ENTRY void {}(CPUState* __restrict s) {{\n  u32 word = {};\n",
+                       entry_function_name(name, em.page + 4 * k), k);
+    out.append(text, at.body, at.switch_begins - at.body);
+    out += fmt::format("  {}\nenter:\n  {}(s);\n  return;\n", case_jumps[k], name);
+    out.append(text, at.switch_ends, at.word[0] - at.switch_ends);
+    for (u32 j = 0; j < em.count; ++j) {
+      if (region.blocks[j]) out.append(text, at.word[j], at.word[ends[j]] - at.word[j]);
+    }
+    out.append(text, at.exits, at.loop_entries - at.exits);
+    for (u32 j = 0; j < em.count; ++j) {
+      if (em.entered[j] && region.blocks[j]) out += em.loop_entry(j);
+    }
+    out += "}\n";
+  }
+  return out;
+}
+
+// The page's function and its entry functions, or, with `plan`, only which of `called` have entry
+// functions (into `plan`, nothing written).
+GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
+                       std::span<const u32> entries, std::span<const u8> next, std::span<const u32> called,
+                       std::span<const CallTarget> callees, std::vector<u32>* plan);
 
 }  // namespace
 
@@ -39,8 +154,34 @@ std::vector<u32> branch_targets_outside(u32 page, std::span<const u8> bytes) {
   return targets;
 }
 
+std::vector<u32> call_targets_outside(u32 page, std::span<const u8> bytes) {
+  std::vector<u32> targets;
+  for (u32 k = 0; k < kWords; ++k) {
+    const Word w = analyse(page + 4 * k, load_be32(bytes.data() + 4 * k));
+    if (w.static_target && w.unconditional && isa::lk(w.bits) && *w.static_target - page >= kGcnPageSize)
+      targets.push_back(*w.static_target);
+  }
+  return targets;
+}
+
 GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
-                            std::span<const u32> entries, std::span<const u8> next) {
+                            std::span<const u32> entries, std::span<const u8> next, std::span<const u32> called,
+                            std::span<const CallTarget> callees) {
+  return generate(page, bytes, sites, entries, next, called, callees, nullptr);
+}
+
+std::vector<u32> entry_words(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
+                             std::span<const u32> entries, std::span<const u8> next, std::span<const u32> called) {
+  std::vector<u32> plan;
+  generate(page, bytes, sites, entries, next, called, {}, &plan);
+  return plan;
+}
+
+namespace {
+
+GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const HookSite> sites,
+                       std::span<const u32> entries, std::span<const u8> next, std::span<const u32> called,
+                       std::span<const CallTarget> callees, std::vector<u32>* plan) {
   const u64 hash = fnv1a64(bytes.first(kGcnPageSize));
   PageEmitter em;
   em.page = page;
@@ -62,6 +203,14 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (w.static_target && em.in_words(*w.static_target)) em.branched_to[em.index_of(*w.static_target)] = true;
   }
   const std::string name = page_function_name(page, hash);
+  em.callees = callees;
+  // The words of the page that other pages call, each once.
+  std::vector<u32> own_entries;
+  for (const u32 target : called) {
+    if (in_page(page, target)) own_entries.push_back(target);
+  }
+  std::sort(own_entries.begin(), own_entries.end());
+  own_entries.erase(std::unique(own_entries.begin(), own_entries.end()), own_entries.end());
   bool hooked = false;
   for (const HookSite& h : sites) hooked |= h.address - page < kGcnPageSize;
 
@@ -73,11 +222,21 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.out += "\nusing namespace sablon::isa;\nusing namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
   if (copied != 0) em.out += fmt::format("void {}(CPUState* __restrict s);\n", em.next_function);
+  for (const CallTarget& callee : callees) {
+    // (Hidden, as every page function of the program is to the others, so that its address is a constant.)
+    em.out += fmt::format("SABLON_PROGRAM_LOCAL void {}(CPUState* __restrict s);\n", callee.function);
+    em.out += fmt::format("SABLON_PAGE_ENTRY void {}(CPUState* __restrict s);\n",
+                          entry_function_name(callee.function, callee.address));
+  }
+  em.out += kTablesPlace;
   em.out += fmt::format("void {}(CPUState* __restrict s) {{\n", name);
   // The offset rotated right by two is the word index, and above 0x3FF for an offset past 0xFFC or one
   // that is not a word's. The switch below tests its own range, so such an index costs the way in no
   // test of its own: it meets no case and leaves where the rare entries are served.
   em.line(fmt::format("u32 word = std::rotr(s->pc - 0x{:08X}u, 2);", page));
+  // (Where the text's parts are: the entry functions share them.)
+  PageText at;
+  at.body = em.out.size();
   em.line("u64 c = s->cycles;");
   // Each translated instruction charges one cycle: those retired and not yet added to the count are the
   // cycles charged since `b`. A page where no word decodes (zero padding between sections) has no code of
@@ -159,6 +318,11 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   }
   std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
   for (u32 k = kWords; k < count; ++k) has_case[k] = false;  // (the switch enters only the page's own words)
+  const std::vector<EntryRegion> regions = entry_regions(em, page, own_entries, has_case, successors, ends);
+  if (plan != nullptr) {
+    for (const EntryRegion& region : regions) plan->push_back(page + 4 * region.word);
+    return {};
+  }
   em.product_of = product_pairs(em.words, ends, sites);
   em.float_facts = block_float_facts(em.words, page, successors, starts, has_case, sites);
   // Blocks that leave the function on their way: a call, an instruction after which the dispatcher looks
@@ -210,7 +374,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("SABLON_PAGE_CR_FIELD_LOCALS;");
   // Declared here, without a value, so that no jump into the body passes an initialisation.
   for (u32 k = 0; k < count; ++k) {
-    if (em.product_of[k] == k) em.line(fmt::format("u64 wide{};", k));
+    if (em.product_of[k] == k) em.line(fmt::format("[[maybe_unused]] u64 wide{};", k));
   }
   // One table over the word index: a switch over byte offsets has too few cases for its range, and the
   // compiler would test them one after another. Only the block starts that keep a case (outside loops,
@@ -235,17 +399,25 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     block_end_table += fmt::format("{}0x{:04X}", k % 16 == 0 ? "\n      " : " ", entry);
     if (k + 1 < count) block_end_table += ',';
   }
-  em.line(fmt::format("static constexpr u16 kBlockEnd[{}] = {{{}}};", count, block_end_table));
+  std::string tables = fmt::format("static constexpr u16 {}_block_end[{}] = {{{}}};\n", name, count, block_end_table);
+  em.line(fmt::format("[[maybe_unused]] constexpr const u16 (&kBlockEnd)[{}] = {}_block_end;", count, name));
   // What each word's ways out owe, where any does (see owing_target): written once the words are.
   em.out += kOwedTablePlace;
+  at.switch_begins = em.out.size();
   em.out += "enter:\n";
   em.carry_changed = false;
   em.line("switch (word) {");
+  std::vector<std::string> case_jumps(kWords);
   for (u32 k = 0; k < kWords; ++k) {
-    if (has_case[k]) em.line(fmt::format("  case {}: {}", k, em.jump_to(k)));
+    if (has_case[k]) {
+      case_jumps[k] = em.jump_to(k);
+      em.line(fmt::format("  case {}: {}", k, case_jumps[k]));
+    }
   }
   em.line("  default: break;");
   em.line("}");
+  at.switch_ends = em.out.size();
+  at.word.assign(count + 1, 0);
   // An instruction that leaves its common case to the interpreter comes here with its word, as an entry
   // there.
   em.out += "bail:\n";
@@ -257,6 +429,7 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
   em.line("page_load_flags(s, ca, cr, so, end);");
   em.line("goto enter;");
   for (u32 k = 0; k < count; ++k) {
+    at.word[k] = em.out.size();
     em.at = k;
     if (em.words[k].row == nullptr && !fallen_into[k]) continue;
     // Running on from the word before into another loop, or out of one: its locals are stored, the next
@@ -283,18 +456,27 @@ GeneratedPage generate_page(u32 page, std::span<const u8> bytes, std::span<const
     if (h != nullptr && em.site(k, *h)) continue;
     em.instruction(k);
   }
+  at.word[count] = at.exits = em.out.size();
   em.current = kNoLoop;
-  em.shared_exits();
+  at.loop_entries = em.shared_exits();
   std::string owed_table;
   if (!em.owing_exits.empty()) {
     for (u32 k = 0; k < count; ++k) {
       owed_table += fmt::format("{}0x{:X}u{}", k % 16 == 0 ? "\n      " : " ", em.owed_at[k], k + 1 < count ? "," : "");
     }
-    owed_table = fmt::format("  static constexpr u32 kOwedBefore[{}] = {{{}}};\n", count, owed_table);
+    tables += fmt::format("static constexpr u32 {}_owed_before[{}] = {{{}}};\n", name, count, owed_table);
+    owed_table = fmt::format("  constexpr const u32 (&kOwedBefore)[{}] = {}_owed_before;\n", count, name);
   }
-  em.out.replace(em.out.find(kOwedTablePlace), kOwedTablePlace.size(), owed_table);
   em.out += "}\n";
+  em.out += entry_functions(em, em.out, at, name, regions, case_jumps, ends);
+  for (std::size_t place = em.out.find(kOwedTablePlace); place != std::string::npos;
+       place = em.out.find(kOwedTablePlace, place + owed_table.size())) {
+    em.out.replace(place, kOwedTablePlace.size(), owed_table);
+  }
+  em.out.replace(em.out.find(kTablesPlace), kTablesPlace.size(), tables);
   return {page, hash, name, fmt::format("overlay_{:08X}_h{:016X}.cpp", page, hash), std::move(em.out)};
 }
+
+}  // namespace
 
 }  // namespace sablon::translator

@@ -168,10 +168,16 @@ void PageEmitter::branch(u32 k) {
       const u32 from = std::exchange(current, kNoLoop);
       const std::string back = jump_to(k + 1);
       current = from;
-      line(
-          fmt::format("{{ {}if (page_call(s, n, c, c - b, {}, {}, 0x{:08X}u)) {{ c = s->cycles; b = c; "
-                      "page_load_flags(s, ca, cr, so, end); {} }} return; }}",
-                      store_gprs(), carry_argument, cr_text(), w.address + 4, back));
+      // A call to a word that has a function of its own calls that function (page_call_entry).
+      std::string call =
+          fmt::format("page_call(s, n, c, c - b, {}, {}, 0x{:08X}u)", carry_argument, cr_text(), w.address + 4);
+      for (const CallTarget& callee : callees) {
+        if (callee.address != *w.static_target) continue;
+        call = fmt::format("page_call_entry(s, n, c, c - b, {}, {}, 0x{:08X}u, {}, {})", carry_argument, cr_text(),
+                           w.address + 4, callee.function, entry_function_name(callee.function, callee.address));
+      }
+      line(fmt::format("{{ {}if ({}) {{ c = s->cycles; b = c; page_load_flags(s, ca, cr, so, end); {} }} return; }}",
+                       store_gprs(), call, back));
       return;
     } else {
       line(test + (runs_on_past_copy(target) ? leave_at(target) : leave()));

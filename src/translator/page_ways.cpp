@@ -103,7 +103,11 @@ std::string PageEmitter::leave_at(u32 pc) {
   return fmt::format("{{ n = 0x{:08X}u; goto run_on{}{}; }}", pc, current, kind);
 }
 
-void PageEmitter::shared_exits() {
+std::string PageEmitter::loop_entry(u32 k) const {
+  return fmt::format("p{}:\n  {}goto w{};\n", k, load_gprs(loops.loop_of[k]), k);
+}
+
+std::size_t PageEmitter::shared_exits() {
   // (The way out where the carry may have changed stores it, and goes on as the other.)
   if (leaves && carry_local) {
     out += "leave:\n";
@@ -164,9 +168,11 @@ void PageEmitter::shared_exits() {
     if (loop_runs_on[l]) out += fmt::format("run_on{}:\n  {}goto run_on;\n", l, store_gprs(l));
     if (loop_runs_on_clean[l]) out += fmt::format("run_on{}_clean:\n  {}goto run_on_clean;\n", l, store_gprs(l));
   }
+  const std::size_t loop_entries = out.size();
   for (u32 k = 0; k < count; ++k) {
-    if (entered[k]) out += fmt::format("p{}:\n  {}goto w{};\n", k, load_gprs(loops.loop_of[k]), k);
+    if (entered[k]) out += loop_entry(k);
   }
+  return loop_entries;
 }
 
 void PageEmitter::expect_carry_unchanged(u32 k, const char* how) const {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/fnv1a.hpp"
 #include "platform/path_text.hpp"
 #include "runtime/cpu_state.hpp"
 #include "translator/page_generator.hpp"
@@ -106,13 +107,45 @@ TranslateResult translate_program(const DolImage& dol, std::span<const u8> file,
   }
   std::sort(entries.begin(), entries.end());
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+  // Where the program's pages call into each other: the words that other pages call, of which each page
+  // gives some entry functions of their own (entry_words), which those calls then call directly.
+  const auto entries_of = [&](const std::vector<u32>& words, u32 page) {
+    const auto first = std::lower_bound(words.begin(), words.end(), page);
+    return std::span<const u32>(first, std::upper_bound(first, words.end(), page + (kGcnPageSize - 1)));
+  };
+  std::vector<std::vector<u32>> calls(pages.size());
+  std::vector<u32> called;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    calls[i] = call_targets_outside(pages[i], dol.loaded_bytes(file, pages[i], kGcnPageSize));
+    called.insert(called.end(), calls[i].begin(), calls[i].end());
+  }
+  std::sort(called.begin(), called.end());
+  called.erase(std::unique(called.begin(), called.end()), called.end());
+  std::vector<u32> entry_targets;
+  std::vector<std::string> functions;
+  for (u32 page : pages) {
+    const std::vector<u8> bytes = dol.loaded_bytes(file, page, kGcnPageSize);
+    functions.push_back(page_function_name(page, fnv1a64(bytes)));
+    const std::vector<u32> words =
+        entry_words(page, bytes, sites, entries_of(entries, page), next_bytes(page), entries_of(called, page));
+    entry_targets.insert(entry_targets.end(), words.begin(), words.end());
+  }
+  std::vector<std::vector<CallTarget>> callees(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::sort(calls[i].begin(), calls[i].end());
+    calls[i].erase(std::unique(calls[i].begin(), calls[i].end()), calls[i].end());
+    for (const u32 target : calls[i]) {
+      if (!std::binary_search(entry_targets.begin(), entry_targets.end(), target)) continue;
+      const auto at = std::lower_bound(pages.begin(), pages.end(), target & ~(kGcnPageSize - 1));
+      callees[i].push_back({target, functions[static_cast<std::size_t>(at - pages.begin())]});
+    }
+  }
   std::vector<GeneratedPage> generated;
   std::vector<std::size_t> sizes;
-  for (u32 page : pages) {
-    const auto first = std::lower_bound(entries.begin(), entries.end(), page);
-    const auto last = std::upper_bound(first, entries.end(), page + (kGcnPageSize - 1));
-    GeneratedPage g = generate_page(page, dol.loaded_bytes(file, page, kGcnPageSize), sites,
-                                    std::span<const u32>(first, last), next_bytes(page));
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const u32 page = pages[i];
+    GeneratedPage g = generate_page(page, dol.loaded_bytes(file, page, kGcnPageSize), sites, entries_of(entries, page),
+                                    next_bytes(page), entries_of(called, page), callees[i]);
     if (!write_text(out / sablon::platform::path_from_utf8(g.file), g.source)) {
       result.error = "The page file " + sablon::platform::path_to_utf8(out / sablon::platform::path_from_utf8(g.file)) +
                      " cannot be written.";

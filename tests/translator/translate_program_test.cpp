@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -100,6 +101,73 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
   const std::vector<u32> entry{0x80004FF4};
   const std::vector<u8> second(text.begin() + kGcnPageSize, text.end());
   EXPECT_EQ(translator::generate_page(0x80004000, first, {}, entry, second).source, translated);
+  fs::remove_all(out);
+}
+
+// The text of the function `name` in a page's source, up to the next function's.
+std::string function_text(const std::string& source, const std::string& name) {
+  const std::size_t begins = source.find("void " + name + "(CPUState* __restrict s) {");
+  if (begins == std::string::npos) return {};
+  return source.substr(begins, source.find("\nvoid ", begins + 1) - begins);
+}
+
+// A word that another page calls, where a small function begins, has a function of its own that enters the
+// page there, with no switch and only that function's code, which the caller calls; a large function, and a
+// word that starts no block, have none, and their callers call the page.
+TEST(TranslateProgram, AWordThatAnotherPageCallsHasAnEntryFunctionWhereItsCodeIsSmall) {
+  std::vector<u8> text(2 * kGcnPageSize, 0);
+  const auto put = [&](u32 offset, u32 word) { store_be32(&text[offset], word); };
+  // The first page: three calls to the second, then blr.
+  put(0x000, 0x48001001);  // bl 0x80005000
+  put(0x004, 0x48001101);  // bl 0x80005100
+  put(0x008, 0x48001FF9);  // bl 0x80005F00
+  put(0x00C, 0x4E800020);  // blr
+  // The second page: li r3,1; blr at its start; at 0x100 a function of 512 addi and a blr; at 0xF00 the
+  // middle of straight code.
+  put(kGcnPageSize, 0x38600001);
+  put(kGcnPageSize + 4, 0x4E800020);
+  for (u32 k = 0; k < 512; ++k) put(kGcnPageSize + 0x100 + 4 * k, 0x38840001);
+  put(kGcnPageSize + 0x900, 0x4E800020);
+  for (u32 k = 0; k < 16; ++k) put(kGcnPageSize + 0xEF0 + 4 * k, 0x38840001);
+  put(kGcnPageSize + 0xF30, 0x4E800020);
+  const fs::path out = fs::temp_directory_path() / ("sablon-translate-calls-" + std::to_string(::getpid()));
+  const translator::TranslateResult result = translate_text(0x80004000, text, translator::HookSet::kNone, out);
+  ASSERT_TRUE(result.ok) << result.error;
+  const std::vector<u8> first(text.begin(), text.begin() + kGcnPageSize);
+  const std::vector<u8> second(text.begin() + kGcnPageSize, text.end());
+  const translator::GeneratedPage caller = translator::generate_page(0x80004000, first, {});
+  const translator::GeneratedPage callee = translator::generate_page(0x80005000, second, {});
+  const std::string callee_source = read_text(out / callee.file);
+  const std::string caller_source = read_text(out / caller.file);
+
+  const std::string entry = translator::entry_function_name(callee.function, 0x80005000);
+  const std::string text_of_entry = function_text(callee_source, entry);
+  ASSERT_FALSE(text_of_entry.empty()) << callee_source;
+  EXPECT_EQ(text_of_entry.find("switch (word)"), std::string::npos);
+  EXPECT_EQ(text_of_entry.find("0x80005100u"), std::string::npos) << "only the function's own code";
+  // (Each call's line: the call with its carry, condition register and return word.)
+  const auto call_line = [&](u32 ret) {
+    const std::size_t at = caller_source.find(fmt::format("cr, 0x{:08X}u", ret));
+    if (at == std::string::npos) return std::string();
+    const std::size_t begins = caller_source.rfind('\n', at) + 1;
+    return caller_source.substr(begins, caller_source.find('\n', at) - begins);
+  };
+  EXPECT_NE(call_line(0x80004004).find(fmt::format("page_call_entry(s, n, c, c - b, ")), std::string::npos);
+  EXPECT_NE(call_line(0x80004004).find(fmt::format("0x80004004u, {}, {}))", callee.function, entry)), std::string::npos)
+      << call_line(0x80004004);
+  for (const u32 none : {0x80005100u, 0x80005F00u}) {
+    EXPECT_TRUE(function_text(callee_source, translator::entry_function_name(callee.function, none)).empty())
+        << std::hex << none;
+  }
+  for (const u32 ret : {0x80004008u, 0x8000400Cu}) {
+    EXPECT_NE(call_line(ret).find("if (page_call(s, n, c, c - b, "), std::string::npos) << call_line(ret);
+  }
+  EXPECT_EQ(
+      translator::entry_words(0x80005000, second, {}, {}, {}, std::vector<u32>{0x80005000, 0x80005100, 0x80005F00}),
+      std::vector<u32>{0x80005000});
+  // The page function itself is the same with entry functions as without.
+  EXPECT_EQ(callee_source.substr(0, callee_source.find("\nSABLON_PAGE_ENTRY void ")),
+            callee.source.substr(0, callee.source.size() - 1));
   fs::remove_all(out);
 }
 

@@ -1858,13 +1858,14 @@ TEST_F(Translated, AChainStateBoundBeforeOrDuringARunTakesEveryPageExit) {
 // there (run_looped_and_chained), and on the interpreter to _exit, which leaves the registers and memory
 // that the pages do. `set_up` sets up each processor first.
 template <typename SetUp>
-void run_called_and_looped(Guest& interpreted, u32 pc, u64 slice, SetUp set_up) {
+void run_called_and_looped(Guest& interpreted, u32 pc, u64 slice, SetUp set_up,
+                           const GcnOverlayModule* module = sablon_overlay_module()) {
   const u32 parked = symbol("_exit");
   Guest looped;
   Guest chained;
   for (Guest* g : {&looped, &chained, &interpreted}) {
     if (g != &interpreted) {
-      ASSERT_TRUE(gcn_overlay_module_bind(&g->cpu, sablon_overlay_module()));
+      ASSERT_TRUE(gcn_overlay_module_bind(&g->cpu, module));
     }
     g->cpu.pc = pc;
     g->cpu.lr = parked;
@@ -1939,6 +1940,33 @@ TEST_F(Translated, ACallerWhoseCodeTheCalleeChangedDoesNotGoOnInItsOldCode) {
       cpu.gpr[7] = symbol("results");  // data, for the first call
     });
     EXPECT_EQ(interpreted.cpu.gpr[3], 2u);
+  }
+}
+
+// A call to a small function of another page calls the function that enters that page there, but only
+// while the page is bound to the translation it belongs to: once the callee's code has changed, the call runs
+// the new word, as interpreted where no translation matches the new bytes, and in the translation that does
+// where one does, never the old page's code.
+TEST_F(Translated, ACalleeWhoseCodeChangedRunsItsNewCodeAtTheNextCall) {
+  constexpr u32 kLiThree2 = 0x38600002;  // li 3, 2 in place of li 3, 1
+  for (const bool another_translation : {false, true}) {
+    for (const u64 slice : {5ull, 10'000'000ull}) {
+      SCOPED_TRACE(::testing::Message() << (another_translation ? "a translation of the new bytes" : "none")
+                                        << ", slice " << slice);
+      Guest interpreted;
+      const u32 callee = symbol("patched_callee");
+      const ModuleWithVariant with_variant(interpreted, callee & ~(kGcnPageSize - 1), callee, kLiThree2);
+      g_variant_calls = 0;
+      run_called_and_looped(
+          interpreted, symbol("callee_patch_entry"), slice,
+          [&](CPUState& cpu) {
+            cpu.gpr[5] = kLiThree2;
+            cpu.gpr[6] = callee;
+          },
+          another_translation ? &with_variant.module : sablon_overlay_module());
+      EXPECT_EQ(interpreted.cpu.gpr[3], 3u) << "the first call returns 1, the second 2";
+      EXPECT_EQ(g_variant_calls > 0, another_translation);
+    }
   }
 }
 

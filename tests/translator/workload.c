@@ -891,7 +891,10 @@ __asm__(
    writes the word in r5 to the address in r6 before it returns: first to r7's, then over the word after
    that call, in the caller's page. With a NaN in f1 the callee's sum leaves its common case, and the
    interpreter runs the block, the store and the return with it, which go back to the caller without
-   leaving the call. */
+   leaving the call. callee_patch_entry calls patched_callee on the other page twice and returns the sum of
+   what it returned: between the calls it writes the word in r5 to the address in r6 (patched_callee's
+   first word) and calls other_callee there, so that the page is bound again, where its new bytes match a
+   translation, before the second call. */
 __asm__(
     ".text\n"
     ".balign 4096\n"
@@ -911,6 +914,13 @@ __asm__(
     "patched_caller_return:\n"
     "  li 3, 1\n"
     "  mtlr 8\n"
+    "  blr\n"
+    ".globl patched_callee\n"
+    "patched_callee:\n"
+    "  li 3, 1\n"
+    "  blr\n"
+    ".globl other_callee\n"
+    "other_callee:\n"
     "  blr\n"
     ".balign 4096\n"
     MUTUAL_CALLER(pong, ping, "  xori 3, 3, 0x55\n")
@@ -952,6 +962,17 @@ __asm__(
     "patching_callee:\n"
     "  fadds 2, 1, 1\n"
     "  stw 5, 0(6)\n"
+    "  blr\n"
+    ".globl callee_patch_entry\n"
+    "callee_patch_entry:\n"
+    "  mflr 9\n"
+    "  bl patched_callee\n"
+    "  mr 11, 3\n"
+    "  stw 5, 0(6)\n"
+    "  bl other_callee\n"
+    "  bl patched_callee\n"
+    "  add 3, 3, 11\n"
+    "  mtlr 9\n"
     "  blr\n");
 
 /* Never called by main: r3 rounds of a loop whose head ends one page and whose way back lies on the next,
