@@ -281,5 +281,40 @@ TEST(LauncherStart, EveryArrowAndDpadMoveOnTheWiiPagesLandsOnAVisibleItem) {
   }
 }
 
+// Rebinding by the pad alone: the B row's button, pressed with A, listens, and the next button pressed is
+// its new binding, whichever it is (B, A, Y, X); the page stays and the focus stays on the row. With the keyboard as
+// the source, the row listens for a key, and the pad's B ends that without leaving the page.
+TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
+  TemporaryFolder root{"launcher-pad-bind"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+  fs::create_directories(shots);
+  // Configure, the input list (the pad is its third entry), then down to the B row.
+  std::string lines = "say up; say a; say down; say a; say down; say down; say a; ";
+  lines += "say down; say down; say down; say down; say down; say focus; ";
+  const char* const kButtons[] = {"b", "a", "y", "x"};
+  for (const char* button : kButtons) {
+    lines += std::string("say a; say ") + button + "; say focus; ";
+    if (button == std::string("b")) lines += "say 'shot unique'; ";
+  }
+  lines += "say 'shot shared'; ";
+  // The keyboard as the source, and the B row listening for a key.
+  lines += "say up; say up; say up; say up; say up; say a; say up; say a; ";
+  lines += "say down; say down; say down; say down; say down; say a; say b; say focus; say close";
+  const HandRun hand = hand_run(
+      package, "pad-pipe",
+      run_script(pipe_script(lines), package.hand().string(), {"--launcher"}, pipe_options(package, pad, shots)));
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  std::vector<std::string> focus;
+  for (const std::string& note : hand.notes)
+    if (note.starts_with("focus -> ")) focus.push_back(note.substr(9));
+  const std::vector<std::string> expected{
+      "b###B##bind9_0, ring yes", "b###B##bind9_0, ring yes", "a###B##bind9_0, ring yes",
+      "y###B##bind9_0, ring yes", "x###B##bind9_0, ring yes", "Z###B##bind9_0, ring yes",
+  };
+  EXPECT_EQ(focus, expected) << hand.log;
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end

@@ -122,6 +122,22 @@ std::string rows_sharing(const LauncherModel* m, int player, int binding, int co
   return rows;
 }
 
+// Every button of a pad can be bound, so a pad capture is left by pressing the button the row has now,
+// which keeps it; a key capture takes nothing from a pad, and a pad's B ends it.
+void draw_pad_listening_note(const LauncherModel* m, const LauncherTheme& theme, int player, bool host) {
+  if (m->assist_capturing) return;
+  if (!m->capture_from_pad) {
+    ImGui::TextColored(vec(theme.text_muted), "%s", tr("On a controller, B cancels."));
+    return;
+  }
+  if (!host || m->capture_index < 0 || m->capture_index >= kLauncherBindingRows) return;
+  const s32 code = m->settings.binding_pad[player][m->capture_index];
+  if (code <= 0) return;
+  char label[96];
+  settings_pad_label(code, label, sizeof label);
+  ImGui::TextColored(vec(theme.text_muted), tr("On the controller, press %s to keep it."), label);
+}
+
 struct Grid {
   bool pad;     // the buttons show and capture gamepad inputs
   int slots;    // buttons per binding
@@ -284,6 +300,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
     }
   } else if (m->capturing) {
     ImGui::TextColored(vec(theme.warn), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
+    draw_pad_listening_note(m, theme, player, host);
   }
   if (profiles) draw_kb_profile_notes(&theme);
 }
