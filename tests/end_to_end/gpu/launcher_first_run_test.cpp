@@ -281,9 +281,22 @@ TEST(LauncherStart, EveryArrowAndDpadMoveOnTheWiiPagesLandsOnAVisibleItem) {
   }
 }
 
+// The warning-coloured pixels of the controller page's binding grid in a shot of the 1100 x 880 window.
+int grid_warn_pixels(const fs::path& shot) {
+  std::error_code error;
+  const auto count = platform::run_process(
+      "/usr/bin/convert",
+      {shot.string(), "-crop", "1052x190+24+340", "+repage", "-fuzz", "10%", "-fill", "black", "+opaque", "#F5B23C",
+       "-fill", "white", "-opaque", "#F5B23C", "-format", "%[fx:round(mean*w*h)]", "info:"},
+      {}, error);
+  EXPECT_TRUE(count && count->status == 0) << error.message();
+  return count && count->status == 0 ? std::stoi(count->out) : -1;
+}
+
 // Rebinding by the pad alone: the B row's button, pressed with A, listens, and the next button pressed is
-// its new binding, whichever it is (B, A, Y, X); the page stays and the focus stays on the row. With the keyboard as
-// the source, the row listens for a key, and the pad's B ends that without leaving the page.
+// its new binding, whichever it is (B, A, Y, X); the page stays, the focus stays on the row, and a button
+// now bound to two rows is marked as a key bound twice is. With the keyboard as the source, the row listens
+// for a key, and the pad's B ends that without leaving the page.
 TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   TemporaryFolder root{"launcher-pad-bind"};
   const LauncherPackage package{root.path()};
@@ -314,6 +327,8 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
       "y###B##bind9_0, ring yes", "x###B##bind9_0, ring yes", "Z###B##bind9_0, ring yes",
   };
   EXPECT_EQ(focus, expected) << hand.log;
+  EXPECT_EQ(grid_warn_pixels(shots / "unique.png"), 0);
+  EXPECT_GT(grid_warn_pixels(shots / "shared.png"), 20) << "x is bound to the 1 row and the B row";
 }
 
 }  // namespace

@@ -226,9 +226,15 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
                       (buttons < 2 || m->capture_slot == slot);
           if (listening) std::snprintf(text, sizeof text, "%s", tr("[ press a button... ]"));
           append_id(m, text, sizeof text, binding, slot);
+          const std::string sharing = host && !listening ? rows_sharing(m, player, binding, grid.count, true) : "";
+          if (!sharing.empty()) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme.warn));
           if (config_capture_button(text, listening, theme, w)) {
             launcher_model_begin_pad_capture(m, binding);
             m->capture_slot = slot;
+          }
+          if (!sharing.empty()) {
+            ImGui::PopStyleColor();
+            if (ImGui::IsItemHovered()) focus_tooltip(tr("Also bound to: %s"), sharing.c_str());
           }
           if (buttons >= 2 && ImGui::IsItemHovered())
             focus_tooltip(tr("%s binding. Both inputs can be used independently."),
