@@ -331,5 +331,53 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   EXPECT_GT(grid_warn_pixels(shots / "shared.png"), 20) << "x is bound to the 1 row and the B row";
 }
 
+// The focus ring's pixels in the page's body (between the header's rule and the footer's) of a shot of the
+// 640 x 600 window.
+int body_ring_pixels(const fs::path& shot) {
+  std::error_code error;
+  const auto count = platform::run_process(
+      "/usr/bin/convert",
+      {shot.string(), "-crop", "100%x390+0+110", "+repage", "-fuzz", "6%", "-fill", "black", "+opaque", "#38E1E6",
+       "-fill", "white", "-opaque", "#38E1E6", "-format", "%[fx:round(mean*w*h)]", "info:"},
+      {}, error);
+  EXPECT_TRUE(count && count->status == 0) << error.message();
+  return count && count->status == 0 ? std::stoi(count->out) : -1;
+}
+
+// In a window of 640 by 600, Configure lies below the fold of the home page. Opened by keys or the pad and
+// left again (Escape, Return on "< Back", the pad's B), the home page comes back with the focus on
+// Configure, scrolled into view with its ring showing, and Tab goes on from it.
+TEST(LauncherStart, BackFromThePageAnItemBelowTheFoldOpenedShowsThatItemFocused) {
+  struct Road {
+    const char* name;
+    const char* lines;  // from the home page's first frame to the home page again
+  };
+  const Road kRoads[] = {
+      {"escape", "say 'key shift+Tab'; say 'key shift+Tab'; say 'key Return'; say 'key Escape'"},
+      {"back", "say 'key shift+Tab'; say 'key shift+Tab'; say 'key Return'; say 'key Return'"},
+      {"pad", "say 'key shift+Tab'; say 'key shift+Tab'; say a; say b"},
+  };
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    TemporaryFolder root{"launcher-back-below"};
+    const LauncherPackage package{root.path()};
+    package.install();
+    const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+    fs::create_directories(shots);
+    const std::string script =
+        pipe_script(std::string(road.lines) + "; say focus; say 'shot home'; say 'key Tab'; echo close >&3");
+    const HandRun hand =
+        hand_run(package, "pad-pipe",
+                 run_script(script, package.hand().string(), {"--launcher"},
+                            pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+    ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+    ASSERT_GE(hand.notes.size(), 3u) << hand.log;
+    const std::size_t end = hand.notes.size();
+    EXPECT_EQ(hand.notes[end - 3], "focus -> Configure, ring yes") << hand.log;
+    EXPECT_EQ(hand.notes[end - 1], "key Tab -> Skip launcher on boot") << hand.log;
+    EXPECT_GT(body_ring_pixels(shots / "home.png"), 200) << "Configure's ring in view";
+  }
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end
