@@ -281,17 +281,19 @@ TEST(LauncherStart, EveryArrowAndDpadMoveOnTheWiiPagesLandsOnAVisibleItem) {
   }
 }
 
-// The warning-coloured pixels of the controller page's binding grid in a shot of the 1100 x 880 window.
-int grid_warn_pixels(const fs::path& shot) {
+// The pixels of `colour` (within `fuzz`) in the `crop` (ImageMagick's geometry) of a shot.
+int colour_pixels(const fs::path& shot, const char* crop, const char* colour, const char* fuzz) {
   std::error_code error;
-  const auto count = platform::run_process(
-      "/usr/bin/convert",
-      {shot.string(), "-crop", "1052x190+24+340", "+repage", "-fuzz", "10%", "-fill", "black", "+opaque", "#F5B23C",
-       "-fill", "white", "-opaque", "#F5B23C", "-format", "%[fx:round(mean*w*h)]", "info:"},
-      {}, error);
+  const auto count =
+      platform::run_process("/usr/bin/convert",
+                            {shot.string(), "-crop", crop, "+repage", "-fuzz", fuzz, "-fill", "black", "+opaque",
+                             colour, "-fill", "white", "-opaque", colour, "-format", "%[fx:round(mean*w*h)]", "info:"},
+                            {}, error);
   EXPECT_TRUE(count && count->status == 0) << error.message();
   return count && count->status == 0 ? std::stoi(count->out) : -1;
 }
+// The warning colour in the controller page's binding grid, in a shot of the 1100 x 880 window.
+int grid_warn_pixels(const fs::path& shot) { return colour_pixels(shot, "1052x190+24+340", "#F5B23C", "10%"); }
 
 // Rebinding by the pad alone: the B row's button, pressed with A, listens, and the next button pressed is
 // its new binding, whichever it is (B, A, Y, X); the page stays, the focus stays on the row, and a button
@@ -331,18 +333,9 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   EXPECT_GT(grid_warn_pixels(shots / "shared.png"), 20) << "x is bound to the 1 row and the B row";
 }
 
-// The focus ring's pixels in the page's body (between the header's rule and the footer's) of a shot of the
+// The focus ring's colour in the page's body (between the header's rule and the footer's), in a shot of the
 // 640 x 600 window.
-int body_ring_pixels(const fs::path& shot) {
-  std::error_code error;
-  const auto count = platform::run_process(
-      "/usr/bin/convert",
-      {shot.string(), "-crop", "100%x390+0+110", "+repage", "-fuzz", "6%", "-fill", "black", "+opaque", "#38E1E6",
-       "-fill", "white", "-opaque", "#38E1E6", "-format", "%[fx:round(mean*w*h)]", "info:"},
-      {}, error);
-  EXPECT_TRUE(count && count->status == 0) << error.message();
-  return count && count->status == 0 ? std::stoi(count->out) : -1;
-}
+int body_ring_pixels(const fs::path& shot) { return colour_pixels(shot, "100%x390+0+110", "#38E1E6", "6%"); }
 
 // In a window of 640 by 600, Configure lies below the fold of the home page. Opened by keys or the pad and
 // left again (Escape, Return on "< Back", the pad's B), the home page comes back with the focus on
