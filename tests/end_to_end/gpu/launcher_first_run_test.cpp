@@ -310,7 +310,7 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   lines += "say down; say down; say down; say down; say down; say focus; ";
   const char* const kButtons[] = {"b", "a", "y", "x"};
   for (const char* button : kButtons) {
-    lines += std::string("say a; say ") + button + "; say focus; ";
+    lines += std::string("say a; say fits; say ") + button + "; say focus; ";
     if (button == std::string("b")) lines += "say 'shot unique'; ";
   }
   lines += "say 'shot shared'; ";
@@ -329,6 +329,8 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
       "y###B##bind9_0, ring yes", "x###B##bind9_0, ring yes", "Z###B##bind9_0, ring yes",
   };
   EXPECT_EQ(focus, expected) << hand.log;
+  // The row's button, listening, holds the whole of "[ press a button... ]".
+  EXPECT_EQ(std::count(hand.notes.begin(), hand.notes.end(), "fits -> [ press a button... ] yes"), 4) << hand.log;
   EXPECT_EQ(grid_warn_pixels(shots / "unique.png"), 0);
   EXPECT_GT(grid_warn_pixels(shots / "shared.png"), 20) << "x is bound to the 1 row and the B row";
 }

@@ -196,8 +196,13 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
   const float u = std::max(70.0f, label_width + 20);
   const bool two_pad = grid.pad && !host && console_is(m, "gba");
   const int buttons = two_pad ? 2 : grid.pad ? 1 : grid.slots;
-  const float w = buttons >= 2 ? 118 : 160;
-  const float v = buttons >= 2 ? u + 118 + 6 + 118 + 16 : u + 160 + 16;
+  // A lone button is wide enough for the text it shows while it listens.
+  const char* listening_text = grid.pad                    ? "[ press a button... ]"
+                               : launcher_mouse_binding(m) ? "Press key or click"
+                                                           : "[ press a key... ]";
+  const float listening_w = ImGui::CalcTextSize(tr(listening_text)).x + 2 * ImGui::GetStyle().FramePadding.x;
+  const float w = buttons >= 2 ? 118 : std::max(160.0f, std::ceil(listening_w));
+  const float v = buttons >= 2 ? u + 118 + 6 + 118 + 16 : u + w + 16;
   const int columns =
       grid.layout ? profile->layout_columns : std::clamp(static_cast<int>(ImGui::GetContentRegionAvail().x / v), 1, 4);
   if (ImGui::BeginTable("binds", columns, ImGuiTableFlags_SizingFixedFit)) {
