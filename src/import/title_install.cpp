@@ -274,6 +274,41 @@ Refusal digest_refusal(const std::string& name, const DigestTally& tally, bool b
   return {"The WAD does not open with this common key. Choose the key that belongs to it.", ImportRefusal::kWrongKey};
 }
 
+// A pass over the WAD's contents told as a span of the bar, moving with the contents' bytes, so that one
+// large content fills its share as it is read rather than at its end.
+class ContentsProgress {
+ public:
+  ContentsProgress(const Wad& wad, const ImportProgress& progress, float from, float span, const char* doing)
+      : wad_(wad), progress_(progress), from_(from), span_(span), doing_(doing) {
+    for (const WadContent& content : wad.contents) total_ += content.size;
+  }
+  // A content's start (no bytes), or its next plain bytes.
+  void operator()(std::size_t content, std::size_t bytes) {
+    if (!progress_) return;
+    if (bytes == 0) {
+      status_ = fmt::format("{} content {} of {}", doing_, content + 1, wad_.contents.size());
+    } else {
+      done_ = std::min(total_, done_ + bytes);
+    }
+    const float fraction =
+        total_ > 0 ? from_ + span_ * static_cast<float>(static_cast<double>(done_) / static_cast<double>(total_))
+                   : from_ + span_ * static_cast<float>(content) / static_cast<float>(wad_.contents.size());
+    // A step of a percent at least, and each content's start, reach the bar.
+    if (bytes != 0 && fraction - told_ < 0.01f) return;
+    told_ = fraction;
+    progress_(fraction, status_);
+  }
+
+ private:
+  const Wad& wad_;
+  const ImportProgress& progress_;
+  float from_, span_;
+  const char* doing_;
+  u64 total_ = 0, done_ = 0;
+  float told_ = 0.0f;
+  std::string status_;
+};
+
 CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
   const std::string name = request.wad.string();
   std::string reason;
@@ -292,12 +327,11 @@ CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const I
   // the title services take.
   std::vector<u8> boot;
   DigestTally tally;
+  ContentsProgress checked{wad, progress, 0.0f, 0.8f, "Checking"};
   const auto digest = stream_wad(
       out.file, out.title_key,
       [&](std::size_t i, std::span<const u8> plain) {
-        if (plain.empty() && progress)
-          progress(0.8f * static_cast<float>(i) / static_cast<float>(wad.contents.size()),
-                   fmt::format("Checking content {} of {}", i + 1, wad.contents.size()));
+        checked(i, plain.size());
         if (wad.contents[i].index == wad.boot_index) boot.insert(boot.end(), plain.begin(), plain.end());
       },
       reason, &tally);
@@ -460,12 +494,11 @@ BootRecord install(const GameImport& request, CheckedWad& title, const fs::path&
   // that were checked.
   StagedContents contents{std::move(staged)};
   std::string reason;
+  ContentsProgress written{wad, progress, 0.85f, 0.1f, "Writing"};
   const auto digest = stream_wad(
       title.file, title.title_key,
       [&](std::size_t i, std::span<const u8> plain) {
-        if (plain.empty() && progress)
-          progress(0.85f + 0.1f * static_cast<float>(i) / static_cast<float>(wad.contents.size()),
-                   fmt::format("Writing content {} of {}", i + 1, wad.contents.size()));
+        written(i, plain.size());
         contents.take(i, plain);
       },
       reason);

@@ -105,6 +105,30 @@ TEST_F(Import, InstallsATitleThatTheTitleServicesBootAndProve) {
   EXPECT_NE(boot_cfg.find("boot-sha256=" + sums.output.substr(65, 64)), std::string::npos) << boot_cfg;
 }
 
+// A large content moves the bar as it is checked and as it is written, not only as the next one starts; the
+// bar never goes back.
+TEST_F(Import, ALargeContentMovesTheProgressAsItIsReadAndWritten) {
+  WadTitle title = game_title();
+  title.contents[0].data = sablon::testing::pattern(6u << 20, 7);
+  const auto wad = wad_file(title);
+  std::string sentence;
+  std::map<std::string, int> steps;  // by status, the fractions told
+  float last = 0.0f;
+  bool backwards = false;
+  const auto record =
+      import_game_wad({.wad = wad, .user_folder = user(), .title_id = kGameTitle, .uid = kGameUser, .gid = kGameGroup},
+                      common_, sentence, [&](float fraction, const std::string& status) {
+                        backwards = backwards || fraction < last;
+                        last = fraction;
+                        ++steps[status];
+                      });
+  ASSERT_TRUE(record) << sentence;
+  EXPECT_FALSE(backwards);
+  EXPECT_GE(steps["Checking content 1 of 3"], 5);
+  EXPECT_GE(steps["Writing content 1 of 3"], 5);
+  EXPECT_EQ(last, 1.0f);
+}
+
 TEST_F(Import, ANewVersionReplacesTheContentsAndKeepsTheSaves) {
   std::string sentence;
   ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;

@@ -285,5 +285,98 @@ TEST(LauncherStart, EveryArrowAndDpadMoveOnTheWiiPagesLandsOnAVisibleItem) {
   }
 }
 
+// The pixels of `colour` (within `fuzz`) in the `crop` (ImageMagick's geometry) of a shot.
+int colour_pixels(const fs::path& shot, const char* crop, const char* colour, const char* fuzz) {
+  std::error_code error;
+  const auto count =
+      platform::run_process("/usr/bin/convert",
+                            {shot.string(), "-crop", crop, "+repage", "-fuzz", fuzz, "-fill", "black", "+opaque",
+                             colour, "-fill", "white", "-opaque", colour, "-format", "%[fx:round(mean*w*h)]", "info:"},
+                            {}, error);
+  EXPECT_TRUE(count && count->status == 0) << error.message();
+  return count && count->status == 0 ? std::stoi(count->out) : -1;
+}
+// The warning colour in the controller page's binding grid, in a shot of the 1100 x 880 window.
+int grid_warn_pixels(const fs::path& shot) { return colour_pixels(shot, "1052x190+24+340", "#F5B23C", "10%"); }
+
+// Rebinding by the pad alone: the B row's button, pressed with A, listens, and the next button pressed is
+// its new binding, whichever it is (B, A, Y, X); the page stays, the focus stays on the row, and a button
+// now bound to two rows is marked as a key bound twice is. With the keyboard as the source, the row listens
+// for a key, and the pad's B ends that without leaving the page.
+TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
+  TemporaryFolder root{"launcher-pad-bind"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+  fs::create_directories(shots);
+  // Configure, the input list (the pad is its third entry), then down to the B row.
+  std::string lines = "say up; say a; say down; say a; say down; say down; say a; ";
+  lines += "say down; say down; say down; say down; say down; say focus; ";
+  const char* const kButtons[] = {"b", "a", "y", "x"};
+  for (const char* button : kButtons) {
+    lines += std::string("say a; say fits; say ") + button + "; say focus; ";
+    if (button == std::string("b")) lines += "say 'shot unique'; ";
+  }
+  lines += "say 'shot shared'; ";
+  // The keyboard as the source, and the B row listening for a key.
+  lines += "say up; say up; say up; say up; say up; say a; say up; say a; ";
+  lines += "say down; say down; say down; say down; say down; say a; say b; say focus; say close";
+  const HandRun hand = hand_run(
+      package, "pad-pipe",
+      run_script(pipe_script(lines), package.hand().string(), {"--launcher"}, pipe_options(package, pad, shots)));
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  std::vector<std::string> focus;
+  for (const std::string& note : hand.notes)
+    if (note.starts_with("focus -> ")) focus.push_back(note.substr(9));
+  const std::vector<std::string> expected{
+      "b###B##bind9_0, ring yes", "b###B##bind9_0, ring yes", "a###B##bind9_0, ring yes",
+      "y###B##bind9_0, ring yes", "x###B##bind9_0, ring yes", "Z###B##bind9_0, ring yes",
+  };
+  EXPECT_EQ(focus, expected) << hand.log;
+  // The row's button, listening, holds the whole of "[ press a button... ]".
+  EXPECT_EQ(std::count(hand.notes.begin(), hand.notes.end(), "fits -> [ press a button... ] yes"), 4) << hand.log;
+  EXPECT_EQ(grid_warn_pixels(shots / "unique.png"), 0);
+  EXPECT_GT(grid_warn_pixels(shots / "shared.png"), 20) << "x is bound to the 1 row and the B row";
+}
+
+// The focus ring's colour in the page's body (between the header's rule and the footer's), in a shot of the
+// 640 x 600 window.
+int body_ring_pixels(const fs::path& shot) { return colour_pixels(shot, "100%x390+0+110", "#38E1E6", "6%"); }
+
+// In a window of 640 by 600, Configure lies below the fold of the home page. Opened by keys or the pad and
+// left again (Escape, Return on "< Back", the pad's B), the home page comes back with the focus on
+// Configure, scrolled into view with its ring showing, and Tab goes on from it.
+TEST(LauncherStart, BackFromThePageAnItemBelowTheFoldOpenedShowsThatItemFocused) {
+  struct Road {
+    const char* name;
+    const char* lines;  // from the home page's first frame to the home page again
+  };
+  const Road kRoads[] = {
+      {"escape", "say 'key shift+Tab'; say 'key shift+Tab'; say 'key Return'; say 'key Escape'"},
+      {"back", "say 'key shift+Tab'; say 'key shift+Tab'; say 'key Return'; say 'key Return'"},
+      {"pad", "say 'key shift+Tab'; say 'key shift+Tab'; say a; say b"},
+  };
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    TemporaryFolder root{"launcher-back-below"};
+    const LauncherPackage package{root.path()};
+    package.install();
+    const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+    fs::create_directories(shots);
+    const std::string script =
+        pipe_script(std::string(road.lines) + "; say focus; say 'shot home'; say 'key Tab'; echo close >&3");
+    const HandRun hand =
+        hand_run(package, "pad-pipe",
+                 run_script(script, package.hand().string(), {"--launcher"},
+                            pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+    ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+    ASSERT_GE(hand.notes.size(), 3u) << hand.log;
+    const std::size_t end = hand.notes.size();
+    EXPECT_EQ(hand.notes[end - 3], "focus -> Configure, ring yes") << hand.log;
+    EXPECT_EQ(hand.notes[end - 1], "key Tab -> Skip launcher on boot") << hand.log;
+    EXPECT_GT(body_ring_pixels(shots / "home.png"), 200) << "Configure's ring in view";
+  }
+}
+
 }  // namespace
 }  // namespace sablon::end_to_end

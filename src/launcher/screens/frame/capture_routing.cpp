@@ -273,6 +273,13 @@ bool capture_route_event(LauncherModel* m, const SDL_Event* event) {
       return false;
     default: break;
   }
+  // A key capture takes nothing from a pad: its B ends the capture as Escape does, so that a person with a
+  // pad alone is never left on a capture only a keyboard can end.
+  if (e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && e.gbutton.button == SDL_GAMEPAD_BUTTON_EAST &&
+      !(m->capturing && m->capture_from_pad)) {
+    cancel_every_capture(m);
+    return true;
+  }
   if (m->capturing && m->capture_from_pad) {
     if (m->assist_capturing)
       assist_pad_event(m, e);

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -242,6 +243,7 @@ class WindowRun {
       io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     if (!save_busy() && launcher_model_launch_due(m_)) launcher_model_launch_finish(m_, launch_play_now(m_));
     ImGui_ImplSDL3_NewFrame();
+    hold_pad_from_page(capture);
     if (platform_->window != nullptr && platform_->pixel_ratio != 1.0f && platform_->logical_width > 0 &&
         platform_->logical_height > 0)
       apply_logical_display(platform_);
@@ -367,6 +369,17 @@ class WindowRun {
     while (SDL_PollEvent(&event));
   }
 
+  // While a binding listens, and after it until the pad that ended it is at rest, the pad does not reach the
+  // page: the back end reads the pads' state itself, and the press a capture took would also press the
+  // focused item, go back a page or move the focus.
+  void hold_pad_from_page(bool capture) {
+    if (!capture && pad_held_ != 0 && launcher_input_gamepad_at_rest(pad_held_ - 1)) pad_held_ = 0;
+    if (!capture && pad_held_ == 0) return;
+    ImVector<ImGuiInputEvent>& queue = GImGui->InputEventsQueue;
+    for (int i = queue.Size - 1; i >= 0; --i)
+      if (queue[i].Source == ImGuiInputSource_Gamepad) queue.erase(queue.Data + i);
+  }
+
   void route_event(SDL_Event& event) {
     const float ratio = platform_->pixel_ratio;
     if (ratio != 1.0f && ratio > 0.0f) {
@@ -402,7 +415,11 @@ class WindowRun {
       return;
     }
     if (mod_binding_capture_event(event)) return;
-    if (capture_route_event(m_, &event)) return;
+    if (capture_route_event(m_, &event)) {
+      if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || event.type == SDL_EVENT_GAMEPAD_AXIS_MOTION)
+        pad_held_ = event.gdevice.which + 1;
+      return;
+    }
     if (page_keys_event(m_, platform_->window, event)) return;
     if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || event.type == SDL_EVENT_JOYSTICK_BUTTON_DOWN)
       s_pad_nav_armed = true;
@@ -623,6 +640,7 @@ class WindowRun {
   LauncherModPreparation prep_;
   const char* fonts_[4] = {};
   bool prep_close_after_ = false;
+  u32 pad_held_ = 0;  // the pad whose input a capture took, + 1, until it is at rest
   bool first_swap_done_ = false;
   bool fonts_marked_ = false;
   int smoke_limit_ = 0;

@@ -122,6 +122,22 @@ std::string rows_sharing(const LauncherModel* m, int player, int binding, int co
   return rows;
 }
 
+// Every button of a pad can be bound, so a pad capture is left by pressing the button the row has now,
+// which keeps it; a key capture takes nothing from a pad, and a pad's B ends it.
+void draw_pad_listening_note(const LauncherModel* m, const LauncherTheme& theme, int player, bool host) {
+  if (m->assist_capturing) return;
+  if (!m->capture_from_pad) {
+    ImGui::TextColored(vec(theme.text_muted), "%s", tr("On a controller, B cancels."));
+    return;
+  }
+  if (!host || m->capture_index < 0 || m->capture_index >= kLauncherBindingRows) return;
+  const s32 code = m->settings.binding_pad[player][m->capture_index];
+  if (code <= 0) return;
+  char label[96];
+  settings_pad_label(code, label, sizeof label);
+  ImGui::TextColored(vec(theme.text_muted), tr("On the controller, press %s to keep it."), label);
+}
+
 struct Grid {
   bool pad;     // the buttons show and capture gamepad inputs
   int slots;    // buttons per binding
@@ -180,8 +196,13 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
   const float u = std::max(70.0f, label_width + 20);
   const bool two_pad = grid.pad && !host && console_is(m, "gba");
   const int buttons = two_pad ? 2 : grid.pad ? 1 : grid.slots;
-  const float w = buttons >= 2 ? 118 : 160;
-  const float v = buttons >= 2 ? u + 118 + 6 + 118 + 16 : u + 160 + 16;
+  // A lone button is wide enough for the text it shows while it listens.
+  const char* listening_text = grid.pad                    ? "[ press a button... ]"
+                               : launcher_mouse_binding(m) ? "Press key or click"
+                                                           : "[ press a key... ]";
+  const float listening_w = ImGui::CalcTextSize(tr(listening_text)).x + 2 * ImGui::GetStyle().FramePadding.x;
+  const float w = buttons >= 2 ? 118 : std::max(160.0f, std::ceil(listening_w));
+  const float v = buttons >= 2 ? u + 118 + 6 + 118 + 16 : u + w + 16;
   const int columns =
       grid.layout ? profile->layout_columns : std::clamp(static_cast<int>(ImGui::GetContentRegionAvail().x / v), 1, 4);
   if (ImGui::BeginTable("binds", columns, ImGuiTableFlags_SizingFixedFit)) {
@@ -210,9 +231,15 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
                       (buttons < 2 || m->capture_slot == slot);
           if (listening) std::snprintf(text, sizeof text, "%s", tr("[ press a button... ]"));
           append_id(m, text, sizeof text, binding, slot);
+          const std::string sharing = host && !listening ? rows_sharing(m, player, binding, grid.count, true) : "";
+          if (!sharing.empty()) ImGui::PushStyleColor(ImGuiCol_Text, vec(theme.warn));
           if (config_capture_button(text, listening, theme, w)) {
             launcher_model_begin_pad_capture(m, binding);
             m->capture_slot = slot;
+          }
+          if (!sharing.empty()) {
+            ImGui::PopStyleColor();
+            if (ImGui::IsItemHovered()) focus_tooltip(tr("Also bound to: %s"), sharing.c_str());
           }
           if (buttons >= 2 && ImGui::IsItemHovered())
             focus_tooltip(tr("%s binding. Both inputs can be used independently."),
@@ -284,6 +311,7 @@ void draw_general_grid(LauncherModel* m, const LauncherTheme& theme, int player)
     }
   } else if (m->capturing) {
     ImGui::TextColored(vec(theme.warn), "%s", tr("Listening... (Esc cancels, Backspace unbinds)"));
+    draw_pad_listening_note(m, theme, player, host);
   }
   if (profiles) draw_kb_profile_notes(&theme);
 }

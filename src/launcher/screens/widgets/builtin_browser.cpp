@@ -298,6 +298,16 @@ void builtin_picker_finish_many(std::vector<std::string> paths) {
   if (callback) callback(std::move(paths));
 }
 
+namespace {
+
+// Whether the File box names a file the request to open one takes.
+bool open_file_taken(const BuiltinPickerState& p) {
+  const fs::path chosen = path_of(p.name);
+  return is_file(chosen) && picker_matches(chosen, p.filters);
+}
+
+}  // namespace
+
 void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme, bool in_popup) {
   BuiltinPickerState& p = g_picker;
   coloured(theme.accent, p.title);
@@ -460,11 +470,21 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     if (p.focus_name) {
       ImGui::SetKeyboardFocusHere();
       p.focus_name = false;
+      p.select_name = true;
     }
+    // Given the keys, the box's text is selected, so that a path typed replaces the one shown.
+    const ImGuiInputTextFlags select = p.select_name ? ImGuiInputTextFlags_AutoSelectAll : 0;
     // Enter in the box, or a pad's A on it, answers as the main button does.
-    entered =
-        ImGui::InputText("##builtin_picker_selected", p.name, sizeof p.name, ImGuiInputTextFlags_EnterReturnsTrue) ||
-        pad_pressed_box();
+    const bool typed_enter = ImGui::InputText("##builtin_picker_selected", p.name, sizeof p.name,
+                                              ImGuiInputTextFlags_EnterReturnsTrue | select);
+    if (ImGui::IsItemActive()) p.select_name = false;
+    // Enter on a name the browser does not take leaves the box taking the keys, its text selected, as in a
+    // desktop file dialog.
+    if (typed_enter && p.mode == kPickOpenFile && !open_file_taken(p)) {
+      ImGui::SetKeyboardFocusHere(-1);
+      p.select_name = true;
+    }
+    entered = typed_enter || pad_pressed_box();
   }
   if (p.message[0] != '\0') coloured(theme.warn, p.message);
   ImGui::Dummy(ImVec2(0, 6));
@@ -494,8 +514,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     return;
   }
   if (p.mode == kPickOpenFile) {
-    const fs::path chosen = path_of(p.name);
-    if (is_file(chosen) && picker_matches(chosen, p.filters)) {
+    if (open_file_taken(p)) {
       const std::string text = p.name;
       finish_popup(in_popup);
       builtin_picker_finish(text.c_str());

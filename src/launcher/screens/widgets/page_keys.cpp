@@ -283,6 +283,9 @@ void page_keys_end_frame(LauncherModel* m) {
         ImGui::SetNavFocusScope(s_page_nav_scope);
         ImGui::SetNavCursorVisible(s_page_nav_shown);
         GImGui->NavHighlightItemUnderNav = s_page_nav_keyed;
+        // The page opens scrolled to its top; the item given back may be below the fold.
+        ImGui::ScrollToRectEx(kept, ImGui::WindowRectRelToAbs(kept, kept->NavRectRel[ImGuiNavLayer_Main]),
+                              ImGuiScrollFlags_KeepVisibleEdgeY);
         s_check_kept_focus = true;
       } else {
         focus_page_start(page);

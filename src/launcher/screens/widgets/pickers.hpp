@@ -58,8 +58,9 @@ struct BuiltinPickerState {
   // The list is one stop for Tab: the row named here (the last that had the focus in this folder), else
   // the file in `name`, else the first. The arrows move inside the list.
   std::string list_focus;
-  bool focus_list = false;  // a folder opened by keys or a pad: the focus goes to the new folder's list,
-  bool focus_up = false;    // or to "Up" when that folder lists nothing
+  bool focus_list = false;   // a folder opened by keys or a pad: the focus goes to the new folder's list,
+  bool focus_up = false;     // or to "Up" when that folder lists nothing
+  bool select_name = false;  // the File box's text is selected as the box next takes the keys
 };
 
 extern BuiltinPickerState g_picker;

@@ -118,6 +118,18 @@ void frame(Host& host, LauncherPlatform* platform) {
                  GImGui->NavCursorVisible ? "yes" : "no");
     return;
   }
+  // Whether the focused item's rectangle holds the whole of its shown text, with the frame's padding.
+  if (line == "fits") {
+    const Item* focused = nullptr;
+    for (const auto& shown : host.items.items())
+      if (GImGui->NavId != 0 && shown.id == GImGui->NavId) focused = &shown;
+    const bool fits =
+        focused != nullptr && ImGui::CalcTextSize(focused->shown().c_str()).x + 2 * ImGui::GetStyle().FramePadding.x <=
+                                  focused->x1 - focused->x0 + 0.5f;
+    std::fprintf(stderr, "[hand] pad-pipe: fits -> %s %s\n", focused != nullptr ? focused->shown().c_str() : "",
+                 yes_no(fits));
+    return;
+  }
   if (line.starts_with("shot ")) {
     const std::string name = line.substr(5);
     if (std::getenv("SABLON_HAND_SHOTS") == nullptr) {

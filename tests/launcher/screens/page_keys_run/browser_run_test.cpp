@@ -261,3 +261,47 @@ TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
 }
 
 }  // namespace
+
+// The File box by keys as a desktop file dialog's: opened on a file chosen before, its text is selected, so
+// that a typed path replaces it, also when the browser opens a second time; Enter on a name the browser does
+// not take (a folder) leaves the box taking keys, its text selected again, and the next path typed and
+// entered is the answer.
+TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
+  const std::string b = folder.file("b.bin"), c = folder.file("c.bin");
+  const auto typing = [&] {
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(GImGui->ActiveId);
+    return focus_on("##builtin_picker_selected") && state != nullptr;
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) { open_browser(m, folder.file("a.bin")); }},
+      {[&](LauncherModel*) { return browsing() && typing(); }, [&](LauncherModel*) { type(b); }},
+      {[&](LauncherModel*) { return named_file() == b || named_file().size() > b.size(); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(named_file(), b) << "the path typed replaces the one shown";
+         key("ctrl+a");
+         type(folder.path().string());
+         key("Return");
+       }},
+      {[&](LauncherModel*) { return g_picker.message[0] != '\0'; }, [&](LauncherModel*) {}},
+      {[&](LauncherModel*) { return typing(); }, [&](LauncherModel*) { type(c); }},
+      {[&](LauncherModel*) { return named_file() == c || named_file().size() > c.size(); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(named_file(), c) << "after the refusal the box takes the typed path";
+         key("Return");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(*answer, c);
+         open_browser(m, c);
+       }},
+      // Opened again on the file chosen, the box's text is selected again.
+      {[&](LauncherModel*) { return browsing() && typing(); }, [&](LauncherModel*) { type(b); }},
+      {[&](LauncherModel*) { return named_file() == b || named_file().size() > b.size(); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(named_file(), b) << "the path typed replaces the one shown on a second opening";
+         key("Return");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) { EXPECT_EQ(*answer, b); }},
+  });
+}
