@@ -96,8 +96,10 @@ std::vector<EntryRegion> entry_regions(const PageEmitter& em, u32 page, std::spa
     for (u32 j = 0; j < em.count; ++j) words += blocks[j] ? ends[j] - j : 0;
     candidates.push_back({words, {k, std::move(blocks)}});
   }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.words < b.words; });
+  // Smallest first; among equal sizes, the lower word first, so every build of a page chooses the same.
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.words != b.words ? a.words < b.words : a.region.word < b.region.word;
+  });
   std::vector<EntryRegion> regions;
   u32 budget = kEntryWordsPerPage;
   for (Candidate& c : candidates) {
