@@ -146,6 +146,15 @@ platform::ProcessOptions pipe_options(const LauncherPackage& package, const fs::
   return hand_options(package, "pad-pipe", true, more);
 }
 
+// A pipe run of `script` with the launcher on a small screen (704 x 664 usable), where Settings and the
+// home page reach below the fold.
+HandRun small_screen_pipe_run(const LauncherPackage& package, const fs::path& pad, const fs::path& shots,
+                              const std::string& script) {
+  return hand_run(package, "pad-pipe",
+                  run_script(script, package.hand().string(), {"--launcher"},
+                             pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+}
+
 // A person at the pad, from outside the process: button names written into the hand's pipe, one a line,
 // each pressed on its virtual pad once the one before has been taken; keys the same way. With the WAD
 // installed, the home page's PLAY has the focus and shows its ring from the first frame, and the first Tab
@@ -210,10 +219,7 @@ TEST(LauncherStart, SettingsWithoutAKeyOpensOnTheKeysButtonInView) {
     const std::string script = pipe_script(std::string(arrival.lines) +
                                            "; say 'key shift'; say focus; say 'shot settings'; say 'key Tab'; "
                                            "echo close >&3");
-    const HandRun hand =
-        hand_run(package, "pad-pipe",
-                 run_script(script, package.hand().string(), {"--launcher"},
-                            pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+    const HandRun hand = small_screen_pipe_run(package, pad, shots, script);
     ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
     ASSERT_GE(hand.notes.size(), 4u) << hand.log;
     const std::size_t end = hand.notes.size();
@@ -365,10 +371,7 @@ TEST(LauncherStart, BackFromThePageAnItemBelowTheFoldOpenedShowsThatItemFocused)
     fs::create_directories(shots);
     const std::string script =
         pipe_script(std::string(road.lines) + "; say focus; say 'shot home'; say 'key Tab'; echo close >&3");
-    const HandRun hand =
-        hand_run(package, "pad-pipe",
-                 run_script(script, package.hand().string(), {"--launcher"},
-                            pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+    const HandRun hand = small_screen_pipe_run(package, pad, shots, script);
     ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
     ASSERT_GE(hand.notes.size(), 3u) << hand.log;
     const std::size_t end = hand.notes.size();
