@@ -57,6 +57,15 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_import_button = "Import game WAD";
     }
     if (mods != nullptr) config.mod_provider = mods;
+    if (key_block) {
+      // The Wii host's common key row on Settings, with no key chosen yet.
+      config.media_key_title = "Wii common key";
+      config.media_key_help =
+          "The Wii common key decrypts your WAD. Select your own 16-byte key file or its 32-digit hexadecimal text.";
+      config.media_key_present = 0;
+      config.media_key_path = key_path;
+      config.media_key_path_size = sizeof key_path;
+    }
     run_steps("Keys test", &host.settings, config, std::move(list));
   }
 
@@ -88,6 +97,8 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::optional<std::string> answer;
   TrelkLauncherCPrepareProgressFn prepare = nullptr;  // the host's import, when a test runs one
   const TrelkLauncherCModProvider* mods = nullptr;    // the game's mods, when a test offers them
+  bool key_block = false;                             // Settings shows the common key's row
+  char key_path[512] = {};
 };
 
 // The game package's one gameplay mod.
@@ -95,6 +106,12 @@ struct HomeLockMods : sablon::testing::OneFeatureMods<HomeLockMods> {
   HomeLockMods() {
     id = "disable-home-menu";
     name = "HOME button lock";
+  }
+  // Its package's name, a second line in the feature's row, and what the feature does, as the game gives.
+  static void describe(const HomeLockMods&, TrelkLauncherCModFeature* out) {
+    std::snprintf(out->package_name, sizeof out->package_name, "%s", "Gameplay");
+    std::snprintf(out->description, sizeof out->description, "%s",
+                  "The HOME button no longer opens the HOME Menu during play.");
   }
   TrelkLauncherCModProvider table() { return feature_table(); }
 };
@@ -420,15 +437,28 @@ double light_share(const std::string& picture, const ImRect& r) {
 // A tip shown for the keyboard focus covers none of the texts, headings and pictures around its item: the
 // window's picture under the tip, taken once the tip has gone, is as empty of light pixels as the panel's
 // plain background. Window scale's tip under Settings' DISPLAY heading, the game panel's "(?)" by the
-// game's art and the PLAYER 1 heading, and Mods' "Disable all" above the list's General heading.
+// game's art and the PLAYER 1 heading, Mods' "Disable all" above the list's General heading, a feature's
+// checkbox beside its row's two lines, and, in the smallest window, the key's "(?)" at the foot of Settings
+// under the Volume row.
 TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
   prepare = refuse_wad;
+  key_block = true;
   HomeLockMods offered;
   const TrelkLauncherCModProvider table = offered.table();
   mods = &table;
-  for (const auto& [view, tip_text] : {std::pair{kViewSettings, "Window scale applies to windowed mode only."},
-                                       std::pair{kViewDashboard, "Select your original game file."},
-                                       std::pair{kViewMods, "Disable every installed mod feature"}}) {
+  struct Case {
+    LauncherView view;
+    const char* tip_text;
+    int width = 0, height = 0;  // the window's size; 0 for the launcher's own
+  };
+  for (const auto& [view, tip_text, width, height] :
+       {Case{kViewSettings, "Window scale applies to windowed mode only."},
+        Case{kViewDashboard, "Select your original game file."}, Case{kViewMods, "Disable every installed mod feature"},
+        Case{kViewMods, "Enable HOME button lock", 640, 600},
+        Case{kViewSettings, "The Wii common key decrypts your WAD.", 640, 600}}) {
+    const std::string size_file = folder.file("launcher-window.ini");
+    std::filesystem::remove(size_file);
+    if (width != 0) std::ofstream(size_file) << "logical_width=" << width << "\nlogical_height=" << height << "\n";
     ImRect tip;
     u32 last = 0;
     int tabs = 0, on_item = 0;
@@ -470,8 +500,10 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
     EXPECT_LT(light_share(picture, tip), 0.0005)
         << tip_text << " at " << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x << "," << tip.Max.y;
     if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
-      std::filesystem::copy_file(picture, std::string(keep) + "/under-tip-" + std::to_string(view) + ".png",
-                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(
+          picture,
+          std::string(keep) + "/under-tip-" + std::to_string(view) + "-" + std::string(tip_text).substr(0, 12) + ".png",
+          std::filesystem::copy_options::overwrite_existing);
   }
 }
 
