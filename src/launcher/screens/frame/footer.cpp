@@ -344,8 +344,8 @@ void draw_footer(LauncherModel* m, const LauncherTheme* theme) {
         ImGui::SetCursorScreenPos(ImVec2(o.x, y + 6));
         // As wide as its caption needs in the font in use, 150 at least.
         const char* caption = tr("Restore Defaults");
-        const float width = std::max(150.0f, ImGui::CalcTextSize(caption).x + 2 * ImGui::GetStyle().FramePadding.x);
-        if (ImGui::Button(caption, ImVec2(width, 34))) launcher_model_request_restore_defaults(m);
+        if (ImGui::Button(caption, ImVec2(fitted_button_width(caption, 150), 34)))
+          launcher_model_request_restore_defaults(m);
       }
       break;
     case kViewNetplay: draw_netplay_footer(m, th, o, w, y); return;

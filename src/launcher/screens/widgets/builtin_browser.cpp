@@ -13,6 +13,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 #include "platform/environment.hpp"
@@ -103,11 +104,6 @@ bool moved_onto_by_arrow() {
 bool pad_pressed_box() { return pressed_by_keys() && GImGui->NavInputSource == ImGuiInputSource_Gamepad; }
 
 // The overwrite warning holds only for the name and folder it was given for.
-// A button's width: `width`, or what its caption needs in a wider font.
-float fitted(const char* caption, float width) {
-  return std::max(width, ImGui::CalcTextSize(caption).x + 2 * ImGui::GetStyle().FramePadding.x);
-}
-
 void disarm_if_changed() {
   if (g_picker.overwrite_armed && (g_picker.armed_name != g_picker.name || g_picker.armed_dir != g_picker.dir)) {
     g_picker.overwrite_armed = false;
@@ -492,11 +488,11 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const char* main_caption = p.mode == kPickFolder     ? "Use this folder"
                              : p.mode == kPickSaveFile ? (p.overwrite_armed ? "Overwrite" : "Save here")
                                                        : "Use selected file";
-  const bool main_pressed = ImGui::Button(main_caption, ImVec2(fitted(main_caption, 180), 34)) || entered ||
-                            (row_accepted && p.mode != kPickFolder);
+  const bool main_pressed = ImGui::Button(main_caption, ImVec2(fitted_button_width(main_caption, 180), 34)) ||
+                            entered || (row_accepted && p.mode != kPickFolder);
   ImGui::SameLine();
   const char* cancel = launcher_i18n_text("Cancel");
-  if (ImGui::Button(cancel, ImVec2(fitted(cancel, 110), 34)) || page_cancel_pressed()) {
+  if (ImGui::Button(cancel, ImVec2(fitted_button_width(cancel, 110), 34)) || page_cancel_pressed()) {
     finish_popup(in_popup);
     builtin_picker_finish(nullptr);
     return;

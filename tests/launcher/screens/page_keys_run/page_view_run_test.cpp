@@ -7,7 +7,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -15,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "launch/host_state.hpp"
+#include "launch/package.hpp"
+#include "launch/wii_descriptor.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
@@ -23,6 +29,7 @@
 #include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
+#include "launcher_screen/screen_window.hpp"
 #include "platform/environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
@@ -439,6 +446,85 @@ TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
           if (seen == from) expected = to;
         EXPECT_TRUE(went.starts_with(expected)) << "the focus, seen on " << seen << ", went to " << went;
       }
+}
+
+// The light pixels (a caption's strokes) of a capture in a rectangle.
+int light_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ImRect& r) {
+  int count = 0;
+  for (int y = static_cast<int>(r.Min.y); y < static_cast<int>(r.Max.y); ++y)
+    for (int x = static_cast<int>(r.Min.x); x < static_cast<int>(r.Max.x); ++x) {
+      if (x < 0 || y < 0 || x >= static_cast<int>(shot.width) || y >= static_cast<int>(shot.height)) continue;
+      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+      if (std::max({p.r, p.g, p.b}) > 150) ++count;
+    }
+  return count;
+}
+
+// The Wii host's Restore Defaults, pressed in the smallest window as a person presses it: the question
+// says what a Wii user keeps (the common key, the installed game and its saves), not a cartridge
+// console's ROM, SRAM and save states, and each of its buttons' captions stands clear of the button's
+// border by the frame's padding, in the fonts the launcher draws in.
+TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTheirButtons) {
+  SABLON_SKIP_CAPTURE_UNDER_WINE("the dialog's buttons are probed in a capture of the window");
+  sablon::launch::TitlePackage package;
+  package.boot_title = 0x0001000053574245ull;
+  package.name = "Demo";
+  package.import_wad = true;
+  const std::string user = folder.file("user");
+  std::filesystem::create_directories(user);
+  sablon::launch::open_host_state(package, user);
+  const sablon::launch::WiiDescriptor wii{package, user};
+  int opened_at = -1;
+  std::size_t state = 0;
+  step_through(
+      std::vector<Step>{
+          {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && items.find("Settings"); },
+           [&](LauncherModel*) {
+             items.record_text();
+             click_item(*items.find("Settings"));
+           }},
+          {[&](LauncherModel* m) { return m->view == kViewSettings && items.find("Restore Defaults"); },
+           [&](LauncherModel*) { click_item(*items.find("Restore Defaults")); }},
+          {[&](LauncherModel* m) {
+             if (!m->restore_defaults_confirm || items.starting_with("Restore Defaults").size() != 2) return false;
+             if (opened_at < 0) opened_at = frames;
+             return frames >= opened_at + 8;  // the dialog sized and centred
+           },
+           [&](LauncherModel*) {
+             EXPECT_TRUE(items.shows_text("Your Wii common key, the installed game and its saves are not changed."));
+             EXPECT_FALSE(items.shows_text("SRAM"));
+             int count = 0;
+             SDL_Window* const* shown = SDL_GetWindows(&count);
+             ASSERT_GE(count, 1);
+             const auto shot =
+                 sablon::testing::capture_window<sablon::testing::Rgb>(shown[0], folder.file("restore.rgb"));
+             if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
+               EXPECT_EQ(sablon::testing::display_command(
+                             "convert -size " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+                             " -depth 8 " + sablon::testing::shell_word("rgb:" + folder.file("restore.rgb")) + " " +
+                             sablon::testing::shell_word(std::string(keep) + "/restore-defaults.png")),
+                         0);
+             }
+             const float pad = ImGui::GetStyle().FramePadding.x;
+             for (const char* caption : {"Cancel", "Restore Defaults"}) {
+               const std::vector<ScreenItem> found = items.starting_with(caption);
+               ASSERT_FALSE(found.empty()) << caption;
+               const ScreenItem& b = found.back();  // the dialog's, drawn after the page's
+               // The strips between each side's border and where the padding ends: no caption there.
+               const ImRect left(b.x0 + 2, b.y0 + 2, b.x0 + pad - 2, b.y1 - 2);
+               const ImRect right(b.x1 - pad + 2, b.y0 + 2, b.x1 - 2, b.y1 - 2);
+               EXPECT_EQ(light_pixels(shot, left), 0) << caption << " touches its left border";
+               EXPECT_EQ(light_pixels(shot, right), 0) << caption << " touches its right border";
+               EXPECT_GT(light_pixels(shot, ImRect(b.x0, b.y0, b.x1, b.y1)), 0) << caption << " is drawn";
+             }
+             key("Escape");
+           }},
+          {[](LauncherModel* m) { return !m->restore_defaults_confirm; }, [](LauncherModel*) {}},
+      },
+      state);
+  EXPECT_EQ(run_window("Demo", &host.settings, wii.config()), kRunQuit);
+  EXPECT_EQ(state, 4u) << "stopped at step " << state;
+  sablon::launch::reset_host_state();
 }
 
 }  // namespace
