@@ -22,6 +22,13 @@ bool s_pad_back_on_home = false;
 int s_view = -1;
 int s_frame = -2;  // the frame the page last drew
 bool s_close_waiting = false;
+// Until the person uses the mouse (moves it over the window or clicks), the focus ring shows wherever the
+// focus is, so that what Enter or a pad's A would press is seen from the first frame; once they do, it
+// shows only after a key or a pad's button, as Dear ImGui shows it.
+bool s_mouse_used = false;
+bool s_ring_always_asked = false;  // the setting that keeps the ring shown whatever the mouse does
+bool s_pointer_known = false;      // where the pointer entered the window, which is no move of the person's
+float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
 int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
 // The page's current visit: its frames, whether the person did anything on it, the state one part of it
 // watches, and an item to be given the focus on the next frame unless the person acts first.
@@ -126,6 +133,25 @@ void focus_page_start(ImGuiWindow* page) {
   ImGui::NavInitWindow(page, true);
 }
 
+// Whether `event` shows the person using the mouse: a button or the wheel, or the pointer moved from
+// where it first met the window (a window that opens under a resting pointer is told where it is).
+bool mouse_use(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_EVENT_WINDOW_MOUSE_ENTER:
+    case SDL_EVENT_WINDOW_MOUSE_LEAVE: s_pointer_known = false; return false;
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+    case SDL_EVENT_MOUSE_WHEEL: return true;
+    case SDL_EVENT_MOUSE_MOTION: {
+      const bool moved = s_pointer_known && (event.motion.x != s_pointer_x || event.motion.y != s_pointer_y);
+      s_pointer_known = true;
+      s_pointer_x = event.motion.x;
+      s_pointer_y = event.motion.y;
+      return moved;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int page_back_view(int view) {
@@ -136,6 +162,13 @@ int page_back_view(int view) {
     case kViewSignIn: return kViewNetplayMode;
     default: return kViewDashboard;
   }
+}
+
+void page_keys_note_mouse(const SDL_Event& event) {
+  if (s_mouse_used || GImGui == nullptr || !mouse_use(event)) return;
+  s_mouse_used = true;
+  ImGui::GetIO().ConfigNavCursorVisibleAlways = s_ring_always_asked;
+  ImGui::SetNavCursorVisible(false);
 }
 
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
@@ -339,7 +372,11 @@ bool page_visit_state_changed(const std::string& state) {
 
 void page_focus_last_item_unless_touched() { s_visit_focus = ImGui::GetItemID(); }
 
-void page_keys_reset() {
+void page_keys_reset(bool ring_always) {
+  s_mouse_used = false;
+  s_ring_always_asked = ring_always;
+  s_pointer_known = false;
+  if (GImGui != nullptr) ImGui::GetIO().ConfigNavCursorVisibleAlways = true;
   s_view = -1;
   s_frame = -2;
   s_close_waiting = false;

@@ -108,18 +108,47 @@ int refuse_wad(const char*, char*, int, char* error, int error_size, TrelkLaunch
   return 0;
 }
 
+// The pixels of the focus ring's colour in a capture, in the band just around an item.
+int ring_pixels(const std::string& picture, const ScreenItem& item) {
+  const std::string crop = std::to_string(static_cast<int>(item.x1 - item.x0) + 10) + "x" +
+                           std::to_string(static_cast<int>(item.y1 - item.y0) + 10) + "+" +
+                           std::to_string(static_cast<int>(item.x0) - 5) + "+" +
+                           std::to_string(static_cast<int>(item.y0) - 5);
+  const std::string out = sablon::testing::tool_out(
+      "/usr/bin/convert", {picture, "-crop", crop, "+repage", "-fuzz", "6%", "-fill", "black", "+opaque", "#38E1E6",
+                           "-fill", "white", "-opaque", "#38E1E6", "-format", "%[fx:round(mean*w*h)]", "info:"});
+  return std::atoi(out.c_str());
+}
+
 // From the dashboard's first frame Tab walks every item the mouse can use, header first, then the page's
 // panels, then the footer, and wraps round, also from the greyed-out PLAY that Backspace brought the focus
-// to; Enter on Settings opens it while the focus ring shows and while it does not.
+// to; Enter on Settings opens it while the focus ring shows and while it does not. The page's first focus
+// shows its ring from the start, so the first Tab goes on from an item the person saw focused.
 TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocusedItem) {
   std::vector<std::string> walk;
   std::set<u32> seen;
   bool wrapped = false;
   u32 last = 0;
+  int first_at = 0;
+  const std::string picture = folder.file("first-frame.png");
   steps({
-      // PLAY is greyed out: the page's first frame has its focus on the first item, where the walk starts.
+      // PLAY is greyed out: the page's first frame has its focus on the first item, where the walk starts,
+      // its ring showing.
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         first_at = frames;
+       }},
+      // The window as a person sees it once those frames are on the screen: the ring around Settings only.
+      {[&](LauncherModel*) { return frames >= first_at + 2; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                                    sablon::testing::shell_word("png:" + picture)),
+                   0);
+         ASSERT_NE(items.find("Settings"), nullptr);
+         ASSERT_NE(items.find("Browse For ROM"), nullptr);
+         EXPECT_GT(ring_pixels(picture, *items.find("Settings")), 40);
+         EXPECT_EQ(ring_pixels(picture, *items.find("Browse For ROM")), 0);
          last = focused()->id;
          walk.push_back(focused()->label);
          seen.insert(last);
