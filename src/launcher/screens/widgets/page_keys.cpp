@@ -29,7 +29,9 @@ bool s_mouse_used = false;
 bool s_ring_always_asked = false;  // the setting that keeps the ring shown whatever the mouse does
 bool s_pointer_known = false;      // where the pointer entered the window, which is no move of the person's
 float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
-int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
+int s_waiting_move = -1;         // a move pressed on a page's first frame, by direction
+bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
+ImGuiID s_live_focus = 0;        // the focused item as the page last drew it; 0 while the focus is elsewhere
 // The page's current visit: its frames, whether the person did anything on it, the state one part of it
 // watches, and an item to be given the focus on the next frame unless the person acts first.
 int s_visit_frames = 0;
@@ -228,6 +230,7 @@ void page_keys_begin_frame(LauncherModel* m) {
   const bool new_visit = m != nullptr && (m->view != s_view || s_frame < 0);
   s_frame = frame;
   const bool page_opens = m != nullptr && (m->view != s_view || resumed);
+  s_page_opened_now = page_opens;
   if (new_visit) {
     s_visit_frames = 0;
     s_visit_touched = false;
@@ -298,10 +301,23 @@ void page_keys_end_frame(LauncherModel* m) {
   SDL_Window* window = SDL_GetWindowFromID(
       static_cast<SDL_WindowID>(reinterpret_cast<intptr_t>(ImGui::GetMainViewport()->PlatformHandle)));
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+  const bool checking_kept = s_check_kept_focus;
   if (s_check_kept_focus) {
     s_check_kept_focus = false;
     if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) focus_page_start(page);
   }
+  // An item of the page that went away while it had the focus (a Clear button once there is nothing to
+  // clear) leaves the focus on the item nearest to it, so that Enter, Tab and the arrows go on from there.
+  const ImGuiContext& g = *GImGui;
+  if (!checking_kept && !s_give_focus_back && !s_page_opened_now && page != nullptr && top_popup() == nullptr &&
+      g.NavId != 0 && g.NavId == s_live_focus && !g.NavIdIsAlive && g.NavWindow != nullptr &&
+      g.NavWindow->RootWindow == page && !g.NavInitRequest && g.NavInitResult.ID == 0 && g.ActiveId == 0)
+    reading_order_focus_nearest(g.NavId);
+  // (An entry of a list or dialog that closed is no item of the page: the focus goes back as they give it.)
+  if (g.NavWindow == nullptr || g.NavWindow->RootWindow != page || top_popup() != nullptr)
+    s_live_focus = 0;
+  else if (g.NavIdIsAlive)
+    s_live_focus = g.NavId;
   if (s_give_focus_back) {
     s_give_focus_back = false;
     ImGuiWindow* kept = ImGui::FindWindowByID(s_page_nav_window);
@@ -388,6 +404,8 @@ void page_keys_reset(bool ring_always) {
   s_cancel_pending = false;
   s_pad_back_on_home = false;
   s_waiting_move = -1;
+  s_page_opened_now = false;
+  s_live_focus = 0;
   s_visit_frames = 0;
   s_visit_touched = false;
   s_visit_state.clear();
