@@ -45,6 +45,9 @@ ImGuiID s_page_nav_id = 0;
 ImGuiID s_page_nav_window = 0;
 bool s_check_kept_focus = false;
 bool s_give_focus_back = false;
+// The page's first item is to take the focus as the next frame starts: Dear ImGui looks for a window's first
+// item only while the window draws its items, and drops a search asked for after them.
+bool s_start_focus_next = false;
 ImGuiID s_page_nav_scope = 0;   // its focus scope, within which Tab goes on from it
 bool s_page_nav_shown = false;  // whether its ring showed
 bool s_page_nav_keyed = false;  // whether keys or a pad had put it there
@@ -271,6 +274,11 @@ void page_keys_begin_frame(LauncherModel* m) {
       }
     }
   }
+  if (s_start_focus_next) {
+    s_start_focus_next = false;
+    ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+    if (!page_opens && page != nullptr && top_popup() == nullptr) focus_page_start(page);
+  }
   // A move on the page, in reading order, where the page took the arrows and the d-pad last frame. One
   // pressed as the page opens waits a frame: the page's first focus lands only as the next one starts.
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
@@ -304,7 +312,7 @@ void page_keys_end_frame(LauncherModel* m) {
   const bool checking_kept = s_check_kept_focus;
   if (s_check_kept_focus) {
     s_check_kept_focus = false;
-    if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) focus_page_start(page);
+    if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) s_start_focus_next = true;
   }
   // An item of the page that went away while it had the focus (a Clear button once there is nothing to
   // clear) leaves the focus on the item nearest to it, so that Enter, Tab and the arrows go on from there.
@@ -322,7 +330,9 @@ void page_keys_end_frame(LauncherModel* m) {
     s_give_focus_back = false;
     ImGuiWindow* kept = ImGui::FindWindowByID(s_page_nav_window);
     if (page != nullptr && top_popup() == nullptr) {
-      if (kept != nullptr && kept->RootWindow == page) {
+      // (A region the page no longer draws, as the page's layout changed with the window's size, cannot give
+      // its item back.)
+      if (kept != nullptr && kept->RootWindow == page && kept->Active) {
         kept->NavLastIds[ImGuiNavLayer_Main] = s_page_nav_id;
         // The page window's own first focus, asked for as it appeared again, would land on the next frame
         // and take the focus from the item given back (Tab would then go on from that one).
@@ -337,7 +347,7 @@ void page_keys_end_frame(LauncherModel* m) {
                               ImGuiScrollFlags_KeepVisibleEdgeY);
         s_check_kept_focus = true;
       } else {
-        focus_page_start(page);
+        s_start_focus_next = true;
       }
     }
   }
@@ -401,6 +411,7 @@ void page_keys_reset(bool ring_always) {
   s_left_focus.clear();
   s_check_kept_focus = false;
   s_give_focus_back = false;
+  s_start_focus_next = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
   s_waiting_move = -1;

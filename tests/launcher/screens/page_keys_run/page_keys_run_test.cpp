@@ -435,6 +435,67 @@ TEST_F(PageKeysRun, APadsAPressesTheFocusedItemAndBClosesTheDialogThenGoesBack) 
   });
 }
 
+// The window dragged to a new size on the controller page, then the pad's B (or Escape): back on the
+// dashboard the focus is on an item, with its ring, and the d-pad and Tab go on from it.
+TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem) {
+  const auto sized = [&](float width, float height) {
+    return [&, width, height](LauncherModel*) {
+      const ImVec2 shown = ImGui::GetMainViewport()->Size;
+      if (shown.x == width && shown.y == height) return true;
+      if (frames % 30 == 1)
+        (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " " +
+                                               std::to_string(static_cast<int>(width)) + " " +
+                                               std::to_string(static_cast<int>(height)));
+      return false;
+    };
+  };
+  for (const bool by_pad : {true, false}) {
+    SCOPED_TRACE(by_pad ? "pad's B" : "Escape");
+    sablon::testing::VirtualGamepads pads;
+    sablon::testing::PadNavigator pad;
+    SDL_Joystick* joystick = nullptr;
+    u32 from = 0;
+    const auto settled = [&](const std::function<bool(LauncherModel*)>& done) {
+      return [&, done](LauncherModel* m) { return !pad.tapping() && done(m); };
+    };
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel*) {
+           joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
+           pad.use(joystick);
+         }},
+        {settled(sized(1100, 880)), [](LauncherModel*) {}},
+        {settled([&](LauncherModel*) { return pad.reach(items, items.find("Configure")); }),
+         [&](LauncherModel*) { pad.tap(SDL_GAMEPAD_BUTTON_SOUTH); }},
+        {settled([](LauncherModel* m) { return m->view == kViewController; }), [](LauncherModel*) {}},
+        {settled(sized(700, 600)),
+         [&](LauncherModel*) {
+           if (by_pad)
+             pad.tap(SDL_GAMEPAD_BUTTON_EAST);
+           else
+             key("Escape");
+         }},
+        {settled([&](LauncherModel* m) { return m->view == kViewDashboard && frames % 20 == 0; }),
+         [&](LauncherModel*) {
+           EXPECT_NE(focused(), nullptr) << "back on the dashboard, the focus is on " << focus_label();
+           EXPECT_TRUE(GImGui->NavCursorVisible);
+           from = focused() != nullptr ? focused()->id : 0;
+           pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+         }},
+        {settled([&](LauncherModel*) { return focused() != nullptr && focused()->id != from; }),
+         [&](LauncherModel*) {
+           from = focused()->id;
+           key("Tab");
+         }},
+        {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from; },
+         [&](LauncherModel*) {
+           SDL_CloseJoystick(joystick);
+           pads.clear();
+         }},
+    });
+  }
+}
+
 // The share of light pixels (text, headings, pictures' light parts) in a rectangle of a capture.
 double light_share(const std::string& picture, const ImRect& r) {
   const std::string crop = std::to_string(static_cast<int>(r.GetWidth())) + "x" +
