@@ -182,8 +182,11 @@ bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& even
   const bool press_key =
       event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && (event.key.mod & SDL_KMOD_ALT) == 0 &&
       (event.key.key == SDLK_RETURN || event.key.key == SDLK_KP_ENTER || event.key.key == SDLK_SPACE);
+  // The shoulders, which turn the player tabs, show the ring too: the person is on the pad.
   const bool press_button =
-      event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && event.gbutton.button == SDL_GAMEPAD_BUTTON_SOUTH;
+      event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN &&
+      (event.gbutton.button == SDL_GAMEPAD_BUTTON_SOUTH || event.gbutton.button == SDL_GAMEPAD_BUTTON_LEFT_SHOULDER ||
+       event.gbutton.button == SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
   if ((press_key || press_button) && GImGui != nullptr && GImGui->NavId != 0) ImGui::SetNavCursorVisible(true);
   // Tab and the arrows go on from the focused item even while Dear ImGui's cursor is hidden (on a page's
   // first frame, where the default focus shows its ring already, or after the mouse moved): Dear ImGui

@@ -496,6 +496,55 @@ TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem)
   }
 }
 
+// A shoulder button on the dashboard, once the mouse has hidden the ring, turns the player tab and shows
+// the ring where the focus is; the d-pad then goes on from there.
+TEST_F(PageKeysRun, AShoulderButtonShowsTheRingWhereTheFocusIs) {
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  int attached_at = 0;
+  u32 turned_to = 0;
+  const auto settled = [&](const std::function<bool(LauncherModel*)>& done) {
+    return [&, done](LauncherModel* m) { return !pad.tapping() && done(m); };
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
+         pad.use(joystick);
+         attached_at = frames;
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
+       }},
+      {[&](LauncherModel*) { return frames >= attached_at + 2; },
+       [&](LauncherModel*) {
+         ScreenItem beside;
+         beside.x0 = beside.x1 = beside.y0 = beside.y1 = 6;
+         point_at(beside);
+       }},
+      // The pad in use a while, as a person's is, before its first press.
+      {settled([&](LauncherModel*) { return frames >= attached_at + 12 && ImGui::GetIO().MousePos.x == 6; }),
+       [&](LauncherModel*) {
+         EXPECT_FALSE(GImGui->NavCursorVisible) << "on " << focus_label();
+         pad.tap(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+       }},
+      {settled([](LauncherModel*) { return true; }),
+       [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         ASSERT_NE(focused(), nullptr);
+         turned_to = focused()->id;
+         pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+       }},
+      {settled([&](LauncherModel*) { return focused() != nullptr && focused()->id != turned_to; }),
+       [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         SDL_CloseJoystick(joystick);
+         pads.clear();
+       }},
+  });
+}
+
 // The share of light pixels (text, headings, pictures' light parts) in a rectangle of a capture.
 double light_share(const std::string& picture, const ImRect& r) {
   const std::string crop = std::to_string(static_cast<int>(r.GetWidth())) + "x" +
