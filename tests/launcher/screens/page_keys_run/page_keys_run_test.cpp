@@ -90,6 +90,24 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
   const TrelkLauncherCModProvider* mods = nullptr;    // the game's mods, when a test offers them
 };
 
+// A person's pad, plugged in as a step asks: its taps, and conditions held only once no tap takes the frame.
+struct PadAtHand {
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  void plug_in() {
+    joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
+    pad.use(joystick);
+  }
+  void unplug() {
+    SDL_CloseJoystick(joystick);
+    pads.clear();
+  }
+  std::function<bool(LauncherModel*)> settled(std::function<bool(LauncherModel*)> done) {
+    return [this, done](LauncherModel* m) { return !pad.tapping() && done(m); };
+  }
+};
+
 // The game package's one gameplay mod.
 struct HomeLockMods : sablon::testing::OneFeatureMods<HomeLockMods> {
   HomeLockMods() {
@@ -451,19 +469,13 @@ TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem)
   };
   for (const bool by_pad : {true, false}) {
     SCOPED_TRACE(by_pad ? "pad's B" : "Escape");
-    sablon::testing::VirtualGamepads pads;
-    sablon::testing::PadNavigator pad;
-    SDL_Joystick* joystick = nullptr;
+    PadAtHand hand;
+    sablon::testing::PadNavigator& pad = hand.pad;
+    const auto settled = [&](std::function<bool(LauncherModel*)> done) { return hand.settled(std::move(done)); };
     u32 from = 0;
-    const auto settled = [&](const std::function<bool(LauncherModel*)>& done) {
-      return [&, done](LauncherModel* m) { return !pad.tapping() && done(m); };
-    };
     steps({
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
-         [&](LauncherModel*) {
-           joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
-           pad.use(joystick);
-         }},
+         [&](LauncherModel*) { hand.plug_in(); }},
         {settled(sized(1100, 880)), [](LauncherModel*) {}},
         {settled([&](LauncherModel*) { return pad.reach(items, items.find("Configure")); }),
          [&](LauncherModel*) { pad.tap(SDL_GAMEPAD_BUTTON_SOUTH); }},
@@ -488,10 +500,7 @@ TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem)
            key("Tab");
          }},
         {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from; },
-         [&](LauncherModel*) {
-           SDL_CloseJoystick(joystick);
-           pads.clear();
-         }},
+         [&](LauncherModel*) { hand.unplug(); }},
     });
   }
 }
@@ -499,19 +508,15 @@ TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem)
 // A shoulder button on the dashboard, once the mouse has hidden the ring, turns the player tab and shows
 // the ring where the focus is; the d-pad then goes on from there.
 TEST_F(PageKeysRun, AShoulderButtonShowsTheRingWhereTheFocusIs) {
-  sablon::testing::VirtualGamepads pads;
-  sablon::testing::PadNavigator pad;
-  SDL_Joystick* joystick = nullptr;
+  PadAtHand hand;
+  sablon::testing::PadNavigator& pad = hand.pad;
+  const auto settled = [&](std::function<bool(LauncherModel*)> done) { return hand.settled(std::move(done)); };
   int attached_at = 0;
   u32 turned_to = 0;
-  const auto settled = [&](const std::function<bool(LauncherModel*)>& done) {
-    return [&, done](LauncherModel* m) { return !pad.tapping() && done(m); };
-  };
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel*) {
-         joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
-         pad.use(joystick);
+         hand.plug_in();
          attached_at = frames;
          ScreenItem corner;
          corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
@@ -539,8 +544,7 @@ TEST_F(PageKeysRun, AShoulderButtonShowsTheRingWhereTheFocusIs) {
       {settled([&](LauncherModel*) { return focused() != nullptr && focused()->id != turned_to; }),
        [&](LauncherModel*) {
          EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
-         SDL_CloseJoystick(joystick);
-         pads.clear();
+         hand.unplug();
        }},
   });
 }
