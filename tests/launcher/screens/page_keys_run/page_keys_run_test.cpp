@@ -167,6 +167,9 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
          ASSERT_NE(items.find("Browse For ROM"), nullptr);
          EXPECT_GT(ring_pixels(picture, *items.find("Settings")), 40);
          EXPECT_EQ(ring_pixels(picture, *items.find("Browse For ROM")), 0);
+         if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
+           std::filesystem::copy_file(picture, std::string(keep) + "/first-frame.png",
+                                      std::filesystem::copy_options::overwrite_existing);
          last = focused()->id;
          walk.push_back(focused()->label);
          seen.insert(last);
