@@ -350,7 +350,10 @@ void page_keys_end_frame(LauncherModel* m) {
                               ImGuiScrollFlags_KeepVisibleEdgeY);
         s_check_kept_focus = true;
       } else {
+        // The page's first item takes the focus instead, its ring shown or hidden as the person's was.
         s_start_focus_next = true;
+        ImGui::SetNavCursorVisible(s_page_nav_shown);
+        GImGui->NavHighlightItemUnderNav = s_page_nav_keyed;
       }
     }
   }

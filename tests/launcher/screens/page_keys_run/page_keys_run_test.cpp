@@ -457,7 +457,8 @@ TEST_F(PageKeysRun, APadsAPressesTheFocusedItemAndBClosesTheDialogThenGoesBack) 
 }
 
 // The window dragged to a new size on the controller page, then the pad's B (or Escape): back on the
-// dashboard the focus is on an item, with its ring, and the d-pad and Tab go on from it.
+// dashboard, whose layout the size changed, the focus is on an item, its ring shown as it was when the
+// person left by keys, and the d-pad and Tab go on from it.
 TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem) {
   const auto sized = [&](float width, float height) {
     return [&, width, height](LauncherModel*) {
@@ -483,7 +484,20 @@ TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem)
         {settled([&](LauncherModel*) { return pad.reach(items, items.find("Configure")); }),
          [&](LauncherModel*) { pad.tap(SDL_GAMEPAD_BUTTON_SOUTH); }},
         {settled([](LauncherModel* m) { return m->view == kViewController; }), [](LauncherModel*) {}},
+        // The window dragged to its new size by the mouse, which leaves the pointer on it.
         {settled(sized(700, 600)),
+         [&](LauncherModel*) {
+           ScreenItem corner;
+           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+           point_at(corner);
+         }},
+        {[&](LauncherModel*) { return ImGui::GetIO().MousePos.x == 2; },
+         [&](LauncherModel*) {
+           ScreenItem beside;
+           beside.x0 = beside.x1 = beside.y0 = beside.y1 = 6;
+           point_at(beside);
+         }},
+        {settled([&](LauncherModel*) { return ImGui::GetIO().MousePos.x == 6; }),
          [&](LauncherModel*) {
            if (by_pad)
              pad.tap(SDL_GAMEPAD_BUTTON_EAST);
