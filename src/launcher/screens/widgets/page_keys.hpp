@@ -14,6 +14,9 @@ struct LauncherModel;
 // Takes a fullscreen key before Dear ImGui sees it (Enter would also press the focused item); true when
 // the event is used up.
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event);
+// Sees every event of the window, a job's window's too: the first use of the mouse hides the focus ring,
+// which shows until then.
+void page_keys_note_mouse(const SDL_Event& event);
 // At the start of a page's frame: takes this frame's Escape or B press.
 void page_keys_begin_frame(LauncherModel* m);
 // A pad's B pressed on a page with nothing to go back to and no dialog: the footer takes the focus.
@@ -43,8 +46,9 @@ bool page_visit_state_changed(const std::string& state);
 // The item just drawn takes the keyboard and pad focus as the next frame starts, if the person does nothing
 // on the page before then (their press or move, coming in that frame, goes from where they saw the focus).
 void page_focus_last_item_unless_touched();
-// Forgets a waiting press (a new launcher run starts without one).
-void page_keys_reset();
+// Forgets a waiting press (a new launcher run starts without one), and shows the focus ring from the
+// first frame on, until the mouse is used; with `ring_always` it shows whatever the mouse does.
+void page_keys_reset(bool ring_always);
 // The user closed the window while a job runs that the close waits for: the job's window says so.
 void set_window_close_waiting(bool waiting);
 bool window_close_waiting();

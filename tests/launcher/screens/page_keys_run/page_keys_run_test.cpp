@@ -101,6 +101,24 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
   char key_path[512] = {};
 };
 
+// A person's pad, plugged in as a step asks: its taps, and conditions held only once no tap takes the frame.
+struct PadAtHand {
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  void plug_in() {
+    joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
+    pad.use(joystick);
+  }
+  void unplug() {
+    SDL_CloseJoystick(joystick);
+    pads.clear();
+  }
+  std::function<bool(LauncherModel*)> settled(std::function<bool(LauncherModel*)> done) {
+    return [this, done](LauncherModel* m) { return !pad.tapping() && done(m); };
+  }
+};
+
 // The game package's one gameplay mod.
 struct HomeLockMods : sablon::testing::OneFeatureMods<HomeLockMods> {
   HomeLockMods() {
@@ -125,18 +143,50 @@ int refuse_wad(const char*, char*, int, char* error, int error_size, TrelkLaunch
   return 0;
 }
 
+// The pixels of the focus ring's colour in a capture, in the band just around an item.
+int ring_pixels(const std::string& picture, const ScreenItem& item) {
+  const std::string crop = std::to_string(static_cast<int>(item.x1 - item.x0) + 10) + "x" +
+                           std::to_string(static_cast<int>(item.y1 - item.y0) + 10) + "+" +
+                           std::to_string(static_cast<int>(item.x0) - 5) + "+" +
+                           std::to_string(static_cast<int>(item.y0) - 5);
+  const std::string out = sablon::testing::tool_out(
+      "/usr/bin/convert", {picture, "-crop", crop, "+repage", "-fuzz", "6%", "-fill", "black", "+opaque", "#38E1E6",
+                           "-fill", "white", "-opaque", "#38E1E6", "-format", "%[fx:round(mean*w*h)]", "info:"});
+  return std::atoi(out.c_str());
+}
+
 // From the dashboard's first frame Tab walks every item the mouse can use, header first, then the page's
 // panels, then the footer, and wraps round, also from the greyed-out PLAY that Backspace brought the focus
-// to; Enter on Settings opens it while the focus ring shows and while it does not.
+// to; Enter on Settings opens it while the focus ring shows and while it does not. The page's first focus
+// shows its ring from the start, so the first Tab goes on from an item the person saw focused.
 TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocusedItem) {
   std::vector<std::string> walk;
   std::set<u32> seen;
   bool wrapped = false;
   u32 last = 0;
+  int first_at = 0;
+  const std::string picture = folder.file("first-frame.png");
   steps({
-      // PLAY is greyed out: the page's first frame has its focus on the first item, where the walk starts.
+      // PLAY is greyed out: the page's first frame has its focus on the first item, where the walk starts,
+      // its ring showing.
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         first_at = frames;
+       }},
+      // The window as a person sees it once those frames are on the screen: the ring around Settings only.
+      {[&](LauncherModel*) { return frames >= first_at + 2; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                                    sablon::testing::shell_word("png:" + picture)),
+                   0);
+         ASSERT_NE(items.find("Settings"), nullptr);
+         ASSERT_NE(items.find("Browse For ROM"), nullptr);
+         EXPECT_GT(ring_pixels(picture, *items.find("Settings")), 40);
+         EXPECT_EQ(ring_pixels(picture, *items.find("Browse For ROM")), 0);
+         if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
+           std::filesystem::copy_file(picture, std::string(keep) + "/first-frame.png",
+                                      std::filesystem::copy_options::overwrite_existing);
          last = focused()->id;
          walk.push_back(focused()->label);
          seen.insert(last);
@@ -419,6 +469,116 @@ TEST_F(PageKeysRun, APadsAPressesTheFocusedItemAndBClosesTheDialogThenGoesBack) 
              << "back from the player's configuration, the focus is on " << focus_label();
          SDL_CloseJoystick(joystick);
          pads.clear();
+       }},
+  });
+}
+
+// The window dragged to a new size on the controller page, then the pad's B (or Escape): back on the
+// dashboard, whose layout the size changed, the focus is on an item, its ring shown as it was when the
+// person left by keys, and the d-pad and Tab go on from it.
+TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem) {
+  const auto sized = [&](float width, float height) {
+    return [&, width, height](LauncherModel*) {
+      const ImVec2 shown = ImGui::GetMainViewport()->Size;
+      if (shown.x == width && shown.y == height) return true;
+      if (frames % 30 == 1)
+        (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " " +
+                                               std::to_string(static_cast<int>(width)) + " " +
+                                               std::to_string(static_cast<int>(height)));
+      return false;
+    };
+  };
+  for (const bool by_pad : {true, false}) {
+    SCOPED_TRACE(by_pad ? "pad's B" : "Escape");
+    PadAtHand hand;
+    sablon::testing::PadNavigator& pad = hand.pad;
+    const auto settled = [&](std::function<bool(LauncherModel*)> done) { return hand.settled(std::move(done)); };
+    u32 from = 0;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel*) { hand.plug_in(); }},
+        {settled(sized(1100, 880)), [](LauncherModel*) {}},
+        {settled([&](LauncherModel*) { return pad.reach(items, items.find("Configure")); }),
+         [&](LauncherModel*) { pad.tap(SDL_GAMEPAD_BUTTON_SOUTH); }},
+        {settled([](LauncherModel* m) { return m->view == kViewController; }), [](LauncherModel*) {}},
+        // The window dragged to its new size by the mouse, which leaves the pointer on it.
+        {settled(sized(700, 600)),
+         [&](LauncherModel*) {
+           ScreenItem corner;
+           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+           point_at(corner);
+         }},
+        {[&](LauncherModel*) { return ImGui::GetIO().MousePos.x == 2; },
+         [&](LauncherModel*) {
+           ScreenItem beside;
+           beside.x0 = beside.x1 = beside.y0 = beside.y1 = 6;
+           point_at(beside);
+         }},
+        {settled([&](LauncherModel*) { return ImGui::GetIO().MousePos.x == 6; }),
+         [&](LauncherModel*) {
+           if (by_pad)
+             pad.tap(SDL_GAMEPAD_BUTTON_EAST);
+           else
+             key("Escape");
+         }},
+        {settled([&](LauncherModel* m) { return m->view == kViewDashboard && frames % 20 == 0; }),
+         [&](LauncherModel*) {
+           EXPECT_NE(focused(), nullptr) << "back on the dashboard, the focus is on " << focus_label();
+           EXPECT_TRUE(GImGui->NavCursorVisible);
+           from = focused() != nullptr ? focused()->id : 0;
+           pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+         }},
+        {settled([&](LauncherModel*) { return focused() != nullptr && focused()->id != from; }),
+         [&](LauncherModel*) {
+           from = focused()->id;
+           key("Tab");
+         }},
+        {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from; },
+         [&](LauncherModel*) { hand.unplug(); }},
+    });
+  }
+}
+
+// A shoulder button on the dashboard, once the mouse has hidden the ring, turns the player tab and shows
+// the ring where the focus is; the d-pad then goes on from there.
+TEST_F(PageKeysRun, AShoulderButtonShowsTheRingWhereTheFocusIs) {
+  PadAtHand hand;
+  sablon::testing::PadNavigator& pad = hand.pad;
+  const auto settled = [&](std::function<bool(LauncherModel*)> done) { return hand.settled(std::move(done)); };
+  int attached_at = 0;
+  u32 turned_to = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         hand.plug_in();
+         attached_at = frames;
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
+       }},
+      {[&](LauncherModel*) { return frames >= attached_at + 2; },
+       [&](LauncherModel*) {
+         ScreenItem beside;
+         beside.x0 = beside.x1 = beside.y0 = beside.y1 = 6;
+         point_at(beside);
+       }},
+      // The pad in use a while, as a person's is, before its first press.
+      {settled([&](LauncherModel*) { return frames >= attached_at + 12 && ImGui::GetIO().MousePos.x == 6; }),
+       [&](LauncherModel*) {
+         EXPECT_FALSE(GImGui->NavCursorVisible) << "on " << focus_label();
+         pad.tap(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+       }},
+      {settled([](LauncherModel*) { return true; }),
+       [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         ASSERT_NE(focused(), nullptr);
+         turned_to = focused()->id;
+         pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+       }},
+      {settled([&](LauncherModel*) { return focused() != nullptr && focused()->id != turned_to; }),
+       [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         hand.unplug();
        }},
   });
 }

@@ -71,6 +71,13 @@ int refuse_key(const char*, char* error, int error_size, void*) {
   return 0;
 }
 
+// The host's key check taking every file, and no file, into the key's path.
+int take_key(const char* path, char*, int, void* model) {
+  auto* m = static_cast<LauncherModel*>(model);
+  std::snprintf(m->media_key_path, static_cast<std::size_t>(m->media_key_path_size), "%s", path);
+  return 1;
+}
+
 class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
  protected:
   void SetUp() override {
@@ -87,7 +94,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("View test", config_path);
     config.media_key_path = key_path;
     config.media_key_path_size = sizeof key_path;
-    config.media_key_set = refuse_key;
+    config.media_key_set = key_set;
     config.media_key_present = key_present ? 1 : 0;
     if (prepare != nullptr) {
       config.media_label = "Game WAD";
@@ -125,7 +132,8 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   char key_path[512] = "";
   u32 tabbed_from = 0;
   bool key_present = true;
-  TrelkLauncherCPrepareFn prepare = nullptr;  // the host's import of a WAD
+  int (*key_set)(const char*, char*, int, void*) = refuse_key;  // the host's key check
+  TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
 };
 
 // Settings without the key, opened by keys, moves the focus to the key's button and its row into view
@@ -525,6 +533,35 @@ TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTh
   EXPECT_EQ(run_window("Demo", &host.settings, wii.config()), kRunQuit);
   EXPECT_EQ(state, 4u) << "stopped at step " << state;
   sablon::launch::reset_host_state();
+}
+
+// A button that goes away under the focus leaves the focus, with its ring, on the item beside it: Clear
+// pressed by keys on the key's row leaves it on "Select key file...", and Tab goes on from there.
+TEST_F(PageViewRun, AButtonThatGoesAwayUnderTheFocusLeavesItOnTheItemBeside) {
+  std::snprintf(key_path, sizeof key_path, "%s", "wii-common-key.bin");
+  key_set = take_key;
+  u32 from = 0;
+  int gone_at = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Clear") && GImGui->NavCursorVisible; },
+       [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return items.find("Clear") == nullptr; }, [&](LauncherModel*) { gone_at = frames; }},
+      // The frame after the one without it.
+      {[&](LauncherModel*) { return frames >= gone_at + 2; },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("Select key file...")) << focus_label();
+         EXPECT_TRUE(GImGui->NavCursorVisible);
+         from = focused() != nullptr ? focused()->id : 0;
+         key("Tab");
+       }},
+      {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from && GImGui->NavCursorVisible; },
+       [](LauncherModel*) {}},
+  });
 }
 
 }  // namespace
