@@ -57,14 +57,6 @@ platform::ProcessResult play_until_box(const std::string& hand, platform::Proces
   return run_script(script, hand, {}, options);
 }
 
-// The distinct colours of a picture, as ImageMagick counts them.
-int colours_of(const fs::path& picture) {
-  std::error_code error;
-  const auto counted =
-      platform::run_process("/usr/bin/convert", {picture.string(), "-format", "%k", "info:"}, {}, error);
-  return counted && counted->status == 0 ? std::atoi(counted->out.c_str()) : 0;
-}
-
 // What stands in the package for the renderer library.
 enum class Library {
   kReal,     // the package's own
