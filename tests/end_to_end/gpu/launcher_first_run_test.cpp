@@ -55,8 +55,11 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
 
 // The whole first run without the mouse, once by keys alone (xdotool) and once by the virtual pad alone,
 // each in a fresh user folder: a wrong 16-byte key, the WAD (whose import fails), the right key (which
-// imports it), then Play, which shows the demo's cube. Pictures of the display are taken all along; with
-// SABLON_TEST_CAPTURES naming a folder, some are kept there as PNG files.
+// imports it), then Play, which shows the demo's cube. Pictures of the display are taken all along, and
+// the window's own frames at the steps a reader follows: the browser with the WAD chosen, Settings with the
+// right key set, the home page after the import, read on that frame to name demo.wad. Each of those and
+// the demo's picture is drawn (a blank one is a fault); with SABLON_TEST_CAPTURES naming a folder, they
+// are kept there as PNG files.
 TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
   for (const std::string mode : {"keys", "pad"}) {
     SCOPED_TRACE(mode);
@@ -65,10 +68,12 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
     import::AesKey wrong;
     platform::fill_random(wrong);
     sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
-    const fs::path captures = root.path() / "captures";
+    const fs::path captures = root.path() / "captures", shots = root.path() / "shots";
     fs::create_directories(captures);
+    fs::create_directories(shots);
     const fs::path dump = root.path() / "mem1.bin";
-    const HandRun hand = run_hand(package, mode, {"--launcher", "--cycles", "1458000000", dump.string()}, captures);
+    const HandRun hand = run_hand(package, mode, {"--launcher", "--cycles", "1458000000", dump.string()}, captures,
+                                  {{"SABLON_HAND_SHOTS", shots.string()}});
     const std::string& log = hand.log;
     ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
     const std::vector<std::string>& seen = hand.notes;
@@ -103,15 +108,23 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
       ++n;
     }
     EXPECT_GE(pictures, 1) << "pictures of the demo's cube";
-    if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
-      for (const int k : {0, n / 4, n / 2, (3 * n) / 4, first_picture}) {
-        if (k < 0 || k >= n) continue;
-        std::error_code error;
-        platform::run_process("/usr/bin/convert",
-                              {(captures / ("screen-" + std::to_string(k) + ".ppm")).string(),
-                               (fs::path(keep) / (mode + "-run-" + std::to_string(k) + ".png")).string()},
-                              {}, error);
-      }
+    std::vector<std::pair<std::string, fs::path>> kept;
+    for (const char* name : {"wad-chosen", "key-set", "home-imported"})
+      kept.emplace_back(name, shots / (std::string(name) + ".png"));
+    if (first_picture >= 0) {
+      const fs::path demo = shots / "demo.png";
+      std::error_code error;
+      platform::run_process("/usr/bin/convert",
+                            {(captures / ("screen-" + std::to_string(first_picture) + ".ppm")).string(), demo.string()},
+                            {}, error);
+      kept.emplace_back("demo", demo);
+    }
+    const char* keep = std::getenv("SABLON_TEST_CAPTURES");
+    for (const auto& [name, picture] : kept) {
+      // A page, or the demo's cube on its clear colour: more than the one or two of a frame with nothing drawn.
+      EXPECT_GT(colours_of(picture), 2) << name << " is blank";
+      if (keep != nullptr && keep[0] != '\0' && fs::exists(picture))
+        fs::copy_file(picture, fs::path(keep) / (mode + "-run-" + name + ".png"), fs::copy_options::overwrite_existing);
     }
   }
 }

@@ -302,6 +302,25 @@ bool open_file_taken(const BuiltinPickerState& p) {
   return is_file(chosen) && picker_matches(chosen, p.filters);
 }
 
+// The file the Save as box names, from the folder shown; empty when the box names no file.
+fs::path save_target(const BuiltinPickerState& p) {
+  const fs::path name = path_of(p.name);
+  if (p.name[0] == '\0' || !name.has_filename()) return {};
+  return name.is_absolute() ? name : path_of(p.dir) / name;
+}
+
+// Whether the Save as box names a file the request to save one takes at once: in a folder that exists,
+// and not over a file unless its overwrite has been asked for.
+bool save_file_taken(const BuiltinPickerState& p) {
+  const fs::path target = save_target(p);
+  if (target.empty()) return false;
+  const fs::path folder = target.parent_path().empty() ? path_of(p.dir) : target.parent_path();
+  if (!is_dir(folder)) return false;
+  std::error_code ec;
+  const bool exists = fs::exists(fs::symlink_status(target, ec));
+  return ec || !exists || (p.overwrite_armed && p.armed_name == p.name && p.armed_dir == p.dir);
+}
+
 }  // namespace
 
 void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme, bool in_popup) {
@@ -476,7 +495,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     if (ImGui::IsItemActive()) p.select_name = false;
     // Enter on a name the browser does not take leaves the box taking the keys, its text selected, as in a
     // desktop file dialog.
-    if (typed_enter && p.mode == kPickOpenFile && !open_file_taken(p)) {
+    if (typed_enter && !(p.mode == kPickOpenFile ? open_file_taken(p) : save_file_taken(p))) {
       ImGui::SetKeyboardFocusHere(-1);
       p.select_name = true;
     }
@@ -519,12 +538,11 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     }
     return;
   }
-  const fs::path name = path_of(p.name);
-  if (p.name[0] == '\0' || !name.has_filename()) {
+  const fs::path target = save_target(p);
+  if (target.empty()) {
     copy_text(p.message, sizeof p.message, "Type a file name to save as.");
     return;
   }
-  const fs::path target = name.is_absolute() ? name : path_of(p.dir) / name;
   const fs::path folder = target.parent_path().empty() ? path_of(p.dir) : target.parent_path();
   if (!is_dir(folder)) {
     copy_text(p.message, sizeof p.message, "That folder does not exist.");

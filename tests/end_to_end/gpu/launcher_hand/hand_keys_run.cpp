@@ -153,6 +153,13 @@ const NavStep kNavRun[] = {
      Press::kActivate, Press::kActivate},
 };
 
+// The window's frame pictured at a step, as it is when the step's target has the focus and before it is
+// pressed: the browser with the WAD's row chosen, Settings with the right key set and the home page after
+// the import, whose panel the step's note reads on the same frame.
+const char* const kNavShots[] = {nullptr, nullptr, nullptr, nullptr,   nullptr, "wad-chosen", nullptr,
+                                 nullptr, nullptr, nullptr, "key-set", nullptr, nullptr,      "home-imported"};
+static_assert(std::size(kNavShots) == std::size(kNavRun));
+
 // The key that moves the focus towards `target`: in the browser's list, from one of its rows to another,
 // the arrow towards it; elsewhere Tab.
 std::string list_key(Host& host, const Item& target) {
@@ -249,6 +256,7 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
     return;
   }
   step.see(host, *model);
+  if (kNavShots[host.step] != nullptr) shot(platform, kNavShots[host.step]);
   switch (host.by_pad ? step.press_by_pad : step.press) {
     case Press::kActivate:
       if (host.by_pad)
