@@ -22,6 +22,7 @@
 #include "translator/page_float_facts.hpp"
 #include "translator/page_generator.hpp"
 #include "translator/page_loops.hpp"
+#include "translator/page_selects.hpp"
 #include "translator/page_word.hpp"
 
 namespace sablon::translator {
@@ -44,6 +45,8 @@ struct PageEmitter {
   u32 at = 0;  // the word being written
   // The word whose product this one shares (see product_pairs).
   std::vector<std::optional<u32>> product_of;
+  // The low-bit selects (see page_selects), found as the first word is written.
+  SelectRoles selects;
   // Every exit of the page and every return after an exception goes through one shared block of each
   // kind at the function's end: the same few stores written out at hundreds of places would cost the
   // compiler time and the function size for code that runs once a call.

@@ -2,6 +2,8 @@
 // or its way on.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,13 @@ void PageEmitter::instruction(u32 k) {
   if (loads_double_word_whole(words, starts, k)) call = fmt::format("{}_whole(e, 0x{:08X}u)", w.row->semantics, w.bits);
   if (const u32 tested = compare_tested(words, k)) {
     call = fmt::format("{}_testing<{}u>(e, 0x{:08X}u)", w.row->semantics, tested, w.bits);
+  }
+  if (selects.role.empty())
+    selects = low_bit_selects(std::span(words).first(std::min<std::size_t>(count, words.size())), starts);
+  if (selects.role[k] == SelectRole::kFirst) {
+    call = fmt::format("op_rlwinm_select<{}u>(e, 0x{:08X}u)", selects.chosen[k], w.bits);
+  } else if (selects.role[k] == SelectRole::kRest) {
+    call = fmt::format("op_select_rest(e, 0x{:08X}u)", w.bits);
   }
   if (const std::optional<u32> shared = product_of[k]) {
     if (*shared == k) {
