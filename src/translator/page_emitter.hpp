@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,11 @@ struct PageEmitter {
   std::vector<std::optional<u32>> product_of;
   // The low-bit selects (see page_selects), found as the first word is written.
   SelectRoles selects;
+  SelectRoles& found_selects() {
+    if (selects.role.empty())
+      selects = low_bit_selects(std::span(words).first(std::min<std::size_t>(count, words.size())), starts);
+    return selects;
+  }
   // Every exit of the page and every return after an exception goes through one shared block of each
   // kind at the function's end: the same few stores written out at hundreds of places would cost the
   // compiler time and the function size for code that runs once a call.

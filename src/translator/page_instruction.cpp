@@ -2,8 +2,6 @@
 // or its way on.
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -79,11 +77,11 @@ void PageEmitter::instruction(u32 k) {
   if (const u32 tested = compare_tested(words, k)) {
     call = fmt::format("{}_testing<{}u>(e, 0x{:08X}u)", w.row->semantics, tested, w.bits);
   }
-  if (selects.role.empty())
-    selects = low_bit_selects(std::span(words).first(std::min<std::size_t>(count, words.size())), starts);
-  if (selects.role[k] == SelectRole::kFirst) {
-    call = fmt::format("op_rlwinm_select<{}u>(e, 0x{:08X}u)", selects.chosen[k], w.bits);
-  } else if (selects.role[k] == SelectRole::kRest) {
+  // A low-bit select makes t whole at its first word (see page_selects).
+  const SelectRoles& roles = found_selects();
+  if (roles.role[k] == SelectRole::kFirst) {
+    call = fmt::format("op_rlwinm_select<{}u>(e, 0x{:08X}u)", roles.select[k].chosen, w.bits);
+  } else if (roles.role[k] == SelectRole::kRest) {
     call = fmt::format("op_select_rest(e, 0x{:08X}u)", w.bits);
   }
   if (const std::optional<u32> shared = product_of[k]) {

@@ -74,17 +74,25 @@ std::optional<LowBitSelect> low_bit_select_at(std::span<const Word> words, const
 }
 
 SelectRoles low_bit_selects(std::span<const Word> words, const std::vector<bool>& starts) {
-  SelectRoles roles{std::vector<SelectRole>(words.size(), SelectRole::kNone), std::vector<u32>(words.size(), 0)};
+  SelectRoles roles{std::vector<SelectRole>(words.size(), SelectRole::kNone),
+                    std::vector<LowBitSelect>(words.size(), LowBitSelect{})};
   for (u32 k = 0; k < words.size(); ++k) {
     if (roles.role[k] != SelectRole::kNone) continue;
     const std::optional<LowBitSelect> select = low_bit_select_at(words, starts, k);
     if (!select) continue;
     roles.role[k] = SelectRole::kFirst;
-    roles.chosen[k] = select->chosen;
+    roles.select[k] = *select;
     roles.role[select->negation] = SelectRole::kRest;
     roles.role[select->last] = SelectRole::kRest;
   }
   return roles;
+}
+
+void drop_select(SelectRoles& roles, u32 k) {
+  if (roles.role[k] != SelectRole::kFirst) return;
+  roles.role[k] = SelectRole::kNone;
+  roles.role[roles.select[k].negation] = SelectRole::kNone;
+  roles.role[roles.select[k].last] = SelectRole::kNone;
 }
 
 }  // namespace sablon::translator

@@ -30,8 +30,11 @@ std::optional<LowBitSelect> low_bit_select_at(std::span<const Word> words, const
 enum class SelectRole : u8 { kNone, kFirst, kRest };
 struct SelectRoles {
   std::vector<SelectRole> role;
-  std::vector<u32> chosen;  // by first word: the register x
+  std::vector<LowBitSelect> select;  // by first word
 };
 SelectRoles low_bit_selects(std::span<const Word> words, const std::vector<bool>& starts);
+// Gives the words of the select that begins at word k, if one does, back to their own semantics: a hook
+// site there may make t itself in place of the first word.
+void drop_select(SelectRoles& roles, u32 k);
 
 }  // namespace sablon::translator
