@@ -63,6 +63,8 @@ void process_event(const SDL_Event& event) {
   const std::uint32_t custom = g_sdlCustomEventsStart;
   if (event.type == SDL_EVENT_QUIT) {
     append(kOrlithEventQuit);
+  } else if (event.type == SDL_EVENT_WINDOW_LEAVE_FULLSCREEN) {
+    take_windowed_frame();
   } else if (event.type == SDL_EVENT_WINDOW_MOVED) {
     OrlithPlatformEvent& entry = append(kOrlithEventWindowMoved);
     entry.payload.position[0] = event.window.data1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 
 namespace orlith::window {
@@ -31,6 +32,8 @@ std::atomic<bool> g_surfaceReady{true};
 // The window stays hidden until its first picture is drawn, so that nobody sees it without one.
 bool g_awaitingPicture = false;
 bool g_watchInstalled = false;
+// The frame a window that opened fullscreen takes when it first leaves fullscreen.
+std::optional<SDL_Rect> g_windowedFrame;
 
 bool lifecycle_event_watch(void*, SDL_Event*) { return true; }
 
@@ -86,10 +89,29 @@ bool create_window(OrlithBackend backend) {
     height = std::max<std::uint32_t>(g_config.windowHeight, kMinimumHeight);
   }
   const bool placed = g_config.windowPlaced != 0 || (g_config.windowPosX >= 0 && g_config.windowPosY >= 0);
-  const std::int64_t x = placed ? g_config.windowPosX : SDL_WINDOWPOS_UNDEFINED;
-  const std::int64_t y = placed ? g_config.windowPosY : SDL_WINDOWPOS_UNDEFINED;
+  // A window asked to open fullscreen is created over the whole display it opens on, without borders, and
+  // goes fullscreen as it is shown. SDL maps a window in its windowed frame and makes it fullscreen after;
+  // when the pointer is over it then, SDL keeps the pointer's place in that frame and puts the pointer at
+  // that place in the fullscreen one: under a still mouse, a jump by the distance between the two frames.
+  // With the windowed frame equal to the fullscreen one the pointer stays where it is. The window takes
+  // its own windowed frame, with borders, when it first leaves fullscreen.
+  std::int64_t x = placed ? g_config.windowPosX : SDL_WINDOWPOS_UNDEFINED;
+  std::int64_t y = placed ? g_config.windowPosY : SDL_WINDOWPOS_UNDEFINED;
   SDL_WindowFlags flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
-  if (g_config.startFullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+  if (g_config.startFullscreen) {
+    const SDL_Rect frame{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
+    const SDL_DisplayID display = placed ? SDL_GetDisplayForRect(&frame) : SDL_GetPrimaryDisplay();
+    SDL_Rect screen{};
+    if (display != 0 && SDL_GetDisplayBounds(display, &screen)) {
+      const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+      g_windowedFrame = SDL_Rect{placed ? frame.x : centred, placed ? frame.y : centred, frame.w, frame.h};
+      x = screen.x;
+      y = screen.y;
+      width = static_cast<std::uint32_t>(screen.w);
+      height = static_cast<std::uint32_t>(screen.h);
+      flags |= SDL_WINDOW_BORDERLESS;
+    }
+  }
 
   const SDL_PropertiesID props = SDL_CreateProperties();
   struct NumberProperty {
@@ -126,6 +148,8 @@ bool create_window(OrlithBackend backend) {
     return false;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+  if (g_config.startFullscreen && g_config.startExclusive) set_fullscreen_exclusive(window, true);
+  if (g_config.startFullscreen) SDL_SetWindowFullscreen(window, true);
   if (g_config.iconPixels != nullptr) {
     SDL_Surface* icon = SDL_CreateSurfaceFrom(
         static_cast<int>(g_config.iconWidth), static_cast<int>(g_config.iconHeight), SDL_PIXELFORMAT_RGBA32,
@@ -147,6 +171,7 @@ void destroy_window() {
   if (SDL_Window* window = g_window.exchange(nullptr)) SDL_DestroyWindow(window);
   g_gotFocus = false;
   g_awaitingPicture = false;
+  g_windowedFrame.reset();
 }
 
 bool create_renderer() {
@@ -251,6 +276,25 @@ void set_title(const char* title) {
 void set_fullscreen(bool fullscreen) {
   if (!SDL_SetWindowFullscreen(g_window.load(), fullscreen)) {
     Log.warn("Failed to set window fullscreen: {}", SDL_GetError());
+  }
+}
+
+void set_fullscreen_exclusive(SDL_Window* window, bool exclusive) {
+  const SDL_DisplayMode* mode = exclusive ? SDL_GetDesktopDisplayMode(SDL_GetDisplayForWindow(window)) : nullptr;
+  if (exclusive && mode == nullptr) {
+    Log.warn("No display mode for exclusive fullscreen: {}", SDL_GetError());
+    return;
+  }
+  if (!SDL_SetWindowFullscreenMode(window, mode)) Log.warn("Failed to set the fullscreen mode: {}", SDL_GetError());
+}
+
+void take_windowed_frame() {
+  SDL_Window* window = g_window.load();
+  if (window == nullptr || !g_windowedFrame || get_fullscreen()) return;
+  const SDL_Rect frame = *std::exchange(g_windowedFrame, std::nullopt);
+  if (!SDL_SetWindowBordered(window, true) || !SDL_SetWindowSize(window, frame.w, frame.h) ||
+      !SDL_SetWindowPosition(window, frame.x, frame.y)) {
+    Log.warn("Failed to give the window its windowed frame: {}", SDL_GetError());
   }
 }
 

@@ -38,6 +38,12 @@ OrlithWindowSize get_window_size();
 
 void set_title(const char* title);
 void set_fullscreen(bool fullscreen);
+// The fullscreen the window takes whenever it is fullscreen: exclusive owns the window's display in the
+// display's own mode, else it is borderless over the desktop. Changes nothing while the window is hidden.
+void set_fullscreen_exclusive(SDL_Window* window, bool exclusive);
+// A window that opened fullscreen takes its own windowed frame, with borders, the first time it has left
+// fullscreen.
+void take_windowed_frame();
 void set_window_size(std::uint32_t width, std::uint32_t height);
 void set_window_position(std::int32_t x, std::int32_t y);
 void center_window();
