@@ -318,15 +318,13 @@ TEST(LauncherStart, AGameWindowThatOpensFullscreenLeavesAStillMouseAndTheCubeAtT
     for (const char* field : {"pointer-1", "pointer-60"}) {
       EXPECT_EQ(std::pair(placed[field].x, placed[field].y), std::pair(640, 512)) << field;
     }
-    // F11 took it out of fullscreen to its own windowed frame: the picture's size where the launcher was.
-    // The borders come back with it, their frame where the picture's place begins, so the picture itself
-    // sits up to a title bar lower.
+    // F11 took it out of fullscreen to its own windowed frame, with its borders: the picture's size where
+    // the launcher was.
     const Placed launcher = placed["launcher-1"], windowed = placed["game-100"];
     EXPECT_TRUE(windowed.viewable);
     EXPECT_EQ(std::pair(windowed.width, windowed.height), std::pair(640, 480));
-    EXPECT_NEAR(windowed.centre_x(), launcher.centre_x(), 2);
-    EXPECT_GE(windowed.centre_y(), launcher.centre_y());
-    EXPECT_LE(windowed.centre_y(), launcher.centre_y() + 32);
+    EXPECT_NEAR(windowed.centre_x(), launcher.centre_x(), 1);
+    EXPECT_NEAR(windowed.centre_y(), launcher.centre_y(), 1);
     const auto picture = read_ppm(signal / "game.ppm");
     ASSERT_TRUE(picture) << "no picture of the game's window";
     // The 4:3 picture across the display's width, the demo's clear colour in its corner.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -32,8 +33,13 @@ std::atomic<bool> g_surfaceReady{true};
 // The window stays hidden until its first picture is drawn, so that nobody sees it without one.
 bool g_awaitingPicture = false;
 bool g_watchInstalled = false;
-// The frame a window that opened fullscreen takes when it first leaves fullscreen.
+// The frame a window that opened fullscreen takes when it first leaves fullscreen, and then the place its
+// picture was asked to take, until the window manager's note of the place shows where the new borders put
+// it: the size of those borders is not known when the place is asked for.
 std::optional<SDL_Rect> g_windowedFrame;
+std::optional<SDL_Point> g_askedPlace;
+// More than any window border: a note of a place farther away is of another move.
+constexpr int kWidestBorder = 64;
 
 bool lifecycle_event_watch(void*, SDL_Event*) { return true; }
 
@@ -172,6 +178,7 @@ void destroy_window() {
   g_gotFocus = false;
   g_awaitingPicture = false;
   g_windowedFrame.reset();
+  g_askedPlace.reset();
 }
 
 bool create_renderer() {
@@ -295,6 +302,20 @@ void take_windowed_frame() {
   if (!SDL_SetWindowBordered(window, true) || !SDL_SetWindowSize(window, frame.w, frame.h) ||
       !SDL_SetWindowPosition(window, frame.x, frame.y)) {
     Log.warn("Failed to give the window its windowed frame: {}", SDL_GetError());
+    return;
+  }
+  if (!SDL_WINDOWPOS_ISCENTERED(frame.x)) g_askedPlace = SDL_Point{frame.x, frame.y};
+}
+
+void follow_window_moved(int x, int y) {
+  SDL_Window* window = g_window.load();
+  if (window == nullptr || !g_askedPlace || get_fullscreen()) return;
+  const SDL_Point asked = *g_askedPlace;
+  const int dx = x - asked.x, dy = y - asked.y;
+  if (std::abs(dx) > kWidestBorder || std::abs(dy) > kWidestBorder) return;
+  g_askedPlace.reset();
+  if ((dx != 0 || dy != 0) && !SDL_SetWindowPosition(window, asked.x - dx, asked.y - dy)) {
+    Log.warn("Failed to place the window: {}", SDL_GetError());
   }
 }
 
