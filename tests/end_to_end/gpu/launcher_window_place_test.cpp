@@ -119,7 +119,10 @@ void expect_all_drawn(const fs::path& report) {
 // window is noted as "game-F" at each field F of `fields`, where the run waits, and pictured at the last
 // of them into `signal`/game.ppm. With fields to wait at, the game's window is also pictured over and over
 // from Play to the last of them, whenever it is mapped, and the count of its pictures and of those still
-// undrawn (black) is written to `signal`/samples.txt. Every wait ends when the run does.
+// undrawn (black) is written to `signal`/samples.txt. With POINTER set to "X Y" in `options`, the pointer
+// is put there at the first field (the click on Play took it to Play) and its place noted as "pointer-F"
+// at each field; PICTURE_FIELD pictures the window at that field in place of the last; KEY_FIELD and KEY
+// press KEY there, once the window was noted and pictured. Every wait ends when the run does.
 platform::ProcessResult hand_over(const LauncherPackage& package, const std::vector<std::string>& arguments,
                                   platform::ProcessOptions options, const fs::path& signal, const std::string& fields) {
   const std::string script =
@@ -153,12 +156,18 @@ platform::ProcessResult hand_over(const LauncherPackage& package, const std::vec
       "  while kill -0 \"$run\" 2>/dev/null && [ -e \"$SIGNAL/launcher\" ]; do sleep 0.05; done\n"
       "  for field in $FIELDS; do\n"
       "    wait_for \"paused-$field\" || break\n"
+      "    [ -n \"$POINTER\" ] && [ \"$field\" = \"${FIELDS%% *}\" ] && xdotool mousemove --sync $POINTER\n"
       "    game=$(game_window)\n"
       "    note \"game-$field\" \"$game\"\n"
-      "    if [ \"$field\" = \"${FIELDS##* }\" ]; then\n"
+      "    [ -z \"$POINTER\" ] || xdotool getmouselocation --shell | awk -v name=\"pointer-$field\" -F= "
+      "'/^X=/ {x = $2} /^Y=/ {y = $2} END {print name, x, y, 0, 0, \"-\"}' >>\"$SIGNAL/placed.txt\"\n"
+      "    if [ \"$field\" = \"${PICTURE_FIELD:-${FIELDS##* }}\" ]; then\n"
       "      import -window \"$game\" -depth 8 \"ppm:$SIGNAL/game.ppm\"\n"
+      "    fi\n"
+      "    if [ \"$field\" = \"${FIELDS##* }\" ]; then\n"
       "      touch \"$SIGNAL/sampled\"; [ -z \"$sampler\" ] || wait \"$sampler\"; sampler=\n"
       "    fi\n"
+      "    [ \"$field\" = \"$KEY_FIELD\" ] && xdotool key $KEY\n"
       "    touch \"$SIGNAL/resume-$field\"\n"
       "  done\n"
       "  n=$((n + 1))\n"
@@ -273,6 +282,67 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
     const int centre_y = back.where_it_was ? first.centre_y() : 12 + 480;
     EXPECT_NEAR(again.centre_x(), centre_x, 1) << name;
     EXPECT_NEAR(again.centre_y(), centre_y, 1) << name;
+  }
+}
+
+// The demo's cube follows the remote's pointer, which is player 1's mouse over the picture. A game window
+// set to open fullscreen is fullscreen from its first moment, where the launcher's window was moved away
+// from the middle of the display: a still mouse at that middle stays there, and holds the cube in the
+// middle of the picture, in either fullscreen. F11 then gives the window its windowed frame.
+TEST(LauncherStart, AGameWindowThatOpensFullscreenLeavesAStillMouseAndTheCubeAtTheMiddle) {
+  TemporaryFolder root{"launcher-fullscreen-pointer"};
+  for (const char* mode : {"1", "2"}) {
+    SCOPED_TRACE(std::string("Fullscreen=") + mode);
+    const LauncherPackage package{root.path() / (std::string("mode-") + mode)};
+    small_launcher(package);
+    sablon::testing::write_text(package.user / "config.ini",
+                                std::string("[Graphics]\nWindowScale=1\nFullscreen=") + mode + "\n");
+    const fs::path signal = root.path() / (std::string("signal-") + mode);
+    fs::create_directories(signal);
+    platform::ProcessOptions options = package.options(
+        "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:100000", false);
+    // F11 at the sixtieth field: the window leaves fullscreen for the launcher's place.
+    options.environment.insert(options.environment.end(),
+                               {{"POINTER", "640 512"}, {"PICTURE_FIELD", "60"}, {"KEY_FIELD", "60"}, {"KEY", "F11"}});
+    // Three seconds of guest time: the cube has followed the pointer well before the sixtieth field.
+    const auto run = hand_over(package, {"--launcher", "--cycles", "2187000000", "-"}, options, signal, "1 60 100");
+    ASSERT_EQ(run.status, 0) << run.err << read_text(package.user / "game.log");
+    auto placed = placements(signal / "placed.txt");
+    ASSERT_TRUE(placed.contains("launcher-1") && placed.contains("game-1") && placed.contains("game-60") &&
+                placed.contains("game-100") && placed.contains("pointer-1") && placed.contains("pointer-60"))
+        << read_text(signal / "placed.txt");
+    // The pointer was put at the middle while the game's window was not on the screen yet.
+    EXPECT_FALSE(placed["game-1"].viewable);
+    const Placed game = placed["game-60"];
+    EXPECT_EQ(std::tuple(game.x, game.y, game.width, game.height), std::tuple(0, 0, 1280, 1024));
+    for (const char* field : {"pointer-1", "pointer-60"}) {
+      EXPECT_EQ(std::pair(placed[field].x, placed[field].y), std::pair(640, 512)) << field;
+    }
+    // F11 took it out of fullscreen to its own windowed frame, with its borders: the picture's size where
+    // the launcher was.
+    const Placed launcher = placed["launcher-1"], windowed = placed["game-100"];
+    EXPECT_TRUE(windowed.viewable);
+    EXPECT_EQ(std::pair(windowed.width, windowed.height), std::pair(640, 480));
+    EXPECT_NEAR(windowed.centre_x(), launcher.centre_x(), 1);
+    EXPECT_NEAR(windowed.centre_y(), launcher.centre_y(), 1);
+    const auto picture = read_ppm(signal / "game.ppm");
+    ASSERT_TRUE(picture) << "no picture of the game's window";
+    // The 4:3 picture across the display's width, the demo's clear colour in its corner.
+    const Box box = lit_box(*picture);
+    ASSERT_GE(box.width(), picture->width - 4);
+    ASSERT_TRUE(near(picture->at(box.left + box.width() / 20, box.top + box.height() / 20), kClearColour, 4));
+    long sum_x = 0, sum_y = 0, count = 0;
+    for (int y = box.top; y <= box.bottom; ++y) {
+      for (int x = box.left; x <= box.right; ++x) {
+        if (!grey(picture->at(x, y))) continue;
+        sum_x += x;
+        sum_y += y;
+        ++count;
+      }
+    }
+    ASSERT_GT(count, 0) << "no cube in the picture";
+    EXPECT_NEAR(sum_x / count, box.left + box.width() / 2, box.width() / 12);
+    EXPECT_NEAR(sum_y / count, box.top + box.height() / 2, box.height() / 12);
   }
 }
 

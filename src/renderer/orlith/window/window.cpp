@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace orlith::window {
@@ -31,6 +33,13 @@ std::atomic<bool> g_surfaceReady{true};
 // The window stays hidden until its first picture is drawn, so that nobody sees it without one.
 bool g_awaitingPicture = false;
 bool g_watchInstalled = false;
+// The frame a window that opened fullscreen takes when it first leaves fullscreen, and then the place its
+// picture was asked to take, until the window manager's note of the place shows where the new borders put
+// it: the size of those borders is not known when the place is asked for.
+std::optional<SDL_Rect> g_windowedFrame;
+std::optional<SDL_Point> g_askedPlace;
+// More than any window border: a note of a place farther away is of another move.
+constexpr int kWidestBorder = 64;
 
 bool lifecycle_event_watch(void*, SDL_Event*) { return true; }
 
@@ -86,10 +95,29 @@ bool create_window(OrlithBackend backend) {
     height = std::max<std::uint32_t>(g_config.windowHeight, kMinimumHeight);
   }
   const bool placed = g_config.windowPlaced != 0 || (g_config.windowPosX >= 0 && g_config.windowPosY >= 0);
-  const std::int64_t x = placed ? g_config.windowPosX : SDL_WINDOWPOS_UNDEFINED;
-  const std::int64_t y = placed ? g_config.windowPosY : SDL_WINDOWPOS_UNDEFINED;
+  // A window asked to open fullscreen is created over the whole display it opens on, without borders, and
+  // goes fullscreen as it is shown. SDL maps a window in its windowed frame and makes it fullscreen after;
+  // when the pointer is over it then, SDL keeps the pointer's place in that frame and puts the pointer at
+  // that place in the fullscreen one: under a still mouse, a jump by the distance between the two frames.
+  // With the windowed frame equal to the fullscreen one the pointer stays where it is. The window takes
+  // its own windowed frame, with borders, when it first leaves fullscreen.
+  std::int64_t x = placed ? g_config.windowPosX : SDL_WINDOWPOS_UNDEFINED;
+  std::int64_t y = placed ? g_config.windowPosY : SDL_WINDOWPOS_UNDEFINED;
   SDL_WindowFlags flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
-  if (g_config.startFullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+  if (g_config.startFullscreen) {
+    const SDL_Rect frame{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
+    const SDL_DisplayID display = placed ? SDL_GetDisplayForRect(&frame) : SDL_GetPrimaryDisplay();
+    SDL_Rect screen{};
+    if (display != 0 && SDL_GetDisplayBounds(display, &screen)) {
+      const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+      g_windowedFrame = SDL_Rect{placed ? frame.x : centred, placed ? frame.y : centred, frame.w, frame.h};
+      x = screen.x;
+      y = screen.y;
+      width = static_cast<std::uint32_t>(screen.w);
+      height = static_cast<std::uint32_t>(screen.h);
+      flags |= SDL_WINDOW_BORDERLESS;
+    }
+  }
 
   const SDL_PropertiesID props = SDL_CreateProperties();
   struct NumberProperty {
@@ -126,6 +154,8 @@ bool create_window(OrlithBackend backend) {
     return false;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+  if (g_config.startFullscreen && g_config.startExclusive) set_fullscreen_exclusive(window, true);
+  if (g_config.startFullscreen) SDL_SetWindowFullscreen(window, true);
   if (g_config.iconPixels != nullptr) {
     SDL_Surface* icon = SDL_CreateSurfaceFrom(
         static_cast<int>(g_config.iconWidth), static_cast<int>(g_config.iconHeight), SDL_PIXELFORMAT_RGBA32,
@@ -147,6 +177,8 @@ void destroy_window() {
   if (SDL_Window* window = g_window.exchange(nullptr)) SDL_DestroyWindow(window);
   g_gotFocus = false;
   g_awaitingPicture = false;
+  g_windowedFrame.reset();
+  g_askedPlace.reset();
 }
 
 bool create_renderer() {
@@ -251,6 +283,39 @@ void set_title(const char* title) {
 void set_fullscreen(bool fullscreen) {
   if (!SDL_SetWindowFullscreen(g_window.load(), fullscreen)) {
     Log.warn("Failed to set window fullscreen: {}", SDL_GetError());
+  }
+}
+
+void set_fullscreen_exclusive(SDL_Window* window, bool exclusive) {
+  const SDL_DisplayMode* mode = exclusive ? SDL_GetDesktopDisplayMode(SDL_GetDisplayForWindow(window)) : nullptr;
+  if (exclusive && mode == nullptr) {
+    Log.warn("No display mode for exclusive fullscreen: {}", SDL_GetError());
+    return;
+  }
+  if (!SDL_SetWindowFullscreenMode(window, mode)) Log.warn("Failed to set the fullscreen mode: {}", SDL_GetError());
+}
+
+void take_windowed_frame() {
+  SDL_Window* window = g_window.load();
+  if (window == nullptr || !g_windowedFrame || get_fullscreen()) return;
+  const SDL_Rect frame = *std::exchange(g_windowedFrame, std::nullopt);
+  if (!SDL_SetWindowBordered(window, true) || !SDL_SetWindowSize(window, frame.w, frame.h) ||
+      !SDL_SetWindowPosition(window, frame.x, frame.y)) {
+    Log.warn("Failed to give the window its windowed frame: {}", SDL_GetError());
+    return;
+  }
+  if (!SDL_WINDOWPOS_ISCENTERED(frame.x)) g_askedPlace = SDL_Point{frame.x, frame.y};
+}
+
+void follow_window_moved(int x, int y) {
+  SDL_Window* window = g_window.load();
+  if (window == nullptr || !g_askedPlace || get_fullscreen()) return;
+  const SDL_Point asked = *g_askedPlace;
+  const int dx = x - asked.x, dy = y - asked.y;
+  if (std::abs(dx) > kWidestBorder || std::abs(dy) > kWidestBorder) return;
+  g_askedPlace.reset();
+  if ((dx != 0 || dy != 0) && !SDL_SetWindowPosition(window, asked.x - dx, asked.y - dy)) {
+    Log.warn("Failed to place the window: {}", SDL_GetError());
   }
 }
 
