@@ -254,7 +254,28 @@ inline constexpr s32 kHostIntegerIndefinite = std::numeric_limits<s32>::min();
 // Zeros, normal and denormal singles and infinities do; NaNs and values with more bits do not.
 [[gnu::always_inline]] inline bool hold_singles(f64 x, f64 y) {
   const __m128d v = _mm_set_pd(y, x);
-  return _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtps_pd(_mm_cvtpd_ps(v)), v)) == 3;
+  const __m128d changed = _mm_cmpneq_pd(_mm_cvtps_pd(_mm_cvtpd_ps(v)), v);
+#if defined(__AVX__)
+  return _mm_testz_pd(changed, changed) != 0;
+#else
+  return _mm_movemask_pd(changed) == 0;
+#endif
+}
+// The high word of a double: its sign, exponent and the top of its mantissa. Where the host has it, taken
+// from the vector register the double is in, in one instruction where a move and a shift take two.
+// (Written out: the intrinsics would first clear the register's upper half, one instruction more.)
+[[gnu::always_inline]] inline u32 high_word(f64 x) {
+#if defined(__AVX__) && defined(__GNUC__)
+  u32 high;
+  asm("vpextrd $1, %[x], %[high]" : [high] "=r"(high) : [x] "x"(x));
+  return high;
+#elif defined(__SSE4_1__) && defined(__GNUC__)
+  u32 high;
+  asm("pextrd $1, %[x], %[high]" : [high] "=r"(high) : [x] "x"(x));
+  return high;
+#else
+  return static_cast<u32>(std::bit_cast<u64>(x) >> 32);
+#endif
 }
 
 // The single-precision common case: operands held as singles, a result that is an exact zero or a
@@ -375,8 +396,8 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
         // passes: their sum is exact, or no result of the common case.) y is b or -b, of the same exponent.
         constexpr u32 kExponentStep = 1u << 21;  // of a high word shifted out of its sign
         constexpr u32 kWithin = 27 * kExponentStep;
-        const u32 high_x = static_cast<u32>(std::bit_cast<u64>(x) >> 32);
-        const u32 high_b = static_cast<u32>(std::bit_cast<u64>(b) >> 32);
+        const u32 high_x = high_word(x);
+        const u32 high_b = high_word(b);
         apart = 2 * (high_x - high_b) + kWithin >= 2 * kWithin;
       } else {
         // A product's sum whose dropped bits are neither all zero nor those of a point halfway between two
@@ -426,17 +447,23 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   const bool up = dropped + ((pending >> 29) & 1) > kHalfway;
   return common_fpscr_of_class(before, dropped != 0, up, pending_class(pending));
 }
-// FI and FR as a pending word sets them, in place. (Shifts rather than choices: the rounding follows the data,
-// and a branch on it would miss. The side is the sign of a difference, which leaves the compiler no comparison
-// to branch on.)
+// FI and FR as a pending word sets them, in place. Each is the carry out of the dropped bits into the bit above
+// them of a sum that passes it exactly when the bit is to be set: the dropped bits and the last kept one past
+// halfway for FR (the magnitude went up), the dropped bits past none for FI. (Sums rather than choices: the
+// rounding follows the data, and a branch on it would miss; and sums rather than comparisons, which take a
+// flag to a register and a shift each.)
 [[gnu::always_inline]] inline u32 pending_rounding(u64 pending) {
-  constexpr u64 kHalfway = u64{1} << 28;
+  constexpr u32 kDroppedBits = 29;
+  constexpr u32 kHalfway = 1u << (kDroppedBits - 1);
   constexpr u32 kFrShift = 18;
   constexpr u32 kFiShift = 17;
   static_assert((1u << kFrShift) == kFpscrFr && (1u << kFiShift) == kFpscrFi);
-  const u64 dropped = pending & kDroppedBySingle;
-  const u32 up = static_cast<u32>((kHalfway - (dropped + ((pending >> 29) & 1))) >> 63) << kFrShift;
-  const u32 inexact = u32{dropped != 0} << kFiShift;
+  static_assert(kDroppedBySingle == (1u << kDroppedBits) - 1);
+  const u32 dropped = static_cast<u32>(pending) & static_cast<u32>(kDroppedBySingle);
+  const u32 last_kept = (static_cast<u32>(pending) >> kDroppedBits) & 1;
+  // (Neither sum reaches past the carry's bit: both stay below 2^30.)
+  const u32 up = ((dropped + last_kept + (kHalfway - 1)) >> (kDroppedBits - kFrShift)) & kFpscrFr;
+  const u32 inexact = ((dropped + static_cast<u32>(kDroppedBySingle)) >> (kDroppedBits - kFiShift)) & kFpscrFi;
   return up | inexact;
 }
 // The FPSCR where a page left a word pending: the page does so only with XX and FX set (and keeps its FPSCR as
