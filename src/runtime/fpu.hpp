@@ -348,6 +348,31 @@ template <Op op>
   return _mm_movemask_pd(unequal) == 0;
 #endif
 }
+// Whether the double `bits` that a single-precision result is rounded from gives a single of the common case:
+// an exact zero, or a normal single from 2^-125 to below 2^127, so that nothing overflows or is tiny. The
+// bounds are taken on the double's high word without its sign (its exponent and the top 21 bits of its
+// mantissa): from 2^-125 less 2^-147, which rounds to at least 2^-125, to below 2^127 less 2^106, which rounds
+// below 2^127. In two tests that follow the results' magnitudes, not whether they are zeros: zeros come among
+// other results as the data has them (products by the zero parts of gradients), and a branch on them would
+// miss. The word less one wraps a zero round to the largest, which passes the lower bound, and a zero is below
+// the upper one. `NormalUnlessZero`: the double is a zero or a normal number, so that its high word alone tells
+// it from a zero; otherwise the lower bound takes the high word of the whole double less one, which stays below
+// the bound for every nonzero double whose own high word is zero, and wraps a zero of either sign round to the
+// largest (it may pass a step lower, at 2^-125 less 2^-146, which rounds to a normal single as well).
+template <bool NormalUnlessZero>
+[[gnu::always_inline]] inline bool in_single_range(u64 bits) {
+  constexpr u32 kLowest = (u32{1023 - 125} << 21) - 1;  // the high words' bounds: exponent from bit 21
+  constexpr u32 kAbove = (u32{1023 + 127} << 21) - 1;
+  // (The high word without its sign, taken in one rotation.)
+  const u32 high = static_cast<u32>(std::rotr(bits, 31));
+  if constexpr (NormalUnlessZero) {
+    return high - 1 >= kLowest - 1 && high < kAbove;
+  } else {
+    const u32 lower = static_cast<u32>(std::rotr(bits - 1, 31));
+    return lower >= kLowest - 1 && high < kAbove;
+  }
+}
+
 // `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
 // (a NaN operand gives a NaN, which the range test turns away) need not. `PlacesRareSums`: whether a sum
 // whose double lands on a single or halfway between two while the exact sum does not is placed here (its
@@ -361,7 +386,6 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   // infinite or NaN addend gives a result outside the range below.
   if (TestsOperands && !hold_singles(a, kUsesC ? c : b)) return false;
   f32 narrowed;
-  bool exact_zero;  // the exact result is a zero
   if constexpr (op == Op::kDiv) {
     // A quotient by zero is infinite or a NaN, which the range test below turns away.
     narrowed = static_cast<f32>(a / b);
@@ -374,7 +398,12 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
     // (A mask rather than a choice: the side follows the data, and a branch on it would miss.)
     pending =
         std::bit_cast<u64>(static_cast<f64>(narrowed)) | ((u64{0} - u64{below}) & kDroppedBySingle) | u64{inexact};
-    exact_zero = !inexact && (std::bit_cast<u32>(narrowed) << 1) == 0;
+    const bool exact_zero = !inexact && (std::bit_cast<u32>(narrowed) << 1) == 0;
+    // The single's range in one test that the branch predictor takes off the result's path: without its
+    // sign it is a normal one of a biased exponent from 2 to 253 in one unsigned comparison, or an exact
+    // zero (whose single is a zero).
+    const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
+    if (magnitude - (2u << 24) >= (252u << 24) && !exact_zero) return false;
   } else {
     f64 odd;
     if constexpr (op == Op::kMul) {
@@ -418,17 +447,15 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
     }
     narrowed = static_cast<f32>(odd);
     const u64 odd_bits = std::bit_cast<u64>(odd);
-    // (A zero double is the exact result here: a product of singles is exact, and a sum of doubles that
-    // rounds to zero is zero.)
-    exact_zero = (odd_bits << 1) == 0;
     // (The single has the sign of the double it rounds; the negated forms flip both.)
     pending = odd_bits ^ (u64{negates(op)} << 63);
+    // (A zero double is the exact result here: a product of singles is exact, and a sum of doubles that
+    // rounds to zero is zero.) Nonzero products and sums of singles are normal doubles (at least 2^-298), so
+    // that their high word tells a zero; a fused product's addend may be any double (only frA and frC are
+    // known or tested to hold singles), a denormal one too, the sum where the product is a zero.
+    constexpr bool kNormalUnlessZero = !kUsesC || op == Op::kMul;
+    if (!in_single_range<kNormalUnlessZero>(odd_bits)) return false;
   }
-  // The single's range in one test that the branch predictor takes off the result's path: without its
-  // sign it is a normal one of a biased exponent from 2 to 253 in one unsigned comparison, or an exact zero
-  // (whose single is a zero).
-  const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
-  if (magnitude - (2u << 24) >= (252u << 24) && !exact_zero) return false;
   result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
   return true;
 }
