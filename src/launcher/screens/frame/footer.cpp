@@ -140,10 +140,11 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
       ImGui::PopTextWrapPos();
       ImGui::EndTooltip();
     }
-    // A click on it opens the first-run setup, where the host has one, and leaves the focus on it.
+    // A click on it opens the first-run setup, where the host has one, and puts the focus on it as a click
+    // does on a lit button: Dear ImGui leaves the focus where it was on a click on a greyed-out item.
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
       if (m->cap_setup) m->setup_open = true;
-      ImGui::SetItemDefaultFocus();
+      ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
     }
   }
   // Greyed out, it is no page's first focus: Enter or a pad's A would press nothing. The page's first item

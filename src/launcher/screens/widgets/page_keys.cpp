@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -38,6 +39,11 @@ int s_visit_frames = 0;
 bool s_visit_touched = false;
 std::string s_visit_state;
 bool s_visit_state_shown = false;  // whether the part showed its state on this visit yet
+bool s_visit_state_asked = false;  // whether the part asked this frame
+// The page the body showed on the frame it last drew, and that frame (a new run's frames count from the
+// start again).
+int s_body_view = -1;
+int s_body_frame = -1;
 ImGuiID s_visit_focus = 0;
 // The page's focused item as the page last drew it, so that the page can give it back after a job's window
 // (an import, a mod commit) took the screen; and whether that item was seen again since.
@@ -246,6 +252,7 @@ void page_keys_begin_frame(LauncherModel* m) {
   } else {
     ++s_visit_frames;
   }
+  s_visit_state_asked = false;
   s_visit_touched = s_visit_touched || person_input_now() || top_popup() != nullptr;
   if (page_opens) {
     const bool same_page = m->view == s_view;
@@ -395,7 +402,17 @@ void page_keys_end_frame(LauncherModel* m) {
 int page_visit_frames() { return s_frame == ImGui::GetFrameCount() ? s_visit_frames : -1; }
 bool page_visit_touched() { return s_visit_touched; }
 
+bool page_body_opens(int view) {
+  const int frame = ImGui::GetFrameCount();
+  const bool opens = view != s_body_view || frame <= s_body_frame;
+  s_body_view = view;
+  s_body_frame = frame;
+  return opens;
+}
+
 bool page_visit_state_changed(const std::string& state) {
+  assert(!s_visit_state_asked && "a second part of the page watches the visit's state");
+  s_visit_state_asked = true;
   const bool changed = s_visit_state_shown && state != s_visit_state;
   s_visit_state = state;
   s_visit_state_shown = true;
@@ -427,7 +444,10 @@ void page_keys_reset(bool ring_always) {
   s_visit_touched = false;
   s_visit_state.clear();
   s_visit_state_shown = false;
+  s_visit_state_asked = false;
   s_visit_focus = 0;
+  s_body_view = -1;
+  s_body_frame = -1;
 }
 
 void set_window_close_waiting(bool waiting) { s_close_waiting = waiting; }

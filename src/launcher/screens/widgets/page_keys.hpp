@@ -41,8 +41,12 @@ int page_visit_frames();
 // page came on the page before.
 bool page_visit_touched();
 // Whether `state`, the state a part of the page shows, differs from the one it showed on the visit's last
-// frame (one part of a page asks this); false the first time on a visit.
+// frame; false the first time on a visit. One part of a page asks this, once a frame: a second asking is a
+// fault, which a build with assertions stops at.
 bool page_visit_state_changed(const std::string& state);
+// Once a frame, as the page's body begins: whether the body shows `view` for the first time on this visit,
+// which a header button can open in the frame it is pressed (the page's keys learn of it a frame later).
+bool page_body_opens(int view);
 // The item just drawn takes the keyboard and pad focus as the next frame starts, if the person does nothing
 // on the page before then (their press or move, coming in that frame, goes from where they saw the focus).
 void page_focus_last_item_unless_touched();

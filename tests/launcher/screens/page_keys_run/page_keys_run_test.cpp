@@ -87,6 +87,21 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
     open_builtin_picker(m, std::move(request));
   }
 
+  // A step's condition that presses Tab, one press at a time (each once the last has moved the focus), until
+  // `done` holds for the focused item.
+  std::function<bool(LauncherModel*)> tab_until(std::function<bool(const ScreenItem*)> done) {
+    return [this, done, last = u32{0}, waited = 0](LauncherModel*) mutable {
+      const ScreenItem* at = focused();
+      if (at != nullptr && done(at)) return true;
+      const u32 now = at != nullptr ? at->id : 0;
+      if (now == last && waited++ < 30) return false;
+      last = now;
+      waited = 0;
+      key("Tab");
+      return false;
+    };
+  }
+
   // Walks the dashboard, Settings, the controller page, Mods and the skip dialog, moving by the arrow keys
   // or by the d-pad of a virtual pad.
   void walk_every_page(bool by_pad, sablon::testing::FocusWalk& walk);
@@ -312,6 +327,33 @@ TEST_F(PageKeysRun, TheReasonOfAFocusedGreyedOutPlayHidesNothing) {
   });
 }
 
+// A click on the greyed-out PLAY puts the keyboard focus on it, as a click does on a lit button, whether the
+// focus was on an item of the page's panels or of the footer: Tab then goes on from PLAY, round to the page's
+// first item.
+TEST_F(PageKeysRun, AClickOnTheGreyedOutPlayTakesTheFocus) {
+  for (const char* before : {"Browse For ROM", "Skip launcher on boot"}) {
+    SCOPED_TRACE(before);
+    bool clicked = false;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; }, [](LauncherModel*) {}},
+        {tab_until([&](const ScreenItem* at) { return at->named(before); }),
+         [&](LauncherModel*) { click_item(*items.find("PLAY##play")); }},
+        // Once the click has come and gone.
+        {[&](LauncherModel*) {
+           clicked = clicked || ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+           return clicked && !ImGui::IsMouseDown(ImGuiMouseButton_Left);
+         },
+         [&](LauncherModel* m) {
+           EXPECT_TRUE(focus_on("PLAY##play")) << focus_label();
+           EXPECT_FALSE(m->setup_open) << "the Wii host has no first-run setup";
+           key("Tab");
+         }},
+        {[&](LauncherModel*) { return focused() != nullptr && !focus_on("PLAY##play"); },
+         [&](LauncherModel*) { EXPECT_TRUE(focus_on("Settings")) << focus_label(); }},
+    });
+  }
+}
+
 // Escape closes the dialog on top with one press, then goes back one page with the next; on the
 // dashboard it does nothing. The file browser closes too, answering a cancel.
 TEST_F(PageKeysRun, EachEscapeClosesTheDialogOnTopElseGoesBackOnePage) {
@@ -391,21 +433,6 @@ TEST_F(PageKeysRun, ABindingTakenByKeysKeepsTheFocusForTheNextTab) {
     for (const auto& item : items.items())
       if (item.label.ends_with(tail)) return &item;
     return nullptr;
-  };
-  // Tab, one press at a time (each once the last has moved the focus), until `done` holds.
-  u32 last = 0;
-  int waited = 0;
-  const auto tab_until = [&](std::function<bool(const ScreenItem*)> done) {
-    return [&, done](LauncherModel*) {
-      const ScreenItem* at = focused();
-      if (at != nullptr && done(at)) return true;
-      const u32 now = at != nullptr ? at->id : 0;
-      if (now == last && waited++ < 30) return false;
-      last = now;
-      waited = 0;
-      key("Tab");
-      return false;
-    };
   };
   const auto enter = [&](LauncherModel*) { key("Return"); };
   steps({

@@ -24,6 +24,7 @@
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/builtin_browser.hpp"
@@ -563,5 +564,15 @@ TEST_F(PageViewRun, AButtonThatGoesAwayUnderTheFocusLeavesItOnTheItemBeside) {
        [](LauncherModel*) {}},
   });
 }
+
+#ifndef NDEBUG
+// The visit keeps the state of one part of the page: a second part asking in the same frame would make each
+// see the other's state as a change, so a build with assertions stops at it.
+TEST(PageVisitState, ASecondPartAskingInOneFrameIsAFault) {
+  page_keys_reset(false);
+  EXPECT_FALSE(page_visit_state_changed("key missing"));
+  EXPECT_DEATH(page_visit_state_changed("key ready"), "second part of the page");
+}
+#endif
 
 }  // namespace
