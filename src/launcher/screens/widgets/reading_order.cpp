@@ -105,6 +105,18 @@ bool applies(const ImGuiWindow* page, const Items& items, ImGuiID focus, bool he
   return at != kNone && !items[at].in_table && items[at].nav_root == page->ID;
 }
 
+// Whether an item not drawn this frame may only be out of sight, not gone: its region, or one it lies in,
+// drew none of its items (skipped, or scrolled wholly out of view), or its place lies outside what its
+// region shows, where a list may leave its items out. Only an item missing from a region that drew what
+// it shows has gone.
+bool focus_out_of_sight(const ImGuiWindow* window, const ImRect& at) {
+  for (const ImGuiWindow* w = window; w != nullptr; w = w->ParentWindow) {
+    if (!w->Active || w->SkipItems || w->Hidden) return true;
+    if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
+  }
+  return !window->InnerClipRect.Overlaps(at);
+}
+
 }  // namespace
 
 bool reading_order_applies(const ImGuiWindow* page) {
@@ -153,6 +165,7 @@ bool reading_order_focus_nearest(ImGuiID gone) {
   if (gone == 0 || window == nullptr || g.NavId != gone) return false;
   // Where Dear ImGui last saw the focused item.
   const ImRect from = ImGui::WindowRectRelToAbs(const_cast<ImGuiWindow*>(window), window->NavRectRel[g.NavLayer]);
+  if (focus_out_of_sight(window, from)) return false;
   const ImGuiID nav_root = window->RootWindowForNav != nullptr ? window->RootWindowForNav->ID : window->ID;
   const Items& now = launcher_frame_items_so_far(&g);
   constexpr int kUnreachable = static_cast<int>(ImGuiItemFlags_NoNav) | static_cast<int>(ImGuiItemFlags_Disabled);

@@ -113,6 +113,25 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
       (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 640 600");
     return false;
   }
+  // The pointer moved over the middle of the window, where a page's body is.
+  void point_at_middle() const {
+    const ImVec2 middle = ImGui::GetMainViewport()->GetCenter();
+    EXPECT_EQ(sablon::testing::display_command("xdotool mousemove --window " + std::to_string(window) + " " +
+                                               std::to_string(static_cast<int>(middle.x)) + " " +
+                                               std::to_string(static_cast<int>(middle.y))),
+              0);
+  }
+  // One notch of the wheel down where the pointer is, held until SDL has it, so that the window's next
+  // frame takes it in.
+  static void wheel_down() {
+    EXPECT_EQ(sablon::testing::display_command("xdotool click 5"), 0);
+    for (int tries = 0; tries < 5000; ++tries) {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_MOUSE_WHEEL, SDL_EVENT_MOUSE_WHEEL) > 0) return;
+      SDL_Delay(1);
+    }
+    ADD_FAILURE() << "the wheel never reached the window";
+  }
   // Tab until `label` has the focus; true once it has.
   bool tab_to(std::string_view label) {
     if (focus_on(label)) return true;
@@ -146,29 +165,13 @@ TEST_F(PageViewRun, APersonsWheelOnTheFirstFramesKeepsTheFocusAndTheScroll) {
       {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
        [&](LauncherModel*) { tabbed_from = 0; }},
       // The pointer rests over the middle of the window, where the page's body will be.
-      {[&](LauncherModel*) { return tab_to("Settings"); },
-       [&](LauncherModel*) {
-         const ImVec2 middle = ImGui::GetMainViewport()->GetCenter();
-         EXPECT_EQ(sablon::testing::display_command("xdotool mousemove --window " + std::to_string(window) + " " +
-                                                    std::to_string(static_cast<int>(middle.x)) + " " +
-                                                    std::to_string(static_cast<int>(middle.y))),
-                   0);
-       }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { point_at_middle(); }},
       {[&](LauncherModel*) { return ImGui::GetIO().MousePos.y > 0 && focus_on("Settings"); },
        [&](LauncherModel*) { key("Return"); }},
       // The wheel turned on the page's second frame (too early to scroll it: its boxes take their sizes
       // later), taken in by the window before its next frame.
       {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel*) { since = frames; }},
-      {[&](LauncherModel*) { return frames == since + 1; },
-       [&](LauncherModel*) {
-         EXPECT_EQ(sablon::testing::display_command("xdotool click 5"), 0);
-         SDL_Event event;
-         for (int tries = 0; tries < 5000; ++tries) {
-           SDL_PumpEvents();
-           if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_EVENT_MOUSE_WHEEL, SDL_EVENT_MOUSE_WHEEL) > 0) break;
-           SDL_Delay(1);
-         }
-       }},
+      {[&](LauncherModel*) { return frames == since + 1; }, [&](LauncherModel*) { wheel_down(); }},
       // Long after the page settled: the focus and the view are where the person's wheel left them.
       {[&](LauncherModel*) { return frames >= since + 10; },
        [&](LauncherModel*) {
@@ -562,6 +565,48 @@ TEST_F(PageViewRun, AButtonThatGoesAwayUnderTheFocusLeavesItOnTheItemBeside) {
        }},
       {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from && GImGui->NavCursorVisible; },
        [](LauncherModel*) {}},
+  });
+}
+
+// The wheel scrolling the focused item's panel out of view leaves the focus on it: on the controller page in
+// the smallest window, the input source's box, focused by Tab, keeps the focus while the page's wheel takes
+// its panel out of sight, and Return, which presses the focused item, does not leave the page.
+TEST_F(PageViewRun, AWheelThatScrollsTheFocusOutOfViewLeavesItThere) {
+  u32 source = 0;
+  int notches = 0, next = 0, out_of_sight = -1;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel* m) { launcher_model_set_view(m, kViewController); }},
+      {[&](LauncherModel* m) { return m->view == kViewController && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("##csrc"); },
+       [&](LauncherModel*) {
+         source = focused()->id;
+         point_at_middle();
+       }},
+      // A notch down every other frame, each taken in by the window before its next frame, until the box is
+      // drawn no more and two notches after.
+      {[&](LauncherModel*) {
+         if (ImGui::GetIO().MousePos.y <= 0 || frames < next) return false;
+         if (out_of_sight < 0 && items.find("##csrc") == nullptr) out_of_sight = notches;
+         if (notches >= 40 || (out_of_sight >= 0 && notches >= out_of_sight + 2)) return true;
+         wheel_down();
+         ++notches;
+         next = frames + 2;
+         return false;
+       },
+       [&](LauncherModel* m) {
+         ASSERT_EQ(items.find("##csrc"), nullptr) << "the wheel did not take the box out of sight";
+         EXPECT_EQ(GImGui->NavId, source) << focus_label();
+         EXPECT_EQ(m->view, kViewController);
+         key("Return");
+         next = frames;
+       }},
+      {[&](LauncherModel*) { return frames >= next + 10; },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(m->view, kViewController) << "Return pressed an item the person never chose";
+         EXPECT_EQ(GImGui->NavId, source) << focus_label();
+       }},
   });
 }
 
