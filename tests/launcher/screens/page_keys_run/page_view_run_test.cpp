@@ -502,7 +502,7 @@ TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTh
     EXPECT_EQ(launcher_game_panel::game_file_line(*m).text, "game.wad") << "the panel still names the game";
     EXPECT_TRUE(launcher_model_can_launch(m));
   };
-  int opened_at = -1;
+  int opened_at = -1, settled_at = -1, turned = -1;
   std::size_t state = 0;
   step_through(
       std::vector<Step>{
@@ -515,11 +515,21 @@ TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTh
            [&](LauncherModel* m) {
              ASSERT_STREQ(m->error_text, "");
              keeps(m);
-             m->settings.volume = 40;  // a setting changed from its default
              items.record_text();
              click_item(*items.find("Settings"));
            }},
-          {[&](LauncherModel* m) { return m->view == kViewSettings && items.find("Restore Defaults"); },
+          // A setting changed from its default: the volume turned down a step.
+          {[&](LauncherModel* m) {
+             if (m->view != kViewSettings || !items.find("-##volume")) return false;
+             if (settled_at < 0) settled_at = frames;
+             return frames >= settled_at + 8;  // the page laid out where the pointer goes
+           },
+           [&](LauncherModel* m) {
+             turned = m->settings.volume - 5;
+             ASSERT_NE(turned, m->defaults.volume);
+             click_item(*items.find("-##volume"));
+           }},
+          {[&](LauncherModel* m) { return m->settings.volume == turned && items.find("Restore Defaults"); },
            [&](LauncherModel*) { click_item(*items.find("Restore Defaults")); }},
           {[&](LauncherModel* m) {
              if (!m->restore_defaults_confirm || items.starting_with("Restore Defaults").size() != 2) return false;
@@ -557,7 +567,7 @@ TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTh
            }},
           {[](LauncherModel* m) { return !m->restore_defaults_confirm; },
            [&](LauncherModel* m) {
-             EXPECT_EQ(m->settings.volume, 40) << "Cancel restores nothing";
+             EXPECT_EQ(m->settings.volume, turned) << "Cancel restores nothing";
              click_item(*items.find("Restore Defaults"));
            }},
           // The dialog's own Restore Defaults, pressed as the sentence above it promises.
@@ -567,13 +577,13 @@ TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTh
            [&](LauncherModel*) { click_item(items.starting_with("Restore Defaults").back()); }},
           {[](LauncherModel* m) { return !m->restore_defaults_confirm; },
            [&](LauncherModel* m) {
-             EXPECT_EQ(m->settings.volume, 100) << "the changed setting is back at its default";
+             EXPECT_EQ(m->settings.volume, m->defaults.volume) << "the changed setting is back at its default";
              keeps(m);
            }},
       },
       state);
   EXPECT_EQ(run_window("Demo", &host.settings, wii.config()), kRunQuit);
-  EXPECT_EQ(state, 7u) << "stopped at step " << state;
+  EXPECT_EQ(state, 8u) << "stopped at step " << state;
   sablon::launch::reset_host_state();
 }
 
