@@ -62,8 +62,8 @@ std::string graphics_failure_sentence(const std::string& library, machine::GxSta
              "the game's graphics library again in game.ini, or install the game again.";
     case machine::GxStartFailure::kMismatched:
       return "The game's graphics library " + file +
-             " is not one this program can use: it comes from another version.\nInstall the game again, so that "
-             "the program and its graphics library come from the same copy.";
+             " is not a renderer library this program can use.\nInstall the game again, or name in game.ini the "
+             "graphics library that came with this program.";
     case machine::GxStartFailure::kNone:
     case machine::GxStartFailure::kNotLoaded: break;
   }

@@ -122,8 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"BrokenLibrary", Library::kNotOne, "libbroken-gx.so", "native GX start failed: cannot load",
                     "The game's graphics library libbroken-gx.so could not be loaded."},
         FailedStart{"ForeignLibrary", Library::kForeign, "libforeign-gx.so", "has no usable main table",
-                    "The game's graphics library libforeign-gx.so is not one this program can use: it comes from "
-                    "another version."}),
+                    "The game's graphics library libforeign-gx.so is not a renderer library this program can "
+                    "use. Install the game again, or name in game.ini the graphics library that came with this "
+                    "program."}),
     [](const ::testing::TestParamInfo<FailedStart>& named) { return std::string(named.param.name); });
 
 }  // namespace

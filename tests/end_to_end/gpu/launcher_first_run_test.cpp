@@ -56,8 +56,10 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
 // The whole first run without the mouse, once by keys alone (xdotool) and once by the virtual pad alone,
 // each in a fresh user folder: a wrong 16-byte key, the WAD (whose import fails), the right key (which
 // imports it), then Play, which shows the demo's cube. Pictures of the display are taken all along, and
-// the window's own frames at the steps a reader follows: the browser with the WAD chosen, Settings with the
-// right key set, the home page after the import, read on that frame to name demo.wad. Each of those and
+// the window's own frames at the steps a reader follows: the browser with the WAD chosen, the home page
+// with the failed import and its "(?)", whose whole sentence is read from the drawn items, Settings saying
+// the wrong key does not open the WAD, Settings with the right key set, the home page after the import,
+// read on that frame to name demo.wad. Each of those and
 // the demo's picture is drawn (a blank one is a fault); with SABLON_TEST_CAPTURES naming a folder, they
 // are kept there as PNG files.
 TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
@@ -80,7 +82,8 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
     const std::vector<std::string> expected{
         "dashboard: \"Not selected\" yes",
         "wrong key: \"Ready\" yes",
-        "wrong key's import: failed yes, the panel's (?) names the key yes",
+        "wrong key's import: \"Import failed: demo.wad\" yes, the panel's (?) says \"The WAD does not open "
+        "with this common key. Choose the key that belongs to it.\"",
         "key row after the failure: Does not open the chosen game WAD",
         "right key: import started yes",
         "key row after the right key: Ready",
@@ -109,7 +112,7 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
     }
     EXPECT_GE(pictures, 1) << "pictures of the demo's cube";
     std::vector<std::pair<std::string, fs::path>> kept;
-    for (const char* name : {"wad-chosen", "key-set", "home-imported"})
+    for (const char* name : {"wad-chosen", "import-failed", "key-refused", "key-set", "home-imported"})
       kept.emplace_back(name, shots / (std::string(name) + ".png"));
     if (first_picture >= 0) {
       const fs::path demo = shots / "demo.png";

@@ -548,11 +548,14 @@ void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme) {
   draw_netplay_automatch_modal(m, theme);
   draw_ignored_blocked(m, th);
   draw_netplay_report_modal(m, theme);
-  const std::string restore_text =
-      std::string("This resets display, audio, controller, and launcher choices. ") +
-      (m->restore_defaults_keeps != nullptr ? m->restore_defaults_keeps
-                                            : "Your selected ROM, SRAM, and save states are not changed.");
-  draw_yes_no("Restore default settings?", m->restore_defaults_confirm, restore_text.c_str(), "Cancel", 120,
-              "Restore Defaults", 150, m, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
+  constexpr const char* kRestoreTitle = "Restore default settings?";
+  if (m->restore_defaults_confirm || ImGui::IsPopupOpen(kRestoreTitle)) {
+    const std::string restore_text =
+        std::string("This resets display, audio, controller, and launcher choices. ") +
+        (m->restore_defaults_keeps != nullptr ? m->restore_defaults_keeps
+                                              : "Your selected ROM, SRAM, and save states are not changed.");
+    draw_yes_no(kRestoreTitle, m->restore_defaults_confirm, restore_text.c_str(), "Cancel", 120, "Restore Defaults",
+                150, m, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
+  }
   draw_import_save(m, th);
 }

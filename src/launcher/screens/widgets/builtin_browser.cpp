@@ -273,6 +273,18 @@ std::vector<PickerRow> picker_rows(const char* dir, int mode, const std::vector<
 
 }  // namespace
 
+SaveAnswer builtin_picker_save_answer(const char* name, const char* dir, bool overwrite_asked) {
+  const fs::path named = path_of(name);
+  if (name == nullptr || name[0] == '\0' || !named.has_filename()) return {SaveDecision::kNoName, {}};
+  const fs::path target = named.is_absolute() ? named : path_of(dir) / named;
+  const fs::path folder = target.parent_path().empty() ? path_of(dir) : target.parent_path();
+  if (!is_dir(folder)) return {SaveDecision::kNoFolder, target};
+  std::error_code ec;
+  const bool exists = fs::exists(fs::symlink_status(target, ec));
+  if (ec || !exists || overwrite_asked) return {SaveDecision::kSave, target};
+  return {SaveDecision::kAskOverwrite, target};
+}
+
 std::vector<PickerEntry> builtin_picker_list(const char* dir, int mode, const std::vector<std::string>& filters,
                                              char* message, u64 message_size) {
   const fs::path folder = path_of(dir);
@@ -302,23 +314,10 @@ bool open_file_taken(const BuiltinPickerState& p) {
   return is_file(chosen) && picker_matches(chosen, p.filters);
 }
 
-// The file the Save as box names, from the folder shown; empty when the box names no file.
-fs::path save_target(const BuiltinPickerState& p) {
-  const fs::path name = path_of(p.name);
-  if (p.name[0] == '\0' || !name.has_filename()) return {};
-  return name.is_absolute() ? name : path_of(p.dir) / name;
-}
-
-// Whether the Save as box names a file the request to save one takes at once: in a folder that exists,
-// and not over a file unless its overwrite has been asked for.
+// Whether the Save as box names a file the request to save one takes at once.
 bool save_file_taken(const BuiltinPickerState& p) {
-  const fs::path target = save_target(p);
-  if (target.empty()) return false;
-  const fs::path folder = target.parent_path().empty() ? path_of(p.dir) : target.parent_path();
-  if (!is_dir(folder)) return false;
-  std::error_code ec;
-  const bool exists = fs::exists(fs::symlink_status(target, ec));
-  return ec || !exists || (p.overwrite_armed && p.armed_name == p.name && p.armed_dir == p.dir);
+  return builtin_picker_save_answer(p.name, p.dir, p.overwrite_armed && p.armed_name == p.name && p.armed_dir == p.dir)
+             .decision == SaveDecision::kSave;
 }
 
 }  // namespace
@@ -538,23 +537,17 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     }
     return;
   }
-  const fs::path target = save_target(p);
-  if (target.empty()) {
-    copy_text(p.message, sizeof p.message, "Type a file name to save as.");
-    return;
-  }
-  const fs::path folder = target.parent_path().empty() ? path_of(p.dir) : target.parent_path();
-  if (!is_dir(folder)) {
-    copy_text(p.message, sizeof p.message, "That folder does not exist.");
-    return;
-  }
-  std::error_code ec;
-  const bool exists = fs::exists(fs::symlink_status(target, ec));
-  if (ec || !exists || p.overwrite_armed) {
-    const std::string text = utf8_of(target);
-    finish_popup(in_popup);
-    builtin_picker_finish(text.c_str());
-    return;
+  const SaveAnswer save = builtin_picker_save_answer(p.name, p.dir, p.overwrite_armed);
+  switch (save.decision) {
+    case SaveDecision::kNoName: copy_text(p.message, sizeof p.message, "Type a file name to save as."); return;
+    case SaveDecision::kNoFolder: copy_text(p.message, sizeof p.message, "That folder does not exist."); return;
+    case SaveDecision::kSave: {
+      const std::string text = utf8_of(save.target);
+      finish_popup(in_popup);
+      builtin_picker_finish(text.c_str());
+      return;
+    }
+    case SaveDecision::kAskOverwrite: break;
   }
   p.overwrite_armed = true;
   p.armed_name = p.name;

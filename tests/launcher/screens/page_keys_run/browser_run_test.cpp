@@ -264,8 +264,9 @@ TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
 
 // The File box by keys as a desktop file dialog's, and the Save as box alike: opened on a file chosen
 // before, its text is selected, so that a typed path replaces it, also when the browser opens a second
-// time; Enter on a name the browser does not take (a folder to open, a file in a missing folder to save)
-// leaves the box taking keys, its text selected again, and the next path typed and entered is the answer.
+// time; Enter on a name the browser does not take (a folder to open, a file in a missing folder to save,
+// a file already there before its overwrite is asked for) leaves the box taking keys, its text selected again, and the
+// next path typed and entered is the answer.
 TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
   const std::string a = folder.file("a.bin"), b = folder.file("b.bin"), c = folder.file("c.bin"),
                     d = folder.file("d.bin"), e = folder.file("e.bin");
@@ -273,11 +274,14 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
     PickMode mode;
     const char* main_button;
     std::string refused, taken, taken_again;
+    const char* refusal;  // what the browser says of the refused name
   };
   const Case cases[] = {
-      {kPickOpenFile, "Use selected file", folder.path().string(), c, b},
-      // New names to save as, so that no overwrite is asked for; the refused one lies in a missing folder.
-      {kPickSaveFile, "Save here", folder.file("missing/x.bin"), d, e},
+      {kPickOpenFile, "Use selected file", folder.path().string(), c, b, "Select an existing file"},
+      // New names to save as, so that no overwrite is asked for; the refused one lies in a missing folder,
+      // or is a file already there, which asks first whether to overwrite it.
+      {kPickSaveFile, "Save here", folder.file("missing/x.bin"), d, e, "That folder does not exist."},
+      {kPickSaveFile, "Save here", c, d, e, "That file already exists. Press Overwrite to replace it."},
   };
   for (const Case& at : cases) {
     SCOPED_TRACE(at.main_button);
@@ -306,7 +310,11 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
            type(at.refused);
            key("Return");
          }},
-        {[&](LauncherModel*) { return g_picker.message[0] != '\0'; }, [&](LauncherModel*) {}},
+        {[&](LauncherModel*) { return g_picker.message[0] != '\0'; },
+         [&](LauncherModel*) {
+           EXPECT_TRUE(std::string_view(g_picker.message).starts_with(at.refusal)) << g_picker.message;
+           EXPECT_FALSE(answer.has_value()) << "the refused name was taken: " << answer.value_or("");
+         }},
         {[&](LauncherModel*) { return typing(); }, [&](LauncherModel*) { type(at.taken); }},
         {[&](LauncherModel*) { return named_file() == at.taken || named_file().size() > at.taken.size(); },
          [&](LauncherModel*) {

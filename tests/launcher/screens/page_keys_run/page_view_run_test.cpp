@@ -18,12 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "../../../import/wad_fixture.hpp"
 #include "launch/host_state.hpp"
 #include "launch/package.hpp"
 #include "launch/wii_descriptor.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/game/game_panel_text.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
@@ -32,6 +34,7 @@
 #include "launcher_screen/pad_navigator.hpp"
 #include "launcher_screen/screen_window.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "support/temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -475,27 +478,62 @@ int light_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& sho
 // The Wii host's Restore Defaults, pressed in the smallest window as a person presses it: the question
 // says what a Wii user keeps (the common key, the installed game and its saves), not a cartridge
 // console's ROM, SRAM and save states, and each of its buttons' captions stands clear of the button's
-// border by the frame's padding, in the fonts the launcher draws in.
+// border by the frame's padding, in the fonts the launcher draws in. Cancelled it changes nothing; taken,
+// a changed setting is back at its default while the key stays chosen and the panel still names the game.
 TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTheirButtons) {
   SABLON_SKIP_CAPTURE_UNDER_WINE("the dialog's buttons are probed in a capture of the window");
+  namespace wad = sablon::import::testing;
   sablon::launch::TitlePackage package;
-  package.boot_title = 0x0001000053574245ull;
+  package.boot_title = wad::kGameTitle;
+  package.uid = wad::kGameUser;
+  package.gid = wad::kGameGroup;
   package.name = "Demo";
   package.import_wad = true;
   const std::string user = folder.file("user");
   std::filesystem::create_directories(user);
   sablon::launch::open_host_state(package, user);
   const sablon::launch::WiiDescriptor wii{package, user};
-  int opened_at = -1;
+  // The key and the game, chosen and installed before Settings is opened.
+  const sablon::import::AesKey common = wad::random_key();
+  const std::string key_file = folder.file("key.bin"), game = folder.file("game.wad");
+  std::ofstream(key_file, std::ios::binary) << std::string(common.begin(), common.end());
+  const std::vector<u8> bytes = sablon::import::write_wad(wad::game_title(), common, wad::random_key());
+  std::ofstream(game, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto keeps = [&](LauncherModel* m) {
+    EXPECT_EQ(std::string(m->media_key_path), key_file) << "the key stays chosen";
+    EXPECT_TRUE(m->media_key_present);
+    EXPECT_EQ(launcher_game_panel::game_file_line(*m).text, "game.wad") << "the panel still names the game";
+    EXPECT_TRUE(launcher_model_can_launch(m));
+  };
+  int opened_at = -1, settled_at = -1, turned = -1;
   std::size_t state = 0;
   step_through(
       std::vector<Step>{
           {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && items.find("Settings"); },
-           [&](LauncherModel*) {
+           [&](LauncherModel* m) {
+             ASSERT_TRUE(launcher_model_set_system_media_key_path(m, key_file.c_str()));
+             launcher_model_start_prepare_disc(m, game.c_str());
+           }},
+          {[](LauncherModel* m) { return !m->job_busy; },
+           [&](LauncherModel* m) {
+             ASSERT_STREQ(m->error_text, "");
+             keeps(m);
              items.record_text();
              click_item(*items.find("Settings"));
            }},
-          {[&](LauncherModel* m) { return m->view == kViewSettings && items.find("Restore Defaults"); },
+          // A setting changed from its default: the volume turned down a step.
+          {[&](LauncherModel* m) {
+             if (m->view != kViewSettings || !items.find("-##volume")) return false;
+             if (settled_at < 0) settled_at = frames;
+             return frames >= settled_at + 8;  // the page laid out where the pointer goes
+           },
+           [&](LauncherModel* m) {
+             turned = m->settings.volume - 5;
+             ASSERT_NE(turned, m->defaults.volume);
+             click_item(*items.find("-##volume"));
+           }},
+          {[&](LauncherModel* m) { return m->settings.volume == turned && items.find("Restore Defaults"); },
            [&](LauncherModel*) { click_item(*items.find("Restore Defaults")); }},
           {[&](LauncherModel* m) {
              if (!m->restore_defaults_confirm || items.starting_with("Restore Defaults").size() != 2) return false;
@@ -531,11 +569,25 @@ TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTh
              }
              key("Escape");
            }},
-          {[](LauncherModel* m) { return !m->restore_defaults_confirm; }, [](LauncherModel*) {}},
+          {[](LauncherModel* m) { return !m->restore_defaults_confirm; },
+           [&](LauncherModel* m) {
+             EXPECT_EQ(m->settings.volume, turned) << "Cancel restores nothing";
+             click_item(*items.find("Restore Defaults"));
+           }},
+          // The dialog's own Restore Defaults, pressed as the sentence above it promises.
+          {[&](LauncherModel* m) {
+             return m->restore_defaults_confirm && items.starting_with("Restore Defaults").size() == 2;
+           },
+           [&](LauncherModel*) { click_item(items.starting_with("Restore Defaults").back()); }},
+          {[](LauncherModel* m) { return !m->restore_defaults_confirm; },
+           [&](LauncherModel* m) {
+             EXPECT_EQ(m->settings.volume, m->defaults.volume) << "the changed setting is back at its default";
+             keeps(m);
+           }},
       },
       state);
   EXPECT_EQ(run_window("Demo", &host.settings, wii.config()), kRunQuit);
-  EXPECT_EQ(state, 4u) << "stopped at step " << state;
+  EXPECT_EQ(state, 8u) << "stopped at step " << state;
   sablon::launch::reset_host_state();
 }
 
