@@ -550,12 +550,14 @@ void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme) {
   draw_netplay_report_modal(m, theme);
   constexpr const char* kRestoreTitle = "Restore default settings?";
   if (m->restore_defaults_confirm || ImGui::IsPopupOpen(kRestoreTitle)) {
-    const std::string restore_text =
-        std::string("This resets display, audio, controller, and launcher choices. ") +
-        (m->restore_defaults_keeps != nullptr ? m->restore_defaults_keeps
-                                              : "Your selected ROM, SRAM, and save states are not changed.");
-    draw_yes_no(kRestoreTitle, m->restore_defaults_confirm, restore_text.c_str(), "Cancel", 120, "Restore Defaults",
-                150, m, launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
+    // Put together by snprintf, not as a std::string: a string's append compiled into this file would be the
+    // copy that a statically linked program takes, drawing in the whole launcher with it.
+    char restore_text[512];
+    std::snprintf(restore_text, sizeof restore_text, "This resets display, audio, controller, and launcher choices. %s",
+                  m->restore_defaults_keeps != nullptr ? m->restore_defaults_keeps
+                                                       : "Your selected ROM, SRAM, and save states are not changed.");
+    draw_yes_no(kRestoreTitle, m->restore_defaults_confirm, restore_text, "Cancel", 120, "Restore Defaults", 150, m,
+                launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
   }
   draw_import_save(m, th);
 }
