@@ -544,10 +544,12 @@ TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTh
              EXPECT_TRUE(items.shows_text("Your Wii common key, the installed game and its saves are not changed."));
              EXPECT_FALSE(items.shows_text("SRAM"));
              int count = 0;
-             SDL_Window* const* shown = SDL_GetWindows(&count);
-             ASSERT_GE(count, 1);
+             SDL_Window** shown = SDL_GetWindows(&count);
+             SDL_Window* const window = count > 0 ? shown[0] : nullptr;
+             SDL_free(shown);
+             ASSERT_NE(window, nullptr);
              const auto shot =
-                 sablon::testing::capture_window<sablon::testing::Rgb>(shown[0], folder.file("restore.rgb"));
+                 sablon::testing::capture_window<sablon::testing::Rgb>(window, folder.file("restore.rgb"));
              if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
                EXPECT_EQ(sablon::testing::display_command(
                              "convert -size " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
