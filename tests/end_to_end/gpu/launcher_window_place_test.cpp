@@ -11,9 +11,9 @@ namespace {
 using namespace launcher_start;
 
 // The start of a script that runs its program under a window manager, as on a desktop: openbox, once it
-// has taken the display.
+// has taken the display; with WM_CONFIG set, with that configuration file.
 constexpr const char* kWindowManagerStart =
-    "openbox --sm-disable >/dev/null 2>&1 & manager=$!\n"
+    "openbox --sm-disable ${WM_CONFIG:+--config-file \"$WM_CONFIG\"} >/dev/null 2>&1 & manager=$!\n"
     "for i in $(seq 200); do\n"
     "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
     "  sleep 0.05\n"
@@ -180,8 +180,12 @@ platform::ProcessResult hand_over(const LauncherPackage& package, const std::vec
   options.environment.emplace_back("SABLON_HAND_SIGNAL", signal.string());
   options.environment.emplace_back("SIGNAL", signal.string());
   options.environment.emplace_back("WINDOW_NAME", kName);
-  options.environment.emplace_back("MOVE_X", "60");
-  options.environment.emplace_back("MOVE_Y", "60");
+  // The launcher is moved to (60, 60) unless `options` name another place.
+  const auto named = [&](const char* name) {
+    return std::any_of(options.environment.begin(), options.environment.end(),
+                       [&](const auto& entry) { return entry.first == name; });
+  };
+  if (!named("MOVE_X")) options.environment.insert(options.environment.end(), {{"MOVE_X", "60"}, {"MOVE_Y", "60"}});
   options.environment.emplace_back("FIELDS", fields);
   if (!fields.empty()) {
     options.environment.emplace_back("SAMPLER", kWindowSampler);
@@ -194,9 +198,10 @@ platform::ProcessResult hand_over(const LauncherPackage& package, const std::vec
 }
 
 // The launcher at its smallest, so that it can be moved well away from the middle of the display.
-void small_launcher(const LauncherPackage& package) {
+void small_launcher(const LauncherPackage& package, int width = 820) {
   fs::create_directories(package.user);
-  sablon::testing::write_text(package.user / "launcher-window.ini", "logical_width=820\nlogical_height=600\n");
+  sablon::testing::write_text(package.user / "launcher-window.ini",
+                              "logical_width=" + std::to_string(width) + "\nlogical_height=600\n");
 }
 
 // In one process the game appears where the person was looking: its window takes the place of the
@@ -288,22 +293,56 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
 // The demo's cube follows the remote's pointer, which is player 1's mouse over the picture. A game window
 // set to open fullscreen is fullscreen from its first moment, where the launcher's window was moved away
 // from the middle of the display: a still mouse at that middle stays there, and holds the cube in the
-// middle of the picture, in either fullscreen. F11 then gives the window its windowed frame.
+// middle of the picture, in either fullscreen. F11 then gives the window its windowed frame where the
+// launcher was, wherever that was: in the display's corner too, where the borders that come back around
+// the fullscreen place first put the picture a title bar below that corner, near the place asked for.
 TEST(LauncherStart, AGameWindowThatOpensFullscreenLeavesAStillMouseAndTheCubeAtTheMiddle) {
   TemporaryFolder root{"launcher-fullscreen-pointer"};
-  for (const char* mode : {"1", "2"}) {
-    SCOPED_TRACE(std::string("Fullscreen=") + mode);
-    const LauncherPackage package{root.path() / (std::string("mode-") + mode)};
-    small_launcher(package);
+  struct Case {
+    const char* mode;
+    const char* move;  // where the launcher's window is moved
+    int width;         // of the launcher: in the corner, no wider than the game's window
+    int title_font;    // the window manager's title font size, for a title bar far taller than usual; 0: its own
+  };
+  for (const Case c : {Case{"1", "60", 820, 0},
+                       {"2", "60", 820, 0},
+                       {"1", "0", 640, 0},
+                       {"2", "0", 640, 0},
+                       {"1", "0", 640, 48},
+                       {"2", "0", 640, 48}}) {
+    const std::string name = std::string(c.mode) + "-" + c.move + "-" + std::to_string(c.title_font);
+    SCOPED_TRACE("Fullscreen=" + std::string(c.mode) + ", the launcher moved to " + c.move + "," + c.move +
+                 ", title font " + std::to_string(c.title_font));
+    const LauncherPackage package{root.path() / ("mode-" + name)};
+    small_launcher(package, c.width);
     sablon::testing::write_text(package.user / "config.ini",
-                                std::string("[Graphics]\nWindowScale=1\nFullscreen=") + mode + "\n");
-    const fs::path signal = root.path() / (std::string("signal-") + mode);
+                                std::string("[Graphics]\nWindowScale=1\nFullscreen=") + c.mode + "\n");
+    const fs::path signal = root.path() / ("signal-" + name);
     fs::create_directories(signal);
     platform::ProcessOptions options = package.options(
         "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:100000", false);
     // F11 at the sixtieth field: the window leaves fullscreen for the launcher's place.
-    options.environment.insert(options.environment.end(),
-                               {{"POINTER", "640 512"}, {"PICTURE_FIELD", "60"}, {"KEY_FIELD", "60"}, {"KEY", "F11"}});
+    options.environment.insert(options.environment.end(), {{"MOVE_X", c.move},
+                                                           {"MOVE_Y", c.move},
+                                                           {"POINTER", "640 512"},
+                                                           {"PICTURE_FIELD", "60"},
+                                                           {"KEY_FIELD", "60"},
+                                                           {"KEY", "F11"}});
+    if (c.title_font != 0) {
+      const fs::path config = root.path() / ("openbox-" + name + ".xml");
+      const std::string font = "<size>" + std::to_string(c.title_font) + "</size>";
+      sablon::testing::write_text(config,
+                                  "<?xml version=\"1.0\"?>\n"
+                                  "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme>\n"
+                                  "  <font place=\"ActiveWindow\">" +
+                                      font +
+                                      "</font>\n"
+                                      "  <font place=\"InactiveWindow\">" +
+                                      font +
+                                      "</font>\n"
+                                      "</theme></openbox_config>\n");
+      options.environment.emplace_back("WM_CONFIG", config.string());
+    }
     // Three seconds of guest time: the cube has followed the pointer well before the sixtieth field.
     const auto run = hand_over(package, {"--launcher", "--cycles", "2187000000", "-"}, options, signal, "1 60 100");
     ASSERT_EQ(run.status, 0) << run.err << read_text(package.user / "game.log");

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <optional>
 #include <utility>
+
+#include "renderer/orlith/window/first_picture_background.hpp"
 
 namespace orlith::window {
 
@@ -34,12 +35,16 @@ std::atomic<bool> g_surfaceReady{true};
 bool g_awaitingPicture = false;
 bool g_watchInstalled = false;
 // The frame a window that opened fullscreen takes when it first leaves fullscreen, and then the place its
-// picture was asked to take, until the window manager's note of the place shows where the new borders put
-// it: the size of those borders is not known when the place is asked for.
+// picture was asked to take, until the window manager answers the request: the borders that come back
+// with the frame are not known when the place is asked for, and the window manager puts the frame's
+// corner, not the picture's, at the place asked.
 std::optional<SDL_Rect> g_windowedFrame;
-std::optional<SDL_Point> g_askedPlace;
-// More than any window border: a note of a place farther away is of another move.
-constexpr int kWidestBorder = 64;
+struct AskedPlace {
+  SDL_Point picture;
+  // Where the request put the frame's corner: the picture's place less the borders SDL knew then.
+  SDL_Point frame;
+};
+std::optional<AskedPlace> g_askedPlace;
 
 bool lifecycle_event_watch(void*, SDL_Event*) { return true; }
 
@@ -295,26 +300,51 @@ void set_fullscreen_exclusive(SDL_Window* window, bool exclusive) {
   if (!SDL_SetWindowFullscreenMode(window, mode)) Log.warn("Failed to set the fullscreen mode: {}", SDL_GetError());
 }
 
+namespace {
+
+// The borders SDL knows around the window, which it takes off a place it is asked for to place the frame.
+SDL_Point known_borders(SDL_Window* window) {
+  int top = 0, left = 0;
+  if (!SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr)) return {0, 0};
+  return {left, top};
+}
+
+}  // namespace
+
 void take_windowed_frame() {
   SDL_Window* window = g_window.load();
   if (window == nullptr || !g_windowedFrame || get_fullscreen()) return;
   const SDL_Rect frame = *std::exchange(g_windowedFrame, std::nullopt);
-  if (!SDL_SetWindowBordered(window, true) || !SDL_SetWindowSize(window, frame.w, frame.h) ||
-      !SDL_SetWindowPosition(window, frame.x, frame.y)) {
+  if (!SDL_SetWindowBordered(window, true) || !SDL_SetWindowSize(window, frame.w, frame.h)) {
     Log.warn("Failed to give the window its windowed frame: {}", SDL_GetError());
     return;
   }
-  if (!SDL_WINDOWPOS_ISCENTERED(frame.x)) g_askedPlace = SDL_Point{frame.x, frame.y};
+  const SDL_Point borders = known_borders(window);
+  if (!SDL_SetWindowPosition(window, frame.x, frame.y)) {
+    Log.warn("Failed to give the window its windowed frame: {}", SDL_GetError());
+    return;
+  }
+  if (!SDL_WINDOWPOS_ISCENTERED(frame.x)) {
+    g_askedPlace = AskedPlace{{frame.x, frame.y}, {frame.x - borders.x, frame.y - borders.y}};
+  }
 }
 
 void follow_window_moved(int x, int y) {
   SDL_Window* window = g_window.load();
   if (window == nullptr || !g_askedPlace || get_fullscreen()) return;
-  const SDL_Point asked = *g_askedPlace;
-  const int dx = x - asked.x, dy = y - asked.y;
-  if (std::abs(dx) > kWidestBorder || std::abs(dy) > kWidestBorder) return;
+  // The window manager's answer puts the frame's corner at the place asked; any other note (the borders
+  // coming back around the fullscreen place, say) is of another move. Where the window manager does not
+  // say its borders, those SDL knows are all there is.
+  const SDL_Point known = known_borders(window);
+  SDL_Point borders = known;
+  if (const auto frame = window_manager_frame(window)) borders = {frame->left, frame->top};
+  const AskedPlace asked = *g_askedPlace;
+  if (x - borders.x != asked.frame.x || y - borders.y != asked.frame.y) return;
   g_askedPlace.reset();
-  if ((dx != 0 || dy != 0) && !SDL_SetWindowPosition(window, asked.x - dx, asked.y - dy)) {
+  if (x == asked.picture.x && y == asked.picture.y) return;
+  // The frame's corner a border's width up and left of the picture's place, as SDL will take off the
+  // borders it knows.
+  if (!SDL_SetWindowPosition(window, asked.picture.x - borders.x + known.x, asked.picture.y - borders.y + known.y)) {
     Log.warn("Failed to place the window: {}", SDL_GetError());
   }
 }
