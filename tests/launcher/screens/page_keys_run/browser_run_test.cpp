@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -316,7 +317,11 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
            EXPECT_FALSE(answer.has_value()) << "the refused name was taken: " << answer.value_or("");
          }},
         {[&](LauncherModel*) { return typing(); }, [&](LauncherModel*) { type(at.taken); }},
-        {[&](LauncherModel*) { return named_file() == at.taken || named_file().size() > at.taken.size(); },
+        // Typed over the selected text, the box reads the path in full; typed after it instead, longer than
+        // either (the refused text may be the longer one, so it alone ends no wait).
+        {[&](LauncherModel*) {
+           return named_file() == at.taken || named_file().size() > std::max(at.refused.size(), at.taken.size());
+         },
          [&](LauncherModel*) {
            EXPECT_EQ(named_file(), at.taken) << "after the refusal the box takes the typed path";
            key("Return");
