@@ -1,8 +1,9 @@
 // The title package: game.ini beside the executable, one [Game] section that says which title the package
 // runs and with what. Boot (16 hexadecimal digits), Uid and Gid (the ids the run mounts its profile
 // with), Ios (37) and Name are required, and exactly one of Nand (a profile folder that comes with the
-// package) and Import=wad (a managed profile made from the user's WAD); Graphics (the renderer library),
-// DspRom and DspCoef ("@hle" or image files, both or neither) and DisableHomeMenu (0 or 1) may be given.
+// package) and Import=wad (a managed profile made from the user's WAD); Graphics (the renderer library, or
+// "software"), DspRom and DspCoef ("@hle" or image files, both or neither) and DisableHomeMenu (0 or 1)
+// may be given.
 // Relative paths are taken from the executable's folder, never the working folder.
 #pragma once
 
@@ -17,6 +18,8 @@ namespace sablon::launch {
 
 inline constexpr char kPackageFile[] = "game.ini";
 inline constexpr u32 kGameIos = 37;
+// Graphics=software names the software renderer, as the game's command line names it, not a file.
+inline constexpr std::string_view kSoftwareGraphics = "software";
 
 struct TitlePackage {
   std::filesystem::path ini;     // the game.ini read

@@ -54,6 +54,13 @@ TEST(TitlePackage, ReadsEveryKeyWithPathsFromTheExecutablesFolder) {
   EXPECT_EQ(nand->dsp->second, (folder.path() / "dsp_coef.bin").string());
   EXPECT_FALSE(nand->graphics);
   EXPECT_FALSE(nand->disable_home_menu);
+
+  // The software renderer is named, not looked for as a file in the package.
+  std::string software(kGood);
+  software.replace(software.find("lib/renderer.so"), std::string_view("lib/renderer.so").size(), "software");
+  const auto named = parse_title_package(software, folder.path() / "game.ini", folder.path(), sentence);
+  ASSERT_TRUE(named) << sentence;
+  EXPECT_EQ(named->graphics, fs::path("software"));
 }
 
 TEST(TitlePackage, RefusesBadInputWithOneSentenceNamingTheFileAndTheReason) {

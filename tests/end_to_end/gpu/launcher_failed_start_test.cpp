@@ -59,9 +59,10 @@ platform::ProcessResult play_until_box(const std::string& hand, platform::Proces
 
 // What stands in the package for the renderer library.
 enum class Library {
-  kReal,     // the package's own
-  kNotOne,   // a file that is no library at all, as a damaged copy of the package holds it
-  kForeign,  // a library that loads but holds none of a renderer's tables
+  kReal,      // the package's own
+  kNotOne,    // a file that is no library at all, as a damaged copy of the package holds it
+  kForeign,   // a library that loads but holds none of a renderer's tables
+  kSoftware,  // "software": the software renderer, which this program does not offer
 };
 
 struct FailedStart {
@@ -84,7 +85,7 @@ TEST_P(LauncherFailedStart, ShowsWhatFailedInABoxAndEndsWithStatusTwo) {
   LauncherPackage package(root.path());
   package.install();
   if (start.library != Library::kReal) {
-    const fs::path library = package.folder / start.file;
+    const fs::path library = start.library == Library::kSoftware ? fs::path(start.file) : package.folder / start.file;
     if (start.library == Library::kForeign)
       fs::copy_file(FOREIGN_LIBRARY, library);
     else if (start.library == Library::kNotOne)
@@ -124,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"ForeignLibrary", Library::kForeign, "libforeign-gx.so", "has no usable main table",
                     "The game's graphics library libforeign-gx.so is not a renderer library this program can "
                     "use. Install the game again, or name in game.ini the graphics library that came with this "
-                    "program."}),
+                    "program."},
+        FailedStart{"SoftwareRenderer", Library::kSoftware, "software", "the software renderer is not offered",
+                    "The game's graphics are set to the software renderer, which this program does not offer."}),
     [](const ::testing::TestParamInfo<FailedStart>& named) { return std::string(named.param.name); });
 
 }  // namespace
