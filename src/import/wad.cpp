@@ -15,17 +15,6 @@ namespace {
 
 u64 align_up(u64 value) { return (value + kWadAlignment - 1) & ~u64{kWadAlignment - 1}; }
 
-// A size as a person reads it: whole megabytes below a gigabyte (binary units, as file managers count
-// them), else gigabytes to one decimal.
-std::string size_text(u64 bytes) {
-  constexpr u64 kMegabyte = u64{1} << 20, kGigabyte = u64{1} << 30;
-  if (bytes < kGigabyte) return fmt::format("{} MB", (bytes + kMegabyte / 2) / kMegabyte);
-  // Counted apart so that no size a file can name overflows.
-  u64 whole = bytes / kGigabyte, tenths = ((bytes % kGigabyte) * 10 + kGigabyte / 2) / kGigabyte;
-  if (tenths == 10) ++whole, tenths = 0;
-  return tenths == 0 ? fmt::format("{} GB", whole) : fmt::format("{}.{} GB", whole, tenths);
-}
-
 std::optional<Wad> refuse(std::string& reason, std::string text) {
   reason = std::move(text);
   return std::nullopt;
@@ -35,6 +24,17 @@ std::optional<Wad> refuse(std::string& reason, std::string text) {
 
 const WadContent& Wad::boot_content() const {
   return *std::find_if(contents.begin(), contents.end(), [&](const WadContent& c) { return c.index == boot_index; });
+}
+
+// Whole megabytes below a gigabyte (binary units, as file managers count them), else gigabytes to one
+// decimal.
+std::string size_text(u64 bytes) {
+  constexpr u64 kMegabyte = u64{1} << 20, kGigabyte = u64{1} << 30;
+  if (bytes < kGigabyte) return fmt::format("{} MB", (bytes + kMegabyte / 2) / kMegabyte);
+  // Counted apart so that no size a file can name overflows.
+  u64 whole = bytes / kGigabyte, tenths = ((bytes % kGigabyte) * 10 + kGigabyte / 2) / kGigabyte;
+  if (tenths == 10) ++whole, tenths = 0;
+  return tenths == 0 ? fmt::format("{} GB", whole) : fmt::format("{}.{} GB", whole, tenths);
 }
 
 std::string title_text(u64 title_id) {

@@ -97,4 +97,7 @@ class ContentDecryptor {
 // "00010001-53424c4e" style text of a title id, as people read it.
 std::string title_text(u64 title_id);
 
+// A size as a person reads it: "381 MB", "1.5 GB".
+std::string size_text(u64 bytes);
+
 }  // namespace sablon::import

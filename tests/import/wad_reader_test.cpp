@@ -9,6 +9,7 @@
 #include "base/big_endian.hpp"
 #include "import/hex_text.hpp"
 #include "import/wad.hpp"
+#include "platform/process.hpp"
 #include "support/linux_tools.hpp"
 #include "support/nand_profile.hpp"
 #include "wad_fixture.hpp"
@@ -148,6 +149,28 @@ done)sh",
   const auto plain = decrypt_content(bytes, read->boot_content(), title_key(*read, common), reason);
   ASSERT_TRUE(plain) << reason;
   EXPECT_EQ(*plain, boot);
+}
+
+// A file larger than one part of a title may hold makes no WAD: the tool says so in one sentence, with the
+// limit the launcher's import refuses it by, and writes nothing. Sparse files, so nothing large is written.
+TEST(WadWriterTool, RefusesAPartLargerThanTheImportTakes) {
+  sablon::testing::TemporaryFolder folder{"make-wad-large"};
+  sablon::testing::write_text(folder.path() / "key.txt", encode_hex(random_key()));
+  sablon::ios::testing::write_file(folder.path() / "boot.dol", sablon::testing::pattern(4097, 3));
+  std::filesystem::resize_file(folder.path() / "boot.dol", u64{381} << 20);
+  const auto wad = folder.path() / "out.wad";
+  std::error_code error;
+  const auto made = platform::run_process(MAKE_WAD,
+                                          {"000100015342414e", "3031", (folder.path() / "key.txt").string(),
+                                           wad.string(), (folder.path() / "boot.dol").string()},
+                                          {}, error);
+  ASSERT_TRUE(made) << error.message();
+  EXPECT_EQ(made->status, 2);
+  EXPECT_NE(made->err.find("boot.dol holds 381 MB, more than the 64 MB that one part of a title may hold, so the "
+                           "launcher would refuse the WAD."),
+            std::string::npos)
+      << made->err;
+  EXPECT_FALSE(std::filesystem::exists(wad));
 }
 
 }  // namespace

@@ -2,17 +2,22 @@
 //
 // Packs the files as the contents of one title, the first as its boot content (index 0, content id 0),
 // the others after it, under a fresh random title key encrypted with the common key in COMMON-KEY (16
-// bytes or 32 hexadecimal digits). TITLE-ID is 16 hexadecimal digits, GROUP-ID 4.
+// bytes or 32 hexadecimal digits). TITLE-ID is 16 hexadecimal digits, GROUP-ID 4. A file larger than one
+// part of a title may hold is refused, as the launcher's import would refuse the WAD.
 #include <fmt/format.h>
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "import/common_key.hpp"
+#include "import/wad.hpp"
 #include "import/wad_writer.hpp"
+#include "ios/fs/es_records.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/path_text.hpp"
@@ -51,7 +56,16 @@ int main(int argc, char** raw_argv) {
   if (!common_key) return fail(sentence);
   for (int i = 5; i < argc; ++i) {
     std::error_code error;
-    auto bytes = platform::read_file(platform::path_from_utf8(argv[i]), error);
+    const auto path = platform::path_from_utf8(argv[i]);
+    auto bytes = platform::read_file(path, error, nand::kMaxContentSize);
+    if (!bytes && error == std::errc::file_too_large) {
+      std::error_code ignored;
+      return fail(
+          fmt::format("{} holds {}, more than the {} that one part of a title may hold, so the launcher "
+                      "would refuse the WAD.",
+                      argv[i], import::size_text(std::filesystem::file_size(path, ignored)),
+                      import::size_text(nand::kMaxContentSize)));
+    }
     if (!bytes) return fail(fmt::format("{} cannot be read: {}.", argv[i], error.message()));
     const u16 index = static_cast<u16>(i - 5);
     title.contents.push_back({.id = index, .index = index, .shared = false, .data = std::move(*bytes)});
