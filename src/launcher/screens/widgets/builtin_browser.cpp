@@ -314,6 +314,15 @@ bool open_file_taken(const BuiltinPickerState& p) {
   return is_file(chosen) && picker_matches(chosen, p.filters);
 }
 
+// The warning, or while there is none its empty line: the dialog is centred on its height, and would
+// move when a warning came or went.
+void warning_line(const LauncherTheme& theme, const char* message) {
+  if (message[0] != '\0')
+    coloured(theme.warn, message);
+  else
+    ImGui::Dummy(ImVec2(0, ImGui::GetTextLineHeight()));
+}
+
 // Whether the Save as box names a file the request to save one takes at once.
 bool save_file_taken(const BuiltinPickerState& p) {
   return builtin_picker_save_answer(p.name, p.dir, p.overwrite_armed && p.armed_name == p.name && p.armed_dir == p.dir)
@@ -373,8 +382,12 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     }
     return std::max(highlighted, 0);
   }();
-  // In a dialog the list gives up height to a short window, so that the whole dialog shows at once.
-  const float list_height = in_popup ? std::clamp(ImGui::GetMainViewport()->Size.y - 370.0f, 160.0f, 300.0f) : 300.0f;
+  // In a dialog the list gives up height to a short window, so that the whole dialog shows at once, the
+  // warning's line with it.
+  const float list_height =
+      in_popup ? std::clamp(ImGui::GetMainViewport()->Size.y - 370.0f - ImGui::GetTextLineHeightWithSpacing(), 160.0f,
+                            300.0f)
+               : 300.0f;
   if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, list_height),
                         ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
     const auto draw_row = [&](int i) {
@@ -471,7 +484,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       builtin_picker_finish_many({});
       return;
     }
-    if (p.message[0] != '\0') coloured(theme.warn, p.message);
+    warning_line(theme, p.message);
     return;
   }
 
@@ -500,7 +513,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     }
     entered = typed_enter || pad_pressed_box();
   }
-  if (p.message[0] != '\0') coloured(theme.warn, p.message);
+  warning_line(theme, p.message);
   ImGui::Dummy(ImVec2(0, 6));
   disarm_if_changed();
   const char* main_caption = p.mode == kPickFolder     ? "Use this folder"

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,7 +24,9 @@
 #include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
+#include "launcher_screen/screen_window.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/window_capture.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
@@ -340,6 +343,97 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
          }},
         {[&](LauncherModel*) { return answer.has_value(); },
          [&](LauncherModel*) { EXPECT_EQ(*answer, at.taken_again); }},
+    });
+  }
+}
+
+// In the smallest window the launcher allows, a refused name's warning shows inside the dialog without
+// moving it: the dialog's title bar and heading stay where they were in the window's pictures, the whole
+// dialog stays inside the window, and it needs no scroll bar.
+TEST_F(BrowserRun, ARefusalShowsWithoutMovingTheDialogInTheSmallestWindow) {
+  SABLON_SKIP_CAPTURE_UNDER_WINE("Wine draws the window's pictures late after a resize");
+  struct Case {
+    PickMode mode;
+    std::string refused;
+  };
+  const Case cases[] = {{kPickOpenFile, folder.path().string()}, {kPickSaveFile, folder.file("missing/x.bin")}};
+  for (const Case& at : cases) {
+    SCOPED_TRACE(at.refused);
+    using Capture = sablon::testing::WindowCapture<sablon::testing::Rgb>;
+    const auto sdl_window = [] {
+      int count = 0;
+      SDL_Window** shown = SDL_GetWindows(&count);
+      SDL_Window* const window = count > 0 ? shown[0] : nullptr;
+      SDL_free(shown);
+      return window;
+    };
+    const auto sized = [&] {
+      const ImVec2 size = ImGui::GetMainViewport()->Size;
+      if ((size.x != 640 || size.y != 600) && frames % 30 == 0) SDL_SetWindowSize(sdl_window(), 640, 600);
+      return size.x == 640 && size.y == 600;
+    };
+    const auto dialog = []() -> const ImGuiWindow* {
+      for (const ImGuiWindow* window : GImGui->Windows)
+        if (std::string_view(window->Name).ends_with("###builtin_picker_modal") && window->Active) return window;
+      return nullptr;
+    };
+    const auto typing = [&] {
+      return g_picker.open && focus_on("##builtin_picker_selected") &&
+             ImGui::GetInputTextState(GImGui->ActiveId) != nullptr;
+    };
+    int steady = 0;
+    const auto settled = [&](bool shown) { return (steady = shown ? steady + 1 : 0) > 6; };
+    Capture before;
+    ImRect top;  // the dialog's title bar and heading, as the first picture shows them
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+         [&](LauncherModel*) { SDL_SetWindowSize(sdl_window(), 640, 600); }},
+        {[&](LauncherModel*) { return sized(); },
+         [&](LauncherModel* m) {
+           answer.reset();
+           PickRequest request;
+           request.mode = at.mode;
+           request.title = "Select a test file";
+           request.start_path = folder.path().string();
+           request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
+           open_builtin_picker(m, std::move(request));
+         }},
+        {[&](LauncherModel*) { return settled(sized() && typing() && dialog() != nullptr); },
+         [&](LauncherModel*) {
+           const ImGuiWindow* shown = dialog();
+           // Inside its rounded corners, where the page's moving backdrop shows.
+           const float inset = shown->WindowRounding + 2;
+           top = ImRect(shown->Pos.x + inset, shown->Pos.y + inset, shown->Pos.x + shown->Size.x - inset,
+                        shown->Pos.y + shown->TitleBarHeight + 2 * ImGui::GetTextLineHeightWithSpacing());
+           before = sablon::testing::capture_window<sablon::testing::Rgb>(sdl_window(), folder.file("before.rgb"));
+           key("ctrl+a");
+           type(at.refused);
+           key("Return");
+         }},
+        {[&](LauncherModel*) { return settled(g_picker.message[0] != '\0' && dialog() != nullptr); },
+         [&](LauncherModel*) {
+           const Capture after =
+               sablon::testing::capture_window<sablon::testing::Rgb>(sdl_window(), folder.file("after.rgb"));
+           ASSERT_EQ(after.width, before.width);
+           ASSERT_EQ(after.height, before.height);
+           int moved = 0;
+           for (int y = static_cast<int>(top.Min.y); y < static_cast<int>(top.Max.y); ++y) {
+             for (int x = static_cast<int>(top.Min.x); x < static_cast<int>(top.Max.x); ++x) {
+               const std::size_t i = static_cast<std::size_t>(y) * after.width + static_cast<std::size_t>(x);
+               const auto& a = before.pixels[i];
+               const auto& b = after.pixels[i];
+               if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24) ++moved;
+             }
+           }
+           EXPECT_EQ(moved, 0) << "the dialog's top moved when \"" << g_picker.message << "\" showed";
+           const ImGuiWindow* shown = dialog();
+           EXPECT_FALSE(shown->ScrollbarY) << "the dialog needs a scroll bar";
+           EXPECT_GE(shown->Pos.y, 0.0f);
+           EXPECT_LE(shown->Pos.y + shown->Size.y, 600.0f);
+           EXPECT_FALSE(answer.has_value());
+           key("Escape");
+         }},
+        {[&](LauncherModel*) { return answer.has_value(); }, [](LauncherModel*) {}},
     });
   }
 }
