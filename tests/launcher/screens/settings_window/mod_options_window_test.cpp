@@ -4,11 +4,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <map>
 
 #include "launcher_host/one_feature_mods.hpp"
 #include "settings_window.hpp"
+#include "support/window_capture.hpp"
 
 namespace {
 
@@ -21,6 +24,7 @@ struct OptionMods : sablon::testing::OneFeatureMods<OptionMods> {
   std::map<std::string, std::string> values = {{"fast", "false"}, {"mode", "a"},      {"offset", "0"},
                                                {"name", "Mario"}, {"path", "second"}, {"keys", "none"}};
   std::string group;
+  std::string package_name;
   std::string beta = "Beta";
 
   OptionMods() {
@@ -30,6 +34,7 @@ struct OptionMods : sablon::testing::OneFeatureMods<OptionMods> {
   }
   static void describe(const OptionMods& self, TrelkLauncherCModFeature* out) {
     std::snprintf(out->group, sizeof out->group, "%s", self.group.c_str());
+    std::snprintf(out->package_name, sizeof out->package_name, "%s", self.package_name.c_str());
   }
   static int option_get(void* context, const char* package, const char* feature, int index,
                         TrelkLauncherCModOption* out) {
@@ -231,6 +236,52 @@ TEST_F(SettingsWindow, ProviderLabelsHoldingHashesAreShownWhole) {
   EXPECT_TRUE(row) << "the feature row was cut at its \"##\"; the page read:\n" << page;
   EXPECT_TRUE(heading) << "the group heading was cut at its \"##\"";
   EXPECT_TRUE(entry) << "the choice entry was cut at its \"##\"";
+}
+
+// A feature's row names its package on a second line, which reads as a note on the feature and not as a
+// second feature: in the window's picture the row's two lines of text are apart, and the package's is
+// drawn dimmer than the feature's name.
+TEST_F(SettingsWindow, AFeatureRowsPackageLineReadsAsANoteOnTheFeature) {
+  OptionMods mods;
+  mods.name = "HOME button lock";
+  mods.package_name = "Gameplay";
+  const TrelkLauncherCModProvider table = mods.table();
+  const char* const row_label = "HOME button lock\nGameplay##row";
+  std::vector<std::pair<int, int>> lines;  // each line's brightest pixel (r + g + b) and its rows
+  follow({click_when_shown("Mods"),
+          {[&, seen = 0](const LauncherModel* m) mutable {
+             return m->view == kViewMods && shows(row_label) && ++seen > 4;
+           },
+           [&] {
+             int count = 0;
+             SDL_Window** windows = SDL_GetWindows(&count);
+             SDL_Window* const window = count > 0 ? windows[0] : nullptr;
+             SDL_free(windows);
+             ASSERT_NE(window, nullptr);
+             const auto shot = sablon::testing::capture_window<sablon::testing::Rgb>(window, folder.file("row.rgb"));
+             const sablon::testing::ScreenItem& row = *items.find(row_label);
+             const auto light = [&](int x, int y) {
+               const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+               return p.r + p.g + p.b;
+             };
+             const int x0 = static_cast<int>(row.x0) + 2, x1 = static_cast<int>(row.x1) - 2;
+             const int background = light(x1 - 1, static_cast<int>(row.y0) + 2);
+             // Rows of pixels holding text, well lighter than the row's own background, as runs.
+             bool in_line = false;
+             for (int y = static_cast<int>(row.y0) + 1; y < static_cast<int>(row.y1) - 1; ++y) {
+               int brightest = 0;
+               for (int x = x0; x < x1; ++x) brightest = std::max(brightest, light(x, y));
+               const bool text = brightest > background + 90;
+               if (text && !in_line) lines.emplace_back(0, 0);
+               if (text) lines.back() = {std::max(lines.back().first, brightest), lines.back().second + 1};
+               in_line = text;
+             }
+           }}},
+         true);
+  EXPECT_EQ(run(&table), kRunQuit);
+  EXPECT_EQ(reached, 2u) << "stopped at step " << reached;
+  ASSERT_EQ(lines.size(), 2u) << "the row's text is not two lines apart";
+  EXPECT_LT(lines[1].first, lines[0].first - 60) << "the package's line is as bright as the feature's name";
 }
 
 }  // namespace

@@ -82,10 +82,11 @@ void feature_row(LauncherModel* m, const LauncherTheme* theme, const ModFeatureL
                                    "do not include it -- you are seeing it because this is a local build.");
   }
   ImGui::SameLine();
-  std::string text = name;
-  if (!package_name.empty() && package_name != name) text += "\n" + package_name;
-  if (text.size() > 319) text.resize(319);
-  if (page_text::verbatim_selectable(text, "##row", row.index == m->mod_selected_feature, 0, ImVec2(0, 44)))
+  const bool selected = row.index == m->mod_selected_feature;
+  // The package's name under the feature's, as a note on it.
+  const bool noted = !package_name.empty() && package_name != name;
+  if (noted ? page_text::noted_selectable(name, package_name, "##row", selected, ImVec2(0, 44), theme)
+            : page_text::verbatim_selectable(name, "##row", selected, 0, ImVec2(0, 44)))
     m->mod_selected_feature = row.index;
   ImGui::PopID();
   ImGui::PopID();

@@ -116,6 +116,32 @@ inline bool verbatim_selectable(const std::string& text, const char* id, bool se
   return pressed;
 }
 
+// A selectable spanning the row, `size` high, showing `text` and under it `note` in the theme's muted
+// colour, half an item spacing lower than a second line of text would stand, so that the two read as a
+// name and a note on it rather than as two names. Its id and the label the item hooks hear are those of
+// verbatim_selectable with the two lines as one text.
+inline bool noted_selectable(const std::string& text, const std::string& note, const char* id, bool selected,
+                             ImVec2 size, const LauncherTheme* theme) {
+  if (ImGui::GetCurrentWindow()->SkipItems) return false;
+  const std::string whole = text + "\n" + note;
+  ImVec2 at = ImGui::GetCursorScreenPos();
+  at.y += GImGui->CurrentWindow->DC.CurrLineTextBaseOffset;
+  ImGui::PushID(whole.data(), whole.data() + whole.size());
+  const bool pressed = ImGui::Selectable(id, selected, ImGuiSelectableFlags_SpanAvailWidth, size);
+  ImGui::PopID();
+  const ImVec2 align(ImGui::GetStyle().SelectableTextAlign.x, 0.0f);
+  const ImVec2 max(ImGui::GetItemRectMax().x - ImGui::GetStyle().ItemSpacing.x * 0.5f, at.y + size.y);
+  detail::draw_caption(text, at, max, align);
+  const float below = at.y + detail::text_size(text).y + ImGui::GetStyle().ItemSpacing.y * 0.5f;
+  if (theme != nullptr)
+    ImGui::PushStyleColor(ImGuiCol_Text,
+                          ImVec4(theme->text_muted.r, theme->text_muted.g, theme->text_muted.b, theme->text_muted.a));
+  detail::draw_caption(note, ImVec2(at.x, below), max, align);
+  if (theme != nullptr) ImGui::PopStyleColor();
+  detail::report_label(whole, id);
+  return pressed;
+}
+
 // A drop-down list's entry captioned so, where the focus starts when it is the current choice (as
 // combo_entry's).
 inline bool verbatim_combo_entry(const std::string& text, const char* id, bool current) {
