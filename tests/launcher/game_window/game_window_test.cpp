@@ -464,6 +464,26 @@ TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
   ASSERT_TRUE(until([&] { return !m_->job_busy && !progress_shown_; }));
 }
 
+// The game panel sizes itself to its content, as the home page draws it in a narrow window: a message
+// that grows it (an import's refusal, as the job's end writes it) is drawn whole on the very frame it
+// comes, as many of its pixels in the warning colour as once the panel has settled, none of them cut off.
+TEST_F(WiiScreens, AMessageThatGrowsTheGamePanelIsWholeOnItsFirstFrame) {
+  g_game_fill_h = false;
+  start();
+  ASSERT_TRUE(shown("Import game WAD"));
+  settle();
+  const ImVec4 warn(theme_.warn.r, theme_.warn.g, theme_.warn.b, 1);
+  const int before = pixels_like(window_.capture(), warn);
+  std::snprintf(m_->error_text, sizeof m_->error_text, "%s",
+                "The WAD does not open with this common key. Choose the key that belongs to it.");
+  window_.frame([&] { draw(); });
+  const int first = pixels_like(window_.capture(), warn);
+  settle();
+  const int settled = pixels_like(window_.capture(), warn);
+  EXPECT_GT(settled, before + 50) << "the message is drawn in the warning colour";
+  EXPECT_EQ(first, settled) << "the panel cut the message on the frame it came";
+}
+
 // The system panel of consoles that need a BIOS rather than a key, in a window of its own.
 struct BiosRow {
   const char* console;

@@ -20,6 +20,7 @@
 #include "launcher/screens/game/system_media_text.hpp"
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
+#include "launcher/screens/widgets/fitted_child.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -558,8 +559,12 @@ void single_image(LauncherModel* m, const LauncherTheme& th, float width) {
 
 void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill) {
   if (m == nullptr) return;
-  const ImGuiChildFlags flags = ImGuiChildFlags_Borders | (fill ? 0 : ImGuiChildFlags_AutoResizeY);
-  if (ImGui::BeginChild("game", ImVec2(0, 0), flags | ImGuiChildFlags_NavFlattened)) {
+  // Following its content, its height is that content's on this frame, so that a line it gains (an import's
+  // end, a refusal's reason) is not cut for a frame.
+  const ImGuiChildFlags flags = ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened;
+  const bool shown = fill ? ImGui::BeginChild("game", ImVec2(0, 0), flags)
+                          : begin_fitted_child("game", 0.0f, flags | ImGuiChildFlags_AutoResizeY);
+  if (shown) {
     const float inner = ImGui::GetContentRegionAvail().x;
     switch (gp::variant(*m)) {
       case gp::Variant::SystemMedia: system_media_variant(m, theme, inner); break;
@@ -568,7 +573,10 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill) {
       case gp::Variant::Ps2Facts: single_image(m, theme, inner); break;
     }
   }
-  ImGui::EndChild();
+  if (fill)
+    ImGui::EndChild();
+  else
+    end_fitted_child();
 }
 
 void panel_game_draw(LauncherModel* m, const LauncherTheme* theme) {
