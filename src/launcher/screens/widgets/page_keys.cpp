@@ -33,8 +33,8 @@ float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
 int s_waiting_move = -1;         // a move pressed on a page's first frame, by direction
 bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
 ImGuiID s_live_focus = 0;        // the focused item as the page last drew it; 0 while the focus is elsewhere
-// The page's current visit: its frames, whether the person did anything on it, the state one part of it
-// watches, and an item to be given the focus on the next frame unless the person acts first.
+// The page's current visit: its frames, whether the person did anything on it, and the state one part of
+// it watches.
 int s_visit_frames = 0;
 bool s_visit_touched = false;
 std::string s_visit_state;
@@ -44,7 +44,6 @@ bool s_visit_state_asked = false;  // whether the part asked this frame
 // start again).
 int s_body_view = -1;
 int s_body_frame = -1;
-ImGuiID s_visit_focus = 0;
 // The page's focused item as the page last drew it, so that the page can give it back after a job's window
 // (an import, a mod commit) took the screen; and whether that item was seen again since.
 ImGuiID s_page_nav_id = 0;
@@ -248,7 +247,6 @@ void page_keys_begin_frame(LauncherModel* m) {
     s_visit_touched = false;
     s_visit_state.clear();
     s_visit_state_shown = false;
-    s_visit_focus = 0;
   } else {
     ++s_visit_frames;
   }
@@ -295,11 +293,6 @@ void page_keys_begin_frame(LauncherModel* m) {
   int move = -1;
   for (int dir = 0; dir < 4 && move < 0; ++dir)
     if (move_pressed(kArrows[dir]) || (gamepad_moves() && move_pressed(kDpad[dir]))) move = dir;
-  // The focus an unseen rule asked for lands only while the person does nothing: their move goes from
-  // where they saw the focus.
-  if (s_visit_focus != 0 && !page_opens && !s_visit_touched && GImGui->NavCursorVisible)
-    reading_order_focus_item(s_visit_focus);
-  s_visit_focus = 0;
   if (page_opens) {
     s_waiting_move = move;
   } else {
@@ -419,7 +412,26 @@ bool page_visit_state_changed(const std::string& state) {
   return changed;
 }
 
-void page_focus_last_item_unless_touched() { s_visit_focus = ImGui::GetItemID(); }
+void page_default_focus_last_item() {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* window = g.CurrentWindow;
+  // Only while the page, opened this frame, still looks for its first focus (Dear ImGui puts it there as the
+  // next frame starts), and only on an item of the page that can be used.
+  if (!s_page_opened_now || s_visit_frames != 0 || s_frame != ImGui::GetFrameCount()) return;
+  if (window == nullptr || g.NavWindow == nullptr || g.NavWindow != window->RootWindowForNav ||
+      g.NavLayer != window->DC.NavLayerCurrent || (!g.NavInitRequest && g.NavInitResult.ID == 0))
+    return;
+  if (g.LastItemData.ID == 0 || (g.LastItemData.ItemFlags & ImGuiItemFlags_Disabled) != 0) return;
+  g.NavInitRequest = false;
+  g.NavAnyRequest = g.NavMoveScoringItems;
+  ImGuiNavItemData& first = g.NavInitResult;
+  first.Window = window;
+  first.ID = g.LastItemData.ID;
+  first.FocusScopeId = g.CurrentFocusScopeId;
+  first.ItemFlags = g.LastItemData.ItemFlags;
+  first.RectRel = ImGui::WindowRectAbsToRel(window, g.LastItemData.NavRect);
+  first.SelectionUserData = ImGuiSelectionUserData_Invalid;
+}
 
 void page_keys_reset(bool ring_always) {
   s_mouse_used = false;
@@ -445,7 +457,6 @@ void page_keys_reset(bool ring_always) {
   s_visit_state.clear();
   s_visit_state_shown = false;
   s_visit_state_asked = false;
-  s_visit_focus = 0;
   s_body_view = -1;
   s_body_frame = -1;
 }
