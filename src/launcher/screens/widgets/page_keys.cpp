@@ -56,6 +56,9 @@ bool s_start_focus_next = false;
 ImGuiID s_page_nav_scope = 0;   // its focus scope, within which Tab goes on from it
 bool s_page_nav_shown = false;  // whether its ring showed
 bool s_page_nav_keyed = false;  // whether keys or a pad had put it there
+// The model's count of games installed, as the page last drew: one more when the page comes back after a
+// job's window is an import that ended well.
+u32 s_media_installs = 0;
 
 // A page's focused item as it was when the person left the page, so that going back to it (Escape, a
 // pad's B, "< Back") puts the focus on the item that opened the page they come from.
@@ -269,12 +272,15 @@ void page_keys_begin_frame(LauncherModel* m) {
       s_page_nav_shown = kept.shown;
       s_page_nav_keyed = kept.keyed;
     }
+    // Back on the same page after an import that installed the game, which can now be played, the next
+    // step is PLAY: the page's focus starts afresh, and the footer makes an enabled PLAY its default.
+    const bool installed = same_page && m->media_installs != s_media_installs && launcher_model_can_launch(m);
     ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
     if (page != nullptr && top_popup() == nullptr) {
       // Back on the same page after a job, or back on the page this one was opened from, the person's item
       // keeps the focus while it is still drawn: given back once the page has drawn, as the page window
       // takes the focus again on appearing.
-      if ((same_page || going_back) && s_page_nav_id != 0) {
+      if ((same_page || going_back) && s_page_nav_id != 0 && !installed) {
         ImGui::FocusWindow(page);
         s_give_focus_back = true;
       } else {
@@ -282,6 +288,7 @@ void page_keys_begin_frame(LauncherModel* m) {
       }
     }
   }
+  if (m != nullptr) s_media_installs = m->media_installs;
   if (s_start_focus_next) {
     s_start_focus_next = false;
     ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
@@ -443,6 +450,7 @@ void page_keys_reset(bool ring_always) {
   s_close_waiting = false;
   s_page_nav_id = 0;
   s_page_nav_window = 0;
+  s_media_installs = 0;
   s_left_focus.clear();
   s_check_kept_focus = false;
   s_give_focus_back = false;
