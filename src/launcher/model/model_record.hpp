@@ -111,6 +111,7 @@ struct LauncherModel {
   bool failed_disc_wants_key;    // the key refused it: another key tries it again
   char key_started_path[512];    // the media the last key change began to prepare; its outcome shows by the key
   LauncherKeyImport key_import;  // how that preparation stands: its own outcome, not the last job's
+  u32 media_installs;            // the media preparations of this run that ended well
 
   // Image sources and pickers.
   const char* const* image_patterns;

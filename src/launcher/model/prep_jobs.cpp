@@ -314,6 +314,7 @@ void finish_media(LauncherModel* m, bool ok, bool key_refused, const char* prepa
   }
   launcher_model_set_rom(m, result);
   m->error_text[0] = '\0';
+  ++m->media_installs;
   if (m->build_after_prepare && m->rebuild != nullptr) {
     lm_copy(m->status_text, or_default(m->disc_prepare_done_text, "Sources ready — starting build…"));
     const char* source;

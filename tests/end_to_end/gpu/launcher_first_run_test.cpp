@@ -365,6 +365,47 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
 // 640 x 600 window.
 int body_ring_pixels(const fs::path& shot) { return colour_pixels(shot, "100%x390+0+110", "#38E1E6", "6%"); }
 
+// Settings, opened without a key by the pad's A or by Return on the home page's Settings, and the next press
+// coming at once (with a picture of the window taken between, as a person's script takes one, or without):
+// the page opens on the key's "Select key file...", its ring in the page's body, not on the header's
+// "< Back", and Down goes one item on from it, to the footer's Restore Defaults, however soon it comes.
+TEST(LauncherStart, SettingsOpenedWithoutAKeyTakesTheFirstDownFromTheKeysButton) {
+  struct Road {
+    const char* name;
+    const char* press;  // the pipe's line that opens the page
+    const char* down;   // and the one of the Down after it
+    bool shot;          // a picture taken between
+  };
+  const Road kRoads[] = {
+      {"pad", "a", "down", false},
+      {"pad, a picture between", "a", "down", true},
+      {"keys", "key Return", "key Down", false},
+      {"keys, a picture between", "key Return", "key Down", true},
+  };
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    TemporaryFolder root{"launcher-key-down"};
+    const LauncherPackage package{root.path()};
+    const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+    fs::create_directories(shots);
+    const std::string between = road.shot ? "say 'shot opened'; " : "";
+    const std::string script =
+        pipe_script("say '" + std::string(road.press) + "'; " + between + "say '" + road.down + "'; echo close >&3");
+    const HandRun hand =
+        hand_run(package, "pad-pipe",
+                 run_script(script, package.hand().string(), {"--launcher"}, pipe_options(package, pad, shots)));
+    ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+    std::vector<std::string> expected{std::string(road.press) + " -> Select key file..."};
+    if (road.shot) expected.emplace_back("shot opened");
+    expected.push_back(std::string(road.down) + " -> Restore Defaults");
+    EXPECT_EQ(hand.notes, expected) << hand.log;
+    // The ring's colour in the page's body, between the header's rule and the footer's.
+    if (road.shot) {
+      EXPECT_GT(colour_pixels(shots / "opened.png", "100%x560+0+110", "#38E1E6", "6%"), 100);
+    }
+  }
+}
+
 // In a window of 640 by 600, Configure lies below the fold of the home page. Opened by keys or the pad and
 // left again (Escape, Return on "< Back", the pad's B), the home page comes back with the focus on
 // Configure, scrolled into view with its ring showing, and Tab goes on from it.

@@ -33,8 +33,8 @@ float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
 int s_waiting_move = -1;         // a move pressed on a page's first frame, by direction
 bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
 ImGuiID s_live_focus = 0;        // the focused item as the page last drew it; 0 while the focus is elsewhere
-// The page's current visit: its frames, whether the person did anything on it, the state one part of it
-// watches, and an item to be given the focus on the next frame unless the person acts first.
+// The page's current visit: its frames, whether the person did anything on it, and the state one part of
+// it watches.
 int s_visit_frames = 0;
 bool s_visit_touched = false;
 std::string s_visit_state;
@@ -44,7 +44,6 @@ bool s_visit_state_asked = false;  // whether the part asked this frame
 // start again).
 int s_body_view = -1;
 int s_body_frame = -1;
-ImGuiID s_visit_focus = 0;
 // The page's focused item as the page last drew it, so that the page can give it back after a job's window
 // (an import, a mod commit) took the screen; and whether that item was seen again since.
 ImGuiID s_page_nav_id = 0;
@@ -57,6 +56,9 @@ bool s_start_focus_next = false;
 ImGuiID s_page_nav_scope = 0;   // its focus scope, within which Tab goes on from it
 bool s_page_nav_shown = false;  // whether its ring showed
 bool s_page_nav_keyed = false;  // whether keys or a pad had put it there
+// The model's count of games installed, as the page last drew: one more when the page comes back after a
+// job's window is an import that ended well.
+u32 s_media_installs = 0;
 
 // A page's focused item as it was when the person left the page, so that going back to it (Escape, a
 // pad's B, "< Back") puts the focus on the item that opened the page they come from.
@@ -248,7 +250,6 @@ void page_keys_begin_frame(LauncherModel* m) {
     s_visit_touched = false;
     s_visit_state.clear();
     s_visit_state_shown = false;
-    s_visit_focus = 0;
   } else {
     ++s_visit_frames;
   }
@@ -271,12 +272,15 @@ void page_keys_begin_frame(LauncherModel* m) {
       s_page_nav_shown = kept.shown;
       s_page_nav_keyed = kept.keyed;
     }
+    // Back on the same page after an import that installed the game, which can now be played, the next
+    // step is PLAY: the page's focus starts afresh, and the footer makes an enabled PLAY its default.
+    const bool installed = same_page && m->media_installs != s_media_installs && launcher_model_can_launch(m);
     ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
     if (page != nullptr && top_popup() == nullptr) {
       // Back on the same page after a job, or back on the page this one was opened from, the person's item
       // keeps the focus while it is still drawn: given back once the page has drawn, as the page window
       // takes the focus again on appearing.
-      if ((same_page || going_back) && s_page_nav_id != 0) {
+      if ((same_page || going_back) && s_page_nav_id != 0 && !installed) {
         ImGui::FocusWindow(page);
         s_give_focus_back = true;
       } else {
@@ -284,6 +288,7 @@ void page_keys_begin_frame(LauncherModel* m) {
       }
     }
   }
+  if (m != nullptr) s_media_installs = m->media_installs;
   if (s_start_focus_next) {
     s_start_focus_next = false;
     ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
@@ -295,11 +300,6 @@ void page_keys_begin_frame(LauncherModel* m) {
   int move = -1;
   for (int dir = 0; dir < 4 && move < 0; ++dir)
     if (move_pressed(kArrows[dir]) || (gamepad_moves() && move_pressed(kDpad[dir]))) move = dir;
-  // The focus an unseen rule asked for lands only while the person does nothing: their move goes from
-  // where they saw the focus.
-  if (s_visit_focus != 0 && !page_opens && !s_visit_touched && GImGui->NavCursorVisible)
-    reading_order_focus_item(s_visit_focus);
-  s_visit_focus = 0;
   if (page_opens) {
     s_waiting_move = move;
   } else {
@@ -419,7 +419,26 @@ bool page_visit_state_changed(const std::string& state) {
   return changed;
 }
 
-void page_focus_last_item_unless_touched() { s_visit_focus = ImGui::GetItemID(); }
+void page_default_focus_last_item() {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* window = g.CurrentWindow;
+  // Only while the page, opened this frame, still looks for its first focus (Dear ImGui puts it there as the
+  // next frame starts), and only on an item of the page that can be used.
+  if (!s_page_opened_now || s_visit_frames != 0 || s_frame != ImGui::GetFrameCount()) return;
+  if (window == nullptr || g.NavWindow == nullptr || g.NavWindow != window->RootWindowForNav ||
+      g.NavLayer != window->DC.NavLayerCurrent || (!g.NavInitRequest && g.NavInitResult.ID == 0))
+    return;
+  if (g.LastItemData.ID == 0 || (g.LastItemData.ItemFlags & ImGuiItemFlags_Disabled) != 0) return;
+  g.NavInitRequest = false;
+  g.NavAnyRequest = g.NavMoveScoringItems;
+  ImGuiNavItemData& first = g.NavInitResult;
+  first.Window = window;
+  first.ID = g.LastItemData.ID;
+  first.FocusScopeId = g.CurrentFocusScopeId;
+  first.ItemFlags = g.LastItemData.ItemFlags;
+  first.RectRel = ImGui::WindowRectAbsToRel(window, g.LastItemData.NavRect);
+  first.SelectionUserData = ImGuiSelectionUserData_Invalid;
+}
 
 void page_keys_reset(bool ring_always) {
   s_mouse_used = false;
@@ -431,6 +450,7 @@ void page_keys_reset(bool ring_always) {
   s_close_waiting = false;
   s_page_nav_id = 0;
   s_page_nav_window = 0;
+  s_media_installs = 0;
   s_left_focus.clear();
   s_check_kept_focus = false;
   s_give_focus_back = false;
@@ -445,7 +465,6 @@ void page_keys_reset(bool ring_always) {
   s_visit_state.clear();
   s_visit_state_shown = false;
   s_visit_state_asked = false;
-  s_visit_focus = 0;
   s_body_view = -1;
   s_body_frame = -1;
 }

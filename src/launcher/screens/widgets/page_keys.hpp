@@ -47,9 +47,10 @@ bool page_visit_state_changed(const std::string& state);
 // Once a frame, as the page's body begins: whether the body shows `view` for the first time on this visit,
 // which a header button can open in the frame it is pressed (the page's keys learn of it a frame later).
 bool page_body_opens(int view);
-// The item just drawn takes the keyboard and pad focus as the next frame starts, if the person does nothing
-// on the page before then (their press or move, coming in that frame, goes from where they saw the focus).
-void page_focus_last_item_unless_touched();
+// On the first frame of a visit, the item just drawn is the page's first focus in place of its first item:
+// it lands as the page's own first focus lands, before any press, Tab or move of the person's is taken, so
+// that the page opens on it whatever the input that opened the page and however soon the next press comes.
+void page_default_focus_last_item();
 // Forgets a waiting press (a new launcher run starts without one), and shows the focus ring from the
 // first frame on, until the mouse is used; with `ring_always` it shows whatever the mouse does.
 void page_keys_reset(bool ring_always);

@@ -24,9 +24,11 @@
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_host/one_feature_mods.hpp"
+#include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/focus_walk.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
+#include "platform/environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -292,6 +294,84 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
                    "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
        }},
   });
+}
+
+// The host's import, taking every WAD as the game it installs, and how many it was given.
+int g_installed = 0;
+int install_wad(const char* source, char* result, int result_size, char*, int, TrelkLauncherCProgressFn, void*) {
+  ++g_installed;
+  std::snprintf(result, static_cast<std::size_t>(result_size), "%s", source);
+  return 1;
+}
+
+// The WAD chosen from the home page's "Import game WAD" by keys (Return, the file's path typed into the
+// browser's name box, Enter) or by the pad (A, the d-pad onto the browser's row of the file, A): once the
+// import has installed the game, the home page comes back with the focus on PLAY, the next step, its ring
+// showing; after an import that failed (the game installed before still lit on PLAY) the focus stays on
+// "Import game WAD", where the person left it.
+TEST_F(PageKeysRun, AnImportThatInstalledTheGameLeavesTheFocusOnPlay) {
+  struct Road {
+    const char* name;
+    bool by_pad;
+    TrelkLauncherCPrepareProgressFn import;
+    const char* focus;  // once the home page is back
+  };
+  const Road kRoads[] = {
+      {"keys, installed", false, install_wad, "PLAY##play"},
+      {"pad, installed", true, install_wad, "PLAY##play"},
+      {"pad, refused", true, refuse_wad, "Import game WAD"},
+  };
+  // Every pick opens the built-in browser, on the home folder, which holds the WAD.
+  sablon::testing::BuiltinBrowserOnly builtin_only;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
+  sablon::platform::set_environment_variable("HOME", folder.path().string());
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    prepare = road.import;
+    g_installed = g_refused = 0;
+    PadAtHand hand;
+    int back_at = -1;
+    const auto reach = [&](const char* label) {
+      return hand.settled([&, label](LauncherModel*) { return hand.pad.reach(items, items.find(label)); });
+    };
+    const auto press_a = [&](LauncherModel*) { hand.pad.tap(SDL_GAMEPAD_BUTTON_SOUTH); };
+    std::vector<Step> list{
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Import game WAD") != nullptr; },
+         [&](LauncherModel*) {
+           if (road.by_pad) hand.plug_in();
+         }}};
+    if (road.by_pad) {
+      list.insert(list.end(), {{reach("Import game WAD"), press_a}, {reach("game.wad##row"), press_a}});
+    } else {
+      list.insert(list.end(), {{tab_until([](const ScreenItem* at) { return at->label == "Import game WAD"; }),
+                                [&](LauncherModel*) { key("Return"); }},
+                               {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+                                [&](LauncherModel*) {
+                                  type(wad);
+                                  key("Return");
+                                }}});
+    }
+    list.insert(list.end(),
+                {// The import's window came and went; a few frames of the home page again.
+                 {[&](LauncherModel* m) {
+                    if (g_installed + g_refused == 0 || m->job_busy || g_picker.open ||
+                        items.find("Import game WAD") == nullptr)
+                      back_at = -1;
+                    else if (back_at < 0)
+                      back_at = frames;
+                    return back_at >= 0 && frames >= back_at + 4;
+                  },
+                  [&](LauncherModel* m) {
+                    EXPECT_TRUE(launcher_model_can_launch(m));
+                    EXPECT_EQ(focus_label(), road.focus);
+                    EXPECT_TRUE(GImGui->NavCursorVisible);
+                    if (road.by_pad) hand.unplug();
+                  }}});
+    steps(std::move(list));
+  }
+  sablon::platform::set_environment_variable("HOME", kept_home);
 }
 
 // The greyed-out PLAY, given the focus by Backspace and pressed with Enter while the pointer rests

@@ -159,8 +159,9 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
 };
 
-// Settings without the key, opened by keys, moves the focus to the key's button and its row into view
-// once it settles: not when the person has turned the wheel on the page first, whose view stays theirs.
+// Settings without the key, opened by keys, opens on the key's button and brings its row into view once
+// it settles: not when the person has turned the wheel on the page first, whose view stays theirs (the focus
+// stays where the page opened it).
 TEST_F(PageViewRun, APersonsWheelOnTheFirstFramesKeepsTheFocusAndTheScroll) {
   key_present = false;
   int since = 0;
@@ -175,10 +176,10 @@ TEST_F(PageViewRun, APersonsWheelOnTheFirstFramesKeepsTheFocusAndTheScroll) {
       // later), taken in by the window before its next frame.
       {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel*) { since = frames; }},
       {[&](LauncherModel*) { return frames == since + 1; }, [&](LauncherModel*) { wheel_down(); }},
-      // Long after the page settled: the focus and the view are where the person's wheel left them.
+      // Long after the page settled: the view is where the person's wheel left it.
       {[&](LauncherModel*) { return frames >= since + 10; },
        [&](LauncherModel*) {
-         EXPECT_FALSE(focus_on("Select key file...")) << focus_label();
+         EXPECT_TRUE(focus_on("Select key file...")) << focus_label();
          ASSERT_NE(body(), nullptr);
          EXPECT_EQ(body()->Scroll.y, 0.0f);
        }},
@@ -386,12 +387,14 @@ TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) 
 // Settings opened by a Return (or a pad's A) on the home page's Settings button, and Down (or the d-pad's
 // down) pressed from one to six frames after it (by keys also with the Return itself): the person's move goes
 // from the item they last saw focused to the next one in reading order. It is not lost while the press that
-// opened the page is still down, and with no key, the move of the focus to the key's button, made only while
-// the person has done nothing on the page, never takes the place of theirs.
+// opened the page is still down. Without the key the page opens on the key's button, and a Down that comes
+// before the page showed its focus goes on from there, as one that comes after.
 TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
-  // Where a Down from each item a person can see focused then goes (the key's button is the page's last).
-  const std::vector<std::pair<std::string, std::string>> next = {
-      {"Settings", "2x##Window scale"}, {"< Back", "2x##Window scale"}, {"Select key file...", "Select key file..."}};
+  // Where a Down from each item of the page a person can see focused then goes (the key's button is the
+  // page's last). One pressed while the home page's Settings still showed the focus goes from the item the
+  // page opens on.
+  const std::vector<std::pair<std::string, std::string>> next = {{"< Back", "2x##Window scale"},
+                                                                 {"Select key file...", "Select key file..."}};
   sablon::testing::VirtualGamepads pads;
   for (const bool by_pad : {false, true})
     for (const bool with_key : {true, false})
@@ -456,7 +459,8 @@ TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
                }
              }},
         });
-        std::string expected = "2x##Window scale";
+        // The page opens on "< Back" with the key, on the key's button without it.
+        std::string expected = with_key ? "2x##Window scale" : "Select key file...";
         for (const auto& [from, to] : next)
           if (seen == from) expected = to;
         EXPECT_TRUE(went.starts_with(expected)) << "the focus, seen on " << seen << ", went to " << went;

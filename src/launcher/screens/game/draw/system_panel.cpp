@@ -287,21 +287,21 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
     focus_tooltip("%.*s", static_cast<int>(m->media_key_path_size), m->media_key_path);
   }
 
-  // Nothing can be imported until the key is chosen: on arriving at the page without it (or with one the
-  // WAD refused), once the page's boxes have their sizes (a box that fits its content takes its size on its
-  // second frame), the key's row is brought into view; and a person who came by keys or a pad, whose focus
-  // ring shows, finds the focus on its button. Someone who came by the mouse keeps the page's own first
-  // focus: a move they cannot see would send their first Tab on from the key. Nothing moves once the person
-  // has done anything on the page (a key, a button, a click, the wheel), while a dialog or list is open, nor
-  // while an item is held (a click under way, on Back say, would be dropped by the move).
-  // Only on a visit the page frame counts: a panel drawn beside others outside it leaves their focus alone.
-  // A key that does not open the chosen WAD is one to choose again, as a missing one is.
+  // Nothing can be imported until the key is chosen: a person who arrives at the page without it (or with
+  // one the WAD refused) by keys or a pad, whose focus ring shows, finds the page opened with the focus on
+  // its button, from the first frame the focus shows, so that their first press, Tab or move goes on from
+  // it. Someone who came by the mouse keeps the page's own first focus: a move they cannot see would send
+  // their first Tab on from the key. Once the page's boxes have their sizes (a box that fits its content
+  // takes its size on its second frame), the key's row is brought into view, unless the person has done
+  // anything on the page by then (a key, a button, a click, the wheel), a dialog or list is open, or an item
+  // is held. Only on a visit the page frame counts: a panel drawn beside others outside it leaves their
+  // focus alone. A key that does not open the chosen WAD is one to choose again, as a missing one is.
   const int frames = page_visit_frames();
   const bool key_missing = !m->media_key_present || m->media_key_refused;
   const bool key_wanted =
       required && key_missing && frames == kSettledFrame && !page_visit_touched() && !ImGui::IsAnyItemActive();
   const bool key_pressed = ImGui::Button(sm::key_button(*m));
-  if (key_wanted && nav_cursor_shown()) page_focus_last_item_unless_touched();
+  if (required && key_missing && frames == 0 && nav_cursor_shown()) page_default_focus_last_item();
   if (key_pressed) {
     pick(m, sm::key_picker(*m),
          [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); });
