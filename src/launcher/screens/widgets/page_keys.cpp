@@ -57,6 +57,10 @@ bool s_start_focus_next = false;
 ImGuiID s_page_nav_scope = 0;   // its focus scope, within which Tab goes on from it
 bool s_page_nav_shown = false;  // whether its ring showed
 bool s_page_nav_keyed = false;  // whether keys or a pad had put it there
+// A dialog or list was on top on the frame before; and the page's focus given back by its closing is to be
+// checked on the next frame.
+bool s_popup_was_open = false;
+bool s_check_focus_after_popup = false;
 
 // A page's focused item as it was when the person left the page, so that going back to it (Escape, a
 // pad's B, "< Back") puts the focus on the item that opened the page they come from.
@@ -324,6 +328,19 @@ void page_keys_end_frame(LauncherModel* m) {
     s_check_kept_focus = false;
     if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) s_start_focus_next = true;
   }
+  // The focus a closed dialog or list gives back to the page is on the item that had it before: one the page
+  // no longer draws (its layout changed with the window's size while the dialog was open) leaves Tab and
+  // the arrows nothing to go on from, so the page's first item takes the focus instead.
+  if (s_check_focus_after_popup) {
+    s_check_focus_after_popup = false;
+    const ImGuiContext& now = *GImGui;
+    if (page != nullptr && top_popup() == nullptr && !now.NavIdIsAlive && !now.NavInitRequest &&
+        now.NavInitResult.ID == 0 && (now.NavWindow == nullptr || now.NavWindow->RootWindow == page))
+      s_start_focus_next = true;
+  }
+  const bool popup_open = top_popup() != nullptr;
+  if (s_popup_was_open && !popup_open) s_check_focus_after_popup = true;
+  s_popup_was_open = popup_open;
   // An item of the page that went away while it had the focus (a Clear button once there is nothing to
   // clear) leaves the focus on the item nearest to it, so that Enter, Tab and the arrows go on from there.
   const ImGuiContext& g = *GImGui;
@@ -435,6 +452,8 @@ void page_keys_reset(bool ring_always) {
   s_check_kept_focus = false;
   s_give_focus_back = false;
   s_start_focus_next = false;
+  s_popup_was_open = false;
+  s_check_focus_after_popup = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
   s_waiting_move = -1;

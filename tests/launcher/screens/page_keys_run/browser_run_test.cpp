@@ -343,3 +343,44 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
     });
   }
 }
+
+namespace {
+
+// The browser closed by Escape gives the focus back to the page so that Tab goes on from it, also after
+// the window was made its smallest under the browser, when the page's layout changed and the item that had
+// the focus may be drawn no more: each Tab then shows the ring on another item of the page.
+TEST_F(BrowserRun, TabMovesOnThePageAfterTheBrowserClosesAtANewSize) {
+  for (const bool resized : {true, false}) {
+    SCOPED_TRACE(resized ? "resized under the browser" : "at the same size");
+    float width = 0.0f;
+    std::vector<std::string> seen;
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel* m) { open_browser(m, folder.path().string()); }},
+        {[&](LauncherModel*) { return browsing(); },
+         [&](LauncherModel*) {
+           width = ImGui::GetMainViewport()->Size.x;
+           if (!resized) return;
+           EXPECT_EQ(sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 400 300"), 0);
+         }},
+        {[&](LauncherModel*) { return browsing() && (!resized || ImGui::GetMainViewport()->Size.x < width); },
+         [&](LauncherModel*) { key("Escape"); }},
+        {[&](LauncherModel*) { return !g_picker.open && focused() != nullptr; },
+         [&](LauncherModel*) {
+           seen.push_back(focus_label());
+           key("Tab");
+         }},
+    };
+    for (int press = 0; press < 3; ++press)
+      list.push_back({[&](LauncherModel*) { return focus_label() != seen.back(); },
+                      [&](LauncherModel*) {
+                        EXPECT_NE(focused(), nullptr) << "Tab left the focus on no item, after " << seen.back();
+                        EXPECT_TRUE(GImGui->NavCursorVisible) << "Tab shows the ring";
+                        seen.push_back(focus_label());
+                        key("Tab");
+                      }});
+    steps(std::move(list));
+  }
+}
+
+}  // namespace
