@@ -353,7 +353,13 @@ TEST_F(BrowserRun, TabMovesOnThePageAfterTheBrowserClosesAtANewSize) {
   for (const bool resized : {true, false}) {
     SCOPED_TRACE(resized ? "resized under the browser" : "at the same size");
     float width = 0.0f;
-    std::vector<std::string> seen;
+    // The items Tab came to, by id: several items share a label (the player tabs).
+    std::vector<u32> seen;
+    std::string walk;
+    const auto note = [&] {
+      seen.push_back(focused() != nullptr ? focused()->id : 0);
+      walk += focus_label() + " | ";
+    };
     std::vector<Step> list = {
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
          [&](LauncherModel* m) { open_browser(m, folder.path().string()); }},
@@ -367,19 +373,20 @@ TEST_F(BrowserRun, TabMovesOnThePageAfterTheBrowserClosesAtANewSize) {
          [&](LauncherModel*) { key("Escape"); }},
         {[&](LauncherModel*) { return !g_picker.open && focused() != nullptr; },
          [&](LauncherModel*) {
-           seen.push_back(focus_label());
+           note();
            key("Tab");
          }},
     };
     for (int press = 0; press < 3; ++press)
-      list.push_back({[&](LauncherModel*) { return focus_label() != seen.back(); },
+      list.push_back({[&](LauncherModel*) { return (focused() != nullptr ? focused()->id : 0) != seen.back(); },
                       [&](LauncherModel*) {
-                        EXPECT_NE(focused(), nullptr) << "Tab left the focus on no item, after " << seen.back();
+                        EXPECT_NE(focused(), nullptr) << "Tab left the focus on no item, after " << walk;
                         EXPECT_TRUE(GImGui->NavCursorVisible) << "Tab shows the ring";
-                        seen.push_back(focus_label());
+                        note();
                         key("Tab");
                       }});
     steps(std::move(list));
+    EXPECT_EQ(seen.size(), 4u) << walk;
   }
 }
 
