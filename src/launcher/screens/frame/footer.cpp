@@ -116,10 +116,11 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
     GImGui->NavHighlightItemUnderNav = true;
   }
   // Dear ImGui's Tab never goes on from a disabled item: from this one, the last of the page, it goes
-  // round to the page's first.
+  // round to the page's first. Shift+Tab needs nothing: going back, Dear ImGui lands on the last item
+  // drawn before this one.
   // (A Tab while the focus ring is hidden goes to the first item by itself.)
   const ImGuiNavItemData& first = GImGui->NavTabbingResultFirst;
-  if (ImGui::IsItemFocused() && ImGui::IsKeyPressed(ImGuiKey_Tab, false) && GImGui->NavTabbingDir != 0 &&
+  if (ImGui::IsItemFocused() && ImGui::IsKeyPressed(ImGuiKey_Tab, false) && GImGui->NavTabbingDir > 0 &&
       first.ID != 0 && first.Window != nullptr) {
     ImGui::SetFocusID(first.ID, first.Window);
     ImGui::SetNavCursorVisible(true);

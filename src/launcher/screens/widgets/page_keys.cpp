@@ -2,12 +2,14 @@
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
+#include <imgui_impl_sdl3.h>
 #include <imgui_internal.h>
 
 #include <cassert>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "launcher/model/model.hpp"
 #include "launcher/screens/widgets/reading_order.hpp"
@@ -59,6 +61,21 @@ bool s_page_nav_keyed = false;  // whether keys or a pad had put it there
 // The model's count of games installed, as the page last drew: one more when the page comes back after a
 // job's window is an import that ended well.
 u32 s_media_installs = 0;
+// A dialog or list was on top on the frame before; and the page's focus given back by its closing is to be
+// checked on the next frame.
+bool s_popup_was_open = false;
+bool s_check_focus_after_popup = false;
+
+// A modifier let go in the same batch of events as a key pressed with it held (Shift+Tab with Shift let go
+// a little before Tab): Dear ImGui would take both in one frame and see the key pressed without the
+// modifier, so the release, and every key and text event after it in the batch, wait for the next frame.
+// `s_batch_frame` is the frame the events of the batch come before; `s_batch_mods` the modifiers held by
+// the keys pressed in it.
+std::vector<SDL_Event> s_held_events;
+LauncherModel* s_held_model = nullptr;
+SDL_Window* s_held_window = nullptr;
+int s_batch_frame = -1;
+SDL_Keymod s_batch_mods = SDL_KMOD_NONE;
 
 // A page's focused item as it was when the person left the page, so that going back to it (Escape, a
 // pad's B, "< Back") puts the focus on the item that opened the page they come from.
@@ -184,7 +201,71 @@ void page_keys_note_mouse(const SDL_Event& event) {
   ImGui::SetNavCursorVisible(false);
 }
 
+namespace {
+
+// The modifier bits that a modifier key's own press sets; none for other keys.
+SDL_Keymod modifier_of(SDL_Scancode key) {
+  switch (key) {
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return SDL_KMOD_SHIFT;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return SDL_KMOD_CTRL;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return SDL_KMOD_ALT;
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI: return SDL_KMOD_GUI;
+    default: return SDL_KMOD_NONE;
+  }
+}
+
+bool take_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event);
+
+// The events held back from the last batch go to the page's keys and Dear ImGui, in their order.
+void release_held_events() {
+  std::vector<SDL_Event> held;
+  held.swap(s_held_events);
+  for (SDL_Event& event : held)
+    if (!take_event(s_held_model, s_held_window, event)) ImGui_ImplSDL3_ProcessEvent(&event);
+}
+
+// A new batch of events begins once a frame has started since the last one.
+void start_batch() {
+  const int frame = ImGui::GetFrameCount();
+  if (frame == s_batch_frame) return;
+  release_held_events();
+  s_batch_frame = frame;
+  s_batch_mods = SDL_KMOD_NONE;
+}
+
+// Whether `event` waits for the next frame (see s_held_events).
+bool hold_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
+  const bool key = event.type == SDL_EVENT_KEY_DOWN || event.type == SDL_EVENT_KEY_UP;
+  const bool text = event.type == SDL_EVENT_TEXT_INPUT || event.type == SDL_EVENT_TEXT_EDITING;
+  if (!key && !text) return false;
+  start_batch();
+  const SDL_Keymod modifier = key ? modifier_of(event.key.scancode) : SDL_KMOD_NONE;
+  const bool held = !s_held_events.empty() || (event.type == SDL_EVENT_KEY_UP && (s_batch_mods & modifier) != 0);
+  if (held) {
+    s_held_events.push_back(event);
+    s_held_model = m;
+    s_held_window = window;
+    return true;
+  }
+  if (event.type == SDL_EVENT_KEY_DOWN && modifier == SDL_KMOD_NONE)
+    s_batch_mods |= event.key.mod & (SDL_KMOD_SHIFT | SDL_KMOD_CTRL | SDL_KMOD_ALT | SDL_KMOD_GUI);
+  return false;
+}
+
+}  // namespace
+
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
+  if (GImGui != nullptr && hold_event(m, window, event)) return true;
+  return take_event(m, window, event);
+}
+
+namespace {
+
+bool take_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   // Enter, Space and a pad's A press the focused item even while its focus ring is hidden (after the
   // mouse moved, or on a page's first frame): Dear ImGui would only show the ring on such a press.
   const bool press_key =
@@ -217,6 +298,8 @@ bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& even
   return true;
 }
 
+}  // namespace
+
 bool page_cancel_pressed() {
   if (!s_cancel_pending) return false;
   const ImGuiWindow* current = ImGui::GetCurrentWindow();
@@ -232,6 +315,8 @@ bool page_cancel_taken_by_page() {
 }
 
 void page_keys_begin_frame(LauncherModel* m) {
+  // What waited for this frame goes in now, Dear ImGui taking it as the next frame starts.
+  start_batch();
   // A click in the frame in which the page's first focus lands on the clicked item is a click: Dear ImGui
   // would take it for a press of the key that moved the focus there, and drop it at once.
   ImGuiContext& g = *GImGui;
@@ -324,6 +409,19 @@ void page_keys_end_frame(LauncherModel* m) {
     s_check_kept_focus = false;
     if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) s_start_focus_next = true;
   }
+  // The focus a closed dialog or list gives back to the page is on the item that had it before: one the page
+  // no longer draws (its layout changed with the window's size while the dialog was open) leaves Tab and
+  // the arrows nothing to go on from, so the page's first item takes the focus instead.
+  if (s_check_focus_after_popup) {
+    s_check_focus_after_popup = false;
+    const ImGuiContext& now = *GImGui;
+    if (page != nullptr && top_popup() == nullptr && !now.NavIdIsAlive && !now.NavInitRequest &&
+        now.NavInitResult.ID == 0 && (now.NavWindow == nullptr || now.NavWindow->RootWindow == page))
+      s_start_focus_next = true;
+  }
+  const bool popup_open = top_popup() != nullptr;
+  if (s_popup_was_open && !popup_open) s_check_focus_after_popup = true;
+  s_popup_was_open = popup_open;
   // An item of the page that went away while it had the focus (a Clear button once there is nothing to
   // clear) leaves the focus on the item nearest to it, so that Enter, Tab and the arrows go on from there.
   const ImGuiContext& g = *GImGui;
@@ -455,8 +553,13 @@ void page_keys_reset(bool ring_always) {
   s_check_kept_focus = false;
   s_give_focus_back = false;
   s_start_focus_next = false;
+  s_popup_was_open = false;
+  s_check_focus_after_popup = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
+  s_held_events.clear();
+  s_batch_frame = -1;
+  s_batch_mods = SDL_KMOD_NONE;
   s_waiting_move = -1;
   s_page_opened_now = false;
   s_live_focus = 0;

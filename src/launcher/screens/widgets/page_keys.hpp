@@ -12,7 +12,9 @@ struct SDL_Window;
 struct LauncherModel;
 
 // Takes a fullscreen key before Dear ImGui sees it (Enter would also press the focused item); true when
-// the event is used up.
+// the event is used up. A modifier let go together with a key pressed while it was held (Shift+Tab, Shift
+// let go first) is held back with the key and text events after it, and given to Dear ImGui as the next
+// page frame begins, so that the key's frame sees the modifier held; true for those too.
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event);
 // Sees every event of the window, a job's window's too: the first use of the mouse hides the focus ring,
 // which shows until then.

@@ -437,3 +437,99 @@ TEST_F(BrowserRun, ARefusalShowsWithoutMovingTheDialogInTheSmallestWindow) {
     });
   }
 }
+namespace {
+
+// The browser closed by Escape gives the focus back to the page so that Tab goes on from it, also after
+// the window was made its smallest under the browser, when the page's layout changed and the item that had
+// the focus may be drawn no more: each Tab then shows the ring on another item of the page.
+TEST_F(BrowserRun, TabMovesOnThePageAfterTheBrowserClosesAtANewSize) {
+  for (const bool resized : {true, false}) {
+    SCOPED_TRACE(resized ? "resized under the browser" : "at the same size");
+    float width = 0.0f;
+    // The items Tab came to, by id: several items share a label (the player tabs).
+    std::vector<u32> seen;
+    std::string walk;
+    const auto note = [&] {
+      seen.push_back(focused() != nullptr ? focused()->id : 0);
+      walk += focus_label() + " | ";
+    };
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel* m) { open_browser(m, folder.path().string()); }},
+        {[&](LauncherModel*) { return browsing(); },
+         [&](LauncherModel*) {
+           width = ImGui::GetMainViewport()->Size.x;
+           if (!resized) return;
+           EXPECT_EQ(sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 400 300"), 0);
+         }},
+        {[&](LauncherModel*) { return browsing() && (!resized || ImGui::GetMainViewport()->Size.x < width); },
+         [&](LauncherModel*) { key("Escape"); }},
+        {[&](LauncherModel*) { return !g_picker.open && focused() != nullptr; },
+         [&](LauncherModel*) {
+           note();
+           key("Tab");
+         }},
+    };
+    for (int press = 0; press < 3; ++press)
+      list.push_back({[&](LauncherModel*) { return (focused() != nullptr ? focused()->id : 0) != seen.back(); },
+                      [&](LauncherModel*) {
+                        EXPECT_NE(focused(), nullptr) << "Tab left the focus on no item, after " << walk;
+                        EXPECT_TRUE(GImGui->NavCursorVisible) << "Tab shows the ring";
+                        note();
+                        key("Tab");
+                      }});
+    steps(std::move(list));
+    EXPECT_EQ(seen.size(), 4u) << walk;
+  }
+}
+
+// Shift+Tab goes back also where Shift is let go a moment before Tab, so that the window takes Tab's press
+// and Shift's release together (a quick hand does it, and xdotool's shift+Tab): in the browser after a
+// refused typed path, and on the page once the browser has closed.
+TEST_F(BrowserRun, ShiftTabGoesBackWhenShiftIsLetGoBeforeTab) {
+  const auto xdotool = [&](const std::string& keys) {
+    EXPECT_EQ(sablon::testing::display_command("xdotool windowfocus --sync " + std::to_string(window) + " " + keys), 0);
+  };
+  // Shift down, shown on a frame; then Tab pressed and Shift and Tab let go, at once.
+  std::string from;
+  const auto shift_tab = [&](std::function<bool()> ready) -> std::vector<Step> {
+    return {{[&, ready](LauncherModel*) { return ready(); },
+             [&](LauncherModel*) {
+               from = focus_label();
+               xdotool("keydown Shift_L");
+             }},
+            {[&](LauncherModel*) { return ImGui::GetIO().KeyShift; },
+             [&](LauncherModel*) {
+               xdotool("keydown Tab keyup Shift_L keyup Tab");
+               // The three reach the window before its next frame.
+               for (int tries = 0; tries < 5000; ++tries) {
+                 SDL_PumpEvents();
+                 if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_UP, SDL_EVENT_KEY_UP) >= 2) break;
+                 SDL_Delay(1);
+               }
+             }}};
+  };
+  const auto moved = [&](LauncherModel*) { return focused() != nullptr && focus_label() != from; };
+  std::vector<Step> list = {
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focus_on("Settings"); },
+       [&](LauncherModel* m) { open_browser(m, folder.path().string()); }},
+      {[&](LauncherModel*) { return browsing() && focus_on("##builtin_picker_selected") && GImGui->ActiveId != 0; },
+       [&](LauncherModel*) { key("type --delay 20 none.bin"); }},
+      {[&](LauncherModel*) { return std::string_view(g_picker.name) == "none.bin"; },
+       [&](LauncherModel*) { key("Return"); }},
+  };
+  for (Step& step : shift_tab([&] { return g_picker.message[0] != '\0' && focus_on("##builtin_picker_selected"); }))
+    list.push_back(std::move(step));
+  list.push_back({moved, [&](LauncherModel*) {
+                    EXPECT_TRUE(focus_label().ends_with("##row"))
+                        << "from the File box back to the list, not on to " << focus_label();
+                    key("Escape");
+                  }});
+  for (Step& step : shift_tab([&] { return !g_picker.open && focus_on("Settings"); })) list.push_back(std::move(step));
+  list.push_back({moved, [&](LauncherModel*) {
+                    EXPECT_EQ(focus_label(), "Skip launcher on boot") << "from the page's first item round to its last";
+                  }});
+  steps(std::move(list));
+}
+
+}  // namespace

@@ -409,14 +409,20 @@ TEST_F(PageKeysRun, TheReasonOfAFocusedGreyedOutPlayHidesNothing) {
 
 // A click on the greyed-out PLAY puts the keyboard focus on it, as a click does on a lit button, whether the
 // focus was on an item of the page's panels or of the footer: Tab then goes on from PLAY, round to the page's
-// first item.
+// first item, and Shift+Tab back to the item before PLAY.
 TEST_F(PageKeysRun, AClickOnTheGreyedOutPlayTakesTheFocus) {
-  for (const char* before : {"Browse For ROM", "Skip launcher on boot"}) {
-    SCOPED_TRACE(before);
+  struct Case {
+    const char* before;  // the item focused before the click
+    const char* keys;    // pressed once PLAY has the focus
+    const char* after;   // the item they bring the focus to
+  };
+  for (const Case& c : {Case{"Browse For ROM", "Tab", "Settings"}, Case{"Skip launcher on boot", "Tab", "Settings"},
+                        Case{"Browse For ROM", "shift+Tab", "Skip launcher on boot"}}) {
+    SCOPED_TRACE(std::string(c.before) + ", " + c.keys);
     bool clicked = false;
     steps({
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; }, [](LauncherModel*) {}},
-        {tab_until([&](const ScreenItem* at) { return at->named(before); }),
+        {tab_until([&](const ScreenItem* at) { return at->named(c.before); }),
          [&](LauncherModel*) { click_item(*items.find("PLAY##play")); }},
         // Once the click has come and gone.
         {[&](LauncherModel*) {
@@ -426,10 +432,10 @@ TEST_F(PageKeysRun, AClickOnTheGreyedOutPlayTakesTheFocus) {
          [&](LauncherModel* m) {
            EXPECT_TRUE(focus_on("PLAY##play")) << focus_label();
            EXPECT_FALSE(m->setup_open) << "the Wii host has no first-run setup";
-           key("Tab");
+           key(c.keys);
          }},
         {[&](LauncherModel*) { return focused() != nullptr && !focus_on("PLAY##play"); },
-         [&](LauncherModel*) { EXPECT_TRUE(focus_on("Settings")) << focus_label(); }},
+         [&](LauncherModel*) { EXPECT_TRUE(focus_on(c.after)) << focus_label(); }},
     });
   }
 }
