@@ -106,7 +106,7 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
 
 // The text of the function `name` in a page's source, up to the next function's.
 std::string function_text(const std::string& source, const std::string& name) {
-  const std::size_t begins = source.find("void " + name + "(CPUState* __restrict s) {");
+  const std::size_t begins = source.find(" " + name + "(CPUState* __restrict s");
   if (begins == std::string::npos) return {};
   return source.substr(begins, source.find("\nvoid ", begins + 1) - begins);
 }
@@ -166,7 +166,7 @@ TEST(TranslateProgram, AWordThatAnotherPageCallsHasAnEntryFunctionWhereItsCodeIs
       translator::entry_words(0x80005000, second, {}, {}, {}, std::vector<u32>{0x80005000, 0x80005100, 0x80005F00}),
       std::vector<u32>{0x80005000});
   // The page function itself is the same with entry functions as without.
-  EXPECT_EQ(callee_source.substr(0, callee_source.find("\nSABLON_PAGE_ENTRY void ")),
+  EXPECT_EQ(callee_source.substr(0, callee_source.find("\nSABLON_PAGE_ENTRY u64 ")),
             callee.source.substr(0, callee.source.size() - 1));
   fs::remove_all(out);
 }
