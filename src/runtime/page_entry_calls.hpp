@@ -9,13 +9,14 @@ namespace sablon::runtime {
 
 // The function that enters a page at a word that other pages call (see page_call_entry), with no switch to
 // pass. It is called with the state brought up to the call but for the cycle count, which it takes in a
-// register (`cycles`), and it answers with the count at which the guest came back to the caller's word
-// (CPUState::page_return) with nothing asking the run loop to stop there: the caller goes on in its own
+// register (`cycles`), and for the caller's retired instructions, which it adds with its own, as those
+// charged since `counted` (see PageEnv::counted). It answers with the count at which the guest came back to the
+// caller's word (CPUState::page_return) with nothing asking the run loop to stop there: the caller goes on in its own
 // code with that count, the state's PC and count being left stale (a hook site there brings them up to
 // it). Otherwise it answers kPageEntryLeft, with the state as the pages left it, and the caller returns.
 // (A count is never 0 there: the callee charged at least the instruction that came back.) The caller's
 // tests after the call are thus the callee's, made where its exit comes back, with the count in hand.
-using PageEntryFunction = u64 (*)(CPUState* s, u64 cycles);
+using PageEntryFunction = u64 (*)(CPUState* s, u64 cycles, u64 counted);
 inline constexpr u64 kPageEntryLeft = 0;
 
 // What an entry function answers after the call's way back was taken any other way than its own exits'
@@ -72,11 +73,11 @@ template <typename Carry>
                                                    u32 ret, GcnPageFunction bound, PageEntryFunction entry) {
   page_store_flags(s, carry, cr);
   s->pc = pc;
-  gcn_native_retired_instructions += retired;
   const bool direct =
       page_stack_pointer() - kPageCallFrame >= s->chain_floor &&
       (static_cast<u32>(page_stops(s, cycles)) | static_cast<u32>(s->chain_pages[pc >> kGcnPageShift] != bound)) == 0;
   if (!direct) [[unlikely]] {
+    gcn_native_retired_instructions += retired;
     const u64 back = page_call_declined(s, cycles, ret);
     if (back == kPageEntryLeft) return false;
     cycles = back;
@@ -85,7 +86,7 @@ template <typename Carry>
   const PageReturn restore{s, s->page_return};
   s->page_return = ret;
   s->chain_cycles = cycles;
-  const u64 back = entry(s, cycles);
+  const u64 back = entry(s, cycles, cycles - retired);
   if (back == kPageEntryLeft) return false;
   cycles = back;
   return true;

@@ -112,9 +112,9 @@ std::vector<EntryRegion> entry_regions(const PageEmitter& em, u32 page, std::spa
   return regions;
 }
 
-// An entry function's text from the page function's: the count comes in as its argument (see
-// runtime::PageEntryFunction), every way out answers the caller (page_back), and the exits answer it as
-// they leave (page_exit_back).
+// An entry function's text from the page function's: the count, and the count up to which the caller
+// added its retired instructions, come in as its arguments (see runtime::PageEntryFunction), every way out answers the
+// caller (page_back), and the exits answer it as they leave (page_exit_back).
 std::string entry_text(std::string text) {
   const auto replace_all = [&text](std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -134,7 +134,7 @@ std::string entry_functions(const PageEmitter& em, const std::string& text, cons
                             std::span<const EntryRegion> regions, std::span<const std::string> case_jumps,
                             const std::vector<u32>& ends) {
   std::string out;
-  constexpr std::string_view kCount = "u64 c = s->cycles;\n";
+  constexpr std::string_view kCount = "u64 c = s->cycles;\n  u64 b = c;\n";
   for (const EntryRegion& region : regions) {
     const u32 k = region.word;
     std::string body;
@@ -143,7 +143,8 @@ std::string entry_functions(const PageEmitter& em, const std::string& text, cons
     if (count_at == std::string::npos) throw std::logic_error("page generator: no count in the page's preamble");
     // (A hook site at the word reads the state's count, which the caller leaves stale.)
     preamble.replace(count_at, kCount.size(),
-                     em.has_site[k] ? "u64 c = cycles;\n  s->cycles = c;\n" : "u64 c = cycles;\n");
+                     em.has_site[k] ? "u64 c = cycles;\n  s->cycles = c;\n  u64 b = counted;\n"
+                                    : "u64 c = cycles;\n  u64 b = counted;\n");
     body += preamble;
     body += fmt::format("  {}\nenter:\n  {}(s);\n  return;\n", case_jumps[k], name);
     body.append(text, at.switch_ends, at.word[0] - at.switch_ends);
@@ -154,8 +155,9 @@ std::string entry_functions(const PageEmitter& em, const std::string& text, cons
     for (u32 j = 0; j < em.count; ++j) {
       if (em.entered[j] && region.blocks[j]) body += em.loop_entry(j);
     }
-    out += fmt::format("SABLON_PAGE_ENTRY u64 {}(CPUState* __restrict s, u64 cycles) {{\n  u32 word = {};\n",
-                       entry_function_name(name, em.page + 4 * k), k);
+    out +=
+        fmt::format("SABLON_PAGE_ENTRY u64 {}(CPUState* __restrict s, u64 cycles, u64 counted) {{\n  u32 word = {};\n",
+                    entry_function_name(name, em.page + 4 * k), k);
     out += entry_text(std::move(body));
     out += "}\n";
   }
@@ -253,7 +255,7 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
   for (const CallTarget& callee : callees) {
     // (Hidden, as every page function of the program is to the others, so that its address is a constant.)
     em.out += fmt::format("SABLON_PROGRAM_LOCAL void {}(CPUState* __restrict s);\n", callee.function);
-    em.out += fmt::format("SABLON_PAGE_ENTRY u64 {}(CPUState* __restrict s, u64 cycles);\n",
+    em.out += fmt::format("SABLON_PAGE_ENTRY u64 {}(CPUState* __restrict s, u64 cycles, u64 counted);\n",
                           entry_function_name(callee.function, callee.address));
   }
   em.out += kTablesPlace;
