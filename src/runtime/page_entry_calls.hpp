@@ -66,11 +66,11 @@ template <typename Carry>
 // The same call to a word of another page that has a function of its own entering the page there (`entry`,
 // of the page function `bound`): where the run loop would call the page bound at `pc` and that is still
 // `bound`, `entry` is called directly with the count in a register, and the caller goes on with the count
-// that it answers (`cycles` takes it). A page whose code has changed is no longer bound, so that no entry
+// that it answers, as the entry function answers. A page whose code has changed is no longer bound, so that no entry
 // of a stale page runs: then, and wherever the loop would not go on, the call takes page_call's way.
 template <typename Carry>
-[[gnu::always_inline]] inline bool page_call_entry(CPUState* s, u32 pc, u64& cycles, u64 retired, Carry carry, u32 cr,
-                                                   u32 ret, GcnPageFunction bound, PageEntryFunction entry) {
+[[gnu::always_inline]] inline u64 page_call_entry(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
+                                                  u32 ret, GcnPageFunction bound, PageEntryFunction entry) {
   page_store_flags(s, carry, cr);
   s->pc = pc;
   const bool direct =
@@ -78,18 +78,12 @@ template <typename Carry>
       (static_cast<u32>(page_stops(s, cycles)) | static_cast<u32>(s->chain_pages[pc >> kGcnPageShift] != bound)) == 0;
   if (!direct) [[unlikely]] {
     gcn_native_retired_instructions += retired;
-    const u64 back = page_call_declined(s, cycles, ret);
-    if (back == kPageEntryLeft) return false;
-    cycles = back;
-    return true;
+    return page_call_declined(s, cycles, ret);
   }
   const PageReturn restore{s, s->page_return};
   s->page_return = ret;
   s->chain_cycles = cycles;
-  const u64 back = entry(s, cycles, cycles - retired);
-  if (back == kPageEntryLeft) return false;
-  cycles = back;
-  return true;
+  return entry(s, cycles, cycles - retired);
 }
 
 }  // namespace sablon::runtime

@@ -181,8 +181,15 @@ void PageEmitter::branch(u32 k) {
         after =
             k + 1 < count && has_site[k + 1] ? fmt::format("s->pc = 0x{:08X}u; s->cycles = c; ", w.address + 4) : "";
       }
-      line(fmt::format("{{ {}if ({}) {{ {}b = c; page_load_flags(s, ca, cr, so, end); {} }} return; }}", store_gprs(),
-                       call, after, back));
+      if (after == "c = s->cycles; ") {
+        line(fmt::format("{{ {}if ({}) {{ {}b = c; page_load_flags(s, ca, cr, so, end); {} }} return; }}", store_gprs(),
+                         call, after, back));
+      } else {
+        line(
+            fmt::format("{{ {}if (const u64 back = {}; back != kPageEntryLeft) {{ c = back; {}b = c; "
+                        "page_load_flags(s, ca, cr, so, end); {} }} return; }}",
+                        store_gprs(), call, after, back));
+      }
       return;
     } else {
       line(test + (runs_on_past_copy(target) ? leave_at(target) : leave()));

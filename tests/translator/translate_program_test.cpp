@@ -153,7 +153,7 @@ TEST(TranslateProgram, AWordThatAnotherPageCallsHasAnEntryFunctionWhereItsCodeIs
     return caller_source.substr(begins, caller_source.find('\n', at) - begins);
   };
   EXPECT_NE(call_line(0x80004004).find(fmt::format("page_call_entry(s, n, c, c - b, ")), std::string::npos);
-  EXPECT_NE(call_line(0x80004004).find(fmt::format("0x80004004u, {}, {}))", callee.function, entry)), std::string::npos)
+  EXPECT_NE(call_line(0x80004004).find(fmt::format("0x80004004u, {}, {});", callee.function, entry)), std::string::npos)
       << call_line(0x80004004);
   for (const u32 none : {0x80005100u, 0x80005F00u}) {
     EXPECT_TRUE(function_text(callee_source, translator::entry_function_name(callee.function, none)).empty())
